@@ -1,0 +1,2 @@
+// Placeholder entry; replaced by the runner's start-up once the shell exists.
+int main() { return 0; }

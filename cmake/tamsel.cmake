@@ -1,0 +1,24 @@
+# One static library per subsystem folder: every .cpp below the folder is part of it,
+# so adding a source file needs no edit here.
+function(tamsel_library name dir)
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT _srcs)
+    set(_srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(tamsel_${name} STATIC ${_srcs})
+  target_include_directories(tamsel_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(tamsel_${name} PUBLIC ${ARGN})
+endfunction()
+
+# One test program per folder of tests/.
+function(tamsel_tests name dir)
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(${name}_tests ${_srcs})
+  target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name}_tests PRIVATE TAMSEL_TEST_TMP="${PROJECT_BINARY_DIR}/test-tmp")
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
