@@ -1,0 +1,98 @@
+// One-shot unpacking of a 4 MB image-like buffer: the path every archive entry, QNT part and save
+// image takes. Compares the two inflaters behind IDecompressor.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "foundation/wembly/inflate.h"
+#include "foundation/wembly/zlibcodec.h"
+
+namespace {
+
+// 1024 x 1024 pixels of 4 bytes: horizontal and vertical gradients, flat rectangles and
+// low-amplitude noise, from a fixed xorshift generator so every run measures the same bytes.
+std::vector<uint8_t> MakeImage() {
+    const int w = 1024, h = 1024;
+    std::vector<uint8_t> img(static_cast<size_t>(w) * h * 4);
+    uint32_t state = 0x9E3779B9u;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &img[(static_cast<size_t>(y) * w + x) * 4];
+            const bool flat = ((x / 128) + (y / 96)) % 3 == 0;
+            if (flat) {
+                p[0] = 0x20, p[1] = 0x40, p[2] = 0x80, p[3] = 0xFF;
+                continue;
+            }
+            const uint32_t noise = next();
+            p[0] = static_cast<uint8_t>(x / 4 + (noise & 7));
+            p[1] = static_cast<uint8_t>(y / 4 + ((noise >> 3) & 7));
+            p[2] = static_cast<uint8_t>((x + y) / 8 + ((noise >> 6) & 3));
+            p[3] = (x / 256 + y / 256) % 2 ? 0xFF : static_cast<uint8_t>(x ^ y);
+        }
+    }
+    return img;
+}
+
+struct Fixture {
+    std::vector<uint8_t> plain = MakeImage();
+    std::vector<uint8_t> packed;
+    Fixture() {
+        auto c = wembly::CreateZlibCompressor(wembly::kZlibModeDefault);
+        IMemory* m = c->Compress(plain.data(), static_cast<uint32_t>(plain.size()));
+        if (!m) std::abort();
+        packed.assign(m->GetData(), m->GetData() + m->GetSize());
+        m->Release();
+    }
+};
+
+const Fixture& Data() {
+    static const Fixture f;
+    return f;
+}
+
+template <bool (*Inflate)(uint8_t*, uint32_t, const uint8_t*, uint32_t)>
+void BM_Inflate(benchmark::State& state) {
+    const Fixture& f = Data();
+    std::vector<uint8_t> out(f.plain.size());
+    for (auto _ : state) {
+        if (!Inflate(out.data(), static_cast<uint32_t>(out.size()), f.packed.data(),
+                     static_cast<uint32_t>(f.packed.size())))
+            state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.plain.size()));
+    state.counters["ratio"] = static_cast<double>(f.packed.size()) / static_cast<double>(f.plain.size());
+}
+
+bool ThroughDecompressor(uint8_t* d, uint32_t ds, const uint8_t* s, uint32_t ss) {
+    static auto dec = wembly::CreateZlibDecompressor();
+    return dec->Decompress(d, ds, s, ss);
+}
+
+BENCHMARK_TEMPLATE(BM_Inflate, wembly::InflateExactWithZlib)->Name("Inflate4MB/zlib")->Unit(benchmark::kMillisecond);
+#if defined(TAMSEL_HAVE_LIBDEFLATE)
+BENCHMARK_TEMPLATE(BM_Inflate, wembly::InflateExactWithLibdeflate)->Name("Inflate4MB/libdeflate")->Unit(benchmark::kMillisecond);
+#endif
+BENCHMARK_TEMPLATE(BM_Inflate, ThroughDecompressor)->Name("Inflate4MB/IDecompressor")->Unit(benchmark::kMillisecond);
+
+void BM_Compress(benchmark::State& state) {
+    const Fixture& f = Data();
+    auto c = wembly::CreateZlibCompressor(static_cast<uint32_t>(state.range(0)));
+    for (auto _ : state) {
+        IMemory* m = c->Compress(f.plain.data(), static_cast<uint32_t>(f.plain.size()));
+        if (!m) state.SkipWithError("compress failed");
+        else m->Release();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.plain.size()));
+}
+BENCHMARK(BM_Compress)->Name("Compress4MB/mode")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,25 @@
+// cp932 <-> UTF-8 conversion of whole strings for the places where text leaves the runner's
+// cp932 world (HTTP request bodies and replies). Table-driven: the result is the same on every
+// machine, whatever its locale.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace common {
+
+// Both clear out first, always produce a complete output, and return true exactly when no
+// character had to be replaced by "*". The text is taken as a C string: the output ends at the
+// first NUL the conversion produces.
+bool ConvertSjisToUtf8(std::string& out, const std::string& in);
+bool ConvertUtf8ToSjis(std::string& out, const std::string& in);
+
+// Index of the code lead * 256 + trail in the conversion table (a lead of 0 asks for a
+// single-byte code), or -1 when the code is not in the character set.
+int GetSjisTableIndex(uint8_t lead, uint8_t trail);
+
+// cp932 code of a two- or three-byte UTF-8 sequence (above 0xFF: two bytes, high first), or 0.
+uint16_t LookupUtf8TwoByte(uint8_t lead, uint8_t continuation);
+uint16_t LookupUtf8ThreeByte(uint8_t first, uint8_t second, uint8_t third);
+
+}  // namespace common

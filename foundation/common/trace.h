@@ -1,0 +1,27 @@
+// The one way diagnostic lines leave the program. Texts are cp932, as everywhere in the engine.
+#pragma once
+
+#include <string_view>
+
+namespace common {
+
+// Sends the text to every trace target, each one skipped when absent:
+//   1. the debugger output (as given, no line end added);
+//   2. standard output in console mode (switch C), with one line end added;
+//   3. the output window of the IDE that started the runner (switch H);
+//   4. the default channel of the debugging tools' output log, when one is connected.
+// The console and debugger receive the text converted to UTF-8. Any thread may call it.
+void TraceOutput(std::string_view text);
+void TraceOutput(const char* text);  // null traces nothing
+
+// TraceOutput of the text followed by "\n".
+void TraceOutputLine(std::string_view text);
+void TraceOutputLine(const char* text);  // null traces nothing
+
+// The IDE-window target of the trace alone.
+void SendToOutputWindow(std::string_view text);
+
+// The console target alone, whatever the console mode: the text as UTF-8 plus one line end.
+void SendToConsole(std::string_view text);
+
+}  // namespace common

@@ -1,0 +1,222 @@
+#include "foundation/filesystem/filesystem.h"
+
+#include <limits>
+#include <mutex>
+
+#include "foundation/common/sjis.h"
+#include "platform/files.h"
+#include "shell/mainsystem/processwide.h"
+
+namespace filesystem {
+
+namespace pf = platform::files;
+
+namespace {
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    CFilePath p(folder);
+    p.AddBackslash();
+    p += name;
+    return p;
+}
+
+bool IsDriveRoot(const std::string& s) {
+    auto c = static_cast<unsigned char>(s.size() == 3 ? s[0] : 0);
+    return s.size() == 3 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && s[1] == ':' &&
+           s[2] == '\\';
+}
+
+std::vector<std::string> ListByKind(const std::string& folder, pf::EntryKind kind, pf::EntryKind link) {
+    std::vector<pf::Entry> entries;
+    std::vector<std::string> names;
+    if (!pf::ListFolder(folder, entries)) return names;
+    for (auto& e : entries)
+        if (e.kind == kind || e.kind == link) names.push_back(std::move(e.name));
+    return names;
+}
+
+void AddFoldersBelow(const std::string& folder, std::vector<std::string>& out) {
+    std::vector<pf::Entry> entries;
+    if (!pf::ListFolder(folder, entries)) return;
+    for (const auto& e : entries) {
+        if (e.kind != pf::EntryKind::Folder) continue;
+        std::string path = JoinPath(folder, e.name);
+        out.push_back(path);
+        AddFoldersBelow(path, out);
+    }
+}
+
+bool GetTime(const std::string& path, pf::FileTime which, int& year, int& month, int& day, int& dayOfWeek,
+             int& hour, int& minute, int& second) {
+    year = month = day = dayOfWeek = hour = minute = second = 0;
+    pf::LocalTime t;
+    if (!pf::GetFileTime(path, which, t)) return false;
+    year = t.year;
+    month = t.month;
+    day = t.day;
+    dayOfWeek = t.dayOfWeek;
+    hour = t.hour;
+    minute = t.minute;
+    second = t.second;
+    return true;
+}
+
+}  // namespace
+
+// ---- The game folder ---------------------------------------------------------------------
+
+std::string MakeFullPath(const std::string& name) {
+    CFilePath p(mainsystem::GameFolder());
+    p.RemoveBackslash();
+    p.AddBackslash();
+    p += name;
+    return p;
+}
+
+bool FileExists(const std::string& name) {
+    pf::Kind k = pf::GetKind(MakeFullPath(name));
+    return k != pf::Kind::Missing && k != pf::Kind::Folder;
+}
+
+bool ReadTextFile(const std::string& name, std::string& text) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(MakeFullPath(name), bytes) || bytes.empty()) return false;
+    bytes.push_back(0);
+    text.assign(reinterpret_cast<const char*>(bytes.data()));
+    return true;
+}
+
+// ---- Whole files -------------------------------------------------------------------------
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    CFile f;
+    if (!f.Open(path)) return false;
+    std::vector<uint8_t> data(f.GetSize());
+    if (!data.empty() && !f.Read(data.data(), static_cast<uint32_t>(data.size()))) return false;
+    if (!f.Close()) return false;
+    bytes = std::move(data);
+    return true;
+}
+
+common::CInterfacePtr<IMemory> ReadWholeFileToMemory(const std::string& path) {
+    CFile f;
+    if (!f.Open(path)) return {};
+    // IMemory sizes are int32.
+    if (f.GetSize() > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return {};
+    common::CInterfacePtr<IMemory> memory(new common::CIMemory());
+    const auto size = static_cast<int32_t>(f.GetSize());
+    if (!memory->Reset(size)) return {};
+    if (size > 0 && !f.Read(memory->GetData(), static_cast<uint32_t>(size))) return {};
+    if (!f.Close()) return {};
+    return memory;
+}
+
+bool WriteWholeFile(const std::string& path, const void* bytes, uint32_t n) {
+    CFile f;
+    if (!f.Create(path)) return false;
+    if (n >= 1 && !f.Write(bytes, n)) return false;
+    return f.Close();
+}
+
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (bytes.size() > std::numeric_limits<uint32_t>::max()) return false;
+    return WriteWholeFile(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+bool WriteWholeFileSafely(const std::string& path, const void* bytes, uint32_t n) {
+    // One temporary name per target: two writers of the same file must not share it.
+    static std::mutex lock;
+    std::lock_guard lk(lock);
+    const std::string temp = path + ".tamsel-tmp";
+    CFile f;
+    bool ok = f.Create(temp);
+    if (ok && n >= 1) ok = f.Write(bytes, n);
+    if (ok) ok = f.Flush();
+    if (!f.Close()) ok = false;
+    if (ok) ok = pf::Rename(temp, path);
+    if (!ok) pf::DeleteFile(temp);
+    return ok;
+}
+
+uint32_t GetFileSizeByName(const std::string& path) {
+    CFile f;
+    return f.Open(path) ? f.GetSize() : 0;
+}
+
+// ---- Listings ----------------------------------------------------------------------------
+
+std::vector<std::string> ListFiles(const std::string& folder) {
+    return ListByKind(folder, pf::EntryKind::File, pf::EntryKind::LinkToFile);
+}
+
+std::vector<std::string> ListFolders(const std::string& folder) {
+    return ListByKind(folder, pf::EntryKind::Folder, pf::EntryKind::LinkToFolder);
+}
+
+std::vector<std::string> ListFoldersRecursive(const std::string& folder) {
+    std::vector<std::string> out;
+    AddFoldersBelow(folder, out);
+    return out;
+}
+
+std::vector<std::string> ListFilesRecursive(const std::string& folder) {
+    std::vector<std::string> out;
+    std::vector<std::string> folders = ListFoldersRecursive(folder);
+    folders.push_back(folder);
+    for (const auto& f : folders)
+        for (const auto& name : ListFiles(f)) out.push_back(JoinPath(f, name));
+    return out;
+}
+
+void ListFilesRecursive(const std::string& folder, std::vector<std::string>& paths) {
+    paths = ListFilesRecursive(folder);
+}
+
+// ---- Folder trees ------------------------------------------------------------------------
+
+bool CreateFolderTree(const std::string& path) {
+    if (pf::IsFolder(path)) return true;
+    std::string parent = common::GetDirectory(path);
+    if (!parent.empty() && !CreateFolderTree(parent)) return false;
+    if (IsDriveRoot(path)) return true;
+    // Also true when it appeared meanwhile or the path ended in a backslash (the parent step
+    // made it already).
+    return pf::CreateFolder(path) || pf::IsFolder(path);
+}
+
+bool DeleteFolderTree(const std::string& path) {
+    if (!pf::IsFolder(path)) return true;
+    return pf::DeleteTree(path);
+}
+
+bool CopyFolderTree(const std::string& destination, const std::string& source) {
+    if (!pf::IsFolder(source)) return false;
+    // A destination inside the source would be copied into itself without end: refused before
+    // anything is made.
+    const bool absolute = !destination.empty() && (destination[0] == '\\' || destination[0] == '/');
+    std::string existing = destination;
+    while (!existing.empty() && !pf::Exists(existing)) existing = common::GetDirectory(existing);
+    if (existing.empty()) existing = absolute ? "\\" : ".";
+    if (pf::IsSameOrInside(existing, source)) return false;
+    if (!CreateFolderTree(destination)) return false;
+    return pf::CopyTree(source, destination);
+}
+
+// ---- File times --------------------------------------------------------------------------
+
+bool GetFileCreationTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek,
+                         int& hour, int& minute, int& second) {
+    return GetTime(path, pf::FileTime::Creation, year, month, day, dayOfWeek, hour, minute, second);
+}
+
+bool GetFileAccessTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek,
+                       int& hour, int& minute, int& second) {
+    return GetTime(path, pf::FileTime::Access, year, month, day, dayOfWeek, hour, minute, second);
+}
+
+bool GetFileWriteTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek,
+                      int& hour, int& minute, int& second) {
+    return GetTime(path, pf::FileTime::Write, year, month, day, dayOfWeek, hour, minute, second);
+}
+
+}  // namespace filesystem

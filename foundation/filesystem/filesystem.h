@@ -1,0 +1,172 @@
+// Files and paths: the engines' only way to the disk. Paths are cp932 strings with `\`
+// separators (see platform/files.h for how they reach Linux names). Nothing here shows a
+// message: failure comes back as false, an empty pointer, 0 or an empty list, and the caller
+// words it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/common/interfaceptr.h"
+#include "foundation/common/memory.h"
+
+namespace filesystem {
+
+// A path value with cp932-aware backslash handling and the well-known folders.
+class CFilePath {
+public:
+    CFilePath() = default;
+    explicit CFilePath(std::string path) : m_path(std::move(path)) {}
+    virtual ~CFilePath() = default;
+
+    CFilePath& operator=(const std::string& path) {
+        m_path = path;
+        return *this;
+    }
+    CFilePath& operator+=(const std::string& text) {
+        m_path += text;
+        return *this;
+    }
+    const std::string& GetPath() const { return m_path; }
+    operator const std::string&() const { return m_path; }
+    const char* c_str() const { return m_path.c_str(); }
+
+    // The running program's file.
+    void SetModuleFilePath();
+    // The user's documents / application-data folder (made when missing); the game folder when
+    // there is none. Without a trailing backslash.
+    void SetMyDocumentsFolder();
+    void SetAppDataFolder();
+    // <game folder>\DebugData\01_First and ...\02_Last: roots of the debug dumps.
+    void SetDebugFirstFolder();
+    void SetDebugLastFolder();
+
+    // Index of the last single-byte backslash; -1 when none.
+    int FindLastBackslash() const;
+    // The text before the last backslash; empty when none.
+    std::string GetDirectory() const;
+    // The text after the last backslash; the whole path when none.
+    std::string GetFileName() const;
+    // One backslash appended unless the path is empty or already ends with one.
+    void AddBackslash();
+    // One trailing backslash removed, except from a root: a drive root such as "C:\" or the
+    // filesystem root "\".
+    void RemoveBackslash();
+
+private:
+    std::string m_path;
+};
+
+// A file handle with position and size bookkeeping. One stack object per sequence: open or
+// create, reads or writes, close. A read never returns fewer bytes than asked.
+class CFile {
+public:
+    CFile() = default;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+    virtual ~CFile();
+
+    // Opens an existing file for reading (others may read too). Files of 4 GiB - 1 bytes or
+    // more are refused: their size has no 32-bit value.
+    bool Open(const std::string& path);
+    bool OpenInGameFolder(const std::string& name);
+    // Creates or truncates a file for writing; the size is then unbounded (0xFFFFFFFF).
+    bool Create(const std::string& path);
+    // True when nothing was open; false only when closing fails.
+    bool Close();
+
+    bool Read(void* buffer, uint32_t n);
+    bool ReadInt(int32_t& value);   // 4 bytes, little-endian
+    bool ReadInt(uint32_t& value);
+    // Bytes up to a NUL (read, not kept).
+    bool ReadString(std::string& text);
+    // Exactly n bytes; the text is what comes before the first NUL among them.
+    bool ReadFixedString(std::string& text, uint32_t n);
+    // Absolute offset below the size (the very end is refused).
+    bool Seek(uint32_t offset);
+
+    bool Write(const void* buffer, uint32_t n);
+    bool WriteInt(int32_t value);  // 4 bytes, little-endian
+    bool WriteString(const std::string& text, bool withNul);
+    // Pushes what was written to the disk.
+    bool Flush();
+
+    bool IsOpen() const { return m_handle >= 0; }
+    uint32_t GetPosition() const { return m_position; }
+    uint32_t GetSize() const { return m_size; }
+
+private:
+    int m_handle = -1;
+    uint32_t m_position = 0;
+    uint32_t m_size = 0;
+};
+
+// ---- The game folder ---------------------------------------------------------------------
+
+// Game folder, one backslash, then the name; the name alone when there is no game folder.
+std::string MakeFullPath(const std::string& name);
+// The game-folder file exists and is not a folder.
+bool FileExists(const std::string& name);
+// The game-folder file's bytes up to the first NUL; false when unreadable or empty.
+bool ReadTextFile(const std::string& name, std::string& text);
+
+// ---- Whole files -------------------------------------------------------------------------
+
+// An empty file gives true and an empty vector. On failure `bytes` is left as it was.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes);
+// A new buffer holding the file (empty file: a valid empty buffer); empty pointer on failure.
+common::CInterfacePtr<IMemory> ReadWholeFileToMemory(const std::string& path);
+// Creates or replaces the file and writes the bytes (n = 0: an empty file). The folder is not
+// created. A failure can leave a partial file: use WriteWholeFileSafely where that matters.
+bool WriteWholeFile(const std::string& path, const void* bytes, uint32_t n);
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// The same, but the bytes go to a temporary file beside the target that replaces it in one
+// step once it is complete and on the disk: a failure or crash halfway leaves the previous
+// file as it was. The temporary is the path followed by ".tamsel-tmp".
+bool WriteWholeFileSafely(const std::string& path, const void* bytes, uint32_t n);
+// The size as Open sees it; 0 when the file cannot be opened.
+uint32_t GetFileSizeByName(const std::string& path);
+
+// ---- Listings ----------------------------------------------------------------------------
+// Sorted ascending by raw bytes ("B.txt" before "a.txt", "10.png" before "9.png"). A missing or
+// unreadable folder gives an empty list.
+
+// Names of the regular files (and links to them). Devices, pipes and sockets count as system
+// files and are left out; a name beginning with a dot is an ordinary file.
+std::vector<std::string> ListFiles(const std::string& folder);
+// Names of the sub-folders (and links to folders).
+std::vector<std::string> ListFolders(const std::string& folder);
+// Full paths of every folder below, in pre-order. Links to folders are neither listed nor
+// entered here, so a link can never make the walk endless.
+std::vector<std::string> ListFoldersRecursive(const std::string& folder);
+// Full paths of every file below: the files of each folder of ListFoldersRecursive in order,
+// then those of the folder itself.
+std::vector<std::string> ListFilesRecursive(const std::string& folder);
+void ListFilesRecursive(const std::string& folder, std::vector<std::string>& paths);
+
+// ---- Folder trees ------------------------------------------------------------------------
+
+// Creates the folder and its missing parents; true when it is a folder afterwards.
+bool CreateFolderTree(const std::string& path);
+// Deletes the folder with all it holds; true at once when the path is missing or no folder.
+// Links inside are removed, never followed; a link named by the path itself is removed alone.
+bool DeleteFolderTree(const std::string& path);
+// Copies the folder `source` into `destination` (created when missing), replacing files of the
+// same name; links inside are copied as links. False when the source is no folder or when the
+// destination lies inside it.
+bool CopyFolderTree(const std::string& destination, const std::string& source);
+
+// ---- File times --------------------------------------------------------------------------
+// Local time; day of the week with Sunday = 0. All outputs are 0 on failure. The creation time
+// is the file's birth time where the filesystem keeps one, else its last write time.
+
+bool GetFileCreationTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek,
+                         int& hour, int& minute, int& second);
+bool GetFileAccessTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek,
+                       int& hour, int& minute, int& second);
+bool GetFileWriteTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek,
+                      int& hour, int& minute, int& second);
+
+}  // namespace filesystem

@@ -1,0 +1,139 @@
+#include "foundation/memory/fastmemory.h"
+
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "platform/workingset.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace memory {
+
+// ---- CFastIntVector ----
+
+CFastIntVector::~CFastIntVector() { std::free(buffer); }
+
+CFastIntVector::CFastIntVector(CFastIntVector&& other) noexcept
+    : buffer(other.buffer), size(other.size), capacity(other.capacity) {
+    other.buffer = nullptr;
+    other.size = other.capacity = 0;
+}
+
+CFastIntVector& CFastIntVector::operator=(CFastIntVector&& other) noexcept {
+    if (&other != this) {
+        std::free(buffer);
+        buffer = other.buffer;
+        size = other.size;
+        capacity = other.capacity;
+        other.buffer = nullptr;
+        other.size = other.capacity = 0;
+    }
+    return *this;
+}
+
+// Capacity grows by the requested count, not by doubling. A capacity that no longer fits
+// 32 bits would wrap to less than what was asked for, so it is refused like an
+// allocation failure.
+void CFastIntVector::Grow(uint64_t newCapacity) {
+    if (newCapacity > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+    void* p = std::realloc(buffer, static_cast<size_t>(newCapacity) * sizeof(int32_t));
+    if (!p) throw std::bad_alloc();
+    buffer = static_cast<int32_t*>(p);
+    capacity = static_cast<uint32_t>(newCapacity);
+}
+
+void CFastIntVector::Resize(uint32_t n) {
+    if (n > capacity) Grow(static_cast<uint64_t>(capacity) + n);
+    size = n;
+}
+
+// ---- CFastMemory ----
+
+CFastMemory::~CFastMemory() {
+    std::free(buffer);
+    buffer = nullptr;
+    size = capacity = 0;
+}
+
+CFastMemory::CFastMemory(CFastMemory&& other) noexcept { MoveAssign(other); }
+
+CFastMemory& CFastMemory::operator=(CFastMemory&& other) noexcept {
+    MoveAssign(other);
+    return *this;
+}
+
+bool CFastMemory::Resize(uint32_t n) {
+    if (n >= capacity) {
+        const uint64_t newCapacity = static_cast<uint64_t>(capacity) + n;
+        if (newCapacity != 0) {
+            if (newCapacity > std::numeric_limits<uint32_t>::max()) return false;
+            void* p = std::realloc(buffer, static_cast<size_t>(newCapacity));
+            if (!p) return false;  // the old block stays ours and stays valid
+            buffer = static_cast<uint8_t*>(p);
+            capacity = static_cast<uint32_t>(newCapacity);
+        }
+    }
+    size = n;
+    return true;
+}
+
+void CFastMemory::MoveAssign(CFastMemory& other) {
+    if (&other == this) return;
+    std::free(buffer);
+    buffer = other.buffer;
+    size = other.size;
+    capacity = other.capacity;
+    other.buffer = nullptr;
+    other.size = other.capacity = 0;
+}
+
+// ---- processor and process ----
+
+bool CpuidFeatureBit(uint32_t highestLeaf, uint32_t leaf1Edx, int bit) {
+    if (highestLeaf == 0 || bit < 0 || bit > 31) return false;
+    return (leaf1Edx >> bit) & 1u;
+}
+
+namespace {
+
+bool Leaf1Edx(uint32_t& highest, uint32_t& edx) {
+#if defined(__x86_64__) || defined(__i386__)
+    highest = __get_cpuid_max(0, nullptr);
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (highest == 0 || !__get_cpuid(1, &a, &b, &c, &d)) return false;
+    edx = d;
+    return true;
+#else
+    highest = 0;
+    edx = 0;
+    return false;
+#endif
+}
+
+bool HasEdxBit(int bit) {
+    uint32_t highest = 0, edx = 0;
+    if (!Leaf1Edx(highest, edx)) return false;
+    return CpuidFeatureBit(highest, edx, bit);
+}
+
+}  // namespace
+
+bool IsSSESupported() { return HasEdxBit(25); }
+bool IsSSE2Supported() { return HasEdxBit(26); }
+
+int32_t WorkingSetBytesToMB(uint64_t bytes) {
+    const uint64_t mb = bytes >> 20;
+    return mb > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                                                                            : static_cast<int32_t>(mb);
+}
+
+int32_t GetWorkingSetMB() {
+    uint64_t bytes = 0;
+    if (!platform::QueryWorkingSetBytes(bytes)) return 0;
+    return WorkingSetBytesToMB(bytes);
+}
+
+}  // namespace memory

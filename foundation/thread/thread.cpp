@@ -1,0 +1,72 @@
+#include "foundation/thread/thread.h"
+
+#include "platform/clock.h"
+#include "platform/event.h"
+#include "platform/thread.h"
+
+namespace thread {
+
+CThread::CThread() = default;
+
+CThread::~CThread() { Close(); }
+
+bool CThread::Start(Procedure procedure, void* argument) {
+    if (!procedure) return false;
+    return Start([procedure, argument]() { return procedure(argument); });
+}
+
+bool CThread::Start(std::function<uint32_t()> body) {
+    if (!body) return false;
+    Close();
+    m_handle = platform::Thread::Start(std::move(body));
+    return m_handle != nullptr;
+}
+
+bool CThread::IsRunning() const { return m_handle && !m_handle->HasEnded(); }
+
+bool CThread::Wait(uint32_t timeoutMs) { return !m_handle || m_handle->Wait(timeoutMs); }
+
+void CThread::Close() {
+    if (!m_handle) return;
+    m_handle->Wait(platform::kInfinite);
+    m_handle.reset();
+}
+
+bool CThread::GetExitCode(uint32_t* code) const {
+    if (!m_handle || !code || !m_handle->HasEnded()) return false;
+    *code = m_handle->ExitCode();
+    return true;
+}
+
+bool CThread::IsCurrentThread() const { return m_handle && m_handle->IsCurrent(); }
+
+bool WaitForProcessExit(uint32_t processId) {
+    // How long to rest in the wait itself when no message is waiting; keeps the window
+    // responsive without spinning a core.
+    constexpr uint32_t kRestMs = 10;
+    platform::ProcessHandle process;
+    if (!process.Open(processId)) return true;
+    for (;;) {
+        switch (process.Wait(0)) {
+        case platform::ProcessHandle::Status::Exited:
+            return true;
+        case platform::ProcessHandle::Status::Failed:
+            return false;
+        case platform::ProcessHandle::Status::Running:
+            break;
+        }
+        if (platform::PumpOneMessage()) continue;
+        switch (process.Wait(kRestMs)) {
+        case platform::ProcessHandle::Status::Exited:
+            return true;
+        case platform::ProcessHandle::Status::Failed:
+            return false;
+        case platform::ProcessHandle::Status::Running:
+            break;
+        }
+    }
+}
+
+void Sleep(uint32_t ms) { platform::Sleep(ms); }
+
+}  // namespace thread

@@ -1,0 +1,103 @@
+#include "foundation/wembly/zlibcodec.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "foundation/wembly/inflate.h"
+
+namespace wembly {
+
+namespace {
+
+int32_t LevelOfMode(uint32_t mode, bool& ok) {
+    ok = true;
+    switch (mode) {
+    case kZlibModeDefault: return Z_DEFAULT_COMPRESSION;
+    case kZlibModeFast: return 1;
+    case kZlibModeBest: return 9;
+    case kZlibModeStored: return 0;
+    default: ok = false; return 0;
+    }
+}
+
+}  // namespace
+
+IMemory* CZlibCompressor::Compress(const uint8_t* data, uint32_t size) {
+    if (!data && size != 0) return nullptr;
+    z_stream s{};
+    if (deflateInit2(&s, m_level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+
+    // zlib's own worst case for these settings: one output buffer, no incremental loop.
+    const uLong bound = deflateBound(&s, size);
+    if (bound > static_cast<uLong>(std::numeric_limits<int32_t>::max())) {
+        deflateEnd(&s);
+        return nullptr;
+    }
+    auto* out = new common::CIMemory();
+    if (!out->Reset(static_cast<int32_t>(bound))) {
+        deflateEnd(&s);
+        out->Release();
+        return nullptr;
+    }
+    static const uint8_t kEmpty = 0;
+    s.next_in = const_cast<Bytef*>(data ? data : &kEmpty);
+    s.avail_in = size;
+    s.next_out = out->GetData();
+    s.avail_out = static_cast<uInt>(bound);
+
+    // Only a finished stream counts: anything short of stream end would be a truncated image.
+    const int rc = deflate(&s, Z_FINISH);
+    const uLong produced = s.total_out;
+    const int endRc = deflateEnd(&s);
+    if (rc != Z_STREAM_END || endRc != Z_OK || !out->Resize(static_cast<int32_t>(produced))) {
+        out->Release();
+        return nullptr;
+    }
+    // Give back the worst-case room: packed images can stay alive for a long time.
+    out->Bytes().shrink_to_fit();
+    return out;
+}
+
+// libdeflate unpacks a whole buffer about twice as fast as zlib (bench/zlib_bench.cpp) and gives
+// the same answers; zlib stays for streams and compression.
+bool CZlibDecompressor::Decompress(uint8_t* dest, uint32_t destSize, const uint8_t* src,
+                                   uint32_t srcSize) {
+#if defined(TAMSEL_HAVE_LIBDEFLATE)
+    return InflateExactWithLibdeflate(dest, destSize, src, srcSize);
+#else
+    return InflateExactWithZlib(dest, destSize, src, srcSize);
+#endif
+}
+
+bool InflateExactWithZlib(uint8_t* dest, uint32_t destSize, const uint8_t* src, uint32_t srcSize) {
+    if (!src || srcSize == 0 || (!dest && destSize != 0)) return false;
+    // zlib refuses a null output pointer even for zero bytes.
+    uint8_t spare = 0;
+    z_stream s{};
+    if (inflateInit(&s) != Z_OK) return false;
+    s.next_in = const_cast<Bytef*>(src);
+    s.avail_in = srcSize;
+    s.next_out = dest ? dest : &spare;
+    s.avail_out = destSize;
+    const int rc = inflate(&s, Z_FINISH);
+    const uLong produced = s.total_out;
+    const int endRc = inflateEnd(&s);
+    // A stream that ends before filling the destination is as wrong as one that overflows it:
+    // every format declares the exact unpacked size.
+    return rc == Z_STREAM_END && endRc == Z_OK && produced == destSize;
+}
+
+common::CInterfacePtr<ICompressor> CreateZlibCompressor(uint32_t mode) {
+    bool ok = false;
+    const int32_t level = LevelOfMode(mode, ok);
+    if (!ok) return {};
+    return common::CInterfacePtr<ICompressor>(new CZlibCompressor(level));
+}
+
+common::CInterfacePtr<IDecompressor> CreateZlibDecompressor() {
+    return common::CInterfacePtr<IDecompressor>(new CZlibDecompressor());
+}
+
+}  // namespace wembly

@@ -1,0 +1,60 @@
+// zlib streams (RFC 1950) made and unpacked in one call. Callers never touch zlib themselves: they
+// take an object from a factory, call its one operation and drop the reference.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/common/interface.h"
+#include "foundation/common/interfaceptr.h"
+#include "foundation/common/memory.h"
+
+class ICompressor : public IInterface {
+public:
+    // One complete zlib stream of the data in a new buffer carrying one reference for the caller,
+    // or null on failure.
+    virtual IMemory* Compress(const uint8_t* data, uint32_t size) = 0;
+
+protected:
+    ~ICompressor() = default;
+};
+
+class IDecompressor : public IInterface {
+public:
+    // Unpacks one whole zlib stream into exactly destSize bytes. True only when the stream is
+    // intact (header and Adler-32) and fills the destination exactly; bytes after the stream in
+    // the source are ignored. On failure the destination's contents are unspecified.
+    virtual bool Decompress(uint8_t* dest, uint32_t destSize, const uint8_t* src, uint32_t srcSize) = 0;
+
+protected:
+    ~IDecompressor() = default;
+};
+
+namespace wembly {
+
+enum ZlibMode : uint32_t {
+    kZlibModeDefault = 0,  // zlib's default level
+    kZlibModeFast = 1,     // level 1
+    kZlibModeBest = 2,     // level 9
+    kZlibModeStored = 3,   // level 0
+};
+
+class CZlibCompressor : public common::SuicideRefCounter<ICompressor> {
+public:
+    explicit CZlibCompressor(int32_t level) : m_level(level) {}
+    IMemory* Compress(const uint8_t* data, uint32_t size) override;
+    int32_t GetLevel() const { return m_level; }
+
+private:
+    int32_t m_level;
+};
+
+class CZlibDecompressor : public common::SuicideRefCounter<IDecompressor> {
+public:
+    bool Decompress(uint8_t* dest, uint32_t destSize, const uint8_t* src, uint32_t srcSize) override;
+};
+
+// Mode 0..3 (see ZlibMode); any other mode gives an empty pointer.
+common::CInterfacePtr<ICompressor> CreateZlibCompressor(uint32_t mode);
+common::CInterfacePtr<IDecompressor> CreateZlibDecompressor();
+
+}  // namespace wembly

@@ -1,0 +1,73 @@
+#include "libraries/savedata/savedata.h"
+
+#include <limits>
+#include <mutex>
+
+#include "foundation/filesystem/filesystem.h"
+#include "platform/files.h"
+
+namespace savedata {
+namespace {
+
+std::mutex g_folderLock;
+std::string g_folder;
+
+// The save folder followed directly by the name; empty when there is no save folder.
+std::string SavePath(const std::string& fileName) {
+    std::lock_guard lk(g_folderLock);
+    return g_folder.empty() ? std::string() : g_folder + fileName;
+}
+
+}  // namespace
+
+void SetSaveFolder(std::string folder) {
+    std::lock_guard lk(g_folderLock);
+    g_folder = std::move(folder);
+}
+
+std::string GetSaveFolder() {
+    std::lock_guard lk(g_folderLock);
+    return g_folder;
+}
+
+bool IsSaveFolderSet() { return !GetSaveFolder().empty(); }
+
+bool WriteSaveFile(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+    std::string path = SavePath(fileName);
+    if (path.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return false;
+    // Written beside the old file and swapped in whole, so that a failure halfway never costs
+    // the player the save they had.
+    return filesystem::WriteWholeFileSafely(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+bool ReadSaveFile(const std::string& fileName, std::vector<uint8_t>& bytes) {
+    std::string path = SavePath(fileName);
+    return !path.empty() && filesystem::ReadWholeFile(path, bytes);
+}
+
+bool SaveFileExists(const std::string& fileName) {
+    std::string path = SavePath(fileName);
+    if (path.empty()) return false;
+    auto kind = platform::files::GetKind(path);
+    return kind != platform::files::Kind::Missing && kind != platform::files::Kind::Folder;
+}
+
+bool DeleteSaveFile(const std::string& fileName) {
+    if (!SaveFileExists(fileName)) return true;
+    return platform::files::DeleteFile(SavePath(fileName));
+}
+
+bool CSaveData::Save(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+    return WriteSaveFile(fileName, bytes);
+}
+bool CSaveData::Load(const std::string& fileName, std::vector<uint8_t>& bytes) {
+    return ReadSaveFile(fileName, bytes);
+}
+bool CSaveData::Exists(const std::string& fileName) { return SaveFileExists(fileName); }
+bool CSaveData::Delete(const std::string& fileName) { return DeleteSaveFile(fileName); }
+
+common::CInterfacePtr<ISaveData> CreateSaveData() {
+    return common::CInterfacePtr<ISaveData>(new CSaveData());
+}
+
+}  // namespace savedata

@@ -1,0 +1,73 @@
+#include "platform/console.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/backend.h"
+
+namespace platform {
+namespace {
+
+// One lock per stream, so console and debugger text never interleave within a call.
+std::mutex g_consoleLock;
+std::string* g_consoleCapture = nullptr;
+
+std::mutex g_debuggerLock;
+std::string* g_debuggerCapture = nullptr;
+
+bool DebuggerOutputEnabled() {
+    static const bool enabled = [] {
+        auto v = GetEnvironment("TAMSEL_DEBUG_OUTPUT");
+        return v && !v->empty() && *v != "0";
+    }();
+    return enabled;
+}
+
+void WriteStream(std::FILE* f, std::string_view text) {
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), f);
+    std::fflush(f);
+}
+
+}  // namespace
+
+void ConsoleWrite(std::string_view utf8) {
+    std::lock_guard lk(g_consoleLock);
+    if (g_consoleCapture) {
+        g_consoleCapture->append(utf8);
+        return;
+    }
+    WriteStream(stdout, utf8);
+}
+
+void DebuggerWrite(std::string_view utf8) {
+    std::lock_guard lk(g_debuggerLock);
+    if (g_debuggerCapture) {
+        g_debuggerCapture->append(utf8);
+        return;
+    }
+    if (DebuggerOutputEnabled()) WriteStream(stderr, utf8);
+}
+
+void SetConsoleCapture(std::string* capture) {
+    std::lock_guard lk(g_consoleLock);
+    g_consoleCapture = capture;
+}
+
+void SetDebuggerCapture(std::string* capture) {
+    std::lock_guard lk(g_debuggerLock);
+    g_debuggerCapture = capture;
+}
+
+bool SendToIDEWindow(std::uintptr_t window, std::string_view cp932) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) {
+        std::lock_guard lk(g_debuggerLock);
+        WriteStream(stderr,
+                    "tamsel: the IDE output window is not available on this platform; "
+                    "its trace lines are dropped\n");
+    }
+    return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+// Where diagnostic text leaves the process: the console (standard output), the debugger
+// channel and the IDE's output window. Callers hand over finished bytes; nothing here formats.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Writes UTF-8 text to standard output as given (no line end added) and flushes it.
+// Safe to call from any thread; one call's text is never split by another's.
+void ConsoleWrite(std::string_view utf8);
+
+// The debugger channel. Linux has no debugger output string, so the text goes to standard
+// error, and only when TAMSEL_DEBUG_OUTPUT is set to anything but "" or "0" (read once).
+// Thread-safe like ConsoleWrite.
+void DebuggerWrite(std::string_view utf8);
+
+// Tests: while a capture is set, the sink's text is appended to it instead of being written
+// (the debugger capture receives text whatever TAMSEL_DEBUG_OUTPUT says). Null ends the
+// capture. The string must outlive the capture.
+void SetConsoleCapture(std::string* capture);
+void SetDebuggerCapture(std::string* capture);
+
+// The output window of the IDE that started the runner (a shared text plus a window message
+// on Windows). Not available on this platform: returns false, and the first call says so once
+// on standard error so that a lost channel does not go unnoticed.
+bool SendToIDEWindow(std::uintptr_t window, std::string_view cp932);
+
+}  // namespace platform

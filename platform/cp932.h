@@ -1,0 +1,39 @@
+// cp932 <-> UTF-8 conversion by the code-page table. The platform layer uses it to map game
+// paths to names on disk and to write the console; the foundation's conversion functions build
+// on it. (Implementation and generated table: platform/cp932.cpp + tools/cp932gen.)
+//
+// The character set is code page 932 with exactly one code per character (7,484 codes); the
+// result depends on no locale. Both directions work byte by byte and never stop early:
+//  cp932 -> UTF-8: bytes below 0x20 are copied; 0x20..0x7E and 0xA1..0xDF are single
+//    characters; every other byte starts a two-byte code and takes the next byte as its trail
+//    (consumed even when the pair has no mapping). A pair without a mapping, or a lead byte at
+//    the very end, becomes one '*'.
+//  UTF-8 -> cp932: bytes 0x00..0x7E are copied; 0xC2, 0xC3, 0xCE, 0xCF, 0xD0 and 0xD1 start a
+//    two-byte sequence, every other byte from 0x7F up a three-byte one. A sequence that would
+//    run past the end gives '*' for its first byte alone and the scan goes on with the next
+//    byte; a whole sequence without a mapping gives one '*'. Four-byte UTF-8 is not recognised.
+// NUL bytes are data here (the whole view is converted).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform::cp932 {
+
+// Both return false when some input could not be converted; the output then holds the
+// documented replacement for each such character and the rest converted. The output is
+// cleared first and may alias the input.
+bool ToUtf8(std::string_view cp932, std::string& utf8);
+bool FromUtf8(std::string_view utf8, std::string& cp932);
+
+// Position of a code (a single byte, or lead << 8 | trail) in the table's code order, or -1
+// when the code is not in the character set.
+int CodeIndex(uint16_t code);
+
+// The cp932 code of a two- or three-byte UTF-8 sequence (values above 0xFF are two bytes,
+// high byte first), or 0 when there is none.
+uint16_t LookupUtf8TwoByte(uint8_t lead, uint8_t cont);
+uint16_t LookupUtf8ThreeByte(uint8_t first, uint8_t second, uint8_t third);
+
+}  // namespace platform::cp932

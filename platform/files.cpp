@@ -1,0 +1,711 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "platform/cp932.h"
+
+namespace platform::files {
+namespace {
+
+// ---- Path mapping ------------------------------------------------------------------------
+
+bool IsSeparator(uint8_t b) { return b == '\\' || b == '/'; }
+
+bool IsAsciiLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+// Folds ASCII letters and the full-width Latin capitals (0x8260-0x8279 -> 0x8281-0x829A).
+std::string FoldCp932(std::string_view s) {
+    std::string out(s);
+    for (std::size_t i = 0; i < out.size();) {
+        auto b = static_cast<uint8_t>(out[i]);
+        if (IsCp932LeadByte(b) && i + 1 < out.size()) {
+            auto t = static_cast<uint8_t>(out[i + 1]);
+            if (b == 0x82 && t >= 0x60 && t <= 0x79) out[i + 1] = static_cast<char>(t + 0x21);
+            i += 2;
+            continue;
+        }
+        if (b >= 'A' && b <= 'Z') out[i] = static_cast<char>(b + ('a' - 'A'));
+        ++i;
+    }
+    return out;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// The name in `folder` (native) that matches the cp932 component when case is folded: the
+// lowest by cp932 bytes, then by native bytes. Empty when none.
+std::string FindFolded(const std::string& folder, std::string_view component) {
+    DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return {};
+    const std::string want = FoldCp932(component);
+    std::string bestCp932, bestNative;
+    bool found = false;
+    while (dirent* e = readdir(d)) {
+        std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string cp;
+        if (!cp932::FromUtf8(name, cp)) continue;
+        if (FoldCp932(cp) != want) continue;
+        if (!found || cp < bestCp932 || (cp == bestCp932 && name < bestNative)) {
+            bestCp932 = std::move(cp);
+            bestNative = std::string(name);
+            found = true;
+        }
+    }
+    closedir(d);
+    return bestNative;
+}
+
+// Strips trailing slashes (not the root's).
+std::string StripTrailingSlashes(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+std::string ParentOf(const std::string& native) {
+    std::string p = StripTrailingSlashes(native);
+    auto pos = p.rfind('/');
+    if (pos == std::string::npos) return ".";
+    if (pos == 0) return "/";
+    return p.substr(0, pos);
+}
+
+// ---- Write fault hook --------------------------------------------------------------------
+
+std::atomic<int64_t> g_writeBudget{-1};
+
+// How many of n bytes the hook lets through (n when it is off).
+std::size_t TakeWriteBudget(std::size_t n) {
+    int64_t budget = g_writeBudget.load();
+    while (budget >= 0) {
+        int64_t allowed = std::min<int64_t>(budget, static_cast<int64_t>(std::min<std::size_t>(n, INT64_MAX)));
+        if (g_writeBudget.compare_exchange_weak(budget, budget - allowed))
+            return static_cast<std::size_t>(allowed);
+    }
+    return n;
+}
+
+bool WriteAll(int fd, const void* buffer, std::size_t n) {
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, std::min<std::size_t>(n, SSIZE_MAX));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* buffer, std::size_t n) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (n > 0) {
+        ssize_t r = ::read(fd, p, std::min<std::size_t>(n, SSIZE_MAX));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+// Opens without blocking on a pipe, then insists on a regular file.
+int OpenRegular(const char* native, int flags, mode_t mode = 0) {
+    int fd = ::open(native, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
+bool CloseFd(int fd) {
+    if (fd < 0) return false;
+    // Linux releases the descriptor even when close is interrupted.
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+bool CopyBytes(int src, int dst) {
+    static constexpr std::size_t kChunk = 1 << 16;
+    std::vector<uint8_t> buf(kChunk);
+    for (;;) {
+        ssize_t r = ::read(src, buf.data(), buf.size());
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) return true;
+        std::size_t allowed = TakeWriteBudget(static_cast<std::size_t>(r));
+        if (!WriteAll(dst, buf.data(), allowed) || allowed < static_cast<std::size_t>(r)) return false;
+    }
+}
+
+// Copies the regular file src (open) into dst (open for writing, emptied first).
+bool CopyOpenFile(int src, int dst, const struct stat& srcStat) {
+    if (ftruncate(dst, 0) != 0) return false;
+    if (!CopyBytes(src, dst)) return false;
+    fchmod(dst, srcStat.st_mode & 0777);
+    return true;
+}
+
+// Removes every entry of the open folder fd (closed here), never following a link.
+bool EmptyFolder(int fd) {
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n != "." && n != "..") names.emplace_back(n);
+    }
+    std::sort(names.begin(), names.end());
+    const int dfd = dirfd(d);
+    bool ok = true;
+    for (const auto& name : names) {
+        struct stat st;
+        if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;
+            ok = false;
+            break;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            int sub = openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0 || !EmptyFolder(sub) || unlinkat(dfd, name.c_str(), AT_REMOVEDIR) != 0) {
+                ok = false;
+                break;
+            }
+        } else if (unlinkat(dfd, name.c_str(), 0) != 0) {
+            ok = false;
+            break;
+        }
+    }
+    closedir(d);
+    return ok;
+}
+
+// Copies the entries of the open folder src into the open folder dst (both closed here).
+bool CopyFolderContents(int src, int dst) {
+    DIR* d = fdopendir(src);
+    if (!d) {
+        ::close(src);
+        ::close(dst);
+        return false;
+    }
+    std::vector<std::pair<std::string, struct stat>> folders, others;
+    const int sfd = dirfd(d);
+    bool ok = true;
+    while (dirent* e = readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n == "." || n == "..") continue;
+        struct stat st;
+        if (fstatat(sfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+            break;
+        }
+        (S_ISDIR(st.st_mode) ? folders : others).emplace_back(std::string(n), st);
+    }
+    auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::sort(folders.begin(), folders.end(), byName);
+    std::sort(others.begin(), others.end(), byName);
+
+    for (std::size_t i = 0; ok && i < folders.size(); ++i) {
+        const char* name = folders[i].first.c_str();
+        if (mkdirat(dst, name, 0777) != 0 && errno != EEXIST) {
+            ok = false;
+            break;
+        }
+        int s = openat(sfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int t = openat(dst, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (s < 0 || t < 0) {
+            if (s >= 0) ::close(s);
+            if (t >= 0) ::close(t);
+            ok = false;
+            break;
+        }
+        ok = CopyFolderContents(s, t);
+    }
+    for (std::size_t i = 0; ok && i < others.size(); ++i) {
+        const char* name = others[i].first.c_str();
+        const struct stat& st = others[i].second;
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;  // devices, pipes, sockets
+        // Whatever stands in the way that is not a folder goes, so a link there is never
+        // written through.
+        struct stat old;
+        if (fstatat(dst, name, &old, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(old.st_mode) &&
+            (S_ISLNK(st.st_mode) || S_ISLNK(old.st_mode))) {
+            if (unlinkat(dst, name, 0) != 0) {
+                ok = false;
+                break;
+            }
+        }
+        if (S_ISLNK(st.st_mode)) {
+            std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+            ssize_t len = readlinkat(sfd, name, target.data(), target.size());
+            if (len < 0 || static_cast<std::size_t>(len) >= target.size()) {
+                ok = false;
+                break;
+            }
+            target.resize(static_cast<std::size_t>(len));
+            ok = symlinkat(target.c_str(), dst, name) == 0;
+            continue;
+        }
+        int s = openat(sfd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        int t = openat(dst, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+        struct stat ts;
+        ok = s >= 0 && t >= 0 && fstat(t, &ts) == 0 && S_ISREG(ts.st_mode) && CopyOpenFile(s, t, st);
+        if (s >= 0) ::close(s);
+        if (t >= 0 && !CloseFd(t)) ok = false;
+    }
+    closedir(d);
+    ::close(dst);
+    return ok;
+}
+
+std::string RealPath(const std::string& native) {
+    char* r = realpath(native.c_str(), nullptr);
+    std::string out = r ? r : "";
+    std::free(r);
+    return out;
+}
+
+// Both resolved: `inner` is `outer` or below it.
+bool Within(const std::string& inner, const std::string& outer) {
+    return inner == outer || outer == "/" || inner.starts_with(outer + "/");
+}
+
+bool MakeNativeTree(const std::string& native) {
+    struct stat st;
+    if (stat(native.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    std::string parent = ParentOf(native);
+    if (parent != native && parent != "." && parent != "/" && !MakeNativeTree(parent)) return false;
+    if (mkdir(native.c_str(), 0777) == 0) return true;
+    return errno == EEXIST && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ---- Special folders ---------------------------------------------------------------------
+
+std::mutex g_rootLock;
+std::optional<std::string> g_root;
+
+std::string AbsoluteEnv(const char* name) {
+    const char* v = std::getenv(name);
+    if (v && v[0] == '/') return v;
+    return {};
+}
+
+std::string HomeFolder() {
+    std::string home = AbsoluteEnv("HOME");
+    if (!home.empty()) return home;
+    struct passwd pw;
+    struct passwd* res = nullptr;
+    std::vector<char> buf(16384);
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &res) == 0 && res && res->pw_dir &&
+        res->pw_dir[0] == '/')
+        return res->pw_dir;
+    return {};
+}
+
+std::string NativeSpecialFolder(SpecialFolder which) {
+    std::optional<std::string> root;
+    {
+        std::lock_guard lk(g_rootLock);
+        root = g_root;
+    }
+    if (!root) {
+        std::string env = AbsoluteEnv("TAMSEL_HOME");
+        if (!env.empty()) root = env;
+    }
+    if (root) {
+        if (root->empty()) return {};
+        switch (which) {
+            case SpecialFolder::Documents: return Join(*root, "Documents");
+            case SpecialFolder::AppData: return Join(*root, "AppData");
+            case SpecialFolder::Settings: return Join(*root, "Settings");
+        }
+        return {};
+    }
+    const bool config = which == SpecialFolder::Settings;
+    std::string base = AbsoluteEnv(config ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME");
+    if (base.empty()) {
+        std::string home = HomeFolder();
+        if (home.empty()) return {};
+        base = Join(home, config ? ".config" : ".local/share");
+    }
+    std::string app = Join(base, "tamsel");
+    switch (which) {
+        case SpecialFolder::Documents: return Join(app, "Documents");
+        case SpecialFolder::AppData: return Join(app, "AppData");
+        case SpecialFolder::Settings: return app;
+    }
+    return {};
+}
+
+}  // namespace
+
+// ---- Paths -------------------------------------------------------------------------------
+
+bool IsCp932LeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+bool ToNativePath(std::string_view p, std::string& nativePath) {
+    if (p.empty() || p.find('\0') != std::string_view::npos) return false;
+    const auto* s = reinterpret_cast<const uint8_t*>(p.data());
+    const std::size_t n = p.size();
+    if (n >= 2 && IsAsciiLetter(s[0]) && s[1] == ':') return false;  // drive letter
+    if (n >= 2 && IsSeparator(s[0]) && IsSeparator(s[1])) return false;  // UNC share
+    const bool absolute = IsSeparator(s[0]);
+
+    std::vector<std::string_view> components;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < n;) {
+        if (IsCp932LeadByte(s[i]) && i + 1 < n) {
+            i += 2;
+            continue;
+        }
+        if (IsSeparator(s[i])) {
+            if (i > start) components.push_back(p.substr(start, i - start));
+            start = ++i;
+            continue;
+        }
+        ++i;
+    }
+    if (start < n) components.push_back(p.substr(start));
+
+    std::string native = absolute ? "/" : "";
+    bool searching = true;
+    for (std::string_view c : components) {
+        std::string name;
+        if (!cp932::ToUtf8(c, name)) return false;
+        std::string candidate = Join(native, name);
+        if (searching) {
+            struct stat st;
+            if (lstat(candidate.empty() ? "." : candidate.c_str(), &st) != 0) {
+                std::string folded = FindFolded(native, c);
+                if (!folded.empty()) {
+                    candidate = Join(native, folded);
+                } else {
+                    searching = false;
+                }
+            }
+        }
+        native = std::move(candidate);
+    }
+    nativePath = native.empty() ? "." : native;
+    return true;
+}
+
+bool ToEnginePath(std::string_view nativePath, std::string& enginePath) {
+    if (nativePath.empty() || nativePath.find('\\') != std::string_view::npos ||
+        nativePath.find('\0') != std::string_view::npos)
+        return false;
+    std::string out;
+    if (!cp932::FromUtf8(nativePath, out)) return false;
+    // cp932 trail bytes start at 0x40, so every 0x2F here is a real slash.
+    std::replace(out.begin(), out.end(), '/', '\\');
+    enginePath = std::move(out);
+    return true;
+}
+
+// ---- Open files --------------------------------------------------------------------------
+
+Handle OpenForRead(std::string_view path) {
+    std::string native;
+    if (!ToNativePath(path, native)) return kInvalidHandle;
+    return OpenRegular(native.c_str(), O_RDONLY);
+}
+
+Handle CreateForWrite(std::string_view path) {
+    std::string native;
+    if (!ToNativePath(path, native)) return kInvalidHandle;
+    return OpenRegular(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+}
+
+bool Read(Handle h, void* buffer, std::size_t n) {
+    if (h < 0) return false;
+    return ReadAll(h, buffer, n);
+}
+
+bool Write(Handle h, const void* buffer, std::size_t n) {
+    if (h < 0) return false;
+    std::size_t allowed = TakeWriteBudget(n);
+    if (!WriteAll(h, buffer, allowed)) return false;
+    return allowed == n;
+}
+
+bool Seek(Handle h, uint64_t offset) {
+    if (h < 0 || offset > static_cast<uint64_t>(INT64_MAX)) return false;
+    return lseek(h, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+bool GetSize(Handle h, uint64_t& size) {
+    struct stat st;
+    if (h < 0 || fstat(h, &st) != 0) return false;
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool Flush(Handle h) { return h >= 0 && fsync(h) == 0; }
+
+bool Close(Handle h) { return CloseFd(h); }
+
+// ---- Whole files -------------------------------------------------------------------------
+
+bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& bytes) {
+    Handle h = OpenForRead(path);
+    if (h < 0) return false;
+    uint64_t size = 0;
+    bool ok = GetSize(h, size);
+    std::vector<uint8_t> data;
+    if (ok) {
+        data.resize(static_cast<std::size_t>(size));
+        ok = Read(h, data.data(), data.size());
+    }
+    if (!Close(h)) ok = false;
+    if (ok) bytes = std::move(data);
+    return ok;
+}
+
+bool WriteWholeFile(std::string_view path, const void* bytes, std::size_t n) {
+    Handle h = CreateForWrite(path);
+    if (h < 0) return false;
+    bool ok = n == 0 || Write(h, bytes, n);
+    if (!Close(h)) ok = false;
+    return ok;
+}
+
+// ---- Kinds and listings ------------------------------------------------------------------
+
+Kind GetKind(std::string_view path) {
+    std::string native;
+    struct stat st;
+    if (!ToNativePath(path, native) || stat(native.c_str(), &st) != 0) return Kind::Missing;
+    if (S_ISREG(st.st_mode)) return Kind::File;
+    if (S_ISDIR(st.st_mode)) return Kind::Folder;
+    return Kind::Other;
+}
+
+bool Exists(std::string_view path) { return GetKind(path) != Kind::Missing; }
+bool IsFile(std::string_view path) { return GetKind(path) == Kind::File; }
+bool IsFolder(std::string_view path) { return GetKind(path) == Kind::Folder; }
+
+bool ListFolder(std::string_view folder, std::vector<Entry>& entries) {
+    std::string native;
+    if (!ToNativePath(folder, native)) return false;
+    int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return false;
+    }
+    std::vector<Entry> out;
+    while (dirent* e = readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n == "." || n == ".." || n.find('\\') != std::string_view::npos) continue;
+        Entry entry;
+        if (!cp932::FromUtf8(n, entry.name)) continue;
+        struct stat st;
+        if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode)) {
+            entry.kind = EntryKind::File;
+        } else if (S_ISDIR(st.st_mode)) {
+            entry.kind = EntryKind::Folder;
+        } else if (S_ISLNK(st.st_mode)) {
+            struct stat target;
+            if (fstatat(fd, e->d_name, &target, 0) != 0)
+                entry.kind = EntryKind::Other;
+            else if (S_ISREG(target.st_mode))
+                entry.kind = EntryKind::LinkToFile;
+            else if (S_ISDIR(target.st_mode))
+                entry.kind = EntryKind::LinkToFolder;
+            else
+                entry.kind = EntryKind::Other;
+        } else {
+            entry.kind = EntryKind::Other;
+        }
+        out.push_back(std::move(entry));
+    }
+    closedir(d);
+    // std::string compares its bytes as unsigned values.
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    entries = std::move(out);
+    return true;
+}
+
+// ---- Changing the tree -------------------------------------------------------------------
+
+bool CreateFolder(std::string_view path) {
+    std::string native;
+    return ToNativePath(path, native) && mkdir(native.c_str(), 0777) == 0;
+}
+
+bool CreateFolderTree(std::string_view path) {
+    std::string native;
+    return ToNativePath(path, native) && MakeNativeTree(native);
+}
+
+bool DeleteFile(std::string_view path) {
+    std::string native;
+    return ToNativePath(path, native) && unlink(native.c_str()) == 0;
+}
+
+bool RemoveFolder(std::string_view path) {
+    std::string native;
+    return ToNativePath(path, native) && rmdir(native.c_str()) == 0;
+}
+
+bool DeleteTree(std::string_view path) {
+    std::string native;
+    if (!ToNativePath(path, native)) return false;
+    native = StripTrailingSlashes(native);
+    if (native == "/") return false;
+    struct stat st;
+    if (lstat(native.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return unlink(native.c_str()) == 0;
+    int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || !EmptyFolder(fd)) return false;
+    return rmdir(native.c_str()) == 0;
+}
+
+bool CopyFile(std::string_view from, std::string_view to) {
+    std::string src, dst;
+    if (!ToNativePath(from, src) || !ToNativePath(to, dst)) return false;
+    int s = OpenRegular(src.c_str(), O_RDONLY);
+    if (s < 0) return false;
+    // Opened without truncating: the same file must not be emptied before it is read.
+    int t = OpenRegular(dst.c_str(), O_WRONLY | O_CREAT, 0666);
+    struct stat ss, ts;
+    bool ok = t >= 0 && fstat(s, &ss) == 0 && fstat(t, &ts) == 0 &&
+              !(ss.st_dev == ts.st_dev && ss.st_ino == ts.st_ino) && CopyOpenFile(s, t, ss);
+    ::close(s);
+    if (t >= 0 && !CloseFd(t)) ok = false;
+    return ok;
+}
+
+bool CopyTree(std::string_view from, std::string_view to) {
+    std::string src, dst;
+    if (!ToNativePath(from, src) || !ToNativePath(to, dst)) return false;
+    std::string realSrc = RealPath(src), realDst = RealPath(dst);
+    if (realSrc.empty() || realDst.empty()) return false;
+    // A copy into itself would grow without end.
+    if (Within(realDst, realSrc)) return false;
+    int s = ::open(realSrc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int t = ::open(realDst.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (s < 0 || t < 0) {
+        if (s >= 0) ::close(s);
+        if (t >= 0) ::close(t);
+        return false;
+    }
+    return CopyFolderContents(s, t);
+}
+
+bool IsSameOrInside(std::string_view path, std::string_view folder) {
+    std::string p, f;
+    if (!ToNativePath(path, p) || !ToNativePath(folder, f)) return false;
+    std::string realP = RealPath(p), realF = RealPath(f);
+    return !realP.empty() && !realF.empty() && Within(realP, realF);
+}
+
+bool Rename(std::string_view from, std::string_view to) {
+    std::string src, dst;
+    if (!ToNativePath(from, src) || !ToNativePath(to, dst)) return false;
+    if (::rename(src.c_str(), dst.c_str()) != 0) return false;
+    // The rename is done; syncing the folder only makes it survive a power cut.
+    int fd = ::open(ParentOf(dst).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        ::close(fd);
+    }
+    return true;
+}
+
+// ---- Well-known folders ------------------------------------------------------------------
+
+bool GetExecutablePath(std::string& enginePath) {
+    std::string buf(PATH_MAX + 1, '\0');
+    ssize_t len = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (len <= 0 || static_cast<std::size_t>(len) >= buf.size()) return false;
+    buf.resize(static_cast<std::size_t>(len));
+    return ToEnginePath(buf, enginePath);
+}
+
+bool GetExecutableFolder(std::string& enginePath) {
+    std::string buf(PATH_MAX + 1, '\0');
+    ssize_t len = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (len <= 0 || static_cast<std::size_t>(len) >= buf.size()) return false;
+    buf.resize(static_cast<std::size_t>(len));
+    return ToEnginePath(ParentOf(buf), enginePath);
+}
+
+bool GetCurrentFolder(std::string& enginePath) {
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) return false;
+    std::string native = cwd;
+    std::free(cwd);
+    return ToEnginePath(native, enginePath);
+}
+
+bool SetCurrentFolder(std::string_view path) {
+    std::string native;
+    return ToNativePath(path, native) && chdir(native.c_str()) == 0;
+}
+
+bool GetSpecialFolder(SpecialFolder folder, bool create, std::string& enginePath) {
+    std::string native = NativeSpecialFolder(folder);
+    if (native.empty()) return false;
+    native = StripTrailingSlashes(native);
+    if (create && !MakeNativeTree(native)) return false;
+    return ToEnginePath(native, enginePath);
+}
+
+void SetSpecialFolderRoot(std::optional<std::string> nativeRoot) {
+    std::lock_guard lk(g_rootLock);
+    g_root = std::move(nativeRoot);
+}
+
+// ---- File times --------------------------------------------------------------------------
+
+bool GetFileTime(std::string_view path, FileTime which, LocalTime& time) {
+    std::string native;
+    if (!ToNativePath(path, native)) return false;
+    struct statx sx;
+    if (statx(AT_FDCWD, native.c_str(), 0, STATX_TYPE | STATX_ATIME | STATX_MTIME | STATX_BTIME, &sx) != 0)
+        return false;
+    if (!S_ISREG(sx.stx_mode)) return false;
+    struct statx_timestamp ts = sx.stx_mtime;
+    if (which == FileTime::Access) ts = sx.stx_atime;
+    if (which == FileTime::Creation && (sx.stx_mask & STATX_BTIME)) ts = sx.stx_btime;
+    time_t secs = static_cast<time_t>(ts.tv_sec);
+    struct tm tm;
+    if (!localtime_r(&secs, &tm)) return false;
+    time = LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
+                     tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+    return true;
+}
+
+// ---- Test hook ---------------------------------------------------------------------------
+
+void SetWriteFaultForTests(int64_t bytes) { g_writeBudget.store(bytes < 0 ? -1 : bytes); }
+
+}  // namespace platform::files

@@ -1,0 +1,172 @@
+// Files and folders: the only code that touches the Linux filesystem.
+//
+// Engine code speaks Windows paths: cp932 text, `\` (and `/`) as separators, names matched
+// without regard to case. This layer turns such an engine path into a Linux path and back.
+//
+// Engine form of a native path: its UTF-8 text converted to cp932 with every `/` turned into
+// `\`. An absolute path therefore starts with `\` ("/home/a/game" is "\home\a\game"); the root
+// is "\". A native path that cp932 cannot spell has no engine form (the call fails).
+//
+// Mapping an engine path to a Linux path (ToNativePath):
+//   - `\` and `/` separate components. A 0x5C that is the second byte of a cp932 character
+//     (lead bytes 0x81-0x9F and 0xE0-0xFC, as the code page has them) is part of that
+//     character, never a separator.
+//   - Each component is converted cp932 -> UTF-8; a component that does not convert is refused.
+//   - Per component, the exact name is used when it exists; otherwise the folder is searched for
+//     a name equal to it when ASCII letters and full-width Latin letters (Ａ-Ｚ, ａ-ｚ) are folded
+//     (compared in cp932, so a name on disk whose cp932 form is the asked one also matches).
+//     When several names match, the lowest by raw cp932 bytes wins. When none does, the name is
+//     kept as given (so files can be created) and later components are not searched.
+//   - A path starting with `\` is absolute (from "/"); any other is relative to the current
+//     folder. Empty components (`a\\b`) and trailing separators are dropped: "link\" is the
+//     same path as "link", so deleting it removes the link, not what it points to.
+//   - Refused: empty paths, paths with a NUL, drive-letter paths ("C:\...", "C:x") and UNC paths
+//     ("\\server\share") — there is no drive or network share to map them to.
+//
+// Symbolic links: reads, writes and kind tests follow them, like the Windows calls they stand
+// for. Tree deletion and tree copying never follow a link found inside the tree: deleting
+// removes the link itself, copying recreates it as a link; nothing outside the tree is touched.
+//
+// Every call reports failure by its result only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::files {
+
+// ---- Paths -------------------------------------------------------------------------------
+
+// Engine path (cp932) -> Linux path (UTF-8), by the rules above.
+bool ToNativePath(std::string_view enginePath, std::string& nativePath);
+// Linux path (UTF-8) -> engine path (cp932, `\`). False when cp932 cannot spell it or when a
+// name holds a `\` (the engine would read it as a separator).
+bool ToEnginePath(std::string_view nativePath, std::string& enginePath);
+
+// True when the byte starts a two-byte cp932 character (0x81-0x9F, 0xE0-0xFC).
+bool IsCp932LeadByte(uint8_t b);
+
+// ---- Open files --------------------------------------------------------------------------
+
+using Handle = int;
+inline constexpr Handle kInvalidHandle = -1;
+
+// Opens an existing regular file for reading (others may read it too). Folders, devices and
+// pipes are refused.
+Handle OpenForRead(std::string_view path);
+// Creates or truncates a regular file for writing. The folder is not created.
+Handle CreateForWrite(std::string_view path);
+// Reads exactly n bytes; false on error or when the file ends first. n = 0 succeeds.
+bool Read(Handle h, void* buffer, std::size_t n);
+// Writes all n bytes; false on error or a short write.
+bool Write(Handle h, const void* buffer, std::size_t n);
+// Moves to an absolute offset.
+bool Seek(Handle h, uint64_t offset);
+bool GetSize(Handle h, uint64_t& size);
+// Pushes written bytes to the disk.
+bool Flush(Handle h);
+bool Close(Handle h);
+
+// ---- Whole files -------------------------------------------------------------------------
+
+bool ReadWholeFile(std::string_view path, std::vector<uint8_t>& bytes);
+bool WriteWholeFile(std::string_view path, const void* bytes, std::size_t n);
+
+// ---- Kinds and listings ------------------------------------------------------------------
+
+// Kind of what a path names, following links. Other: a device, pipe or socket.
+enum class Kind { Missing, File, Folder, Other };
+Kind GetKind(std::string_view path);
+bool Exists(std::string_view path);    // anything at all
+bool IsFile(std::string_view path);    // a regular file (through links)
+bool IsFolder(std::string_view path);  // a folder (through links)
+
+enum class EntryKind : uint8_t {
+    File,          // regular file
+    Folder,        // folder
+    LinkToFile,    // symbolic link to a regular file
+    LinkToFolder,  // symbolic link to a folder
+    Other,         // device, pipe, socket, dangling link
+};
+
+struct Entry {
+    std::string name;  // cp932, no path
+    EntryKind kind;
+};
+
+// The entries of a folder without "." and "..", sorted ascending by raw cp932 bytes
+// ("B.txt" before "a.txt", "10.png" before "9.png"). Names that cp932 cannot spell, or that hold
+// a `\`, are left out: the engine could not name them. False when the folder cannot be read.
+bool ListFolder(std::string_view folder, std::vector<Entry>& entries);
+
+// ---- Changing the tree -------------------------------------------------------------------
+
+bool CreateFolder(std::string_view path);      // one level; false when it exists
+bool CreateFolderTree(std::string_view path);  // with missing parents; true when it exists
+bool DeleteFile(std::string_view path);        // a file or a link; never a folder
+bool RemoveFolder(std::string_view path);      // an empty folder
+// Removes what the path names: a file, a link (never its target), or a folder with all it
+// holds. Links inside the tree are removed, never followed. True when nothing is left (also
+// when nothing was there); stops at the first failure.
+bool DeleteTree(std::string_view path);
+// Copies a regular file's bytes and permission bits, replacing `to` when it is a file. False
+// when both name the same file.
+bool CopyFile(std::string_view from, std::string_view to);
+// Copies everything under the folder `from` into the existing folder `to`: folders
+// recursively, files replacing files of the same name, links recreated as links (not
+// followed). Devices, pipes and sockets are skipped. False when `to` is `from` or lies inside
+// it, or at the first failure.
+bool CopyTree(std::string_view from, std::string_view to);
+// True when both exist and `path` is `folder` or lies inside it, links resolved.
+bool IsSameOrInside(std::string_view path, std::string_view folder);
+// Renames `from` to `to`, replacing a file `to` in one step, and makes the change durable.
+bool Rename(std::string_view from, std::string_view to);
+
+// ---- Well-known folders ------------------------------------------------------------------
+
+bool GetExecutablePath(std::string& enginePath);    // the running program's file
+bool GetExecutableFolder(std::string& enginePath);  // its folder, no trailing `\`
+bool GetCurrentFolder(std::string& enginePath);     // no trailing `\` (except the root)
+bool SetCurrentFolder(std::string_view path);
+
+// The Windows special folders the engines ask for and where they live here:
+//
+//   folder     stands for                   with a root R set      otherwise
+//   Documents  the user's documents         R/Documents            $XDG_DATA_HOME/tamsel/Documents
+//   AppData    the roaming app-data folder  R/AppData              $XDG_DATA_HOME/tamsel/AppData
+//   Settings   the settings (registry)      R/Settings             $XDG_CONFIG_HOME/tamsel
+//
+// R is the root given by SetSpecialFolderRoot, else $TAMSEL_HOME. $XDG_DATA_HOME defaults to
+// $HOME/.local/share and $XDG_CONFIG_HOME to $HOME/.config (a relative value is ignored, as
+// the XDG rules say).
+enum class SpecialFolder { Documents, AppData, Settings };
+// The engine path of the folder, no trailing `\`; with create, the folder and its parents are
+// made when missing. False when there is no home, the folder cannot be made, or cp932 cannot
+// spell its path.
+bool GetSpecialFolder(SpecialFolder folder, bool create, std::string& enginePath);
+// Overrides the root R (a native UTF-8 path); nullopt goes back to $TAMSEL_HOME / XDG.
+void SetSpecialFolderRoot(std::optional<std::string> nativeRoot);
+
+// ---- File times --------------------------------------------------------------------------
+
+// Local time, day of week with Sunday = 0.
+struct LocalTime {
+    int year, month, day, dayOfWeek, hour, minute, second;
+};
+enum class FileTime { Creation, Access, Write };
+// Times of a regular file. Creation is the birth time where the filesystem records one, else
+// the last write time.
+bool GetFileTime(std::string_view path, FileTime which, LocalTime& time);
+
+// ---- Test hook ---------------------------------------------------------------------------
+
+// After `bytes` more bytes have gone through Write (any handle), Write stores what is left of
+// that budget and fails, as a full disk or a crash halfway would. A negative value turns the
+// fault off. For tests only.
+void SetWriteFaultForTests(int64_t bytes);
+
+}  // namespace platform::files

@@ -1,0 +1,71 @@
+// Interface identifiers of the main system, its window and the services found through them.
+// Written in the registry form and parsed at compile time, so each value is copied once, as text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/common/interface.h"
+
+namespace iid {
+namespace detail {
+
+consteval uint32_t HexDigit(char c) {
+    if (c >= '0' && c <= '9') return static_cast<uint32_t>(c - '0');
+    if (c >= 'A' && c <= 'F') return static_cast<uint32_t>(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') return static_cast<uint32_t>(c - 'a' + 10);
+    throw "not a hexadecimal digit";  // a compile error in a consteval context
+}
+
+consteval uint32_t Hex(const char* s, std::size_t from, std::size_t count) {
+    uint32_t v = 0;
+    for (std::size_t i = 0; i < count; ++i) v = (v << 4) | HexDigit(s[from + i]);
+    return v;
+}
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+template <std::size_t N>
+consteval common::GUID Parse(const char (&s)[N]) {
+    static_assert(N == 39, "a GUID is written as {8-4-4-4-12}");
+    if (s[0] != '{' || s[9] != '-' || s[14] != '-' || s[19] != '-' || s[24] != '-' || s[37] != '}')
+        throw "malformed GUID";
+    common::GUID g{};
+    g.Data1 = Hex(s, 1, 8);
+    g.Data2 = static_cast<uint16_t>(Hex(s, 10, 4));
+    g.Data3 = static_cast<uint16_t>(Hex(s, 15, 4));
+    g.Data4[0] = static_cast<uint8_t>(Hex(s, 20, 2));
+    g.Data4[1] = static_cast<uint8_t>(Hex(s, 22, 2));
+    for (std::size_t i = 0; i < 6; ++i) g.Data4[2 + i] = static_cast<uint8_t>(Hex(s, 25 + 2 * i, 2));
+    return g;
+}
+
+}  // namespace detail
+
+// Answered by the main window.
+inline constexpr common::GUID IWinMsg = detail::Parse("{17540B16-68CB-49C0-9960-8BF5DA1E2B37}");
+inline constexpr common::GUID IShutdown = detail::Parse("{F9E568C8-0B04-4360-96F4-A1AE3C58A805}");
+inline constexpr common::GUID IWindowSetting = detail::Parse("{F66E7994-A2E7-4CA4-80E2-B96D709364DF}");
+inline constexpr common::GUID IMouseCursorConfig = detail::Parse("{D0B5F8ED-8B8C-4992-A336-1E18E2013475}");
+inline constexpr common::GUID IDisableScreensaver = detail::Parse("{CD76455F-53E4-4589-B94E-6B87172FCD76}");
+inline constexpr common::GUID IDXOption = detail::Parse("{7D53FB48-B44D-4D8A-AAD7-307EB0837501}");
+inline constexpr common::GUID IOpenWeb = detail::Parse("{A35D64B3-E0B7-4A7F-BAF8-73AFC7B2EA00}");
+
+// Answered by the main system.
+inline constexpr common::GUID IMainWindow = detail::Parse("{860DCAD5-DE1F-4B97-A27A-14FFF74A0CF5}");
+inline constexpr common::GUID ITimer = detail::Parse("{9FAE069B-74A3-4931-8CB1-5B61D62FE89A}");
+inline constexpr common::GUID IVormidIni = detail::Parse("{E9249BF2-BEB1-4881-9AF4-ACCC143780AE}");
+// The same start-up ini object under its second identifier.
+inline constexpr common::GUID IVormidIni2 = detail::Parse("{6219FD92-CC7F-44EA-85ED-C629EA0C15E8}");
+inline constexpr common::GUID ISetCallback = detail::Parse("{CE3D9012-0362-450C-8E04-BC9990DD5069}");
+inline constexpr common::GUID IGameVersion = detail::Parse("{E9642CD4-0016-4768-8631-3B719569C32E}");
+inline constexpr common::GUID IVormexPath = detail::Parse("{9103988B-00F2-4F63-8431-D3916FFC5722}");
+inline constexpr common::GUID IVM = detail::Parse("{F40C5955-DB84-4024-8A98-DFC301D75C89}");
+inline constexpr common::GUID IIDEWnd = detail::Parse("{64502E7C-721E-4B2A-B4CC-F2750CAEFEDF}");
+inline constexpr common::GUID IDebugMode = detail::Parse("{615DCC4A-BFC2-4686-885A-86F02EA206D6}");
+inline constexpr common::GUID IDebugFile = detail::Parse("{7D3CBDE4-0B1B-48CD-AFAE-DB70ED0E39E0}");
+inline constexpr common::GUID ISystemVariable = detail::Parse("{1B96F63E-7E8D-4A68-AB9B-153E59641FE4}");
+
+// Provided by the log viewer of the debugging tools, when it is attached.
+inline constexpr common::GUID IOutputLog = detail::Parse("{7CF012DE-5DC3-46C3-A20B-3CACB2786835}");
+
+}  // namespace iid

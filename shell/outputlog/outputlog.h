@@ -1,0 +1,42 @@
+// The output-log sink: the log of the debugging tools, reached through the main system while
+// its viewer is attached. The trace output writes every trace text to its default channel.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/common/interface.h"
+#include "foundation/common/interfaceptr.h"
+
+class IOutputLog : public IInterface {
+public:
+    virtual int32_t AddChannel(const char* name) = 0;
+    virtual void Write(int32_t channel, const char* text) = 0;
+    virtual void Clear(int32_t channel) = 0;
+    virtual bool SaveToFile(int32_t channel, const char* fileName) = 0;
+    virtual bool AppendSaveName(int32_t channel, const char* text) = 0;
+    virtual bool ClearSaveName(int32_t channel) = 0;
+    virtual void WriteDefault(const char* text) = 0;
+
+protected:
+    ~IOutputLog() = default;
+};
+
+namespace outputlog {
+
+// True when a sink is held. Otherwise, when the main system exists, asks it for the sink and
+// holds what it answers; an absent sink is asked for again on the next call, so a viewer
+// attached later is picked up.
+bool ConnectOutputLog();
+
+// Holds the sink with a reference of its own (the caller keeps its reference); replaces and
+// releases a different one held before. Null releases.
+void SetOutputLog(IOutputLog* sink);
+
+// Releases and forgets the sink; always true.
+bool ReleaseOutputLog();
+
+// The held sink with a reference for the caller, so it stays alive while the caller uses it
+// even if another thread releases the global one meanwhile. Empty when none is held.
+common::CInterfacePtr<IOutputLog> GetOutputLog();
+
+}  // namespace outputlog

@@ -1,0 +1,120 @@
+#include "foundation/common/trace.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/guids.h"
+#include "tests/shell/shell_fakes.h"
+
+namespace {
+
+using testing_shell::FakeIDEWnd;
+using testing_shell::FakeMainSystem;
+using testing_shell::FakeOutputLog;
+using testing_shell::ShellStateGuard;
+
+// "日本" in cp932 and in UTF-8.
+const std::string kNihonCp932 = "\x93\xFA\x96\x7B";
+const std::string kNihonUtf8 = "\xE6\x97\xA5\xE6\x9C\xAC";
+
+TEST(TraceOutput, LineReachesEveryTargetWithItsOwnLineEnds) {
+    ShellStateGuard guard;
+    FakeMainSystem mainSystem;
+    FakeIDEWnd ide(0x1a2b);
+    auto* log = new FakeOutputLog;
+    mainSystem.Answer(iid::IIDEWnd, static_cast<IIDEWnd*>(&ide));
+    mainSystem.Answer(iid::IOutputLog, static_cast<IOutputLog*>(log));
+    mainsystem::SetMainSystem(&mainSystem);
+    mainsystem::SetConsoleMode(true);
+
+    common::TraceOutputLine("abc");
+
+    EXPECT_EQ(guard.debugger, "abc\n");
+    EXPECT_EQ(guard.console, "abc\n\n");  // the console's line output adds its own line end
+    EXPECT_EQ(log->Lines(), std::vector<std::string>{"abc\n"});
+    EXPECT_EQ(ide.calls, 1) << "the IDE window's handle is asked for";
+
+    outputlog::ReleaseOutputLog();
+    log->Release();
+}
+
+TEST(TraceOutput, ConsoleOnlyInConsoleModeAndAlwaysUtf8) {
+    ShellStateGuard guard;
+    common::TraceOutput(kNihonCp932);
+    EXPECT_EQ(guard.console, "");
+    EXPECT_EQ(guard.debugger, kNihonUtf8);
+
+    mainsystem::SetConsoleMode(true);
+    common::TraceOutput(kNihonCp932);
+    EXPECT_EQ(guard.console, kNihonUtf8 + "\n");
+    EXPECT_EQ(guard.debugger, kNihonUtf8 + kNihonUtf8);
+}
+
+TEST(TraceOutput, AbsentTargetsAreSkipped) {
+    ShellStateGuard guard;
+    mainsystem::SetConsoleMode(true);
+    // No main system at all.
+    common::TraceOutput("one");
+    // A main system that answers nothing, then an IDE window without a handle.
+    FakeMainSystem mainSystem;
+    mainsystem::SetMainSystem(&mainSystem);
+    common::TraceOutput("two");
+    FakeIDEWnd ide(0);
+    mainSystem.Answer(iid::IIDEWnd, static_cast<IIDEWnd*>(&ide));
+    common::TraceOutput("three");
+    common::TraceOutput(static_cast<const char*>(nullptr));
+
+    EXPECT_EQ(guard.console, "one\ntwo\nthree\n");
+    EXPECT_EQ(guard.debugger, "onetwothree");
+    EXPECT_EQ(ide.calls, 1);
+}
+
+TEST(TraceOutput, OutputLogAttachedLaterIsPickedUp) {
+    ShellStateGuard guard;
+    FakeMainSystem mainSystem;
+    mainsystem::SetMainSystem(&mainSystem);
+    common::TraceOutput("before");
+
+    auto* log = new FakeOutputLog;
+    mainSystem.Answer(iid::IOutputLog, static_cast<IOutputLog*>(log));
+    common::TraceOutput("after");
+    common::TraceOutput("again");
+
+    EXPECT_EQ(log->Lines(), (std::vector<std::string>{"after", "again"}));
+    EXPECT_EQ(mainSystem.QueriesFor(iid::IOutputLog), 2) << "asked while absent, then kept";
+    outputlog::ReleaseOutputLog();
+    log->Release();
+}
+
+// The sink is written through a reference of the writer's own: releasing it on another thread
+// while lines are traced must not free it under a writer (ASan catches a use after free).
+TEST(TraceOutput, SinkReleasedWhileTracingStaysAlive) {
+    ShellStateGuard guard;
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&] {
+            while (!stop) common::TraceOutput("x");
+        });
+    for (int round = 0; round < 3000; ++round) {
+        auto* log = new FakeOutputLog;
+        outputlog::SetOutputLog(log);
+        log->Release();  // the global holds the only reference now
+        outputlog::ReleaseOutputLog();
+    }
+    stop = true;
+    for (auto& w : writers) w.join();
+}
+
+TEST(SendToConsole, WritesWhateverTheModeWithOneLineEnd) {
+    ShellStateGuard guard;
+    common::SendToConsole(kNihonCp932);
+    EXPECT_EQ(guard.console, kNihonUtf8 + "\n");
+    EXPECT_EQ(guard.debugger, "");
+}
+
+}  // namespace

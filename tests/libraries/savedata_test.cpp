@@ -1,0 +1,149 @@
+// The save-data service over a temporary save folder.
+#include "libraries/savedata/savedata.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+class SaveDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::path(TAMSEL_TEST_TMP) / ("savedata_" + std::string(info->name()) + "_" +
+                                             std::to_string(getpid()) + "_" + std::to_string(counter++));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        std::string folder;
+        ASSERT_TRUE(platform::files::ToEnginePath(root_.string(), folder));
+        savedata::SetSaveFolder(folder + "\\");
+        service_ = savedata::CreateSaveData();
+    }
+    void TearDown() override {
+        platform::files::SetWriteFaultForTests(-1);
+        savedata::SetSaveFolder("");
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    fs::path N(const std::string& rel) const { return root_ / fs::u8path(rel); }
+    static std::string Slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path root_;
+    common::CInterfacePtr<ISaveData> service_;
+};
+
+TEST_F(SaveDataTest, SaveLoadExistsDelete) {
+    ISaveData* s = service_.Get();
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->Exists("Volume.sav"));
+    EXPECT_TRUE(s->Save("Volume.sav", B("volume bytes")));
+    EXPECT_TRUE(s->Exists("volume.SAV"));
+    Bytes got;
+    EXPECT_TRUE(s->Load("Volume.sav", got));
+    EXPECT_EQ(got, B("volume bytes"));
+
+    EXPECT_TRUE(s->Save("Volume.sav", B("v2")));  // replaces, shorter
+    EXPECT_TRUE(s->Load("Volume.sav", got));
+    EXPECT_EQ(got, B("v2"));
+
+    EXPECT_TRUE(s->Save("Empty.sav", {}));
+    EXPECT_EQ(fs::file_size(N("Empty.sav")), 0u);
+    got = B("stale");
+    EXPECT_TRUE(s->Load("Empty.sav", got));
+    EXPECT_TRUE(got.empty());
+
+    fs::create_directories(N("Slots"));
+    EXPECT_TRUE(s->Save("Slots\\01.sav", B("slot")));
+    EXPECT_EQ(Slurp(N("Slots/01.sav")), "slot");
+    EXPECT_FALSE(s->Save("NoSuchFolder\\01.sav", B("slot")));
+    EXPECT_FALSE(s->Load("missing.sav", got));
+
+    EXPECT_TRUE(s->Delete("VOLUME.sav"));
+    EXPECT_FALSE(fs::exists(N("Volume.sav")));
+    EXPECT_TRUE(s->Delete("Volume.sav"));  // missing: nothing to do
+    EXPECT_FALSE(s->Exists("Slots"));
+    EXPECT_TRUE(s->Delete("Slots"));       // a folder is no save file
+    EXPECT_TRUE(fs::exists(N("Slots/01.sav")));
+
+    // Nothing but the saves themselves is left in the folder.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Empty.sav", "Slots"}));
+}
+
+TEST_F(SaveDataTest, FreeFunctionsShareTheService) {
+    EXPECT_TRUE(savedata::WriteSaveFile("g.sav", B("gd")));
+    EXPECT_TRUE(savedata::SaveFileExists("g.sav"));
+    Bytes got;
+    EXPECT_TRUE(service_->Load("g.sav", got));
+    EXPECT_EQ(got, B("gd"));
+    EXPECT_TRUE(savedata::ReadSaveFile("G.SAV", got));
+    EXPECT_TRUE(savedata::DeleteSaveFile("g.sav"));
+    EXPECT_FALSE(service_->Exists("g.sav"));
+}
+
+TEST_F(SaveDataTest, WithoutASaveFolderNothingHappens) {
+    savedata::SetSaveFolder("");
+    EXPECT_FALSE(savedata::IsSaveFolderSet());
+    Bytes got;
+    EXPECT_FALSE(service_->Save("a.sav", B("x")));
+    EXPECT_FALSE(service_->Load("a.sav", got));
+    EXPECT_FALSE(service_->Exists("a.sav"));
+    EXPECT_TRUE(service_->Delete("a.sav"));
+    EXPECT_TRUE(fs::is_empty(root_));
+}
+
+TEST_F(SaveDataTest, FailedSaveKeepsThePreviousSave) {
+    ASSERT_TRUE(service_->Save("Save01.sav", B("the player's progress")));
+    const Bytes bigger(4096, 0xAB);
+
+    // The write breaks off halfway through, as a full disk or a crash would leave it.
+    platform::files::SetWriteFaultForTests(1000);
+    EXPECT_FALSE(service_->Save("Save01.sav", bigger));
+    platform::files::SetWriteFaultForTests(-1);
+
+    Bytes got;
+    ASSERT_TRUE(service_->Load("Save01.sav", got));
+    EXPECT_EQ(got, B("the player's progress"));
+    EXPECT_FALSE(fs::exists(N("Save01.sav.tamsel-tmp")));
+
+    // A half-written temporary left by a crash does not disturb the next save.
+    std::ofstream(N("Save01.sav.tamsel-tmp"), std::ios::binary) << "half";
+    EXPECT_TRUE(service_->Save("Save01.sav", bigger));
+    ASSERT_TRUE(service_->Load("Save01.sav", got));
+    EXPECT_EQ(got, bigger);
+    EXPECT_FALSE(fs::exists(N("Save01.sav.tamsel-tmp")));
+}
+
+TEST(SaveDataObject, CountedAndOwnedByItsPointer) {
+    auto p = savedata::CreateSaveData();
+    ASSERT_TRUE(p.IsValid());
+    auto* counted = static_cast<savedata::CSaveData*>(p.Get());
+    EXPECT_EQ(counted->RefCount(), 1);
+    common::CInterfacePtr<ISaveData> second = p;
+    EXPECT_EQ(counted->RefCount(), 2);
+    second.Reset();
+    EXPECT_EQ(counted->RefCount(), 1);
+}
+
+}  // namespace
