@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 namespace common {
 
@@ -40,33 +41,14 @@ namespace detail {
 struct EmptyClass {};
 }  // namespace detail
 
-// Count first; Release hands the new count to Notify, which decides about freeing.
+// Count first; Release hands the new count to Notify, which decides about freeing. I is an
+// interface, whose AddRef/Release these implement, or detail::EmptyClass for a class that
+// exposes none: there they are plain members.
 template <class I>
 class NotifyRefCounter : public I {
-public:
-    int32_t AddRef() override { return m_count.fetch_add(1, std::memory_order_relaxed) + 1; }
-    int32_t Release() override {
-        int32_t n = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        Notify(n);
-        return n;
-    }
-    virtual void Notify(int32_t newCount) = 0;
-    virtual ~NotifyRefCounter() = default;
+    static_assert(std::is_same_v<I, detail::EmptyClass> || std::is_base_of_v<IInterface, I>,
+                  "counted classes implement an interface or none at all");
 
-    int32_t RefCount() const { return m_count.load(std::memory_order_relaxed); }
-
-protected:
-    NotifyRefCounter() = default;
-    NotifyRefCounter(const NotifyRefCounter&) : I() {}
-    NotifyRefCounter& operator=(const NotifyRefCounter&) { return *this; }
-
-private:
-    std::atomic<int32_t> m_count{1};
-};
-
-// Counter for a class that exposes no interface: AddRef/Release are plain members.
-template <>
-class NotifyRefCounter<detail::EmptyClass> {
 public:
     int32_t AddRef() { return m_count.fetch_add(1, std::memory_order_relaxed) + 1; }
     int32_t Release() {
@@ -81,7 +63,7 @@ public:
 
 protected:
     NotifyRefCounter() = default;
-    NotifyRefCounter(const NotifyRefCounter&) {}
+    NotifyRefCounter(const NotifyRefCounter&) : I() {}
     NotifyRefCounter& operator=(const NotifyRefCounter&) { return *this; }
 
 private:

@@ -28,6 +28,24 @@ bool IsDriveRoot(const std::string& s) {
            s[2] == '\\';
 }
 
+// The user's folder of that kind (made when missing), or the game folder where there is none;
+// without a trailing backslash.
+void SetToUserFolder(CFilePath& path, platform::files::SpecialFolder which) {
+    std::string folder;
+    path = platform::files::GetSpecialFolder(which, true, folder) ? folder : mainsystem::GameFolder();
+    path.RemoveBackslash();
+}
+
+// <game folder>\DebugData\<leaf>.
+void SetToDebugFolder(CFilePath& path, const char* leaf) {
+    path = mainsystem::GameFolder();
+    path.RemoveBackslash();
+    path.AddBackslash();
+    path += "DebugData";
+    path.AddBackslash();
+    path += leaf;
+}
+
 }  // namespace
 
 void CFilePath::SetModuleFilePath() {
@@ -36,39 +54,13 @@ void CFilePath::SetModuleFilePath() {
     RemoveBackslash();
 }
 
-void CFilePath::SetMyDocumentsFolder() {
-    std::string folder;
-    m_path = platform::files::GetSpecialFolder(platform::files::SpecialFolder::Documents, true, folder)
-                 ? folder
-                 : mainsystem::GameFolder();
-    RemoveBackslash();
-}
+void CFilePath::SetMyDocumentsFolder() { SetToUserFolder(*this, platform::files::SpecialFolder::Documents); }
 
-void CFilePath::SetAppDataFolder() {
-    std::string folder;
-    m_path = platform::files::GetSpecialFolder(platform::files::SpecialFolder::AppData, true, folder)
-                 ? folder
-                 : mainsystem::GameFolder();
-    RemoveBackslash();
-}
+void CFilePath::SetAppDataFolder() { SetToUserFolder(*this, platform::files::SpecialFolder::AppData); }
 
-void CFilePath::SetDebugFirstFolder() {
-    m_path = mainsystem::GameFolder();
-    RemoveBackslash();
-    AddBackslash();
-    m_path += "DebugData";
-    AddBackslash();
-    m_path += "01_First";
-}
+void CFilePath::SetDebugFirstFolder() { SetToDebugFolder(*this, "01_First"); }
 
-void CFilePath::SetDebugLastFolder() {
-    m_path = mainsystem::GameFolder();
-    RemoveBackslash();
-    AddBackslash();
-    m_path += "DebugData";
-    AddBackslash();
-    m_path += "02_Last";
-}
+void CFilePath::SetDebugLastFolder() { SetToDebugFolder(*this, "02_Last"); }
 
 int CFilePath::FindLastBackslash() const {
     int found = -1;

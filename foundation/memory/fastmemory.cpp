@@ -12,25 +12,31 @@
 
 namespace memory {
 
+namespace {
+
+// The hand-over behind every move of both arrays: to frees its own block and takes from's
+// buffer, size and capacity; from is left empty. Moving onto itself changes nothing.
+template <class Array>
+void TakeBlock(Array& to, Array& from) noexcept {
+    if (&from == &to) return;
+    std::free(to.buffer);
+    to.buffer = from.buffer;
+    to.size = from.size;
+    to.capacity = from.capacity;
+    from.buffer = nullptr;
+    from.size = from.capacity = 0;
+}
+
+}  // namespace
+
 // ---- CFastIntVector ----
 
 CFastIntVector::~CFastIntVector() { std::free(buffer); }
 
-CFastIntVector::CFastIntVector(CFastIntVector&& other) noexcept
-    : buffer(other.buffer), size(other.size), capacity(other.capacity) {
-    other.buffer = nullptr;
-    other.size = other.capacity = 0;
-}
+CFastIntVector::CFastIntVector(CFastIntVector&& other) noexcept { TakeBlock(*this, other); }
 
 CFastIntVector& CFastIntVector::operator=(CFastIntVector&& other) noexcept {
-    if (&other != this) {
-        std::free(buffer);
-        buffer = other.buffer;
-        size = other.size;
-        capacity = other.capacity;
-        other.buffer = nullptr;
-        other.size = other.capacity = 0;
-    }
+    TakeBlock(*this, other);
     return *this;
 }
 
@@ -80,15 +86,7 @@ bool CFastMemory::Resize(uint32_t n) {
     return true;
 }
 
-void CFastMemory::MoveAssign(CFastMemory& other) {
-    if (&other == this) return;
-    std::free(buffer);
-    buffer = other.buffer;
-    size = other.size;
-    capacity = other.capacity;
-    other.buffer = nullptr;
-    other.size = other.capacity = 0;
-}
+void CFastMemory::MoveAssign(CFastMemory& other) { TakeBlock(*this, other); }
 
 // ---- processor and process ----
 

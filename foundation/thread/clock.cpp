@@ -30,6 +30,13 @@ TimerPeriodState& TimerPeriod() {
     return *state;
 }
 
+// Ends the period in force, if any. The caller holds s.section.
+void EndHeldPeriod(TimerPeriodState& s) {
+    if (!s.active) return;
+    platform::EndTimerPeriod(s.period);
+    s.active = false;
+}
+
 }  // namespace
 
 uint32_t GetMonotonicTime() {
@@ -49,10 +56,7 @@ uint32_t GetMonotonicTime() {
 bool SetTimerResolution() {
     TimerPeriodState& s = TimerPeriod();
     thread::CCriticalLock lock(s.section);
-    if (s.active) {
-        platform::EndTimerPeriod(s.period);
-        s.active = false;
-    }
+    EndHeldPeriod(s);
     uint32_t minimum = 0;
     if (platform::GetTimerMinimumPeriod(&minimum) && platform::BeginTimerPeriod(minimum)) {
         s.period = minimum;
@@ -64,9 +68,7 @@ bool SetTimerResolution() {
 void EndTimerResolution() {
     TimerPeriodState& s = TimerPeriod();
     thread::CCriticalLock lock(s.section);
-    if (!s.active) return;
-    platform::EndTimerPeriod(s.period);
-    s.active = false;
+    EndHeldPeriod(s);
 }
 
 uint64_t GetPerformanceCounter() { return platform::GetPerformanceCounter(); }

@@ -1,10 +1,30 @@
 #include "foundation/thread/thread.h"
 
+#include <optional>
+
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/thread.h"
 
 namespace thread {
+
+namespace {
+
+// What a wait on a process says about the outcome: true once it exited, false when it can no
+// longer be watched, nothing while it runs.
+std::optional<bool> Outcome(platform::ProcessHandle::Status status) {
+    switch (status) {
+    case platform::ProcessHandle::Status::Exited:
+        return true;
+    case platform::ProcessHandle::Status::Failed:
+        return false;
+    case platform::ProcessHandle::Status::Running:
+        break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 CThread::CThread() = default;
 
@@ -47,23 +67,9 @@ bool WaitForProcessExit(uint32_t processId) {
     platform::ProcessHandle process;
     if (!process.Open(processId)) return true;
     for (;;) {
-        switch (process.Wait(0)) {
-        case platform::ProcessHandle::Status::Exited:
-            return true;
-        case platform::ProcessHandle::Status::Failed:
-            return false;
-        case platform::ProcessHandle::Status::Running:
-            break;
-        }
+        if (auto ended = Outcome(process.Wait(0))) return *ended;
         if (platform::PumpOneMessage()) continue;
-        switch (process.Wait(kRestMs)) {
-        case platform::ProcessHandle::Status::Exited:
-            return true;
-        case platform::ProcessHandle::Status::Failed:
-            return false;
-        case platform::ProcessHandle::Status::Running:
-            break;
-        }
+        if (auto ended = Outcome(process.Wait(kRestMs))) return *ended;
     }
 }
 

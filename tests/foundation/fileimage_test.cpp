@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/common/memory.h"
+#include "tests/support/paramname.h"
 
 using fileimage::CFileImageAnalyser;
 using fileimage::CFileImageBitAnalyser;
@@ -172,13 +173,7 @@ TEST_P(AnalyserReads, ResultCursorAndOutput) {
     EXPECT_EQ(value, c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AnalyserReads, testing::ValuesIn(kReadCases),
-                         [](const testing::TestParamInfo<ReadCase>& i) {
-                             std::string n = i.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, AnalyserReads, testing::ValuesIn(kReadCases), testsupport::ByName());
 
 TEST(Analyser, ThreeByteRemainderStillReadsBytes) {
     const Bytes d{9, 1, 2, 3};
@@ -350,13 +345,7 @@ TEST_P(BitAnalyserReads, ResultPositionAndOutput) {
     EXPECT_EQ(value, c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BitAnalyserReads, testing::ValuesIn(kBitCases),
-                         [](const testing::TestParamInfo<BitCase>& i) {
-                             std::string n = i.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, BitAnalyserReads, testing::ValuesIn(kBitCases), testsupport::ByName());
 
 // ---------------------------------------------------------------------------------------------
 // Writers
@@ -396,13 +385,7 @@ TEST_P(MakerWrites, Bytes) {
     EXPECT_EQ(Hex(m.GetData()), Hex(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MakerWrites, testing::ValuesIn(kWriteCases),
-                         [](const testing::TestParamInfo<WriteCase>& i) {
-                             std::string n = i.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, MakerWrites, testing::ValuesIn(kWriteCases), testsupport::ByName());
 
 struct BitWriteCase {
     const char* name;
@@ -450,13 +433,7 @@ TEST_P(BitMakerWrites, BytesAndFill) {
     EXPECT_EQ(m.GetBitFill(), GetParam().fill);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BitMakerWrites, testing::ValuesIn(kBitWriteCases),
-                         [](const testing::TestParamInfo<BitWriteCase>& i) {
-                             std::string n = i.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, BitMakerWrites, testing::ValuesIn(kBitWriteCases), testsupport::ByName());
 
 TEST(BitMaker, ReadsBackWhatItWrote) {
     // A random mix of bit fields and whole values, read back field by field.

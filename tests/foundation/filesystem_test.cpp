@@ -5,14 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "shell/mainsystem/processwide.h"
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 using filesystem::CFile;
@@ -24,15 +23,10 @@ const std::string kHyo = "\x95\x5C";  // 表: its second byte is 0x5C
 const std::string kHyoUtf8 = "\xE8\xA1\xA8";
 
 // A temporary game folder for each test.
-class FileSystemTest : public ::testing::Test {
+class FileSystemTest : public testsupport::TempDirTest {
 protected:
+    FileSystemTest() : TempDirTest("filesystem") {}
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::path(TAMSEL_TEST_TMP) / ("filesystem_" + std::string(info->name()) + "_" +
-                                             std::to_string(getpid()) + "_" + std::to_string(counter++));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
         ASSERT_TRUE(platform::files::ToEnginePath(root_.string(), game_));
         savedGameFolder_ = mainsystem::GameFolder();
         mainsystem::SetGameFolder(game_);
@@ -41,22 +35,10 @@ protected:
         mainsystem::SetGameFolder(savedGameFolder_);
         platform::files::SetSpecialFolderRoot(std::nullopt);
         platform::files::SetWriteFaultForTests(-1);
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
 
     std::string E(const std::string& rel) const { return game_ + "\\" + rel; }
-    fs::path N(const std::string& rel) const { return root_ / fs::u8path(rel); }
-    void Touch(const std::string& rel, const std::string& text = "x") {
-        fs::create_directories(N(rel).parent_path());
-        std::ofstream(N(rel), std::ios::binary) << text;
-    }
-    static std::string Slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
 
-    fs::path root_;
     std::string game_;
     std::string savedGameFolder_;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/wembly/inflate.h"
+#include "tests/support/paramname.h"
 
 namespace {
 
@@ -92,10 +93,8 @@ TEST_P(ZlibRoundTrip, UnpacksToTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ZlibRoundTrip, testing::ValuesIn(AllModeCases()),
                          [](const testing::TestParamInfo<ModeCase>& i) {
-                             std::string n = "mode" + std::to_string(i.param.mode) + "_" + i.param.input->name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
+                             return testsupport::TestName("mode" + std::to_string(i.param.mode) + "_" +
+                                                          i.param.input->name);
                          });
 
 TEST(ZlibCompressor, ModesMapToLevelsAndOthersGiveNothing) {
@@ -217,10 +216,8 @@ TEST_P(ZlibDecompress, SucceedsOnlyForAnIntactStreamOfTheExactSize) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ZlibDecompress, testing::ValuesIn(AllInflateCases()),
                          [](const testing::TestParamInfo<InflateCase>& i) {
-                             std::string n = std::string(i.param.inflater->name) + "_" + i.param.stream.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
+                             return testsupport::TestName(std::string(i.param.inflater->name) + "_" +
+                                                          i.param.stream.name);
                          });
 
 TEST(ZlibDecompressor, OneObjectServesSeveralThreadsAtOnce) {

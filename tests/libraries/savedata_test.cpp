@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -21,15 +21,10 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-class SaveDataTest : public ::testing::Test {
+class SaveDataTest : public testsupport::TempDirTest {
 protected:
+    SaveDataTest() : TempDirTest("savedata") {}
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::path(TAMSEL_TEST_TMP) / ("savedata_" + std::string(info->name()) + "_" +
-                                             std::to_string(getpid()) + "_" + std::to_string(counter++));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
         std::string folder;
         ASSERT_TRUE(platform::files::ToEnginePath(root_.string(), folder));
         savedata::SetSaveFolder(folder + "\\");
@@ -38,16 +33,8 @@ protected:
     void TearDown() override {
         platform::files::SetWriteFaultForTests(-1);
         savedata::SetSaveFolder("");
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    fs::path N(const std::string& rel) const { return root_ / fs::u8path(rel); }
-    static std::string Slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path root_;
     common::CInterfacePtr<ISaveData> service_;
 };
 

@@ -7,14 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 namespace pf = platform::files;
@@ -31,40 +31,18 @@ const std::string kDiCp932 = "\x83\x61";        // ヂ, cp932 0x83 0x61: the sam
 const std::string kFwAbcUtf8 = "\xEF\xBC\xA1\xEF\xBD\x82\xEF\xBD\x83";  // Ａｂｃ
 const std::string kFwAbcOtherCaseCp932 = "\x82\x81\x82\x61\x82\x62";    // ａＢＣ
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public testsupport::TempDirTest {
 protected:
-    void SetUp() override {
-        static std::atomic<int> counter{0};
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::path(TAMSEL_TEST_TMP) / ("files_" + std::string(info->name()) + "_" +
-                                             std::to_string(getpid()) + "_" + std::to_string(counter++));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        ASSERT_TRUE(pf::ToEnginePath(root_.string(), eroot_));
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    FilesTest() : TempDirTest("files") {}
+    void SetUp() override { ASSERT_TRUE(pf::ToEnginePath(root_.string(), eroot_)); }
 
     // Engine path of a name below the root (name in cp932, `\` separated).
     std::string E(const std::string& rel) const { return eroot_ + "\\" + rel; }
-    fs::path N(const std::string& rel) const { return root_ / fs::u8path(rel); }
     static std::string Backslashed(std::string s) {
         std::replace(s.begin(), s.end(), '/', '\\');
         return s;
     }
 
-    void Touch(const std::string& rel, const std::string& text = "x") {
-        fs::create_directories(N(rel).parent_path());
-        std::ofstream(N(rel), std::ios::binary) << text;
-    }
-    static std::string Slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    fs::path root_;
     std::string eroot_;
 };
 
