@@ -22,3 +22,19 @@ function(tamsel_tests name dir)
   target_compile_definitions(${name}_tests PRIVATE TAMSEL_TEST_TMP="${PROJECT_BINARY_DIR}/test-tmp")
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# Assembles compiled-script text into an .okb at build time with okbasm; <target> builds after it.
+# Extra arguments are okbasm options (e.g. --compress stored, --magic OK3) for malformed variants.
+function(tamsel_assemble target source output)
+  get_filename_component(_dir ${output} DIRECTORY)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
+    COMMAND $<TARGET_FILE:okbasm> ${ARGN} ${source} -o ${output}
+    DEPENDS okbasm ${source}
+    COMMENT "Assembling ${output}"
+    VERBATIM)
+  file(RELATIVE_PATH _rel ${PROJECT_BINARY_DIR} ${output})
+  string(MAKE_C_IDENTIFIER "okb_${target}_${_rel}" _name)
+  add_custom_target(${_name} DEPENDS ${output})
+  add_dependencies(${target} ${_name})
+endfunction()

@@ -1,0 +1,86 @@
+// Seeds for heapimage_fuzz: heap images written by the heap itself over the fuzz target's
+// script: an empty heap, globals with strings, a local page and delegates with empty slots.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/vm/support/miniscript.h"
+#include "vm/codemodel.h"
+#include "vm/pages/delegatepage.h"
+#include "vm/pages/funcpage.h"
+#include "vm/pages/globalpage.h"
+#include "vm/pages/imagestream.h"
+#include "vm/pages/pageheap.h"
+
+namespace {
+
+class CHost : public vormelvm::IPageHeapHost {
+public:
+    int32_t GetCurrentLocalPage() override { return current; }
+    int32_t current = -1;
+};
+
+void Write(const std::string& dir, const std::string& name, const vormelvm::CPageHeap& heap) {
+    vormelvm::CImageStream w;
+    if (!heap.SaveImage(w)) {
+        std::fprintf(stderr, "cannot save %s\n", name.c_str());
+        std::exit(1);
+    }
+    const std::vector<uint8_t> bytes = w.GetWritten();
+    const std::string path = dir + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    vormelvm::CCodeModel model;
+    if (!minis::Load(model, minis::PageTestScript())) return 1;
+    CHost host;
+    vormelvm::CPageHeap heap;
+    heap.SetCodeModel(&model);
+    heap.SetHost(&host);
+
+    Write(dir, "empty", heap);
+
+    const int32_t global = heap.NewGlobalPage();
+    vormelvm::CVarListPage::InitVarList(model.GetGlobals(), heap.GetGlobalPage(global)->Data(), heap);
+    const int32_t text = heap.NewStringPage("\x82\xA0 global text");
+    heap.WritePageWord(global, 0, 7);
+    heap.WritePageWord(global, 1, text);
+    Write(dir, "globals", heap);
+
+    const int32_t gone = heap.NewStringPage("released");
+    const int32_t local = heap.NewFuncPage(model.GetFunction(model.FindFunctionNumber("f")));
+    const int32_t localText = heap.NewStringPage("local");
+    heap.WritePageWord(local, 1, localText);
+    const int32_t delegate = heap.NewDelegatePage();
+    heap.WritePageWord(global, 2, delegate);
+    host.current = local;
+    vormelvm::CDelegatePage* d = heap.GetDelegatePage(delegate);
+    d->Add(text, model.FindFunctionNumber("g"));
+    d->Add(local, model.FindFunctionNumber("h"));
+    d->BeginCall();
+    heap.ReleasePage(gone);
+    Write(dir, "locals-and-delegates", heap);
+
+    // A reference global (page and index) and an optional local with its value.
+    const int32_t other = heap.NewFuncPage(model.GetFunction(model.FindFunctionNumber("h")));
+    heap.WritePageWord(global, 4, local);
+    heap.WritePageWord(global, 5, 1);
+    heap.AddPageRef(local);
+    heap.WritePageWord(other, 2, heap.NewStringPage("optional"));
+    heap.WritePageWord(other, 3, 0);
+    Write(dir, "references", heap);
+    return 0;
+}

@@ -1,0 +1,75 @@
+// Seeds for okb_fuzz: small valid compiled scripts that use every chunk, each once as a whole
+// file and once as the bare body that the target packs itself.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/vm/okbbuilder.h"
+
+using namespace okbtest;
+
+namespace {
+
+std::vector<std::vector<uint8_t>> Seeds() {
+    std::vector<COkbBody> bodies;
+
+    CCodeBytes code;
+    code.Op(97, {0}).Op(0, {1}).Op(0, {2}).Op(9).Op(1).Op(126, {0}).Op(47);
+    const uint32_t second = code.Here();
+    code.Op(97, {1}).Op(89, {0}).Op(96, {1}).Op(47).Op(98);
+
+    TFunc main = IntFunc("main", 0);
+    TFunc f = IntFunc("f", second, 2);
+    f.variables.push_back(TVar{"local", T(79, {T(12)})});
+    COkbBody full;
+    full.Vers()
+        .Code(code.bytes)
+        .Msg1({"hello", "\x82\xA0"})
+        .Func({main, f, IntFunc("f", second, 1)})
+        .Delg({TFunc{0, "D", T(10), 1, {TVar{"x", T(10)}}, 0, 0}})
+        .Strt({TStruct{"S", {{1, 2}}, -1, -1, {TVar{"m", T(11), true, 0, 1.5f}, TVar{"s", T(12), true, 0, 0, "d"}}}})
+        .Glob({{"g", "g", TN(13, 0), -1}, {"h", "h", T(86, {T(10)}), 0}})
+        .Objg({"grp"})
+        .Enum({"E"})
+        .Str0({"a", "b"})
+        .Swi0({TSwitch{2, -1, {{1, 0}, {2, second}}}, TSwitch{4, 0, {{0, 0}, {1, second}}}})
+        .Hll0({THll{"system", {THllFunc{"Exit", T(0), {T(10)}}}}})
+        .Main(0)
+        .Gver(101);
+    bodies.push_back(full);
+
+    COkbBody minimal;
+    minimal.Vers().Main(0);
+    bodies.push_back(minimal);
+
+    COkbBody types;
+    types.Glob({{"a", "a", T(79, {T(79, {T(82, {T(10)})})}), -1}, {"o", "o", T(87, {T(86, {T(10)})}), -1}});
+    bodies.push_back(types);
+
+    std::vector<std::vector<uint8_t>> seeds;
+    for (const COkbBody& body : bodies) {
+        seeds.push_back(PackOkb(body));
+        seeds.push_back(body.bytes);
+    }
+    return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const auto seeds = Seeds();
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        const std::string path = std::string(argv[1]) + "/seed-" + std::to_string(i);
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file || std::fwrite(seeds[i].data(), 1, seeds[i].size(), file) != seeds[i].size() ||
+            std::fclose(file) != 0) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

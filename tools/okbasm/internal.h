@@ -1,0 +1,13 @@
+// Pieces shared between the parser, the printer and the disassembler.
+#pragma once
+
+#include <string_view>
+
+#include "tools/okbasm/program.h"
+
+namespace okbasm {
+
+// True when the type text parses, against the declarations of `program`, to exactly `type`.
+bool TypeTextMeans(std::string_view typeText, const SProgram& program, const CObjType& type);
+
+}  // namespace okbasm

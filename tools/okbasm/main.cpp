@@ -1,0 +1,172 @@
+// okbasm: assembles the compiled-script text format into a .okb file, or disassembles one.
+//   okbasm [options] input.s -o output.okb
+//   okbasm -d input.okb [-o output.s]
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/okbasm/okbasm.h"
+
+namespace {
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: okbasm [options] input.s -o output.okb\n"
+                 "       okbasm -d input.okb [-o output.s]\n"
+                 "options (they override the directives of the source):\n"
+                 "  --compress default|fast|best|stored|none\n"
+                 "  --magic TEXT        the 4 header bytes (shorter texts are padded with NUL)\n"
+                 "  --word4 N           the header word at offset 4\n"
+                 "  --unpacked N        the declared unpacked size\n"
+                 "  --packed N          the declared packed size\n"
+                 "  --trailing HEX      bytes after the packed stream\n"
+                 "  --vers N|none       the VERS chunk\n");
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteFile(const std::string& path, const void* data, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return static_cast<bool>(out);
+}
+
+bool ParseNumber(const char* s, uint32_t& v) {
+    char* end = nullptr;
+    const long long n = std::strtoll(s, &end, 0);
+    if (!*s || *end || n < INT32_MIN || n > static_cast<long long>(UINT32_MAX)) return false;
+    v = static_cast<uint32_t>(n);
+    return true;
+}
+
+bool ParseHex(const char* s, std::vector<uint8_t>& out) {
+    const size_t n = std::strlen(s);
+    if (n % 2) return false;
+    for (size_t i = 0; i < n; i += 2) {
+        char pair[3] = {s[i], s[i + 1], 0};
+        char* end = nullptr;
+        const unsigned long b = std::strtoul(pair, &end, 16);
+        if (*end) return false;
+        out.push_back(static_cast<uint8_t>(b));
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool disassemble = false;
+    std::string input, output;
+    okbasm::SAssembleOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "okbasm: %s needs a value\n", arg.c_str());
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        auto bad = [&](const char* v) {
+            std::fprintf(stderr, "okbasm: bad value '%s' for %s\n", v, arg.c_str());
+            std::exit(2);
+        };
+        uint32_t n = 0;
+        if (arg == "-d") {
+            disassemble = true;
+        } else if (arg == "-o") {
+            output = value();
+        } else if (arg == "--compress") {
+            const char* v = value();
+            auto mode = okbasm::FindCompression(v);
+            if (!mode) bad(v);
+            options.compression = *mode;
+        } else if (arg == "--magic") {
+            const char* v = value();
+            if (std::strlen(v) > 4) bad(v);
+            std::array<uint8_t, 4> magic{};
+            std::memcpy(magic.data(), v, std::strlen(v));
+            options.magic = magic;
+        } else if (arg == "--word4" || arg == "--unpacked" || arg == "--packed") {
+            const char* v = value();
+            if (!ParseNumber(v, n)) bad(v);
+            (arg == "--word4" ? options.word4 : arg == "--unpacked" ? options.unpackedSize : options.packedSize) = n;
+        } else if (arg == "--trailing") {
+            const char* v = value();
+            std::vector<uint8_t> bytes;
+            if (!ParseHex(v, bytes)) bad(v);
+            options.trailing = bytes;
+        } else if (arg == "--vers") {
+            const char* v = value();
+            if (std::strcmp(v, "none") == 0) options.version = std::optional<uint32_t>();
+            else if (ParseNumber(v, n)) options.version = std::optional<uint32_t>(n);
+            else bad(v);
+        } else if (arg == "-h" || arg == "--help") {
+            Usage();
+            return 0;
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::fprintf(stderr, "okbasm: unknown option %s\n", arg.c_str());
+            Usage();
+            return 2;
+        } else if (input.empty()) {
+            input = arg;
+        } else {
+            std::fprintf(stderr, "okbasm: more than one input\n");
+            return 2;
+        }
+    }
+    if (input.empty() || (!disassemble && output.empty())) {
+        Usage();
+        return 2;
+    }
+
+    std::vector<uint8_t> in;
+    if (!ReadFile(input, in)) {
+        std::fprintf(stderr, "okbasm: cannot read %s\n", input.c_str());
+        return 1;
+    }
+
+    if (disassemble) {
+        std::string text, error;
+        if (!okbasm::Disassemble(in.data(), in.size(), text, error, input)) {
+            std::fprintf(stderr, "okbasm: %s: %s\n", input.c_str(), error.c_str());
+            return 1;
+        }
+        if (output.empty()) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            return 0;
+        }
+        if (!WriteFile(output, text.data(), text.size())) {
+            std::fprintf(stderr, "okbasm: cannot write %s\n", output.c_str());
+            return 1;
+        }
+        return 0;
+    }
+
+    std::vector<uint8_t> bytes;
+    std::vector<okbasm::SDiagnostic> errors;
+    const std::string source(in.begin(), in.end());
+    if (!okbasm::Assemble(source, bytes, errors, options)) {
+        const std::string text = okbasm::FormatDiagnostics(errors, input);
+        std::fputs(text.c_str(), stderr);
+        return 1;
+    }
+    if (!WriteFile(output, bytes.data(), bytes.size())) {
+        std::fprintf(stderr, "okbasm: cannot write %s\n", output.c_str());
+        std::remove(output.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,672 @@
+#include "vm/codemodel.h"
+
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <vector>
+#include <new>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
+#include "foundation/common/formatconstants.h"
+#include "foundation/common/trace.h"
+#include "foundation/fileimage/fileimage.h"
+#include "foundation/filesystem/filesystem.h"
+#include "foundation/wembly/zlibcodec.h"
+#include "shell/usernotice/usernotice.h"
+
+namespace vormelvm {
+namespace {
+
+// Every live code model, newest last: the process-wide one is the newest, and a short-lived model
+// (a tool reading a second file) hands the pointer back to the one before it when it goes.
+std::mutex g_modelsLock;
+std::vector<CCodeModel*> g_models;
+
+// File header: "OK2", one skipped byte, a zero word, unpacked size, packed size.
+constexpr size_t kHeaderSize = 16;
+// Deflate cannot expand beyond about 1032:1; a declared body larger than the packed bytes could
+// ever inflate to is refused before its buffer is made. The slack covers the zlib header and
+// checksum and tiny streams.
+constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kInflateSlack = 1024;
+
+// Least bytes each stored record can take, so that a count the remaining bytes cannot hold is
+// refused before anything is allocated for it.
+constexpr size_t kMinTypeBytes = 12;                        // code, number, count
+constexpr size_t kMinVariableBytes = 1 + 1 + kMinTypeBytes + 4;  // names, type, has default
+constexpr size_t kMinGlobalBytes = 1 + 1 + kMinTypeBytes + 4;    // names, type, group
+constexpr size_t kMinFunctionBytes = 4 + 1 + kMinTypeBytes + 4 + 4 + 4 + 4;
+constexpr size_t kMinDelegateBytes = 1 + kMinTypeBytes + 4 + 4;
+constexpr size_t kMinStructBytes = 1 + 4 + 4 + 4 + 4;
+constexpr size_t kMinLibraryBytes = 1 + 4;
+constexpr size_t kMinLibraryFunctionBytes = 1 + kMinTypeBytes + 4;
+constexpr size_t kMinArgumentBytes = 1 + kMinTypeBytes;
+constexpr size_t kMinSwitchBytes = 4 + 4 + 4;
+constexpr size_t kMinCaseBytes = 8;
+constexpr size_t kMinStringBytes = 1;
+constexpr size_t kMinMessageBytes = 4;
+constexpr size_t kMinPairBytes = 8;
+
+bool Fits(uint64_t count, size_t recordBytes, const fileimage::CFileImageAnalyser& reader) {
+    return count <= reader.GetRemaining() / recordBytes;
+}
+
+// The runner's messages are written here in UTF-8 and shown in cp932.
+std::string Sjis(const char* utf8) {
+    std::string out;
+    common::ConvertUtf8ToSjis(out, utf8);
+    return out;
+}
+
+bool ReadVariable(fileimage::CFileImageAnalyser& reader, SVariableInfo& variable) {
+    uint32_t hasDefault = 0;
+    if (!reader.ReadString(variable.name) || !reader.ReadString(variable.secondName) ||
+        !variable.type.ReadFromCode(reader) || !reader.ReadUInt32(hasDefault)) {
+        return false;
+    }
+    variable.hasDefault = hasDefault != 0;
+    if (!variable.hasDefault) return true;
+    switch (variable.type.GetCode()) {
+    case kTypeInt:
+    case kTypeBool:
+    case kTypeEnum:
+        return reader.ReadInt32(variable.defaultInt);
+    case kTypeFloat:
+        return reader.ReadFloat(variable.defaultFloat);
+    case kTypeString:
+        return reader.ReadString(variable.defaultString);
+    default:
+        return true;  // other codes store no default even when the flag is set
+    }
+}
+
+bool ReadVariables(fileimage::CFileImageAnalyser& reader, int32_t count, std::vector<SVariableInfo>& out) {
+    out.clear();
+    if (count < 0 || !Fits(static_cast<uint64_t>(count), kMinVariableBytes, reader)) return false;
+    out.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        out.emplace_back();
+        if (!ReadVariable(reader, out.back())) return false;
+    }
+    return true;
+}
+
+// Function and delegate records share everything but address, flag and CRC.
+bool ReadFunctionRecord(fileimage::CFileImageAnalyser& reader, SFunctionInfo& function, bool isDelegate) {
+    uint32_t address = 0;
+    uint32_t flag = 0;
+    if (!isDelegate && !reader.ReadUInt32(address)) return false;
+    function.address = static_cast<int32_t>(address);
+    if (!reader.ReadString(function.name) || !function.returnType.ReadFromCode(reader) ||
+        !reader.ReadInt32(function.parameterWords) || !reader.ReadInt32(function.variableCount)) {
+        return false;
+    }
+    if (!isDelegate && (!reader.ReadUInt32(flag) || !reader.ReadUInt32(function.crc))) return false;
+    function.flag = flag != 0;
+    return ReadVariables(reader, function.variableCount, function.variables);
+}
+
+}  // namespace
+
+// ---- switch tables -------------------------------------------------------------------------
+
+bool SSwitchTable::BuildStringCases(const std::vector<int32_t>& stringOffsets, const std::vector<char>& stringBytes) {
+    stringCases.clear();
+    for (const auto& [value, address] : caseOrder) {
+        if (stringBytes.empty() || static_cast<uint32_t>(value) >= stringOffsets.size()) return false;
+        const size_t offset = static_cast<size_t>(stringOffsets[static_cast<size_t>(value)]);
+        const char* text = stringBytes.data() + offset;
+        stringCases.insert_or_assign(std::string(text), address);
+    }
+    return true;
+}
+
+bool SSwitchTable::FindString(std::string_view text, int32_t& address) const {
+    if (caseType != kStringCases) return false;
+    auto it = stringCases.find(text);
+    address = it != stringCases.end() ? it->second : defaultAddress;
+    return address != -1;
+}
+
+bool SSwitchTable::FindInt(int32_t value, int32_t& address) const {
+    auto it = intCases.find(value);
+    address = it != intCases.end() ? it->second : defaultAddress;
+    return address != -1;
+}
+
+// ---- code model ----------------------------------------------------------------------------
+
+CCodeModel::CCodeModel() {
+    std::lock_guard lk(g_modelsLock);
+    g_models.push_back(this);
+}
+
+CCodeModel::~CCodeModel() {
+    std::lock_guard lk(g_modelsLock);
+    std::erase(g_models, this);
+}
+
+CCodeModel* GetCodeModel() {
+    std::lock_guard lk(g_modelsLock);
+    return g_models.empty() ? nullptr : g_models.back();
+}
+
+int32_t FindFunctionNumber(std::string_view name) {
+    const CCodeModel* model = GetCodeModel();
+    return model ? model->FindFunctionNumber(name) : -1;
+}
+
+int32_t FindEnumNumber(std::string_view name) {
+    const CCodeModel* model = GetCodeModel();
+    return model ? model->FindEnumNumber(name) : -1;
+}
+
+bool CCodeModel::Load(const std::string& name) {
+    std::vector<uint8_t> bytes;
+    if (!filesystem::ReadWholeFile(filesystem::MakeFullPath(name), bytes)) {
+        return usernotice::Error(common::FormatString(Sjis("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
+    }
+    return LoadFromMemory(bytes.data(), bytes.size(), name);
+}
+
+bool CCodeModel::LoadFromMemory(const uint8_t* data, size_t size, const std::string& name) {
+    if (!data || size < kHeaderSize) {
+        return usernotice::Error(common::FormatString(Sjis("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
+    }
+    fileimage::CFileImageAnalyser header(data, size);
+    uint32_t reserved = 0;
+    uint32_t unpackedSize = 0;
+    uint32_t packedSize = 0;
+    header.Skip(4);
+    header.ReadUInt32(reserved);
+    header.ReadUInt32(unpackedSize);
+    header.ReadUInt32(packedSize);
+    if (std::memcmp(data, "OK2", 3) != 0 || reserved != 0) {
+        return usernotice::Error(common::FormatString(
+            Sjis("OKBファイル【 %s 】\nの解析に失敗しました\n旧バージョンのファイルの可能性があります"), name));
+    }
+
+    const auto unpackFailed = [&name] {
+        return usernotice::Error(common::FormatString(Sjis("OKBファイル【 %s 】\nの展開に失敗しました"), name));
+    };
+    if (packedSize > size - kHeaderSize) return unpackFailed();
+    if (unpackedSize > static_cast<uint64_t>(packedSize) * kMaxInflateRatio + kInflateSlack) return unpackFailed();
+    std::vector<uint8_t> body;
+    try {
+        body.resize(unpackedSize);
+    } catch (const std::bad_alloc&) {
+        return unpackFailed();
+    }
+    auto decompressor = wembly::CreateZlibDecompressor();
+    if (decompressor.IsNull() || !decompressor->Decompress(body.data(), unpackedSize, data + kHeaderSize, packedSize)) {
+        return unpackFailed();
+    }
+
+    fileimage::CFileImageAnalyser reader(body.data(), body.size());
+    if (!ParseBody(reader, name)) return false;
+    return Finish();
+}
+
+bool CCodeModel::ParseBody(fileimage::CFileImageAnalyser& reader, const std::string& name) {
+    using Reader = bool (CCodeModel::*)(fileimage::CFileImageAnalyser&);
+    struct SChunk {
+        char tag[4];
+        Reader read;
+    };
+    static constexpr SChunk kChunks[] = {
+        {{'C', 'O', 'D', 'E'}, &CCodeModel::ReadCodeChunk},    {{'M', 'S', 'G', '1'}, &CCodeModel::ReadMessageChunk},
+        {{'F', 'U', 'N', 'C'}, &CCodeModel::ReadFunctionChunk}, {{'S', 'T', 'R', 'T'}, &CCodeModel::ReadStructChunk},
+        {{'G', 'L', 'O', 'B'}, &CCodeModel::ReadGlobalChunk},   {{'H', 'L', 'L', '0'}, &CCodeModel::ReadLibraryChunk},
+        {{'S', 'W', 'I', '0'}, &CCodeModel::ReadSwitchChunk},   {{'S', 'T', 'R', '0'}, &CCodeModel::ReadStringChunk},
+        {{'D', 'E', 'L', 'G'}, &CCodeModel::ReadDelegateChunk}, {{'O', 'B', 'J', 'G'}, &CCodeModel::ReadObjectGroupChunk},
+        {{'E', 'N', 'U', 'M'}, &CCodeModel::ReadEnumChunk},
+    };
+
+    while (!reader.IsEnd()) {
+        char tag[4];
+        if (!reader.ReadBytes(tag, 4)) {
+            return usernotice::Error(
+                common::FormatString(Sjis("OKBファイル【 %s 】でチャンク解析に失敗しました"), name));
+        }
+        const auto is = [&tag](const char* text) { return std::memcmp(tag, text, 4) == 0; };
+        if (is("MAIN") || is("GVER")) {
+            int32_t value = 0;
+            if (!reader.ReadInt32(value)) return false;
+            (is("MAIN") ? m_mainFunction : m_gameVersion) = value;
+            continue;
+        }
+        if (is("VERS")) {
+            uint32_t version = 0;
+            if (!reader.ReadUInt32(version)) return false;
+            if (version != kCodeFormatVersion) {
+                return usernotice::Error(common::FormatString(
+                    Sjis("このOKBファイルのバージョン【 %d 】は対応していません"), static_cast<int32_t>(version)));
+            }
+            continue;
+        }
+        const SChunk* chunk = nullptr;
+        for (const SChunk& candidate : kChunks) {
+            if (std::memcmp(tag, candidate.tag, 4) == 0) {
+                chunk = &candidate;
+                break;
+            }
+        }
+        if (!chunk) {
+            const std::string tagText(tag, 4);
+            return usernotice::Error(common::FormatString(
+                Sjis("OKBファイル【 %s 】の中に解析不能なチャンク【 %s 】が現れました"), name, tagText.c_str()));
+        }
+        if (!(this->*(chunk->read))(reader)) return false;
+    }
+    return true;
+}
+
+bool CCodeModel::Finish() {
+    for (SSwitchTable& table : m_switches) {
+        if (table.caseType != SSwitchTable::kStringCases) continue;
+        if (!table.BuildStringCases(m_stringOffsets, m_stringBytes)) {
+            return usernotice::Error(Sjis("switchテーブル生成に失敗しました"));
+        }
+    }
+    BindLibraries();
+    BuildSignatures();
+    return true;
+}
+
+void CCodeModel::BindLibraries() {
+    // Binding libraries to their dispatchers comes later; until then the machine must not
+    // believe a library is there, so each one is named in the trace as unbound.
+    for (const SHllLibraryInfo& library : m_libraries) {
+        common::TraceOutputLine(
+            common::FormatString(Sjis("ライブラリ【 %s 】は結合されていません"), library.name.c_str()));
+    }
+}
+
+void CCodeModel::BuildSignatures() {
+    m_signatures.clear();
+    m_signatures.reserve(m_functions.size());
+    for (SFunctionInfo& function : m_functions) {
+        function.signature = MakeSignature(function);
+        m_signatures.emplace(function.signature, function.number);  // the first keeps a shared one
+    }
+}
+
+// ---- chunk readers -------------------------------------------------------------------------
+
+bool CCodeModel::ReadCodeChunk(fileimage::CFileImageAnalyser& reader) {
+    uint32_t size = 0;
+    if (!reader.ReadUInt32(size)) return false;
+    if (size == 0) return true;
+    if (size > reader.GetRemaining()) return false;
+    if (!m_code.Resize(size)) return false;
+    return reader.ReadBytes(m_code.buffer, size);
+}
+
+bool CCodeModel::ReadMessageChunk(fileimage::CFileImageAnalyser& reader) {
+    uint32_t count = 0;
+    uint32_t reserved = 0;
+    if (!reader.ReadUInt32(count) || !reader.ReadUInt32(reserved) || reserved != 0) return false;
+    if (count == 0) return true;
+    if (!Fits(count, kMinMessageBytes, reader)) return false;
+    m_messages.clear();
+    m_messages.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t length = 0;
+        if (!reader.ReadUInt32(length) || length > reader.GetRemaining()) return false;
+        m_messages.emplace_back(reinterpret_cast<const char*>(reader.GetCursor()), length);
+        reader.Skip(length);
+    }
+    return true;
+}
+
+bool CCodeModel::ReadFunctionChunk(fileimage::CFileImageAnalyser& reader) {
+    int32_t count = 0;
+    if (!reader.ReadInt32(count)) return false;
+    if (count <= 0) return true;
+    if (!Fits(static_cast<uint64_t>(count), kMinFunctionBytes, reader)) return false;
+    m_functions.clear();
+    m_functionNames.clear();
+    m_addresses.clear();
+    m_functions.reserve(static_cast<size_t>(count));
+    m_functionNames.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        m_functions.emplace_back();
+        SFunctionInfo& function = m_functions.back();
+        function.number = i;
+        if (!ReadFunctionRecord(reader, function, false)) return false;
+        auto [it, inserted] = m_functionNames.try_emplace(function.name, SFunctionName{i, false});
+        if (!inserted) it->second.duplicated = true;
+        m_addresses.try_emplace(function.address, i);  // the first function at an address keeps it
+    }
+    return true;
+}
+
+bool CCodeModel::ReadDelegateChunk(fileimage::CFileImageAnalyser& reader) {
+    uint32_t skipped = 0;
+    int32_t count = 0;
+    if (!reader.ReadUInt32(skipped) || !reader.ReadInt32(count)) return false;
+    if (count <= 0) return true;
+    if (!Fits(static_cast<uint64_t>(count), kMinDelegateBytes, reader)) return false;
+    m_delegates.clear();
+    m_delegates.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        m_delegates.emplace_back();
+        m_delegates.back().number = i;
+        if (!ReadFunctionRecord(reader, m_delegates.back(), true)) return false;
+    }
+    return true;
+}
+
+bool CCodeModel::ReadStructChunk(fileimage::CFileImageAnalyser& reader) {
+    int32_t count = 0;
+    if (!reader.ReadInt32(count)) return false;
+    m_structs.clear();
+    m_structNames.clear();
+    if (count <= 0) return true;
+    if (!Fits(static_cast<uint64_t>(count), kMinStructBytes, reader)) return false;
+    m_structs.reserve(static_cast<size_t>(count));
+    m_structNames.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        m_structs.emplace_back();
+        SStructInfo& info = m_structs.back();
+        uint32_t pairCount = 0;
+        if (!reader.ReadString(info.name) || !reader.ReadUInt32(pairCount)) return false;
+        if (!Fits(pairCount, kMinPairBytes, reader)) return false;
+        info.pairs.resize(pairCount);
+        for (auto& [first, second] : info.pairs) {
+            first = reader.ReadInt32Unchecked();
+            second = reader.ReadInt32Unchecked();
+        }
+        int32_t memberCount = 0;
+        if (!reader.ReadInt32(info.constructor) || !reader.ReadInt32(info.destructor) ||
+            !reader.ReadInt32(memberCount) || !ReadVariables(reader, memberCount, info.members)) {
+            return false;
+        }
+        m_structNames.try_emplace(info.name, i);  // a repeated name keeps the first struct
+    }
+    return true;
+}
+
+bool CCodeModel::ReadGlobalChunk(fileimage::CFileImageAnalyser& reader) {
+    int32_t count = 0;
+    if (!reader.ReadInt32(count)) return false;
+    m_globals.clear();
+    if (count <= 0) return true;
+    if (!Fits(static_cast<uint64_t>(count), kMinGlobalBytes, reader)) return false;
+    m_globals.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        m_globals.emplace_back();
+        SVariableInfo& global = m_globals.back();
+        if (!reader.ReadString(global.name) || !reader.ReadString(global.secondName) ||
+            !global.type.ReadFromCode(reader) || !reader.ReadInt32(global.group)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CCodeModel::ReadLibraryChunk(fileimage::CFileImageAnalyser& reader) {
+    int32_t count = 0;
+    if (!reader.ReadInt32(count)) return false;
+    if (count <= 0) return true;
+    if (!Fits(static_cast<uint64_t>(count), kMinLibraryBytes, reader)) return false;
+    m_libraries.clear();
+    m_libraries.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        m_libraries.emplace_back();
+        SHllLibraryInfo& library = m_libraries.back();
+        int32_t functionCount = 0;
+        if (!reader.ReadString(library.name) || !reader.ReadInt32(functionCount)) return false;
+        if (functionCount <= 0) continue;
+        if (!Fits(static_cast<uint64_t>(functionCount), kMinLibraryFunctionBytes, reader)) return false;
+        library.functions.reserve(static_cast<size_t>(functionCount));
+        for (int32_t f = 0; f < functionCount; ++f) {
+            library.functions.emplace_back();
+            SHllFunctionInfo& function = library.functions.back();
+            function.index = f;
+            int32_t argumentCount = 0;
+            if (!reader.ReadString(function.name) || !function.returnType.ReadFromCode(reader) ||
+                !reader.ReadInt32(argumentCount)) {
+                return false;
+            }
+            if (argumentCount < 0 || !Fits(static_cast<uint64_t>(argumentCount), kMinArgumentBytes, reader)) {
+                return false;
+            }
+            function.argumentTypes.resize(static_cast<size_t>(argumentCount));
+            std::string argumentName;
+            for (CObjType& type : function.argumentTypes) {
+                if (!reader.ReadString(argumentName) || !type.ReadFromCode(reader)) return false;
+            }
+        }
+    }
+
+    std::string overLimit;
+    for (const SHllLibraryInfo& library : m_libraries) {
+        for (const SHllFunctionInfo& function : library.functions) {
+            if (function.argumentTypes.size() > static_cast<size_t>(kMaxHllArguments)) {
+                overLimit += common::FormatString("hll [%s] Function [%s] Over NumofParameter [%d]\n",
+                                                  library.name.c_str(), function.name.c_str(),
+                                                  static_cast<int32_t>(function.argumentTypes.size()));
+            }
+        }
+    }
+    if (!overLimit.empty()) return usernotice::Error(overLimit);
+    return true;
+}
+
+bool CCodeModel::ReadSwitchChunk(fileimage::CFileImageAnalyser& reader) {
+    int32_t count = 0;
+    if (!reader.ReadInt32(count)) return false;
+    if (count <= 0) return true;
+    if (!Fits(static_cast<uint64_t>(count), kMinSwitchBytes, reader)) return false;
+    m_switches.clear();
+    m_switches.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        m_switches.emplace_back();
+        SSwitchTable& table = m_switches.back();
+        int32_t caseCount = 0;
+        if (!reader.ReadInt32(table.caseType) || !reader.ReadInt32(table.defaultAddress) ||
+            !reader.ReadInt32(caseCount)) {
+            return false;
+        }
+        if (caseCount < 0 || !Fits(static_cast<uint64_t>(caseCount), kMinCaseBytes, reader)) return false;
+        table.caseOrder.resize(static_cast<size_t>(caseCount));
+        table.intCases.reserve(static_cast<size_t>(caseCount));
+        for (auto& [value, address] : table.caseOrder) {
+            value = reader.ReadInt32Unchecked();
+            address = reader.ReadInt32Unchecked();
+            table.intCases.insert_or_assign(value, address);
+        }
+    }
+    return true;
+}
+
+bool CCodeModel::ReadStringChunk(fileimage::CFileImageAnalyser& reader) {
+    uint32_t count = 0;
+    if (!reader.ReadUInt32(count)) return false;
+    if (count == 0) return true;
+    if (!Fits(count, kMinStringBytes, reader)) return false;
+    m_stringOffsets.assign(count, 0);
+    m_stringBytes.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* begin = reader.GetCursor();
+        const void* nul = std::memchr(begin, 0, reader.GetRemaining());
+        if (!nul) return false;
+        const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(nul) - begin) + 1;
+        // Offsets are int32: a string area past 2 GiB cannot be addressed.
+        if (m_stringBytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+        m_stringOffsets[i] = static_cast<int32_t>(m_stringBytes.size());
+        m_stringBytes.insert(m_stringBytes.end(), begin, begin + length);
+        reader.Skip(static_cast<uint32_t>(length));
+    }
+    return true;
+}
+
+bool CCodeModel::ReadObjectGroupChunk(fileimage::CFileImageAnalyser& reader) {
+    uint32_t count = 0;
+    if (!reader.ReadUInt32(count)) return false;
+    if (!Fits(count, kMinStringBytes, reader)) return false;
+    m_objectGroups.resize(count);
+    for (std::string& name : m_objectGroups) {
+        if (!reader.ReadString(name)) return false;
+    }
+    return true;
+}
+
+bool CCodeModel::ReadEnumChunk(fileimage::CFileImageAnalyser& reader) {
+    uint32_t count = 0;
+    if (!reader.ReadUInt32(count)) return false;
+    if (count == 0) return true;
+    if (!Fits(count, kMinStringBytes, reader)) return false;
+    m_enumNames.assign(count, std::string());
+    for (std::string& name : m_enumNames) {
+        if (!reader.ReadString(name)) return false;
+    }
+    return true;
+}
+
+// ---- lookups -------------------------------------------------------------------------------
+
+const SFunctionInfo* CCodeModel::GetFunction(int32_t number) const {
+    return static_cast<uint32_t>(number) < m_functions.size() ? &m_functions[static_cast<size_t>(number)] : nullptr;
+}
+
+const SFunctionInfo* CCodeModel::FindFunction(std::string_view name) const {
+    auto it = m_functionNames.find(name);
+    if (it == m_functionNames.end() || it->second.duplicated) return nullptr;
+    return GetFunction(it->second.first);
+}
+
+bool CCodeModel::FindFunctionBySignature(std::string_view signature, int32_t& number) const {
+    auto it = m_signatures.find(signature);
+    if (it == m_signatures.end()) return false;
+    number = it->second;
+    return true;
+}
+
+const SFunctionInfo* CCodeModel::FindFunctionAt(int32_t address) const {
+    auto it = m_addresses.upper_bound(address);
+    if (it == m_addresses.begin()) return nullptr;
+    return GetFunction(std::prev(it)->second);
+}
+
+const SFunctionInfo* CCodeModel::GetDelegate(int32_t number) const {
+    return static_cast<uint32_t>(number) < m_delegates.size() ? &m_delegates[static_cast<size_t>(number)] : nullptr;
+}
+
+const SStructInfo* CCodeModel::GetStruct(int32_t number) const {
+    return static_cast<uint32_t>(number) < m_structs.size() ? &m_structs[static_cast<size_t>(number)] : nullptr;
+}
+
+const SStructInfo* CCodeModel::FindStruct(std::string_view name) const { return GetStruct(FindStructNumber(name)); }
+
+int32_t CCodeModel::FindStructNumber(std::string_view name) const {
+    auto it = m_structNames.find(name);
+    return it != m_structNames.end() ? it->second : -1;
+}
+
+int32_t CCodeModel::FindDelegateNumber(std::string_view name) const {
+    for (const SFunctionInfo& delegate : m_delegates) {
+        if (delegate.name == name) return delegate.number;
+    }
+    return -1;
+}
+
+int32_t CCodeModel::FindEnumNumber(std::string_view name) const {
+    for (size_t i = 0; i < m_enumNames.size(); ++i) {
+        if (m_enumNames[i] == name) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+int32_t CCodeModel::FindFunctionNumber(std::string_view name) const {
+    auto it = m_functionNames.find(name);
+    return it != m_functionNames.end() ? it->second.first : -1;
+}
+
+int32_t CCodeModel::FindObjectGroup(std::string_view name) const {
+    if (name.empty()) return -1;
+    for (size_t i = 0; i < m_objectGroups.size(); ++i) {
+        if (m_objectGroups[i] == name) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+int32_t CCodeModel::FindVariable(const std::vector<SVariableInfo>& variables, std::string_view secondName) {
+    if (secondName.empty()) return -1;
+    for (size_t i = 0; i < variables.size(); ++i) {
+        if (variables[i].secondName == secondName) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+const SHllLibraryInfo* CCodeModel::GetHllLibrary(int32_t library) const {
+    return static_cast<uint32_t>(library) < m_libraries.size() ? &m_libraries[static_cast<size_t>(library)] : nullptr;
+}
+
+SHllLibraryInfo* CCodeModel::GetHllLibrary(int32_t library) {
+    return static_cast<uint32_t>(library) < m_libraries.size() ? &m_libraries[static_cast<size_t>(library)] : nullptr;
+}
+
+const SHllFunctionInfo* CCodeModel::GetHllFunction(int32_t library, int32_t function) const {
+    const SHllLibraryInfo* info = GetHllLibrary(library);
+    if (!info || static_cast<uint32_t>(function) >= info->functions.size()) return nullptr;
+    return &info->functions[static_cast<size_t>(function)];
+}
+
+const SSwitchTable* CCodeModel::GetSwitchTable(int32_t number) const {
+    return static_cast<uint32_t>(number) < m_switches.size() ? &m_switches[static_cast<size_t>(number)] : nullptr;
+}
+
+std::string CCodeModel::GetMessage(int32_t number) const {
+    if (static_cast<uint32_t>(number) >= m_messages.size()) return std::string();
+    std::string text = m_messages[static_cast<size_t>(number)];
+    for (size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<char>(static_cast<uint8_t>(text[i]) - static_cast<uint8_t>(i) - formatconst::kMessageScramble);
+    }
+    return text;
+}
+
+const char* CCodeModel::GetString(int32_t index) const {
+    if (static_cast<uint32_t>(index) >= m_stringOffsets.size()) return nullptr;
+    return m_stringBytes.data() + m_stringOffsets[static_cast<size_t>(index)];
+}
+
+const std::string* CCodeModel::GetEnumName(int32_t number) const {
+    return static_cast<uint32_t>(number) < m_enumNames.size() ? &m_enumNames[static_cast<size_t>(number)] : nullptr;
+}
+
+// ---- signatures ----------------------------------------------------------------------------
+
+std::string MakeSignature(const SFunctionInfo& function) {
+    std::string signature = function.name;
+    signature += '(';
+    bool first = true;
+    const size_t words = static_cast<size_t>(function.parameterWords < 0 ? 0 : function.parameterWords);
+    for (size_t i = 0; i < words && i < function.variables.size(); ++i) {
+        const CObjType& type = function.variables[i].type;
+        if (type.GetCode() == kTypeVoid) continue;  // second word of a two-word parameter
+        if (!first) signature += ", ";
+        signature += type.TypeName();
+        first = false;
+    }
+    signature += ')';
+    return signature;
+}
+
+std::string MakeSignature(std::string_view name, const std::vector<CObjType>& parameterTypes) {
+    std::string signature(name);
+    signature += '(';
+    bool first = true;
+    for (const CObjType& type : parameterTypes) {
+        if (type.GetCode() == kTypeVoid) continue;
+        if (!first) signature += ", ";
+        signature += type.TypeName();
+        first = false;
+    }
+    signature += ')';
+    return signature;
+}
+
+}  // namespace vormelvm

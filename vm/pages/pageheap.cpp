@@ -1,0 +1,346 @@
+#include "vm/pages/pageheap.h"
+
+#include <utility>
+
+#include "shell/usernotice/usernotice.h"
+#include "vm/codemodel.h"
+#include "vm/objtype.h"
+#include "vm/pages/delegatepage.h"
+#include "vm/pages/funcpage.h"
+#include "vm/pages/globalpage.h"
+#include "vm/pages/imagestream.h"
+#include "vm/pages/stringpage.h"
+
+namespace vormelvm {
+
+namespace {
+
+// "ページNULLチェックエラー" in cp932.
+constexpr const char kNullCheckError[] = "\x83y\x81[\x83WNULL\x83`\x83" "F\x83" "b\x83N\x83G\x83\x89\x81[";
+constexpr const char kArrayNotBuilt[] = "CPageHeap: array pages (kind 3) are not supported yet";
+constexpr const char kStructNotBuilt[] = "CPageHeap: struct pages (kind 4) are not supported yet";
+
+}  // namespace
+
+CPageHeap::CPageHeap() = default;
+
+CPageHeap::~CPageHeap() = default;
+
+int32_t CPageHeap::GetCurrentLocalPage() { return m_host ? m_host->GetCurrentLocalPage() : -1; }
+
+const CCodeModel* CPageHeap::CodeModel() const {
+    return m_codeModel ? m_codeModel : ::vormelvm::GetCodeModel();
+}
+
+// ---- numbers and references ----
+
+int32_t CPageHeap::AllocPageNumber() {
+    while (m_freeNumbers.size) {
+        const int32_t n = m_freeNumbers.buffer[--m_freeNumbers.size];
+        if (n < 0 || static_cast<size_t>(n) >= m_table.size()) continue;
+        if (!m_table[static_cast<size_t>(n)]) return n;
+        usernotice::Error(kNullCheckError);
+    }
+    m_table.emplace_back();
+    return static_cast<int32_t>(m_table.size() - 1);
+}
+
+bool CPageHeap::AddPageRef(int32_t number) {
+    CPage* page = GetPage(number);
+    if (!page || page->m_refCount == INT32_MAX) return false;
+    ++page->m_refCount;
+    return true;
+}
+
+bool CPageHeap::ReleasePage(int32_t number) {
+    CPage* page = GetPage(number);
+    if (!page) return false;
+    if (page->m_refCount > 1) {
+        --page->m_refCount;
+        return true;
+    }
+    // A release of a page whose last reference is already being dropped: the caller released
+    // more than it owned (only inconsistent counts, such as a forged image, get here).
+    if (page->m_releasing) return false;
+    page->m_releasing = true;
+    page->Clear();  // may release further pages; its result does not stop the recycling
+    std::unique_ptr<CPage> owned = std::move(m_table[static_cast<size_t>(number)]);
+    owned->ResetForReuse();
+    const int32_t kind = owned->GetKind();
+    m_pools[static_cast<size_t>(kind)].push_back(std::move(owned));
+    m_freeNumbers.PushBack(number);
+    return true;
+}
+
+// ---- making pages ----
+
+std::unique_ptr<CPage> CPageHeap::CreatePage(int32_t kind) {
+    switch (kind) {
+    case kPageGlobal: return std::make_unique<CGlobalPage>(*this);
+    case kPageFunc: return std::make_unique<CFuncPage>(*this);
+    case kPageString: return std::make_unique<CStringPage>();
+    case kPageDelegate: return std::make_unique<CDelegatePage>(*this);
+    case kPageArray: usernotice::Error(kArrayNotBuilt); return nullptr;
+    case kPageStruct: usernotice::Error(kStructNotBuilt); return nullptr;
+    default: return nullptr;
+    }
+}
+
+std::unique_ptr<CPage> CPageHeap::TakePage(int32_t kind) {
+    if (kind < 0 || kind >= kPageKindCount) return nullptr;
+    auto& pool = m_pools[static_cast<size_t>(kind)];
+    if (pool.empty()) return CreatePage(kind);
+    std::unique_ptr<CPage> page = std::move(pool.back());
+    pool.pop_back();
+    return page;
+}
+
+void CPageHeap::PlacePage(int32_t number, std::unique_ptr<CPage> page) {
+    page->AssignNumber(number);
+    m_table[static_cast<size_t>(number)] = std::move(page);
+}
+
+int32_t CPageHeap::NewStringPage() { return NewStringPage(""); }
+
+int32_t CPageHeap::NewStringPage(const char* text) {
+    std::unique_ptr<CPage> page = TakePage(kPageString);
+    if (!page) return -1;
+    auto* s = static_cast<CStringPage*>(page.get());
+    const bool ok = text && *text ? s->InitText(text) : s->MakeEmpty();
+    if (!ok) {
+        m_pools[kPageString].push_back(std::move(page));
+        return -1;
+    }
+    const int32_t number = AllocPageNumber();
+    PlacePage(number, std::move(page));
+    return number;
+}
+
+int32_t CPageHeap::NewDelegatePage() {
+    std::unique_ptr<CPage> page = TakePage(kPageDelegate);
+    if (!page) return -1;
+    const int32_t number = AllocPageNumber();
+    PlacePage(number, std::move(page));
+    return number;
+}
+
+int32_t CPageHeap::NewFuncPage(const SFunctionInfo* function) {
+    if (!function) return -1;
+    std::unique_ptr<CPage> page = TakePage(kPageFunc);
+    if (!page) return -1;
+    auto* f = static_cast<CFuncPage*>(page.get());
+    f->SetFunction(function);
+    if (!CVarListPage::InitVarList(function->variables, f->Data(), *this)) return -1;  // destroyed
+    const int32_t number = AllocPageNumber();
+    PlacePage(number, std::move(page));
+    return number;
+}
+
+int32_t CPageHeap::NewGlobalPage() {
+    std::unique_ptr<CPage> page = TakePage(kPageGlobal);
+    if (!page) return -1;
+    const CCodeModel* model = CodeModel();
+    static_cast<CGlobalPage*>(page.get())->SetDeclarations(model ? &model->GetGlobals() : nullptr);
+    const int32_t number = AllocPageNumber();
+    PlacePage(number, std::move(page));
+    m_globalPage = number;
+    return number;
+}
+
+int32_t CPageHeap::NewArrayPage(const CObjType& elementType) {
+    usernotice::Error(kArrayNotBuilt);
+    return -1;
+}
+
+int32_t CPageHeap::NewStructPage(int32_t structNumber, bool runConstructor) {
+    usernotice::Error(kStructNotBuilt);
+    return -1;
+}
+
+int32_t CPageHeap::MakeStructPage(int32_t structNumber) {
+    usernotice::Error(kStructNotBuilt);
+    return -1;
+}
+
+int32_t CPageHeap::ClonePage(int32_t number) {
+    CPage* page = GetPage(number);
+    if (!page) return -1;
+    switch (page->GetKind()) {
+    case kPageString: {
+        const char* text = static_cast<CStringPage*>(page)->GetText();
+        return NewStringPage(text ? text : "");
+    }
+    case kPageDelegate: {
+        const int32_t clone = NewDelegatePage();
+        CDelegatePage* to = GetDelegatePage(clone);
+        CDelegatePage* from = GetDelegatePage(number);
+        if (!to || !from) return -1;
+        to->Clear();
+        if (!to->AppendAll(*from)) {
+            ReleasePage(clone);
+            return -1;
+        }
+        return clone;
+    }
+    case kPageArray: usernotice::Error(kArrayNotBuilt); return -1;
+    case kPageStruct: usernotice::Error(kStructNotBuilt); return -1;
+    default:
+        return -1;  // global and local pages are not cloned
+    }
+}
+
+// ---- finding pages ----
+
+CPage* CPageHeap::GetPage(int32_t number) const {
+    if (static_cast<uint64_t>(static_cast<uint32_t>(number)) >= m_table.size()) return nullptr;
+    return m_table[static_cast<size_t>(number)].get();
+}
+
+CPage* CPageHeap::GetPageOfKind(int32_t number, EPageKind kind) const {
+    CPage* page = GetPage(number);
+    return page && page->GetKind() == kind ? page : nullptr;
+}
+
+CGlobalPage* CPageHeap::GetGlobalPage(int32_t number) const {
+    return static_cast<CGlobalPage*>(GetPageOfKind(number, kPageGlobal));
+}
+
+CFuncPage* CPageHeap::GetFuncPage(int32_t number) const {
+    return static_cast<CFuncPage*>(GetPageOfKind(number, kPageFunc));
+}
+
+CStringPage* CPageHeap::GetStringPage(int32_t number) const {
+    return static_cast<CStringPage*>(GetPageOfKind(number, kPageString));
+}
+
+CDelegatePage* CPageHeap::GetDelegatePage(int32_t number) const {
+    return static_cast<CDelegatePage*>(GetPageOfKind(number, kPageDelegate));
+}
+
+CVarListPage* CPageHeap::GetVarListPage(int32_t number) const {
+    CPage* page = GetPage(number);
+    return page ? page->AsVarList() : nullptr;
+}
+
+bool CPageHeap::ReadPageWord(int32_t number, int32_t index, int32_t& out) const {
+    CVarListPage* page = GetVarListPage(number);
+    return page && page->GetWord(index, out);
+}
+
+bool CPageHeap::WritePageWord(int32_t number, int32_t index, int32_t value) {
+    CVarListPage* page = GetVarListPage(number);
+    return page && page->SetWord(index, value);
+}
+
+int32_t CPageHeap::GetPageVarCount(int32_t number) const {
+    CPage* page = GetPage(number);
+    if (!page) return -1;
+    switch (page->GetKind()) {
+    case kPageGlobal: {
+        const auto* decls = static_cast<CGlobalPage*>(page)->GetDeclarations();
+        return decls ? static_cast<int32_t>(decls->size()) : 0;
+    }
+    case kPageFunc: {
+        const SFunctionInfo* f = static_cast<CFuncPage*>(page)->GetFunction();
+        return f ? static_cast<int32_t>(f->variables.size()) : 0;
+    }
+    default:
+        return -1;
+    }
+}
+
+int32_t CPageHeap::GetPageRefCount(int32_t number) const {
+    CPage* page = GetPage(number);
+    return page ? page->GetRefCount() : -1;
+}
+
+void CPageHeap::AddStructBackReference(int32_t structPage, int32_t delegatePage) {
+    // Struct pages keep the lists; the heap holds none yet (it refuses to make or load them).
+}
+
+void CPageHeap::RemoveStructBackReference(int32_t structPage, int32_t delegatePage) {
+    // As above: no struct page can be named.
+}
+
+// ---- whole heap ----
+
+int32_t CPageHeap::CountPages() const {
+    int32_t n = 0;
+    for (const auto& page : m_table)
+        if (page) ++n;
+    return n;
+}
+
+int64_t CPageHeap::TotalDataSize() const {
+    int64_t total = 0;
+    for (const auto& page : m_table)
+        if (page) total += page->GetDataSize();
+    return total;
+}
+
+void CPageHeap::RebuildFreeList() {
+    m_freeNumbers.size = 0;
+    for (size_t i = 0; i < m_table.size(); ++i)
+        if (!m_table[i]) m_freeNumbers.PushBack(static_cast<int32_t>(i));
+}
+
+void CPageHeap::ClearAll() {
+    m_table.clear();
+    m_freeNumbers.size = 0;
+    for (auto& pool : m_pools) pool.clear();
+}
+
+bool CPageHeap::SaveImage(CImageStream& writer) const {
+    if (!writer.WriteInt32(m_globalPage) || !writer.WriteInt32(static_cast<int32_t>(m_table.size())))
+        return false;
+    for (const auto& page : m_table) {
+        if (!page) {
+            if (!writer.WriteInt32(-1)) return false;
+        } else if (!page->Save(writer)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CPageHeap::LoadImage(CImageStream& reader) {
+    int32_t global = -1;
+    if (!reader.ReadInt32(global)) return false;
+    m_globalPage = global;
+    ClearAll();
+    int32_t count = 0;
+    if (!reader.ReadInt32(count)) return false;
+    // Refused before anything is allocated: every slot takes at least its kind word.
+    if (count < 0 || count > reader.GetRemaining() / 4) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t kind = 0;
+        if (!reader.ReadInt32(kind)) return false;
+        if (kind == -1) {
+            m_table.emplace_back();
+            m_freeNumbers.PushBack(i);
+            continue;
+        }
+        if (kind < 0 || kind >= kPageKindCount) return false;
+        std::unique_ptr<CPage> page = TakePage(kind);  // kinds not built yet are reported
+        if (!page) return false;
+        page->AssignNumber(i);
+        if (!page->Load(reader)) return false;  // the page is destroyed, not pooled
+        m_table.push_back(std::move(page));
+    }
+    if (CGlobalPage* page = GetGlobalPage(m_globalPage)) {
+        const CCodeModel* model = CodeModel();
+        page->SetDeclarations(model ? &model->GetGlobals() : nullptr);
+    }
+    return true;
+}
+
+std::vector<int32_t> CPageHeap::GetFreeNumbers() const {
+    return std::vector<int32_t>(m_freeNumbers.buffer, m_freeNumbers.buffer + m_freeNumbers.size);
+}
+
+int32_t CPageHeap::GetPoolSize(EPageKind kind) const {
+    if (kind < 0 || kind >= kPageKindCount) return -1;
+    return static_cast<int32_t>(m_pools[static_cast<size_t>(kind)].size());
+}
+
+}  // namespace vormelvm

@@ -1,0 +1,148 @@
+#include "vm/pages/stringpage.h"
+
+#include <cstring>
+#include <limits>
+
+#include "foundation/common/sjis.h"
+#include "shell/usernotice/usernotice.h"
+#include "vm/pages/imagestream.h"
+
+namespace vormelvm {
+
+namespace {
+
+// "CStringPage::Set()\nallocMemoryエラー" in cp932.
+constexpr const char kSetAllocError[] = "CStringPage::Set()\x0A" "allocMemory\x83G\x83\x89\x81[";
+
+// Length of a C string that must fit a page's data (size fits int32).
+bool TextLength(const char* text, uint32_t& length) {
+    const size_t n = std::strlen(text);
+    if (n >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+    length = static_cast<uint32_t>(n);
+    return true;
+}
+
+}  // namespace
+
+void CStringPage::SetString(const char* text) {
+    if (!SetText(text ? text : "")) usernotice::Error(kSetAllocError);
+}
+
+void CStringPage::EnsureTerminated() {
+    if (m_data.size && !std::memchr(m_data.buffer, 0, m_data.size)) m_data.buffer[m_data.size - 1] = 0;
+}
+
+const char* CStringPage::GetText() {
+    if (!m_data.size) return nullptr;
+    EnsureTerminated();
+    return reinterpret_cast<const char*>(m_data.buffer);
+}
+
+bool CStringPage::SetText(const char* text) {
+    if (!text) return false;
+    EnsureTerminated();
+    uint32_t length = 0;
+    if (!TextLength(text, length)) return false;
+    // A text inside our own data ends inside it, so no growth (and no move of the block) can
+    // happen while it is being read.
+    if (m_data.size < length + 1 && !m_data.Resize(length + 1)) return false;
+    std::memmove(m_data.buffer, text, length + 1);
+    return true;
+}
+
+bool CStringPage::InitText(const char* text) {
+    if (!text) return false;
+    EnsureTerminated();
+    uint32_t length = 0;
+    if (!TextLength(text, length)) return false;
+    if (length + 1 > m_data.size) {
+        if (!m_data.Resize(length + 1)) return false;
+    } else {
+        m_data.size = length + 1;  // shrinking keeps the block, so an own text stays valid
+    }
+    std::memmove(m_data.buffer, text, length + 1);
+    return true;
+}
+
+bool CStringPage::MakeEmpty() {
+    if (!m_data.Resize(1)) return false;
+    m_data.buffer[0] = 0;
+    return true;
+}
+
+uint32_t CStringPage::CharOffset(int32_t n) const {
+    const uint8_t* p = m_data.buffer;
+    uint32_t at = 0;
+    for (int32_t i = 0; i < n && p[at]; ++i) {
+        // A lead byte just before the NUL is a character of its own.
+        at += common::IsSJISLeadByte(p[at]) && p[at + 1] ? 2 : 1;
+    }
+    return at;
+}
+
+int32_t CStringPage::GetChar(int32_t n) {
+    if (!m_data.size) return 0;
+    EnsureTerminated();
+    const uint8_t* p = m_data.buffer + CharOffset(n);
+    if (!p[0]) return 0;
+    if (common::IsSJISLeadByte(p[0]) && p[1]) return p[0] * 256 + p[1];
+    return p[0];
+}
+
+bool CStringPage::SetChar(int32_t n, int32_t code) {
+    if (!m_data.size) return true;
+    EnsureTerminated();
+    const uint32_t at = CharOffset(n);
+    uint8_t* p = m_data.buffer;
+    if (!p[at]) return true;
+    const uint32_t c = static_cast<uint32_t>(code) & 0xFFFF;
+    const bool newIsDouble = c >= 256;
+    const uint8_t high = static_cast<uint8_t>(c >> 8);
+    const uint8_t low = static_cast<uint8_t>(c);
+    const bool oldIsDouble = common::IsSJISLeadByte(p[at]) && p[at + 1];
+    // Offset of the text's NUL.
+    const uint32_t end = static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(p)));
+    if (oldIsDouble) {
+        if (newIsDouble) {
+            p[at] = high;
+            p[at + 1] = low;
+        } else {
+            p[at] = low;
+            // The rest of the text, NUL included, moves down over the trail byte.
+            std::memmove(p + at + 1, p + at + 2, end - (at + 2) + 1);
+        }
+        return true;
+    }
+    if (!newIsDouble) {
+        p[at] = low;
+        return true;
+    }
+    if (!m_data.Resize(m_data.size + 1)) return false;
+    p = m_data.buffer;
+    std::memmove(p + at + 2, p + at + 1, end - (at + 1) + 1);
+    p[at] = high;
+    p[at + 1] = low;
+    return true;
+}
+
+bool CStringPage::Clear() {
+    m_data.size = 0;
+    return true;
+}
+
+bool CStringPage::Load(CImageStream& reader) {
+    if (!LoadRefCount(reader) || !LoadSizedData(reader)) return false;
+    // Data without a NUL would leave the text unterminated.
+    return m_data.size == 0 || std::memchr(m_data.buffer, 0, m_data.size) != nullptr;
+}
+
+bool CStringPage::Save(CImageStream& writer) { return SaveHeader(writer) && SaveSizedData(writer); }
+
+int32_t CStringPage::GetDataSize() const {
+    if (!m_data.size) return 0;
+    const void* nul = std::memchr(m_data.buffer, 0, m_data.size);
+    return nul ? static_cast<int32_t>(static_cast<const uint8_t*>(nul) - m_data.buffer) + 1
+               : static_cast<int32_t>(m_data.size);
+}
+
+}  // namespace vormelvm
