@@ -1,0 +1,66 @@
+// BMP encoder: the screenshot format, 24 bits per pixel, rows bottom-up padded to 4 bytes.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "cg/encodecg/encodecg.h"
+#include "foundation/fileimage/fileimage.h"
+
+namespace encodecg {
+
+namespace {
+
+constexpr int32_t kHeaderBytes = 54;
+
+class CEncodeBMP : public common::SuicideRefCounter<IEncodeCG> {
+public:
+    IMemory* Encode(ISurface* surface, int32_t) override {
+        if (!surface || surface->GetBitsPerPixel() != 32) return nullptr;
+        const int32_t width = surface->GetWidth();
+        const int32_t height = surface->GetHeight();
+        if (width <= 0 || height <= 0) return nullptr;
+        const int64_t rowBytes = (int64_t{width} * 3 + 3) & ~int64_t{3};
+        const int64_t imageBytes = rowBytes * height;
+        if (imageBytes + kHeaderBytes > INT32_MAX) return nullptr;
+
+        auto* memory = new common::CIMemory();
+        if (!memory->Reset(static_cast<int32_t>(imageBytes + kHeaderBytes))) {
+            memory->Release();
+            return nullptr;
+        }
+        fileimage::CFileImageMaker header;
+        header.WriteText("BM");
+        header.WriteInt32(static_cast<int32_t>(kHeaderBytes + imageBytes));
+        header.WriteInt32(0);
+        header.WriteInt32(kHeaderBytes);
+        header.WriteInt32(40);
+        header.WriteInt32(width);
+        header.WriteInt32(height);  // positive: bottom-up rows
+        header.WriteInt16(1);
+        header.WriteInt16(24);
+        header.WriteInt32(0);  // no compression
+        header.WriteInt32(static_cast<int32_t>(imageBytes));
+        for (int i = 0; i < 4; ++i) header.WriteInt32(0);
+
+        uint8_t* out = memory->GetData();
+        const std::vector<uint8_t>& head = header.GetData();
+        std::copy(head.begin(), head.end(), out);
+        // Reset zero-filled the block, so row padding is already 0.
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* src = surface->GetPixelAddress(0, height - 1 - y);
+            uint8_t* dst = out + kHeaderBytes + rowBytes * y;
+            for (int32_t x = 0; x < width; ++x, src += 4, dst += 3) {
+                dst[0] = src[2];
+                dst[1] = src[1];
+                dst[2] = src[0];
+            }
+        }
+        return memory;
+    }
+};
+
+}  // namespace
+
+IEncodeCG* CreateEncodeBMP() { return new CEncodeBMP(); }
+
+}  // namespace encodecg

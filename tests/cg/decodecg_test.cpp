@@ -1,0 +1,578 @@
+// Decoder registry and the BMP, TGA, PNG and JPEG decoders: detection and every decoder's
+// variants in one table, then damaged input.
+#include "cg/decodecg/decodecg.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cg/encodecg/encodecg.h"
+#include "cg/graph/surface.h"
+#include "tests/cg/imagefixtures.h"
+
+namespace {
+
+using cgfixture::SImage;
+using cgfixture::SPixel;
+using Bytes = std::vector<uint8_t>;
+
+// What a decoded pixel should be, given the source pixel.
+enum class EExpect {
+    Null,         // Decode gives null
+    Opaque,       // R, G, B, 255 (colour only)
+    OpaqueRGBA,   // R, G, B, 255 on a colour-and-alpha surface (32-bit BMP)
+    ColourAlpha,  // R, G, B, A
+    Mask,         // 255, 255, 255, A (alpha only)
+};
+
+struct SDecodeCase {
+    const char* name;
+    std::function<Bytes()> make;
+    int32_t type;
+    EExpect expect;
+    bool sizeKnown;                  // GetSize answers true with the image's size
+    int tolerance = 0;               // lossy formats: largest channel difference allowed
+    const SImage* source = nullptr;  // the image the file holds; Pattern() when null
+};
+
+// Odd width: BMP rows need padding, PNG and surfaces strides differ from width * 4.
+const SImage& Pattern() {
+    static const SImage img = cgfixture::MakePattern(5, 3);
+    return img;
+}
+const SImage& Smooth() {
+    static const SImage img = cgfixture::MakeSmooth(40, 24);
+    return img;
+}
+// Long runs of equal pixels for run-length packets.
+const SImage& Wide() {
+    static const SImage img = [] {
+        SImage i = cgfixture::MakeSmooth(300, 4);
+        for (int32_t x = 100; x < 260; ++x) i.At(x, 1) = {9, 8, 7, 6};
+        return i;
+    }();
+    return img;
+}
+
+Bytes OurJPEG(const SImage& img) {
+    ISurface* s = surfacefactory::NewSurface(img.width, img.height, true, true);
+    for (int32_t y = 0; y < img.height; ++y)
+        for (int32_t x = 0; x < img.width; ++x) {
+            const SPixel& p = img.At(x, y);
+            uint8_t* d = s->GetPixelAddress(x, y);
+            d[0] = p.r, d[1] = p.g, d[2] = p.b, d[3] = p.a;
+        }
+    IEncodeCG* enc = encodecg::CreateEncoder(encodecg::kEncodeJPEGGuid);
+    IMemory* mem = enc->Encode(s, 0);
+    Bytes out;
+    if (mem) out.assign(mem->GetData(), mem->GetData() + mem->GetSize());
+    if (mem) mem->Release();
+    enc->Release();
+    s->Release();
+    return out;
+}
+
+Bytes Text(const char* s, size_t n) {
+    return Bytes(s, s + n);
+}
+
+class DecodeCGTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        surfacefactory::CreateSurfaceFactory();
+        decodecg::CreateDecodeCG();
+        m_registry = decodecg::GetDecodeCG();
+        ASSERT_TRUE(m_registry.IsValid());
+    }
+    void TearDown() override {
+        m_registry.Reset();
+        decodecg::ReleaseDecodeCG();
+        surfacefactory::ReleaseSurfaceFactory();
+    }
+
+    // Decodes from an exact-size heap copy, so ASan sees any read past the end, and checks that
+    // the caller's bytes are unchanged afterwards.
+    ICGSurface* Decode(const Bytes& bytes) {
+        std::unique_ptr<unsigned char[]> copy(new unsigned char[bytes.size() ? bytes.size() : 1]);
+        if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
+        ICGSurface* s = m_registry->Decode(copy.get(), static_cast<int32_t>(bytes.size()));
+        EXPECT_EQ(0, bytes.empty() ? 0 : std::memcmp(copy.get(), bytes.data(), bytes.size()))
+            << "decoder wrote to its input";
+        return s;
+    }
+
+    common::CInterfacePtr<IDecodeCG2> m_registry;
+};
+
+void ExpectPixels(ICGSurface* s, const SImage& img, EExpect expect, int tolerance,
+                  const char* name) {
+    ASSERT_EQ(img.width, s->GetWidth()) << name;
+    ASSERT_EQ(img.height, s->GetHeight()) << name;
+    EXPECT_EQ(32, s->GetBitsPerPixel()) << name;
+    EXPECT_EQ(expect != EExpect::Mask, s->HasColour()) << name;
+    EXPECT_EQ(
+        expect == EExpect::ColourAlpha || expect == EExpect::OpaqueRGBA || expect == EExpect::Mask,
+        s->HasAlpha())
+        << name;
+    EXPECT_EQ(0, s->GetOffsetX()) << name;
+    EXPECT_EQ(0, s->GetOffsetY()) << name;
+    EXPECT_EQ(0, s->ReservedQuery(0)) << name;
+    EXPECT_EQ(0, s->ReservedQuery(12345)) << name;
+    int worst = 0;
+    for (int32_t y = 0; y < img.height; ++y)
+        for (int32_t x = 0; x < img.width; ++x) {
+            const SPixel& p = img.At(x, y);
+            SPixel want = {p.r, p.g, p.b, 255};
+            if (expect == EExpect::ColourAlpha) want.a = p.a;
+            if (expect == EExpect::Mask) want = {255, 255, 255, p.a};
+            const uint8_t* got = s->GetPixelAddress(x, y);
+            const int d[4] = {std::abs(got[0] - want.r), std::abs(got[1] - want.g),
+                              std::abs(got[2] - want.b), std::abs(got[3] - want.a)};
+            for (int c = 0; c < 3; ++c) worst = std::max(worst, d[c]);
+            if (d[3] || (tolerance == 0 && (d[0] || d[1] || d[2]))) {
+                ADD_FAILURE() << name << " at " << x << "," << y << ": got " << int(got[0]) << ","
+                              << int(got[1]) << "," << int(got[2]) << "," << int(got[3]) << " want "
+                              << int(want.r) << "," << int(want.g) << "," << int(want.b) << ","
+                              << int(want.a);
+                return;
+            }
+        }
+    EXPECT_LE(worst, tolerance) << name;
+}
+
+TEST_F(DecodeCGTest, DetectionAndDecoderVariants) {
+    using cgfixture::MakeBMP;
+    using cgfixture::MakePNG;
+    using cgfixture::MakeTGA;
+    const SImage& P = Pattern();
+    Bytes bmp24 = MakeBMP(P);
+    const SDecodeCase cases[] = {
+        // Detection by leading bytes.
+        {"null-ish: 2 bytes BM", [] { return Text("BM", 2); }, -1, EExpect::Null, false},
+        {"PM recognised, no decoder", [] { return Text("PM\0\0\0\0\0\0", 8); }, 0, EExpect::Null,
+         false},
+        {"QNT head only", [] { return Text("QNT\0\0\0\0\0\0\0", 10); }, 2, EExpect::Null, false},
+        {"unknown bytes", [] { return Text("GIF89a....", 10); }, -1, EExpect::Null, false},
+        {"PNG signature only, 7 bytes", [] { return Text("\x89PNG\r\n\x1A", 7); }, -1,
+         EExpect::Null, false},
+        // BMP.
+        {"BMP 24", [&] { return bmp24; }, 1, EExpect::Opaque, true},
+        {"BMP 32, fourth byte ignored", [&] { return MakeBMP(P, {32}); }, 1, EExpect::OpaqueRGBA,
+         true},
+        {"BMP 32, fourth byte 0 still opaque",
+         [&] {
+             return MakeBMP(P, {32, 0, false, 0});
+         },
+         1, EExpect::OpaqueRGBA, true},
+        {"BMP 8, palette ignored, index is alpha",
+         [&] {
+             return MakeBMP(P, {8, 256});
+         },
+         1, EExpect::Mask, true},
+        {"BMP 8 with 16 palette entries",
+         [&] {
+             return MakeBMP(P, {8, 16});
+         },
+         1, EExpect::Mask, true},
+        {"BMP 8 with 256 entries stored as 0",
+         [&] {
+             return MakeBMP(P, {8, 256});
+         },
+         1, EExpect::Mask, true},
+        {"BMP top-down (negative height) refused",
+         [&] {
+             return MakeBMP(P, {24, 0, true});
+         },
+         1, EExpect::Null, true},
+        {"BMP 16 bits refused",
+         [&] {
+             Bytes b = bmp24;
+             b[28] = 16;
+             return b;
+         },
+         1, EExpect::Null, false},
+        {"BMP without the last row's padding",
+         [&] {
+             Bytes b = bmp24;
+             b.resize(b.size() - 1);  // 5 * 3 = 15 bytes per row, padded to 16
+             return b;
+         },
+         1, EExpect::Opaque, true},
+        // TGA.
+        {"TGA 24 raw", [&] { return MakeTGA(P); }, 6, EExpect::Opaque, true},
+        {"TGA 32 raw", [&] { return MakeTGA(P, {32}); }, 6, EExpect::ColourAlpha, true},
+        {"TGA 24 RLE, long runs",
+         [&] {
+             return MakeTGA(Wide(), {24, 10});
+         },
+         6, EExpect::Opaque, true, 0, &Wide()},
+        {"TGA 24 RLE across rows, long runs",
+         [&] {
+             return MakeTGA(Wide(), {24, 10, 0, true});
+         },
+         6, EExpect::Opaque, true, 0, &Wide()},
+        {"TGA 32 RLE",
+         [&] {
+             return MakeTGA(P, {32, 10});
+         },
+         6, EExpect::ColourAlpha, true},
+        {"TGA RLE packets across row ends",
+         [&] {
+             return MakeTGA(P, {24, 10, 0, true});
+         },
+         6, EExpect::Opaque, true},
+        {"TGA top-left descriptor still bottom-up",
+         [&] {
+             return MakeTGA(P, {24, 2, 0x20});
+         },
+         6, EExpect::Opaque, true},
+        {"TGA TARGA footer",
+         [&] {
+             return MakeTGA(P, {24, 2, 0, false, cgfixture::ETGAFooter::Targa});
+         },
+         6, EExpect::Opaque, true},
+        {"TGA without footer not recognised",
+         [&] {
+             return MakeTGA(P, {24, 2, 0, false, cgfixture::ETGAFooter::None});
+         },
+         -1, EExpect::Null, false},
+        {"TGA colour-mapped refused",
+         [&] {
+             Bytes b = MakeTGA(P);
+             b[2] = 1;
+             return b;
+         },
+         6, EExpect::Null, true},
+        {"TGA 16 bits refused",
+         [&] {
+             Bytes b = MakeTGA(P);
+             b[16] = 16;
+             return b;
+         },
+         6, EExpect::Null, true},
+        // PNG.
+        {"PNG RGB 8", [&] { return MakePNG(P); }, 5, EExpect::Opaque, true},
+        {"PNG RGB 16 from high bytes",
+         [&] {
+             return MakePNG(P, {PNG_COLOR_TYPE_RGB, 16});
+         },
+         5, EExpect::Opaque, true},
+        {"PNG RGBA 8", [&] { return MakePNG(P, {PNG_COLOR_TYPE_RGBA}); }, 5, EExpect::ColourAlpha,
+         true},
+        {"PNG grey 8 is a mask", [&] { return MakePNG(P, {PNG_COLOR_TYPE_GRAY}); }, 5,
+         EExpect::Mask, true},
+        {"PNG grey 16 is a mask",
+         [&] {
+             return MakePNG(P, {PNG_COLOR_TYPE_GRAY, 16});
+         },
+         5, EExpect::Mask, true},
+        {"PNG palette 8: index is alpha", [&] { return MakePNG(P, {PNG_COLOR_TYPE_PALETTE}); }, 5,
+         EExpect::Mask, true},
+        {"PNG interlaced",
+         [&] {
+             return MakePNG(P, {PNG_COLOR_TYPE_RGB, 8, true});
+         },
+         5, EExpect::Opaque, true},
+        {"PNG RGBA 16 refused",
+         [&] {
+             return MakePNG(P, {PNG_COLOR_TYPE_RGBA, 16});
+         },
+         5, EExpect::Null, true},
+        {"PNG grey+alpha refused", [&] { return MakePNG(P, {PNG_COLOR_TYPE_GRAY_ALPHA}); }, 5,
+         EExpect::Null, true},
+        {"PNG palette 4 bits refused",
+         [&] {
+             return MakePNG(P, {PNG_COLOR_TYPE_PALETTE, 4});
+         },
+         5, EExpect::Null, true},
+        {"PNG grey 4 bits refused",
+         [&] {
+             return MakePNG(P, {PNG_COLOR_TYPE_GRAY, 4});
+         },
+         5, EExpect::Null, true},
+        // JPEG (lossy: compared within a tolerance; GetSize never answers for JPEG).
+        {"JPEG JFIF colour", [] { return OurJPEG(Smooth()); }, 3, EExpect::Opaque, false, 12,
+         &Smooth()},
+        {"JPEG greyscale refused", [] { return cgfixture::MakeJPEG(Smooth(), {1}); }, 3,
+         EExpect::Null, false},
+        {"JPEG with Exif APP1 first not recognised",
+         [] {
+             return cgfixture::MakeJPEG(Smooth(), {3, false});
+         },
+         -1, EExpect::Null, false},
+    };
+
+    for (const SDecodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = c.make();
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(c.type, m_registry->DetectType(bytes.data(), static_cast<int32_t>(bytes.size())));
+
+        int32_t w = -1, h = -1;
+        const bool sized =
+            m_registry->GetSize(bytes.data(), static_cast<int32_t>(bytes.size()), &w, &h);
+        EXPECT_EQ(c.sizeKnown, sized);
+        if (!sized) {
+            EXPECT_EQ(0, w);
+            EXPECT_EQ(0, h);
+        }
+
+        ICGSurface* s = Decode(bytes);
+        if (c.expect == EExpect::Null) {
+            EXPECT_EQ(nullptr, s);
+            if (s) s->Release();
+            continue;
+        }
+        ASSERT_NE(nullptr, s);
+        const SImage& source = c.source ? *c.source : Pattern();
+        if (sized) {
+            EXPECT_EQ(source.width, w);
+            EXPECT_EQ(source.height, h);
+        }
+        ExpectPixels(s, source, c.expect, c.tolerance, c.name);
+        EXPECT_EQ(0, s->Release());
+    }
+}
+
+// Runs a decoder on an exact-size heap copy (ASan reports any read past it) and checks that the
+// input is left as it was.
+ICGSurface* DecodeExact(ICGDecoder* (*maker)(), const Bytes& bytes, ISurfaceFactory* factory) {
+    std::unique_ptr<unsigned char[]> copy(new unsigned char[bytes.size() ? bytes.size() : 1]);
+    if (!bytes.empty()) std::memcpy(copy.get(), bytes.data(), bytes.size());
+    ICGDecoder* decoder = maker();
+    ICGSurface* s = decoder->Decode(copy.get(), static_cast<int32_t>(bytes.size()), factory);
+    decoder->Release();
+    EXPECT_TRUE(bytes.empty() || std::memcmp(copy.get(), bytes.data(), bytes.size()) == 0)
+        << "decoder wrote to its input";
+    return s;
+}
+
+void PutBE32(Bytes& b, size_t at, uint32_t v) {
+    b[at] = static_cast<uint8_t>(v >> 24);
+    b[at + 1] = static_cast<uint8_t>(v >> 16);
+    b[at + 2] = static_cast<uint8_t>(v >> 8);
+    b[at + 3] = static_cast<uint8_t>(v);
+}
+
+void PutLE32At(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A PNG whose header claims the given size, with a valid header CRC and no image data to match.
+Bytes PNGClaiming(uint32_t width, uint32_t height) {
+    Bytes png = cgfixture::MakePNG(Pattern(), {PNG_COLOR_TYPE_RGBA});
+    PutBE32(png, 16, width);
+    PutBE32(png, 20, height);
+    PutBE32(png, 29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));
+    return png;
+}
+
+// Our JPEG with its frame header claiming the given size.
+Bytes JPEGClaiming(uint16_t width, uint16_t height) {
+    Bytes jpg = OurJPEG(Smooth());
+    for (size_t i = 2; i + 9 < jpg.size(); ++i)
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) {
+            jpg[i + 5] = static_cast<uint8_t>(height >> 8);
+            jpg[i + 6] = static_cast<uint8_t>(height);
+            jpg[i + 7] = static_cast<uint8_t>(width >> 8);
+            jpg[i + 8] = static_cast<uint8_t>(width);
+            return jpg;
+        }
+    ADD_FAILURE() << "no frame header";
+    return jpg;
+}
+
+Bytes TGARaw(int32_t w, int32_t h, int32_t depth, uint8_t type,
+             std::initializer_list<uint8_t> tail) {
+    Bytes b = cgfixture::MakeTGAHeader(w, h, depth, type, 0);
+    b.insert(b.end(), tail);
+    return b;
+}
+
+TEST_F(DecodeCGTest, TruncatedFilesGiveNullAtEveryLength) {
+    common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+    using cgfixture::ETGAFooter;
+    struct SFile {
+        const char* name;
+        ICGDecoder* (*maker)();
+        Bytes bytes;
+        size_t complete;  // shortest length that still decodes
+    };
+    Bytes bmp24 = cgfixture::MakeBMP(Pattern());
+    Bytes bmp8 = cgfixture::MakeBMP(Pattern(), {8, 16});
+    std::vector<SFile> files = {
+        // The last row's padding is not needed.
+        {"BMP 24", decodecg::CreateDecodeBMP, bmp24, bmp24.size() - 1},
+        {"BMP 8", decodecg::CreateDecodeBMP, bmp8, bmp8.size() - 3},
+        {"TGA 24 raw", decodecg::CreateDecodeTGA,
+         cgfixture::MakeTGA(Pattern(), {24, 2, 0, false, ETGAFooter::None}), 0},
+        {"TGA 32 RLE", decodecg::CreateDecodeTGA,
+         cgfixture::MakeTGA(Wide(), {32, 10, 0, true, ETGAFooter::None}), 0},
+        {"PNG", decodecg::CreateDecodePNG, cgfixture::MakePNG(Pattern()), 0},
+        {"PNG interlaced", decodecg::CreateDecodePNG,
+         cgfixture::MakePNG(Pattern(), {PNG_COLOR_TYPE_RGBA, 8, true}), 0},
+        {"JPEG", decodecg::CreateDecodeJPEG, OurJPEG(Smooth()), 0},
+    };
+    for (SFile& f : files) {
+        SCOPED_TRACE(f.name);
+        if (f.complete == 0) f.complete = f.bytes.size();
+        ICGSurface* whole = DecodeExact(f.maker, f.bytes, factory.Get());
+        ASSERT_NE(nullptr, whole);
+        whole->Release();
+        for (size_t n = 0; n < f.complete; ++n) {
+            Bytes cut(f.bytes.begin(), f.bytes.begin() + static_cast<ptrdiff_t>(n));
+            ICGSurface* s = DecodeExact(f.maker, cut, factory.Get());
+            EXPECT_EQ(nullptr, s) << "length " << n;
+            if (s) s->Release();
+        }
+    }
+    // A TGA cut inside its pixels but keeping its footer: the footer is not pixel data.
+    Bytes tga = cgfixture::MakeTGA(Pattern());
+    Bytes cut(tga.begin(), tga.end() - 27);
+    cgfixture::AppendTGAFooter(cut, ETGAFooter::XFile);
+    EXPECT_EQ(6, m_registry->DetectType(cut.data(), static_cast<int32_t>(cut.size())));
+    EXPECT_EQ(nullptr, Decode(cut));
+}
+
+// Forwards to the real factory and counts the surfaces asked for.
+class CCountingFactory : public common::NotifyRefCounter<ISurfaceFactory> {
+public:
+    ISurface* CreateSurface(int32_t w, int32_t h, int32_t bpp) override {
+        ++requests;
+        return surfacefactory::NewSurface(bpp == 32 ? w : 0, h, true, true);
+    }
+    ISurface* CreateColourSurface(int32_t w, int32_t h, int32_t bpp) override {
+        ++requests;
+        return surfacefactory::NewSurface(bpp == 32 ? w : 0, h, true, false);
+    }
+    ISurface* CreateAlphaSurface(int32_t w, int32_t h) override {
+        ++requests;
+        return surfacefactory::NewSurface(w, h, false, true);
+    }
+    void Notify(int32_t) override {}
+    int requests = 0;
+};
+
+TEST_F(DecodeCGTest, HostileHeadersGiveNullWithoutHugeAllocations) {
+    CCountingFactory factory;
+    auto bmp = [](int32_t w, int32_t h, int bpp, uint32_t coloursUsed) {
+        Bytes b = cgfixture::MakeBMP(Pattern());
+        PutLE32At(b, 18, static_cast<uint32_t>(w));
+        PutLE32At(b, 22, static_cast<uint32_t>(h));
+        b[28] = static_cast<uint8_t>(bpp);
+        PutLE32At(b, 46, coloursUsed);
+        return b;
+    };
+    // Within the surface ceiling (1 GiB), but 64 packets cannot fill it.
+    Bytes runs = cgfixture::MakeTGAHeader(16384, 16384, 32, 10, 0);
+    for (int i = 0; i < 64; ++i) runs.insert(runs.end(), {0xFF, 1, 2, 3, 4});
+    struct SHostile {
+        const char* name;
+        ICGDecoder* (*maker)();
+        Bytes bytes;
+        bool tinySurface = false;  // found bad only while copying: a small surface is allowed
+    } cases[] = {
+        {"BMP w*h*4 overflows 32 bits", decodecg::CreateDecodeBMP,
+         bmp(0x7FFFFFFF, 0x7FFFFFFF, 32, 0)},
+        {"BMP 65536 x 65536", decodecg::CreateDecodeBMP, bmp(65536, 65536, 24, 0)},
+        {"BMP 1 x 2^30 rows", decodecg::CreateDecodeBMP, bmp(1, 1 << 30, 24, 0)},
+        {"BMP 8000 x 8000 from 100 bytes", decodecg::CreateDecodeBMP, bmp(8000, 8000, 24, 0)},
+        {"BMP palette count 2^32-1", decodecg::CreateDecodeBMP, bmp(5, 3, 8, 0xFFFFFFFF)},
+        {"BMP negative width", decodecg::CreateDecodeBMP, bmp(-5, 3, 24, 0)},
+        {"BMP zero height", decodecg::CreateDecodeBMP, bmp(5, 0, 24, 0)},
+        {"TGA raw 65535 x 65535", decodecg::CreateDecodeTGA,
+         TGARaw(65535, 65535, 32, 2, {1, 2, 3, 4, 5, 6, 7, 8})},
+        {"TGA RLE 16384 x 16384 from 64 packets", decodecg::CreateDecodeTGA, runs},
+        {"TGA zero width", decodecg::CreateDecodeTGA, TGARaw(0, 1, 24, 2, {1, 2, 3})},
+        {"TGA RLE run value crosses the end", decodecg::CreateDecodeTGA,
+         TGARaw(2, 1, 24, 10, {0x81, 1, 2}), true},
+        {"TGA RLE literal crosses the end", decodecg::CreateDecodeTGA,
+         TGARaw(2, 1, 24, 10, {0x01, 1, 2, 3, 4, 5}), true},
+        {"TGA RLE packet past the last pixel", decodecg::CreateDecodeTGA,
+         TGARaw(2, 1, 24, 10, {0x82, 1, 2, 3, 0, 0, 0, 0, 0, 0}), true},
+        {"TGA RLE data ends before the last pixel", decodecg::CreateDecodeTGA,
+         TGARaw(4, 1, 24, 10, {0x81, 1, 2, 3}), true},
+        {"PNG claiming 50000 x 50000", decodecg::CreateDecodePNG, PNGClaiming(50000, 50000)},
+        {"PNG claiming 16000 x 16000", decodecg::CreateDecodePNG, PNGClaiming(16000, 16000)},
+        {"PNG claiming 0 x 3", decodecg::CreateDecodePNG, PNGClaiming(0, 3)},
+        {"PNG with a damaged CRC", decodecg::CreateDecodePNG,
+         [] {
+             Bytes b = cgfixture::MakePNG(Pattern());
+             b[b.size() - 20] ^= 0xFF;  // inside the image data chunk
+             return b;
+         }(),
+         true},
+        {"JPEG claiming 60000 x 60000", decodecg::CreateDecodeJPEG, JPEGClaiming(60000, 60000)},
+        {"JPEG claiming 16000 x 16000", decodecg::CreateDecodeJPEG, JPEGClaiming(16000, 16000)},
+        {"JPEG claiming 0 rows", decodecg::CreateDecodeJPEG, JPEGClaiming(40, 0)},
+    };
+    for (const SHostile& c : cases) {
+        SCOPED_TRACE(c.name);
+        factory.requests = 0;
+        ICGSurface* s = DecodeExact(c.maker, c.bytes, &factory);
+        EXPECT_EQ(nullptr, s);
+        if (!c.tinySurface) {
+            EXPECT_EQ(0, factory.requests) << "a surface was made for an image the data cannot hold";
+        }
+        if (s) s->Release();
+    }
+}
+
+TEST_F(DecodeCGTest, NullArgumentsAndMissingFactory) {
+    const Bytes png = cgfixture::MakePNG(Pattern());
+    const int32_t n = static_cast<int32_t>(png.size());
+    EXPECT_EQ(nullptr, m_registry->Decode(nullptr, 10));
+    EXPECT_EQ(nullptr, m_registry->Decode(png.data(), 0));
+    EXPECT_EQ(nullptr, m_registry->Decode(png.data(), -5));
+    EXPECT_EQ(-1, m_registry->DetectType(nullptr, 100));
+    EXPECT_FALSE(m_registry->GetSize(png.data(), n, nullptr, nullptr));
+    for (auto maker : {decodecg::CreateDecodeBMP, decodecg::CreateDecodeTGA,
+                       decodecg::CreateDecodePNG, decodecg::CreateDecodeJPEG}) {
+        ICGDecoder* d = maker();
+        EXPECT_EQ(nullptr, d->Decode(png.data(), n, nullptr));
+        EXPECT_EQ(0, d->Release());
+    }
+    // A registry made before the surface factory exists has none to hand out.
+    m_registry.Reset();
+    surfacefactory::ReleaseSurfaceFactory();
+    decodecg::CreateDecodeCG();
+    m_registry = decodecg::GetDecodeCG();
+    EXPECT_EQ(nullptr, m_registry->Decode(png.data(), n));
+    // After teardown the global is empty.
+    decodecg::ReleaseDecodeCG();
+    EXPECT_TRUE(decodecg::GetDecodeCG().IsNull());
+}
+
+// Decoders keep no shared state: the same input decoded on several threads gives the same
+// pixels (TSan or ASan would flag shared writes).
+TEST_F(DecodeCGTest, ConcurrentDecodesOfOneBuffer) {
+    const Bytes files[] = {cgfixture::MakePNG(Smooth()), OurJPEG(Smooth()),
+                           cgfixture::MakeTGA(Smooth(), {32, 10}), cgfixture::MakeBMP(Smooth())};
+    for (const Bytes& f : files) {
+        std::vector<std::vector<uint8_t>> results(4);
+        std::vector<std::thread> threads;
+        for (auto& r : results)
+            threads.emplace_back([&, out = &r] {
+                for (int i = 0; i < 5; ++i) {
+                    ICGSurface* s = m_registry->Decode(f.data(), static_cast<int32_t>(f.size()));
+                    if (!s) return;
+                    out->assign(s->GetPixelAddress(0, 0),
+                                s->GetPixelAddress(0, 0) + s->GetStride() * s->GetHeight());
+                    s->Release();
+                }
+            });
+        for (auto& t : threads) t.join();
+        ASSERT_FALSE(results[0].empty());
+        for (const auto& r : results) EXPECT_EQ(results[0], r);
+    }
+}
+
+}  // namespace

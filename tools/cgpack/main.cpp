@@ -1,0 +1,147 @@
+// cgpack: writes QNT and QMW files.
+//
+//   cgpack qnt INPUT OUTPUT [--version N] [--header-size N] [--offset X Y] [--no-colour] [--no-alpha]
+//   cgpack qmw INPUT OUTPUT [--alpha MASK] [--no-colour] [--no-alpha]
+//   cgpack test-qnt|test-qmw WIDTH HEIGHT OUTPUT [--no-colour] [--no-alpha]
+//
+// INPUT and MASK are any image the runner decodes (BMP, TGA, PNG, JFIF JPEG, QNT, QMW). A colour
+// image without alpha gives a file without an alpha part unless --alpha names a mask, whose own
+// alpha (or, without one, its red channel) becomes the alpha. test-* writes a generated picture.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cg/decodecg/decodecg.h"
+#include "tools/cgpack/cgpack.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: cgpack qnt INPUT OUTPUT [--version N] [--header-size N] [--offset X Y]"
+                 " [--no-colour] [--no-alpha]\n"
+                 "       cgpack qmw INPUT OUTPUT [--alpha MASK] [--no-colour] [--no-alpha]\n"
+                 "       cgpack test-qnt|test-qmw WIDTH HEIGHT OUTPUT [--no-colour] [--no-alpha]\n");
+    return 2;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out.flush());
+}
+
+bool LoadImage(const std::string& path, cgpack::Image& image) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(path, bytes) || bytes.empty() || bytes.size() > INT32_MAX) {
+        std::fprintf(stderr, "cgpack: cannot read %s\n", path.c_str());
+        return false;
+    }
+    common::CInterfacePtr<IDecodeCG2> decoder = decodecg::GetDecodeCG();
+    common::CInterfacePtr<ICGSurface> surface(
+        decoder->Decode(bytes.data(), static_cast<int32_t>(bytes.size())));
+    if (surface.IsNull()) {
+        std::fprintf(stderr, "cgpack: %s is not an image the runner decodes\n", path.c_str());
+        return false;
+    }
+    image = cgpack::ImageFromSurface(surface.Get());
+    return image.width > 0;
+}
+
+bool ParseInt(const char* text, int32_t& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < INT32_MIN || v > INT32_MAX) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) return Usage();
+    const std::string command = argv[1];
+    surfacefactory::CreateSurfaceFactory();
+    decodecg::CreateDecodeCG();
+
+    cgpack::QNTOptions qnt;
+    std::string maskPath;
+    bool noColour = false, noAlpha = false;
+    const bool generated = command == "test-qnt" || command == "test-qmw";
+    const int firstOption = generated ? 5 : 4;
+    if (argc < firstOption) return Usage();
+    for (int i = firstOption; i < argc; ++i) {
+        const std::string opt = argv[i];
+        const bool more = i + 1 < argc;
+        if (opt == "--no-colour") {
+            noColour = true;
+        } else if (opt == "--no-alpha") {
+            noAlpha = true;
+        } else if (opt == "--version" && more) {
+            if (!ParseInt(argv[++i], qnt.version)) return Usage();
+        } else if (opt == "--header-size" && more) {
+            if (!ParseInt(argv[++i], qnt.headerSize)) return Usage();
+        } else if (opt == "--offset" && i + 2 < argc) {
+            if (!ParseInt(argv[i + 1], qnt.x) || !ParseInt(argv[i + 2], qnt.y)) return Usage();
+            i += 2;
+        } else if (opt == "--alpha" && more) {
+            maskPath = argv[++i];
+        } else {
+            return Usage();
+        }
+    }
+
+    cgpack::Image image;
+    std::string output;
+    if (generated) {
+        int32_t w = 0, h = 0;
+        if (!ParseInt(argv[2], w) || !ParseInt(argv[3], h) || w < 1 || h < 1) return Usage();
+        image = cgpack::MakeTestImage(w, h);
+        output = argv[4];
+    } else {
+        if (!LoadImage(argv[2], image)) return 1;
+        output = argv[3];
+    }
+    if (!maskPath.empty()) {
+        cgpack::Image mask;
+        if (!LoadImage(maskPath, mask)) return 1;
+        if (mask.width != image.width || mask.height != image.height) {
+            std::fprintf(stderr, "cgpack: the mask is %dx%d, the image %dx%d\n", mask.width,
+                         mask.height, image.width, image.height);
+            return 1;
+        }
+        for (size_t i = 0; i < image.rgba.size(); i += 4)
+            image.rgba[i + 3] = mask.hasAlpha ? mask.rgba[i + 3] : mask.rgba[i];
+        image.hasAlpha = true;
+    }
+    if (noColour) image.hasColour = false;
+    if (noAlpha) image.hasAlpha = false;
+
+    std::vector<uint8_t> file;
+    bool ok = false;
+    if (command == "qnt" || command == "test-qnt")
+        ok = cgpack::WriteQNT(image, qnt, file);
+    else if (command == "qmw" || command == "test-qmw")
+        ok = cgpack::WriteQMW(image, file);
+    else
+        return Usage();
+    if (!ok) {
+        std::fprintf(stderr, "cgpack: encoding failed (an image needs colour or alpha)\n");
+        return 1;
+    }
+    if (!WriteFile(output, file)) {
+        std::fprintf(stderr, "cgpack: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
