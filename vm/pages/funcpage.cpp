@@ -14,6 +14,53 @@ const CObjType* CFuncPage::GetVarType(int32_t index) const {
     return &m_function->variables[static_cast<size_t>(index)].type;
 }
 
+namespace {
+
+// One argument word into a slot of the given type code.
+bool BindWord(int32_t* slot, int32_t word, int32_t code, CPageHeap& heap) {
+    switch (code) {
+    case kTypeVoid: case kTypeInt: case kTypeFloat: case kTypeString: case kTypeStruct: case kTypeBool:
+    case kTypeDelegate: case kTypeArray: case kTypeEnum:
+        *slot = word;
+        return true;
+    case kTypeRefInt: case kTypeRefFloat: case kTypeRefString: case kTypeRefStruct: case kTypeRefBool:
+    case kTypeRefDelegate: case kTypeRefArray: case kTypeRef: case kTypeRefOptional: case kTypeStructSlotRef:
+    case kTypeRefEnum:
+        // A null reference (-1) names no page and counts nothing.
+        heap.AddPageRef(word);
+        *slot = word;
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool CFuncPage::BindArguments(const int32_t* words, int32_t count) {
+    if (!m_function) return false;
+    const int32_t wordCount = GetWordCount();
+    int32_t* slots = GetWords();
+    const std::vector<SVariableInfo>& variables = m_function->variables;
+    for (int32_t j = count - 1, w = 0; j >= 0; --j, ++w) {
+        if (j >= wordCount || static_cast<size_t>(j) >= variables.size()) continue;
+        const CObjType& type = variables[static_cast<size_t>(j)].type;
+        int32_t code = type.GetCode();
+        if (code == kTypeOptional) {
+            // The state is the optional's last word, which lies above and is bound already.
+            const int32_t k = type.SlotCount();
+            int32_t state = 1;
+            if (k < 1 || !GetWord(j + k - 1, state) || state != 0) {
+                slots[j] = words[w];
+                continue;
+            }
+            code = type.BaseCode();
+        }
+        if (!BindWord(slots + j, words[w], code, m_heap)) return false;
+    }
+    return true;
+}
+
 bool CFuncPage::Clear() {
     if (!m_function) return false;
     return ReleaseVarList(m_data, m_function->variables, m_heap);

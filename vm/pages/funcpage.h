@@ -25,6 +25,13 @@ public:
     int32_t GetParentPage() const { return m_parentPage; }
     void SetParentPage(int32_t page) { m_parentPage = page; }
 
+    // Stores the argument words of a call into the parameter slots. words[0] is the topmost
+    // word popped (the last argument's last word): slot count-1 receives words[0] and slot 0 the
+    // deepest word. References count one more reference on the page they name; values pass the
+    // caller's reference on. Slots beyond the page are skipped. False without a function or for a
+    // parameter type that cannot be passed (the slots bound so far keep their words).
+    bool BindArguments(const int32_t* words, int32_t count);
+
     // CPage
     // Releases the parameters and locals; false without a function.
     bool Clear() override;

@@ -1,0 +1,60 @@
+#include "shell/host/headlesshost.h"
+
+#include "shell/guids.h"
+#include "shell/mainsystem/processwide.h"
+
+namespace host {
+
+CHeadlessHost::CHeadlessHost(SHostSettings settings) : m_settings(std::move(settings)) {
+    m_gameFolderWithSlash = m_settings.gameFolder;
+    while (!m_gameFolderWithSlash.empty() &&
+           (m_gameFolderWithSlash.back() == '\\' || m_gameFolderWithSlash.back() == '/'))
+        m_gameFolderWithSlash.pop_back();
+    m_gameFolderWithSlash += '\\';
+}
+
+CHeadlessHost::~CHeadlessHost() {
+    if (m_installed && mainsystem::GetMainSystem() == this) mainsystem::SetMainSystem(nullptr);
+}
+
+void CHeadlessHost::Install() {
+    mainsystem::SetMainSystem(this);
+    mainsystem::SetGameFolder(m_settings.gameFolder);
+    m_installed = true;
+}
+
+void* CHeadlessHost::QueryInterface(const common::GUID* iid) {
+    if (!iid) return nullptr;
+    for (const common::GUID& withheld : m_withheld)
+        if (common::IsSameGUID(*iid, withheld)) return nullptr;
+    const common::GUID& g = *iid;
+    if (common::IsSameGUID(g, iid::IWinMsg)) return static_cast<IWinMsg*>(this);
+    if (common::IsSameGUID(g, iid::IShutdown)) return static_cast<IShutdown*>(this);
+    if (common::IsSameGUID(g, iid::IVormexPath)) return static_cast<IVormexPath*>(this);
+    if (common::IsSameGUID(g, iid::IVormidIni) || common::IsSameGUID(g, iid::IVormidIni2))
+        return static_cast<IVormidIni*>(this);
+    if (common::IsSameGUID(g, iid::IGameVersion)) return static_cast<IGameVersion*>(this);
+    if (common::IsSameGUID(g, iid::IDebugMode)) return static_cast<IDebugMode*>(this);
+    if (common::IsSameGUID(g, iid::IDebugFile)) return static_cast<IDebugFile*>(this);
+    return nullptr;
+}
+
+void CHeadlessHost::RequestRestart() {
+    if (m_restartRequested) return;
+    m_restartRequested = true;
+    SetRestarting(true);
+}
+
+bool CHeadlessHost::StartEngines() {
+    ++m_engineStarts;
+    return m_settings.startEnginesResult;
+}
+
+bool CHeadlessHost::PumpMessages() {
+    if (m_quit || m_shutdown || m_restartRequested) return false;
+    ++m_pumpCount;
+    if (m_pumpHook && !m_pumpHook()) m_quit = true;
+    return !m_quit;
+}
+
+}  // namespace host

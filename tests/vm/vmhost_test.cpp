@@ -1,0 +1,246 @@
+// The machine started the way the runtime shell starts it: Init on the headless host, a compiled
+// script in the game folder, then the run loops; results read back through the access functions.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shell/guids.h"
+#include "shell/host/headlesshost.h"
+#include "shell/mainsystem/processwide.h"
+#include "tests/support/tempdir.h"
+#include "tests/vm/support/vmrun.h"
+#include "tests/vm/vmtestsupport.h"
+#include "vm/vm.h"
+
+using namespace vormelvm;
+
+namespace {
+
+// The three message callbacks every loadable script declares.
+constexpr const char* kCallbacks = R"(
+.function void message
+    .param int number
+    .param int count
+    .param string text
+    FunctionStart message
+    Return
+    FunctionEnd message
+.function float "message::detail::GetMessageSpeedRate"
+    FunctionStart "message::detail::GetMessageSpeedRate"
+    Push f:1.0
+    Return
+    FunctionEnd "message::detail::GetMessageSpeedRate"
+.function void "message::detail::GetReadMessageTextColor"
+    .param ref int red
+    .param void ""
+    .param ref int green
+    .param void ""
+    .param ref int blue
+    .param void ""
+    FunctionStart "message::detail::GetReadMessageTextColor"
+    Return
+    FunctionEnd "message::detail::GetReadMessageTextColor"
+)";
+
+// Sums 1..10 into the global "total", then waits at the system library's function 2, where
+// RunUntil stops.
+constexpr const char* kSum = R"(
+.main main
+.gver 123
+.global int total
+.library system
+    .hllfunc void Exit(int code)
+    .hllfunc void Reserved()
+    .hllfunc void Wait()
+    FunctionStart main
+.function void main
+    .local int i
+    PushLocalPage           ; i = 1
+    Push 0
+    Push 1
+    Assign 1
+    Pop
+loop:
+    PushLocalPage           ; while (i <= 10)
+    Push 0
+    Ref 1
+    Push 10
+    IntLessEqual
+    JumpIfZero done
+    PushGlobalPage          ; total += i
+    Push 0
+    PushLocalPage
+    Push 0
+    Ref 1
+    IntPlusAssign
+    Pop
+    PushLocalPage           ; ++i
+    Push 0
+    VariableInc
+    Jump loop
+done:
+    CallHll system, Wait, 0
+    Return
+    FunctionEnd main
+)";
+
+class VMHost : public testsupport::TempDirTest {
+protected:
+    VMHost() : TempDirTest("vmhost") {}
+
+    // Writes the script as the game folder's code.okb and makes a host over that folder.
+    void WriteScript(const std::string& text) {
+        const std::vector<uint8_t> bytes = vmtest::Assemble(text + kCallbacks);
+        std::ofstream(N("code.okb"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    host::SHostSettings Settings() const {
+        host::SHostSettings s;
+        s.gameFolder = root_.string();
+        return s;
+    }
+};
+
+TEST_F(VMHost, SumLoopLeavesFiftyFiveInTheGlobal) {
+    WriteScript(kSum);
+    for (EDispatch dispatch : vmtest::Strategies()) {
+        SCOPED_TRACE(static_cast<int>(dispatch));
+        host::CHeadlessHost host(Settings());
+        host.Install();
+        vmtest::SMachine m;
+        m.vm->SetDispatch(dispatch);
+        SetVM(m.vm);
+        ASSERT_TRUE(m.vm->Init(&host, &host));
+        EXPECT_EQ(host.GetEngineStarts(), 1);
+        EXPECT_EQ(host.GetGameVersion(), 123);
+
+        EXPECT_TRUE(m.vm->RunUntil());
+        EXPECT_TRUE(m.dialog.messages.empty()) << m.dialog.messages[0];
+        // Stopped at the library call, before executing it.
+        EXPECT_EQ(m.vm->m_ip[0] | (m.vm->m_ip[1] << 8), op::CallHll);
+        int32_t total = 0;
+        EXPECT_TRUE(GetGlobalInt("total", &total));
+        EXPECT_EQ(total, 55);
+        EXPECT_EQ(FindGlobalIndex("total"), 0);
+        EXPECT_EQ(GetGlobalType("total"), kTypeInt);
+        float asFloat = 0;
+        EXPECT_FALSE(GetGlobalFloat("total", &asFloat));
+        SetVM(nullptr);
+    }
+    EXPECT_EQ(GetVM(), nullptr);
+    int32_t total = 0;
+    EXPECT_FALSE(GetGlobalInt("total", &total));
+}
+
+TEST_F(VMHost, RunEndsWhenTheWindowCloses) {
+    WriteScript(".main main\n.function void main\n .op 2\n");
+    host::CHeadlessHost host(Settings());
+    host.Install();
+    vmtest::SMachine m;
+    ASSERT_TRUE(m.vm->Init(&host, &host));
+    int pumps = 0;
+    host.SetPumpHook([&] { return ++pumps < 100; });
+    EXPECT_TRUE(m.vm->Run());  // undefined opcode → paused loop pumping → quit → stopped
+    EXPECT_EQ(m.vm->GetRunState(), kStopped);
+    EXPECT_FALSE(m.vm->GetContinue());
+    EXPECT_EQ(m.dialog.messages.size(), 1u);
+    EXPECT_EQ(pumps, 100);
+}
+
+TEST_F(VMHost, BreakFileHoldsTheFirstInstruction) {
+    WriteScript(".main main\n.function void main\n Push 1\n .op 2\n");
+    Touch("Break.Inf");
+    host::CHeadlessHost host(Settings());
+    host.Install();
+    vmtest::SMachine m;
+    ASSERT_TRUE(m.vm->Init(&host, &host));
+    EXPECT_EQ(m.vm->GetRunState(), kRunning);  // debug mode is off: held, not paused
+    host.SetPumpHook([] { return false; });
+    EXPECT_TRUE(m.vm->Run());
+    EXPECT_EQ(host.GetPumpCount(), 1);
+    EXPECT_EQ(m.vm->StackDepth(), 0);
+    EXPECT_TRUE(m.dialog.messages.empty());
+}
+
+TEST_F(VMHost, InitFailures) {
+    vmtest::ConsoleGuard guard;
+    struct Case {
+        const char* name;
+        const char* script;
+        const common::GUID* withheld;
+        bool debugMode;
+        const char* expected;
+    } cases[] = {
+        {"no_message_pump", ".main main\n.function void main\n Push 1\n", &iid::IWinMsg, false,
+         "MainSystemからインターフェイスの取得に失敗しました"},
+        {"no_debug_mode", ".main main\n.function void main\n Push 1\n", &iid::IDebugMode, false,
+         "MainSystemからインターフェイスの取得に失敗しました"},
+        {"no_debug_file", ".main main\n.function void main\n Push 1\n", &iid::IDebugFile, false,
+         "VMの初期化に失敗しました"},
+        {"debug_file_of_another_script", ".main main\n.function void main\n Push 1\n", nullptr, true,
+         "VMの初期化に失敗しました"},
+        {"no_main_function", ".function void main\n Push 1\n", nullptr, false,
+         "【 CreateMainFunc 】命令\n存在しない関数を取得しようとしました\n関数番号 = -1"},
+        {"code_that_cannot_run", ".main main\n.function void main\n Jump 5000\n", nullptr, false,
+         "ジャンプ先がコードの範囲外です"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        guard.console.clear();
+        WriteScript(c.script);
+        host::SHostSettings settings = Settings();
+        settings.debugMode = c.debugMode;
+        settings.debugFunctionCount = 1;  // the scripts have four functions
+        host::CHeadlessHost host(settings);
+        if (c.withheld) host.Withhold(*c.withheld);
+        host.Install();
+        vmtest::SMachine m;
+        EXPECT_FALSE(m.vm->Init(&host, &host));
+        std::string seen = guard.console;
+        for (const std::string& message : m.dialog.messages) seen += message;
+        EXPECT_NE(seen.find(c.expected), std::string::npos) << seen;
+    }
+}
+
+TEST_F(VMHost, ScriptFileOfAnotherNameFromTheIni) {
+    WriteScript(".main main\n.function void main\n Push 1\n .op 2\n");
+    std::filesystem::rename(N("code.okb"), N("game.okb"));
+    host::SHostSettings settings = Settings();
+    settings.codeName = "game.okb";
+    host::CHeadlessHost host(settings);
+    host.Install();
+    vmtest::SMachine m;
+    ASSERT_TRUE(m.vm->Init(&host, &host));
+    m.vm->RunWhileRunning();
+    EXPECT_EQ(m.vm->StackDepth(), 1);
+}
+
+TEST(VMSingleton, CreateVMReplacesTheInstalledMachine) {
+    ASSERT_TRUE(CreateVM(0x1234));
+    CPellamVM* first = GetVM();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetInstanceHandle(), 0x1234u);
+    first->AddRef();  // watch it go
+    ASSERT_TRUE(CreateVM(0x5678));
+    EXPECT_NE(GetVM(), first);
+    EXPECT_EQ(first->Release(), 0);  // the singleton's reference was already dropped
+    SetVM(nullptr);
+    EXPECT_EQ(GetVM(), nullptr);
+    EXPECT_EQ(GetVMGlobal(), nullptr);
+    EXPECT_EQ(FindGlobalIndex("x"), -1);
+}
+
+TEST(VMSingleton, AMachineWithoutAScriptStopsInOrder) {
+    vmtest::SMachine m;
+    m.vm->SetContinue(true);
+    m.vm->RunWhileRunning();
+    ASSERT_EQ(m.dialog.messages.size(), 1u);
+    EXPECT_EQ(m.dialog.messages[0], "コードの終端を越えて実行しようとしました");
+    EXPECT_TRUE(m.vm->RunUntil());
+    EXPECT_EQ(m.vm->GetRunState(), kPaused);
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// The instruction loops. Two strategies are compiled from one body (dispatch.inc): computed goto
+// under GCC and Clang (one indirect jump per instruction, threaded through the bodies) and a
+// portable switch. Each comes in a fast form and a careful form for when the debugger wants the
+// hold wait, the trace or single steps, so the fast form pays nothing for them.
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include "vm/exec/handlers.h"
+#include "vm/opcodes.h"
+#include "vm/pages/page.h"
+#include "vm/vm.h"
+
+#if defined(__GNUC__) || defined(__clang__)
+#define TAMSEL_HAVE_COMPUTED_GOTO 1
+#define TAMSEL_UNLIKELY(x) __builtin_expect(!!(x), 0)
+#define TAMSEL_LABEL_UNUSED __attribute__((unused))
+#else
+#define TAMSEL_HAVE_COMPUTED_GOTO 0
+#define TAMSEL_UNLIKELY(x) (x)
+#define TAMSEL_LABEL_UNUSED
+#endif
+
+static_assert(std::endian::native == std::endian::little, "the code is read as little-endian words");
+
+namespace vormelvm {
+
+namespace {
+
+enum ELoopMode { kLoopWhileRunning, kLoopWhileContinue, kLoopSingle };
+
+// The instructions the loop runs itself (vm/exec/handlers.h lists them too). The last six are
+// fast paths in front of their handlers.
+#define TAMSEL_INLINE_INSTRUCTIONS(X)                                                           \
+    X(Push) X(Pop) X(PushGlobalPage) X(PushLocalPage) X(PushStructPage) X(IntNegate)             \
+    X(IntLogicalNot) X(IntBitNot) X(IntToBool) X(FloatToInt) X(IntToFloat) X(IntPlus) X(IntMinus) \
+    X(IntMultiplies) X(IntDivides) X(IntModulus) X(IntBitAnd) X(IntBitOr) X(IntBitXor)          \
+    X(IntLeftShift) X(IntRightShift) X(IntLess) X(IntGreater) X(IntLessEqual) X(IntGreaterEqual) \
+    X(IntNotEqualTo) X(IntEqualTo) X(Jump) X(JumpIfZero) X(JumpIfNotZero) X(Ref) X(Assign)      \
+    X(VariableInc) X(VariableDec) X(IntPlusAssign) X(IntMinusAssign)
+
+struct SDispatchTables {
+    // Index kOpcodeCount stands for every number from kOpcodeCount up.
+    InstructionHandler handlers[kOpcodeCount + 1] = {};
+    uint32_t operandBytes[kOpcodeCount + 1] = {};
+};
+
+const SDispatchTables& GetDispatchTables() {
+    static const SDispatchTables tables = [] {
+        SDispatchTables t;
+        for (int32_t i = 0; i < kOpcodeCount; ++i) {
+            t.handlers[i] = exec::GetHandler(i);
+            const int32_t size = GetInstructionSize(i);
+            t.operandBytes[i] = size > 2 ? static_cast<uint32_t>(size - 2) : 0;
+        }
+        return t;
+    }();
+    return tables;
+}
+
+inline uint32_t LoadOpcode(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+inline int32_t LoadWord(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Int arithmetic wraps; division and remainder by 0 give 0. INT_MIN / -1 gives INT_MIN (the
+// wrapped quotient) and INT_MIN % -1 gives 0, where the hardware would trap.
+inline int32_t IntAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t IntSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+inline int32_t IntMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+inline int32_t IntNeg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+inline int32_t IntDiv(int32_t a, int32_t b) {
+    if (b == 0) return 0;
+    if (b == -1) return IntNeg(a);
+    return a / b;
+}
+inline int32_t IntMod(int32_t a, int32_t b) {
+    if (b == 0 || b == -1) return 0;
+    return a % b;
+}
+inline int32_t IntShl(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) << (b & 31)); }
+
+// Truncation toward zero; NaN and values outside the int range give INT_MIN.
+inline int32_t FloatBitsToInt(int32_t bits) {
+    const float f = std::bit_cast<float>(bits);
+    if (f >= -2147483648.0f && f < 2147483648.0f) return static_cast<int32_t>(f);
+    return std::numeric_limits<int32_t>::min();
+}
+inline int32_t IntToFloatBits(int32_t i) { return std::bit_cast<int32_t>(static_cast<float>(i)); }
+
+// The slot (page, index) of a global or local page when the index is in range, else null.
+// The loop keeps the last two pages it looked up; only handlers make or free pages, so the loop
+// forgets them whenever a handler has run (RELOAD).
+struct SSlotCache {
+    int32_t number[2] = {-2, -2};  // -2: no entry (-1 is "no page" in scripts)
+    int32_t* words[2] = {nullptr, nullptr};
+    uint32_t count[2] = {0, 0};
+
+    void Forget() { number[0] = number[1] = -2; }
+
+    int32_t* Slot(CPellamVM& vm, int32_t page, int32_t index) {
+        if (page == number[0]) return static_cast<uint32_t>(index) < count[0] ? words[0] + index : nullptr;
+        if (page == number[1]) return static_cast<uint32_t>(index) < count[1] ? words[1] + index : nullptr;
+        return Miss(vm, page, index);
+    }
+
+    int32_t* Miss(CPellamVM& vm, int32_t page, int32_t index) {
+        CPage* p = vm.m_heap.GetPage(page);
+        if (!p) return nullptr;
+        const EPageKind kind = p->GetKind();
+        if (kind != kPageGlobal && kind != kPageFunc) return nullptr;
+        const memory::CFastMemory& data = p->Data();
+        number[1] = number[0];
+        words[1] = words[0];
+        count[1] = count[0];
+        number[0] = page;
+        words[0] = reinterpret_cast<int32_t*>(data.buffer);
+        count[0] = data.size / 4;
+        return static_cast<uint32_t>(index) < count[0] ? words[0] + index : nullptr;
+    }
+};
+
+}  // namespace
+
+bool IsComputedGotoAvailable() { return TAMSEL_HAVE_COMPUTED_GOTO != 0; }
+
+struct SDispatchAccess {
+    template <int kMode, bool kCareful>
+    static void LoopSwitch(CPellamVM& vm, uint16_t firstOpcode);
+#if TAMSEL_HAVE_COMPUTED_GOTO
+    template <int kMode, bool kCareful>
+    static void LoopGoto(CPellamVM& vm, uint16_t firstOpcode);
+#endif
+
+    template <int kMode, bool kCareful>
+    static void Loop(CPellamVM& vm, uint16_t firstOpcode) {
+#if TAMSEL_HAVE_COMPUTED_GOTO
+        if (vm.m_dispatch == EDispatch::kComputedGoto) {
+            LoopGoto<kMode, kCareful>(vm, firstOpcode);
+            return;
+        }
+#endif
+        LoopSwitch<kMode, kCareful>(vm, firstOpcode);
+    }
+
+    template <int kMode>
+    static void Drive(CPellamVM& vm) {
+        while (kMode == kLoopWhileRunning ? vm.m_runState == kRunning : vm.m_continue != 0) {
+            if (vm.m_attention) Loop<kMode, true>(vm, 0);
+            else Loop<kMode, false>(vm, 0);
+        }
+    }
+};
+
+#define TAMSEL_LOOP_NAME LoopSwitch
+#define TAMSEL_LOOP_GOTO 0
+#include "vm/exec/dispatch.inc"
+#undef TAMSEL_LOOP_NAME
+#undef TAMSEL_LOOP_GOTO
+
+#if TAMSEL_HAVE_COMPUTED_GOTO
+#define TAMSEL_LOOP_NAME LoopGoto
+#define TAMSEL_LOOP_GOTO 1
+#include "vm/exec/dispatch.inc"
+#undef TAMSEL_LOOP_NAME
+#undef TAMSEL_LOOP_GOTO
+#endif
+
+void CPellamVM::Execute(uint16_t opcode) { SDispatchAccess::Loop<kLoopSingle, true>(*this, opcode); }
+
+void CPellamVM::RunWhileRunning() { SDispatchAccess::Drive<kLoopWhileRunning>(*this); }
+
+void CPellamVM::RunWhileContinue() { SDispatchAccess::Drive<kLoopWhileContinue>(*this); }
+
+namespace exec {
+
+InstructionHandler GetHandler(int32_t opcode) {
+    switch (opcode) {
+#define TAMSEL_HANDLER(name) \
+    case op::name:           \
+        return &name;
+        TAMSEL_HANDLER(IntPlusAssign)
+        TAMSEL_HANDLER(IntMinusAssign)
+        TAMSEL_HANDLER(IntMultipliesAssign)
+        TAMSEL_HANDLER(IntDividesAssign)
+        TAMSEL_HANDLER(IntModulusAssign)
+        TAMSEL_HANDLER(IntBitAndAssign)
+        TAMSEL_HANDLER(IntBitOrAssign)
+        TAMSEL_HANDLER(IntBitXorAssign)
+        TAMSEL_HANDLER(IntLeftShiftAssign)
+        TAMSEL_HANDLER(IntRightShiftAssign)
+        TAMSEL_HANDLER(F_PLUSA)
+        TAMSEL_HANDLER(F_MINUSA)
+        TAMSEL_HANDLER(F_MULA)
+        TAMSEL_HANDLER(F_DIVA)
+        TAMSEL_HANDLER(FloatNegate)
+        TAMSEL_HANDLER(FloatPlus)
+        TAMSEL_HANDLER(FloatMinus)
+        TAMSEL_HANDLER(FloatMultiplies)
+        TAMSEL_HANDLER(FloatDivides)
+        TAMSEL_HANDLER(FloatLess)
+        TAMSEL_HANDLER(FloatGreater)
+        TAMSEL_HANDLER(FloatLessEqual)
+        TAMSEL_HANDLER(FloatGreaterEqual)
+        TAMSEL_HANDLER(FloatNotEqualTo)
+        TAMSEL_HANDLER(FloatEqualTo)
+        TAMSEL_HANDLER(StringPlus)
+        TAMSEL_HANDLER(StringPlusAssign)
+        TAMSEL_HANDLER(StringModulus)
+        TAMSEL_HANDLER(StringNotEqualTo)
+        TAMSEL_HANDLER(StringEqualTo)
+        TAMSEL_HANDLER(StringLess)
+        TAMSEL_HANDLER(StringGreater)
+        TAMSEL_HANDLER(StringLessEqual)
+        TAMSEL_HANDLER(StringGreaterEqual)
+        TAMSEL_HANDLER(ToString)
+        TAMSEL_HANDLER(Duplicate)
+        TAMSEL_HANDLER(Rotate)
+        TAMSEL_HANDLER(Ref)
+        TAMSEL_HANDLER(Assign)
+        TAMSEL_HANDLER(VariableInc)
+        TAMSEL_HANDLER(VariableDec)
+        TAMSEL_HANDLER(VariableSwap)
+        TAMSEL_HANDLER(StringAssign)
+        TAMSEL_HANDLER(StructAssign)
+        TAMSEL_HANDLER(ArrayAssign)
+        TAMSEL_HANDLER(OptionalAssign)
+        TAMSEL_HANDLER(CharRef)
+        TAMSEL_HANDLER(CharAssign)
+        TAMSEL_HANDLER(NewString)
+        TAMSEL_HANDLER(NewStruct)
+        TAMSEL_HANDLER(ArrayAlloc)
+        TAMSEL_HANDLER(ArrayNumof)
+        TAMSEL_HANDLER(PageCopy)
+        TAMSEL_HANDLER(PageInc)
+        TAMSEL_HANDLER(PageDec)
+        TAMSEL_HANDLER(PushParentPage)
+        TAMSEL_HANDLER(RefEqualTo)
+        TAMSEL_HANDLER(RefNotEqualTo)
+        TAMSEL_HANDLER(As)
+        TAMSEL_HANDLER(Switch)
+        TAMSEL_HANDLER(StringSwitch)
+        TAMSEL_HANDLER(Assert)
+        TAMSEL_HANDLER(FunctionStart)
+        TAMSEL_HANDLER(FunctionEnd)
+        TAMSEL_HANDLER(EndOfFile)
+        TAMSEL_HANDLER(Message)
+        TAMSEL_HANDLER(CallFunc)
+        TAMSEL_HANDLER(CallMethod)
+        TAMSEL_HANDLER(Return)
+        TAMSEL_HANDLER(CallDelegate)
+        TAMSEL_HANDLER(DelegateAssign)
+        TAMSEL_HANDLER(DelegatePlusAssign)
+        TAMSEL_HANDLER(NewDelegateFromMethod)
+        TAMSEL_HANDLER(DelegateMinusAssign)
+        TAMSEL_HANDLER(PrepareCallDelegate)
+        TAMSEL_HANDLER(NewDelegate)
+        TAMSEL_HANDLER(StringToMethod)
+        TAMSEL_HANDLER(DelegatePlus)
+        TAMSEL_HANDLER(DelegateMinus)
+        TAMSEL_HANDLER(CallHll)
+#undef TAMSEL_HANDLER
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace exec
+
+}  // namespace vormelvm

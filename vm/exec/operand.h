@@ -1,0 +1,37 @@
+// Operand steps shared by the instruction handlers: consuming a string value, dropping a page
+// reference, making a temporary string, and the named reports.
+//
+// An instruction that finds fewer words on the value stack than it consumes does nothing but the
+// report (RequireDepth): no word below the stack is read and the stack stays as it was, the same
+// rule as the dispatch loop's inline instructions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vm/vm.h"
+
+namespace vormelvm::exec {
+
+// Pops a string value and gives its text, dropping the stack's reference to the page (the last
+// reference frees it). A number that is no string page is reported under `name` and gives "";
+// a failed release is reported and the text is used all the same. The caller has made sure the
+// stack holds the word (RequireDepth).
+std::string TakeStringOperand(CPellamVM& vm, std::string_view name);
+
+// Drops one reference of a page unless the number is -1; a failure is reported under `name`
+// ("ページの参照カウンタの減少に失敗しました").
+void DropPage(CPellamVM& vm, int32_t page, std::string_view name);
+
+// Makes a string page holding the text and pushes its number. A negative number is reported under
+// `name` with `failureMessage` (UTF-8) and pushed all the same.
+void PushNewString(CPellamVM& vm, const std::string& text, std::string_view name, const char* failureMessage);
+
+// Named errors whose text is a UTF-8 message with %d fields (converted to cp932 here).
+void ReportNamed(CPellamVM& vm, std::string_view name, const char* utf8Message);
+void ReportNamed(CPellamVM& vm, std::string_view name, const char* utf8Format, int32_t a);
+void ReportNamed(CPellamVM& vm, std::string_view name, const char* utf8Format, int32_t a, int32_t b);
+void ReportNamed(CPellamVM& vm, std::string_view name, const char* utf8Format, int32_t a, int32_t b, int32_t c);
+
+}  // namespace vormelvm::exec

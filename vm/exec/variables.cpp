@@ -1,0 +1,396 @@
+// Variables, references and assignment: the handlers that read and write slots of variable-list
+// pages, copy page values, count page references and work on single string characters.
+//
+// Struct and array pages are not built yet: the instructions that exist for them (StructAssign,
+// ArrayAssign, NewStruct, ArrayAlloc, ArrayNumof, As on a page, VariableSwap of structs and
+// arrays) report that by name and leave the stack as their stack effect would.
+#include <cstring>
+#include <string>
+
+#include "vm/exec/handlers.h"
+#include "vm/exec/operand.h"
+#include "vm/objtype.h"
+#include "vm/pages/funcpage.h"
+#include "vm/pages/stringpage.h"
+
+namespace vormelvm::exec {
+
+namespace {
+
+constexpr const char kNoPage[] = "ページの取得に失敗しました\nページ番号 = %d";
+constexpr const char kNoStringPage[] = "文字列ページの取得に失敗しました\nページ番号 = %d";
+constexpr const char kStringCopyFailed[] =
+    "文字列ページの確保に失敗しました\nコピー元ページ番号 = %d\nコピー先ページ番号 = %d";
+constexpr const char kUnsupportedType[] = "未対応の型です\n型番号 = %d";
+constexpr const char kUnsupportedKind[] = "未対応の型特性です\n型特性番号 = %d";
+constexpr const char kCloneFailed[] = "ページのコピーに失敗しました\nページ番号 = %d";
+constexpr const char kAddRefFailed[] = "ページの参照カウンタの加算に失敗しました\nページ番号 = %d";
+constexpr const char kCharOutOfRange[] = "範囲外アクセスエラー\n(Page = %d, Index = %d)";
+constexpr const char kNoStringConstant[] = "存在しない文字列データです\n文字列番号 = %d";
+constexpr const char kNewStringFailed[] = "文字列ページの生成に失敗しました";
+constexpr const char kNoParentPage[] = "親関数ページの取得に失敗しました\nページ番号 = %d";
+constexpr const char kBadWordCount[] = "語数が不正です\n語数 = %d";
+constexpr const char kNotBuilt[] = "この命令はまだ実装されていません";
+
+// The most words one Ref or Assign moves. A value takes a few slots; a larger count can only
+// come from damaged code and would otherwise push (and report) without bound.
+constexpr int32_t kMaxValueWords = 256;
+
+// OptionalAssign kinds.
+constexpr int32_t kOptionalPlain = 1;
+constexpr int32_t kOptionalCopiedPage = 2;
+constexpr int32_t kOptionalSharedPage3 = 65537;
+constexpr int32_t kOptionalSharedPage2 = 65538;
+constexpr int32_t kOptionalSharedPage3b = 65539;
+
+// Index + k with the wrap of 32-bit arithmetic (a wrapped index is out of range like any other).
+int32_t Offset(int32_t index, int32_t k) {
+    return static_cast<int32_t>(static_cast<uint32_t>(index) + static_cast<uint32_t>(k));
+}
+
+// Removes the two reference words under the top n words (ref w1 … wn → w1 … wn).
+void DropRefUnder(CPellamVM& vm, int32_t n) {
+    int32_t* values = vm.m_stack.buffer + vm.m_stack.size - n;
+    std::memmove(values - 2, values, static_cast<size_t>(n) * 4);
+    vm.m_stack.size -= 2;
+}
+
+// ---- page-value assignments (StringAssign and the not-built struct and array ones)
+
+// ref s → s: pops the source and the reference, pushes the source back. False when the stack is
+// too shallow (reported, nothing changed).
+bool TakeAssignOperands(CPellamVM& vm, int32_t& source, int32_t& page, int32_t& index) {
+    if (!vm.RequireDepth(3)) return false;
+    source = vm.PopUnchecked();
+    index = vm.PopUnchecked();
+    page = vm.PopUnchecked();
+    vm.Push(source);
+    return true;
+}
+
+void NotBuilt(CPellamVM& vm, const char* name) { ReportNamed(vm, name, kNotBuilt); }
+
+void RefCompare(CPellamVM& vm, bool equal) {
+    if (!vm.RequireDepth(4)) return;
+    const int32_t i2 = vm.PopUnchecked();
+    const int32_t p2 = vm.PopUnchecked();
+    const int32_t i1 = vm.PopUnchecked();
+    const int32_t p1 = vm.PopUnchecked();
+    if (equal) {
+        vm.Push(p1 == p2 && i1 == i2 ? 1 : 0);
+    } else {
+        // Two references without a page are never unequal, whatever their indices.
+        vm.Push(p1 != p2 || (p1 != -1 && i1 != i2) ? 1 : 0);
+    }
+}
+
+}  // namespace
+
+// ---- slot reads and writes
+
+void Ref(CPellamVM& vm) {
+    const int32_t n = vm.ReadOperand();
+    if (!vm.RequireDepth(2)) return;
+    if (n < 0 || n > kMaxValueWords) return ReportNamed(vm, "Ref", kBadWordCount, n);
+    const int32_t index = vm.PopUnchecked();
+    const int32_t page = vm.PopUnchecked();
+    CVarListPage* list = vm.m_heap.GetVarListPage(page);
+    for (int32_t k = 0; k < n; ++k) {
+        int32_t word = 0;
+        if (!list || !list->GetWord(Offset(index, k), word)) {
+            vm.OutOfRangeError("Ref", page, Offset(index, k));
+            word = 0;
+        }
+        vm.Push(word);
+    }
+}
+
+void Assign(CPellamVM& vm) {
+    const int32_t n = vm.ReadOperand();
+    if (n < 0 || n > kMaxValueWords) return ReportNamed(vm, "Assign", kBadWordCount, n);
+    if (!vm.RequireDepth(n + 2)) return;
+    // The values stay on the stack; only the reference under them goes.
+    const int32_t* values = vm.m_stack.buffer + vm.m_stack.size - n;
+    const int32_t page = values[-2];
+    const int32_t index = values[-1];
+    if (CVarListPage* list = vm.m_heap.GetVarListPage(page)) {
+        // Words are stored as they are: no page reference is added or dropped.
+        for (int32_t k = 0; k < n; ++k) {
+            if (!list->SetWord(Offset(index, k), values[k])) {
+                vm.OutOfRangeError("Assign", page, Offset(index, k));
+                break;
+            }
+        }
+    } else {
+        ReportNamed(vm, "Assign", kNoPage, page);
+    }
+    DropRefUnder(vm, n);
+}
+
+void VariableInc(CPellamVM& vm) {
+    if (!vm.RequireDepth(2)) return;
+    const int32_t index = vm.PopUnchecked();
+    const int32_t page = vm.PopUnchecked();
+    CVarListPage* list = vm.m_heap.GetVarListPage(page);
+    if (!list) return ReportNamed(vm, "VariableInc", kNoPage, page);
+    int32_t word = 0;
+    if (!list->GetWord(index, word)) {
+        // Once for the read and once for the write.
+        vm.OutOfRangeError("VariableInc", page, index);
+        vm.OutOfRangeError("VariableInc", page, index);
+        return;
+    }
+    list->SetWord(index, static_cast<int32_t>(static_cast<uint32_t>(word) + 1u));
+}
+
+void VariableDec(CPellamVM& vm) {
+    if (!vm.RequireDepth(2)) return;
+    const int32_t index = vm.PopUnchecked();
+    const int32_t page = vm.PopUnchecked();
+    CVarListPage* list = vm.m_heap.GetVarListPage(page);
+    if (!list) return ReportNamed(vm, "VariableDec", kNoPage, page);
+    int32_t word = 0;
+    if (!list->GetWord(index, word)) return vm.OutOfRangeError("VariableDec", page, index);
+    list->SetWord(index, static_cast<int32_t>(static_cast<uint32_t>(word) - 1u));
+}
+
+void VariableSwap(CPellamVM& vm) {
+    static constexpr const char* kName = "VariableSwap";
+    const int32_t type = vm.ReadOperand();
+    if (!vm.RequireDepth(4)) return;
+    const int32_t i2 = vm.PopUnchecked();
+    const int32_t p2 = vm.PopUnchecked();
+    const int32_t i1 = vm.PopUnchecked();
+    const int32_t p1 = vm.PopUnchecked();
+    CPageHeap& heap = vm.m_heap;
+    int32_t w1 = 0;
+    int32_t w2 = 0;
+    if (!heap.ReadPageWord(p1, i1, w1)) return vm.OutOfRangeError(kName, p1, i1);
+    if (!heap.ReadPageWord(p2, i2, w2)) return vm.OutOfRangeError(kName, p2, i2);
+    switch (type) {
+    case kTypeInt:
+    case kTypeFloat:
+    case kTypeBool:
+    case kTypeEnum:
+        if (!heap.WritePageWord(p1, i1, w2)) return vm.OutOfRangeError(kName, p1, i1);
+        if (!heap.WritePageWord(p2, i2, w1)) return vm.OutOfRangeError(kName, p2, i2);
+        return;
+    case kTypeString: {
+        // The variables keep their pages; the pages exchange their texts.
+        CStringPage* a = heap.GetStringPage(w1);
+        if (!a) return ReportNamed(vm, kName, kNoStringPage, w1);
+        CStringPage* b = heap.GetStringPage(w2);
+        if (!b) return ReportNamed(vm, kName, kNoStringPage, w2);
+        if (a != b) a->SwapData(*b);
+        return;
+    }
+    case kTypeStruct:
+    case kTypeArray:
+        return NotBuilt(vm, kName);
+    default:
+        return ReportNamed(vm, kName, kUnsupportedType, type);
+    }
+}
+
+// ---- page values
+
+void StringAssign(CPellamVM& vm) {
+    static constexpr const char* kName = "StringAssign";
+    int32_t s = -1, page = -1, index = 0;
+    if (!TakeAssignOperands(vm, s, page, index)) return;
+    int32_t d = -1;
+    if (!vm.m_heap.ReadPageWord(page, index, d)) return vm.OutOfRangeError(kName, page, index);
+    CStringPage* source = vm.m_heap.GetStringPage(s);
+    if (!source) return ReportNamed(vm, kName, kNoStringPage, s);
+    CStringPage* target = vm.m_heap.GetStringPage(d);
+    if (!target) return ReportNamed(vm, kName, kNoStringPage, d);
+    // A copy into the variable's own page: the variable never shares the temporary.
+    const char* text = source->GetText();
+    if (!target->SetText(text ? text : "")) ReportNamed(vm, kName, kStringCopyFailed, s, d);
+}
+
+void StructAssign(CPellamVM& vm) {
+    int32_t s = -1, page = -1, index = 0;
+    if (!TakeAssignOperands(vm, s, page, index)) return;
+    NotBuilt(vm, "StructAssign");
+}
+
+void ArrayAssign(CPellamVM& vm) {
+    int32_t s = -1, page = -1, index = 0;
+    if (!TakeAssignOperands(vm, s, page, index)) return;
+    NotBuilt(vm, "ArrayAssign");
+}
+
+void OptionalAssign(CPellamVM& vm) {
+    static constexpr const char* kName = "OptionalAssign";
+    const int32_t kind = vm.ReadOperand();
+    const bool threeWords = kind == kOptionalSharedPage3 || kind == kOptionalSharedPage3b;
+    const int32_t n = threeWords ? 3 : 2;
+    if (!vm.RequireDepth(n + 2)) return;
+    // The value words stay on the stack: w[0] … w[n-1], the state word f last.
+    const int32_t* values = vm.m_stack.buffer + vm.m_stack.size - n;
+    int32_t w[3] = {values[0], values[1], n == 3 ? values[2] : 0};
+    const int32_t f = w[n - 1];
+    const int32_t page = values[-2];
+    const int32_t i = values[-1];
+    DropRefUnder(vm, n);
+
+    CPageHeap& heap = vm.m_heap;
+    CVarListPage* list = heap.GetVarListPage(page);
+    if (!list) return ReportNamed(vm, kName, kNoPage, page);
+    if (kind != kOptionalPlain && kind != kOptionalCopiedPage && kind != kOptionalSharedPage2 && !threeWords) {
+        return ReportNamed(vm, kName, kUnsupportedKind, kind);
+    }
+    // Every slot of the optional must exist before any is written, so a failure leaves the
+    // variable whole. A failure names the last slot.
+    const int32_t last = Offset(i, n - 1);
+    int32_t oldPage = -1;
+    int32_t oldState = 0;
+    if (!list->GetWord(i, oldPage) || !list->GetWord(last, oldState)) return vm.OutOfRangeError(kName, page, last);
+
+    switch (kind) {
+    case kOptionalPlain:
+        list->SetWord(i, w[0]);
+        list->SetWord(last, f);
+        return;  // plain words: no references
+    case kOptionalCopiedPage: {
+        // The variable owns a copy of the value's page; no value stores -1.
+        int32_t copy = -1;
+        if (f == 0) {
+            copy = heap.ClonePage(w[0]);
+            if (copy < 0) ReportNamed(vm, kName, kCloneFailed, w[0]);
+        }
+        list->SetWord(i, copy);
+        list->SetWord(last, f);
+        break;
+    }
+    default: {
+        // The variable shares the value's page: it takes a reference of its own first, so that
+        // storing the page it already holds never frees it.
+        if (f == 0 && !heap.AddPageRef(w[0])) ReportNamed(vm, kName, kAddRefFailed, w[0]);
+        for (int32_t k = 0; k < n; ++k) list->SetWord(Offset(i, k), w[k]);
+        break;
+    }
+    }
+    if (oldState == 0) DropPage(vm, oldPage, kName);
+}
+
+// ---- characters (Shift-JIS aware: a double-byte character is one character)
+
+void CharRef(CPellamVM& vm) {
+    if (!vm.RequireDepth(2)) return;
+    const int32_t index = vm.PopUnchecked();
+    const int32_t s = vm.PopUnchecked();
+    CStringPage* page = vm.m_heap.GetStringPage(s);
+    if (!page) {
+        ReportNamed(vm, "CharRef", kNoStringPage, s);
+        return vm.Push(0);
+    }
+    vm.Push(page->GetChar(index));  // the page keeps its references
+}
+
+void CharAssign(CPellamVM& vm) {
+    if (!vm.RequireDepth(3)) return;
+    const int32_t code = vm.PopUnchecked();
+    const int32_t index = vm.PopUnchecked();
+    const int32_t s = vm.PopUnchecked();
+    vm.Push(code);
+    CStringPage* page = vm.m_heap.GetStringPage(s);
+    if (!page) return ReportNamed(vm, "CharAssign", kNoStringPage, s);
+    if (!page->SetChar(index, code)) ReportNamed(vm, "CharAssign", kCharOutOfRange, s, index);
+}
+
+// ---- making pages
+
+void NewString(CPellamVM& vm) {
+    const int32_t k = vm.ReadOperand();
+    const char* text = vm.m_codeModel.GetString(k);
+    if (!text) {
+        ReportNamed(vm, "NewString", kNoStringConstant, k);
+        text = "";
+    }
+    const int32_t page = vm.m_heap.NewStringPage(text);  // a new page every time
+    if (page < 0) ReportNamed(vm, "NewString", kNewStringFailed);
+    vm.Push(page);
+}
+
+void NewStruct(CPellamVM& vm) {
+    vm.ReadOperand();  // struct number
+    const int32_t c = vm.ReadOperand();
+    // The constructor's arguments are consumed as the instruction would.
+    if (c >= 0) {
+        if (const SFunctionInfo* function = vm.m_codeModel.GetFunction(c)) {
+            if (!vm.RequireDepth(function->parameterWords)) return;
+            vm.m_stack.size -= static_cast<uint32_t>(function->parameterWords);
+        }
+    }
+    NotBuilt(vm, "NewStruct");
+    vm.Push(-1);
+}
+
+void ArrayAlloc(CPellamVM& vm) {
+    vm.ReadOperand();  // initialise flag
+    if (!vm.RequireDepth(3)) return;
+    vm.m_stack.size -= 3;
+    NotBuilt(vm, "ArrayAlloc");
+    vm.Push(-1);
+}
+
+void ArrayNumof(CPellamVM& vm) {
+    if (!vm.RequireDepth(1)) return;
+    vm.PopUnchecked();
+    NotBuilt(vm, "ArrayNumof");
+    vm.Push(0);
+}
+
+void PageCopy(CPellamVM& vm) {
+    if (!vm.RequireDepth(1)) return;
+    const int32_t p = vm.PopUnchecked();
+    if (p < 0) return vm.Push(-1);
+    const int32_t copy = vm.m_heap.ClonePage(p);
+    if (copy < 0) {
+        ReportNamed(vm, "PageCopy", kCloneFailed, p);
+        return vm.Push(-1);
+    }
+    vm.Push(copy);
+}
+
+void PageInc(CPellamVM& vm) {
+    if (!vm.RequireDepth(1)) return;
+    const int32_t p = vm.PopUnchecked();
+    if (p != -1 && !vm.m_heap.AddPageRef(p)) ReportNamed(vm, "PageInc", kAddRefFailed, p);
+}
+
+void PageDec(CPellamVM& vm) {
+    if (!vm.RequireDepth(1)) return;
+    DropPage(vm, vm.PopUnchecked(), "PageDec");
+}
+
+void PushParentPage(CPellamVM& vm) {
+    if (!vm.RequireDepth(1)) return;
+    const int32_t l = vm.PopUnchecked();
+    CFuncPage* page = vm.m_heap.GetFuncPage(l);
+    if (!page) {
+        ReportNamed(vm, "PushParentPage", kNoParentPage, l);
+        return vm.Push(-1);
+    }
+    vm.Push(page->GetParentPage());
+}
+
+// ---- references
+
+void RefEqualTo(CPellamVM& vm) { RefCompare(vm, true); }
+void RefNotEqualTo(CPellamVM& vm) { RefCompare(vm, false); }
+
+void As(CPellamVM& vm) {
+    vm.ReadOperand();  // struct number
+    if (!vm.RequireDepth(1)) return;
+    int32_t& s = vm.m_stack.buffer[vm.m_stack.size - 1];
+    // No struct page: the failure result (-1, 0, 1); a negative number is no error.
+    if (s >= 0) NotBuilt(vm, "As");
+    s = -1;
+    vm.Push(0);
+    vm.Push(1);
+}
+
+}  // namespace vormelvm::exec

@@ -1,0 +1,518 @@
+#include "vm/hllvalue.h"
+
+#include <atomic>
+#include <bit>
+#include <cstring>
+
+#include "vm/pages/pageheap.h"
+#include "vm/pages/stringpage.h"
+#include "vm/vm.h"
+
+namespace vormelvm {
+namespace {
+
+std::atomic<CPageHeap*> g_valueHeap{nullptr};
+
+constexpr int32_t kGenericKindMask = 0xFFFF;
+constexpr int32_t kGenericByRef = 0x10000;
+constexpr int32_t kGenericOptional = 0x20000;
+constexpr int32_t kGenericImmediate = 1;
+constexpr int32_t kGenericString = 2;
+constexpr int32_t kGenericPageIndex = 3;
+
+int32_t GenericKind(int32_t flags) { return flags & kGenericKindMask; }
+
+// The predicates of an argument of a declared type; an optional answers for its sub-type 0.
+const CObjType* ThroughOptionals(const CObjType& type) {
+    const CObjType* t = &type;
+    for (int32_t depth = 0; t->GetCode() == kTypeOptional; ++depth) {
+        if (depth >= kMaxTypeNesting || !t->HasFirstSubType()) return nullptr;
+        t = &t->FirstSubType();
+    }
+    return t;
+}
+
+bool ArgIsPageHolding(const CObjType& declared, int32_t flags) {
+    const CObjType* t = ThroughOptionals(declared);
+    if (!t) return false;
+    if (t->GetCode() == kTypeHllParam) {
+        const int32_t kind = GenericKind(flags);
+        if (kind == kGenericImmediate) return (flags & kGenericByRef) != 0;
+        return kind == kGenericString || kind == kGenericPageIndex;
+    }
+    return IsPageHoldingType(t->GetCode());
+}
+
+bool RefTargetHasIndex(int32_t subCode) {
+    switch (subCode) {
+    case kTypeInt: case kTypeFloat: case kTypeBool: case kTypeRef: case kTypeOptional: case kTypeEnum:
+    case kTypeRefTarget:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ArgHasIndex(const CObjType& declared, int32_t flags) {
+    const CObjType* t = ThroughOptionals(declared);
+    if (!t) return false;
+    switch (t->GetCode()) {
+    case kTypeRefInt: case kTypeRefFloat: case kTypeRefBool: case kTypeRefOptional: case kTypeStructSlotRef:
+    case kTypeRefEnum:
+        return true;
+    case kTypeRef:
+        return RefTargetHasIndex(t->FirstSubType().GetCode());
+    case kTypeHllParam: {
+        const int32_t kind = GenericKind(flags);
+        if (kind == kGenericImmediate) return (flags & kGenericByRef) != 0;
+        return kind == kGenericPageIndex;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ArgIsReference(const CObjType& declared, int32_t flags) {
+    const CObjType* t = ThroughOptionals(declared);
+    if (!t) return false;
+    if (t->GetCode() == kTypeHllParam) return (flags & kGenericByRef) != 0;
+    return IsReferenceType(t->GetCode());
+}
+
+bool ArgIsImmediate(const CObjType& declared, int32_t flags) {
+    const int32_t code = declared.GetCode();
+    if (code == kTypeHllParam) return GenericKind(flags) == kGenericImmediate && (flags & kGenericByRef) == 0;
+    return IsImmediateType(code);
+}
+
+bool IsOptionalForm(const CObjType& declared, int32_t flags) {
+    return declared.GetCode() == kTypeOptional ||
+           (declared.GetCode() == kTypeHllParam && (flags & kGenericOptional) != 0);
+}
+
+}  // namespace
+
+CPageHeap* GetValueHeap() {
+    if (CPageHeap* heap = g_valueHeap.load(std::memory_order_acquire)) return heap;
+    CPellamVM* vm = GetVM();
+    return vm ? &vm->GetPageHeap() : nullptr;
+}
+
+void SetValueHeap(CPageHeap* heap) { g_valueHeap.store(heap, std::memory_order_release); }
+
+bool IsImmediateType(int32_t code) {
+    return code == kTypeInt || code == kTypeFloat || code == kTypeBool || code == kTypeEnum;
+}
+bool IsPageHoldingType(int32_t code) { return HoldsPageReference(code); }
+bool IsIndexedRefType(int32_t code) { return IsPageSlotReference(code); }
+
+int32_t ReferenceCodeOf(int32_t code) {
+    const STypeCodeInfo* info = FindTypeCodeInfo(code);
+    return info ? info->refKind : -1;
+}
+
+int32_t EffectiveTypeCode(const CObjType& type) {
+    const CObjType* t = &type;
+    for (int32_t depth = 0; t->GetCode() == kTypeOptional || t->GetCode() == kTypeRefOptional; ++depth) {
+        if (depth >= kMaxTypeNesting || !t->HasFirstSubType()) return kTypeUnset;
+        t = &t->FirstSubType();
+    }
+    return t->GetCode() == kTypeRef ? t->RefKind() : t->GetCode();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CHLLValue
+
+CHLLValue::~CHLLValue() { Reset(); }
+
+CHLLValue::CHLLValue(CHLLValue&& other) noexcept
+    : type(other.type), value(other.value), page(other.page), index(other.index), nativeTarget(other.nativeTarget),
+      inner(std::move(other.inner)) {
+    other.type = kTypeUnset;
+    other.nativeTarget = nullptr;
+}
+
+CHLLValue& CHLLValue::operator=(CHLLValue&& other) noexcept {
+    if (this == &other) return *this;
+    Reset();
+    type = other.type;
+    value = other.value;
+    page = other.page;
+    index = other.index;
+    nativeTarget = other.nativeTarget;
+    inner = std::move(other.inner);
+    other.type = kTypeUnset;
+    other.nativeTarget = nullptr;
+    return *this;
+}
+
+void CHLLValue::Reset() {
+    WriteBack();
+    if (IsPageHoldingType(type) && page >= 0) {
+        if (CPageHeap* heap = GetValueHeap()) heap->ReleasePage(page);
+    }
+    type = kTypeUnset;
+    value = 0;
+    page = -1;
+    index = 0;
+    nativeTarget = nullptr;
+    inner.reset();
+}
+
+void CHLLValue::InitInt(int32_t v) {
+    Reset();
+    type = kTypeInt;
+    value = v;
+}
+
+void CHLLValue::InitFloat(float v) {
+    Reset();
+    type = kTypeFloat;
+    value = std::bit_cast<int32_t>(v);
+}
+
+void CHLLValue::InitBool(bool v) {
+    Reset();
+    type = kTypeBool;
+    value = v ? 1 : 0;
+}
+
+void CHLLValue::InitString(std::string_view text) {
+    Reset();
+    CPageHeap* heap = GetValueHeap();
+    if (!heap) return;
+    const std::string copy(text);  // the page copies up to a NUL
+    const int32_t number = heap->NewStringPage(copy.c_str());
+    if (number < 0) return;
+    type = kTypeString;
+    page = number;
+}
+
+void CHLLValue::InitRef(int32_t refPage, int32_t refIndex, int32_t elementType) {
+    Reset();
+    page = refPage;
+    index = refIndex;
+    CPageHeap* heap = GetValueHeap();
+    if (!heap || (refPage != -1 && !heap->AddPageRef(refPage))) return;
+    switch (elementType) {
+    case kTypeInt: type = kTypeRefInt; break;
+    case kTypeFloat: type = kTypeRefFloat; break;
+    case kTypeString: type = kTypeRefString; break;
+    case kTypeStruct: type = kTypeRefStruct; break;
+    case kTypeBool: type = kTypeRefBool; break;
+    case kTypeArray: type = kTypeRefArray; break;
+    case kTypeOptional: type = kTypeRefOptional; break;
+    case kTypeRefTarget: type = kTypeStructSlotRef; break;
+    default: type = kTypeRef; break;
+    }
+}
+
+void CHLLValue::InitFixedRef(int32_t code, int32_t refPage, int32_t refIndex) {
+    Reset();
+    page = refPage;
+    index = refIndex;
+    CPageHeap* heap = GetValueHeap();
+    if (!heap || (refPage != -1 && !heap->AddPageRef(refPage))) return;
+    type = code;
+}
+
+void CHLLValue::InitNullRef(int32_t refType) {
+    Reset();
+    type = refType;
+    page = -1;
+    index = 0;
+}
+
+void CHLLValue::InitNativeRefInt(int32_t* target) {
+    Reset();
+    CPageHeap* heap = GetValueHeap();
+    if (!target || !heap) return;
+    const int32_t array = heap->NewArrayPage(CObjType(kTypeInt));
+    if (array < 0) return;
+    // An int array keeps one word per element.
+    CVarListPage* list = heap->GetVarListPage(array);
+    if (!list || !list->Data().Resize(4) || !list->SetWord(0, *target)) {
+        heap->ReleasePage(array);
+        return;
+    }
+    type = kTypeRefInt;
+    page = array;
+    index = 0;
+    nativeTarget = target;
+}
+
+void CHLLValue::InitCopy(int32_t code, int32_t source) {
+    Reset();
+    CPageHeap* heap = GetValueHeap();
+    if (!heap) return;
+    const EPageKind kind = code == kTypeStruct ? kPageStruct : code == kTypeArray ? kPageArray : kPageDelegate;
+    if (!heap->GetPageOfKind(source, kind)) return;
+    const int32_t copy = heap->ClonePage(source);
+    if (copy < 0) return;
+    type = code;
+    page = copy;
+}
+
+void CHLLValue::InitVoid() {
+    Reset();
+    type = kTypeVoid;
+}
+
+void CHLLValue::InitInvalid() { Reset(); }
+
+void CHLLValue::InitOptional(CHLLValue&& present) {
+    auto held = std::make_unique<CHLLValue>(std::move(present));
+    Reset();
+    type = kTypeOptional;
+    value = 0;
+    inner = std::move(held);
+}
+
+void CHLLValue::InitEmptyOptional(int32_t tag, int32_t innerWords) {
+    Reset();
+    type = kTypeOptional;
+    value = tag;
+    index = innerWords;
+}
+
+bool CHLLValue::AppendTo(std::vector<int32_t>* words, memory::CFastIntVector* stack) const {
+    auto put = [&](int32_t w) {
+        if (words) words->push_back(w);
+        else stack->PushBack(w);
+    };
+    if (type == kTypeOptional) {
+        if (inner) {
+            if (!inner->AppendTo(words, stack)) return false;
+            if (inner->type != kTypeOptional) put(0);
+            return true;
+        }
+        for (int32_t i = 0; i < index; ++i) put(-1);
+        put(value);
+        return true;
+    }
+    if (IsImmediateType(type)) {
+        put(value);
+    } else if (IsIndexedRefType(type)) {
+        put(page);
+        put(index);
+    } else if (IsPageHoldingType(type)) {
+        put(page);
+    } else if (type != kTypeVoid) {
+        return false;
+    }
+    // The stack owns one reference of its own; the record keeps and later drops its own. An
+    // optional's inner value took its reference above.
+    if (stack && IsPageHoldingType(type) && page >= 0) {
+        if (CPageHeap* heap = GetValueHeap()) heap->AddPageRef(page);
+    }
+    return true;
+}
+
+bool CHLLValue::PushToStack(memory::CFastIntVector& stack) const {
+    // Pushed whole or not at all.
+    std::vector<int32_t> words;
+    if (!AppendTo(&words, nullptr)) return false;
+    return AppendTo(nullptr, &stack);
+}
+
+bool CHLLValue::AppendWords(std::vector<int32_t>& words) const {
+    const size_t before = words.size();
+    if (AppendTo(&words, nullptr)) return true;
+    words.resize(before);
+    return false;
+}
+
+void CHLLValue::WriteBack() {
+    if (!nativeTarget || !IsReferenceType(type)) return;
+    CPageHeap* heap = GetValueHeap();
+    if (!heap) return;
+    if (type != kTypeRefInt && type != kTypeRefFloat && type != kTypeRefEnum) return;
+    CPage* array = heap->GetPageOfKind(page, kPageArray);
+    CVarListPage* list = array ? array->AsVarList() : nullptr;
+    int32_t word = 0;
+    if (list && list->GetWord(index, word)) *nativeTarget = word;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CHLLArg
+
+CHLLArg::CHLLArg(const CObjType& declared, memory::CFastIntVector& stack, int32_t genericFlags)
+    : type(declared), flags(declared.GetCode() == kTypeHllParam ? genericFlags : 0) {
+    Pop(stack);
+}
+
+CHLLArg::~CHLLArg() { Release(); }
+
+CHLLArg::CHLLArg(CHLLArg&& other) noexcept
+    : type(std::move(other.type)), flags(other.flags), value(other.value), page(other.page), index(other.index) {
+    other.type = CObjType(kTypeUnset, -1);
+}
+
+CHLLArg& CHLLArg::operator=(CHLLArg&& other) noexcept {
+    if (this == &other) return *this;
+    Release();
+    type = std::move(other.type);
+    flags = other.flags;
+    value = other.value;
+    page = other.page;
+    index = other.index;
+    other.type = CObjType(kTypeUnset, -1);
+    other.flags = 0;
+    return *this;
+}
+
+bool CHLLArg::IsImmediate() const { return ArgIsImmediate(type, flags); }
+bool CHLLArg::IsPageHolding() const { return ArgIsPageHolding(type, flags); }
+bool CHLLArg::HasIndex() const { return ArgHasIndex(type, flags); }
+bool CHLLArg::IsReference() const { return ArgIsReference(type, flags); }
+
+int32_t CHLLArg::StackWordsOf(const CObjType& declared, int32_t flags) {
+    if (declared.GetCode() != kTypeHllParam) flags = 0;
+    if (IsOptionalForm(declared, flags)) return ArgHasIndex(declared, flags) ? 3 : 2;
+    if (ArgIsImmediate(declared, flags)) return 1;
+    if (ArgHasIndex(declared, flags)) return 2;
+    if (ArgIsPageHolding(declared, flags)) return 1;
+    if (declared.GetCode() == kTypeFunction) return 2;
+    if (declared.GetCode() == kTypeVoid) return 0;
+    return -1;
+}
+
+bool CHLLArg::Pop(memory::CFastIntVector& stack) {
+    const int32_t words = StackWords();
+    if (words < 0 || stack.size < static_cast<uint32_t>(words)) {
+        type = CObjType(kTypeUnset, -1);
+        return false;
+    }
+    auto pop = [&]() { return stack.buffer[--stack.size]; };
+    if (IsOptionalForm(type, flags)) {
+        value = pop();
+        if (HasIndex()) index = pop();
+        page = pop();
+    } else if (IsImmediate()) {
+        value = pop();
+    } else if (HasIndex()) {
+        index = pop();
+        page = pop();
+    } else if (IsPageHolding()) {
+        page = pop();
+    } else if (type.GetCode() == kTypeFunction) {
+        value = pop();
+        page = pop();
+    }
+    if (IsReference() && IsPageHolding()) {
+        if (CPageHeap* heap = GetValueHeap()) heap->AddPageRef(page);
+    }
+    return true;
+}
+
+void CHLLArg::Release() {
+    if (IsPageHolding() && page >= 0) {
+        if (CPageHeap* heap = GetValueHeap()) heap->ReleasePage(page);
+    }
+    type = CObjType(kTypeUnset, -1);
+    flags = 0;
+}
+
+bool CHLLArg::GetPage(int32_t& out) const {
+    if (!GetValueHeap() || !IsPageHolding()) return false;
+    out = page;
+    return true;
+}
+
+bool CHLLArg::GetIndex(int32_t& out) const {
+    if (!GetValueHeap() || !HasIndex()) return false;
+    out = index;
+    return true;
+}
+
+bool CHLLArg::ReadSlot(int32_t& out) const {
+    CPageHeap* heap = GetValueHeap();
+    CVarListPage* list = heap ? heap->GetVarListPage(page) : nullptr;
+    return list && list->GetWord(index, out);
+}
+
+bool CHLLArg::ReadWord(int32_t& out, int32_t valueCode, int32_t valueCode2, int32_t refCode, int32_t refCode2) const {
+    if (!GetValueHeap()) return false;
+    const int32_t code = type.GetCode();
+    if (code == valueCode || code == valueCode2) {
+        out = value;
+        return true;
+    }
+    if (code == refCode || code == refCode2) return ReadSlot(out);
+    if (code == kTypeRef) {
+        const int32_t kind = type.RefKind();
+        return (kind == refCode || kind == refCode2) && ReadSlot(out);
+    }
+    if (code == kTypeOptional) {
+        if (value != 0) return false;
+        const int32_t effective = EffectiveTypeCode(type);
+        if (effective == valueCode || effective == valueCode2) {
+            out = page;
+            return true;
+        }
+        return (effective == refCode || effective == refCode2) && ReadSlot(out);
+    }
+    if (code == kTypeHllParam) {
+        switch (flags) {
+        case kGenericImmediate:
+            out = value;
+            return true;
+        case kGenericImmediate | kGenericByRef:
+            return ReadSlot(out);
+        case kGenericImmediate | kGenericOptional:
+            if (value != 0) return false;
+            out = page;
+            return true;
+        case kGenericImmediate | kGenericByRef | kGenericOptional:
+            return value == 0 && ReadSlot(out);
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+bool CHLLArg::ReadBool(bool& out) const {
+    int32_t word = 0;
+    if (!ReadWord(word, kTypeBool, kTypeBool, kTypeRefBool, kTypeRefBool)) return false;
+    out = word != 0;
+    return true;
+}
+
+bool CHLLArg::ReadInt(int32_t& out) const { return ReadWord(out, kTypeInt, kTypeEnum, kTypeRefInt, kTypeRefEnum); }
+
+bool CHLLArg::ReadFloat(float& out) const {
+    int32_t word = 0;
+    if (!ReadWord(word, kTypeFloat, kTypeFloat, kTypeRefFloat, kTypeRefFloat)) return false;
+    out = std::bit_cast<float>(word);
+    return true;
+}
+
+bool CHLLArg::ReadString(std::string& out) const {
+    CPageHeap* heap = GetValueHeap();
+    if (!heap) return false;
+    const int32_t code = type.GetCode();
+    bool accepted = false;
+    if (code == kTypeString || code == kTypeRefString) accepted = true;
+    else if (code == kTypeRef) accepted = type.RefKind() == kTypeRefString;
+    else if (code == kTypeOptional) accepted = value == 0;
+    else if (code == kTypeHllParam)
+        accepted = GenericKind(flags) == kGenericString && !((flags & kGenericOptional) && value != 0);
+    if (!accepted) return false;
+    CStringPage* string = heap->GetStringPage(page);
+    if (!string) return false;
+    const char* text = string->GetText();
+    out = text ? text : "";
+    return true;
+}
+
+CHLLArg CHLLArg::CallFunction(const std::vector<CHLLValue>& args) const {
+    CHLLArg result;
+    if (type.GetCode() != kTypeFunction) return result;
+    CPellamVM* vm = GetVM();
+    if (!vm) return result;
+    vm->RunMethod(result, value, page, args);
+    return result;
+}
+
+}  // namespace vormelvm

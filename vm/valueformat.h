@@ -1,0 +1,35 @@
+// The string-modulus operator: a Shift-JIS format text whose first conversion is replaced by one
+// int, float or string value. Shared by the string instructions and the Int and Float libraries.
+//
+// The operators never fail: a conversion they cannot perform keeps its own text in the result.
+// Only the first conversion is used; the rest of the format after it is copied unchanged (later
+// conversions and "%%" included), so a second application can fill the next one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vormelvm {
+
+// Int conversions: d x X, D (full-width digits), b ("true"/"false"), c (a one- or two-byte code).
+// A '*' in the conversion is replaced by the value, giving a new format ("%*d" with 5 → "%5d").
+std::string FormatWithInt(std::string_view format, int32_t value);
+// Float conversions: f, F (full-width digits). A '*' leaves the format unchanged.
+std::string FormatWithFloat(std::string_view format, float value);
+// String conversion: s. A value of 0x3000 bytes or more is not formatted. A '*' leaves the format
+// unchanged.
+std::string FormatWithString(std::string_view format, std::string_view value);
+
+// Advances position (just after the '%') over one optional '+' or '-', a width ('*', "0*" or
+// digits) and a precision ('.' then '*' or digits), never past length.
+void ParseFormatSpec(std::string_view format, size_t& position, size_t length);
+// The int formatter's star rule: appends the conversion text with its first '*' replaced by the
+// value in decimal, then the format from position (the conversion character) to length.
+void SubstituteStar(std::string& output, std::string_view conversion, int32_t value, std::string_view format,
+                    size_t position, size_t length);
+// Digits, space, '-' and '.' become their Shift-JIS full-width characters; other bytes stay.
+std::string ToFullWidthDigits(std::string_view text);
+
+}  // namespace vormelvm

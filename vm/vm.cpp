@@ -1,0 +1,468 @@
+#include "vm/vm.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <mutex>
+#include <shared_mutex>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
+#include "foundation/filesystem/filesystem.h"
+#include "libraries/savedata/savedata.h"
+#include "shell/guids.h"
+#include "shell/mainsystem/mainsystem.h"
+#include "shell/mainsystem/services.h"
+#include "shell/usernotice/usernotice.h"
+#include "vm/exec/verifier.h"
+#include "vm/pages/funcpage.h"
+#include "vm/pages/globalpage.h"
+
+namespace vormelvm {
+
+namespace {
+
+// Bytes of 0xFF after the machine's copy of the code: a fetch at the end reads opcode 0xFFFF,
+// which the dispatcher turns into the ran-off-the-end error, so no fetch needs a bounds test.
+constexpr size_t kCodePadding = 16;
+constexpr uint32_t kInitialStackWords = 0x4000;
+
+constexpr common::GUID kErrorMsgBoxGuid = iid::detail::Parse("{1B78EBFF-C05F-4298-BB76-8C3517E9C91B}");
+constexpr common::GUID kVMGlobalGuid = iid::detail::Parse("{10829C73-33E3-423B-BFBB-1592D483D9F4}");
+
+// The singleton and its lock (exclusive to replace, shared to read).
+std::shared_mutex g_vmLock;
+CPellamVM* g_vm = nullptr;
+
+class CErrorMsgBox final : public IErrorMsgBox {
+public:
+    explicit CErrorMsgBox(CPellamVM& vm) : m_vm(vm) {}
+    void Show(const char* text) override { m_vm.ErrorAskContinue(text ? std::string_view(text) : std::string_view()); }
+
+private:
+    CPellamVM& m_vm;
+};
+
+template <class T>
+T* Query(IMainSystem* system, const common::GUID& guid) {
+    return system ? static_cast<T*>(system->QueryInterface(&guid)) : nullptr;
+}
+
+}  // namespace
+
+std::string ToRuntimeText(std::string_view utf8) {
+    std::string out;
+    common::ConvertUtf8ToSjis(out, std::string(utf8));
+    return out;
+}
+
+std::unique_ptr<IVMErrorDialog> MakeDefaultErrorDialog();  // vm/errors.cpp
+
+CPellamVM::CPellamVM()
+    : m_saveData(savedata::CreateSaveData()),
+      m_dispatch(IsComputedGotoAvailable() ? EDispatch::kComputedGoto : EDispatch::kSwitch) {
+    m_heap.SetHost(this);
+    m_heap.SetCodeModel(&m_codeModel);
+    m_stack.Resize(kInitialStackWords);
+    m_stack.size = 0;
+    m_localPageStack.Push(-1);
+    // Until a script is loaded the code is empty: running meets the end at once.
+    m_codeBytes.assign(kCodePadding, 0xFF);
+    m_codeBase = m_codeEnd = m_ip = m_codeBytes.data();
+    m_errorMsgBox = std::make_unique<CErrorMsgBox>(*this);
+    m_defaultDialog = MakeDefaultErrorDialog();
+}
+
+CPellamVM::~CPellamVM() {
+    // Pages refer to the code model's records; drop them before the model goes.
+    m_heap.ClearAll();
+    m_heap.SetHost(nullptr);
+}
+
+int32_t CPellamVM::GetCurrentLocalPage() { return m_localPageStack.Empty() ? -1 : m_localPageStack.Top(); }
+
+bool CPellamVM::IsDebugMode() { return m_debugMode && m_debugMode->IsDebugMode(); }
+
+void* CPellamVM::QueryInterface(const common::GUID* iid) {
+    if (!iid) return nullptr;
+    if (common::IsSameGUID(*iid, kErrorMsgBoxGuid)) return static_cast<IErrorMsgBox*>(m_errorMsgBox.get());
+    if (common::IsSameGUID(*iid, kVMGlobalGuid)) {
+        CGlobalPage* page = m_heap.GetGlobalPage(m_heap.GetGlobalPageNumber());
+        return page ? static_cast<IVMGlobal*>(page) : nullptr;
+    }
+    // The trace-callback, game-message and debug views are not built yet: nobody receives them.
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+bool CPellamVM::PrepareCode() {
+    const uint32_t size = m_codeModel.GetCodeSize();
+    std::string problem;
+    if (!VerifyCode(m_codeModel, problem)) {
+        usernotice::Error(problem);
+        return false;
+    }
+    std::vector<uint8_t> padded(size + kCodePadding, 0xFF);
+    if (size) std::copy_n(m_codeModel.GetCodeBase(), size, padded.begin());
+    m_codeBytes = std::move(padded);
+    m_codeBase = m_codeBytes.data();
+    m_codeEnd = m_codeBase + size;
+    m_ip = m_codeBase;
+    return true;
+}
+
+bool CPellamVM::GetMainSystemInterfaces() {
+    m_winMsg = Query<IWinMsg>(m_mainSystem, iid::IWinMsg);
+    if (!m_winMsg) return false;
+    m_shutdown = Query<IShutdown>(m_mainSystem, iid::IShutdown);
+    if (!m_shutdown) return false;
+    m_vormexPath = Query<IVormexPath>(m_mainSystem, iid::IVormexPath);
+    if (!m_vormexPath) return false;
+    m_vormidIni = Query<IVormidIni>(m_mainSystem, iid::IVormidIni2);
+    if (!m_vormidIni) return false;
+    m_debugMode = Query<IDebugMode>(m_mainSystem, iid::IDebugMode);
+    return m_debugMode != nullptr;
+}
+
+bool CPellamVM::LoadCode() {
+    auto* ini = Query<IVormidIni>(m_mainSystem, iid::IVormidIni);
+    if (!ini) return false;
+    const char* name = ini->GetCodeName();
+    const std::string fileName = name ? name : "";
+    if (!m_codeModel.Load(fileName)) {
+        usernotice::Error(common::FormatString(ToRuntimeText("OKBファイル【 %s 】の解析に失敗しました"), fileName));
+        return false;
+    }
+    if (!PrepareCode()) return false;
+    if (!BindMessageCallbacks()) return false;
+    auto* debugFile = Query<IDebugFile>(m_mainSystem, iid::IDebugFile);
+    if (!debugFile) return false;
+    if (IsDebugMode() && static_cast<int32_t>(m_codeModel.GetFunctions().size()) != debugFile->GetFunctionCount())
+        return false;
+    auto* version = Query<IGameVersion>(m_mainSystem, iid::IGameVersion);
+    if (!version) return false;
+    version->SetGameVersion(m_codeModel.GetGameVersion());
+    m_continue = 1;
+    return true;
+}
+
+bool CPellamVM::Init(IMainSystem* mainSystem, IInitMainSystem* starter) {
+    const std::string interfaceFailed = ToRuntimeText("MainSystemからインターフェイスの取得に失敗しました");
+    if (!starter) return ErrorStop(interfaceFailed);
+    m_mainSystem = mainSystem;
+    if (!GetMainSystemInterfaces()) return ErrorStop(interfaceFailed);
+    m_decompressor = wembly::CreateZlibDecompressor();
+    m_compressor = wembly::CreateZlibCompressor(wembly::kZlibModeFast);
+    if (m_decompressor.IsNull() || m_compressor.IsNull())
+        return usernotice::Error(ToRuntimeText("メモリ圧縮ライブラリの初期化に失敗しました"));
+    if (!LoadCode()) {
+        usernotice::Error(ToRuntimeText("VMの初期化に失敗しました"));
+        return false;
+    }
+    if (!starter->StartEngines()) return false;
+    m_saveData->Delete("SystemSuspend.qsv");
+    if (!CreateGlobals()) return false;
+    if (!RunGlobalConstructor()) return false;
+    if (!CreateMainFunc()) return false;
+    if (filesystem::FileExists("Break.Inf")) {
+        SetHold(false);
+        if (IsDebugMode() && m_runState == kRunning) m_runState = kPaused;
+    }
+    return true;
+}
+
+bool CPellamVM::LoadForTest(const uint8_t* data, size_t size, bool bindCallbacks, int32_t entry) {
+    if (!m_codeModel.LoadFromMemory(data, size, "test.okb")) return false;
+    if (!PrepareCode()) return false;
+    if (bindCallbacks && !BindMessageCallbacks()) return false;
+    m_continue = 1;
+    if (!CreateGlobals() || !RunGlobalConstructor()) return false;
+    if (entry < 0) return CreateMainFunc();
+    const SFunctionInfo* function = m_codeModel.GetFunction(entry);
+    if (!function) return false;
+    const int32_t page = m_heap.NewFuncPage(function);
+    if (page < 0 || !PushFrame(page)) return false;
+    m_callKindStack.Push(kCallFromInit);
+    m_returnStack.Push(-1);
+    m_ip = m_codeBase + function->address;
+    return true;
+}
+
+bool CPellamVM::CreateGlobals() {
+    const int32_t number = m_heap.NewGlobalPage();
+    CGlobalPage* page = m_heap.GetGlobalPage(number);
+    if (!page) return false;
+    if (!CVarListPage::InitVarList(m_codeModel.GetGlobals(), page->Data(), m_heap)) return false;
+    return m_callKindStack.Push(kCallBottom);
+}
+
+void CPellamVM::DeleteGlobals() {
+    const int32_t number = m_heap.GetGlobalPageNumber();
+    if (number >= 0) m_heap.ReleasePage(number);
+}
+
+namespace {
+
+bool EnterFromNative(CPellamVM& vm, int32_t number, bool main, const char* name) {
+    const SFunctionInfo* function = vm.m_codeModel.GetFunction(number);
+    if (!function || static_cast<uint32_t>(number) >= vm.m_codeModel.GetFunctions().size())
+        return vm.NamedError(name, common::FormatString(ToRuntimeText("存在しない関数を取得しようとしました\n関数番号 = %d"), number));
+    if (main) {
+        // The stack is empty here; a main function declared with parameters gets none.
+        const int32_t words = std::min<int32_t>(function->parameterWords, vm.StackDepth());
+        if (words > 0) vm.m_stack.size -= static_cast<uint32_t>(words);
+    }
+    const int32_t page = vm.m_heap.NewFuncPage(function);
+    if (page < 0) return vm.NamedError(name, ToRuntimeText("関数ページの作成に失敗しました"));
+    if (!vm.PushFrame(page)) return false;
+    vm.m_callKindStack.Push(kCallFromInit);
+    vm.m_returnStack.Push(main ? -1 : -2);
+    vm.m_ip = vm.m_codeBase + function->address;
+    return true;
+}
+
+}  // namespace
+
+bool CPellamVM::CreateMainFunc() { return EnterFromNative(*this, m_codeModel.GetMainFunction(), true, "CreateMainFunc"); }
+
+bool CPellamVM::CreateGlobalConstructor(int32_t function) {
+    return EnterFromNative(*this, function, false, "CreateGlobalConstructor");
+}
+
+bool CPellamVM::RunGlobalConstructor() {
+    int32_t number = -1;
+    if (!m_codeModel.FindFunctionBySignature("0()", number)) return true;
+    if (!CreateGlobalConstructor(number)) return false;
+    RunWhileContinue();
+    m_continue = 1;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running
+
+bool CPellamVM::Run() {
+    for (;;) {
+        switch (m_runState) {
+        case kRunning:
+            RunWhileRunning();
+            break;
+        case kPaused:
+            RunPaused();
+            break;
+        case kStopped:
+            m_continue = 0;
+            return true;
+        default:
+            // Nothing sets another state; one that appears anyway is treated as a pause.
+            m_runState = kPaused;
+            break;
+        }
+    }
+}
+
+void CPellamVM::RunPaused() {
+    uint32_t passes = 0;
+    while (m_runState == kPaused) {
+        if ((passes++ & 31) == 0) {
+            if (!m_winMsg || !m_winMsg->PumpMessages()) {
+                m_runState = kStopped;
+                return;
+            }
+        }
+        if (m_continue) {
+            const uint16_t opcode = static_cast<uint16_t>(m_ip[0] | (m_ip[1] << 8));
+            m_ip += 2;
+            Execute(opcode);
+        }
+    }
+}
+
+bool CPellamVM::RunUntil() {
+    while (m_runState == kRunning) {
+        const uint16_t opcode = static_cast<uint16_t>(m_ip[0] | (m_ip[1] << 8));
+        m_ip += 2;
+        if (opcode == op::CallHll && m_codeEnd - m_ip >= 8) {
+            int32_t library, function;
+            std::memcpy(&library, m_ip, 4);
+            std::memcpy(&function, m_ip + 4, 4);
+            if (library == 0 && function == 2) {
+                // Left at the opcode, so that a later Run executes the call.
+                m_ip -= 2;
+                return true;
+            }
+        }
+        Execute(opcode);
+    }
+    return true;
+}
+
+bool CPellamVM::HoldWait() {
+    while (m_hold == 0) {
+        if (!m_winMsg || !m_winMsg->PumpMessages()) {
+            // Stopped for good: a nested loop must not go on fetching past the held instruction.
+            m_runState = kStopped;
+            m_continue = 0;
+            return false;
+        }
+    }
+    return true;
+}
+
+void CPellamVM::AfterInstruction() {
+    if (m_traceCallback) m_traceCallback->OnTrace(CodeOffset());
+    if (m_step) {
+        m_hold = 0;
+        UpdateAttention();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stack helpers
+
+bool CPellamVM::Pop(int32_t& out) {
+    if (m_stack.size == 0) {
+        ReportStackUnderflow(m_currentOpcode);
+        return false;
+    }
+    out = m_stack.buffer[--m_stack.size];
+    return true;
+}
+
+bool CPellamVM::PopWords(int32_t* words, int32_t n) {
+    if (n < 0 || m_stack.size < static_cast<uint32_t>(n)) {
+        ReportStackUnderflow(m_currentOpcode);
+        return false;
+    }
+    for (int32_t i = 0; i < n; ++i) words[i] = m_stack.buffer[--m_stack.size];
+    return true;
+}
+
+bool CPellamVM::Peek(int32_t& out) {
+    if (m_stack.size == 0) {
+        ReportStackUnderflow(m_currentOpcode);
+        return false;
+    }
+    out = m_stack.buffer[m_stack.size - 1];
+    return true;
+}
+
+bool CPellamVM::RequireDepth(int32_t n) {
+    if (n >= 0 && m_stack.size >= static_cast<uint32_t>(n)) return true;
+    ReportStackUnderflow(m_currentOpcode);
+    return false;
+}
+
+bool CPellamVM::JumpTo(int32_t address) {
+    if (static_cast<uint32_t>(address) >= static_cast<uint32_t>(m_codeEnd - m_codeBase)) {
+        ReportBadJump(m_currentOpcode, address);
+        return false;
+    }
+    m_ip = m_codeBase + address;
+    return true;
+}
+
+const char* CPellamVM::CurrentInstructionName() const {
+    const SOpcodeInfo* info = FindOpcode(m_currentOpcode);
+    return info ? info->name : "";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Singleton and access functions
+
+bool CreateVM(std::uintptr_t instance) {
+    CPellamVM* old = nullptr;
+    {
+        std::unique_lock lock(g_vmLock);
+        old = std::exchange(g_vm, nullptr);
+    }
+    if (old) old->Release();
+    auto* vm = new CPellamVM();
+    {
+        std::unique_lock lock(g_vmLock);
+        old = std::exchange(g_vm, vm);
+    }
+    if (old) old->Release();
+    vm->SetInstanceHandle(instance);
+    return true;
+}
+
+CPellamVM* GetVM() {
+    std::shared_lock lock(g_vmLock);
+    return g_vm;
+}
+
+void SetVM(CPellamVM* vm) {
+    if (vm) vm->AddRef();
+    CPellamVM* old = nullptr;
+    {
+        std::unique_lock lock(g_vmLock);
+        old = std::exchange(g_vm, vm);
+    }
+    if (old) old->Release();
+}
+
+IVMGlobal* GetVMGlobal() {
+    CPellamVM* vm = GetVM();
+    return vm ? static_cast<IVMGlobal*>(vm->QueryInterface(&kVMGlobalGuid)) : nullptr;
+}
+
+int32_t FindGlobalIndex(std::string_view name) {
+    IVMGlobal* globals = GetVMGlobal();
+    if (!globals) return -1;
+    const int32_t count = globals->GetVarCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const char* n = globals->GetVarName(i);
+        if (n && name == n) return i;
+    }
+    return -1;
+}
+
+int32_t GetGlobalType(std::string_view name) {
+    IVMGlobal* globals = GetVMGlobal();
+    if (!globals) return -1;
+    return globals->GetVarType(FindGlobalIndex(name));
+}
+
+namespace {
+
+void* GlobalAddressOfType(std::string_view name, int32_t type) {
+    if (GetGlobalType(name) != type) return nullptr;
+    IVMGlobal* globals = GetVMGlobal();
+    return globals ? globals->GetVarPointer(FindGlobalIndex(name)) : nullptr;
+}
+
+}  // namespace
+
+bool GetGlobalInt(std::string_view name, int32_t* out) {
+    auto* p = static_cast<int32_t*>(GlobalAddressOfType(name, kTypeInt));
+    if (!p || !out) return false;
+    *out = *p;
+    return true;
+}
+
+bool GetGlobalFloat(std::string_view name, float* out) {
+    auto* p = static_cast<int32_t*>(GlobalAddressOfType(name, kTypeFloat));
+    if (!p || !out) return false;
+    std::memcpy(out, p, sizeof(float));
+    return true;
+}
+
+bool GetGlobalBool(std::string_view name, bool* out) {
+    auto* p = static_cast<uint8_t*>(GlobalAddressOfType(name, kTypeBool));
+    if (!p || !out) return false;
+    *out = *p != 0;
+    return true;
+}
+
+bool GetGlobalString(std::string_view name, IString* out) {
+    auto* p = static_cast<IString*>(GlobalAddressOfType(name, kTypeString));
+    if (!p || !out) return false;
+    const char* text = p->GetString();
+    out->SetString(text ? text : "");
+    return true;
+}
+
+}  // namespace vormelvm

@@ -1,0 +1,398 @@
+// The script virtual machine: one object that owns the loaded script, the value stack, the four
+// call stacks and the page heap, and runs the instruction loop. Run() is the main loop of the
+// whole program.
+//
+// Instruction handlers (vm/exec/handlers.h) are plain functions of the machine. When a handler
+// runs, the instruction pointer stands after the opcode and the dispatcher has already checked
+// that all of the instruction's operands lie inside the code, so ReadOperand() needs no check.
+// The value stack is m_stack (size = depth); pops go through the checked helpers below, which
+// turn a missing value into an orderly error instead of a read below the stack.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/common/interface.h"
+#include "foundation/common/interfaceptr.h"
+#include "foundation/common/values.h"
+#include "foundation/memory/fastmemory.h"
+#include "foundation/wembly/zlibcodec.h"
+#include "libraries/savedata/savedata.h"
+#include "vm/codemodel.h"
+#include "vm/opcodes.h"
+#include "vm/pages/pageheap.h"
+
+class IMainSystem;
+class IInitMainSystem;
+class IWinMsg;
+class IShutdown;
+class IVormexPath;
+class IVormidIni;
+class IDebugMode;
+
+namespace vormelvm {
+
+class CPellamVM;
+class CFuncPage;
+class CVarListPage;
+class CHLLValue;
+class CHLLArg;
+
+// The signature of every out-of-line instruction handler.
+using InstructionHandler = void (*)(CPellamVM& vm);
+
+// The machine as the runtime shell holds it.
+class IVM : public IInterface {
+public:
+    // Loads the script named by the start-up ini, starts the engines, makes the globals, runs
+    // the global constructor and enters the main function. False after its messages.
+    virtual bool Init(IMainSystem* mainSystem, IInitMainSystem* starter) = 0;
+    // The main loop; returns (true) once the run state is 2.
+    virtual bool Run() = 0;
+    // Runs until the first call of library 0, function 2 (not executed) or until the state leaves 0.
+    virtual bool RunUntil() = 0;
+    // The interface of that GUID or null; no reference is added.
+    virtual void* QueryInterface(const common::GUID* iid) = 0;
+
+protected:
+    ~IVM() = default;
+};
+
+// Receives the code offset after every instruction while registered (debugger trace).
+class IVMTraceCallback {
+public:
+    virtual bool OnTrace(int32_t codeOffset) = 0;
+
+protected:
+    ~IVMTraceCallback() = default;
+};
+
+// Other engines' continuable script errors (GUID {1B78EBFF-C05F-4298-BB76-8C3517E9C91B}).
+class IErrorMsgBox {
+public:
+    virtual void Show(const char* text) = 0;
+    virtual ~IErrorMsgBox() = default;
+};
+
+// The VM error dialog as the machine calls it. The default shows usernotice::CVMErrorDialog;
+// tests install their own to answer like a player would.
+class IVMErrorDialog {
+public:
+    // Returns 1 for continue (doNotShowAgain then tells the check box), 0 for stop.
+    virtual int Show(const std::string& message, const std::vector<std::string>& callStack, bool continueAllowed,
+                     std::uintptr_t instance, std::uintptr_t parentWindow, bool& doNotShowAgain) = 0;
+    virtual ~IVMErrorDialog() = default;
+};
+
+// A fixed call stack of 256 int32 entries.
+struct SCallStack {
+    static constexpr int32_t kCapacity = 256;
+    int32_t entries[kCapacity] = {};
+    int32_t* top = entries;  // the next free entry
+
+    int32_t Depth() const { return static_cast<int32_t>(top - entries); }
+    bool Empty() const { return top == entries; }
+    bool Full() const { return top == entries + kCapacity; }
+    // False (nothing pushed) when full.
+    bool Push(int32_t value) {
+        if (Full()) return false;
+        *top++ = value;
+        return true;
+    }
+    // False (out untouched) when empty.
+    bool Pop(int32_t& out) {
+        if (Empty()) return false;
+        out = *--top;
+        return true;
+    }
+    // The top entry; the caller checks Empty() first.
+    int32_t Top() const { return top[-1]; }
+    void Clear() { top = entries; }
+};
+
+// Run states.
+enum ERunState : int32_t { kRunning = 0, kPaused = 1, kStopped = 2 };
+
+// Call kinds on the call-kind stack.
+enum ECallKind : int32_t {
+    kCallFromInit = 0,    // the main function or the global constructor, entered by Init
+    kCallScript = 1,      // CallFunc
+    kCallMethod = 2,      // CallMethod (its return also pops the this-page stack)
+    kCallFromNative = 3,  // the nested interpreter (its return ends the nested loop)
+    kCallBottom = 4,      // sentinel pushed by Init; a return that finds it does nothing
+};
+
+// How the instruction loop dispatches. Both are always built; computed goto exists only under
+// GCC and Clang and is the default there.
+enum class EDispatch { kComputedGoto, kSwitch };
+bool IsComputedGotoAvailable();
+
+class CPellamVM final : public common::SuicideRefCounter<IVM>, public IPageHeapHost {
+public:
+    CPellamVM();
+    ~CPellamVM() override;
+    CPellamVM(const CPellamVM&) = delete;
+    CPellamVM& operator=(const CPellamVM&) = delete;
+
+    // ---- IVM
+    bool Init(IMainSystem* mainSystem, IInitMainSystem* starter) override;
+    bool Run() override;
+    bool RunUntil() override;
+    void* QueryInterface(const common::GUID* iid) override;
+
+    // ---- IPageHeapHost
+    int32_t GetCurrentLocalPage() override;
+
+    // ---- loading without the main system, for tests and tools: the code model loads the bytes, the
+    // code is verified, the callbacks are bound when bindCallbacks is set, the globals are made
+    // and the global constructor runs; then `entry` (a function number, or the script's main
+    // function when -1) is entered like the main function. False after the message.
+    bool LoadForTest(const uint8_t* data, size_t size, bool bindCallbacks = false, int32_t entry = -1);
+
+    // ---- the instruction loop
+    // Runs one instruction: the hold wait, the handler (or the undefined-opcode error), the trace
+    // and the single step. The instruction pointer already stands after the opcode.
+    void Execute(uint16_t opcode);
+    // Fetches and executes instructions while the continue flag is set (the nested interpreter
+    // and the global-constructor loop).
+    void RunWhileContinue();
+    // Fetches and executes instructions while the run state is 0 (Run's inner loop).
+    void RunWhileRunning();
+    void RunPaused();
+    void SetDispatch(EDispatch dispatch) { m_dispatch = dispatch; }
+    EDispatch GetDispatch() const { return m_dispatch; }
+
+    // ---- operand and stack helpers for handlers
+    // The next operand word; the dispatcher has checked that it lies inside the code.
+    int32_t ReadOperand() {
+        int32_t v;
+        std::memcpy(&v, m_ip, 4);
+        m_ip += 4;
+        return v;
+    }
+    void Push(int32_t value) { m_stack.PushBack(value); }
+    // Checked pops: a missing value is a named error under the running instruction's name and
+    // the result is false (out untouched).
+    bool Pop(int32_t& out);
+    // Pops n words, the top into words[0] (like PopInto); false, popping nothing, when fewer.
+    bool PopWords(int32_t* words, int32_t n);
+    // The top word without popping; false when empty (reported).
+    bool Peek(int32_t& out);
+    // True when at least n words are on the stack; otherwise reports and gives false. After a
+    // true answer the handler may use PopUnchecked n times.
+    bool RequireDepth(int32_t n);
+    int32_t PopUnchecked() { return m_stack.buffer[--m_stack.size]; }
+    int32_t StackDepth() const { return static_cast<int32_t>(m_stack.size); }
+    // Sets the instruction pointer to code base + address. An address outside the code is a named
+    // error under the running instruction (the pointer does not move) and gives false.
+    bool JumpTo(int32_t address);
+    // The code offset of the instruction pointer.
+    int32_t CodeOffset() const { return static_cast<int32_t>(m_ip - m_codeBase); }
+    // The name of the instruction being executed ("" outside an instruction).
+    const char* CurrentInstructionName() const;
+
+    // ---- error reports (texts are cp932; handlers may build them with ToRuntimeText)
+    // Fatal: shows the dialog without continue (nothing when the state is 2), dumps, clears the
+    // continue flag and pauses a running machine. Always false.
+    bool ErrorStop(std::string_view message);
+    // "【 name 】命令\nmessage" through ErrorStop. Always false.
+    bool NamedError(std::string_view name, std::string_view message);
+    // The out-of-range text of an array or other page, with its element count, as a named error.
+    void OutOfRangeError(std::string_view name, int32_t page, int32_t index);
+    // Continuable: true when the player continued. False without showing anything when no loop
+    // runs or when the player asked not to see this text at this offset again.
+    bool ErrorAskContinue(std::string_view message);
+    std::vector<std::string> MakeCallStackText();
+    void WriteMemoryDump();
+    // Null restores the default dialog (usernotice::CVMErrorDialog).
+    void SetErrorDialog(IVMErrorDialog* dialog) { m_errorDialog = dialog; }
+
+    // ---- calls and frames (vm/exec/calls.cpp)
+    bool EnterFunction(const SFunctionInfo* function, const int32_t* words, int32_t wordCount, int32_t parentPage);
+    bool EnterMethod(const SFunctionInfo* function, int32_t structPage, const int32_t* words, int32_t wordCount,
+                     int32_t parentPage);
+    bool PushFrame(int32_t localPage);
+    bool PopFrame();
+    bool PushThisPage(int32_t structPage);
+    // Refreshes m_currentLocalPage / m_currentStructPage from the tops of their stacks.
+    bool RefreshCurrentLocalPage();
+    bool RefreshCurrentStructPage();
+    // The nested interpreter (RunSubroutine, RunMethod, RunFunction) and the callback binding
+    // (BindMessageCallbacks, BindCallback) are declared here by the calls work.
+    bool BindMessageCallbacks();
+
+    // ==== nested interpreter and script callbacks (calls work, vm/exec/calls.cpp) ====
+    // Runs a script function to its end from native code and takes its result off the value
+    // stack as a value of the function's return type (type -1: failed; void gives type 0). A
+    // struct page >= 0 runs it as a method of that page. The value stack and the call stacks are
+    // left as they were before the call, also when the run was cut short by an error: the callee's
+    // frames are then unwound and the result is type -1.
+    CHLLArg& RunSubroutine(CHLLArg& result, const SFunctionInfo* function, int32_t structPage,
+                           const std::vector<CHLLValue>& args);
+    // RunSubroutine by function number (a negative struct page: a plain function).
+    CHLLArg& RunMethod(CHLLArg& result, int32_t function, int32_t structPage, const std::vector<CHLLValue>& args);
+    // RunSubroutine of entry `callback` of the bound callback list, as a plain function.
+    CHLLArg& RunFunction(CHLLArg& result, int32_t callback, const std::vector<CHLLValue>& args);
+    // Checks the function of that name and parameter types against the expected return type and
+    // appends it to the bound callback list; false after a fatal report.
+    bool BindCallback(std::string_view name, int32_t returnType, const std::vector<int32_t>& parameterTypes);
+    // The question of a failed Assert goes here (usernotice::ErrorOkCancel unless a test sets
+    // another); answers kIDOK (1) or kIDCANCEL (2).
+    using AskOkCancelFunc = int (*)(std::string_view question);
+    void SetAssertAsker(AskOkCancelFunc ask) { m_assertAsker = ask; }
+    AskOkCancelFunc m_assertAsker = nullptr;
+    // ==== end of the calls section ====
+
+    // ---- entering from native code (Init)
+    bool CreateMainFunc();
+    bool CreateGlobalConstructor(int32_t function);
+    bool CreateGlobals();
+    bool RunGlobalConstructor();
+    // Releases all globals (the main function's return).
+    void DeleteGlobals();
+
+    // ---- debugger controls (the debug views move these)
+    void SetHold(bool run) { m_hold = run ? 1 : 0; UpdateAttention(); }
+    void SetStep(bool step) { m_step = step ? 1 : 0; UpdateAttention(); }
+    void SetTraceCallback(IVMTraceCallback* callback) { m_traceCallback = callback; UpdateAttention(); }
+    IVMTraceCallback* GetTraceCallback() const { return m_traceCallback; }
+    bool IsDebugMode();
+
+    // ---- accessors
+    CCodeModel& GetCodeModelRef() { return m_codeModel; }
+    CPageHeap& GetPageHeap() { return m_heap; }
+    IMainSystem* GetMainSystem() const { return m_mainSystem; }
+    IWinMsg* GetWinMsg() const { return m_winMsg; }
+    int32_t GetRunState() const { return m_runState; }
+    void SetRunState(int32_t state) { m_runState = state; }
+    bool GetContinue() const { return m_continue != 0; }
+    void SetContinue(bool on) { m_continue = on ? 1 : 0; }
+    // Pauses a running machine and clears the continue flag (what every stop does).
+    void PauseAndStop() {
+        m_continue = 0;
+        if (m_runState == kRunning) m_runState = kPaused;
+    }
+    std::uintptr_t GetInstanceHandle() const { return m_instance; }
+    void SetInstanceHandle(std::uintptr_t instance) { m_instance = instance; }
+
+    // ---- state. Handlers and the call machinery reach these directly.
+    std::uintptr_t m_instance = 0;
+    IMainSystem* m_mainSystem = nullptr;
+    IWinMsg* m_winMsg = nullptr;
+    IShutdown* m_shutdown = nullptr;
+    IVormexPath* m_vormexPath = nullptr;
+    IVormidIni* m_vormidIni = nullptr;
+    IDebugMode* m_debugMode = nullptr;
+
+    // The save-data and compression holder: the service is made with the machine, the zlib pair
+    // (the compressor in its fast mode) by Init.
+    common::CInterfacePtr<ISaveData> m_saveData;
+    common::CInterfacePtr<IDecompressor> m_decompressor;
+    common::CInterfacePtr<ICompressor> m_compressor;
+
+    CCodeModel m_codeModel;
+    CPageHeap m_heap;
+
+    const uint8_t* m_ip = nullptr;        // next opcode
+    const uint8_t* m_codeBase = nullptr;  // first code byte (the machine's own padded copy)
+    const uint8_t* m_codeEnd = nullptr;   // base + size
+    std::vector<const SFunctionInfo*> m_boundCallbacks;
+
+    uint8_t m_continue = 0;
+    int32_t m_runState = kRunning;
+    uint8_t m_hold = 1;
+    uint8_t m_step = 0;
+
+    memory::CFastIntVector m_stack;
+    SCallStack m_returnStack;
+    SCallStack m_localPageStack;
+    SCallStack m_callKindStack;
+    SCallStack m_thisPageStack;
+    CFuncPage* m_currentLocalPage = nullptr;
+    CVarListPage* m_currentStructPage = nullptr;  // struct pages are variable lists
+
+    bool m_profiling = false;
+    uint8_t m_profileOption = 0;
+
+private:
+    friend struct SDispatchAccess;
+
+    // Recomputes m_attention: the debugger wants the careful loop.
+    void UpdateAttention() { m_attention = (m_hold == 0 || m_step != 0 || m_traceCallback != nullptr) ? 1 : 0; }
+    // Copies the code into the machine's own buffer with the end padding and verifies it.
+    bool PrepareCode();
+    bool GetMainSystemInterfaces();
+    bool LoadCode();
+    // Dispatch-loop bodies (vm/exec/dispatch.cpp).
+    template <bool kWhileRunning>
+    void RunLoop();
+    // The slow paths the loops share.
+    void ExecuteUndefined(uint16_t opcode);
+    void ReportStackUnderflow(int32_t opcode);
+    void ReportOperandPastEnd(int32_t opcode);
+    void ReportRanOffEnd();
+    void ReportBadJump(int32_t opcode, int32_t address);
+    bool HoldWait();
+    void AfterInstruction();
+    std::uintptr_t GetParentWindow();
+
+    uint8_t m_attention = 0;
+    int32_t m_currentOpcode = -1;  // set by the slow paths before a handler runs
+    EDispatch m_dispatch;
+    IVMTraceCallback* m_traceCallback = nullptr;
+    IVMErrorDialog* m_errorDialog = nullptr;
+    std::unique_ptr<IVMErrorDialog> m_defaultDialog;
+    std::unique_ptr<IErrorMsgBox> m_errorMsgBox;
+    std::vector<uint8_t> m_codeBytes;  // the code model's code followed by the end padding
+
+    // Errors the player asked not to see again: offset → texts.
+    std::set<int32_t> m_skipOffsets;
+    std::map<int32_t, std::set<std::string>> m_skipTexts;
+};
+
+// UTF-8 source text → the cp932 text the machine shows (messages are written in UTF-8 in the
+// source and converted once where they are built).
+std::string ToRuntimeText(std::string_view utf8);
+
+// A compiled function name in the call stack's display form: "S@0" → "S::S", "S@1" → "S::~S",
+// "S@2" → "S::!S", "S@m" → "S::m"; other names unchanged.
+std::string MakeCallStackName(std::string_view compiledName);
+
+// ==== script callbacks run from native code (calls work, vm/exec/calls.cpp) ====
+// Each runs one entry of the bound callback list through RunFunction and returns its result
+// record (type -1 on failure). The forms without a machine use the installed one (GetVM); with
+// none installed the result is type -1.
+CHLLArg CallMessage(CPellamVM& vm, int32_t number, int32_t count, std::string_view text);
+CHLLArg CallMessage(int32_t number, int32_t count, std::string_view text);
+CHLLArg CallGetMessageSpeedRate(CPellamVM& vm);
+CHLLArg CallGetMessageSpeedRate();
+// The script's assignments to its three ref int parameters reach red, green and blue when the
+// call returns.
+CHLLArg CallGetReadMessageTextColor(CPellamVM& vm, int32_t& red, int32_t& green, int32_t& blue);
+CHLLArg CallGetReadMessageTextColor(int32_t& red, int32_t& green, int32_t& blue);
+// ==== end of the calls section ====
+
+// ---- factory and singleton
+bool CreateVM(std::uintptr_t instance);
+// The installed machine without a reference (null when none).
+CPellamVM* GetVM();
+// Installs (with a reference) or clears the singleton; the previous one is released.
+void SetVM(CPellamVM* vm);
+
+// ---- access functions for other engines (all on the singleton)
+class IVMGlobal;
+IVMGlobal* GetVMGlobal();
+int32_t FindGlobalIndex(std::string_view name);
+int32_t GetGlobalType(std::string_view name);
+bool GetGlobalInt(std::string_view name, int32_t* out);
+bool GetGlobalFloat(std::string_view name, float* out);
+bool GetGlobalBool(std::string_view name, bool* out);
+bool GetGlobalString(std::string_view name, IString* out);
+
+}  // namespace vormelvm
