@@ -19,4 +19,12 @@ constexpr uint8_t kMessageScramble = 0x60;
 inline constexpr uint8_t kQMWScrambleKey[16] = {0x67, 0xBF, 0xDA, 0x52, 0x45, 0x16, 0x17, 0xEC,
                                                 0x3E, 0xD7, 0xF0, 0x05, 0x8A, 0xD8, 0x3C, 0x2D};
 
+// Character-index streams (version-3 archive entry names, compiled scenario texts; see
+// archive/charindex.h). Characters are stored XORed with this byte.
+constexpr uint8_t kCharIndexScramble = 0xC7;
+// Seed of the filler-bit generator of a table or list of `count` elements.
+constexpr uint32_t CharIndexFillerSeed(int32_t count) { return static_cast<uint32_t>(count) ^ 0x3C6EF372u; }
+// Filler bits before one element, 1..4: the top two bits of the generator's word, plus one.
+constexpr int32_t CharIndexFillerBits(uint32_t word) { return static_cast<int32_t>(word >> 30) + 1; }
+
 }  // namespace formatconst

@@ -1,0 +1,142 @@
+#include "archive/charindex.h"
+
+#include <algorithm>
+
+#include "foundation/common/formatconstants.h"
+
+namespace charindex {
+
+namespace {
+
+constexpr char Scramble(char c) { return static_cast<char>(static_cast<uint8_t>(c) ^ formatconst::kCharIndexScramble); }
+
+// Smallest number of bits one element can take: one filler bit and the element's own bits.
+// Used only to cap a reservation by what the stream can still hold, never to reject a count.
+size_t CapByStream(int32_t count, const fileimage::CFileImageBitAnalyser& reader, uint64_t minBits) {
+    const uint64_t fit = reader.GetRemainingBits() / minBits;
+    return static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(count), fit));
+}
+
+void WriteFiller(fileimage::CFileImageBitMaker& maker, CFillerBits& filler) {
+    int32_t bits = 0;
+    uint32_t value = 0;
+    filler.Next(bits, value);
+    maker.WriteBits(static_cast<uint8_t>(value & ((1u << bits) - 1u)), bits);
+}
+
+}  // namespace
+
+CFillerBits::CFillerBits(int32_t count) { m_rand.Seed(formatconst::CharIndexFillerSeed(count)); }
+
+void CFillerBits::Next(int32_t& bits, uint32_t& value) {
+    bits = formatconst::CharIndexFillerBits(m_rand.Next());
+    value = m_rand.Next();
+}
+
+const std::vector<uint8_t>& CFillerRunCache::Runs(int32_t count) {
+    if (m_runs.size() <= static_cast<size_t>(count)) m_runs.resize(static_cast<size_t>(count) + 1);
+    std::vector<uint8_t>& runs = m_runs[static_cast<size_t>(count)];
+    if (runs.empty()) {
+        CFillerBits filler(count);
+        runs.resize(static_cast<size_t>(count));
+        for (uint8_t& r : runs) {
+            int32_t bits = 0;
+            uint32_t value = 0;
+            filler.Next(bits, value);
+            r = static_cast<uint8_t>(bits);
+        }
+    }
+    return runs;
+}
+
+std::vector<int32_t> Encode(std::vector<char>& table, const std::string& text, bool allowAdd) {
+    std::vector<int32_t> out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const char s = Scramble(c);
+        auto it = std::find(table.begin(), table.end(), s);
+        if (it != table.end()) {
+            out.push_back(static_cast<int32_t>(it - table.begin()));
+        } else if (allowAdd) {
+            table.push_back(s);
+            out.push_back(static_cast<int32_t>(table.size() - 1));
+        }
+    }
+    return out;
+}
+
+std::string Decode(const std::vector<char>& table, const std::vector<int32_t>& indices) {
+    std::string out;
+    out.reserve(indices.size());
+    for (int32_t c : indices)
+        if (c >= 0 && static_cast<size_t>(c) < table.size()) out.push_back(Scramble(table[static_cast<size_t>(c)]));
+    return out;
+}
+
+bool ReadCharTable(fileimage::CFileImageBitAnalyser& reader, std::vector<char>& table) {
+    table.clear();
+    int32_t count = 0;
+    if (!reader.ReadInt32(count)) return false;
+    if (count < 1) return true;
+    table.reserve(CapByStream(count, reader, 1 + 8));
+    CFillerBits filler(count);
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t bits = 0;
+        uint32_t value = 0;
+        filler.Next(bits, value);
+        char c = 0;
+        if (!reader.SkipBits(bits) || !reader.ReadByte(c)) return false;
+        table.push_back(c);
+    }
+    return true;
+}
+
+bool ReadCharIndexList(fileimage::CFileImageBitAnalyser& reader, std::vector<int32_t>& list,
+                       CFillerRunCache* cache) {
+    list.clear();
+    int32_t count = 0;
+    if (!reader.ReadInt32(count)) return false;
+    if (count < 1) return true;
+    list.reserve(CapByStream(count, reader, 1 + 16));
+    auto readCode = [&](int32_t bits) {
+        uint8_t code[2];
+        if (!reader.SkipBits(bits) || !reader.ReadBytes(code, 2)) return false;
+        list.push_back(static_cast<int32_t>(code[0] | (code[1] << 8)));
+        return true;
+    };
+    if (cache && count <= CFillerRunCache::kMaxCachedCount) {
+        for (uint8_t bits : cache->Runs(count))
+            if (!readCode(bits)) return false;
+        return true;
+    }
+    CFillerBits filler(count);
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t bits = 0;
+        uint32_t value = 0;
+        filler.Next(bits, value);
+        if (!readCode(bits)) return false;
+    }
+    return true;
+}
+
+void WriteCharTable(fileimage::CFileImageBitMaker& maker, const std::vector<char>& table) {
+    const auto count = static_cast<int32_t>(table.size());
+    maker.WriteInt32(count);
+    CFillerBits filler(count);
+    for (char c : table) {
+        WriteFiller(maker, filler);
+        maker.WriteByte(static_cast<uint8_t>(c));
+    }
+}
+
+void WriteCharIndexList(fileimage::CFileImageBitMaker& maker, const std::vector<int32_t>& list) {
+    const auto count = static_cast<int32_t>(list.size());
+    maker.WriteInt32(count);
+    CFillerBits filler(count);
+    for (int32_t code : list) {
+        WriteFiller(maker, filler);
+        maker.WriteInt16(static_cast<int16_t>(static_cast<uint16_t>(code & 0xFFFF)));
+    }
+}
+
+}  // namespace charindex

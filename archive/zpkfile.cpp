@@ -1,0 +1,296 @@
+#include "archive/zpkfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "archive/charindex.h"
+#include "foundation/common/format.h"
+#include "foundation/common/sjis.h"
+#include "foundation/common/trace.h"
+#include "foundation/filesystem/filesystem.h"
+#include "foundation/wembly/zlibcodec.h"
+
+namespace zpkfactory {
+
+namespace {
+
+// Trace messages, cp932 bytes written as escapes.
+// "ZPKファイルのオープンに失敗しました。【%s】"
+constexpr const char kOpenFailed[] = "ZPK\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83I\x81[\x83v\x83\x93\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\x81y%s\x81z";
+// "ZPKファイルのバージョン確認に失敗しました【%s】"
+constexpr const char kVersionFailed[] = "ZPK\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83o\x81[\x83W\x83\x87\x83\x93\x8Am\x94" "F\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81y%s\x81z";
+// "ZPKファイルのヘッダ解析に失敗しました。【%s】"
+constexpr const char kHeaderFailed[] = "ZPK\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83w\x83" "b\x83_\x89\xF0\x90\xCD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\x81y%s\x81z";
+// "ZPKファイルのファイルインフォ解析に失敗しました。【%s】"
+constexpr const char kInfoFailed[] = "ZPK\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x83" "C\x83\x93\x83t\x83H\x89\xF0\x90\xCD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\x81y%s\x81z";
+
+constexpr char kMagic[4] = {'Z', 'P', 'K', 'H'};
+constexpr char kTag[8] = {'T', 'a', 'm', 's', 'A', 'r', 'c', 'h'};
+
+// zlib cannot expand deflate data by more than 1032 to 1, so a stated table size beyond that is
+// a lie and is refused before anything is allocated for it.
+constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint32_t kMaxTableSize = 0x7FFFFFFFu;
+
+bool Fail(const char* message, const std::string& archiveName) {
+    common::TraceOutputLine(common::FormatString(message, archiveName.c_str()));
+    return false;
+}
+
+uint32_t Le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool InflateTable(const std::vector<uint8_t>& packed, uint32_t size, std::vector<uint8_t>& table) {
+    if (size > kMaxTableSize || size > packed.size() * kMaxInflateRatio) return false;
+    table.assign(size, 0);
+    if (size == 0) return true;
+    common::CInterfacePtr<IDecompressor> inflater = wembly::CreateZlibDecompressor();
+    if (inflater.IsNull()) return false;
+    return inflater->Decompress(table.data(), size, packed.data(), static_cast<uint32_t>(packed.size()));
+}
+
+// Reads n bytes at the current position into out, sized only once the file is known to hold them.
+bool ReadBlock(filesystem::CFile& file, uint32_t n, std::vector<uint8_t>& out) {
+    if (n > file.GetSize() - file.GetPosition()) return false;
+    out.resize(n);
+    return n == 0 || file.Read(out.data(), n);
+}
+
+// Key forms compared as raw bytes; mode is CZPKFile::EMatch: 0 containing, 1 prefix, 2 suffix.
+bool Matches(const std::string& name, const std::string& text, int mode) {
+    if (name.size() < text.size()) return false;
+    switch (mode) {
+        case 0: return name.find(text) != std::string::npos;
+        case 1: return name.compare(0, text.size(), text) == 0;
+        default: return name.compare(name.size() - text.size(), text.size(), text) == 0;
+    }
+}
+
+}  // namespace
+
+// One pass instead of RemoveExtension, ToLowerSJIS and a slash pass: every lookup makes a key.
+std::string MakeEntryKey(const std::string& name) {
+    const size_t n = name.size();
+    size_t end = n;  // the last '.' after the last backslash, at a character start
+    for (size_t i = 0; i < n;) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        if (common::IsSJISLeadByte(b)) {
+            i += 2;
+            continue;
+        }
+        if (b == '\\')
+            end = n;
+        else if (b == '.')
+            end = i;
+        ++i;
+    }
+    std::string key(name, 0, end);
+    for (size_t i = 0; i < end; ++i) {
+        const auto b = static_cast<unsigned char>(key[i]);
+        if (common::IsSJISLeadByte(b))
+            ++i;
+        else if (b >= 'A' && b <= 'Z')
+            key[i] = static_cast<char>(b + ('a' - 'A'));
+        else if (b == '/')
+            key[i] = '\\';
+    }
+    return key;
+}
+
+std::string MakeArchiveName(const std::string& path) { return common::RemoveExtension(path) + ".zpk"; }
+
+// ---- CCharMap ----------------------------------------------------------------------------
+
+bool CCharMap::Read(fileimage::CFileImageBitAnalyser& reader) { return charindex::ReadCharTable(reader, m_chars); }
+
+std::string CCharMap::Decode(const std::vector<int32_t>& indices) const { return charindex::Decode(m_chars, indices); }
+
+// ---- Opening -----------------------------------------------------------------------------
+
+bool CZPKFile::Open(const std::string& path) {
+    if (m_openedPaths.count(path)) return true;
+    const std::string archiveName = MakeArchiveName(path);
+    const std::string fullPath = filesystem::MakeFullPath(archiveName);
+
+    filesystem::CFile file;
+    if (!file.Open(fullPath)) return Fail(kOpenFailed, archiveName);
+    uint8_t probe[20];
+    if (!file.Read(probe, sizeof probe)) return Fail(kVersionFailed, archiveName);
+    file.Close();
+
+    const bool magic = std::memcmp(probe, kMagic, 4) == 0;
+    int version = 0;
+    if (magic && Le32(probe + 8) == 3)
+        version = 3;
+    else if (magic && std::memcmp(probe + 8, kTag, 8) == 0 && Le32(probe + 16) == 2)
+        version = 2;
+    if (version == 0) return Fail(kVersionFailed, archiveName);
+
+    const auto archive = static_cast<uint32_t>(m_archives.size());
+    m_archives.push_back(fullPath);
+    const bool ok = version == 2 ? OpenVersion2(archiveName, fullPath, archive)
+                                 : OpenVersion3(archiveName, fullPath, archive);
+    if (!ok) return false;
+    m_openedPaths.insert(path);
+    return true;
+}
+
+bool CZPKFile::OpenVersion2(const std::string& archiveName, const std::string& fullPath, uint32_t archive) {
+    filesystem::CFile file;
+    uint8_t header[28];
+    uint8_t block[16];
+    if (!file.Open(fullPath) || !file.Read(header, sizeof header) || !file.Read(block, sizeof block))
+        return Fail(kHeaderFailed, archiveName);
+    if (std::memcmp(header, kMagic, 4) != 0 || std::memcmp(header + 8, kTag, 8) != 0 || Le32(header + 16) != 2)
+        return Fail(kHeaderFailed, archiveName);
+    const bool flag = Le32(header + 20) == 1;
+    const uint32_t dataOffset = Le32(header + 24);
+    const uint32_t blockSize = Le32(block + 4);
+    const uint32_t tableSize = Le32(block + 8);
+    const uint32_t count = Le32(block + 12);
+
+    std::vector<uint8_t> packed, table;
+    if (blockSize < 16 || !ReadBlock(file, blockSize - 16, packed) || !InflateTable(packed, tableSize, table))
+        return Fail(kHeaderFailed, archiveName);
+    file.Close();
+    m_archiveFlag = flag;
+
+    fileimage::CFileImageAnalyser reader(table);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t nameLength = 0, fieldLength = 0;
+        if (reader.IsEnd() || !reader.ReadUInt32(nameLength) || !reader.ReadUInt32(fieldLength))
+            return Fail(kInfoFailed, archiveName);
+        // The format requires the name to fit its field; a longer one would run into the
+        // entry's numbers, so the entry is broken.
+        if (nameLength > fieldLength || uint64_t{fieldLength} + 16 > reader.GetRemaining())
+            return Fail(kInfoFailed, archiveName);
+        std::string name;
+        SEntry entry;
+        uint32_t offset = 0;
+        reader.ReadFixedString(name, nameLength);
+        reader.Skip(fieldLength - nameLength);
+        reader.ReadUInt32(entry.valueA);
+        reader.ReadUInt32(entry.valueB);
+        reader.ReadUInt32(offset);
+        reader.ReadUInt32(entry.size);
+        entry.offset = uint64_t{dataOffset} + offset;
+        entry.archive = archive;
+        AddEntry(name, entry);
+    }
+    return true;
+}
+
+bool CZPKFile::OpenVersion3(const std::string& archiveName, const std::string& fullPath, uint32_t archive) {
+    filesystem::CFile file;
+    uint8_t start[8];
+    if (!file.Open(fullPath) || !file.Read(start, sizeof start) || std::memcmp(start, kMagic, 4) != 0)
+        return Fail(kInfoFailed, archiveName);
+    const uint32_t headerLength = Le32(start + 4);
+    std::vector<uint8_t> header;
+    if (headerLength == 0 || !ReadBlock(file, headerLength, header)) return Fail(kInfoFailed, archiveName);
+    file.Close();
+
+    fileimage::CFileImageBitAnalyser reader(header);
+    uint32_t version = 0, packedSize = 0, tableSize = 0;
+    bool flag = false;
+    CCharMap charMap;
+    std::vector<uint8_t> packed, table;
+    if (!reader.ReadUInt32(version) || version != 3 || !reader.ReadBool(flag) || !charMap.Read(reader) ||
+        !reader.ReadUInt32(packedSize) || !reader.ReadUInt32(tableSize) || packedSize > 0x7FFFFFFFu ||
+        !reader.ReadBytes(packed, static_cast<int32_t>(packedSize)) || !InflateTable(packed, tableSize, table))
+        return Fail(kInfoFailed, archiveName);
+    m_archiveFlag = flag;
+
+    const uint64_t base = 8 + uint64_t{headerLength};
+    fileimage::CFileImageBitAnalyser entries(table);
+    uint32_t count = 0;
+    if (!entries.SkipBits(1) || !entries.ReadUInt32(count)) return Fail(kInfoFailed, archiveName);
+    std::vector<int32_t> indices;
+    charindex::CFillerRunCache runs;
+    for (uint32_t i = 0; i < count; ++i) {
+        SEntry entry;
+        uint32_t offset = 0;
+        if (!entries.SkipBits(2) || !charindex::ReadCharIndexList(entries, indices, &runs) ||
+            !entries.ReadUInt32(entry.valueA) || !entries.ReadUInt32(entry.valueB) ||
+            !entries.ReadUInt32(offset) || !entries.ReadUInt32(entry.size))
+            return Fail(kInfoFailed, archiveName);
+        entry.offset = base + offset;
+        entry.archive = archive;
+        AddEntry(charMap.Decode(indices), entry);
+    }
+    return true;
+}
+
+void CZPKFile::AddEntry(const std::string& name, const SEntry& entry) {
+    std::string key = MakeEntryKey(name);
+    m_index.try_emplace(key, entry);
+    m_names.push_back(std::move(key));
+}
+
+// ---- Reading -----------------------------------------------------------------------------
+
+const CZPKFile::SEntry* CZPKFile::FindEntry(const char* name) const {
+    if (!name) return nullptr;
+    auto it = m_index.find(MakeEntryKey(name));
+    return it == m_index.end() ? nullptr : &it->second;
+}
+
+IMemory* CZPKFile::Load(const char* name, uint32_t maxSize) {
+    const SEntry* entry = FindEntry(name);
+    if (!entry) return nullptr;
+    filesystem::CFile file;
+    if (!file.Open(m_archives[entry->archive])) return nullptr;
+    const uint32_t n = maxSize == 0 ? entry->size : std::min(entry->size, maxSize);
+    // 64-bit: the stored 32-bit check wrapped for offsets near 4 GiB and let such entries read
+    // bytes from the start of the file.
+    if (entry->offset + n > file.GetSize() || n > 0x7FFFFFFFu) return nullptr;
+    common::CInterfacePtr<common::CIMemory> memory(new common::CIMemory());
+    if (!memory->Reset(static_cast<int32_t>(n))) return nullptr;
+    // A size-0 entry may sit at the very end, where the file cannot seek: nothing to read.
+    if (n > 0 && (!file.Seek(static_cast<uint32_t>(entry->offset)) || !file.Read(memory->GetData(), n)))
+        return nullptr;
+    return memory.Detach();
+}
+
+bool CZPKFile::Exists(const char* name) { return FindEntry(name) != nullptr; }
+
+int32_t CZPKFile::GetCount() { return static_cast<int32_t>(m_index.size()); }
+
+void CZPKFile::GetEntryName(IString* out, int32_t index) {
+    if (!out) return;
+    if (index < 0 || static_cast<size_t>(index) >= m_names.size())
+        out->SetString("");
+    else
+        out->SetString(m_names[static_cast<size_t>(index)].c_str());
+}
+
+// ---- Searching ---------------------------------------------------------------------------
+
+int32_t CZPKFile::Find(const char* text, EMatch match) {
+    m_found.clear();
+    const std::string probe = text ? MakeEntryKey(text) : std::string();
+    const bool all = !text || *text == '\0';
+    const size_t n = std::min(m_names.size(), m_index.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (all || Matches(MakeEntryKey(m_names[i]), probe, static_cast<int>(match))) m_found.push_back(m_names[i]);
+    }
+    return static_cast<int32_t>(m_found.size());
+}
+
+int32_t CZPKFile::FindContaining(const char* text) { return Find(text, EMatch::Containing); }
+int32_t CZPKFile::FindPrefix(const char* text) { return Find(text, EMatch::Prefix); }
+int32_t CZPKFile::FindSuffix(const char* text) { return Find(text, EMatch::Suffix); }
+
+int32_t CZPKFile::GetFoundCount() { return static_cast<int32_t>(m_found.size()); }
+
+void CZPKFile::GetFoundName(IString* out, int32_t index) {
+    if (!out) return;
+    if (index < 0 || static_cast<size_t>(index) >= m_found.size())
+        out->SetString("");
+    else
+        out->SetString(m_found[static_cast<size_t>(index)].c_str());
+}
+
+}  // namespace zpkfactory

@@ -1,0 +1,90 @@
+// One archive object: the entry tables of one or more .zpk files (versions 2 and 3), indexed by
+// key, with the bytes read from the file at each load.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "archive/zpk.h"
+#include "foundation/fileimage/fileimage.h"
+
+namespace zpkfactory {
+
+// Lookup key of an entry name: extension removed (only a backslash separates folders here, the
+// second byte of a two-byte character never counts), ASCII A-Z lowered, every '/' turned into
+// '\'.
+std::string MakeEntryKey(const std::string& name);
+
+// The archive file a path names: extension replaced by ".zpk" (case kept).
+std::string MakeArchiveName(const std::string& path);
+
+// The character map of a version-3 header: scrambled characters that name index lists select.
+class CCharMap {
+public:
+    virtual ~CCharMap() = default;
+    // Replaces the map with one read from the stream; false when the stream ends early (what was
+    // read so far stays).
+    bool Read(fileimage::CFileImageBitAnalyser& reader);
+    // Index list to text; indices outside the map are dropped.
+    std::string Decode(const std::vector<int32_t>& indices) const;
+
+    std::vector<char>& Chars() { return m_chars; }
+
+private:
+    std::vector<char> m_chars;
+};
+
+class CZPKFile : public common::SuicideRefCounter<IZPKFile> {
+public:
+    struct SEntry {
+        // Absolute position in the archive file. 64-bit: base plus stored offset can pass 4 GiB,
+        // and such an entry must read as missing, not wrap to the file's start.
+        uint64_t offset = 0;
+        uint32_t size = 0;
+        uint32_t valueA = 0;
+        uint32_t valueB = 0;
+        // Index into m_archives: the file the entry lives in.
+        uint32_t archive = 0;
+    };
+
+    CZPKFile() = default;
+    ~CZPKFile() override = default;
+
+    // Adds the archive file that path names (game folder + path with ".zpk") to this object.
+    // Not thread-safe: main thread only, before readers start.
+    bool Open(const std::string& path);
+
+    IMemory* Load(const char* name, uint32_t maxSize) override;
+    IMemory* Load(const char* name) override { return Load(name, 0); }
+    bool Exists(const char* name) override;
+    int32_t GetCount() override;
+    void GetEntryName(IString* out, int32_t index) override;
+    int32_t FindContaining(const char* text) override;
+    int32_t FindPrefix(const char* text) override;
+    int32_t FindSuffix(const char* text) override;
+    int32_t GetFoundCount() override;
+    void GetFoundName(IString* out, int32_t index) override;
+
+    bool GetArchiveFlag() const { return m_archiveFlag; }
+
+private:
+    enum class EMatch { Containing, Prefix, Suffix };
+    int32_t Find(const char* text, EMatch match);
+    bool OpenVersion2(const std::string& archiveName, const std::string& fullPath, uint32_t archive);
+    bool OpenVersion3(const std::string& archiveName, const std::string& fullPath, uint32_t archive);
+    void AddEntry(const std::string& name, const SEntry& entry);
+    const SEntry* FindEntry(const char* name) const;
+
+    bool m_archiveFlag = true;
+    std::unordered_map<std::string, SEntry> m_index;
+    std::vector<std::string> m_names;
+    std::unordered_set<std::string> m_openedPaths;
+    // Full paths of the archive files, in open order.
+    std::vector<std::string> m_archives;
+    std::vector<std::string> m_found;
+};
+
+}  // namespace zpkfactory

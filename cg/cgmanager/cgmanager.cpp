@@ -1,0 +1,423 @@
+#include "cg/cgmanager/cgmanager.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "cg/cgmanager/cgcontainer.h"
+#include "cg/cgmanager/threadsurface.h"
+#include "cg/graph/graph.h"
+#include "foundation/common/sjis.h"
+#include "foundation/filesystem/filesystem.h"
+#include "foundation/thread/workerthread.h"
+#include "shell/guids.h"
+#include "shell/mainsystem/mainsystem.h"
+#include "shell/mainsystem/processwide.h"
+#include "shell/mainsystem/services.h"
+#include "shell/usernotice/usernotice.h"
+
+namespace cgmanager {
+namespace {
+
+// "CGZPKファイルの読み込みに失敗しました" in cp932.
+constexpr char kNoArchiveMessage[] =
+    "CGZPK\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8"
+    "\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
+
+constexpr size_t kSavePrefixLength = sizeof(kSavePrefix) - 1;
+
+bool IsSaveName(const std::string& name) { return name.compare(0, kSavePrefixLength, kSavePrefix) == 0; }
+
+// Names of the containers this thread is building, outermost first: a base that comes back to
+// one of them would recurse without end.
+thread_local std::vector<std::string> t_building;
+
+class CBuildGuard {
+public:
+    explicit CBuildGuard(const std::string& name) {
+        if (static_cast<int32_t>(t_building.size()) >= kMaxContainerDepth) return;
+        if (std::find(t_building.begin(), t_building.end(), name) != t_building.end()) return;
+        t_building.push_back(name);
+        m_entered = true;
+    }
+    ~CBuildGuard() {
+        if (m_entered) t_building.pop_back();
+    }
+    CBuildGuard(const CBuildGuard&) = delete;
+    CBuildGuard& operator=(const CBuildGuard&) = delete;
+    bool Entered() const { return m_entered; }
+
+private:
+    bool m_entered = false;
+};
+
+// The first min(n, file size) bytes; false for a missing or empty file.
+bool ReadFileHead(const std::string& path, uint32_t n, std::vector<uint8_t>& out) {
+    filesystem::CFile file;
+    if (!file.Open(path)) return false;
+    const uint32_t count = std::min(n, file.GetSize());
+    if (count == 0) return false;
+    std::vector<uint8_t> bytes(count);
+    if (!file.Read(bytes.data(), count)) return false;
+    out.swap(bytes);
+    return true;
+}
+
+std::string DebugCGRoot(bool first) {
+    filesystem::CFilePath path;
+    if (first)
+        path.SetDebugFirstFolder();
+    else
+        path.SetDebugLastFolder();
+    path.AddBackslash();
+    path += "CG";
+    return path.GetPath();
+}
+
+std::string FindSaveFolderPath() {
+    IMainSystem* mainSystem = mainsystem::GetMainSystem();
+    if (!mainSystem) return {};
+    auto* paths = static_cast<IVormexPath*>(mainSystem->QueryInterface(&iid::IVormexPath));
+    auto* ini = static_cast<IVormidIni*>(mainSystem->QueryInterface(&iid::IVormidIni));
+    if (!paths || !ini) return {};
+    const char* root = paths->GetSaveFolder();
+    const char* folder = ini->GetSaveFolderName();
+    // The root already ends in a backslash; one separator is enough.
+    return common::AddBackslash(root ? root : "") + (folder ? folder : "") + "\\";
+}
+
+uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+bool IsStartOfFrame(uint8_t marker) {
+    return (marker >= 0xC0 && marker <= 0xC3) || (marker >= 0xC5 && marker <= 0xC7) ||
+           (marker >= 0xC9 && marker <= 0xCB) || (marker >= 0xCD && marker <= 0xCF);
+}
+
+}  // namespace
+
+// ---- Life cycle -----------------------------------------------------------------------------
+
+CCGManager::CCGManager() = default;
+
+CCGManager::~CCGManager() {
+    // Before any member goes: a running load still uses them.
+    m_jobThread.Stop();
+    m_jobThread.Clear();
+}
+
+void CCGManager::Reset() {
+    m_jobThread.Stop();
+    m_jobThread.Clear();
+    m_cache.reset();
+    m_decoder.Reset();
+    m_archive.Reset();
+    m_firstFolder.Clear();
+    m_lastFolder.Clear();
+    m_saveFolderPath.clear();
+    m_debugMode = false;
+}
+
+bool CCGManager::Init(const common::CInterfacePtr<IZPKFile>& archive, bool debugMode) {
+    Reset();
+    m_decoder = decodecg::GetDecodeCG();
+    if (m_decoder.IsNull()) return false;
+    m_debugMode = debugMode;
+    m_archive = archive;
+    if (m_archive.IsNull()) usernotice::Error(kNoArchiveMessage);
+    m_cache = std::make_unique<CCGCache>(m_cacheLimit);
+    m_firstFolder.Build(DebugCGRoot(true), debugMode);
+    m_lastFolder.Build(DebugCGRoot(false), debugMode);
+    m_saveFolderPath = FindSaveFolderPath();
+    return true;
+}
+
+// ---- Loading --------------------------------------------------------------------------------
+
+std::string CCGManager::SavePath(const std::string& name) const {
+    if (m_saveFolderPath.empty()) return {};
+    return m_saveFolderPath + name.substr(kSavePrefixLength);
+}
+
+common::CInterfacePtr<ISurface> CCGManager::Decode(const uint8_t* data, int64_t size) {
+    if (!data || size <= 0 || size > std::numeric_limits<int32_t>::max()) return {};
+    common::CInterfacePtr<IDecodeCG2> decoder(m_decoder);
+    if (decoder.IsNull()) return {};
+    ICGSurface* surface = decoder->Decode(data, static_cast<int32_t>(size));
+    return common::CInterfacePtr<ISurface>(surface);
+}
+
+common::CInterfacePtr<ISurface> CCGManager::DecodeFile(const std::string& path) {
+    common::CInterfacePtr<IMemory> bytes = filesystem::ReadWholeFileToMemory(path);
+    if (bytes.IsNull()) return {};
+    return Decode(bytes->GetData(), bytes->GetSize());
+}
+
+common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) {
+    if (!m_cache || m_decoder.IsNull()) return {};
+    if (IsSaveName(name)) {
+        const std::string path = SavePath(name);
+        return path.empty() ? common::CInterfacePtr<ISurface>() : DecodeFile(path);
+    }
+    if (common::CInterfacePtr<ISurface> hit = m_cache->Find(name); hit.IsValid()) return hit;
+
+    common::CInterfacePtr<ISurface> surface;
+    std::string path;
+    if (m_firstFolder.Find(name, path)) surface = DecodeFile(path);
+    if (surface.IsNull()) surface = LoadFromArchive(name);
+    if (surface.IsNull() && m_lastFolder.Find(name, path)) surface = DecodeFile(path);
+    if (surface.IsNull()) return {};
+    return m_cache->Insert(name, surface.Get());
+}
+
+common::CInterfacePtr<ISurface> CCGManager::LoadFromArchive(const std::string& name) {
+    common::CInterfacePtr<IZPKFile> archive(m_archive);
+    if (archive.IsNull() || !archive->Exists(name.c_str())) return {};
+    common::CInterfacePtr<IMemory> entry(archive->Load(name.c_str()));
+    if (entry.IsNull()) return {};
+    const uint8_t* data = entry->GetData();
+    const int32_t size = entry->GetSize();
+    const int32_t kind = DetectContainer(data, size);
+    if (kind == kCGKindPlain) return Decode(data, size);
+
+    CBuildGuard guard(name);
+    if (!guard.Entered()) return {};
+    switch (kind) {
+    case kCGKindDCF: return LoadDCF(entry.Get());
+    case kCGKindPCF: return LoadPCF(entry.Get());
+    case kCGKindCCR: return LoadCCR(entry.Get());
+    default: return {};
+    }
+}
+
+common::CInterfacePtr<ISurface> CCGManager::LoadDCF(IMemory* entry) {
+    if (!entry) return {};
+    SDCFFile file;
+    if (!ParseDCF(entry->GetData(), entry->GetSize(), file)) return {};
+    common::CInterfacePtr<ISurface> result = Decode(file.image, file.imageSize);
+    if (result.IsNull()) return {};
+    common::CInterfacePtr<ISurface> base = LoadCG(file.baseName);
+    common::CInterfacePtr<ICGInfo> baseInfo = GetCGInfo(file.baseName);
+    if (base.IsNull() || baseInfo.IsNull()) return {};
+    if (!MergeDCF(result.Get(), base.Get(), baseInfo.Get(), file.mask)) return {};
+    return result;
+}
+
+common::CInterfacePtr<ISurface> CCGManager::LoadPCF(IMemory* entry) {
+    if (!entry) return {};
+    SPCFFile file;
+    if (!ParsePCF(entry->GetData(), entry->GetSize(), file)) return {};
+    return Decode(file.image, file.imageSize);
+}
+
+common::CInterfacePtr<ISurface> CCGManager::LoadCCR(IMemory* entry) {
+    if (!entry) return {};
+    SCCRCut cut;
+    if (!ParseCCR(entry->GetData(), entry->GetSize(), cut)) return {};
+    common::CInterfacePtr<ISurface> base = LoadCG(cut.baseName);
+    common::CInterfacePtr<ICGInfo> baseInfo = GetCGInfo(cut.baseName);
+    if (base.IsNull() || baseInfo.IsNull()) return {};
+
+    common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+    if (factory.IsNull()) return {};
+    ISurface* made = nullptr;
+    const bool colour = base->HasColour(), alpha = base->HasAlpha();
+    if (colour && alpha)
+        made = factory->CreateSurface(cut.width, cut.height, 32);
+    else if (colour)
+        made = factory->CreateColourSurface(cut.width, cut.height, 32);
+    else if (alpha)
+        made = factory->CreateAlphaSurface(cut.width, cut.height);
+    common::CInterfacePtr<ISurface> result(made);
+    if (result.IsNull()) return {};
+
+    const SCopyRect copy = PlanCCRCopy(cut, baseInfo.Get(), base->GetWidth(), base->GetHeight());
+    if (copy.width > 0 && copy.height > 0) {
+        common::CInterfacePtr<IGraph> graph = graph::GetGraph();
+        if (graph.IsValid())
+            graph->CopyRect(result.Get(), copy.dx, copy.dy, base.Get(), copy.sx, copy.sy, copy.width,
+                            copy.height);
+    }
+    return result;
+}
+
+common::CInterfacePtr<ISurface> CCGManager::LoadCGAsync(const std::string& name) {
+    if (!m_cache || m_decoder.IsNull()) return {};
+    if (!m_jobThread.IsRunning() && !m_jobThread.Start()) return {};
+    common::CInterfacePtr<CThreadSurface> placeholder(new CThreadSurface(this, name));
+    m_jobThread.Push(new thread::CLockedWorkerThread<CThreadSurface, bool>(placeholder, &CThreadSurface::Load));
+    return common::CInterfacePtr<ISurface>(placeholder.Detach());
+}
+
+// ---- Questions without decoding -------------------------------------------------------------
+
+bool CCGManager::Exists(const std::string& name) {
+    if (IsSaveName(name)) {
+        // Opening refuses folders: an open file is a plain file that exists.
+        const std::string path = SavePath(name);
+        filesystem::CFile file;
+        return !path.empty() && file.Open(path);
+    }
+    std::string path;
+    if (m_firstFolder.Find(name, path)) return true;
+    common::CInterfacePtr<IZPKFile> archive(m_archive);
+    if (archive.IsValid() && archive->Exists(name.c_str())) return true;
+    return m_lastFolder.Find(name, path);
+}
+
+bool CCGManager::ReadHead(const std::string& name, uint32_t n, SHead& head) {
+    head = SHead();
+    if (IsSaveName(name)) {
+        head.path = SavePath(name);
+        head.source = ESource::SaveFile;
+        return !head.path.empty() && ReadFileHead(head.path, n, head.bytes);
+    }
+    if (m_firstFolder.Find(name, head.path) && ReadFileHead(head.path, n, head.bytes)) {
+        head.source = ESource::FirstFolder;
+        return true;
+    }
+    if (common::CInterfacePtr<IZPKFile> archive(m_archive); archive.IsValid()) {
+        common::CInterfacePtr<IMemory> bytes(archive->Load(name.c_str(), n));
+        if (bytes.IsValid() && bytes->GetSize() > 0) {
+            head.bytes.assign(bytes->GetData(), bytes->GetData() + bytes->GetSize());
+            head.source = ESource::Archive;
+            head.path.clear();
+            return true;
+        }
+    }
+    if (m_lastFolder.Find(name, head.path) && ReadFileHead(head.path, n, head.bytes)) {
+        head.source = ESource::LastFolder;
+        return true;
+    }
+    head = SHead();
+    return false;
+}
+
+bool CCGManager::PlainSize(const SHead& head, int32_t* width, int32_t* height) {
+    common::CInterfacePtr<IDecodeCG2> decoder(m_decoder);
+    if (decoder.IsNull()) return false;
+    int32_t w = 0, h = 0;
+    if (!width) width = &w;
+    if (!height) height = &h;
+    const auto size = static_cast<int32_t>(head.bytes.size());
+    if (decoder->DetectType(head.bytes.data(), size) == decodecg::kTypeJPEG) {
+        // Measured on the file the head came from; an archive entry has none.
+        if (head.source == ESource::Archive || head.path.empty()) return false;
+        return ScanJPEGSize(head.path, width, height);
+    }
+    return decoder->GetSize(head.bytes.data(), size, width, height);
+}
+
+bool CCGManager::GetCGSize(const std::string& name, int32_t* width, int32_t* height) {
+    SHead head;
+    if (!ReadHead(name, kSizeHeadBytes, head)) return false;
+    const auto size = static_cast<int64_t>(head.bytes.size());
+    switch (DetectContainer(head.bytes.data(), size)) {
+    case kCGKindDCF: return ReadDCFSize(head.bytes.data(), size, width, height);
+    case kCGKindPCF: return ReadPCFSize(head.bytes.data(), size, width, height);
+    case kCGKindCCR: return ReadCCRSize(head.bytes.data(), size, width, height);
+    default: return PlainSize(head, width, height);
+    }
+}
+
+common::CInterfacePtr<ICGInfo> CCGManager::GetCGInfo(const std::string& name) {
+    SHead head;
+    if (!ReadHead(name, kInfoHeadBytes, head)) return {};
+    const auto size = static_cast<int64_t>(head.bytes.size());
+    switch (DetectContainer(head.bytes.data(), size)) {
+    case kCGKindDCF: return ReadDCFInfo(head.bytes.data(), size);
+    case kCGKindPCF: return ReadPCFInfo(head.bytes.data(), size);
+    case kCGKindCCR: return ReadCCRInfo(head.bytes.data(), size);
+    default: break;
+    }
+    int32_t width = 0, height = 0;
+    if (!PlainSize(head, &width, &height)) return {};
+    auto* info = new CCGInfo();
+    info->SetSize(width, height, 32);
+    info->SetBaseName(name);
+    return common::CInterfacePtr<ICGInfo>(info);
+}
+
+bool ScanJPEGSize(const std::string& path, int32_t* width, int32_t* height) {
+    filesystem::CFile file;
+    if (!file.Open(path)) return false;
+    const uint64_t size = file.GetSize();
+    uint64_t position = 0;
+    uint8_t bytes[4];
+    while (position < size) {
+        if (position + 2 > size || !file.Seek(static_cast<uint32_t>(position)) || !file.Read(bytes, 2))
+            return false;
+        if (bytes[0] != 0xFF) return false;
+        const uint8_t marker = bytes[1];
+        if (marker == 0xD8 || marker == 0xD9) {
+            position += 2;
+            continue;
+        }
+        if (IsStartOfFrame(marker)) {
+            // Height and width stand at +5 and +7; both must be in the file.
+            if (position + 9 > size || !file.Seek(static_cast<uint32_t>(position + 5)) ||
+                !file.Read(bytes, 4))
+                return false;
+            if (height) *height = BigEndian16(bytes);
+            if (width) *width = BigEndian16(bytes + 2);
+            return true;
+        }
+        if (position + 4 > size || !file.Seek(static_cast<uint32_t>(position + 2)) || !file.Read(bytes, 2))
+            return false;
+        const uint64_t next = position + 2 + BigEndian16(bytes);
+        if (next >= size) return false;
+        position = next;
+    }
+    return false;
+}
+
+// ---- The one manager ------------------------------------------------------------------------
+
+namespace {
+std::unique_ptr<CCGManager> g_manager;
+}
+
+bool CreateCGManager() {
+    g_manager.reset();
+    g_manager = std::make_unique<CCGManager>();
+    return true;
+}
+
+void DestroyCGManager() { g_manager.reset(); }
+
+CCGManager* GetCGManager() { return g_manager.get(); }
+
+common::CInterfacePtr<ISurface> LoadCG(const std::string& name) {
+    return g_manager ? g_manager->LoadCG(name) : common::CInterfacePtr<ISurface>();
+}
+common::CInterfacePtr<ISurface> LoadCG(const char* name) {
+    return name ? LoadCG(std::string(name)) : common::CInterfacePtr<ISurface>();
+}
+
+common::CInterfacePtr<ISurface> LoadCGAsync(const std::string& name) {
+    return g_manager ? g_manager->LoadCGAsync(name) : common::CInterfacePtr<ISurface>();
+}
+common::CInterfacePtr<ISurface> LoadCGAsync(const char* name) {
+    return name ? LoadCGAsync(std::string(name)) : common::CInterfacePtr<ISurface>();
+}
+
+common::CInterfacePtr<ICGInfo> GetCGInfo(const std::string& name) {
+    return g_manager ? g_manager->GetCGInfo(name) : common::CInterfacePtr<ICGInfo>();
+}
+common::CInterfacePtr<ICGInfo> GetCGInfo(const char* name) {
+    return name ? GetCGInfo(std::string(name)) : common::CInterfacePtr<ICGInfo>();
+}
+
+int32_t GetCGWidth(const std::string& name) {
+    int32_t width = 0, height = 0;
+    if (!g_manager || !g_manager->GetCGSize(name, &width, &height)) return 0;
+    return width;
+}
+int32_t GetCGWidth(const char* name) { return name ? GetCGWidth(std::string(name)) : 0; }
+
+int32_t GetCGHeight(const std::string& name) {
+    int32_t width = 0, height = 0;
+    if (!g_manager || !g_manager->GetCGSize(name, &width, &height)) return 0;
+    return height;
+}
+int32_t GetCGHeight(const char* name) { return name ? GetCGHeight(std::string(name)) : 0; }
+
+}  // namespace cgmanager

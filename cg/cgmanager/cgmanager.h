@@ -1,0 +1,141 @@
+// The CG manager: turns a CG name into a 32-bit surface.
+//
+// A name is looked up, first hit wins, in
+//   1. the cache (exact byte names, 64 MiB of surfaces, least recently used out first);
+//   2. in debug mode, the first debug CG folder "<game>\DebugData\01_First\CG" (plain images);
+//   3. the CG archive, where difference (DCF), cropped (PCF) and cut (CCR) containers are built
+//      from their base CGs through this same lookup;
+//   4. in debug mode, the last debug CG folder "<game>\DebugData\02_Last\CG" (plain images).
+// Debug folders match bare file names without extension, case kept; outside debug mode neither
+// folder is used. A name starting with "<save>" is the rest of the name in the save folder
+// ("<user data root>\<SaveFolder>\"), is never cached and is never taken for a container.
+//
+// Sizes and information come from the first 200 / 1024 bytes without decoding. A JPEG is sized
+// by scanning its file for the frame header, so a JPEG that lies only in the archive has no
+// size (GetCGSize false): games may rely on that.
+//
+// LoadCG may run on the main thread and on the manager's job thread at once; Init, LoadCGAsync
+// and the destructor belong to the main thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/zpk.h"
+#include "cg/cgmanager/cgcache.h"
+#include "cg/cgmanager/cginfo.h"
+#include "cg/cgmanager/debugcgfolder.h"
+#include "cg/decodecg/decodecg.h"
+#include "cg/graph/surface.h"
+#include "foundation/common/interfaceptr.h"
+#include "foundation/common/memory.h"
+#include "foundation/thread/jobthread.h"
+
+namespace cgmanager {
+
+inline constexpr char kSavePrefix[] = "<save>";
+inline constexpr uint32_t kSizeHeadBytes = 200;
+inline constexpr uint32_t kInfoHeadBytes = 1024;
+// Containers built inside one another on one thread; deeper chains (and any chain that comes
+// back to a name being built) fail instead of recursing.
+inline constexpr int32_t kMaxContainerDepth = 32;
+
+class CCGManager {
+public:
+    CCGManager();
+    // Stops the job thread (a running load completes) and drops the queued loads.
+    ~CCGManager();
+    CCGManager(const CCGManager&) = delete;
+    CCGManager& operator=(const CCGManager&) = delete;
+
+    // Resets the manager (job thread stopped, queued loads dropped: their placeholders stay
+    // empty; cache, decoder and archive released), then takes the decoder registry's decoder
+    // (none: false, no message), the archive (empty: the error "CGZPKファイルの読み込みに失敗
+    // しました" and no archive step from then on) and the debug mode, which enables the two
+    // debug CG folders and indexes them now. The save folder comes from the main system's
+    // IVormexPath and start-up ini; empty without them ("<save>" names then find nothing).
+    bool Init(const common::CInterfacePtr<IZPKFile>& archive, bool debugMode);
+
+    // The surface, cached; empty when not found or not decodable, or before Init.
+    common::CInterfacePtr<ISurface> LoadCG(const std::string& name);
+    // A placeholder surface at once (cgmanager::CThreadSurface) whose CG the job thread loads;
+    // empty before Init or when the job thread cannot start.
+    common::CInterfacePtr<ISurface> LoadCGAsync(const std::string& name);
+    // Debug folders and archive only (not the cache).
+    bool Exists(const std::string& name);
+    // A plain image's size through the decoder's header query (both outputs 0 when it fails) or
+    // the JPEG frame scan; a container's shown size (outputs written only on success).
+    bool GetCGSize(const std::string& name, int32_t* width, int32_t* height);
+    common::CInterfacePtr<ICGInfo> GetCGInfo(const std::string& name);
+
+    // Container builds from a whole archive entry; bases come through LoadCG and GetCGInfo.
+    // Empty on any fault.
+    common::CInterfacePtr<ISurface> LoadDCF(IMemory* entry);
+    common::CInterfacePtr<ISurface> LoadPCF(IMemory* entry);
+    common::CInterfacePtr<ISurface> LoadCCR(IMemory* entry);
+
+    bool IsDebugMode() const { return m_debugMode; }
+    const std::string& GetSaveFolderPath() const { return m_saveFolderPath; }
+    // Null before Init.
+    CCGCache* GetCache() { return m_cache.get(); }
+    const CDebugCGFolder& GetFirstDebugFolder() const { return m_firstFolder; }
+    const CDebugCGFolder& GetLastDebugFolder() const { return m_lastFolder; }
+    // The background loader, for callers that wait for their loads (WaitIdle).
+    thread::CJobThread& GetJobThread() { return m_jobThread; }
+
+private:
+    enum class ESource { None, SaveFile, FirstFolder, Archive, LastFolder };
+    struct SHead {
+        std::vector<uint8_t> bytes;
+        ESource source = ESource::None;
+        std::string path;  // the file, for every source but the archive
+    };
+
+    void Reset();
+    std::string SavePath(const std::string& name) const;
+    common::CInterfacePtr<ISurface> Decode(const uint8_t* data, int64_t size);
+    common::CInterfacePtr<ISurface> DecodeFile(const std::string& path);
+    common::CInterfacePtr<ISurface> LoadFromArchive(const std::string& name);
+    bool ReadHead(const std::string& name, uint32_t n, SHead& head);
+    bool PlainSize(const SHead& head, int32_t* width, int32_t* height);
+
+    std::string m_saveFolderPath;
+    int64_t m_cacheLimit = kCGCacheLimit;
+    bool m_debugMode = false;
+    thread::CJobThread m_jobThread;
+    common::CInterfacePtr<IZPKFile> m_archive;
+    common::CInterfacePtr<IDecodeCG2> m_decoder;
+    std::unique_ptr<CCGCache> m_cache;
+    CDebugCGFolder m_firstFolder;
+    CDebugCGFolder m_lastFolder;
+};
+
+// The JPEG frame scan over a whole file: marker by marker to the first start-of-frame, whose
+// height and width it reads. False for anything else.
+bool ScanJPEGSize(const std::string& path, int32_t* width, int32_t* height);
+
+// ---- The one manager of the process --------------------------------------------------------
+
+// Destroys any earlier manager and makes a new one (component start-up); always true.
+bool CreateCGManager();
+// Teardown.
+void DestroyCGManager();
+// Null before CreateCGManager and after DestroyCGManager.
+CCGManager* GetCGManager();
+
+// Forwarders to the one manager; empty / 0 without one. A null name finds nothing.
+common::CInterfacePtr<ISurface> LoadCG(const std::string& name);
+common::CInterfacePtr<ISurface> LoadCG(const char* name);
+common::CInterfacePtr<ISurface> LoadCGAsync(const std::string& name);
+common::CInterfacePtr<ISurface> LoadCGAsync(const char* name);
+common::CInterfacePtr<ICGInfo> GetCGInfo(const std::string& name);
+common::CInterfacePtr<ICGInfo> GetCGInfo(const char* name);
+// GetCGSize's width or height, 0 when it is not known.
+int32_t GetCGWidth(const std::string& name);
+int32_t GetCGWidth(const char* name);
+int32_t GetCGHeight(const std::string& name);
+int32_t GetCGHeight(const char* name);
+
+}  // namespace cgmanager

@@ -1,0 +1,174 @@
+// cgcontainer: writes the CG archive's container files.
+//
+//   cgcontainer dcf PICTURE BASE BASENAME OUTPUT [--base-margins L T R B]
+//   cgcontainer pcf PICTURE NAME OUTPUT [--margins L T R B]
+//   cgcontainer ccr BASENAME X Y WIDTH HEIGHT OUTPUT [--scale SX SY] [--depth D]
+//
+// PICTURE and BASE are any image the runner decodes, BASE given as the base CG is shown (its
+// whole canvas); --base-margins gives the margins of a cropped base. pcf crops the picture's
+// fully transparent border unless --margins says otherwise. Names are UTF-8 here and stored as
+// cp932; they are archive names ("ev\ev01" or "ev/ev01").
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cg/decodecg/decodecg.h"
+#include "foundation/common/codepage.h"
+#include "tools/cgcontainer/cgcontainer.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: cgcontainer dcf PICTURE BASE BASENAME OUTPUT [--base-margins L T R B]\n"
+                 "       cgcontainer pcf PICTURE NAME OUTPUT [--margins L T R B]\n"
+                 "       cgcontainer ccr BASENAME X Y WIDTH HEIGHT OUTPUT [--scale SX SY] [--depth D]\n");
+    return 2;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out.flush());
+}
+
+bool LoadImage(const std::string& path, cgpack::Image& image) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(path, bytes) || bytes.empty() || bytes.size() > INT32_MAX) {
+        std::fprintf(stderr, "cgcontainer: cannot read %s\n", path.c_str());
+        return false;
+    }
+    common::CInterfacePtr<IDecodeCG2> decoder = decodecg::GetDecodeCG();
+    common::CInterfacePtr<ICGSurface> surface(decoder->Decode(bytes.data(), static_cast<int32_t>(bytes.size())));
+    if (surface.IsNull()) {
+        std::fprintf(stderr, "cgcontainer: %s is not an image the runner decodes\n", path.c_str());
+        return false;
+    }
+    image = cgpack::ImageFromSurface(surface.Get());
+    return image.width > 0;
+}
+
+bool ParseInt(const char* text, int32_t& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < INT32_MIN || v > INT32_MAX) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+bool ToName(const char* utf8, std::string& out) {
+    std::string name;
+    if (!common::ConvertUtf8ToSjis(name, utf8) || name.empty()) {
+        std::fprintf(stderr, "cgcontainer: the name %s cannot be written in cp932\n", utf8);
+        return false;
+    }
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    out = name;
+    return true;
+}
+
+// Options after the fixed arguments: each known flag with its integer values.
+bool ParseOptions(int argc, char** argv, int from, cgcontainer::SMargins* margins, const char* marginFlag,
+                  bool* marginsGiven, cgcontainer::SCCRParts* ccr) {
+    for (int i = from; i < argc; ++i) {
+        const std::string flag = argv[i];
+        auto take = [&](int count, std::vector<int32_t>& values) {
+            if (i + count >= argc) return false;
+            for (int k = 1; k <= count; ++k) {
+                int32_t v = 0;
+                if (!ParseInt(argv[i + k], v)) return false;
+                values.push_back(v);
+            }
+            i += count;
+            return true;
+        };
+        std::vector<int32_t> v;
+        if (margins && flag == marginFlag) {
+            if (!take(4, v)) return false;
+            *margins = {v[0], v[1], v[2], v[3]};
+            if (marginsGiven) *marginsGiven = true;
+        } else if (ccr && flag == "--scale") {
+            if (!take(2, v)) return false;
+            ccr->scaleX = v[0];
+            ccr->scaleY = v[1];
+        } else if (ccr && flag == "--depth") {
+            if (!take(1, v)) return false;
+            ccr->depth = v[0];
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+int Finish(bool ok, const std::string& output, const std::vector<uint8_t>& bytes) {
+    if (!ok) {
+        std::fprintf(stderr, "cgcontainer: cannot build %s\n", output.c_str());
+        return 1;
+    }
+    if (!WriteFile(output, bytes)) {
+        std::fprintf(stderr, "cgcontainer: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    const std::string command = argv[1];
+    surfacefactory::CreateSurfaceFactory();
+    decodecg::CreateDecodeCG();
+    std::vector<uint8_t> out;
+
+    if (command == "dcf") {
+        if (argc < 6) return Usage();
+        cgcontainer::SMargins margins;
+        if (!ParseOptions(argc, argv, 6, &margins, "--base-margins", nullptr, nullptr)) return Usage();
+        cgpack::Image picture, base;
+        std::string baseName;
+        if (!LoadImage(argv[2], picture) || !LoadImage(argv[3], base) || !ToName(argv[4], baseName)) return 1;
+        if (picture.width != base.width || picture.height != base.height || picture.hasColour != base.hasColour ||
+            picture.hasAlpha != base.hasAlpha) {
+            std::fprintf(stderr, "cgcontainer: the picture and its base differ in size or kind\n");
+            return 1;
+        }
+        return Finish(cgcontainer::MakeDCF(picture, base, margins, baseName, out), argv[5], out);
+    }
+    if (command == "pcf") {
+        if (argc < 5) return Usage();
+        cgcontainer::SMargins margins;
+        bool given = false;
+        if (!ParseOptions(argc, argv, 5, &margins, "--margins", &given, nullptr)) return Usage();
+        cgpack::Image picture;
+        std::string name;
+        if (!LoadImage(argv[2], picture) || !ToName(argv[3], name)) return 1;
+        if (!given) margins = cgcontainer::TransparentMargins(picture);
+        return Finish(cgcontainer::MakePCF(picture, margins, name, out), argv[4], out);
+    }
+    if (command == "ccr") {
+        if (argc < 8) return Usage();
+        cgcontainer::SCCRParts parts;
+        if (!ToName(argv[2], parts.baseName)) return 1;
+        if (!ParseInt(argv[3], parts.x) || !ParseInt(argv[4], parts.y) || !ParseInt(argv[5], parts.width) ||
+            !ParseInt(argv[6], parts.height))
+            return Usage();
+        if (!ParseOptions(argc, argv, 8, nullptr, "", nullptr, &parts)) return Usage();
+        const bool ok = parts.width > 0 && parts.height > 0 && parts.depth > 0 && parts.scaleX > 0 && parts.scaleY > 0;
+        if (ok) out = cgcontainer::BuildCCR(parts);
+        return Finish(ok, argv[7], out);
+    }
+    return Usage();
+}

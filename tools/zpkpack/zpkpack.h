@@ -1,0 +1,39 @@
+// Writes .zpk archives (version 2 or 3) for games, test fixtures, fuzz seeds and benchmarks.
+// Entries are stored uncompressed, in the order given; the entry table is one zlib stream.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zpkpack {
+
+struct SEntry {
+    std::string name;  // cp932, '\' or '/' between folders, extension kept ("bg\title.png")
+    std::vector<uint8_t> data;
+};
+
+struct SOptions {
+    int32_t version = 2;     // 2 or 3
+    bool archiveFlag = true;
+};
+
+// The whole archive file in memory. False (with a reason in error) for a version other than 2
+// or 3, or for data that the format cannot hold (entry offsets past 4 GiB).
+bool BuildArchive(const std::vector<SEntry>& entries, const SOptions& options,
+                  std::vector<uint8_t>& out, std::string* error = nullptr);
+
+// BuildArchive, then the bytes to a file (a native Linux path).
+bool WriteArchive(const std::string& path, const std::vector<SEntry>& entries,
+                  const SOptions& options, std::string* error = nullptr);
+
+// Every file below a folder (native path), named by its path relative to the folder with
+// backslashes, converted to cp932; sorted by name.
+bool CollectFolder(const std::string& folder, std::vector<SEntry>& entries, std::string* error = nullptr);
+
+// A list file (native path): one line per entry, "name<TAB>file" or just "file" (then the name is
+// the file's path as written); files relative to the list's folder. Empty lines and lines
+// starting with '#' are skipped. Names are taken as UTF-8 and converted to cp932.
+bool CollectList(const std::string& listFile, std::vector<SEntry>& entries, std::string* error = nullptr);
+
+}  // namespace zpkpack
