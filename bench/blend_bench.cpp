@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "bench/xorshift.h"
 #include "cg/graph/graphimplement.h"
 #include "cg/graph/surface.h"
 
@@ -28,13 +29,7 @@ using SurfacePtr = std::unique_ptr<ISurface, Released>;
 // A layer with every alpha value and colour no brighter than its alpha, from a fixed
 // generator; and an opaque frame.
 void Fill(ISurface* s, uint32_t seed, bool layer) {
-    uint32_t state = seed;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+    benchdata::XorShift32 next{seed};
     for (int32_t y = 0; y < s->GetHeight(); ++y) {
         uint8_t* p = s->GetPixelAddress(0, y);
         for (int32_t x = 0; x < s->GetWidth(); ++x, p += 4) {

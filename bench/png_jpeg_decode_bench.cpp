@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/xorshift.h"
 #include "cg/decodecg/decodecg.h"
 #include "cg/encodecg/encodecg.h"
 #include "cg/graph/surface.h"
@@ -27,13 +28,7 @@ constexpr int32_t kHeight = 720;
 cgfixture::SImage MakePicture() {
     cgfixture::SImage img{kWidth, kHeight,
                           std::vector<cgfixture::SPixel>(size_t{kWidth} * kHeight)};
-    uint32_t state = 0x2545F491u;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+    benchdata::XorShift32 next{0x2545F491u};
     for (int32_t y = 0; y < kHeight; ++y)
         for (int32_t x = 0; x < kWidth; ++x) {
             cgfixture::SPixel& p = img.At(x, y);

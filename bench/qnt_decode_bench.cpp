@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/xorshift.h"
 #include "cg/decodecg/cgsurface.h"
 #include "cg/decodecg/decodeqnt.h"
 #include "cg/encodecg/encodeqnt.h"
@@ -21,13 +22,7 @@ constexpr int32_t kHeight = 720;
 
 std::vector<uint8_t> MakeFile(bool withAlpha) {
     common::CInterfacePtr<ISurface> surface(surfacefactory::NewSurface(kWidth, kHeight, true, withAlpha));
-    uint32_t state = 0x2545F491u;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+    benchdata::XorShift32 next{0x2545F491u};
     for (int32_t y = 0; y < kHeight; ++y) {
         uint8_t* row = surface->GetPixelAddress(0, y);
         for (int32_t x = 0; x < kWidth; ++x) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/xorshift.h"
 #include "foundation/wembly/inflate.h"
 #include "foundation/wembly/zlibcodec.h"
 
@@ -16,13 +17,7 @@ namespace {
 std::vector<uint8_t> MakeImage() {
     const int w = 1024, h = 1024;
     std::vector<uint8_t> img(static_cast<size_t>(w) * h * 4);
-    uint32_t state = 0x9E3779B9u;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+    benchdata::XorShift32 next{0x9E3779B9u};
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             uint8_t* p = &img[(static_cast<size_t>(y) * w + x) * 4];

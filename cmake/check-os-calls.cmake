@@ -6,7 +6,7 @@ file(GLOB_RECURSE _files ${ROOT}/foundation/*.cpp ${ROOT}/foundation/*.h
   ${ROOT}/exfile/*.cpp ${ROOT}/exfile/*.h ${ROOT}/cg/*.cpp ${ROOT}/cg/*.h)
 set(_bad "")
 foreach(_f ${_files})
-  file(STRINGS ${_f} _lines REGEX "(^|[^A-Za-z0-9_.>:])(fopen|freopen|getenv|setenv|printf|puts|fputs|fprintf|system|popen|std::cout|std::cerr|std::ifstream|std::ofstream|std::fstream|opendir|unlink|rename|mkdir|rmdir)[ ]*\\(|std::cout|std::cerr|std::filesystem::")
+  file(STRINGS ${_f} _lines REGEX "(^|[^A-Za-z0-9_.>:])(fopen|freopen|getenv|setenv|printf|puts|fputs|fprintf|system|popen|std::cout|std::cerr|std::ifstream|std::ofstream|std::fstream|opendir|unlink|rename|mkdir|rmdir|dlopen|dlsym|dlclose)[ ]*\\(|std::cout|std::cerr|std::filesystem::")
   foreach(_l ${_lines})
     list(APPEND _bad "${_f}: ${_l}")
   endforeach()

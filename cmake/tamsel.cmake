@@ -20,7 +20,12 @@ function(tamsel_tests name dir)
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name}_tests PRIVATE TAMSEL_TEST_TMP="${PROJECT_BINARY_DIR}/test-tmp")
-  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(TAMSEL_TEST_DISCOVERY)
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  else()
+    add_test(NAME ${name}_tests COMMAND ${name}_tests)
+    set_tests_properties(${name}_tests PROPERTIES TIMEOUT 900)
+  endif()
 endfunction()
 
 # Assembles compiled-script text into an .okb at build time with okbasm; <target> builds after it.

@@ -2,16 +2,12 @@
 // the header's size and the pixel rules of its kind (opaque colour, or a white mask).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
-#include "cg/decodecg/decodecg.h"
-#include "cg/graph/surface.h"
+#include "fuzz/cgfuzz.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using cgfuzz::Check;
 
 // Reads every pixel of a decoded surface and checks the rules that hold for every BMP kind.
 void CheckSurface(ICGSurface* s, int32_t width, int32_t height) {
@@ -32,30 +28,8 @@ void CheckSurface(ICGSurface* s, int32_t width, int32_t height) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = surfacefactory::CreateSurfaceFactory() && decodecg::CreateDecodeCG();
-    (void)ready;
     if (size > (1u << 20)) return 0;
-    const auto n = static_cast<int32_t>(size);
-    auto factory = surfacefactory::GetSurfaceFactory();
-
-    ICGDecoder* decoder = decodecg::CreateDecodeBMP();
-    int32_t w = 0, h = 0;
-    const bool sized = decoder->GetSize(data, n, &w, &h);
-    ICGSurface* s = decoder->Decode(data, n, factory.Get());
-    decoder->Release();
-    if (s) {
-        Check(sized);
-        CheckSurface(s, w, h);
-        s->Release();
-    }
-
-    // Through the registry, which needs the "BM" lead bytes.
-    auto registry = decodecg::GetDecodeCG();
-    ICGSurface* viaRegistry = registry->Decode(data, n);
-    if (viaRegistry) {
-        Check(registry->DetectType(data, n) == decodecg::kTypeBMP);
-        CheckSurface(viaRegistry, w, h);
-        viaRegistry->Release();
-    }
+    // The registry needs the "BM" lead bytes.
+    cgfuzz::DecodeBothWays(decodecg::CreateDecodeBMP(), decodecg::kTypeBMP, data, size, CheckSurface);
     return 0;
 }

@@ -10,20 +10,12 @@
 #include "cg/decodecg/decodeqmw.h"
 #include "cg/graph/surface.h"
 #include "foundation/common/interfaceptr.h"
+#include "fuzz/cgfuzz.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-ISurfaceFactory* Factory() {
-    static ISurfaceFactory* factory = [] {
-        surfacefactory::CreateSurfaceFactory();
-        return surfacefactory::GetSurfaceFactory().Detach();
-    }();
-    return factory;
-}
+using cgfuzz::Check;
+using cgfuzz::Factory;
 
 int32_t Field(const uint8_t* data, size_t at) {
     int32_t v;

@@ -14,21 +14,13 @@
 #include "cg/encodecg/encodeqnt.h"
 #include "cg/graph/surface.h"
 #include "foundation/common/interfaceptr.h"
+#include "fuzz/cgfuzz.h"
 #include "foundation/wembly/zlibcodec.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-ISurfaceFactory* Factory() {
-    static ISurfaceFactory* factory = [] {
-        surfacefactory::CreateSurfaceFactory();
-        return surfacefactory::GetSurfaceFactory().Detach();
-    }();
-    return factory;
-}
+using cgfuzz::Check;
+using cgfuzz::Factory;
 
 common::CInterfacePtr<ICGSurface> Decode(const uint8_t* data, size_t size) {
     common::CInterfacePtr<ICGDecoder> decoder(decodecg::CreateDecodeQNT());

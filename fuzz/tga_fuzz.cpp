@@ -2,16 +2,12 @@
 // decoded surface has the header's size (24-bit files decode opaque).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
-#include "cg/decodecg/decodecg.h"
-#include "cg/graph/surface.h"
+#include "fuzz/cgfuzz.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using cgfuzz::Check;
 
 void CheckSurface(ICGSurface* s, int32_t width, int32_t height, bool opaque) {
     Check(s->GetWidth() == width && s->GetHeight() == height && s->HasColour());
@@ -30,30 +26,10 @@ void CheckSurface(ICGSurface* s, int32_t width, int32_t height, bool opaque) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = surfacefactory::CreateSurfaceFactory() && decodecg::CreateDecodeCG();
-    (void)ready;
     if (size > (1u << 20)) return 0;
-    const auto n = static_cast<int32_t>(size);
-    auto factory = surfacefactory::GetSurfaceFactory();
-
-    ICGDecoder* decoder = decodecg::CreateDecodeTGA();
-    int32_t w = 0, h = 0;
-    const bool sized = decoder->GetSize(data, n, &w, &h);
-    ICGSurface* s = decoder->Decode(data, n, factory.Get());
-    decoder->Release();
-    if (s) {
-        Check(sized);
-        CheckSurface(s, w, h, data[16] == 24);
-        s->Release();
-    }
-
-    // Through the registry, which needs the version-2 footer.
-    auto registry = decodecg::GetDecodeCG();
-    ICGSurface* viaRegistry = registry->Decode(data, n);
-    if (viaRegistry) {
-        Check(registry->DetectType(data, n) == decodecg::kTypeTGA);
-        CheckSurface(viaRegistry, w, h, data[16] == 24);
-        viaRegistry->Release();
-    }
+    // The registry needs the version-2 footer.
+    const bool opaque = size > 16 && data[16] == 24;
+    cgfuzz::DecodeBothWays(decodecg::CreateDecodeTGA(), decodecg::kTypeTGA, data, size,
+                           [opaque](ICGSurface* s, int32_t w, int32_t h) { CheckSurface(s, w, h, opaque); });
     return 0;
 }

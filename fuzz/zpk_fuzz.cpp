@@ -20,6 +20,7 @@
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/wembly/zlibcodec.h"
 #include "shell/mainsystem/processwide.h"
+#include "tools/zpkpack/zpkpack.h"
 
 namespace {
 
@@ -46,20 +47,10 @@ std::vector<uint8_t> WrapV2(const uint8_t* input, size_t size) {
     for (size_t i = 0; i < 4 && i < size; ++i) count |= static_cast<uint32_t>(input[i]) << (8 * i);
     const uint8_t* table = size > 4 ? input + 4 : nullptr;
     const size_t tableSize = size > 4 ? size - 4 : 0;
-    const std::vector<uint8_t> packed = Deflate(table, tableSize);
-    fileimage::CFileImageMaker f;
-    f.WriteText("ZPKH");
-    f.WriteInt32(0);
-    f.WriteText("TamsArch");
-    f.WriteInt32(2);
-    f.WriteInt32(1);
-    f.WriteInt32(static_cast<int32_t>(44 + packed.size()));
-    f.WriteText("ZTBL");
-    f.WriteInt32(static_cast<int32_t>(16 + packed.size()));
-    f.WriteInt32(static_cast<int32_t>(tableSize));
-    f.WriteInt32(static_cast<int32_t>(count % 64));
-    f.WriteBytes(packed.data(), static_cast<int32_t>(packed.size()));
-    std::vector<uint8_t> out = f.TakeData();
+    zpkpack::SV2Header header;
+    header.count = count % 64;
+    header.tableSize = static_cast<int64_t>(tableSize);
+    std::vector<uint8_t> out = zpkpack::WrapVersion2Table(Deflate(table, tableSize), header);
     for (int i = 0; i < 256; ++i) out.push_back(static_cast<uint8_t>(i));
     return out;
 }

@@ -14,6 +14,7 @@
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/wembly/zlibcodec.h"
 #include "shell/usernotice/usernotice.h"
+#include "vm/hllnative.h"
 
 namespace vormelvm {
 namespace {
@@ -269,18 +270,20 @@ bool CCodeModel::Finish() {
             return usernotice::Error(Sjis("switchテーブル生成に失敗しました"));
         }
     }
-    BindLibraries();
+    if (!BindLibraries()) return false;
     BuildSignatures();
     return true;
 }
 
-void CCodeModel::BindLibraries() {
-    // Binding libraries to their dispatchers comes later; until then the machine must not
-    // believe a library is there, so each one is named in the trace as unbound.
+bool CCodeModel::BindLibraries() {
+    if (!m_bindLibraries || m_libraries.empty()) return true;
+    if (const HLLBindHook bind = GetHllBindHook()) return bind(m_libraries);
+    // A machine built without the libraries: nothing can serve a library, and the trace says so.
     for (const SHllLibraryInfo& library : m_libraries) {
         common::TraceOutputLine(
             common::FormatString(Sjis("ライブラリ【 %s 】は結合されていません"), library.name.c_str()));
     }
+    return true;
 }
 
 void CCodeModel::BuildSignatures() {

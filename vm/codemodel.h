@@ -128,6 +128,9 @@ public:
     // packed bytes can inflate to is refused before its buffer is made, every count must fit
     // the bytes that remain, and type records nest at most kMaxTypeNesting deep.
     bool LoadFromMemory(const uint8_t* data, size_t size, const std::string& nameForMessages);
+    // Off: the load leaves every library unbound (tools that only read the file). On by default;
+    // binding goes through the installed hook (vm/hllnative.h).
+    void SetLibraryBinding(bool bind) { m_bindLibraries = bind; }
 
     // ---- lookups: null, -1 or false when nothing matches; negative numbers are out of range
     const SFunctionInfo* GetFunction(int32_t number) const;
@@ -197,7 +200,7 @@ public:
 private:
     bool ParseBody(fileimage::CFileImageAnalyser& reader, const std::string& name);
     bool Finish();
-    void BindLibraries();
+    bool BindLibraries();
     void BuildSignatures();
 
     memory::CFastMemory m_code;
@@ -222,6 +225,7 @@ private:
     std::map<int32_t, int32_t> m_addresses;
     int32_t m_mainFunction = -1;
     int32_t m_gameVersion = 100;
+    bool m_bindLibraries = true;
 };
 
 // The process-wide code model (the newest one constructed; null when none lives).

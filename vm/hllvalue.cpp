@@ -2,7 +2,13 @@
 
 #include <atomic>
 #include <bit>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+
+#include "foundation/common/sjis.h"
+#include "vm/pages/delegatepage.h"
 
 #include "vm/pages/pageheap.h"
 #include "vm/pages/stringpage.h"
@@ -239,6 +245,56 @@ void CHLLValue::InitNativeRefInt(int32_t* target) {
     page = array;
     index = 0;
     nativeTarget = target;
+}
+
+int32_t CHLLValue::NewArrayPage(int32_t elementCode, int32_t count) {
+    CPageHeap* heap = GetValueHeap();
+    if (!heap || count < 0) return -1;
+    const CObjType elementType(elementCode);
+    const int32_t words = elementType.SlotCount();
+    const int32_t array = heap->NewArrayPage(elementType);
+    if (array < 0) return -1;
+    CVarListPage* list = heap->GetVarListPage(array);
+    const int64_t bytes = int64_t{count} * words * 4;
+    if (!list || bytes > INT32_MAX || !list->Data().Resize(static_cast<int32_t>(bytes))) {
+        heap->ReleasePage(array);
+        return -1;
+    }
+    if (bytes > 0) std::memset(list->Data().buffer, 0, static_cast<size_t>(bytes));
+    page = array;
+    return array;
+}
+
+void CHLLValue::InitIntArray(const std::vector<int32_t>& values) {
+    Reset();
+    if (values.size() > static_cast<size_t>(INT32_MAX)) return;
+    const int32_t array = NewArrayPage(kTypeInt, static_cast<int32_t>(values.size()));
+    if (array < 0) return;
+    CVarListPage* list = GetValueHeap()->GetVarListPage(array);
+    for (size_t i = 0; i < values.size(); ++i) list->SetWord(static_cast<int32_t>(i), values[i]);
+    type = kTypeArray;
+}
+
+void CHLLValue::InitStringArray(const std::vector<std::string>& texts) {
+    Reset();
+    if (texts.size() > static_cast<size_t>(INT32_MAX)) return;
+    const int32_t array = NewArrayPage(kTypeString, static_cast<int32_t>(texts.size()));
+    if (array < 0) return;
+    CPageHeap* heap = GetValueHeap();
+    CVarListPage* list = heap->GetVarListPage(array);
+    // Words not yet given a string hold -1 so that releasing a half-made array frees only the
+    // strings it made.
+    for (size_t i = 0; i < texts.size(); ++i) list->SetWord(static_cast<int32_t>(i), -1);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const int32_t string = heap->NewStringPage(texts[i].c_str());
+        if (string < 0) {
+            heap->ReleasePage(array);
+            page = -1;
+            return;
+        }
+        list->SetWord(static_cast<int32_t>(i), string);
+    }
+    type = kTypeArray;
 }
 
 void CHLLValue::InitCopy(int32_t code, int32_t source) {
@@ -504,6 +560,154 @@ bool CHLLArg::ReadString(std::string& out) const {
     const char* text = string->GetText();
     out = text ? text : "";
     return true;
+}
+
+namespace {
+
+// Word `index` of the variable-list page, when the page holds it.
+int32_t* SlotPointer(int32_t page, int32_t index) {
+    CPageHeap* heap = GetValueHeap();
+    CVarListPage* list = heap ? heap->GetVarListPage(page) : nullptr;
+    if (!list || index < 0 || index >= list->GetWordCount()) return nullptr;
+    return list->GetWords() + index;
+}
+
+// The reference code a slot-pointer accessor compares: T& gives its sub-type's reference, an
+// optional its effective type.
+int32_t SlotRefCode(const CObjType& type) {
+    const int32_t code = type.GetCode();
+    if (code == kTypeRef) return type.RefKind();
+    if (code == kTypeOptional) return EffectiveTypeCode(type);
+    return code;
+}
+
+}  // namespace
+
+int32_t* CHLLArg::GetRefInt() const {
+    if (type.GetCode() == kTypeHllParam) {
+        return (flags & kGenericKindMask) == kGenericImmediate && (flags & kGenericByRef) ? SlotPointer(page, index)
+                                                                                         : nullptr;
+    }
+    const int32_t code = SlotRefCode(type);
+    if (code != kTypeRefInt && code != kTypeRefBool && code != kTypeRefEnum) return nullptr;
+    return SlotPointer(page, index);
+}
+
+int32_t* CHLLArg::GetRefFloat() const {
+    if (type.GetCode() == kTypeHllParam) return GetRefInt();
+    return SlotRefCode(type) == kTypeRefFloat ? SlotPointer(page, index) : nullptr;
+}
+
+int32_t* CHLLArg::GetRefBool() const {
+    if (type.GetCode() == kTypeHllParam) return GetRefInt();
+    return SlotRefCode(type) == kTypeRefBool ? SlotPointer(page, index) : nullptr;
+}
+
+IString* CHLLArg::GetRefString() const {
+    CPageHeap* heap = GetValueHeap();
+    return heap ? heap->GetStringPage(page) : nullptr;
+}
+
+IVMDelegate* CHLLArg::GetDelegate() const {
+    CPageHeap* heap = GetValueHeap();
+    return heap ? heap->GetDelegatePage(page) : nullptr;
+}
+
+namespace {
+
+// One conversion: four converters into T, and the reader used for a generic argument.
+template <class T>
+struct SConverters {
+    T (*fromBool)(bool);
+    T (*fromInt)(int32_t);
+    T (*fromFloat)(float);
+    T (*fromString)(const std::string&);
+};
+
+template <class T>
+T Convert(const CHLLArg& arg, const SConverters<T>& to, bool (*readGeneric)(const CHLLArg&, T&)) {
+    const CObjType& type = arg.type;
+    const int32_t code = type.GetCode();
+    if (code == kTypeHllParam) {
+        if ((arg.flags & kGenericOptional) && arg.value != 0) return T{};
+        T out{};
+        return readGeneric(arg, out) ? out : T{};
+    }
+    int32_t effective = code;
+    if (code == kTypeRef) {
+        effective = type.RefKind();
+    } else if (code == kTypeOptional) {
+        if (arg.value > 0) return T{};
+        effective = EffectiveTypeCode(type);
+    }
+    switch (effective) {
+    case kTypeBool: case kTypeRefBool: {
+        bool v = false;
+        return arg.ReadBool(v) ? to.fromBool(v) : T{};
+    }
+    case kTypeInt: case kTypeRefInt: case kTypeEnum: case kTypeRefEnum: {
+        int32_t v = 0;
+        return arg.ReadInt(v) ? to.fromInt(v) : T{};
+    }
+    case kTypeFloat: case kTypeRefFloat: {
+        float v = 0.0f;
+        return arg.ReadFloat(v) ? to.fromFloat(v) : T{};
+    }
+    case kTypeString: case kTypeRefString: {
+        std::string v;
+        return arg.ReadString(v) ? to.fromString(v) : T{};
+    }
+    default:
+        return T{};
+    }
+}
+
+int32_t FloatToInt(float v) {
+    // Truncation; what cannot be an int32 becomes its lowest value.
+    if (std::isnan(v) || v >= 2147483648.0f || v < -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+int32_t ScanInt(const std::string& text) {
+    int v = 0;
+    return common::StringToInt(text, v) ? v : 0;
+}
+
+float ScanFloat(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const float v = std::strtof(begin, &end);
+    return end == begin ? 0.0f : v;
+}
+
+}  // namespace
+
+bool CHLLArg::ToBool() const {
+    static constexpr SConverters<bool> to{
+        [](bool v) { return v; }, [](int32_t v) { return v != 0; },
+        [](float v) { return v != 0.0f; },  // NaN compares unequal: true
+        [](const std::string& v) { return !v.empty(); }};
+    return Convert<bool>(*this, to, [](const CHLLArg& a, bool& out) { return a.ReadBool(out); });
+}
+
+int32_t CHLLArg::ToInt() const {
+    static constexpr SConverters<int32_t> to{[](bool v) { return v ? 1 : 0; }, [](int32_t v) { return v; },
+                                             FloatToInt, ScanInt};
+    return Convert<int32_t>(*this, to, [](const CHLLArg& a, int32_t& out) { return a.ReadInt(out); });
+}
+
+float CHLLArg::ToFloat() const {
+    static constexpr SConverters<float> to{[](bool v) { return v ? 1.0f : 0.0f; },
+                                           [](int32_t v) { return static_cast<float>(v); },
+                                           [](float v) { return v; }, ScanFloat};
+    return Convert<float>(*this, to, [](const CHLLArg& a, float& out) { return a.ReadFloat(out); });
+}
+
+std::string CHLLArg::ToString() const {
+    static const SConverters<std::string> to{
+        [](bool v) { return std::string(v ? "1" : ""); }, [](int32_t v) { return common::IntToString(v); },
+        [](float v) { return common::FloatToString(v); }, [](const std::string& v) { return v; }};
+    return Convert<std::string>(*this, to, [](const CHLLArg& a, std::string& out) { return a.ReadString(out); });
 }
 
 CHLLArg CHLLArg::CallFunction(const std::vector<CHLLValue>& args) const {

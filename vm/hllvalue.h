@@ -7,8 +7,10 @@
 // are moved, never copied, so exactly one of them releases it.
 //
 // Built so far: immediate, string and reference values, optionals, the stack layout both ways,
-// the readers and the write-back of native int references. Values that need an array or struct
-// page go through the page heap, which refuses those kinds loudly until they are built.
+// the readers, the slot pointers, the implicit conversions and the write-back of native int
+// references. Values that need an array or struct page go through the page heap, which refuses
+// those kinds loudly until they are built; selections of arrays and arrays of element references
+// are not offered until then.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,7 @@
 namespace vormelvm {
 
 class CPageHeap;
+class IVMDelegate;
 
 // The heap every record works on. Set explicitly (the machine that owns the heap), else the
 // installed machine's heap; null when there is neither, and every operation that needs a heap
@@ -55,6 +58,10 @@ public:
     void InitBool(bool v);
     // A new string page holding a copy of the text; type -1 when it cannot be made.
     void InitString(std::string_view text);
+    // A new array of int (79) / of strings, one element per entry; type -1 when the array or an
+    // element's string cannot be made (a half-made array is released).
+    void InitIntArray(const std::vector<int32_t>& values);
+    void InitStringArray(const std::vector<std::string>& texts);
     // A reference of the element type's reference kind (82 for kinds without a fixed code). Page -1
     // is accepted without a reference; a page that does not exist gives type -1.
     void InitRef(int32_t page, int32_t index, int32_t elementType);
@@ -92,6 +99,10 @@ public:
     void WriteBack();
 
     bool IsValid() const { return type != kTypeUnset; }
+
+    // Makes an array page of `elementCode` sized to `count` elements into the page field (the
+    // record's type is left to the caller); the page, or -1 (nothing is kept on failure).
+    int32_t NewArrayPage(int32_t elementCode, int32_t count);
 
     int32_t type = kTypeUnset;
     int32_t value = 0;
@@ -140,6 +151,23 @@ public:
     bool ReadInt(int32_t& out) const;
     bool ReadFloat(float& out) const;
     bool ReadString(std::string& out) const;
+
+    // The script variable itself (word `index` of the variable-list page named by the page
+    // field), for a library that changes it in place; null when the argument is not of an
+    // accepted reference kind, the page is no variable list or the index is past its words.
+    int32_t* GetRefInt() const;    // 18 51 93, their T&, optionals of them, generic by-reference
+    int32_t* GetRefFloat() const;  // 19 (the float's bits), ...
+    int32_t* GetRefBool() const;   // 51, ...
+    // The page named by the page field, whatever the declared type; null when it is not one.
+    IString* GetRefString() const;
+    IVMDelegate* GetDelegate() const;
+
+    // Implicit conversions among bool, int, float and string (direct, by reference, T& or an
+    // optional); a failure gives false, 0, 0.0 or "". A bool becomes "1" or "".
+    bool ToBool() const;
+    int32_t ToInt() const;
+    float ToFloat() const;
+    std::string ToString() const;
     // A function value (95): runs the function as a method of the page field through the
     // installed machine and returns its result; any other type gives the empty record.
     CHLLArg CallFunction(const std::vector<CHLLValue>& args) const;

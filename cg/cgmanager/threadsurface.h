@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "cg/graph/forwardsurface.h"
 #include "cg/graph/surface.h"
 #include "foundation/common/interfaceptr.h"
 
@@ -12,7 +13,7 @@ namespace cgmanager {
 
 class CCGManager;
 
-class CThreadSurface : public common::SuicideRefCounter<ISurface> {
+class CThreadSurface : public graph::TForwardSurface<ISurface, CThreadSurface> {
 public:
     // The manager is not owned: it stops its job thread and drops queued jobs before it goes.
     CThreadSurface(CCGManager* manager, std::string name);
@@ -25,17 +26,11 @@ public:
     bool IsLoaded() const { return m_loaded.IsValid(); }
     const std::string& GetName() const { return m_name; }
 
-    uint8_t* GetPixelAddress(int32_t x, int32_t y) override;
-    uint8_t* GetAlphaAddress(int32_t x, int32_t y) override;
-    int32_t GetWidth() override;
-    int32_t GetHeight() override;
-    int32_t GetBitsPerPixel() override;
-    int32_t GetStride() override;
-    int32_t GetAlphaStride() override;
-    bool HasColour() override;
-    bool HasAlpha() override;
-
 private:
+    friend class graph::TForwardSurface<ISurface, CThreadSurface>;
+    // A copy, so that a store meanwhile cannot free the loaded surface under the caller.
+    common::CInterfacePtr<ISurface> Target() const { return m_loaded; }
+
     CCGManager* m_manager;
     const std::string m_name;
     common::CInterfacePtr<ISurface> m_loaded;

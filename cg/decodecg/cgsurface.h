@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "cg/decodecg/decodecg.h"
-#include "foundation/common/interface.h"
+#include "cg/graph/forwardsurface.h"
 #include "foundation/common/interfaceptr.h"
 
 namespace decodecg {
@@ -12,19 +12,9 @@ namespace decodecg {
 // Forwards every ISurface call to the inner surface (read under the pointer's shared lock).
 // A CG surface without an inner surface answers null addresses and zero sizes; decoders never
 // hand one out.
-class CCGSurface : public common::SuicideRefCounter<ICGSurface> {
+class CCGSurface : public graph::TForwardSurface<ICGSurface, CCGSurface> {
 public:
     CCGSurface() = default;
-
-    uint8_t* GetPixelAddress(int32_t x, int32_t y) override;
-    uint8_t* GetAlphaAddress(int32_t x, int32_t y) override;
-    int32_t GetWidth() override;
-    int32_t GetHeight() override;
-    int32_t GetBitsPerPixel() override;
-    int32_t GetStride() override;
-    int32_t GetAlphaStride() override;
-    bool HasColour() override;
-    bool HasAlpha() override;
 
     int32_t ReservedQuery(int32_t) override { return 0; }
     int32_t GetOffsetX() override { return m_offsetX; }
@@ -39,6 +29,9 @@ public:
     }
 
 private:
+    friend class graph::TForwardSurface<ICGSurface, CCGSurface>;
+    ISurface* Target() const { return m_surface.Get(); }
+
     common::CInterfacePtr<ISurface> m_surface;
     int32_t m_offsetX = 0;
     int32_t m_offsetY = 0;

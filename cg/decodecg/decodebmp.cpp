@@ -10,7 +10,7 @@ namespace {
 
 constexpr int32_t kHeaderBytes = 54;
 
-class CDecodeBMP : public common::SuicideRefCounter<ICGDecoder> {
+class CDecodeBMP : public CHeaderSizedDecoder {
 public:
     ICGSurface* Decode(const unsigned char* data, int32_t size, ISurfaceFactory* factory) override {
         if (!factory || !ParseHeader(data, size)) return nullptr;
@@ -54,16 +54,8 @@ public:
         return result;
     }
 
-    bool GetSize(const unsigned char* data, int32_t size, int32_t* width,
-                 int32_t* height) override {
-        if (!width || !height || !ParseHeader(data, size)) return false;
-        *width = m_width;
-        *height = m_height;
-        return true;
-    }
-
 private:
-    bool ParseHeader(const unsigned char* data, int32_t size) {
+    bool ParseHeader(const unsigned char* data, int32_t size) override {
         if (!data || size < kHeaderBytes) return false;
         m_width = static_cast<int32_t>(ReadLE32(data + 18));
         m_height = static_cast<int32_t>(ReadLE32(data + 22));
@@ -81,8 +73,6 @@ private:
         }
     }
 
-    int32_t m_width = 0;
-    int32_t m_height = 0;
     int32_t m_bitsPerPixel = 0;
     uint32_t m_coloursUsed = 0;
     int64_t m_pixelOffset = 0;

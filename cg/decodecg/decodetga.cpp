@@ -19,7 +19,7 @@ int32_t PixelDataEnd(const unsigned char* data, int32_t size) {
     return size;
 }
 
-class CDecodeTGA : public common::SuicideRefCounter<ICGDecoder> {
+class CDecodeTGA : public CHeaderSizedDecoder {
 public:
     ICGSurface* Decode(const unsigned char* data, int32_t size, ISurfaceFactory* factory) override {
         if (!factory || !ParseHeader(data, size)) return nullptr;
@@ -51,16 +51,8 @@ public:
         return result;
     }
 
-    bool GetSize(const unsigned char* data, int32_t size, int32_t* width,
-                 int32_t* height) override {
-        if (!width || !height || !ParseHeader(data, size)) return false;
-        *width = m_width;
-        *height = m_height;
-        return true;
-    }
-
 private:
-    bool ParseHeader(const unsigned char* data, int32_t size) {
+    bool ParseHeader(const unsigned char* data, int32_t size) override {
         if (!data || size < 17) return false;
         m_type = data[2];
         m_width = ReadLE16(data + 12);
@@ -118,8 +110,6 @@ private:
     }
 
     int32_t m_type = 0;
-    int32_t m_width = 0;
-    int32_t m_height = 0;
     int32_t m_depth = 0;
 };
 

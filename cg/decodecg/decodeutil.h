@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "cg/decodecg/cgsurface.h"
+#include "cg/decodecg/decodecg.h"
+#include "foundation/common/interface.h"
 
 namespace decodecg {
 
@@ -32,5 +34,25 @@ inline CCGSurface* WrapSurface(ISurface* surface) {
     cg->AttachSurface(surface);
     return cg;
 }
+
+// A decoder whose fixed header holds the width and height: GetSize is those two fields once
+// ParseHeader has read the header into m_width and m_height.
+class CHeaderSizedDecoder : public common::SuicideRefCounter<ICGDecoder> {
+public:
+    bool GetSize(const unsigned char* data, int32_t size, int32_t* width,
+                 int32_t* height) override {
+        if (!width || !height || !ParseHeader(data, size)) return false;
+        *width = m_width;
+        *height = m_height;
+        return true;
+    }
+
+protected:
+    // False when the data is too short for the header or the header is of a kind not decoded.
+    virtual bool ParseHeader(const unsigned char* data, int32_t size) = 0;
+
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+};
 
 }  // namespace decodecg

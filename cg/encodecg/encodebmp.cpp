@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cg/encodecg/encodecg.h"
+#include "cg/encodecg/encodeutil.h"
 #include "foundation/fileimage/fileimage.h"
 
 namespace encodecg {
@@ -15,10 +16,8 @@ constexpr int32_t kHeaderBytes = 54;
 class CEncodeBMP : public common::SuicideRefCounter<IEncodeCG> {
 public:
     IMemory* Encode(ISurface* surface, int32_t) override {
-        if (!surface || surface->GetBitsPerPixel() != 32) return nullptr;
-        const int32_t width = surface->GetWidth();
-        const int32_t height = surface->GetHeight();
-        if (width <= 0 || height <= 0) return nullptr;
+        int32_t width = 0, height = 0;
+        if (!GetEncodableSize(surface, width, height)) return nullptr;
         const int64_t rowBytes = (int64_t{width} * 3 + 3) & ~int64_t{3};
         const int64_t imageBytes = rowBytes * height;
         if (imageBytes + kHeaderBytes > INT32_MAX) return nullptr;

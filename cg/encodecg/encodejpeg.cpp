@@ -10,6 +10,7 @@
 
 #include "cg/decodecg/jpegerror.h"
 #include "cg/encodecg/encodecg.h"
+#include "cg/encodecg/encodeutil.h"
 
 namespace encodecg {
 
@@ -58,11 +59,9 @@ bool RunLibrary(SJpegEncodeJob* job) {
 class CEncodeJPEG : public common::SuicideRefCounter<IEncodeCG> {
 public:
     IMemory* Encode(ISurface* surface, int32_t) override {
-        if (!surface || surface->GetBitsPerPixel() != 32) return nullptr;
-        const int32_t width = surface->GetWidth();
-        const int32_t height = surface->GetHeight();
         // Sizes beyond what a JPEG frame holds are refused by the library (a caught error).
-        if (width <= 0 || height <= 0) return nullptr;
+        int32_t width = 0, height = 0;
+        if (!GetEncodableSize(surface, width, height)) return nullptr;
 
         const size_t rowBytes = size_t{static_cast<uint32_t>(width)} * 3;
         auto* rgb = static_cast<unsigned char*>(std::malloc(rowBytes * height));

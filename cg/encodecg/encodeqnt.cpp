@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "cg/encodecg/encodeutil.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/wembly/zlibcodec.h"
 
@@ -54,11 +55,10 @@ void PutInt32(std::vector<uint8_t>& out, int32_t v) {
 
 bool CBMPInfo::Capture(ISurface* surface) {
     *this = CBMPInfo();
-    if (!surface || surface->GetBitsPerPixel() != 32) return false;
-    const int32_t w = surface->GetWidth();
-    const int32_t h = surface->GetHeight();
+    int32_t w = 0, h = 0;
+    if (!GetEncodableSize(surface, w, h)) return false;
     const int32_t s = surface->GetStride();
-    if (w < 1 || h < 1 || int64_t{s} < int64_t{w} * 4) return false;
+    if (int64_t{s} < int64_t{w} * 4) return false;
     bytes.assign(static_cast<size_t>(s) * static_cast<size_t>(h), 0);
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* src = surface->GetPixelAddress(0, y);

@@ -1,15 +1,12 @@
 // Seeds for cp932_fuzz: text in both encodings, with the cases the converters treat specially.
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/seeds/seedwriter.h"
 #include "platform/cp932.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-    return 2;
-  }
+  const std::string dir = seedwriter::Folder(argc, argv);
   std::vector<std::string> seeds = {
       "data\\\x95\x5C.bmp",                      // trail byte 0x5C
       "\x82\xA0\x82\xA2\xB1\xB2\xFA\x5C\x87\x54",  // kana, half-width kana, IBM and NEC codes
@@ -32,13 +29,6 @@ int main(int argc, char** argv) {
   platform::cp932::ToUtf8(all.substr(all.size() - 4096), utf8);
   seeds.push_back(utf8);
 
-  for (std::size_t i = 0; i < seeds.size(); ++i) {
-    const std::string path = std::string(argv[1]) + "/seed-" + std::to_string(i);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(seeds[i].data(), 1, seeds[i].size(), f) != seeds[i].size() || std::fclose(f) != 0) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
-      return 1;
-    }
-  }
+  seedwriter::WriteNumbered(dir, seeds);
   return 0;
 }

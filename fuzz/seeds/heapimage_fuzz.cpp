@@ -1,10 +1,8 @@
 // Seeds for heapimage_fuzz: heap images written by the heap itself over the fuzz target's
 // script: an empty heap, globals with strings, a local page and delegates with empty slots.
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
 
+#include "fuzz/seeds/seedwriter.h"
 #include "tests/vm/support/miniscript.h"
 #include "vm/codemodel.h"
 #include "vm/pages/delegatepage.h"
@@ -23,27 +21,14 @@ public:
 
 void Write(const std::string& dir, const std::string& name, const vormelvm::CPageHeap& heap) {
     vormelvm::CImageStream w;
-    if (!heap.SaveImage(w)) {
-        std::fprintf(stderr, "cannot save %s\n", name.c_str());
-        std::exit(1);
-    }
-    const std::vector<uint8_t> bytes = w.GetWritten();
-    const std::string path = dir + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
+    if (!heap.SaveImage(w)) seedwriter::Fail(name);
+    seedwriter::Write(dir, name, w.GetWritten());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
-        return 2;
-    }
-    const std::string dir = argv[1];
+    const std::string dir = seedwriter::Folder(argc, argv);
     vormelvm::CCodeModel model;
     if (!minis::Load(model, minis::PageTestScript())) return 1;
     CHost host;

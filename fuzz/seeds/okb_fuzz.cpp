@@ -1,9 +1,9 @@
 // Seeds for okb_fuzz: small valid compiled scripts that use every chunk, each once as a whole
 // file and once as the bare body that the target packs itself.
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/seeds/seedwriter.h"
 #include "tests/vm/okbbuilder.h"
 
 using namespace okbtest;
@@ -57,19 +57,7 @@ std::vector<std::vector<uint8_t>> Seeds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-        return 2;
-    }
-    const auto seeds = Seeds();
-    for (size_t i = 0; i < seeds.size(); ++i) {
-        const std::string path = std::string(argv[1]) + "/seed-" + std::to_string(i);
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file || std::fwrite(seeds[i].data(), 1, seeds[i].size(), file) != seeds[i].size() ||
-            std::fclose(file) != 0) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
-        }
-    }
+    const std::string dir = seedwriter::Folder(argc, argv);
+    seedwriter::WriteNumbered(dir, Seeds());
     return 0;
 }

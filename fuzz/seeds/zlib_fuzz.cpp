@@ -1,29 +1,13 @@
 // Seeds for zlib_fuzz: the unpacked size, then a stream made by our own compressor in each mode,
 // from text, noise and runs.
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "foundation/wembly/zlibcodec.h"
-
-namespace {
-
-void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
-}
-
-}  // namespace
+#include "fuzz/seeds/seedwriter.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
-        return 2;
-    }
+    const std::string dir = seedwriter::Folder(argc, argv);
     std::vector<std::vector<uint8_t>> inputs;
     inputs.push_back({});
     const std::string text = "The quick brown fox jumps over the lazy dog. ";
@@ -44,12 +28,12 @@ int main(int argc, char** argv) {
         auto c = wembly::CreateZlibCompressor(mode);
         for (const auto& in : inputs) {
             IMemory* m = c->Compress(in.data(), static_cast<uint32_t>(in.size()));
-            if (!m) return 1;
+            if (!m) seedwriter::Fail("stream" + std::to_string(n));
             const uint32_t size = static_cast<uint32_t>(in.size());
             std::vector<uint8_t> seed = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
             seed.insert(seed.end(), m->GetData(), m->GetData() + m->GetSize());
             m->Release();
-            Write(std::string(argv[1]) + "/stream" + std::to_string(n++), seed);
+            seedwriter::Write(dir, "stream" + std::to_string(n++), seed);
         }
     }
     return 0;

@@ -47,6 +47,7 @@ void CHeadlessHost::RequestRestart() {
 
 bool CHeadlessHost::StartEngines() {
     ++m_engineStarts;
+    if (m_startEnginesHook) return m_startEnginesHook();
     return m_settings.startEnginesResult;
 }
 

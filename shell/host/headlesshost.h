@@ -75,6 +75,8 @@ public:
     // ---- control
     // Called on every pump that is not refused; its answer is the pump's (false: quit seen).
     void SetPumpHook(std::function<bool()> hook) { m_pumpHook = std::move(hook); }
+    // Runs the engine start-up in place of the fixed answer of the settings.
+    void SetStartEnginesHook(std::function<bool()> hook) { m_startEnginesHook = std::move(hook); }
     // Posts the quit message: every later pump answers false.
     void Quit() { m_quit = true; }
     int32_t GetPumpCount() const { return m_pumpCount; }
@@ -90,6 +92,7 @@ private:
     SHostSettings m_settings;
     std::string m_gameFolderWithSlash;
     std::function<bool()> m_pumpHook;
+    std::function<bool()> m_startEnginesHook;
     std::vector<common::GUID> m_withheld;
     int32_t m_gameVersion = 0;
     int32_t m_pumpCount = 0;

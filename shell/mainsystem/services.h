@@ -85,3 +85,21 @@ public:
 protected:
     ~IMainWindowHandle() = default;
 };
+
+// IOpenWeb (answered by the main window): opens an address in the user's web browser.
+class IOpenWeb {
+public:
+    virtual void OpenAddress(const char* address) = 0;
+
+protected:
+    ~IOpenWeb() = default;
+};
+
+// ITimer (answered by the main system): milliseconds since the main system started the game.
+class ITimer {
+public:
+    virtual int32_t GetElapsedMilliseconds() = 0;
+
+protected:
+    ~ITimer() = default;
+};

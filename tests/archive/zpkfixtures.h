@@ -64,21 +64,14 @@ struct SV2Layout {
 
 inline std::vector<uint8_t> RawV2(const std::vector<uint8_t>& table, const SV2Layout& l,
                                   const std::vector<uint8_t>& data) {
-    const std::vector<uint8_t> packed = Deflate(table);
-    fileimage::CFileImageMaker f;
-    f.WriteText("ZPKH");
-    f.WriteInt32(0);
-    f.WriteText("TamsArch");
-    f.WriteInt32(2);
-    f.WriteInt32(1);
-    f.WriteInt32(static_cast<int32_t>(l.dataOffset ? l.dataOffset : 44 + packed.size()));
-    f.WriteText("ZTBL");
-    f.WriteInt32(static_cast<int32_t>(l.blockSize >= 0 ? l.blockSize : static_cast<int64_t>(16 + packed.size())));
-    f.WriteInt32(static_cast<int32_t>(l.tableSize >= 0 ? l.tableSize : static_cast<int64_t>(table.size())));
-    f.WriteInt32(static_cast<int32_t>(l.count));
-    f.WriteBytes(packed.data(), static_cast<int32_t>(packed.size()));
-    f.WriteBytes(data.data(), static_cast<int32_t>(data.size()));
-    return f.TakeData();
+    zpkpack::SV2Header header;
+    header.count = l.count;
+    header.tableSize = l.tableSize >= 0 ? l.tableSize : static_cast<int64_t>(table.size());
+    header.blockSize = l.blockSize;
+    if (l.dataOffset) header.dataOffset = l.dataOffset;
+    std::vector<uint8_t> file = zpkpack::WrapVersion2Table(Deflate(table), header);
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
 }
 
 // Version-3 file with the given records; `count` may exceed the records to break the table.

@@ -17,6 +17,7 @@
 #include "cg/encodecg/encodecg.h"
 #include "cg/graph/surface.h"
 #include "tests/cg/imagefixtures.h"
+#include "tests/cg/imagesurface.h"
 
 namespace {
 
@@ -63,13 +64,7 @@ const SImage& Wide() {
 }
 
 Bytes OurJPEG(const SImage& img) {
-    ISurface* s = surfacefactory::NewSurface(img.width, img.height, true, true);
-    for (int32_t y = 0; y < img.height; ++y)
-        for (int32_t x = 0; x < img.width; ++x) {
-            const SPixel& p = img.At(x, y);
-            uint8_t* d = s->GetPixelAddress(x, y);
-            d[0] = p.r, d[1] = p.g, d[2] = p.b, d[3] = p.a;
-        }
+    ISurface* s = cgfixture::SurfaceFrom(img);
     IEncodeCG* enc = encodecg::CreateEncoder(encodecg::kEncodeJPEGGuid);
     IMemory* mem = enc->Encode(s, 0);
     Bytes out;

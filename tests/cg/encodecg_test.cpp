@@ -14,23 +14,14 @@
 #include "cg/encodecg/encodecg.h"
 #include "cg/graph/surface.h"
 #include "tests/cg/imagefixtures.h"
+#include "tests/cg/imagesurface.h"
 
 namespace {
 
 using cgfixture::SImage;
 using cgfixture::SPixel;
+using cgfixture::SurfaceFrom;
 using Bytes = std::vector<uint8_t>;
-
-ISurface* SurfaceFrom(const SImage& img) {
-    ISurface* s = surfacefactory::NewSurface(img.width, img.height, true, true);
-    for (int32_t y = 0; y < img.height; ++y)
-        for (int32_t x = 0; x < img.width; ++x) {
-            const SPixel& p = img.At(x, y);
-            uint8_t* d = s->GetPixelAddress(x, y);
-            d[0] = p.r, d[1] = p.g, d[2] = p.b, d[3] = p.a;
-        }
-    return s;
-}
 
 Bytes Encode(IEncodeCG* encoder, ISurface* surface) {
     IMemory* mem = encoder->Encode(surface, 0);

@@ -440,13 +440,16 @@ TEST_P(NativeCallFailures, FailWithTypeMinusOneAndTheStacksAsBefore) {
     else vm.RunMethod(result, c.function, structPage, args);
     EXPECT_FALSE(result.IsValid());
     std::vector<std::string> messages = n.m.dialog.messages;
-    if (c.structPage == -2 && !messages.empty())
+    if (c.structPage == -2 && !messages.empty()) {
         EXPECT_EQ(messages[0], "構造体ページの取得に失敗しました\nページ番号 = " + std::to_string(structPage));
-    if (c.structPage == -2 && !messages.empty()) messages.erase(messages.begin());
+        messages.erase(messages.begin());
+    }
     EXPECT_EQ(messages, c.messages);
     EXPECT_EQ(SStackDepths(vm), before);
     EXPECT_EQ(vm.m_heap.CountPages(), pages);
-    if (c.structPage == -2) EXPECT_EQ(vm.m_heap.GetPageRefCount(structPage), 1);
+    if (c.structPage == -2) {
+        EXPECT_EQ(vm.m_heap.GetPageRefCount(structPage), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

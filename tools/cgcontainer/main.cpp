@@ -10,16 +10,21 @@
 // cp932; they are archive names ("ev\ev01" or "ev/ev01").
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "cg/decodecg/decodecg.h"
 #include "foundation/common/codepage.h"
 #include "tools/cgcontainer/cgcontainer.h"
+#include "tools/cgpack/toolio.h"
 
 namespace {
+
+using cgpack::LoadImage;
+using cgpack::ParseInt;
+using cgpack::WriteFile;
+
+constexpr char kProgram[] = "cgcontainer";
 
 int Usage() {
     std::fprintf(stderr,
@@ -27,43 +32,6 @@ int Usage() {
                  "       cgcontainer pcf PICTURE NAME OUTPUT [--margins L T R B]\n"
                  "       cgcontainer ccr BASENAME X Y WIDTH HEIGHT OUTPUT [--scale SX SY] [--depth D]\n");
     return 2;
-}
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out.flush());
-}
-
-bool LoadImage(const std::string& path, cgpack::Image& image) {
-    std::vector<uint8_t> bytes;
-    if (!ReadFile(path, bytes) || bytes.empty() || bytes.size() > INT32_MAX) {
-        std::fprintf(stderr, "cgcontainer: cannot read %s\n", path.c_str());
-        return false;
-    }
-    common::CInterfacePtr<IDecodeCG2> decoder = decodecg::GetDecodeCG();
-    common::CInterfacePtr<ICGSurface> surface(decoder->Decode(bytes.data(), static_cast<int32_t>(bytes.size())));
-    if (surface.IsNull()) {
-        std::fprintf(stderr, "cgcontainer: %s is not an image the runner decodes\n", path.c_str());
-        return false;
-    }
-    image = cgpack::ImageFromSurface(surface.Get());
-    return image.width > 0;
-}
-
-bool ParseInt(const char* text, int32_t& out) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (!*text || *end || v < INT32_MIN || v > INT32_MAX) return false;
-    out = static_cast<int32_t>(v);
-    return true;
 }
 
 bool ToName(const char* utf8, std::string& out) {
@@ -139,7 +107,9 @@ int main(int argc, char** argv) {
         if (!ParseOptions(argc, argv, 6, &margins, "--base-margins", nullptr, nullptr)) return Usage();
         cgpack::Image picture, base;
         std::string baseName;
-        if (!LoadImage(argv[2], picture) || !LoadImage(argv[3], base) || !ToName(argv[4], baseName)) return 1;
+        if (!LoadImage(kProgram, argv[2], picture) || !LoadImage(kProgram, argv[3], base) ||
+            !ToName(argv[4], baseName))
+            return 1;
         if (picture.width != base.width || picture.height != base.height || picture.hasColour != base.hasColour ||
             picture.hasAlpha != base.hasAlpha) {
             std::fprintf(stderr, "cgcontainer: the picture and its base differ in size or kind\n");
@@ -154,7 +124,7 @@ int main(int argc, char** argv) {
         if (!ParseOptions(argc, argv, 5, &margins, "--margins", &given, nullptr)) return Usage();
         cgpack::Image picture;
         std::string name;
-        if (!LoadImage(argv[2], picture) || !ToName(argv[3], name)) return 1;
+        if (!LoadImage(kProgram, argv[2], picture) || !ToName(argv[3], name)) return 1;
         if (!given) margins = cgcontainer::TransparentMargins(picture);
         return Finish(cgcontainer::MakePCF(picture, margins, name, out), argv[4], out);
     }

@@ -9,15 +9,20 @@
 // alpha (or, without one, its red channel) becomes the alpha. test-* writes a generated picture.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "cg/decodecg/decodecg.h"
 #include "tools/cgpack/cgpack.h"
+#include "tools/cgpack/toolio.h"
 
 namespace {
+
+using cgpack::LoadImage;
+using cgpack::ParseInt;
+using cgpack::WriteFile;
+
+constexpr char kProgram[] = "cgpack";
 
 int Usage() {
     std::fprintf(stderr,
@@ -26,44 +31,6 @@ int Usage() {
                  "       cgpack qmw INPUT OUTPUT [--alpha MASK] [--no-colour] [--no-alpha]\n"
                  "       cgpack test-qnt|test-qmw WIDTH HEIGHT OUTPUT [--no-colour] [--no-alpha]\n");
     return 2;
-}
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out.flush());
-}
-
-bool LoadImage(const std::string& path, cgpack::Image& image) {
-    std::vector<uint8_t> bytes;
-    if (!ReadFile(path, bytes) || bytes.empty() || bytes.size() > INT32_MAX) {
-        std::fprintf(stderr, "cgpack: cannot read %s\n", path.c_str());
-        return false;
-    }
-    common::CInterfacePtr<IDecodeCG2> decoder = decodecg::GetDecodeCG();
-    common::CInterfacePtr<ICGSurface> surface(
-        decoder->Decode(bytes.data(), static_cast<int32_t>(bytes.size())));
-    if (surface.IsNull()) {
-        std::fprintf(stderr, "cgpack: %s is not an image the runner decodes\n", path.c_str());
-        return false;
-    }
-    image = cgpack::ImageFromSurface(surface.Get());
-    return image.width > 0;
-}
-
-bool ParseInt(const char* text, int32_t& out) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (!*text || *end || v < INT32_MIN || v > INT32_MAX) return false;
-    out = static_cast<int32_t>(v);
-    return true;
 }
 
 }  // namespace
@@ -109,12 +76,12 @@ int main(int argc, char** argv) {
         image = cgpack::MakeTestImage(w, h);
         output = argv[4];
     } else {
-        if (!LoadImage(argv[2], image)) return 1;
+        if (!LoadImage(kProgram, argv[2], image)) return 1;
         output = argv[3];
     }
     if (!maskPath.empty()) {
         cgpack::Image mask;
-        if (!LoadImage(maskPath, mask)) return 1;
+        if (!LoadImage(kProgram, maskPath, mask)) return 1;
         if (mask.width != image.width || mask.height != image.height) {
             std::fprintf(stderr, "cgpack: the mask is %dx%d, the image %dx%d\n", mask.width,
                          mask.height, image.width, image.height);

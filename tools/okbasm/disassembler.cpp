@@ -287,6 +287,7 @@ bool Disassemble(const uint8_t* data, size_t size, std::string& text, std::strin
     SProgram p;
     {
         vormelvm::CCodeModel model;
+        model.SetLibraryBinding(false);  // reading the file never needs a library to be there
         if (!model.LoadFromMemory(data, size, nameForMessages)) {
             error = "the file does not load as a compiled script";
             return false;

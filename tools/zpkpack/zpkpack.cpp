@@ -26,6 +26,16 @@ bool SetError(std::string* error, const std::string& text) {
     return false;
 }
 
+// Both table kinds end a record with two values the reader ignores (A and B), then where the
+// entry's data starts and how long it is.
+template <typename Maker>
+void WriteRecordEnd(Maker& table, uint32_t offset, size_t size) {
+    table.WriteInt32(kIgnoredHeaderValue);  // value A
+    table.WriteInt32(kIgnoredHeaderValue);  // value B
+    table.WriteInt32(static_cast<int32_t>(offset));
+    table.WriteInt32(static_cast<int32_t>(size));
+}
+
 bool Deflate(const std::vector<uint8_t>& table, std::vector<uint8_t>& packed) {
     common::CInterfacePtr<ICompressor> deflater = wembly::CreateZlibCompressor(wembly::kZlibModeBest);
     if (deflater.IsNull()) return false;
@@ -59,29 +69,18 @@ bool BuildVersion2(const std::vector<SEntry>& entries, const SOptions& options, 
         table.WriteInt32(static_cast<int32_t>(field));
         table.WriteText(name);
         for (size_t k = name.size(); k < field; ++k) table.WriteByte(0);
-        table.WriteInt32(0);  // value A
-        table.WriteInt32(0);  // value B
-        table.WriteInt32(static_cast<int32_t>(offsets[i]));
-        table.WriteInt32(static_cast<int32_t>(entries[i].data.size()));
+        WriteRecordEnd(table, offsets[i], entries[i].data.size());
     }
     std::vector<uint8_t> packed;
     if (!Deflate(table.GetData(), packed)) return SetError(error, "the entry table could not be compressed");
 
     const uint64_t dataOffset = 44 + uint64_t{packed.size()};
     if (dataOffset > 0xFFFFFFFFu) return SetError(error, "the entry table is too large");
-    fileimage::CFileImageMaker file;
-    file.WriteText("ZPKH");
-    file.WriteInt32(kIgnoredHeaderValue);
-    file.WriteText("TamsArch");
-    file.WriteInt32(2);
-    file.WriteInt32(options.archiveFlag ? 1 : 0);
-    file.WriteInt32(static_cast<int32_t>(dataOffset));
-    file.WriteBytes(kBlockTag, 4);
-    file.WriteInt32(static_cast<int32_t>(16 + packed.size()));
-    file.WriteInt32(static_cast<int32_t>(table.GetSize()));
-    file.WriteInt32(static_cast<int32_t>(entries.size()));
-    file.WriteBytes(packed.data(), static_cast<int32_t>(packed.size()));
-    out = file.TakeData();
+    SV2Header header;
+    header.archiveFlag = options.archiveFlag;
+    header.count = static_cast<uint32_t>(entries.size());
+    header.tableSize = table.GetSize();
+    out = WrapVersion2Table(packed, header);
     return true;
 }
 
@@ -94,10 +93,7 @@ bool BuildVersion3(const std::vector<SEntry>& entries, const SOptions& options, 
     for (size_t i = 0; i < entries.size(); ++i) {
         table.WriteBits(0, 2);
         charindex::WriteCharIndexList(table, charindex::Encode(charMap, entries[i].name, true));
-        table.WriteInt32(0);  // value A
-        table.WriteInt32(0);  // value B
-        table.WriteInt32(static_cast<int32_t>(offsets[i]));
-        table.WriteInt32(static_cast<int32_t>(entries[i].data.size()));
+        WriteRecordEnd(table, offsets[i], entries[i].data.size());
     }
     std::vector<uint8_t> packed;
     if (!Deflate(table.GetData(), packed)) return SetError(error, "the entry table could not be compressed");
@@ -200,6 +196,23 @@ bool CollectList(const std::string& listFile, std::vector<SEntry>& entries, std:
         entries.push_back(std::move(entry));
     }
     return true;
+}
+
+std::vector<uint8_t> WrapVersion2Table(const std::vector<uint8_t>& packedTable, const SV2Header& header) {
+    const int64_t packedSize = static_cast<int64_t>(packedTable.size());
+    fileimage::CFileImageMaker file;
+    file.WriteText("ZPKH");
+    file.WriteInt32(kIgnoredHeaderValue);
+    file.WriteText("TamsArch");
+    file.WriteInt32(2);
+    file.WriteInt32(header.archiveFlag ? 1 : 0);
+    file.WriteInt32(static_cast<int32_t>(header.dataOffset >= 0 ? header.dataOffset : 44 + packedSize));
+    file.WriteBytes(kBlockTag, 4);
+    file.WriteInt32(static_cast<int32_t>(header.blockSize >= 0 ? header.blockSize : 16 + packedSize));
+    file.WriteInt32(static_cast<int32_t>(header.tableSize));
+    file.WriteInt32(static_cast<int32_t>(header.count));
+    file.WriteBytes(packedTable.data(), static_cast<int32_t>(packedTable.size()));
+    return file.TakeData();
 }
 
 }  // namespace zpkpack

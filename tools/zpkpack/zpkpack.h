@@ -36,4 +36,21 @@ bool CollectFolder(const std::string& folder, std::vector<SEntry>& entries, std:
 // starting with '#' are skipped. Names are taken as UTF-8 and converted to cp932.
 bool CollectList(const std::string& listFile, std::vector<SEntry>& entries, std::string* error = nullptr);
 
+// ---- Lower level, for fixtures and fuzzing
+
+// The fields of a version-2 file that surround its deflated entry table. Left at -1, the sizes
+// and the data offset are the ones that match the table; set, they are written as given
+// (truncated to 32 bits), which makes damaged files on purpose.
+struct SV2Header {
+    bool archiveFlag = true;
+    uint32_t count = 0;          // entries in the table
+    int64_t tableSize = -1;      // the table's inflated size; required
+    int64_t blockSize = -1;      // -1: 16 + the packed size
+    int64_t dataOffset = -1;     // -1: right after the table block (44 + the packed size)
+};
+
+// The 44-byte version-2 header and table block, then the packed table; the entries' data is the
+// caller's to append.
+std::vector<uint8_t> WrapVersion2Table(const std::vector<uint8_t>& packedTable, const SV2Header& header);
+
 }  // namespace zpkpack

@@ -106,6 +106,8 @@ void NewDelegate(CPellamVM& vm);
 void StringToMethod(CPellamVM& vm);
 void DelegatePlus(CPellamVM& vm);
 void DelegateMinus(CPellamVM& vm);
+
+// ---- vm/exec/hllcall.cpp: the library call
 void CallHll(CPellamVM& vm);
 
 // The handler of an opcode (by number), or null for the inline instructions and undefined

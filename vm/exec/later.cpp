@@ -1,4 +1,4 @@
-// Instructions whose machinery comes later (delegate pages' calls, library calls). Each one
+// Instructions whose machinery comes later (delegate pages' calls). Each one
 // reports by name that it is not built yet and keeps the value stack as its stack effect would
 // leave it where that effect is known; the report itself stops the machine.
 #include "vm/exec/handlers.h"
@@ -81,20 +81,6 @@ void CallDelegate(CPellamVM& vm) {
     vm.ReadOperand();
     vm.ReadOperand();
     NotBuilt(vm, "CallDelegate");
-}
-
-// Pops the declared arguments' words and pushes the declared result's words (as -1), so that the
-// stack matches the declaration; a missing declaration pops nothing, as the call itself would.
-void CallHll(CPellamVM& vm) {
-    const int32_t library = vm.ReadOperand();
-    const int32_t function = vm.ReadOperand();
-    vm.ReadOperand();
-    NotBuilt(vm, "CallHll");
-    const SHllFunctionInfo* info = vm.m_codeModel.GetHllFunction(library, function);
-    if (!info) return;
-    int32_t words = 0;
-    for (const CObjType& type : info->argumentTypes) words += type.SlotCount();
-    Balance(vm, words, info->returnType.SlotCount());
 }
 
 }  // namespace vormelvm::exec

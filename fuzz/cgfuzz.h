@@ -1,0 +1,62 @@
+// What the image decoder fuzz targets share: the check that stops the run, the process-wide
+// surface factory, and decoding one input both with a decoder and through the registry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "cg/decodecg/decodecg.h"
+#include "cg/graph/surface.h"
+#include "foundation/common/interfaceptr.h"
+
+namespace cgfuzz {
+
+inline void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// Made on first use and kept for the process.
+inline ISurfaceFactory* Factory() {
+    static ISurfaceFactory* factory = [] {
+        surfacefactory::CreateSurfaceFactory();
+        return surfacefactory::GetSurfaceFactory().Detach();
+    }();
+    return factory;
+}
+
+// The registry takes the factory that exists when it is made, so the factory comes first.
+inline common::CInterfacePtr<IDecodeCG2> Registry() {
+    static const bool ready = Factory() && decodecg::CreateDecodeCG();
+    (void)ready;
+    return decodecg::GetDecodeCG();
+}
+
+// Decodes the input with the decoder (whose reference this takes over) and again through the
+// registry, which must then have detected `type`. Each surface decoded goes to
+// check(surface, width, height) with the size the decoder read from the header; a surface from
+// the decoder also needs that size to have been read.
+template <typename CheckSurface>
+void DecodeBothWays(ICGDecoder* decoder, int32_t type, const uint8_t* data, size_t size,
+                    CheckSurface check) {
+    const auto n = static_cast<int32_t>(size);
+    auto registry = Registry();
+    int32_t w = 0, h = 0;
+    const bool sized = decoder->GetSize(data, n, &w, &h);
+    ICGSurface* s = decoder->Decode(data, n, Factory());
+    decoder->Release();
+    if (s) {
+        Check(sized);
+        check(s, w, h);
+        s->Release();
+    }
+
+    ICGSurface* viaRegistry = registry->Decode(data, n);
+    if (viaRegistry) {
+        Check(registry->DetectType(data, n) == type);
+        check(viaRegistry, w, h);
+        viaRegistry->Release();
+    }
+}
+
+}  // namespace cgfuzz

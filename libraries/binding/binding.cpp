@@ -1,0 +1,103 @@
+#include "libraries/binding/binding.h"
+
+#include <array>
+#include <mutex>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
+#include "libraries/binding/loaddll.h"
+#include "platform/dynlib.h"
+#include "shell/usernotice/usernotice.h"
+#include "vm/hllvalue.h"
+
+namespace hllbinder {
+
+const char* const kBuiltinLibraryNames[kBuiltinLibraryCount] = {
+    "system",           "Int",          "Float",          "String",
+    "Array",            "HashMap",      "Delegate",       "Math",
+    "DravinModelEngine", "FileOperation", "SuvoInputEngine", "GrenlowADVLogList",
+    "VSFile",           "SystemService", "PassRegister",   "CommonSystemData",
+    "InputString",      "OutputLog",    "MsgSkip",        "FennoSoundEngine",
+    "TessickLogViewer", "QuabbitSpriteEngine", "PartsEngine", "ZPKFactory",
+    "MainEXFile",       "InstallInfo",  "FileDialog",     "PlovEngine",
+    "HTTPDownloader",   "Clipboard",    "VormelVM",       "TextFile",
+    "CGManager",        "ADVEngine",    "TextSurfaceManager", "EXWriter",
+};
+
+namespace {
+
+std::mutex g_tableLock;
+std::array<vormelvm::HLLDispatchFunc, kBuiltinLibraryCount> g_dispatchers = [] {
+    std::array<vormelvm::HLLDispatchFunc, kBuiltinLibraryCount> table{};
+    table.fill(&NotBuiltDispatcher);
+    return table;
+}();
+
+int32_t FindBuiltin(std::string_view name) {
+    for (int32_t i = 0; i < kBuiltinLibraryCount; ++i) {
+        if (name == kBuiltinLibraryNames[i]) return i;
+    }
+    return -1;
+}
+
+std::string Sjis(const char* utf8) {
+    std::string out;
+    common::ConvertUtf8ToSjis(out, utf8);
+    return out;
+}
+
+}  // namespace
+
+vormelvm::CHLLValue* NotBuiltDispatcher(vormelvm::CHLLValue* result, uint32_t, std::vector<vormelvm::CHLLArg>&) {
+    return result;
+}
+
+vormelvm::HLLDispatchFunc CHLLBinder::Bind() const {
+    const int32_t slot = FindBuiltin(m_name);
+    if (slot < 0) return nullptr;
+    std::lock_guard lock(g_tableLock);
+    return g_dispatchers[static_cast<size_t>(slot)];
+}
+
+bool SetBuiltinDispatcher(std::string_view name, vormelvm::HLLDispatchFunc dispatcher) {
+    const int32_t slot = FindBuiltin(name);
+    if (slot < 0 || !dispatcher) return false;
+    std::lock_guard lock(g_tableLock);
+    g_dispatchers[static_cast<size_t>(slot)] = dispatcher;
+    return true;
+}
+
+void ResetBuiltinDispatchers() {
+    std::lock_guard lock(g_tableLock);
+    g_dispatchers.fill(&NotBuiltDispatcher);
+}
+
+bool BindLibraries(std::vector<vormelvm::SHllLibraryInfo>& libraries) {
+    std::string failures;
+    for (vormelvm::SHllLibraryInfo& library : libraries) {
+        const CHLLBinder binder(library.name);
+        library.dispatcher = binder.Bind();
+        for (vormelvm::SHllFunctionInfo& function : library.functions) function.exportAddress = nullptr;
+        if (library.dispatcher) continue;
+
+        void* module = mainsystem::FindLoadedModule(library.name);
+        if (!module) {
+            failures += library.name + "\n";
+            continue;
+        }
+        for (vormelvm::SHllFunctionInfo& function : library.functions) {
+            function.exportAddress = platform::FindSharedObjectSymbol(module, function.name.c_str());
+            if (!function.exportAddress) failures += library.name + "." + function.name + "()\n";
+        }
+    }
+    if (failures.empty()) return true;
+    usernotice::Error(common::FormatString(Sjis("以下のHLL関数アドレス取得に失敗しました\n\n%s"), failures.c_str()));
+    return false;
+}
+
+void InstallBinding() {
+    vormelvm::SetHllBindHook(&BindLibraries);
+    vormelvm::SetHllNativeCall(&DynaCall);
+}
+
+}  // namespace hllbinder

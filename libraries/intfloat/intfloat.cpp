@@ -1,0 +1,75 @@
+#include "libraries/intfloat/intfloat.h"
+
+#include <cstring>
+
+#include "vm/valueformat.h"
+
+namespace intfloat {
+
+namespace {
+
+using vormelvm::CHLLArg;
+using vormelvm::CHLLValue;
+
+const CHLLArg& Arg(const std::vector<CHLLArg>& args, size_t i) {
+    static const CHLLArg kMissing;
+    return i < args.size() ? args[i] : kMissing;
+}
+
+}  // namespace
+
+std::string MakeConversion(int32_t width, int32_t precision, char conversion) {
+    std::string text = "%";
+    if (width >= 1) text += "0" + std::to_string(width);
+    if (precision >= 0) text += "." + std::to_string(precision);
+    text += conversion;
+    return text;
+}
+
+CHLLValue* IntDispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
+    char conversion = 0;
+    switch (function) {
+    case kIntFormatDecimal: conversion = 'd'; break;
+    case kIntFormatFullWidth: conversion = 'D'; break;
+    case kIntFormatHexUpper: conversion = 'X'; break;
+    case kIntFormatHexLower: conversion = 'x'; break;
+    case kIntFormatCharacter: conversion = 'c'; break;
+    default:
+        result->InitInvalid();
+        return result;
+    }
+    // The compiler always passes the variable; without one there is nothing to format, and the
+    // call is reported rather than formatting a made-up value.
+    const int32_t* slot = Arg(args, 0).GetRefInt();
+    if (!slot) {
+        result->InitInvalid();
+        return result;
+    }
+    const int32_t width = conversion == 'c' ? 0 : Arg(args, 1).ToInt();
+    result->InitString(vormelvm::FormatWithInt(MakeConversion(width, -1, conversion), *slot));
+    return result;
+}
+
+CHLLValue* FloatDispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
+    char conversion = 0;
+    switch (function) {
+    case kFloatFormatFixed: conversion = 'f'; break;
+    case kFloatFormatFullWidth: conversion = 'F'; break;
+    default:
+        result->InitInvalid();
+        return result;
+    }
+    const int32_t* slot = Arg(args, 0).GetRefFloat();
+    if (!slot) {
+        result->InitInvalid();
+        return result;
+    }
+    float value;
+    std::memcpy(&value, slot, sizeof value);
+    const int32_t precision = Arg(args, 1).ToInt();
+    const int32_t width = Arg(args, 2).ToInt();
+    result->InitString(vormelvm::FormatWithFloat(MakeConversion(width, precision, conversion), value));
+    return result;
+}
+
+}  // namespace intfloat

@@ -1,0 +1,56 @@
+// The "system" library: the script's way to the runner itself (message pump, end and restart,
+// debug mode, sleeping, trace, message boxes, script error reports, the save folder, the game
+// name, the elapsed time and queries on the script's own functions). It keeps no state; every
+// call acts on the installed machine and the services it fetched from the main system.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vm/hllvalue.h"
+
+namespace systemlib {
+
+// Function numbers, in the order a script declares them.
+enum ESystemFunction : uint32_t {
+    kResumeSave = 0,
+    kResumeLoad = 1,
+    kPumpWindowMessages = 2,
+    kEndGame = 3,
+    kRestartGame = 4,
+    kQueryDebugMode = 5,
+    kResumeWriteComment = 6,
+    kResumeReadComment = 7,
+    kSaveGlobalGroup = 8,
+    kLoadGlobalGroup = 9,
+    kResumeImageExists = 10,
+    kResumeImageDelete = 11,
+    kResumeImageCopy = 12,
+    kSleepMilliseconds = 13,
+    kTraceText = 14,
+    kTraceTextLine = 15,
+    kShowErrorBox = 16,
+    kAskOkCancel = 17,
+    kReportScriptError = 18,
+    kOpenWebPage = 19,
+    kGetSaveFolderPath = 20,
+    kQueryGameName = 21,
+    kGetElapsedMilliseconds = 22,
+    kGetCallStackFunctionName = 23,
+    kScriptFunctionExists = 24,
+    kSystemFunctionCount = 25,
+};
+
+// The dispatcher (a vormelvm::HLLDispatchFunc). A number outside the table gives the invalid
+// result. Functions that need a machine do nothing without an installed one.
+vormelvm::CHLLValue* Dispatch(vormelvm::CHLLValue* result, uint32_t function, std::vector<vormelvm::CHLLArg>& args);
+
+}  // namespace systemlib
+
+namespace systemlib {
+
+// Installs "system", "Int" and "Float" into the binding's table of built-in libraries; call before
+// a script is bound. Calling it again changes nothing. False when the table lacks one of the names.
+bool RegisterSystemLibraries();
+
+}  // namespace systemlib

@@ -1,0 +1,79 @@
+// The engine-side libraries reach the binding table under their names, and a script's call
+// reaches them through it.
+#include "libraries/enginelibs/enginelibs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/zpkfactory.h"
+#include "archive/zpkfactorylib.h"
+#include "cg/cgmanager/cgmanagerlib.h"
+#include "libraries/binding/binding.h"
+#include "tests/vm/support/callsupport.h"
+#include "tests/vm/support/scriptrun.h"
+#include "vm/pages/pageheap.h"
+#include "vm/pages/stringpage.h"
+
+namespace {
+
+TEST(EngineLibraries, RegisterUnderTheirTableNames) {
+    ASSERT_TRUE(enginelibs::RegisterEngineLibraries());
+    EXPECT_EQ(hllbinder::CHLLBinder("ZPKFactory").Bind(), &zpkfactory::DispatchZPKFactory);
+    EXPECT_EQ(hllbinder::CHLLBinder("CGManager").Bind(), &cgmanager::DispatchCGManager);
+    EXPECT_TRUE(enginelibs::RegisterEngineLibraries()) << "again: the same entries";
+    hllbinder::ResetBuiltinDispatchers();
+}
+
+constexpr const char* kDeclarations = R"(
+.library system
+    .hllfunc void Exit(int code)
+.library ZPKFactory
+    .hllfunc bool Exists(string name)
+    .hllfunc bool Open(int id, string path)
+    .hllfunc int GetCount(int id)
+    .hllfunc string GetEntryName(int id, int index)
+    .hllfunc int Find(int id, string text)
+)";
+
+// Arguments popped by their declared types and results pushed with the stack's own reference.
+TEST(EngineLibraries, AScriptCallGoesThroughTheBinding) {
+    ASSERT_TRUE(enginelibs::RegisterEngineLibraries());
+    zpkfactory::CreateZPKFactory();
+    {
+        scriptrun::CScriptRun run;
+        vmtest::SValueHeapGuard guard(run.Vm());
+        ASSERT_TRUE(run.Load(scriptrun::MainScript("    NewString \"no such archive\"\n"
+                                                   "    CallHll ZPKFactory, Exists, 0\n"
+                                                   "    Push 12\n"
+                                                   "    CallHll ZPKFactory, GetCount, 0\n"
+                                                   "    Push 12\n"
+                                                   "    NewString \"bg\"\n"
+                                                   "    CallHll ZPKFactory, Find, 0\n"
+                                                   "    Push 12\n"
+                                                   "    Push 0\n"
+                                                   "    CallHll ZPKFactory, GetEntryName, 0\n",
+                                                   "", kDeclarations)));
+        auto& libraries = run.Vm().m_codeModel.GetHllLibraries();
+        ASSERT_TRUE(hllbinder::BindLibraries(libraries));
+        ASSERT_EQ(libraries[1].dispatcher, &zpkfactory::DispatchZPKFactory);
+        vormelvm::CPageHeap& heap = run.Vm().m_heap;
+        const int32_t pagesBefore = heap.CountPages();
+
+        run.Run();
+        EXPECT_TRUE(run.dialog.messages.empty()) << run.dialog.messages[0];
+        const std::vector<int32_t> stack = run.Stack();
+        ASSERT_EQ(stack.size(), 4u);
+        EXPECT_EQ((std::vector<int32_t>{stack[0], stack[1], stack[2]}), (std::vector<int32_t>{0, 0, 0}));
+        vormelvm::CStringPage* name = heap.GetStringPage(stack[3]);
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(name->GetText() ? name->GetText() : "", "");
+        EXPECT_EQ(heap.GetPageRefCount(stack[3]), 1) << "the stack holds the result alone";
+        EXPECT_EQ(heap.CountPages(), pagesBefore + 1) << "argument strings were released";
+    }
+    zpkfactory::DestroyZPKFactory();
+    hllbinder::ResetBuiltinDispatchers();
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+# Runs okbrun and checks its exit status and output.
+#   OKBRUN  the program;  ARGS  its arguments, separated by |;  STATUS  the expected exit status
+#   EXPECT  texts that must appear in this order, separated by |;  REJECT  a text that must not
+#   appear;  MUST_EXIST  a path that must exist afterwards
+string(REPLACE "|" ";" ARGS "${ARGS}")
+string(REPLACE "|" ";" EXPECT "${EXPECT}")
+execute_process(COMMAND ${OKBRUN} ${ARGS} RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err
+  TIMEOUT 60)
+if(NOT "${_status}" STREQUAL "${STATUS}")
+  message(FATAL_ERROR "exit status ${_status}, expected ${STATUS}\n--- stdout\n${_out}\n--- stderr\n${_err}")
+endif()
+set(_rest "${_out}")
+foreach(_e IN LISTS EXPECT)
+  string(FIND "${_rest}" "${_e}" _at)
+  if(_at EQUAL -1)
+    message(FATAL_ERROR "missing (in order): ${_e}\n--- stdout\n${_out}")
+  endif()
+  string(LENGTH "${_e}" _len)
+  math(EXPR _from "${_at} + ${_len}")
+  string(SUBSTRING "${_rest}" ${_from} -1 _rest)
+endforeach()
+if(REJECT)
+  string(FIND "${_out}" "${REJECT}" _at)
+  if(NOT _at EQUAL -1)
+    message(FATAL_ERROR "unexpected: ${REJECT}\n--- stdout\n${_out}")
+  endif()
+endif()
+if(MUST_EXIST AND NOT EXISTS "${MUST_EXIST}")
+  message(FATAL_ERROR "not created: ${MUST_EXIST}")
+endif()

@@ -1,0 +1,24 @@
+// File and argument handling shared by the cgpack and cgcontainer commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/cgpack/cgpack.h"
+
+namespace cgpack {
+
+// The whole file; false when it cannot be opened or read.
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
+// Replaces the file with the bytes; false when they could not all be written.
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& data);
+
+// Decodes any image the runner reads (the decoder must have been created). On failure says why
+// on stderr after "PROGRAM: " and returns false.
+bool LoadImage(const char* program, const std::string& path, Image& image);
+
+// A whole decimal argument that fits in int32_t.
+bool ParseInt(const char* text, int32_t& out);
+
+}  // namespace cgpack

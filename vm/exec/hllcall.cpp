@@ -1,0 +1,131 @@
+// The library call: pops the declared arguments into records, runs the library's dispatcher (or
+// the DLL export through the native call), pushes the result and releases the arguments.
+//
+// A call that fails after its arguments were popped still pushes the declared result's empty
+// value, so the stack stays balanced for the code after it if the player continues.
+#include <string>
+#include <vector>
+
+#include "foundation/common/format.h"
+#include "vm/exec/handlers.h"
+#include "vm/hllnative.h"
+#include "vm/hllvalue.h"
+#include "vm/pages/pageheap.h"
+#include "vm/vm.h"
+
+namespace vormelvm::exec {
+
+namespace {
+
+constexpr int32_t kTypeHllParamByRef = 75;
+constexpr int32_t kGenericByRef = 0x10000;
+constexpr int32_t kGenericOptional = 0x20000;
+constexpr int32_t kGenericImmediateByRef = 0x10001;
+
+// The declared type's words, each empty: 0 for immediates, a new empty string for a string, an
+// empty optional for an optional, no page (-1) for everything else.
+void PushEmptyValue(CPellamVM& vm, const CObjType& type) {
+    const int32_t code = type.GetCode();
+    if (IsImmediateType(code)) {
+        vm.Push(0);
+        return;
+    }
+    if (code == kTypeString) {
+        vm.Push(vm.m_heap.NewStringPage(""));
+        return;
+    }
+    const int32_t words = type.SlotCount();
+    if (code == kTypeOptional && words > 0) {
+        for (int32_t i = 1; i < words; ++i) vm.Push(-1);
+        vm.Push(1);
+        return;
+    }
+    for (int32_t i = 0; i < words; ++i) vm.Push(-1);
+}
+
+CHLLArg PopHllArgument(CPellamVM& vm, const CObjType& declared, int32_t generic) {
+    const int32_t code = declared.GetCode();
+    if (code == kTypeHllParam) return CHLLArg(CObjType(kTypeHllParam, -1), vm.m_stack, generic);
+    if (code == kTypeHllParamByRef) {
+        const int32_t flags = (generic & kGenericOptional) ? kGenericImmediateByRef : (generic | kGenericByRef);
+        return CHLLArg(CObjType(kTypeHllParam, -1), vm.m_stack, flags);
+    }
+    return CHLLArg(declared, vm.m_stack);
+}
+
+// Last declared first off the stack; the list ends in declaration order.
+std::vector<CHLLArg> PopHllArguments(CPellamVM& vm, const SHllFunctionInfo& function, int32_t generic) {
+    const size_t count = function.argumentTypes.size();
+    std::vector<CHLLArg> args(count);
+    for (size_t i = count; i-- > 0;) args[i] = PopHllArgument(vm, function.argumentTypes[i], generic);
+    return args;
+}
+
+void ReportCall(CPellamVM& vm, const char* utf8Format, const SHllLibraryInfo& library,
+                const SHllFunctionInfo& function) {
+    vm.NamedError("CallHll", common::FormatString(ToRuntimeText(utf8Format), library.name.c_str(),
+                                                  function.name.c_str()));
+}
+
+}  // namespace
+
+void CallHll(CPellamVM& vm) {
+    const int32_t libraryNumber = vm.ReadOperand();
+    const int32_t functionNumber = vm.ReadOperand();
+    const int32_t generic = vm.ReadOperand();
+
+    // The resume save and load run inside the machine; that machinery is not built yet.
+    if (libraryNumber == 0 && (functionNumber == 0 || functionNumber == 1)) {
+        vm.NamedError("CallHll", ToRuntimeText(functionNumber == 0 ? "レジュームセーブはまだ実装されていません"
+                                                                   : "レジュームロードはまだ実装されていません"));
+        if (const SHllFunctionInfo* info = vm.m_codeModel.GetHllFunction(0, functionNumber)) {
+            std::vector<CHLLArg> args = PopHllArguments(vm, *info, generic);
+            PushEmptyValue(vm, info->returnType);
+        }
+        return;
+    }
+
+    const SHllLibraryInfo* library = vm.m_codeModel.GetHllLibrary(libraryNumber);
+    if (!library) {
+        vm.NamedError("CallHll",
+                      common::FormatString(ToRuntimeText("HLL情報の取得に失敗しました\nHLL番号 = %d"), libraryNumber));
+        return;
+    }
+    const SHllFunctionInfo* function = vm.m_codeModel.GetHllFunction(libraryNumber, functionNumber);
+    if (!function) {
+        vm.NamedError("CallHll",
+                      common::FormatString(ToRuntimeText("HLL関数情報の取得に失敗しました\nHLL名 = %s\nHLL関数番号 = %d"),
+                                           library->name.c_str(), functionNumber));
+        return;
+    }
+
+    std::vector<CHLLArg> args = PopHllArguments(vm, *function, generic);
+
+    if (library->dispatcher) {
+        bool pushed = false;
+        {
+            // The result record goes (write-back, then its own page reference) before the
+            // arguments, leaving the stack the result's only owner.
+            CHLLValue result;
+            CHLLValue* filled = library->dispatcher(&result, static_cast<uint32_t>(functionNumber), args);
+            pushed = filled && filled->PushToStack(vm.m_stack);
+        }
+        if (!pushed) {
+            ReportCall(vm, "HLL関数の呼び出しに失敗しました\nHLL名 = %s\n\nHLL関数名 = %s", *library, *function);
+            PushEmptyValue(vm, function->returnType);
+        }
+        return;  // the argument records release their pages
+    }
+
+    CHLLValue result;
+    std::string error;
+    if (CallDllFunction(*library, *function, args, result, error) != EDllCallStatus::kCalled) {
+        vm.NamedError("CallHll", error);
+    }
+    // An export gives an int, float, bool or string; any other declared result, and a refused
+    // call, get the declared type's empty value so that the stack matches the declaration.
+    const int32_t code = function->returnType.GetCode();
+    if (result.type != code || !result.PushToStack(vm.m_stack)) PushEmptyValue(vm, function->returnType);
+}
+
+}  // namespace vormelvm::exec
