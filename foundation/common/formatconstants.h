@@ -27,4 +27,8 @@ constexpr uint32_t CharIndexFillerSeed(int32_t count) { return static_cast<uint3
 // Filler bits before one element, 1..4: the top two bits of the generator's word, plus one.
 constexpr int32_t CharIndexFillerBits(uint32_t word) { return static_cast<int32_t>(word >> 30) + 1; }
 
+// Packed body of binary EX files: each byte is stored rotated left by kEXScrambleRotation[c] bits,
+// c being its count of set bits (which a rotation keeps); the reader rotates right by the same.
+inline constexpr int32_t kEXScrambleRotation[9] = {0, 3, 5, 1, 6, 2, 7, 4, 0};
+
 }  // namespace formatconst

@@ -22,8 +22,10 @@
 #include "cg/decodecg/decodecg.h"
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
+#include "exfile/mainexfile.h"
 #include "libraries/binding/binding.h"
 #include "libraries/enginelibs/enginelibs.h"
+#include "libraries/mainexfile/register.h"
 #include "libraries/savedata/savedata.h"
 #include "libraries/system/system.h"
 #include "platform/backend.h"
@@ -52,10 +54,12 @@ void Usage() {
         "  --save-dir DIR  the save folder (default GAME_DIR/SaveData; created when missing)\n"
         "  --code NAME     the compiled-script file in GAME_DIR\n"
         "Engines started before the script, in this order:\n"
+        "  the main external-definition file <code stem>EX.ex (missing: empty; with --debug also\n"
+        "    DebugData/01_First/EX in front and DebugData/02_Last/EX behind),\n"
         "  CG manager, with the archive <code stem>CG.zpk\n"
-        "Not built yet, skipped: the main external-definition file, the sound engine, the\n"
-        "  text-surface manager, the sprite engine, message skip, the random generators' seeding,\n"
-        "  the parts engine's GUI start-up and the ADV engine.\n"
+        "Not built yet, skipped: the sound engine, the text-surface manager, the sprite engine,\n"
+        "  message skip, the random generators' seeding, the parts engine's GUI start-up and the\n"
+        "  ADV engine.\n"
         "Exit status: 0 the script ended the game (system EndGame); 2 bad command line;\n"
         "  3 the script could not be loaded; 4 an engine failed to start; 5 a fatal VM error\n"
         "  stopped the script (also the main function returning).\n");
@@ -89,6 +93,7 @@ struct SOptions {
 class CComponents {
 public:
     CComponents() {
+        mainexfile::CreateMainEXFile();
         surfacefactory::CreateSurfaceFactory();
         decodecg::CreateDecodeCG();
         graph::CreateGraphImplement();
@@ -101,6 +106,7 @@ public:
         graph::ReleaseGraphImplement();
         decodecg::ReleaseDecodeCG();
         surfacefactory::ReleaseSurfaceFactory();
+        mainexfile::DestroyMainEXFile();
     }
     CComponents(const CComponents&) = delete;
     CComponents& operator=(const CComponents&) = delete;
@@ -108,6 +114,10 @@ public:
 
 // The engine start of the main system, for the engines that exist.
 bool StartEngines(bool debug) {
+    if (!mainexfile::LoadMainEXFile(mainsystem::GetMainSystem())) {
+        usernotice::Error(Cp932("外部定義ファイルの解析に失敗しました。\n詳細はIDEに出力します。\nIDEから起動してください。"));
+        return false;
+    }
     common::CInterfacePtr<IZPKFile> archive = zpkfactory::OpenArchiveFile(zpkfactory::kArchiveCG, "CG.zpk");
     cgmanager::CCGManager* manager = cgmanager::GetCGManager();
     if (!manager || !manager->Init(archive, debug)) {
@@ -248,6 +258,7 @@ int main(int argc, char** argv) {
     hllbinder::InstallBinding();
     systemlib::RegisterSystemLibraries();
     enginelibs::RegisterEngineLibraries();
+    mainexfilelib::RegisterMainEXFileLibrary();
 
     for (;;) {
         switch (RunOnce(options, gameFolder, saveRoot, Cp932(save.filename().string()), gameName)) {

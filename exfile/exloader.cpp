@@ -1,0 +1,132 @@
+#include "exfile/exloader.h"
+
+#include <cstring>
+
+#include "exfile/exreaderlist.h"
+#include "foundation/common/codepage.h"
+#include "foundation/common/trace.h"
+#include "shell/guids.h"
+#include "shell/mainsystem/mainsystem.h"
+#include "shell/mainsystem/processwide.h"
+#include "shell/mainsystem/services.h"
+#include "shell/usernotice/usernotice.h"
+
+namespace exfile {
+
+bool CEXReader::LoadBinaryFile(const char* path) {
+    m_factory.Clear();
+    return m_analyser.LoadBinaryFile(m_factory, path);
+}
+
+bool CEXReader::LoadBinary(const char* data, int32_t length) {
+    m_factory.Clear();
+    return m_analyser.LoadBinary(m_factory, data, length);
+}
+
+bool CEXReader::LoadFolder(const char* folder, IDebugFile* debugFile) {
+    m_factory.Clear();
+    return m_analyser.LoadFolder(m_factory, folder, debugFile);
+}
+
+bool CEXReader::LoadTextFile(const char* path, IDebugFile* debugFile) {
+    m_factory.Clear();
+    return m_analyser.LoadTextFile(m_factory, path, debugFile);
+}
+
+bool CEXReader::LoadText(const char* data, int32_t length, IDebugFile* debugFile) {
+    m_factory.Clear();
+    return m_analyser.LoadText(m_factory, data, length, debugFile);
+}
+
+bool CEXReader::Reload() {
+    m_factory.Clear();
+    return m_analyser.Reload(m_factory);
+}
+
+bool CEXReader::CollectNames(const char* path, bool values, std::vector<std::string>& names) {
+    return m_factory.CollectNames(path ? path : "", values, names);
+}
+
+bool CEXReader::GetTreeNames(IVMArray* list, const char* /*path*/) {
+    if (!list) return false;
+    common::TraceOutputLine("EX GetTreeNames: script arrays are not supported by this build");
+    return false;
+}
+
+bool CEXReader::GetValueNames(IVMArray* list, const char* /*path*/) {
+    if (!list) return false;
+    common::TraceOutputLine("EX GetValueNames: script arrays are not supported by this build");
+    return false;
+}
+
+void ReportEXReaderFailure(CEXReader& reader) {
+    std::string log;
+    reader.GetAnalyser().TakeLog(log);
+    std::string text;
+    common::ConvertUtf8ToSjis(text, "外部定義の解析に失敗しました。\n===== ログ =====\n");
+    usernotice::Error(text + log);
+}
+
+namespace {
+
+// The debug-information file the text parser is given; null without a main system or file.
+IDebugFile* QueryDebugFile() {
+    IMainSystem* mainSystem = mainsystem::GetMainSystem();
+    if (!mainSystem) return nullptr;
+    return static_cast<IDebugFile*>(mainSystem->QueryInterface(&iid::IDebugFile));
+}
+
+template <typename Load>
+common::CInterfacePtr<IEXReader> Create(Load load) {
+    auto* reader = new CEXReader();
+    if (!load(*reader)) {
+        ReportEXReaderFailure(*reader);
+        reader->Release();
+        return {};
+    }
+    return common::CInterfacePtr<IEXReader>(reader);
+}
+
+}  // namespace
+
+common::CInterfacePtr<IEXReader> CreateEXReaderFromBinaryFile(const char* path) {
+    return Create([&](CEXReader& r) { return r.LoadBinaryFile(path); });
+}
+
+common::CInterfacePtr<IEXReader> CreateEXReaderFromBinary(const char* data, int32_t length) {
+    return Create([&](CEXReader& r) { return r.LoadBinary(data, length); });
+}
+
+common::CInterfacePtr<IEXReader> CreateEXReaderFromFolder(const char* folder) {
+    IDebugFile* debugFile = QueryDebugFile();
+    return Create([&](CEXReader& r) { return r.LoadFolder(folder, debugFile); });
+}
+
+common::CInterfacePtr<IEXReader> CreateEXReaderFromTextFile(const char* path) {
+    IDebugFile* debugFile = QueryDebugFile();
+    return Create([&](CEXReader& r) { return r.LoadTextFile(path, debugFile); });
+}
+
+common::CInterfacePtr<IEXReader> CreateEXReaderFromText(const char* data, int32_t length) {
+    IDebugFile* debugFile = QueryDebugFile();
+    return Create([&](CEXReader& r) { return r.LoadText(data, length, debugFile); });
+}
+
+common::CInterfacePtr<IEXReader> CreateEXReader(const char* data, int32_t length) {
+    if (!data || length <= 11) {
+        std::string text;
+        common::ConvertUtf8ToSjis(text, "空の外部定義バイナリファイルです");
+        common::TraceOutput(text + "\n");
+        return {};
+    }
+    if (std::memcmp(data, "HEAD", 4) == 0 && std::memcmp(data + 8, "EXTF", 4) == 0) {
+        return CreateEXReaderFromBinary(data, length);
+    }
+    return CreateEXReaderFromText(data, length);
+}
+
+common::CInterfacePtr<IEXReaderList> CreateEXReaderList() {
+    return common::CInterfacePtr<IEXReaderList>(new CEXReaderList());
+}
+
+}  // namespace exfile

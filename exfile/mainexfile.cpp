@@ -1,0 +1,224 @@
+#include "exfile/mainexfile.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "exfile/exloader.h"
+#include "foundation/common/idmanager.h"
+#include "foundation/common/sjis.h"
+#include "foundation/fileimage/fileimage.h"
+#include "foundation/filesystem/filesystem.h"
+#include "platform/files.h"
+#include "shell/guids.h"
+#include "shell/mainsystem/mainsystem.h"
+#include "shell/mainsystem/processwide.h"
+#include "shell/mainsystem/services.h"
+
+namespace mainexfile {
+
+namespace {
+
+struct SState {
+    common::CIDManager ids{2, 0x7FFFFFFE};
+    // Handles restored from a state image; never handed out by LoadEXFile.
+    std::set<int32_t> reserved;
+    std::unordered_map<int32_t, common::CInterfacePtr<IEXReader>> readers;
+    std::unordered_multimap<int32_t, std::string> files;
+    std::map<std::string, common::CInterfacePtr<IEXReader>> frontBinary;
+    std::map<std::string, common::CInterfacePtr<IEXReader>> frontText;
+};
+
+std::shared_mutex g_listLock;
+common::CInterfacePtr<IEXReaderList> g_mainList;
+std::unique_ptr<SState> g_state;
+
+bool IsPlainFile(const std::string& path) {
+    const platform::files::Kind kind = platform::files::GetKind(path);
+    return kind != platform::files::Kind::Missing && kind != platform::files::Kind::Folder;
+}
+
+common::CInterfacePtr<IEXReader> ReaderFromFile(const std::string& file) {
+    std::vector<uint8_t> bytes;
+    if (!filesystem::ReadWholeFile(filesystem::MakeFullPath(file), bytes)) return {};
+    return exfile::CreateEXReader(reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+}
+
+int32_t NewHandle(SState& state) {
+    for (;;) {
+        const int32_t handle = state.ids.Allocate();
+        if (handle < 0 || !state.reserved.count(handle)) return handle;
+    }
+}
+
+bool AddFront(std::map<std::string, common::CInterfacePtr<IEXReader>>& map, const std::string& name,
+              common::CInterfacePtr<IEXReader> reader) {
+    common::CInterfacePtr<IEXReaderList> list = GetEXReaderList();
+    auto it = map.find(name);
+    if (it != map.end()) {
+        if (list.IsValid() && it->second.IsValid()) list->Remove(it->second.Get());
+        map.erase(it);
+    }
+    map.emplace(name, reader);
+    return list.IsValid() && list->AddFront(reader.Get());
+}
+
+}  // namespace
+
+bool CreateMainEXFile() {
+    DestroyMainEXFile();
+    {
+        std::unique_lock lock(g_listLock);
+        g_mainList = exfile::CreateEXReaderList();
+    }
+    g_state = std::make_unique<SState>();
+    return true;
+}
+
+void DestroyMainEXFile() {
+    if (g_state) {
+        g_state->frontText.clear();
+        g_state->frontBinary.clear();
+        g_state->files.clear();
+        g_state->readers.clear();
+        g_state.reset();
+    }
+    std::unique_lock lock(g_listLock);
+    g_mainList.Reset();
+}
+
+common::CInterfacePtr<IEXReaderList> GetEXReaderList() {
+    std::shared_lock lock(g_listLock);
+    return g_mainList;
+}
+
+std::string MainEXFilePath(const std::string& gameFolder, const std::string& codeName) {
+    filesystem::CFilePath path(gameFolder);
+    path.RemoveBackslash();
+    path.AddBackslash();
+    path += common::RemoveExtension(codeName) + "EX.ex";
+    return path;
+}
+
+bool LoadMainEXFile(IMainSystem* mainSystem) {
+    if (!mainSystem || !g_state) return false;
+    auto* ini = static_cast<IVormidIni*>(mainSystem->QueryInterface(&iid::IVormidIni2));
+    if (!ini) return false;
+    auto* debugMode = static_cast<IDebugMode*>(mainSystem->QueryInterface(&iid::IDebugMode));
+    const bool debug = debugMode && debugMode->IsDebugMode();
+    common::CInterfacePtr<IEXReaderList> list = GetEXReaderList();
+    if (list.IsNull()) return false;
+
+    const std::string path = MainEXFilePath(mainsystem::GameFolder(), ini->GetCodeName() ? ini->GetCodeName() : "");
+    common::CInterfacePtr<IEXReader> main = exfile::CreateEXReaderFromBinaryFile(path.c_str());
+    if (!list->AddBack(main.Get())) return false;
+
+    if (debug) {
+        filesystem::CFilePath first;
+        first.SetDebugFirstFolder();
+        first += "\\EX";
+        common::CInterfacePtr<IEXReader> front = exfile::CreateEXReaderFromFolder(first.c_str());
+        if (!list->AddFront(front.Get())) return false;
+        filesystem::CFilePath last;
+        last.SetDebugLastFolder();
+        last += "\\EX";
+        common::CInterfacePtr<IEXReader> back = exfile::CreateEXReaderFromFolder(last.c_str());
+        if (!list->AddBack(back.Get())) return false;
+    }
+    SetReader(kMainListHandle, common::CInterfacePtr<IEXReader>(list.Get(), true));
+    return true;
+}
+
+void SetReader(int32_t handle, common::CInterfacePtr<IEXReader> reader) {
+    if (!g_state) return;
+    ReleaseReader(handle);
+    if (reader.IsValid()) g_state->readers[handle] = reader;
+}
+
+void ReleaseReader(int32_t handle) {
+    if (!g_state) return;
+    g_state->readers.erase(handle);
+    g_state->files.erase(handle);
+}
+
+common::CInterfacePtr<IEXReader> GetReader(int32_t handle) {
+    if (!g_state) return {};
+    auto it = g_state->readers.find(handle);
+    return it == g_state->readers.end() ? common::CInterfacePtr<IEXReader>() : it->second;
+}
+
+int32_t LoadEXFile(const std::string& file) {
+    if (!g_state) return -1;
+    common::CInterfacePtr<IEXReader> reader = ReaderFromFile(file);
+    if (reader.IsNull()) return -1;
+    const int32_t handle = NewHandle(*g_state);
+    if (handle < 0) return -1;
+    SetReader(handle, reader);
+    g_state->files.emplace(handle, file);
+    return handle;
+}
+
+bool AddBinaryFileFront(const std::string& name) {
+    if (!g_state) return false;
+    const std::string path = common::RemoveExtension(name) + ".ex";
+    if (!IsPlainFile(path)) return false;
+    return AddFront(g_state->frontBinary, name, exfile::CreateEXReaderFromBinaryFile(path.c_str()));
+}
+
+bool AddTextFileFront(const std::string& name) {
+    if (!g_state) return false;
+    return AddFront(g_state->frontText, name, exfile::CreateEXReaderFromTextFile(name.c_str()));
+}
+
+bool SaveStateBytes(std::vector<uint8_t>& image) {
+    if (!g_state) return false;
+    fileimage::CFileImageMaker maker;
+    maker.WriteInt32(static_cast<int32_t>(g_state->frontBinary.size()));
+    for (const auto& entry : g_state->frontBinary) maker.WriteString(entry.first);
+    maker.WriteInt32(static_cast<int32_t>(g_state->frontText.size()));
+    for (const auto& entry : g_state->frontText) maker.WriteString(entry.first);
+    maker.WriteInt32(static_cast<int32_t>(g_state->files.size()));
+    for (const auto& entry : g_state->files) {
+        maker.WriteInt32(entry.first);
+        maker.WriteString(entry.second);
+    }
+    image = maker.TakeData();
+    return true;
+}
+
+bool LoadStateBytes(const uint8_t* data, size_t size) {
+    if (!g_state) return false;
+    fileimage::CFileImageAnalyser in(data, data ? size : 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        int32_t count = 0;
+        if (!in.ReadInt32(count)) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            std::string name;
+            if (!in.ReadString(name)) return false;
+            // A binary front file is read from the name's ".ex" sibling, so that is the file
+            // whose absence skips the entry (the name itself may be a text source not shipped).
+            const std::string file = pass == 0 ? common::RemoveExtension(name) + ".ex" : name;
+            if (!IsPlainFile(file)) continue;
+            if (!(pass == 0 ? AddBinaryFileFront(name) : AddTextFileFront(name))) return false;
+        }
+    }
+    int32_t count = 0;
+    if (!in.ReadInt32(count)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t handle = 0;
+        std::string file;
+        if (!in.ReadInt32(handle) || !in.ReadString(file)) return false;
+        common::CInterfacePtr<IEXReader> reader = ReaderFromFile(file);
+        if (reader.IsNull()) return false;
+        // Reserved, so that a later LoadEXFile cannot silently replace the restored reader.
+        if (handle >= 2) g_state->reserved.insert(handle);
+        SetReader(handle, reader);
+        g_state->files.emplace(handle, file);
+    }
+    return true;
+}
+
+}  // namespace mainexfile

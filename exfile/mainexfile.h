@@ -1,0 +1,52 @@
+// The main EX reader list every engine reads its settings from, and the handle table behind the
+// MainEXFile script library. Module-wide state, made by the component registry first of all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "exfile/exreader.h"
+#include "foundation/common/interfaceptr.h"
+#include "vm/codemodel.h"
+
+class IMainSystem;
+
+namespace mainexfile {
+
+constexpr int32_t kMainListHandle = 0;  // the main list itself
+constexpr int32_t kArchiveHandle = 1;   // set by the 3-D engine
+
+// Always true: drops any earlier state and makes an empty main list and empty tables.
+bool CreateMainEXFile();
+void DestroyMainEXFile();
+
+// A new reference to the main list; empty when there is none.
+common::CInterfacePtr<IEXReaderList> GetEXReaderList();
+
+// The engine start's load: <game folder>\<CodeName stem>EX.ex at the back of the main list
+// (a missing file is an empty set), in debug mode DebugData\01_First\EX in front and
+// DebugData\02_Last\EX at the back; then the list becomes handle 0. False when the ini cannot
+// be reached or a source exists but fails to load.
+bool LoadMainEXFile(IMainSystem* mainSystem);
+// The path LoadMainEXFile reads for a game folder and CodeName.
+std::string MainEXFilePath(const std::string& gameFolder, const std::string& codeName);
+
+void SetReader(int32_t handle, common::CInterfacePtr<IEXReader> reader);
+void ReleaseReader(int32_t handle);
+// The reader under a handle; empty for none.
+common::CInterfacePtr<IEXReader> GetReader(int32_t handle);
+// A game-folder file (binary or text by its first bytes) under a new handle; -1 on failure.
+int32_t LoadEXFile(const std::string& file);
+bool AddBinaryFileFront(const std::string& name);
+bool AddTextFileFront(const std::string& name);
+
+// The state image: front binary names, front text names, (handle, file) pairs. Restored handles
+// are reserved: LoadEXFile never hands one out afterwards.
+bool SaveStateBytes(std::vector<uint8_t>& image);
+bool LoadStateBytes(const uint8_t* data, size_t size);
+
+// The MainEXFile library.
+vormelvm::CHLLValue* Dispatch(vormelvm::CHLLValue* result, uint32_t function, std::vector<vormelvm::CHLLArg>& args);
+
+}  // namespace mainexfile
