@@ -17,7 +17,7 @@ constexpr int kMaxField = static_cast<int>(kConversionBuffer) - 1;
 bool IsConversion(char c) { return kConversions.find(c) != std::string_view::npos; }
 
 // Whether the next conversion after the cursor takes a '*' argument. A literal "%%" is
-// stepped over, so it cannot hide the '*' of the spec that follows it.
+// stepped over, so it cannot hide the '*' of the conversion that follows it.
 bool HasStarInNextSpec(std::string_view f, std::size_t cursor) {
     for (std::size_t p = f.find('%', cursor); p != std::string_view::npos; p = f.find('%', p)) {
         if (p + 1 >= f.size()) return false;
@@ -104,7 +104,7 @@ bool ParseSpec(std::string_view s, Spec& spec) {
     return true;
 }
 
-// The flags, width and precision of the spec, back as printf text (after the '%').
+// The flags, width and precision of the conversion, back as printf text (after the '%').
 std::string FlagsWidthPrecision(const Spec& spec, bool withPrecision) {
     std::string f;
     if (spec.minus) f += '-';
@@ -273,7 +273,7 @@ bool StarValue(const Arg& a, int& out) {
     return true;
 }
 
-// One conversion with its one or two arguments; the spec as written when it cannot be done.
+// One conversion with its one or two arguments; the conversion as written when it cannot be done.
 std::string FormatSpec(std::string_view specText, const Arg* args, std::size_t count) {
     Spec spec;
     if (!ParseSpec(specText, spec)) return std::string(specText);

@@ -162,7 +162,7 @@ TEST(FormatString, MalformedSpecsAreWrittenAsTheyStand) {
         {"open spec at end", FormatString("100%", 5), "100%"},
         {"open spec with flags", FormatString("x%-", 5), "x%-"},
         {"unknown letter", FormatString("%q", 5), "%q"},
-        // 'F' is not a conversion here, so the spec runs on to the next conversion letter.
+        // 'F' is not a conversion here, so the conversion runs on to the next conversion letter.
         {"spec spans to next conversion", FormatString("%F x %d!", 5), "%F x %d!"},
         {"width before %", FormatString("%5%|", 7), "%5%|"},
     });
