@@ -77,16 +77,12 @@ inline void IntAssign(CPellamVM& vm, const char* name, Op op) {
     vm.Push(*slot);
 }
 
+// The float forms work on the slot's bits through the int form.
 template <class Op>
 inline void FloatAssign(CPellamVM& vm, const char* name, Op op) {
-    if (!vm.RequireDepth(3)) return;
-    const int32_t v = vm.PopUnchecked();
-    const int32_t index = vm.PopUnchecked();
-    const int32_t page = vm.PopUnchecked();
-    int32_t* slot = AssignTarget(vm, name, page, index);
-    if (!slot) return vm.Push(v);
-    *slot = ops::FloatBits(op(ops::BitsFloat(*slot), ops::BitsFloat(v)));
-    vm.Push(*slot);
+    IntAssign(vm, name, [op](int32_t slot, int32_t v) {
+        return ops::FloatBits(op(ops::BitsFloat(slot), ops::BitsFloat(v)));
+    });
 }
 
 // ---- float families
