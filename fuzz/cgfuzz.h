@@ -33,7 +33,8 @@ inline common::CInterfacePtr<IDecodeCG2> Registry() {
 }
 
 // Decodes the input with the decoder (whose reference this takes over) and again through the
-// registry, which must then have detected `type`. Each surface decoded goes to
+// registry when the registry detects `type` (a mutated input can carry another format's magic;
+// that format's own target covers it). Each surface decoded goes to
 // check(surface, width, height) with the size the decoder read from the header; a surface from
 // the decoder also needs that size to have been read.
 template <typename CheckSurface>
@@ -51,9 +52,9 @@ void DecodeBothWays(ICGDecoder* decoder, int32_t type, const uint8_t* data, size
         s->Release();
     }
 
+    if (registry->DetectType(data, n) != type) return;
     ICGSurface* viaRegistry = registry->Decode(data, n);
     if (viaRegistry) {
-        Check(registry->DetectType(data, n) == type);
         check(viaRegistry, w, h);
         viaRegistry->Release();
     }
