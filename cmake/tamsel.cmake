@@ -34,8 +34,9 @@ function(tamsel_assemble target source output)
   get_filename_component(_dir ${output} DIRECTORY)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
-    COMMAND $<TARGET_FILE:okbasm> ${ARGN} ${source} -o ${output}
+    COMMAND $<TARGET_FILE:okbasm> ${ARGN} ${source} -o ${output} --depfile ${output}.d
     DEPENDS okbasm ${source}
+    DEPFILE ${output}.d
     COMMENT "Assembling ${output}"
     VERBATIM)
   file(RELATIVE_PATH _rel ${PROJECT_BINARY_DIR} ${output})

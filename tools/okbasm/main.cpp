@@ -26,7 +26,8 @@ void Usage() {
                  "  --unpacked N        the declared unpacked size\n"
                  "  --packed N          the declared packed size\n"
                  "  --trailing HEX      bytes after the packed stream\n"
-                 "  --vers N|none       the VERS chunk\n");
+                 "  --vers N|none       the VERS chunk\n"
+                 "  --depfile FILE      also write a make-style list of the files read\n");
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
@@ -68,7 +69,7 @@ bool ParseHex(const char* s, std::vector<uint8_t>& out) {
 
 int main(int argc, char** argv) {
     bool disassemble = false;
-    std::string input, output;
+    std::string input, output, depfile;
     okbasm::SAssembleOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
             disassemble = true;
         } else if (arg == "-o") {
             output = value();
+        } else if (arg == "--depfile") {
+            depfile = value();
         } else if (arg == "--compress") {
             const char* v = value();
             auto mode = okbasm::FindCompression(v);
@@ -132,13 +135,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::vector<uint8_t> in;
-    if (!ReadFile(input, in)) {
-        std::fprintf(stderr, "okbasm: cannot read %s\n", input.c_str());
-        return 1;
-    }
-
     if (disassemble) {
+        std::vector<uint8_t> in;
+        if (!ReadFile(input, in)) {
+            std::fprintf(stderr, "okbasm: cannot read %s\n", input.c_str());
+            return 1;
+        }
         std::string text, error;
         if (!okbasm::Disassemble(in.data(), in.size(), text, error, input)) {
             std::fprintf(stderr, "okbasm: %s: %s\n", input.c_str(), error.c_str());
@@ -155,13 +157,42 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    okbasm::SExpandedSource source;
+    std::string includeError;
+    const okbasm::FileReader reader = [](const std::string& path, std::string& text) {
+        std::vector<uint8_t> bytes;
+        if (!ReadFile(path, bytes)) return false;
+        text.assign(bytes.begin(), bytes.end());
+        return true;
+    };
+    if (!okbasm::ExpandIncludes(input, reader, source, includeError)) {
+        std::fprintf(stderr, "%s\n", includeError.c_str());
+        return 1;
+    }
     std::vector<uint8_t> bytes;
     std::vector<okbasm::SDiagnostic> errors;
-    const std::string source(in.begin(), in.end());
-    if (!okbasm::Assemble(source, bytes, errors, options)) {
-        const std::string text = okbasm::FormatDiagnostics(errors, input);
+    if (!okbasm::Assemble(source.text, bytes, errors, options)) {
+        const std::string text = okbasm::FormatDiagnostics(errors, source);
         std::fputs(text.c_str(), stderr);
         return 1;
+    }
+    if (!depfile.empty()) {
+        // Make syntax: spaces in names are escaped.
+        auto escape = [](const std::string& name) {
+            std::string out;
+            for (char c : name) {
+                if (c == ' ' || c == '#') out += '\\';
+                out += c;
+            }
+            return out;
+        };
+        std::string deps = escape(output) + ":";
+        for (const std::string& file : source.files) deps += " " + escape(file);
+        deps += "\n";
+        if (!WriteFile(depfile, deps.data(), deps.size())) {
+            std::fprintf(stderr, "okbasm: cannot write %s\n", depfile.c_str());
+            return 1;
+        }
     }
     if (!WriteFile(output, bytes.data(), bytes.size())) {
         std::fprintf(stderr, "okbasm: cannot write %s\n", output.c_str());

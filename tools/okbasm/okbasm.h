@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,24 @@ struct SAssembleOptions {
     // Some(nullopt) drops the VERS chunk, Some(n) writes n.
     std::optional<std::optional<uint32_t>> version;
 };
+
+// ---- `.include "path"` lines (paths relative to the including file's folder)
+struct SSourceLine {
+    std::string file;
+    int32_t line = 0;
+};
+struct SExpandedSource {
+    std::string text;                 // what the assembler reads
+    std::vector<SSourceLine> lines;   // where each of its lines came from
+    std::vector<std::string> files;   // every file read, the top one first (for dependency lists)
+};
+// Loads a whole file; false when it cannot be read.
+using FileReader = std::function<bool(const std::string& path, std::string& text)>;
+// Reads `path` with every include expanded. False with "file:line: message" in `error` for a
+// missing file, a malformed include line, a cycle or includes nested too deeply.
+bool ExpandIncludes(const std::string& path, const FileReader& read, SExpandedSource& out, std::string& error);
+// Diagnostics of the expanded text, placed at their original files and lines.
+std::string FormatDiagnostics(const std::vector<SDiagnostic>& diagnostics, const SExpandedSource& source);
 
 // Text → program. Every error found is collected; false when there is at least one.
 bool ParseProgram(std::string_view text, SProgram& program, std::vector<SDiagnostic>& errors);
