@@ -1,5 +1,6 @@
 #include "exfile/exloader.h"
 
+#include <climits>
 #include <cstring>
 
 #include "exfile/exreaderlist.h"
@@ -10,6 +11,7 @@
 #include "shell/mainsystem/processwide.h"
 #include "shell/mainsystem/services.h"
 #include "shell/usernotice/usernotice.h"
+#include "vm/pages/arraypage.h"
 
 namespace exfile {
 
@@ -47,16 +49,31 @@ bool CEXReader::CollectNames(const char* path, bool values, std::vector<std::str
     return m_factory.CollectNames(path ? path : "", values, names);
 }
 
-bool CEXReader::GetTreeNames(IVMArray* list, const char* /*path*/) {
-    if (!list) return false;
-    common::TraceOutputLine("EX GetTreeNames: script arrays are not supported by this build");
-    return false;
+namespace {
+
+// Appends the names to the script string array: grown by their number, filled from its old count.
+bool AppendNames(IVMArray* list, const std::vector<std::string>& names) {
+    if (names.empty()) return true;
+    const int32_t old = list->GetCount();
+    if (names.size() > static_cast<size_t>(INT32_MAX - old)) return false;
+    if (!list->Resize(old + static_cast<int32_t>(names.size()))) return false;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!list->SetString(old + static_cast<int32_t>(i), names[i].c_str())) return false;
+    return true;
 }
 
-bool CEXReader::GetValueNames(IVMArray* list, const char* /*path*/) {
+}  // namespace
+
+bool CEXReader::GetTreeNames(IVMArray* list, const char* path) {
     if (!list) return false;
-    common::TraceOutputLine("EX GetValueNames: script arrays are not supported by this build");
-    return false;
+    std::vector<std::string> names;
+    return CollectNames(path, false, names) && AppendNames(list, names);
+}
+
+bool CEXReader::GetValueNames(IVMArray* list, const char* path) {
+    if (!list) return false;
+    std::vector<std::string> names;
+    return CollectNames(path, true, names) && AppendNames(list, names);
 }
 
 void ReportEXReaderFailure(CEXReader& reader) {

@@ -28,7 +28,7 @@ public:
 
     // IEXReader
     bool Reload() override;
-    // Script arrays are not reachable from here yet: false, with a trace line.
+    // Append the names CollectNames gives to the script string array.
     bool GetTreeNames(IVMArray* list, const char* path) override;
     bool GetValueNames(IVMArray* list, const char* path) override;
 

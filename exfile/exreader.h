@@ -8,7 +8,10 @@
 #include "foundation/common/interface.h"
 #include "foundation/common/values.h"
 
+namespace vormelvm {
 class IVMArray;  // the script's array object (virtual machine)
+}
+using vormelvm::IVMArray;
 class IEXTableReader;
 class IEXArrayReader;
 

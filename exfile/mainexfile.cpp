@@ -1,5 +1,8 @@
 #include "exfile/mainexfile.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +20,7 @@
 #include "shell/mainsystem/mainsystem.h"
 #include "shell/mainsystem/processwide.h"
 #include "shell/mainsystem/services.h"
+#include "vm/pages/arraypage.h"
 
 namespace mainexfile {
 
@@ -187,6 +191,33 @@ bool SaveStateBytes(std::vector<uint8_t>& image) {
     }
     image = maker.TakeData();
     return true;
+}
+
+bool SaveState(IVMArray* array) {
+    std::vector<uint8_t> image;
+    if (!array || !SaveStateBytes(image)) return false;
+    if (image.size() / 4 + 1 > static_cast<size_t>(INT32_MAX)) return false;
+    const auto count = static_cast<int32_t>(image.size() / 4 + 1);
+    // Only an int array holds the words; refused before its elements are replaced.
+    if (!vormelvm::IsIntElementType(array->GetElementType())) return false;
+    if (!array->Allocate(count)) return false;
+    int32_t* words = array->GetElementAddress(0);
+    if (!words) return false;
+    std::memcpy(words, image.data(), image.size());
+    return true;
+}
+
+bool LoadState(IVMArray* array) {
+    if (!array) return false;
+    const int32_t count = array->GetCount();
+    std::vector<uint8_t> image(static_cast<size_t>(std::max(count, 0)) * 4);
+    if (count > 0) {
+        if (!vormelvm::IsIntElementType(array->GetElementType())) return false;
+        const int32_t* words = array->GetElementAddress(0);
+        if (!words) return false;
+        std::memcpy(image.data(), words, image.size());
+    }
+    return LoadStateBytes(image.data(), image.size());
 }
 
 bool LoadStateBytes(const uint8_t* data, size_t size) {

@@ -45,6 +45,11 @@ bool AddTextFileFront(const std::string& name);
 // are reserved: LoadEXFile never hands one out afterwards.
 bool SaveStateBytes(std::vector<uint8_t>& image);
 bool LoadStateBytes(const uint8_t* data, size_t size);
+// The state image in a script int array: (bytes / 4) + 1 elements, the bytes from element 0 on.
+// False without an int array (or when it cannot be sized).
+bool SaveState(IVMArray* array);
+// Restores from such an array (nothing loaded before is removed); false as LoadStateBytes.
+bool LoadState(IVMArray* array);
 
 // The MainEXFile library.
 vormelvm::CHLLValue* Dispatch(vormelvm::CHLLValue* result, uint32_t function, std::vector<vormelvm::CHLLArg>& args);

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "exfile/mainexfile.h"
-#include "foundation/common/trace.h"
 #include "foundation/common/values.h"
 #include "vm/hllvalue.h"
 
@@ -15,14 +14,6 @@ using vormelvm::CHLLArg;
 using vormelvm::CHLLValue;
 
 IEXTreeReader* TreeOf(const common::CInterfacePtr<IEXReader>& reader) { return GetEXTreeFace(reader.Get()); }
-
-// Script arrays cannot be sized or filled from a library yet: these calls fail as invalid.
-CHLLValue* NotBuilt(CHLLValue* result, uint32_t function) {
-    common::TraceOutputLine("MainEXFile function " + std::to_string(function) +
-                            ": script arrays are not supported by this build");
-    result->InitInvalid();
-    return result;
-}
 
 }  // namespace
 
@@ -48,10 +39,20 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     case 2: ReleaseReader(toInt(0)); result->InitVoid(); return result;
     case 3: result->InitBool(AddBinaryFileFront(toString(0))); return result;
     case 4: result->InitBool(AddTextFileFront(toString(0))); return result;
-    case 5:
-    case 6:
+    case 5: result->InitBool(arg(0) && SaveState(arg(0)->GetArray())); return result;
+    case 6: result->InitBool(arg(0) && LoadState(arg(0)->GetArray())); return result;
     case 31:
-    case 32: return NotBuilt(result, function);
+    case 32: {
+        // path, string array, handle
+        common::CInterfacePtr<IEXReader> reader = handleReader();
+        IVMArray* list = arg(1) ? arg(1)->GetArray() : nullptr;
+        const std::string path = toString(0);
+        bool ok = false;
+        if (reader.IsValid() && list)
+            ok = function == 31 ? reader->GetTreeNames(list, path.c_str()) : reader->GetValueNames(list, path.c_str());
+        result->InitBool(ok);
+        return result;
+    }
     default: break;
     }
 

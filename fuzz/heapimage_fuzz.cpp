@@ -10,9 +10,11 @@
 #include "platform/console.h"
 #include "tests/vm/support/miniscript.h"
 #include "vm/codemodel.h"
+#include "vm/pages/arraypage.h"
 #include "vm/pages/delegatepage.h"
 #include "vm/pages/imagestream.h"
 #include "vm/pages/pageheap.h"
+#include "vm/pages/structpage.h"
 
 namespace {
 
@@ -66,6 +68,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int32_t o = 0, f = 0, c = 0;
             for (int32_t n = 0; n < 64 && d->NextCallEntry(o, f, c); ++n) {
             }
+        }
+    }
+    // Array operations over forged element words move and release whatever the words name.
+    for (int32_t i = 0; i < heap.GetTableSize(); ++i) {
+        if (vormelvm::CArrayPage* a = heap.GetArrayPage(i)) {
+            const int32_t count = a->GetCount();
+            if (count > 1) a->Swap(0, count - 1);
+            a->Insert(count);
+            a->Erase(0);
+        }
+    }
+    // Struct assignment and the delegate walk over forged members and back-references.
+    for (int32_t i = 0; i < heap.GetTableSize(); ++i) {
+        if (vormelvm::CStructPage* s = heap.GetStructPage(i)) {
+            for (int32_t j = heap.GetTableSize() - 1; j >= 0; --j) {
+                if (vormelvm::CStructPage* t = heap.GetStructPage(j)) {
+                    t->Assign(s);
+                    break;
+                }
+            }
+            vormelvm::ForEachDelegate(vormelvm::kTypeStruct, i, heap, [](vormelvm::CDelegatePage&) { return true; });
         }
     }
     // Releasing everything runs every kind's Clear over forged words and entries.

@@ -63,6 +63,8 @@ inline constexpr common::GUID IVM = detail::Parse("{F40C5955-DB84-4024-8A98-DFC3
 inline constexpr common::GUID IIDEWnd = detail::Parse("{64502E7C-721E-4B2A-B4CC-F2750CAEFEDF}");
 inline constexpr common::GUID IDebugMode = detail::Parse("{615DCC4A-BFC2-4686-885A-86F02EA206D6}");
 inline constexpr common::GUID IDebugFile = detail::Parse("{7D3CBDE4-0B1B-48CD-AFAE-DB70ED0E39E0}");
+// The main EX reader list (exfile/mainexfile.h).
+inline constexpr common::GUID IEXReaderList = detail::Parse("{7383F8C7-04E0-4AA3-ACB7-2A6F8BF41952}");
 inline constexpr common::GUID ISystemVariable = detail::Parse("{1B96F63E-7E8D-4A68-AB9B-153E59641FE4}");
 
 // Provided by the log viewer of the debugging tools, when it is attached.

@@ -6,6 +6,7 @@
 #include "shell/guids.h"
 #include "shell/mainsystem/mainsystem.h"
 #include "shell/mainsystem/services.h"
+#include "shell/usernotice/usernotice.h"
 #include "shell/usernotice/vmerrordialog.h"
 #include "vm/pages/funcpage.h"
 #include "vm/vm.h"
@@ -89,8 +90,16 @@ std::vector<std::string> CPellamVM::MakeCallStackText() {
 }
 
 void CPellamVM::WriteMemoryDump() {
-    // The dump copies the resume image "<memory>ダンプファイル_メモリ". Resume images are not
-    // built yet, so no such image can exist and, as without one, nothing is written or shown.
+    // The last in-memory image the script saved under the dump name goes to the save folder, so
+    // that the player can hand in the state just before the error.
+    static const std::string image = ToRuntimeText("<memory>ダンプファイル_メモリ");
+    static const std::string file = ToRuntimeText("ダンプファイル_メモリ.qsv");
+    if (!m_resumeStore.Exists(image) || !m_resumeStore.CopyImage(file, image)) return;
+    usernotice::ShowMessage(ToRuntimeText(
+        "セーブフォルダに「ダンプファイル_メモリ.qsv／ダンプファイル_ストレージ.qsv」を出力しています。\n"
+        "このデータはエラーが発生する直前のレジュームセーブデータです。\n"
+        "このデータと、実行中のゲームを実行フォルダごとチームのプログラマに提出してください。\n\n"
+        "※ ゲームを再起動するとダンプファイルが上書きされてしまいます。注意してください。"));
 }
 
 bool CPellamVM::ErrorStop(std::string_view message) {

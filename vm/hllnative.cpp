@@ -8,9 +8,11 @@
 #include "vm/codemodel.h"
 #include "vm/hllvalue.h"
 #include "vm/objtype.h"
+#include "vm/pages/arraypage.h"
 #include "vm/pages/page.h"
 #include "vm/pages/pageheap.h"
 #include "vm/pages/stringpage.h"
+#include "vm/pages/structpage.h"
 
 namespace vormelvm {
 
@@ -93,14 +95,20 @@ bool MakeNativeArguments(const SHllFunctionInfo& function, std::vector<CHLLArg>&
             break;
         }
         case kTypeArray:
-        case kTypeRefArray:
+        case kTypeRefArray: {
+            native.kind = SNativeArgument::kPointer;
+            CArrayPage* page = heap ? heap->GetArrayPage(arg.page) : nullptr;
+            native.p = page ? static_cast<IVMArray*>(page) : nullptr;
+            break;
+        }
         case kTypeStruct:
         case kTypeRefStruct:
-        case kTypeStructSlotRef:
-            // Array and struct pages have no native interface yet: only "no page" can be passed.
+        case kTypeStructSlotRef: {
             native.kind = SNativeArgument::kPointer;
-            passable = !(heap && heap->PageExists(arg.page));
+            CStructPage* page = heap ? heap->GetStructPage(arg.page) : nullptr;
+            native.p = page ? static_cast<IVMStruct*>(page) : nullptr;
             break;
+        }
         default:
             passable = false;
             break;

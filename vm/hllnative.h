@@ -50,9 +50,9 @@ HLLNativeCallFunc GetHllNativeCall();
 // Builds the native arguments of a DLL function from its argument records, by declared type:
 // int/enum → int32, float → float, bool → bool, ref int/ref enum/ref bool/ref float → address of
 // the referenced slot (null when it names none), string/ref string → the page's IString (null
-// when no string page). False when a declared type cannot be passed (array and struct pages
-// have no native interface yet, so an array or struct argument that names a page is refused
-// too); `refusedType` then holds the type's name and nothing was built.
+// when no string page), array/ref array → IVMArray, struct/ref struct/89 → IVMStruct (null when
+// no such page). False when a declared type cannot be passed; `refusedType` then holds the
+// type's name and nothing was built.
 bool MakeNativeArguments(const SHllFunctionInfo& function, std::vector<CHLLArg>& args,
                          std::vector<SNativeArgument>& out, std::string& refusedType);
 

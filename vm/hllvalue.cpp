@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "foundation/common/sjis.h"
+#include "vm/pages/arraypage.h"
 #include "vm/pages/delegatepage.h"
 
 #include "vm/pages/pageheap.h"
@@ -235,9 +236,8 @@ void CHLLValue::InitNativeRefInt(int32_t* target) {
     if (!target || !heap) return;
     const int32_t array = heap->NewArrayPage(CObjType(kTypeInt));
     if (array < 0) return;
-    // An int array keeps one word per element.
-    CVarListPage* list = heap->GetVarListPage(array);
-    if (!list || !list->Data().Resize(4) || !list->SetWord(0, *target)) {
+    CArrayPage* list = heap->GetArrayPage(array);
+    if (!list || !list->AllocElements(1, false) || !list->SetWord(0, *target)) {
         heap->ReleasePage(array);
         return;
     }
@@ -251,16 +251,17 @@ int32_t CHLLValue::NewArrayPage(int32_t elementCode, int32_t count) {
     CPageHeap* heap = GetValueHeap();
     if (!heap || count < 0) return -1;
     const CObjType elementType(elementCode);
-    const int32_t words = elementType.SlotCount();
     const int32_t array = heap->NewArrayPage(elementType);
     if (array < 0) return -1;
-    CVarListPage* list = heap->GetVarListPage(array);
-    const int64_t bytes = int64_t{count} * words * 4;
-    if (!list || bytes > INT32_MAX || !list->Data().Resize(static_cast<int32_t>(bytes))) {
+    CArrayPage* list = heap->GetArrayPage(array);
+    if (!list || !list->AllocUninitialised(count)) {
         heap->ReleasePage(array);
         return -1;
     }
-    if (bytes > 0) std::memset(list->Data().buffer, 0, static_cast<size_t>(bytes));
+    // The caller fills the elements; until then they hold nothing a release could drop.
+    const int32_t words = list->GetWordCount();
+    const int32_t fill = IsImmediateType(elementCode) ? 0 : -1;
+    for (int32_t i = 0; i < words; ++i) list->SetWord(i, fill);
     page = array;
     return array;
 }
@@ -282,9 +283,8 @@ void CHLLValue::InitStringArray(const std::vector<std::string>& texts) {
     if (array < 0) return;
     CPageHeap* heap = GetValueHeap();
     CVarListPage* list = heap->GetVarListPage(array);
-    // Words not yet given a string hold -1 so that releasing a half-made array frees only the
+    // The words hold -1 until given a string, so that releasing a half-made array frees only the
     // strings it made.
-    for (size_t i = 0; i < texts.size(); ++i) list->SetWord(static_cast<int32_t>(i), -1);
     for (size_t i = 0; i < texts.size(); ++i) {
         const int32_t string = heap->NewStringPage(texts[i].c_str());
         if (string < 0) {
@@ -295,6 +295,61 @@ void CHLLValue::InitStringArray(const std::vector<std::string>& texts) {
         list->SetWord(static_cast<int32_t>(i), string);
     }
     type = kTypeArray;
+}
+
+void CHLLValue::InitArraySelection(int32_t source, const std::vector<int32_t>& indices) {
+    Reset();
+    CPageHeap* heap = GetValueHeap();
+    CArrayPage* from = heap ? heap->GetArrayPage(source) : nullptr;
+    if (!from || from->ElementArrayDepth() != 0) return;
+    const int32_t array = heap->NewArrayPage(CObjType(from->GetElementType()));
+    CArrayPage* to = heap->GetArrayPage(array);
+    if (!to) return;
+    if (!to->AssignSelected(*from, indices)) {
+        heap->ReleasePage(array);
+        return;
+    }
+    type = kTypeArray;
+    page = array;
+}
+
+void CHLLValue::InitElementRefArray(int32_t source) {
+    Reset();
+    CPageHeap* heap = GetValueHeap();
+    CArrayPage* from = heap ? heap->GetArrayPage(source) : nullptr;
+    if (!from || from->ElementArrayDepth() != 0) return;
+    const CObjType& elementType = from->GetElementType();
+    const int32_t code = elementType.GetCode();
+    const bool pageElements = code == kTypeString || code == kTypeStruct || code == kTypeDelegate || code == kTypeArray;
+    const bool slotElements = IsImmediateType(code) || code == kTypeRef || code == kTypeOptional;
+    if (!pageElements && !slotElements) return;
+    const int32_t array =
+        heap->NewArrayPage(CObjType(kTypeRef, elementType.GetNumber(), std::vector<CObjType>{elementType}));
+    CArrayPage* to = heap->GetArrayPage(array);
+    if (!to) return;
+    const int32_t count = from->ElementCount();
+    // Every element starts as a null reference, so that a failure part-way releases only the
+    // references taken.
+    if (!to->AllocElements(count, false) || to->ElementCount() != count) {
+        heap->ReleasePage(array);
+        return;
+    }
+    const int32_t stride = from->GetSlotsPerElement();
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t* element = to->ElementWords(i);
+        const int32_t* sourceWords = from->ElementWords(i);
+        const int32_t target = pageElements ? (sourceWords ? sourceWords[0] : -1) : source;
+        // The new array owns one reference of each page it names (an element without a page
+        // stays a null reference).
+        if (!element || !sourceWords || (target >= 0 && !heap->AddPageRef(target))) {
+            heap->ReleasePage(array);
+            return;
+        }
+        element[0] = target;
+        if (!pageElements) element[1] = i * stride;
+    }
+    type = kTypeArray;
+    page = array;
 }
 
 void CHLLValue::InitCopy(int32_t code, int32_t source) {
@@ -613,6 +668,11 @@ IVMDelegate* CHLLArg::GetDelegate() const {
     return heap ? heap->GetDelegatePage(page) : nullptr;
 }
 
+IVMArray* CHLLArg::GetArray() const {
+    CPageHeap* heap = GetValueHeap();
+    return heap ? heap->GetArrayPage(page) : nullptr;
+}
+
 namespace {
 
 // One conversion: four converters into T, and the reader used for a generic argument.
@@ -717,6 +777,11 @@ CHLLArg CHLLArg::CallFunction(const std::vector<CHLLValue>& args) const {
     if (!vm) return result;
     vm->RunMethod(result, value, page, args);
     return result;
+}
+
+const CHLLArg& ArgAt(const std::vector<CHLLArg>& args, size_t i) {
+    static const CHLLArg kMissing;
+    return i < args.size() ? args[i] : kMissing;
 }
 
 }  // namespace vormelvm

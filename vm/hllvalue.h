@@ -8,9 +8,8 @@
 //
 // Built so far: immediate, string and reference values, optionals, the stack layout both ways,
 // the readers, the slot pointers, the implicit conversions and the write-back of native int
-// references. Values that need an array or struct page go through the page heap, which refuses
-// those kinds loudly until they are built; selections of arrays and arrays of element references
-// are not offered until then.
+// references, arrays (int and string arrays, copies, selections, arrays of element references).
+// Array and struct values are made through the page heap.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +25,7 @@
 namespace vormelvm {
 
 class CPageHeap;
+class IVMArray;
 class IVMDelegate;
 
 // The heap every record works on. Set explicitly (the machine that owns the heap), else the
@@ -84,6 +84,15 @@ public:
     void InitStructCopy(int32_t page) { InitCopy(kTypeStruct, page); }
     void InitArrayCopy(int32_t page) { InitCopy(kTypeArray, page); }
     void InitDelegateCopy(int32_t page) { InitCopy(kTypeDelegate, page); }
+    // A new array of the source's element type holding copies of the listed source elements, in
+    // order. Type -1 for a source that is no array page or is multi-dimensional, or an index
+    // outside it.
+    void InitArraySelection(int32_t arrayPage, const std::vector<int32_t>& indices);
+    // A new array of T& (82) over the elements of a one-dimensional array of T: page elements
+    // (string, struct, delegate, array) share their page, slot elements (int, float, bool, enum,
+    // 82, optionals) become (source page, word offset). Each element owns one page reference.
+    // Type -1 for other element types or on any failure.
+    void InitElementRefArray(int32_t arrayPage);
     void InitVoid();
     void InitInvalid();
     // An optional (86) holding `present`, or an empty one of `innerWords` inner words and `tag`.
@@ -161,6 +170,8 @@ public:
     // The page named by the page field, whatever the declared type; null when it is not one.
     IString* GetRefString() const;
     IVMDelegate* GetDelegate() const;
+    // The array page named by the page field, whatever the declared type; null when it is not one.
+    IVMArray* GetArray() const;
 
     // Implicit conversions among bool, int, float and string (direct, by reference, T& or an
     // optional); a failure gives false, 0, 0.0 or "". A bool becomes "1" or "".
@@ -188,5 +199,9 @@ private:
     // `refCode` name the accepted immediate and reference codes (a second immediate code for int).
     bool ReadWord(int32_t& out, int32_t valueCode, int32_t valueCode2, int32_t refCode, int32_t refCode2) const;
 };
+
+// Argument i of a library call, or the empty record (which answers 0, "" or null) when the
+// script declared fewer, so that a short declaration never reads past the list.
+const CHLLArg& ArgAt(const std::vector<CHLLArg>& args, size_t i);
 
 }  // namespace vormelvm

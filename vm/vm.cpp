@@ -17,6 +17,7 @@
 #include "vm/exec/verifier.h"
 #include "vm/pages/funcpage.h"
 #include "vm/pages/globalpage.h"
+#include "vm/views.h"
 
 namespace vormelvm {
 
@@ -29,6 +30,13 @@ constexpr uint32_t kInitialStackWords = 0x4000;
 
 constexpr common::GUID kErrorMsgBoxGuid = iid::detail::Parse("{1B78EBFF-C05F-4298-BB76-8C3517E9C91B}");
 constexpr common::GUID kVMGlobalGuid = iid::detail::Parse("{10829C73-33E3-423B-BFBB-1592D483D9F4}");
+constexpr common::GUID kSetTraceCallbackGuid = iid::detail::Parse("{C9EB442C-0BBD-4431-BCAE-9C5423A66D61}");
+constexpr common::GUID kGameMsgGuid = iid::detail::Parse("{87BCFA9C-1BD0-4D1C-B07A-F0F2954CAB81}");
+constexpr common::GUID kDebugPageGuids[] = {iid::detail::Parse("{4CD9EBA2-DE24-462C-AA48-8D73EA5E55ED}"),
+                                            iid::detail::Parse("{C32436B0-82EA-481E-B434-E06B59D6432F}"),
+                                            iid::detail::Parse("{C7890BD2-C402-42A9-8F97-A4EFEAD0477B}")};
+constexpr common::GUID kDebugGuid = iid::detail::Parse("{C005D7FC-F815-4D2B-9B6A-575EFABE1C9F}");
+constexpr common::GUID kDebugOkbFileGuid = iid::detail::Parse("{EF95E861-D06A-4BA5-88B2-B00E73A8131E}");
 
 // The singleton and its lock (exclusive to replace, shared to read).
 std::shared_mutex g_vmLock;
@@ -70,6 +78,7 @@ CPellamVM::CPellamVM()
     m_codeBytes.assign(kCodePadding, 0xFF);
     m_codeBase = m_codeEnd = m_ip = m_codeBytes.data();
     m_errorMsgBox = std::make_unique<CErrorMsgBox>(*this);
+    m_views = std::make_unique<SVMViews>(*this);
     m_defaultDialog = MakeDefaultErrorDialog();
 }
 
@@ -90,7 +99,14 @@ void* CPellamVM::QueryInterface(const common::GUID* iid) {
         CGlobalPage* page = m_heap.GetGlobalPage(m_heap.GetGlobalPageNumber());
         return page ? static_cast<IVMGlobal*>(page) : nullptr;
     }
-    // The trace-callback, game-message and debug views are not built yet: nobody receives them.
+    if (common::IsSameGUID(*iid, kSetTraceCallbackGuid)) return static_cast<IVMSetTraceCallback*>(&m_views->trace);
+    if (common::IsSameGUID(*iid, kGameMsgGuid)) return static_cast<IVMGameMsg*>(&m_views->gameMsg);
+    // The debugger's views exist only in debug mode.
+    if (!IsDebugMode()) return nullptr;
+    for (const common::GUID& guid : kDebugPageGuids)
+        if (common::IsSameGUID(*iid, guid)) return static_cast<IVMDebugPage*>(&m_views->debugPage);
+    if (common::IsSameGUID(*iid, kDebugGuid)) return static_cast<IVMDebug*>(&m_views->debug);
+    if (common::IsSameGUID(*iid, kDebugOkbFileGuid)) return static_cast<IVMDebugOkbFile*>(&m_views->okbFile);
     return nullptr;
 }
 
@@ -144,6 +160,7 @@ bool CPellamVM::LoadCode() {
     auto* version = Query<IGameVersion>(m_mainSystem, iid::IGameVersion);
     if (!version) return false;
     version->SetGameVersion(m_codeModel.GetGameVersion());
+    if (IsDebugMode()) m_profiler.Build(m_codeModel);
     m_continue = 1;
     return true;
 }
@@ -153,9 +170,7 @@ bool CPellamVM::Init(IMainSystem* mainSystem, IInitMainSystem* starter) {
     if (!starter) return ErrorStop(interfaceFailed);
     m_mainSystem = mainSystem;
     if (!GetMainSystemInterfaces()) return ErrorStop(interfaceFailed);
-    m_decompressor = wembly::CreateZlibDecompressor();
-    m_compressor = wembly::CreateZlibCompressor(wembly::kZlibModeFast);
-    if (m_decompressor.IsNull() || m_compressor.IsNull())
+    if (!m_saveFile.Init())
         return usernotice::Error(ToRuntimeText("メモリ圧縮ライブラリの初期化に失敗しました"));
     if (!LoadCode()) {
         usernotice::Error(ToRuntimeText("VMの初期化に失敗しました"));
@@ -175,8 +190,10 @@ bool CPellamVM::Init(IMainSystem* mainSystem, IInitMainSystem* starter) {
 
 bool CPellamVM::LoadForTest(const uint8_t* data, size_t size, bool bindCallbacks, int32_t entry) {
     if (!m_codeModel.LoadFromMemory(data, size, "test.okb")) return false;
+    if (!m_saveFile.Init()) return false;
     if (!PrepareCode()) return false;
     if (bindCallbacks && !BindMessageCallbacks()) return false;
+    if (IsDebugMode()) m_profiler.Build(m_codeModel);
     m_continue = 1;
     if (!CreateGlobals() || !RunGlobalConstructor()) return false;
     if (entry < 0) return CreateMainFunc();

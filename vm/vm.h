@@ -27,6 +27,9 @@
 #include "vm/codemodel.h"
 #include "vm/opcodes.h"
 #include "vm/pages/pageheap.h"
+#include "vm/resume/resumestore.h"
+#include "vm/resume/savefilecontainer.h"
+#include "vm/profiler.h"
 
 class IMainSystem;
 class IInitMainSystem;
@@ -43,6 +46,8 @@ class CFuncPage;
 class CVarListPage;
 class CHLLValue;
 class CHLLArg;
+struct SVMViews;
+class IVMArray;
 
 // The signature of every out-of-line instruction handler.
 using InstructionHandler = void (*)(CPellamVM& vm);
@@ -148,6 +153,8 @@ public:
 
     // ---- IPageHeapHost
     int32_t GetCurrentLocalPage() override;
+    // Struct constructors and destructors: RunMethod without arguments (vm/exec/structcalls.cpp).
+    bool RunStructMethod(int32_t function, int32_t structPage) override;
 
     // ---- loading without the main system, for tests and tools: the code model loads the bytes, the
     // code is verified, the callbacks are bound when bindCallbacks is set, the globals are made
@@ -227,6 +234,20 @@ public:
     // (BindMessageCallbacks, BindCallback) are declared here by the calls work.
     bool BindMessageCallbacks();
 
+    // ---- resume images (vm/resume/resumeops.cpp)
+    // Library 0 functions 0 and 1, carried out by CallHll. The save pops key, name and an int
+    // reference, writes the image (the position after the call), sets the int to 1 or 0 and pushes
+    // 1. The load pops key and name and replaces the machine by the image, pushing 0 at the
+    // image's position; a failure stops the machine (nothing pushed) and a changed function asks
+    // the player, who may continue past the load with nothing pushed (the load returns void).
+    void ResumeSave();
+    void ResumeLoad();
+    // The comment list of an image, from and into an array of strings (system functions 6, 7).
+    bool ResumeWriteComment(const std::string& key, const std::string& name, IVMArray* comments);
+    bool ResumeReadComment(const std::string& key, const std::string& name, IVMArray* comments);
+    CResumeStore& GetResumeStore() { return m_resumeStore; }
+    CSaveFileContainer& GetSaveFileContainer() { return m_saveFile; }
+
     // ==== nested interpreter and script callbacks (calls work, vm/exec/calls.cpp) ====
     // Runs a script function to its end from native code and takes its result off the value
     // stack as a value of the function's return type (type -1: failed; void gives type 0). A
@@ -248,6 +269,29 @@ public:
     void SetAssertAsker(AskOkCancelFunc ask) { m_assertAsker = ask; }
     AskOkCancelFunc m_assertAsker = nullptr;
     // ==== end of the calls section ====
+
+    // ==== values of a type on the value stack (delegate calls, vm/exec/delegates.cpp) ====
+    // The words of one value, the bottom word first.
+    struct SValueWords {
+        int32_t count = 0;
+        int32_t words[3] = {-1, -1, -1};
+    };
+    // Pushes the placeholder value of the type (a new page for string, struct, array and
+    // delegate). False, pushing nothing, for a code without one or a page the heap cannot make.
+    bool PushDefaultValue(const CObjType& type);
+    // Pops SlotCount words (none for void). False, popping nothing, when the type has no value
+    // words (more than 3, or none for a non-void type) or the stack is too shallow.
+    bool PopValueWords(const CObjType& type, SValueWords& out);
+    void PushValueWords(const SValueWords& value);
+    // Drops the page a value owns (string, struct, array, delegate, or an optional of one that
+    // holds a value); -1 owns nothing. False when the release fails.
+    bool ReleaseValueWords(const CObjType& type, const SValueWords& value);
+    // Argument words of a delegate type as PopWords leaves them (the top word first). Copy:
+    // object values become deep copies, every other word is copied; false when a copy failed
+    // (its word is then -1). Release: drops the pages the object values own.
+    bool CopyArgumentWords(const SFunctionInfo& delegateType, const int32_t* words, int32_t* copies);
+    bool ReleaseArgumentWords(const SFunctionInfo& delegateType, const int32_t* words);
+    // ==== end of the delegate section ====
 
     // ---- entering from native code (Init)
     bool CreateMainFunc();
@@ -290,11 +334,12 @@ public:
     IVormidIni* m_vormidIni = nullptr;
     IDebugMode* m_debugMode = nullptr;
 
-    // The save-data and compression holder: the service is made with the machine, the zlib pair
-    // (the compressor in its fast mode) by Init.
+    // The save-data service is made with the machine; the save-file container over it gets its
+    // zlib pair (the compressor in its fast mode) from Init. Memory resume images live in the
+    // store and go with the machine.
     common::CInterfacePtr<ISaveData> m_saveData;
-    common::CInterfacePtr<IDecompressor> m_decompressor;
-    common::CInterfacePtr<ICompressor> m_compressor;
+    CSaveFileContainer m_saveFile{m_saveData};
+    CResumeStore m_resumeStore{m_saveFile};
 
     CCodeModel m_codeModel;
     CPageHeap m_heap;
@@ -317,6 +362,9 @@ public:
     CFuncPage* m_currentLocalPage = nullptr;
     CVarListPage* m_currentStructPage = nullptr;  // struct pages are variable lists
 
+    // The profiler and its two flags: profiling on, and started by the hot key (1) rather than by
+    // the script (0); see vm/profiler.h.
+    CProfiler m_profiler;
     bool m_profiling = false;
     uint8_t m_profileOption = 0;
 
@@ -349,6 +397,7 @@ private:
     IVMErrorDialog* m_errorDialog = nullptr;
     std::unique_ptr<IVMErrorDialog> m_defaultDialog;
     std::unique_ptr<IErrorMsgBox> m_errorMsgBox;
+    std::unique_ptr<SVMViews> m_views;  // vm/views.h
     std::vector<uint8_t> m_codeBytes;  // the code model's code followed by the end padding
 
     // Errors the player asked not to see again: offset → texts.

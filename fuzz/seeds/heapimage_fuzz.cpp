@@ -1,15 +1,18 @@
 // Seeds for heapimage_fuzz: heap images written by the heap itself over the fuzz target's
-// script: an empty heap, globals with strings, a local page and delegates with empty slots.
+// script: an empty heap, globals with strings, a local page and delegates with empty slots,
+// arrays, structs that delegates call.
 #include <string>
 
 #include "fuzz/seeds/seedwriter.h"
 #include "tests/vm/support/miniscript.h"
 #include "vm/codemodel.h"
+#include "vm/pages/arraypage.h"
 #include "vm/pages/delegatepage.h"
 #include "vm/pages/funcpage.h"
 #include "vm/pages/globalpage.h"
 #include "vm/pages/imagestream.h"
 #include "vm/pages/pageheap.h"
+#include "vm/pages/structpage.h"
 
 namespace {
 
@@ -67,5 +70,26 @@ int main(int argc, char** argv) {
     heap.WritePageWord(other, 2, heap.NewStringPage("optional"));
     heap.WritePageWord(other, 3, 0);
     Write(dir, "references", heap);
+
+    // Arrays: strings (each element a page), an array of arrays, an unallocated one.
+    using vormelvm::CObjType;
+    const int32_t texts = heap.NewArrayPage(CObjType(vormelvm::kTypeString, -1));
+    heap.GetArrayPage(texts)->Alloc(2);
+    heap.GetArrayPage(texts)->SetString(1, "element");
+    const int32_t rows = heap.NewArrayPage(
+        CObjType(vormelvm::kTypeArray, -1, {CObjType(vormelvm::kTypeInt, -1)}));
+    heap.GetArrayPage(rows)->Alloc(2);
+    heap.GetArrayPage(rows)->GetArray(1)->Alloc(3);
+    heap.NewArrayPage(CObjType(vormelvm::kTypeFloat, -1));
+    Write(dir, "arrays", heap);
+
+    // Structs that delegates call (their back-references), one held twice.
+    const int32_t first = heap.NewStructPage(model.FindStructNumber("S"), true);
+    const int32_t second = heap.NewStructPage(model.FindStructNumber("S"), false);
+    heap.AddPageRef(second);
+    d->Add(first, model.FindFunctionNumber("f"));
+    d->Add(second, model.FindFunctionNumber("f"));
+    heap.GetStructPage(first)->SetInt(0, 12);
+    Write(dir, "structs", heap);
     return 0;
 }

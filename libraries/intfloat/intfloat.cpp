@@ -11,10 +11,7 @@ namespace {
 using vormelvm::CHLLArg;
 using vormelvm::CHLLValue;
 
-const CHLLArg& Arg(const std::vector<CHLLArg>& args, size_t i) {
-    static const CHLLArg kMissing;
-    return i < args.size() ? args[i] : kMissing;
-}
+using vormelvm::ArgAt;
 
 }  // namespace
 
@@ -40,12 +37,12 @@ CHLLValue* IntDispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg
     }
     // The compiler always passes the variable; without one there is nothing to format, and the
     // call is reported rather than formatting a made-up value.
-    const int32_t* slot = Arg(args, 0).GetRefInt();
+    const int32_t* slot = ArgAt(args, 0).GetRefInt();
     if (!slot) {
         result->InitInvalid();
         return result;
     }
-    const int32_t width = conversion == 'c' ? 0 : Arg(args, 1).ToInt();
+    const int32_t width = conversion == 'c' ? 0 : ArgAt(args, 1).ToInt();
     result->InitString(vormelvm::FormatWithInt(MakeConversion(width, -1, conversion), *slot));
     return result;
 }
@@ -59,15 +56,15 @@ CHLLValue* FloatDispatch(CHLLValue* result, uint32_t function, std::vector<CHLLA
         result->InitInvalid();
         return result;
     }
-    const int32_t* slot = Arg(args, 0).GetRefFloat();
+    const int32_t* slot = ArgAt(args, 0).GetRefFloat();
     if (!slot) {
         result->InitInvalid();
         return result;
     }
     float value;
     std::memcpy(&value, slot, sizeof value);
-    const int32_t precision = Arg(args, 1).ToInt();
-    const int32_t width = Arg(args, 2).ToInt();
+    const int32_t precision = ArgAt(args, 1).ToInt();
+    const int32_t width = ArgAt(args, 2).ToInt();
     result->InitString(vormelvm::FormatWithFloat(MakeConversion(width, precision, conversion), value));
     return result;
 }

@@ -11,6 +11,7 @@
 #include "shell/mainsystem/services.h"
 #include "shell/usernotice/usernotice.h"
 #include "vm/pages/funcpage.h"
+#include "vm/resume/globalsave.h"
 #include "vm/vm.h"
 
 namespace systemlib {
@@ -21,12 +22,7 @@ using vormelvm::CHLLArg;
 using vormelvm::CHLLValue;
 using vormelvm::CPellamVM;
 
-// Argument i, or the empty record when the script declared fewer: every reader of the empty
-// record answers 0, "" or null, so a short declaration never reads past the list.
-const CHLLArg& Arg(const std::vector<CHLLArg>& args, size_t i) {
-    static const CHLLArg kMissing;
-    return i < args.size() ? args[i] : kMissing;
-}
+using vormelvm::ArgAt;
 
 std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
 
@@ -36,18 +32,26 @@ T* QueryMainSystem(const common::GUID& guid) {
     return system ? static_cast<T*>(system->QueryInterface(&guid)) : nullptr;
 }
 
-// Resume images, their comments and global-group saves need the resume store and the global
-// saver, which do not exist yet: the call stops the machine with a report naming the function
-// and answers false, so the stack stays balanced if the player goes on.
-CHLLValue* NotBuilt(CHLLValue* result, CPellamVM* vm, const char* name) {
-    const std::string text =
-        vormelvm::ToRuntimeText(std::string("system.") + name + "\nこの機能はまだ実装されていません");
-    if (vm)
-        vm->ErrorStop(text);
-    else
-        usernotice::Error(text);
-    result->InitBool(false);
-    return result;
+// Functions 8 and 9: a saver or loader over the machine's save-file container, for one call.
+bool SaveGlobalGroup(CPellamVM* vm, const std::vector<CHLLArg>& args, bool save) {
+    int32_t* countOut = ArgAt(args, 3).GetRefInt();
+    const std::string key = ArgAt(args, 0).ToString();
+    const std::string file = ArgAt(args, 1).ToString();
+    const std::string group = ArgAt(args, 2).ToString();
+    int32_t count = 0;
+    bool ok = false;
+    // An empty group name saves nothing; a load without a group restores whatever matches.
+    if (vm && !(save && group.empty())) {
+        if (save) {
+            vormelvm::CGlobalSaver saver(vm->GetSaveFileContainer());
+            ok = saver.Save(group, key, file, count, vm->GetCodeModelRef(), vm->GetPageHeap());
+        } else {
+            vormelvm::CGlobalLoader loader(vm->GetSaveFileContainer());
+            ok = loader.Load(group, key, file, count, vm->GetCodeModelRef(), vm->GetPageHeap());
+        }
+    }
+    if (countOut) *countOut = count;
+    return ok;
 }
 
 void PumpWindowMessages(CPellamVM* vm) {
@@ -123,14 +127,14 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     case kResumeSave:
         // Only reached when "system" is not the script's library 0; the instruction itself
         // carries out the real save.
-        Arg(args, 0).ToString();
-        Arg(args, 1).ToString();
-        Arg(args, 2).GetRefInt();
+        ArgAt(args, 0).ToString();
+        ArgAt(args, 1).ToString();
+        ArgAt(args, 2).GetRefInt();
         result->InitBool(false);
         break;
     case kResumeLoad:
-        Arg(args, 0).ToString();
-        Arg(args, 1).ToString();
+        ArgAt(args, 0).ToString();
+        ArgAt(args, 1).ToString();
         result->InitVoid();
         break;
     case kPumpWindowMessages:
@@ -138,7 +142,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         result->InitVoid();
         break;
     case kEndGame:
-        Arg(args, 0).ToInt();  // the exit value has no effect
+        ArgAt(args, 0).ToInt();  // the exit value has no effect
         EndGame(vm);
         result->InitVoid();
         break;
@@ -150,52 +154,60 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         result->InitBool(vm && vm->IsDebugMode());
         break;
     case kResumeWriteComment:
-        return NotBuilt(result, vm, "ResumeWriteComment");
-    case kResumeReadComment:
-        return NotBuilt(result, vm, "ResumeReadComment");
-    case kSaveGlobalGroup:
-    case kLoadGlobalGroup: {
-        // An empty group name writes nothing and reports no globals; that much needs no saver.
-        if (Arg(args, 2).ToString().empty()) {
-            if (int32_t* count = Arg(args, 3).GetRefInt()) *count = 0;
-            result->InitBool(false);
-            break;
-        }
-        return NotBuilt(result, vm, function == kSaveGlobalGroup ? "SaveGlobalGroup" : "LoadGlobalGroup");
+    case kResumeReadComment: {
+        const std::string key = ArgAt(args, 0).ToString();
+        const std::string name = ArgAt(args, 1).ToString();
+        vormelvm::IVMArray* comments = ArgAt(args, 2).GetArray();
+        bool ok = false;
+        if (vm)
+            ok = function == kResumeWriteComment ? vm->ResumeWriteComment(key, name, comments)
+                                                 : vm->ResumeReadComment(key, name, comments);
+        result->InitBool(ok);
+        break;
     }
+    case kSaveGlobalGroup:
+    case kLoadGlobalGroup:
+        result->InitBool(SaveGlobalGroup(vm, args, function == kSaveGlobalGroup));
+        break;
     case kResumeImageExists:
-        return NotBuilt(result, vm, "ResumeImageExists");
+        result->InitBool(vm && vm->GetResumeStore().Exists(ArgAt(args, 0).ToString()));
+        break;
     case kResumeImageDelete:
-        return NotBuilt(result, vm, "ResumeImageDelete");
-    case kResumeImageCopy:
-        return NotBuilt(result, vm, "ResumeImageCopy");
+        result->InitBool(vm && vm->GetResumeStore().Delete(ArgAt(args, 0).ToString()));
+        break;
+    case kResumeImageCopy: {
+        const std::string destination = ArgAt(args, 0).ToString();
+        const std::string source = ArgAt(args, 1).ToString();
+        result->InitBool(vm && vm->GetResumeStore().CopyImage(destination, source));
+        break;
+    }
     case kSleepMilliseconds:
-        Sleep(Arg(args, 0).ToInt());
+        Sleep(ArgAt(args, 0).ToInt());
         result->InitVoid();
         break;
     case kTraceText:
-        result->InitString(Trace(vm, Arg(args, 0).ToString()));
+        result->InitString(Trace(vm, ArgAt(args, 0).ToString()));
         break;
     case kTraceTextLine:
-        result->InitString(Trace(vm, Arg(args, 0).ToString() + "\n"));
+        result->InitString(Trace(vm, ArgAt(args, 0).ToString() + "\n"));
         break;
     case kShowErrorBox: {
-        const std::string text = Arg(args, 0).ToString();
+        const std::string text = ArgAt(args, 0).ToString();
         usernotice::Error(text);
         result->InitString(text);
         break;
     }
     case kAskOkCancel:
-        result->InitInt(usernotice::ErrorOkCancel(Arg(args, 0).ToString()) == usernotice::kIDOK ? 1 : 0);
+        result->InitInt(usernotice::ErrorOkCancel(ArgAt(args, 0).ToString()) == usernotice::kIDOK ? 1 : 0);
         break;
     case kReportScriptError: {
-        const std::string text = Arg(args, 0).ToString();
+        const std::string text = ArgAt(args, 0).ToString();
         if (vm) vm->ErrorAskContinue(text);
         result->InitString(text);
         break;
     }
     case kOpenWebPage: {
-        const std::string address = Arg(args, 0).ToString();
+        const std::string address = ArgAt(args, 0).ToString();
         if (auto* web = QueryMainSystem<IOpenWeb>(iid::IOpenWeb)) web->OpenAddress(address.c_str());
         result->InitVoid();
         break;
@@ -212,10 +224,10 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         break;
     }
     case kGetCallStackFunctionName:
-        result->InitString(CallStackFunctionName(vm, Arg(args, 0).ToInt()));
+        result->InitString(CallStackFunctionName(vm, ArgAt(args, 0).ToInt()));
         break;
     case kScriptFunctionExists:
-        result->InitBool(vm && vm->GetCodeModelRef().FindFunctionNumber(Arg(args, 0).ToString()) >= 0);
+        result->InitBool(vm && vm->GetCodeModelRef().FindFunctionNumber(ArgAt(args, 0).ToString()) >= 0);
         break;
     default:
         result->InitInvalid();

@@ -1,7 +1,9 @@
 // The "system" library: the script's way to the runner itself (message pump, end and restart,
-// debug mode, sleeping, trace, message boxes, script error reports, the save folder, the game
-// name, the elapsed time and queries on the script's own functions). It keeps no state; every
-// call acts on the installed machine and the services it fetched from the main system.
+// debug mode, resume-image comments and the image store, saves of global groups, sleeping,
+// trace, message boxes, script error reports, the save folder, the game name, the elapsed time
+// and queries on the script's own functions). It keeps no state; every call acts on the
+// installed machine and the services it fetched from the main system. The resume save and load
+// themselves (functions 0 and 1) are carried out by the machine's library call instruction.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "shell/host/headlesshost.h"
 
+#include "platform/clock.h"
 #include "shell/guids.h"
 #include "shell/mainsystem/processwide.h"
 
@@ -11,6 +12,7 @@ CHeadlessHost::CHeadlessHost(SHostSettings settings) : m_settings(std::move(sett
            (m_gameFolderWithSlash.back() == '\\' || m_gameFolderWithSlash.back() == '/'))
         m_gameFolderWithSlash.pop_back();
     m_gameFolderWithSlash += '\\';
+    m_timerOrigin = platform::CurrentClock().Milliseconds();
 }
 
 CHeadlessHost::~CHeadlessHost() {
@@ -36,6 +38,11 @@ void* CHeadlessHost::QueryInterface(const common::GUID* iid) {
     if (common::IsSameGUID(g, iid::IGameVersion)) return static_cast<IGameVersion*>(this);
     if (common::IsSameGUID(g, iid::IDebugMode)) return static_cast<IDebugMode*>(this);
     if (common::IsSameGUID(g, iid::IDebugFile)) return static_cast<IDebugFile*>(this);
+    if (m_settings.answerTimer && common::IsSameGUID(g, iid::ITimer)) return static_cast<ITimer*>(this);
+    if (common::IsSameGUID(g, iid::IEXReaderList) && m_exReaderListSource) {
+        // The module keeps its own reference until its teardown; the answer adds none.
+        return static_cast<IEXReaderList*>(m_exReaderListSource().Get());
+    }
     return nullptr;
 }
 
@@ -43,6 +50,10 @@ void CHeadlessHost::RequestRestart() {
     if (m_restartRequested) return;
     m_restartRequested = true;
     SetRestarting(true);
+}
+
+int32_t CHeadlessHost::GetElapsedMilliseconds() {
+    return static_cast<int32_t>(platform::CurrentClock().Milliseconds() - m_timerOrigin);
 }
 
 bool CHeadlessHost::StartEngines() {

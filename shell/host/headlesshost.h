@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "exfile/exreader.h"
 #include "foundation/common/interface.h"
+#include "foundation/common/interfaceptr.h"
 #include "shell/mainsystem/mainsystem.h"
 #include "shell/mainsystem/services.h"
 
@@ -25,6 +27,9 @@ struct SHostSettings {
     bool debugMode = false;          // IDebugMode's answer
     int32_t debugFunctionCount = 0;  // IDebugFile's function count
     bool startEnginesResult = true;
+    // Answer ITimer: milliseconds of the installed clock since the host was made (the main system
+    // resets its timer before each start of the engines). Off: no timer, as before.
+    bool answerTimer = false;
 };
 
 class CHeadlessHost final : public IMainSystem,
@@ -35,7 +40,8 @@ class CHeadlessHost final : public IMainSystem,
                             public IVormidIni,
                             public IGameVersion,
                             public IDebugMode,
-                            public IDebugFile {
+                            public IDebugFile,
+                            public ITimer {
 public:
     explicit CHeadlessHost(SHostSettings settings = {});
     ~CHeadlessHost() override;
@@ -71,6 +77,8 @@ public:
     // ---- IDebugMode, IDebugFile
     bool IsDebugMode() override { return m_settings.debugMode; }
     int32_t GetFunctionCount() override { return m_settings.debugFunctionCount; }
+    // ---- ITimer (only with answerTimer)
+    int32_t GetElapsedMilliseconds() override;
 
     // ---- control
     // Called on every pump that is not refused; its answer is the pump's (false: quit seen).
@@ -84,6 +92,10 @@ public:
     bool IsShutdown() const { return m_shutdown; }
     // The next queries for this GUID answer null (start-up failure paths).
     void Withhold(const common::GUID& iid) { m_withheld.push_back(iid); }
+    // Where the main EX reader list comes from (mainexfile::GetEXReaderList): it is handed out,
+    // without a reference, for iid::IEXReaderList. Without a source that GUID gives null.
+    using EXReaderListSource = common::CInterfacePtr<IEXReaderList> (*)();
+    void SetEXReaderListSource(EXReaderListSource source) { m_exReaderListSource = source; }
     // Installs the host as the process-wide main system and sets the game folder; the destructor
     // uninstalls it. (The save-data service's folder is set by whoever owns that service.)
     void Install();
@@ -94,6 +106,8 @@ private:
     std::function<bool()> m_pumpHook;
     std::function<bool()> m_startEnginesHook;
     std::vector<common::GUID> m_withheld;
+    EXReaderListSource m_exReaderListSource = nullptr;
+    uint32_t m_timerOrigin = 0;
     int32_t m_gameVersion = 0;
     int32_t m_pumpCount = 0;
     int32_t m_engineStarts = 0;

@@ -149,7 +149,8 @@ TEST_F(MainEXFileTest, LibraryReadsByHandle) {
     EXPECT_EQ(m_vm.Text(Call(23, Args(s("T"), i(0), i(1), s("d"), i(0)))), "ten");
     EXPECT_EQ(m_vm.Text(Call(17, Args(s("Nope"), s("dflt"), i(0)))), "dflt");
     EXPECT_EQ(Call(33, Args()).type, -1) << "outside 0..32";
-    EXPECT_EQ(Call(5, Args(i(0))).type, -1) << "script arrays not built: fails loudly";
+    EXPECT_EQ(Call(5, Args(i(-1))).type, vormelvm::kTypeBool) << "no array: false";
+    EXPECT_EQ(Call(5, Args(i(-1))).value, 0);
 }
 
 TEST_F(MainEXFileTest, HandlesAddFrontAndStateImage) {

@@ -1,5 +1,5 @@
 // The system library on a machine run by the headless host: pump, end and restart, debug mode,
-// trace and notices, folders and names, call-stack queries, and the functions not built yet.
+// trace and notices, folders and names and call-stack queries.
 #include "libraries/system/system.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +265,7 @@ TEST_F(SystemLibraryTest, ResumeThroughTheDispatcherDoesNothing) {
     EXPECT_TRUE(M().dialog.messages.empty());
 }
 
+// A save needs a group; a load without one restores whatever matches (and here finds no file).
 TEST_F(SystemLibraryTest, GlobalGroupWithEmptyNameStoresZero) {
     Start(false);
     for (uint32_t number : {systemlib::kSaveGlobalGroup, systemlib::kLoadGlobalGroup}) {
@@ -276,37 +277,6 @@ TEST_F(SystemLibraryTest, GlobalGroupWithEmptyNameStoresZero) {
         EXPECT_EQ(M().Global(0), 0);
     }
     EXPECT_TRUE(M().dialog.messages.empty());
-}
-
-// The resume store and the global saver do not exist yet: each such call stops the machine
-// with a report naming the function and answers false.
-TEST_F(SystemLibraryTest, FunctionsNotBuiltReportAndStop) {
-    struct SCase {
-        uint32_t number;
-        const char* name;
-    };
-    const std::vector<SCase> cases = {
-        {systemlib::kResumeWriteComment, "ResumeWriteComment"},
-        {systemlib::kResumeReadComment, "ResumeReadComment"},
-        {systemlib::kSaveGlobalGroup, "SaveGlobalGroup"},
-        {systemlib::kLoadGlobalGroup, "LoadGlobalGroup"},
-        {systemlib::kResumeImageExists, "ResumeImageExists"},
-        {systemlib::kResumeImageDelete, "ResumeImageDelete"},
-        {systemlib::kResumeImageCopy, "ResumeImageCopy"},
-    };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Start(false);
-        M().dialog.messages.clear();
-        CHLLValue r = Call(c.number, Args(M().String("a"), M().String("b"), M().String("group"), M().RefGlobalInt(0)));
-        EXPECT_EQ(r.type, kTypeBool);
-        EXPECT_EQ(r.value, 0);
-        ASSERT_EQ(M().dialog.messages.size(), 1u);
-        EXPECT_EQ(M().dialog.messages[0], std::string("system.") + c.name + "\nこの機能はまだ実装されていません");
-        EXPECT_FALSE(M().Vm().GetContinue());
-        M().Vm().SetContinue(true);
-        M().Vm().SetRunState(kRunning);
-    }
 }
 
 TEST(SystemLibraryWithoutMachine, AnswersWithoutTouchingAnything) {

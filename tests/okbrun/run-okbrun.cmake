@@ -1,8 +1,13 @@
 # Runs okbrun and checks its exit status and output.
 #   OKBRUN  the program;  ARGS  its arguments, separated by |;  STATUS  the expected exit status
 #   EXPECT  texts that must appear in this order, separated by |;  REJECT  a text that must not
-#   appear;  MUST_EXIST  a path that must exist afterwards
+#   appear;  MUST_EXIST  a path that must exist afterwards;  REMOVE  files deleted before the run,
+#   separated by |
 string(REPLACE "|" ";" ARGS "${ARGS}")
+if(REMOVE)
+  string(REPLACE "|" ";" REMOVE "${REMOVE}")
+  file(REMOVE ${REMOVE})
+endif()
 string(REPLACE "|" ";" EXPECT "${EXPECT}")
 execute_process(COMMAND ${OKBRUN} ${ARGS} RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err
   TIMEOUT 60)

@@ -3,24 +3,7 @@
 .main main
 .global int value
 
-.library system
-    .hllfunc bool ResumeSave(string key, string name, ref int result)
-    .hllfunc void ResumeLoad(string key, string name)
-    .hllfunc void PumpWindowMessages()
-    .hllfunc void EndGame(int code)
-    .hllfunc void RestartGame()
-    .hllfunc bool QueryDebugMode()
-    .hllfunc bool ResumeWriteComment(string key, string name, array<string> comments)
-    .hllfunc bool ResumeReadComment(string key, string name, array<string> comments)
-    .hllfunc bool SaveGlobalGroup(string key, string file, string group, ref int count)
-    .hllfunc bool LoadGlobalGroup(string key, string file, string group, ref int count)
-    .hllfunc bool ResumeImageExists(string name)
-    .hllfunc bool ResumeImageDelete(string name)
-    .hllfunc bool ResumeImageCopy(string to, string from)
-    .hllfunc void SleepMilliseconds(int ms)
-    .hllfunc string TraceText(string text)
-    .hllfunc string TraceTextLine(string text)
-    .hllfunc string ShowErrorBox(string text)
+.include "../../tools/okbasm/include/system.s"
     .hllfunc int AskOkCancel(string text)
     .hllfunc string ReportScriptError(string text)
     .hllfunc void OpenWebPage(string address)
@@ -54,28 +37,4 @@ body:
     Return
     FunctionEnd main
 
-; The message callbacks every script provides; the demo shows no messages.
-.function void message
-    .param int number
-    .param int count
-    .param string text
-    FunctionStart message
-    Return
-    FunctionEnd message
-
-.function float "message::detail::GetMessageSpeedRate"
-    FunctionStart "message::detail::GetMessageSpeedRate"
-    Push f:1.0
-    Return
-    FunctionEnd "message::detail::GetMessageSpeedRate"
-
-.function void "message::detail::GetReadMessageTextColor"
-    .param ref int red
-    .param void red.index
-    .param ref int green
-    .param void green.index
-    .param ref int blue
-    .param void blue.index
-    FunctionStart "message::detail::GetReadMessageTextColor"
-    Return
-    FunctionEnd "message::detail::GetReadMessageTextColor"
+.include "../../tools/okbasm/include/callbacks.s"

@@ -595,16 +595,17 @@ TEST(Calls, TheCallbacksRunFromNativeCode) {
     EXPECT_EQ(m.vm->m_heap.CountPages(), pages);
     EXPECT_TRUE(m.dialog.messages.empty());
 
-    // The colour callback's ref int values live in one-element int arrays, which the heap does
-    // not build yet: it says so, and the call fails without touching the variables or the stacks.
+    // The colour callback's ref int values live in one-element int arrays; the script's values
+    // go back into the native variables, and the arrays go with the records.
     int32_t red = 1, green = 2, blue = 3;
     CHLLArg colour = CallGetReadMessageTextColor(*m.vm, red, green, blue);
-    EXPECT_FALSE(colour.IsValid());
-    EXPECT_EQ(red, 1);
-    EXPECT_EQ(green, 2);
-    EXPECT_EQ(blue, 3);
+    EXPECT_EQ(colour.GetTypeCode(), kTypeVoid);
+    EXPECT_EQ(red, 10);
+    EXPECT_EQ(green, 20);
+    EXPECT_EQ(blue, 30);
     EXPECT_EQ(SStackDepths(*m.vm), before);
     EXPECT_EQ(m.vm->m_heap.CountPages(), pages);
+    EXPECT_TRUE(m.dialog.messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Strategies, Calls, ::testing::ValuesIn(vmtest::Strategies()), vmtest::StrategyName);

@@ -200,10 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         SFailureCase{"LacksAStringFunction", "    CallHll lib, lackingText, 0\n",
                      "HLL関数の呼び出しに失敗しました\nHLL名 = lib\n\nHLL関数名 = lackingText", {-2}, 1},
         SFailureCase{"DllWithoutExport", "    Push 1\n    Push 2\n    CallHll dll, export, 0\n",
-                     "HLL関数ポインタの取得に失敗しました\nHLL名 = dll\n\nHLL関数名 = export", {0}, 0},
-        SFailureCase{"ResumeSaveIsNotBuilt", "    Push 1\n    Push 2\n    Push 3\n    CallHll 0, 0, 0\n",
-                     "レジュームセーブはまだ実装されていません", {1}, 0},
-        SFailureCase{"ResumeLoadIsNotBuilt", "    CallHll 0, 1, 0\n", "レジュームロードはまだ実装されていません", {0}, 0}),
+                     "HLL関数ポインタの取得に失敗しました\nHLL名 = dll\n\nHLL関数名 = export", {0}, 0}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(HllCall, ADllCallGoesThroughTheNativeCallAndARefusedArgumentIsReported) {

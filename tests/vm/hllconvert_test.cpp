@@ -1,6 +1,5 @@
 // Library arguments as libraries read them: the implicit conversions among bool, int, float and
-// string, the slot pointers through which a library changes script variables in place, and the
-// array results that wait for array pages.
+// string, and the slot pointers through which a library changes script variables in place.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -181,18 +180,5 @@ TEST(HLLValue, SlotPointersChangeTheScriptVariableInPlace) {
     EXPECT_EQ(heap.GetPageRefCount(v.globals), 1);
 }
 
-TEST(HLLValue, ArrayResultsFailLoudlyUntilArrayPagesExist) {
-    SConvertMachine v;
-    pagetest::CNoticeCapture notices;
-    const int32_t pages = v.m.vm->m_heap.CountPages();
-    CHLLValue ints;
-    ints.InitIntArray({1, 2, 3});
-    EXPECT_FALSE(ints.IsValid());
-    CHLLValue texts;
-    texts.InitStringArray({"a", "b"});
-    EXPECT_FALSE(texts.IsValid());
-    EXPECT_NE(notices.Text().find("array pages"), std::string::npos);
-    EXPECT_EQ(v.m.vm->m_heap.CountPages(), pages);
-}
 
 }  // namespace

@@ -67,28 +67,6 @@ TEST_F(PageHeapTest, ReleasingAMissingPageChangesNothing) {
     EXPECT_EQ(Refs(1), 1);
 }
 
-TEST_F(PageHeapTest, KindsNotBuiltYetAreRefusedLoudly) {
-    EXPECT_EQ(heap.NewArrayPage(minis::Type(kTypeInt)), -1);
-    EXPECT_NE(notices.Text().find("array pages"), std::string::npos);
-    notices.Clear();
-    EXPECT_EQ(heap.NewStructPage(0, false), -1);
-    EXPECT_EQ(heap.MakeStructPage(0), -1);
-    EXPECT_NE(notices.Text().find("struct pages"), std::string::npos);
-    EXPECT_EQ(heap.GetTableSize(), 0);  // no number was taken
-
-    for (int32_t kind : {kPageArray, kPageStruct}) {
-        CImageStream w;
-        w.WriteInt32(-1);
-        w.WriteInt32(1);
-        w.WriteInt32(kind);
-        w.WriteInt32(1);
-        notices.Clear();
-        const auto bytes = w.GetWritten();
-        EXPECT_FALSE(LoadHeap(heap, bytes)) << kind;
-        EXPECT_FALSE(notices.Text().empty()) << kind;
-    }
-}
-
 TEST_F(PageHeapTest, ClonesAreDeepCopiesAndVariableListsAreNotCloned) {
     const int32_t s = NewText("text");
     const int32_t clone = heap.ClonePage(s);

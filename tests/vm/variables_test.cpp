@@ -1,6 +1,6 @@
 // Variable instructions run as assembled scripts: slot reads and writes with their range reports,
 // the reference counts that string and optional assignments leave, Shift-JIS character access,
-// page reference counting, and the instructions whose struct and array pages are not built yet.
+// and page reference counting (the struct and array instructions have tests of their own).
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -36,7 +36,6 @@ std::string OutOfRange(const char* name, int32_t page, int32_t index, int32_t co
     return std::string("【 ") + name + " 】命令\n範囲外アクセスエラー\n(Page = " + Num(page) + ", Index = " + Num(index) +
            ")\n要素数 = " + Num(count);
 }
-std::string NotBuilt(const char* name) { return std::string("【 ") + name + " 】命令\nこの命令はまだ実装されていません"; }
 
 struct SVarCase {
     std::string title;
@@ -73,8 +72,8 @@ std::vector<SVarCase> VariableCases() {
          {}, {OutOfRange("VariableSwap", kLocalPage, 9, 5)}, {{2, 1}}},
         {"VariableSwap of an unsupported type", LocalRef(2) + LocalRef(3) + "VariableSwap 99\n", {},
          {"【 VariableSwap 】命令\n未対応の型です\n型番号 = 99"}},
-        {"VariableSwap of structs is not built", LocalRef(2) + LocalRef(3) + "VariableSwap 13\n", {},
-         {NotBuilt("VariableSwap")}},
+        {"VariableSwap of structs whose words name no struct page", LocalRef(2) + LocalRef(3) + "VariableSwap 13\n", {},
+         {"【 VariableSwap 】命令\n構造体ページの取得に失敗しました\nページ番号 = 0"}},
         {"StringAssign into a variable holding -1", Set(0, -1) + LocalRef(0) + Str("x") + "StringAssign\n", {2},
          {"【 StringAssign 】命令\n文字列ページの取得に失敗しました\nページ番号 = -1"}},
         {"StringAssign of a variable's page to itself", SetText(0, "ab") + LocalRef(0) + LocalRef(0) + "Ref 1\nStringAssign\n",
@@ -92,7 +91,8 @@ std::vector<SVarCase> VariableCases() {
         {"other page", "Push 1\nPush 2\nPush 2\nPush 2\nRefEqualTo\nPush 1\nPush 2\nPush 2\nPush 2\nRefNotEqualTo\n",
          {0, 1}},
         {"As on -1", "Push -1\n.op 261 0\n", {-1, 0, 1}},
-        {"As on a page is not built", "Push 5\n.op 261 0\n", {-1, 0, 1}, {NotBuilt("As")}},
+        {"As on a page that is no struct", "Push 5\n.op 261 0\n", {-1, 0, 1},
+         {"【 As 】命令\n構造体ページの取得に失敗しました\nページ番号 = 5"}},
         {"PageInc and PageDec of -1", "Push -1\nPageInc\nPush -1\nPageDec\n", {}},
         {"PageDec of a missing page", "Push 77\nPageDec\n", {},
          {"【 PageDec 】命令\nページの参照カウンタの減少に失敗しました\nページ番号 = 77"}},
@@ -114,11 +114,10 @@ std::vector<SVarCase> VariableCases() {
         {"Ref with a word count beyond any value", LocalRef(2) + "Ref 100000\n", {kLocalPage, 2},
          {"【 Ref 】命令\n語数が不正です\n語数 = 100000"}},
         {"NewString of a missing constant", ".op 65 99\n", {2}, {"【 NewString 】命令\n存在しない文字列データです\n文字列番号 = 99"}},
-        {"StructAssign is not built", LocalRef(2) + "Push 5\nStructAssign\n", {5}, {NotBuilt("StructAssign")}},
-        {"ArrayAssign is not built", LocalRef(2) + "Push 5\nArrayAssign\n", {5}, {NotBuilt("ArrayAssign")}},
-        {"ArrayAlloc is not built", LocalRef(2) + "Push 5\nArrayAlloc 1\n", {-1}, {NotBuilt("ArrayAlloc")}},
-        {"ArrayNumof is not built", "Push 5\nArrayNumof\n", {0}, {NotBuilt("ArrayNumof")}},
-        {"NewStruct is not built", ".op 118 0, -1\n", {-1}, {NotBuilt("NewStruct")}},
+        {"StructAssign into a variable naming no struct page", LocalRef(2) + "Push 5\nStructAssign\n", {5},
+         {"【 StructAssign 】命令\n構造体ページの取得に失敗しました\nページ番号番号 = 0"}},
+        {"NewStruct of a struct the script does not declare", ".op 118 0, -1\n", {-1},
+         {"【 NewStruct 】命令\n構造体ページの作成に失敗しました\n構造体番号 = 0"}},
     };
 }
 

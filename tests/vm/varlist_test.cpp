@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/vm/support/pagefixture.h"
+#include "vm/pages/arraypage.h"
 
 namespace {
 
@@ -73,13 +74,22 @@ TEST_F(VarListTest, InitSlotByType) {
     EXPECT_FALSE(CVarListPage::InitSlot(nullptr, Type(kTypeInt), heap, false));
 }
 
-TEST_F(VarListTest, StructAndArraySlotsFailLoudlyUntilTheirPagesExist) {
-    int32_t w = 77;
-    EXPECT_FALSE(CVarListPage::InitSlot(&w, CObjType(kTypeStruct, 0), heap, true));
-    EXPECT_NE(notices.Text().find("struct pages"), std::string::npos);
-    notices.Clear();
-    EXPECT_FALSE(CVarListPage::InitSlot(&w, Type(kTypeArray, Type(kTypeInt)), heap, true));
-    EXPECT_NE(notices.Text().find("array pages"), std::string::npos);
+TEST_F(VarListTest, ArraySlotsGetAnUnallocatedArrayAndCopyDeep) {
+    int32_t a = 77, b = 77;
+    ASSERT_TRUE(CVarListPage::InitSlot(&a, Type(kTypeArray, Type(kTypeInt)), heap, true));
+    ASSERT_TRUE(CVarListPage::InitSlot(&b, Type(kTypeArray, Type(kTypeInt)), heap, true));
+    CArrayPage* from = heap.GetArrayPage(a);
+    ASSERT_NE(from, nullptr);
+    EXPECT_FALSE(from->IsAllocated());
+    ASSERT_TRUE(from->Alloc(2));
+    from->SetInt(1, 9);
+    ASSERT_TRUE(CVarListPage::CopySlot(&b, &a, Type(kTypeArray, Type(kTypeInt)), heap));
+    ASSERT_NE(heap.GetArrayPage(b), nullptr);
+    EXPECT_EQ(*heap.GetArrayPage(b)->GetIntAddress(1), 9);
+    int32_t none = -1;
+    EXPECT_FALSE(CVarListPage::CopySlot(&none, &a, Type(kTypeArray, Type(kTypeInt)), heap));
+    ASSERT_TRUE(CVarListPage::ReleaseSlot(&a, Type(kTypeArray, Type(kTypeInt)), heap));
+    ASSERT_TRUE(CVarListPage::ReleaseSlot(&b, Type(kTypeArray, Type(kTypeInt)), heap));
     EXPECT_EQ(heap.CountPages(), 0);
 }
 

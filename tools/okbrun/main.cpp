@@ -23,11 +23,21 @@
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
 #include "exfile/mainexfile.h"
+#include "libraries/array/arraylib.h"
 #include "libraries/binding/binding.h"
+#include "libraries/commonsystemdata/commonsystemdata.h"
+#include "libraries/delegate/delegate.h"
 #include "libraries/enginelibs/enginelibs.h"
+#include "libraries/hashmap/hashmap.h"
 #include "libraries/mainexfile/register.h"
+#include "libraries/math/mathlib.h"
+#include "libraries/passregister/passregister.h"
 #include "libraries/savedata/savedata.h"
+#include "libraries/string/stringlib.h"
 #include "libraries/system/system.h"
+#include "libraries/textfile/textfile.h"
+#include "libraries/vsfile/vsfile.h"
+#include "libraries/vormelvm/vormelvmlib.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -57,6 +67,8 @@ void Usage() {
         "  the main external-definition file <code stem>EX.ex (missing: empty; with --debug also\n"
         "    DebugData/01_First/EX in front and DebugData/02_Last/EX behind),\n"
         "  CG manager, with the archive <code stem>CG.zpk\n"
+        "When the script ends the game, the persistent stores (CommonSystemData.sav) are written\n"
+        "  to the save folder; a restart does not write them.\n"
         "Not built yet, skipped: the sound engine, the text-surface manager, the sprite engine,\n"
         "  message skip, the random generators' seeding, the parts engine's GUI start-up and the\n"
         "  ADV engine.\n"
@@ -99,8 +111,23 @@ public:
         graph::CreateGraphImplement();
         zpkfactory::CreateZPKFactory();
         cgmanager::CreateCGManager();
+        textfile::CreateTextFileManager();
+        commonsystemdata::CreateCommonSystemData();
+        passregister::CreatePassRegister();
+        vsfile::CreateVSFile();
+        hashmap::CreateHashMapTable();
+        // Every start (and restart) draws fresh random sequences.
+        math::CreateRandomGenerators();
+        math::SeedMSequenceRandFromClock();
+        math::SeedMTRandFromClock();
     }
     ~CComponents() {
+        math::DestroyRandomGenerators();
+        hashmap::ReleaseHashMapTable();
+        vsfile::ReleaseVSFile();
+        passregister::ReleasePassRegister();
+        commonsystemdata::ReleaseCommonSystemData();
+        textfile::ReleaseTextFileManager();
         cgmanager::DestroyCGManager();
         zpkfactory::DestroyZPKFactory();
         graph::ReleaseGraphImplement();
@@ -127,6 +154,12 @@ bool StartEngines(bool debug) {
     return true;
 }
 
+// What the main window does on the end-of-game message before it goes: write the persistent
+// stores. The message-skip data joins when it exists. A restart never comes here.
+void WritePersistentStores() {
+    if (commonsystemdata::CCommonSystemData* store = commonsystemdata::GetCommonSystemData()) store->Save();
+}
+
 enum class ERunEnd { kEnded, kRestart, kLoadFailed, kEngineFailed, kFatal };
 
 // Debug mode stands for a debug-information file that describes the script, whose function
@@ -148,12 +181,14 @@ ERunEnd RunOnce(const SOptions& options, const std::string& gameFolder, const st
     settings.codeName = options.code;
     settings.gameName = gameName;
     settings.debugMode = options.debug;
+    settings.answerTimer = true;  // PassRegister paces its saves by it
     if (options.debug) {
         settings.debugFunctionCount = CountScriptFunctions(options.code);
         if (settings.debugFunctionCount < 0) return ERunEnd::kLoadFailed;
     }
     host::CHeadlessHost host(settings);
     host.Install();
+    host.SetEXReaderListSource(&mainexfile::GetEXReaderList);
     CComponents components;
 
     bool engineFailed = false;
@@ -184,6 +219,7 @@ ERunEnd RunOnce(const SOptions& options, const std::string& gameFolder, const st
         else
             end = ERunEnd::kEnded;
     }
+    if (end == ERunEnd::kEnded) WritePersistentStores();
     vm->SetErrorDialog(nullptr);
     vormelvm::SetVM(nullptr);
     return end;
@@ -259,6 +295,16 @@ int main(int argc, char** argv) {
     systemlib::RegisterSystemLibraries();
     enginelibs::RegisterEngineLibraries();
     mainexfilelib::RegisterMainEXFileLibrary();
+    commonsystemdata::RegisterCommonSystemDataLibrary();
+    passregister::RegisterPassRegisterLibrary();
+    vsfile::RegisterVSFileLibrary();
+    textfile::RegisterTextFileLibrary();
+    arraylib::RegisterArrayLibrary();
+    hashmap::RegisterHashMapLibrary();
+    stringlib::RegisterStringLibrary();
+    mathlib::RegisterMathLibrary();
+    vormelvmlib::RegisterVormelVMLibrary();
+    delegatelib::RegisterDelegateLibrary();
 
     for (;;) {
         switch (RunOnce(options, gameFolder, saveRoot, Cp932(save.filename().string()), gameName)) {

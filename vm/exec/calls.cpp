@@ -140,7 +140,7 @@ bool CPellamVM::PushFrame(int32_t localPage) {
     if (!page) return false;
     const int32_t parent = page->GetParentPage();
     if (parent != -1) m_heap.AddPageRef(parent);
-    // The profiler is not built; m_profiling is never set, so there is nothing to tell it.
+    if (m_profiling) m_profiler.Enter(page->GetFunction() ? page->GetFunction()->number : -1);
     m_localPageStack.Push(localPage);
     return RefreshCurrentLocalPage();
 }
@@ -153,6 +153,10 @@ bool CPellamVM::PopFrame() {
     const bool refreshed = RefreshCurrentLocalPage();
     CFuncPage* page = m_heap.GetFuncPage(localPage);
     if (!page) return false;
+    if (m_profiling && page->GetFunction()) {
+        const SFunctionInfo* caller = m_currentLocalPage ? m_currentLocalPage->GetFunction() : nullptr;
+        m_profiler.Leave(m_profiler.GetFunctionEntry(page->GetFunction()->number), caller ? caller->number : -1);
+    }
     const int32_t parent = page->GetParentPage();
     if (parent != -1) m_heap.ReleasePage(parent);
     return m_heap.ReleasePage(localPage) && refreshed;

@@ -94,8 +94,7 @@ void CallFunc(CPellamVM& vm);
 void CallMethod(CPellamVM& vm);
 void Return(CPellamVM& vm);
 
-// ---- vm/exec/later.cpp: delegates and the library call. Not built yet: each reports so by
-// name and keeps the stack balanced where its stack effect is known, else stops the machine.
+// ---- vm/exec/delegates.cpp: delegates
 void CallDelegate(CPellamVM& vm);
 void DelegateAssign(CPellamVM& vm);
 void DelegatePlusAssign(CPellamVM& vm);

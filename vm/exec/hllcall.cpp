@@ -10,6 +10,7 @@
 #include "vm/exec/handlers.h"
 #include "vm/hllnative.h"
 #include "vm/hllvalue.h"
+#include "vm/pages/funcpage.h"
 #include "vm/pages/pageheap.h"
 #include "vm/vm.h"
 
@@ -74,14 +75,14 @@ void CallHll(CPellamVM& vm) {
     const int32_t functionNumber = vm.ReadOperand();
     const int32_t generic = vm.ReadOperand();
 
-    // The resume save and load run inside the machine; that machinery is not built yet.
-    if (libraryNumber == 0 && (functionNumber == 0 || functionNumber == 1)) {
-        vm.NamedError("CallHll", ToRuntimeText(functionNumber == 0 ? "レジュームセーブはまだ実装されていません"
-                                                                   : "レジュームロードはまだ実装されていません"));
-        if (const SHllFunctionInfo* info = vm.m_codeModel.GetHllFunction(0, functionNumber)) {
-            std::vector<CHLLArg> args = PopHllArguments(vm, *info, generic);
-            PushEmptyValue(vm, info->returnType);
-        }
+    // The resume save and load capture and replace the machine itself, so the machine carries
+    // them out instead of the library.
+    if (libraryNumber == 0 && functionNumber == 0) {
+        vm.ResumeSave();
+        return;
+    }
+    if (libraryNumber == 0 && functionNumber == 1) {
+        vm.ResumeLoad();
         return;
     }
 
@@ -100,6 +101,22 @@ void CallHll(CPellamVM& vm) {
     }
 
     std::vector<CHLLArg> args = PopHllArguments(vm, *function, generic);
+
+    // Timed from here to the return, whichever way the call ends.
+    struct SProfileScope {
+        CPellamVM& vm;
+        int32_t library, function;
+        bool timed;
+        SProfileScope(CPellamVM& v, int32_t l, int32_t f) : vm(v), library(l), function(f), timed(v.m_profiling) {
+            if (timed) vm.m_profiler.EnterLibrary(library, function);
+        }
+        ~SProfileScope() {
+            if (!timed) return;
+            const CFuncPage* page = vm.m_currentLocalPage;
+            const int32_t caller = page && page->GetFunction() ? page->GetFunction()->number : -1;
+            vm.m_profiler.Leave(vm.m_profiler.GetLibraryEntry(library, function), caller);
+        }
+    } profileScope(vm, libraryNumber, functionNumber);
 
     if (library->dispatcher) {
         bool pushed = false;

@@ -1,17 +1,20 @@
 // Variables, references and assignment: the handlers that read and write slots of variable-list
 // pages, copy page values, count page references and work on single string characters.
 //
-// Struct and array pages are not built yet: the instructions that exist for them (StructAssign,
-// ArrayAssign, NewStruct, ArrayAlloc, ArrayNumof, As on a page, VariableSwap of structs and
-// arrays) report that by name and leave the stack as their stack effect would.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "foundation/common/format.h"
 
 #include "vm/exec/handlers.h"
 #include "vm/exec/operand.h"
 #include "vm/objtype.h"
+#include "vm/pages/arraypage.h"
 #include "vm/pages/funcpage.h"
 #include "vm/pages/stringpage.h"
+#include "vm/pages/structpage.h"
 
 namespace vormelvm::exec {
 
@@ -30,7 +33,25 @@ constexpr const char kNoStringConstant[] = "存在しない文字列データで
 constexpr const char kNewStringFailed[] = "文字列ページの生成に失敗しました";
 constexpr const char kNoParentPage[] = "親関数ページの取得に失敗しました\nページ番号 = %d";
 constexpr const char kBadWordCount[] = "語数が不正です\n語数 = %d";
-constexpr const char kNotBuilt[] = "この命令はまだ実装されていません";
+constexpr const char kNoStructPage[] = "構造体ページの取得に失敗しました\nページ番号 = %d";
+// The destination's message of StructAssign repeats the word, as the player has always seen it.
+constexpr const char kNoStructPageDestination[] = "構造体ページの取得に失敗しました\nページ番号番号 = %d";
+constexpr const char kStructCopyFailed[] =
+    "構造体のコピーに失敗しました\nコピー元ページ番号 = %d\nコピー先ページ番号 = %d";
+constexpr const char kNewStructFailed[] = "構造体ページの作成に失敗しました\n構造体番号 = %d";
+constexpr const char kNewStructFailedWithFunction[] = "構造体ページの作成に失敗しました\n構造体番号 = %d\n関数番号 = %d";
+constexpr const char kNoFunction[] = "関数情報の取得に失敗しました\n関数番号 = %d";
+constexpr const char kConstructorEntryFailed[] = "コンストラクタ呼び出しに失敗しました";
+constexpr const char kNoStructInfo[] = "構造体情報の取得に失敗しました\nページ番号 = %d";
+constexpr const char kNoArrayPage[] = "配列ページの取得に失敗しました\nページ番号 = %d";
+constexpr const char kArrayCopyFailed[] = "配列のコピーに失敗しました\nコピー元ページ番号 = %d\nコピー先ページ番号 = %d";
+// ArrayAlloc's reports put the variable's type name between a head and a tail.
+constexpr const char kArrayHead[] = "配列【 ";
+constexpr const char kNotArrayHead[] = "配列型でない変数【 ";
+constexpr const char kNotArrayTail[] = " 】を配列として初期化しようとしました";
+constexpr const char kArrayNewFailedTail[] = " 】の作成に失敗しました";
+constexpr const char kArrayGetFailedTail[] = " 】の取得に失敗しました\nページ番号 = %d";
+constexpr const char kArrayAllocFailedTail[] = " 】の確保に失敗しました\nページ番号 = %d\n要素数 = %d";
 
 // The most words one Ref or Assign moves. A value takes a few slots; a larger count can only
 // come from damaged code and would otherwise push (and report) without bound.
@@ -55,7 +76,7 @@ void DropRefUnder(CPellamVM& vm, int32_t n) {
     vm.m_stack.size -= 2;
 }
 
-// ---- page-value assignments (StringAssign and the not-built struct and array ones)
+// ---- page-value assignments (strings, structs, arrays)
 
 // ref s → s: pops the source and the reference, pushes the source back. False when the stack is
 // too shallow (reported, nothing changed).
@@ -67,8 +88,6 @@ bool TakeAssignOperands(CPellamVM& vm, int32_t& source, int32_t& page, int32_t& 
     vm.Push(source);
     return true;
 }
-
-void NotBuilt(CPellamVM& vm, const char* name) { ReportNamed(vm, name, kNotBuilt); }
 
 void RefCompare(CPellamVM& vm, bool equal) {
     if (!vm.RequireDepth(4)) return;
@@ -184,9 +203,25 @@ void VariableSwap(CPellamVM& vm) {
         if (a != b) a->SwapData(*b);
         return;
     }
-    case kTypeStruct:
-    case kTypeArray:
-        return NotBuilt(vm, kName);
+    case kTypeStruct: {
+        // As for strings: the variables keep their pages, the pages exchange their members.
+        CStructPage* a = heap.GetStructPage(w1);
+        if (!a) return ReportNamed(vm, kName, kNoStructPage, w1);
+        CStructPage* b = heap.GetStructPage(w2);
+        if (!b) return ReportNamed(vm, kName, kNoStructPage, w2);
+        if (a != b) a->SwapData(*b);
+        return;
+    }
+    case kTypeArray: {
+        // The variables keep their pages; the pages exchange elements, element types and
+        // allocation.
+        CArrayPage* a = heap.GetArrayPage(w1);
+        if (!a) return ReportNamed(vm, kName, kNoArrayPage, w1);
+        CArrayPage* b = heap.GetArrayPage(w2);
+        if (!b) return ReportNamed(vm, kName, kNoArrayPage, w2);
+        a->SwapContents(*b);
+        return;
+    }
     default:
         return ReportNamed(vm, kName, kUnsupportedType, type);
     }
@@ -210,15 +245,31 @@ void StringAssign(CPellamVM& vm) {
 }
 
 void StructAssign(CPellamVM& vm) {
+    static constexpr const char* kName = "StructAssign";
     int32_t s = -1, page = -1, index = 0;
     if (!TakeAssignOperands(vm, s, page, index)) return;
-    NotBuilt(vm, "StructAssign");
+    int32_t d = -1;
+    if (!vm.m_heap.ReadPageWord(page, index, d)) return vm.OutOfRangeError(kName, page, index);
+    CStructPage* target = vm.m_heap.GetStructPage(d);
+    if (!target) return ReportNamed(vm, kName, kNoStructPageDestination, d);
+    CStructPage* source = vm.m_heap.GetStructPage(s);
+    if (!source) return ReportNamed(vm, kName, kNoStructPage, s);
+    // A deep copy into the variable's own page, which keeps its number.
+    if (!target->Assign(source)) ReportNamed(vm, kName, kStructCopyFailed, s, d);
 }
 
 void ArrayAssign(CPellamVM& vm) {
+    static constexpr const char* kName = "ArrayAssign";
     int32_t s = -1, page = -1, index = 0;
     if (!TakeAssignOperands(vm, s, page, index)) return;
-    NotBuilt(vm, "ArrayAssign");
+    int32_t d = -1;
+    if (!vm.m_heap.ReadPageWord(page, index, d)) return vm.OutOfRangeError(kName, page, index);
+    CArrayPage* target = vm.m_heap.GetArrayPage(d);
+    if (!target) return ReportNamed(vm, kName, kNoArrayPage, d);
+    CArrayPage* source = vm.m_heap.GetArrayPage(s);
+    if (!source) return ReportNamed(vm, kName, kNoArrayPage, s);
+    // A deep copy into the variable's own page, which keeps its number.
+    if (!target->Assign(*source)) ReportNamed(vm, kName, kArrayCopyFailed, s, d);
 }
 
 void OptionalAssign(CPellamVM& vm) {
@@ -315,32 +366,100 @@ void NewString(CPellamVM& vm) {
 }
 
 void NewStruct(CPellamVM& vm) {
-    vm.ReadOperand();  // struct number
+    static constexpr const char* kName = "NewStruct";
+    const int32_t s = vm.ReadOperand();
     const int32_t c = vm.ReadOperand();
-    // The constructor's arguments are consumed as the instruction would.
-    if (c >= 0) {
-        if (const SFunctionInfo* function = vm.m_codeModel.GetFunction(c)) {
-            if (!vm.RequireDepth(function->parameterWords)) return;
-            vm.m_stack.size -= static_cast<uint32_t>(function->parameterWords);
-        }
+    CPageHeap& heap = vm.m_heap;
+    if (c < 0) {
+        // Made and constructed at once: the constructor (when declared) has run to its end.
+        const int32_t page = heap.NewStructPage(s, true);
+        if (page < 0) ReportNamed(vm, kName, kNewStructFailed, s);
+        return vm.Push(page);
     }
-    NotBuilt(vm, "NewStruct");
-    vm.Push(-1);
+    const SFunctionInfo* function = vm.m_codeModel.GetFunction(c);
+    const int32_t argumentWords = function ? std::max(function->parameterWords, 0) : 0;
+    const int32_t page = heap.MakeStructPage(s);
+    if (page < 0) {
+        ReportNamed(vm, kName, kNewStructFailedWithFunction, s, c);
+        // The constructor's arguments go as they would have: args -> s.
+        if (function && vm.RequireDepth(argumentWords)) vm.m_stack.size -= static_cast<uint32_t>(argumentWords);
+        return vm.Push(page);
+    }
+    if (!function) {
+        ReportNamed(vm, kName, kNoFunction, c);
+        heap.ReleasePage(page);  // nobody else would ever hold it
+        return vm.Push(-1);
+    }
+    std::vector<int32_t> words(static_cast<size_t>(argumentWords));
+    if (!vm.PopWords(words.data(), argumentWords)) {
+        heap.ReleasePage(page);
+        return vm.Push(-1);
+    }
+    // The constructor is entered like a method call; its first instruction is the next one
+    // executed, and the new page lies under everything it pushes.
+    if (!vm.EnterMethod(function, page, words.data(), argumentWords, vm.GetCurrentLocalPage())) {
+        ReportNamed(vm, kName, kConstructorEntryFailed);
+        heap.ReleasePage(page);
+        return vm.Push(-1);
+    }
+    vm.Push(page);
 }
 
 void ArrayAlloc(CPellamVM& vm) {
-    vm.ReadOperand();  // initialise flag
+    static constexpr const char* kName = "ArrayAlloc";
+    const bool initialise = vm.ReadOperand() != 0;
     if (!vm.RequireDepth(3)) return;
-    vm.m_stack.size -= 3;
-    NotBuilt(vm, "ArrayAlloc");
-    vm.Push(-1);
+    const int32_t n = vm.PopUnchecked();
+    const int32_t index = vm.PopUnchecked();
+    const int32_t page = vm.PopUnchecked();
+    CPageHeap& heap = vm.m_heap;
+    CVarListPage* list = heap.GetVarListPage(page);
+    const CObjType* declared = list ? list->GetVarType(index) : nullptr;
+    if (!declared) {
+        vm.OutOfRangeError(kName, page, index);
+        return vm.Push(-1);
+    }
+    // Copied: the declaration may belong to a page that the steps below change.
+    const CObjType type = *declared;
+    const std::string name = type.TypeName();
+    auto report = [&](const char* head, const char* tail, auto... numbers) {
+        std::string text = ToRuntimeText(head) + name;
+        text += common::FormatString(ToRuntimeText(tail), numbers...);
+        vm.NamedError(kName, text);
+    };
+    if (type.GetCode() != kTypeArray && type.GetCode() != kTypeRefArray) {
+        report(kNotArrayHead, kNotArrayTail);
+        return vm.Push(-1);
+    }
+    const int32_t a = heap.NewArrayPage(type.FirstSubType());
+    if (a < 0) {
+        report(kArrayHead, kArrayNewFailedTail);
+        return vm.Push(-1);
+    }
+    vm.Push(a);
+    CArrayPage* array = heap.GetArrayPage(a);
+    if (!array) return report(kArrayHead, kArrayGetFailedTail, a);
+    // AllocElements may run constructors (script code), so the variable is looked up afresh
+    // afterwards.
+    const bool allocated = initialise ? array->Alloc(n) : array->AllocUninitialised(n);
+    if (!allocated) return report(kArrayHead, kArrayAllocFailedTail, a, n);
+    int32_t old = -1;
+    if (!heap.ReadPageWord(page, index, old) || !heap.WritePageWord(page, index, a))
+        return vm.OutOfRangeError(kName, page, index);
+    // The variable owned the page it held (an array made when its struct or outer array was):
+    // dropped now, or every re-allocation would keep the old array alive for ever.
+    if (old != a) DropPage(vm, old, kName);
 }
 
 void ArrayNumof(CPellamVM& vm) {
     if (!vm.RequireDepth(1)) return;
-    vm.PopUnchecked();
-    NotBuilt(vm, "ArrayNumof");
-    vm.Push(0);
+    const int32_t p = vm.PopUnchecked();
+    CArrayPage* array = vm.m_heap.GetArrayPage(p);
+    if (!array) {
+        ReportNamed(vm, "ArrayNumof", kNoArrayPage, p);
+        return vm.Push(0);
+    }
+    vm.Push(array->GetCount());
 }
 
 void PageCopy(CPellamVM& vm) {
@@ -383,14 +502,38 @@ void RefEqualTo(CPellamVM& vm) { RefCompare(vm, true); }
 void RefNotEqualTo(CPellamVM& vm) { RefCompare(vm, false); }
 
 void As(CPellamVM& vm) {
-    vm.ReadOperand();  // struct number
+    static constexpr const char* kName = "As";
+    const int32_t t = vm.ReadOperand();
     if (!vm.RequireDepth(1)) return;
-    int32_t& s = vm.m_stack.buffer[vm.m_stack.size - 1];
-    // No struct page: the failure result (-1, 0, 1); a negative number is no error.
-    if (s >= 0) NotBuilt(vm, "As");
-    s = -1;
-    vm.Push(0);
-    vm.Push(1);
+    const int32_t s = vm.m_stack.buffer[vm.m_stack.size - 1];
+    auto fail = [&vm] {
+        vm.m_stack.buffer[vm.m_stack.size - 1] = -1;
+        vm.Push(0);
+        vm.Push(1);
+    };
+    CStructPage* page = vm.m_heap.GetStructPage(s);
+    if (!page) {
+        // A negative number is no error: the reference was simply empty.
+        if (s >= 0) ReportNamed(vm, kName, kNoStructPage, s);
+        return fail();
+    }
+    const SStructInfo* declaration = page->GetDeclaration();
+    if (!declaration) {
+        ReportNamed(vm, kName, kNoStructInfo, s);
+        return fail();
+    }
+    const int32_t own = vm.m_codeModel.FindStructNumber(declaration->name);
+    if (own >= 0 && t == own) {
+        vm.Push(0);
+        return vm.Push(0);
+    }
+    for (const auto& [first, second] : declaration->pairs) {
+        if (first == t) {
+            vm.Push(second);
+            return vm.Push(0);
+        }
+    }
+    fail();
 }
 
 }  // namespace vormelvm::exec

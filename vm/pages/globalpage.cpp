@@ -4,9 +4,11 @@
 
 #include "shell/usernotice/usernotice.h"
 #include "vm/codemodel.h"
+#include "vm/pages/arraypage.h"
 #include "vm/pages/imagestream.h"
 #include "vm/pages/pageheap.h"
 #include "vm/pages/stringpage.h"
+#include "vm/pages/structpage.h"
 
 namespace vormelvm {
 
@@ -60,10 +62,16 @@ void* CGlobalPage::GetVarPointer(int32_t index) {
         CStringPage* page = m_heap.GetStringPage(word);
         return page ? static_cast<IString*>(page) : nullptr;
     }
-    case kTypeStruct:
-    case kTypeArray:
-        // The heap makes no struct or array pages yet, so the page is always missing.
-        return nullptr;
+    case kTypeStruct: {
+        if (!GetWord(index, word)) return nullptr;
+        CStructPage* page = m_heap.GetStructPage(word);
+        return page ? static_cast<IVMStruct*>(page) : nullptr;
+    }
+    case kTypeArray: {
+        if (!GetWord(index, word)) return nullptr;
+        CArrayPage* page = m_heap.GetArrayPage(word);
+        return page ? static_cast<IVMArray*>(page) : nullptr;
+    }
     default:
         return nullptr;
     }

@@ -6,10 +6,12 @@
 
 #include "vm/codemodel.h"
 #include "vm/objtype.h"
+#include "vm/pages/arraypage.h"
 #include "vm/pages/delegatepage.h"
 #include "vm/pages/imagestream.h"
 #include "vm/pages/pageheap.h"
 #include "vm/pages/stringpage.h"
+#include "vm/pages/structpage.h"
 
 namespace vormelvm {
 
@@ -230,11 +232,18 @@ bool CVarListPage::CopySlot(int32_t* destination, const int32_t* source, const C
         if (to == from) return true;
         return to->SetText(from->GetText());
     }
-    case kTypeStruct:
-    case kTypeArray:
-        // Both words must name pages of that kind. The heap does not make or load struct and
-        // array pages yet (it refuses them loudly), so no word can name one.
-        return false;
+    case kTypeStruct: {
+        CStructPage* to = heap.GetStructPage(destination[0]);
+        CStructPage* from = heap.GetStructPage(source[0]);
+        if (!to || !from) return false;
+        return to->Assign(from);
+    }
+    case kTypeArray: {
+        CArrayPage* to = heap.GetArrayPage(destination[0]);
+        CArrayPage* from = heap.GetArrayPage(source[0]);
+        if (!to || !from) return false;
+        return to->Assign(*from);
+    }
     case kTypeDelegate: {
         CDelegatePage* to = heap.GetDelegatePage(destination[0]);
         CDelegatePage* from = heap.GetDelegatePage(source[0]);

@@ -1,15 +1,18 @@
 #include "vm/pages/pageheap.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "shell/usernotice/usernotice.h"
 #include "vm/codemodel.h"
 #include "vm/objtype.h"
+#include "vm/pages/arraypage.h"
 #include "vm/pages/delegatepage.h"
 #include "vm/pages/funcpage.h"
 #include "vm/pages/globalpage.h"
 #include "vm/pages/imagestream.h"
 #include "vm/pages/stringpage.h"
+#include "vm/pages/structpage.h"
 
 namespace vormelvm {
 
@@ -17,8 +20,8 @@ namespace {
 
 // "ページNULLチェックエラー" in cp932.
 constexpr const char kNullCheckError[] = "\x83y\x81[\x83WNULL\x83`\x83" "F\x83" "b\x83N\x83G\x83\x89\x81[";
-constexpr const char kArrayNotBuilt[] = "CPageHeap: array pages (kind 3) are not supported yet";
-constexpr const char kStructNotBuilt[] = "CPageHeap: struct pages (kind 4) are not supported yet";
+constexpr const char kNoScriptHost[] =
+    "CPageHeap: no machine runs this heap, so a struct constructor or destructor cannot run";
 
 }  // namespace
 
@@ -26,7 +29,20 @@ CPageHeap::CPageHeap() = default;
 
 CPageHeap::~CPageHeap() = default;
 
+bool IPageHeapHost::RunStructMethod(int32_t function, int32_t structPage) {
+    usernotice::Error(kNoScriptHost);
+    return false;
+}
+
 int32_t CPageHeap::GetCurrentLocalPage() { return m_host ? m_host->GetCurrentLocalPage() : -1; }
+
+bool CPageHeap::RunStructMethod(int32_t function, int32_t structPage) {
+    if (!m_host) {
+        usernotice::Error(kNoScriptHost);
+        return false;
+    }
+    return m_host->RunStructMethod(function, structPage);
+}
 
 const CCodeModel* CPageHeap::CodeModel() const {
     return m_codeModel ? m_codeModel : ::vormelvm::GetCodeModel();
@@ -80,8 +96,8 @@ std::unique_ptr<CPage> CPageHeap::CreatePage(int32_t kind) {
     case kPageFunc: return std::make_unique<CFuncPage>(*this);
     case kPageString: return std::make_unique<CStringPage>();
     case kPageDelegate: return std::make_unique<CDelegatePage>(*this);
-    case kPageArray: usernotice::Error(kArrayNotBuilt); return nullptr;
-    case kPageStruct: usernotice::Error(kStructNotBuilt); return nullptr;
+    case kPageArray: return std::make_unique<CArrayPage>(*this);
+    case kPageStruct: return std::make_unique<CStructPage>(*this);
     default: return nullptr;
     }
 }
@@ -148,18 +164,75 @@ int32_t CPageHeap::NewGlobalPage() {
 }
 
 int32_t CPageHeap::NewArrayPage(const CObjType& elementType) {
-    usernotice::Error(kArrayNotBuilt);
-    return -1;
+    std::unique_ptr<CPage> page = TakePage(kPageArray);
+    if (!page) return -1;
+    static_cast<CArrayPage*>(page.get())->SetElementType(elementType);
+    const int32_t number = AllocPageNumber();
+    PlacePage(number, std::move(page));
+    return number;
 }
 
 int32_t CPageHeap::NewStructPage(int32_t structNumber, bool runConstructor) {
-    usernotice::Error(kStructNotBuilt);
-    return -1;
+    const CCodeModel* model = CodeModel();
+    const SStructInfo* declaration = model ? model->GetStruct(structNumber) : nullptr;
+    if (!declaration) return -1;
+    const int32_t number = MakeStructPage(structNumber);
+    if (number < 0) return -1;
+    if (runConstructor && declaration->constructor != -1) {
+        // The constructor's code creates the string, struct, delegate and array members.
+        if (RunStructMethod(declaration->constructor, number)) return number;
+        DiscardStructPage(number);
+        return -1;
+    }
+    CStructPage* page = GetStructPage(number);
+    const auto& members = declaration->members;
+    for (size_t i = 0; i < members.size(); ++i) {
+        const CObjType& type = members[i].type;
+        const int64_t end = static_cast<int64_t>(i) + std::max(type.SlotCount(), 1);
+        if (!page || end > page->GetWordCount() ||
+            !CVarListPage::InitSlot(page->GetWords() + i, type, *this, false)) {
+            DiscardStructPage(number);
+            return -1;
+        }
+    }
+    return number;
 }
 
 int32_t CPageHeap::MakeStructPage(int32_t structNumber) {
-    usernotice::Error(kStructNotBuilt);
-    return -1;
+    const CCodeModel* model = CodeModel();
+    const SStructInfo* declaration = model ? model->GetStruct(structNumber) : nullptr;
+    if (!declaration) return -1;
+    std::unique_ptr<CPage> page = TakePage(kPageStruct);
+    if (!page) return -1;
+    auto* s = static_cast<CStructPage*>(page.get());
+    s->SetDeclaration(declaration);
+    // With the run-constructor flag cleared no page is made here, so a failure owns nothing.
+    if (!CVarListPage::InitVarList(declaration->members, s->Data(), *this)) {
+        s->ResetForReuse();
+        m_pools[kPageStruct].push_back(std::move(page));
+        return -1;
+    }
+    const int32_t number = AllocPageNumber();
+    PlacePage(number, std::move(page));
+    return number;
+}
+
+void CPageHeap::DiscardStructPage(int32_t number) {
+    CStructPage* page = GetStructPage(number);
+    if (!page) return;
+    // A failed constructor that stored its page elsewhere left a struct that others hold: it
+    // dies as any struct does, when they let go.
+    if (page->GetRefCount() > 1) {
+        ReleasePage(number);
+        return;
+    }
+    // A struct whose construction failed was never constructed: its members and delegate links
+    // go, but its destructor does not run on it.
+    if (const SStructInfo* declaration = page->GetDeclaration())
+        CVarListPage::ReleaseVarList(page->Data(), declaration->members, *this);
+    page->ScrubDelegates();
+    page->SetDeclaration(nullptr);
+    ReleasePage(number);
 }
 
 int32_t CPageHeap::ClonePage(int32_t number) {
@@ -182,8 +255,31 @@ int32_t CPageHeap::ClonePage(int32_t number) {
         }
         return clone;
     }
-    case kPageArray: usernotice::Error(kArrayNotBuilt); return -1;
-    case kPageStruct: usernotice::Error(kStructNotBuilt); return -1;
+    case kPageArray: {
+        CArrayPage* from = static_cast<CArrayPage*>(page);
+        const int32_t clone = NewArrayPage(CObjType(from->GetElementType()));
+        CArrayPage* to = GetArrayPage(clone);
+        if (!to) return -1;
+        if (from->IsAllocated() && !to->Assign(*from)) {
+            ReleasePage(clone);  // a half-made copy would otherwise keep its pages
+            return -1;
+        }
+        return clone;
+    }
+    case kPageStruct: {
+        CStructPage* from = GetStructPage(number);
+        const CCodeModel* model = CodeModel();
+        const char* name = from->GetStructName();
+        const int32_t structNumber = name && model ? model->FindStructNumber(name) : -1;
+        const int32_t clone = NewStructPage(structNumber, false);
+        CStructPage* to = GetStructPage(clone);
+        if (!to) return -1;
+        if (!to->Assign(from)) {
+            ReleasePage(clone);
+            return -1;
+        }
+        return clone;
+    }
     default:
         return -1;  // global and local pages are not cloned
     }
@@ -217,6 +313,14 @@ CDelegatePage* CPageHeap::GetDelegatePage(int32_t number) const {
     return static_cast<CDelegatePage*>(GetPageOfKind(number, kPageDelegate));
 }
 
+CArrayPage* CPageHeap::GetArrayPage(int32_t number) const {
+    return static_cast<CArrayPage*>(GetPageOfKind(number, kPageArray));
+}
+
+CStructPage* CPageHeap::GetStructPage(int32_t number) const {
+    return static_cast<CStructPage*>(GetPageOfKind(number, kPageStruct));
+}
+
 CVarListPage* CPageHeap::GetVarListPage(int32_t number) const {
     CPage* page = GetPage(number);
     return page ? page->AsVarList() : nullptr;
@@ -244,6 +348,12 @@ int32_t CPageHeap::GetPageVarCount(int32_t number) const {
         const SFunctionInfo* f = static_cast<CFuncPage*>(page)->GetFunction();
         return f ? static_cast<int32_t>(f->variables.size()) : 0;
     }
+    case kPageArray:
+        return static_cast<CArrayPage*>(page)->ElementCount();
+    case kPageStruct: {
+        const SStructInfo* declaration = static_cast<CStructPage*>(page)->GetDeclaration();
+        return declaration ? static_cast<int32_t>(declaration->members.size()) : 0;
+    }
     default:
         return -1;
     }
@@ -255,11 +365,11 @@ int32_t CPageHeap::GetPageRefCount(int32_t number) const {
 }
 
 void CPageHeap::AddStructBackReference(int32_t structPage, int32_t delegatePage) {
-    // Struct pages keep the lists; the heap holds none yet (it refuses to make or load them).
+    if (CStructPage* page = GetStructPage(structPage)) page->AddBackReference(delegatePage);
 }
 
 void CPageHeap::RemoveStructBackReference(int32_t structPage, int32_t delegatePage) {
-    // As above: no struct page can be named.
+    if (CStructPage* page = GetStructPage(structPage)) page->RemoveBackReference(delegatePage);
 }
 
 // ---- whole heap ----
@@ -321,7 +431,7 @@ bool CPageHeap::LoadImage(CImageStream& reader) {
             continue;
         }
         if (kind < 0 || kind >= kPageKindCount) return false;
-        std::unique_ptr<CPage> page = TakePage(kind);  // kinds not built yet are reported
+        std::unique_ptr<CPage> page = TakePage(kind);
         if (!page) return false;
         page->AssignNumber(i);
         if (!page->Load(reader)) return false;  // the page is destroyed, not pooled

@@ -4,9 +4,8 @@
 // addresses; a number stays valid until the page's last reference is released, and is then
 // reused (last freed, first reused).
 //
-// Kinds: global, local, string and delegate pages are built. Array and struct pages are not built
-// yet: asking the heap to make one, or loading an image that holds one, reports that loudly
-// (usernotice::Error) and fails.
+// Struct pages run their constructor and destructor as script methods through the heap's host
+// (the machine); a heap without host refuses, loudly, to run one.
 #pragma once
 
 #include <array>
@@ -21,6 +20,7 @@
 
 namespace vormelvm {
 
+class CArrayPage;
 class CCodeModel;
 class CDelegatePage;
 class CFuncPage;
@@ -28,6 +28,7 @@ class CGlobalPage;
 class CImageStream;
 class CObjType;
 class CStringPage;
+class CStructPage;
 struct SFunctionInfo;
 
 // What the heap needs from the machine that owns it.
@@ -35,6 +36,10 @@ class IPageHeapHost {
 public:
     // The local page of the running function activation (top of the local-page stack), or -1.
     virtual int32_t GetCurrentLocalPage() = 0;
+    // Runs script function `function` to its end as a method of struct page `structPage`, with
+    // no arguments (struct constructors and destructors). False when it could not run or its
+    // result was invalid. A host that runs no script (the default) reports so and says false.
+    virtual bool RunStructMethod(int32_t function, int32_t structPage);
 
 protected:
     ~IPageHeapHost() = default;
@@ -50,6 +55,8 @@ public:
     // The machine that owns the heap; null: no local page is current.
     void SetHost(IPageHeapHost* host) { m_host = host; }
     int32_t GetCurrentLocalPage();
+    // Runs a struct constructor or destructor through the host; false (reported) without one.
+    bool RunStructMethod(int32_t function, int32_t structPage);
     // The script whose functions, globals and structs pages refer to; null (the default) means
     // the process-wide code model.
     void SetCodeModel(const CCodeModel* model) { m_codeModel = model; }
@@ -73,10 +80,16 @@ public:
     // Makes the global page, links it to the code model's globals (when one is loaded) and
     // records its number; the machine then runs InitVarList on it.
     int32_t NewGlobalPage();
-    // Not built yet: each reports so and gives -1.
+    // An unallocated array page of that element type (its slots per element set).
     int32_t NewArrayPage(const CObjType& elementType);
-    int32_t NewStructPage(int32_t structNumber, bool runConstructor);
+    // A struct page of that declaration whose members are initialised (InitVarList: string,
+    // struct, delegate and array members -1). -1 for a number that names no struct.
     int32_t MakeStructPage(int32_t structNumber);
+    // MakeStructPage, then: with runConstructor set and a constructor declared, the constructor
+    // runs as a method of the page (its code creates the page-holding members); otherwise every
+    // member gets InitSlot without constructors. -1 when either fails (the page is then recycled
+    // without running its destructor).
+    int32_t NewStructPage(int32_t structNumber, bool runConstructor);
     // A new page of the same kind holding a deep copy; -1 for missing, global and local pages.
     int32_t ClonePage(int32_t number);
 
@@ -89,6 +102,8 @@ public:
     CFuncPage* GetFuncPage(int32_t number) const;
     CStringPage* GetStringPage(int32_t number) const;
     CDelegatePage* GetDelegatePage(int32_t number) const;
+    CArrayPage* GetArrayPage(int32_t number) const;
+    CStructPage* GetStructPage(int32_t number) const;
     // Kinds 0, 1, 3 and 4.
     bool IsVarListPage(int32_t number) const { return GetVarListPage(number) != nullptr; }
     bool IsArrayPage(int32_t number) const { return GetPageOfKind(number, kPageArray) != nullptr; }
@@ -105,9 +120,8 @@ public:
     int32_t GetGlobalPageNumber() const { return m_globalPage; }
     void SetGlobalPageNumber(int32_t number) { m_globalPage = number; }
 
-    // ---- struct back-references kept by delegate entries whose object is a struct page. Only
-    // struct pages keep such lists; until struct pages are built no page has one, so these
-    // change nothing.
+    // ---- struct back-references kept by delegate entries whose object is a struct page; a
+    // number that names no struct page changes nothing. Remove drops the last occurrence.
     void AddStructBackReference(int32_t structPage, int32_t delegatePage);
     void RemoveStructBackReference(int32_t structPage, int32_t delegatePage);
 
@@ -124,8 +138,8 @@ public:
     // Global page number, slot count, then per slot -1 or the page's image.
     bool SaveImage(CImageStream& writer) const;
     // Replaces the heap by an image. False when a field is missing or malformed, a local page
-    // names a function the script no longer has, or a page of a kind not built yet appears; the
-    // heap then holds the slots read so far.
+    // names a function the script no longer has, or a struct page a struct it no longer declares
+    // (or with another member count); the heap then holds the slots read so far.
     bool LoadImage(CImageStream& reader);
 
     // ---- inspection (tests, debug views)
@@ -134,10 +148,13 @@ public:
     int32_t GetPoolSize(EPageKind kind) const;
 
 private:
-    // A fresh page of a kind; kinds not built yet are reported and give null.
+    // A fresh page of a kind; null for a kind that does not exist.
     std::unique_ptr<CPage> CreatePage(int32_t kind);
     // The last page of the kind's pool, or a new one.
     std::unique_ptr<CPage> TakePage(int32_t kind);
+    // Recycles a struct page whose construction failed: its members and delegate links are
+    // released, its destructor does not run.
+    void DiscardStructPage(int32_t number);
     // Puts the page into the number's slot; array, struct and delegate pages learn their number.
     void PlacePage(int32_t number, std::unique_ptr<CPage> page);
 

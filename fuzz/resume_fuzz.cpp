@@ -1,0 +1,95 @@
+// Resume images from arbitrary bytes, read into a machine that runs a small script. A refused
+// image must leave the machine exactly as it was; an accepted one must write an image that reads
+// back and writes the same bytes again. Comments of any image can be rewritten and read back.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/resumefuzz.h"
+#include "platform/console.h"
+#include "vm/pages/imagestream.h"
+#include "vm/resume/resumeimage.h"
+#include "vm/resume/resumestore.h"
+
+namespace {
+
+using namespace vormelvm;
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+struct SSnapshot {
+    int32_t ip = 0;
+    std::vector<int32_t> values;
+    std::vector<int32_t> stacks;
+    std::vector<uint8_t> heap;
+
+    static void Add(std::vector<int32_t>& out, const SCallStack& stack) {
+        out.push_back(stack.Depth());
+        out.insert(out.end(), stack.entries, stack.entries + stack.Depth());
+    }
+    explicit SSnapshot(CPellamVM& vm) {
+        ip = vm.CodeOffset();
+        values.assign(vm.m_stack.buffer, vm.m_stack.buffer + vm.m_stack.size);
+        Add(stacks, vm.m_localPageStack);
+        Add(stacks, vm.m_callKindStack);
+        Add(stacks, vm.m_thisPageStack);
+        Add(stacks, vm.m_returnStack);
+        CImageStream w;
+        Check(vm.m_heap.SaveImage(w));
+        heap = w.GetWritten();
+    }
+    bool operator==(const SSnapshot& o) const {
+        return ip == o.ip && values == o.values && stacks == o.stacks && heap == o.heap;
+    }
+};
+
+std::vector<uint8_t> Fetch(CResumeStore& store, const std::string& name) {
+    CImageStream s;
+    Check(store.Fetch(name, s, true));
+    return std::vector<uint8_t>(s.GetData(), s.GetData() + s.GetSize());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static std::string notices;
+    static const bool captured = (platform::SetConsoleCapture(&notices), true);
+    (void)captured;
+    notices.clear();
+    if (size > 0x100000) return 0;
+
+    resumefuzz::CQuietDialog dialog;
+    CPellamVM* vm = resumefuzz::MakeMachine(&dialog);
+    Check(vm != nullptr);
+    CResumeStore& store = vm->GetResumeStore();
+    CResumeImage image(store, vm->m_codeModel);
+    CImageStream input;
+    Check(input.WriteBytes(data, static_cast<int32_t>(size)));
+    Check(store.Store("<memory>in", input, true));
+
+    const SSnapshot before(*vm);
+    SResumeReadResult result;
+    if (!image.Read("<memory>in", *vm, "k", result)) {
+        Check(SSnapshot(*vm) == before);
+    } else {
+        vm->m_heap.RebuildFreeList();
+        if (image.Write("<memory>again", *vm, "k")) {
+            const std::vector<uint8_t> again = Fetch(store, "<memory>again");
+            Check(image.Read("<memory>again", *vm, "k", result));
+            Check(image.Write("<memory>third", *vm, "k"));
+            Check(Fetch(store, "<memory>third") == again);
+        }
+    }
+
+    std::vector<std::string> comments;
+    Check(image.WriteComments("<memory>in", "k", {"note", ""}));
+    Check(image.ReadComments("<memory>in", "k", comments));
+    Check(comments == std::vector<std::string>({"note", ""}));
+    resumefuzz::Destroy(vm);
+    return 0;
+}

@@ -1,0 +1,102 @@
+// The CommonSystemData library: typed values that belong to the installation rather than to a
+// save slot, kept in "CommonSystemData.sav" in the save folder. The script loads the file once;
+// what it sets lives in memory until the end of the game writes the file (a restart does not).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/common/interfaceptr.h"
+#include "libraries/savedata/savedata.h"
+#include "vm/hllvalue.h"
+
+namespace commonsystemdata {
+
+enum EPropertyType : int32_t {
+    kTypeNotSet = 0,
+    kTypeInt = 1,
+    kTypeFloat = 2,
+    kTypeString = 3,
+    kTypeBool = 4,
+};
+
+class CProperty {
+public:
+    virtual ~CProperty() = default;
+
+    int32_t type = kTypeNotSet;
+    int32_t intValue = 0;
+    float floatValue = 0.0f;
+    std::string text;
+    bool boolValue = false;
+};
+
+inline constexpr const char* kFileName = "CommonSystemData.sav";
+
+// Function numbers, in the order a script declares them.
+enum EFunction : uint32_t {
+    kLoadCommonSystemData = 0,
+    kSetCommonInt = 1,
+    kSetCommonFloat = 2,
+    kSetCommonString = 3,
+    kSetCommonBool = 4,
+    kGetCommonInt = 5,
+    kGetCommonFloat = 6,
+    kGetCommonString = 7,
+    kGetCommonBool = 8,
+};
+
+class CCommonSystemData {
+public:
+    CCommonSystemData();
+    virtual ~CCommonSystemData() = default;
+
+    // Reads the file into the table. No file: true, the table unchanged. An unreadable or empty
+    // file shows the read notice; a damaged or foreign one answers false silently. Entries read
+    // before a fault stay; the faulty one is not kept.
+    bool Load();
+    // Writes the table (every entry with a type); the write notice when the service fails.
+    bool Save();
+
+    // A name keeps the type of its first assignment: another type is refused.
+    bool SetInt(const std::string& name, int32_t value);
+    bool SetFloat(const std::string& name, float value);
+    bool SetString(const std::string& name, const std::string& value);
+    bool SetBool(const std::string& name, bool value);
+    // False, with the output untouched, unless the name holds that type.
+    bool GetInt(const std::string& name, int32_t& value) const;
+    bool GetFloat(const std::string& name, float& value) const;
+    bool GetString(const std::string& name, std::string& value) const;
+    bool GetBool(const std::string& name, bool& value) const;
+
+    const std::map<std::string, CProperty>& GetTable() const { return m_table; }
+
+private:
+    // Finds or adds the name; null when it holds a type other than `type`.
+    CProperty* Assign(const std::string& name, int32_t type);
+    const CProperty* Find(const std::string& name, int32_t type) const;
+
+    common::CInterfacePtr<ISaveData> m_saveData;
+    std::string m_fileName = kFileName;
+    std::map<std::string, CProperty> m_table;  // written in this (byte) order
+};
+
+// The unpacked data both ways. ParseEntries fills `table` (emptied first) and stops at the first
+// fault, keeping the entries before it; false then.
+bool ParseEntries(const std::vector<uint8_t>& data, std::map<std::string, CProperty>& table);
+std::vector<uint8_t> BuildEntries(const std::map<std::string, CProperty>& table);
+
+// Component start-up: a new empty store in place of any previous one (which is not saved).
+bool CreateCommonSystemData();
+// Component teardown; does not save.
+void ReleaseCommonSystemData();
+// The store, or null.
+CCommonSystemData* GetCommonSystemData();
+
+vormelvm::CHLLValue* Dispatch(vormelvm::CHLLValue* result, uint32_t function, std::vector<vormelvm::CHLLArg>& args);
+// Installs the dispatcher under "CommonSystemData".
+bool RegisterCommonSystemDataLibrary();
+
+}  // namespace commonsystemdata

@@ -1,0 +1,277 @@
+#include "libraries/hashmap/hashmap.h"
+
+#include <limits>
+#include <memory>
+
+#include "foundation/common/interfaceptr.h"
+#include "foundation/fileimage/fileimage.h"
+#include "foundation/wembly/zlibcodec.h"
+#include "libraries/binding/binding.h"
+#include "vm/pages/arraypage.h"
+
+namespace hashmap {
+
+namespace {
+
+// Deflate cannot expand a byte of stream into more than 1032 bytes of data, so a stored size
+// beyond that is malformed; refusing it keeps a forged size from asking for gigabytes.
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+std::unique_ptr<CHashMapTable>& TableHolder() {
+    static std::unique_ptr<CHashMapTable> table;
+    return table;
+}
+
+}  // namespace
+
+// ---- table
+
+int32_t CHashMapTable::Create() {
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        if (!m_slots[i]) {
+            m_slots[i] = std::make_unique<CMap>();
+            return static_cast<int32_t>(i);
+        }
+    }
+    m_slots.push_back(std::make_unique<CMap>());
+    return static_cast<int32_t>(m_slots.size() - 1);
+}
+
+void CHashMapTable::Release(int32_t handle) {
+    if (Find(handle)) m_slots[static_cast<size_t>(handle)].reset();
+}
+
+CMap* CHashMapTable::Find(int32_t handle) const {
+    if (handle < 0 || static_cast<size_t>(handle) >= m_slots.size()) return nullptr;
+    return m_slots[static_cast<size_t>(handle)].get();
+}
+
+int32_t CHashMapTable::CountMaps() const {
+    int32_t n = 0;
+    for (const auto& slot : m_slots) n += slot ? 1 : 0;
+    return n;
+}
+
+void CHashMapTable::Clear() { m_slots.clear(); }
+
+std::vector<uint8_t> CHashMapTable::BuildImage() const {
+    fileimage::CFileImageMaker maker;
+    maker.WriteInt32(kImageVersion);
+    maker.WriteInt32(GetSlotCount());
+    for (const auto& slot : m_slots) {
+        if (!slot) {
+            maker.WriteInt32(-1);
+            continue;
+        }
+        maker.WriteInt32(static_cast<int32_t>(slot->size()));
+        for (const auto& [key, value] : *slot) {
+            maker.WriteString(key);
+            maker.WriteInt32(value);
+        }
+    }
+    return maker.TakeData();
+}
+
+bool CHashMapTable::ParseImage(const uint8_t* data, size_t size) {
+    fileimage::CFileImageAnalyser reader(data, size);
+    int32_t version = 0, slots = 0;
+    if (!reader.ReadInt32(version) || version != kImageVersion) return false;
+    if (!reader.ReadInt32(slots) || slots < 0) return false;
+    // Every slot takes at least four bytes, so the loop ends with the data whatever the count
+    // claims; nothing is reserved from it.
+    for (int32_t s = 0; s < slots; ++s) {
+        int32_t entries = 0;
+        if (!reader.ReadInt32(entries)) return false;
+        if (entries == -1) {
+            m_slots.emplace_back();
+            continue;
+        }
+        // Counts below -1 name no slot state.
+        if (entries < 0) return false;
+        m_slots.push_back(std::make_unique<CMap>());
+        CMap& map = *m_slots.back();
+        for (int32_t e = 0; e < entries; ++e) {
+            std::string key;
+            int32_t value = 0;
+            if (!reader.ReadString(key) || !reader.ReadInt32(value)) return false;
+            map.emplace(std::move(key), value);  // a repeated key keeps its first value
+        }
+    }
+    return true;
+}
+
+bool CHashMapTable::SaveToElements(std::vector<int32_t>& elements) const {
+    const std::vector<uint8_t> image = BuildImage();
+    if (image.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+    common::CInterfacePtr<ICompressor> compressor = wembly::CreateZlibCompressor(wembly::kZlibModeDefault);
+    if (compressor.IsNull()) return false;
+    IMemory* packed = compressor->Compress(image.data(), static_cast<uint32_t>(image.size()));
+    if (!packed) return false;
+    const uint8_t* bytes = packed->GetData();
+    const size_t size = static_cast<size_t>(packed->GetSize());
+    elements.assign(1 + (size + 3) / 4, 0);
+    elements[0] = static_cast<int32_t>(image.size());
+    for (size_t i = 0; i < size; ++i)
+        elements[1 + i / 4] |= static_cast<int32_t>(static_cast<uint32_t>(bytes[i]) << (8 * (i % 4)));
+    packed->Release();
+    return true;
+}
+
+bool CHashMapTable::LoadFromElements(const int32_t* elements, size_t count) {
+    Clear();
+    if (!elements || count < 2) return false;
+    const int32_t unpacked = elements[0];
+    if (unpacked < 0) return false;
+    std::vector<uint8_t> stream((count - 1) * 4);
+    for (size_t i = 0; i < stream.size(); ++i)
+        stream[i] = static_cast<uint8_t>(static_cast<uint32_t>(elements[1 + i / 4]) >> (8 * (i % 4)));
+    if (unpacked == 0) return ParseImage(stream.data(), stream.size());
+
+    if (static_cast<uint64_t>(unpacked) > kMaxInflateRatio * stream.size()) return false;
+    if (stream.size() > std::numeric_limits<uint32_t>::max()) return false;
+    common::CInterfacePtr<IDecompressor> decompressor = wembly::CreateZlibDecompressor();
+    if (decompressor.IsNull()) return false;
+    // Left uninitialised: a large block is only backed by memory as far as the stream really
+    // unpacks, so a forged size over a short or broken stream costs no more than the stream.
+    const auto size = static_cast<size_t>(unpacked);
+    std::unique_ptr<uint8_t[]> image(new uint8_t[size]);
+    if (!decompressor->Decompress(image.get(), static_cast<uint32_t>(size), stream.data(),
+                                  static_cast<uint32_t>(stream.size())))
+        return false;
+    return ParseImage(image.get(), size);
+}
+
+// ---- program-wide table
+
+void CreateHashMapTable() { TableHolder() = std::make_unique<CHashMapTable>(); }
+
+void ReleaseHashMapTable() { TableHolder().reset(); }
+
+CHashMapTable& GetHashMapTable() {
+    std::unique_ptr<CHashMapTable>& table = TableHolder();
+    if (!table) table = std::make_unique<CHashMapTable>();
+    return *table;
+}
+
+// ---- dispatcher
+
+namespace {
+
+using vormelvm::CHLLArg;
+using vormelvm::CHLLValue;
+
+using vormelvm::ArgAt;
+
+CMap* MapOf(const std::vector<CHLLArg>& args) { return GetHashMapTable().Find(ArgAt(args, 0).ToInt()); }
+
+bool IsIntArray(vormelvm::IVMArray* array) {
+    return array && vormelvm::IsIntLike(array->GetElementCode()) && array->GetElementCode() != vormelvm::kTypeBool;
+}
+
+bool Save(const CHLLArg& arg) {
+    vormelvm::IVMArray* array = arg.GetArray();
+    // Anything but an array of int is refused before it is touched.
+    if (!IsIntArray(array)) return false;
+    std::vector<int32_t> elements;
+    if (!GetHashMapTable().SaveToElements(elements)) return false;
+    const int32_t n = static_cast<int32_t>(elements.size());
+    if (!array->Alloc(n) || array->GetCount() != n) return false;
+    if (!array->SetInt(0, elements[0])) return false;
+    int32_t* words = array->GetIntAddress(1);
+    if (!words) return false;
+    for (int32_t i = 1; i < n; ++i) words[i - 1] = elements[static_cast<size_t>(i)];
+    return true;
+}
+
+bool Load(const CHLLArg& arg) {
+    CHashMapTable& table = GetHashMapTable();
+    table.Clear();
+    vormelvm::IVMArray* array = arg.GetArray();
+    if (!IsIntArray(array) || array->GetCount() < 2) return false;
+    const int32_t n = array->GetCount();
+    const int32_t* words = array->GetIntAddress(0);
+    if (!words) return false;
+    return table.LoadFromElements(words, static_cast<size_t>(n));
+}
+
+}  // namespace
+
+CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
+    CHashMapTable& table = GetHashMapTable();
+    switch (function) {
+    case kCreate: result->InitInt(table.Create()); break;
+    case kRelease:
+        table.Release(ArgAt(args, 0).ToInt());
+        result->InitVoid();
+        break;
+    case kClear:
+        if (CMap* map = MapOf(args)) map->clear();
+        result->InitVoid();
+        break;
+    case kInsert: {
+        CMap* map = MapOf(args);
+        if (map) map->emplace(ArgAt(args, 1).ToString(), ArgAt(args, 2).ToInt());
+        result->InitBool(map != nullptr);
+        break;
+    }
+    case kErase:
+        if (CMap* map = MapOf(args)) map->erase(ArgAt(args, 1).ToString());
+        result->InitVoid();
+        break;
+    case kCount: {
+        CMap* map = MapOf(args);
+        result->InitInt(map ? static_cast<int32_t>(map->size()) : 0);
+        break;
+    }
+    case kIsEmpty: {
+        CMap* map = MapOf(args);
+        result->InitBool(map && map->empty());
+        break;
+    }
+    case kIsNotEmpty: {
+        CMap* map = MapOf(args);
+        result->InitBool(!(map && map->empty()));
+        break;
+    }
+    case kContains: {
+        CMap* map = MapOf(args);
+        result->InitBool(map && map->count(ArgAt(args, 1).ToString()) != 0);
+        break;
+    }
+    case kGet: {
+        bool found = false;
+        if (CMap* map = MapOf(args)) {
+            auto it = map->find(ArgAt(args, 1).ToString());
+            int32_t* out = ArgAt(args, 2).GetRefInt();
+            if (it != map->end() && out) {
+                *out = it->second;
+                found = true;
+            }
+        }
+        result->InitBool(found);
+        break;
+    }
+    case kGetKeys: {
+        std::vector<std::string> keys;
+        if (CMap* map = MapOf(args))
+            for (const auto& entry : *map) keys.push_back(entry.first);
+        result->InitStringArray(keys);
+        break;
+    }
+    case kGetValues: {
+        std::vector<int32_t> values;
+        if (CMap* map = MapOf(args))
+            for (const auto& entry : *map) values.push_back(entry.second);
+        result->InitIntArray(values);
+        break;
+    }
+    case kSave: result->InitBool(Save(ArgAt(args, 0))); break;
+    case kLoad: result->InitBool(Load(ArgAt(args, 0))); break;
+    default: result->InitInvalid(); break;
+    }
+    return result;
+}
+
+bool RegisterHashMapLibrary() { return hllbinder::SetBuiltinDispatcher("HashMap", &Dispatch); }
+
+}  // namespace hashmap

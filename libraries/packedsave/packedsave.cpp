@@ -1,0 +1,69 @@
+#include "libraries/packedsave/packedsave.h"
+
+#include <limits>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/interfaceptr.h"
+#include "foundation/common/memory.h"
+#include "foundation/fileimage/fileimage.h"
+#include "foundation/wembly/zlibcodec.h"
+
+namespace packedsave {
+namespace {
+
+// Deflate's best case is about 1032:1; the margin covers the stream's header and trailer.
+constexpr uint64_t kMaxExpansion = 1040;
+constexpr uint64_t kExpansionSlack = 64;
+
+std::string Sjis(const std::string& utf8) {
+    std::string out;
+    common::ConvertUtf8ToSjis(out, utf8);
+    return out;
+}
+
+}  // namespace
+
+EUnpack Unpack(const uint8_t* image, size_t size, const char* tag, std::vector<uint8_t>& data) {
+    fileimage::CFileImageAnalyser reader(image, size);
+    std::string readTag;
+    int32_t version = -1;
+    uint32_t unpackedSize = 0, packedSize = 0;
+    if (!reader.ReadString(readTag) || readTag != tag) return EUnpack::kRefused;
+    if (!reader.ReadInt32(version) || version != 0) return EUnpack::kRefused;
+    if (!reader.ReadUInt32(unpackedSize) || !reader.ReadUInt32(packedSize)) return EUnpack::kRefused;
+    if (unpackedSize == 0 || packedSize == 0) return EUnpack::kNoData;
+    if (packedSize > reader.GetRemaining()) return EUnpack::kRefused;
+    if (unpackedSize > static_cast<uint64_t>(packedSize) * kMaxExpansion + kExpansionSlack) return EUnpack::kRefused;
+    common::CInterfacePtr<IDecompressor> decompressor = wembly::CreateZlibDecompressor();
+    if (!decompressor.IsValid()) return EUnpack::kRefused;
+    std::vector<uint8_t> out(unpackedSize);
+    if (!decompressor->Decompress(out.data(), unpackedSize, reader.GetCursor(), packedSize)) return EUnpack::kRefused;
+    data = std::move(out);
+    return EUnpack::kData;
+}
+
+bool Pack(const char* tag, const std::vector<uint8_t>& data, std::vector<uint8_t>& image) {
+    if (data.size() > std::numeric_limits<uint32_t>::max()) return false;
+    common::CInterfacePtr<ICompressor> compressor = wembly::CreateZlibCompressor(wembly::kZlibModeBest);
+    if (!compressor.IsValid()) return false;
+    common::CInterfacePtr<IMemory> packed(compressor->Compress(data.data(), static_cast<uint32_t>(data.size())));
+    if (!packed.IsValid() || packed->GetSize() < 0) return false;
+    fileimage::CFileImageMaker maker;
+    maker.WriteString(tag);
+    maker.WriteInt32(0);
+    maker.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(data.size())));
+    maker.WriteInt32(packed->GetSize());
+    maker.WriteBytes(packed->GetData(), packed->GetSize());
+    image = maker.TakeData();
+    return true;
+}
+
+std::string ReadFailedText(const std::string& fileName) {
+    return Sjis("セーブファイル【 ") + fileName + Sjis(" 】\nの読み込みに失敗しました");
+}
+
+std::string WriteFailedText(const std::string& fileName) {
+    return Sjis("セーブファイル【 ") + fileName + Sjis(" 】\nの保存に失敗しました");
+}
+
+}  // namespace packedsave

@@ -1,0 +1,35 @@
+// The small packed save files of the service libraries: a NUL-ended three-letter tag, an int32
+// version 0, the unpacked and the packed size (uint32 each), then the data as one zlib stream at
+// level 9. Each owner reads and writes its own data inside.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace packedsave {
+
+enum class EUnpack {
+    kData,     // `data` holds the unpacked bytes
+    kNoData,   // a valid header with a size of 0: nothing to read, keep what is held
+    kRefused,  // anything else: wrong tag or version, short header, damaged or outsized stream
+};
+
+// Reads the header with `tag` and unpacks the data. A declared unpacked size that the packed
+// bytes could never hold (zlib expands at most about 1032 times) is refused before anything is
+// allocated, so a damaged header cannot ask for gigabytes.
+EUnpack Unpack(const uint8_t* image, size_t size, const char* tag, std::vector<uint8_t>& data);
+inline EUnpack Unpack(const std::vector<uint8_t>& image, const char* tag, std::vector<uint8_t>& data) {
+    return Unpack(image.data(), image.size(), tag, data);
+}
+
+// The whole file: header and the data packed at level 9. False when there is no compressor, it
+// fails, or the data does not fit 32-bit sizes.
+bool Pack(const char* tag, const std::vector<uint8_t>& data, std::vector<uint8_t>& image);
+
+// "セーブファイル【 name 】\nの読み込みに失敗しました" / "...の保存に失敗しました" in cp932.
+std::string ReadFailedText(const std::string& fileName);
+std::string WriteFailedText(const std::string& fileName);
+
+}  // namespace packedsave

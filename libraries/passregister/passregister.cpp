@@ -1,0 +1,214 @@
+#include "libraries/passregister/passregister.h"
+
+#include "foundation/common/codepage.h"
+#include "foundation/fileimage/fileimage.h"
+#include "libraries/binding/binding.h"
+#include "libraries/packedsave/packedsave.h"
+#include "shell/guids.h"
+#include "shell/mainsystem/mainsystem.h"
+#include "shell/mainsystem/processwide.h"
+#include "shell/mainsystem/services.h"
+#include "shell/usernotice/usernotice.h"
+
+namespace passregister {
+
+namespace {
+
+constexpr const char* kTag = "PSR";
+
+std::unique_ptr<std::map<int32_t, std::unique_ptr<CPassRegisterSlot>>> g_store;
+
+std::string NoFileNameText() {
+    std::string out;
+    common::ConvertUtf8ToSjis(out, "ファイル名が登録されていない状態で機能が呼び出されました");
+    return out;
+}
+
+}  // namespace
+
+bool ParseSets(const std::vector<uint8_t>& data, std::set<int32_t>& ints, std::set<std::string>& strings) {
+    ints.clear();
+    strings.clear();
+    if (data.empty()) return true;
+    fileimage::CFileImageAnalyser reader(data);
+    int32_t n = 0;
+    if (!reader.ReadInt32(n)) return false;
+    if (n > 0) {
+        if (static_cast<uint64_t>(n) * 4 > reader.GetRemaining()) return false;
+        for (int32_t i = 0; i < n; ++i) ints.insert(reader.ReadInt32Unchecked());
+    }
+    int32_t m = 0;
+    if (!reader.ReadInt32(m)) return false;
+    for (int32_t i = 0; i < m; ++i) {
+        std::string text;
+        if (!reader.ReadString(text)) return false;
+        strings.insert(std::move(text));
+    }
+    return true;
+}
+
+std::vector<uint8_t> BuildSets(const std::set<int32_t>& ints, const std::set<std::string>& strings) {
+    fileimage::CFileImageMaker maker;
+    maker.WriteInt32(static_cast<int32_t>(ints.size()));
+    for (int32_t v : ints) maker.WriteInt32(v);
+    maker.WriteInt32(static_cast<int32_t>(strings.size()));
+    for (const std::string& s : strings) maker.WriteString(s);
+    return maker.TakeData();
+}
+
+CPassRegisterSlot::CPassRegisterSlot() : m_saveData(savedata::CreateSaveData()) {}
+
+CPassRegisterSlot::~CPassRegisterSlot() {
+    // The last write happens whether or not anything changed. The time is not read: the main
+    // system that lent the timer may already be going, and a last save time of 0 saves anyway.
+    if (!m_loaded) return;
+    m_dirty = true;
+    Save(0);
+}
+
+uint32_t CPassRegisterSlot::Now() const { return m_timer ? static_cast<uint32_t>(m_timer->GetElapsedMilliseconds()) : 0; }
+
+bool CPassRegisterSlot::EnsureLoaded() {
+    if (m_fileName.empty()) return usernotice::Error(NoFileNameText());
+    if (m_loaded) return true;
+    ITimer* timer = nullptr;
+    if (IMainSystem* system = mainsystem::GetMainSystem()) {
+        timer = static_cast<ITimer*>(system->QueryInterface(&iid::ITimer));
+        if (!timer) return false;
+    }
+    if (!LoadFile()) return false;
+    m_timer = timer;
+    m_loaded = true;
+    m_lastSaveTime = Now();
+    return true;
+}
+
+bool CPassRegisterSlot::LoadFile() {
+    if (!m_saveData->Exists(m_fileName)) return true;
+    std::vector<uint8_t> image;
+    if (!m_saveData->Load(m_fileName, image)) return usernotice::Error(packedsave::ReadFailedText(m_fileName));
+    if (image.empty()) return true;
+    std::vector<uint8_t> data;
+    switch (packedsave::Unpack(image, kTag, data)) {
+    case packedsave::EUnpack::kNoData:
+        return true;
+    case packedsave::EUnpack::kRefused:
+        return false;
+    case packedsave::EUnpack::kData:
+        break;
+    }
+    if (ParseSets(data, m_ints, m_strings)) return true;
+    // The slot stays unloaded; what was half read must not reach a file saved under a new name.
+    m_ints.clear();
+    m_strings.clear();
+    return false;
+}
+
+bool CPassRegisterSlot::SaveWhenDue() {
+    if (!m_loaded || !m_dirty) return true;
+    const uint32_t now = Now();
+    if (m_lastSaveTime != 0 && now < m_lastSaveTime + kSaveIntervalMs) return true;
+    return Save(now);
+}
+
+bool CPassRegisterSlot::Save(uint32_t now) {
+    m_lastSaveTime = now;
+    std::vector<uint8_t> image;
+    if (!packedsave::Pack(kTag, BuildSets(m_ints, m_strings), image)) return false;
+    if (!m_saveData->Save(m_fileName, image)) return usernotice::Error(packedsave::WriteFailedText(m_fileName));
+    m_dirty = false;
+    return true;
+}
+
+bool CPassRegisterSlot::AddInt(int32_t value) {
+    if (m_ints.insert(value).second) m_dirty = true;
+    return SaveWhenDue();
+}
+
+bool CPassRegisterSlot::AddString(const std::string& value) {
+    if (m_strings.insert(value).second) m_dirty = true;
+    return SaveWhenDue();
+}
+
+bool CPassRegisterSlot::RemoveInt(int32_t value) {
+    if (m_ints.erase(value) != 0) m_dirty = true;
+    return SaveWhenDue();
+}
+
+bool CPassRegisterSlot::RemoveString(const std::string& value) {
+    if (m_strings.erase(value) != 0) m_dirty = true;
+    return SaveWhenDue();
+}
+
+bool CPassRegisterSlot::Clear() {
+    if (!m_ints.empty() || !m_strings.empty()) {
+        m_ints.clear();
+        m_strings.clear();
+        m_dirty = true;
+    }
+    return SaveWhenDue();
+}
+
+bool CreatePassRegister() {
+    g_store.reset();
+    g_store = std::make_unique<std::map<int32_t, std::unique_ptr<CPassRegisterSlot>>>();
+    return true;
+}
+
+void ReleasePassRegister() { g_store.reset(); }
+
+CPassRegisterSlot* GetSlot(int32_t number) {
+    if (!g_store) return nullptr;
+    std::unique_ptr<CPassRegisterSlot>& slot = (*g_store)[number];
+    if (!slot) slot = std::make_unique<CPassRegisterSlot>();
+    return slot.get();
+}
+
+namespace {
+
+using vormelvm::CHLLArg;
+using vormelvm::CHLLValue;
+
+using vormelvm::ArgAt;
+
+bool Call(CPassRegisterSlot& slot, uint32_t function, const std::vector<CHLLArg>& args) {
+    if (function == kSetRegisterFile) {
+        slot.SetFileName(ArgAt(args, 1).ToString());
+        return true;
+    }
+    if (!slot.EnsureLoaded()) return false;
+    switch (function) {
+    case kAddRegisterInt:
+        return slot.AddInt(ArgAt(args, 1).ToInt());
+    case kAddRegisterString:
+        return slot.AddString(ArgAt(args, 1).ToString());
+    case kRemoveRegisterInt:
+        return slot.RemoveInt(ArgAt(args, 1).ToInt());
+    case kRemoveRegisterString:
+        return slot.RemoveString(ArgAt(args, 1).ToString());
+    case kClearRegister:
+        return slot.Clear();
+    case kHasRegisterInt:
+        return slot.HasInt(ArgAt(args, 1).ToInt());
+    case kHasRegisterString:
+        return slot.HasString(ArgAt(args, 1).ToString());
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
+    if (function > kHasRegisterString) {
+        result->InitInvalid();
+        return result;
+    }
+    CPassRegisterSlot* slot = GetSlot(ArgAt(args, 0).ToInt());
+    result->InitBool(slot && Call(*slot, function, args));
+    return result;
+}
+
+bool RegisterPassRegisterLibrary() { return hllbinder::SetBuiltinDispatcher("PassRegister", &Dispatch); }
+
+}  // namespace passregister

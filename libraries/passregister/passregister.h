@@ -1,0 +1,94 @@
+// The PassRegister library: numbered registers of "passed" marks (a set of ints and a set of
+// strings each) that persist across play sessions, one file per register in the save folder. A
+// register loads its file on first use and writes it back after changes at most once every
+// 10000 ms of the main system's timer, and once more when the library is torn down.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/common/interfaceptr.h"
+#include "libraries/savedata/savedata.h"
+#include "vm/hllvalue.h"
+
+class ITimer;
+
+namespace passregister {
+
+inline constexpr uint32_t kSaveIntervalMs = 10000;
+
+enum EFunction : uint32_t {
+    kSetRegisterFile = 0,
+    kAddRegisterInt = 1,
+    kAddRegisterString = 2,
+    kRemoveRegisterInt = 3,
+    kRemoveRegisterString = 4,
+    kClearRegister = 5,
+    kHasRegisterInt = 6,
+    kHasRegisterString = 7,
+};
+
+class CPassRegisterSlot {
+public:
+    CPassRegisterSlot();
+    // Writes the file one last time when the slot was loaded (changed or not).
+    virtual ~CPassRegisterSlot();
+
+    void SetFileName(const std::string& name) { m_fileName = name; }
+    // Loads the file on first use: the notice and false without a file name; false when the main
+    // system has no timer or the file cannot be loaded.
+    bool EnsureLoaded();
+    // Each change marks the slot dirty and then saves when due; the result is false only when a
+    // save was attempted and failed.
+    bool AddInt(int32_t value);
+    bool AddString(const std::string& value);
+    bool RemoveInt(int32_t value);
+    bool RemoveString(const std::string& value);
+    bool Clear();
+    bool HasInt(int32_t value) const { return m_ints.count(value) != 0; }
+    bool HasString(const std::string& value) const { return m_strings.count(value) != 0; }
+    // Saves when loaded, dirty and 10000 ms have passed since the last save (or none was made).
+    bool SaveWhenDue();
+
+    bool IsLoaded() const { return m_loaded; }
+    bool IsDirty() const { return m_dirty; }
+    const std::set<int32_t>& GetInts() const { return m_ints; }
+    // std::string orders by unsigned bytes, as the file does.
+    const std::set<std::string>& GetStrings() const { return m_strings; }
+
+private:
+    bool LoadFile();
+    bool Save(uint32_t now);
+    uint32_t Now() const;
+
+    common::CInterfacePtr<ISaveData> m_saveData;
+    std::string m_fileName;
+    bool m_loaded = false;
+    ITimer* m_timer = nullptr;
+    uint32_t m_lastSaveTime = 0;
+    bool m_dirty = true;
+    std::set<int32_t> m_ints;
+    std::set<std::string> m_strings;
+};
+
+// The unpacked data both ways. ParseSets empties both sets, then fills them; false at the first
+// fault, keeping what was inserted before it.
+bool ParseSets(const std::vector<uint8_t>& data, std::set<int32_t>& ints, std::set<std::string>& strings);
+std::vector<uint8_t> BuildSets(const std::set<int32_t>& ints, const std::set<std::string>& strings);
+
+// Component start-up: destroys any previous store (its slots write their files) and makes an
+// empty one.
+bool CreatePassRegister();
+// Component teardown: destroys the store, each loaded slot writing its file.
+void ReleasePassRegister();
+// The slot of the number, made empty when absent; null when there is no store.
+CPassRegisterSlot* GetSlot(int32_t number);
+
+vormelvm::CHLLValue* Dispatch(vormelvm::CHLLValue* result, uint32_t function, std::vector<vormelvm::CHLLArg>& args);
+bool RegisterPassRegisterLibrary();
+
+}  // namespace passregister

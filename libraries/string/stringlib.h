@@ -1,0 +1,121 @@
+// The "String" library: text operations on script strings. Script strings are cp932, so every
+// count, index, cut and case change walks the text character by character (a lead byte
+// 0x81-0x9F / 0xE0-0xEF and the byte after it make one character). The regular-expression
+// functions work on the text converted to wide characters with the ECMAScript grammar.
+//
+// The text helpers below are the library's own operations on plain cp932 text; the dispatcher
+// reads the script's strings and arrays and hands them over.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vm/hllvalue.h"
+
+namespace stringlib {
+
+enum EStringFunction : uint32_t {
+    kParseInt = 0,
+    kParseFloat = 1,
+    kCountChars = 2,
+    kCountBytes = 3,
+    kIsEmptyText = 4,
+    kAppendCharCode = 5,
+    kRemoveLastChar = 6,
+    kEraseChars = 7,
+    kInsertText = 8,
+    kFindFirst = 9,
+    kFindLast = 10,
+    kContainsText = 11,
+    kStartsWithText = 12,
+    kEndsWithText = 13,
+    kRegexSearch = 14,
+    kRegexSearchGroups = 15,
+    kRegexFindAll = 16,
+    kRegexMatch = 17,
+    kRegexMatchGroups = 18,
+    kReplaceAll = 19,
+    kRegexReplace = 20,
+    kSubstringFrom = 21,
+    kSubstring = 22,
+    kPadLeftSpaces = 23,
+    kPadLeftWith = 24,
+    kPadRightSpaces = 25,
+    kPadRightWith = 26,
+    kToLowerCase = 27,
+    kToUpperCase = 28,
+    kTrimBoth = 29,
+    kTrimBothSet = 30,
+    kTrimStart = 31,
+    kTrimStartSet = 32,
+    kTrimEnd = 33,
+    kTrimEndSet = 34,
+    kSplitBySet = 35,
+    kStringFunctionCount = 36,
+};
+
+// The regular-expression engine recurses once or more per subject character and per pattern
+// element it passes; a deep recursion overflows the stack, which nothing can catch. Work that
+// could go that deep is refused up front and reported like an engine error. Measured on the
+// sanitizer build with an 8 MB stack: nested groups overflow from about 30,000 characters x
+// pattern weight; the limits keep half of that in reserve.
+inline constexpr int32_t kRegexMaxSubjectChars = 4096;   // characters of the searched text
+inline constexpr int32_t kRegexMaxPatternChars = 512;    // characters of the pattern
+inline constexpr int32_t kRegexMaxWork = 16384;          // subject characters x pattern weight
+// The pattern's weight: its characters plus the counts written in its {m,n} repetitions (each
+// repeats its atom that many times in the compiled automaton). At least 1.
+int32_t RegexPatternWeight(std::wstring_view pattern);
+
+namespace text {
+
+// Bytes of the character at `pos`: 2 for a lead byte with a byte after it, else 1. A lead byte
+// at the very end (a cut two-byte character) counts as a character of its own.
+size_t CharBytes(std::string_view text, size_t pos);
+int32_t CountChars(std::string_view text);
+// Full-width digits and the full-width full stop made ASCII.
+std::string ToHalfWidthNumber(std::string_view text);
+int32_t ParseInt(std::string_view text);
+float ParseFloat(std::string_view text);
+// The character walk: bytes from `pos` to skip n characters, or -1 when the end is met first
+// (also when n is 0 and `pos` is the end, and always for a negative n).
+int64_t Walk(std::string_view text, size_t pos, int64_t n);
+std::string AppendCharCode(std::string_view text, int32_t code);
+std::string RemoveLastChar(std::string_view text);
+std::string EraseChars(std::string_view text, int32_t index, int32_t count);
+std::string InsertText(std::string_view text, int32_t index, std::string_view insert);
+// Character indexes; -1 when none. The empty needle: 0 / the last index (-1 in an empty text).
+int32_t FindFirst(std::string_view text, std::string_view needle);
+int32_t FindLast(std::string_view text, std::string_view needle);
+bool StartsWith(std::string_view text, std::string_view prefix);
+bool EndsWith(std::string_view text, std::string_view suffix);
+// An empty search text replaces nothing (the text comes back unchanged).
+std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement);
+std::string Substring(std::string_view text, int32_t index, int32_t count);
+// Width in bytes; a fill code with a non-zero byte above the low one is a two-byte character.
+// A fill whose low byte is zero pads nothing (the text would end at it).
+std::string PadLeft(std::string_view text, int32_t width, int32_t fill);
+std::string PadRight(std::string_view text, int32_t width, int32_t fill);
+std::string ToLower(std::string_view text);
+std::string ToUpper(std::string_view text);
+// `set` null: the default trim set (space, \f, \n, \r, \t, \v, full-width space).
+std::string Trim(std::string_view text, const std::string_view* set, bool start, bool end);
+std::vector<std::string> Split(std::string_view text, std::string_view separators, bool keepSeparators);
+
+}  // namespace text
+
+// cp932 <-> code points (each cp932 character is one code point of the basic plane). False for a
+// text with bytes that are no cp932 character; the output is then unusable.
+bool Cp932ToWide(std::string_view cp932, std::wstring& out);
+bool WideToCp932(std::wstring_view wide, std::string& out);
+
+// vormelvm::HLLDispatchFunc. Argument 0 is the string object; functions 5 to 8 change it in
+// place. An argument 0 without a string object reads as the empty text, and the in-place
+// functions then change nothing. A number outside the table gives the invalid result.
+vormelvm::CHLLValue* Dispatch(vormelvm::CHLLValue* result, uint32_t function, std::vector<vormelvm::CHLLArg>& args);
+
+// Installs the dispatcher under "String".
+bool RegisterStringLibrary();
+
+}  // namespace stringlib

@@ -1,0 +1,338 @@
+// The String library's text operations on plain cp932 text.
+#include <cstdlib>
+#include <functional>
+#include <unordered_set>
+
+#include "foundation/common/sjis.h"
+#include "libraries/string/stringlib.h"
+
+namespace stringlib::text {
+
+namespace {
+
+constexpr uint8_t Byte(std::string_view text, size_t pos) { return static_cast<uint8_t>(text[pos]); }
+
+// One or two bytes as a set member: the byte, or lead * 256 + trail.
+uint32_t CharCode(std::string_view text, size_t pos) {
+    return CharBytes(text, pos) == 2 ? (Byte(text, pos) << 8) | Byte(text, pos + 1) : Byte(text, pos);
+}
+
+std::unordered_set<uint32_t> MakeSet(std::string_view chars) {
+    std::unordered_set<uint32_t> set;
+    for (size_t pos = 0; pos < chars.size(); pos += CharBytes(chars, pos)) set.insert(CharCode(chars, pos));
+    return set;
+}
+
+const std::unordered_set<uint32_t>& DefaultTrimSet() {
+    static const std::unordered_set<uint32_t> set{' ', '\f', '\n', '\r', '\t', '\v', 0x8140};
+    return set;
+}
+
+// Lead-byte table for the hot walks.
+struct SLeadTable {
+    uint8_t lead[256] = {};
+    constexpr SLeadTable() {
+        for (int b = 0; b < 256; ++b) lead[b] = common::IsSJISLeadByte(static_cast<unsigned char>(b)) ? 1 : 0;
+    }
+};
+constexpr SLeadTable kLead;
+
+// Occurrences of a non-empty needle that start on a character. The byte search skips ahead
+// (Boyer-Moore-Horspool for longer needles); only matches that begin on a
+// second byte are thrown away, and the character index is counted up to each match.
+class CCharAlignedSearch {
+public:
+    CCharAlignedSearch(std::string_view text, std::string_view needle)
+        : m_text(text), m_needle(needle), m_searcher(needle.begin(), needle.end()) {}
+
+    // The next occurrence at or after the character that starts at `byte` (character index
+    // `index`); both are moved onto it. False when there is none.
+    bool Next(size_t& byte, int32_t& index) const {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(m_text.data());
+        for (;;) {
+            const size_t found = Find(byte);
+            if (found == std::string_view::npos) return false;
+            // Count the characters up to `found` in one pass over the bytes: the only state
+            // carried from byte to byte is whether the next one is a second byte, so the loads
+            // do not wait on each other.
+            // Integer arithmetic, not branches: random text would mispredict them.
+            uint32_t second = 0;
+            uint32_t count = 0;
+            for (size_t i = byte; i < found; ++i) {
+                const uint32_t starts = second ^ 1u;
+                count += starts;
+                second = starts & kLead.lead[p[i]];
+            }
+            index += static_cast<int32_t>(count);
+            if (!second) {
+                byte = found;
+                return true;
+            }
+            byte = found + 1;  // the match began on a second byte; the next character follows it
+        }
+    }
+
+private:
+    size_t Find(size_t from) const {
+        if (from >= m_text.size()) return std::string_view::npos;
+        // Short needles: the library's memchr-driven find. Longer ones: skip by the needle.
+        if (m_needle.size() < kSkipSearchMin) return m_text.find(m_needle, from);
+        const auto [first, last] = m_searcher(m_text.begin() + static_cast<std::ptrdiff_t>(from), m_text.end());
+        return first == m_text.end() ? std::string_view::npos : static_cast<size_t>(first - m_text.begin());
+    }
+
+    static constexpr size_t kSkipSearchMin = 4;
+    std::string_view m_text;
+    std::string_view m_needle;
+    std::boyer_moore_horspool_searcher<std::string_view::const_iterator> m_searcher;
+};
+
+std::string MakeFill(int32_t width, size_t length, int32_t fill) {
+    const int64_t shortfall = static_cast<int64_t>(width) - static_cast<int64_t>(length);
+    std::string out;
+    const uint8_t low = static_cast<uint8_t>(fill & 0xFF);
+    if (shortfall <= 0 || low == 0) return out;
+    const uint8_t high = static_cast<uint8_t>((fill >> 8) & 0xFF);
+    if (high != 0) {
+        for (int64_t i = 0; i < shortfall / 2; ++i) {
+            out.push_back(static_cast<char>(high));
+            out.push_back(static_cast<char>(low));
+        }
+    } else {
+        out.assign(static_cast<size_t>(shortfall), static_cast<char>(low));
+    }
+    return out;
+}
+
+}  // namespace
+
+size_t CharBytes(std::string_view text, size_t pos) {
+    return common::IsSJISLeadByte(Byte(text, pos)) && pos + 1 < text.size() ? 2 : 1;
+}
+
+int32_t CountChars(std::string_view text) {
+    int32_t count = 0;
+    for (size_t pos = 0; pos < text.size(); pos += CharBytes(text, pos)) ++count;
+    return count;
+}
+
+std::string ToHalfWidthNumber(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t n = CharBytes(text, pos);
+        if (n == 2 && Byte(text, pos) == 0x82 && Byte(text, pos + 1) >= 0x4F && Byte(text, pos + 1) <= 0x58)
+            out.push_back(static_cast<char>(Byte(text, pos + 1) - 31));
+        else if (n == 2 && Byte(text, pos) == 0x81 && Byte(text, pos + 1) == 0x44)
+            out.push_back('.');
+        else
+            out.append(text.substr(pos, n));
+        pos += n;
+    }
+    return out;
+}
+
+int32_t ParseInt(std::string_view text) {
+    int value = 0;
+    return common::StringToInt(ToHalfWidthNumber(text), value) ? value : 0;
+}
+
+float ParseFloat(std::string_view text) {
+    const std::string number = ToHalfWidthNumber(text);
+    char* end = nullptr;
+    const float value = std::strtof(number.c_str(), &end);
+    return end == number.c_str() ? 0.0f : value;
+}
+
+int64_t Walk(std::string_view text, size_t pos, int64_t n) {
+    int64_t walked = 0;
+    for (int64_t skipped = 0;; ++skipped) {
+        const size_t at = pos + static_cast<size_t>(walked);
+        if (at >= text.size()) return -1;
+        if (skipped == n) return walked;
+        walked += static_cast<int64_t>(CharBytes(text, at));
+    }
+}
+
+std::string AppendCharCode(std::string_view text, int32_t code) {
+    std::string out(text);
+    if (code < 256) {
+        if ((code & 0xFF) != 0) out.push_back(static_cast<char>(code & 0xFF));
+        return out;
+    }
+    const char high = static_cast<char>((code >> 8) & 0xFF);
+    const char low = static_cast<char>(code & 0xFF);
+    if (high == 0) return out;  // the first byte already ends the text
+    out.push_back(high);
+    if (low != 0) out.push_back(low);
+    return out;
+}
+
+std::string RemoveLastChar(std::string_view text) {
+    size_t last = 0;
+    for (size_t pos = 0; pos < text.size(); pos += CharBytes(text, pos)) last = pos;
+    return std::string(text.substr(0, last));
+}
+
+std::string EraseChars(std::string_view text, int32_t index, int32_t count) {
+    const int64_t start = Walk(text, 0, index);
+    if (start < 0) return std::string(text);
+    const int64_t length = Walk(text, static_cast<size_t>(start), count);
+    std::string out(text);
+    if (length < 0)
+        out.erase(static_cast<size_t>(start));
+    else
+        out.erase(static_cast<size_t>(start), static_cast<size_t>(length));
+    return out;
+}
+
+std::string InsertText(std::string_view text, int32_t index, std::string_view insert) {
+    size_t at = 0;
+    if (index > 0) {
+        const int64_t walked = Walk(text, 0, index);
+        at = walked < 0 ? text.size() : static_cast<size_t>(walked);
+    }
+    std::string out;
+    out.reserve(text.size() + insert.size());
+    out.append(text.substr(0, at)).append(insert).append(text.substr(at));
+    return out;
+}
+
+int32_t FindFirst(std::string_view text, std::string_view needle) {
+    if (needle.empty()) return text.empty() ? -1 : 0;
+    size_t byte = 0;
+    int32_t index = 0;
+    return CCharAlignedSearch(text, needle).Next(byte, index) ? index : -1;
+}
+
+int32_t FindLast(std::string_view text, std::string_view needle) {
+    if (needle.empty()) return CountChars(text) - 1;
+    size_t byte = 0;
+    int32_t index = 0;
+    int32_t last = -1;
+    const CCharAlignedSearch search(text, needle);
+    while (byte < text.size() && search.Next(byte, index)) {
+        last = index;
+        byte += CharBytes(text, byte);  // candidates are every character start, overlaps included
+        ++index;
+    }
+    return last;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+    return suffix.size() <= text.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement) {
+    // An empty search text matches nowhere here: the walk of the original would never advance.
+    if (search.empty()) return std::string(text);
+    std::string out;
+    size_t copied = 0;
+    size_t byte = 0;
+    int32_t index = 0;
+    const CCharAlignedSearch occurrences(text, search);
+    while (byte < text.size() && occurrences.Next(byte, index)) {
+        out.append(text.substr(copied, byte - copied)).append(replacement);
+        byte += search.size();
+        copied = byte;
+        // The match may end inside a two-byte character only if the search text itself ends in
+        // a lead byte; the next candidate is then that character's second byte, as the byte
+        // walk of the original would have it.
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+std::string Substring(std::string_view text, int32_t index, int32_t count) {
+    const int64_t first = index < 0 ? 0 : index;
+    const int64_t n = count < 1 ? 0 : count;
+    if (n == 0) return std::string();
+    size_t pos = 0;
+    int64_t chars = 0;
+    for (; pos < text.size() && chars < first; ++chars) pos += CharBytes(text, pos);
+    if (pos >= text.size()) return std::string();
+    const size_t begin = pos;
+    for (chars = 0; pos < text.size() && chars < n; ++chars) pos += CharBytes(text, pos);
+    return std::string(text.substr(begin, pos - begin));
+}
+
+std::string PadLeft(std::string_view text, int32_t width, int32_t fill) {
+    return MakeFill(width, text.size(), fill).append(text);
+}
+
+std::string PadRight(std::string_view text, int32_t width, int32_t fill) {
+    return std::string(text).append(MakeFill(width, text.size(), fill));
+}
+
+namespace {
+
+std::string ChangeCase(std::string_view text, bool toUpper) {
+    std::string out(text);
+    for (size_t pos = 0; pos < out.size();) {
+        const size_t n = CharBytes(out, pos);
+        const uint8_t b = Byte(out, pos);
+        if (n == 1) {
+            if (toUpper && b >= 'a' && b <= 'z') out[pos] = static_cast<char>(b - 32);
+            if (!toUpper && b >= 'A' && b <= 'Z') out[pos] = static_cast<char>(b + 32);
+        } else if (b == 0x82) {
+            const uint8_t t = Byte(out, pos + 1);
+            // Ａ-Ｚ are 0x8260-0x8279, ａ-ｚ 0x8281-0x829A.
+            if (toUpper && t >= 0x81 && t <= 0x9A) out[pos + 1] = static_cast<char>(t - 0x21);
+            if (!toUpper && t >= 0x60 && t <= 0x79) out[pos + 1] = static_cast<char>(t + 0x21);
+        }
+        pos += n;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ToLower(std::string_view text) { return ChangeCase(text, false); }
+std::string ToUpper(std::string_view text) { return ChangeCase(text, true); }
+
+std::string Trim(std::string_view text, const std::string_view* set, bool start, bool end) {
+    std::unordered_set<uint32_t> own;
+    if (set) own = MakeSet(*set);
+    const std::unordered_set<uint32_t>& members = set ? own : DefaultTrimSet();
+    if (members.empty()) return std::string(text);
+    size_t begin = text.size();  // the first character outside the set
+    size_t stop = 0;             // just after the last character outside the set
+    bool seen = false;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t n = CharBytes(text, pos);
+        if (!members.count(CharCode(text, pos))) {
+            if (!seen) begin = pos;
+            seen = true;
+            stop = pos + n;
+        }
+        pos += n;
+    }
+    if (!seen) return std::string();
+    const size_t from = start ? begin : 0;
+    const size_t to = end ? stop : text.size();
+    return std::string(text.substr(from, to - from));
+}
+
+std::vector<std::string> Split(std::string_view text, std::string_view separators, bool keepSeparators) {
+    std::vector<std::string> parts;
+    const std::unordered_set<uint32_t> set = MakeSet(separators);
+    size_t tokenStart = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t n = CharBytes(text, pos);
+        if (!set.count(CharCode(text, pos))) {
+            pos += n;
+            continue;
+        }
+        if (pos > tokenStart) parts.emplace_back(text.substr(tokenStart, pos - tokenStart));
+        if (keepSeparators) parts.emplace_back(text.substr(pos, n));
+        pos += n;
+        tokenStart = pos;
+    }
+    if (pos > tokenStart) parts.emplace_back(text.substr(tokenStart, pos - tokenStart));
+    return parts;
+}
+
+}  // namespace stringlib::text

@@ -1,0 +1,225 @@
+#include "libraries/textfile/textfile.h"
+
+#include <cstring>
+
+#include "foundation/common/sjis.h"
+#include "libraries/binding/binding.h"
+
+namespace textfile {
+
+namespace {
+
+std::unique_ptr<CTextFileManager> g_manager;
+
+// The bytes before the first NUL.
+std::string UpToNul(const char* data, size_t size) {
+    const void* nul = std::memchr(data, 0, size);
+    return std::string(data, nul ? static_cast<const char*>(nul) - data : size);
+}
+
+}  // namespace
+
+std::string ConvertLineEnds(const std::string& text, bool& lastWasCR) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (common::IsSJISLeadByte(c)) {
+            out += text[i];
+            if (i + 1 < text.size()) out += text[++i];
+            lastWasCR = false;
+        } else if (c == '\r') {
+            out += '\r';
+            lastWasCR = true;
+        } else if (c == '\n') {
+            if (!lastWasCR) out += '\r';
+            out += '\n';
+            lastWasCR = false;
+        } else {
+            out += text[i];
+            lastWasCR = false;
+        }
+    }
+    return out;
+}
+
+bool CTextFileReader::ReadAll(std::string& text) {
+    const uint32_t size = m_file.GetSize();
+    if (size == 0) {
+        text.clear();
+        return true;
+    }
+    std::string bytes(size, '\0');
+    if (!m_file.Seek(0) || !m_file.Read(bytes.data(), size)) return false;
+    text = UpToNul(bytes.data(), bytes.size());
+    return true;
+}
+
+bool CTextFileReader::ReadLine(std::string& text) {
+    std::string line;
+    while (m_file.GetPosition() < m_file.GetSize()) {
+        char c = 0;
+        if (!m_file.Read(&c, 1)) return false;
+        if (c == '\r') continue;
+        if (c == '\n') break;
+        line += c;
+    }
+    text = UpToNul(line.data(), line.size());
+    return true;
+}
+
+bool CTextFileWriter::Write(const std::string& text) {
+    if (text.empty()) return true;
+    const std::string bytes = ConvertLineEnds(text, m_lastWasCR);
+    return m_file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+bool CTextFileManager::Close(int32_t handle) {
+    bool found = false, closed = false;
+    if (auto w = m_writers.find(handle); w != m_writers.end()) {
+        found = true;
+        closed = w->second->Close();
+        m_writers.erase(w);
+    } else if (auto r = m_readers.find(handle); r != m_readers.end()) {
+        found = true;
+        closed = r->second->Close();
+        m_readers.erase(r);
+    }
+    m_ids.Free(handle);
+    return found && closed;
+}
+
+bool CTextFileManager::WriteWhole(const std::string& path, const std::string& text) {
+    CTextFileWriter writer;
+    if (!writer.Create(path)) return false;
+    const bool written = writer.Write(text);
+    const bool closed = writer.Close();
+    return written && closed;
+}
+
+int32_t CTextFileManager::OpenForWrite(const std::string& path) {
+    auto writer = std::make_unique<CTextFileWriter>();
+    if (!writer->Create(path)) return -1;
+    const int32_t handle = m_ids.Allocate();
+    if (handle < 0) return -1;  // the writer closes its file as it goes
+    m_writers[handle] = std::move(writer);
+    return handle;
+}
+
+int32_t CTextFileManager::OpenForRead(const std::string& path) {
+    auto reader = std::make_unique<CTextFileReader>();
+    if (!reader->Open(path)) return -1;
+    const int32_t handle = m_ids.Allocate();
+    if (handle < 0) return -1;
+    m_readers[handle] = std::move(reader);
+    return handle;
+}
+
+bool CTextFileManager::Write(int32_t handle, const std::string& text) {
+    auto w = m_writers.find(handle);
+    return w != m_writers.end() && w->second->Write(text);
+}
+
+bool CTextFileManager::ReadWhole(const std::string& path, std::string& text) {
+    CTextFileReader reader;
+    std::string read;
+    if (!reader.Open(path) || !reader.ReadAll(read)) return false;
+    reader.Close();
+    text = std::move(read);
+    return true;
+}
+
+CTextFileReader* CTextFileManager::GetReader(int32_t handle) {
+    auto r = m_readers.find(handle);
+    return r != m_readers.end() ? r->second.get() : nullptr;
+}
+
+bool CreateTextFileManager() {
+    g_manager.reset();
+    g_manager = std::make_unique<CTextFileManager>();
+    return true;
+}
+
+void ReleaseTextFileManager() { g_manager.reset(); }
+
+CTextFileManager* GetTextFileManager() { return g_manager.get(); }
+
+namespace {
+
+using vormelvm::CHLLArg;
+using vormelvm::CHLLValue;
+
+using vormelvm::ArgAt;
+
+bool Store(IString* out, const std::string& text) {
+    if (!out) return false;
+    out->SetString(text.c_str());
+    return true;
+}
+
+}  // namespace
+
+CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
+    if (function > kIsEndOfTextFile) {
+        result->InitInvalid();
+        return result;
+    }
+    CTextFileManager* m = g_manager.get();
+    const CHLLArg& a0 = ArgAt(args, 0);
+    const CHLLArg& a1 = ArgAt(args, 1);
+    switch (function) {
+    case kOpenTextFileForWrite:
+        result->InitInt(m ? m->OpenForWrite(a0.ToString()) : -1);
+        return result;
+    case kOpenTextFileForRead:
+        result->InitInt(m ? m->OpenForRead(a0.ToString()) : -1);
+        return result;
+    default:
+        break;
+    }
+    bool ok = false;
+    if (m) {
+        switch (function) {
+        case kCloseTextFile:
+            ok = m->Close(a0.ToInt());
+            break;
+        case kWriteWholeTextFile:
+            ok = m->WriteWhole(a0.ToString(), a1.ToString());
+            break;
+        case kWriteTextToFile:
+            ok = m->Write(a0.ToInt(), a1.ToString());
+            break;
+        case kWriteTextLine:
+            ok = m->Write(a0.ToInt(), a1.ToString() + "\r\n");
+            break;
+        case kReadWholeTextFile: {
+            IString* out = a1.GetRefString();
+            std::string text;
+            ok = out && m->ReadWhole(a0.ToString(), text) && Store(out, text);
+            break;
+        }
+        case kReadAllText:
+        case kReadTextLine: {
+            CTextFileReader* reader = m->GetReader(a0.ToInt());
+            IString* out = a1.GetRefString();
+            std::string text;
+            ok = reader && out && (function == kReadAllText ? reader->ReadAll(text) : reader->ReadLine(text)) &&
+                 Store(out, text);
+            break;
+        }
+        case kIsEndOfTextFile: {
+            CTextFileReader* reader = m->GetReader(a0.ToInt());
+            ok = reader && reader->IsEnd();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    result->InitBool(ok);
+    return result;
+}
+
+bool RegisterTextFileLibrary() { return hllbinder::SetBuiltinDispatcher("TextFile", &Dispatch); }
+
+}  // namespace textfile

@@ -1,0 +1,99 @@
+// The TextFile library: text files read and written whole, or through numbered handles piece by
+// piece (writing) and line by line (reading). Texts are cp932 bytes, never converted; writing
+// turns a lone LF into CR LF and reading a line drops every CR. Paths are used as given
+// (relative ones from the current folder, the game folder); the save folder is not involved.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/common/idmanager.h"
+#include "foundation/filesystem/filesystem.h"
+#include "vm/hllvalue.h"
+
+namespace textfile {
+
+enum EFunction : uint32_t {
+    kCloseTextFile = 0,
+    kWriteWholeTextFile = 1,
+    kOpenTextFileForWrite = 2,
+    kWriteTextToFile = 3,
+    kWriteTextLine = 4,
+    kReadWholeTextFile = 5,
+    kOpenTextFileForRead = 6,
+    kReadAllText = 7,
+    kReadTextLine = 8,
+    kIsEndOfTextFile = 9,
+};
+
+// The bytes a text becomes on disk: a lone LF gets a CR in front. `lastWasCR` carries over from
+// one call to the next, so a CR at the end of one text and an LF at the start of the next make
+// one CR LF. The second byte of a double-byte character is never looked at.
+std::string ConvertLineEnds(const std::string& text, bool& lastWasCR);
+
+class CTextFileReader {
+public:
+    virtual ~CTextFileReader() = default;
+    bool Open(const std::string& path) { return m_file.Open(path); }
+    bool Close() { return m_file.Close(); }
+    // The whole file from its start, up to the first NUL; the position is then at the end.
+    bool ReadAll(std::string& text);
+    // The next line without its CRs and LF, up to the first NUL; empty at the end.
+    bool ReadLine(std::string& text);
+    bool IsEnd() const { return !m_file.IsOpen() || m_file.GetPosition() >= m_file.GetSize(); }
+
+private:
+    filesystem::CFile m_file;
+};
+
+class CTextFileWriter {
+public:
+    virtual ~CTextFileWriter() = default;
+    bool Create(const std::string& path) { return m_file.Create(path); }
+    bool Close() {
+        m_lastWasCR = false;
+        return m_file.Close();
+    }
+    // The converted bytes in one write; an empty text writes nothing.
+    bool Write(const std::string& text);
+
+private:
+    filesystem::CFile m_file;
+    bool m_lastWasCR = false;
+};
+
+class CTextFileManager {
+public:
+    static constexpr int32_t kFirstHandle = 0;
+    static constexpr int32_t kHandleCount = 999999;
+
+    CTextFileManager() : m_ids(kFirstHandle, kHandleCount) {}
+    virtual ~CTextFileManager() = default;
+
+    bool Close(int32_t handle);
+    bool WriteWhole(const std::string& path, const std::string& text);
+    // -1 when the file cannot be made/opened or no handle is free.
+    int32_t OpenForWrite(const std::string& path);
+    int32_t OpenForRead(const std::string& path);
+    bool Write(int32_t handle, const std::string& text);
+    bool ReadWhole(const std::string& path, std::string& text);
+    CTextFileReader* GetReader(int32_t handle);
+
+private:
+    common::CIDManager m_ids;  // one range for both kinds: a number is never both
+    std::map<int32_t, std::unique_ptr<CTextFileWriter>> m_writers;
+    std::map<int32_t, std::unique_ptr<CTextFileReader>> m_readers;
+};
+
+// Component start-up: fresh tables and handles, any previous ones freed (their files closed).
+bool CreateTextFileManager();
+void ReleaseTextFileManager();
+CTextFileManager* GetTextFileManager();
+
+vormelvm::CHLLValue* Dispatch(vormelvm::CHLLValue* result, uint32_t function, std::vector<vormelvm::CHLLArg>& args);
+bool RegisterTextFileLibrary();
+
+}  // namespace textfile

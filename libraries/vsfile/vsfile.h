@@ -1,0 +1,92 @@
+// The VSFile library: a small file of typed values (bool, int, float, string, each behind a tag
+// byte) in the save folder, written and read back in order. One file is open at a time, either
+// for writing (kept in memory until it is closed) or for reading.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/fileimage/fileimage.h"
+#include "vm/hllvalue.h"
+
+namespace vsfile {
+
+enum EValueTag : uint8_t {
+    kTagBool = 0,
+    kTagInt = 1,
+    kTagFloat = 2,
+    kTagString = 3,
+};
+
+enum EFunction : uint32_t {
+    kOpenVSFileForWrite = 0,
+    kOpenVSFileForRead = 1,
+    kCloseVSFile = 2,
+    kWriteVSBool = 3,
+    kWriteVSInt = 4,
+    kWriteVSFloat = 5,
+    kWriteVSString = 6,
+    kReadVSBool = 7,
+    kReadVSInt = 8,
+    kReadVSFloat = 9,
+    kReadVSString = 10,
+};
+
+class CVSFile {
+public:
+    CVSFile() = default;
+    // Closes, which writes a file being written.
+    virtual ~CVSFile();
+
+    // Closes the current file first (false when that fails). Nothing reaches the disk before the
+    // close.
+    bool OpenForWrite(const std::string& fileName);
+    // An empty file opens nothing and answers true (every read then fails); the header must be
+    // "VSF" and version 0.
+    bool OpenForRead(const std::string& fileName);
+    // The second half of OpenForRead, for bytes already in memory (the file was closed first).
+    bool StartReading(std::vector<uint8_t> bytes, const std::string& fileName);
+    // Writes a file being written; when that fails nothing changes and a later close retries.
+    bool Close();
+
+    bool WriteBool(int32_t value);
+    bool WriteInt(int32_t value);
+    bool WriteFloat(float value);
+    bool WriteString(const std::string& value);
+    // Each read takes the tag byte even when it is the wrong one or the value is short; with no
+    // byte left it fails without moving.
+    bool ReadBool(int32_t& value);
+    bool ReadInt(int32_t& value);
+    bool ReadFloat(float& value);
+    bool ReadString(std::string& value);
+
+    bool IsWriting() const { return m_writing; }
+    bool IsReading() const { return m_reading; }
+
+private:
+    // The tag byte, consumed; false while not reading or at the end.
+    bool TakeTag(uint8_t expected);
+
+    std::unique_ptr<fileimage::CFileImageMaker> m_writer;
+    std::vector<uint8_t> m_readBuffer;
+    std::unique_ptr<fileimage::CFileImageAnalyser> m_reader;
+    bool m_writing = false;
+    bool m_reading = false;
+    std::string m_fileName;
+};
+
+// True when the image starts with the header "VSF" and version 0.
+bool CheckHeader(fileimage::CFileImageAnalyser& reader);
+
+// Component start-up: destroys any previous instance (writing its open file) and makes a new one.
+bool CreateVSFile();
+// Component teardown, the same destruction.
+void ReleaseVSFile();
+CVSFile* GetVSFile();
+
+vormelvm::CHLLValue* Dispatch(vormelvm::CHLLValue* result, uint32_t function, std::vector<vormelvm::CHLLArg>& args);
+bool RegisterVSFileLibrary();
+
+}  // namespace vsfile

@@ -1,0 +1,690 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <numeric>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "libraries/array/arraylib.h"
+#include "libraries/binding/binding.h"
+#include "tests/vm/support/callsupport.h"
+#include "tests/vm/support/scriptrun.h"
+#include "tests/libraries/support/arrayfixture.h"
+#include "tests/libraries/support/dispatchrun.h"
+#include "vm/pages/structpage.h"
+
+namespace {
+
+using namespace arraylib;
+using vormelvm::CHLLArg;
+using vormelvm::CHLLValue;
+using vormelvm::CObjType;
+
+// Script functions handed to the library as predicates, comparators, key and equality functions.
+const char kScript[] = R"(
+.main main
+.global int calls
+.struct Point
+    .member int x
+.function bool IsEven
+    .param int v
+    PushGlobalPage
+    Push 0
+    VariableInc
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 2
+    IntModulus
+    Push 0
+    IntEqualTo
+    Return
+.function bool Less
+    .param int a
+    .param int b
+    PushGlobalPage
+    Push 0
+    VariableInc
+    PushLocalPage
+    Push 0
+    Ref 1
+    PushLocalPage
+    Push 1
+    Ref 1
+    IntLess
+    Return
+.function bool Greater
+    .param int a
+    .param int b
+    PushLocalPage
+    Push 0
+    Ref 1
+    PushLocalPage
+    Push 1
+    Ref 1
+    IntGreater
+    Return
+.function bool LessEqual
+    .param int a
+    .param int b
+    PushLocalPage
+    Push 0
+    Ref 1
+    PushLocalPage
+    Push 1
+    Ref 1
+    IntLessEqual
+    Return
+.function bool Always
+    .param int a
+    .param int b
+    Push 1
+    Return
+.function bool TensLess
+    .param int a
+    .param int b
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 10
+    IntDivides
+    PushLocalPage
+    Push 1
+    Ref 1
+    Push 10
+    IntDivides
+    IntLess
+    Return
+.function int MinusFive
+    .param int v
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 5
+    IntMinus
+    Return
+.function bool SameModThree
+    .param int a
+    .param int b
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 3
+    IntModulus
+    PushLocalPage
+    Push 1
+    Ref 1
+    Push 3
+    IntModulus
+    IntEqualTo
+    Return
+.function bool AnyOptional
+    .param int? v
+    .param void v.tag
+    PushGlobalPage
+    Push 0
+    VariableInc
+    Push 1
+    Return
+.function void main
+    EndOfFile
+)";
+
+enum EScriptFunction : int32_t {
+    kIsEven = 0,
+    kLess,
+    kGreater,
+    kLessEqual,
+    kAlways,
+    kTensLess,
+    kMinusFive,
+    kSameModThree,
+    kAnyOptional,
+};
+
+// How a case's arguments after A are made.
+struct SArg {
+    enum EKind { kInt, kSelf, kSource, kFunction } kind;
+    int32_t value;
+};
+SArg I(int32_t v) { return {SArg::kInt, v}; }
+SArg Fn(int32_t number) { return {SArg::kFunction, number}; }
+const SArg kA{SArg::kSelf, 0};
+const SArg kS{SArg::kSource, 0};
+
+constexpr int32_t kVoid = INT32_MIN;         // the result is void
+constexpr int32_t kRefSelf = INT32_MIN + 1;  // the result is a ref array to A
+
+struct SCase {
+    const char* name;
+    uint32_t function;
+    std::vector<int32_t> a;  // empty: unallocated
+    std::vector<SArg> args;
+    std::vector<int32_t> expected;
+    int32_t result;
+    std::vector<int32_t> source = {};
+};
+
+void PrintTo(const SCase& c, std::ostream* os) { *os << c.name; }
+
+class ArrayLibTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m.Load(kScript)); }
+
+    CHLLValue Call(uint32_t function, std::vector<CHLLArg> args) {
+        CHLLValue result;
+        EXPECT_EQ(Dispatch(&result, function, args), &result);
+        return result;
+    }
+    template <class... A>
+    CHLLValue CallOn(int32_t page, uint32_t function, A&&... more) {
+        return Call(function, dispatchrun::Args(arrays.Ref(page), std::forward<A>(more)...));
+    }
+    CHLLArg F(int32_t number) { return arrays.Function(number); }
+    int32_t Calls() { return m.Global(0); }
+
+    dispatchrun::CInstalledMachine m;
+    arrayfixture::CArrays arrays{m};
+    arrayfixture::CNoticeCapture notices;
+};
+
+// ---- table of calls on int arrays
+
+class ArrayCalls : public ArrayLibTest, public ::testing::WithParamInterface<SCase> {};
+
+TEST_P(ArrayCalls, GiveTheirResultAndLeaveTheArray) {
+    const SCase& c = GetParam();
+    const int32_t a = arrays.Ints(c.a);
+    const int32_t s = arrays.Ints(c.source);
+    std::vector<CHLLArg> args;
+    args.push_back(arrays.Ref(a));
+    for (const SArg& arg : c.args) {
+        switch (arg.kind) {
+        case SArg::kInt: args.push_back(m.Int(arg.value)); break;
+        case SArg::kSelf: args.push_back(arrays.Ref(a)); break;
+        case SArg::kSource: args.push_back(arrays.Ref(s)); break;
+        case SArg::kFunction: args.push_back(F(arg.value)); break;
+        }
+    }
+    CHLLValue result = Call(c.function, std::move(args));
+    EXPECT_EQ(arrays.IntsOf(a), c.expected);
+    if (c.result == kVoid) {
+        EXPECT_EQ(result.type, vormelvm::kTypeVoid);
+    } else if (c.result == kRefSelf) {
+        EXPECT_EQ(result.type, vormelvm::kTypeRefArray);
+        EXPECT_EQ(result.page, a);
+    } else {
+        EXPECT_TRUE(result.type == vormelvm::kTypeInt || result.type == vormelvm::kTypeBool) << result.type;
+        EXPECT_EQ(result.value, c.result);
+    }
+    EXPECT_EQ(notices.Errors(), std::vector<std::string>{});
+}
+
+const std::vector<int32_t> kTen{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+const std::vector<int32_t> kBounds{1, 3, 5, 5, 7};
+
+INSTANTIATE_TEST_SUITE_P(Editing, ArrayCalls, ::testing::ValuesIn(std::vector<SCase>{
+    {"InsertAtANegativeIndexGoesFirst", kInsertValue, {1, 2, 3}, {I(-3), I(9)}, {9, 1, 2, 3}, kVoid},
+    {"InsertPastTheEndAppends", kInsertValue, {1, 2, 3}, {I(8), I(9)}, {1, 2, 3, 9}, kVoid},
+    {"InsertIntoAnUnallocatedArray", kInsertValue, {}, {I(5), I(9)}, {9}, kVoid},
+    {"PushBack", kPushBackValue, {1}, {I(2)}, {1, 2}, kVoid},
+    {"PopBack", kPopBackValue, {1, 2}, {}, {1}, kVoid},
+    {"PopBackOfAnEmptyArray", kPopBackValue, {}, {}, {}, kVoid},
+    {"EraseRangeClipsAtTheEnd", kEraseRange, {1, 2, 3}, {I(1), I(10)}, {1}, true},
+    {"EraseRangeOutside", kEraseRange, {1, 2, 3}, {I(5), I(1)}, {1, 2, 3}, false},
+    {"EraseRangeOfNothing", kEraseRange, {1, 2, 3}, {I(0), I(0)}, {1, 2, 3}, false},
+    {"EraseRangeAtANegativeIndex", kEraseRange, {1, 2, 3}, {I(-1), I(2)}, {1, 2, 3}, false},
+    {"FillRangeClipsANegativeStart", kFillRange, {1, 2, 3, 4, 5}, {I(-2), I(4), I(0)}, {0, 0, 3, 4, 5}, 2},
+    {"FillRangeOutsideWritesNothing", kFillRange, {1, 2, 3, 4, 5}, {I(7), I(3), I(0)}, {1, 2, 3, 4, 5}, -2},
+    {"FillRangeClipsTheEnd", kFillRange, {1, 2, 3, 4, 5}, {I(3), I(10), I(0)}, {1, 2, 3, 0, 0}, 2},
+    {"FillAll", kFillAll, {1, 2, 3}, {I(7)}, {7, 7, 7}, 3},
+    {"ResizeFilledGrows", kResizeFilled, {1, 2}, {I(4), I(9)}, {1, 2, 9, 9}, kVoid},
+    {"ResizeFilledShrinks", kResizeFilled, {1, 2, 3}, {I(1), I(9)}, {1}, kVoid},
+    {"ResizeKeepsValues", kResizeTo, {1, 2}, {I(3)}, {1, 2, 0}, kVoid},
+    {"AllocateMakesFreshElements", kAllocate, {1, 2}, {I(3)}, {0, 0, 0}, kVoid},
+    {"AllocateZero", kAllocate, {1, 2}, {I(0)}, {}, kVoid},
+    {"FreeAll", kFreeAll, {1, 2}, {}, {}, kVoid},
+    {"CopyOverlappingUpward", kCopyRangeAt, kTen, {I(2), kA, I(0), I(5)}, {0, 1, 0, 1, 2, 3, 4, 7, 8, 9}, 5},
+    {"CopyOverlappingDownward", kCopyRangeAt, kTen, {I(0), kA, I(2), I(5)}, {2, 3, 4, 5, 6, 5, 6, 7, 8, 9}, 5},
+    {"CopyOntoItself", kCopyFrom, {1, 2, 3}, {kA}, {1, 2, 3}, 3},
+    {"CopyToANegativeStart", kCopyRangeAt, {0, 0, 0, 0}, {I(-2), kS, I(0), I(4)}, {3, 4, 0, 0}, 2, {1, 2, 3, 4}},
+    {"CopyFromANegativeStart", kCopyRangeAt, {0, 0, 0, 0}, {I(0), kS, I(-1), I(3)}, {0, 1, 2, 0}, 2, {1, 2, 3, 4}},
+    {"CopyPastTheEnd", kCopyRangeAt, {0, 0}, {I(5), kS, I(0), I(2)}, {0, 0}, -3, {1, 2}},
+    {"CopyFromALongerSource", kCopyFrom, {0, 0}, {kS}, {1, 2}, 2, {1, 2, 3}},
+    {"CopyFromAShorterSource", kCopyFrom, {0, 0, 0}, {kS}, {1, 2, 0}, 2, {1, 2}},
+    {"CopyFromAt", kCopyFromAt, {0, 0, 0}, {I(1), kS}, {0, 1, 2}, 2, {1, 2, 3}},
+    {"CopyRangeFrom", kCopyRangeFrom, {0, 0, 0}, {kS, I(1), I(5)}, {2, 3, 0}, 2, {1, 2, 3}},
+    {"AssignCopy", kAssignCopy, {9}, {kS}, {1, 2, 3}, kVoid, {1, 2, 3}},
+    {"AssignCopyOfAnEmptyArray", kAssignCopy, {9}, {kS}, {}, kVoid, {}},
+    {"AssignCopyOfItselfKeepsIt", kAssignCopy, {1, 2, 3}, {kA}, {1, 2, 3}, kVoid},
+    {"AppendArray", kAppendArray, {1}, {kS}, {1, 2, 3}, kVoid, {2, 3}},
+    {"AppendItself", kAppendArray, {1, 2}, {kA}, {1, 2, 1, 2}, kVoid},
+    {"ReverseOdd", kReverseOrder, {1, 2, 3, 4, 5}, {}, {5, 4, 3, 2, 1}, kVoid},
+    {"ReverseEven", kReverseOrder, {1, 2, 3, 4}, {}, {4, 3, 2, 1}, kVoid},
+    {"Count", kCountElements, {1, 2}, {}, {1, 2}, 2},
+    {"EmptyIsEmpty", kIsEmptyArray, {}, {}, {}, true},
+    {"EmptyIsNotNotEmpty", kIsNotEmptyArray, {}, {}, {}, false},
+}), [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(ByType, ArrayCalls, ::testing::ValuesIn(std::vector<SCase>{
+    {"SortAscending", kSortAscending, {3, 1, 2, 1}, {}, {1, 1, 2, 3}, kRefSelf},
+    {"SortAscendingB", kSortAscendingB, {3, 1, 2, 1}, {}, {1, 1, 2, 3}, kRefSelf},
+    {"SortDescending", kSortDescending, {3, 1, 2, 1}, {}, {3, 2, 1, 1}, kRefSelf},
+    {"QuickSort", kQuickSortAscending, {5, 3, 9, 1, 5, 7, 2}, {}, {1, 2, 3, 5, 5, 7, 9}, kRefSelf},
+    {"QuickSortOfNothing", kQuickSortAscending, {}, {}, {}, kRefSelf},
+    {"LowerBound", kLowerBoundValue, kBounds, {I(5)}, kBounds, 2},
+    {"UpperBound", kUpperBoundValue, kBounds, {I(5)}, kBounds, 4},
+    {"BinarySearchHitsTheFirstProbe", kBinarySearchValue, kBounds, {I(5)}, kBounds, 2},
+    {"LowerBoundBelowAll", kLowerBoundValue, kBounds, {I(0)}, kBounds, 0},
+    {"UpperBoundAboveAll", kUpperBoundValue, kBounds, {I(8)}, kBounds, 5},
+    {"LowerBoundBetween", kLowerBoundValue, kBounds, {I(4)}, kBounds, 2},
+    {"BinarySearchMisses", kBinarySearchValue, kBounds, {I(4)}, kBounds, -1},
+    {"BinarySearchFindsTheLast", kBinarySearchValue, kBounds, {I(7)}, kBounds, 4},
+    {"LowerBoundOfEmpty", kLowerBoundValue, {}, {I(4)}, {}, 0},
+    {"BinarySearchOfEmpty", kBinarySearchValue, {}, {I(4)}, {}, -1},
+    // Far-apart values: a wrapped 32-bit difference would point the search the wrong way.
+    {"LowerBoundWithFarApartValues", kLowerBoundValue, {INT32_MIN, 1}, {I(1)}, {INT32_MIN, 1}, 1},
+    {"UpperBoundWithFarApartValues", kUpperBoundValue, {INT32_MIN, 1}, {I(INT32_MIN)}, {INT32_MIN, 1}, 1},
+    {"IndexOfValue", kIndexOfValue, {5, 1, 5}, {I(5)}, {5, 1, 5}, 0},
+    {"LastIndexOfValue", kLastIndexOfValue, {5, 1, 5}, {I(5)}, {5, 1, 5}, 2},
+    {"IndexOfAbsentValue", kIndexOfValue, {5, 1, 5}, {I(2)}, {5, 1, 5}, -1},
+    {"IndexInRangeExcludesItsEnd", kIndexOfValueIn, {0, 0, 0, 7, 0}, {I(1), I(3), I(7)}, {0, 0, 0, 7, 0}, -1},
+    {"LastIndexInRangeIncludesItsLast", kLastIndexOfValueIn, {0, 0, 0, 7, 0}, {I(1), I(3), I(7)}, {0, 0, 0, 7, 0}, 3},
+    {"IndexInAClippedRange", kIndexOfValueIn, {0, 0, 0, 7, 0}, {I(-5), I(100), I(7)}, {0, 0, 0, 7, 0}, 3},
+    {"LastIndexInAClippedRange", kLastIndexOfValueIn, {7, 0, 0}, {I(-5), I(100), I(7)}, {7, 0, 0}, 0},
+    {"LastIndexInAnEmptyRange", kLastIndexOfValueIn, {7, 0, 0}, {I(2), I(1), I(7)}, {7, 0, 0}, -1},
+    {"Contains", kContainsValue, {1, 2}, {I(2)}, {1, 2}, true},
+    {"RemoveDuplicatesKeepsFirstOccurrences", kRemoveDuplicates, {2, 1, 2, 3, 1}, {}, {2, 1, 3}, kVoid},
+    {"RemoveEachOf", kRemoveEachOf, {1, 2, 1, 1}, {kS}, {2, 1}, true, {1, 1}},
+    {"RemoveEachOfNothingThere", kRemoveEachOf, {1, 2}, {kS}, {1, 2}, false, {9}},
+    {"EqualArrays", kEqualsArray, {1, 2}, {kS}, {1, 2}, true, {1, 2}},
+    {"UnequalArrays", kEqualsArray, {1, 2}, {kS}, {1, 2}, false, {1, 3}},
+    {"EmptyArraysAreEqual", kEqualsArray, {}, {kS}, {}, true, {}},
+    {"CountsDiffer", kEqualsArray, {1}, {kS}, {1}, false, {1, 1}},
+}), [](const auto& info) { return std::string(info.param.name); });
+
+const std::vector<int32_t> kOneToFive{1, 2, 3, 4, 5};
+
+INSTANTIATE_TEST_SUITE_P(ByScriptFunction, ArrayCalls, ::testing::ValuesIn(std::vector<SCase>{
+    {"CountIf", kCountIf, kOneToFive, {Fn(kIsEven)}, kOneToFive, 2},
+    {"AllSatisfyNot", kAllSatisfy, kOneToFive, {Fn(kIsEven)}, kOneToFive, false},
+    {"AllSatisfyEmpty", kAllSatisfy, {}, {Fn(kIsEven)}, {}, true},
+    {"AllSatisfy", kAllSatisfy, {2, 4}, {Fn(kIsEven)}, {2, 4}, true},
+    {"AnySatisfies", kAnySatisfies, kOneToFive, {Fn(kIsEven)}, kOneToFive, true},
+    {"AnySatisfiesB", kAnySatisfiesB, {1, 3}, {Fn(kIsEven)}, {1, 3}, false},
+    {"IndexOfIf", kIndexOfIf, kOneToFive, {Fn(kIsEven)}, kOneToFive, 1},
+    {"LastIndexOfIf", kLastIndexOfIf, kOneToFive, {Fn(kIsEven)}, kOneToFive, 3},
+    {"IndexOfIfIn", kIndexOfIfIn, kOneToFive, {I(2), I(5), Fn(kIsEven)}, kOneToFive, 3},
+    {"LastIndexOfIfIn", kLastIndexOfIfIn, kOneToFive, {I(0), I(2), Fn(kIsEven)}, kOneToFive, 1},
+    {"KeepIf", kKeepIf, kOneToFive, {Fn(kIsEven)}, {2, 4}, kRefSelf},
+    {"KeepIfNone", kKeepIf, {1, 3}, {Fn(kIsEven)}, {}, kRefSelf},
+    {"RemoveAllIf", kRemoveAllIf, {2, 1, 2, 2, 3, 4}, {Fn(kIsEven)}, {1, 3}, true},
+    {"RemoveAllIfNone", kRemoveAllIf, {1, 3}, {Fn(kIsEven)}, {1, 3}, false},
+    {"RemoveAllIfEverything", kRemoveAllIf, {2, 4}, {Fn(kIsEven)}, {}, true},
+    {"EraseFirstIf", kEraseFirstIf, kOneToFive, {Fn(kIsEven)}, {1, 3, 4, 5}, true},
+    {"EraseFirstIfNone", kEraseFirstIf, {1}, {Fn(kIsEven)}, {1}, false},
+    {"SortByFunctionIsStable", kSortByFunction, {31, 12, 25, 11, 33}, {Fn(kTensLess)}, {12, 11, 25, 31, 33}, kRefSelf},
+    {"SortByFunctionDescending", kSortByFunction, {2, 9, 4}, {Fn(kGreater)}, {9, 4, 2}, kRefSelf},
+    {"QuickSortByFunction", kQuickSortByFunction, {8, 3, 5, 1, 9, 2, 7}, {Fn(kLess)}, {1, 2, 3, 5, 7, 8, 9}, kRefSelf},
+    {"LowerBoundBy", kLowerBoundBy, kBounds, {Fn(kMinusFive)}, kBounds, 2},
+    {"UpperBoundBy", kUpperBoundBy, kBounds, {Fn(kMinusFive)}, kBounds, 4},
+    {"BinarySearchBy", kBinarySearchBy, kBounds, {Fn(kMinusFive)}, kBounds, 2},
+    {"RemoveDuplicatesBy", kRemoveDuplicatesBy, {1, 4, 2, 7, 5, 3}, {Fn(kSameModThree)}, {1, 2, 3}, kVoid},
+    {"EqualsArrayBy", kEqualsArrayBy, {1, 2}, {kS, Fn(kSameModThree)}, {1, 2}, true, {4, 5}},
+    {"EqualsArrayByNot", kEqualsArrayBy, {1, 2}, {kS, Fn(kSameModThree)}, {1, 2}, false, {4, 6}},
+}), [](const auto& info) { return std::string(info.param.name); });
+
+// ---- sorting
+
+TEST_F(ArrayLibTest, StringsSortByUnsignedBytesAndEqualsKeepOrReverseTheirOrder) {
+    const int32_t a = arrays.Strings({"b", "a", "\x82\xA0", "B", "a"});
+    const std::vector<int32_t> pages = arrays.PageWordsOf(a);  // which page holds which text
+    CallOn(a, kSortAscending);
+    EXPECT_EQ(arrays.StringsOf(a), (std::vector<std::string>{"B", "a", "a", "b", "\x82\xA0"}));
+    const std::vector<int32_t> ascending = arrays.PageWordsOf(a);
+    EXPECT_EQ(ascending[1], pages[1]);  // the first "a" stays first
+    EXPECT_EQ(ascending[2], pages[4]);
+
+    CallOn(a, kSortDescending);
+    EXPECT_EQ(arrays.StringsOf(a), (std::vector<std::string>{"\x82\xA0", "b", "a", "a", "B"}));
+    const std::vector<int32_t> descending = arrays.PageWordsOf(a);
+    EXPECT_EQ(descending[2], pages[4]);  // equals end up reversed
+    EXPECT_EQ(descending[3], pages[1]);
+    EXPECT_EQ(notices.Errors(), std::vector<std::string>{});
+}
+
+TEST_F(ArrayLibTest, QuickSortByTypeAgreesWithAnOrdinarySort) {
+    std::mt19937 random(7);
+    std::vector<std::pair<const char*, std::vector<int32_t>>> inputs;
+    std::vector<int32_t> v(2000);
+    for (int32_t& x : v) x = static_cast<int32_t>(random());
+    inputs.emplace_back("random", v);
+    for (int32_t& x : v) x = static_cast<int32_t>(random() % 5);
+    inputs.emplace_back("few values", v);
+    std::sort(v.begin(), v.end());
+    inputs.emplace_back("sorted", v);
+    std::reverse(v.begin(), v.end());
+    inputs.emplace_back("reversed", v);
+    inputs.emplace_back("all equal", std::vector<int32_t>(1000, 3));
+    for (const auto& [name, input] : inputs) {
+        SCOPED_TRACE(name);
+        const int32_t a = arrays.Ints(input);
+        CallOn(a, kQuickSortAscending);
+        std::vector<int32_t> expected = input;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(arrays.IntsOf(a), expected);
+    }
+
+    const int32_t floats = arrays.Floats({2.5f, -1.0f, 0.0f, -7.25f});
+    CallOn(floats, kQuickSortAscending);
+    EXPECT_EQ(arrays.FloatsOf(floats), (std::vector<float>{-7.25f, -1.0f, 0.0f, 2.5f}));
+}
+
+// The comparator is not a strict order: the scans have no natural stop, yet the sort must stay
+// inside the array and end. What order it leaves is open; it is a permutation of the input.
+TEST_F(ArrayLibTest, QuickSortWithANonStrictComparatorStaysInsideAndEnds) {
+    std::mt19937 random(11);
+    for (int32_t comparator : {kLessEqual, kAlways}) {
+        for (size_t n : {2u, 3u, 17u, 200u}) {
+            SCOPED_TRACE(::testing::Message() << "comparator " << comparator << ", " << n << " elements");
+            std::vector<int32_t> input(n);
+            for (int32_t& x : input) x = static_cast<int32_t>(random() % 4);
+            const int32_t a = arrays.Ints(input);
+            CHLLValue result = CallOn(a, kQuickSortByFunction, F(comparator));
+            EXPECT_EQ(result.type, vormelvm::kTypeRefArray);
+            std::vector<int32_t> got = arrays.IntsOf(a);
+            std::sort(got.begin(), got.end());
+            std::sort(input.begin(), input.end());
+            EXPECT_EQ(got, input);
+        }
+    }
+    EXPECT_EQ(notices.Errors(), std::vector<std::string>{});  // no element was read outside the array
+}
+
+TEST_F(ArrayLibTest, AnUnsortableTypeIsReportedOnceAndLeftAsItWas) {
+    const int32_t structs = arrays.New(CObjType(vormelvm::kTypeStruct, 0), 3);
+    const std::vector<int32_t> pages = arrays.PageWordsOf(structs);
+    CallOn(structs, kSortAscending);
+    EXPECT_EQ(arrays.PageWordsOf(structs), pages);
+    EXPECT_EQ(notices.Errors(), std::vector<std::string>{"配列ソート出来ない型【 13 】です"});
+    notices.Clear();
+    // Nothing to compare: no message.
+    const int32_t one = arrays.New(CObjType(vormelvm::kTypeStruct, 0), 1);
+    CallOn(one, kSortAscending);
+    CallOn(one, kRefMax);
+    const int32_t none = arrays.New(CObjType(vormelvm::kTypeStruct, 0), 0);
+    CallOn(none, kLowerBoundValue, m.Int(1));
+    CallOn(none, kBinarySearchValue, m.Int(1));
+    CallOn(structs, kEqualsArray, arrays.Ref(one));
+    EXPECT_EQ(notices.Errors(), std::vector<std::string>{});
+    CallOn(structs, kIndexOfValue, m.Int(1));  // once per call, not once per element
+    EXPECT_EQ(notices.Errors(), std::vector<std::string>{"配列検索出来ない型【 13 】です"});
+}
+
+// ---- references
+
+TEST_F(ArrayLibTest, ReferencesToElementsAndEmptyReferencesOutside) {
+    const int32_t ints = arrays.Ints({4, 1, 1, 9, 9});
+    CHLLValue at = CallOn(ints, kRefAt, m.Int(1));
+    EXPECT_EQ(at.type, vormelvm::kTypeRefInt);
+    EXPECT_EQ(at.page, ints);
+    EXPECT_EQ(at.index, 1);
+    CHLLValue outside = CallOn(ints, kRefAt, m.Int(-1));
+    EXPECT_EQ(outside.type, vormelvm::kTypeRefInt);
+    EXPECT_EQ(outside.page, -1);
+    EXPECT_EQ(CallOn(ints, kRefLast).index, 4);
+    EXPECT_EQ(CallOn(ints, kRefMin).index, 1);  // the first of equal smallest
+    EXPECT_EQ(CallOn(ints, kRefMax).index, 4);  // the last of equal largest
+    EXPECT_EQ(CallOn(ints, kRefMinBy, F(kLess)).index, 1);
+    EXPECT_EQ(CallOn(ints, kRefMaxByB, F(kLess)).index, 4);
+    EXPECT_EQ(CallOn(ints, kRefFirstIf, F(kIsEven)).index, 0);
+    EXPECT_EQ(CallOn(ints, kRefLastIf, F(kIsEven)).index, 0);
+
+    const int32_t texts = arrays.Strings({});
+    CHLLValue last = CallOn(texts, kRefLast);
+    EXPECT_EQ(last.type, vormelvm::kTypeRefString);
+    EXPECT_EQ(last.page, -1);
+    CHLLValue added = CallOn(texts, kEmplaceBack);
+    EXPECT_EQ(added.type, vormelvm::kTypeRefString);
+    ASSERT_EQ(arrays.StringsOf(texts), std::vector<std::string>{""});
+    EXPECT_EQ(added.page, arrays.PageWordsOf(texts)[0]);
+    EXPECT_EQ(CallOn(texts, kRefFirst).page, added.page);
+
+    CHLLValue emplaced = CallOn(ints, kEmplaceBack);
+    EXPECT_EQ(emplaced.type, vormelvm::kTypeRefInt);
+    EXPECT_EQ(emplaced.page, ints);
+    EXPECT_EQ(emplaced.index, 5);
+    EXPECT_EQ(notices.Errors(), std::vector<std::string>{});
+}
+
+TEST_F(ArrayLibTest, SelectIfCopiesTheSatisfyingElements) {
+    const int32_t a = arrays.Ints({1, 2, 3, 4});
+    CHLLValue selected = CallOn(a, kSelectIf, F(kIsEven));
+    ASSERT_EQ(selected.type, vormelvm::kTypeArray);
+    EXPECT_EQ(arrays.IntsOf(selected.page), (std::vector<int32_t>{2, 4}));
+    EXPECT_EQ(arrays.IntsOf(a), (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+TEST_F(ArrayLibTest, ScriptFunctionsAreCalledOncePerElementAndLeaveNoPages) {
+    const int32_t a = arrays.Ints({1, 2, 3, 4, 5});
+    const int32_t pages = arrays.Heap().CountPages();
+    m.SetGlobal(0, 0);
+    EXPECT_EQ(CallOn(a, kCountIf, F(kIsEven)).value, 2);
+    EXPECT_EQ(Calls(), 5);
+    const int32_t empty = arrays.Ints({});
+    m.SetGlobal(0, 0);
+    CallOn(empty, kSortByFunction, F(kLess));
+    EXPECT_EQ(Calls(), 0);
+    EXPECT_EQ(arrays.Heap().CountPages(), pages + 1);  // only the empty array is new
+}
+
+// ---- element kinds other than int
+
+TEST_F(ArrayLibTest, StringsAreWrittenAndCopiedAsValues) {
+    const int32_t a = arrays.Strings({"x"});
+    CallOn(a, kPushBackValue, m.String("\x82\xA0"));
+    CallOn(a, kInsertValue, m.Int(0), m.Int(12));  // converted to text
+    EXPECT_EQ(arrays.StringsOf(a), (std::vector<std::string>{"12", "x", "\x82\xA0"}));
+    const int32_t b = arrays.Strings({"", "", "", ""});
+    EXPECT_EQ(CallOn(b, kCopyFromAt, m.Int(1), arrays.Ref(a)).value, 3);
+    EXPECT_EQ(arrays.StringsOf(b), (std::vector<std::string>{"", "12", "x", "\x82\xA0"}));
+    // Each array keeps its own string pages.
+    EXPECT_NE(arrays.PageWordsOf(b)[1], arrays.PageWordsOf(a)[0]);
+    EXPECT_EQ(CallOn(b, kIndexOfValue, m.String("x")).value, 2);
+    EXPECT_EQ(CallOn(b, kLowerBoundValue, m.String("x")).value, 2);
+    EXPECT_EQ(notices.Errors(), std::vector<std::string>{});
+}
+
+TEST_F(ArrayLibTest, StructElementsTakeACopyOfTheStruct) {
+    vormelvm::CPageHeap& heap = arrays.Heap();
+    const int32_t point = heap.NewStructPage(0, false);
+    ASSERT_GE(point, 0);
+    ASSERT_TRUE(heap.GetStructPage(point)->SetInt(0, 5));
+    const int32_t a = arrays.New(CObjType(vormelvm::kTypeStruct, 0), 1);
+    // A struct argument by value owns the reference the stack held.
+    heap.AddPageRef(point);
+    m.Vm().m_stack.PushBack(point);
+    CallOn(a, kPushBackValue, CHLLArg(CObjType(vormelvm::kTypeStruct, 0), m.Vm().m_stack));
+    vormelvm::IVMArray* array = arrays.Array(a);
+    ASSERT_EQ(array->GetCount(), 2);
+    EXPECT_EQ(*array->GetStruct(1)->GetIntAddress(0), 5);
+    EXPECT_NE(array->GetPageWord(1), point);
+
+    const int32_t b = arrays.New(CObjType(vormelvm::kTypeStruct, 0), 2);
+    EXPECT_EQ(CallOn(b, kCopyFrom, arrays.Ref(a)).value, 2);
+    EXPECT_EQ(*arrays.Array(b)->GetStruct(1)->GetIntAddress(0), 5);
+    EXPECT_NE(arrays.Array(b)->GetPageWord(1), array->GetPageWord(1));
+
+    CHLLValue added = CallOn(b, kEmplaceBack);
+    EXPECT_EQ(added.type, vormelvm::kTypeRefStruct);
+    EXPECT_EQ(added.page, arrays.Array(b)->GetPageWord(2));
+    heap.ReleasePage(point);
+    EXPECT_EQ(notices.Errors(), std::vector<std::string>{});
+}
+
+TEST_F(ArrayLibTest, OptionalElementsKeepTheirStateAndPassTheirFullWidth) {
+    const int32_t a = arrays.New(CObjType(vormelvm::kTypeOptional, -1, {CObjType(vormelvm::kTypeInt)}), 0);
+    CallOn(a, kPushBackValue, m.Int(7));
+    // An empty int?: the inner word, then a positive tag.
+    m.Vm().m_stack.PushBack(-1);
+    m.Vm().m_stack.PushBack(1);
+    CallOn(a, kPushBackValue,
+           CHLLArg(CObjType(vormelvm::kTypeOptional, -1, {CObjType(vormelvm::kTypeInt)}), m.Vm().m_stack));
+    CallOn(a, kPushBackValue, m.Int(3));
+    vormelvm::IVMArray* array = arrays.Array(a);
+    ASSERT_EQ(array->GetCount(), 3);
+    EXPECT_EQ(array->GetOptionalState(0), 0);
+    EXPECT_EQ(*array->GetIntAddress(0), 7);
+    EXPECT_EQ(array->GetOptionalState(1), 1);
+    EXPECT_EQ(*array->GetIntAddress(2), 3);
+
+    CHLLValue ref = CallOn(a, kRefAt, m.Int(2));
+    EXPECT_EQ(ref.type, vormelvm::kTypeRefOptional);
+    EXPECT_EQ(ref.index, 2 * array->GetElementType().SlotCount());
+
+    // A function taking int? receives present and empty elements alike.
+    m.SetGlobal(0, 0);
+    EXPECT_EQ(CallOn(a, kCountIf, F(kAnyOptional)).value, 3);
+    EXPECT_EQ(Calls(), 3);
+    EXPECT_TRUE(m.dialog.messages.empty()) << m.dialog.messages[0];
+
+    const int32_t b = arrays.New(CObjType(vormelvm::kTypeOptional, -1, {CObjType(vormelvm::kTypeInt)}), 3);
+    CallOn(b, kCopyFrom, arrays.Ref(a));
+    EXPECT_EQ(arrays.Array(b)->GetOptionalState(1), 1);
+    EXPECT_EQ(*arrays.Array(b)->GetIntAddress(2), 3);
+    EXPECT_EQ(notices.Errors(), std::vector<std::string>{});
+}
+
+TEST_F(ArrayLibTest, ReferenceElementsHoldPageAndIndex) {
+    const int32_t a = arrays.New(CObjType(vormelvm::kTypeRef, -1, {CObjType(vormelvm::kTypeInt)}), 0);
+    CallOn(a, kPushBackValue, m.RefGlobalInt(0));
+    vormelvm::IVMArray* array = arrays.Array(a);
+    ASSERT_EQ(array->GetCount(), 1);
+    EXPECT_EQ(array->GetPageWord(0), m.Globals());
+    EXPECT_EQ(array->GetIndexWord(0), 0);
+    CHLLValue ref = CallOn(a, kRefFirst);
+    EXPECT_EQ(ref.type, vormelvm::kTypeRefInt);
+    EXPECT_EQ(ref.page, m.Globals());
+
+    const int32_t ints = arrays.Ints({4, 5});
+    CHLLValue refs = CallOn(ints, kMakeElementRefs);
+    ASSERT_EQ(refs.type, vormelvm::kTypeArray);
+    vormelvm::IVMArray* made = arrays.Array(refs.page);
+    ASSERT_EQ(made->GetCount(), 2);
+    EXPECT_EQ(made->GetPageWord(1), ints);
+    EXPECT_EQ(made->GetIndexWord(1), 1);
+    EXPECT_EQ(notices.Errors(), std::vector<std::string>{});
+}
+
+// ---- floats, shuffling, failures
+
+TEST_F(ArrayLibTest, FloatDuplicatesCompareWithEqualsSoNaNsStay) {
+    const float nan = std::nanf("");
+    const int32_t a = arrays.Floats({1.5f, nan, 1.5f, nan, 2.0f});
+    CallOn(a, kRemoveDuplicates);
+    const std::vector<float> got = arrays.FloatsOf(a);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0], 1.5f);
+    EXPECT_TRUE(std::isnan(got[1]) && std::isnan(got[2]));
+    EXPECT_EQ(got[3], 2.0f);
+    EXPECT_EQ(CallOn(a, kIndexOfValue, arrays.Float(2.0f)).value, 3);
+    EXPECT_EQ(CallOn(a, kIndexOfValue, arrays.Float(nan)).value, -1);
+}
+
+TEST_F(ArrayLibTest, ShuffleWithASeedIsRepeatable) {
+    std::vector<int32_t> ten(10);
+    std::iota(ten.begin(), ten.end(), 0);
+    const int32_t a = arrays.Ints(ten);
+    const int32_t b = arrays.Ints(ten);
+    CallOn(a, kShuffleWithSeed, m.Int(12345));
+    CallOn(b, kShuffleWithSeed, m.Int(12345));
+    EXPECT_EQ(arrays.IntsOf(a), arrays.IntsOf(b));
+    EXPECT_NE(arrays.IntsOf(a), ten);
+    std::vector<int32_t> sorted = arrays.IntsOf(a);
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, ten);
+}
+
+TEST_F(ArrayLibTest, MissingArraysAndUnknownNumbersGiveTheInvalidResult) {
+    const int32_t a = arrays.Ints({1});
+    EXPECT_FALSE(CallOn(a, kFunctionCount).IsValid());
+    EXPECT_FALSE(CallOn(a, static_cast<uint32_t>(-1)).IsValid());
+    EXPECT_FALSE(Call(kCountElements, dispatchrun::Args(m.Int(a))).IsValid());  // not an array
+    EXPECT_FALSE(Call(kCountElements, {}).IsValid());
+    EXPECT_FALSE(CallOn(a, kAppendArray, m.Int(1)).IsValid());
+    EXPECT_FALSE(CallOn(a, kEqualsArray, m.Int(1)).IsValid());
+    EXPECT_EQ(arrays.IntsOf(a), std::vector<int32_t>{1});
+}
+
+TEST_F(ArrayLibTest, WritingAValueOfAnUncopyableTypeIsReported) {
+    const int32_t delegates = arrays.New(CObjType(vormelvm::kTypeDelegate), 1);
+    CallOn(delegates, kFillAll, m.Int(3));
+    EXPECT_EQ(notices.Errors(), std::vector<std::string>{"コピー出来ない型【 63 】です"}) << notices.Utf8();
+}
+
+// ---- through the library call instruction
+
+// The declaration a script makes: every function in its place, the four used here typed.
+std::string ArrayLibraryDeclaration() {
+    std::string text = ".library system\n.library Array\n";
+    for (uint32_t f = 0; f < kFunctionCount; ++f) {
+        switch (f) {
+        case kPushBackValue: text += "    .hllfunc void PushBack(ref array<int> a, int v)\n"; break;
+        case kCountElements: text += "    .hllfunc int Count(ref array<int> a)\n"; break;
+        case kQuickSortByFunction:
+            text += "    .hllfunc ref array<int> QuickSortBy(ref array<int> a, type(95) f)\n";
+            break;
+        case kBinarySearchValue: text += "    .hllfunc int BinarySearch(ref array<int> a, int v)\n"; break;
+        default: text += "    .hllfunc void Unused" + std::to_string(f) + "(ref array<int> a)\n"; break;
+        }
+    }
+    return text;
+}
+
+TEST(ArrayLibraryScript, AScriptFillsSortsAndSearchesItsArray) {
+    ASSERT_TRUE(RegisterArrayLibrary());
+    {
+        const std::string decls = ".global array<int> xs\n"
+                                  ".function bool Less\n    .param int a\n    .param int b\n"
+                                  "    PushLocalPage\n    Push 0\n    Ref 1\n    PushLocalPage\n    Push 1\n    Ref 1\n"
+                                  "    IntLess\n    Return\n" +
+                                  ArrayLibraryDeclaration();
+        const std::string g = "    PushGlobalPage\n    Push 0\n    Ref 1\n";
+        std::string body;
+        for (int v : {5, 9, 1, 3}) body += g + "    Push " + std::to_string(v) + "\n    CallHll Array, PushBack, 0\n";
+        body += g + "    Push -1\n    Push 0\n    CallHll Array, QuickSortBy, 0\n";
+        body += g + "    CallHll Array, Count, 0\n";
+        body += g + "    Push 5\n    CallHll Array, BinarySearch, 0\n";
+        scriptrun::CScriptRun run;
+        vmtest::SValueHeapGuard guard(run.Vm());
+        vormelvm::SetVM(&run.Vm());  // the comparator runs on the installed machine
+        ASSERT_TRUE(run.Load(scriptrun::MainScript(body, "", decls)));
+        ASSERT_TRUE(hllbinder::BindLibraries(run.Vm().m_codeModel.GetHllLibraries()));
+        // The global gets its (empty) array page, the slot holding its one reference.
+        const int32_t xs = run.Heap().NewArrayPage(CObjType(vormelvm::kTypeInt));
+        ASSERT_TRUE(run.Heap().WritePageWord(run.Heap().GetGlobalPageNumber(), 0, xs));
+        run.Run();
+        EXPECT_TRUE(run.dialog.messages.empty()) << run.dialog.messages[0];
+        const std::vector<int32_t> stack = run.Stack();
+        ASSERT_EQ(stack.size(), 3u);
+        EXPECT_EQ(stack[0], xs);  // the sort's ref array to xs
+        EXPECT_EQ(stack[1], 4);
+        EXPECT_EQ(stack[2], 2);
+        vormelvm::IVMArray* array = run.Heap().GetArrayPage(xs);
+        ASSERT_NE(array, nullptr);
+        std::vector<int32_t> values;
+        for (int32_t i = 0; i < array->GetCount(); ++i) values.push_back(*array->GetIntAddress(i));
+        EXPECT_EQ(values, (std::vector<int32_t>{1, 3, 5, 9}));
+        EXPECT_EQ(run.RefCount(xs), 2);  // the global and the result on the stack
+        vormelvm::SetVM(nullptr);
+    }
+    hllbinder::ResetBuiltinDispatchers();
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// TextFile: line-end conversion on writing (carried across writes), line reading, and handle
+// numbers shared by readers and writers.
+#include "libraries/textfile/textfile.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/libraries/support/savelibs.h"
+
+namespace {
+
+using namespace textfile;
+using dispatchrun::Args;
+
+class TextFileTest : public savelibs::CSaveLibTest {
+protected:
+    TextFileTest() : CSaveLibTest("textfile") {}
+    void SetUp() override {
+        CSaveLibTest::SetUp();
+        ASSERT_TRUE(CreateTextFileManager());
+        ASSERT_TRUE(RegisterTextFileLibrary());
+    }
+    void TearDown() override {
+        ReleaseTextFileManager();
+        CSaveLibTest::TearDown();
+    }
+    std::string P(const std::string& name) {
+        std::string engine;
+        EXPECT_TRUE(platform::files::ToEnginePath(N(name).string(), engine));
+        return engine;
+    }
+    vormelvm::CHLLValue Do(uint32_t f, std::vector<vormelvm::CHLLArg> args) { return Call(&Dispatch, f, std::move(args)); }
+    int B(uint32_t f, std::vector<vormelvm::CHLLArg> args) { return BoolOf(Do(f, std::move(args))); }
+    int32_t H(uint32_t f, const std::string& name) {
+        vormelvm::CHLLValue v = Do(f, Args(vm.String(P(name))));
+        return v.type == vormelvm::kTypeInt ? v.value : -999;
+    }
+    std::string Text(const std::string& name) { return Slurp(N(name)); }
+};
+
+TEST_F(TextFileTest, LoneLineFeedsBecomeCrLf) {
+    struct SCase {
+        const char* what;
+        std::string text;
+        std::string bytes;
+    };
+    const SCase cases[] = {
+        {"lone LF", "a\nb", "a\r\nb"},
+        {"CR LF kept", "a\r\nb", "a\r\nb"},
+        {"lone CR kept", "a\rb", "a\rb"},
+        {"CR CR LF", "\r\r\n", "\r\r\n"},
+        {"LF LF", "\n\n", "\r\n\r\n"},
+        {"second byte 0x0A", "\x82\x0A\n", "\x82\x0A\r\n"},
+        {"second byte 0x0D then LF", "\x82\x0D\n", "\x82\x0D\r\n"},
+        {"lead byte last", "a\x82", "a\x82"},
+        {"F0 is no lead byte", "\xF0\n", "\xF0\r\n"},
+        {"empty", "", ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool cr = false;
+        EXPECT_EQ(ConvertLineEnds(c.text, cr), c.bytes);
+        ASSERT_EQ(B(kWriteWholeTextFile, Args(vm.String(P("w.txt")), vm.String(c.text))), 1);
+        EXPECT_EQ(Text("w.txt"), c.bytes);
+    }
+}
+
+TEST_F(TextFileTest, HandleWritesCarryTheCarriageReturnOver) {
+    const int32_t h = H(kOpenTextFileForWrite, "h.txt");
+    ASSERT_EQ(h, 0);
+    EXPECT_EQ(B(kWriteTextToFile, Args(vm.Int(h), vm.String("x\r"))), 1);
+    EXPECT_EQ(B(kWriteTextToFile, Args(vm.Int(h), vm.String("\ny"))), 1);
+    EXPECT_EQ(B(kWriteTextToFile, Args(vm.Int(h), vm.String(""))), 1);
+    EXPECT_EQ(B(kWriteTextLine, Args(vm.Int(h), vm.String(""))), 1);
+    EXPECT_EQ(B(kWriteTextLine, Args(vm.Int(h), vm.String("z"))), 1);
+    EXPECT_EQ(B(kCloseTextFile, Args(vm.Int(h))), 1);
+    EXPECT_EQ(Text("h.txt"), "x\r\ny\r\nz\r\n");
+    EXPECT_EQ(B(kWriteTextToFile, Args(vm.Int(h), vm.String("late"))), 0);  // closed
+}
+
+TEST_F(TextFileTest, HandlesStartAtZeroAndAreReused) {
+    std::ofstream(N("r.txt"), std::ios::binary) << "a\r\nb";
+    EXPECT_EQ(H(kOpenTextFileForRead, "missing.txt"), -1);  // uses no number
+    const int32_t w = H(kOpenTextFileForWrite, "w.txt");
+    const int32_t r = H(kOpenTextFileForRead, "r.txt");
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(r, 1);  // readers and writers share the numbers
+    EXPECT_EQ(B(kWriteTextToFile, Args(vm.Int(r), vm.String("x"))), 0);  // a reader is no writer
+    EXPECT_EQ(B(kIsEndOfTextFile, Args(vm.Int(w))), 0);                   // nor the other way
+    EXPECT_EQ(B(kCloseTextFile, Args(vm.Int(w))), 1);
+    EXPECT_EQ(H(kOpenTextFileForRead, "r.txt"), 0);
+    EXPECT_EQ(B(kCloseTextFile, Args(vm.Int(0))), 1);
+    EXPECT_EQ(B(kCloseTextFile, Args(vm.Int(0))), 0);  // nothing has that number now
+    EXPECT_EQ(B(kCloseTextFile, Args(vm.Int(5))), 0);
+    EXPECT_EQ(H(kOpenTextFileForWrite, "no-such-folder/x.txt"), -1);
+    EXPECT_EQ(H(kOpenTextFileForWrite, "w2.txt"), 0);
+    EXPECT_EQ(Do(10, {}).type, vormelvm::kTypeUnset);
+}
+
+TEST_F(TextFileTest, ReadsLinesThenTheWholeFileAgain) {
+    std::ofstream(N("r.txt"), std::ios::binary) << "a\r\nb";
+    const int32_t h = H(kOpenTextFileForRead, "r.txt");
+    ASSERT_GE(h, 0);
+    int32_t page = -1;
+    const char* lines[] = {"a", "b", ""};
+    for (const char* line : lines) {
+        EXPECT_EQ(B(kIsEndOfTextFile, Args(vm.Int(h))), line[0] ? 0 : 1);
+        EXPECT_EQ(B(kReadTextLine, Args(vm.Int(h), RefString("?", page))), 1);
+        EXPECT_EQ(StringAt(page), line);
+    }
+    EXPECT_EQ(B(kReadAllText, Args(vm.Int(h), RefString("?", page))), 1);
+    EXPECT_EQ(StringAt(page), "a\r\nb");
+    EXPECT_EQ(B(kIsEndOfTextFile, Args(vm.Int(h))), 1);
+}
+
+TEST_F(TextFileTest, WholeFileReads) {
+    struct SCase {
+        const char* what;
+        std::string content;  // written as is
+        bool exists;
+        int result;
+        std::string text;
+    };
+    const SCase cases[] = {
+        {"plain", "x\r\ny", true, 1, "x\r\ny"},
+        {"stops at NUL", std::string("ab\0cd", 5), true, 1, "ab"},
+        {"empty", "", true, 1, ""},
+        {"missing", "", false, 0, "unchanged"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(N("whole.txt"));
+        if (c.exists) std::ofstream(N("whole.txt"), std::ios::binary) << c.content;
+        int32_t page = -1;
+        EXPECT_EQ(B(kReadWholeTextFile, Args(vm.String(P("whole.txt")), RefString("unchanged", page))), c.result);
+        EXPECT_EQ(StringAt(page), c.text);
+    }
+    // A line with a NUL in it ends there; the rest of the line is still taken.
+    std::ofstream(N("nul.txt"), std::ios::binary) << std::string("ab\0c\nd", 6);
+    const int32_t h = H(kOpenTextFileForRead, "nul.txt");
+    int32_t page = -1;
+    EXPECT_EQ(B(kReadTextLine, Args(vm.Int(h), RefString("", page))), 1);
+    EXPECT_EQ(StringAt(page), "ab");
+    EXPECT_EQ(B(kReadTextLine, Args(vm.Int(h), RefString("", page))), 1);
+    EXPECT_EQ(StringAt(page), "d");
+}
+
+TEST_F(TextFileTest, ReleaseClosesOpenFiles) {
+    const int32_t h = H(kOpenTextFileForWrite, "open.txt");
+    ASSERT_EQ(B(kWriteTextToFile, Args(vm.Int(h), vm.String("kept\n"))), 1);
+    ReleaseTextFileManager();
+    EXPECT_EQ(Text("open.txt"), "kept\r\n");
+    EXPECT_EQ(H(kOpenTextFileForWrite, "other.txt"), -1);  // no manager
+    EXPECT_EQ(B(kWriteWholeTextFile, Args(vm.String(P("other.txt")), vm.String("x"))), 0);
+}
+
+}  // namespace

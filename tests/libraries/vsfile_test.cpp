@@ -1,0 +1,162 @@
+// VSFile: the exact bytes of a written file, reads that take their tag byte whatever it is, and
+// refused or damaged files.
+#include "libraries/vsfile/vsfile.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/libraries/support/savelibs.h"
+
+namespace {
+
+using namespace vsfile;
+using dispatchrun::Args;
+using savelibs::Bytes;
+
+const Bytes kExample = {0x56, 0x53, 0x46, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x05, 0x00,
+                        0x00, 0x00, 0x02, 0x00, 0x00, 0xC0, 0x3F, 0x03, 0x61, 0x62, 0x63, 0x00};
+
+class VSFileTest : public savelibs::CSaveLibTest {
+protected:
+    VSFileTest() : CSaveLibTest("vsf") {}
+    void SetUp() override {
+        CSaveLibTest::SetUp();
+        ASSERT_TRUE(CreateVSFile());
+        ASSERT_TRUE(RegisterVSFileLibrary());
+    }
+    void TearDown() override {
+        ReleaseVSFile();
+        CSaveLibTest::TearDown();
+    }
+    int Do(uint32_t f, std::vector<vormelvm::CHLLArg> args) { return BoolOf(Call(&Dispatch, f, std::move(args))); }
+    int OpenWrite(const std::string& name) { return Do(kOpenVSFileForWrite, Args(vm.String(name))); }
+    int OpenRead(const std::string& name) { return Do(kOpenVSFileForRead, Args(vm.String(name))); }
+    int Close() { return Do(kCloseVSFile, {}); }
+    int ReadInt() { return Do(kReadVSInt, Args(RefInt())); }
+    void WriteExample(const std::string& name) {
+        ASSERT_EQ(OpenWrite(name), 1);
+        ASSERT_EQ(Do(kWriteVSBool, Args(vm.Int(1))), 1);
+        ASSERT_EQ(Do(kWriteVSInt, Args(vm.Int(5))), 1);
+        ASSERT_EQ(Do(kWriteVSFloat, Args(Float(1.5f))), 1);
+        ASSERT_EQ(Do(kWriteVSString, Args(vm.String("abc"))), 1);
+    }
+};
+
+TEST_F(VSFileTest, WritesTheExactBytesOnClose) {
+    WriteExample("v.dat");
+    EXPECT_FALSE(std::filesystem::exists(N("v.dat")));  // nothing before the close
+    ASSERT_EQ(Close(), 1);
+    EXPECT_EQ(ReadFile("v.dat"), kExample);
+    // A bool keeps only its low byte.
+    ASSERT_EQ(OpenWrite("low.dat"), 1);
+    ASSERT_EQ(Do(kWriteVSBool, Args(vm.Int(0x1234))), 1);
+    ASSERT_EQ(Close(), 1);
+    EXPECT_EQ(ReadFile("low.dat"), (Bytes{'V', 'S', 'F', 0, 0, 0, 0, 0, 0, 0x34}));
+}
+
+TEST_F(VSFileTest, ReadsBackInOrderAndStopsAtTheEnd) {
+    WriteFile("v.dat", kExample);
+    ASSERT_EQ(OpenRead("v.dat"), 1);
+    EXPECT_EQ(Do(kReadVSBool, Args(RefInt())), 1);
+    EXPECT_EQ(vm.Global(0), 1);
+    EXPECT_EQ(ReadInt(), 1);
+    EXPECT_EQ(vm.Global(0), 5);
+    EXPECT_EQ(Do(kReadVSFloat, Args(RefFloat())), 1);
+    EXPECT_EQ(GlobalFloat(), 1.5f);
+    int32_t page = -1;
+    EXPECT_EQ(Do(kReadVSString, Args(RefString("", page))), 1);
+    EXPECT_EQ(StringAt(page), "abc");
+    vm.SetGlobal(0, 99);
+    EXPECT_EQ(Do(kReadVSBool, Args(RefInt())), 0);
+    EXPECT_EQ(vm.Global(0), 99);
+    EXPECT_EQ(Close(), 1);
+    EXPECT_EQ(ReadFile("v.dat"), kExample);  // reading never writes
+}
+
+TEST_F(VSFileTest, WrongTagIsConsumed) {
+    WriteFile("v.dat", kExample);
+    ASSERT_EQ(OpenRead("v.dat"), 1);
+    vm.SetGlobal(0, 99);
+    EXPECT_EQ(ReadInt(), 0);  // takes the bool's tag 00
+    EXPECT_EQ(vm.Global(0), 99);
+    EXPECT_EQ(ReadInt(), 1);  // the bool's value 01 read as an int tag, then 01 05 00 00
+    EXPECT_EQ(vm.Global(0), 1281);
+}
+
+TEST_F(VSFileTest, ShortValueTakesOnlyItsTag) {
+    WriteFile("s.dat", Bytes{'V', 'S', 'F', 0, 0, 0, 0, 0, 0x07, 0x00, 0x03, 0x01, 0x07, 0x00});
+    ASSERT_EQ(OpenRead("s.dat"), 1);
+    const struct {
+        uint32_t function;
+        int result;
+    } steps[] = {
+        {kReadVSBool, 0},  // tag 07: wrong, taken
+        {kReadVSBool, 1},  // tag 00, value 03
+        {kReadVSInt, 0},   // tag 01, then two bytes where four are needed: only the tag goes
+        {kReadVSBool, 0},  // tag 07
+        {kReadVSBool, 0},  // tag 00 and no value
+        {kReadVSBool, 0},  // nothing left
+    };
+    vm.SetGlobal(0, 99);
+    for (const auto& step : steps) EXPECT_EQ(Do(step.function, Args(RefInt())), step.result);
+    EXPECT_EQ(vm.Global(0), 3);
+
+    WriteFile("t.dat", Bytes{'V', 'S', 'F', 0, 0, 0, 0, 0, 0x03, 'a', 'b'});
+    ASSERT_EQ(OpenRead("t.dat"), 1);
+    int32_t page = -1;
+    EXPECT_EQ(Do(kReadVSString, Args(RefString("keep", page))), 0);  // no NUL
+    EXPECT_EQ(Do(kReadVSString, Args(RefString("keep", page))), 0);
+    EXPECT_EQ(StringAt(page), "keep");
+}
+
+TEST_F(VSFileTest, RefusedFiles) {
+    struct SCase {
+        const char* what;
+        Bytes file;  // empty vector: no file at all
+        bool exists;
+        int openResult;
+    };
+    const SCase cases[] = {
+        {"version 1", {'V', 'S', 'F', 0, 1, 0, 0, 0, 1, 5, 0, 0, 0}, true, 0},
+        {"foreign tag", {'C', 'S', 'D', 0, 0, 0, 0, 0, 1, 5, 0, 0, 0}, true, 0},
+        {"tag without NUL", {'V', 'S', 'F'}, true, 0},
+        {"version cut short", {'V', 'S', 'F', 0, 0, 0}, true, 0},
+        {"missing file", {}, false, 0},
+        {"empty file", {}, true, 1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(N("r.dat"));
+        if (c.exists) WriteFile("r.dat", c.file);
+        EXPECT_EQ(OpenRead("r.dat"), c.openResult);
+        EXPECT_FALSE(GetVSFile()->IsReading());
+        EXPECT_EQ(ReadInt(), 0);
+    }
+    EXPECT_EQ(Do(kWriteVSInt, Args(vm.Int(1))), 0);  // nothing open for writing
+    EXPECT_EQ(Call(&Dispatch, 11, {}).type, vormelvm::kTypeUnset);
+    ReleaseVSFile();
+    EXPECT_EQ(Close(), 0);  // no instance
+}
+
+TEST_F(VSFileTest, OpeningAnotherFileOrTeardownSavesTheOneBeingWritten) {
+    WriteExample("first.dat");
+    ASSERT_EQ(OpenWrite("second.dat"), 1);
+    EXPECT_EQ(ReadFile("first.dat"), kExample);
+    ASSERT_EQ(Do(kWriteVSInt, Args(vm.Int(-1))), 1);
+    ASSERT_TRUE(CreateVSFile());  // the previous instance goes, saving its file
+    EXPECT_EQ(ReadFile("second.dat"), (Bytes{'V', 'S', 'F', 0, 0, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST_F(VSFileTest, FailedCloseKeepsTheFileOpenAndTheOldFileIntact) {
+    WriteFile("v.dat", Bytes{'o', 'l', 'd'});
+    WriteExample("v.dat");
+    platform::files::SetWriteFaultForTests(4);
+    EXPECT_EQ(Close(), 0);
+    EXPECT_EQ(OpenRead("v.dat"), 0);  // its close fails the same way
+    platform::files::SetWriteFaultForTests(-1);
+    EXPECT_TRUE(GetVSFile()->IsWriting());
+    EXPECT_EQ(ReadFile("v.dat"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(Close(), 1);
+    EXPECT_EQ(ReadFile("v.dat"), kExample);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+;; A value set before a restart is not written: the first run (no phase file) sets it, leaves
+;; the phase file and restarts; the second run loads CommonSystemData.sav and traces whether
+;; the value is there (debug mode), then ends the game.
+.main main
+.global int value
+
+.include "../../tools/okbasm/include/system.s"
+
+.library Int
+    .hllfunc string IntFormatDecimal(ref int value, int width)
+
+.library CommonSystemData
+    .hllfunc bool LoadCommonSystemData()
+    .hllfunc bool SetCommonInt(string name, int value)
+    .hllfunc bool SetCommonFloat(string name, float value)
+    .hllfunc bool SetCommonString(string name, string value)
+    .hllfunc bool SetCommonBool(string name, bool value)
+    .hllfunc bool GetCommonInt(string name, ref int value)
+
+.library VSFile
+    .hllfunc bool OpenVSFileForWrite(string name)
+    .hllfunc bool OpenVSFileForRead(string name)
+    .hllfunc bool CloseVSFile()
+    .hllfunc bool WriteVSBool(int value)
+    .hllfunc bool WriteVSInt(int value)
+
+.function void main at=body
+    FunctionStart main
+body:
+    NewString "csd-phase.vsf"
+    CallHll VSFile, OpenVSFileForRead, 0
+    JumpIfNotZero second
+    NewString "csd-phase.vsf"
+    CallHll VSFile, OpenVSFileForWrite, 0
+    Pop
+    Push 1
+    CallHll VSFile, WriteVSInt, 0
+    Pop
+    CallHll VSFile, CloseVSFile, 0
+    Pop
+    NewString "restart"
+    Push 1
+    CallHll CommonSystemData, SetCommonInt, 0
+    Pop
+    CallHll system, RestartGame, 0
+    Return
+second:
+    CallHll VSFile, CloseVSFile, 0
+    Pop
+    CallHll CommonSystemData, LoadCommonSystemData, 0
+    Pop
+    NewString "restart"
+    PushGlobalPage
+    Push 0
+    CallHll CommonSystemData, GetCommonInt, 0
+    JumpIfZero absent
+    NewString "restart-value-written"
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 0
+    CallHll system, EndGame, 0
+    Return
+absent:
+    NewString "restart-value-absent"
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 0
+    CallHll system, EndGame, 0
+    Return
+    FunctionEnd main
+
+.include "../../tools/okbasm/include/callbacks.s"

@@ -1,0 +1,133 @@
+// Library values that hold arrays: int and string arrays, selections, arrays of element
+// references, the array of a native int reference, and the array behind an argument. Each record
+// owns its page: the heap's live pages return to their start when the records go.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/vm/support/pagefixture.h"
+#include "vm/hllvalue.h"
+#include "vm/pages/arraypage.h"
+
+namespace {
+
+using namespace vormelvm;
+
+class HLLArrayTest : public pagetest::PageHeapTest {
+protected:
+    void SetUp() override {
+        PageHeapTest::SetUp();
+        SetValueHeap(&heap);
+    }
+    void TearDown() override { SetValueHeap(nullptr); }
+
+    std::vector<std::string> Texts(int32_t page) {
+        std::vector<std::string> out;
+        CArrayPage* a = heap.GetArrayPage(page);
+        for (int32_t i = 0; a && i < a->GetCount(); ++i) out.push_back(TextOf(a->GetPageWord(i)));
+        return out;
+    }
+    std::vector<int32_t> Ints(int32_t page) {
+        std::vector<int32_t> out;
+        CArrayPage* a = heap.GetArrayPage(page);
+        for (int32_t i = 0; a && i < a->GetCount(); ++i) out.push_back(*a->GetIntAddress(i));
+        return out;
+    }
+};
+
+TEST_F(HLLArrayTest, IntAndStringArrays) {
+    const int32_t before = heap.CountPages();
+    {
+        CHLLValue ints;
+        ints.InitIntArray({1, 2, 3});
+        ASSERT_EQ(ints.type, kTypeArray);
+        EXPECT_EQ(Ints(ints.page), (std::vector<int32_t>{1, 2, 3}));
+        CHLLValue texts;
+        texts.InitStringArray({"a", "", "c"});
+        ASSERT_EQ(texts.type, kTypeArray);
+        EXPECT_EQ(Texts(texts.page), (std::vector<std::string>{"a", "", "c"}));
+        CHLLValue none;
+        none.InitIntArray({});
+        ASSERT_EQ(none.type, kTypeArray);
+        EXPECT_FALSE(heap.GetArrayPage(none.page)->IsAllocated());
+    }
+    EXPECT_EQ(heap.CountPages(), before);
+}
+
+TEST_F(HLLArrayTest, NativeIntReferenceWritesBack) {
+    const int32_t before = heap.CountPages();
+    int32_t target = 41;
+    {
+        CHLLValue ref;
+        ref.InitNativeRefInt(&target);
+        ASSERT_EQ(ref.type, kTypeRefInt);
+        ASSERT_TRUE(heap.WritePageWord(ref.page, ref.index, 42));
+    }
+    EXPECT_EQ(target, 42);
+    EXPECT_EQ(heap.CountPages(), before);
+}
+
+TEST_F(HLLArrayTest, SelectionsCopyTheListedElements) {
+    CHLLValue source;
+    source.InitStringArray({"x", "y", "z"});
+    const int32_t before = heap.CountPages();
+    {
+        CHLLValue picked;
+        picked.InitArraySelection(source.page, {2, 0});
+        ASSERT_EQ(picked.type, kTypeArray);
+        EXPECT_EQ(Texts(picked.page), (std::vector<std::string>{"z", "x"}));
+        EXPECT_NE(heap.GetArrayPage(picked.page)->GetPageWord(0), heap.GetArrayPage(source.page)->GetPageWord(2));
+
+        CHLLValue bad;
+        bad.InitArraySelection(source.page, {3});
+        EXPECT_FALSE(bad.IsValid());
+        const int32_t text = NewText("t");
+        CHLLValue notArray;
+        notArray.InitArraySelection(text, {0});
+        EXPECT_FALSE(notArray.IsValid());
+        heap.ReleasePage(text);
+    }
+    EXPECT_EQ(heap.CountPages(), before);
+}
+
+TEST_F(HLLArrayTest, ElementReferenceArrays) {
+    CHLLValue ints;
+    ints.InitIntArray({5, 6});
+    CHLLValue texts;
+    texts.InitStringArray({"p", "q"});
+    const int32_t before = heap.CountPages();
+    {
+        CHLLValue refs;
+        refs.InitElementRefArray(ints.page);
+        ASSERT_EQ(refs.type, kTypeArray);
+        CArrayPage* a = heap.GetArrayPage(refs.page);
+        ASSERT_EQ(a->GetCount(), 2);
+        EXPECT_EQ(a->GetElementType().GetCode(), kTypeRef);
+        EXPECT_EQ(a->GetPageWord(1), ints.page);
+        EXPECT_EQ(a->GetIndexWord(1), 1);
+        EXPECT_EQ(Refs(ints.page), 3);  // the record and one per element
+
+        CHLLValue shared;
+        shared.InitElementRefArray(texts.page);
+        ASSERT_EQ(shared.type, kTypeArray);
+        const int32_t q = heap.GetArrayPage(texts.page)->GetPageWord(1);
+        EXPECT_EQ(heap.GetArrayPage(shared.page)->GetPageWord(1), q);
+        EXPECT_EQ(Refs(q), 2);
+    }
+    EXPECT_EQ(Refs(ints.page), 1);
+    EXPECT_EQ(heap.CountPages(), before);
+}
+
+TEST_F(HLLArrayTest, AnArgumentNamesItsArray) {
+    CHLLValue ints;
+    ints.InitIntArray({9});
+    memory::CFastIntVector stack;
+    ASSERT_TRUE(ints.PushToStack(stack));
+    CHLLArg arg(minis::Type(kTypeArray, minis::Type(kTypeInt)), stack);
+    ASSERT_NE(arg.GetArray(), nullptr);
+    EXPECT_EQ(arg.GetArray()->GetCount(), 1);
+    EXPECT_EQ(*arg.GetArray()->GetElementAddress(0), 9);
+}
+
+}  // namespace

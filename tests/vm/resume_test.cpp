@@ -1,0 +1,487 @@
+// Resume images: the checkpoint that returns twice, refused images that leave the machine as it
+// was, comments, the memory and file store and the "GD" container.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "libraries/savedata/savedata.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "shell/mainsystem/services.h"
+#include "tests/support/tempdir.h"
+#include "tests/vm/support/vmrun.h"
+#include "vm/opcodes.h"
+#include "vm/pages/imagestream.h"
+#include "vm/pages/stringpage.h"
+#include "vm/resume/resumeimage.h"
+#include "vm/resume/resumestore.h"
+#include "vm/resume/savefilecontainer.h"
+#include "vm/vm.h"
+
+using namespace vormelvm;
+
+namespace {
+
+constexpr const char* kLibrary = R"(
+.library system
+    .hllfunc bool ResumeSave(string key, string name, ref int result)
+    .hllfunc void ResumeLoad(string key, string name)
+)";
+
+// g = 5; last = ResumeSave("key", IMAGE, ok); when last is 1: g = 9 and ResumeLoad(LOADKEY, LOADNAME).
+// Resumed, the save yields 0 and the code after it runs again with g back at 5. The run ends
+// before FunctionEnd.
+std::string CheckpointScript(const std::string& image, const std::string& loadKey, const std::string& loadName,
+                             const std::string& crc = "0") {
+    return std::string(".main main\n.global int g\n.global int ok\n.global int last\n") + kLibrary +
+           "\n.function void main crc=" + crc + " at=body\n    .local string text\n    FunctionStart main\nbody:\n"
+           "    PushGlobalPage\n    Push 0\n    Push 5\n    Assign 1\n    Pop\n"
+           "    PushLocalPage\n    Push 0\n    NewString \"kept\"\n    Assign 1\n    Pop\n"
+           "    PushGlobalPage\n    Push 2\n"  // where the save's result goes
+           "    NewString \"key\"\n    NewString \"" + image + "\"\n    PushGlobalPage\n    Push 1\n"
+           "    CallHll system, ResumeSave, 0\n"
+           "    Assign 1\n    JumpIfZero done\n"
+           "    PushGlobalPage\n    Push 0\n    Push 9\n    Assign 1\n    Pop\n"
+           "    NewString \"" + loadKey + "\"\n    NewString \"" + loadName + "\"\n"
+           "    CallHll system, ResumeLoad, 0\n"
+           "    Push 77\n"  // reached only after a refused load the player continued past
+           "done:\n    FunctionEnd main\n";
+}
+
+class CDebugOn final : public IDebugMode {
+public:
+    bool IsDebugMode() override { return true; }
+};
+
+class ResumeTest : public testsupport::TempDirTest {
+protected:
+    ResumeTest() : TempDirTest("resume") {}
+    void SetUp() override {
+        std::string folder;
+        ASSERT_TRUE(platform::files::ToEnginePath(root_.string(), folder));
+        savedata::SetSaveFolder(folder + "\\");
+    }
+    void TearDown() override { savedata::SetSaveFolder(""); }
+
+    // Runs until FunctionEnd or a stop, keeping the result of every resume-save call executed (a
+    // resumed save is not executed again: the load stands for it).
+    static std::vector<int32_t> Run(CPellamVM& vm, int32_t limit = 10000) {
+        std::vector<int32_t> saves;
+        for (int32_t steps = 0; steps < limit && vm.GetContinue(); ++steps) {
+            const uint16_t opcode = static_cast<uint16_t>(vm.m_ip[0] | (vm.m_ip[1] << 8));
+            if (opcode == op::FunctionEnd) break;
+            int32_t library = -1, function = -1;
+            if (opcode == op::CallHll) {
+                std::memcpy(&library, vm.m_ip + 2, 4);
+                std::memcpy(&function, vm.m_ip + 6, 4);
+            }
+            vm.m_ip += 2;
+            vm.Execute(opcode);
+            if (library == 0 && function == 0) saves.push_back(vm.m_stack.size ? vm.m_stack.buffer[vm.m_stack.size - 1] : -99);
+        }
+        return saves;
+    }
+    static int32_t Global(CPellamVM& vm, int32_t index) {
+        int32_t word = -12345;
+        vm.m_heap.ReadPageWord(vm.m_heap.GetGlobalPageNumber(), index, word);
+        return word;
+    }
+    static std::vector<int32_t> Stack(CPellamVM& vm) {
+        return std::vector<int32_t>(vm.m_stack.buffer, vm.m_stack.buffer + vm.m_stack.size);
+    }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(root_)) names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+// ---- the checkpoint
+
+TEST_F(ResumeTest, ALoadResumesAfterTheSaveWhichThenYieldsZero) {
+    for (const std::string image : {"<memory>slot", "slot.sav"}) {
+        SCOPED_TRACE(image);
+        vmtest::SMachine m;
+        ASSERT_TRUE(m.Load(CheckpointScript(image, "key", image), EDispatch::kSwitch));
+        // The save call ran once and yielded 1; resumed, it yielded 0 (stored in "last").
+        EXPECT_EQ(Run(*m.vm), (std::vector<int32_t>{1}));
+        EXPECT_TRUE(m.dialog.messages.empty());
+        EXPECT_EQ(Global(*m.vm, 0), 5);  // restored
+        EXPECT_EQ(Global(*m.vm, 1), 0);  // the ok flag as it was before the save
+        EXPECT_EQ(Global(*m.vm, 2), 0);  // the resumed save's result
+        EXPECT_TRUE(Stack(*m.vm).empty());
+        // The main function's return marker came back as the plain word -1.
+        ASSERT_EQ(m.vm->m_returnStack.Depth(), 1);
+        EXPECT_EQ(m.vm->m_returnStack.entries[0], -1);
+        // The local page and its string came back with the image.
+        int32_t text = -1;
+        ASSERT_TRUE(m.vm->m_heap.ReadPageWord(m.vm->GetCurrentLocalPage(), 0, text));
+        ASSERT_NE(m.vm->m_heap.GetStringPage(text), nullptr);
+        EXPECT_STREQ(m.vm->m_heap.GetStringPage(text)->GetText(), "kept");
+        // Free numbers are every empty slot, ascending: the next page takes the highest.
+        std::vector<int32_t> empty;
+        for (int32_t i = 0; i < m.vm->m_heap.GetTableSize(); ++i)
+            if (!m.vm->m_heap.PageExists(i)) empty.push_back(i);
+        EXPECT_EQ(m.vm->m_heap.GetFreeNumbers(), empty);
+    }
+    // A memory image never touches the disk; a file image lies in the container.
+    const std::vector<std::string> files = Files();
+    ASSERT_EQ(files, std::vector<std::string>{"slot.sav"});
+    const std::string bytes = Slurp(N("slot.sav"));
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("GD\x01\x01", 4));
+}
+
+TEST_F(ResumeTest, ASaveStoresTheFlagAndReportsABadReference) {
+    vmtest::SMachine m;
+    m.dialog.answer = 0;
+    // The flag reference points past the global page: reported, but the image is stored and 1
+    // pushed.
+    const std::string script = std::string(".main main\n.global int g\n") + kLibrary +
+                               "\n.function void main at=body\n    FunctionStart main\nbody:\n"
+                               "    NewString \"k\"\n    NewString \"<memory>x\"\n    PushGlobalPage\n    Push 9\n"
+                               "    CallHll system, ResumeSave, 0\n    FunctionEnd main\n";
+    ASSERT_TRUE(m.Load(script, EDispatch::kSwitch));
+    EXPECT_EQ(Run(*m.vm), (std::vector<int32_t>{1}));
+    ASSERT_EQ(m.dialog.messages.size(), 1u);
+    EXPECT_NE(m.dialog.messages[0].find("【 system.ResumeSave 】命令\n範囲外アクセスエラー"), std::string::npos)
+        << m.dialog.messages[0];
+    EXPECT_TRUE(m.vm->GetResumeStore().Exists("<memory>x"));
+}
+
+struct SFailedLoad {
+    const char* name;
+    const char* loadKey;
+    const char* loadName;
+};
+
+class ResumeLoadFailure : public ResumeTest, public ::testing::WithParamInterface<SFailedLoad> {};
+
+// A wrong key or an unknown image stops the machine; nothing is pushed and nothing restored.
+TEST_P(ResumeLoadFailure, StopsTheMachineWithNothingPushed) {
+    const SFailedLoad& c = GetParam();
+    vmtest::SMachine m;
+    m.dialog.answer = 1;  // a fatal stop offers no continue anyway
+    ASSERT_TRUE(m.Load(CheckpointScript("<memory>slot", c.loadKey, c.loadName), EDispatch::kSwitch));
+    EXPECT_EQ(Run(*m.vm), (std::vector<int32_t>{1}));
+    ASSERT_EQ(m.dialog.messages.size(), 1u);
+    EXPECT_EQ(m.dialog.messages[0],
+              std::string("セーブファイル【 ") + c.loadName + " 】のロードに失敗しました\nプログラムを停止します");
+    EXPECT_FALSE(m.dialog.allowed[0]);
+    EXPECT_FALSE(m.vm->GetContinue());
+    EXPECT_TRUE(Stack(*m.vm).empty());
+    EXPECT_EQ(Global(*m.vm, 0), 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resume, ResumeLoadFailure,
+                         ::testing::Values(SFailedLoad{"WrongKey", "other", "<memory>slot"},
+                                           SFailedLoad{"UnknownMemoryImage", "key", "<memory>none"},
+                                           SFailedLoad{"MissingFile", "key", "none.sav"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An image of a function whose code changed is refused with the checksum message; the player
+// may go on past the load, which returns nothing, or stop.
+TEST_F(ResumeTest, AChangedFunctionIsRefusedWithTheChecksumMessage) {
+    {
+        vmtest::SMachine writer;
+        ASSERT_TRUE(writer.Load(CheckpointScript("slot.sav", "key", "<memory>none", "0x1111"), EDispatch::kSwitch));
+        writer.dialog.answer = 0;
+        Run(*writer.vm);
+    }
+    struct SCase {
+        bool debug;
+        int answer;
+    };
+    for (const SCase c : {SCase{false, 1}, SCase{true, 0}}) {
+        SCOPED_TRACE(c.debug);
+        vmtest::SMachine m;
+        CDebugOn debugOn;
+        if (c.debug) m.vm->m_debugMode = &debugOn;
+        m.dialog.answer = c.answer;
+        // Same code, another checksum: the script saves to a scratch image and loads the old one.
+        ASSERT_TRUE(m.Load(CheckpointScript("<memory>scratch", "key", "slot.sav", "0x2222"), EDispatch::kSwitch));
+        Run(*m.vm);
+        ASSERT_EQ(m.dialog.messages.size(), 1u);
+        const std::string detail = c.debug ? "【 main() 元CRC 00002222 セーブデータCRC 00001111 】" : "";
+        EXPECT_EQ(m.dialog.messages[0],
+                  "セーブファイル【 slot.sav 】\nの" + detail + "関数CRCが一致していないのでロードできません");
+        EXPECT_TRUE(m.dialog.allowed[0]);
+        EXPECT_EQ(Global(*m.vm, 0), 9);  // not restored
+        if (c.answer == 1)
+            EXPECT_EQ(Stack(*m.vm), std::vector<int32_t>{77});  // went on after the load, nothing pushed by it
+        else
+            EXPECT_TRUE(Stack(*m.vm).empty());
+        m.vm->m_debugMode = nullptr;
+    }
+}
+
+// A fatal error writes the image saved under the dump name to the save folder and says so.
+TEST_F(ResumeTest, AFatalErrorDumpsTheMemoryImage) {
+    vmtest::SMachine m;
+    m.dialog.answer = 0;
+    ASSERT_TRUE(m.Load(CheckpointScript("<memory>ダンプファイル_メモリ", "key", "<memory>none"), EDispatch::kSwitch));
+    std::string console;
+    platform::SetConsoleCapture(&console);
+    Run(*m.vm);
+    platform::SetConsoleCapture(nullptr);
+    ASSERT_EQ(m.dialog.messages.size(), 1u);  // the failed load
+    EXPECT_TRUE(savedata::SaveFileExists(ToRuntimeText("ダンプファイル_メモリ.qsv")));
+    EXPECT_NE(console.find("このデータはエラーが発生する直前のレジュームセーブデータです。"), std::string::npos)
+        << console;
+    const std::string dump = Slurp(N("ダンプファイル_メモリ.qsv"));
+    EXPECT_EQ(dump.substr(0, 4), std::string("GD\x01\x01", 4));
+}
+
+// ---- damaged images
+
+// Offsets of the fields of an image written by the machine.
+struct SImageLayout {
+    int32_t valueCount = -1;
+    int32_t localDepth = -1;
+    int32_t returnDepth = -1;
+    int32_t heap = -1;
+};
+
+SImageLayout Parse(const std::vector<uint8_t>& bytes) {
+    SImageLayout at;
+    CImageStream s(bytes.data(), static_cast<int32_t>(bytes.size()));
+    int32_t v = 0;
+    std::string text;
+    EXPECT_TRUE(s.ReadInt32(v) && s.ReadInt32(v) && s.ReadString(text) && s.ReadInt32(v));
+    for (int32_t i = v; i > 0; --i) s.ReadString(text);
+    auto position = [&] {
+        int32_t offset = 0;
+        s.ReadInt32(offset);
+        if (offset >= 0) {
+            s.ReadString(text);
+            s.ReadInt32(v);
+            s.ReadInt32(v);
+        }
+    };
+    position();
+    at.valueCount = s.GetCursor();
+    int32_t count = 0;
+    s.ReadInt32(count);
+    for (int32_t i = 0; i < count; ++i) s.ReadInt32(v);
+    at.localDepth = s.GetCursor();
+    for (int stack = 0; stack < 3; ++stack) {
+        int32_t depth = 0;
+        s.ReadInt32(depth);
+        for (int32_t i = 0; i < depth; ++i) s.ReadInt32(v);
+    }
+    at.returnDepth = s.GetCursor();
+    int32_t depth = 0;
+    s.ReadInt32(depth);
+    for (int32_t i = 0; i < depth; ++i) position();
+    at.heap = s.GetCursor();
+    return at;
+}
+
+void Put(std::vector<uint8_t>& bytes, int32_t at, int32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(at + i)] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
+TEST_F(ResumeTest, ADamagedImageLeavesTheMachineAsItWas) {
+    vmtest::SMachine m;
+    ASSERT_TRUE(m.Load(CheckpointScript("<memory>good", "key", "<memory>none"), EDispatch::kSwitch));
+    Run(*m.vm);  // stops at the failed load, with the image stored
+    m.dialog.messages.clear();
+    CPellamVM& vm = *m.vm;
+    CImageStream fetched;
+    ASSERT_TRUE(vm.GetResumeStore().Fetch("<memory>good", fetched, true));
+    const std::vector<uint8_t> good(fetched.GetData(), fetched.GetData() + fetched.GetSize());
+    const SImageLayout at = Parse(good);
+    ASSERT_GT(at.heap, 0);
+
+    struct SDamage {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<SDamage> cases;
+    auto with = [&](const char* what, int32_t offset, int32_t value) {
+        std::vector<uint8_t> b = good;
+        Put(b, offset, value);
+        cases.push_back({what, b});
+    };
+    with("value count beyond the data", at.valueCount, 0x10000000);
+    with("negative value count", at.valueCount, -1);
+    with("call stack deeper than 256", at.localDepth, 257);
+    with("return stack deeper than 256", at.returnDepth, 300);
+    with("heap slot count beyond the data", at.heap + 4, 0x7FFFFFFF);
+    cases.push_back({"heap cut short", std::vector<uint8_t>(good.begin(), good.end() - 3)});
+    {
+        // The current local page must be a local page of the loaded heap: here the global page.
+        int32_t depth = 0, global = 0;
+        std::memcpy(&depth, good.data() + at.localDepth, 4);
+        std::memcpy(&global, good.data() + at.heap, 4);
+        ASSERT_GT(depth, 0);
+        with("local-page top names the global page", at.localDepth + 4 * depth, global);
+    }
+    with("unknown page kind", at.heap + 8, 9);
+    {
+        std::vector<uint8_t> b = good;
+        b[4] = 13;  // version
+        cases.push_back({"version 13", b});
+    }
+
+    const int32_t ip = vm.CodeOffset();
+    const std::vector<int32_t> stack = Stack(vm);
+    const int32_t localDepth = vm.m_localPageStack.Depth();
+    const int32_t pages = vm.m_heap.CountPages();
+    const int32_t g = Global(vm, 0);
+    for (const SDamage& c : cases) {
+        SCOPED_TRACE(c.what);
+        CImageStream damaged;
+        ASSERT_TRUE(damaged.WriteBytes(c.bytes.data(), static_cast<int32_t>(c.bytes.size())));
+        ASSERT_TRUE(vm.GetResumeStore().Store("<memory>bad", damaged, true));
+        std::string console;
+        platform::SetConsoleCapture(&console);
+        SResumeReadResult result;
+        EXPECT_FALSE(CResumeImage(vm.GetResumeStore(), vm.m_codeModel).Read("<memory>bad", vm, "key", result));
+        platform::SetConsoleCapture(nullptr);
+        EXPECT_EQ(result.failureKind, SResumeReadResult::kFailed);
+        EXPECT_EQ(vm.CodeOffset(), ip);
+        EXPECT_EQ(Stack(vm), stack);
+        EXPECT_EQ(vm.m_localPageStack.Depth(), localDepth);
+        EXPECT_EQ(vm.m_heap.CountPages(), pages);
+        EXPECT_EQ(Global(vm, 0), g);
+    }
+    // The good image still loads.
+    SResumeReadResult result;
+    EXPECT_TRUE(CResumeImage(vm.GetResumeStore(), vm.m_codeModel).Read("<memory>good", vm, "key", result));
+    EXPECT_EQ(Global(vm, 0), 5);
+}
+
+// ---- comments
+
+TEST_F(ResumeTest, CommentsTravelWithTheImage) {
+    vmtest::SMachine m;
+    ASSERT_TRUE(m.Load(CheckpointScript("<memory>scratch", "key", "<memory>none"), EDispatch::kSwitch));
+    CPellamVM& vm = *m.vm;
+    CResumeImage image(vm.GetResumeStore(), vm.m_codeModel);
+    std::vector<std::string> got{"stale"};
+    EXPECT_FALSE(image.ReadComments("c.sav", "key", got));
+    EXPECT_TRUE(got.empty());
+
+    // Comments under a new name make a comments-only image (version 7) that does not load.
+    const std::vector<std::string> comments{"\x82\xA0 first", "", "third"};
+    ASSERT_TRUE(image.WriteComments("c.sav", "key", comments));
+    ASSERT_TRUE(image.ReadComments("c.sav", "key", got));
+    EXPECT_EQ(got, comments);
+    EXPECT_FALSE(image.ReadComments("c.sav", "other", got));
+    SResumeReadResult result;
+    EXPECT_FALSE(image.Read("c.sav", vm, "key", result));
+
+    // Writing an image over it keeps the comments; rewriting them keeps the image loadable.
+    ASSERT_TRUE(image.Write("c.sav", vm, "key"));
+    ASSERT_TRUE(image.ReadComments("c.sav", "key", got));
+    EXPECT_EQ(got, comments);
+    ASSERT_TRUE(image.WriteComments("c.sav", "key", {"new"}));
+    ASSERT_TRUE(image.ReadComments("c.sav", "key", got));
+    EXPECT_EQ(got, std::vector<std::string>{"new"});
+    EXPECT_TRUE(image.Read("c.sav", vm, "key", result));
+}
+
+// A position before the first function cannot be recorded: nothing is stored.
+TEST_F(ResumeTest, APositionOutsideEveryFunctionIsNotWritten) {
+    vmtest::SMachine m;
+    ASSERT_TRUE(m.Load(CheckpointScript("<memory>scratch", "key", "<memory>none"), EDispatch::kSwitch));
+    CPellamVM& vm = *m.vm;
+    ASSERT_GT(vm.m_codeModel.GetFunction(0)->address, 0);
+    CImageStream stream;
+    std::string console;
+    platform::SetConsoleCapture(&console);
+    EXPECT_FALSE(CResumeImage(vm.GetResumeStore(), vm.m_codeModel).WriteIP(stream, 0));
+    vm.m_ip = vm.m_codeBase;
+    EXPECT_FALSE(CResumeImage(vm.GetResumeStore(), vm.m_codeModel).Write("<memory>at0", vm, "key"));
+    platform::SetConsoleCapture(nullptr);
+    EXPECT_NE(console.find("ＩＰ変換に失敗しました"), std::string::npos) << console;
+    EXPECT_FALSE(vm.GetResumeStore().Exists("<memory>at0"));
+}
+
+// ---- the store
+
+TEST_F(ResumeTest, TheStoreKeepsMemoryNamesInMemoryAndCopiesThroughTheContainer) {
+    common::CInterfacePtr<ISaveData> saveData = savedata::CreateSaveData();
+    CSaveFileContainer container(saveData);
+    ASSERT_TRUE(container.Init());
+    CResumeStore store(container);
+    EXPECT_TRUE(CResumeStore::IsMemoryName("<memory>"));
+    EXPECT_TRUE(CResumeStore::IsMemoryName("<memory>a"));
+    EXPECT_FALSE(CResumeStore::IsMemoryName("<mem"));
+    EXPECT_FALSE(CResumeStore::IsMemoryName("x<memory>"));
+
+    CImageStream image;
+    ASSERT_TRUE(image.WriteBytes("RSM\0image bytes", 15));
+    ASSERT_TRUE(store.Store("<memory>a", image, true));
+    EXPECT_TRUE(Files().empty());
+    EXPECT_TRUE(store.Exists("<memory>a"));
+    EXPECT_FALSE(store.Exists("<memory>b"));
+
+    // Memory to file: the container form; file to file: the bytes as they lie.
+    ASSERT_TRUE(store.CopyImage("one.sav", "<memory>a"));
+    const std::string packed = Slurp(N("one.sav"));
+    EXPECT_EQ(packed.substr(0, 4), std::string("GD\x01\x01", 4));
+    ASSERT_TRUE(store.CopyImage("two.sav", "one.sav"));
+    EXPECT_EQ(Slurp(N("two.sav")), packed);
+    ASSERT_TRUE(store.CopyImage("<memory>b", "two.sav"));
+    CImageStream back;
+    ASSERT_TRUE(store.Fetch("<memory>b", back, true));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.GetData()), static_cast<size_t>(back.GetSize())),
+              std::string("RSM\0image bytes", 15));
+    // "<mem" is a file name.
+    ASSERT_TRUE(store.Store("<mem", image, true));
+    EXPECT_TRUE(std::filesystem::exists(N("<mem")));
+    EXPECT_FALSE(store.CopyImage("<memory>c", "<memory>none"));
+
+    EXPECT_TRUE(store.Delete("<memory>a"));
+    EXPECT_FALSE(store.Exists("<memory>a"));
+    EXPECT_TRUE(store.Delete("<memory>a"));
+    EXPECT_TRUE(store.Delete("two.sav"));
+    EXPECT_FALSE(store.Exists("two.sav"));
+    EXPECT_TRUE(store.Delete("two.sav"));
+}
+
+// ---- the container
+
+TEST_F(ResumeTest, TheContainerRefusesForeignAndForgedFiles) {
+    common::CInterfacePtr<ISaveData> saveData = savedata::CreateSaveData();
+    CSaveFileContainer container(saveData);
+    std::vector<uint8_t> out;
+    const std::string text = "some data, some data, some data";
+    EXPECT_FALSE(container.Save("a.sav", reinterpret_cast<const uint8_t*>(text.data()), 4));  // no codecs yet
+    ASSERT_TRUE(container.Init());
+    ASSERT_TRUE(container.Save("a.sav", reinterpret_cast<const uint8_t*>(text.data()),
+                               static_cast<uint32_t>(text.size())));
+    ASSERT_TRUE(container.Load("a.sav", out));
+    EXPECT_EQ(std::string(out.begin(), out.end()), text);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(saveData->Load("a.sav", file));
+
+    struct SForged {
+        const char* what;
+        size_t at;
+        uint8_t value;
+    };
+    for (const SForged& c : {SForged{"magic", 1, 'X'}, SForged{"major", 2, 2}, SForged{"minor", 3, 2},
+                             SForged{"size one short", 4, static_cast<uint8_t>(text.size() - 1)},
+                             SForged{"size beyond any zlib ratio", 7, 0x7F}, SForged{"stream", 10, 0xFF}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> forged = file;
+        forged[c.at] = c.value;
+        EXPECT_FALSE(container.Unpack(forged.data(), forged.size(), out));
+    }
+    EXPECT_FALSE(container.Unpack(file.data(), 8, out));
+    EXPECT_FALSE(container.Load("missing.sav", out));
+
+    // Empty data packs to a container that unpacks to nothing.
+    ASSERT_TRUE(container.Save("empty.sav", nullptr, 0));
+    out.assign(3, 1);
+    EXPECT_TRUE(container.Load("empty.sav", out));
+    EXPECT_TRUE(out.empty());
+}
+
+}  // namespace

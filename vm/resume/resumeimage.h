@@ -1,0 +1,87 @@
+// Resume images: a snapshot of the running script (instruction position, value stack, the four
+// call stacks and the page heap) with a list of comment texts, kept in the machine's resume
+// store. Functions are recorded by signature and checked by their checksum, so an image taken
+// with another build of the script is refused function by function.
+//
+// Image, version 14 (int32 little-endian, texts cp932 and NUL-ended):
+//   "RSM\0", version, key, comment count, comments, position of the instruction,
+//   value stack (count, words bottom first), local-page, call-kind and this-page stacks (depth,
+//   entries bottom first), return stack (depth, positions bottom first), heap image.
+// A position is an int32 offset from the code start; a negative offset (the return markers) is
+// the whole record, otherwise the function's signature, the offset inside it and its checksum
+// follow. A comments-only image has version 7 and ends after the comments.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vormelvm {
+
+class CCodeModel;
+class CImageStream;
+class CPellamVM;
+class CResumeStore;
+struct SCallStack;
+
+// Why a read failed: kind 0 for everything but a changed function (kind 1, message naming the
+// signature and both checksums).
+struct SResumeReadResult {
+    static constexpr int32_t kFailed = 0;
+    static constexpr int32_t kChecksum = 1;
+    int32_t failureKind = kFailed;
+    std::string message;  // cp932
+};
+
+class CResumeImage {
+public:
+    static constexpr char kMagic[4] = {'R', 'S', 'M', '\0'};
+    static constexpr int32_t kVersion = 14;
+    static constexpr int32_t kCommentsVersion = 7;
+
+    CResumeImage(CResumeStore& store, const CCodeModel& model) : m_store(store), m_model(model) {}
+
+    // Snapshots the machine under the name; the image keeps the comments of an image of that
+    // name and key. False (nothing stored) when a position cannot be recorded or the store fails.
+    bool Write(const std::string& name, CPellamVM& vm, const std::string& key);
+    // Replaces the machine's position, stacks and heap by the image. Everything is read and
+    // checked (the heap by a trial load) before the machine is touched, so a refused image leaves
+    // the machine as it was.
+    bool Read(const std::string& name, CPellamVM& vm, const std::string& key, SResumeReadResult& result);
+    // The comments of an image of version 7 or later with that key; the list is emptied first.
+    bool ReadComments(const std::string& name, const std::string& key, std::vector<std::string>& comments);
+    // Replaces the comments, keeping the rest of the image; a name without a readable image of
+    // that key gets a comments-only image (version 7).
+    bool WriteComments(const std::string& name, const std::string& key, const std::vector<std::string>& comments);
+
+    // ---- pieces of the format
+    // False (after "ＩＰ変換に失敗しました") for an offset before the first function.
+    bool WriteIP(CImageStream& stream, int32_t offset);
+    // A negative offset is the result itself. False for a missing field, an unknown signature, a
+    // position outside the code, or a changed checksum (result kind 1).
+    bool ReadIP(CImageStream& stream, int32_t& offset, SResumeReadResult& result);
+    bool WriteReturnStack(CImageStream& stream, const SCallStack& stack);
+    bool ReadReturnStack(CImageStream& stream, SCallStack& stack, SResumeReadResult& result);
+    static bool WriteValueStack(CImageStream& stream, const int32_t* words, uint32_t count);
+    // Refuses a count beyond the bytes left.
+    static bool ReadValueStack(CImageStream& stream, std::vector<int32_t>& words);
+    static bool SaveCallStack(CImageStream& stream, const SCallStack& stack);
+    // Refuses a depth outside 0..256 (nothing is written past the stack).
+    static bool LoadCallStack(CImageStream& stream, SCallStack& stack);
+    static void AssignCallStack(SCallStack& destination, const SCallStack& source);
+    // As ReadComments; then the version and every byte after the comments.
+    bool ReadForRewrite(const std::string& name, const std::string& key, int32_t& version,
+                        std::vector<uint8_t>& rest);
+
+private:
+    // Magic, version (at least `minimumVersion`), key, then the comments.
+    static bool ReadHead(CImageStream& stream, const std::string& key, int32_t minimumVersion, int32_t& version,
+                         std::vector<std::string>& comments);
+    static bool WriteHead(CImageStream& stream, int32_t version, const std::string& key,
+                          const std::vector<std::string>& comments);
+
+    CResumeStore& m_store;
+    const CCodeModel& m_model;
+};
+
+}  // namespace vormelvm

@@ -1,0 +1,105 @@
+// The resume save and load as the machine carries them out for CallHll 0, 0 and 0, 1, and the
+// comment operations of the system library.
+//
+// The pair is a checkpoint that returns twice: the save yields 1; a later load of its image puts
+// the machine back right after that save call, where the save then yields 0.
+#include <string>
+#include <vector>
+
+#include "foundation/common/format.h"
+#include "vm/exec/operand.h"
+#include "vm/pages/arraypage.h"
+#include "vm/resume/resumeimage.h"
+#include "vm/vm.h"
+
+namespace vormelvm {
+
+void CPellamVM::ResumeSave() {
+    static constexpr const char* kName = "system.ResumeSave";
+    if (!RequireDepth(4)) return;
+    const int32_t index = PopUnchecked();
+    const int32_t page = PopUnchecked();  // a reference holds no page reference
+    const std::string name = exec::TakeStringOperand(*this, kName);
+    const std::string key = exec::TakeStringOperand(*this, kName);
+
+    // The image records the position after the call and the stack without the arguments.
+    CResumeImage image(m_resumeStore, m_codeModel);
+    const bool written = image.Write(name, *this, key);
+
+    CVarListPage* variables = m_heap.GetVarListPage(page);
+    if (variables && static_cast<uint32_t>(index) < static_cast<uint32_t>(variables->GetWordCount()))
+        variables->SetWord(index, written ? 1 : 0);
+    else
+        OutOfRangeError(kName, page, index);
+    // Always: the script learns that the save call returned the ordinary way.
+    Push(1);
+}
+
+void CPellamVM::ResumeLoad() {
+    static constexpr const char* kName = "system.ResumeLoad";
+    if (!RequireDepth(2)) return;
+    const std::string name = exec::TakeStringOperand(*this, kName);
+    const std::string key = exec::TakeStringOperand(*this, kName);
+
+    CResumeImage image(m_resumeStore, m_codeModel);
+    SResumeReadResult result;
+    if (image.Read(name, *this, key, result)) {
+        m_heap.RebuildFreeList();
+        Push(0);  // the result of the save call the image was written by
+        return;
+    }
+    if (result.failureKind != SResumeReadResult::kChecksum) {
+        ErrorStop(common::FormatString(
+            ToRuntimeText("セーブファイル【 %s 】のロードに失敗しました\nプログラムを停止します"), name));
+        return;
+    }
+    // The machine is untouched. Continuing goes on after the load call, which returns nothing,
+    // so nothing is pushed.
+    const std::string detail = IsDebugMode() ? ToRuntimeText("【 ") + result.message + ToRuntimeText(" 】") : "";
+    ErrorAskContinue(ToRuntimeText("セーブファイル【 ") + name + ToRuntimeText(" 】\nの") + detail +
+                     ToRuntimeText("関数CRCが一致していないのでロードできません"));
+}
+
+bool CPellamVM::ResumeWriteComment(const std::string& key, const std::string& name, IVMArray* comments) {
+    static constexpr const char* kName = "system.ResumeWriteComment";
+    std::vector<std::string> texts;
+    const int32_t count = comments ? comments->GetCount() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        IString* text = comments->GetString(i);
+        if (!text) {
+            NamedError(kName, ToRuntimeText("文字列ページの取得に失敗しました"));
+            return false;
+        }
+        const char* bytes = text->GetString();
+        texts.emplace_back(bytes ? bytes : "");
+    }
+    return CResumeImage(m_resumeStore, m_codeModel).WriteComments(name, key, texts);
+}
+
+bool CPellamVM::ResumeReadComment(const std::string& key, const std::string& name, IVMArray* comments) {
+    // The reports carry the write's name, as the script's tools know them.
+    static constexpr const char* kName = "system.ResumeWriteComment";
+    std::vector<std::string> texts;
+    const bool read = CResumeImage(m_resumeStore, m_codeModel).ReadComments(name, key, texts);
+    if (!comments || !comments->Free()) {
+        NamedError(kName, ToRuntimeText("配列ページの解放に失敗しました"));
+        return false;
+    }
+    if (!read) return false;
+    if (texts.empty()) return true;
+    if (texts.size() > static_cast<size_t>(INT32_MAX) || !comments->Alloc(static_cast<int32_t>(texts.size()))) {
+        NamedError(kName, ToRuntimeText("配列ページの確保に失敗しました"));
+        return false;
+    }
+    for (int32_t i = 0; i < comments->GetCount(); ++i) {
+        IString* text = comments->GetString(i);
+        if (!text) {
+            NamedError(kName, ToRuntimeText("文字列ページの取得に失敗しました"));
+            return false;
+        }
+        text->SetString(texts[static_cast<size_t>(i)].c_str());
+    }
+    return true;
+}
+
+}  // namespace vormelvm
