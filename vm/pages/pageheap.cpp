@@ -79,13 +79,33 @@ bool CPageHeap::ReleasePage(int32_t number) {
     // more than it owned (only inconsistent counts, such as a forged image, get here).
     if (page->m_releasing) return false;
     page->m_releasing = true;
-    page->Clear();  // may release further pages; its result does not stop the recycling
+    // Clearing a page releases what it holds, which recurses. Chains deeper than any script
+    // builds (a forged image can make one of any length) are finished by the outermost release
+    // instead, so that the stack stays bounded.
+    if (m_releaseDepth >= kMaxReleaseDepth) {
+        m_deferredReleases.push_back(number);
+        return true;
+    }
+    ++m_releaseDepth;
+    FinishRelease(number);
+    if (m_releaseDepth == 1) {
+        while (!m_deferredReleases.empty()) {
+            const int32_t next = m_deferredReleases.back();
+            m_deferredReleases.pop_back();
+            FinishRelease(next);
+        }
+    }
+    --m_releaseDepth;
+    return true;
+}
+
+void CPageHeap::FinishRelease(int32_t number) {
+    m_table[static_cast<size_t>(number)]->Clear();  // may release further pages; its result does not stop the recycling
     std::unique_ptr<CPage> owned = std::move(m_table[static_cast<size_t>(number)]);
     owned->ResetForReuse();
     const int32_t kind = owned->GetKind();
     m_pools[static_cast<size_t>(kind)].push_back(std::move(owned));
     m_freeNumbers.PushBack(number);
-    return true;
 }
 
 // ---- making pages ----
@@ -396,6 +416,7 @@ void CPageHeap::RebuildFreeList() {
 
 void CPageHeap::ClearAll() {
     m_table.clear();
+    m_deferredReleases.clear();
     m_freeNumbers.size = 0;
     for (auto& pool : m_pools) pool.clear();
 }

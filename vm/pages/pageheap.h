@@ -148,6 +148,10 @@ public:
     int32_t GetPoolSize(EPageKind kind) const;
 
 private:
+    // Releases nested deeper than this are queued and finished by the outermost release.
+    static constexpr int32_t kMaxReleaseDepth = 256;
+    // Clears a page whose last reference went and recycles it with its number.
+    void FinishRelease(int32_t number);
     // A fresh page of a kind; null for a kind that does not exist.
     std::unique_ptr<CPage> CreatePage(int32_t kind);
     // The last page of the kind's pool, or a new one.
@@ -159,6 +163,8 @@ private:
     void PlacePage(int32_t number, std::unique_ptr<CPage> page);
 
     IPageHeapHost* m_host = nullptr;
+    int32_t m_releaseDepth = 0;
+    std::vector<int32_t> m_deferredReleases;
     const CCodeModel* m_codeModel = nullptr;
     std::deque<std::unique_ptr<CPage>> m_table;
     int32_t m_globalPage = -1;
