@@ -13,6 +13,7 @@
 #include "shell/mainsystem/services.h"
 #include "tests/support/tempdir.h"
 #include "tests/vm/support/vmrun.h"
+#include "vm/hllvalue.h"
 #include "vm/opcodes.h"
 #include "vm/pages/imagestream.h"
 #include "vm/pages/stringpage.h"
@@ -181,6 +182,32 @@ INSTANTIATE_TEST_SUITE_P(Resume, ResumeLoadFailure,
                                            SFailedLoad{"UnknownMemoryImage", "key", "<memory>none"},
                                            SFailedLoad{"MissingFile", "key", "none.sav"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A load from inside a script function that native code called (a comparator, a constructor)
+// would replace the machine under the waiting native caller: it fails like any failed load.
+TEST_F(ResumeTest, ALoadInsideANestedRunIsRefused) {
+    vmtest::SMachine m;
+    m.dialog.answer = 1;
+    const std::string script = std::string(".main main\n.global int g\n") + kLibrary +
+                               "\n.function void main at=body\n    FunctionStart main\nbody:\n"
+                               "    NewString \"key\"\n    NewString \"<memory>slot\"\n    PushGlobalPage\n    Push 0\n"
+                               "    CallHll system, ResumeSave, 0\n    Pop\n    FunctionEnd main\n"
+                               ".function int inner at=ibody\n    FunctionStart inner\nibody:\n"
+                               "    NewString \"key\"\n    NewString \"<memory>slot\"\n"
+                               "    CallHll system, ResumeLoad, 0\n    Push 5\n    Return\n    FunctionEnd inner\n";
+    ASSERT_TRUE(m.Load(script, EDispatch::kSwitch));
+    EXPECT_EQ(Run(*m.vm), (std::vector<int32_t>{1}));
+    ASSERT_TRUE(m.vm->GetResumeStore().Exists("<memory>slot"));
+    const int32_t pages = m.vm->m_heap.CountPages();
+
+    CHLLArg result;
+    m.vm->RunMethod(result, m.vm->GetCodeModelRef().FindFunctionNumber("inner"), -1, {});
+    ASSERT_EQ(m.dialog.messages.size(), 1u);
+    EXPECT_EQ(m.dialog.messages[0], "セーブファイル【 <memory>slot 】のロードに失敗しました\nプログラムを停止します");
+    EXPECT_FALSE(m.vm->GetContinue());
+    EXPECT_EQ(result.GetTypeCode(), -1);
+    EXPECT_EQ(m.vm->m_heap.CountPages(), pages);
+}
 
 // An image of a function whose code changed is refused with the checksum message; the player
 // may go on past the load, which returns nothing, or stop.

@@ -3,6 +3,7 @@
 //
 // The pair is a checkpoint that returns twice: the save yields 1; a later load of its image puts
 // the machine back right after that save call, where the save then yields 0.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,15 @@ void CPellamVM::ResumeLoad() {
     if (!RequireDepth(2)) return;
     const std::string name = exec::TakeStringOperand(*this, kName);
     const std::string key = exec::TakeStringOperand(*this, kName);
+
+    // Native code that called into the script (a sort comparator, a constructor) still holds
+    // pages of this heap and waits for its callee to return: replacing the machine under it
+    // would leave it with freed pages. Such a load fails like any other.
+    if (std::find(m_callKindStack.entries, m_callKindStack.top, kCallFromNative) != m_callKindStack.top) {
+        ErrorStop(common::FormatString(
+            ToRuntimeText("セーブファイル【 %s 】のロードに失敗しました\nプログラムを停止します"), name));
+        return;
+    }
 
     CResumeImage image(m_resumeStore, m_codeModel);
     SResumeReadResult result;
