@@ -154,6 +154,21 @@ bool ReadKeyAndHeader(const std::vector<uint8_t>& data, const std::string& key, 
     return true;
 }
 
+// The file read for its log: loaded, key checked, header present with the magic. Its version
+// is handed back for the caller's own rule.
+bool OpenForLog(CSaveFileContainer& container, const std::string& key, const std::string& fileName,
+                std::vector<uint8_t>& data, size_t& header, int32_t& version) {
+    if (!container.Load(fileName, data)) {
+        ShowError(kFileUnreadable, fileName);
+        return false;
+    }
+    if (data.empty() || !ReadKeyAndHeader(data, key, fileName, header)) return false;
+    if (data.size() - header < static_cast<size_t>(CGlobalSaveTables::kHeaderSize)) return false;
+    if (ReadIntAt(data, header + kFieldMagic) != CGlobalSaveTables::kMagic) return false;
+    version = ReadIntAt(data, header + kFieldVersion);
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -485,16 +500,9 @@ bool CGlobalSaver::WriteLog(const std::string& key, const std::string& fileName,
         return false;
     }
     std::vector<uint8_t> data;
-    if (!m_container.Load(fileName, data)) {
-        ShowError(kFileUnreadable, fileName);
-        return false;
-    }
-    if (data.empty()) return false;
     size_t header = 0;
-    if (!ReadKeyAndHeader(data, key, fileName, header)) return false;
-    if (data.size() - header < static_cast<size_t>(kHeaderSize)) return false;
-    if (ReadIntAt(data, header + kFieldMagic) != kMagic) return false;
-    const int32_t version = ReadIntAt(data, header + kFieldVersion);
+    int32_t version = 0;
+    if (!OpenForLog(m_container, key, fileName, data, header, version)) return false;
     if (version <= kOldVersion) {
         usernotice::Error(
             common::FormatString(ToRuntimeText("このセーブデータのバージョン【 %d 】はログ書き込み未対応です"), version));
@@ -860,16 +868,9 @@ bool CGlobalLoader::LoadData(const std::vector<uint8_t>& data, const std::string
 bool CGlobalLoader::ReadLog(const std::string& key, const std::string& fileName, std::string& text) {
     text.clear();
     std::vector<uint8_t> data;
-    if (!m_container.Load(fileName, data)) {
-        ShowError(kFileUnreadable, fileName);
-        return false;
-    }
-    if (data.empty()) return false;
     size_t header = 0;
-    if (!ReadKeyAndHeader(data, key, fileName, header)) return false;
-    if (data.size() - header < static_cast<size_t>(kHeaderSize)) return false;
-    if (ReadIntAt(data, header + kFieldMagic) != kMagic) return false;
-    const int32_t version = ReadIntAt(data, header + kFieldVersion);
+    int32_t version = 0;
+    if (!OpenForLog(m_container, key, fileName, data, header, version)) return false;
     if (version <= kOldVersion || ReadIntAt(data, header + kFieldLogFlag) == 0) return true;
     const int32_t logOffset = ReadIntAt(data, header + kFieldLogOffset);
     if (logOffset < 0 || static_cast<size_t>(logOffset) >= data.size()) return false;
