@@ -1,5 +1,7 @@
 #include "vm/pages/arraypage.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -276,16 +278,36 @@ bool CArrayPage::AllocUninitialised(int32_t n) {
     return true;
 }
 
+bool CArrayPage::InitElement(int32_t index, bool runConstructor) {
+    // Made in a buffer of its own and stored afterwards: a constructor run while making it may
+    // resize this array and so move its block.
+    const int32_t s = m_slotsPerElement;
+    std::array<int32_t, 8> small{};
+    std::vector<int32_t> large;
+    int32_t* words = small.data();
+    if (s > static_cast<int32_t>(small.size())) {
+        large.resize(static_cast<size_t>(s));
+        words = large.data();
+    }
+    FillEmpty(words, s, m_elementType);
+    if (!InitSlot(words, m_elementType, m_heap, runConstructor)) return false;
+    int32_t* element = ElementWords(index);
+    if (!element) {
+        ReleaseSlot(words, m_elementType, m_heap);
+        return false;
+    }
+    std::memcpy(element, words, static_cast<size_t>(s) * 4);
+    return true;
+}
+
 bool CArrayPage::AllocElements(int32_t n, bool runConstructor) {
     if (!AllocUninitialised(n)) return false;
     const int32_t count = ElementCount();
     if (count == 0) return true;
     for (int32_t i = 0; i < count; ++i) {
-        // Looked up afresh: a constructor may have changed this array.
-        int32_t* w = ElementWords(i);
-        if (w && InitSlot(w, m_elementType, m_heap, runConstructor)) continue;
+        if (InitElement(i, runConstructor)) continue;
         // The elements made so far would otherwise keep their pages for ever.
-        for (int32_t j = (w ? i : ElementCount()); j-- > 0;) {
+        for (int32_t j = std::min(i, ElementCount()); j-- > 0;) {
             if (int32_t* e = ElementWords(j)) ReleaseSlot(e, m_elementType, m_heap);
         }
         m_data.size = 0;
@@ -332,8 +354,7 @@ bool CArrayPage::Resize(int32_t n) {
         if (!ResizeElements(n)) return false;
         FillEmpty(ElementWords(count), static_cast<int64_t>(n - count) * s, m_elementType);
         for (int32_t i = count; i < n; ++i) {
-            int32_t* w = ElementWords(i);
-            if (w && InitSlot(w, m_elementType, m_heap, true)) continue;
+            if (InitElement(i, true)) continue;
             // The elements not made would be released later as if they held pages: the array
             // ends after the last element made.
             if (ElementCount() > i) m_data.size = static_cast<uint32_t>(i) * static_cast<uint32_t>(s) * 4u;

@@ -151,6 +151,9 @@ public:
     int32_t GetSlotsPerElement() const { return m_slotsPerElement; }
     // The first word of element i, or null when i is outside the elements (no message).
     int32_t* ElementWords(int32_t index);
+    // Makes element `index`'s initial value (running constructors when asked); false when it
+    // cannot be made or the element is gone by then.
+    bool InitElement(int32_t index, bool runConstructor);
     // Sets the element type and its slots per element (the heap, when handing the page out).
     // The page must be unallocated.
     void SetElementType(const CObjType& type);

@@ -18,6 +18,9 @@ namespace vormelvm {
 
 namespace {
 
+constexpr const char kStructNestsTooDeep[] =
+    "CPageHeap: structs nest more than 64 deep (a struct that holds itself by value?)";
+
 // "ページNULLチェックエラー" in cp932.
 constexpr const char kNullCheckError[] = "\x83y\x81[\x83WNULL\x83`\x83" "F\x83" "b\x83N\x83G\x83\x89\x81[";
 constexpr const char kNoScriptHost[] =
@@ -193,6 +196,18 @@ int32_t CPageHeap::NewArrayPage(const CObjType& elementType) {
 }
 
 int32_t CPageHeap::NewStructPage(int32_t structNumber, bool runConstructor) {
+    // A struct that holds itself by value, directly or through others, would nest without end.
+    if (m_structNesting >= kMaxStructNesting) {
+        usernotice::Error(kStructNestsTooDeep);
+        return -1;
+    }
+    ++m_structNesting;
+    const int32_t number = BuildStructPage(structNumber, runConstructor);
+    --m_structNesting;
+    return number;
+}
+
+int32_t CPageHeap::BuildStructPage(int32_t structNumber, bool runConstructor) {
     const CCodeModel* model = CodeModel();
     const SStructInfo* declaration = model ? model->GetStruct(structNumber) : nullptr;
     if (!declaration) return -1;

@@ -150,6 +150,10 @@ public:
 private:
     // Releases nested deeper than this are queued and finished by the outermost release.
     static constexpr int32_t kMaxReleaseDepth = 256;
+    // Struct values made inside struct values, at most.
+    static constexpr int32_t kMaxStructNesting = 64;
+    // NewStructPage without the nesting guard.
+    int32_t BuildStructPage(int32_t structNumber, bool runConstructor);
     // Clears a page whose last reference went and recycles it with its number.
     void FinishRelease(int32_t number);
     // A fresh page of a kind; null for a kind that does not exist.
@@ -164,6 +168,7 @@ private:
 
     IPageHeapHost* m_host = nullptr;
     int32_t m_releaseDepth = 0;
+    int32_t m_structNesting = 0;
     std::vector<int32_t> m_deferredReleases;
     const CCodeModel* m_codeModel = nullptr;
     std::deque<std::unique_ptr<CPage>> m_table;

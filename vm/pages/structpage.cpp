@@ -246,8 +246,12 @@ bool CStructPage::Assign(IVMStruct* source) {
 
 bool CStructPage::Clear() {
     if (!m_declaration) return false;
-    if (m_declaration->destructor != -1 && !m_heap.RunStructMethod(m_declaration->destructor, m_number))
-        return false;  // the members stay
+    if (m_declaration->destructor != -1 && !m_heap.RunStructMethod(m_declaration->destructor, m_number)) {
+        // The members stay, but the page is recycled all the same: delegate entries must not
+        // keep its number for whatever page gets it next.
+        ScrubDelegates();
+        return false;
+    }
     // The declaration may not survive script code run by the releases (a page reset meanwhile
     // would drop it), so keep our own pointer.
     const SStructInfo* declaration = m_declaration;

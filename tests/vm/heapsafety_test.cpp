@@ -1,0 +1,132 @@
+// Script code run from inside heap operations (constructors, destructors) and struct
+// declarations from outside must not corrupt the heap: an array grown by a constructor while it
+// is being filled, a struct that holds itself by value, a destructor that fails while delegate
+// entries still name its page.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "tools/okbasm/okbasm.h"
+#include "vm/codemodel.h"
+#include "vm/objtype.h"
+#include "vm/pages/arraypage.h"
+#include "vm/pages/delegatepage.h"
+#include "vm/pages/pageheap.h"
+#include "vm/pages/structpage.h"
+
+namespace {
+
+using namespace vormelvm;
+
+// Stands in for the machine: a struct method "runs" by calling `method`.
+class CScriptHost final : public IPageHeapHost {
+public:
+    int32_t GetCurrentLocalPage() override { return -1; }
+    bool RunStructMethod(int32_t function, int32_t structPage) override {
+        ++calls;
+        return method ? method(function, structPage) : true;
+    }
+    std::function<bool(int32_t, int32_t)> method;
+    int32_t calls = 0;
+};
+
+class HeapSafety : public ::testing::Test {
+protected:
+    void Load(const std::string& declarations) {
+        std::string error;
+        const std::vector<uint8_t> bytes = okbasm::AssembleOrError(".main main\n" + declarations + R"(
+.function void main
+    FunctionStart main
+    Return
+    FunctionEnd main
+)",
+                                                                   error);
+        ASSERT_FALSE(bytes.empty()) << error;
+        ASSERT_TRUE(model.LoadFromMemory(bytes.data(), bytes.size(), "heapsafety.okb"));
+        heap.SetCodeModel(&model);
+        heap.SetHost(&host);
+    }
+    int32_t Struct(const char* name) const { return model.FindStructNumber(name); }
+
+    std::string notices;
+    CCodeModel model;
+    CPageHeap heap;
+    CScriptHost host;
+    void SetUp() override { platform::SetConsoleCapture(&notices); }
+    void TearDown() override { platform::SetConsoleCapture(nullptr); }
+};
+
+TEST_F(HeapSafety, AConstructorThatGrowsTheArrayBeingFilledDoesNotWriteIntoItsOldBlock) {
+    Load(R"(
+.struct S ctor=S@ctor
+.member string s
+.function void S@ctor
+    FunctionStart S@ctor
+    Return
+    FunctionEnd S@ctor
+)");
+    const int32_t start = heap.CountPages();
+    const int32_t array = heap.NewArrayPage(CObjType(kTypeStruct, Struct("S")));
+    ASSERT_GE(array, 0);
+    CArrayPage* page = heap.GetArrayPage(array);
+    // The first constructor grows the array far enough to move its block.
+    host.method = [&](int32_t, int32_t) {
+        if (host.calls == 1) return page->Resize(1000);
+        return true;
+    };
+    ASSERT_TRUE(page->Alloc(2));
+    EXPECT_EQ(page->GetCount(), 1000);
+    for (int32_t i = 0; i < page->GetCount(); ++i) {
+        int32_t word = -1;
+        ASSERT_TRUE(page->GetWord(i, word));
+        ASSERT_NE(heap.GetStructPage(word), nullptr) << i;
+    }
+    EXPECT_TRUE(heap.ReleasePage(array));
+    EXPECT_EQ(heap.CountPages(), start);
+}
+
+TEST_F(HeapSafety, AStructThatHoldsItselfByValueIsRefusedNotRecursedInto) {
+    Load(R"(
+.struct A
+.member int x
+.member B b
+.struct B
+.member A a
+)");
+    const int32_t start = heap.CountPages();
+    EXPECT_EQ(heap.NewStructPage(Struct("A"), false), -1);
+    EXPECT_NE(notices.find("nest more than 64 deep"), std::string::npos) << notices;
+    EXPECT_EQ(heap.CountPages(), start);
+    // Cloning goes through the same door.
+    EXPECT_EQ(heap.ClonePage(heap.MakeStructPage(Struct("A"))), -1);
+}
+
+TEST_F(HeapSafety, AFailedDestructorLeavesNoDelegateEntryNamingTheRecycledPage) {
+    Load(R"(
+.struct Bad dtor=Bad@dtor
+.member int x
+.function void Bad@dtor
+    FunctionStart Bad@dtor
+    Return
+    FunctionEnd Bad@dtor
+.function void Bad@f
+    FunctionStart Bad@f
+    Return
+    FunctionEnd Bad@f
+)");
+    host.method = [](int32_t, int32_t) { return false; };
+    const int32_t bad = heap.NewStructPage(Struct("Bad"), false);
+    const int32_t delegate = heap.NewDelegatePage();
+    ASSERT_GE(bad, 0);
+    ASSERT_GE(delegate, 0);
+    CDelegatePage* d = heap.GetDelegatePage(delegate);
+    ASSERT_TRUE(d->Add(bad, model.FindFunctionNumber("Bad@f")));
+    heap.ReleasePage(bad);
+    EXPECT_FALSE(heap.PageExists(bad));
+    EXPECT_EQ(d->GetCount(), 0);
+}
+
+}  // namespace
