@@ -129,4 +129,32 @@ TEST_F(HeapSafety, AFailedDestructorLeavesNoDelegateEntryNamingTheRecycledPage) 
     EXPECT_EQ(d->GetCount(), 0);
 }
 
+TEST_F(HeapSafety, AnArrayDroppedByADestructorItRunsFinishesTheOperationFirst) {
+    Load(R"(
+.struct S dtor=S@dtor
+.member string s
+.function void S@dtor
+    FunctionStart S@dtor
+    Return
+    FunctionEnd S@dtor
+)");
+    const int32_t start = heap.CountPages();
+    const int32_t array = heap.NewArrayPage(CObjType(kTypeStruct, Struct("S")));
+    CArrayPage* page = heap.GetArrayPage(array);
+    ASSERT_TRUE(page->Alloc(3));
+    // The first destructor drops the array's only reference (a script clearing the variable).
+    host.method = [&](int32_t, int32_t) {
+        if (host.calls == 1) heap.ReleasePage(array);
+        return true;
+    };
+    EXPECT_TRUE(page->Resize(1));
+    // The array went when the shrink was over, not in the middle of it, and took all its pages.
+    EXPECT_FALSE(heap.PageExists(array));
+    EXPECT_EQ(heap.CountPages(), start);
+    // The recycled page comes back empty.
+    const int32_t again = heap.NewArrayPage(CObjType(kTypeInt));
+    ASSERT_NE(heap.GetArrayPage(again), nullptr);
+    EXPECT_EQ(heap.GetArrayPage(again)->GetCount(), 0);
+}
+
 }  // namespace

@@ -318,11 +318,13 @@ bool CArrayPage::AllocElements(int32_t n, bool runConstructor) {
 }
 
 bool CArrayPage::Alloc(int32_t count) {
+    const CPageHold hold(m_heap, m_number);  // releases below may run code that drops us
     Free();
     return AllocElements(count, true);
 }
 
 bool CArrayPage::Free() {
+    const CPageHold hold(m_heap, m_number);  // releases below may run code that drops us
     if (!m_allocated) return true;
     return Clear();
 }
@@ -344,6 +346,7 @@ bool CArrayPage::Clear() {
 }
 
 bool CArrayPage::Resize(int32_t n) {
+    const CPageHold hold(m_heap, m_number);  // releases below may run code that drops us
     if (!m_allocated) return Alloc(n);
     if (n <= 0) return Clear();
     const int32_t count = ElementCount();
@@ -408,6 +411,7 @@ bool CArrayPage::Insert(int32_t index) {
 }
 
 bool CArrayPage::Erase(int32_t index) {
+    const CPageHold hold(m_heap, m_number);  // releases below may run code that drops us
     const int32_t count = ElementCount();
     if (index < 0 || index >= count) return false;
     if (count == 1) return Free();
@@ -443,6 +447,9 @@ void CArrayPage::Swap(int32_t a, int32_t b) {
 // ---- copying ----
 
 bool CArrayPage::Assign(CArrayPage& source) {
+    // Releases below may run code that drops either page.
+    const CPageHold hold(m_heap, m_number);
+    const CPageHold holdSource(m_heap, source.m_number);
     if (!m_elementType.Equals(source.m_elementType)) return false;
     if (&source == this) return true;  // clearing first would empty the source
     Clear();
@@ -462,6 +469,9 @@ bool CArrayPage::Assign(CArrayPage& source) {
 }
 
 bool CArrayPage::AssignSelected(CArrayPage& source, const std::vector<int32_t>& indices) {
+    // Releases below may run code that drops either page.
+    const CPageHold hold(m_heap, m_number);
+    const CPageHold holdSource(m_heap, source.m_number);
     if (!m_elementType.Equals(source.m_elementType)) return false;
     if (indices.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
     // Checked before anything changes: a bad index leaves the destination as it was.

@@ -177,4 +177,23 @@ private:
     std::array<std::vector<std::unique_ptr<CPage>>, kPageKindCount> m_pools;
 };
 
+// Keeps one reference on a page for the length of an operation whose releases (destructors,
+// dropped references) could otherwise recycle it under us.
+class CPageHold {
+public:
+    CPageHold(CPageHeap& heap, int32_t number) : m_heap(heap), m_number(number) {
+        m_held = number >= 0 && heap.AddPageRef(number);
+    }
+    ~CPageHold() {
+        if (m_held) m_heap.ReleasePage(m_number);
+    }
+    CPageHold(const CPageHold&) = delete;
+    CPageHold& operator=(const CPageHold&) = delete;
+
+private:
+    CPageHeap& m_heap;
+    int32_t m_number;
+    bool m_held = false;
+};
+
 }  // namespace vormelvm

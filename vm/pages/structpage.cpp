@@ -25,25 +25,6 @@ constexpr const char kRangeError[] =
 // image whose pages name each other in a circle.
 constexpr int32_t kMaxWalkDepth = 256;
 
-// Keeps one reference on a page for the length of an operation whose releases (destructors,
-// dropped references) could otherwise recycle it under us.
-class CPageHold {
-public:
-    CPageHold(CPageHeap& heap, int32_t number) : m_heap(heap), m_number(number) {
-        m_held = number >= 0 && heap.AddPageRef(number);
-    }
-    ~CPageHold() {
-        if (m_held) m_heap.ReleasePage(m_number);
-    }
-    CPageHold(const CPageHold&) = delete;
-    CPageHold& operator=(const CPageHold&) = delete;
-
-private:
-    CPageHeap& m_heap;
-    int32_t m_number;
-    bool m_held = false;
-};
-
 // The distinct numbers of a back-reference list, ascending.
 std::vector<int32_t> DistinctAscending(std::vector<int32_t> numbers) {
     std::sort(numbers.begin(), numbers.end());
