@@ -54,6 +54,8 @@ namespace {
 // Appends the names to the script string array: grown by their number, filled from its old count.
 bool AppendNames(IVMArray* list, const std::vector<std::string>& names) {
     if (names.empty()) return true;
+    // Checked before growing: a wrong array keeps its contents.
+    if (!vormelvm::IsStringElementType(list->GetElementType())) return false;
     const int32_t old = list->GetCount();
     if (names.size() > static_cast<size_t>(INT32_MAX - old)) return false;
     if (!list->Resize(old + static_cast<int32_t>(names.size()))) return false;

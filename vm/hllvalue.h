@@ -189,7 +189,7 @@ public:
     CObjType type{kTypeUnset, -1};
     int32_t flags = 0;
     int32_t value = 0;
-    int32_t page = 0;
+    int32_t page = -1;  // no page unless the value holds one
     int32_t index = 0;
 
 private:

@@ -422,7 +422,8 @@ bool RunSearchFunction(uint32_t function, SCall& c) {
     }
     case kAllSatisfy: {
         CMatch match(a, nullptr, &c.Arg(1));
-        result.InitBool(CountIf(a, match) == a.GetCount());
+        const int32_t matched = CountIf(a, match);  // before the count: the predicate may change it
+        result.InitBool(matched == a.GetCount());
         return true;
     }
     case kAnySatisfies:

@@ -1,6 +1,8 @@
 #include "libraries/packedsave/packedsave.h"
 
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/interfaceptr.h"
@@ -36,9 +38,12 @@ EUnpack Unpack(const uint8_t* image, size_t size, const char* tag, std::vector<u
     if (unpackedSize > static_cast<uint64_t>(packedSize) * kMaxExpansion + kExpansionSlack) return EUnpack::kRefused;
     common::CInterfacePtr<IDecompressor> decompressor = wembly::CreateZlibDecompressor();
     if (!decompressor.IsValid()) return EUnpack::kRefused;
-    std::vector<uint8_t> out(unpackedSize);
-    if (!decompressor->Decompress(out.data(), unpackedSize, reader.GetCursor(), packedSize)) return EUnpack::kRefused;
-    data = std::move(out);
+    // Left uninitialised: a forged size costs only what the stream really inflates to before it
+    // is refused, not the whole declared size.
+    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[unpackedSize]);
+    if (!out) return EUnpack::kRefused;
+    if (!decompressor->Decompress(out.get(), unpackedSize, reader.GetCursor(), packedSize)) return EUnpack::kRefused;
+    data.assign(out.get(), out.get() + unpackedSize);
     return EUnpack::kData;
 }
 

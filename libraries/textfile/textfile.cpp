@@ -1,6 +1,7 @@
 #include "libraries/textfile/textfile.h"
 
 #include <cstring>
+#include <limits>
 
 #include "foundation/common/sjis.h"
 #include "libraries/binding/binding.h"
@@ -90,11 +91,11 @@ bool CTextFileManager::Close(int32_t handle) {
 }
 
 bool CTextFileManager::WriteWhole(const std::string& path, const std::string& text) {
-    CTextFileWriter writer;
-    if (!writer.Create(path)) return false;
-    const bool written = writer.Write(text);
-    const bool closed = writer.Close();
-    return written && closed;
+    // Through a temporary file: a write that fails halfway (a full disk) keeps the old file.
+    bool lastWasCR = false;
+    const std::string bytes = ConvertLineEnds(text, lastWasCR);
+    if (bytes.size() > std::numeric_limits<uint32_t>::max()) return false;
+    return filesystem::WriteWholeFileSafely(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 int32_t CTextFileManager::OpenForWrite(const std::string& path) {

@@ -35,7 +35,8 @@ bool HasAtSign(const std::string& name) {
 
 bool ListFunctionNames(const CPellamVM& vm, const CHLLArg& arg) {
     vormelvm::IVMArray* array = arg.GetArray();
-    if (!array) return false;
+    // Checked before the array is touched: a wrong array keeps its contents.
+    if (!array || !vormelvm::IsStringElementType(array->GetElementType())) return false;
     const std::vector<std::string> names = ListPlainFunctionNames(vm.m_codeModel);
     if (names.empty()) return array->Free();
     if (!array->Alloc(static_cast<int32_t>(names.size()))) return false;

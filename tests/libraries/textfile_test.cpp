@@ -153,4 +153,12 @@ TEST_F(TextFileTest, ReleaseClosesOpenFiles) {
     EXPECT_EQ(B(kWriteWholeTextFile, Args(vm.String(P("other.txt")), vm.String("x"))), 0);
 }
 
+TEST_F(TextFileTest, AWholeWriteThatFailsHalfwayKeepsTheOldFile) {
+    ASSERT_EQ(B(kWriteWholeTextFile, Args(vm.String(P("keep.txt")), vm.String(std::string(1000, 'a')))), 1);
+    platform::files::SetWriteFaultForTests(10);  // a full disk after 10 bytes
+    EXPECT_EQ(B(kWriteWholeTextFile, Args(vm.String(P("keep.txt")), vm.String(std::string(1000, 'b')))), 0);
+    platform::files::SetWriteFaultForTests(-1);
+    EXPECT_EQ(Text("keep.txt"), std::string(1000, 'a'));
+}
+
 }  // namespace

@@ -130,4 +130,23 @@ TEST_F(HLLArrayTest, AnArgumentNamesItsArray) {
     EXPECT_EQ(*arg.GetArray()->GetElementAddress(0), 9);
 }
 
+// A record that holds no page (a missing argument, an int) names no page either, even when
+// page 0 happens to be an array or a string.
+TEST_F(HLLArrayTest, ARecordWithoutAPageFindsNone) {
+    const int32_t array = heap.NewArrayPage(CObjType(kTypeInt));
+    const int32_t text = NewText("t");
+    ASSERT_TRUE(array == 0 || text == 0);
+    memory::CFastIntVector stack;
+    stack.PushBack(7);
+    const CHLLArg number(CObjType(kTypeInt), stack);
+    const std::vector<CHLLArg> none;
+    const CHLLArg& missing = ArgAt(none, 0);
+    for (const CHLLArg* arg : {&number, &missing}) {
+        EXPECT_EQ(arg->GetArray(), nullptr);
+        EXPECT_EQ(arg->GetRefString(), nullptr);
+    }
+    heap.ReleasePage(array);
+    heap.ReleasePage(text);
+}
+
 }  // namespace
