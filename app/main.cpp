@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/memory.h"
 #include "foundation/thread/jobthread.h"
@@ -13,17 +14,10 @@
 #include "foundation/wembly/zlibcodec.h"
 #include "platform/backend.h"
 #include "platform/console.h"
-#include "platform/cp932.h"
-#include "shell/mainsystem/processwide.h"
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/usernotice.h"
 
 namespace {
-
-std::string Sjis(const char* utf8) {
-    std::string out;
-    platform::cp932::FromUtf8(utf8, out);
-    return out;
-}
 
 // Compresses a buffer, inflates it back on the job thread and compares.
 bool SelfCheck() {
@@ -48,7 +42,7 @@ bool SelfCheck() {
     jobs.Stop();
     if (!inflated || back != data) return false;
 
-    usernotice::ShowMessage(common::FormatString(Sjis("自己診断: %d バイトを %d バイトに圧縮し、ジョブスレッドで復元しました").c_str(),
+    usernotice::ShowMessage(common::FormatString(common::Cp932("自己診断: %d バイトを %d バイトに圧縮し、ジョブスレッドで復元しました").c_str(),
                                                  static_cast<int>(data.size()), packed->GetSize()));
     return true;
 }
@@ -91,11 +85,11 @@ int main(int argc, char** argv) {
 
     if (selfCheck) {
         if (!SelfCheck()) {
-            usernotice::Error(Sjis("自己診断に失敗しました"));
+            usernotice::Error(common::Cp932("自己診断に失敗しました"));
             return 1;
         }
         return 0;
     }
-    usernotice::Error(Sjis("ゲームの実行はまだ実装されていません【 ") + game + Sjis(" 】"));
+    usernotice::Error(common::Cp932("ゲームの実行はまだ実装されていません【 ") + game + common::Cp932(" 】"));
     return 2;
 }

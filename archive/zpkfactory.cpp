@@ -3,10 +3,10 @@
 #include "archive/zpkfile.h"
 #include "foundation/common/sjis.h"
 #include "foundation/filesystem/filesystem.h"
-#include "shell/guids.h"
-#include "shell/mainsystem/mainsystem.h"
-#include "shell/mainsystem/processwide.h"
-#include "shell/mainsystem/services.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/services.h"
 
 namespace zpkfactory {
 

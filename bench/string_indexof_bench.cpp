@@ -103,12 +103,12 @@ void BM_DispatchFindFirstAtEnd(benchmark::State& state) {
         subject.InitString(text);
         for (auto _ : state) {
             std::vector<CHLLArg> args;
-            subject.PushToStack(vm->m_stack);
-            args.emplace_back(CObjType(kTypeString), vm->m_stack);
+            subject.PushToStack(vm->Stack());
+            args.emplace_back(CObjType(kTypeString), vm->Stack());
             CHLLValue needle;
             needle.InitString(TailNeedle());
-            needle.PushToStack(vm->m_stack);
-            args.emplace_back(CObjType(kTypeString), vm->m_stack);
+            needle.PushToStack(vm->Stack());
+            args.emplace_back(CObjType(kTypeString), vm->Stack());
             CHLLValue result;
             stringlib::Dispatch(&result, stringlib::kFindFirst, args);
             benchmark::DoNotOptimize(result.value);

@@ -89,7 +89,7 @@ public:
         const std::vector<uint8_t> bytes = okbasm::AssembleOrError(LoopProgram(passes), error);
         m_ok = error.empty() && m_vm->LoadForTest(bytes.data(), bytes.size());
         if (m_ok) {
-            m_start = m_vm->m_ip;
+            m_start = m_vm->Ip();
             m_local = m_vm->GetCurrentLocalPage();
         }
     }
@@ -103,15 +103,15 @@ public:
 
     // The total after one run (passes * (passes + 1) / 2, wrapped).
     int32_t Run() {
-        m_vm->m_heap.WritePageWord(m_vm->m_heap.GetGlobalPageNumber(), 0, 0);
-        m_vm->m_heap.WritePageWord(m_local, 0, 0);
-        m_vm->m_ip = m_start;
-        m_vm->m_stack.size = 0;
+        m_vm->GetPageHeap().WritePageWord(m_vm->GetPageHeap().GetGlobalPageNumber(), 0, 0);
+        m_vm->GetPageHeap().WritePageWord(m_local, 0, 0);
+        m_vm->Ip() = m_start;
+        m_vm->Stack().size = 0;
         m_vm->SetRunState(kRunning);
         m_vm->SetContinue(true);
         m_vm->RunWhileRunning();
         int32_t total = 0;
-        m_vm->m_heap.ReadPageWord(m_vm->m_heap.GetGlobalPageNumber(), 0, total);
+        m_vm->GetPageHeap().ReadPageWord(m_vm->GetPageHeap().GetGlobalPageNumber(), 0, total);
         return total;
     }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "archive/zpkfile.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/processwide.h"
 #include "tools/zpkpack/zpkpack.h"
 
 namespace {

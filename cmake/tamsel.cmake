@@ -1,13 +1,23 @@
-# One static library per subsystem folder: every .cpp below the folder is part of it,
-# so adding a source file needs no edit here.
+# One static library per subsystem folder: every .cpp below the folder is part of it, so adding a
+# source file needs no edit here. A subfolder with a CMakeLists.txt of its own is a target of its
+# own and is left out (e.g. archive/script/, the archive's script library). Its tamsel_ links come
+# from its row of the layer table (cmake/layers.cmake); extra arguments are outside libraries.
 function(tamsel_library name dir)
+  if(NOT DEFINED TAMSEL_LAYER_LINKS_${name} AND NOT name IN_LIST TAMSEL_LAYER_TARGETS)
+    message(FATAL_ERROR "tamsel_${name} has no row in the layer table of docs/architecture.md")
+  endif()
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB_RECURSE _own LIST_DIRECTORIES false CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  foreach(_cm ${_own})
+    get_filename_component(_sub ${_cm} DIRECTORY)
+    list(FILTER _srcs EXCLUDE REGEX "^${_sub}/")
+  endforeach()
   if(NOT _srcs)
     set(_srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(tamsel_${name} STATIC ${_srcs})
   target_include_directories(tamsel_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-  target_link_libraries(tamsel_${name} PUBLIC ${ARGN})
+  target_link_libraries(tamsel_${name} PUBLIC ${TAMSEL_LAYER_LINKS_${name}} ${ARGN})
 endfunction()
 
 # One test program per folder of tests/.

@@ -15,14 +15,8 @@ namespace exfile {
 namespace {
 
 // The messages are written here in UTF-8 and converted once to the run-time cp932.
-std::string Text(const char* utf8) {
-    std::string out;
-    common::ConvertUtf8ToSjis(out, utf8);
-    return out;
-}
-
 std::string Format1(const char* utf8WithMark, const std::string& value) {
-    std::string text = Text(utf8WithMark);
+    std::string text = common::Cp932(utf8WithMark);
     const size_t at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, value);
     return text;
@@ -65,7 +59,7 @@ bool CEXAnalyser::LoadBinaryFile(CDefineDataFactory& factory, const char* path) 
         return Fail();
     }
     m_log.clear();
-    AddLine(Text("外部定義バイナリファイルの解析に失敗しました。"));
+    AddLine(common::Cp932("外部定義バイナリファイルの解析に失敗しました。"));
     CEXBinaryAnalyser binary(&m_log);
     if (!binary.Analyse(bytes.data(), bytes.size(), &factory)) return Fail();
     m_binaryFile = file;
@@ -75,7 +69,7 @@ bool CEXAnalyser::LoadBinaryFile(CDefineDataFactory& factory, const char* path) 
 bool CEXAnalyser::LoadBinary(CDefineDataFactory& factory, const char* data, int32_t length) {
     Forget();
     m_log.clear();
-    AddLine(Text("外部定義バイナリファイルの解析に失敗しました。"));
+    AddLine(common::Cp932("外部定義バイナリファイルの解析に失敗しました。"));
     const size_t size = (data && length > 0) ? static_cast<size_t>(length) : 0;
     CEXBinaryAnalyser binary(&m_log);
     if (!binary.Analyse(data, size, &factory)) return Fail();
@@ -97,9 +91,9 @@ bool CEXAnalyser::LoadTextFile(CDefineDataFactory& factory, const char* path, ID
     const std::string extension = common::GetExtensionLower(file);
     if (extension != "txtex" && extension != "txt") return true;
     m_log.clear();
-    AddLine(Text("外部定義ファイルの解析に失敗しました。"));
+    AddLine(common::Cp932("外部定義ファイルの解析に失敗しました。"));
     AddLine("");
-    AddLine(Text("■") + file);
+    AddLine(common::Cp932("■") + file);
     std::vector<uint8_t> bytes;
     if (!filesystem::ReadWholeFile(file, bytes)) {
         AddLine(Format1("外部定義ファイル【%s】の読み込みに失敗しました。", file));
@@ -134,7 +128,7 @@ bool CEXAnalyser::LoadText(CDefineDataFactory& factory, const char* data, int32_
     Forget();
     m_debugFile = debugFile;
     m_log.clear();
-    AddLine(Text("外部定義ファイル【バイナリ】の解析に失敗しました。"));
+    AddLine(common::Cp932("外部定義ファイル【バイナリ】の解析に失敗しました。"));
     if (!ParseText(factory, data, (data && length > 0) ? static_cast<size_t>(length) : 0)) return Fail();
     m_log.clear();
     return true;

@@ -13,28 +13,22 @@ namespace exfile {
 namespace {
 
 // Log texts are cp932 at run time; the literals are UTF-8 and converted once.
-std::string Cp932(const char* utf8) {
-    std::string out;
-    common::ConvertUtf8ToSjis(out, utf8);
-    return out;
-}
-
 const std::string& HeaderMessage() {
-    static const std::string s = Cp932("外部定義ファイル\nヘッダの読み込みに失敗しました。");
+    static const std::string s = common::Cp932("外部定義ファイル\nヘッダの読み込みに失敗しました。");
     return s;
 }
 const std::string& DataMessage() {
-    static const std::string s = Cp932("外部定義ファイル\nデータの読み込みに失敗しました。");
+    static const std::string s = common::Cp932("外部定義ファイル\nデータの読み込みに失敗しました。");
     return s;
 }
 const std::string& DuplicateMessage() {
-    static const std::string s = Cp932("定義名が重複しています");
+    static const std::string s = common::Cp932("定義名が重複しています");
     return s;
 }
 // "…【%s】" with a cp932 name.
 std::string NamedDataMessage(const std::string& name) {
-    static const std::string open = Cp932("【");
-    static const std::string close = Cp932("】");
+    static const std::string open = common::Cp932("【");
+    static const std::string close = common::Cp932("】");
     return DataMessage() + open + name + close;
 }
 

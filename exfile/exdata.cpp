@@ -11,14 +11,9 @@ namespace {
 bool IsLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
 
 // Log texts are cp932 at run time; each is converted once from its UTF-8 literal.
-std::string ToCp932(const char* utf8) {
-    std::string out;
-    common::ConvertUtf8ToSjis(out, utf8);
-    return out;
-}
 #define EX_CP932(name, literal)                        \
     const std::string& name() {                        \
-        static const std::string text = ToCp932(literal); \
+        static const std::string text = common::Cp932(literal); \
         return text;                                   \
     }
 EX_CP932(LineFormat, "\u3000%4d行目: %s")

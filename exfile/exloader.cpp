@@ -6,12 +6,12 @@
 #include "exfile/exreaderlist.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/trace.h"
-#include "shell/guids.h"
-#include "shell/mainsystem/mainsystem.h"
-#include "shell/mainsystem/processwide.h"
-#include "shell/mainsystem/services.h"
-#include "shell/usernotice/usernotice.h"
-#include "vm/pages/arraypage.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/services.h"
+#include "foundation/shellapi/usernotice.h"
+#include "vm/api/vmarray.h"
 
 namespace exfile {
 

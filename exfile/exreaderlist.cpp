@@ -3,7 +3,7 @@
 #include <string>
 
 #include "foundation/common/codepage.h"
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/usernotice.h"
 
 namespace exfile {
 

@@ -16,11 +16,11 @@
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
 #include "platform/files.h"
-#include "shell/guids.h"
-#include "shell/mainsystem/mainsystem.h"
-#include "shell/mainsystem/processwide.h"
-#include "shell/mainsystem/services.h"
-#include "vm/pages/arraypage.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/services.h"
+#include "vm/api/vmarray.h"
 
 namespace mainexfile {
 

@@ -8,7 +8,6 @@
 
 #include "exfile/exreader.h"
 #include "foundation/common/interfaceptr.h"
-#include "vm/codemodel.h"
 
 class IMainSystem;
 
@@ -50,8 +49,5 @@ bool LoadStateBytes(const uint8_t* data, size_t size);
 bool SaveState(IVMArray* array);
 // Restores from such an array (nothing loaded before is removed); false as LoadStateBytes.
 bool LoadState(IVMArray* array);
-
-// The MainEXFile library.
-vormelvm::CHLLValue* Dispatch(vormelvm::CHLLValue* result, uint32_t function, std::vector<vormelvm::CHLLArg>& args);
 
 }  // namespace mainexfile

@@ -36,22 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* group : {"grp", ""}) {
         CGlobalLoader loader(vm->GetSaveFileContainer());
         int32_t count = -1;
-        if (!loader.LoadData(file, group, "key", "fuzz.sav", count, vm->m_codeModel, vm->m_heap)) Check(count == 0);
+        if (!loader.LoadData(file, group, "key", "fuzz.sav", count, vm->GetCodeModelRef(), vm->GetPageHeap())) Check(count == 0);
     }
 
     CGlobalSaver saver(vm->GetSaveFileContainer());
     std::vector<uint8_t> first;
     int32_t saved = 0;
-    if (saver.SaveToBytes("grp", "key", saved, vm->m_codeModel, vm->m_heap, first)) {
+    if (saver.SaveToBytes("grp", "key", saved, vm->GetCodeModelRef(), vm->GetPageHeap(), first)) {
         CPellamVM* fresh = resumefuzz::MakeMachine(&dialog);
         Check(fresh != nullptr);
         CGlobalLoader loader(fresh->GetSaveFileContainer());
         int32_t count = 0;
-        Check(loader.LoadData(first, "grp", "key", "again.sav", count, fresh->m_codeModel, fresh->m_heap));
+        Check(loader.LoadData(first, "grp", "key", "again.sav", count, fresh->GetCodeModelRef(), fresh->GetPageHeap()));
         Check(count == saved);
         std::vector<uint8_t> second;
         CGlobalSaver again(fresh->GetSaveFileContainer());
-        Check(again.SaveToBytes("grp", "key", saved, fresh->m_codeModel, fresh->m_heap, second));
+        Check(again.SaveToBytes("grp", "key", saved, fresh->GetCodeModelRef(), fresh->GetPageHeap(), second));
         Check(second == first);
         resumefuzz::Destroy(fresh);
     }

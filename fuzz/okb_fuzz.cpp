@@ -13,7 +13,7 @@
 
 #include "foundation/wembly/zlibcodec.h"
 #include "platform/console.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/processwide.h"
 #include "vm/codemodel.h"
 
 namespace {

@@ -34,13 +34,13 @@ struct SSnapshot {
     }
     explicit SSnapshot(CPellamVM& vm) {
         ip = vm.CodeOffset();
-        values.assign(vm.m_stack.buffer, vm.m_stack.buffer + vm.m_stack.size);
-        Add(stacks, vm.m_localPageStack);
-        Add(stacks, vm.m_callKindStack);
-        Add(stacks, vm.m_thisPageStack);
-        Add(stacks, vm.m_returnStack);
+        values.assign(vm.Stack().buffer, vm.Stack().buffer + vm.Stack().size);
+        Add(stacks, vm.LocalPageStack());
+        Add(stacks, vm.CallKindStack());
+        Add(stacks, vm.ThisPageStack());
+        Add(stacks, vm.ReturnStack());
         CImageStream w;
-        Check(vm.m_heap.SaveImage(w));
+        Check(vm.GetPageHeap().SaveImage(w));
         heap = w.GetWritten();
     }
     bool operator==(const SSnapshot& o) const {
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPellamVM* vm = resumefuzz::MakeMachine(&dialog);
     Check(vm != nullptr);
     CResumeStore& store = vm->GetResumeStore();
-    CResumeImage image(store, vm->m_codeModel);
+    CResumeImage image(store, vm->GetCodeModelRef());
     CImageStream input;
     Check(input.WriteBytes(data, static_cast<int32_t>(size)));
     Check(store.Store("<memory>in", input, true));
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!image.Read("<memory>in", *vm, "k", result)) {
         Check(SSnapshot(*vm) == before);
     } else {
-        vm->m_heap.RebuildFreeList();
+        vm->GetPageHeap().RebuildFreeList();
         if (image.Write("<memory>again", *vm, "k")) {
             const std::vector<uint8_t> again = Fetch(store, "<memory>again");
             Check(image.Read("<memory>again", *vm, "k", result));

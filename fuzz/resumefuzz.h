@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/okbasm/okbasm.h"
-#include "vm/objtype.h"
+#include "vm/api/objtype.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/structpage.h"
 #include "vm/vm.h"
@@ -90,11 +90,11 @@ inline const std::vector<uint8_t>& ScriptBytes() {
 }
 
 inline void SetGlobal(vormelvm::CPellamVM& vm, int32_t index, int32_t word) {
-    vm.m_heap.WritePageWord(vm.m_heap.GetGlobalPageNumber(), index, word);
+    vm.GetPageHeap().WritePageWord(vm.GetPageHeap().GetGlobalPageNumber(), index, word);
 }
 inline int32_t Global(vormelvm::CPellamVM& vm, int32_t index) {
     int32_t word = -1;
-    vm.m_heap.ReadPageWord(vm.m_heap.GetGlobalPageNumber(), index, word);
+    vm.GetPageHeap().ReadPageWord(vm.GetPageHeap().GetGlobalPageNumber(), index, word);
     return word;
 }
 
@@ -110,7 +110,7 @@ inline vormelvm::CPellamVM* MakeMachine(vormelvm::IVMErrorDialog* dialog) {
         vm->Release();
         return nullptr;
     }
-    CPageHeap& heap = vm->m_heap;
+    CPageHeap& heap = vm->GetPageHeap();
     SetGlobal(*vm, kA, 42);
     SetGlobal(*vm, kS, heap.NewStringPage("\x82\xA0 text"));
     const int32_t st = heap.NewStructPage(0, false);

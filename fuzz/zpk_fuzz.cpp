@@ -19,7 +19,7 @@
 #include "foundation/common/values.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/wembly/zlibcodec.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/processwide.h"
 #include "tools/zpkpack/zpkpack.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/wembly/zlibcodec.h"
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/usernotice.h"
 #include "vm/hllnative.h"
 
 namespace vormelvm {
@@ -54,12 +54,6 @@ bool Fits(uint64_t count, size_t recordBytes, const fileimage::CFileImageAnalyse
 }
 
 // The runner's messages are written here in UTF-8 and shown in cp932.
-std::string Sjis(const char* utf8) {
-    std::string out;
-    common::ConvertUtf8ToSjis(out, utf8);
-    return out;
-}
-
 bool ReadVariable(fileimage::CFileImageAnalyser& reader, SVariableInfo& variable) {
     uint32_t hasDefault = 0;
     if (!reader.ReadString(variable.name) || !reader.ReadString(variable.secondName) ||
@@ -166,14 +160,14 @@ int32_t FindEnumNumber(std::string_view name) {
 bool CCodeModel::Load(const std::string& name) {
     std::vector<uint8_t> bytes;
     if (!filesystem::ReadWholeFile(filesystem::MakeFullPath(name), bytes)) {
-        return usernotice::Error(common::FormatString(Sjis("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
+        return usernotice::Error(common::FormatString(common::Cp932("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
     }
     return LoadFromMemory(bytes.data(), bytes.size(), name);
 }
 
 bool CCodeModel::LoadFromMemory(const uint8_t* data, size_t size, const std::string& name) {
     if (!data || size < kHeaderSize) {
-        return usernotice::Error(common::FormatString(Sjis("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
+        return usernotice::Error(common::FormatString(common::Cp932("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
     }
     fileimage::CFileImageAnalyser header(data, size);
     uint32_t reserved = 0;
@@ -185,11 +179,11 @@ bool CCodeModel::LoadFromMemory(const uint8_t* data, size_t size, const std::str
     header.ReadUInt32(packedSize);
     if (std::memcmp(data, "OK2", 3) != 0 || reserved != 0) {
         return usernotice::Error(common::FormatString(
-            Sjis("OKBファイル【 %s 】\nの解析に失敗しました\n旧バージョンのファイルの可能性があります"), name));
+            common::Cp932("OKBファイル【 %s 】\nの解析に失敗しました\n旧バージョンのファイルの可能性があります"), name));
     }
 
     const auto unpackFailed = [&name] {
-        return usernotice::Error(common::FormatString(Sjis("OKBファイル【 %s 】\nの展開に失敗しました"), name));
+        return usernotice::Error(common::FormatString(common::Cp932("OKBファイル【 %s 】\nの展開に失敗しました"), name));
     };
     if (packedSize > size - kHeaderSize) return unpackFailed();
     if (unpackedSize > static_cast<uint64_t>(packedSize) * kMaxInflateRatio + kInflateSlack) return unpackFailed();
@@ -228,7 +222,7 @@ bool CCodeModel::ParseBody(fileimage::CFileImageAnalyser& reader, const std::str
         char tag[4];
         if (!reader.ReadBytes(tag, 4)) {
             return usernotice::Error(
-                common::FormatString(Sjis("OKBファイル【 %s 】でチャンク解析に失敗しました"), name));
+                common::FormatString(common::Cp932("OKBファイル【 %s 】でチャンク解析に失敗しました"), name));
         }
         const auto is = [&tag](const char* text) { return std::memcmp(tag, text, 4) == 0; };
         if (is("MAIN") || is("GVER")) {
@@ -242,7 +236,7 @@ bool CCodeModel::ParseBody(fileimage::CFileImageAnalyser& reader, const std::str
             if (!reader.ReadUInt32(version)) return false;
             if (version != kCodeFormatVersion) {
                 return usernotice::Error(common::FormatString(
-                    Sjis("このOKBファイルのバージョン【 %d 】は対応していません"), static_cast<int32_t>(version)));
+                    common::Cp932("このOKBファイルのバージョン【 %d 】は対応していません"), static_cast<int32_t>(version)));
             }
             continue;
         }
@@ -256,7 +250,7 @@ bool CCodeModel::ParseBody(fileimage::CFileImageAnalyser& reader, const std::str
         if (!chunk) {
             const std::string tagText(tag, 4);
             return usernotice::Error(common::FormatString(
-                Sjis("OKBファイル【 %s 】の中に解析不能なチャンク【 %s 】が現れました"), name, tagText.c_str()));
+                common::Cp932("OKBファイル【 %s 】の中に解析不能なチャンク【 %s 】が現れました"), name, tagText.c_str()));
         }
         if (!(this->*(chunk->read))(reader)) return false;
     }
@@ -267,7 +261,7 @@ bool CCodeModel::Finish() {
     for (SSwitchTable& table : m_switches) {
         if (table.caseType != SSwitchTable::kStringCases) continue;
         if (!table.BuildStringCases(m_stringOffsets, m_stringBytes)) {
-            return usernotice::Error(Sjis("switchテーブル生成に失敗しました"));
+            return usernotice::Error(common::Cp932("switchテーブル生成に失敗しました"));
         }
     }
     if (!BindLibraries()) return false;
@@ -281,7 +275,7 @@ bool CCodeModel::BindLibraries() {
     // A machine built without the libraries: nothing can serve a library, and the trace says so.
     for (const SHllLibraryInfo& library : m_libraries) {
         common::TraceOutputLine(
-            common::FormatString(Sjis("ライブラリ【 %s 】は結合されていません"), library.name.c_str()));
+            common::FormatString(common::Cp932("ライブラリ【 %s 】は結合されていません"), library.name.c_str()));
     }
     return true;
 }

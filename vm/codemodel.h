@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "foundation/memory/fastmemory.h"
-#include "vm/objtype.h"
+#include "vm/api/objtype.h"
 
 namespace fileimage {
 class CFileImageAnalyser;

@@ -2,12 +2,13 @@
 // store, the call-stack lines of the dialog, and the reports of malformed code.
 #include <string>
 
+#include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
-#include "shell/guids.h"
-#include "shell/mainsystem/mainsystem.h"
-#include "shell/mainsystem/services.h"
-#include "shell/usernotice/usernotice.h"
-#include "shell/usernotice/vmerrordialog.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/services.h"
+#include "foundation/shellapi/usernotice.h"
+#include "foundation/shellapi/vmerrordialog.h"
 #include "vm/pages/funcpage.h"
 #include "vm/vm.h"
 
@@ -71,8 +72,8 @@ std::string MakeCallStackName(std::string_view name) {
 }
 
 std::uintptr_t CPellamVM::GetParentWindow() {
-    if (!m_mainSystem) return 0;
-    auto* window = static_cast<IMainWindowHandle*>(m_mainSystem->QueryInterface(&iid::IMainWindow));
+    if (!m_services.mainSystem) return 0;
+    auto* window = static_cast<IMainWindowHandle*>(m_services.mainSystem->QueryInterface(&iid::IMainWindow));
     return window ? window->GetWindowHandle() : 0;
 }
 
@@ -92,10 +93,10 @@ std::vector<std::string> CPellamVM::MakeCallStackText() {
 void CPellamVM::WriteMemoryDump() {
     // The last in-memory image the script saved under the dump name goes to the save folder, so
     // that the player can hand in the state just before the error.
-    static const std::string image = ToRuntimeText("<memory>ダンプファイル_メモリ");
-    static const std::string file = ToRuntimeText("ダンプファイル_メモリ.qsv");
+    static const std::string image = common::Cp932("<memory>ダンプファイル_メモリ");
+    static const std::string file = common::Cp932("ダンプファイル_メモリ.qsv");
     if (!m_resumeStore.Exists(image) || !m_resumeStore.CopyImage(file, image)) return;
-    usernotice::ShowMessage(ToRuntimeText(
+    usernotice::ShowMessage(common::Cp932(
         "セーブフォルダに「ダンプファイル_メモリ.qsv／ダンプファイル_ストレージ.qsv」を出力しています。\n"
         "このデータはエラーが発生する直前のレジュームセーブデータです。\n"
         "このデータと、実行中のゲームを実行フォルダごとチームのプログラマに提出してください。\n\n"
@@ -113,13 +114,13 @@ bool CPellamVM::ErrorStop(std::string_view message) {
 }
 
 bool CPellamVM::NamedError(std::string_view name, std::string_view message) {
-    static const std::string format = ToRuntimeText("【 %s 】命令\n%s");
+    static const std::string format = common::Cp932("【 %s 】命令\n%s");
     return ErrorStop(common::FormatString(format, name, message));
 }
 
 void CPellamVM::OutOfRangeError(std::string_view name, int32_t page, int32_t index) {
-    static const std::string arrayFormat = ToRuntimeText("配列への範囲外アクセスエラー\n(Page : %d, Index : %d)\n要素数 = %d");
-    static const std::string otherFormat = ToRuntimeText("範囲外アクセスエラー\n(Page = %d, Index = %d)\n要素数 = %d");
+    static const std::string arrayFormat = common::Cp932("配列への範囲外アクセスエラー\n(Page : %d, Index : %d)\n要素数 = %d");
+    static const std::string otherFormat = common::Cp932("範囲外アクセスエラー\n(Page = %d, Index = %d)\n要素数 = %d");
     const int32_t count = m_heap.GetPageVarCount(page);
     NamedError(name, common::FormatString(m_heap.IsArrayPage(page) ? arrayFormat : otherFormat, page, index, count));
 }
@@ -159,13 +160,13 @@ std::string InstructionName(int32_t opcode) {
 }  // namespace
 
 void CPellamVM::ReportStackUnderflow(int32_t opcode) {
-    static const std::string text = ToRuntimeText("値スタックに必要な値がありません");
-    NamedError(InstructionName(opcode), common::FormatString("%s\n%s = %d", text, ToRuntimeText("スタックの深さ"),
+    static const std::string text = common::Cp932("値スタックに必要な値がありません");
+    NamedError(InstructionName(opcode), common::FormatString("%s\n%s = %d", text, common::Cp932("スタックの深さ"),
                                                              static_cast<int32_t>(m_stack.size)));
 }
 
 void CPellamVM::ReportOperandPastEnd(int32_t opcode) {
-    static const std::string text = ToRuntimeText("命令のオペランドがコードの終端を越えています\n位置 = %d");
+    static const std::string text = common::Cp932("命令のオペランドがコードの終端を越えています\n位置 = %d");
     const int32_t at = static_cast<int32_t>(m_ip - m_codeBase) - 2;
     // Nothing of the instruction runs; the pointer waits at the end, so that running on repeats
     // the report instead of reading further.
@@ -174,13 +175,13 @@ void CPellamVM::ReportOperandPastEnd(int32_t opcode) {
 }
 
 void CPellamVM::ReportRanOffEnd() {
-    static const std::string text = ToRuntimeText("コードの終端を越えて実行しようとしました");
+    static const std::string text = common::Cp932("コードの終端を越えて実行しようとしました");
     m_ip = m_codeEnd;
     ErrorStop(text);
 }
 
 void CPellamVM::ReportBadJump(int32_t opcode, int32_t address) {
-    static const std::string text = ToRuntimeText("ジャンプ先がコードの範囲外です\nジャンプ先 = %d");
+    static const std::string text = common::Cp932("ジャンプ先がコードの範囲外です\nジャンプ先 = %d");
     NamedError(InstructionName(opcode), common::FormatString(text, address));
 }
 
@@ -190,7 +191,7 @@ void CPellamVM::ExecuteUndefined(uint16_t opcode) {
         return;
     }
     static const std::string text =
-        ToRuntimeText("未定義命令コード【 %d 】が現れました\nTamselRun.exeが最新かどうか確認してください");
+        common::Cp932("未定義命令コード【 %d 】が現れました\nTamselRun.exeが最新かどうか確認してください");
     ErrorStop(common::FormatString(text, static_cast<int32_t>(opcode)));
 }
 

@@ -7,7 +7,7 @@
 #include "foundation/common/values.h"
 #include "vm/codemodel.h"
 #include "vm/hllvalue.h"
-#include "vm/objtype.h"
+#include "vm/api/objtype.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/page.h"
 #include "vm/pages/pageheap.h"
@@ -20,12 +20,6 @@ namespace {
 
 std::atomic<HLLBindHook> g_bindHook{nullptr};
 std::atomic<HLLNativeCallFunc> g_nativeCall{nullptr};
-
-std::string Sjis(const char* utf8) {
-    std::string out;
-    common::ConvertUtf8ToSjis(out, utf8);
-    return out;
-}
 
 // The address of the referenced word, or null when the record names no such slot.
 void* SlotAddress(const CHLLArg& arg) {
@@ -128,14 +122,14 @@ EDllCallStatus CallDllFunction(const SHllLibraryInfo& library, const SHllFunctio
     const int32_t returnCode = function.returnType.GetCode();
     error.clear();
     if (!function.exportAddress) {
-        error = common::FormatString(Sjis("HLL関数ポインタの取得に失敗しました\nHLL名 = %s\n\nHLL関数名 = %s"),
+        error = common::FormatString(common::Cp932("HLL関数ポインタの取得に失敗しました\nHLL名 = %s\n\nHLL関数名 = %s"),
                                      library.name.c_str(), function.name.c_str());
         InitEmpty(result, returnCode);
         return EDllCallStatus::kNoExport;
     }
     if (!GetValueHeap()) {
         // Without a heap every argument would read as zero and no result could be made.
-        error = common::FormatString(Sjis("HLL関数の呼び出しに失敗しました\nHLL名 = %s\n\nHLL関数名 = %s"),
+        error = common::FormatString(common::Cp932("HLL関数の呼び出しに失敗しました\nHLL名 = %s\n\nHLL関数名 = %s"),
                                      library.name.c_str(), function.name.c_str());
         result.InitInvalid();
         return EDllCallStatus::kNoHeap;
@@ -143,13 +137,13 @@ EDllCallStatus CallDllFunction(const SHllLibraryInfo& library, const SHllFunctio
     std::vector<SNativeArgument> natives;
     std::string refused;
     if (!MakeNativeArguments(function, args, natives, refused)) {
-        error = Sjis("対応してない形式のＨＬＬ引数型【 ") + refused + Sjis(" 】が現れました");
+        error = common::Cp932("対応してない形式のＨＬＬ引数型【 ") + refused + common::Cp932(" 】が現れました");
         InitEmpty(result, returnCode);
         return EDllCallStatus::kRefusedArgument;
     }
     const HLLNativeCallFunc call = GetHllNativeCall();
     if (!call) {
-        error = common::FormatString(Sjis("ネイティブ関数の呼び出しが組み込まれていません\nHLL名 = %s\n\nHLL関数名 = %s"),
+        error = common::FormatString(common::Cp932("ネイティブ関数の呼び出しが組み込まれていません\nHLL名 = %s\n\nHLL関数名 = %s"),
                                      library.name.c_str(), function.name.c_str());
         InitEmpty(result, returnCode);
         return EDllCallStatus::kNoNativeCall;

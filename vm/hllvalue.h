@@ -20,7 +20,7 @@
 
 #include "foundation/common/values.h"
 #include "foundation/memory/fastmemory.h"
-#include "vm/objtype.h"
+#include "vm/api/objtype.h"
 
 namespace vormelvm {
 

@@ -1,3 +1,4 @@
+#include "foundation/common/codepage.h"
 #include "vm/profiler.h"
 
 #include <algorithm>
@@ -99,8 +100,8 @@ void CProfiler::Leave(SProfileEntry* entry, int32_t caller) {
 std::vector<std::string> CProfiler::MakeReport() const {
     std::vector<std::string> lines;
     const uint64_t measured = ToMilliseconds(m_stop.GetCount() - m_start.GetCount());
-    lines.push_back(ToRuntimeText("総時間リスト\n"));
-    lines.push_back(common::FormatString(ToRuntimeText("総時間 = %d ms\n\n"), measured));
+    lines.push_back(common::Cp932("総時間リスト\n"));
+    lines.push_back(common::FormatString(common::Cp932("総時間 = %d ms\n\n"), measured));
 
     std::vector<const SProfileEntry*> entries;
     for (const auto& entry : m_functions) entries.push_back(&entry);
@@ -111,10 +112,10 @@ std::vector<std::string> CProfiler::MakeReport() const {
         return ToMilliseconds(a->total) > ToMilliseconds(b->total);
     });
 
-    lines.push_back(ToRuntimeText(
+    lines.push_back(common::Cp932(
         "           時間 | 割合 |            回数 |          １回の時間 |        関数単体の時間 | 関数名\n"));
     lines.push_back(std::string(95, '=') + "\n");
-    const std::string format = ToRuntimeText("%s ms | %3d%% | %s 回 | %s μs/回 | %s ns/回 | %s\n");
+    const std::string format = common::Cp932("%s ms | %3d%% | %s 回 | %s μs/回 | %s ns/回 | %s\n");
     for (const SProfileEntry* entry : entries) {
         if (entry->calls == 0) continue;
         const uint64_t ms = ToMilliseconds(entry->total);
@@ -136,22 +137,22 @@ void CProfiler::Report() const {
 }
 
 bool StartProfiling(CPellamVM& vm, bool byHotKey) {
-    if (vm.m_profiling) return false;
-    vm.m_profiling = true;
-    vm.m_profileOption = byHotKey ? 1 : 0;
-    vm.m_profiler.Reset();
-    vm.m_profiler.MarkStart();
+    if (vm.Profiling()) return false;
+    vm.Profiling() = true;
+    vm.ProfileOption() = byHotKey ? 1 : 0;
+    vm.Profiler().Reset();
+    vm.Profiler().MarkStart();
     return true;
 }
 
 bool StopProfiling(CPellamVM& vm, bool byHotKey) {
-    if (!vm.m_profiling) return false;
+    if (!vm.Profiling()) return false;
     // The hot key stops only what it started itself.
-    if (byHotKey && vm.m_profileOption == 0) return false;
-    vm.m_profiler.MarkStop();
-    vm.m_profiler.Report();
-    vm.m_profiling = false;
-    vm.m_profileOption = 0;
+    if (byHotKey && vm.ProfileOption() == 0) return false;
+    vm.Profiler().MarkStop();
+    vm.Profiler().Report();
+    vm.Profiling() = false;
+    vm.ProfileOption() = 0;
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "vm/views.h"
 
 #include "vm/codemodel.h"
-#include "vm/objtype.h"
+#include "vm/api/objtype.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/funcpage.h"
 #include "vm/pages/structpage.h"
@@ -47,7 +47,7 @@ void CVMDebug::Step() {
     m_vm.SetStep(true);
 }
 
-int32_t CVMDebug::IsGoing() { return m_vm.m_hold; }
+int32_t CVMDebug::IsGoing() { return m_vm.IsHeld() ? 1 : 0; }
 
 void CVMDebug::Resume() {
     if (m_vm.GetRunState() == kPaused) m_vm.SetRunState(kRunning);
@@ -131,74 +131,74 @@ const char* CVMDebugOkbFile::GetStructMemberName(int32_t structNumber, int32_t m
 // ---------------------------------------------------------------------------------------------
 // Pages and call stacks
 
-int32_t CVMDebugPage::GetPageSlotCount() { return m_vm.m_heap.GetTableSize(); }
+int32_t CVMDebugPage::GetPageSlotCount() { return m_vm.GetPageHeap().GetTableSize(); }
 
 IMemory* CVMDebugPage::GetPageMemory(int32_t page) {
-    CPage* p = m_vm.m_heap.GetPage(page);
+    CPage* p = m_vm.GetPageHeap().GetPage(page);
     return p ? p->GetMemory() : nullptr;
 }
 
 int32_t CVMDebugPage::GetCurrentLocalPage() { return m_vm.GetCurrentLocalPage(); }
 
-int32_t CVMDebugPage::GetCurrentThisPage() { return FromTop(m_vm.m_thisPageStack, 0); }
+int32_t CVMDebugPage::GetCurrentThisPage() { return FromTop(m_vm.ThisPageStack(), 0); }
 
 int32_t CVMDebugPage::GetPageKind(int32_t page) {
-    CPage* p = m_vm.m_heap.GetPage(page);
+    CPage* p = m_vm.GetPageHeap().GetPage(page);
     return p ? static_cast<int32_t>(p->GetKind()) : -1;
 }
 
 int32_t CVMDebugPage::GetPageFunction(int32_t page) {
-    CFuncPage* p = m_vm.m_heap.GetFuncPage(page);
+    CFuncPage* p = m_vm.GetPageHeap().GetFuncPage(page);
     const SFunctionInfo* f = p ? p->GetFunction() : nullptr;
     return f ? f->number : -1;
 }
 
 int32_t CVMDebugPage::GetPageStruct(int32_t page) {
-    auto* p = static_cast<CStructPage*>(m_vm.m_heap.GetPageOfKind(page, kPageStruct));
+    auto* p = static_cast<CStructPage*>(m_vm.GetPageHeap().GetPageOfKind(page, kPageStruct));
     const SStructInfo* declaration = p ? p->GetDeclaration() : nullptr;
-    return declaration ? m_vm.m_codeModel.FindStructNumber(declaration->name) : -1;
+    return declaration ? m_vm.GetCodeModelRef().FindStructNumber(declaration->name) : -1;
 }
 
-int32_t CVMDebugPage::GetGlobalPageNumber() { return m_vm.m_heap.GetGlobalPageNumber(); }
+int32_t CVMDebugPage::GetGlobalPageNumber() { return m_vm.GetPageHeap().GetGlobalPageNumber(); }
 
 int32_t CVMDebugPage::GetArrayDepth(int32_t page) {
-    auto* p = static_cast<CArrayPage*>(m_vm.m_heap.GetPageOfKind(page, kPageArray));
+    auto* p = static_cast<CArrayPage*>(m_vm.GetPageHeap().GetPageOfKind(page, kPageArray));
     return p ? p->ElementArrayDepth() : -1;
 }
 
 const IDebugFileObjType* CVMDebugPage::GetArrayElementType(int32_t page) {
-    auto* p = static_cast<CArrayPage*>(m_vm.m_heap.GetPageOfKind(page, kPageArray));
+    auto* p = static_cast<CArrayPage*>(m_vm.GetPageHeap().GetPageOfKind(page, kPageArray));
     return p ? &p->GetElementType() : nullptr;
 }
 
-int32_t CVMDebugPage::GetLocalStackDepth() { return m_vm.m_localPageStack.Depth(); }
+int32_t CVMDebugPage::GetLocalStackDepth() { return m_vm.LocalPageStack().Depth(); }
 
-int32_t CVMDebugPage::GetLocalStackEntry(int32_t i) { return FromTop(m_vm.m_localPageStack, i); }
+int32_t CVMDebugPage::GetLocalStackEntry(int32_t i) { return FromTop(m_vm.LocalPageStack(), i); }
 
 int32_t CVMDebugPage::GetArrayElementStruct(int32_t page) {
-    auto* p = static_cast<CArrayPage*>(m_vm.m_heap.GetPageOfKind(page, kPageArray));
+    auto* p = static_cast<CArrayPage*>(m_vm.GetPageHeap().GetPageOfKind(page, kPageArray));
     return p ? p->ElementStructNumber() : -1;
 }
 
-int32_t CVMDebugPage::GetPageRefCount(int32_t page) { return m_vm.m_heap.GetPageRefCount(page); }
+int32_t CVMDebugPage::GetPageRefCount(int32_t page) { return m_vm.GetPageHeap().GetPageRefCount(page); }
 
 int32_t CVMDebugPage::GetPageThis(int32_t page) {
-    CFuncPage* p = m_vm.m_heap.GetFuncPage(page);
+    CFuncPage* p = m_vm.GetPageHeap().GetFuncPage(page);
     return p ? p->GetThisPage() : -1;
 }
 
-int32_t CVMDebugPage::GetThisStackDepth() { return m_vm.m_thisPageStack.Depth(); }
+int32_t CVMDebugPage::GetThisStackDepth() { return m_vm.ThisPageStack().Depth(); }
 
-int32_t CVMDebugPage::GetThisStackEntry(int32_t i) { return FromTop(m_vm.m_thisPageStack, i); }
+int32_t CVMDebugPage::GetThisStackEntry(int32_t i) { return FromTop(m_vm.ThisPageStack(), i); }
 
-int32_t CVMDebugPage::GetReturnStackDepth() { return m_vm.m_returnStack.Depth(); }
+int32_t CVMDebugPage::GetReturnStackDepth() { return m_vm.ReturnStack().Depth(); }
 
 int32_t CVMDebugPage::GetReturnStackEntry(int32_t i) {
-    if (i < 0 || i >= m_vm.m_returnStack.Depth()) return -1;
-    return m_vm.m_returnStack.entries[i];
+    if (i < 0 || i >= m_vm.ReturnStack().Depth()) return -1;
+    return m_vm.ReturnStack().entries[i];
 }
 
 SVMViews::SVMViews(CPellamVM& vm)
-    : trace(vm), gameMsg(vm.m_codeModel), debugPage(vm), debug(vm), okbFile(vm.m_codeModel) {}
+    : trace(vm), gameMsg(vm.GetCodeModelRef()), debugPage(vm), debug(vm), okbFile(vm.GetCodeModelRef()) {}
 
 }  // namespace vormelvm

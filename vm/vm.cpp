@@ -10,10 +10,10 @@
 #include "foundation/common/format.h"
 #include "foundation/filesystem/filesystem.h"
 #include "libraries/savedata/savedata.h"
-#include "shell/guids.h"
-#include "shell/mainsystem/mainsystem.h"
-#include "shell/mainsystem/services.h"
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/services.h"
+#include "foundation/shellapi/usernotice.h"
 #include "vm/exec/verifier.h"
 #include "vm/pages/funcpage.h"
 #include "vm/pages/globalpage.h"
@@ -58,12 +58,6 @@ T* Query(IMainSystem* system, const common::GUID& guid) {
 
 }  // namespace
 
-std::string ToRuntimeText(std::string_view utf8) {
-    std::string out;
-    common::ConvertUtf8ToSjis(out, std::string(utf8));
-    return out;
-}
-
 std::unique_ptr<IVMErrorDialog> MakeDefaultErrorDialog();  // vm/errors.cpp
 
 CPellamVM::CPellamVM()
@@ -90,7 +84,7 @@ CPellamVM::~CPellamVM() {
 
 int32_t CPellamVM::GetCurrentLocalPage() { return m_localPageStack.Empty() ? -1 : m_localPageStack.Top(); }
 
-bool CPellamVM::IsDebugMode() { return m_debugMode && m_debugMode->IsDebugMode(); }
+bool CPellamVM::IsDebugMode() { return m_services.debugMode && m_services.debugMode->IsDebugMode(); }
 
 void* CPellamVM::QueryInterface(const common::GUID* iid) {
     if (!iid) return nullptr;
@@ -130,34 +124,34 @@ bool CPellamVM::PrepareCode() {
 }
 
 bool CPellamVM::GetMainSystemInterfaces() {
-    m_winMsg = Query<IWinMsg>(m_mainSystem, iid::IWinMsg);
-    if (!m_winMsg) return false;
-    m_shutdown = Query<IShutdown>(m_mainSystem, iid::IShutdown);
-    if (!m_shutdown) return false;
-    m_vormexPath = Query<IVormexPath>(m_mainSystem, iid::IVormexPath);
-    if (!m_vormexPath) return false;
-    m_vormidIni = Query<IVormidIni>(m_mainSystem, iid::IVormidIni2);
-    if (!m_vormidIni) return false;
-    m_debugMode = Query<IDebugMode>(m_mainSystem, iid::IDebugMode);
-    return m_debugMode != nullptr;
+    m_services.winMsg = Query<IWinMsg>(m_services.mainSystem, iid::IWinMsg);
+    if (!m_services.winMsg) return false;
+    m_services.shutdown = Query<IShutdown>(m_services.mainSystem, iid::IShutdown);
+    if (!m_services.shutdown) return false;
+    m_services.vormexPath = Query<IVormexPath>(m_services.mainSystem, iid::IVormexPath);
+    if (!m_services.vormexPath) return false;
+    m_services.vormidIni = Query<IVormidIni>(m_services.mainSystem, iid::IVormidIni2);
+    if (!m_services.vormidIni) return false;
+    m_services.debugMode = Query<IDebugMode>(m_services.mainSystem, iid::IDebugMode);
+    return m_services.debugMode != nullptr;
 }
 
 bool CPellamVM::LoadCode() {
-    auto* ini = Query<IVormidIni>(m_mainSystem, iid::IVormidIni);
+    auto* ini = Query<IVormidIni>(m_services.mainSystem, iid::IVormidIni);
     if (!ini) return false;
     const char* name = ini->GetCodeName();
     const std::string fileName = name ? name : "";
     if (!m_codeModel.Load(fileName)) {
-        usernotice::Error(common::FormatString(ToRuntimeText("OKBファイル【 %s 】の解析に失敗しました"), fileName));
+        usernotice::Error(common::FormatString(common::Cp932("OKBファイル【 %s 】の解析に失敗しました"), fileName));
         return false;
     }
     if (!PrepareCode()) return false;
     if (!BindMessageCallbacks()) return false;
-    auto* debugFile = Query<IDebugFile>(m_mainSystem, iid::IDebugFile);
+    auto* debugFile = Query<IDebugFile>(m_services.mainSystem, iid::IDebugFile);
     if (!debugFile) return false;
     if (IsDebugMode() && static_cast<int32_t>(m_codeModel.GetFunctions().size()) != debugFile->GetFunctionCount())
         return false;
-    auto* version = Query<IGameVersion>(m_mainSystem, iid::IGameVersion);
+    auto* version = Query<IGameVersion>(m_services.mainSystem, iid::IGameVersion);
     if (!version) return false;
     version->SetGameVersion(m_codeModel.GetGameVersion());
     if (IsDebugMode()) m_profiler.Build(m_codeModel);
@@ -166,14 +160,14 @@ bool CPellamVM::LoadCode() {
 }
 
 bool CPellamVM::Init(IMainSystem* mainSystem, IInitMainSystem* starter) {
-    const std::string interfaceFailed = ToRuntimeText("MainSystemからインターフェイスの取得に失敗しました");
+    const std::string interfaceFailed = common::Cp932("MainSystemからインターフェイスの取得に失敗しました");
     if (!starter) return ErrorStop(interfaceFailed);
-    m_mainSystem = mainSystem;
+    m_services.mainSystem = mainSystem;
     if (!GetMainSystemInterfaces()) return ErrorStop(interfaceFailed);
     if (!m_saveFile.Init())
-        return usernotice::Error(ToRuntimeText("メモリ圧縮ライブラリの初期化に失敗しました"));
+        return usernotice::Error(common::Cp932("メモリ圧縮ライブラリの初期化に失敗しました"));
     if (!LoadCode()) {
-        usernotice::Error(ToRuntimeText("VMの初期化に失敗しました"));
+        usernotice::Error(common::Cp932("VMの初期化に失敗しました"));
         return false;
     }
     if (!starter->StartEngines()) return false;
@@ -223,20 +217,20 @@ void CPellamVM::DeleteGlobals() {
 namespace {
 
 bool EnterFromNative(CPellamVM& vm, int32_t number, bool main, const char* name) {
-    const SFunctionInfo* function = vm.m_codeModel.GetFunction(number);
-    if (!function || static_cast<uint32_t>(number) >= vm.m_codeModel.GetFunctions().size())
-        return vm.NamedError(name, common::FormatString(ToRuntimeText("存在しない関数を取得しようとしました\n関数番号 = %d"), number));
+    const SFunctionInfo* function = vm.GetCodeModelRef().GetFunction(number);
+    if (!function || static_cast<uint32_t>(number) >= vm.GetCodeModelRef().GetFunctions().size())
+        return vm.NamedError(name, common::FormatString(common::Cp932("存在しない関数を取得しようとしました\n関数番号 = %d"), number));
     if (main) {
         // The stack is empty here; a main function declared with parameters gets none.
         const int32_t words = std::min<int32_t>(function->parameterWords, vm.StackDepth());
-        if (words > 0) vm.m_stack.size -= static_cast<uint32_t>(words);
+        if (words > 0) vm.Stack().size -= static_cast<uint32_t>(words);
     }
-    const int32_t page = vm.m_heap.NewFuncPage(function);
-    if (page < 0) return vm.NamedError(name, ToRuntimeText("関数ページの作成に失敗しました"));
+    const int32_t page = vm.GetPageHeap().NewFuncPage(function);
+    if (page < 0) return vm.NamedError(name, common::Cp932("関数ページの作成に失敗しました"));
     if (!vm.PushFrame(page)) return false;
-    vm.m_callKindStack.Push(kCallFromInit);
-    vm.m_returnStack.Push(main ? -1 : -2);
-    vm.m_ip = vm.m_codeBase + function->address;
+    vm.CallKindStack().Push(kCallFromInit);
+    vm.ReturnStack().Push(main ? -1 : -2);
+    vm.Ip() = vm.CodeBase() + function->address;
     return true;
 }
 
@@ -284,7 +278,7 @@ void CPellamVM::RunPaused() {
     uint32_t passes = 0;
     while (m_runState == kPaused) {
         if ((passes++ & 31) == 0) {
-            if (!m_winMsg || !m_winMsg->PumpMessages()) {
+            if (!m_services.winMsg || !m_services.winMsg->PumpMessages()) {
                 m_runState = kStopped;
                 return;
             }
@@ -318,7 +312,7 @@ bool CPellamVM::RunUntil() {
 
 bool CPellamVM::HoldWait() {
     while (m_hold == 0) {
-        if (!m_winMsg || !m_winMsg->PumpMessages()) {
+        if (!m_services.winMsg || !m_services.winMsg->PumpMessages()) {
             // Stopped for good: a nested loop must not go on fetching past the held instruction.
             m_runState = kStopped;
             m_continue = 0;

@@ -25,6 +25,7 @@
 #include "foundation/wembly/zlibcodec.h"
 #include "libraries/savedata/savedata.h"
 #include "vm/codemodel.h"
+#include "vm/machine.h"
 #include "vm/opcodes.h"
 #include "vm/pages/pageheap.h"
 #include "vm/resume/resumestore.h"
@@ -138,7 +139,7 @@ enum ECallKind : int32_t {
 enum class EDispatch { kComputedGoto, kSwitch };
 bool IsComputedGotoAvailable();
 
-class CPellamVM final : public common::SuicideRefCounter<IVM>, public IPageHeapHost {
+class CPellamVM final : public common::SuicideRefCounter<IVM>, public IPageHeapHost, public IVMMachine {
 public:
     CPellamVM();
     ~CPellamVM() override;
@@ -214,7 +215,7 @@ public:
     void OutOfRangeError(std::string_view name, int32_t page, int32_t index);
     // Continuable: true when the player continued. False without showing anything when no loop
     // runs or when the player asked not to see this text at this offset again.
-    bool ErrorAskContinue(std::string_view message);
+    bool ErrorAskContinue(std::string_view message) override;
     std::vector<std::string> MakeCallStackText();
     void WriteMemoryDump();
     // Null restores the default dialog (usernotice::CVMErrorDialog).
@@ -243,10 +244,10 @@ public:
     void ResumeSave();
     void ResumeLoad();
     // The comment list of an image, from and into an array of strings (system functions 6, 7).
-    bool ResumeWriteComment(const std::string& key, const std::string& name, IVMArray* comments);
-    bool ResumeReadComment(const std::string& key, const std::string& name, IVMArray* comments);
-    CResumeStore& GetResumeStore() { return m_resumeStore; }
-    CSaveFileContainer& GetSaveFileContainer() { return m_saveFile; }
+    bool ResumeWriteComment(const std::string& key, const std::string& name, IVMArray* comments) override;
+    bool ResumeReadComment(const std::string& key, const std::string& name, IVMArray* comments) override;
+    CResumeStore& GetResumeStore() override { return m_resumeStore; }
+    CSaveFileContainer& GetSaveFileContainer() override { return m_saveFile; }
 
     // ==== nested interpreter and script callbacks (calls work, vm/exec/calls.cpp) ====
     // Runs a script function to its end from native code and takes its result off the value
@@ -267,7 +268,7 @@ public:
     // another); answers kIDOK (1) or kIDCANCEL (2).
     using AskOkCancelFunc = int (*)(std::string_view question);
     void SetAssertAsker(AskOkCancelFunc ask) { m_assertAsker = ask; }
-    AskOkCancelFunc m_assertAsker = nullptr;
+    AskOkCancelFunc GetAssertAsker() const { return m_assertAsker; }
     // ==== end of the calls section ====
 
     // ==== values of a type on the value stack (delegate calls, vm/exec/delegates.cpp) ====
@@ -306,13 +307,14 @@ public:
     void SetStep(bool step) { m_step = step ? 1 : 0; UpdateAttention(); }
     void SetTraceCallback(IVMTraceCallback* callback) { m_traceCallback = callback; UpdateAttention(); }
     IVMTraceCallback* GetTraceCallback() const { return m_traceCallback; }
-    bool IsDebugMode();
+    bool IsDebugMode() override;
 
     // ---- accessors
-    CCodeModel& GetCodeModelRef() { return m_codeModel; }
-    CPageHeap& GetPageHeap() { return m_heap; }
-    IMainSystem* GetMainSystem() const { return m_mainSystem; }
-    IWinMsg* GetWinMsg() const { return m_winMsg; }
+    CCodeModel& GetCodeModelRef() override { return m_codeModel; }
+    const CCodeModel& GetCodeModelRef() const { return m_codeModel; }
+    CPageHeap& GetPageHeap() override { return m_heap; }
+    IMainSystem* GetMainSystem() const { return m_services.mainSystem; }
+    IWinMsg* GetWinMsg() const { return m_services.winMsg; }
     int32_t GetRunState() const { return m_runState; }
     void SetRunState(int32_t state) { m_runState = state; }
     bool GetContinue() const { return m_continue != 0; }
@@ -322,17 +324,61 @@ public:
         m_continue = 0;
         if (m_runState == kRunning) m_runState = kPaused;
     }
+    // ---- IVMMachine (vm/machine.cpp)
+    bool PumpWindowMessages() override;
+    void EndGame() override;
+    void PrepareRestart() override;
+    bool StartProfiling(bool byHotKey) override;
+    bool StopProfiling(bool byHotKey) override;
+    std::string GetSaveFolderPath() override;
+    std::string GetGameName() override;
+    std::string GetCallStackFunctionName(int32_t depth) override;
+
     std::uintptr_t GetInstanceHandle() const { return m_instance; }
     void SetInstanceHandle(std::uintptr_t instance) { m_instance = instance; }
 
-    // ---- state. Handlers and the call machinery reach these directly.
+    // ---- the machine's parts, for the instruction handlers and the call machinery (vm/exec/,
+    // vm/resume/, vm/views.cpp) and for tests. Script libraries use IVMMachine (vm/machine.h).
+    struct SShellServices {
+        IMainSystem* mainSystem = nullptr;
+        IWinMsg* winMsg = nullptr;
+        IShutdown* shutdown = nullptr;
+        IVormexPath* vormexPath = nullptr;
+        IVormidIni* vormidIni = nullptr;
+        IDebugMode* debugMode = nullptr;
+    };
+    SShellServices& Services() { return m_services; }
+    memory::CFastIntVector& Stack() { return m_stack; }
+    const memory::CFastIntVector& Stack() const { return m_stack; }
+    const uint8_t*& Ip() { return m_ip; }
+    const uint8_t* Ip() const { return m_ip; }
+    const uint8_t* CodeBase() const { return m_codeBase; }
+    const uint8_t* CodeEnd() const { return m_codeEnd; }
+    SCallStack& ReturnStack() { return m_returnStack; }
+    const SCallStack& ReturnStack() const { return m_returnStack; }
+    SCallStack& LocalPageStack() { return m_localPageStack; }
+    const SCallStack& LocalPageStack() const { return m_localPageStack; }
+    SCallStack& CallKindStack() { return m_callKindStack; }
+    const SCallStack& CallKindStack() const { return m_callKindStack; }
+    SCallStack& ThisPageStack() { return m_thisPageStack; }
+    const SCallStack& ThisPageStack() const { return m_thisPageStack; }
+    CFuncPage*& CurrentLocalPage() { return m_currentLocalPage; }
+    CVarListPage*& CurrentStructPage() { return m_currentStructPage; }
+    std::vector<const SFunctionInfo*>& BoundCallbacks() { return m_boundCallbacks; }
+    CProfiler& Profiler() { return m_profiler; }
+    // Profiling on, and started by the hot key (1) rather than by the script (0); see vm/profiler.h.
+    bool& Profiling() { return m_profiling; }
+    uint8_t& ProfileOption() { return m_profileOption; }
+    bool IsHeld() const { return m_hold != 0; }
+    bool IsStepping() const { return m_step != 0; }
+
+private:
+    friend struct SDispatchAccess;
+
+    // ---- state
     std::uintptr_t m_instance = 0;
-    IMainSystem* m_mainSystem = nullptr;
-    IWinMsg* m_winMsg = nullptr;
-    IShutdown* m_shutdown = nullptr;
-    IVormexPath* m_vormexPath = nullptr;
-    IVormidIni* m_vormidIni = nullptr;
-    IDebugMode* m_debugMode = nullptr;
+    SShellServices m_services;
+    AskOkCancelFunc m_assertAsker = nullptr;
 
     // The save-data service is made with the machine; the save-file container over it gets its
     // zlib pair (the compressor in its fast mode) from Init. Memory resume images live in the
@@ -368,9 +414,6 @@ public:
     bool m_profiling = false;
     uint8_t m_profileOption = 0;
 
-private:
-    friend struct SDispatchAccess;
-
     // Recomputes m_attention: the debugger wants the careful loop.
     void UpdateAttention() { m_attention = (m_hold == 0 || m_step != 0 || m_traceCallback != nullptr) ? 1 : 0; }
     // Copies the code into the machine's own buffer with the end padding and verifies it.
@@ -404,10 +447,6 @@ private:
     std::set<int32_t> m_skipOffsets;
     std::map<int32_t, std::set<std::string>> m_skipTexts;
 };
-
-// UTF-8 source text → the cp932 text the machine shows (messages are written in UTF-8 in the
-// source and converted once where they are built).
-std::string ToRuntimeText(std::string_view utf8);
 
 // A compiled function name in the call stack's display form: "S@0" → "S::S", "S@1" → "S::~S",
 // "S@2" → "S::!S", "S@m" → "S::m"; other names unchanged.

@@ -9,11 +9,11 @@
 #include "foundation/common/sjis.h"
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/thread/workerthread.h"
-#include "shell/guids.h"
-#include "shell/mainsystem/mainsystem.h"
-#include "shell/mainsystem/processwide.h"
-#include "shell/mainsystem/services.h"
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/services.h"
+#include "foundation/shellapi/usernotice.h"
 
 namespace cgmanager {
 namespace {

@@ -19,6 +19,12 @@ bool ConvertSjisToUtf8(std::string& out, const std::string& in) {
   return ok;
 }
 
+std::string Cp932(std::string_view utf8) {
+    std::string out;
+    ConvertUtf8ToSjis(out, std::string(utf8));
+    return out;
+}
+
 bool ConvertUtf8ToSjis(std::string& out, const std::string& in) {
   const bool ok = platform::cp932::FromUtf8(in, out);
   CutAtNul(out);

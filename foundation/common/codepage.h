@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace common {
 
@@ -13,6 +14,10 @@ namespace common {
 // first NUL the conversion produces.
 bool ConvertSjisToUtf8(std::string& out, const std::string& in);
 bool ConvertUtf8ToSjis(std::string& out, const std::string& in);
+
+// UTF-8 source text → the cp932 text the runner shows. Messages are written in UTF-8 in the
+// source and converted where they are built; a character outside cp932 becomes "*".
+std::string Cp932(std::string_view utf8);
 
 // Index of the code lead * 256 + trail in the conversion table (a lead of 0 asks for a
 // single-byte code), or -1 when the code is not in the character set.

@@ -4,11 +4,11 @@
 
 #include "platform/console.h"
 #include "platform/cp932.h"
-#include "shell/guids.h"
-#include "shell/mainsystem/idewnd.h"
-#include "shell/mainsystem/mainsystem.h"
-#include "shell/mainsystem/processwide.h"
-#include "shell/outputlog/outputlog.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/idewnd.h"
+#include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/outputlog.h"
 
 namespace common {
 namespace {

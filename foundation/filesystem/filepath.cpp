@@ -1,7 +1,7 @@
 #include "foundation/common/sjis.h"
 #include "foundation/filesystem/filesystem.h"
 #include "platform/files.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/processwide.h"
 
 namespace filesystem {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "foundation/common/sjis.h"
 #include "platform/files.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/processwide.h"
 
 namespace filesystem {
 

@@ -28,13 +28,13 @@ int main(int argc, char** argv) {
     if (!vm) seedwriter::Fail("machine");
     // Run main into helper until its resume save has run (the image lies in memory then).
     for (int steps = 0; steps < 1000 && vm->GetContinue() && !vm->GetResumeStore().Exists("<memory>image"); ++steps) {
-        const uint16_t opcode = static_cast<uint16_t>(vm->m_ip[0] | (vm->m_ip[1] << 8));
-        vm->m_ip += 2;
+        const uint16_t opcode = static_cast<uint16_t>(vm->Ip()[0] | (vm->Ip()[1] << 8));
+        vm->Ip() += 2;
         vm->Execute(opcode);
     }
     vormelvm::CResumeStore& store = vm->GetResumeStore();
     seedwriter::Write(dir, "nested-call", Fetch(store, "<memory>image"));
-    vormelvm::CResumeImage image(store, vm->m_codeModel);
+    vormelvm::CResumeImage image(store, vm->GetCodeModelRef());
     if (!image.WriteComments("<memory>image", "k", {"\x82\xA0 comment", "two"})) seedwriter::Fail("comments");
     seedwriter::Write(dir, "with-comments", Fetch(store, "<memory>image"));
     if (!image.WriteComments("<memory>only", "k", {"only"})) seedwriter::Fail("comments only");

@@ -1,23 +1,23 @@
+#include "foundation/common/codepage.h"
 #include "libraries/array/elements.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "foundation/common/format.h"
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/usernotice.h"
 #include "vm/pages/pageheap.h"
 #include "vm/pages/structpage.h"
-#include "vm/vm.h"
 
 namespace arraylib {
 
 using vormelvm::CObjType;
 using vormelvm::IVMStruct;
 
-void ShowError(std::string_view utf8) { usernotice::Error(vormelvm::ToRuntimeText(utf8)); }
+void ShowError(std::string_view utf8) { usernotice::Error(common::Cp932(utf8)); }
 
 void ShowError(std::string_view utf8Format, int32_t number) {
-    usernotice::Error(common::FormatString(vormelvm::ToRuntimeText(utf8Format), number));
+    usernotice::Error(common::FormatString(common::Cp932(utf8Format), number));
 }
 
 int32_t CodeOfType(const CObjType& type) {
@@ -30,7 +30,7 @@ constexpr const char* kCannotCopy = "コピー出来ない型【 %d 】です";
 
 void ShowReadFailure(IVMArray& a, int32_t index) {
     usernotice::Error(common::FormatString(
-        vormelvm::ToRuntimeText("配列要素の取得に失敗しました\n(Page : %d, Index : %d)\n要素数 = %d"),
+        common::Cp932("配列要素の取得に失敗しました\n(Page : %d, Index : %d)\n要素数 = %d"),
         a.GetPageNumber(), index, a.GetCount()));
 }
 

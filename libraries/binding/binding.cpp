@@ -7,7 +7,7 @@
 #include "foundation/common/format.h"
 #include "libraries/binding/loaddll.h"
 #include "platform/dynlib.h"
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/usernotice.h"
 #include "vm/hllvalue.h"
 
 namespace hllbinder {
@@ -38,12 +38,6 @@ int32_t FindBuiltin(std::string_view name) {
         if (name == kBuiltinLibraryNames[i]) return i;
     }
     return -1;
-}
-
-std::string Sjis(const char* utf8) {
-    std::string out;
-    common::ConvertUtf8ToSjis(out, utf8);
-    return out;
 }
 
 }  // namespace
@@ -91,7 +85,7 @@ bool BindLibraries(std::vector<vormelvm::SHllLibraryInfo>& libraries) {
         }
     }
     if (failures.empty()) return true;
-    usernotice::Error(common::FormatString(Sjis("以下のHLL関数アドレス取得に失敗しました\n\n%s"), failures.c_str()));
+    usernotice::Error(common::FormatString(common::Cp932("以下のHLL関数アドレス取得に失敗しました\n\n%s"), failures.c_str()));
     return false;
 }
 

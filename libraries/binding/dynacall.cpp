@@ -5,7 +5,7 @@
 
 #include "foundation/common/format.h"
 #include "libraries/binding/binding.h"
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/usernotice.h"
 
 namespace hllbinder {
 

@@ -8,17 +8,11 @@
 #include "foundation/common/format.h"
 #include "foundation/common/interface.h"
 #include "platform/dynlib.h"
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/usernotice.h"
 
 namespace mainsystem {
 
 namespace {
-
-std::string Sjis(const char* utf8) {
-    std::string out;
-    common::ConvertUtf8ToSjis(out, utf8);
-    return out;
-}
 
 // Every module some CLoadDLL holds, by the name it was loaded under.
 std::mutex g_modulesLock;
@@ -68,7 +62,7 @@ bool CLoadDLL::Load(const std::vector<std::string>& names, const std::string& dl
         for (size_t j = i + 1; j < names.size(); ++j) {
             if (Stem(names[i]) == Stem(names[j])) {
                 usernotice::Error(
-                    common::FormatString(Sjis("DLL【 %s 】は重複してロードされています"), names[i].c_str()));
+                    common::FormatString(common::Cp932("DLL【 %s 】は重複してロードされています"), names[i].c_str()));
             }
         }
     }
@@ -83,7 +77,7 @@ bool CLoadDLL::Load(const std::vector<std::string>& names, const std::string& dl
             if (!handle) handle = OpenIn(fallbackFolder, relative);
         }
         if (!handle) {
-            usernotice::Error(common::FormatString(Sjis("DLL【 %s 】の読み込みに失敗しました"), names[i].c_str()));
+            usernotice::Error(common::FormatString(common::Cp932("DLL【 %s 】の読み込みに失敗しました"), names[i].c_str()));
             return false;
         }
         m_handles[i] = handle;

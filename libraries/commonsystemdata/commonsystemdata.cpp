@@ -6,7 +6,7 @@
 #include "foundation/fileimage/fileimage.h"
 #include "libraries/binding/binding.h"
 #include "libraries/packedsave/packedsave.h"
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/usernotice.h"
 
 namespace commonsystemdata {
 

@@ -1,7 +1,8 @@
 #include "libraries/enginelibs/enginelibs.h"
 
-#include "archive/zpkfactorylib.h"
-#include "cg/cgmanager/cgmanagerlib.h"
+#include "archive/script/zpkfactorylib.h"
+#include "cg/script/cgmanagerlib.h"
+#include "exfile/script/mainexfilelib.h"
 #include "libraries/binding/binding.h"
 
 namespace enginelibs {
@@ -9,7 +10,8 @@ namespace enginelibs {
 bool RegisterEngineLibraries() {
     const bool zpk = hllbinder::SetBuiltinDispatcher("ZPKFactory", &zpkfactory::DispatchZPKFactory);
     const bool cg = hllbinder::SetBuiltinDispatcher("CGManager", &cgmanager::DispatchCGManager);
-    return zpk && cg;
+    const bool ex = hllbinder::SetBuiltinDispatcher("MainEXFile", &mainexfile::Dispatch);
+    return zpk && cg && ex;
 }
 
 }  // namespace enginelibs

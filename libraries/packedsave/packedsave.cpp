@@ -17,12 +17,6 @@ namespace {
 constexpr uint64_t kMaxExpansion = 1040;
 constexpr uint64_t kExpansionSlack = 64;
 
-std::string Sjis(const std::string& utf8) {
-    std::string out;
-    common::ConvertUtf8ToSjis(out, utf8);
-    return out;
-}
-
 }  // namespace
 
 EUnpack Unpack(const uint8_t* image, size_t size, const char* tag, std::vector<uint8_t>& data) {
@@ -64,11 +58,11 @@ bool Pack(const char* tag, const std::vector<uint8_t>& data, std::vector<uint8_t
 }
 
 std::string ReadFailedText(const std::string& fileName) {
-    return Sjis("セーブファイル【 ") + fileName + Sjis(" 】\nの読み込みに失敗しました");
+    return common::Cp932("セーブファイル【 ") + fileName + common::Cp932(" 】\nの読み込みに失敗しました");
 }
 
 std::string WriteFailedText(const std::string& fileName) {
-    return Sjis("セーブファイル【 ") + fileName + Sjis(" 】\nの保存に失敗しました");
+    return common::Cp932("セーブファイル【 ") + fileName + common::Cp932(" 】\nの保存に失敗しました");
 }
 
 }  // namespace packedsave

@@ -6,10 +6,9 @@
 
 #include "foundation/common/codepage.h"
 #include "libraries/binding/binding.h"
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/usernotice.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/pageheap.h"
-#include "vm/vm.h"
 
 namespace stringlib {
 
@@ -99,7 +98,7 @@ IVMArray* ArrayArg(const std::vector<CHLLArg>& args, size_t i) {
 // ---- regular expressions
 
 void ReportRegexError(const std::string& pattern, const std::string& description) {
-    usernotice::Error(vormelvm::ToRuntimeText("不正な正規表現【 ") + pattern + vormelvm::ToRuntimeText(" 】です\n") +
+    usernotice::Error(common::Cp932("不正な正規表現【 ") + pattern + common::Cp932(" 】です\n") +
                       description);
 }
 
@@ -117,17 +116,17 @@ SRegexJob PrepareRegex(const std::string& subject, const std::string& pattern, c
     std::wstring widePattern;
     if (!Cp932ToWide(pattern, widePattern) || !Cp932ToWide(subject, job.subject) ||
         (format && !Cp932ToWide(*format, job.format))) {
-        ReportRegexError(pattern, vormelvm::ToRuntimeText("文字コードを変換できない文字があります"));
+        ReportRegexError(pattern, common::Cp932("文字コードを変換できない文字があります"));
         return job;
     }
     const int64_t subjectChars = static_cast<int64_t>(job.subject.size());
     const int64_t weight = RegexPatternWeight(widePattern);
     if (static_cast<int64_t>(widePattern.size()) > kRegexMaxPatternChars || subjectChars > kRegexMaxSubjectChars ||
         subjectChars * weight > kRegexMaxWork) {
-        ReportRegexError(pattern, vormelvm::ToRuntimeText("正規表現または対象の文字列が長すぎます（パターン ") +
+        ReportRegexError(pattern, common::Cp932("正規表現または対象の文字列が長すぎます（パターン ") +
                                       std::to_string(widePattern.size()) +
-                                      vormelvm::ToRuntimeText(" 文字、対象 ") + std::to_string(subjectChars) +
-                                      vormelvm::ToRuntimeText(" 文字）"));
+                                      common::Cp932(" 文字、対象 ") + std::to_string(subjectChars) +
+                                      common::Cp932(" 文字）"));
         return job;
     }
     try {

@@ -1,18 +1,18 @@
 #include "libraries/system/system.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "foundation/common/trace.h"
-#include "shell/guids.h"
-#include "shell/mainsystem/mainsystem.h"
-#include "shell/mainsystem/processwide.h"
-#include "shell/mainsystem/services.h"
-#include "shell/usernotice/usernotice.h"
-#include "vm/pages/funcpage.h"
+#include "platform/clock.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/services.h"
+#include "foundation/shellapi/usernotice.h"
 #include "vm/resume/globalsave.h"
-#include "vm/vm.h"
+#include "vm/codemodel.h"
+#include "vm/machine.h"
+#include "vm/resume/resumestore.h"
 
 namespace systemlib {
 
@@ -20,11 +20,10 @@ namespace {
 
 using vormelvm::CHLLArg;
 using vormelvm::CHLLValue;
-using vormelvm::CPellamVM;
+using vormelvm::IVMMachine;
 
 using vormelvm::ArgAt;
 
-std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
 
 template <class T>
 T* QueryMainSystem(const common::GUID& guid) {
@@ -33,7 +32,7 @@ T* QueryMainSystem(const common::GUID& guid) {
 }
 
 // Functions 8 and 9: a saver or loader over the machine's save-file container, for one call.
-bool SaveGlobalGroup(CPellamVM* vm, const std::vector<CHLLArg>& args, bool save) {
+bool SaveGlobalGroup(IVMMachine* vm, const std::vector<CHLLArg>& args, bool save) {
     int32_t* countOut = ArgAt(args, 3).GetRefInt();
     const std::string key = ArgAt(args, 0).ToString();
     const std::string file = ArgAt(args, 1).ToString();
@@ -54,75 +53,28 @@ bool SaveGlobalGroup(CPellamVM* vm, const std::vector<CHLLArg>& args, bool save)
     return ok;
 }
 
-void PumpWindowMessages(CPellamVM* vm) {
-    if (!vm) return;
-    IWinMsg* pump = vm->GetWinMsg();
-    if (!pump || !pump->PumpMessages()) {
-        vm->SetRunState(vormelvm::kStopped);
-        return;
-    }
-    // The debug-mode profiler hot key belongs here; the profiler and the input engine it reads
-    // the keys from do not exist yet, so there is nothing to drive.
-}
-
-void EndGame(CPellamVM* vm) {
-    if (!vm) return;
-    if (vm->m_shutdown) vm->m_shutdown->Shutdown();
-    vm->PauseAndStop();
-}
-
-void RestartGame(CPellamVM* vm) {
+void RestartGame(IVMMachine* vm) {
     IMainSystem* system = mainsystem::GetMainSystem();
     if (!system) return;
-    if (vm) {
-        // The dispatcher pumps before the next instruction; that pump sees the pending restart
-        // and stops the machine.
-        vm->SetHold(false);
-        if (vm->IsDebugMode() && vm->GetRunState() == vormelvm::kRunning) vm->SetRunState(vormelvm::kPaused);
-    }
+    if (vm) vm->PrepareRestart();
     system->RequestRestart();
 }
 
+// Through the installed clock, so a run on a virtual clock stays deterministic.
 void Sleep(int32_t milliseconds) {
     if (milliseconds < 0) return;
-    if (milliseconds == 0) {
-        std::this_thread::yield();
-        return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    platform::Sleep(static_cast<uint32_t>(milliseconds));  // 0 yields
 }
 
-std::string Trace(CPellamVM* vm, std::string text) {
+std::string Trace(IVMMachine* vm, std::string text) {
     if (vm && vm->IsDebugMode()) common::TraceOutput(text);
     return text;
-}
-
-std::string SaveFolderPath(CPellamVM* vm) {
-    if (!vm) return {};
-    std::string path;
-    if (vm->m_vormexPath) path = Text(vm->m_vormexPath->GetSaveFolder());
-    if (vm->m_vormidIni) path += Text(vm->m_vormidIni->GetSaveFolderName());
-    return path;
-}
-
-std::string CallStackFunctionName(CPellamVM* vm, int32_t depth) {
-    if (!vm || depth < 0) return {};
-    const vormelvm::SCallStack& frames = vm->m_localPageStack;
-    if (depth >= frames.Depth()) return {};
-    const int32_t page = frames.entries[frames.Depth() - 1 - depth];
-    const vormelvm::CFuncPage* local = vm->GetPageHeap().GetFuncPage(page);
-    const vormelvm::SFunctionInfo* function = local ? local->GetFunction() : nullptr;
-    if (!function) return {};
-    const int32_t number = function->number;
-    const auto& functions = vm->GetCodeModelRef().GetFunctions();
-    if (number < 0 || static_cast<size_t>(number) >= functions.size()) return {};
-    return functions[static_cast<size_t>(number)].name;
 }
 
 }  // namespace
 
 CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
-    CPellamVM* vm = vormelvm::GetVM();
+    IVMMachine* vm = vormelvm::GetMachine();
     switch (function) {
     case kResumeSave:
         // Only reached when "system" is not the script's library 0; the instruction itself
@@ -138,12 +90,13 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         result->InitVoid();
         break;
     case kPumpWindowMessages:
-        PumpWindowMessages(vm);
+        // The debug-mode profiler hot key belongs here, once the input engine it reads exists.
+        if (vm) vm->PumpWindowMessages();
         result->InitVoid();
         break;
     case kEndGame:
         ArgAt(args, 0).ToInt();  // the exit value has no effect
-        EndGame(vm);
+        if (vm) vm->EndGame();
         result->InitVoid();
         break;
     case kRestartGame:
@@ -213,10 +166,10 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         break;
     }
     case kGetSaveFolderPath:
-        result->InitString(SaveFolderPath(vm));
+        result->InitString(vm ? vm->GetSaveFolderPath() : std::string());
         break;
     case kQueryGameName:
-        result->InitString(vm && vm->m_vormidIni ? Text(vm->m_vormidIni->GetGameName()) : std::string());
+        result->InitString(vm ? vm->GetGameName() : std::string());
         break;
     case kGetElapsedMilliseconds: {
         auto* timer = QueryMainSystem<ITimer>(iid::ITimer);
@@ -224,7 +177,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         break;
     }
     case kGetCallStackFunctionName:
-        result->InitString(CallStackFunctionName(vm, ArgAt(args, 0).ToInt()));
+        result->InitString(vm ? vm->GetCallStackFunctionName(ArgAt(args, 0).ToInt()) : std::string());
         break;
     case kScriptFunctionExists:
         result->InitBool(vm && vm->GetCodeModelRef().FindFunctionNumber(ArgAt(args, 0).ToString()) >= 0);

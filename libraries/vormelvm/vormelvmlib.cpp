@@ -9,7 +9,8 @@
 #include "vm/pages/arraypage.h"
 #include "vm/profiler.h"
 #include "vm/resume/globalsave.h"
-#include "vm/vm.h"
+#include "vm/machine.h"
+#include "vm/pages/pageheap.h"
 
 namespace vormelvmlib {
 
@@ -17,7 +18,7 @@ namespace {
 
 using vormelvm::CHLLArg;
 using vormelvm::CHLLValue;
-using vormelvm::CPellamVM;
+using vormelvm::IVMMachine;
 
 // True when the name has an "@" that is a character of its own (not the second byte of a
 // double-byte character).
@@ -33,11 +34,11 @@ bool HasAtSign(const std::string& name) {
     return false;
 }
 
-bool ListFunctionNames(const CPellamVM& vm, const CHLLArg& arg) {
+bool ListFunctionNames(IVMMachine& vm, const CHLLArg& arg) {
     vormelvm::IVMArray* array = arg.GetArray();
     // Checked before the array is touched: a wrong array keeps its contents.
     if (!array || !vormelvm::IsStringElementType(array->GetElementType())) return false;
-    const std::vector<std::string> names = ListPlainFunctionNames(vm.m_codeModel);
+    const std::vector<std::string> names = ListPlainFunctionNames(vm.GetCodeModelRef());
     if (names.empty()) return array->Free();
     if (!array->Alloc(static_cast<int32_t>(names.size()))) return false;
     for (size_t i = 0; i < names.size(); ++i) {
@@ -48,13 +49,13 @@ bool ListFunctionNames(const CPellamVM& vm, const CHLLArg& arg) {
     return true;
 }
 
-bool WriteSaveLog(CPellamVM& vm, const std::vector<CHLLArg>& args) {
+bool WriteSaveLog(IVMMachine& vm, const std::vector<CHLLArg>& args) {
     vormelvm::CGlobalSaver saver(vm.GetSaveFileContainer());
     return saver.WriteLog(args[0].ToString(), args[1].ToString(), args[2].ToString());
 }
 
 // The ref string changes only when the log was read.
-bool ReadSaveLog(CPellamVM& vm, const std::vector<CHLLArg>& args) {
+bool ReadSaveLog(IVMMachine& vm, const std::vector<CHLLArg>& args) {
     IString* out = args[2].GetRefString();
     if (!out) return false;
     vormelvm::CGlobalLoader loader(vm.GetSaveFileContainer());
@@ -79,7 +80,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         return result;
     }
     static constexpr uint8_t kArgCounts[] = {1, 0, 0, 3, 3, 0, 0};
-    CPellamVM* vm = vormelvm::GetVM();
+    IVMMachine* vm = vormelvm::GetMachine();
     if (!vm || args.size() < kArgCounts[function]) {
         // Without a machine (or with fewer arguments than declared) there is nothing to answer.
         result->InitInvalid();
@@ -90,10 +91,10 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         result->InitBool(ListFunctionNames(*vm, args[0]));
         break;
     case kStartProfiler:
-        result->InitBool(vormelvm::StartProfiling(*vm, false));
+        result->InitBool(vm->StartProfiling(false));
         break;
     case kStopProfiler:
-        result->InitBool(vormelvm::StopProfiling(*vm, false));
+        result->InitBool(vm->StopProfiling(false));
         break;
     case kWriteSaveLog:
         result->InitBool(WriteSaveLog(*vm, args));
@@ -102,11 +103,11 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         result->InitBool(ReadSaveLog(*vm, args));
         break;
     case kGetPageCount:
-        result->InitInt(vm->m_heap.CountPages());
+        result->InitInt(vm->GetPageHeap().CountPages());
         break;
     case kGetPageDataSize: {
         // Held at the int's maximum rather than wrapping to a negative size.
-        const int64_t total = vm->m_heap.TotalDataSize();
+        const int64_t total = vm->GetPageHeap().TotalDataSize();
         result->InitInt(static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max())));
         break;
     }

@@ -1,8 +1,8 @@
 #include "shell/host/headlesshost.h"
 
 #include "platform/clock.h"
-#include "shell/guids.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/processwide.h"
 
 namespace host {
 

@@ -12,8 +12,8 @@
 #include "exfile/exreader.h"
 #include "foundation/common/interface.h"
 #include "foundation/common/interfaceptr.h"
-#include "shell/mainsystem/mainsystem.h"
-#include "shell/mainsystem/services.h"
+#include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/services.h"
 
 namespace host {
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "archive/zpkfile.h"
-#include "shell/guids.h"
-#include "shell/mainsystem/processwide.h"
-#include "shell/mainsystem/services.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/services.h"
 #include "tests/archive/zpkfixtures.h"
-#include "tests/shell/shell_fakes.h"
+#include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 
 namespace {

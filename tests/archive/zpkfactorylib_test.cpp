@@ -1,6 +1,6 @@
 // The "ZPKFactory" script library called the way the machine calls it: argument records in,
 // one result record out.
-#include "archive/zpkfactorylib.h"
+#include "archive/script/zpkfactorylib.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "archive/zpkfactory.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/processwide.h"
 #include "tests/archive/zpkfixtures.h"
 #include "tests/support/tempdir.h"
 #include "vm/pages/pageheap.h"

@@ -12,9 +12,9 @@
 
 #include "foundation/common/sjis.h"
 #include "foundation/common/values.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/processwide.h"
 #include "tests/archive/zpkfixtures.h"
-#include "tests/shell/shell_fakes.h"
+#include "tests/support/shell_fakes.h"
 #include "tests/support/paramname.h"
 #include "tests/support/tempdir.h"
 

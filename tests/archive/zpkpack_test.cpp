@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "archive/zpkfile.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/processwide.h"
 #include "tests/support/tempdir.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The "CGManager" script library called the way the machine calls it: argument records in, one
 // result record out, sizes written straight into script variables.
-#include "cg/cgmanager/cgmanagerlib.h"
+#include "cg/script/cgmanagerlib.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/zpkfile.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/processwide.h"
 #include "tests/cg/imagefixtures.h"
 #include "tests/cgmanager/managerfixture.h"
 #include "tests/support/paramname.h"

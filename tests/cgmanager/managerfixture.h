@@ -16,7 +16,7 @@
 #include "cg/graph/graph.h"
 #include "platform/files.h"
 #include "shell/host/headlesshost.h"
-#include "shell/outputlog/outputlog.h"
+#include "foundation/shellapi/outputlog.h"
 #include "tests/cgmanager/cgtestutil.h"
 #include "tests/support/tempdir.h"
 #include "tools/zpkpack/zpkpack.h"

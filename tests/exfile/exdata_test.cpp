@@ -11,12 +11,6 @@ using namespace exfile;
 
 namespace {
 
-std::string Sjis(const char* utf8) {
-    std::string out;
-    common::ConvertUtf8ToSjis(out, utf8);
-    return out;
-}
-
 std::string ReadString(IEXTreeReader& r, const char* key, const char* def) {
     common::CStringWrapper out;
     r.GetString(&out, key, def);
@@ -198,7 +192,7 @@ TEST_F(EXDefinitionSet, FactoryEditing) {
 }
 
 TEST(EXKeys, SplitAndStrip) {
-    const std::string hyo = Sjis("表");  // trail byte 0x5C
+    const std::string hyo = common::Cp932("表");  // trail byte 0x5C
     ASSERT_EQ(hyo[1], '\\');
     struct Case {
         std::string key;
@@ -244,8 +238,8 @@ TEST(EXTable, DuplicateIntKeysFirstRowWinsAndEachCellIsLogged) {
     EXPECT_EQ(t.FindIntKeyRow(2), 1);
     EXPECT_EQ(t.FindIntKeyRow(3), -1);
     const std::string want =
-        Sjis("\u3000  10行目: テーブルのキー値が重複しています【値：1】\n") +
-        Sjis("\u3000  12行目: テーブルのキー値が重複しています【値：1】【Emvo変数名：VAR】\n");
+        common::Cp932("\u3000  10行目: テーブルのキー値が重複しています【値：1】\n") +
+        common::Cp932("\u3000  12行目: テーブルのキー値が重複しています【値：1】【Emvo変数名：VAR】\n");
     EXPECT_EQ(log, want);
 
     EXPECT_EQ(t.GetRowCount(), 3);
@@ -322,18 +316,18 @@ TEST(EXTree, MergeAddsReplacesAndRefusesConflicts) {
     CDefineDataTree again("t");
     again.AddChild("sub");
     EXPECT_FALSE(mine.Merge(&again, log));
-    EXPECT_EQ(log, Sjis("ツリー内に同名の定義名【sub】が存在します\n"));
+    EXPECT_EQ(log, common::Cp932("ツリー内に同名の定義名【sub】が存在します\n"));
     log.clear();
 
     CDefineDataTree clash("t");
     clash.AddChild("keep")->GetOrCreateValue(5)->SetIntValue(2);
     EXPECT_FALSE(mine.Merge(&clash, log));
-    EXPECT_EQ(log, Sjis("ツリー内に同名の定義名【keep】が存在します\n"));
+    EXPECT_EQ(log, common::Cp932("ツリー内に同名の定義名【keep】が存在します\n"));
 
     log.clear();
     CDefineDataTree other("u");
     EXPECT_FALSE(mine.Merge(&other, log));
-    EXPECT_EQ(log, Sjis("ノード名が一致していません\n"));
+    EXPECT_EQ(log, common::Cp932("ノード名が一致していません\n"));
 }
 
 TEST(EXTree, ChildrenEditingAndSwap) {

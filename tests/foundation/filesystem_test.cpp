@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/processwide.h"
 #include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "shell/guids.h"
-#include "tests/shell/shell_fakes.h"
+#include "foundation/shellapi/guids.h"
+#include "tests/support/shell_fakes.h"
 
 namespace {
 

@@ -509,8 +509,8 @@ TEST_F(ArrayLibTest, StructElementsTakeACopyOfTheStruct) {
     const int32_t a = arrays.New(CObjType(vormelvm::kTypeStruct, 0), 1);
     // A struct argument by value owns the reference the stack held.
     heap.AddPageRef(point);
-    m.Vm().m_stack.PushBack(point);
-    CallOn(a, kPushBackValue, CHLLArg(CObjType(vormelvm::kTypeStruct, 0), m.Vm().m_stack));
+    m.Vm().Stack().PushBack(point);
+    CallOn(a, kPushBackValue, CHLLArg(CObjType(vormelvm::kTypeStruct, 0), m.Vm().Stack()));
     vormelvm::IVMArray* array = arrays.Array(a);
     ASSERT_EQ(array->GetCount(), 2);
     EXPECT_EQ(*array->GetStruct(1)->GetIntAddress(0), 5);
@@ -532,10 +532,10 @@ TEST_F(ArrayLibTest, OptionalElementsKeepTheirStateAndPassTheirFullWidth) {
     const int32_t a = arrays.New(CObjType(vormelvm::kTypeOptional, -1, {CObjType(vormelvm::kTypeInt)}), 0);
     CallOn(a, kPushBackValue, m.Int(7));
     // An empty int?: the inner word, then a positive tag.
-    m.Vm().m_stack.PushBack(-1);
-    m.Vm().m_stack.PushBack(1);
+    m.Vm().Stack().PushBack(-1);
+    m.Vm().Stack().PushBack(1);
     CallOn(a, kPushBackValue,
-           CHLLArg(CObjType(vormelvm::kTypeOptional, -1, {CObjType(vormelvm::kTypeInt)}), m.Vm().m_stack));
+           CHLLArg(CObjType(vormelvm::kTypeOptional, -1, {CObjType(vormelvm::kTypeInt)}), m.Vm().Stack()));
     CallOn(a, kPushBackValue, m.Int(3));
     vormelvm::IVMArray* array = arrays.Array(a);
     ASSERT_EQ(array->GetCount(), 3);
@@ -665,7 +665,7 @@ TEST(ArrayLibraryScript, AScriptFillsSortsAndSearchesItsArray) {
         vmtest::SValueHeapGuard guard(run.Vm());
         vormelvm::SetVM(&run.Vm());  // the comparator runs on the installed machine
         ASSERT_TRUE(run.Load(scriptrun::MainScript(body, "", decls)));
-        ASSERT_TRUE(hllbinder::BindLibraries(run.Vm().m_codeModel.GetHllLibraries()));
+        ASSERT_TRUE(hllbinder::BindLibraries(run.Vm().GetCodeModelRef().GetHllLibraries()));
         // The global gets its (empty) array page, the slot holding its one reference.
         const int32_t xs = run.Heap().NewArrayPage(CObjType(vormelvm::kTypeInt));
         ASSERT_TRUE(run.Heap().WritePageWord(run.Heap().GetGlobalPageNumber(), 0, xs));

@@ -252,9 +252,9 @@ TEST_F(BindingTest, LoadBindsAndDllCallsConvertArgumentsAndResults) {
     vormelvm::CPellamVM& vm = *machine.vm;
     vmtest::SValueHeapGuard heapGuard(vm);
     vormelvm::CPageHeap& heap = vm.GetPageHeap();
-    const vormelvm::SHllLibraryInfo& ext = *vm.m_codeModel.GetHllLibrary(1);
+    const vormelvm::SHllLibraryInfo& ext = *vm.GetCodeModelRef().GetHllLibrary(1);
     ASSERT_EQ(ext.dispatcher, nullptr);
-    EXPECT_NE(vm.m_codeModel.GetHllLibrary(0)->dispatcher, nullptr);
+    EXPECT_NE(vm.GetCodeModelRef().GetHllLibrary(0)->dispatcher, nullptr);
 
     const int32_t globals = heap.GetGlobalPageNumber();
     vormelvm::CVarListPage* list = heap.GetVarListPage(globals);
@@ -373,7 +373,7 @@ TEST_F(BindingTest, RefusedDllCallsGiveTheDeclaredEmptyValue) {
     vmtest::SMachine machine;
     ASSERT_TRUE(machine.Load(kExtProgram, vormelvm::EDispatch::kSwitch)) << guard.console;
     vmtest::SValueHeapGuard heapGuard(*machine.vm);
-    vormelvm::SHllLibraryInfo ext = *machine.vm->m_codeModel.GetHllLibrary(1);
+    vormelvm::SHllLibraryInfo ext = *machine.vm->GetCodeModelRef().GetHllLibrary(1);
     std::string error;
 
     // A delegate argument cannot be passed: no call, and the declared int comes back as 0.

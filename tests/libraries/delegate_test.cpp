@@ -40,7 +40,7 @@ class DelegateLibrary : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m.Load(kScript)); }
 
-    CPageHeap& Heap() { return m.Vm().m_heap; }
+    CPageHeap& Heap() { return m.Vm().GetPageHeap(); }
     int32_t NewDelegate(const Pairs& entries) {
         const int32_t page = Heap().NewDelegatePage();
         for (auto [o, f] : entries) EXPECT_TRUE(Heap().GetDelegatePage(page)->Add(o, f));
@@ -56,13 +56,13 @@ protected:
     // record, so the page gets one for it first.
     CHLLArg Delegate(int32_t page) {
         Heap().AddPageRef(page);
-        m.Vm().m_stack.PushBack(page);
-        return CHLLArg(CObjType(kTypeDelegate), m.Vm().m_stack);
+        m.Vm().Stack().PushBack(page);
+        return CHLLArg(CObjType(kTypeDelegate), m.Vm().Stack());
     }
     CHLLArg FunctionValue(int32_t object, int32_t function) {
-        m.Vm().m_stack.PushBack(object);
-        m.Vm().m_stack.PushBack(function);
-        return CHLLArg(CObjType(kTypeFunction), m.Vm().m_stack);
+        m.Vm().Stack().PushBack(object);
+        m.Vm().Stack().PushBack(function);
+        return CHLLArg(CObjType(kTypeFunction), m.Vm().Stack());
     }
     template <class... A>
     CHLLValue& Call(uint32_t function, A&&... args) {
@@ -137,8 +137,8 @@ TEST_F(DelegateLibrary, BadNumbersAndArgumentsFailOrReadAsEmpty) {
     for (int32_t missing : {-1, 999, text}) {
         SCOPED_TRACE(missing);
         auto none = [&] {
-            m.Vm().m_stack.PushBack(missing);
-            return CHLLArg(CObjType(kTypeRefDelegate), m.Vm().m_stack);
+            m.Vm().Stack().PushBack(missing);
+            return CHLLArg(CObjType(kTypeRefDelegate), m.Vm().Stack());
         };
         EXPECT_EQ(Call(kDelegateSet, none(), FunctionValue(-1, kAlpha)).type, kTypeUnset);
         EXPECT_EQ(Call(kDelegateAdd, none(), FunctionValue(-1, kAlpha)).type, kTypeUnset);
@@ -193,7 +193,7 @@ TEST(DelegateLibraryScript, AScriptChangesAndReadsItsDelegate) {
         scriptrun::CScriptRun run;
         vmtest::SValueHeapGuard guard(run.Vm());
         ASSERT_TRUE(run.Load(scriptrun::MainScript(body, "", decls)));
-        ASSERT_TRUE(hllbinder::BindLibraries(run.Vm().m_codeModel.GetHllLibraries()));
+        ASSERT_TRUE(hllbinder::BindLibraries(run.Vm().GetCodeModelRef().GetHllLibraries()));
         run.Run();
         EXPECT_TRUE(run.dialog.messages.empty()) << run.dialog.messages[0];
         const std::vector<int32_t> stack = run.Stack();

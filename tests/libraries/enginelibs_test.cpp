@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "archive/zpkfactory.h"
-#include "archive/zpkfactorylib.h"
-#include "cg/cgmanager/cgmanagerlib.h"
+#include "archive/script/zpkfactorylib.h"
+#include "cg/script/cgmanagerlib.h"
 #include "libraries/binding/binding.h"
 #include "tests/vm/support/callsupport.h"
 #include "tests/vm/support/scriptrun.h"
@@ -55,10 +55,10 @@ TEST(EngineLibraries, AScriptCallGoesThroughTheBinding) {
                                                    "    Push 0\n"
                                                    "    CallHll ZPKFactory, GetEntryName, 0\n",
                                                    "", kDeclarations)));
-        auto& libraries = run.Vm().m_codeModel.GetHllLibraries();
+        auto& libraries = run.Vm().GetCodeModelRef().GetHllLibraries();
         ASSERT_TRUE(hllbinder::BindLibraries(libraries));
         ASSERT_EQ(libraries[1].dispatcher, &zpkfactory::DispatchZPKFactory);
-        vormelvm::CPageHeap& heap = run.Vm().m_heap;
+        vormelvm::CPageHeap& heap = run.Vm().GetPageHeap();
         const int32_t pagesBefore = heap.CountPages();
 
         run.Run();

@@ -86,8 +86,8 @@ protected:
     void TearDown() override { math::DestroyRandomGenerators(); }
 
     CHLLArg Float(float v) {
-        m.Vm().m_stack.PushBack(std::bit_cast<int32_t>(v));
-        return CHLLArg(CObjType(kTypeFloat), m.Vm().m_stack);
+        m.Vm().Stack().PushBack(std::bit_cast<int32_t>(v));
+        return CHLLArg(CObjType(kTypeFloat), m.Vm().Stack());
     }
     CHLLValue Call(uint32_t function, std::vector<CHLLArg> args = {}) {
         CHLLValue result;

@@ -6,10 +6,10 @@
 
 #include "foundation/fileimage/fileimage.h"
 #include "libraries/packedsave/packedsave.h"
-#include "shell/guids.h"
-#include "shell/mainsystem/mainsystem.h"
-#include "shell/mainsystem/processwide.h"
-#include "shell/mainsystem/services.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/services.h"
 #include "tests/libraries/support/savelibs.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/processwide.h"
 #include "tests/libraries/support/dispatchrun.h"
 #include "vm/pages/arraypage.h"
 
@@ -293,12 +293,12 @@ protected:
         return page;
     }
     CHLLArg ArrayArg(int32_t page) {
-        m.Vm().m_stack.PushBack(page);
-        return CHLLArg(CObjType(kTypeRefArray, -1, {CObjType(kTypeString)}), m.Vm().m_stack);
+        m.Vm().Stack().PushBack(page);
+        return CHLLArg(CObjType(kTypeRefArray, -1, {CObjType(kTypeString)}), m.Vm().Stack());
     }
     std::vector<std::string> Elements(int32_t page) {
         std::vector<std::string> out;
-        CArrayPage* array = m.Vm().m_heap.GetArrayPage(page);
+        CArrayPage* array = m.Vm().GetPageHeap().GetArrayPage(page);
         if (!array) return {"<no array>"};
         for (int32_t i = 0; i < array->GetCount(); ++i) {
             IString* s = array->GetString(i);
@@ -312,7 +312,7 @@ protected:
     }
 
     ~StringLibraryTest() override {
-        for (int32_t page : m_arrays) m.Vm().m_heap.ReleasePage(page);
+        for (int32_t page : m_arrays) m.Vm().GetPageHeap().ReleasePage(page);
     }
 
     CInstalledMachine m;

@@ -74,7 +74,7 @@ TEST_F(SystemResumeTest, CommentsGoIntoAndOutOfAStringArray) {
 }
 
 TEST_F(SystemResumeTest, ImagesAreTestedDeletedAndCopied) {
-    ASSERT_TRUE(CResumeImage(m.Vm().GetResumeStore(), m.Vm().m_codeModel).WriteComments("<memory>a", "k", {"c"}));
+    ASSERT_TRUE(CResumeImage(m.Vm().GetResumeStore(), m.Vm().GetCodeModelRef()).WriteComments("<memory>a", "k", {"c"}));
     EXPECT_TRUE(Call(systemlib::kResumeImageExists, Args(m.String("<memory>a"))));
     EXPECT_FALSE(Call(systemlib::kResumeImageExists, Args(m.String("a.sav"))));
     EXPECT_TRUE(Call(systemlib::kResumeImageCopy, Args(m.String("a.sav"), m.String("<memory>a"))));

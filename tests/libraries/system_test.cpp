@@ -1,6 +1,7 @@
 // The system library on a machine run by the headless host: pump, end and restart, debug mode,
 // trace and notices, folders and names and call-stack queries.
 #include "libraries/system/system.h"
+#include "platform/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 
 #include "platform/console.h"
 #include "shell/host/headlesshost.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/processwide.h"
 #include "tests/libraries/support/dispatchrun.h"
 #include "vm/opcodes.h"
 
@@ -52,12 +53,12 @@ protected:
         m_machine = std::make_unique<CInstalledMachine>();
         ASSERT_TRUE(m_machine->Load(kScript, entry));
         CPellamVM& vm = m_machine->Vm();
-        vm.m_mainSystem = m_host.get();
-        vm.m_winMsg = m_host.get();
-        vm.m_shutdown = m_host.get();
-        vm.m_vormexPath = m_host.get();
-        vm.m_vormidIni = m_host.get();
-        vm.m_debugMode = m_host.get();
+        vm.Services().mainSystem = m_host.get();
+        vm.Services().winMsg = m_host.get();
+        vm.Services().shutdown = m_host.get();
+        vm.Services().vormexPath = m_host.get();
+        vm.Services().vormidIni = m_host.get();
+        vm.Services().debugMode = m_host.get();
     }
     void TearDown() override {
         platform::SetConsoleCapture(nullptr);
@@ -115,6 +116,16 @@ TEST_F(SystemLibraryTest, SleepWithNegativeTimeReturnsAtOnce) {
         SCOPED_TRACE(ms);
         EXPECT_EQ(Call(systemlib::kSleepMilliseconds, Args(M().Int(ms))).type, kTypeVoid);
     }
+}
+
+// The sleep goes through the installed clock: on a virtual clock it advances that clock and
+// returns at once, so scripted runs are the same on every machine.
+TEST_F(SystemLibraryTest, SleepUsesTheInstalledClock) {
+    Start(false);
+    platform::VirtualClock clock(1000);
+    platform::ScopedClock scoped(clock);
+    Call(systemlib::kSleepMilliseconds, Args(M().Int(250)));
+    EXPECT_EQ(clock.Milliseconds(), 1250u);
 }
 
 TEST_F(SystemLibraryTest, TracePrintsOnlyInDebugModeButAlwaysReturnsTheText) {
@@ -188,7 +199,7 @@ TEST_F(SystemLibraryTest, RestartWithoutMainSystemDoesNothing) {
     mainsystem::SetMainSystem(nullptr);
     Call(systemlib::kRestartGame);
     EXPECT_FALSE(m_host->IsRestartRequested());
-    EXPECT_EQ(M().Vm().m_hold, 1);
+    EXPECT_TRUE(M().Vm().IsHeld());
 }
 
 TEST_F(SystemLibraryTest, PumpStopsTheMachineOnceQuitIsSeen) {
@@ -206,7 +217,7 @@ TEST_F(SystemLibraryTest, DebugModeFoldersAndNames) {
     CHLLValue r = Call(systemlib::kQueryDebugMode);
     EXPECT_EQ(r.type, kTypeBool);
     EXPECT_EQ(r.value, 1);
-    M().Vm().m_debugMode = nullptr;  // no such interface: not debug mode
+    M().Vm().Services().debugMode = nullptr;  // no such interface: not debug mode
     EXPECT_EQ(Call(systemlib::kQueryDebugMode).value, 0);
 
     // The save root ends in a backslash; the folder name follows without one after it.
@@ -231,14 +242,14 @@ TEST_F(SystemLibraryTest, CallStackFunctionNames) {
     Start(false);
     CPellamVM& vm = M().Vm();
     // Step main until its CallFunc has entered inner.
-    const int32_t frames = vm.m_localPageStack.Depth();
-    for (int i = 0; i < 10 && vm.m_localPageStack.Depth() == frames; ++i) {
-        const uint16_t opcode = static_cast<uint16_t>(vm.m_ip[0] | (vm.m_ip[1] << 8));
-        vm.m_ip += 2;
+    const int32_t frames = vm.LocalPageStack().Depth();
+    for (int i = 0; i < 10 && vm.LocalPageStack().Depth() == frames; ++i) {
+        const uint16_t opcode = static_cast<uint16_t>(vm.Ip()[0] | (vm.Ip()[1] << 8));
+        vm.Ip() += 2;
         vm.Execute(opcode);
     }
-    ASSERT_EQ(vm.m_localPageStack.Depth(), frames + 1);
-    const int32_t depth = vm.m_localPageStack.Depth();  // inner, main, and the bottom entry (no page)
+    ASSERT_EQ(vm.LocalPageStack().Depth(), frames + 1);
+    const int32_t depth = vm.LocalPageStack().Depth();  // inner, main, and the bottom entry (no page)
     struct SCase {
         int32_t depth;
         const char* expected;

@@ -11,7 +11,7 @@
 #include "libraries/savedata/savedata.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/processwide.h"
 #include "tests/libraries/support/arrayfixture.h"
 #include "tests/libraries/support/dispatchrun.h"
 #include "tests/support/tempdir.h"
@@ -76,11 +76,11 @@ protected:
 
     // A reference to the global string `log` (index 1).
     CHLLArg RefLog() {
-        m.Vm().m_stack.PushBack(m.Global(1));
-        return CHLLArg(CObjType(kTypeRefString), m.Vm().m_stack);
+        m.Vm().Stack().PushBack(m.Global(1));
+        return CHLLArg(CObjType(kTypeRefString), m.Vm().Stack());
     }
     std::string LogText() {
-        CStringPage* page = m.Vm().m_heap.GetStringPage(m.Global(1));
+        CStringPage* page = m.Vm().GetPageHeap().GetStringPage(m.Global(1));
         return page && page->GetText() ? page->GetText() : "<none>";
     }
 
@@ -110,11 +110,11 @@ TEST_F(VormelVMLibrary, ProfilerStartsOnceAndStopsOnce) {
     EXPECT_EQ(BoolOf(Call(vormelvmlib::kStopProfiler)), 0);
     mainsystem::SetConsoleMode(true);  // the report goes to the console only in console mode
     EXPECT_EQ(BoolOf(Call(vormelvmlib::kStartProfiler)), 1);
-    EXPECT_TRUE(m.Vm().m_profiling);
-    EXPECT_EQ(m.Vm().m_profileOption, 0);
+    EXPECT_TRUE(m.Vm().Profiling());
+    EXPECT_EQ(m.Vm().ProfileOption(), 0);
     EXPECT_EQ(BoolOf(Call(vormelvmlib::kStartProfiler)), 0);
     EXPECT_EQ(BoolOf(Call(vormelvmlib::kStopProfiler)), 1);
-    EXPECT_FALSE(m.Vm().m_profiling);
+    EXPECT_FALSE(m.Vm().Profiling());
     EXPECT_EQ(BoolOf(Call(vormelvmlib::kStopProfiler)), 0);
     mainsystem::SetConsoleMode(false);
     // The stop wrote the report.
@@ -125,11 +125,11 @@ TEST_F(VormelVMLibrary, HeapStatisticsAndInvalidNumbers) {
     ASSERT_TRUE(m.Load(kScript));
     const CHLLValue count = Call(vormelvmlib::kGetPageCount);
     EXPECT_EQ(count.type, kTypeInt);
-    EXPECT_EQ(count.value, m.Vm().m_heap.CountPages());
+    EXPECT_EQ(count.value, m.Vm().GetPageHeap().CountPages());
     EXPECT_GT(count.value, 0);
     const CHLLValue size = Call(vormelvmlib::kGetPageDataSize);
     EXPECT_EQ(size.type, kTypeInt);
-    EXPECT_EQ(size.value, m.Vm().m_heap.TotalDataSize());
+    EXPECT_EQ(size.value, m.Vm().GetPageHeap().TotalDataSize());
     for (uint32_t function : {7u, 100u, 0xFFFFFFFFu}) EXPECT_FALSE(Call(function).IsValid()) << function;
 }
 
@@ -137,15 +137,15 @@ TEST_F(VormelVMLibrary, SaveLogIsWrittenIntoAnExistingFileAndReadBack) {
     ASSERT_TRUE(m.Load(kScript));
     const std::string key = "key", file = "global.gsv";
     // Reading a file that does not exist fails and leaves the ref string alone.
-    if (!m.Vm().m_heap.GetStringPage(m.Global(1))) m.SetGlobal(1, m.Vm().m_heap.NewStringPage("before"));
-    m.Vm().m_heap.GetStringPage(m.Global(1))->SetString("before");
+    if (!m.Vm().GetPageHeap().GetStringPage(m.Global(1))) m.SetGlobal(1, m.Vm().GetPageHeap().NewStringPage("before"));
+    m.Vm().GetPageHeap().GetStringPage(m.Global(1))->SetString("before");
     EXPECT_EQ(BoolOf(Call(vormelvmlib::kReadSaveLog, Args(m.String(key), m.String(file), RefLog()))), 0);
     EXPECT_EQ(LogText(), "before");
     EXPECT_EQ(BoolOf(Call(vormelvmlib::kWriteSaveLog, Args(m.String(key), m.String(file), m.String("log")))), 0);
 
     int32_t saved = 0;
     CGlobalSaver saver(m.Vm().GetSaveFileContainer());
-    ASSERT_TRUE(saver.Save("grp", key, file, saved, m.Vm().m_codeModel, m.Vm().m_heap));
+    ASSERT_TRUE(saver.Save("grp", key, file, saved, m.Vm().GetCodeModelRef(), m.Vm().GetPageHeap()));
     // A file without a log reads as an empty text.
     EXPECT_EQ(BoolOf(Call(vormelvmlib::kReadSaveLog, Args(m.String(key), m.String(file), RefLog()))), 1);
     EXPECT_EQ(LogText(), "");
@@ -161,7 +161,7 @@ TEST_F(VormelVMLibrary, SaveLogIsWrittenIntoAnExistingFileAndReadBack) {
 TEST(VormelVMLibraryNames, AtSignInsideADoubleByteCharacterDoesNotMakeAMethod) {
     CInstalledMachine m;
     ASSERT_TRUE(m.Load(kScript));
-    const std::vector<std::string> names = vormelvmlib::ListPlainFunctionNames(m.Vm().m_codeModel);
+    const std::vector<std::string> names = vormelvmlib::ListPlainFunctionNames(m.Vm().GetCodeModelRef());
     ASSERT_EQ(names.size(), 3u);
     EXPECT_EQ(names[1], "\x83\x40\x8A\xD6\x90\x94");  // ァ関数
 }

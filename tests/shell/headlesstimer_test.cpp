@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
-#include "shell/guids.h"
+#include "foundation/shellapi/guids.h"
 #include "shell/host/headlesshost.h"
 
 TEST(HeadlessHostTimer, CountsFromConstructionOnlyWhenAskedFor) {

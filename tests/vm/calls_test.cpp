@@ -27,7 +27,7 @@ class Calls : public ::testing::TestWithParam<EDispatch> {};
 
 int32_t Global(CPellamVM& vm, int32_t index) {
     int32_t word = -12345;
-    vm.m_heap.ReadPageWord(vm.m_heap.GetGlobalPageNumber(), index, word);
+    vm.GetPageHeap().ReadPageWord(vm.GetPageHeap().GetGlobalPageNumber(), index, word);
     return word;
 }
 
@@ -74,8 +74,8 @@ TEST_P(Calls, TwoHundredFiftyFiveActivationsWorkAndTheNextCallIsRefused) {
         ASSERT_TRUE(m.Load(RecursionScript(253), GetParam()));
         m.vm->RunWhileRunning();
         EXPECT_EQ(m.dialog.messages, std::vector<std::string>{kMainEnded});
-        EXPECT_EQ(m.vm->m_localPageStack.Depth(), 1);
-        EXPECT_EQ(m.vm->m_heap.CountPages(), 0);
+        EXPECT_EQ(m.vm->LocalPageStack().Depth(), 1);
+        EXPECT_EQ(m.vm->GetPageHeap().CountPages(), 0);
     }
     {
         SMachine m;
@@ -84,11 +84,11 @@ TEST_P(Calls, TwoHundredFiftyFiveActivationsWorkAndTheNextCallIsRefused) {
         EXPECT_EQ(m.dialog.messages, (std::vector<std::string>{"関数呼び出しの深さ制限に到達しました",
                                                                "【 CallFunc 】命令\n関数呼び出しに失敗しました\n関数名 = f"}));
         EXPECT_EQ(m.vm->GetRunState(), kPaused);
-        EXPECT_EQ(m.vm->m_localPageStack.Depth(), 256);
-        EXPECT_EQ(m.vm->m_callKindStack.Depth(), 256);  // the bottom sentinel and 255 frames
-        EXPECT_EQ(m.vm->m_returnStack.Depth(), 255);
+        EXPECT_EQ(m.vm->LocalPageStack().Depth(), 256);
+        EXPECT_EQ(m.vm->CallKindStack().Depth(), 256);  // the bottom sentinel and 255 frames
+        EXPECT_EQ(m.vm->ReturnStack().Depth(), 255);
         // The refused call's page was given back: the global page and 255 local pages remain.
-        EXPECT_EQ(m.vm->m_heap.CountPages(), 256);
+        EXPECT_EQ(m.vm->GetPageHeap().CountPages(), 256);
         EXPECT_TRUE(Stack(*m.vm).empty());
     }
 }
@@ -126,12 +126,12 @@ TEST_P(Calls, ArgumentsPassOwnershipAndReferencesCountWhileTheCallRuns) {
     ASSERT_EQ(m.dialog.messages, std::vector<std::string>{kEndOfFile});
     const int32_t mainPage = m.vm->GetCurrentLocalPage();
     int32_t value = 0;
-    ASSERT_TRUE(m.vm->m_heap.ReadPageWord(mainPage, 0, value));
+    ASSERT_TRUE(m.vm->GetPageHeap().ReadPageWord(mainPage, 0, value));
     EXPECT_EQ(value, 42);
     // The string went with the callee's frame; the reference's count went back.
-    EXPECT_EQ(OnlyStringPage(m.vm->m_heap), -1);
-    EXPECT_EQ(m.vm->m_heap.GetPageRefCount(mainPage), 1);
-    EXPECT_EQ(m.vm->m_heap.CountPages(), 2);  // globals and main
+    EXPECT_EQ(OnlyStringPage(m.vm->GetPageHeap()), -1);
+    EXPECT_EQ(m.vm->GetPageHeap().GetPageRefCount(mainPage), 1);
+    EXPECT_EQ(m.vm->GetPageHeap().CountPages(), 2);  // globals and main
 }
 
 std::string ParentScript(const char* flag) {
@@ -171,7 +171,7 @@ TEST_P(Calls, AFlaggedFunctionSeesItsCallersPageAsParent) {
         EXPECT_EQ(mainPage, m.vm->GetCurrentLocalPage());
         EXPECT_EQ(Global(*m.vm, 1), *flag ? mainPage : -1);
         // The frame's reference on its parent went with the frame; the caller's words stay.
-        EXPECT_EQ(m.vm->m_heap.GetPageRefCount(mainPage), 1);
+        EXPECT_EQ(m.vm->GetPageHeap().GetPageRefCount(mainPage), 1);
         EXPECT_EQ(Stack(*m.vm), (std::vector<int32_t>{7, 8}));
     }
 }
@@ -200,13 +200,13 @@ TEST_P(CallFailures, ReportByNameAndEnterNothing) {
         if (text.rfind("構造体ページの取得に失敗しました", 0) == 0) text = "構造体ページの取得に失敗しました";
     EXPECT_EQ(messages, c.messages);
     EXPECT_EQ(m.vm->GetRunState(), kPaused);
-    EXPECT_EQ(m.vm->m_localPageStack.Depth(), 2);  // main only
-    EXPECT_EQ(m.vm->m_callKindStack.Depth(), 2);
-    EXPECT_EQ(m.vm->m_returnStack.Depth(), 1);
-    EXPECT_EQ(m.vm->m_thisPageStack.Depth(), 0);
+    EXPECT_EQ(m.vm->LocalPageStack().Depth(), 2);  // main only
+    EXPECT_EQ(m.vm->CallKindStack().Depth(), 2);
+    EXPECT_EQ(m.vm->ReturnStack().Depth(), 1);
+    EXPECT_EQ(m.vm->ThisPageStack().Depth(), 0);
     std::vector<int32_t> stack = Stack(*m.vm);
     EXPECT_EQ(stack, c.stack);
-    EXPECT_EQ(m.vm->m_heap.CountPages(), 2 + (c.name == "method_on_a_string_page" ? 1 : 0));
+    EXPECT_EQ(m.vm->GetPageHeap().CountPages(), 2 + (c.name == "method_on_a_string_page" ? 1 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,8 +244,8 @@ TEST(Calls, ReturnOnTheBottomSentinelChangesNothing) {
     // The main function's return drops one word, releases the globals and pauses.
     EXPECT_EQ(m.dialog.messages, std::vector<std::string>{kMainEnded});
     EXPECT_EQ(Stack(*m.vm), std::vector<int32_t>{3});
-    EXPECT_EQ(m.vm->m_heap.CountPages(), 0);
-    EXPECT_EQ(m.vm->m_callKindStack.Depth(), 1);
+    EXPECT_EQ(m.vm->GetPageHeap().CountPages(), 0);
+    EXPECT_EQ(m.vm->CallKindStack().Depth(), 1);
 
     m.vm->SetRunState(kRunning);
     m.vm->SetContinue(true);
@@ -257,7 +257,7 @@ TEST(Calls, ReturnOnTheBottomSentinelChangesNothing) {
 TEST(Calls, ReturnWithNoCallKindReportsExhaustion) {
     SMachine m;
     ASSERT_TRUE(m.Load(".main main\n.function void main\n Return\n Push 1\n", EDispatch::kSwitch));
-    m.vm->m_callKindStack.Clear();
+    m.vm->CallKindStack().Clear();
     m.vm->RunWhileRunning();
     EXPECT_EQ(m.dialog.messages, std::vector<std::string>{"【 Return 】命令\n状態が枯渇しました"});
     EXPECT_EQ(m.vm->CodeOffset(), 2);
@@ -281,7 +281,7 @@ TEST(Calls, TheGlobalConstructorsReturnEndsItsLoop) {
                        EDispatch::kSwitch));
     EXPECT_EQ(Global(*m.vm, 0), 5);
     EXPECT_TRUE(m.vm->GetContinue());
-    EXPECT_EQ(m.vm->m_localPageStack.Depth(), 2);  // main, entered after the constructor
+    EXPECT_EQ(m.vm->LocalPageStack().Depth(), 2);  // main, entered after the constructor
     m.vm->RunWhileRunning();
     EXPECT_EQ(m.dialog.messages, std::vector<std::string>{kEndOfFile});
 }
@@ -333,7 +333,7 @@ struct SNativeMachine {
     explicit SNativeMachine(EDispatch dispatch) : heapGuard(*m.vm) {
         EXPECT_TRUE(m.Load(kNativeScript, dispatch, kNativeMain));
         m.vm->Push(1234);
-        pagesBefore = m.vm->m_heap.CountPages();
+        pagesBefore = m.vm->GetPageHeap().CountPages();
     }
     SMachine m;
     vmtest::SValueHeapGuard heapGuard;
@@ -378,7 +378,7 @@ TEST_P(Calls, NativeCodeRunsAFunctionAndGetsItsResultWithTheStacksAsBefore) {
         EXPECT_EQ(SStackDepths(vm), before);
     }
     // The argument's and the result's pages went with their records.
-    EXPECT_EQ(vm.m_heap.CountPages(), n.pagesBefore);
+    EXPECT_EQ(vm.GetPageHeap().CountPages(), n.pagesBefore);
     EXPECT_TRUE(n.m.dialog.messages.empty());
 }
 
@@ -395,7 +395,7 @@ TEST_P(Calls, ARunCutShortUnwindsTheCalleesFramesAndFails) {
     // Both frames (deeper and broken) are gone with their pages; the words they left are dropped.
     EXPECT_EQ(SStackDepths(vm), before);
     EXPECT_EQ(Stack(vm), std::vector<int32_t>{1234});
-    EXPECT_EQ(vm.m_heap.CountPages(), n.pagesBefore);
+    EXPECT_EQ(vm.GetPageHeap().CountPages(), n.pagesBefore);
     // The stop holds: the machine is paused, and a further run from native code runs nothing.
     EXPECT_EQ(vm.GetRunState(), kPaused);
     EXPECT_FALSE(vm.GetContinue());
@@ -429,8 +429,8 @@ TEST_P(NativeCallFailures, FailWithTypeMinusOneAndTheStacksAsBefore) {
     SNativeMachine n(EDispatch::kSwitch);
     CPellamVM& vm = *n.m.vm;
     int32_t structPage = c.structPage;
-    if (structPage == -2) structPage = vm.m_heap.NewStringPage("not a struct");
-    const int32_t pages = vm.m_heap.CountPages();
+    if (structPage == -2) structPage = vm.GetPageHeap().NewStringPage("not a struct");
+    const int32_t pages = vm.GetPageHeap().CountPages();
     const SStackDepths before(vm);
 
     std::vector<CHLLValue> args(static_cast<size_t>(c.argumentInts));
@@ -446,9 +446,9 @@ TEST_P(NativeCallFailures, FailWithTypeMinusOneAndTheStacksAsBefore) {
     }
     EXPECT_EQ(messages, c.messages);
     EXPECT_EQ(SStackDepths(vm), before);
-    EXPECT_EQ(vm.m_heap.CountPages(), pages);
+    EXPECT_EQ(vm.GetPageHeap().CountPages(), pages);
     if (c.structPage == -2) {
-        EXPECT_EQ(vm.m_heap.GetPageRefCount(structPage), 1);
+        EXPECT_EQ(vm.GetPageHeap().GetPageRefCount(structPage), 1);
     }
 }
 
@@ -481,7 +481,7 @@ TEST(Calls, AnInvalidArgumentValueFailsTheRun) {
     EXPECT_EQ(n.m.dialog.messages,
               std::vector<std::string>{"【 RunSubroutine 】命令\n引数の設定に失敗しました\n関数名 = add"});
     EXPECT_EQ(SStackDepths(vm), before);
-    EXPECT_EQ(vm.m_heap.CountPages(), n.pagesBefore);
+    EXPECT_EQ(vm.GetPageHeap().CountPages(), n.pagesBefore);
 }
 
 // ---- callback binding
@@ -523,11 +523,11 @@ TEST_P(CallbackBinding, ChecksEachCallbackBySignatureReturnAndParameters) {
     if (c.expected.empty()) {
         EXPECT_TRUE(loaded);
         EXPECT_TRUE(m.dialog.messages.empty());
-        ASSERT_EQ(m.vm->m_boundCallbacks.size(), 3u);
-        EXPECT_EQ(m.vm->m_boundCallbacks[0]->name, "message");
-        EXPECT_EQ(m.vm->m_boundCallbacks[1]->name, "message::detail::GetMessageSpeedRate");
-        EXPECT_EQ(m.vm->m_boundCallbacks[2]->name, "message::detail::GetReadMessageTextColor");
-        EXPECT_EQ(m.vm->m_boundCallbacks[2]->parameterWords, 6);
+        ASSERT_EQ(m.vm->BoundCallbacks().size(), 3u);
+        EXPECT_EQ(m.vm->BoundCallbacks()[0]->name, "message");
+        EXPECT_EQ(m.vm->BoundCallbacks()[1]->name, "message::detail::GetMessageSpeedRate");
+        EXPECT_EQ(m.vm->BoundCallbacks()[2]->name, "message::detail::GetReadMessageTextColor");
+        EXPECT_EQ(m.vm->BoundCallbacks()[2]->parameterWords, 6);
     } else {
         EXPECT_FALSE(loaded);
         EXPECT_EQ(m.dialog.messages, std::vector<std::string>{c.expected});
@@ -571,7 +571,7 @@ TEST(Calls, ACallbackCannotExpectANullableParameter) {
     EXPECT_EQ(m.dialog.messages,
               std::vector<std::string>{
                   "関数【 takesOptional 】の引数の型にnull許容型が指定されましたが、この型は利用できません"});
-    EXPECT_TRUE(m.vm->m_boundCallbacks.empty());
+    EXPECT_TRUE(m.vm->BoundCallbacks().empty());
 }
 
 TEST(Calls, TheCallbacksRunFromNativeCode) {
@@ -582,7 +582,7 @@ TEST(Calls, TheCallbacksRunFromNativeCode) {
     ASSERT_TRUE(m.vm->LoadForTest(bytes.data(), bytes.size(), true));
     m.vm->Push(55);
     const SStackDepths before(*m.vm);
-    const int32_t pages = m.vm->m_heap.CountPages();
+    const int32_t pages = m.vm->GetPageHeap().CountPages();
 
     CHLLArg rate = CallGetMessageSpeedRate(*m.vm);
     float speed = 0;
@@ -592,7 +592,7 @@ TEST(Calls, TheCallbacksRunFromNativeCode) {
     CHLLArg message = CallMessage(*m.vm, 1, 2, "text");
     EXPECT_EQ(message.GetTypeCode(), kTypeVoid);
     EXPECT_EQ(SStackDepths(*m.vm), before);
-    EXPECT_EQ(m.vm->m_heap.CountPages(), pages);
+    EXPECT_EQ(m.vm->GetPageHeap().CountPages(), pages);
     EXPECT_TRUE(m.dialog.messages.empty());
 
     // The colour callback's ref int values live in one-element int arrays; the script's values
@@ -604,7 +604,7 @@ TEST(Calls, TheCallbacksRunFromNativeCode) {
     EXPECT_EQ(green, 20);
     EXPECT_EQ(blue, 30);
     EXPECT_EQ(SStackDepths(*m.vm), before);
-    EXPECT_EQ(m.vm->m_heap.CountPages(), pages);
+    EXPECT_EQ(m.vm->GetPageHeap().CountPages(), pages);
     EXPECT_TRUE(m.dialog.messages.empty());
 }
 

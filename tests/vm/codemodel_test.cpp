@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "foundation/common/formatconstants.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/processwide.h"
 #include "tests/support/paramname.h"
 #include "tests/support/tempdir.h"
 #include "tests/vm/vmtestsupport.h"

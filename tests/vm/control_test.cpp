@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/common/codepage.h"
-#include "shell/mainsystem/services.h"
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/services.h"
+#include "foundation/shellapi/usernotice.h"
 #include "tests/support/paramname.h"
 #include "tests/vm/support/callsupport.h"
 #include "tests/vm/support/vmrun.h"
@@ -68,7 +68,7 @@ TEST_P(SwitchTargets, JumpToTheCaseTheDefaultOrFallThrough) {
     ASSERT_EQ(m.dialog.messages, std::vector<std::string>{kMainEnded});
     EXPECT_EQ(Stack(*m.vm), std::vector<int32_t>{c.marker});
     // Every string the switches consumed is gone (the globals went when main returned).
-    EXPECT_EQ(m.vm->m_heap.CountPages(), 0);
+    EXPECT_EQ(m.vm->GetPageHeap().CountPages(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,7 +102,7 @@ TEST(Control, SwitchOnAMissingTableReportsAndConsumesTheValue) {
         EXPECT_EQ(m.vm->GetRunState(), kPaused);
         // The value is gone (a string with its page) and the next instruction has not run.
         EXPECT_EQ(Stack(*m.vm), std::vector<int32_t>{9});
-        EXPECT_EQ(m.vm->m_heap.CountPages(), 2);  // the global page and main's
+        EXPECT_EQ(m.vm->GetPageHeap().CountPages(), 2);  // the global page and main's
         EXPECT_EQ(m.vm->CodeOffset(), 18);
     }
 }
@@ -146,7 +146,7 @@ TEST(Control, AssertThatHoldsAsksNothingButConsumesItsOperands) {
     EXPECT_TRUE(g_questions.empty());
     EXPECT_EQ(m.dialog.messages, std::vector<std::string>{kMainEnded});
     EXPECT_EQ(Stack(*m.vm), std::vector<int32_t>{77});
-    EXPECT_EQ(m.vm->m_heap.CountPages(), 0);  // both strings released
+    EXPECT_EQ(m.vm->GetPageHeap().CountPages(), 0);  // both strings released
 }
 
 TEST(Control, FailedAssertAsksWithFileAndLineAndGoesOnWhenConfirmed) {
@@ -159,7 +159,7 @@ TEST(Control, FailedAssertAsksWithFileAndLineAndGoesOnWhenConfirmed) {
     EXPECT_EQ(g_questions, std::vector<std::string>{"【 game.jaf(12) 】\n\nＶＭを続行しますか？"});
     EXPECT_EQ(m.dialog.messages, std::vector<std::string>{kMainEnded});
     EXPECT_EQ(Stack(*m.vm), std::vector<int32_t>{77});
-    EXPECT_EQ(m.vm->m_heap.CountPages(), 0);
+    EXPECT_EQ(m.vm->GetPageHeap().CountPages(), 0);
 }
 
 class CDebugModeOn final : public IDebugMode {
@@ -173,9 +173,9 @@ TEST(Control, FailedAssertInDebugModeShowsTheExpressionToo) {
     CDebugModeOn debugMode;
     SMachine m;
     m.vm->SetAssertAsker(&RecordQuestion);
-    m.vm->m_debugMode = &debugMode;
+    m.vm->Services().debugMode = &debugMode;
     LoadAndRun(m, AssertProgram(0));
-    m.vm->m_debugMode = nullptr;
+    m.vm->Services().debugMode = nullptr;
     EXPECT_EQ(g_questions, std::vector<std::string>{"【 game.jaf(12) 】\n\nx == 1\n\nＶＭを続行しますか？"});
 }
 
@@ -307,7 +307,7 @@ matched:
 
 int32_t Global(CPellamVM& vm, int32_t index) {
     int32_t word = -12345;
-    vm.m_heap.ReadPageWord(vm.m_heap.GetGlobalPageNumber(), index, word);
+    vm.GetPageHeap().ReadPageWord(vm.GetPageHeap().GetGlobalPageNumber(), index, word);
     return word;
 }
 
@@ -321,8 +321,8 @@ TEST(Control, MessageRunsTheScriptsMessageFunctionAndGoesOn) {
     EXPECT_EQ(Global(*m.vm, 2), 1);
     EXPECT_EQ(Stack(*m.vm), (std::vector<int32_t>{5, 6, 8}));
     // The text's page and the callback's frame are gone: main's page and the globals are left.
-    EXPECT_EQ(m.vm->m_heap.CountPages(), 2);
-    EXPECT_EQ(m.vm->m_localPageStack.Depth(), 2);
+    EXPECT_EQ(m.vm->GetPageHeap().CountPages(), 2);
+    EXPECT_EQ(m.vm->LocalPageStack().Depth(), 2);
 }
 
 TEST(Control, MessageWithoutBoundCallbacksReportsTheMissingCallback) {

@@ -140,7 +140,7 @@ TEST_P(DelegateRunLoop, ACallRunsToTheEndOfMainAndLeavesNoPage) {
     ASSERT_TRUE(m.Load(Script({StringEntry(1), StringEntry(2), StringEntry(3)}, body), GetParam()));
     m.vm->RunWhileRunning();
     EXPECT_EQ(m.dialog.messages, std::vector<std::string>{"main関数の処理が終わりました"});
-    EXPECT_EQ(m.vm->m_heap.CountPages(), 0);
+    EXPECT_EQ(m.vm->GetPageHeap().CountPages(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Strategies, DelegateRunLoop, ::testing::ValuesIn(vmtest::Strategies()),

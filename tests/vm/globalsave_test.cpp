@@ -68,7 +68,7 @@ protected:
         savedata::SetSaveFolder("");
     }
 
-    static CPageHeap& Heap(vmtest::SMachine& m) { return m.vm->m_heap; }
+    static CPageHeap& Heap(vmtest::SMachine& m) { return m.vm->GetPageHeap(); }
     static int32_t G(vmtest::SMachine& m, int32_t index) {
         int32_t w = -12345;
         Heap(m).ReadPageWord(Heap(m).GetGlobalPageNumber(), index, w);
@@ -131,11 +131,11 @@ protected:
 
     bool Save(vmtest::SMachine& m, const std::string& group, int32_t& count, const std::string& key = "key") {
         CGlobalSaver saver(m.vm->GetSaveFileContainer());
-        return saver.Save(group, key, "g.sav", count, m.vm->m_codeModel, Heap(m));
+        return saver.Save(group, key, "g.sav", count, m.vm->GetCodeModelRef(), Heap(m));
     }
     bool Load(vmtest::SMachine& m, const std::string& group, int32_t& count, const std::string& key = "key") {
         CGlobalLoader loader(m.vm->GetSaveFileContainer());
-        return loader.Load(group, key, "g.sav", count, m.vm->m_codeModel, Heap(m));
+        return loader.Load(group, key, "g.sav", count, m.vm->GetCodeModelRef(), Heap(m));
     }
     // The unpacked file.
     std::vector<uint8_t> Unpacked(vmtest::SMachine& m, const std::string& name = "g.sav") {
@@ -391,7 +391,7 @@ TEST_F(GlobalSaveTest, AVersion7FileLoadsButTakesNoLog) {
 
     CGlobalLoader loader(m.vm->GetSaveFileContainer());
     int32_t count = 0;
-    ASSERT_TRUE(loader.Load("grp", "key", "old.sav", count, m.vm->m_codeModel, Heap(m)));
+    ASSERT_TRUE(loader.Load("grp", "key", "old.sav", count, m.vm->GetCodeModelRef(), Heap(m)));
     EXPECT_EQ(count, 1);
     EXPECT_EQ(G(m, kA), 123);
     std::string log = "stale";
@@ -406,7 +406,7 @@ TEST_F(GlobalSaveTest, AVersion7FileLoadsButTakesNoLog) {
     // Version 9 is refused outright.
     field(4, 9);
     ASSERT_TRUE(m.vm->GetSaveFileContainer().Save("old.sav", d.data(), static_cast<uint32_t>(d.size())));
-    EXPECT_FALSE(loader.Load("grp", "key", "old.sav", count, m.vm->m_codeModel, Heap(m)));
+    EXPECT_FALSE(loader.Load("grp", "key", "old.sav", count, m.vm->GetCodeModelRef(), Heap(m)));
     EXPECT_NE(console.find("このセーブデータのバージョン【 9 】は未対応です"), std::string::npos) << console;
 }
 

@@ -11,7 +11,7 @@
 #include "platform/console.h"
 #include "tools/okbasm/okbasm.h"
 #include "vm/codemodel.h"
-#include "vm/objtype.h"
+#include "vm/api/objtype.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/delegatepage.h"
 #include "vm/pages/pageheap.h"

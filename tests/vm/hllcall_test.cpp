@@ -102,8 +102,8 @@ protected:
     // Loads main with the body and binds the test library to libraries 0 and 1.
     void Load(const std::string& body, const std::string& locals = "") {
         ASSERT_TRUE(run.Load(MainScript(body, locals, kLibrary)));
-        run.Vm().m_codeModel.GetHllLibraries()[0].dispatcher = &TestLibrary;
-        run.Vm().m_codeModel.GetHllLibraries()[1].dispatcher = &TestLibrary;
+        run.Vm().GetCodeModelRef().GetHllLibraries()[0].dispatcher = &TestLibrary;
+        run.Vm().GetCodeModelRef().GetHllLibraries()[1].dispatcher = &TestLibrary;
     }
 
     CScriptRun run;
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HllCall, ADllCallGoesThroughTheNativeCallAndARefusedArgumentIsReported) {
     Load("    Push 2\n    Push 0x40400000\n    CallHll dll, export, 0\n"  // 2 + 3.0f
          "    Push 1\n    Push 7\n    CallHll dll, refused, 0\n");
-    SHllLibraryInfo& dll = run.Vm().m_codeModel.GetHllLibraries()[2];
+    SHllLibraryInfo& dll = run.Vm().GetCodeModelRef().GetHllLibraries()[2];
     static int exportStandIn = 0;
     for (SHllFunctionInfo& f : dll.functions) f.exportAddress = &exportStandIn;
     SetHllNativeCall(&TestNativeCall);

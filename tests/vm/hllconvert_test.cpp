@@ -29,19 +29,19 @@ struct SConvertMachine {
     SConvertMachine() : guard(*m.vm) {
         EXPECT_TRUE(m.Load(".main main\n.global int i\n.global bool b\n.global float f\n.function void main\n EndOfFile\n",
                            EDispatch::kSwitch));
-        globals = m.vm->m_heap.GetGlobalPageNumber();
-        m.vm->m_heap.WritePageWord(globals, 0, 7);
-        m.vm->m_heap.WritePageWord(globals, 1, 1);
-        m.vm->m_heap.WritePageWord(globals, 2, std::bit_cast<int32_t>(1.5f));
+        globals = m.vm->GetPageHeap().GetGlobalPageNumber();
+        m.vm->GetPageHeap().WritePageWord(globals, 0, 7);
+        m.vm->GetPageHeap().WritePageWord(globals, 1, 1);
+        m.vm->GetPageHeap().WritePageWord(globals, 2, std::bit_cast<int32_t>(1.5f));
     }
     // Pushes the words (standing words resolved) and pops them as an argument of the type.
     CHLLArg Arg(const CObjType& type, int32_t flags, const std::vector<int32_t>& words, const std::string& text = "") {
         for (int32_t w : words) {
             if (w == kGlobalPage) w = globals;
-            else if (w == kNewString) w = m.vm->m_heap.NewStringPage(text.c_str());
-            m.vm->m_stack.PushBack(w);
+            else if (w == kNewString) w = m.vm->GetPageHeap().NewStringPage(text.c_str());
+            m.vm->Stack().PushBack(w);
         }
-        return CHLLArg(type, m.vm->m_stack, flags);
+        return CHLLArg(type, m.vm->Stack(), flags);
     }
 
     vmtest::SMachine m;
@@ -71,17 +71,17 @@ class Conversions : public ::testing::TestWithParam<SConvertCase> {};
 TEST_P(Conversions, EachTargetFromEachArgument) {
     const SConvertCase& c = GetParam();
     SConvertMachine v;
-    const int32_t pages = v.m.vm->m_heap.CountPages();
+    const int32_t pages = v.m.vm->GetPageHeap().CountPages();
     {
         CHLLArg arg = v.Arg(c.type, c.flags, c.words, c.text);
         EXPECT_EQ(arg.ToBool(), c.toBool);
         EXPECT_EQ(arg.ToInt(), c.toInt);
         EXPECT_EQ(Bits(arg.ToFloat()), Bits(c.toFloat)) << arg.ToFloat();  // NaN included
         EXPECT_EQ(arg.ToString(), c.toString);
-        EXPECT_EQ(v.m.vm->m_stack.size, 0u);
+        EXPECT_EQ(v.m.vm->Stack().size, 0u);
     }
     // A string argument owned the page its word carried, and gave it back.
-    EXPECT_EQ(v.m.vm->m_heap.CountPages(), pages);
+    EXPECT_EQ(v.m.vm->GetPageHeap().CountPages(), pages);
 }
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -139,7 +139,7 @@ TEST(HLLValue, FormatsForTheModulusOperator) {
 
 TEST(HLLValue, SlotPointersChangeTheScriptVariableInPlace) {
     SConvertMachine v;
-    CPageHeap& heap = v.m.vm->m_heap;
+    CPageHeap& heap = v.m.vm->GetPageHeap();
     {
         CHLLArg refInt = v.Arg(CObjType(kTypeRefInt), 0, {kGlobalPage, 0});
         ASSERT_NE(refInt.GetRefInt(), nullptr);

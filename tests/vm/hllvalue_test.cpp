@@ -21,13 +21,13 @@ struct SValueMachine {
     SValueMachine() : heapGuard(*m.vm) {
         EXPECT_TRUE(m.Load(".main main\n.global int i\n.global bool b\n.global float f\n.function void main\n EndOfFile\n",
                            EDispatch::kSwitch));
-        globals = m.vm->m_heap.GetGlobalPageNumber();
-        m.vm->m_heap.WritePageWord(globals, 0, 7);
-        m.vm->m_heap.WritePageWord(globals, 1, 1);
-        m.vm->m_heap.WritePageWord(globals, 2, std::bit_cast<int32_t>(2.5f));
+        globals = m.vm->GetPageHeap().GetGlobalPageNumber();
+        m.vm->GetPageHeap().WritePageWord(globals, 0, 7);
+        m.vm->GetPageHeap().WritePageWord(globals, 1, 1);
+        m.vm->GetPageHeap().WritePageWord(globals, 2, std::bit_cast<int32_t>(2.5f));
     }
-    CPageHeap& Heap() { return m.vm->m_heap; }
-    memory::CFastIntVector& Stack() { return m.vm->m_stack; }
+    CPageHeap& Heap() { return m.vm->GetPageHeap(); }
+    memory::CFastIntVector& Stack() { return m.vm->Stack(); }
 
     SMachine m;
     vmtest::SValueHeapGuard heapGuard;

@@ -6,7 +6,7 @@
 
 #include "foundation/fileimage/fileimage.h"
 #include "tests/vm/vmtestsupport.h"
-#include "vm/objtype.h"
+#include "vm/api/objtype.h"
 #include "vm/pages/imagestream.h"
 
 using namespace vormelvm;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "shell/mainsystem/services.h"
+#include "foundation/shellapi/services.h"
 #include "tests/vm/support/scriptrun.h"
 #include "tests/vm/vmtestsupport.h"
 #include "vm/hllvalue.h"
@@ -119,20 +119,20 @@ class Profiler : public ::testing::Test {
 protected:
     Profiler() : scoped(clock) {
         g_clock = &clock;
-        run.Vm().m_debugMode = &debugMode;
+        run.Vm().Services().debugMode = &debugMode;
     }
     ~Profiler() override {
-        run.Vm().m_debugMode = nullptr;
+        run.Vm().Services().debugMode = nullptr;
         g_clock = nullptr;
     }
 
     void Load() {
         ASSERT_TRUE(run.Load(kScript));
-        run.Vm().m_codeModel.GetHllLibraries()[1].dispatcher = &WaitLibrary;
-        ASSERT_TRUE(run.Vm().m_profiler.IsBuilt());
+        run.Vm().GetCodeModelRef().GetHllLibraries()[1].dispatcher = &WaitLibrary;
+        ASSERT_TRUE(run.Vm().Profiler().IsBuilt());
     }
-    CProfiler& P() { return run.Vm().m_profiler; }
-    int32_t Fn(const char* name) { return run.Vm().m_codeModel.FindFunctionNumber(name); }
+    CProfiler& P() { return run.Vm().Profiler(); }
+    int32_t Fn(const char* name) { return run.Vm().GetCodeModelRef().FindFunctionNumber(name); }
     std::vector<std::string> ReportUtf8() {
         std::vector<std::string> lines;
         for (const std::string& line : P().MakeReport()) {
@@ -218,7 +218,7 @@ TEST_F(Profiler, ScriptRunCountsNestedRecursiveAndLibraryCalls) {
 
     vmtest::ConsoleGuard console;
     ASSERT_TRUE(StopProfiling(vm, false));
-    EXPECT_FALSE(vm.m_profiling);
+    EXPECT_FALSE(vm.Profiling());
     // The report reached the trace output; f (30 ms) is listed before r and lib.wait4 (24 ms).
     EXPECT_NE(console.console.find("総時間リスト"), std::string::npos);
     EXPECT_NE(console.console.find("総時間 = 42 ms"), std::string::npos);
@@ -270,29 +270,29 @@ TEST_F(Profiler, HotKeyStopsOnlyWhatItStartedAndTheScriptStopsAny) {
     EXPECT_FALSE(StartProfiling(vm, false));
     EXPECT_FALSE(StartProfiling(vm, true));
     EXPECT_FALSE(StopProfiling(vm, true));  // releasing the hot key
-    EXPECT_TRUE(vm.m_profiling);
+    EXPECT_TRUE(vm.Profiling());
     EXPECT_TRUE(StopProfiling(vm, false));
     EXPECT_FALSE(StopProfiling(vm, false));
 
     EXPECT_TRUE(StartProfiling(vm, true));
-    EXPECT_EQ(vm.m_profileOption, 1);
+    EXPECT_EQ(vm.ProfileOption(), 1);
     EXPECT_TRUE(StopProfiling(vm, true));
-    EXPECT_EQ(vm.m_profileOption, 0);
-    EXPECT_FALSE(vm.m_profiling);
+    EXPECT_EQ(vm.ProfileOption(), 0);
+    EXPECT_FALSE(vm.Profiling());
 
     EXPECT_TRUE(StartProfiling(vm, true));
     EXPECT_TRUE(StopProfiling(vm, false));
-    EXPECT_EQ(vm.m_profileOption, 0);
-    EXPECT_FALSE(vm.m_profiling);
+    EXPECT_EQ(vm.ProfileOption(), 0);
+    EXPECT_FALSE(vm.Profiling());
 }
 
 TEST_F(Profiler, TablesAreBuiltOnlyInDebugMode) {
-    run.Vm().m_debugMode = nullptr;
+    run.Vm().Services().debugMode = nullptr;
     ASSERT_TRUE(run.Load(kScript));
     EXPECT_FALSE(P().IsBuilt());
     EXPECT_EQ(P().GetFunctionEntry(0), nullptr);
     // Profiling without tables times nothing and does not fail.
-    run.Vm().m_codeModel.GetHllLibraries()[1].dispatcher = &WaitLibrary;
+    run.Vm().GetCodeModelRef().GetHllLibraries()[1].dispatcher = &WaitLibrary;
     vmtest::ConsoleGuard console;
     ASSERT_TRUE(StartProfiling(run.Vm(), false));
     run.Run();

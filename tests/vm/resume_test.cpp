@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/common/codepage.h"
 #include "libraries/savedata/savedata.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "shell/mainsystem/services.h"
+#include "foundation/shellapi/services.h"
 #include "tests/support/tempdir.h"
 #include "tests/vm/support/vmrun.h"
 #include "vm/hllvalue.h"
@@ -72,26 +73,26 @@ protected:
     static std::vector<int32_t> Run(CPellamVM& vm, int32_t limit = 10000) {
         std::vector<int32_t> saves;
         for (int32_t steps = 0; steps < limit && vm.GetContinue(); ++steps) {
-            const uint16_t opcode = static_cast<uint16_t>(vm.m_ip[0] | (vm.m_ip[1] << 8));
+            const uint16_t opcode = static_cast<uint16_t>(vm.Ip()[0] | (vm.Ip()[1] << 8));
             if (opcode == op::FunctionEnd) break;
             int32_t library = -1, function = -1;
             if (opcode == op::CallHll) {
-                std::memcpy(&library, vm.m_ip + 2, 4);
-                std::memcpy(&function, vm.m_ip + 6, 4);
+                std::memcpy(&library, vm.Ip() + 2, 4);
+                std::memcpy(&function, vm.Ip() + 6, 4);
             }
-            vm.m_ip += 2;
+            vm.Ip() += 2;
             vm.Execute(opcode);
-            if (library == 0 && function == 0) saves.push_back(vm.m_stack.size ? vm.m_stack.buffer[vm.m_stack.size - 1] : -99);
+            if (library == 0 && function == 0) saves.push_back(vm.Stack().size ? vm.Stack().buffer[vm.Stack().size - 1] : -99);
         }
         return saves;
     }
     static int32_t Global(CPellamVM& vm, int32_t index) {
         int32_t word = -12345;
-        vm.m_heap.ReadPageWord(vm.m_heap.GetGlobalPageNumber(), index, word);
+        vm.GetPageHeap().ReadPageWord(vm.GetPageHeap().GetGlobalPageNumber(), index, word);
         return word;
     }
     static std::vector<int32_t> Stack(CPellamVM& vm) {
-        return std::vector<int32_t>(vm.m_stack.buffer, vm.m_stack.buffer + vm.m_stack.size);
+        return std::vector<int32_t>(vm.Stack().buffer, vm.Stack().buffer + vm.Stack().size);
     }
     std::vector<std::string> Files() const {
         std::vector<std::string> names;
@@ -115,18 +116,18 @@ TEST_F(ResumeTest, ALoadResumesAfterTheSaveWhichThenYieldsZero) {
         EXPECT_EQ(Global(*m.vm, 2), 0);  // the resumed save's result
         EXPECT_TRUE(Stack(*m.vm).empty());
         // The main function's return marker came back as the plain word -1.
-        ASSERT_EQ(m.vm->m_returnStack.Depth(), 1);
-        EXPECT_EQ(m.vm->m_returnStack.entries[0], -1);
+        ASSERT_EQ(m.vm->ReturnStack().Depth(), 1);
+        EXPECT_EQ(m.vm->ReturnStack().entries[0], -1);
         // The local page and its string came back with the image.
         int32_t text = -1;
-        ASSERT_TRUE(m.vm->m_heap.ReadPageWord(m.vm->GetCurrentLocalPage(), 0, text));
-        ASSERT_NE(m.vm->m_heap.GetStringPage(text), nullptr);
-        EXPECT_STREQ(m.vm->m_heap.GetStringPage(text)->GetText(), "kept");
+        ASSERT_TRUE(m.vm->GetPageHeap().ReadPageWord(m.vm->GetCurrentLocalPage(), 0, text));
+        ASSERT_NE(m.vm->GetPageHeap().GetStringPage(text), nullptr);
+        EXPECT_STREQ(m.vm->GetPageHeap().GetStringPage(text)->GetText(), "kept");
         // Free numbers are every empty slot, ascending: the next page takes the highest.
         std::vector<int32_t> empty;
-        for (int32_t i = 0; i < m.vm->m_heap.GetTableSize(); ++i)
-            if (!m.vm->m_heap.PageExists(i)) empty.push_back(i);
-        EXPECT_EQ(m.vm->m_heap.GetFreeNumbers(), empty);
+        for (int32_t i = 0; i < m.vm->GetPageHeap().GetTableSize(); ++i)
+            if (!m.vm->GetPageHeap().PageExists(i)) empty.push_back(i);
+        EXPECT_EQ(m.vm->GetPageHeap().GetFreeNumbers(), empty);
     }
     // A memory image never touches the disk; a file image lies in the container.
     const std::vector<std::string> files = Files();
@@ -198,7 +199,7 @@ TEST_F(ResumeTest, ALoadInsideANestedRunIsRefused) {
     ASSERT_TRUE(m.Load(script, EDispatch::kSwitch));
     EXPECT_EQ(Run(*m.vm), (std::vector<int32_t>{1}));
     ASSERT_TRUE(m.vm->GetResumeStore().Exists("<memory>slot"));
-    const int32_t pages = m.vm->m_heap.CountPages();
+    const int32_t pages = m.vm->GetPageHeap().CountPages();
 
     CHLLArg result;
     m.vm->RunMethod(result, m.vm->GetCodeModelRef().FindFunctionNumber("inner"), -1, {});
@@ -206,7 +207,7 @@ TEST_F(ResumeTest, ALoadInsideANestedRunIsRefused) {
     EXPECT_EQ(m.dialog.messages[0], "セーブファイル【 <memory>slot 】のロードに失敗しました\nプログラムを停止します");
     EXPECT_FALSE(m.vm->GetContinue());
     EXPECT_EQ(result.GetTypeCode(), -1);
-    EXPECT_EQ(m.vm->m_heap.CountPages(), pages);
+    EXPECT_EQ(m.vm->GetPageHeap().CountPages(), pages);
 }
 
 // An image of a function whose code changed is refused with the checksum message; the player
@@ -226,7 +227,7 @@ TEST_F(ResumeTest, AChangedFunctionIsRefusedWithTheChecksumMessage) {
         SCOPED_TRACE(c.debug);
         vmtest::SMachine m;
         CDebugOn debugOn;
-        if (c.debug) m.vm->m_debugMode = &debugOn;
+        if (c.debug) m.vm->Services().debugMode = &debugOn;
         m.dialog.answer = c.answer;
         // Same code, another checksum: the script saves to a scratch image and loads the old one.
         ASSERT_TRUE(m.Load(CheckpointScript("<memory>scratch", "key", "slot.sav", "0x2222"), EDispatch::kSwitch));
@@ -241,7 +242,7 @@ TEST_F(ResumeTest, AChangedFunctionIsRefusedWithTheChecksumMessage) {
             EXPECT_EQ(Stack(*m.vm), std::vector<int32_t>{77});  // went on after the load, nothing pushed by it
         else
             EXPECT_TRUE(Stack(*m.vm).empty());
-        m.vm->m_debugMode = nullptr;
+        m.vm->Services().debugMode = nullptr;
     }
 }
 
@@ -255,7 +256,7 @@ TEST_F(ResumeTest, AFatalErrorDumpsTheMemoryImage) {
     Run(*m.vm);
     platform::SetConsoleCapture(nullptr);
     ASSERT_EQ(m.dialog.messages.size(), 1u);  // the failed load
-    EXPECT_TRUE(savedata::SaveFileExists(ToRuntimeText("ダンプファイル_メモリ.qsv")));
+    EXPECT_TRUE(savedata::SaveFileExists(common::Cp932("ダンプファイル_メモリ.qsv")));
     EXPECT_NE(console.find("このデータはエラーが発生する直前のレジュームセーブデータです。"), std::string::npos)
         << console;
     const std::string dump = Slurp(N("ダンプファイル_メモリ.qsv"));
@@ -356,8 +357,8 @@ TEST_F(ResumeTest, ADamagedImageLeavesTheMachineAsItWas) {
 
     const int32_t ip = vm.CodeOffset();
     const std::vector<int32_t> stack = Stack(vm);
-    const int32_t localDepth = vm.m_localPageStack.Depth();
-    const int32_t pages = vm.m_heap.CountPages();
+    const int32_t localDepth = vm.LocalPageStack().Depth();
+    const int32_t pages = vm.GetPageHeap().CountPages();
     const int32_t g = Global(vm, 0);
     for (const SDamage& c : cases) {
         SCOPED_TRACE(c.what);
@@ -367,18 +368,18 @@ TEST_F(ResumeTest, ADamagedImageLeavesTheMachineAsItWas) {
         std::string console;
         platform::SetConsoleCapture(&console);
         SResumeReadResult result;
-        EXPECT_FALSE(CResumeImage(vm.GetResumeStore(), vm.m_codeModel).Read("<memory>bad", vm, "key", result));
+        EXPECT_FALSE(CResumeImage(vm.GetResumeStore(), vm.GetCodeModelRef()).Read("<memory>bad", vm, "key", result));
         platform::SetConsoleCapture(nullptr);
         EXPECT_EQ(result.failureKind, SResumeReadResult::kFailed);
         EXPECT_EQ(vm.CodeOffset(), ip);
         EXPECT_EQ(Stack(vm), stack);
-        EXPECT_EQ(vm.m_localPageStack.Depth(), localDepth);
-        EXPECT_EQ(vm.m_heap.CountPages(), pages);
+        EXPECT_EQ(vm.LocalPageStack().Depth(), localDepth);
+        EXPECT_EQ(vm.GetPageHeap().CountPages(), pages);
         EXPECT_EQ(Global(vm, 0), g);
     }
     // The good image still loads.
     SResumeReadResult result;
-    EXPECT_TRUE(CResumeImage(vm.GetResumeStore(), vm.m_codeModel).Read("<memory>good", vm, "key", result));
+    EXPECT_TRUE(CResumeImage(vm.GetResumeStore(), vm.GetCodeModelRef()).Read("<memory>good", vm, "key", result));
     EXPECT_EQ(Global(vm, 0), 5);
 }
 
@@ -388,7 +389,7 @@ TEST_F(ResumeTest, CommentsTravelWithTheImage) {
     vmtest::SMachine m;
     ASSERT_TRUE(m.Load(CheckpointScript("<memory>scratch", "key", "<memory>none"), EDispatch::kSwitch));
     CPellamVM& vm = *m.vm;
-    CResumeImage image(vm.GetResumeStore(), vm.m_codeModel);
+    CResumeImage image(vm.GetResumeStore(), vm.GetCodeModelRef());
     std::vector<std::string> got{"stale"};
     EXPECT_FALSE(image.ReadComments("c.sav", "key", got));
     EXPECT_TRUE(got.empty());
@@ -417,13 +418,13 @@ TEST_F(ResumeTest, APositionOutsideEveryFunctionIsNotWritten) {
     vmtest::SMachine m;
     ASSERT_TRUE(m.Load(CheckpointScript("<memory>scratch", "key", "<memory>none"), EDispatch::kSwitch));
     CPellamVM& vm = *m.vm;
-    ASSERT_GT(vm.m_codeModel.GetFunction(0)->address, 0);
+    ASSERT_GT(vm.GetCodeModelRef().GetFunction(0)->address, 0);
     CImageStream stream;
     std::string console;
     platform::SetConsoleCapture(&console);
-    EXPECT_FALSE(CResumeImage(vm.GetResumeStore(), vm.m_codeModel).WriteIP(stream, 0));
-    vm.m_ip = vm.m_codeBase;
-    EXPECT_FALSE(CResumeImage(vm.GetResumeStore(), vm.m_codeModel).Write("<memory>at0", vm, "key"));
+    EXPECT_FALSE(CResumeImage(vm.GetResumeStore(), vm.GetCodeModelRef()).WriteIP(stream, 0));
+    vm.Ip() = vm.CodeBase();
+    EXPECT_FALSE(CResumeImage(vm.GetResumeStore(), vm.GetCodeModelRef()).Write("<memory>at0", vm, "key"));
     platform::SetConsoleCapture(nullptr);
     EXPECT_NE(console.find("ＩＰ変換に失敗しました"), std::string::npos) << console;
     EXPECT_FALSE(vm.GetResumeStore().Exists("<memory>at0"));

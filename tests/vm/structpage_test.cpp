@@ -142,14 +142,14 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m.Load(std::string(".main main\n") + kDecls + ".function void main\n    EndOfFile\n",
                            EDispatch::kSwitch));
-        f = m.vm->m_codeModel.FindFunctionNumber("P@f");
-        g = m.vm->m_codeModel.FindFunctionNumber("P@g");
+        f = m.vm->GetCodeModelRef().FindFunctionNumber("P@f");
+        g = m.vm->GetCodeModelRef().FindFunctionNumber("P@g");
         ASSERT_GT(f, 0);
         ASSERT_GT(g, 0);
         pagesAtStart = Heap().CountPages();
     }
 
-    CPageHeap& Heap() { return m.vm->m_heap; }
+    CPageHeap& Heap() { return m.vm->GetPageHeap(); }
     int32_t Global(int32_t index) {
         int32_t word = -12345;
         Heap().ReadPageWord(Heap().GetGlobalPageNumber(), index, word);
@@ -271,7 +271,7 @@ TEST_F(StructPageTest, AFailedConstructorGivesMinusOneAndLeavesNothingBehind) {
 
 TEST_F(StructPageTest, AHeapWithoutMachineRefusesStructsThatNeedTheirConstructorLoudly) {
     CPageHeap heap;
-    heap.SetCodeModel(&m.vm->m_codeModel);
+    heap.SetCodeModel(&m.vm->GetCodeModelRef());
     std::string console;
     platform::SetConsoleCapture(&console);
     EXPECT_EQ(heap.NewStructPage(kS, true), -1);
@@ -513,7 +513,7 @@ protected:
 TEST_F(StructImageTest, ImagesRoundTripWithDeclarationWordsAndBackReferences) {
     // A heap of its own (no machine: P and Inner have no constructor or destructor).
     CPageHeap heap;
-    heap.SetCodeModel(&m.vm->m_codeModel);
+    heap.SetCodeModel(&m.vm->GetCodeModelRef());
     const int32_t p = heap.NewStructPage(kP, false);
     heap.GetStructPage(p)->SetInt(kPx, 77);
     heap.GetStructPage(p)->SetString(kPs, "saved");
@@ -523,7 +523,7 @@ TEST_F(StructImageTest, ImagesRoundTripWithDeclarationWordsAndBackReferences) {
     const std::vector<uint8_t> image = Save(heap);
 
     CPageHeap loaded;
-    loaded.SetCodeModel(&m.vm->m_codeModel);
+    loaded.SetCodeModel(&m.vm->GetCodeModelRef());
     ASSERT_TRUE(Load(loaded, image));
     EXPECT_EQ(Save(loaded), image);
     CStructPage* s = loaded.GetStructPage(p);
@@ -544,7 +544,7 @@ TEST_F(StructImageTest, ImagesRoundTripWithDeclarationWordsAndBackReferences) {
     heap.GetStructPage(p)->SetDeclaration(nullptr);
     CImageStream w;
     EXPECT_FALSE(heap.SaveImage(w));
-    heap.GetStructPage(p)->SetDeclaration(m.vm->m_codeModel.GetStruct(kP));
+    heap.GetStructPage(p)->SetDeclaration(m.vm->GetCodeModelRef().GetStruct(kP));
 }
 
 TEST_F(StructImageTest, MalformedImagesAreRefusedCleanly) {
@@ -564,23 +564,23 @@ TEST_F(StructImageTest, MalformedImagesAreRefusedCleanly) {
     };
     for (const SCase& c : cases) {
         CPageHeap heap;
-        heap.SetCodeModel(&m.vm->m_codeModel);
+        heap.SetCodeModel(&m.vm->GetCodeModelRef());
         EXPECT_FALSE(Load(heap, c.bytes)) << c.title;
     }
     // The well-formed variant of the same image loads.
     CPageHeap heap;
-    heap.SetCodeModel(&m.vm->m_codeModel);
+    heap.SetCodeModel(&m.vm->GetCodeModelRef());
     EXPECT_TRUE(Load(heap, OneStruct(1, {}, 0, "Inner", 8, 2)));
 
     // Every cut of a real image is refused.
     CPageHeap source;
-    source.SetCodeModel(&m.vm->m_codeModel);
+    source.SetCodeModel(&m.vm->GetCodeModelRef());
     const int32_t p = source.NewStructPage(kP, false);
     ASSERT_TRUE(source.GetDelegatePage(source.NewDelegatePage())->Add(p, f));
     const std::vector<uint8_t> image = Save(source);
     for (size_t cut = 0; cut < image.size(); ++cut) {
         CPageHeap target;
-        target.SetCodeModel(&m.vm->m_codeModel);
+        target.SetCodeModel(&m.vm->GetCodeModelRef());
         EXPECT_FALSE(Load(target, std::vector<uint8_t>(image.begin(), image.begin() + static_cast<long>(cut))))
             << cut;
     }
@@ -645,7 +645,7 @@ TEST(StructInstructions, NewStructRunsTheConstructorAtOnceOrEntersItWithItsArgum
     EXPECT_EQ(run.Text(word), "arg");
     EXPECT_EQ(run.RefCount(b), 1);
     EXPECT_EQ(run.Stack(), std::vector<int32_t>{99});
-    EXPECT_EQ(run.Vm().m_thisPageStack.Depth(), 0);
+    EXPECT_EQ(run.Vm().ThisPageStack().Depth(), 0);
 }
 
 TEST(StructInstructions, StructAssignDeepCopiesAndKeepsTheDestinationsPageNumber) {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/guids.h"
-#include "shell/mainsystem/services.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/services.h"
 #include "tests/vm/support/scriptrun.h"
-#include "vm/objtype.h"
+#include "vm/api/objtype.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/funcpage.h"
 #include "vm/views.h"
@@ -70,8 +70,8 @@ movebody:
 
 class Views : public ::testing::Test {
 protected:
-    Views() { run.Vm().m_debugMode = &debugMode; }
-    ~Views() override { run.Vm().m_debugMode = nullptr; }
+    Views() { run.Vm().Services().debugMode = &debugMode; }
+    ~Views() override { run.Vm().Services().debugMode = nullptr; }
 
     template <class T>
     T* Get(const common::GUID& guid) {
@@ -95,11 +95,11 @@ TEST_F(Views, DebugViewsAreGivenOnlyInDebugMode) {
         EXPECT_EQ(Get<IVMDebugOkbFile>(kOkbFileGuid) != nullptr, debug);
     }
     // Without the debug-mode service at all the debugger views are absent too.
-    run.Vm().m_debugMode = nullptr;
+    run.Vm().Services().debugMode = nullptr;
     EXPECT_EQ(Get<IVMDebug>(kDebugGuid), nullptr);
     // The three page GUIDs name one view.
     debugMode.on = true;
-    run.Vm().m_debugMode = &debugMode;
+    run.Vm().Services().debugMode = &debugMode;
     EXPECT_EQ(Get<IVMDebugPage>(kDebugPageGuids[0]), Get<IVMDebugPage>(kDebugPageGuids[2]));
 }
 
@@ -156,9 +156,9 @@ TEST_F(Views, RunControlMovesHoldStepAndRunStateAsTheDebuggerExpects) {
         case EOp::kPause: debug->Pause(); break;
         }
         EXPECT_EQ(vm.GetRunState(), c.wantState);
-        EXPECT_EQ(vm.m_hold, c.wantHold);
+        EXPECT_EQ(vm.IsHeld() ? 1 : 0, c.wantHold);
         EXPECT_EQ(debug->IsGoing(), c.wantHold);
-        EXPECT_EQ(vm.m_step, c.wantStep);
+        EXPECT_EQ(vm.IsStepping() ? 1 : 0, c.wantStep);
     }
     vm.SetHold(true);
     vm.SetStep(false);
@@ -173,8 +173,8 @@ TEST_F(Views, StepLetsExactlyOneInstructionThroughAndGoRunsOn) {
     debug->Step();
     EXPECT_EQ(debug->GetCodeOffset(), vm.CodeOffset());
     const int32_t before = debug->GetCodeOffset();
-    const uint16_t opcode = static_cast<uint16_t>(vm.m_ip[0] | (vm.m_ip[1] << 8));
-    vm.m_ip += 2;
+    const uint16_t opcode = static_cast<uint16_t>(vm.Ip()[0] | (vm.Ip()[1] << 8));
+    vm.Ip() += 2;
     vm.Execute(opcode);
     EXPECT_GT(debug->GetCodeOffset(), before);
     EXPECT_EQ(debug->IsGoing(), 0);  // held again after one instruction
@@ -252,7 +252,7 @@ TEST_F(Views, DeclarationViewReadsTheScriptAndAnswersOutOfRangeAsDocumented) {
     EXPECT_STREQ(okb->GetStructMemberName(0, 1), "y");
     EXPECT_EQ(okb->GetStructMemberType(0, 1)->GetTypeCode(), kTypeFloat);
 
-    const int32_t functions = static_cast<int32_t>(run.Vm().m_codeModel.GetFunctions().size());
+    const int32_t functions = static_cast<int32_t>(run.Vm().GetCodeModelRef().GetFunctions().size());
     EXPECT_EQ(okb->GetFunctionName(functions), nullptr);
     EXPECT_EQ(okb->GetFunctionName(-1), nullptr);
     EXPECT_EQ(okb->GetFunctionVarCount(functions), -1);
@@ -277,7 +277,7 @@ TEST_F(Views, PageViewShowsTheCallStacksFromTheRightEnds) {
     ASSERT_NE(pages, nullptr);
 
     const int32_t f = FindFunctionNumber("f");
-    const int32_t main = vm.m_codeModel.GetMainFunction();
+    const int32_t main = vm.GetCodeModelRef().GetMainFunction();
     const int32_t fPage = pages->GetCurrentLocalPage();
     EXPECT_EQ(fPage, vm.GetCurrentLocalPage());
     EXPECT_EQ(pages->GetLocalStackDepth(), 3);  // -1, main, f
@@ -301,7 +301,7 @@ TEST_F(Views, PageViewShowsTheCallStacksFromTheRightEnds) {
     EXPECT_EQ(pages->GetThisStackEntry(0), -1);
 
     const int32_t global = pages->GetGlobalPageNumber();
-    EXPECT_EQ(global, vm.m_heap.GetGlobalPageNumber());
+    EXPECT_EQ(global, vm.GetPageHeap().GetGlobalPageNumber());
     EXPECT_EQ(pages->GetPageKind(global), static_cast<int32_t>(kPageGlobal));
     EXPECT_EQ(pages->GetPageKind(fPage), static_cast<int32_t>(kPageFunc));
     EXPECT_EQ(pages->GetPageFunction(global), -1);  // not a local page
@@ -309,7 +309,7 @@ TEST_F(Views, PageViewShowsTheCallStacksFromTheRightEnds) {
     EXPECT_EQ(pages->GetArrayDepth(fPage), -1);
     EXPECT_EQ(pages->GetArrayElementType(fPage), nullptr);
     EXPECT_EQ(pages->GetArrayElementStruct(fPage), -1);
-    EXPECT_EQ(pages->GetPageRefCount(fPage), vm.m_heap.GetPageRefCount(fPage));
+    EXPECT_EQ(pages->GetPageRefCount(fPage), vm.GetPageHeap().GetPageRefCount(fPage));
 
     // f's page holds n = 7 in its first word.
     IMemory* memory = pages->GetPageMemory(fPage);
@@ -321,9 +321,9 @@ TEST_F(Views, PageViewShowsTheCallStacksFromTheRightEnds) {
 
     // An empty slot and numbers at or past the table size.
     const int32_t slots = pages->GetPageSlotCount();
-    EXPECT_EQ(slots, vm.m_heap.GetTableSize());
-    const int32_t freed = vm.m_heap.NewStringPage("x");
-    vm.m_heap.ReleasePage(freed);
+    EXPECT_EQ(slots, vm.GetPageHeap().GetTableSize());
+    const int32_t freed = vm.GetPageHeap().NewStringPage("x");
+    vm.GetPageHeap().ReleasePage(freed);
     for (int32_t page : {freed, pages->GetPageSlotCount(), pages->GetPageSlotCount() + 5, -1}) {
         SCOPED_TRACE(page);
         EXPECT_EQ(pages->GetPageKind(page), -1);
@@ -337,12 +337,12 @@ TEST_F(Views, PageViewReadsStructAndArrayPages) {
     CPellamVM& vm = run.Vm();
     auto* pages = Get<IVMDebugPage>(kDebugPageGuids[0]);
     ASSERT_NE(pages, nullptr);
-    const int32_t point = vm.m_heap.NewStructPage(0, false);
+    const int32_t point = vm.GetPageHeap().NewStructPage(0, false);
     ASSERT_GE(point, 0);
     const CObjType pointType(kTypeStruct, 0);
-    const int32_t points = vm.m_heap.NewArrayPage(pointType);
+    const int32_t points = vm.GetPageHeap().NewArrayPage(pointType);
     const CObjType nested(kTypeArray, -1, {CObjType(kTypeInt)});
-    const int32_t grid = vm.m_heap.NewArrayPage(nested);
+    const int32_t grid = vm.GetPageHeap().NewArrayPage(nested);
     ASSERT_GE(points, 0);
     ASSERT_GE(grid, 0);
 
@@ -353,10 +353,10 @@ TEST_F(Views, PageViewReadsStructAndArrayPages) {
     ASSERT_NE(pages->GetArrayElementType(points), nullptr);
     EXPECT_EQ(pages->GetArrayElementType(points)->GetTypeCode(), kTypeStruct);
     EXPECT_EQ(pages->GetArrayDepth(points), 0);
-    EXPECT_EQ(pages->GetArrayDepth(grid), vm.m_heap.GetArrayPage(grid)->ElementArrayDepth());
+    EXPECT_EQ(pages->GetArrayDepth(grid), vm.GetPageHeap().GetArrayPage(grid)->ElementArrayDepth());
     EXPECT_GT(pages->GetArrayDepth(grid), 0);
     EXPECT_EQ(pages->GetArrayDepth(point), -1);
-    for (int32_t page : {point, points, grid}) vm.m_heap.ReleasePage(page);
+    for (int32_t page : {point, points, grid}) vm.GetPageHeap().ReleasePage(page);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/guids.h"
+#include "foundation/common/codepage.h"
+#include "foundation/shellapi/guids.h"
 #include "shell/host/headlesshost.h"
 #include "tests/support/paramname.h"
 #include "tests/vm/support/vmrun.h"
@@ -56,7 +57,7 @@ TEST(VMErrorDialog, ConsoleFormWritesTheMessageAndAnswersContinue) {
     // A continuable error in the console form continues every time: nothing ticks the box.
     m.vm->SetContinue(true);
     guard.console.clear();
-    const std::string text = ToRuntimeText("続行できるエラー");
+    const std::string text = common::Cp932("続行できるエラー");
     EXPECT_TRUE(m.vm->ErrorAskContinue(text));
     EXPECT_TRUE(m.vm->ErrorAskContinue(text));
     size_t shown = 0;
@@ -76,9 +77,9 @@ public:
     explicit CRaiser(CPellamVM& vm) : m_vm(vm) {}
     bool OnTrace(int32_t) override {
         if (m_vm.StackDepth() == 0) return true;
-        const int32_t top = m_vm.m_stack.buffer[m_vm.m_stack.size - 1];
+        const int32_t top = m_vm.Stack().buffer[m_vm.Stack().size - 1];
         if (top < 7001 || top > 7003) return true;
-        const std::string text = ToRuntimeText(top == 7003 ? "エラーB" : "エラーA");
+        const std::string text = common::Cp932(top == 7003 ? "エラーB" : "エラーA");
         results.push_back(m_vm.ErrorAskContinue(text));
         return true;
     }
@@ -130,7 +131,7 @@ TEST_P(Dispatch, SkippedErrorIsSkippedOnlyAtTheSameOffsetAndText) {
     EXPECT_EQ(m.dialog.messages[3], kUndefined2);
     EXPECT_TRUE(m.dialog.allowed[0]);
     int32_t n = 0;
-    ASSERT_TRUE(m.vm->m_heap.ReadPageWord(m.vm->m_heap.GetGlobalPageNumber(), 0, n));
+    ASSERT_TRUE(m.vm->GetPageHeap().ReadPageWord(m.vm->GetPageHeap().GetGlobalPageNumber(), 0, n));
     EXPECT_EQ(n, 3);
 }
 
@@ -219,7 +220,7 @@ TEST(VMErrors, CallStackLinesOnlyInDebugMode) {
         settings.debugMode = debug;
         host::CHeadlessHost host(settings);
         SMachine m;
-        m.vm->m_debugMode = &host;
+        m.vm->Services().debugMode = &host;
         ASSERT_TRUE(m.Load(program, EDispatch::kSwitch, 1));
         m.vm->RunWhileRunning();
         ASSERT_EQ(m.dialog.stacks.size(), 1u);
@@ -302,7 +303,7 @@ TEST_P(Operators, LeaveTheResultOnTop) {
     ASSERT_EQ(m.dialog.messages.size(), 1u);
     ASSERT_EQ(m.dialog.messages[0], kUndefined2) << "the program stopped early";
     ASSERT_GE(m.vm->StackDepth(), 1);
-    EXPECT_EQ(m.vm->m_stack.buffer[m.vm->m_stack.size - 1], c.expected);
+    EXPECT_EQ(m.vm->Stack().buffer[m.vm->Stack().size - 1], c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inline, Operators,
@@ -344,7 +345,7 @@ loop:
                        GetParam()));
     m.vm->RunWhileRunning();
     EXPECT_EQ(m.vm->StackDepth(), 40000);
-    EXPECT_EQ(m.vm->m_stack.buffer[39999], 1);
+    EXPECT_EQ(m.vm->Stack().buffer[39999], 1);
 }
 
 // ---- malformed code: run-time checks
@@ -391,7 +392,7 @@ TEST_P(MalformedAtRunTime, IsAnOrderlyStopThatStaysOrderly) {
         m.vm->SetContinue(true);
         m.vm->RunWhileRunning();
         EXPECT_EQ(m.vm->GetRunState(), kPaused);
-        EXPECT_LE(m.vm->m_ip, m.vm->m_codeEnd + 2);
+        EXPECT_LE(m.vm->Ip(), m.vm->CodeEnd() + 2);
     }
     EXPECT_EQ(m.dialog.messages.size(), 4u);
 }
@@ -467,7 +468,7 @@ TEST_P(Dispatch, SingleStepRunsOneInstructionPerRelease) {
     host::CHeadlessHost host;
     SMachine m;
     ASSERT_TRUE(m.Load(kThreePushes, GetParam()));
-    m.vm->m_winMsg = &host;
+    m.vm->Services().winMsg = &host;
     CTraceRecorder trace;
     m.vm->SetTraceCallback(&trace);
     m.vm->SetStep(true);
@@ -487,7 +488,7 @@ TEST_P(Dispatch, ClosingTheWindowWhileHeldStopsBeforeTheNextInstruction) {
     host::CHeadlessHost host;
     SMachine m;
     ASSERT_TRUE(m.Load(kThreePushes, GetParam()));
-    m.vm->m_winMsg = &host;
+    m.vm->Services().winMsg = &host;
     m.vm->SetStep(true);
     host.SetPumpHook([] { return false; });  // WM_QUIT
     m.vm->RunWhileRunning();
@@ -500,7 +501,7 @@ TEST_P(Dispatch, TheFastLoopResumesWhenTheDebuggerLetsGo) {
     host::CHeadlessHost host;
     SMachine m;
     ASSERT_TRUE(m.Load(kThreePushes, GetParam()));
-    m.vm->m_winMsg = &host;
+    m.vm->Services().winMsg = &host;
     CTraceRecorder trace;
     m.vm->SetTraceCallback(&trace);
     m.vm->SetStep(true);
@@ -523,7 +524,7 @@ TEST_P(Dispatch, ExecuteRunsOneInstruction) {
     ASSERT_TRUE(m.Load(kThreePushes, GetParam()));
     CTraceRecorder trace;
     m.vm->SetTraceCallback(&trace);
-    m.vm->m_ip += 2;
+    m.vm->Ip() += 2;
     m.vm->Execute(op::Push);
     EXPECT_EQ(m.vm->StackDepth(), 1);
     EXPECT_EQ(m.vm->CodeOffset(), 6);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/guids.h"
+#include "foundation/shellapi/guids.h"
 #include "shell/host/headlesshost.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/processwide.h"
 #include "tests/support/tempdir.h"
 #include "tests/vm/support/vmrun.h"
 #include "tests/vm/vmtestsupport.h"
@@ -120,7 +120,7 @@ TEST_F(VMHost, SumLoopLeavesFiftyFiveInTheGlobal) {
         EXPECT_TRUE(m.vm->RunUntil());
         EXPECT_TRUE(m.dialog.messages.empty()) << m.dialog.messages[0];
         // Stopped at the library call, before executing it.
-        EXPECT_EQ(m.vm->m_ip[0] | (m.vm->m_ip[1] << 8), op::CallHll);
+        EXPECT_EQ(m.vm->Ip()[0] | (m.vm->Ip()[1] << 8), op::CallHll);
         int32_t total = 0;
         EXPECT_TRUE(GetGlobalInt("total", &total));
         EXPECT_EQ(total, 55);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "shell/mainsystem/processwide.h"
+#include "foundation/shellapi/processwide.h"
 #include "tests/vm/okbbuilder.h"
 #include "vm/codemodel.h"
 

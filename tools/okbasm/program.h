@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vm/objtype.h"
+#include "vm/api/objtype.h"
 
 namespace okbasm {
 

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "foundation/common/codepage.h"
 #include "archive/zpkfactory.h"
 #include "cg/cgmanager/cgmanager.h"
 #include "cg/decodecg/decodecg.h"
@@ -29,7 +30,7 @@
 #include "libraries/delegate/delegate.h"
 #include "libraries/enginelibs/enginelibs.h"
 #include "libraries/hashmap/hashmap.h"
-#include "libraries/mainexfile/register.h"
+#include "exfile/script/mainexfilelib.h"
 #include "libraries/math/mathlib.h"
 #include "libraries/passregister/passregister.h"
 #include "libraries/savedata/savedata.h"
@@ -42,9 +43,9 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "shell/host/headlesshost.h"
-#include "shell/mainsystem/processwide.h"
-#include "shell/usernotice/usernotice.h"
-#include "shell/usernotice/vmerrordialog.h"
+#include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/usernotice.h"
+#include "foundation/shellapi/vmerrordialog.h"
 #include "vm/vm.h"
 
 namespace {
@@ -77,7 +78,6 @@ void Usage() {
         "  stopped the script (also the main function returning).\n");
 }
 
-std::string Cp932(std::string_view utf8) { return vormelvm::ToRuntimeText(utf8); }
 
 // Prints reports as the console dialog does, and remembers a fatal one. Continuable errors are
 // answered "continue", as nobody is there to answer.
@@ -142,13 +142,13 @@ public:
 // The engine start of the main system, for the engines that exist.
 bool StartEngines(bool debug) {
     if (!mainexfile::LoadMainEXFile(mainsystem::GetMainSystem())) {
-        usernotice::Error(Cp932("外部定義ファイルの解析に失敗しました。\n詳細はIDEに出力します。\nIDEから起動してください。"));
+        usernotice::Error(common::Cp932("外部定義ファイルの解析に失敗しました。\n詳細はIDEに出力します。\nIDEから起動してください。"));
         return false;
     }
     common::CInterfacePtr<IZPKFile> archive = zpkfactory::OpenArchiveFile(zpkfactory::kArchiveCG, "CG.zpk");
     cgmanager::CCGManager* manager = cgmanager::GetCGManager();
     if (!manager || !manager->Init(archive, debug)) {
-        usernotice::Error(Cp932("ＣＧマネージャの初期化に失敗しました。"));
+        usernotice::Error(common::Cp932("ＣＧマネージャの初期化に失敗しました。"));
         return false;
     }
     return true;
@@ -266,12 +266,12 @@ int main(int argc, char** argv) {
     std::filesystem::path save = options.saveDir.empty() ? game / "SaveData" : std::filesystem::absolute(options.saveDir, ec);
     std::string gameFolder;
     if (ec || !std::filesystem::is_directory(game, ec) || !ToEngine(game.lexically_normal(), gameFolder)) {
-        usernotice::Error(Cp932("ゲームフォルダが見つかりません【 ") + Cp932(options.gameDir) + Cp932(" 】"));
+        usernotice::Error(common::Cp932("ゲームフォルダが見つかりません【 ") + common::Cp932(options.gameDir) + common::Cp932(" 】"));
         return kExitLoadFailed;
     }
     while (gameFolder.size() > 1 && gameFolder.back() == '\\') gameFolder.pop_back();
     if (!platform::files::SetCurrentFolder(gameFolder)) {
-        usernotice::Error(Cp932("ゲームフォルダに移動できません【 ") + Cp932(options.gameDir) + Cp932(" 】"));
+        usernotice::Error(common::Cp932("ゲームフォルダに移動できません【 ") + common::Cp932(options.gameDir) + common::Cp932(" 】"));
         return kExitLoadFailed;
     }
 
@@ -282,19 +282,18 @@ int main(int argc, char** argv) {
     std::string saveRoot, saveFolder;
     std::filesystem::create_directories(save, ec);
     if (ec || !ToEngine(save.parent_path(), saveRoot) || !ToEngine(save, saveFolder)) {
-        usernotice::Error(Cp932("セーブフォルダを作成できません【 ") + Cp932(save.string()) + Cp932(" 】"));
+        usernotice::Error(common::Cp932("セーブフォルダを作成できません【 ") + common::Cp932(save.string()) + common::Cp932(" 】"));
         return kExitLoadFailed;
     }
     if (saveRoot.empty() || saveRoot.back() != '\\') saveRoot += '\\';
     savedata::SetSaveFolder(saveFolder + "\\");
     std::filesystem::path gamePath = game.lexically_normal();
     if (!gamePath.has_filename()) gamePath = gamePath.parent_path();
-    const std::string gameName = Cp932(gamePath.filename().string());  // no start-up ini: the folder's name
+    const std::string gameName = common::Cp932(gamePath.filename().string());  // no start-up ini: the folder's name
 
     hllbinder::InstallBinding();
     systemlib::RegisterSystemLibraries();
     enginelibs::RegisterEngineLibraries();
-    mainexfilelib::RegisterMainEXFileLibrary();
     commonsystemdata::RegisterCommonSystemDataLibrary();
     passregister::RegisterPassRegisterLibrary();
     vsfile::RegisterVSFileLibrary();
@@ -307,7 +306,7 @@ int main(int argc, char** argv) {
     delegatelib::RegisterDelegateLibrary();
 
     for (;;) {
-        switch (RunOnce(options, gameFolder, saveRoot, Cp932(save.filename().string()), gameName)) {
+        switch (RunOnce(options, gameFolder, saveRoot, common::Cp932(save.filename().string()), gameName)) {
         case ERunEnd::kEnded: return kExitEnded;
         case ERunEnd::kRestart: continue;  // the script asked for a restart: everything anew
         case ERunEnd::kLoadFailed: return kExitLoadFailed;

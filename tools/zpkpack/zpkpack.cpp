@@ -115,12 +115,6 @@ bool BuildVersion3(const std::vector<SEntry>& entries, const SOptions& options, 
     return true;
 }
 
-std::string ToCp932(const std::string& utf8) {
-    std::string out;
-    common::ConvertUtf8ToSjis(out, utf8);
-    return out;
-}
-
 bool ReadFile(const fs::path& path, std::vector<uint8_t>& data) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -167,7 +161,7 @@ bool CollectFolder(const std::string& folder, std::vector<SEntry>& entries, std:
         std::string rel = fs::relative(it->path(), folder, ec).generic_string();
         std::replace(rel.begin(), rel.end(), '/', '\\');
         SEntry entry;
-        entry.name = ToCp932(rel);
+        entry.name = common::Cp932(rel);
         if (!ReadFile(it->path(), entry.data)) return SetError(error, "cannot read " + it->path().string());
         found.push_back(std::move(entry));
     }
@@ -190,7 +184,7 @@ bool CollectList(const std::string& listFile, std::vector<SEntry>& entries, std:
         const size_t tab = line.find('\t');
         const std::string file = tab == std::string::npos ? line : line.substr(tab + 1);
         SEntry entry;
-        entry.name = ToCp932(tab == std::string::npos ? line : line.substr(0, tab));
+        entry.name = common::Cp932(tab == std::string::npos ? line : line.substr(0, tab));
         if (!ReadFile(base / fs::u8path(file), entry.data))
             return SetError(error, listFile + ":" + std::to_string(lineNo) + ": cannot read " + file);
         entries.push_back(std::move(entry));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "vm/exec/handlers.h"
 #include "vm/exec/operand.h"
@@ -42,11 +43,11 @@ private:
 };
 
 std::string WithName(const char* utf8Message, const SFunctionInfo& function) {
-    return ToRuntimeText(utf8Message) + function.name;
+    return common::Cp932(utf8Message) + function.name;
 }
 
 std::string WithNumber(const char* utf8Format, int32_t number) {
-    return common::FormatString(ToRuntimeText(utf8Format), number);
+    return common::FormatString(common::Cp932(utf8Format), number);
 }
 
 // The depths of every stack the nested interpreter touches, taken before it builds its frame.
@@ -60,8 +61,8 @@ struct SEntryState {
 };
 
 SEntryState TakeEntryState(const CPellamVM& vm) {
-    return {vm.m_stack.size,          vm.m_localPageStack.Depth(), vm.m_callKindStack.Depth(),
-            vm.m_returnStack.Depth(), vm.m_thisPageStack.Depth(),  vm.m_ip};
+    return {vm.Stack().size,          vm.LocalPageStack().Depth(), vm.CallKindStack().Depth(),
+            vm.ReturnStack().Depth(), vm.ThisPageStack().Depth(),  vm.Ip()};
 }
 
 // Takes every stack back to the depths of `state`, giving back the references of the frames and
@@ -69,28 +70,28 @@ SEntryState TakeEntryState(const CPellamVM& vm) {
 // value stack are dropped as they are (a temporary page among them stays allocated: safe, since
 // nothing can name it any more without the words).
 void Unwind(CPellamVM& vm, const SEntryState& state) {
-    if (vm.m_thisPageStack.Depth() > state.thisPages) {
-        while (vm.m_thisPageStack.Depth() > state.thisPages) {
+    if (vm.ThisPageStack().Depth() > state.thisPages) {
+        while (vm.ThisPageStack().Depth() > state.thisPages) {
             int32_t page = -1;
-            vm.m_thisPageStack.Pop(page);
-            vm.m_heap.ReleasePage(page);
+            vm.ThisPageStack().Pop(page);
+            vm.GetPageHeap().ReleasePage(page);
         }
         vm.RefreshCurrentStructPage();
     }
-    while (vm.m_localPageStack.Depth() > state.localPages) vm.PopFrame();
-    if (vm.m_callKindStack.Depth() > state.callKinds) vm.m_callKindStack.top = vm.m_callKindStack.entries + state.callKinds;
-    if (vm.m_returnStack.Depth() > state.returnOffsets)
-        vm.m_returnStack.top = vm.m_returnStack.entries + state.returnOffsets;
-    if (vm.m_stack.size > state.valueDepth) vm.m_stack.size = state.valueDepth;
-    vm.m_ip = state.ip;
+    while (vm.LocalPageStack().Depth() > state.localPages) vm.PopFrame();
+    if (vm.CallKindStack().Depth() > state.callKinds) vm.CallKindStack().top = vm.CallKindStack().entries + state.callKinds;
+    if (vm.ReturnStack().Depth() > state.returnOffsets)
+        vm.ReturnStack().top = vm.ReturnStack().entries + state.returnOffsets;
+    if (vm.Stack().size > state.valueDepth) vm.Stack().size = state.valueDepth;
+    vm.Ip() = state.ip;
 }
 
 // Undoes a PushThisPage that pushed the page but found no struct page behind it: that entry holds
 // no reference.
 void DropUnreferencedThisPage(CPellamVM& vm, int32_t depthBefore) {
-    if (vm.m_thisPageStack.Depth() > depthBefore) {
+    if (vm.ThisPageStack().Depth() > depthBefore) {
         int32_t page = -1;
-        vm.m_thisPageStack.Pop(page);
+        vm.ThisPageStack().Pop(page);
         vm.RefreshCurrentStructPage();
     }
 }
@@ -135,7 +136,7 @@ bool CPellamVM::RefreshCurrentStructPage() {
 }
 
 bool CPellamVM::PushFrame(int32_t localPage) {
-    if (m_localPageStack.Full()) return ErrorStop(ToRuntimeText("関数呼び出しの深さ制限に到達しました"));
+    if (m_localPageStack.Full()) return ErrorStop(common::Cp932("関数呼び出しの深さ制限に到達しました"));
     CFuncPage* page = m_heap.GetFuncPage(localPage);
     if (!page) return false;
     const int32_t parent = page->GetParentPage();
@@ -163,7 +164,7 @@ bool CPellamVM::PopFrame() {
 }
 
 bool CPellamVM::PushThisPage(int32_t structPage) {
-    if (!m_thisPageStack.Push(structPage)) return ErrorStop(ToRuntimeText("関数呼び出しの深さ制限に到達しました"));
+    if (!m_thisPageStack.Push(structPage)) return ErrorStop(common::Cp932("関数呼び出しの深さ制限に到達しました"));
     CPage* page = m_heap.GetPageOfKind(structPage, kPageStruct);
     m_currentStructPage = page ? page->AsVarList() : nullptr;
     if (!m_currentStructPage)
@@ -181,7 +182,7 @@ bool EnterFrame(CPellamVM& vm, const SFunctionInfo& function, int32_t localPage,
                 const int32_t* words, int32_t kind) {
     const SEntryState state = TakeEntryState(vm);
     if (!vm.PushFrame(localPage)) {
-        if (vm.m_localPageStack.Depth() == state.localPages) vm.m_heap.ReleasePage(localPage);
+        if (vm.LocalPageStack().Depth() == state.localPages) vm.GetPageHeap().ReleasePage(localPage);
         else Unwind(vm, state);
         return false;
     }
@@ -190,17 +191,17 @@ bool EnterFrame(CPellamVM& vm, const SFunctionInfo& function, int32_t localPage,
         Unwind(vm, state);
         return false;
     }
-    if (function.parameterWords > 0 && !vm.m_currentLocalPage->BindArguments(words, function.parameterWords)) {
+    if (function.parameterWords > 0 && !vm.CurrentLocalPage()->BindArguments(words, function.parameterWords)) {
         Unwind(vm, state);
         return false;
     }
     const int32_t returnOffset = vm.CodeOffset();
-    if (!vm.m_callKindStack.Push(kind) || !vm.m_returnStack.Push(returnOffset)) {
+    if (!vm.CallKindStack().Push(kind) || !vm.ReturnStack().Push(returnOffset)) {
         Unwind(vm, state);
-        return vm.ErrorStop(ToRuntimeText("関数呼び出しの深さ制限に到達しました"));
+        return vm.ErrorStop(common::Cp932("関数呼び出しの深さ制限に到達しました"));
     }
     // Function addresses were checked against the code at load.
-    vm.m_ip = vm.m_codeBase + function.address;
+    vm.Ip() = vm.CodeBase() + function.address;
     return true;
 }
 
@@ -235,7 +236,7 @@ CHLLArg& CPellamVM::RunSubroutine(CHLLArg& result, const SFunctionInfo* function
     static constexpr const char* kName = "RunSubroutine";
     result.Release();
     if (!function) {
-        NamedError(kName, ToRuntimeText("関数情報の取得に失敗しました"));
+        NamedError(kName, common::Cp932("関数情報の取得に失敗しました"));
         return result;
     }
     // A machine that was stopped runs nothing more: the stop was reported, and the nested loop
@@ -269,12 +270,12 @@ CHLLArg& CPellamVM::RunSubroutine(CHLLArg& result, const SFunctionInfo* function
     if (method && !PushThisPage(structPage)) {
         DropUnreferencedThisPage(*this, state.thisPages);
         Unwind(*this, state);
-        NamedError(kName, ToRuntimeText("構造体ページ番号のプッシュに失敗しました"));
+        NamedError(kName, common::Cp932("構造体ページ番号のプッシュに失敗しました"));
         return result;
     }
     if (!m_callKindStack.Push(kCallFromNative) || !m_returnStack.Push(CodeOffset())) {
         Unwind(*this, state);
-        ErrorStop(ToRuntimeText("関数呼び出しの深さ制限に到達しました"));
+        ErrorStop(common::Cp932("関数呼び出しの深さ制限に到達しました"));
         return result;
     }
     m_ip = m_codeBase + function->address;
@@ -358,7 +359,7 @@ CHLLArg& CPellamVM::RunFunction(CHLLArg& result, int32_t callback, const std::ve
 bool CPellamVM::BindCallback(std::string_view name, int32_t returnType, const std::vector<int32_t>& parameterTypes) {
     const std::string quoted(name);
     auto fail = [&](const char* utf8Format, auto... numbers) {
-        return ErrorStop(common::FormatString(ToRuntimeText(utf8Format), quoted, numbers...));
+        return ErrorStop(common::FormatString(common::Cp932(utf8Format), quoted, numbers...));
     };
     std::vector<CObjType> types;
     types.reserve(parameterTypes.size());
@@ -376,8 +377,8 @@ bool CPellamVM::BindCallback(std::string_view name, int32_t returnType, const st
     for (int32_t code : parameterTypes) {
         // A nullable parameter cannot be expected: native code has no way to pass one.
         if (code == kTypeOptional)
-            return ErrorStop(ToRuntimeText("関数【 ") + quoted +
-                             ToRuntimeText(" 】の引数の型にnull許容型が指定されましたが、この型は利用できません"));
+            return ErrorStop(common::Cp932("関数【 ") + quoted +
+                             common::Cp932(" 】の引数の型にnull許容型が指定されましたが、この型は利用できません"));
         expected.push_back(code);
         switch (code) {
         case kTypeRefInt: case kTypeRefFloat: case kTypeRefBool: case kTypeRef: case kTypeRefOptional:
@@ -471,7 +472,7 @@ namespace exec {
 
 void CallFunc(CPellamVM& vm) {
     const int32_t number = vm.ReadOperand();
-    const SFunctionInfo* function = vm.m_codeModel.GetFunction(number);
+    const SFunctionInfo* function = vm.GetCodeModelRef().GetFunction(number);
     if (!function) {
         vm.NamedError("CallFunc", WithNumber("関数情報の取得に失敗しました\n関数番号 = %d", number));
         return;
@@ -494,7 +495,7 @@ void CallMethod(CPellamVM& vm) {
     CArgumentWords words(count);
     vm.PopWords(words.Data(), count);
     const int32_t number = vm.PopUnchecked();
-    const SFunctionInfo* function = vm.m_codeModel.GetFunction(number);
+    const SFunctionInfo* function = vm.GetCodeModelRef().GetFunction(number);
     if (!function) {
         vm.NamedError("CallMethod", WithNumber("関数情報の取得に失敗しました\n関数番号 = %d", number));
         return;
@@ -511,49 +512,49 @@ void CallMethod(CPellamVM& vm) {
 
 void Return(CPellamVM& vm) {
     static constexpr const char* kName = "Return";
-    if (vm.m_callKindStack.Empty()) {
-        vm.NamedError(kName, ToRuntimeText("状態が枯渇しました"));
+    if (vm.CallKindStack().Empty()) {
+        vm.NamedError(kName, common::Cp932("状態が枯渇しました"));
         return;
     }
-    const int32_t kind = vm.m_callKindStack.Top();
+    const int32_t kind = vm.CallKindStack().Top();
     if (kind == kCallBottom) return;
-    if (kind == kCallMethod && !vm.m_thisPageStack.Empty()) {
-        if (vm.m_heap.ReleasePage(vm.m_thisPageStack.Top())) {
+    if (kind == kCallMethod && !vm.ThisPageStack().Empty()) {
+        if (vm.GetPageHeap().ReleasePage(vm.ThisPageStack().Top())) {
             int32_t page = -1;
-            vm.m_thisPageStack.Pop(page);
+            vm.ThisPageStack().Pop(page);
             vm.RefreshCurrentStructPage();
         }
     }
     int32_t popped = 0;
-    vm.m_callKindStack.Pop(popped);
+    vm.CallKindStack().Pop(popped);
     if (!vm.PopFrame()) {
-        vm.NamedError(kName, ToRuntimeText("ローカルページのポップと解放に失敗しました"));
+        vm.NamedError(kName, common::Cp932("ローカルページのポップと解放に失敗しました"));
         return;
     }
-    if (vm.m_localPageStack.Empty()) {
-        vm.NamedError(kName, ToRuntimeText("ローカルページの取得に失敗しました"));
+    if (vm.LocalPageStack().Empty()) {
+        vm.NamedError(kName, common::Cp932("ローカルページの取得に失敗しました"));
         return;
     }
     int32_t offset = 0;
-    if (!vm.m_returnStack.Pop(offset)) {
-        vm.NamedError(kName, ToRuntimeText("IP_Popを実行できません"));
+    if (!vm.ReturnStack().Pop(offset)) {
+        vm.NamedError(kName, common::Cp932("IP_Popを実行できません"));
         return;
     }
     if (offset == -2) {
         vm.SetContinue(false);
     } else if (offset == -1) {
-        if (vm.m_stack.size > 0) --vm.m_stack.size;
+        if (vm.Stack().size > 0) --vm.Stack().size;
         vm.DeleteGlobals();
-        vm.ErrorStop(ToRuntimeText("main関数の処理が終わりました"));
+        vm.ErrorStop(common::Cp932("main関数の処理が終わりました"));
     } else {
         // Offsets on the stack were taken from the instruction pointer; a resumed image may
         // bring others, so the range is still checked.
-        const auto codeSize = static_cast<uint32_t>(vm.m_codeEnd - vm.m_codeBase);
+        const auto codeSize = static_cast<uint32_t>(vm.CodeEnd() - vm.CodeBase());
         if (static_cast<uint32_t>(offset) > codeSize) {
             vm.JumpTo(offset);  // reports the address
             return;
         }
-        vm.m_ip = vm.m_codeBase + offset;
+        vm.Ip() = vm.CodeBase() + offset;
         if (kind == kCallFromNative) vm.SetContinue(false);
     }
 }

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "vm/exec/handlers.h"
 #include "vm/exec/operand.h"
-#include "vm/objtype.h"
+#include "vm/api/objtype.h"
 #include "vm/pages/delegatepage.h"
 #include "vm/pages/pageheap.h"
 
@@ -60,7 +61,7 @@ int32_t OwnedPage(const CObjType& type, WordAt wordAt) {
 }
 
 void ReportTyped(CPellamVM& vm, std::string_view name, const char* utf8Format, const CObjType& type) {
-    vm.NamedError(name, common::FormatString(ToRuntimeText(utf8Format), type.TypeName(), type.GetCode()));
+    vm.NamedError(name, common::FormatString(common::Cp932(utf8Format), type.TypeName(), type.GetCode()));
 }
 
 }  // namespace
@@ -173,7 +174,7 @@ namespace {
 
 // The delegate page of a number, or null after the report.
 CDelegatePage* FindDelegate(CPellamVM& vm, int32_t number, std::string_view name) {
-    CDelegatePage* page = vm.m_heap.GetDelegatePage(number);
+    CDelegatePage* page = vm.GetPageHeap().GetDelegatePage(number);
     if (!page) ReportNamed(vm, name, kNoDelegatePage, number);
     return page;
 }
@@ -187,7 +188,7 @@ void AssignDelegate(CPellamVM& vm, const char* name, EAssignKind kind) {
     const int32_t index = vm.PopUnchecked();
     const int32_t page = vm.PopUnchecked();
     vm.Push(source);
-    CVarListPage* list = vm.m_heap.GetVarListPage(page);
+    CVarListPage* list = vm.GetPageHeap().GetVarListPage(page);
     int32_t target = -1;
     if (!list || !list->GetWord(index, target)) {
         vm.OutOfRangeError(name, page, index);
@@ -230,7 +231,7 @@ void CombineDelegates(CPellamVM& vm, const char* name, bool plus) {
     } else if (!first->RemoveEntriesOf(*second)) {
         ReportNamed(vm, name, kMinusFailed, d2, d1);
     }
-    if (!vm.m_heap.ReleasePage(d2)) ReportNamed(vm, name, kReleaseFailed, d2);
+    if (!vm.GetPageHeap().ReleasePage(d2)) ReportNamed(vm, name, kReleaseFailed, d2);
 }
 
 // Do the two types describe the same parameter or return type?
@@ -251,7 +252,7 @@ bool MatchesDelegateType(const SFunctionInfo& function, const SFunctionInfo& del
 }  // namespace
 
 void NewDelegate(CPellamVM& vm) {
-    const int32_t page = vm.m_heap.NewDelegatePage();
+    const int32_t page = vm.GetPageHeap().NewDelegatePage();
     if (page < 0) ReportNamed(vm, "NewDelegate", kNewPageFailed);
     vm.Push(page);
 }
@@ -261,7 +262,7 @@ void NewDelegateFromMethod(CPellamVM& vm) {
     if (!vm.RequireDepth(2)) return;
     const int32_t function = vm.PopUnchecked();
     const int32_t object = vm.PopUnchecked();
-    const int32_t page = vm.m_heap.NewDelegatePage();
+    const int32_t page = vm.GetPageHeap().NewDelegatePage();
     vm.Push(page);
     if (page < 0) return ReportNamed(vm, kName, kNewPageFailed);
     CDelegatePage* delegate = FindDelegate(vm, page, kName);
@@ -272,7 +273,7 @@ void StringToMethod(CPellamVM& vm) {
     const int32_t type = vm.ReadOperand();
     if (!vm.RequireDepth(1)) return;
     const std::string name = TakeStringOperand(vm, "StringToMethod");
-    const SFunctionInfo* delegateType = vm.m_codeModel.GetDelegate(type);
+    const SFunctionInfo* delegateType = vm.GetCodeModelRef().GetDelegate(type);
     int32_t found = 0;
     if (delegateType) {
         std::vector<CObjType> parameters;
@@ -281,8 +282,8 @@ void StringToMethod(CPellamVM& vm) {
              ++i)
             parameters.push_back(delegateType->variables[static_cast<size_t>(i)].type);
         int32_t number = -1;
-        if (vm.m_codeModel.FindFunctionBySignature(MakeSignature(name, parameters), number)) {
-            const SFunctionInfo* function = vm.m_codeModel.GetFunction(number);
+        if (vm.GetCodeModelRef().FindFunctionBySignature(MakeSignature(name, parameters), number)) {
+            const SFunctionInfo* function = vm.GetCodeModelRef().GetFunction(number);
             if (function && MatchesDelegateType(*function, *delegateType)) found = number;
         }
     }
@@ -298,25 +299,25 @@ void DelegateMinus(CPellamVM& vm) { CombineDelegates(vm, "DelegateMinus", false)
 void PrepareCallDelegate(CPellamVM& vm) {
     static constexpr const char* kName = "PrepareCallDelegate";
     const int32_t typeNumber = vm.ReadOperand();
-    const SFunctionInfo* delegateType = vm.m_codeModel.GetDelegate(typeNumber);
+    const SFunctionInfo* delegateType = vm.GetCodeModelRef().GetDelegate(typeNumber);
     if (!delegateType) return ReportNamed(vm, kName, kNoDelegateType, typeNumber);
     const int32_t n = delegateType->parameterWords < 0 ? 0 : delegateType->parameterWords;
     if (!vm.RequireDepth(n + 1)) return;
     std::vector<int32_t> words(static_cast<size_t>(n));
-    PopInto(vm.m_stack, words.data(), n);
+    PopInto(vm.Stack(), words.data(), n);
     const int32_t d = vm.PopUnchecked();
-    if (CDelegatePage* page = vm.m_heap.GetDelegatePage(d)) {
+    if (CDelegatePage* page = vm.GetPageHeap().GetDelegatePage(d)) {
         page->BeginCall();
         // The call's own hold, given back by the step that ends the call.
-        vm.m_heap.AddPageRef(d);
+        vm.GetPageHeap().AddPageRef(d);
     } else {
         ReportNamed(vm, kName, kNoDelegatePage, d);
     }
-    PushReversed(vm.m_stack, words.data(), n);
+    PushReversed(vm.Stack(), words.data(), n);
     vm.Push(d);
     const CObjType& returnType = delegateType->returnType;
     if (!vm.PushDefaultValue(returnType)) {
-        vm.NamedError(kName, common::FormatString(ToRuntimeText(kDefaultPushFailed), returnType.TypeName(),
+        vm.NamedError(kName, common::FormatString(common::Cp932(kDefaultPushFailed), returnType.TypeName(),
                                                   returnType.GetCode(), returnType.GetNumber()));
         // Words that own nothing stand in for the value, so that CallDelegate still finds d under it.
         const int32_t k = returnType.GetCode() == kTypeVoid ? 0 : returnType.SlotCount();
@@ -328,7 +329,7 @@ void CallDelegate(CPellamVM& vm) {
     static constexpr const char* kName = "CallDelegate";
     const int32_t typeNumber = vm.ReadOperand();
     const int32_t endAddress = vm.ReadOperand();
-    const SFunctionInfo* delegateType = vm.m_codeModel.GetDelegate(typeNumber);
+    const SFunctionInfo* delegateType = vm.GetCodeModelRef().GetDelegate(typeNumber);
     if (!delegateType) return ReportNamed(vm, kName, kNoDelegateType, typeNumber);
     const CObjType& returnType = delegateType->returnType;
     const std::string& typeName = delegateType->name;
@@ -341,17 +342,17 @@ void CallDelegate(CPellamVM& vm) {
         return;
     }
     const int32_t d = vm.PopUnchecked();
-    CDelegatePage* page = vm.m_heap.GetDelegatePage(d);
+    CDelegatePage* page = vm.GetPageHeap().GetDelegatePage(d);
     if (!page) ReportNamed(vm, kName, kNoDelegatePage, d);
     std::vector<int32_t> words(static_cast<size_t>(n));
-    PopInto(vm.m_stack, words.data(), n);
+    PopInto(vm.Stack(), words.data(), n);
 
     int32_t object = -1, function = 0, captured = -1;
     if (page && page->NextCallEntry(object, function, captured)) {
         std::vector<int32_t> copies(static_cast<size_t>(n));
         if (!vm.CopyArgumentWords(*delegateType, words.data(), copies.data()))
-            vm.NamedError(kName, ToRuntimeText(kArgumentCopyFailed) + typeName);
-        PushReversed(vm.m_stack, copies.data(), n);
+            vm.NamedError(kName, common::Cp932(kArgumentCopyFailed) + typeName);
+        PushReversed(vm.Stack(), copies.data(), n);
         vm.Push(d);
         // An entry that cannot run is skipped with the previous value kept alive on the stack;
         // that value is released only once an entry has taken its place.
@@ -360,8 +361,8 @@ void CallDelegate(CPellamVM& vm) {
             vm.ReleaseArgumentWords(*delegateType, words.data());
             return;
         }
-        const SFunctionInfo* info = vm.m_codeModel.GetFunction(function);
-        const bool objectMissing = object != -1 && !vm.m_heap.GetPageOfKind(object, kPageStruct);
+        const SFunctionInfo* info = vm.GetCodeModelRef().GetFunction(function);
+        const bool objectMissing = object != -1 && !vm.GetPageHeap().GetPageOfKind(object, kPageStruct);
         if (!info || info->parameterWords != n || objectMissing) {
             // A function of another parameter shape would bind the words into the wrong slots; a
             // method needs its struct page. Checked here, so that the arguments are released once.
@@ -369,7 +370,7 @@ void CallDelegate(CPellamVM& vm) {
                 ReportNamed(vm, kName, kNoFunction, function);
             else
                 vm.NamedError(kName,
-                              ToRuntimeText(objectMissing ? kMethodCallFailed : kFunctionCallFailed) + info->name);
+                              common::Cp932(objectMissing ? kMethodCallFailed : kFunctionCallFailed) + info->name);
             vm.PushValueWords(previous);
             vm.ReleaseArgumentWords(*delegateType, words.data());
             return;
@@ -378,7 +379,7 @@ void CallDelegate(CPellamVM& vm) {
                                           : vm.EnterMethod(info, object, words.data(), n, captured);
         if (!entered) {
             // The call machinery has stopped the machine; the words it may have bound are its own.
-            vm.NamedError(kName, ToRuntimeText(object == -1 ? kFunctionCallFailed : kMethodCallFailed) + info->name);
+            vm.NamedError(kName, common::Cp932(object == -1 ? kFunctionCallFailed : kMethodCallFailed) + info->name);
             vm.PushValueWords(previous);
             return;
         }
@@ -388,9 +389,9 @@ void CallDelegate(CPellamVM& vm) {
 
     // No entry left (or no page): the last arguments go, the last value stays, the hold goes.
     if (!vm.ReleaseArgumentWords(*delegateType, words.data()))
-        vm.NamedError(kName, ToRuntimeText(kArgumentReleaseFailed) + typeName);
+        vm.NamedError(kName, common::Cp932(kArgumentReleaseFailed) + typeName);
     vm.PushValueWords(previous);
-    if (page) vm.m_heap.ReleasePage(d);
+    if (page) vm.GetPageHeap().ReleasePage(d);
     vm.JumpTo(endAddress);
 }
 

@@ -112,7 +112,7 @@ struct SSlotCache {
     }
 
     int32_t* Miss(CPellamVM& vm, int32_t page, int32_t index) {
-        CPage* p = vm.m_heap.GetPage(page);
+        CPage* p = vm.GetPageHeap().GetPage(page);
         if (!p) return nullptr;
         const EPageKind kind = p->GetKind();
         if (kind != kPageGlobal && kind != kPageFunc) return nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "vm/exec/handlers.h"
 #include "vm/hllnative.h"
@@ -32,7 +33,7 @@ void PushEmptyValue(CPellamVM& vm, const CObjType& type) {
         return;
     }
     if (code == kTypeString) {
-        vm.Push(vm.m_heap.NewStringPage(""));
+        vm.Push(vm.GetPageHeap().NewStringPage(""));
         return;
     }
     const int32_t words = type.SlotCount();
@@ -46,12 +47,12 @@ void PushEmptyValue(CPellamVM& vm, const CObjType& type) {
 
 CHLLArg PopHllArgument(CPellamVM& vm, const CObjType& declared, int32_t generic) {
     const int32_t code = declared.GetCode();
-    if (code == kTypeHllParam) return CHLLArg(CObjType(kTypeHllParam, -1), vm.m_stack, generic);
+    if (code == kTypeHllParam) return CHLLArg(CObjType(kTypeHllParam, -1), vm.Stack(), generic);
     if (code == kTypeHllParamByRef) {
         const int32_t flags = (generic & kGenericOptional) ? kGenericImmediateByRef : (generic | kGenericByRef);
-        return CHLLArg(CObjType(kTypeHllParam, -1), vm.m_stack, flags);
+        return CHLLArg(CObjType(kTypeHllParam, -1), vm.Stack(), flags);
     }
-    return CHLLArg(declared, vm.m_stack);
+    return CHLLArg(declared, vm.Stack());
 }
 
 // Last declared first off the stack; the list ends in declaration order.
@@ -64,7 +65,7 @@ std::vector<CHLLArg> PopHllArguments(CPellamVM& vm, const SHllFunctionInfo& func
 
 void ReportCall(CPellamVM& vm, const char* utf8Format, const SHllLibraryInfo& library,
                 const SHllFunctionInfo& function) {
-    vm.NamedError("CallHll", common::FormatString(ToRuntimeText(utf8Format), library.name.c_str(),
+    vm.NamedError("CallHll", common::FormatString(common::Cp932(utf8Format), library.name.c_str(),
                                                   function.name.c_str()));
 }
 
@@ -86,16 +87,16 @@ void CallHll(CPellamVM& vm) {
         return;
     }
 
-    const SHllLibraryInfo* library = vm.m_codeModel.GetHllLibrary(libraryNumber);
+    const SHllLibraryInfo* library = vm.GetCodeModelRef().GetHllLibrary(libraryNumber);
     if (!library) {
         vm.NamedError("CallHll",
-                      common::FormatString(ToRuntimeText("HLL情報の取得に失敗しました\nHLL番号 = %d"), libraryNumber));
+                      common::FormatString(common::Cp932("HLL情報の取得に失敗しました\nHLL番号 = %d"), libraryNumber));
         return;
     }
-    const SHllFunctionInfo* function = vm.m_codeModel.GetHllFunction(libraryNumber, functionNumber);
+    const SHllFunctionInfo* function = vm.GetCodeModelRef().GetHllFunction(libraryNumber, functionNumber);
     if (!function) {
         vm.NamedError("CallHll",
-                      common::FormatString(ToRuntimeText("HLL関数情報の取得に失敗しました\nHLL名 = %s\nHLL関数番号 = %d"),
+                      common::FormatString(common::Cp932("HLL関数情報の取得に失敗しました\nHLL名 = %s\nHLL関数番号 = %d"),
                                            library->name.c_str(), functionNumber));
         return;
     }
@@ -107,14 +108,14 @@ void CallHll(CPellamVM& vm) {
         CPellamVM& vm;
         int32_t library, function;
         bool timed;
-        SProfileScope(CPellamVM& v, int32_t l, int32_t f) : vm(v), library(l), function(f), timed(v.m_profiling) {
-            if (timed) vm.m_profiler.EnterLibrary(library, function);
+        SProfileScope(CPellamVM& v, int32_t l, int32_t f) : vm(v), library(l), function(f), timed(v.Profiling()) {
+            if (timed) vm.Profiler().EnterLibrary(library, function);
         }
         ~SProfileScope() {
             if (!timed) return;
-            const CFuncPage* page = vm.m_currentLocalPage;
+            const CFuncPage* page = vm.CurrentLocalPage();
             const int32_t caller = page && page->GetFunction() ? page->GetFunction()->number : -1;
-            vm.m_profiler.Leave(vm.m_profiler.GetLibraryEntry(library, function), caller);
+            vm.Profiler().Leave(vm.Profiler().GetLibraryEntry(library, function), caller);
         }
     } profileScope(vm, libraryNumber, functionNumber);
 
@@ -125,7 +126,7 @@ void CallHll(CPellamVM& vm) {
             // arguments, leaving the stack the result's only owner.
             CHLLValue result;
             CHLLValue* filled = library->dispatcher(&result, static_cast<uint32_t>(functionNumber), args);
-            pushed = filled && filled->PushToStack(vm.m_stack);
+            pushed = filled && filled->PushToStack(vm.Stack());
         }
         if (!pushed) {
             ReportCall(vm, "HLL関数の呼び出しに失敗しました\nHLL名 = %s\n\nHLL関数名 = %s", *library, *function);
@@ -142,7 +143,7 @@ void CallHll(CPellamVM& vm) {
     // An export gives an int, float, bool or string; any other declared result, and a refused
     // call, get the declared type's empty value so that the stack matches the declaration.
     const int32_t code = function->returnType.GetCode();
-    if (result.type != code || !result.PushToStack(vm.m_stack)) PushEmptyValue(vm, function->returnType);
+    if (result.type != code || !result.PushToStack(vm.Stack())) PushEmptyValue(vm, function->returnType);
 }
 
 }  // namespace vormelvm::exec

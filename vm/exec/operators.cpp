@@ -1,6 +1,7 @@
 // Operand stack, constants and operators: the handlers that only compute on the value stack
 // (the plain int operators, Push/Pop and the page pushes run inline in the dispatch loop with the
 // callables of vm/exec/operators.h).
+#include "foundation/common/codepage.h"
 #include "vm/exec/operators.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include "foundation/common/format.h"
 #include "vm/exec/handlers.h"
 #include "vm/exec/operand.h"
-#include "vm/objtype.h"
+#include "vm/api/objtype.h"
 #include "vm/pages/delegatepage.h"
 #include "vm/pages/stringpage.h"
 #include "vm/valueformat.h"
@@ -47,12 +48,12 @@ constexpr int32_t kToStringChar = 1;
 }
 
 [[gnu::cold, gnu::noinline]] void ReportSlotOutOfRange(CPellamVM& vm, const char* name, int32_t page, int32_t index) {
-    ReportNamed(vm, name, kSlotOutOfRange, page, index, vm.m_heap.GetPageVarCount(page));
+    ReportNamed(vm, name, kSlotOutOfRange, page, index, vm.GetPageHeap().GetPageVarCount(page));
 }
 
 // The slot of a compound assignment: page, index → the word, or null after the report.
 inline int32_t* AssignTarget(CPellamVM& vm, const char* name, int32_t page, int32_t index) {
-    CVarListPage* list = vm.m_heap.GetVarListPage(page);
+    CVarListPage* list = vm.GetPageHeap().GetVarListPage(page);
     if (!list) {
         ReportNoVarList(vm, name, page);
         return nullptr;
@@ -90,7 +91,7 @@ inline void FloatAssign(CPellamVM& vm, const char* name, Op op) {
 template <class Op>
 inline void FloatUnary(CPellamVM& vm, Op op) {
     if (!vm.RequireDepth(1)) return;
-    int32_t& top = vm.m_stack.buffer[vm.m_stack.size - 1];
+    int32_t& top = vm.Stack().buffer[vm.Stack().size - 1];
     top = ops::FloatBits(op(ops::BitsFloat(top)));
 }
 
@@ -99,7 +100,7 @@ template <class Op>
 inline void FloatBinary(CPellamVM& vm, Op op) {
     if (!vm.RequireDepth(2)) return;
     const float b = ops::BitsFloat(vm.PopUnchecked());
-    int32_t& a = vm.m_stack.buffer[vm.m_stack.size - 1];
+    int32_t& a = vm.Stack().buffer[vm.Stack().size - 1];
     const auto r = op(ops::BitsFloat(a), b);
     if constexpr (std::is_same_v<std::decay_t<decltype(r)>, float>) {
         a = ops::FloatBits(r);
@@ -141,41 +142,41 @@ const char* PageText(CStringPage* page) {
 
 std::string TakeStringOperand(CPellamVM& vm, std::string_view name) {
     const int32_t number = vm.PopUnchecked();
-    CStringPage* page = vm.m_heap.GetStringPage(number);
+    CStringPage* page = vm.GetPageHeap().GetStringPage(number);
     if (!page) {
         ReportNamed(vm, name, kNoStringPage, number);
         return std::string();
     }
     std::string text = PageText(page);
-    if (!vm.m_heap.ReleasePage(number)) ReportNamed(vm, name, kStringReleaseFailed, number);
+    if (!vm.GetPageHeap().ReleasePage(number)) ReportNamed(vm, name, kStringReleaseFailed, number);
     return text;
 }
 
 void DropPage(CPellamVM& vm, int32_t page, std::string_view name) {
     if (page == -1) return;
-    if (!vm.m_heap.ReleasePage(page)) ReportNamed(vm, name, kPageDecFailed, page);
+    if (!vm.GetPageHeap().ReleasePage(page)) ReportNamed(vm, name, kPageDecFailed, page);
 }
 
 void PushNewString(CPellamVM& vm, const std::string& text, std::string_view name, const char* failureMessage) {
-    const int32_t page = vm.m_heap.NewStringPage(text.c_str());
+    const int32_t page = vm.GetPageHeap().NewStringPage(text.c_str());
     if (page < 0) ReportNamed(vm, name, failureMessage);
     vm.Push(page);
 }
 
 void ReportNamed(CPellamVM& vm, std::string_view name, const char* utf8Message) {
-    vm.NamedError(name, ToRuntimeText(utf8Message));
+    vm.NamedError(name, common::Cp932(utf8Message));
 }
 
 void ReportNamed(CPellamVM& vm, std::string_view name, const char* utf8Format, int32_t a) {
-    vm.NamedError(name, common::FormatString(ToRuntimeText(utf8Format), a));
+    vm.NamedError(name, common::FormatString(common::Cp932(utf8Format), a));
 }
 
 void ReportNamed(CPellamVM& vm, std::string_view name, const char* utf8Format, int32_t a, int32_t b) {
-    vm.NamedError(name, common::FormatString(ToRuntimeText(utf8Format), a, b));
+    vm.NamedError(name, common::FormatString(common::Cp932(utf8Format), a, b));
 }
 
 void ReportNamed(CPellamVM& vm, std::string_view name, const char* utf8Format, int32_t a, int32_t b, int32_t c) {
-    vm.NamedError(name, common::FormatString(ToRuntimeText(utf8Format), a, b, c));
+    vm.NamedError(name, common::FormatString(common::Cp932(utf8Format), a, b, c));
 }
 
 // ---- int compound assignments
@@ -217,8 +218,8 @@ void FloatEqualTo(CPellamVM& vm) { FloatBinary(vm, ops::FloatEqualTo{}); }
 void StringPlus(CPellamVM& vm) {
     if (!vm.RequireDepth(2)) return;
     const std::string t = TakeStringOperand(vm, "StringPlus");
-    const int32_t s = vm.m_stack.buffer[vm.m_stack.size - 1];  // stays on the stack
-    CStringPage* page = vm.m_heap.GetStringPage(s);
+    const int32_t s = vm.Stack().buffer[vm.Stack().size - 1];  // stays on the stack
+    CStringPage* page = vm.GetPageHeap().GetStringPage(s);
     if (!page) return ReportNamed(vm, "StringPlus", kNoStringPage, s);
     if (t.empty()) return;
     const std::string joined = std::string(PageText(page)) + t;
@@ -231,13 +232,13 @@ void StringPlusAssign(CPellamVM& vm) {
     const std::string t = TakeStringOperand(vm, kName);
     const int32_t index = vm.PopUnchecked();
     const int32_t page = vm.PopUnchecked();
-    CVarListPage* list = vm.m_heap.GetVarListPage(page);
+    CVarListPage* list = vm.GetPageHeap().GetVarListPage(page);
     int32_t d = -1;
     if (!list || !list->GetWord(index, d)) {
         vm.OutOfRangeError(kName, page, index);
         return vm.Push(-1);
     }
-    CStringPage* variable = vm.m_heap.GetStringPage(d);
+    CStringPage* variable = vm.GetPageHeap().GetStringPage(d);
     if (!variable) {
         ReportNamed(vm, kName, kNoStringPage, d);
         return vm.Push(-1);
@@ -309,7 +310,7 @@ void ToString(CPellamVM& vm) {
     case kTypeBool: text = x ? "true" : "false"; break;
     default: {
         // The delegate keeps its reference: the number was only read.
-        CDelegatePage* delegate = vm.m_heap.GetDelegatePage(x);
+        CDelegatePage* delegate = vm.GetPageHeap().GetDelegatePage(x);
         if (!delegate) {
             ReportNamed(vm, kName, kNoDelegatePage, x);
             break;
@@ -332,8 +333,8 @@ void Duplicate(CPellamVM& vm) {
     if (!vm.RequireDepth(n)) return;
     // Appends a copy of the top n words in their order; indices, not pointers, because a push may
     // move the buffer.
-    const uint32_t first = vm.m_stack.size - static_cast<uint32_t>(n);
-    for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i) vm.Push(vm.m_stack.buffer[first + i]);
+    const uint32_t first = vm.Stack().size - static_cast<uint32_t>(n);
+    for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i) vm.Push(vm.Stack().buffer[first + i]);
 }
 
 void Rotate(CPellamVM& vm) {
@@ -342,7 +343,7 @@ void Rotate(CPellamVM& vm) {
     if (n < 0 || k < 0 || k > n) return ReportNamed(vm, "Rotate", kBadRotate, n, k);
     if (!vm.RequireDepth(n)) return;
     // x1 … x(n−k) y1 … yk → y1 … yk x1 … x(n−k), in place.
-    int32_t* last = vm.m_stack.buffer + vm.m_stack.size;
+    int32_t* last = vm.Stack().buffer + vm.Stack().size;
     int32_t* first = last - n;
     std::rotate(first, last - k, last);
 }

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 
 #include "vm/exec/handlers.h"
 #include "vm/exec/operand.h"
-#include "vm/objtype.h"
+#include "vm/api/objtype.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/funcpage.h"
 #include "vm/pages/stringpage.h"
@@ -71,9 +72,9 @@ int32_t Offset(int32_t index, int32_t k) {
 
 // Removes the two reference words under the top n words (ref w1 … wn → w1 … wn).
 void DropRefUnder(CPellamVM& vm, int32_t n) {
-    int32_t* values = vm.m_stack.buffer + vm.m_stack.size - n;
+    int32_t* values = vm.Stack().buffer + vm.Stack().size - n;
     std::memmove(values - 2, values, static_cast<size_t>(n) * 4);
-    vm.m_stack.size -= 2;
+    vm.Stack().size -= 2;
 }
 
 // ---- page-value assignments (strings, structs, arrays)
@@ -113,7 +114,7 @@ void Ref(CPellamVM& vm) {
     if (n < 0 || n > kMaxValueWords) return ReportNamed(vm, "Ref", kBadWordCount, n);
     const int32_t index = vm.PopUnchecked();
     const int32_t page = vm.PopUnchecked();
-    CVarListPage* list = vm.m_heap.GetVarListPage(page);
+    CVarListPage* list = vm.GetPageHeap().GetVarListPage(page);
     for (int32_t k = 0; k < n; ++k) {
         int32_t word = 0;
         if (!list || !list->GetWord(Offset(index, k), word)) {
@@ -129,10 +130,10 @@ void Assign(CPellamVM& vm) {
     if (n < 0 || n > kMaxValueWords) return ReportNamed(vm, "Assign", kBadWordCount, n);
     if (!vm.RequireDepth(n + 2)) return;
     // The values stay on the stack; only the reference under them goes.
-    const int32_t* values = vm.m_stack.buffer + vm.m_stack.size - n;
+    const int32_t* values = vm.Stack().buffer + vm.Stack().size - n;
     const int32_t page = values[-2];
     const int32_t index = values[-1];
-    if (CVarListPage* list = vm.m_heap.GetVarListPage(page)) {
+    if (CVarListPage* list = vm.GetPageHeap().GetVarListPage(page)) {
         // Words are stored as they are: no page reference is added or dropped.
         for (int32_t k = 0; k < n; ++k) {
             if (!list->SetWord(Offset(index, k), values[k])) {
@@ -150,7 +151,7 @@ void VariableInc(CPellamVM& vm) {
     if (!vm.RequireDepth(2)) return;
     const int32_t index = vm.PopUnchecked();
     const int32_t page = vm.PopUnchecked();
-    CVarListPage* list = vm.m_heap.GetVarListPage(page);
+    CVarListPage* list = vm.GetPageHeap().GetVarListPage(page);
     if (!list) return ReportNamed(vm, "VariableInc", kNoPage, page);
     int32_t word = 0;
     if (!list->GetWord(index, word)) {
@@ -166,7 +167,7 @@ void VariableDec(CPellamVM& vm) {
     if (!vm.RequireDepth(2)) return;
     const int32_t index = vm.PopUnchecked();
     const int32_t page = vm.PopUnchecked();
-    CVarListPage* list = vm.m_heap.GetVarListPage(page);
+    CVarListPage* list = vm.GetPageHeap().GetVarListPage(page);
     if (!list) return ReportNamed(vm, "VariableDec", kNoPage, page);
     int32_t word = 0;
     if (!list->GetWord(index, word)) return vm.OutOfRangeError("VariableDec", page, index);
@@ -181,7 +182,7 @@ void VariableSwap(CPellamVM& vm) {
     const int32_t p2 = vm.PopUnchecked();
     const int32_t i1 = vm.PopUnchecked();
     const int32_t p1 = vm.PopUnchecked();
-    CPageHeap& heap = vm.m_heap;
+    CPageHeap& heap = vm.GetPageHeap();
     int32_t w1 = 0;
     int32_t w2 = 0;
     if (!heap.ReadPageWord(p1, i1, w1)) return vm.OutOfRangeError(kName, p1, i1);
@@ -234,10 +235,10 @@ void StringAssign(CPellamVM& vm) {
     int32_t s = -1, page = -1, index = 0;
     if (!TakeAssignOperands(vm, s, page, index)) return;
     int32_t d = -1;
-    if (!vm.m_heap.ReadPageWord(page, index, d)) return vm.OutOfRangeError(kName, page, index);
-    CStringPage* source = vm.m_heap.GetStringPage(s);
+    if (!vm.GetPageHeap().ReadPageWord(page, index, d)) return vm.OutOfRangeError(kName, page, index);
+    CStringPage* source = vm.GetPageHeap().GetStringPage(s);
     if (!source) return ReportNamed(vm, kName, kNoStringPage, s);
-    CStringPage* target = vm.m_heap.GetStringPage(d);
+    CStringPage* target = vm.GetPageHeap().GetStringPage(d);
     if (!target) return ReportNamed(vm, kName, kNoStringPage, d);
     // A copy into the variable's own page: the variable never shares the temporary.
     const char* text = source->GetText();
@@ -249,10 +250,10 @@ void StructAssign(CPellamVM& vm) {
     int32_t s = -1, page = -1, index = 0;
     if (!TakeAssignOperands(vm, s, page, index)) return;
     int32_t d = -1;
-    if (!vm.m_heap.ReadPageWord(page, index, d)) return vm.OutOfRangeError(kName, page, index);
-    CStructPage* target = vm.m_heap.GetStructPage(d);
+    if (!vm.GetPageHeap().ReadPageWord(page, index, d)) return vm.OutOfRangeError(kName, page, index);
+    CStructPage* target = vm.GetPageHeap().GetStructPage(d);
     if (!target) return ReportNamed(vm, kName, kNoStructPageDestination, d);
-    CStructPage* source = vm.m_heap.GetStructPage(s);
+    CStructPage* source = vm.GetPageHeap().GetStructPage(s);
     if (!source) return ReportNamed(vm, kName, kNoStructPage, s);
     // A deep copy into the variable's own page, which keeps its number.
     if (!target->Assign(source)) ReportNamed(vm, kName, kStructCopyFailed, s, d);
@@ -263,10 +264,10 @@ void ArrayAssign(CPellamVM& vm) {
     int32_t s = -1, page = -1, index = 0;
     if (!TakeAssignOperands(vm, s, page, index)) return;
     int32_t d = -1;
-    if (!vm.m_heap.ReadPageWord(page, index, d)) return vm.OutOfRangeError(kName, page, index);
-    CArrayPage* target = vm.m_heap.GetArrayPage(d);
+    if (!vm.GetPageHeap().ReadPageWord(page, index, d)) return vm.OutOfRangeError(kName, page, index);
+    CArrayPage* target = vm.GetPageHeap().GetArrayPage(d);
     if (!target) return ReportNamed(vm, kName, kNoArrayPage, d);
-    CArrayPage* source = vm.m_heap.GetArrayPage(s);
+    CArrayPage* source = vm.GetPageHeap().GetArrayPage(s);
     if (!source) return ReportNamed(vm, kName, kNoArrayPage, s);
     // A deep copy into the variable's own page, which keeps its number.
     if (!target->Assign(*source)) ReportNamed(vm, kName, kArrayCopyFailed, s, d);
@@ -279,14 +280,14 @@ void OptionalAssign(CPellamVM& vm) {
     const int32_t n = threeWords ? 3 : 2;
     if (!vm.RequireDepth(n + 2)) return;
     // The value words stay on the stack: w[0] … w[n-1], the state word f last.
-    const int32_t* values = vm.m_stack.buffer + vm.m_stack.size - n;
+    const int32_t* values = vm.Stack().buffer + vm.Stack().size - n;
     int32_t w[3] = {values[0], values[1], n == 3 ? values[2] : 0};
     const int32_t f = w[n - 1];
     const int32_t page = values[-2];
     const int32_t i = values[-1];
     DropRefUnder(vm, n);
 
-    CPageHeap& heap = vm.m_heap;
+    CPageHeap& heap = vm.GetPageHeap();
     CVarListPage* list = heap.GetVarListPage(page);
     if (!list) return ReportNamed(vm, kName, kNoPage, page);
     if (kind != kOptionalPlain && kind != kOptionalCopiedPage && kind != kOptionalSharedPage2 && !threeWords) {
@@ -332,7 +333,7 @@ void CharRef(CPellamVM& vm) {
     if (!vm.RequireDepth(2)) return;
     const int32_t index = vm.PopUnchecked();
     const int32_t s = vm.PopUnchecked();
-    CStringPage* page = vm.m_heap.GetStringPage(s);
+    CStringPage* page = vm.GetPageHeap().GetStringPage(s);
     if (!page) {
         ReportNamed(vm, "CharRef", kNoStringPage, s);
         return vm.Push(0);
@@ -346,7 +347,7 @@ void CharAssign(CPellamVM& vm) {
     const int32_t index = vm.PopUnchecked();
     const int32_t s = vm.PopUnchecked();
     vm.Push(code);
-    CStringPage* page = vm.m_heap.GetStringPage(s);
+    CStringPage* page = vm.GetPageHeap().GetStringPage(s);
     if (!page) return ReportNamed(vm, "CharAssign", kNoStringPage, s);
     if (!page->SetChar(index, code)) ReportNamed(vm, "CharAssign", kCharOutOfRange, s, index);
 }
@@ -355,12 +356,12 @@ void CharAssign(CPellamVM& vm) {
 
 void NewString(CPellamVM& vm) {
     const int32_t k = vm.ReadOperand();
-    const char* text = vm.m_codeModel.GetString(k);
+    const char* text = vm.GetCodeModelRef().GetString(k);
     if (!text) {
         ReportNamed(vm, "NewString", kNoStringConstant, k);
         text = "";
     }
-    const int32_t page = vm.m_heap.NewStringPage(text);  // a new page every time
+    const int32_t page = vm.GetPageHeap().NewStringPage(text);  // a new page every time
     if (page < 0) ReportNamed(vm, "NewString", kNewStringFailed);
     vm.Push(page);
 }
@@ -369,20 +370,20 @@ void NewStruct(CPellamVM& vm) {
     static constexpr const char* kName = "NewStruct";
     const int32_t s = vm.ReadOperand();
     const int32_t c = vm.ReadOperand();
-    CPageHeap& heap = vm.m_heap;
+    CPageHeap& heap = vm.GetPageHeap();
     if (c < 0) {
         // Made and constructed at once: the constructor (when declared) has run to its end.
         const int32_t page = heap.NewStructPage(s, true);
         if (page < 0) ReportNamed(vm, kName, kNewStructFailed, s);
         return vm.Push(page);
     }
-    const SFunctionInfo* function = vm.m_codeModel.GetFunction(c);
+    const SFunctionInfo* function = vm.GetCodeModelRef().GetFunction(c);
     const int32_t argumentWords = function ? std::max(function->parameterWords, 0) : 0;
     const int32_t page = heap.MakeStructPage(s);
     if (page < 0) {
         ReportNamed(vm, kName, kNewStructFailedWithFunction, s, c);
         // The constructor's arguments go as they would have: args -> s.
-        if (function && vm.RequireDepth(argumentWords)) vm.m_stack.size -= static_cast<uint32_t>(argumentWords);
+        if (function && vm.RequireDepth(argumentWords)) vm.Stack().size -= static_cast<uint32_t>(argumentWords);
         return vm.Push(page);
     }
     if (!function) {
@@ -412,7 +413,7 @@ void ArrayAlloc(CPellamVM& vm) {
     const int32_t n = vm.PopUnchecked();
     const int32_t index = vm.PopUnchecked();
     const int32_t page = vm.PopUnchecked();
-    CPageHeap& heap = vm.m_heap;
+    CPageHeap& heap = vm.GetPageHeap();
     CVarListPage* list = heap.GetVarListPage(page);
     const CObjType* declared = list ? list->GetVarType(index) : nullptr;
     if (!declared) {
@@ -423,8 +424,8 @@ void ArrayAlloc(CPellamVM& vm) {
     const CObjType type = *declared;
     const std::string name = type.TypeName();
     auto report = [&](const char* head, const char* tail, auto... numbers) {
-        std::string text = ToRuntimeText(head) + name;
-        text += common::FormatString(ToRuntimeText(tail), numbers...);
+        std::string text = common::Cp932(head) + name;
+        text += common::FormatString(common::Cp932(tail), numbers...);
         vm.NamedError(kName, text);
     };
     if (type.GetCode() != kTypeArray && type.GetCode() != kTypeRefArray) {
@@ -454,7 +455,7 @@ void ArrayAlloc(CPellamVM& vm) {
 void ArrayNumof(CPellamVM& vm) {
     if (!vm.RequireDepth(1)) return;
     const int32_t p = vm.PopUnchecked();
-    CArrayPage* array = vm.m_heap.GetArrayPage(p);
+    CArrayPage* array = vm.GetPageHeap().GetArrayPage(p);
     if (!array) {
         ReportNamed(vm, "ArrayNumof", kNoArrayPage, p);
         return vm.Push(0);
@@ -466,7 +467,7 @@ void PageCopy(CPellamVM& vm) {
     if (!vm.RequireDepth(1)) return;
     const int32_t p = vm.PopUnchecked();
     if (p < 0) return vm.Push(-1);
-    const int32_t copy = vm.m_heap.ClonePage(p);
+    const int32_t copy = vm.GetPageHeap().ClonePage(p);
     if (copy < 0) {
         ReportNamed(vm, "PageCopy", kCloneFailed, p);
         return vm.Push(-1);
@@ -477,7 +478,7 @@ void PageCopy(CPellamVM& vm) {
 void PageInc(CPellamVM& vm) {
     if (!vm.RequireDepth(1)) return;
     const int32_t p = vm.PopUnchecked();
-    if (p != -1 && !vm.m_heap.AddPageRef(p)) ReportNamed(vm, "PageInc", kAddRefFailed, p);
+    if (p != -1 && !vm.GetPageHeap().AddPageRef(p)) ReportNamed(vm, "PageInc", kAddRefFailed, p);
 }
 
 void PageDec(CPellamVM& vm) {
@@ -488,7 +489,7 @@ void PageDec(CPellamVM& vm) {
 void PushParentPage(CPellamVM& vm) {
     if (!vm.RequireDepth(1)) return;
     const int32_t l = vm.PopUnchecked();
-    CFuncPage* page = vm.m_heap.GetFuncPage(l);
+    CFuncPage* page = vm.GetPageHeap().GetFuncPage(l);
     if (!page) {
         ReportNamed(vm, "PushParentPage", kNoParentPage, l);
         return vm.Push(-1);
@@ -505,13 +506,13 @@ void As(CPellamVM& vm) {
     static constexpr const char* kName = "As";
     const int32_t t = vm.ReadOperand();
     if (!vm.RequireDepth(1)) return;
-    const int32_t s = vm.m_stack.buffer[vm.m_stack.size - 1];
+    const int32_t s = vm.Stack().buffer[vm.Stack().size - 1];
     auto fail = [&vm] {
-        vm.m_stack.buffer[vm.m_stack.size - 1] = -1;
+        vm.Stack().buffer[vm.Stack().size - 1] = -1;
         vm.Push(0);
         vm.Push(1);
     };
-    CStructPage* page = vm.m_heap.GetStructPage(s);
+    CStructPage* page = vm.GetPageHeap().GetStructPage(s);
     if (!page) {
         // A negative number is no error: the reference was simply empty.
         if (s >= 0) ReportNamed(vm, kName, kNoStructPage, s);
@@ -522,7 +523,7 @@ void As(CPellamVM& vm) {
         ReportNamed(vm, kName, kNoStructInfo, s);
         return fail();
     }
-    const int32_t own = vm.m_codeModel.FindStructNumber(declaration->name);
+    const int32_t own = vm.GetCodeModelRef().FindStructNumber(declaration->name);
     if (own >= 0 && t == own) {
         vm.Push(0);
         return vm.Push(0);

@@ -1,3 +1,4 @@
+#include "foundation/common/codepage.h"
 #include "vm/exec/verifier.h"
 
 #include <cstring>
@@ -20,8 +21,8 @@ int32_t ReadWord(const uint8_t* p) {
 
 // `where` names the two numbers, e.g. "位置 = %d, 値 = %d".
 bool Fail(std::string& problem, std::string_view what, std::string_view where, int32_t first, int32_t second) {
-    problem = ToRuntimeText("スクリプトのコードが壊れています\n") + ToRuntimeText(what) + "\n" +
-              common::FormatString(ToRuntimeText(where), first, second);
+    problem = common::Cp932("スクリプトのコードが壊れています\n") + common::Cp932(what) + "\n" +
+              common::FormatString(common::Cp932(where), first, second);
     return false;
 }
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/usernotice.h"
 #include "vm/pages/imagestream.h"
 #include "vm/pages/pageheap.h"
 #include "vm/pages/stringpage.h"
@@ -35,12 +35,6 @@ constexpr const char kEraseResizeError[] =
     "array.Erase\x82\xC5\x82\xCC\x83\x81\x83\x82\x83\x8A\x83T\x83" "C\x83Y\x95\xCF\x8DX\x82\xC9\x8E\xB8\x94s"
     "\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
 
-const CObjType& LookThroughOptional(const CObjType& type) {
-    const CObjType* t = &type;
-    for (int32_t depth = 0; t->GetCode() == kTypeOptional && depth <= kMaxTypeNesting; ++depth)
-        t = &t->FirstSubType();
-    return *t;
-}
 
 bool IsPlainWordCode(int32_t code) {
     return code == kTypeInt || code == kTypeFloat || code == kTypeBool || code == kTypeEnum;
@@ -54,47 +48,6 @@ void FillEmpty(int32_t* words, int64_t count, const CObjType& type) {
 }
 
 }  // namespace
-
-// ---- element kinds ----
-
-bool IsIntElementType(const CObjType& type) { return IsIntLike(LookThroughOptional(type).GetCode()); }
-
-bool IsFloatElementType(const CObjType& type) { return LookThroughOptional(type).GetCode() == kTypeFloat; }
-
-bool IsStringElementType(const CObjType& type) {
-    const CObjType& t = LookThroughOptional(type);
-    const int32_t code = t.GetCode();
-    return code == kTypeString || code == kTypeRefString || (code == kTypeRef && t.RefKind() == kTypeRefString);
-}
-
-bool IsStructElementType(const CObjType& type) {
-    const CObjType& t = LookThroughOptional(type);
-    const int32_t code = t.GetCode();
-    if (code == kTypeRef) return t.RefKind() == kTypeRefStruct || t.RefKind() == kTypeStructSlotRef;
-    return IsStructCode(code);
-}
-
-bool IsArrayElementType(const CObjType& type) {
-    const CObjType& t = LookThroughOptional(type);
-    const int32_t code = t.GetCode();
-    return code == kTypeArray || code == kTypeRefArray || (code == kTypeRef && t.RefKind() == kTypeRefArray);
-}
-
-bool IsPageElementType(const CObjType& type) { return HoldsPageReference(LookThroughOptional(type).GetCode()); }
-
-bool IsPageAndIndexElementType(const CObjType& type) {
-    const CObjType& t = LookThroughOptional(type);
-    const int32_t code = t.GetCode();
-    switch (code) {
-    case kTypeRefInt: case kTypeRefFloat: case kTypeRefBool: case kTypeRefOptional: case kTypeStructSlotRef:
-    case kTypeRefEnum:
-        return true;
-    case kTypeRef:
-        return t.RefSlotCount() == 2;
-    default:
-        return false;
-    }
-}
 
 // ---- sizes and element access ----
 

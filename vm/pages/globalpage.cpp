@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/usernotice.h"
 #include "vm/codemodel.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/imagestream.h"

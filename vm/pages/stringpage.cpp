@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "foundation/common/sjis.h"
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/usernotice.h"
 #include "vm/pages/imagestream.h"
 
 namespace vormelvm {

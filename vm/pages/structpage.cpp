@@ -4,9 +4,9 @@
 #include <limits>
 #include <string>
 
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/usernotice.h"
 #include "vm/codemodel.h"
-#include "vm/objtype.h"
+#include "vm/api/objtype.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/delegatepage.h"
 #include "vm/pages/imagestream.h"

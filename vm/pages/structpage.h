@@ -11,53 +11,14 @@
 #include <vector>
 
 #include "foundation/common/values.h"
+#include "vm/api/vmarray.h"
 #include "vm/pages/page.h"
 
 namespace vormelvm {
 
 class CDelegatePage;
-class IVMArray;
 struct SStructInfo;
 
-// A member index is valid when it is not negative and below the number of member declarations;
-// an invalid index is shown to the player ("データ範囲外のアクセス【 CStructPage 】") and the
-// operation fails. Word accesses also need the index below the word count.
-class IVMStruct {
-public:
-    // The first word, or null when the page has no data.
-    virtual int32_t* GetData() = 0;
-    // This struct (the destination) takes a deep copy of the source's members; delegates that
-    // call the source also call this struct afterwards. False for a null source, a destination
-    // without declaration or a different word count (then nothing has changed).
-    virtual bool Assign(IVMStruct* source) = 0;
-    // After page `copy` became a copy of this struct: every delegate that calls a method on this
-    // struct also calls it on the copy, the delegates held inside the copy call the copy instead
-    // of this struct, and those held inside this struct do not call the copy.
-    virtual bool CopyDelegateEntriesTo(int32_t copy) = 0;
-    // The declaration's name (cp932), or null without declaration.
-    virtual const char* GetStructName() = 0;
-    // The word count.
-    virtual int32_t GetMemberCount() = 0;
-    // The member's declared type code; -1 for an invalid index.
-    virtual int32_t GetMemberType(int32_t index) = 0;
-    // The word's address for an int, bool or enum member, else null.
-    virtual int32_t* GetIntAddress(int32_t index) = 0;
-    // The word's address for a float member, else null.
-    virtual float* GetFloatAddress(int32_t index) = 0;
-    // The member's string, struct or array page through its interface; null for another member
-    // type or a missing page.
-    virtual IString* GetString(int32_t index) = 0;
-    virtual IVMStruct* GetStruct(int32_t index) = 0;
-    virtual IVMArray* GetArray(int32_t index) = 0;
-    // False when the member is not of that type (int/bool/enum, float, string) or, for a
-    // string, when its page is missing.
-    virtual bool SetInt(int32_t index, int32_t value) = 0;
-    virtual bool SetFloat(int32_t index, float value) = 0;
-    virtual bool SetString(int32_t index, const char* text) = 0;
-
-protected:
-    ~IVMStruct() = default;
-};
 
 class CStructPage final : public CVarListPage, public IVMStruct {
 public:

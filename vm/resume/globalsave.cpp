@@ -1,3 +1,4 @@
+#include "foundation/common/codepage.h"
 #include "vm/resume/globalsave.h"
 
 #include <algorithm>
@@ -6,9 +7,9 @@
 #include <unordered_map>
 
 #include "foundation/common/format.h"
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/usernotice.h"
 #include "vm/codemodel.h"
-#include "vm/objtype.h"
+#include "vm/api/objtype.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/globalpage.h"
 #include "vm/pages/pageheap.h"
@@ -132,7 +133,7 @@ const CObjType& OptionalValueType(const CObjType& type) {
 
 // Converts the UTF-8 literal once where the message is shown.
 void ShowError(const char* utf8Format, const std::string& name) {
-    usernotice::Error(common::FormatString(ToRuntimeText(utf8Format), name));
+    usernotice::Error(common::FormatString(common::Cp932(utf8Format), name));
 }
 
 constexpr const char kKeyDiffers[] = "セーブファイル【 %s 】の読み込みに失敗しました\nキーが違います";
@@ -505,7 +506,7 @@ bool CGlobalSaver::WriteLog(const std::string& key, const std::string& fileName,
     if (!OpenForLog(m_container, key, fileName, data, header, version)) return false;
     if (version <= kOldVersion) {
         usernotice::Error(
-            common::FormatString(ToRuntimeText("このセーブデータのバージョン【 %d 】はログ書き込み未対応です"), version));
+            common::FormatString(common::Cp932("このセーブデータのバージョン【 %d 】はログ書き込み未対応です"), version));
         return false;
     }
     const int32_t logOffset = ReadIntAt(data, header + kFieldLogOffset);
@@ -548,7 +549,7 @@ bool CGlobalLoader::ReadFile(const std::vector<uint8_t>& data, const std::string
     if (data.size() - header < headerSize) return false;
     if (ReadIntAt(data, header + kFieldMagic) != kMagic) return false;
     if (version != kOldVersion && version != kVersion) {
-        usernotice::Error(common::FormatString(ToRuntimeText("このセーブデータのバージョン【 %d 】は未対応です"), version));
+        usernotice::Error(common::FormatString(common::Cp932("このセーブデータのバージョン【 %d 】は未対応です"), version));
         return false;
     }
     CReader r(data);
@@ -780,7 +781,7 @@ bool CGlobalLoader::WriteArray(int32_t* slot, const CObjType& type, int32_t enco
     if (slot[0] == -1 && !CVarListPage::InitSlot(slot, type, *m_heap, false)) return false;
     CArrayPage* array = m_heap->GetArrayPage(slot[0]);
     if (!array) {
-        usernotice::Error(ToRuntimeText("CGlobalLoader::WriteArray()\nページエラー"));
+        usernotice::Error(common::Cp932("CGlobalLoader::WriteArray()\nページエラー"));
         return false;
     }
     const SArrayRecord& record = m_arrays[static_cast<size_t>(encoded)];

@@ -1,9 +1,10 @@
+#include "foundation/common/codepage.h"
 #include "vm/resume/resumeimage.h"
 
 #include <cstring>
 
 #include "foundation/common/format.h"
-#include "shell/usernotice/usernotice.h"
+#include "foundation/shellapi/usernotice.h"
 #include "vm/codemodel.h"
 #include "vm/pages/imagestream.h"
 #include "vm/pages/pageheap.h"
@@ -70,7 +71,7 @@ bool CResumeImage::WriteIP(CImageStream& stream, int32_t offset) {
     if (offset < 0) return true;
     const SFunctionInfo* function = m_model.FindFunctionAt(offset);
     if (!function) {
-        usernotice::Error(ToRuntimeText("ＩＰ変換に失敗しました"));
+        usernotice::Error(common::Cp932("ＩＰ変換に失敗しました"));
         return false;
     }
     return stream.WriteString(function->signature) && stream.WriteInt32(offset - function->address) &&
@@ -94,7 +95,7 @@ bool CResumeImage::ReadIP(CImageStream& stream, int32_t& offset, SResumeReadResu
     if (!function) return false;
     if (static_cast<uint32_t>(checksum) != function->crc) {
         result.failureKind = SResumeReadResult::kChecksum;
-        result.message = common::FormatString(ToRuntimeText("%s 元CRC %08x セーブデータCRC %08x"), signature,
+        result.message = common::FormatString(common::Cp932("%s 元CRC %08x セーブデータCRC %08x"), signature,
                                               function->crc, static_cast<uint32_t>(checksum));
         return false;
     }
@@ -176,11 +177,11 @@ bool CResumeImage::Write(const std::string& name, CPellamVM& vm, const std::stri
     CImageStream stream;
     if (!WriteHead(stream, kVersion, key, comments)) return false;
     if (!WriteIP(stream, vm.CodeOffset())) return false;
-    if (!WriteValueStack(stream, vm.m_stack.buffer, vm.m_stack.size)) return false;
-    if (!SaveCallStack(stream, vm.m_localPageStack) || !SaveCallStack(stream, vm.m_callKindStack) ||
-        !SaveCallStack(stream, vm.m_thisPageStack) || !WriteReturnStack(stream, vm.m_returnStack))
+    if (!WriteValueStack(stream, vm.Stack().buffer, vm.Stack().size)) return false;
+    if (!SaveCallStack(stream, vm.LocalPageStack()) || !SaveCallStack(stream, vm.CallKindStack()) ||
+        !SaveCallStack(stream, vm.ThisPageStack()) || !WriteReturnStack(stream, vm.ReturnStack()))
         return false;
-    if (!vm.m_heap.SaveImage(stream)) return false;
+    if (!vm.GetPageHeap().SaveImage(stream)) return false;
     return m_store.Store(name, stream, true);
 }
 
@@ -203,7 +204,7 @@ bool CResumeImage::Read(const std::string& name, CPellamVM& vm, const std::strin
     const int32_t heapStart = stream.GetCursor();
     {
         CPageHeap trial;
-        trial.SetCodeModel(&vm.m_codeModel);
+        trial.SetCodeModel(&vm.GetCodeModelRef());
         const bool loaded = trial.LoadImage(stream) && TopsMatchHeap(image, trial);
         trial.ClearAll();
         if (!loaded) return false;
@@ -211,16 +212,16 @@ bool CResumeImage::Read(const std::string& name, CPellamVM& vm, const std::strin
     if (!stream.Seek(heapStart)) return false;
 
     // The machine takes the image over.
-    vm.m_ip = vm.m_codeBase + image.position;
-    vm.m_stack.Resize(static_cast<uint32_t>(image.values.size()));
+    vm.Ip() = vm.CodeBase() + image.position;
+    vm.Stack().Resize(static_cast<uint32_t>(image.values.size()));
     if (!image.values.empty())
-        std::memcpy(vm.m_stack.buffer, image.values.data(), image.values.size() * sizeof(int32_t));
-    AssignCallStack(vm.m_localPageStack, image.localPages);
-    AssignCallStack(vm.m_callKindStack, image.callKinds);
-    AssignCallStack(vm.m_thisPageStack, image.thisPages);
-    AssignCallStack(vm.m_returnStack, image.returns);
+        std::memcpy(vm.Stack().buffer, image.values.data(), image.values.size() * sizeof(int32_t));
+    AssignCallStack(vm.LocalPageStack(), image.localPages);
+    AssignCallStack(vm.CallKindStack(), image.callKinds);
+    AssignCallStack(vm.ThisPageStack(), image.thisPages);
+    AssignCallStack(vm.ReturnStack(), image.returns);
     // The same bytes loaded once already; only running out of memory can fail here.
-    if (!vm.m_heap.LoadImage(stream)) return false;
+    if (!vm.GetPageHeap().LoadImage(stream)) return false;
     return vm.RefreshCurrentLocalPage() && vm.RefreshCurrentStructPage();
 }
 

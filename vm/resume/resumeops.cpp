@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "vm/exec/operand.h"
 #include "vm/pages/arraypage.h"
@@ -47,7 +48,7 @@ void CPellamVM::ResumeLoad() {
     // would leave it with freed pages. Such a load fails like any other.
     if (std::find(m_callKindStack.entries, m_callKindStack.top, kCallFromNative) != m_callKindStack.top) {
         ErrorStop(common::FormatString(
-            ToRuntimeText("セーブファイル【 %s 】のロードに失敗しました\nプログラムを停止します"), name));
+            common::Cp932("セーブファイル【 %s 】のロードに失敗しました\nプログラムを停止します"), name));
         return;
     }
 
@@ -60,14 +61,14 @@ void CPellamVM::ResumeLoad() {
     }
     if (result.failureKind != SResumeReadResult::kChecksum) {
         ErrorStop(common::FormatString(
-            ToRuntimeText("セーブファイル【 %s 】のロードに失敗しました\nプログラムを停止します"), name));
+            common::Cp932("セーブファイル【 %s 】のロードに失敗しました\nプログラムを停止します"), name));
         return;
     }
     // The machine is untouched. Continuing goes on after the load call, which returns nothing,
     // so nothing is pushed.
-    const std::string detail = IsDebugMode() ? ToRuntimeText("【 ") + result.message + ToRuntimeText(" 】") : "";
-    ErrorAskContinue(ToRuntimeText("セーブファイル【 ") + name + ToRuntimeText(" 】\nの") + detail +
-                     ToRuntimeText("関数CRCが一致していないのでロードできません"));
+    const std::string detail = IsDebugMode() ? common::Cp932("【 ") + result.message + common::Cp932(" 】") : "";
+    ErrorAskContinue(common::Cp932("セーブファイル【 ") + name + common::Cp932(" 】\nの") + detail +
+                     common::Cp932("関数CRCが一致していないのでロードできません"));
 }
 
 bool CPellamVM::ResumeWriteComment(const std::string& key, const std::string& name, IVMArray* comments) {
@@ -77,7 +78,7 @@ bool CPellamVM::ResumeWriteComment(const std::string& key, const std::string& na
     for (int32_t i = 0; i < count; ++i) {
         IString* text = comments->GetString(i);
         if (!text) {
-            NamedError(kName, ToRuntimeText("文字列ページの取得に失敗しました"));
+            NamedError(kName, common::Cp932("文字列ページの取得に失敗しました"));
             return false;
         }
         const char* bytes = text->GetString();
@@ -92,19 +93,19 @@ bool CPellamVM::ResumeReadComment(const std::string& key, const std::string& nam
     std::vector<std::string> texts;
     const bool read = CResumeImage(m_resumeStore, m_codeModel).ReadComments(name, key, texts);
     if (!comments || !comments->Free()) {
-        NamedError(kName, ToRuntimeText("配列ページの解放に失敗しました"));
+        NamedError(kName, common::Cp932("配列ページの解放に失敗しました"));
         return false;
     }
     if (!read) return false;
     if (texts.empty()) return true;
     if (texts.size() > static_cast<size_t>(INT32_MAX) || !comments->Alloc(static_cast<int32_t>(texts.size()))) {
-        NamedError(kName, ToRuntimeText("配列ページの確保に失敗しました"));
+        NamedError(kName, common::Cp932("配列ページの確保に失敗しました"));
         return false;
     }
     for (int32_t i = 0; i < comments->GetCount(); ++i) {
         IString* text = comments->GetString(i);
         if (!text) {
-            NamedError(kName, ToRuntimeText("文字列ページの取得に失敗しました"));
+            NamedError(kName, common::Cp932("文字列ページの取得に失敗しました"));
             return false;
         }
         text->SetString(texts[static_cast<size_t>(i)].c_str());

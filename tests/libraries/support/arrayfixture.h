@@ -66,7 +66,7 @@ public:
         for (int32_t page : m_pages) Heap().ReleasePage(page);
     }
 
-    vormelvm::CPageHeap& Heap() { return m.Vm().m_heap; }
+    vormelvm::CPageHeap& Heap() { return m.Vm().GetPageHeap(); }
 
     // A new array page (released with the fixture); an empty list leaves it unallocated.
     int32_t New(const CObjType& element, int32_t count) {
@@ -129,20 +129,20 @@ public:
     // A reference to the array (the record holds a page reference of its own).
     CHLLArg Ref(int32_t page) {
         IVMArray* a = Array(page);
-        m.Vm().m_stack.PushBack(page);
-        return CHLLArg(RefArrayType(a ? a->GetElementType() : CObjType(vormelvm::kTypeInt)), m.Vm().m_stack);
+        m.Vm().Stack().PushBack(page);
+        return CHLLArg(RefArrayType(a ? a->GetElementType() : CObjType(vormelvm::kTypeInt)), m.Vm().Stack());
     }
     // A function value: the function's number, called as a plain function.
     CHLLArg Function(int32_t number) {
-        m.Vm().m_stack.PushBack(-1);
-        m.Vm().m_stack.PushBack(number);
-        return CHLLArg(CObjType(vormelvm::kTypeFunction), m.Vm().m_stack);
+        m.Vm().Stack().PushBack(-1);
+        m.Vm().Stack().PushBack(number);
+        return CHLLArg(CObjType(vormelvm::kTypeFunction), m.Vm().Stack());
     }
     CHLLArg Float(float v) {
         vormelvm::CHLLValue value;
         value.InitFloat(v);
-        EXPECT_TRUE(value.PushToStack(m.Vm().m_stack));
-        return CHLLArg(CObjType(vormelvm::kTypeFloat), m.Vm().m_stack);
+        EXPECT_TRUE(value.PushToStack(m.Vm().Stack()));
+        return CHLLArg(CObjType(vormelvm::kTypeFloat), m.Vm().Stack());
     }
 
 private:

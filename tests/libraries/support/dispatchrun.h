@@ -24,7 +24,7 @@ inline std::string Utf8(const std::string& cp932) {
     return out;
 }
 
-inline std::string Cp932(std::string_view utf8) { return vormelvm::ToRuntimeText(utf8); }
+using common::Cp932;
 
 // Answers every report with "stop" and keeps its text (UTF-8).
 class CStopDialog final : public vormelvm::IVMErrorDialog {
@@ -65,29 +65,29 @@ public:
     }
 
     vormelvm::CPellamVM& Vm() { return *m_vm; }
-    int32_t Globals() { return m_vm->m_heap.GetGlobalPageNumber(); }
-    void SetGlobal(int32_t index, int32_t word) { m_vm->m_heap.WritePageWord(Globals(), index, word); }
+    int32_t Globals() { return m_vm->GetPageHeap().GetGlobalPageNumber(); }
+    void SetGlobal(int32_t index, int32_t word) { m_vm->GetPageHeap().WritePageWord(Globals(), index, word); }
     int32_t Global(int32_t index) {
         int32_t word = -12345;
-        m_vm->m_heap.ReadPageWord(Globals(), index, word);
+        m_vm->GetPageHeap().ReadPageWord(Globals(), index, word);
         return word;
     }
 
     // Argument records, popped off the value stack as the call instruction pops them.
     vormelvm::CHLLArg Int(int32_t v) {
-        m_vm->m_stack.PushBack(v);
-        return vormelvm::CHLLArg(vormelvm::CObjType(vormelvm::kTypeInt), m_vm->m_stack);
+        m_vm->Stack().PushBack(v);
+        return vormelvm::CHLLArg(vormelvm::CObjType(vormelvm::kTypeInt), m_vm->Stack());
     }
     vormelvm::CHLLArg String(std::string_view cp932) {
         vormelvm::CHLLValue value;
         value.InitString(cp932);
-        EXPECT_TRUE(value.PushToStack(m_vm->m_stack));
-        return vormelvm::CHLLArg(vormelvm::CObjType(vormelvm::kTypeString), m_vm->m_stack);
+        EXPECT_TRUE(value.PushToStack(m_vm->Stack()));
+        return vormelvm::CHLLArg(vormelvm::CObjType(vormelvm::kTypeString), m_vm->Stack());
     }
     vormelvm::CHLLArg Ref(int32_t code, int32_t page, int32_t index) {
-        m_vm->m_stack.PushBack(page);
-        m_vm->m_stack.PushBack(index);
-        return vormelvm::CHLLArg(vormelvm::CObjType(code), m_vm->m_stack);
+        m_vm->Stack().PushBack(page);
+        m_vm->Stack().PushBack(index);
+        return vormelvm::CHLLArg(vormelvm::CObjType(code), m_vm->Stack());
     }
     vormelvm::CHLLArg RefGlobalInt(int32_t index) { return Ref(vormelvm::kTypeRefInt, Globals(), index); }
     vormelvm::CHLLArg RefGlobalFloat(int32_t index) { return Ref(vormelvm::kTypeRefFloat, Globals(), index); }
@@ -95,7 +95,7 @@ public:
     // The text of a string result (cp932), or a marker when the result holds no string page.
     std::string Text(const vormelvm::CHLLValue& result) {
         if (result.type != vormelvm::kTypeString) return "<type " + std::to_string(result.type) + ">";
-        vormelvm::CStringPage* page = m_vm->m_heap.GetStringPage(result.page);
+        vormelvm::CStringPage* page = m_vm->GetPageHeap().GetStringPage(result.page);
         if (!page) return "<no string page>";
         const char* text = page->GetText();
         return text ? text : "";

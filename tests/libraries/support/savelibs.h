@@ -53,12 +53,12 @@ protected:
     static int BoolOf(const vormelvm::CHLLValue& v) { return v.type == vormelvm::kTypeBool ? (v.value ? 1 : 0) : -1; }
 
     vormelvm::CHLLArg Float(float f) {
-        vm.Vm().m_stack.PushBack(std::bit_cast<int32_t>(f));
-        return vormelvm::CHLLArg(vormelvm::CObjType(vormelvm::kTypeFloat), vm.Vm().m_stack);
+        vm.Vm().Stack().PushBack(std::bit_cast<int32_t>(f));
+        return vormelvm::CHLLArg(vormelvm::CObjType(vormelvm::kTypeFloat), vm.Vm().Stack());
     }
     vormelvm::CHLLArg Bool(bool b) {
-        vm.Vm().m_stack.PushBack(b ? 1 : 0);
-        return vormelvm::CHLLArg(vormelvm::CObjType(vormelvm::kTypeBool), vm.Vm().m_stack);
+        vm.Vm().Stack().PushBack(b ? 1 : 0);
+        return vormelvm::CHLLArg(vormelvm::CObjType(vormelvm::kTypeBool), vm.Vm().Stack());
     }
     vormelvm::CHLLArg RefInt() { return vm.RefGlobalInt(0); }
     vormelvm::CHLLArg RefFloat() { return vm.RefGlobalFloat(1); }
@@ -68,11 +68,11 @@ protected:
         m_strings.emplace_back();
         m_strings.back().InitString(initial);
         page = m_strings.back().page;
-        vm.Vm().m_stack.PushBack(page);
-        return vormelvm::CHLLArg(vormelvm::CObjType(vormelvm::kTypeRefString), vm.Vm().m_stack);
+        vm.Vm().Stack().PushBack(page);
+        return vormelvm::CHLLArg(vormelvm::CObjType(vormelvm::kTypeRefString), vm.Vm().Stack());
     }
     std::string StringAt(int32_t page) {
-        vormelvm::CStringPage* p = vm.Vm().m_heap.GetStringPage(page);
+        vormelvm::CStringPage* p = vm.Vm().GetPageHeap().GetStringPage(page);
         return p && p->GetText() ? p->GetText() : "<none>";
     }
     float GlobalFloat() { return std::bit_cast<float>(vm.Global(1)); }

@@ -13,21 +13,21 @@ namespace vmtest {
 // Value records made by the test work on this machine's heap while the guard lives.
 class SValueHeapGuard {
 public:
-    explicit SValueHeapGuard(vormelvm::CPellamVM& vm) { vormelvm::SetValueHeap(&vm.m_heap); }
+    explicit SValueHeapGuard(vormelvm::CPellamVM& vm) { vormelvm::SetValueHeap(&vm.GetPageHeap()); }
     ~SValueHeapGuard() { vormelvm::SetValueHeap(nullptr); }
     SValueHeapGuard(const SValueHeapGuard&) = delete;
     SValueHeapGuard& operator=(const SValueHeapGuard&) = delete;
 };
 
 inline std::vector<int32_t> Stack(const vormelvm::CPellamVM& vm) {
-    return std::vector<int32_t>(vm.m_stack.buffer, vm.m_stack.buffer + vm.m_stack.size);
+    return std::vector<int32_t>(vm.Stack().buffer, vm.Stack().buffer + vm.Stack().size);
 }
 
 // The depths of the four call stacks and the value stack, and the instruction pointer.
 struct SStackDepths {
     explicit SStackDepths(const vormelvm::CPellamVM& vm)
-        : value(vm.StackDepth()), localPages(vm.m_localPageStack.Depth()), callKinds(vm.m_callKindStack.Depth()),
-          returnOffsets(vm.m_returnStack.Depth()), thisPages(vm.m_thisPageStack.Depth()), ip(vm.CodeOffset()) {}
+        : value(vm.StackDepth()), localPages(vm.LocalPageStack().Depth()), callKinds(vm.CallKindStack().Depth()),
+          returnOffsets(vm.ReturnStack().Depth()), thisPages(vm.ThisPageStack().Depth()), ip(vm.CodeOffset()) {}
     bool operator==(const SStackDepths&) const = default;
 
     int32_t value, localPages, callKinds, returnOffsets, thisPages, ip;

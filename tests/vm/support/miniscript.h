@@ -10,7 +10,7 @@
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/wembly/zlibcodec.h"
 #include "vm/codemodel.h"
-#include "vm/objtype.h"
+#include "vm/api/objtype.h"
 
 namespace minis {
 

@@ -70,10 +70,10 @@ public:
     void Run(int32_t limit = 100000) {
         vormelvm::CPellamVM& vm = *m_vm;
         for (int32_t steps = 0; steps < limit && vm.GetContinue(); ++steps) {
-            if (vm.m_codeEnd - vm.m_ip < 2) break;
-            const uint16_t opcode = static_cast<uint16_t>(vm.m_ip[0] | (vm.m_ip[1] << 8));
+            if (vm.CodeEnd() - vm.Ip() < 2) break;
+            const uint16_t opcode = static_cast<uint16_t>(vm.Ip()[0] | (vm.Ip()[1] << 8));
             if (opcode == vormelvm::op::FunctionEnd) break;
-            vm.m_ip += 2;
+            vm.Ip() += 2;
             vm.Execute(opcode);
         }
     }
@@ -85,11 +85,11 @@ public:
     }
 
     std::vector<int32_t> Stack() const {
-        return std::vector<int32_t>(m_vm->m_stack.buffer, m_vm->m_stack.buffer + m_vm->m_stack.size);
+        return std::vector<int32_t>(m_vm->Stack().buffer, m_vm->Stack().buffer + m_vm->Stack().size);
     }
-    int32_t Top() const { return m_vm->m_stack.size ? m_vm->m_stack.buffer[m_vm->m_stack.size - 1] : -12345; }
+    int32_t Top() const { return m_vm->Stack().size ? m_vm->Stack().buffer[m_vm->Stack().size - 1] : -12345; }
 
-    vormelvm::CPageHeap& Heap() { return m_vm->m_heap; }
+    vormelvm::CPageHeap& Heap() { return m_vm->GetPageHeap(); }
     vormelvm::CPellamVM& Vm() { return *m_vm; }
     int32_t LocalPage() const { return m_vm->GetCurrentLocalPage(); }
     int32_t Local(int32_t index) {

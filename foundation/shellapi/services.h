@@ -1,0 +1,105 @@
+// The services the main system and its window answer by GUID (foundation/shellapi/guids.h), as the engines call
+// them. None is reference counted: the main system owns them and they live until shutdown.
+#pragma once
+
+#include <cstdint>
+
+// IWinMsg: pumps the main window's pending messages. False once pumping stopped (quit seen,
+// shutdown, or a restart requested).
+class IWinMsg {
+public:
+    virtual bool PumpMessages() = 0;
+
+protected:
+    ~IWinMsg() = default;
+};
+
+// IShutdown: stops pumping and ends the game (the window writes the persistent stores and goes).
+class IShutdown {
+public:
+    virtual void Shutdown() = 0;
+
+protected:
+    ~IShutdown() = default;
+};
+
+// IVormexPath.
+class IVormexPath {
+public:
+    // The game folder ending in exactly one backslash.
+    virtual const char* GetGameFolder() = 0;
+    // The save root folder, always ending in a backslash.
+    virtual const char* GetSaveFolder() = 0;
+
+protected:
+    ~IVormexPath() = default;
+};
+
+// The start-up ini object (iid::IVormidIni and iid::IVormidIni2). Texts are cp932 C strings.
+class IVormidIni {
+public:
+    virtual const char* GetGameName() = 0;   // "" when absent
+    virtual const char* GetRegName() = 0;    // "" when absent
+    virtual const char* GetCodeName() = 0;   // the compiled-script file name, "code.okb" by default
+    virtual const char* GetSaveFolderName() = 0;  // "SaveData" by default
+
+protected:
+    ~IVormidIni() = default;
+};
+
+// IGameVersion: the version number of the loaded compiled script.
+class IGameVersion {
+public:
+    virtual void SetGameVersion(int32_t version) = 0;
+    virtual int32_t GetGameVersion() = 0;
+
+protected:
+    ~IGameVersion() = default;
+};
+
+// IDebugMode: true when the debug-information file was loaded at start-up.
+class IDebugMode {
+public:
+    virtual bool IsDebugMode() = 0;
+
+protected:
+    ~IDebugMode() = default;
+};
+
+// IDebugFile: the debug-information file. Only the function count is used by the machine.
+class IDebugFile {
+public:
+    // The number of functions the file describes (0 when no file was loaded).
+    virtual int32_t GetFunctionCount() = 0;
+
+protected:
+    ~IDebugFile() = default;
+};
+
+// IMainWindow, as far as the machine uses it: the parent of the VM error dialog.
+class IMainWindowHandle {
+public:
+    // The window handle; 0 when there is no window.
+    virtual std::uintptr_t GetWindowHandle() = 0;
+
+protected:
+    ~IMainWindowHandle() = default;
+};
+
+// IOpenWeb (answered by the main window): opens an address in the user's web browser.
+class IOpenWeb {
+public:
+    virtual void OpenAddress(const char* address) = 0;
+
+protected:
+    ~IOpenWeb() = default;
+};
+
+// ITimer (answered by the main system): milliseconds since the main system started the game.
+class ITimer {
+public:
+    virtual int32_t GetElapsedMilliseconds() = 0;
+
+protected:
+    ~ITimer() = default;
+};

@@ -1,0 +1,202 @@
+// The main EX file's start-up load, the handle table and the MainEXFile library.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "exfile/mainexfile.h"
+#include "exfile/script/mainexfilelib.h"
+#include "libraries/enginelibs/enginelibs.h"
+#include "tests/libraries/support/dispatchrun.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/services.h"
+#include "tools/exbin/exbin.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dispatchrun::Args;
+
+class CFakeMainSystem final : public IMainSystem, public IVormidIni, public IDebugMode {
+public:
+    void* QueryInterface(const common::GUID* iid) override {
+        if (common::IsSameGUID(*iid, iid::IVormidIni2)) return static_cast<IVormidIni*>(this);
+        if (common::IsSameGUID(*iid, iid::IDebugMode)) return static_cast<IDebugMode*>(this);
+        return nullptr;
+    }
+    const char* GetVersionString() override { return ""; }
+    void ClearCallbacks() override {}
+    void RequestRestart() override {}
+    bool IsRestartRequested() override { return false; }
+    void SetRestarting(bool) override {}
+    bool IsRestarting() override { return false; }
+    const char* GetGameName() override { return ""; }
+    const char* GetRegName() override { return ""; }
+    const char* GetCodeName() override { return codeName.c_str(); }
+    const char* GetSaveFolderName() override { return "SaveData"; }
+    bool IsDebugMode() override { return debug; }
+
+    std::string codeName = "game.okb";
+    bool debug = false;
+};
+
+exbin::SEntry Entry(const std::string& name, exbin::SValue value) { return {name, std::move(value), {}}; }
+
+exbin::SValue Table() {
+    exbin::SValue t;
+    t.type = 4;
+    exbin::SValue::SColumn id;
+    id.type = 1;
+    id.name = "id";
+    id.key = 1;
+    exbin::SValue::SColumn label;
+    label.type = 3;
+    label.name = "label";
+    t.columns = {id, label};
+    t.rows = {{exbin::Int(10), exbin::String("ten")}, {exbin::Int(20), exbin::String("twenty")}};
+    return t;
+}
+
+class MainEXFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = fs::path(TAMSEL_TEST_TMP) / "mainexfile" / info->name();
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_oldFolder = mainsystem::GameFolder();
+        mainsystem::SetGameFolder(m_dir.string());
+        ASSERT_TRUE(mainexfile::CreateMainEXFile());
+        ASSERT_TRUE(enginelibs::RegisterEngineLibraries());
+    }
+    void TearDown() override {
+        mainexfile::DestroyMainEXFile();
+        mainsystem::SetGameFolder(m_oldFolder);
+    }
+    void Write(const std::string& name, const std::vector<exbin::SEntry>& entries) {
+        std::string error;
+        ASSERT_TRUE(exbin::WriteImage((m_dir / name).string(), entries, {}, &error)) << error;
+    }
+    vormelvm::CHLLValue Call(uint32_t function, std::vector<vormelvm::CHLLArg> args) {
+        vormelvm::CHLLValue result;
+        mainexfile::Dispatch(&result, function, args);
+        return result;
+    }
+    int32_t IntOf(const vormelvm::CHLLValue& v) { return v.type == vormelvm::kTypeInt ? v.value : -9999; }
+
+    fs::path m_dir;
+    std::string m_oldFolder;
+    CFakeMainSystem m_main;
+    dispatchrun::CInstalledMachine m_vm;
+};
+
+TEST_F(MainEXFileTest, MissingMainFileStartsWithAnEmptyList) {
+    EXPECT_EQ(mainexfile::MainEXFilePath("\\games\\g\\", "game.okb"), "\\games\\g\\gameEX.ex");
+    ASSERT_TRUE(mainexfile::LoadMainEXFile(&m_main));
+    common::CInterfacePtr<IEXReaderList> list = mainexfile::GetEXReaderList();
+    ASSERT_TRUE(list.IsValid());
+    EXPECT_EQ(GetEXTreeFace(list.Get())->GetInt("Anything", 42), 42);
+    EXPECT_EQ(IntOf(Call(15, Args(m_vm.String("Anything"), m_vm.Int(42), m_vm.Int(0)))), 42);
+    EXPECT_TRUE(mainexfile::GetReader(0).IsValid());
+}
+
+TEST_F(MainEXFileTest, DebugStartWithoutTextFoldersStarts) {
+    m_main.debug = true;
+    fs::create_directories(m_dir / "DebugData" / "01_First" / "EX");  // present but no text files
+    Write("gameEX.ex", {Entry("X", exbin::Int(7))});
+    ASSERT_TRUE(mainexfile::LoadMainEXFile(&m_main));
+    EXPECT_EQ(GetEXTreeFace(mainexfile::GetEXReaderList().Get())->GetInt("X", 0), 7);
+}
+
+TEST_F(MainEXFileTest, BrokenMainFileFailsTheStart) {
+    std::vector<uint8_t> image = exbin::BuildImage({Entry("X", exbin::Int(7))});
+    image.resize(image.size() - 4);
+    std::FILE* f = std::fopen((m_dir / "gameEX.ex").string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(image.data(), 1, image.size(), f);
+    std::fclose(f);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(mainexfile::LoadMainEXFile(&m_main));
+    ::testing::internal::GetCapturedStdout();
+}
+
+TEST_F(MainEXFileTest, LibraryReadsByHandle) {
+    Write("gameEX.ex", {Entry("X", exbin::Int(7)), Entry("T", Table()),
+                        Entry("A", exbin::Array({exbin::Int(1), exbin::Int(2), exbin::Int(3)}))});
+    ASSERT_TRUE(mainexfile::LoadMainEXFile(&m_main));
+    struct SCase {
+        uint32_t function;
+        int32_t expected;
+        const char* what;
+    };
+    auto s = [&](const char* t) { return m_vm.String(t); };
+    auto i = [&](int32_t v) { return m_vm.Int(v); };
+    EXPECT_EQ(IntOf(Call(15, Args(s("X"), i(-1), i(0)))), 7);
+    EXPECT_EQ(IntOf(Call(15, Args(s("X"), i(-1), i(99)))), -1) << "a handle that holds nothing";
+    EXPECT_EQ(IntOf(Call(8, Args(s("T"), i(0)))), 2) << "table: columns";
+    EXPECT_EQ(IntOf(Call(8, Args(s("A"), i(0)))), 3) << "array: elements";
+    EXPECT_EQ(IntOf(Call(7, Args(s("T"), i(0)))), 2);
+    EXPECT_EQ(IntOf(Call(7, Args(s("A"), i(0)))), 0) << "no table";
+    EXPECT_EQ(IntOf(Call(24, Args(s("A"), i(20), i(0)))), -1) << "no table";
+    EXPECT_EQ(IntOf(Call(24, Args(s("T"), i(20), i(0)))), 1);
+    EXPECT_EQ(IntOf(Call(24, Args(s("T"), i(20), i(99)))), -1) << "no reader";
+    EXPECT_EQ(IntOf(Call(26, Args(s("T"), s("label"), i(0)))), 1);
+    EXPECT_EQ(IntOf(Call(9, Args(s("T"), i(0)))), 4);
+    EXPECT_EQ(IntOf(Call(18, Args(s("A"), i(2), i(-1), i(0)))), 3);
+    EXPECT_EQ(IntOf(Call(21, Args(s("T"), i(1), i(0), i(-1), i(0)))), 20);
+    EXPECT_EQ(m_vm.Text(Call(23, Args(s("T"), i(0), i(1), s("d"), i(0)))), "ten");
+    EXPECT_EQ(m_vm.Text(Call(17, Args(s("Nope"), s("dflt"), i(0)))), "dflt");
+    EXPECT_EQ(Call(33, Args()).type, -1) << "outside 0..32";
+    EXPECT_EQ(Call(5, Args(i(-1))).type, vormelvm::kTypeBool) << "no array: false";
+    EXPECT_EQ(Call(5, Args(i(-1))).value, 0);
+}
+
+TEST_F(MainEXFileTest, HandlesAddFrontAndStateImage) {
+    ASSERT_TRUE(mainexfile::LoadMainEXFile(&m_main));
+    Write("one.ex", {Entry("V", exbin::Int(1))});
+    Write("front.ex", {Entry("F", exbin::Int(5))});
+    auto s = [&](const char* t) { return m_vm.String(t); };
+    auto i = [&](int32_t v) { return m_vm.Int(v); };
+
+    const int32_t h1 = IntOf(Call(1, Args(s("one.ex"))));
+    const int32_t h2 = IntOf(Call(1, Args(s("one.ex"))));
+    EXPECT_GE(h1, 2);
+    EXPECT_NE(h1, h2);
+    Call(2, Args(i(h1)));
+    EXPECT_EQ(IntOf(Call(15, Args(s("V"), i(-1), i(h1)))), -1);
+    EXPECT_EQ(IntOf(Call(15, Args(s("V"), i(-1), i(h2)))), 1);
+    EXPECT_EQ(IntOf(Call(1, Args(s("missing.ex")))), -1);
+
+    // Function 3: the .ex beside a .txt name goes in front; again with the same name replaces it.
+    const std::string frontName = (m_dir / "front.txt").string();
+    common::CInterfacePtr<IEXReaderList> list = mainexfile::GetEXReaderList();
+    auto* listTree = GetEXTreeFace(list.Get());
+    const int32_t before = listTree->CountValues();
+    ASSERT_TRUE(mainexfile::AddBinaryFileFront(frontName));
+    ASSERT_TRUE(mainexfile::AddBinaryFileFront(frontName));
+    EXPECT_EQ(listTree->CountValues(), before + 1);
+    EXPECT_EQ(IntOf(Call(15, Args(s("F"), i(-1), i(0)))), 5);
+    EXPECT_FALSE(mainexfile::AddBinaryFileFront((m_dir / "absent.txt").string()));
+
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(mainexfile::SaveStateBytes(image));
+
+    // A fresh run restores the same front file and handle; the restored handle is reserved.
+    mainexfile::CreateMainEXFile();
+    ASSERT_TRUE(mainexfile::LoadMainEXFile(&m_main));
+    list = mainexfile::GetEXReaderList();
+    ASSERT_TRUE(mainexfile::LoadStateBytes(image.data(), image.size()));
+    EXPECT_EQ(IntOf(Call(15, Args(s("V"), i(-1), i(h2)))), 1);
+    EXPECT_EQ(IntOf(Call(15, Args(s("F"), i(-1), i(0)))), 5);
+    for (int n = 0; n < 4; ++n) EXPECT_NE(IntOf(Call(1, Args(s("one.ex")))), h2);
+
+    // Truncated images fail; negative counts read nothing.
+    EXPECT_FALSE(mainexfile::LoadStateBytes(image.data(), image.size() - 1));
+    const std::vector<uint8_t> negative = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF};
+    EXPECT_TRUE(mainexfile::LoadStateBytes(negative.data(), negative.size()));
+}
+
+}  // namespace
