@@ -9,13 +9,13 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/memory.h"
+#include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/usernotice.h"
 #include "foundation/thread/jobthread.h"
 #include "foundation/thread/workerthread.h"
 #include "foundation/wembly/zlibcodec.h"
 #include "platform/backend.h"
 #include "platform/console.h"
-#include "foundation/shellapi/processwide.h"
-#include "foundation/shellapi/usernotice.h"
 
 namespace {
 
@@ -42,8 +42,9 @@ bool SelfCheck() {
     jobs.Stop();
     if (!inflated || back != data) return false;
 
-    usernotice::ShowMessage(common::FormatString(common::Cp932("自己診断: %d バイトを %d バイトに圧縮し、ジョブスレッドで復元しました").c_str(),
-                                                 static_cast<int>(data.size()), packed->GetSize()));
+    usernotice::ShowMessage(common::FormatString(
+        common::Cp932("自己診断: %d バイトを %d バイトに圧縮し、ジョブスレッドで復元しました").c_str(),
+        static_cast<int>(data.size()), packed->GetSize()));
     return true;
 }
 
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
             return 0;
         } else if ((a[0] == '-' || a[0] == '/') && (a[1] == 'C' || a[1] == 'c') && a[2] == '=') {
             mainsystem::SetConsoleMode(true);
-        } else if (a[0] == '-' ) {
+        } else if (a[0] == '-') {
             platform::ConsoleWrite(std::string("tamsel: unknown option ") + a + "\n");
             Usage();
             return 2;

@@ -91,8 +91,7 @@ bool ReadCharTable(fileimage::CFileImageBitAnalyser& reader, std::vector<char>& 
     return true;
 }
 
-bool ReadCharIndexList(fileimage::CFileImageBitAnalyser& reader, std::vector<int32_t>& list,
-                       CFillerRunCache* cache) {
+bool ReadCharIndexList(fileimage::CFileImageBitAnalyser& reader, std::vector<int32_t>& list, CFillerRunCache* cache) {
     list.clear();
     int32_t count = 0;
     if (!reader.ReadInt32(count)) return false;

@@ -16,13 +16,28 @@ namespace {
 
 // Trace messages, cp932 bytes written as escapes.
 // "ZPKファイルのオープンに失敗しました。【%s】"
-constexpr const char kOpenFailed[] = "ZPK\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83I\x81[\x83v\x83\x93\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\x81y%s\x81z";
+constexpr const char kOpenFailed[] =
+    "ZPK\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x83I\x81[\x83v\x83\x93\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
+    "B\x81y%s\x81z";
 // "ZPKファイルのバージョン確認に失敗しました【%s】"
-constexpr const char kVersionFailed[] = "ZPK\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83o\x81[\x83W\x83\x87\x83\x93\x8Am\x94" "F\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81y%s\x81z";
+constexpr const char kVersionFailed[] =
+    "ZPK\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x83o\x81[\x83W\x83\x87\x83\x93\x8Am\x94"
+    "F\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81y%s\x81z";
 // "ZPKファイルのヘッダ解析に失敗しました。【%s】"
-constexpr const char kHeaderFailed[] = "ZPK\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83w\x83" "b\x83_\x89\xF0\x90\xCD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\x81y%s\x81z";
+constexpr const char kHeaderFailed[] =
+    "ZPK\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x83w\x83"
+    "b\x83_\x89\xF0\x90\xCD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
+    "B\x81y%s\x81z";
 // "ZPKファイルのファイルインフォ解析に失敗しました。【%s】"
-constexpr const char kInfoFailed[] = "ZPK\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83t\x83@\x83" "C\x83\x8B\x83" "C\x83\x93\x83t\x83H\x89\xF0\x90\xCD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B\x81y%s\x81z";
+constexpr const char kInfoFailed[] =
+    "ZPK\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x83t\x83@\x83"
+    "C\x83\x8B\x83"
+    "C\x83\x93\x83t\x83H\x89\xF0\x90\xCD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
+    "B\x81y%s\x81z";
 
 constexpr char kMagic[4] = {'Z', 'P', 'K', 'H'};
 constexpr char kTag[8] = {'T', 'a', 'm', 's', 'A', 'r', 'c', 'h'};
@@ -38,8 +53,8 @@ bool Fail(const char* message, const std::string& archiveName) {
 }
 
 uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 bool InflateTable(const std::vector<uint8_t>& packed, uint32_t size, std::vector<uint8_t>& table) {
@@ -62,9 +77,9 @@ bool ReadBlock(filesystem::CFile& file, uint32_t n, std::vector<uint8_t>& out) {
 bool Matches(const std::string& name, const std::string& text, int mode) {
     if (name.size() < text.size()) return false;
     switch (mode) {
-        case 0: return name.find(text) != std::string::npos;
-        case 1: return name.compare(0, text.size(), text) == 0;
-        default: return name.compare(name.size() - text.size(), text.size(), text) == 0;
+    case 0: return name.find(text) != std::string::npos;
+    case 1: return name.compare(0, text.size(), text) == 0;
+    default: return name.compare(name.size() - text.size(), text.size(), text) == 0;
     }
 }
 
@@ -130,8 +145,8 @@ bool CZPKFile::Open(const std::string& path) {
 
     const auto archive = static_cast<uint32_t>(m_archives.size());
     m_archives.push_back(fullPath);
-    const bool ok = version == 2 ? OpenVersion2(archiveName, fullPath, archive)
-                                 : OpenVersion3(archiveName, fullPath, archive);
+    const bool ok =
+        version == 2 ? OpenVersion2(archiveName, fullPath, archive) : OpenVersion3(archiveName, fullPath, archive);
     if (!ok) return false;
     m_openedPaths.insert(path);
     return true;
@@ -213,8 +228,8 @@ bool CZPKFile::OpenVersion3(const std::string& archiveName, const std::string& f
         SEntry entry;
         uint32_t offset = 0;
         if (!entries.SkipBits(2) || !charindex::ReadCharIndexList(entries, indices, &runs) ||
-            !entries.ReadUInt32(entry.valueA) || !entries.ReadUInt32(entry.valueB) ||
-            !entries.ReadUInt32(offset) || !entries.ReadUInt32(entry.size))
+            !entries.ReadUInt32(entry.valueA) || !entries.ReadUInt32(entry.valueB) || !entries.ReadUInt32(offset) ||
+            !entries.ReadUInt32(entry.size))
             return Fail(kInfoFailed, archiveName);
         entry.offset = base + offset;
         entry.archive = archive;
@@ -249,8 +264,7 @@ IMemory* CZPKFile::Load(const char* name, uint32_t maxSize) {
     common::CInterfacePtr<common::CIMemory> memory(new common::CIMemory());
     if (!memory->Reset(static_cast<int32_t>(n))) return nullptr;
     // A size-0 entry may sit at the very end, where the file cannot seek: nothing to read.
-    if (n > 0 && (!file.Seek(static_cast<uint32_t>(entry->offset)) || !file.Read(memory->GetData(), n)))
-        return nullptr;
+    if (n > 0 && (!file.Seek(static_cast<uint32_t>(entry->offset)) || !file.Read(memory->GetData(), n))) return nullptr;
     return memory.Detach();
 }
 

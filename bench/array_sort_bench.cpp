@@ -1,11 +1,11 @@
 // The Array library's fast sort: QuickSortAscending through the library's dispatcher on a script
 // array of 1,000,000 ints (random, already sorted, and few distinct values), and std::sort on the
 // same numbers as a yardstick. The insertion sorts are quadratic and not measured at this size.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/xorshift.h"
 #include "libraries/array/arraylib.h"

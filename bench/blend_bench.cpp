@@ -2,10 +2,10 @@
 // kernel level of both blend formulas, and pixman's OVER on the same bytes as a yardstick
 // (pixman works on premultiplied colour, so the layer's colour is kept at or below its
 // alpha; its cost does not depend on that).
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <memory>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/xorshift.h"
 #include "cg/graph/graphimplement.h"
@@ -35,8 +35,7 @@ void Fill(ISurface* s, uint32_t seed, bool layer) {
         for (int32_t x = 0; x < s->GetWidth(); ++x, p += 4) {
             uint32_t v = next();
             uint8_t a = layer ? static_cast<uint8_t>(v >> 24) : 255;
-            for (int c = 0; c < 3; ++c)
-                p[c] = static_cast<uint8_t>(((v >> (8 * c)) & 0xFF) * a / 255);
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(((v >> (8 * c)) & 0xFF) * a / 255);
             p[3] = a;
         }
     }
@@ -79,15 +78,14 @@ BENCHMARK(BM_BlendAlpha)
 void BM_PixmanOver(benchmark::State& state) {
     const bool frameHasAlpha = state.range(0) != 0;
     Frame f(frameHasAlpha);
-    pixman_image_t* src = pixman_image_create_bits(
-        PIXMAN_a8b8g8r8, kWidth, kHeight,
-        reinterpret_cast<uint32_t*>(f.layer->GetPixelAddress(0, 0)), f.layer->GetStride());
-    pixman_image_t* dst = pixman_image_create_bits(
-        frameHasAlpha ? PIXMAN_a8b8g8r8 : PIXMAN_x8b8g8r8, kWidth, kHeight,
-        reinterpret_cast<uint32_t*>(f.frame->GetPixelAddress(0, 0)), f.frame->GetStride());
+    pixman_image_t* src =
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, kWidth, kHeight,
+                                 reinterpret_cast<uint32_t*>(f.layer->GetPixelAddress(0, 0)), f.layer->GetStride());
+    pixman_image_t* dst =
+        pixman_image_create_bits(frameHasAlpha ? PIXMAN_a8b8g8r8 : PIXMAN_x8b8g8r8, kWidth, kHeight,
+                                 reinterpret_cast<uint32_t*>(f.frame->GetPixelAddress(0, 0)), f.frame->GetStride());
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth,
-                                 kHeight);
+        pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
         benchmark::ClobberMemory();
     }
     pixman_image_unref(src);

@@ -1,11 +1,11 @@
 // Loading a large compiled script: 20,000 functions and 200,000 instructions, with the usual
 // mix of parameters, locals, structs, strings and messages. Loading is one pass over the body
 // with hash lookups, so its time must grow linearly with the file.
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "tests/vm/okbbuilder.h"
 #include "vm/codemodel.h"
@@ -28,16 +28,28 @@ std::vector<uint8_t> MakeLargeScript() {
         f.name = "function_" + std::to_string(i % 10 == 1 ? i - 1 : i);
         f.returnType = T(i % 3 == 0 ? 10 : 0);
         f.parameterWords = 3;
-        f.variables = {TVar{"a", T(10)}, TVar{"b", T(i % 2 ? 12 : 79, i % 2 ? std::vector<TType>{} : std::vector<TType>{T(10)})},
-                       TVar{"c", TN(13, i % 50)}, TVar{"x", T(11), true, 0, 1.0f}, TVar{"s", T(12), true, 0, 0, "init"}};
+        f.variables = {
+            TVar{"a", T(10)}, TVar{"b", T(i % 2 ? 12 : 79, i % 2 ? std::vector<TType>{} : std::vector<TType>{T(10)})},
+            TVar{"c", TN(13, i % 50)}, TVar{"x", T(11), true, 0, 1.0f}, TVar{"s", T(12), true, 0, 0, "init"}};
         f.crc = static_cast<uint32_t>(i * 2654435761u);
         functions.push_back(std::move(f));
-        code.Op(97, {i}).Op(0, {i}).Op(0, {2}).Op(9).Op(65, {3}).Op(90, {0, 1, 0}).Op(48, {i / 2}).Op(1).Op(126, {i})
+        code.Op(97, {i})
+            .Op(0, {i})
+            .Op(0, {2})
+            .Op(9)
+            .Op(65, {3})
+            .Op(90, {0, 1, 0})
+            .Op(48, {i / 2})
+            .Op(1)
+            .Op(126, {i})
             .Op(47);
     }
     std::vector<TStruct> structs;
     for (int i = 0; i < 50; ++i) {
-        structs.push_back(TStruct{"Struct" + std::to_string(i), {}, -1, -1,
+        structs.push_back(TStruct{"Struct" + std::to_string(i),
+                                  {},
+                                  -1,
+                                  -1,
                                   {TVar{"m0", T(10)}, TVar{"m1", T(12)}, TVar{"m2", T(79, {T(11)})}}});
     }
     std::vector<std::string> strings, messages;

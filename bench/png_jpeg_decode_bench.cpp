@@ -2,15 +2,15 @@
 // registry, beside the yardstick: the same library decoding into a fresh buffer of its own (every
 // decode must produce new pixels) with no surface and no conversion (libpng in its stored
 // layout, libjpeg-turbo to RGB).
-#include <benchmark/benchmark.h>
-#include <jpeglib.h>
-#include <png.h>
-
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <png.h>
 
 #include "bench/xorshift.h"
 #include "cg/decodecg/decodecg.h"
@@ -26,8 +26,7 @@ constexpr int32_t kHeight = 720;
 // Gradients, flat panels and low-amplitude noise from a fixed xorshift generator, so PNG has
 // real work to do and every run decodes the same bytes.
 cgfixture::SImage MakePicture() {
-    cgfixture::SImage img{kWidth, kHeight,
-                          std::vector<cgfixture::SPixel>(size_t{kWidth} * kHeight)};
+    cgfixture::SImage img{kWidth, kHeight, std::vector<cgfixture::SPixel>(size_t{kWidth} * kHeight)};
     benchdata::XorShift32 next{0x2545F491u};
     for (int32_t y = 0; y < kHeight; ++y)
         for (int32_t x = 0; x < kWidth; ++x) {
@@ -113,8 +112,7 @@ void PngRead(png_structp png, png_bytep out, png_size_t n) {
     r->left -= n;
 }
 
-bool LibpngDecode(const std::vector<uint8_t>& file, std::vector<uint8_t>* pixels,
-                  std::vector<png_bytep>* rows) {
+bool LibpngDecode(const std::vector<uint8_t>& file, std::vector<uint8_t>* pixels, std::vector<png_bytep>* rows) {
     SPngRead reader{file.data(), file.size()};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -154,9 +152,7 @@ struct SJpegErr {
     jmp_buf jump;
 };
 
-void JpegErrorExit(j_common_ptr cinfo) {
-    longjmp(reinterpret_cast<SJpegErr*>(cinfo->err)->jump, 1);
-}
+void JpegErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<SJpegErr*>(cinfo->err)->jump, 1); }
 
 bool LibjpegDecode(const std::vector<uint8_t>& file, std::vector<uint8_t>* pixels) {
     jpeg_decompress_struct cinfo;
@@ -194,24 +190,12 @@ void LibjpegBaseline(benchmark::State& state, const std::vector<uint8_t>& file) 
     state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
 
-void BM_PNGDecodeRGB(benchmark::State& s) {
-    DecodeThroughRegistry(s, Files().pngRGB);
-}
-void BM_PNGDecodeRGB_LibpngYardstick(benchmark::State& s) {
-    LibpngBaseline(s, Files().pngRGB);
-}
-void BM_PNGDecodeRGBA(benchmark::State& s) {
-    DecodeThroughRegistry(s, Files().pngRGBA);
-}
-void BM_PNGDecodeRGBA_LibpngYardstick(benchmark::State& s) {
-    LibpngBaseline(s, Files().pngRGBA);
-}
-void BM_JPEGDecode(benchmark::State& s) {
-    DecodeThroughRegistry(s, Files().jpeg);
-}
-void BM_JPEGDecode_LibjpegTurboYardstick(benchmark::State& s) {
-    LibjpegBaseline(s, Files().jpeg);
-}
+void BM_PNGDecodeRGB(benchmark::State& s) { DecodeThroughRegistry(s, Files().pngRGB); }
+void BM_PNGDecodeRGB_LibpngYardstick(benchmark::State& s) { LibpngBaseline(s, Files().pngRGB); }
+void BM_PNGDecodeRGBA(benchmark::State& s) { DecodeThroughRegistry(s, Files().pngRGBA); }
+void BM_PNGDecodeRGBA_LibpngYardstick(benchmark::State& s) { LibpngBaseline(s, Files().pngRGBA); }
+void BM_JPEGDecode(benchmark::State& s) { DecodeThroughRegistry(s, Files().jpeg); }
+void BM_JPEGDecode_LibjpegTurboYardstick(benchmark::State& s) { LibjpegBaseline(s, Files().jpeg); }
 
 BENCHMARK(BM_PNGDecodeRGB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PNGDecodeRGB_LibpngYardstick)->Unit(benchmark::kMillisecond);

@@ -2,10 +2,10 @@
 // images it loads: inflate both parts, undo the prediction, fill a factory surface. The file is
 // made by our encoder from a picture with gradients, flat areas, noise and a soft-edged alpha.
 // Goal: 5 ms or less per decode.
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/xorshift.h"
 #include "cg/decodecg/cgsurface.h"
@@ -80,11 +80,10 @@ void InflateQNTParts(benchmark::State& state) {
     common::CInterfacePtr<IDecompressor> inflater = wembly::CreateZlibDecompressor();
     for (auto _ : state) {
         const bool ok =
-            inflater->Decompress(colour.data(), static_cast<uint32_t>(colour.size()),
-                                 file.data() + h.headerSize, static_cast<uint32_t>(h.colourSize)) &&
+            inflater->Decompress(colour.data(), static_cast<uint32_t>(colour.size()), file.data() + h.headerSize,
+                                 static_cast<uint32_t>(h.colourSize)) &&
             inflater->Decompress(alpha.data(), static_cast<uint32_t>(alpha.size()),
-                                 file.data() + h.headerSize + h.colourSize,
-                                 static_cast<uint32_t>(h.alphaSize));
+                                 file.data() + h.headerSize + h.colourSize, static_cast<uint32_t>(h.alphaSize));
         if (!ok) {
             state.SkipWithError("inflating failed");
             return;

@@ -2,11 +2,11 @@
 // with two-byte characters, a third of them with the second byte 0x5C, so the byte search keeps
 // meeting matches that start on a second byte and must be thrown away. Measured both on the
 // plain text operation and through the dispatcher with the text in a script string page.
-#include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/xorshift.h"
 #include "libraries/string/stringlib.h"
@@ -47,7 +47,8 @@ std::string TextWithTail() { return Text() + TailNeedle(); }
 void BM_FindFirstAtEnd(benchmark::State& state) {
     const std::string text = TextWithTail();
     const std::string needle = TailNeedle();
-    if (stringlib::text::FindFirst(text, needle) != stringlib::text::CountChars(Text())) state.SkipWithError("wrong index");
+    if (stringlib::text::FindFirst(text, needle) != stringlib::text::CountChars(Text()))
+        state.SkipWithError("wrong index");
     for (auto _ : state) benchmark::DoNotOptimize(stringlib::text::FindFirst(text, needle));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
@@ -67,7 +68,8 @@ int32_t CharacterWalkFindFirst(const std::string& text, const std::string& needl
 void BM_FindFirstAtEndCharacterWalk(benchmark::State& state) {
     const std::string text = TextWithTail();
     const std::string needle = TailNeedle();
-    if (CharacterWalkFindFirst(text, needle) != stringlib::text::FindFirst(text, needle)) state.SkipWithError("differs");
+    if (CharacterWalkFindFirst(text, needle) != stringlib::text::FindFirst(text, needle))
+        state.SkipWithError("differs");
     for (auto _ : state) benchmark::DoNotOptimize(CharacterWalkFindFirst(text, needle));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }

@@ -2,12 +2,12 @@
 // pass: variable reads, compare, conditional jump, compound assignment, increment, jump), run by
 // both dispatch strategies, with and without a debugger's trace attached; and Lua 5.4 running
 // the equivalent loop as a yardstick. VmVsLua times both in one run and prints the ratio.
-#include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "tools/okbasm/okbasm.h"
 #include "vm/vm.h"
@@ -42,7 +42,8 @@ loop:
     PushLocalPage           ; while (i <= passes)
     Push 0
     Ref 1
-    Push )" + std::to_string(passes) + R"(
+    Push )" +
+           std::to_string(passes) + R"(
     IntLessEqual
     JumpIfZero done
     PushGlobalPage          ; total += i
@@ -124,9 +125,9 @@ private:
 };
 
 void ReportPerInstruction(benchmark::State& state) {
-    state.counters["ns_per_instruction"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kPasses * kInstructionsPerPass,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_instruction"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kPasses * kInstructionsPerPass,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["ns_per_pass"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPasses,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

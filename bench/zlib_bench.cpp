@@ -1,10 +1,10 @@
 // One-shot unpacking of a 4 MB image-like buffer: the path every archive entry, QNT part and save
 // image takes. Compares the two inflaters behind IDecompressor.
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "bench/xorshift.h"
 #include "foundation/wembly/inflate.h"
@@ -74,7 +74,9 @@ bool ThroughDecompressor(uint8_t* d, uint32_t ds, const uint8_t* s, uint32_t ss)
 
 BENCHMARK_TEMPLATE(BM_Inflate, wembly::InflateExactWithZlib)->Name("Inflate4MB/zlib")->Unit(benchmark::kMillisecond);
 #if defined(TAMSEL_HAVE_LIBDEFLATE)
-BENCHMARK_TEMPLATE(BM_Inflate, wembly::InflateExactWithLibdeflate)->Name("Inflate4MB/libdeflate")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Inflate, wembly::InflateExactWithLibdeflate)
+    ->Name("Inflate4MB/libdeflate")
+    ->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK_TEMPLATE(BM_Inflate, ThroughDecompressor)->Name("Inflate4MB/IDecompressor")->Unit(benchmark::kMillisecond);
 
@@ -83,8 +85,10 @@ void BM_Compress(benchmark::State& state) {
     auto c = wembly::CreateZlibCompressor(static_cast<uint32_t>(state.range(0)));
     for (auto _ : state) {
         IMemory* m = c->Compress(f.plain.data(), static_cast<uint32_t>(f.plain.size()));
-        if (!m) state.SkipWithError("compress failed");
-        else m->Release();
+        if (!m)
+            state.SkipWithError("compress failed");
+        else
+            m->Release();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.plain.size()));
 }

@@ -2,12 +2,12 @@
 // names decoded and indexed) and every name looked up through the hash index in the forms games
 // use (mixed case, an extension, forward slashes). Opening must stay linear in the entry count
 // and a lookup a constant-time hash search, whatever the archive's size.
-#include <benchmark/benchmark.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "archive/zpkfile.h"
 #include "foundation/shellapi/processwide.h"

@@ -90,8 +90,7 @@ bool CEXBinaryAnalyser::ReadHeader(fileimage::CFileImageAnalyser& in, int32_t& e
     return header.ReadInt32(entryCount);
 }
 
-bool CEXBinaryAnalyser::ReadData(fileimage::CFileImageAnalyser& in, int32_t entryCount,
-                                 CDefineDataFactory& factory) {
+bool CEXBinaryAnalyser::ReadData(fileimage::CFileImageAnalyser& in, int32_t entryCount, CDefineDataFactory& factory) {
     int32_t packedLength = 0;
     int32_t unpackedLength = 0;
     if (in.GetRemaining() < 8 || !in.Skip(4) || !in.ReadInt32(packedLength) || !in.ReadInt32(unpackedLength) ||
@@ -177,15 +176,10 @@ bool CEXBinaryAnalyser::ReadValue(fileimage::CFileImageAnalyser& in, int32_t typ
         definition->SetStringValue(v);
         return true;
     }
-    case kTypeTable:
-        definition->SetType(kTypeTable);
-        return ReadTable(in, definition);
-    case kTypeArray:
-        return ReadArray(in, definition);
-    case kTypeTree:
-        return ReadTree(in, definition);
-    default:
-        return false;
+    case kTypeTable: definition->SetType(kTypeTable); return ReadTable(in, definition);
+    case kTypeArray: return ReadArray(in, definition);
+    case kTypeTree: return ReadTree(in, definition);
+    default: return false;
     }
 }
 
@@ -233,8 +227,7 @@ bool CEXBinaryAnalyser::ReadColumns(fileimage::CFileImageAnalyser& in, CDefineDa
                 column->SetDefaultString(v);
                 break;
             }
-            default:
-                return false;
+            default: return false;
             }
         }
         column->type = type;

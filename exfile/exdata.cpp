@@ -11,10 +11,10 @@ namespace {
 bool IsLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
 
 // Log texts are cp932 at run time; each is converted once from its UTF-8 literal.
-#define EX_CP932(name, literal)                        \
-    const std::string& name() {                        \
+#define EX_CP932(name, literal)                                 \
+    const std::string& name() {                                 \
         static const std::string text = common::Cp932(literal); \
-        return text;                                   \
+        return text;                                            \
     }
 EX_CP932(LineFormat, "\u3000%4d行目: %s")
 EX_CP932(DuplicateKeyFormat, "テーブルのキー値が重複しています【値：%s】")
@@ -234,9 +234,8 @@ bool CDefineDataTable::BuildKeyIndex(std::string& log) {
         for (int32_t r : rows) {
             const CDefineData* cell = Cell(r, keyColumn);
             const std::string var = cell->GetVariableName();
-            const std::string message = var.empty()
-                                            ? common::FormatString(DuplicateKeyFormat(), text)
-                                            : common::FormatString(DuplicateKeyVarFormat(), text, var);
+            const std::string message = var.empty() ? common::FormatString(DuplicateKeyFormat(), text)
+                                                    : common::FormatString(DuplicateKeyVarFormat(), text, var);
             AppendLogAtLine(log, message, cell->GetLine());
         }
     }
@@ -299,9 +298,7 @@ CDefineDataTree* CDefineDataTree::FindMaskedChild(const std::string& maskedName)
     return it == m_childIndex.end() ? nullptr : it->second;
 }
 
-CDefineDataTree* CDefineDataTree::FindChild(const std::string& name) const {
-    return FindMaskedChild(MaskString(name));
-}
+CDefineDataTree* CDefineDataTree::FindChild(const std::string& name) const { return FindMaskedChild(MaskString(name)); }
 
 void CDefineDataTree::Reindex() {
     m_childIndex.clear();
@@ -420,9 +417,7 @@ bool CDefineDataTree::GetValueName(IString* out, int32_t index) {
     return false;
 }
 
-IEXTreeReader* CDefineDataTree::GetTree(const char* key) {
-    return key ? FindChild(StripKeyQuotes(key)) : nullptr;
-}
+IEXTreeReader* CDefineDataTree::GetTree(const char* key) { return key ? FindChild(StripKeyQuotes(key)) : nullptr; }
 IEXTableReader* CDefineDataTree::GetTable(const char* key) {
     CDefineDataTree* child = key ? FindChild(StripKeyQuotes(key)) : nullptr;
     CDefineData* v = child ? child->m_value.get() : nullptr;

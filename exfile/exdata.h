@@ -56,9 +56,18 @@ public:
     void SetFloat(float value) { m_float = MaskFloat(value); }
     void SetString(const std::string& value);
     // Typed store: sets the value and its type together.
-    void SetIntValue(int32_t value) { SetInt(value); m_type = kTypeInt; }
-    void SetFloatValueTyped(float value) { SetFloat(value); m_type = kTypeFloat; }
-    void SetStringValue(const std::string& value) { SetString(value); m_type = kTypeString; }
+    void SetIntValue(int32_t value) {
+        SetInt(value);
+        m_type = kTypeInt;
+    }
+    void SetFloatValueTyped(float value) {
+        SetFloat(value);
+        m_type = kTypeFloat;
+    }
+    void SetStringValue(const std::string& value) {
+        SetString(value);
+        m_type = kTypeString;
+    }
 
     // The reads by the conversions: int from int or float (toward zero), float from int or
     // float, string from string only; any other type gives the default.
@@ -83,8 +92,8 @@ private:
     std::string m_variableName;  // masked
     int32_t m_type = kTypeNone;
     bool m_extend = false;
-    int32_t m_int;      // masked
-    float m_float;      // masked
+    int32_t m_int;         // masked
+    float m_float;         // masked
     std::string m_string;  // masked
     std::unique_ptr<CDefineDataTable> m_table;
     std::unique_ptr<CDefineDataArray> m_array;
@@ -143,7 +152,7 @@ private:
 
     CFormatDataList m_columns;
     std::vector<std::unique_ptr<CDefineDataArray>> m_rows;
-    std::unordered_map<int32_t, int32_t> m_intKeys;        // masked key -> row
+    std::unordered_map<int32_t, int32_t> m_intKeys;         // masked key -> row
     std::unordered_map<std::string, int32_t> m_stringKeys;  // masked key -> row
 };
 

@@ -15,11 +15,11 @@
 #include "foundation/common/sjis.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
-#include "platform/files.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/services.h"
+#include "platform/files.h"
 #include "vm/api/vmarray.h"
 
 namespace mainexfile {

@@ -38,8 +38,7 @@ inline common::CInterfacePtr<IDecodeCG2> Registry() {
 // check(surface, width, height) with the size the decoder read from the header; a surface from
 // the decoder also needs that size to have been read.
 template <typename CheckSurface>
-void DecodeBothWays(ICGDecoder* decoder, int32_t type, const uint8_t* data, size_t size,
-                    CheckSurface check) {
+void DecodeBothWays(ICGDecoder* decoder, int32_t type, const uint8_t* data, size_t size, CheckSurface check) {
     const auto n = static_cast<int32_t>(size);
     auto registry = Registry();
     int32_t w = 0, h = 0;

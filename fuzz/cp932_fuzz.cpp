@@ -12,40 +12,40 @@
 namespace {
 
 void Check(bool condition) {
-  if (!condition) std::abort();
+    if (!condition) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view in(reinterpret_cast<const char*>(data), size);
-  using platform::cp932::FromUtf8;
-  using platform::cp932::ToUtf8;
+    const std::string_view in(reinterpret_cast<const char*>(data), size);
+    using platform::cp932::FromUtf8;
+    using platform::cp932::ToUtf8;
 
-  // Read as cp932.
-  std::string utf8, cp932;
-  const bool toOk = ToUtf8(in, utf8);
-  Check(utf8.size() <= size * 3);
-  Check(FromUtf8(utf8, cp932));  // output is only mapped characters, ASCII and '*'
-  if (toOk) Check(cp932 == in);
-  std::string utf8Again;
-  Check(ToUtf8(cp932, utf8Again) && utf8Again == utf8);
+    // Read as cp932.
+    std::string utf8, cp932;
+    const bool toOk = ToUtf8(in, utf8);
+    Check(utf8.size() <= size * 3);
+    Check(FromUtf8(utf8, cp932));  // output is only mapped characters, ASCII and '*'
+    if (toOk) Check(cp932 == in);
+    std::string utf8Again;
+    Check(ToUtf8(cp932, utf8Again) && utf8Again == utf8);
 
-  // Read as UTF-8.
-  std::string sjis, back;
-  const bool fromOk = FromUtf8(in, sjis);
-  Check(sjis.size() <= size);
-  Check(ToUtf8(sjis, back));
-  if (fromOk) Check(back == in);
-  std::string sjisAgain;
-  Check(FromUtf8(back, sjisAgain) && sjisAgain == sjis);
+    // Read as UTF-8.
+    std::string sjis, back;
+    const bool fromOk = FromUtf8(in, sjis);
+    Check(sjis.size() <= size);
+    Check(ToUtf8(sjis, back));
+    if (fromOk) Check(back == in);
+    std::string sjisAgain;
+    Check(FromUtf8(back, sjisAgain) && sjisAgain == sjis);
 
-  // The C-string wrappers agree with the platform converters up to the first NUL.
-  const std::string text(in);
-  std::string wrapped;
-  Check(common::ConvertSjisToUtf8(wrapped, text) == toOk);
-  Check(wrapped == utf8.substr(0, utf8.find('\0')));
-  Check(common::ConvertUtf8ToSjis(wrapped, text) == fromOk);
-  Check(wrapped == sjis.substr(0, sjis.find('\0')));
-  return 0;
+    // The C-string wrappers agree with the platform converters up to the first NUL.
+    const std::string text(in);
+    std::string wrapped;
+    Check(common::ConvertSjisToUtf8(wrapped, text) == toOk);
+    Check(wrapped == utf8.substr(0, utf8.find('\0')));
+    Check(common::ConvertUtf8ToSjis(wrapped, text) == fromOk);
+    Check(wrapped == sjis.substr(0, sjis.find('\0')));
+    return 0;
 }

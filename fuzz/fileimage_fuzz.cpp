@@ -237,9 +237,7 @@ void RunBitReader(const uint8_t* data, size_t size, Script& s) {
         }
     };
     // Whole-byte reads need every byte they touch plus, off a byte boundary, one more.
-    auto bytesFit = [&](uint64_t bytes) {
-        return pos / 8 + bytes + (pos % 8 ? 1 : 0) <= size;
-    };
+    auto bytesFit = [&](uint64_t bytes) { return pos / 8 + bytes + (pos % 8 ? 1 : 0) <= size; };
     for (int step = 0; step < 4096 && s.More(); ++step) {
         switch (s.Byte() % 8) {
         case 0: {
@@ -293,8 +291,10 @@ void RunBitReader(const uint8_t* data, size_t size, Script& s) {
             uint32_t v = 12345;
             const bool ok = bytesFit(4);
             Check(a.ReadUInt32(v) == ok);
-            if (ok) echo.WriteInt32(static_cast<int32_t>(v)), pos += 32;
-            else Check(v == 12345);
+            if (ok)
+                echo.WriteInt32(static_cast<int32_t>(v)), pos += 32;
+            else
+                Check(v == 12345);
             break;
         }
         case 6: {
@@ -345,7 +345,9 @@ void RunBitReader(const uint8_t* data, size_t size, Script& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Script s(data, size);
     // The last byte picks the reader; the rest of the script drives it.
-    if (s.Byte() & 1) RunBitReader(data, size, s);
-    else RunByteReader(data, size, s);
+    if (s.Byte() & 1)
+        RunBitReader(data, size, s);
+    else
+        RunByteReader(data, size, s);
     return 0;
 }

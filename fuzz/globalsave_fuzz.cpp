@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* group : {"grp", ""}) {
         CGlobalLoader loader(vm->GetSaveFileContainer());
         int32_t count = -1;
-        if (!loader.LoadData(file, group, "key", "fuzz.sav", count, vm->GetCodeModelRef(), vm->GetPageHeap())) Check(count == 0);
+        if (!loader.LoadData(file, group, "key", "fuzz.sav", count, vm->GetCodeModelRef(), vm->GetPageHeap()))
+            Check(count == 0);
     }
 
     CGlobalSaver saver(vm->GetSaveFileContainer());

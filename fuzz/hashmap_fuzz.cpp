@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0x40000) return 0;
     std::vector<int32_t> elements((size + 3) / 4, 0);
     for (size_t i = 0; i < size; ++i)
-        elements[i / 4] = static_cast<int32_t>(static_cast<uint32_t>(elements[i / 4]) |
-                                               static_cast<uint32_t>(data[i]) << (8 * (i % 4)));
+        elements[i / 4] = static_cast<int32_t>(static_cast<uint32_t>(elements[i / 4]) | static_cast<uint32_t>(data[i])
+                                                                                            << (8 * (i % 4)));
 
     hashmap::CHashMapTable table;
     if (!table.LoadFromElements(elements.data(), elements.size())) return 0;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/shellapi/processwide.h"
 #include "foundation/wembly/zlibcodec.h"
 #include "platform/console.h"
-#include "foundation/shellapi/processwide.h"
 #include "vm/codemodel.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "cg/encodecg/encodeqnt.h"
 #include "cg/graph/surface.h"
 #include "foundation/common/interfaceptr.h"
-#include "fuzz/cgfuzz.h"
 #include "foundation/wembly/zlibcodec.h"
+#include "fuzz/cgfuzz.h"
 
 namespace {
 
@@ -24,17 +24,16 @@ using cgfuzz::Factory;
 
 common::CInterfacePtr<ICGSurface> Decode(const uint8_t* data, size_t size) {
     common::CInterfacePtr<ICGDecoder> decoder(decodecg::CreateDecodeQNT());
-    return common::CInterfacePtr<ICGSurface>(
-        decoder->Decode(data, static_cast<int32_t>(size), Factory()));
+    return common::CInterfacePtr<ICGSurface>(decoder->Decode(data, static_cast<int32_t>(size), Factory()));
 }
 
 bool SamePixels(ICGSurface* a, ICGSurface* b) {
-    if (a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight() ||
-        a->HasColour() != b->HasColour() || a->HasAlpha() != b->HasAlpha())
+    if (a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight() || a->HasColour() != b->HasColour() ||
+        a->HasAlpha() != b->HasAlpha())
         return false;
     for (int32_t y = 0; y < a->GetHeight(); ++y)
-        if (std::memcmp(a->GetPixelAddress(0, y), b->GetPixelAddress(0, y),
-                        static_cast<size_t>(a->GetWidth()) * 4) != 0)
+        if (std::memcmp(a->GetPixelAddress(0, y), b->GetPixelAddress(0, y), static_cast<size_t>(a->GetWidth()) * 4) !=
+            0)
             return false;
     return true;
 }
@@ -101,8 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.insert(file.end(), alphaPart.begin(), alphaPart.end());
     auto s = Decode(file.data(), file.size());
     Check(s.IsValid());
-    Check(s->GetWidth() == width && s->GetHeight() == height && s->HasColour() == colour &&
-          s->HasAlpha() == alpha && s->GetOffsetX() == header.x && s->GetOffsetY() == header.y);
+    Check(s->GetWidth() == width && s->GetHeight() == height && s->HasColour() == colour && s->HasAlpha() == alpha &&
+          s->GetOffsetX() == header.x && s->GetOffsetY() == header.y);
     RoundTrip(s.Get());
     return 0;
 }

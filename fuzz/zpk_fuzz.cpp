@@ -4,8 +4,6 @@
 //      valid header with a valid zlib stream, since random bytes rarely inflate;
 //   2: the inflated entry table bit stream of a version-3 file, with a fixed character map.
 // Then every API runs over what was read: names, loads (also cut), lookups and searches.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "archive/charindex.h"
 #include "archive/zpkfile.h"
 #include "foundation/common/values.h"
 #include "foundation/fileimage/fileimage.h"
-#include "foundation/wembly/zlibcodec.h"
 #include "foundation/shellapi/processwide.h"
+#include "foundation/wembly/zlibcodec.h"
 #include "tools/zpkpack/zpkpack.h"
 
 namespace {
@@ -105,9 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& folder = Folder();
     std::vector<uint8_t> file;
     switch (data[0] % 3) {
-        case 0: file.assign(data + 1, data + size); break;
-        case 1: file = WrapV2(data + 1, size - 1); break;
-        default: file = WrapV3(data + 1, size - 1); break;
+    case 0: file.assign(data + 1, data + size); break;
+    case 1: file = WrapV2(data + 1, size - 1); break;
+    default: file = WrapV3(data + 1, size - 1); break;
     }
     const std::string path = folder + "/fuzz.zpk";
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -1,9 +1,9 @@
 #include "platform/clock.h"
 
-#include <time.h>
-
 #include <mutex>
 #include <thread>
+
+#include <time.h>
 
 namespace platform {
 namespace {
@@ -23,9 +23,7 @@ uint64_t MonotonicNanoseconds() {
 
 }  // namespace
 
-uint32_t SystemClock::Milliseconds() {
-    return static_cast<uint32_t>(MonotonicNanoseconds() / 1000000ull);
-}
+uint32_t SystemClock::Milliseconds() { return static_cast<uint32_t>(MonotonicNanoseconds() / 1000000ull); }
 
 uint64_t SystemClock::PerformanceCounter() { return MonotonicNanoseconds(); }
 

@@ -1,12 +1,5 @@
 #include "platform/files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -15,6 +8,13 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include "platform/cp932.h"
 
@@ -97,8 +97,7 @@ std::size_t TakeWriteBudget(std::size_t n) {
     int64_t budget = g_writeBudget.load();
     while (budget >= 0) {
         int64_t allowed = std::min<int64_t>(budget, static_cast<int64_t>(std::min<std::size_t>(n, INT64_MAX)));
-        if (g_writeBudget.compare_exchange_weak(budget, budget - allowed))
-            return static_cast<std::size_t>(allowed);
+        if (g_writeBudget.compare_exchange_weak(budget, budget - allowed)) return static_cast<std::size_t>(allowed);
     }
     return n;
 }
@@ -321,8 +320,7 @@ std::string HomeFolder() {
     struct passwd pw;
     struct passwd* res = nullptr;
     std::vector<char> buf(16384);
-    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &res) == 0 && res && res->pw_dir &&
-        res->pw_dir[0] == '/')
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &res) == 0 && res && res->pw_dir && res->pw_dir[0] == '/')
         return res->pw_dir;
     return {};
 }
@@ -340,9 +338,9 @@ std::string NativeSpecialFolder(SpecialFolder which) {
     if (root) {
         if (root->empty()) return {};
         switch (which) {
-            case SpecialFolder::Documents: return Join(*root, "Documents");
-            case SpecialFolder::AppData: return Join(*root, "AppData");
-            case SpecialFolder::Settings: return Join(*root, "Settings");
+        case SpecialFolder::Documents: return Join(*root, "Documents");
+        case SpecialFolder::AppData: return Join(*root, "AppData");
+        case SpecialFolder::Settings: return Join(*root, "Settings");
         }
         return {};
     }
@@ -355,9 +353,9 @@ std::string NativeSpecialFolder(SpecialFolder which) {
     }
     std::string app = Join(base, "tamsel");
     switch (which) {
-        case SpecialFolder::Documents: return Join(app, "Documents");
-        case SpecialFolder::AppData: return Join(app, "AppData");
-        case SpecialFolder::Settings: return app;
+    case SpecialFolder::Documents: return Join(app, "Documents");
+    case SpecialFolder::AppData: return Join(app, "AppData");
+    case SpecialFolder::Settings: return app;
     }
     return {};
 }
@@ -372,7 +370,7 @@ bool ToNativePath(std::string_view p, std::string& nativePath) {
     if (p.empty() || p.find('\0') != std::string_view::npos) return false;
     const auto* s = reinterpret_cast<const uint8_t*>(p.data());
     const std::size_t n = p.size();
-    if (n >= 2 && IsAsciiLetter(s[0]) && s[1] == ':') return false;  // drive letter
+    if (n >= 2 && IsAsciiLetter(s[0]) && s[1] == ':') return false;      // drive letter
     if (n >= 2 && IsSeparator(s[0]) && IsSeparator(s[1])) return false;  // UNC share
     const bool absolute = IsSeparator(s[0]);
 
@@ -699,8 +697,7 @@ bool GetFileTime(std::string_view path, FileTime which, LocalTime& time) {
     time_t secs = static_cast<time_t>(ts.tv_sec);
     struct tm tm;
     if (!localtime_r(&secs, &tm)) return false;
-    time = LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
-                     tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+    time = LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
     return true;
 }
 

@@ -1,12 +1,5 @@
 #include "platform/thread.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,6 +12,13 @@
 #include <string>
 #include <system_error>
 #include <thread>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "platform/event.h"
 
@@ -199,8 +199,7 @@ ProcessHandle::Status ProcessHandle::Wait(uint32_t timeoutMs) {
     for (;;) {
         uint64_t start = 0;
         switch (ReadProcStat(m_pid, &start)) {
-        case ProcState::Gone:
-            return Status::Exited;
+        case ProcState::Gone: return Status::Exited;
         case ProcState::Running:
             if (m_startTime != 0 && start != m_startTime) return Status::Exited;  // id reused
             break;

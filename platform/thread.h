@@ -52,8 +52,8 @@ public:
     Status Wait(uint32_t timeoutMs);
 
 private:
-    int m_fd = -1;           // pidfd, when the kernel has them
-    int m_pid = 0;           // otherwise the id and its start time from /proc
+    int m_fd = -1;  // pidfd, when the kernel has them
+    int m_pid = 0;  // otherwise the id and its start time from /proc
     uint64_t m_startTime = 0;
 };
 

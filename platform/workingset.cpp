@@ -1,8 +1,8 @@
 #include "platform/workingset.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace platform {
 

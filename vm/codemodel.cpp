@@ -3,8 +3,8 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
-#include <vector>
 #include <new>
+#include <vector>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
@@ -12,8 +12,8 @@
 #include "foundation/common/trace.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
-#include "foundation/wembly/zlibcodec.h"
 #include "foundation/shellapi/usernotice.h"
+#include "foundation/wembly/zlibcodec.h"
 #include "vm/hllnative.h"
 
 namespace vormelvm {
@@ -34,7 +34,7 @@ constexpr uint64_t kInflateSlack = 1024;
 
 // Least bytes each stored record can take, so that a count the remaining bytes cannot hold is
 // refused before anything is allocated for it.
-constexpr size_t kMinTypeBytes = 12;                        // code, number, count
+constexpr size_t kMinTypeBytes = 12;                             // code, number, count
 constexpr size_t kMinVariableBytes = 1 + 1 + kMinTypeBytes + 4;  // names, type, has default
 constexpr size_t kMinGlobalBytes = 1 + 1 + kMinTypeBytes + 4;    // names, type, group
 constexpr size_t kMinFunctionBytes = 4 + 1 + kMinTypeBytes + 4 + 4 + 4 + 4;
@@ -65,14 +65,10 @@ bool ReadVariable(fileimage::CFileImageAnalyser& reader, SVariableInfo& variable
     switch (variable.type.GetCode()) {
     case kTypeInt:
     case kTypeBool:
-    case kTypeEnum:
-        return reader.ReadInt32(variable.defaultInt);
-    case kTypeFloat:
-        return reader.ReadFloat(variable.defaultFloat);
-    case kTypeString:
-        return reader.ReadString(variable.defaultString);
-    default:
-        return true;  // other codes store no default even when the flag is set
+    case kTypeEnum: return reader.ReadInt32(variable.defaultInt);
+    case kTypeFloat: return reader.ReadFloat(variable.defaultFloat);
+    case kTypeString: return reader.ReadString(variable.defaultString);
+    default: return true;  // other codes store no default even when the flag is set
     }
 }
 
@@ -160,14 +156,16 @@ int32_t FindEnumNumber(std::string_view name) {
 bool CCodeModel::Load(const std::string& name) {
     std::vector<uint8_t> bytes;
     if (!filesystem::ReadWholeFile(filesystem::MakeFullPath(name), bytes)) {
-        return usernotice::Error(common::FormatString(common::Cp932("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
+        return usernotice::Error(
+            common::FormatString(common::Cp932("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
     }
     return LoadFromMemory(bytes.data(), bytes.size(), name);
 }
 
 bool CCodeModel::LoadFromMemory(const uint8_t* data, size_t size, const std::string& name) {
     if (!data || size < kHeaderSize) {
-        return usernotice::Error(common::FormatString(common::Cp932("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
+        return usernotice::Error(
+            common::FormatString(common::Cp932("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
     }
     fileimage::CFileImageAnalyser header(data, size);
     uint32_t reserved = 0;
@@ -179,11 +177,13 @@ bool CCodeModel::LoadFromMemory(const uint8_t* data, size_t size, const std::str
     header.ReadUInt32(packedSize);
     if (std::memcmp(data, "OK2", 3) != 0 || reserved != 0) {
         return usernotice::Error(common::FormatString(
-            common::Cp932("OKBファイル【 %s 】\nの解析に失敗しました\n旧バージョンのファイルの可能性があります"), name));
+            common::Cp932("OKBファイル【 %s 】\nの解析に失敗しました\n旧バージョンのファイルの可能性があります"),
+            name));
     }
 
     const auto unpackFailed = [&name] {
-        return usernotice::Error(common::FormatString(common::Cp932("OKBファイル【 %s 】\nの展開に失敗しました"), name));
+        return usernotice::Error(
+            common::FormatString(common::Cp932("OKBファイル【 %s 】\nの展開に失敗しました"), name));
     };
     if (packedSize > size - kHeaderSize) return unpackFailed();
     if (unpackedSize > static_cast<uint64_t>(packedSize) * kMaxInflateRatio + kInflateSlack) return unpackFailed();
@@ -210,11 +210,16 @@ bool CCodeModel::ParseBody(fileimage::CFileImageAnalyser& reader, const std::str
         Reader read;
     };
     static constexpr SChunk kChunks[] = {
-        {{'C', 'O', 'D', 'E'}, &CCodeModel::ReadCodeChunk},    {{'M', 'S', 'G', '1'}, &CCodeModel::ReadMessageChunk},
-        {{'F', 'U', 'N', 'C'}, &CCodeModel::ReadFunctionChunk}, {{'S', 'T', 'R', 'T'}, &CCodeModel::ReadStructChunk},
-        {{'G', 'L', 'O', 'B'}, &CCodeModel::ReadGlobalChunk},   {{'H', 'L', 'L', '0'}, &CCodeModel::ReadLibraryChunk},
-        {{'S', 'W', 'I', '0'}, &CCodeModel::ReadSwitchChunk},   {{'S', 'T', 'R', '0'}, &CCodeModel::ReadStringChunk},
-        {{'D', 'E', 'L', 'G'}, &CCodeModel::ReadDelegateChunk}, {{'O', 'B', 'J', 'G'}, &CCodeModel::ReadObjectGroupChunk},
+        {{'C', 'O', 'D', 'E'}, &CCodeModel::ReadCodeChunk},
+        {{'M', 'S', 'G', '1'}, &CCodeModel::ReadMessageChunk},
+        {{'F', 'U', 'N', 'C'}, &CCodeModel::ReadFunctionChunk},
+        {{'S', 'T', 'R', 'T'}, &CCodeModel::ReadStructChunk},
+        {{'G', 'L', 'O', 'B'}, &CCodeModel::ReadGlobalChunk},
+        {{'H', 'L', 'L', '0'}, &CCodeModel::ReadLibraryChunk},
+        {{'S', 'W', 'I', '0'}, &CCodeModel::ReadSwitchChunk},
+        {{'S', 'T', 'R', '0'}, &CCodeModel::ReadStringChunk},
+        {{'D', 'E', 'L', 'G'}, &CCodeModel::ReadDelegateChunk},
+        {{'O', 'B', 'J', 'G'}, &CCodeModel::ReadObjectGroupChunk},
         {{'E', 'N', 'U', 'M'}, &CCodeModel::ReadEnumChunk},
     };
 
@@ -235,8 +240,9 @@ bool CCodeModel::ParseBody(fileimage::CFileImageAnalyser& reader, const std::str
             uint32_t version = 0;
             if (!reader.ReadUInt32(version)) return false;
             if (version != kCodeFormatVersion) {
-                return usernotice::Error(common::FormatString(
-                    common::Cp932("このOKBファイルのバージョン【 %d 】は対応していません"), static_cast<int32_t>(version)));
+                return usernotice::Error(
+                    common::FormatString(common::Cp932("このOKBファイルのバージョン【 %d 】は対応していません"),
+                                         static_cast<int32_t>(version)));
             }
             continue;
         }
@@ -249,8 +255,9 @@ bool CCodeModel::ParseBody(fileimage::CFileImageAnalyser& reader, const std::str
         }
         if (!chunk) {
             const std::string tagText(tag, 4);
-            return usernotice::Error(common::FormatString(
-                common::Cp932("OKBファイル【 %s 】の中に解析不能なチャンク【 %s 】が現れました"), name, tagText.c_str()));
+            return usernotice::Error(
+                common::FormatString(common::Cp932("OKBファイル【 %s 】の中に解析不能なチャンク【 %s 】が現れました"),
+                                     name, tagText.c_str()));
         }
         if (!(this->*(chunk->read))(reader)) return false;
     }
@@ -442,9 +449,9 @@ bool CCodeModel::ReadLibraryChunk(fileimage::CFileImageAnalyser& reader) {
     for (const SHllLibraryInfo& library : m_libraries) {
         for (const SHllFunctionInfo& function : library.functions) {
             if (function.argumentTypes.size() > static_cast<size_t>(kMaxHllArguments)) {
-                overLimit += common::FormatString("hll [%s] Function [%s] Over NumofParameter [%d]\n",
-                                                  library.name.c_str(), function.name.c_str(),
-                                                  static_cast<int32_t>(function.argumentTypes.size()));
+                overLimit +=
+                    common::FormatString("hll [%s] Function [%s] Over NumofParameter [%d]\n", library.name.c_str(),
+                                         function.name.c_str(), static_cast<int32_t>(function.argumentTypes.size()));
             }
         }
     }
@@ -620,7 +627,8 @@ std::string CCodeModel::GetMessage(int32_t number) const {
     if (static_cast<uint32_t>(number) >= m_messages.size()) return std::string();
     std::string text = m_messages[static_cast<size_t>(number)];
     for (size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char>(static_cast<uint8_t>(text[i]) - static_cast<uint8_t>(i) - formatconst::kMessageScramble);
+        text[i] =
+            static_cast<char>(static_cast<uint8_t>(text[i]) - static_cast<uint8_t>(i) - formatconst::kMessageScramble);
     }
     return text;
 }

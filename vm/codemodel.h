@@ -42,23 +42,23 @@ struct SVariableInfo {
     std::string name;        // the name native lookups use
     std::string secondName;  // the name script-global save files match by
     CObjType type{kTypeUnset, -1};
-    int32_t group = -1;      // globals only: object-group index, -1 for none
-    bool hasDefault = false; // function variables and members only
-    int32_t defaultInt = 0;      // codes 10, 47, 92
-    float defaultFloat = 0.0f;   // code 11
-    std::string defaultString;   // code 12
+    int32_t group = -1;         // globals only: object-group index, -1 for none
+    bool hasDefault = false;    // function variables and members only
+    int32_t defaultInt = 0;     // codes 10, 47, 92
+    float defaultFloat = 0.0f;  // code 11
+    std::string defaultString;  // code 12
 };
 
 // Functions and delegate types.
 struct SFunctionInfo {
-    int32_t address = 0;     // code offset of the first instruction; 0 for delegate types
-    std::string signature;   // name(type, type, ...), made when the load finishes
+    int32_t address = 0;    // code offset of the first instruction; 0 for delegate types
+    std::string signature;  // name(type, type, ...), made when the load finishes
     std::string name;
     CObjType returnType;
     int32_t parameterWords = 0;  // leading variable records that receive arguments
     int32_t variableCount = 0;
     bool flag = false;
-    int32_t number = -1;     // index in its own table
+    int32_t number = -1;  // index in its own table
     uint32_t crc = 0;
     std::vector<SVariableInfo> variables;  // parameters first, then locals
 };
@@ -66,7 +66,7 @@ struct SFunctionInfo {
 struct SStructInfo {
     std::string name;
     std::vector<std::pair<int32_t, int32_t>> pairs;  // kept as stored
-    int32_t constructor = -1;  // function number, -1 for none
+    int32_t constructor = -1;                        // function number, -1 for none
     int32_t destructor = -1;
     std::vector<SVariableInfo> members;
 };
@@ -89,10 +89,10 @@ struct SSwitchTable {
     static constexpr int32_t kIntegerCases = 2;
     static constexpr int32_t kStringCases = 4;
 
-    std::unordered_map<int32_t, int32_t> intCases;  // value → code address; a repeated value keeps the later
+    std::unordered_map<int32_t, int32_t> intCases;       // value → code address; a repeated value keeps the later
     std::vector<std::pair<int32_t, int32_t>> caseOrder;  // (value, address) as stored, for the string cases
-    NameMap<int32_t> stringCases;                    // text → code address (case type 4)
-    int32_t defaultAddress = -1;  // -1: continue after the switch instruction
+    NameMap<int32_t> stringCases;                        // text → code address (case type 4)
+    int32_t defaultAddress = -1;                         // -1: continue after the switch instruction
     int32_t caseType = kIntegerCases;
 
     // Case type 4: fills stringCases from the cases, whose values are string-constant indices;

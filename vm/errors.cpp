@@ -61,10 +61,14 @@ std::string MakeCallStackName(std::string_view name) {
             const std::string_view last = name.substr(lastStart, i - lastStart);
             const std::string_view rest = name.substr(i + 1);
             std::string line(qualified);
-            if (rest == "0") line.append("::").append(last);
-            else if (rest == "1") line.append("::~").append(last);
-            else if (rest == "2") line.append("::!").append(last);
-            else line.append("::").append(rest);
+            if (rest == "0")
+                line.append("::").append(last);
+            else if (rest == "1")
+                line.append("::~").append(last);
+            else if (rest == "2")
+                line.append("::!").append(last);
+            else
+                line.append("::").append(rest);
             return line;
         }
     }
@@ -96,11 +100,11 @@ void CPellamVM::WriteMemoryDump() {
     static const std::string image = common::Cp932("<memory>ダンプファイル_メモリ");
     static const std::string file = common::Cp932("ダンプファイル_メモリ.qsv");
     if (!m_resumeStore.Exists(image) || !m_resumeStore.CopyImage(file, image)) return;
-    usernotice::ShowMessage(common::Cp932(
-        "セーブフォルダに「ダンプファイル_メモリ.qsv／ダンプファイル_ストレージ.qsv」を出力しています。\n"
-        "このデータはエラーが発生する直前のレジュームセーブデータです。\n"
-        "このデータと、実行中のゲームを実行フォルダごとチームのプログラマに提出してください。\n\n"
-        "※ ゲームを再起動するとダンプファイルが上書きされてしまいます。注意してください。"));
+    usernotice::ShowMessage(
+        common::Cp932("セーブフォルダに「ダンプファイル_メモリ.qsv／ダンプファイル_ストレージ.qsv」を出力しています。\n"
+                      "このデータはエラーが発生する直前のレジュームセーブデータです。\n"
+                      "このデータと、実行中のゲームを実行フォルダごとチームのプログラマに提出してください。\n\n"
+                      "※ ゲームを再起動するとダンプファイルが上書きされてしまいます。注意してください。"));
 }
 
 bool CPellamVM::ErrorStop(std::string_view message) {
@@ -119,7 +123,8 @@ bool CPellamVM::NamedError(std::string_view name, std::string_view message) {
 }
 
 void CPellamVM::OutOfRangeError(std::string_view name, int32_t page, int32_t index) {
-    static const std::string arrayFormat = common::Cp932("配列への範囲外アクセスエラー\n(Page : %d, Index : %d)\n要素数 = %d");
+    static const std::string arrayFormat =
+        common::Cp932("配列への範囲外アクセスエラー\n(Page : %d, Index : %d)\n要素数 = %d");
     static const std::string otherFormat = common::Cp932("範囲外アクセスエラー\n(Page = %d, Index = %d)\n要素数 = %d");
     const int32_t count = m_heap.GetPageVarCount(page);
     NamedError(name, common::FormatString(m_heap.IsArrayPage(page) ? arrayFormat : otherFormat, page, index, count));

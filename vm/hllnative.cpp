@@ -5,9 +5,9 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/values.h"
+#include "vm/api/objtype.h"
 #include "vm/codemodel.h"
 #include "vm/hllvalue.h"
-#include "vm/api/objtype.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/page.h"
 #include "vm/pages/pageheap.h"
@@ -103,9 +103,7 @@ bool MakeNativeArguments(const SHllFunctionInfo& function, std::vector<CHLLArg>&
             native.p = page ? static_cast<IVMStruct*>(page) : nullptr;
             break;
         }
-        default:
-            passable = false;
-            break;
+        default: passable = false; break;
         }
         if (!passable) {
             refusedType = declared.TypeName();
@@ -143,8 +141,9 @@ EDllCallStatus CallDllFunction(const SHllLibraryInfo& library, const SHllFunctio
     }
     const HLLNativeCallFunc call = GetHllNativeCall();
     if (!call) {
-        error = common::FormatString(common::Cp932("ネイティブ関数の呼び出しが組み込まれていません\nHLL名 = %s\n\nHLL関数名 = %s"),
-                                     library.name.c_str(), function.name.c_str());
+        error = common::FormatString(
+            common::Cp932("ネイティブ関数の呼び出しが組み込まれていません\nHLL名 = %s\n\nHLL関数名 = %s"),
+            library.name.c_str(), function.name.c_str());
         InitEmpty(result, returnCode);
         return EDllCallStatus::kNoNativeCall;
     }

@@ -71,7 +71,6 @@ enum class EDllCallStatus {
     kNoHeap,           // no page heap to read the arguments from: nothing is called
 };
 EDllCallStatus CallDllFunction(const SHllLibraryInfo& library, const SHllFunctionInfo& function,
-                               std::vector<CHLLArg>& args, CHLLValue& result,
-                               std::string& error);
+                               std::vector<CHLLArg>& args, CHLLValue& result, std::string& error);
 
 }  // namespace vormelvm

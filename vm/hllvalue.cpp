@@ -10,7 +10,6 @@
 #include "foundation/common/sjis.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/delegatepage.h"
-
 #include "vm/pages/pageheap.h"
 #include "vm/pages/stringpage.h"
 #include "vm/vm.h"
@@ -52,11 +51,14 @@ bool ArgIsPageHolding(const CObjType& declared, int32_t flags) {
 
 bool RefTargetHasIndex(int32_t subCode) {
     switch (subCode) {
-    case kTypeInt: case kTypeFloat: case kTypeBool: case kTypeRef: case kTypeOptional: case kTypeEnum:
-    case kTypeRefTarget:
-        return true;
-    default:
-        return false;
+    case kTypeInt:
+    case kTypeFloat:
+    case kTypeBool:
+    case kTypeRef:
+    case kTypeOptional:
+    case kTypeEnum:
+    case kTypeRefTarget: return true;
+    default: return false;
     }
 }
 
@@ -64,18 +66,19 @@ bool ArgHasIndex(const CObjType& declared, int32_t flags) {
     const CObjType* t = ThroughOptionals(declared);
     if (!t) return false;
     switch (t->GetCode()) {
-    case kTypeRefInt: case kTypeRefFloat: case kTypeRefBool: case kTypeRefOptional: case kTypeStructSlotRef:
-    case kTypeRefEnum:
-        return true;
-    case kTypeRef:
-        return RefTargetHasIndex(t->FirstSubType().GetCode());
+    case kTypeRefInt:
+    case kTypeRefFloat:
+    case kTypeRefBool:
+    case kTypeRefOptional:
+    case kTypeStructSlotRef:
+    case kTypeRefEnum: return true;
+    case kTypeRef: return RefTargetHasIndex(t->FirstSubType().GetCode());
     case kTypeHllParam: {
         const int32_t kind = GenericKind(flags);
         if (kind == kGenericImmediate) return (flags & kGenericByRef) != 0;
         return kind == kGenericPageIndex;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -133,7 +136,11 @@ int32_t EffectiveTypeCode(const CObjType& type) {
 CHLLValue::~CHLLValue() { Reset(); }
 
 CHLLValue::CHLLValue(CHLLValue&& other) noexcept
-    : type(other.type), value(other.value), page(other.page), index(other.index), nativeTarget(other.nativeTarget),
+    : type(other.type),
+      value(other.value),
+      page(other.page),
+      index(other.index),
+      nativeTarget(other.nativeTarget),
       inner(std::move(other.inner)) {
     other.type = kTypeUnset;
     other.nativeTarget = nullptr;
@@ -388,8 +395,10 @@ void CHLLValue::InitEmptyOptional(int32_t tag, int32_t innerWords) {
 
 bool CHLLValue::AppendTo(std::vector<int32_t>* words, memory::CFastIntVector* stack) const {
     auto put = [&](int32_t w) {
-        if (words) words->push_back(w);
-        else stack->PushBack(w);
+        if (words)
+            words->push_back(w);
+        else
+            stack->PushBack(w);
     };
     if (type == kTypeOptional) {
         if (inner) {
@@ -565,19 +574,14 @@ bool CHLLArg::ReadWord(int32_t& out, int32_t valueCode, int32_t valueCode2, int3
     }
     if (code == kTypeHllParam) {
         switch (flags) {
-        case kGenericImmediate:
-            out = value;
-            return true;
-        case kGenericImmediate | kGenericByRef:
-            return ReadSlot(out);
+        case kGenericImmediate: out = value; return true;
+        case kGenericImmediate | kGenericByRef: return ReadSlot(out);
         case kGenericImmediate | kGenericOptional:
             if (value != 0) return false;
             out = page;
             return true;
-        case kGenericImmediate | kGenericByRef | kGenericOptional:
-            return value == 0 && ReadSlot(out);
-        default:
-            return false;
+        case kGenericImmediate | kGenericByRef | kGenericOptional: return value == 0 && ReadSlot(out);
+        default: return false;
         }
     }
     return false;
@@ -604,9 +608,12 @@ bool CHLLArg::ReadString(std::string& out) const {
     if (!heap) return false;
     const int32_t code = type.GetCode();
     bool accepted = false;
-    if (code == kTypeString || code == kTypeRefString) accepted = true;
-    else if (code == kTypeRef) accepted = type.RefKind() == kTypeRefString;
-    else if (code == kTypeOptional) accepted = value == 0;
+    if (code == kTypeString || code == kTypeRefString)
+        accepted = true;
+    else if (code == kTypeRef)
+        accepted = type.RefKind() == kTypeRefString;
+    else if (code == kTypeOptional)
+        accepted = value == 0;
     else if (code == kTypeHllParam)
         accepted = GenericKind(flags) == kGenericString && !((flags & kGenericOptional) && value != 0);
     if (!accepted) return false;
@@ -641,7 +648,7 @@ int32_t SlotRefCode(const CObjType& type) {
 int32_t* CHLLArg::GetRefInt() const {
     if (type.GetCode() == kTypeHllParam) {
         return (flags & kGenericKindMask) == kGenericImmediate && (flags & kGenericByRef) ? SlotPointer(page, index)
-                                                                                         : nullptr;
+                                                                                          : nullptr;
     }
     const int32_t code = SlotRefCode(type);
     if (code != kTypeRefInt && code != kTypeRefBool && code != kTypeRefEnum) return nullptr;
@@ -701,24 +708,29 @@ T Convert(const CHLLArg& arg, const SConverters<T>& to, bool (*readGeneric)(cons
         effective = EffectiveTypeCode(type);
     }
     switch (effective) {
-    case kTypeBool: case kTypeRefBool: {
+    case kTypeBool:
+    case kTypeRefBool: {
         bool v = false;
         return arg.ReadBool(v) ? to.fromBool(v) : T{};
     }
-    case kTypeInt: case kTypeRefInt: case kTypeEnum: case kTypeRefEnum: {
+    case kTypeInt:
+    case kTypeRefInt:
+    case kTypeEnum:
+    case kTypeRefEnum: {
         int32_t v = 0;
         return arg.ReadInt(v) ? to.fromInt(v) : T{};
     }
-    case kTypeFloat: case kTypeRefFloat: {
+    case kTypeFloat:
+    case kTypeRefFloat: {
         float v = 0.0f;
         return arg.ReadFloat(v) ? to.fromFloat(v) : T{};
     }
-    case kTypeString: case kTypeRefString: {
+    case kTypeString:
+    case kTypeRefString: {
         std::string v;
         return arg.ReadString(v) ? to.fromString(v) : T{};
     }
-    default:
-        return T{};
+    default: return T{};
     }
 }
 
@@ -743,23 +755,22 @@ float ScanFloat(const std::string& text) {
 }  // namespace
 
 bool CHLLArg::ToBool() const {
-    static constexpr SConverters<bool> to{
-        [](bool v) { return v; }, [](int32_t v) { return v != 0; },
-        [](float v) { return v != 0.0f; },  // NaN compares unequal: true
-        [](const std::string& v) { return !v.empty(); }};
+    static constexpr SConverters<bool> to{[](bool v) { return v; }, [](int32_t v) { return v != 0; },
+                                          [](float v) { return v != 0.0f; },  // NaN compares unequal: true
+                                          [](const std::string& v) { return !v.empty(); }};
     return Convert<bool>(*this, to, [](const CHLLArg& a, bool& out) { return a.ReadBool(out); });
 }
 
 int32_t CHLLArg::ToInt() const {
-    static constexpr SConverters<int32_t> to{[](bool v) { return v ? 1 : 0; }, [](int32_t v) { return v; },
-                                             FloatToInt, ScanInt};
+    static constexpr SConverters<int32_t> to{[](bool v) { return v ? 1 : 0; }, [](int32_t v) { return v; }, FloatToInt,
+                                             ScanInt};
     return Convert<int32_t>(*this, to, [](const CHLLArg& a, int32_t& out) { return a.ReadInt(out); });
 }
 
 float CHLLArg::ToFloat() const {
     static constexpr SConverters<float> to{[](bool v) { return v ? 1.0f : 0.0f; },
-                                           [](int32_t v) { return static_cast<float>(v); },
-                                           [](float v) { return v; }, ScanFloat};
+                                           [](int32_t v) { return static_cast<float>(v); }, [](float v) { return v; },
+                                           ScanFloat};
     return Convert<float>(*this, to, [](const CHLLArg& a, float& out) { return a.ReadFloat(out); });
 }
 

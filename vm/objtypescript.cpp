@@ -86,9 +86,12 @@ bool CObjType::ReadFromImage(CImageStream& stream, int32_t depth) {
     if (m_code != kTypeRefTarget && HasDeclarationNumber(m_code)) {
         std::string name;
         if (!stream.ReadString(name)) return false;
-        if (IsStructCode(m_code)) m_number = model->FindStructNumber(name);
-        else if (IsDelegateCode(m_code)) m_number = model->FindDelegateNumber(name);
-        else m_number = model->FindEnumNumber(name);
+        if (IsStructCode(m_code))
+            m_number = model->FindStructNumber(name);
+        else if (IsDelegateCode(m_code))
+            m_number = model->FindDelegateNumber(name);
+        else
+            m_number = model->FindEnumNumber(name);
     }
     int32_t count = 0;
     if (!stream.ReadInt32(count)) return false;
@@ -114,24 +117,18 @@ void CObjType::AppendTypeName(std::string& out, int32_t depth) const {
         return;
     }
     switch (m_code) {
-    case kTypeStruct:
-        out += StructName();
-        return;
+    case kTypeStruct: out += StructName(); return;
     case kTypeRefStruct:
     case kTypeStructSlotRef:
         out += "ref ";
         out += StructName();
         return;
-    case kTypeDelegate:
-        out += DelegateName();
-        return;
+    case kTypeDelegate: out += DelegateName(); return;
     case kTypeRefDelegate:
         out += "ref ";
         out += DelegateName();
         return;
-    case kTypeEnum:
-        out += EnumName();
-        return;
+    case kTypeEnum: out += EnumName(); return;
     case kTypeRefEnum:
         out += "ref ";
         out += EnumName();

@@ -123,7 +123,8 @@ static_assert(std::size(kOpcodes) == kImplementedOpcodeCount);
 constexpr std::array<uint8_t, kOpcodeCount> MakeHandlerIndex() {
     std::array<uint8_t, kOpcodeCount> index{};
     for (auto& entry : index) entry = static_cast<uint8_t>(kUndefinedOpcodeHandler);
-    for (size_t i = 0; i < std::size(kOpcodes); ++i) index[static_cast<size_t>(kOpcodes[i].number)] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < std::size(kOpcodes); ++i)
+        index[static_cast<size_t>(kOpcodes[i].number)] = static_cast<uint8_t>(i);
     return index;
 }
 

@@ -1,8 +1,8 @@
-#include "foundation/common/codepage.h"
 #include "vm/profiler.h"
 
 #include <algorithm>
 
+#include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/trace.h"
 #include "vm/codemodel.h"
@@ -43,7 +43,8 @@ std::string FormatWithSeparators(uint64_t value, int32_t width) {
         groups.push_back(static_cast<uint32_t>(lead % 1000));
         lead /= 1000;
     }
-    const int32_t leadWidth = groups.empty() ? width : std::max<int32_t>(1, width - 4 * static_cast<int32_t>(groups.size()));
+    const int32_t leadWidth =
+        groups.empty() ? width : std::max<int32_t>(1, width - 4 * static_cast<int32_t>(groups.size()));
     std::string out = common::FormatString("%*llu", leadWidth, static_cast<unsigned long long>(lead));
     for (size_t i = groups.size(); i-- > 0;) out += common::FormatString(",%03u", groups[i]);
     return out;
@@ -52,14 +53,17 @@ std::string FormatWithSeparators(uint64_t value, int32_t width) {
 void CProfiler::Build(const CCodeModel& model) {
     m_functions.clear();
     m_libraries.clear();
-    for (const SFunctionInfo& function : model.GetFunctions()) m_functions.push_back(SProfileEntry{function.signature});
+    for (const SFunctionInfo& function : model.GetFunctions()) {
+        SProfileEntry& entry = m_functions.emplace_back();
+        entry.name = function.signature;
+    }
     const auto& libraries = model.GetHllLibraries();
     for (size_t l = 0; l < libraries.size(); ++l) {
         const std::string prefix =
             libraries[l].name.empty() ? common::FormatString("HLL[%d]", static_cast<int32_t>(l)) : libraries[l].name;
         auto& entries = m_libraries.emplace_back();
         for (const SHllFunctionInfo& function : libraries[l].functions)
-            entries.push_back(SProfileEntry{prefix + "." + function.name});
+            entries.emplace_back().name = prefix + "." + function.name;
     }
 }
 

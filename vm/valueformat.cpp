@@ -77,8 +77,7 @@ std::string FormatFirst(std::string_view format, Convert convert, Star star) {
 }
 
 // The star rule of the float and string formatters: the value is not used.
-void KeepStar(std::string& out, std::string_view conversion, std::string_view format, size_t position,
-              size_t length) {
+void KeepStar(std::string& out, std::string_view conversion, std::string_view format, size_t position, size_t length) {
     out.append(conversion);
     out.append(format.substr(position, length - position));
 }
@@ -167,15 +166,9 @@ std::string FormatWithInt(std::string_view format, int32_t value) {
         switch (which) {
         case 'd':
         case 'x':
-        case 'X':
-            AppendFormatted(out, conversion, which, static_cast<int>(value), false);
-            return EConversion::kDone;
-        case 'D':
-            AppendFormatted(out, conversion, 'd', static_cast<int>(value), true);
-            return EConversion::kDone;
-        case 'b':
-            out += value ? "true" : "false";
-            return EConversion::kDone;
+        case 'X': AppendFormatted(out, conversion, which, static_cast<int>(value), false); return EConversion::kDone;
+        case 'D': AppendFormatted(out, conversion, 'd', static_cast<int>(value), true); return EConversion::kDone;
+        case 'b': out += value ? "true" : "false"; return EConversion::kDone;
         case 'c': {
             // One byte up to 255, else bits 8-15 then bits 0-7; a 0 byte ends the code.
             if (value <= 255) {
@@ -191,8 +184,7 @@ std::string FormatWithInt(std::string_view format, int32_t value) {
             }
             return EConversion::kDone;
         }
-        default:
-            return EConversion::kNotMine;
+        default: return EConversion::kNotMine;
         }
     };
     auto star = [&format, value](std::string& out, std::string_view conversion, size_t position, size_t length) {

@@ -1,7 +1,7 @@
 #include "vm/views.h"
 
-#include "vm/codemodel.h"
 #include "vm/api/objtype.h"
+#include "vm/codemodel.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/funcpage.h"
 #include "vm/pages/structpage.h"

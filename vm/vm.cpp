@@ -2,18 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/filesystem/filesystem.h"
-#include "libraries/savedata/savedata.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
+#include "libraries/savedata/savedata.h"
 #include "vm/exec/verifier.h"
 #include "vm/pages/funcpage.h"
 #include "vm/pages/globalpage.h"
@@ -164,8 +164,7 @@ bool CPellamVM::Init(IMainSystem* mainSystem, IInitMainSystem* starter) {
     if (!starter) return ErrorStop(interfaceFailed);
     m_services.mainSystem = mainSystem;
     if (!GetMainSystemInterfaces()) return ErrorStop(interfaceFailed);
-    if (!m_saveFile.Init())
-        return usernotice::Error(common::Cp932("メモリ圧縮ライブラリの初期化に失敗しました"));
+    if (!m_saveFile.Init()) return usernotice::Error(common::Cp932("メモリ圧縮ライブラリの初期化に失敗しました"));
     if (!LoadCode()) {
         usernotice::Error(common::Cp932("VMの初期化に失敗しました"));
         return false;
@@ -219,7 +218,8 @@ namespace {
 bool EnterFromNative(CPellamVM& vm, int32_t number, bool main, const char* name) {
     const SFunctionInfo* function = vm.GetCodeModelRef().GetFunction(number);
     if (!function || static_cast<uint32_t>(number) >= vm.GetCodeModelRef().GetFunctions().size())
-        return vm.NamedError(name, common::FormatString(common::Cp932("存在しない関数を取得しようとしました\n関数番号 = %d"), number));
+        return vm.NamedError(
+            name, common::FormatString(common::Cp932("存在しない関数を取得しようとしました\n関数番号 = %d"), number));
     if (main) {
         // The stack is empty here; a main function declared with parameters gets none.
         const int32_t words = std::min<int32_t>(function->parameterWords, vm.StackDepth());
@@ -236,7 +236,9 @@ bool EnterFromNative(CPellamVM& vm, int32_t number, bool main, const char* name)
 
 }  // namespace
 
-bool CPellamVM::CreateMainFunc() { return EnterFromNative(*this, m_codeModel.GetMainFunction(), true, "CreateMainFunc"); }
+bool CPellamVM::CreateMainFunc() {
+    return EnterFromNative(*this, m_codeModel.GetMainFunction(), true, "CreateMainFunc");
+}
 
 bool CPellamVM::CreateGlobalConstructor(int32_t function) {
     return EnterFromNative(*this, function, false, "CreateGlobalConstructor");
@@ -257,15 +259,9 @@ bool CPellamVM::RunGlobalConstructor() {
 bool CPellamVM::Run() {
     for (;;) {
         switch (m_runState) {
-        case kRunning:
-            RunWhileRunning();
-            break;
-        case kPaused:
-            RunPaused();
-            break;
-        case kStopped:
-            m_continue = 0;
-            return true;
+        case kRunning: RunWhileRunning(); break;
+        case kPaused: RunPaused(); break;
+        case kStopped: m_continue = 0; return true;
         default:
             // Nothing sets another state; one that appears anyway is treated as a pause.
             m_runState = kPaused;

@@ -28,9 +28,9 @@
 #include "vm/machine.h"
 #include "vm/opcodes.h"
 #include "vm/pages/pageheap.h"
+#include "vm/profiler.h"
 #include "vm/resume/resumestore.h"
 #include "vm/resume/savefilecontainer.h"
-#include "vm/profiler.h"
 
 class IMainSystem;
 class IInitMainSystem;
@@ -303,9 +303,18 @@ public:
     void DeleteGlobals();
 
     // ---- debugger controls (the debug views move these)
-    void SetHold(bool run) { m_hold = run ? 1 : 0; UpdateAttention(); }
-    void SetStep(bool step) { m_step = step ? 1 : 0; UpdateAttention(); }
-    void SetTraceCallback(IVMTraceCallback* callback) { m_traceCallback = callback; UpdateAttention(); }
+    void SetHold(bool run) {
+        m_hold = run ? 1 : 0;
+        UpdateAttention();
+    }
+    void SetStep(bool step) {
+        m_step = step ? 1 : 0;
+        UpdateAttention();
+    }
+    void SetTraceCallback(IVMTraceCallback* callback) {
+        m_traceCallback = callback;
+        UpdateAttention();
+    }
     IVMTraceCallback* GetTraceCallback() const { return m_traceCallback; }
     bool IsDebugMode() override;
 
@@ -441,7 +450,7 @@ private:
     std::unique_ptr<IVMErrorDialog> m_defaultDialog;
     std::unique_ptr<IErrorMsgBox> m_errorMsgBox;
     std::unique_ptr<SVMViews> m_views;  // vm/views.h
-    std::vector<uint8_t> m_codeBytes;  // the code model's code followed by the end padding
+    std::vector<uint8_t> m_codeBytes;   // the code model's code followed by the end padding
 
     // Errors the player asked not to see again: offset → texts.
     std::set<int32_t> m_skipOffsets;

@@ -74,10 +74,8 @@ bool ParsePCFHeader(const SChunk& header, const SChunk& margins, SPCFFile& out) 
 
 bool ParseCCRCut(const SChunk& chunk, SCCRCut& out) {
     CFileImageAnalyser in(chunk.data, static_cast<size_t>(chunk.size));
-    if (!ReadInts(in, {&out.x, &out.y, &out.width, &out.height, &out.depth, &out.scaleX, &out.scaleY}))
-        return false;
-    if (out.width <= 0 || out.height <= 0 || out.depth <= 0 || out.scaleX <= 0 || out.scaleY <= 0)
-        return false;
+    if (!ReadInts(in, {&out.x, &out.y, &out.width, &out.height, &out.depth, &out.scaleX, &out.scaleY})) return false;
+    if (out.width <= 0 || out.height <= 0 || out.depth <= 0 || out.scaleX <= 0 || out.scaleY <= 0) return false;
     return ReadStoredName(in, out.baseName);
 }
 
@@ -229,11 +227,11 @@ bool MergeDCF(ISurface* result, ISurface* base, ICGInfo* baseInfo, const std::ve
     const int64_t left = baseInfo->GetMarginLeft();
     const int64_t top = baseInfo->GetMarginTop();
     const int64_t minX = left;
-    const int64_t maxX = std::min<int64_t>(int64_t{width} - baseInfo->GetMarginRight() - 1,
-                                           left + base->GetWidth() - 1);
+    const int64_t maxX =
+        std::min<int64_t>(int64_t{width} - baseInfo->GetMarginRight() - 1, left + base->GetWidth() - 1);
     const int64_t minY = top;
-    const int64_t maxY = std::min<int64_t>(int64_t{height} - baseInfo->GetMarginBottom() - 1,
-                                           top + base->GetHeight() - 1);
+    const int64_t maxY =
+        std::min<int64_t>(int64_t{height} - baseInfo->GetMarginBottom() - 1, top + base->GetHeight() - 1);
 
     for (int32_t by = 0; by < blocksY; ++by) {
         for (int32_t bx = 0; bx < blocksX; ++bx) {
@@ -262,14 +260,11 @@ SCopyRect PlanCCRCopy(const SCCRCut& cut, ICGInfo* baseInfo, int32_t baseWidth, 
     if (baseInfo && baseInfo->GetKind() == kCGKindPCF) {
         left = baseInfo->GetMarginLeft();
         top = baseInfo->GetMarginTop();
-        storedW = std::min<int64_t>(
-            storedW, int64_t{baseInfo->GetWidth()} - left - baseInfo->GetMarginRight());
-        storedH = std::min<int64_t>(
-            storedH, int64_t{baseInfo->GetHeight()} - top - baseInfo->GetMarginBottom());
+        storedW = std::min<int64_t>(storedW, int64_t{baseInfo->GetWidth()} - left - baseInfo->GetMarginRight());
+        storedH = std::min<int64_t>(storedH, int64_t{baseInfo->GetHeight()} - top - baseInfo->GetMarginBottom());
     }
     // One axis: where the copy starts in the source and the destination, and how long it is.
-    auto axis = [](int64_t at, int64_t length, int64_t margin, int64_t stored, int64_t& src,
-                   int64_t& dst) {
+    auto axis = [](int64_t at, int64_t length, int64_t margin, int64_t stored, int64_t& src, int64_t& dst) {
         dst = 0;
         if (at < margin) {
             dst = margin - at;

@@ -8,12 +8,12 @@
 #include "cg/graph/graph.h"
 #include "foundation/common/sjis.h"
 #include "foundation/filesystem/filesystem.h"
-#include "foundation/thread/workerthread.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
+#include "foundation/thread/workerthread.h"
 
 namespace cgmanager {
 namespace {
@@ -233,8 +233,7 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCCR(IMemory* entry) {
     if (copy.width > 0 && copy.height > 0) {
         common::CInterfacePtr<IGraph> graph = graph::GetGraph();
         if (graph.IsValid())
-            graph->CopyRect(result.Get(), copy.dx, copy.dy, base.Get(), copy.sx, copy.sy, copy.width,
-                            copy.height);
+            graph->CopyRect(result.Get(), copy.dx, copy.dy, base.Get(), copy.sx, copy.sy, copy.width, copy.height);
     }
     return result;
 }
@@ -343,8 +342,7 @@ bool ScanJPEGSize(const std::string& path, int32_t* width, int32_t* height) {
     uint64_t position = 0;
     uint8_t bytes[4];
     while (position < size) {
-        if (position + 2 > size || !file.Seek(static_cast<uint32_t>(position)) || !file.Read(bytes, 2))
-            return false;
+        if (position + 2 > size || !file.Seek(static_cast<uint32_t>(position)) || !file.Read(bytes, 2)) return false;
         if (bytes[0] != 0xFF) return false;
         const uint8_t marker = bytes[1];
         if (marker == 0xD8 || marker == 0xD9) {
@@ -353,8 +351,7 @@ bool ScanJPEGSize(const std::string& path, int32_t* width, int32_t* height) {
         }
         if (IsStartOfFrame(marker)) {
             // Height and width stand at +5 and +7; both must be in the file.
-            if (position + 9 > size || !file.Seek(static_cast<uint32_t>(position + 5)) ||
-                !file.Read(bytes, 4))
+            if (position + 9 > size || !file.Seek(static_cast<uint32_t>(position + 5)) || !file.Read(bytes, 4))
                 return false;
             if (height) *height = BigEndian16(bytes);
             if (width) *width = BigEndian16(bytes + 2);

@@ -4,8 +4,7 @@
 
 namespace cgmanager {
 
-CThreadSurface::CThreadSurface(CCGManager* manager, std::string name)
-    : m_manager(manager), m_name(std::move(name)) {}
+CThreadSurface::CThreadSurface(CCGManager* manager, std::string name) : m_manager(manager), m_name(std::move(name)) {}
 
 CThreadSurface::~CThreadSurface() { m_loaded.Reset(); }
 

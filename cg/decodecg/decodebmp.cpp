@@ -18,8 +18,7 @@ public:
         // Only the bytes the copy reads must be present: the last row's padding may be missing.
         const int64_t bytesPerPixel = m_bitsPerPixel / 8;
         const int64_t rowBytes = (bytesPerPixel * m_width + 3) & ~int64_t{3};
-        const int64_t needed =
-            m_pixelOffset + rowBytes * (m_height - 1) + bytesPerPixel * m_width;
+        const int64_t needed = m_pixelOffset + rowBytes * (m_height - 1) + bytesPerPixel * m_width;
         if (needed > size) return nullptr;
 
         ISurface* surface = nullptr;
@@ -62,14 +61,14 @@ private:
         m_bitsPerPixel = ReadLE16(data + 28);
         m_coloursUsed = ReadLE32(data + 46);
         switch (m_bitsPerPixel) {
-            case 8: {
-                int64_t entries = m_coloursUsed ? m_coloursUsed : 256;
-                m_pixelOffset = kHeaderBytes + 4 * entries;
-                return true;
-            }
-            case 24:
-            case 32: m_pixelOffset = kHeaderBytes; return true;
-            default: return false;
+        case 8: {
+            int64_t entries = m_coloursUsed ? m_coloursUsed : 256;
+            m_pixelOffset = kHeaderBytes + 4 * entries;
+            return true;
+        }
+        case 24:
+        case 32: m_pixelOffset = kHeaderBytes; return true;
+        default: return false;
         }
     }
 

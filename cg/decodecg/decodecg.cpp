@@ -11,9 +11,7 @@ namespace decodecg {
 
 namespace {
 
-bool StartsWith(const unsigned char* data, const char* text, size_t n) {
-    return std::memcmp(data, text, n) == 0;
-}
+bool StartsWith(const unsigned char* data, const char* text, size_t n) { return std::memcmp(data, text, n) == 0; }
 
 class CDecodeCG : public common::SuicideRefCounter<IDecodeCG2> {
 public:
@@ -33,12 +31,9 @@ public:
         return result;
     }
 
-    int32_t DetectType(const unsigned char* data, int32_t size) override {
-        return DetectImageType(data, size);
-    }
+    int32_t DetectType(const unsigned char* data, int32_t size) override { return DetectImageType(data, size); }
 
-    bool GetSize(const unsigned char* data, int32_t size, int32_t* width,
-                 int32_t* height) override {
+    bool GetSize(const unsigned char* data, int32_t size, int32_t* width, int32_t* height) override {
         if (width) *width = 0;
         if (height) *height = 0;
         if (!width || !height) return false;
@@ -81,8 +76,7 @@ int32_t DetectImageType(const unsigned char* data, int32_t size) {
     if (StartsWith(data, "BM", 2)) return kTypeBMP;
     if (StartsWith(data, "QNT", 3)) return kTypeQNT;
     if (StartsWith(data, "QMW", 3)) return kTypeQMW;
-    if (size > 10 && StartsWith(data, "\xFF\xD8\xFF\xE0", 4) && StartsWith(data + 6, "JFIF", 4) &&
-        data[10] == 0)
+    if (size > 10 && StartsWith(data, "\xFF\xD8\xFF\xE0", 4) && StartsWith(data + 6, "JFIF", 4) && data[10] == 0)
         return kTypeJPEG;
     if (size >= 8 && StartsWith(data, "\x89PNG\r\n\x1A\n", 8)) return kTypePNG;
     if (HasTGAFooter(data, size)) return kTypeTGA;
@@ -92,13 +86,13 @@ int32_t DetectImageType(const unsigned char* data, int32_t size) {
 ICGDecoder* CreateDecoder(const unsigned char* data, int32_t size) {
     if (!data || size <= 0) return nullptr;
     switch (DetectImageType(data, size)) {
-        case kTypeBMP: return CreateDecodeBMP();
-        case kTypeQNT: return CreateDecodeQNT();
-        case kTypeJPEG: return CreateDecodeJPEG();
-        case kTypeQMW: return CreateDecodeQMW();
-        case kTypePNG: return CreateDecodePNG();
-        case kTypeTGA: return CreateDecodeTGA();
-        default: return nullptr;
+    case kTypeBMP: return CreateDecodeBMP();
+    case kTypeQNT: return CreateDecodeQNT();
+    case kTypeJPEG: return CreateDecodeJPEG();
+    case kTypeQMW: return CreateDecodeQMW();
+    case kTypePNG: return CreateDecodePNG();
+    case kTypeTGA: return CreateDecodeTGA();
+    default: return nullptr;
     }
 }
 

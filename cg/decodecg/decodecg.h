@@ -35,8 +35,7 @@ public:
     // One of the decodecg::kType* codes.
     virtual int32_t DetectType(const unsigned char* data, int32_t size) = 0;
     // Both outputs are set to 0 first; false when the data has no decoder or no readable header.
-    virtual bool GetSize(const unsigned char* data, int32_t size, int32_t* width,
-                         int32_t* height) = 0;
+    virtual bool GetSize(const unsigned char* data, int32_t size, int32_t* width, int32_t* height) = 0;
 
 protected:
     ~IDecodeCG() = default;
@@ -52,11 +51,9 @@ class ICGDecoder : public IInterface {
 public:
     // A new CG surface (count 1, caller owns) whose inner surface came from the factory, or null
     // (also for a null factory).
-    virtual ICGSurface* Decode(const unsigned char* data, int32_t size,
-                               ISurfaceFactory* factory) = 0;
+    virtual ICGSurface* Decode(const unsigned char* data, int32_t size, ISurfaceFactory* factory) = 0;
     // Reads the header only.
-    virtual bool GetSize(const unsigned char* data, int32_t size, int32_t* width,
-                         int32_t* height) = 0;
+    virtual bool GetSize(const unsigned char* data, int32_t size, int32_t* width, int32_t* height) = 0;
 
 protected:
     ~ICGDecoder() = default;

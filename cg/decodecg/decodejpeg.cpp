@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "cg/decodecg/decodecg.h"
 #include "cg/decodecg/decodeutil.h"
@@ -39,8 +39,7 @@ bool RunLibrary(SJpegJob* job, const unsigned char* data, int32_t size) {
     job->cinfo.mem->max_memory_to_use = static_cast<long>(kMaxSurfaceBytes);
     jpeg_mem_src(&job->cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&job->cinfo, TRUE);
-    if (job->cinfo.num_components != 3 ||
-        !IsDecodableSize(job->cinfo.image_width, job->cinfo.image_height)) {
+    if (job->cinfo.num_components != 3 || !IsDecodableSize(job->cinfo.image_width, job->cinfo.image_height)) {
         jpeg_destroy_decompress(&job->cinfo);
         return false;
     }

@@ -1,12 +1,12 @@
 // PNG through libpng, read from memory straight into the surface. Library errors unwind by
 // longjmp to a single frame that holds no C++ objects, and become a failed decode.
-#include <png.h>
-
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <png.h>
 
 #include "cg/decodecg/decodecg.h"
 #include "cg/decodecg/decodeutil.h"
@@ -74,15 +74,11 @@ void TraceWarning(png_structp, png_const_charp message) {
 
 bool SupportedVariant(int colourType, int bitDepth, ESurfaceKind* kind) {
     switch (colourType) {
-        case PNG_COLOR_TYPE_GRAY:
-            *kind = ESurfaceKind::Alpha;
-            return bitDepth == 8 || bitDepth == 16;
-        case PNG_COLOR_TYPE_RGB:
-            *kind = ESurfaceKind::Colour;
-            return bitDepth == 8 || bitDepth == 16;
-        case PNG_COLOR_TYPE_PALETTE: *kind = ESurfaceKind::Alpha; return bitDepth == 8;
-        case PNG_COLOR_TYPE_RGB_ALPHA: *kind = ESurfaceKind::ColourAlpha; return bitDepth == 8;
-        default: return false;
+    case PNG_COLOR_TYPE_GRAY: *kind = ESurfaceKind::Alpha; return bitDepth == 8 || bitDepth == 16;
+    case PNG_COLOR_TYPE_RGB: *kind = ESurfaceKind::Colour; return bitDepth == 8 || bitDepth == 16;
+    case PNG_COLOR_TYPE_PALETTE: *kind = ESurfaceKind::Alpha; return bitDepth == 8;
+    case PNG_COLOR_TYPE_RGB_ALPHA: *kind = ESurfaceKind::ColourAlpha; return bitDepth == 8;
+    default: return false;
     }
 }
 
@@ -101,9 +97,9 @@ void FreeJob(SPngJob* job, bool failed) {
 
 ISurface* MakeSurface(ISurfaceFactory* factory, ESurfaceKind kind, int32_t w, int32_t h) {
     switch (kind) {
-        case ESurfaceKind::Alpha: return factory->CreateAlphaSurface(w, h);
-        case ESurfaceKind::Colour: return factory->CreateColourSurface(w, h, 32);
-        case ESurfaceKind::ColourAlpha: return factory->CreateSurface(w, h, 32);
+    case ESurfaceKind::Alpha: return factory->CreateAlphaSurface(w, h);
+    case ESurfaceKind::Colour: return factory->CreateColourSurface(w, h, 32);
+    case ESurfaceKind::ColourAlpha: return factory->CreateSurface(w, h, 32);
     }
     return nullptr;
 }
@@ -126,10 +122,9 @@ bool RunLibrary(SPngJob* job) {
     }
     png_set_read_fn(job->png, job, ReadFromMemory);
     png_read_info(job->png, job->info);
-    png_get_IHDR(job->png, job->info, &job->width, &job->height, &job->bitDepth, &job->colourType,
-                 nullptr, nullptr, nullptr);
-    if (!SupportedVariant(job->colourType, job->bitDepth, &job->kind) ||
-        !IsDecodableSize(job->width, job->height)) {
+    png_get_IHDR(job->png, job->info, &job->width, &job->height, &job->bitDepth, &job->colourType, nullptr, nullptr,
+                 nullptr);
+    if (!SupportedVariant(job->colourType, job->bitDepth, &job->kind) || !IsDecodableSize(job->width, job->height)) {
         FreeJob(job, true);
         return false;
     }
@@ -154,8 +149,7 @@ bool RunLibrary(SPngJob* job) {
     const auto height = static_cast<int32_t>(job->height);
     job->surface = WrapSurface(MakeSurface(job->factory, job->kind, width, height));
     job->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * job->height));
-    if (!job->surface || !job->rows ||
-        png_get_rowbytes(job->png, job->info) > size_t{job->width} * 4) {
+    if (!job->surface || !job->rows || png_get_rowbytes(job->png, job->info) > size_t{job->width} * 4) {
         FreeJob(job, true);
         return false;
     }
@@ -193,8 +187,7 @@ public:
         return job.surface;
     }
 
-    bool GetSize(const unsigned char* data, int32_t size, int32_t* width,
-                 int32_t* height) override {
+    bool GetSize(const unsigned char* data, int32_t size, int32_t* width, int32_t* height) override {
         // The image header's fields, without testing the signature or the chunk name.
         if (!width || !height || !data || size < 24) return false;
         *width = static_cast<int32_t>(ReadBE32(data + 16));
@@ -205,8 +198,6 @@ public:
 
 }  // namespace
 
-ICGDecoder* CreateDecodePNG() {
-    return new CDecodePNG();
-}
+ICGDecoder* CreateDecodePNG() { return new CDecodePNG(); }
 
 }  // namespace decodecg

@@ -88,23 +88,21 @@ ICGSurface* CDecodeQMW::Decode(const unsigned char* data, int32_t size, ISurface
         const auto unpacked = static_cast<uint32_t>(h.alphaUnpackedSize);
         alpha.reset(new (std::nothrow) uint8_t[unpacked]);
         if (!alpha) return nullptr;
-        if (!inflater->Decompress(alpha.get(), unpacked, part.data(),
-                                  static_cast<uint32_t>(h.alphaSize)))
+        if (!inflater->Decompress(alpha.get(), unpacked, part.data(), static_cast<uint32_t>(h.alphaSize)))
             return nullptr;
     }
 
-    ISurface* surface = hasColour ? factory->CreateSurface(h.width, h.height, 32)
-                                  : factory->CreateAlphaSurface(h.width, h.height);
+    ISurface* surface =
+        hasColour ? factory->CreateSurface(h.width, h.height, 32) : factory->CreateAlphaSurface(h.width, h.height);
     if (!surface) return nullptr;
-    if (surface->GetWidth() != h.width || surface->GetHeight() != h.height ||
-        surface->GetBitsPerPixel() != 32) {
+    if (surface->GetWidth() != h.width || surface->GetHeight() != h.height || surface->GetBitsPerPixel() != 32) {
         surface->Release();
         return nullptr;
     }
     // A JPEG of another size than the header's gives no colour at all.
     ICGSurface* colour = jpeg.Get();
-    const bool copyColour = colour && colour->GetWidth() == h.width &&
-                            colour->GetHeight() == h.height && colour->GetBitsPerPixel() == 32;
+    const bool copyColour =
+        colour && colour->GetWidth() == h.width && colour->GetHeight() == h.height && colour->GetBitsPerPixel() == 32;
     for (int32_t y = 0; y < h.height; ++y) {
         uint8_t* d = surface->GetPixelAddress(0, y);
         const uint8_t* a = alpha.get() + static_cast<size_t>(y) * static_cast<size_t>(h.width);
@@ -125,8 +123,7 @@ ICGSurface* CDecodeQMW::Decode(const unsigned char* data, int32_t size, ISurface
     return result;
 }
 
-bool CDecodeQMW::GetSize(const unsigned char* data, int32_t size, int32_t* width,
-                         int32_t* height) {
+bool CDecodeQMW::GetSize(const unsigned char* data, int32_t size, int32_t* width, int32_t* height) {
     if (!data || size < 20) return false;
     fileimage::CFileImageAnalyser in(data, static_cast<size_t>(size));
     in.Skip(12);

@@ -41,8 +41,7 @@ public:
     ICGSurface* Decode(const unsigned char* data, int32_t size, ISurfaceFactory* factory) override;
     // The width and height fields of a head of at least 20 bytes; magic and version are not
     // tested.
-    bool GetSize(const unsigned char* data, int32_t size, int32_t* width,
-                 int32_t* height) override;
+    bool GetSize(const unsigned char* data, int32_t size, int32_t* width, int32_t* height) override;
 
     const SQMWHeader& Header() const { return m_header; }
 

@@ -59,11 +59,10 @@ struct SScratchTrim {
 
 // One part inflated into `out`, exactly its padded size. Every byte is written by a successful
 // inflate, so the buffer is not cleared first.
-bool InflatePart(IDecompressor* inflater, const unsigned char* part, int32_t partSize,
-                 uint8_t* out, size_t unpackedSize) {
+bool InflatePart(IDecompressor* inflater, const unsigned char* part, int32_t partSize, uint8_t* out,
+                 size_t unpackedSize) {
     if (unpackedSize > UINT32_MAX) return false;
-    return inflater->Decompress(out, static_cast<uint32_t>(unpackedSize), part,
-                                static_cast<uint32_t>(partSize));
+    return inflater->Decompress(out, static_cast<uint32_t>(unpackedSize), part, static_cast<uint32_t>(partSize));
 }
 
 // Undoing the prediction. It runs straight into the surface over width x height samples only:
@@ -96,8 +95,7 @@ inline unsigned Avg(unsigned left, unsigned up) { return (left + up) >> 1; }
 // Samples x0 .. width - 1 of rows d0 and d1 (d1 null for a last single row); `up` is the row
 // above d0, null for row 0. Left neighbours before x0 are read back from the surface.
 template <bool kColour, bool kAlpha, bool kTop, bool kPair>
-void UndoRowsScalar(uint8_t* d0, uint8_t* d1, const uint8_t* up, const SPlanes& s, int32_t x0,
-                    int32_t width) {
+void UndoRowsScalar(uint8_t* d0, uint8_t* d1, const uint8_t* up, const SPlanes& s, int32_t x0, int32_t width) {
     unsigned b0 = 255, g0 = 255, r0 = 255, a0 = 255;
     unsigned b1 = 255, g1 = 255, r1 = 255, a1 = 255;
     if (x0 == 0) {
@@ -156,17 +154,16 @@ template <bool kColour, bool kAlpha, bool kTop>
 int32_t UndoPairSSE2(uint8_t* d0, uint8_t* d1, const uint8_t* up, const SPlanes& s, int32_t width) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i low8 = _mm_set1_epi16(0x00FF);
-    const __m128i fill = _mm_set1_epi32(static_cast<int32_t>((kColour ? 0u : 0x00FFFFFFu) |
-                                                             (kAlpha ? 0u : 0xFF000000u)));
+    const __m128i fill =
+        _mm_set1_epi32(static_cast<int32_t>((kColour ? 0u : 0x00FFFFFFu) | (kAlpha ? 0u : 0xFF000000u)));
     // Pixel 0 of both rows is scalar; the chains start from it.
-    __m128i v0 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(
-                                       uint32_t{d0[0]} | uint32_t{d0[1]} << 8 |
-                                       uint32_t{d0[2]} << 16 | uint32_t{d0[3]} << 24)),
-                                   zero);
+    __m128i v0 =
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(uint32_t{d0[0]} | uint32_t{d0[1]} << 8 |
+                                                                 uint32_t{d0[2]} << 16 | uint32_t{d0[3]} << 24)),
+                          zero);
     __m128i v1 = _mm_slli_si128(
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(
-                              uint32_t{d1[0]} | uint32_t{d1[1]} << 8 | uint32_t{d1[2]} << 16 |
-                              uint32_t{d1[3]} << 24)),
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int32_t>(uint32_t{d1[0]} | uint32_t{d1[1]} << 8 |
+                                                                 uint32_t{d1[2]} << 16 | uint32_t{d1[3]} << 24)),
                           zero),
         8);
     int32_t x = 1;
@@ -190,8 +187,8 @@ int32_t UndoPairSSE2(uint8_t* d0, uint8_t* d1, const uint8_t* up, const SPlanes&
         const __m128i ba = _mm_unpacklo_epi8(bv, av);
         const __m128i p01 = _mm_unpacklo_epi16(rg, ba);
         const __m128i p23 = _mm_unpackhi_epi16(rg, ba);
-        const __m128i sx[4] = {_mm_unpacklo_epi8(p01, zero), _mm_unpackhi_epi8(p01, zero),
-                               _mm_unpacklo_epi8(p23, zero), _mm_unpackhi_epi8(p23, zero)};
+        const __m128i sx[4] = {_mm_unpacklo_epi8(p01, zero), _mm_unpackhi_epi8(p01, zero), _mm_unpacklo_epi8(p23, zero),
+                               _mm_unpackhi_epi8(p23, zero)};
         __m128i u01 = zero, u23 = zero;
         if constexpr (!kTop) {
             const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + 4 * x));
@@ -201,18 +198,17 @@ int32_t UndoPairSSE2(uint8_t* d0, uint8_t* d1, const uint8_t* up, const SPlanes&
         const __m128i ux[4] = {u01, _mm_srli_si128(u01, 8), u23, _mm_srli_si128(u23, 8)};
         __m128i out0[4], out1[4];
         for (int k = 0; k < 4; ++k) {
-            const __m128i predictor0 =
-                kTop ? v0 : _mm_srli_epi16(_mm_add_epi16(v0, ux[k]), 1);
+            const __m128i predictor0 = kTop ? v0 : _mm_srli_epi16(_mm_add_epi16(v0, ux[k]), 1);
             v0 = _mm_and_si128(_mm_sub_epi16(predictor0, sx[k]), low8);
             const __m128i above = _mm_unpacklo_epi64(v0, v0);
             v1 = _mm_and_si128(_mm_sub_epi16(_mm_srli_epi16(_mm_add_epi16(v1, above), 1), sx[k]), low8);
             out0[k] = v0;
             out1[k] = v1;
         }
-        const __m128i row0 = _mm_packus_epi16(_mm_unpacklo_epi64(out0[0], out0[1]),
-                                              _mm_unpacklo_epi64(out0[2], out0[3]));
-        const __m128i row1 = _mm_packus_epi16(_mm_unpackhi_epi64(out1[0], out1[1]),
-                                              _mm_unpackhi_epi64(out1[2], out1[3]));
+        const __m128i row0 =
+            _mm_packus_epi16(_mm_unpacklo_epi64(out0[0], out0[1]), _mm_unpacklo_epi64(out0[2], out0[3]));
+        const __m128i row1 =
+            _mm_packus_epi16(_mm_unpackhi_epi64(out1[0], out1[1]), _mm_unpackhi_epi64(out1[2], out1[3]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d0 + 4 * x), _mm_or_si128(row0, fill));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d1 + 4 * x), _mm_or_si128(row1, fill));
     }
@@ -232,8 +228,8 @@ void UndoPair(uint8_t* d0, uint8_t* d1, const uint8_t* up, const SPlanes& s, int
 }
 
 template <bool kColour, bool kAlpha>
-void Reconstruct(ISurface* surface, int32_t width, int32_t height, const uint8_t* colour,
-                 const uint8_t* alpha, size_t paddedWidth, size_t paddedHeight) {
+void Reconstruct(ISurface* surface, int32_t width, int32_t height, const uint8_t* colour, const uint8_t* alpha,
+                 size_t paddedWidth, size_t paddedHeight) {
     const size_t layer = paddedWidth * paddedHeight;
     const uint8_t* up = nullptr;
     for (int32_t y = 0; y < height; y += 2) {
@@ -318,19 +314,15 @@ ICGSurface* CDecodeQNT::Decode(const unsigned char* data, int32_t size, ISurface
     common::CInterfacePtr<IDecompressor> inflater = wembly::CreateZlibDecompressor();
     if (inflater.IsNull()) return nullptr;
     // Nothing is allocated for parts that could not possibly unpack to their padded size.
-    if (m_colourPart && !IsPlausibleInflatedSize(h.colourSize, static_cast<int64_t>(samples * 3)))
-        return nullptr;
-    if (m_alphaPart && !IsPlausibleInflatedSize(h.alphaSize, static_cast<int64_t>(samples)))
-        return nullptr;
+    if (m_colourPart && !IsPlausibleInflatedSize(h.colourSize, static_cast<int64_t>(samples * 3))) return nullptr;
+    if (m_alphaPart && !IsPlausibleInflatedSize(h.alphaSize, static_cast<int64_t>(samples))) return nullptr;
     SScratchTrim trim;
     uint8_t* scratch = t_scratch.Get(samples * ((m_colourPart ? 3 : 0) + (m_alphaPart ? 1 : 0)));
     if (!scratch) return nullptr;
     uint8_t* colour = m_colourPart ? scratch : nullptr;
     uint8_t* alpha = m_alphaPart ? scratch + (m_colourPart ? samples * 3 : 0) : nullptr;
-    if (colour && !InflatePart(inflater.Get(), m_colourPart, h.colourSize, colour, samples * 3))
-        return nullptr;
-    if (alpha && !InflatePart(inflater.Get(), m_alphaPart, h.alphaSize, alpha, samples))
-        return nullptr;
+    if (colour && !InflatePart(inflater.Get(), m_colourPart, h.colourSize, colour, samples * 3)) return nullptr;
+    if (alpha && !InflatePart(inflater.Get(), m_alphaPart, h.alphaSize, alpha, samples)) return nullptr;
 
     ISurface* surface = nullptr;
     if (!m_colourPart)
@@ -340,21 +332,17 @@ ICGSurface* CDecodeQNT::Decode(const unsigned char* data, int32_t size, ISurface
     else
         surface = factory->CreateColourSurface(h.width, h.height, 32);
     if (!surface) return nullptr;
-    if (surface->GetWidth() != h.width || surface->GetHeight() != h.height ||
-        surface->GetBitsPerPixel() != 32) {
+    if (surface->GetWidth() != h.width || surface->GetHeight() != h.height || surface->GetBitsPerPixel() != 32) {
         surface->Release();
         return nullptr;
     }
 
     if (colour && alpha)
-        Reconstruct<true, true>(surface, h.width, h.height, colour, alpha, paddedWidth,
-                                paddedHeight);
+        Reconstruct<true, true>(surface, h.width, h.height, colour, alpha, paddedWidth, paddedHeight);
     else if (colour)
-        Reconstruct<true, false>(surface, h.width, h.height, colour, nullptr, paddedWidth,
-                                 paddedHeight);
+        Reconstruct<true, false>(surface, h.width, h.height, colour, nullptr, paddedWidth, paddedHeight);
     else
-        Reconstruct<false, true>(surface, h.width, h.height, nullptr, alpha, paddedWidth,
-                                 paddedHeight);
+        Reconstruct<false, true>(surface, h.width, h.height, nullptr, alpha, paddedWidth, paddedHeight);
 
     auto* result = new CCGSurface();
     result->AttachSurface(surface);
@@ -362,8 +350,7 @@ ICGSurface* CDecodeQNT::Decode(const unsigned char* data, int32_t size, ISurface
     return result;
 }
 
-bool CDecodeQNT::GetSize(const unsigned char* data, int32_t size, int32_t* width,
-                         int32_t* height) {
+bool CDecodeQNT::GetSize(const unsigned char* data, int32_t size, int32_t* width, int32_t* height) {
     if (!ParseQNTHeader(data, size, m_header)) return false;
     if (width) *width = m_header.width;
     if (height) *height = m_header.height;

@@ -63,8 +63,7 @@ public:
     // not lie inside the data, bpp other than 24 with a colour part, neither part present, a
     // size the factory cannot make, a part that does not inflate to exactly its padded size.
     ICGSurface* Decode(const unsigned char* data, int32_t size, ISurfaceFactory* factory) override;
-    bool GetSize(const unsigned char* data, int32_t size, int32_t* width,
-                 int32_t* height) override;
+    bool GetSize(const unsigned char* data, int32_t size, int32_t* width, int32_t* height) override;
 
     const SQNTHeader& Header() const { return m_header; }
 

@@ -14,8 +14,7 @@ constexpr int32_t kFooterBytes = 26;
 
 // End of the pixel data: the version-2 footer, when present, is not pixel data.
 int32_t PixelDataEnd(const unsigned char* data, int32_t size) {
-    if (size >= kHeaderBytes + kFooterBytes && HasTGAFooter(data, size))
-        return size - kFooterBytes;
+    if (size >= kHeaderBytes + kFooterBytes && HasTGAFooter(data, size)) return size - kFooterBytes;
     return size;
 }
 
@@ -31,8 +30,7 @@ public:
         const int64_t available = int64_t{PixelDataEnd(data, size)} - kHeaderBytes;
         // Refuse before allocating when the data cannot hold the image: uncompressed needs every
         // pixel, run-length at least one packet per 128 pixels.
-        const int64_t minimum =
-            m_type == 2 ? pixels * bytesPerPixel : (pixels + 127) / 128 * (1 + bytesPerPixel);
+        const int64_t minimum = m_type == 2 ? pixels * bytesPerPixel : (pixels + 127) / 128 * (1 + bytesPerPixel);
         if (available < minimum) return nullptr;
 
         ISurface* surface = m_depth == 32 ? factory->CreateSurface(m_width, m_height, 32)
@@ -42,8 +40,7 @@ public:
 
         const unsigned char* src = data + kHeaderBytes;
         const unsigned char* end = src + available;
-        bool ok = m_type == 2 ? CopyRaw(result, src, bytesPerPixel)
-                              : CopyRunLength(result, src, end, bytesPerPixel);
+        bool ok = m_type == 2 ? CopyRaw(result, src, bytesPerPixel) : CopyRunLength(result, src, end, bytesPerPixel);
         if (!ok) {
             result->Release();
             return nullptr;
@@ -72,16 +69,14 @@ private:
     bool CopyRaw(CCGSurface* surface, const unsigned char* src, int32_t bytesPerPixel) {
         for (int32_t y = m_height - 1; y >= 0; --y) {
             uint8_t* dst = surface->GetPixelAddress(0, y);
-            for (int32_t x = 0; x < m_width; ++x, dst += 4, src += bytesPerPixel)
-                PutPixel(dst, src, bytesPerPixel);
+            for (int32_t x = 0; x < m_width; ++x, dst += 4, src += bytesPerPixel) PutPixel(dst, src, bytesPerPixel);
         }
         return true;
     }
 
     // Packets form one pixel stream: a packet that runs past the end of a row continues on the
     // next row up. A packet past the last pixel or the end of the data refuses the file.
-    bool CopyRunLength(CCGSurface* surface, const unsigned char* src, const unsigned char* end,
-                       int32_t bytesPerPixel) {
+    bool CopyRunLength(CCGSurface* surface, const unsigned char* src, const unsigned char* end, int32_t bytesPerPixel) {
         int32_t x = 0;
         int32_t y = m_height - 1;
         int64_t remaining = int64_t{m_width} * m_height;

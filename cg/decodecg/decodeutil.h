@@ -12,13 +12,11 @@ namespace decodecg {
 // True when the data ends in a version-2 TGA footer (detection code 6 needs it).
 bool HasTGAFooter(const unsigned char* data, int32_t size);
 
-inline uint16_t ReadLE16(const unsigned char* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+inline uint16_t ReadLE16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 inline uint32_t ReadLE32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 inline uint32_t ReadBE32(const unsigned char* p) {
@@ -39,8 +37,7 @@ inline CCGSurface* WrapSurface(ISurface* surface) {
 // ParseHeader has read the header into m_width and m_height.
 class CHeaderSizedDecoder : public common::SuicideRefCounter<ICGDecoder> {
 public:
-    bool GetSize(const unsigned char* data, int32_t size, int32_t* width,
-                 int32_t* height) override {
+    bool GetSize(const unsigned char* data, int32_t size, int32_t* width, int32_t* height) override {
         if (!width || !height || !ParseHeader(data, size)) return false;
         *width = m_width;
         *height = m_height;

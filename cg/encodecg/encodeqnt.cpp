@@ -16,8 +16,7 @@ namespace {
 // `row` points at the sample's channel in its row, `up` at the same channel one row above
 // (null on row 0); `step` is the distance between neighbouring samples of the channel.
 // Writes the stored values of `width` samples to out[0], out[outStep], ...
-void PredictRow(const uint8_t* row, const uint8_t* up, int32_t width, size_t step, uint8_t* out,
-                size_t outStep) {
+void PredictRow(const uint8_t* row, const uint8_t* up, int32_t width, size_t step, uint8_t* out, size_t outStep) {
     if (!up) {
         out[0] = row[0];
         for (int32_t x = 1; x < width; ++x)
@@ -83,9 +82,8 @@ bool CBMPInfo::Capture(ISurface* surface) {
     return true;
 }
 
-bool EncodeQNTParts(const uint8_t* bgra, int32_t width, int32_t height, int32_t stride,
-                    bool withColour, bool withAlpha, std::vector<uint8_t>& colourPart,
-                    std::vector<uint8_t>& alphaPart) {
+bool EncodeQNTParts(const uint8_t* bgra, int32_t width, int32_t height, int32_t stride, bool withColour, bool withAlpha,
+                    std::vector<uint8_t>& colourPart, std::vector<uint8_t>& alphaPart) {
     colourPart.clear();
     alphaPart.clear();
     if (!bgra || width < 1 || height < 1 || int64_t{stride} < int64_t{width} * 4) return false;
@@ -93,8 +91,7 @@ bool EncodeQNTParts(const uint8_t* bgra, int32_t width, int32_t height, int32_t 
     const size_t paddedHeight = static_cast<size_t>(height) + (height & 1);
     const size_t samples = paddedWidth * paddedHeight;
     if (samples > UINT32_MAX / 3) return false;
-    common::CInterfacePtr<ICompressor> compressor =
-        wembly::CreateZlibCompressor(wembly::kZlibModeBest);
+    common::CInterfacePtr<ICompressor> compressor = wembly::CreateZlibCompressor(wembly::kZlibModeBest);
     if (compressor.IsNull()) return false;
 
     if (withColour) {
@@ -105,8 +102,7 @@ bool EncodeQNTParts(const uint8_t* bgra, int32_t width, int32_t height, int32_t 
             const uint8_t* up = y ? row - stride : nullptr;
             const size_t at = static_cast<size_t>(y >> 1) * 2 * paddedWidth + static_cast<size_t>(y & 1);
             for (int c = 0; c < 3; ++c)
-                PredictRow(row + c, up ? up + c : nullptr, width, 4,
-                           layers.data() + c * samples + at, 2);
+                PredictRow(row + c, up ? up + c : nullptr, width, 4, layers.data() + c * samples + at, 2);
         }
         if (!Compress(compressor.Get(), layers, colourPart)) return false;
     }
@@ -115,8 +111,8 @@ bool EncodeQNTParts(const uint8_t* bgra, int32_t width, int32_t height, int32_t 
         for (int32_t y = 0; y < height; ++y) {
             const uint8_t* row = bgra + static_cast<size_t>(y) * static_cast<size_t>(stride);
             const uint8_t* up = y ? row - stride : nullptr;
-            PredictRow(row + 3, up ? up + 3 : nullptr, width, 4,
-                       plane.data() + static_cast<size_t>(y) * paddedWidth, 1);
+            PredictRow(row + 3, up ? up + 3 : nullptr, width, 4, plane.data() + static_cast<size_t>(y) * paddedWidth,
+                       1);
         }
         if (!Compress(compressor.Get(), plane, alphaPart)) {
             colourPart.clear();
@@ -133,9 +129,8 @@ void AppendQNTHeader(const decodecg::SQNTHeader& header, std::vector<uint8_t>& o
     size_t size = decodecg::kQNTHeaderSizeV0;
     if (header.version != 0) {
         PutInt32(out, header.headerSize);
-        size = header.headerSize < decodecg::kQNTHeaderFieldsEnd
-                   ? static_cast<size_t>(decodecg::kQNTHeaderFieldsEnd)
-                   : static_cast<size_t>(header.headerSize);
+        size = header.headerSize < decodecg::kQNTHeaderFieldsEnd ? static_cast<size_t>(decodecg::kQNTHeaderFieldsEnd)
+                                                                 : static_cast<size_t>(header.headerSize);
     }
     PutInt32(out, header.x);
     PutInt32(out, header.y);
@@ -152,8 +147,8 @@ IMemory* CEncodeQNT::Encode(ISurface* surface, int32_t) {
     CBMPInfo info;
     if (!info.Capture(surface)) return nullptr;
     std::vector<uint8_t> colourPart, alphaPart;
-    if (!EncodeQNTParts(info.bytes.data(), info.width, info.height, info.stride, info.hasColour,
-                        info.hasAlpha, colourPart, alphaPart))
+    if (!EncodeQNTParts(info.bytes.data(), info.width, info.height, info.stride, info.hasColour, info.hasAlpha,
+                        colourPart, alphaPart))
         return nullptr;
     const size_t total = decodecg::kQNTHeaderSizeV2 + colourPart.size() + alphaPart.size();
     if (total > static_cast<size_t>(INT32_MAX)) return nullptr;

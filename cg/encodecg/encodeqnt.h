@@ -39,9 +39,8 @@ public:
 // The compressed colour and alpha parts of B, G, R, A pixels (rows at `stride` bytes): zlib at
 // level 9 of the predicted samples, colour in blocked layers, alpha in plain rows. A part that
 // is not asked for comes back empty. False on a bad size or a compression failure.
-bool EncodeQNTParts(const uint8_t* bgra, int32_t width, int32_t height, int32_t stride,
-                    bool withColour, bool withAlpha, std::vector<uint8_t>& colourPart,
-                    std::vector<uint8_t>& alphaPart);
+bool EncodeQNTParts(const uint8_t* bgra, int32_t width, int32_t height, int32_t stride, bool withColour, bool withAlpha,
+                    std::vector<uint8_t>& colourPart, std::vector<uint8_t>& alphaPart);
 
 // Appends a header with the given fields: 48 bytes for version 0, otherwise header.headerSize
 // bytes (at least 44, the rest zero). The reserved field is written as 1.

@@ -79,13 +79,11 @@ inline __m128i FormulaB16(__m128i s16, __m128i d16) {
     return _mm_add_epi16(d16, _mm_srai_epi16(prod, 7));
 }
 
-__attribute__((target("avx2"))) inline __m256i FormulaA16x(__m256i s16, __m256i d16,
-                                                           __m256i colourLanes) {
+__attribute__((target("avx2"))) inline __m256i FormulaA16x(__m256i s16, __m256i d16, __m256i colourLanes) {
     __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
     a = _mm256_and_si256(a, colourLanes);
     __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(256), a);
-    __m256i sum =
-        _mm256_add_epi16(_mm256_mullo_epi16(s16, a), _mm256_mullo_epi16(d16, inv));
+    __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(s16, a), _mm256_mullo_epi16(d16, inv));
     return _mm256_srli_epi16(sum, 8);
 }
 
@@ -113,11 +111,9 @@ void RowSSE2(uint8_t* dst, const uint8_t* src, int32_t n) {
             out = _mm_packus_epi16(FormulaB16(sl, dl), FormulaB16(sh, dh));
             out = _mm_and_si128(out, colourBytes);
         } else {
-            out = _mm_packus_epi16(FormulaA16(sl, dl, colourLanes),
-                                   FormulaA16(sh, dh, colourLanes));
+            out = _mm_packus_epi16(FormulaA16(sl, dl, colourLanes), FormulaA16(sh, dh, colourLanes));
             if constexpr (Mode == 2)
-                out = _mm_or_si128(_mm_and_si128(out, colourBytes),
-                                   _mm_andnot_si128(colourBytes, _mm_max_epu8(s, d)));
+                out = _mm_or_si128(_mm_and_si128(out, colourBytes), _mm_andnot_si128(colourBytes, _mm_max_epu8(s, d)));
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), out);
     }
@@ -131,8 +127,7 @@ void RowSSE2(uint8_t* dst, const uint8_t* src, int32_t n) {
 template <int Mode>
 __attribute__((target("avx2"))) void RowAVX2(uint8_t* dst, const uint8_t* src, int32_t n) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i colourLanes = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1,
-                                                 0, -1, -1, -1);
+    const __m256i colourLanes = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
     const __m256i colourBytes = _mm256_set1_epi32(0x00FFFFFF);
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -146,8 +141,7 @@ __attribute__((target("avx2"))) void RowAVX2(uint8_t* dst, const uint8_t* src, i
             out = _mm256_packus_epi16(FormulaB16x(sl, dl), FormulaB16x(sh, dh));
             out = _mm256_and_si256(out, colourBytes);
         } else {
-            out = _mm256_packus_epi16(FormulaA16x(sl, dl, colourLanes),
-                                      FormulaA16x(sh, dh, colourLanes));
+            out = _mm256_packus_epi16(FormulaA16x(sl, dl, colourLanes), FormulaA16x(sh, dh, colourLanes));
             if constexpr (Mode == 2)
                 out = _mm256_or_si256(_mm256_and_si256(out, colourBytes),
                                       _mm256_andnot_si256(colourBytes, _mm256_max_epu8(s, d)));
@@ -161,36 +155,20 @@ __attribute__((target("avx2"))) void RowAVX2(uint8_t* dst, const uint8_t* src, i
 }  // namespace
 
 void BlendAlphaRowSSE2(uint8_t* dst, const uint8_t* src, int32_t n) { RowSSE2<0>(dst, src, n); }
-void BlendAlphaHalfRowSSE2(uint8_t* dst, const uint8_t* src, int32_t n) {
-    RowSSE2<1>(dst, src, n);
-}
-void BlendAlphaMaxRowSSE2(uint8_t* dst, const uint8_t* src, int32_t n) {
-    RowSSE2<2>(dst, src, n);
-}
+void BlendAlphaHalfRowSSE2(uint8_t* dst, const uint8_t* src, int32_t n) { RowSSE2<1>(dst, src, n); }
+void BlendAlphaMaxRowSSE2(uint8_t* dst, const uint8_t* src, int32_t n) { RowSSE2<2>(dst, src, n); }
 void BlendAlphaRowAVX2(uint8_t* dst, const uint8_t* src, int32_t n) { RowAVX2<0>(dst, src, n); }
-void BlendAlphaHalfRowAVX2(uint8_t* dst, const uint8_t* src, int32_t n) {
-    RowAVX2<1>(dst, src, n);
-}
-void BlendAlphaMaxRowAVX2(uint8_t* dst, const uint8_t* src, int32_t n) {
-    RowAVX2<2>(dst, src, n);
-}
+void BlendAlphaHalfRowAVX2(uint8_t* dst, const uint8_t* src, int32_t n) { RowAVX2<1>(dst, src, n); }
+void BlendAlphaMaxRowAVX2(uint8_t* dst, const uint8_t* src, int32_t n) { RowAVX2<2>(dst, src, n); }
 
 #else  // not x86: the vector entry points run the scalar formulas.
 
 void BlendAlphaRowSSE2(uint8_t* d, const uint8_t* s, int32_t n) { BlendAlphaRowScalar(d, s, n); }
-void BlendAlphaHalfRowSSE2(uint8_t* d, const uint8_t* s, int32_t n) {
-    BlendAlphaHalfRowScalar(d, s, n);
-}
-void BlendAlphaMaxRowSSE2(uint8_t* d, const uint8_t* s, int32_t n) {
-    BlendAlphaMaxRowScalar(d, s, n);
-}
+void BlendAlphaHalfRowSSE2(uint8_t* d, const uint8_t* s, int32_t n) { BlendAlphaHalfRowScalar(d, s, n); }
+void BlendAlphaMaxRowSSE2(uint8_t* d, const uint8_t* s, int32_t n) { BlendAlphaMaxRowScalar(d, s, n); }
 void BlendAlphaRowAVX2(uint8_t* d, const uint8_t* s, int32_t n) { BlendAlphaRowScalar(d, s, n); }
-void BlendAlphaHalfRowAVX2(uint8_t* d, const uint8_t* s, int32_t n) {
-    BlendAlphaHalfRowScalar(d, s, n);
-}
-void BlendAlphaMaxRowAVX2(uint8_t* d, const uint8_t* s, int32_t n) {
-    BlendAlphaMaxRowScalar(d, s, n);
-}
+void BlendAlphaHalfRowAVX2(uint8_t* d, const uint8_t* s, int32_t n) { BlendAlphaHalfRowScalar(d, s, n); }
+void BlendAlphaMaxRowAVX2(uint8_t* d, const uint8_t* s, int32_t n) { BlendAlphaMaxRowScalar(d, s, n); }
 
 #endif
 
@@ -198,12 +176,9 @@ BlendKernels KernelsFor(SimdLevel level) {
     SimdLevel best = DetectSimdLevel();
     if (static_cast<int32_t>(level) > static_cast<int32_t>(best)) level = best;
     switch (level) {
-        case SimdLevel::AVX2:
-            return {BlendAlphaRowAVX2, BlendAlphaHalfRowAVX2, BlendAlphaMaxRowAVX2};
-        case SimdLevel::SSE2:
-            return {BlendAlphaRowSSE2, BlendAlphaHalfRowSSE2, BlendAlphaMaxRowSSE2};
-        default:
-            return {BlendAlphaRowScalar, BlendAlphaHalfRowScalar, BlendAlphaMaxRowScalar};
+    case SimdLevel::AVX2: return {BlendAlphaRowAVX2, BlendAlphaHalfRowAVX2, BlendAlphaMaxRowAVX2};
+    case SimdLevel::SSE2: return {BlendAlphaRowSSE2, BlendAlphaHalfRowSSE2, BlendAlphaMaxRowSSE2};
+    default: return {BlendAlphaRowScalar, BlendAlphaHalfRowScalar, BlendAlphaMaxRowScalar};
     }
 }
 

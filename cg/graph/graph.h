@@ -23,80 +23,75 @@ public:
     // write into their fourth byte.
     virtual void SetUseSIMD(bool on) = 0;
     // Colour; a destination without alpha with SIMD on gets all four bytes.
-    virtual void CopyColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                            int32_t sy, int32_t w, int32_t h) = 0;
-    virtual void CopyAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                           int32_t sy, int32_t w, int32_t h) = 0;
+    virtual void CopyColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                            int32_t h) = 0;
+    virtual void CopyAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                           int32_t h) = 0;
     // Colour: T[rate][src] + T[255 - rate][dst], T[i][j] = floor(i * j / 255).
-    virtual void BlendRate(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                           int32_t sy, int32_t w, int32_t h, int32_t rate) = 0;
+    virtual void BlendRate(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                           int32_t h, int32_t rate) = 0;
     // Colour: min(src + dst, 255).
-    virtual void AddSaturate(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                             int32_t sy, int32_t w, int32_t h) = 0;
+    virtual void AddSaturate(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                             int32_t h) = 0;
     // Source over destination by source alpha, colour only. Destination with alpha or
     // SIMD off: d + (((s - d) * a) >> 8), alpha kept. Destination without alpha and SIMD
     // on: d + (((s - d) * (a >> 1)) >> 7), fourth byte 0.
-    virtual void BlendAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                            int32_t sy, int32_t w, int32_t h) = 0;
+    virtual void BlendAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                            int32_t h) = 0;
     // a = src alpha: 0 nothing, 255 colour = (r, g, b), else T[255 - a][dst] + T[a][colour].
-    virtual void FillColourThroughAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                        int32_t sx, int32_t sy, int32_t w, int32_t h,
-                                        int32_t r, int32_t g, int32_t b) = 0;
+    virtual void FillColourThroughAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
+                                        int32_t w, int32_t h, int32_t r, int32_t g, int32_t b) = 0;
     // Colour as BlendAlpha's first formula; dst alpha = max(src alpha, dst alpha).
-    virtual void BlendAlphaMax(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                               int32_t sx, int32_t sy, int32_t w, int32_t h) = 0;
+    virtual void BlendAlphaMax(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                               int32_t h) = 0;
     // Colour: T[src][dst].
-    virtual void Multiply(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                          int32_t sy, int32_t w, int32_t h) = 0;
+    virtual void Multiply(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                          int32_t h) = 0;
     // Colour = (r, g, b); a destination without alpha with SIMD on gets (r, g, b, 255).
-    virtual void FillRect(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r,
-                          int32_t g, int32_t b) = 0;
-    virtual void FillAlpha(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h,
-                           int32_t a) = 0;
+    virtual void FillRect(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
+                          int32_t b) = 0;
+    virtual void FillAlpha(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t a) = 0;
     // Colour: T[rate][colour] + T[255 - rate][dst].
-    virtual void FillRectBlendRate(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h,
-                                   int32_t r, int32_t g, int32_t b, int32_t rate) = 0;
+    virtual void FillRectBlendRate(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
+                                   int32_t b, int32_t rate) = 0;
     // Nearest-sample scaling of source area (sx, sy, sw, sh) onto (dx, dy, w, h), colour.
-    virtual void CopyStretchColour(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
-                                   ISurface* src, float sx, float sy, float sw, float sh) = 0;
+    virtual void CopyStretchColour(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* src, float sx,
+                                   float sy, float sw, float sh) = 0;
     // Area-average resampling, colour only / all four bytes.
-    virtual void CopyShrinkAverage(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
-                                   ISurface* src, int32_t sx, int32_t sy, int32_t sw,
-                                   int32_t sh) = 0;
-    virtual void CopyShrinkAverageAlpha(ISurface* dst, int32_t dx, int32_t dy, int32_t w,
-                                        int32_t h, ISurface* src, int32_t sx, int32_t sy,
-                                        int32_t sw, int32_t sh) = 0;
-    virtual void CopyMirrorXColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                   int32_t sx, int32_t sy, int32_t w, int32_t h) = 0;
-    virtual void CopyMirrorYColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                   int32_t sx, int32_t sy, int32_t w, int32_t h) = 0;
-    virtual void CopyMirrorXAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                  int32_t sx, int32_t sy, int32_t w, int32_t h) = 0;
-    virtual void CopyMirrorYAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                  int32_t sx, int32_t sy, int32_t w, int32_t h) = 0;
+    virtual void CopyShrinkAverage(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* src,
+                                   int32_t sx, int32_t sy, int32_t sw, int32_t sh) = 0;
+    virtual void CopyShrinkAverageAlpha(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* src,
+                                        int32_t sx, int32_t sy, int32_t sw, int32_t sh) = 0;
+    virtual void CopyMirrorXColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
+                                   int32_t w, int32_t h) = 0;
+    virtual void CopyMirrorYColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
+                                   int32_t w, int32_t h) = 0;
+    virtual void CopyMirrorXAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
+                                  int32_t w, int32_t h) = 0;
+    virtual void CopyMirrorYAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
+                                  int32_t w, int32_t h) = 0;
     // Box blur of colour along rows / columns; alpha of the destination kept. A radius
     // below 1 blurs with 1; one of at least half the (clipped) line length n becomes
     // n / 2 - 1, and when that leaves no window the colour is copied. Ends repeat.
-    virtual void BlurX(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                       int32_t sy, int32_t w, int32_t h, int32_t radius) = 0;
-    virtual void BlurY(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                       int32_t sy, int32_t w, int32_t h, int32_t radius) = 0;
+    virtual void BlurX(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                       int32_t h, int32_t radius) = 0;
+    virtual void BlurY(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                       int32_t h, int32_t radius) = 0;
     // All four bytes.
-    virtual void CopyRect(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                          int32_t sy, int32_t w, int32_t h) = 0;
+    virtual void CopyRect(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                          int32_t h) = 0;
     // Same as CopyAlpha.
-    virtual void CopyAlphaRect(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                               int32_t sx, int32_t sy, int32_t w, int32_t h) = 0;
-    virtual void FillRectAlpha(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h,
-                               int32_t r, int32_t g, int32_t b, int32_t a) = 0;
+    virtual void CopyAlphaRect(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                               int32_t h) = 0;
+    virtual void FillRectAlpha(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
+                               int32_t b, int32_t a) = 0;
     // Nearest-sample scaling of all four bytes, with an exact path for whole-surface
     // integer enlargements.
-    virtual void CopyStretch(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
-                             ISurface* src, float sx, float sy, float sw, float sh) = 0;
+    virtual void CopyStretch(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* src, float sx,
+                             float sy, float sw, float sh) = 0;
     // Bilinear scaling of all four bytes.
-    virtual void CopyStretchBilinear(ISurface* dst, float dx, float dy, float w, float h,
-                                     ISurface* src, float sx, float sy, float sw,
-                                     float sh) = 0;
+    virtual void CopyStretchBilinear(ISurface* dst, float dx, float dy, float w, float h, ISurface* src, float sx,
+                                     float sy, float sw, float sh) = 0;
 
 protected:
     ~IGraph() = default;

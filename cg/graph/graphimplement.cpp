@@ -56,8 +56,7 @@ bool Open(ISurface* s, Target& out) {
 
 // The part [lo, hi) of 0..n-1 whose destination d + t lies in 0..dLen-1 and whose source
 // (s + t, or s + n - 1 - t when reversed) lies in 0..sLen-1.
-bool ClipAxis(int64_t d, int64_t s, int64_t n, int64_t dLen, int64_t sLen, bool reversed,
-              int64_t& lo, int64_t& hi) {
+bool ClipAxis(int64_t d, int64_t s, int64_t n, int64_t dLen, int64_t sLen, bool reversed, int64_t& lo, int64_t& hi) {
     if (n <= 0) return false;
     lo = std::max<int64_t>(0, -d);
     hi = std::min<int64_t>(n, dLen - d);
@@ -71,8 +70,8 @@ bool ClipAxis(int64_t d, int64_t s, int64_t n, int64_t dLen, int64_t sLen, bool 
     return hi > lo;
 }
 
-bool ClipFill(int64_t x, int64_t y, int64_t w, int64_t h, const Target& t, int64_t& x0,
-              int64_t& y0, int64_t& x1, int64_t& y1) {
+bool ClipFill(int64_t x, int64_t y, int64_t w, int64_t h, const Target& t, int64_t& x0, int64_t& y0, int64_t& x1,
+              int64_t& y1) {
     int64_t lo, hi;
     if (!ClipAxis(x, x, w, t.width, t.width, false, lo, hi)) return false;
     x0 = x + lo;
@@ -90,21 +89,19 @@ bool Overlaps(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t w, int64_t
 }
 
 // Copies a source area so that writes to the destination cannot change what is read.
-View Snapshot(const View& v, int64_t x, int64_t y, int64_t w, int64_t h,
-              std::vector<uint8_t>& store) {
+View Snapshot(const View& v, int64_t x, int64_t y, int64_t w, int64_t h, std::vector<uint8_t>& store) {
     size_t row = static_cast<size_t>(w) * 4;
     store.resize(row * static_cast<size_t>(h));
     for (int64_t j = 0; j < h; ++j) std::memcpy(store.data() + row * j, v.At(x, y + j), row);
-    return View{store.data(), static_cast<ptrdiff_t>(row), static_cast<int32_t>(x),
-                static_cast<int32_t>(y)};
+    return View{store.data(), static_cast<ptrdiff_t>(row), static_cast<int32_t>(x), static_cast<int32_t>(y)};
 }
 
 // Runs fn(dstRow, srcRow, count) over the clipped rows of a same-size rectangle pair.
 // identicalSafe: fn reads each pixel before writing it, so the very same area in place
 // needs no copy.
 template <class Fn>
-void PairRows(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
-              int32_t w, int32_t h, bool identicalSafe, Fn fn) {
+void PairRows(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w, int32_t h,
+              bool identicalSafe, Fn fn) {
     Target d, s;
     if (!Open(dst, d) || !Open(src, s)) return;
     int64_t xlo, xhi, ylo, yhi;
@@ -114,11 +111,9 @@ void PairRows(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, 
     int64_t cw = xhi - xlo, ch = yhi - ylo;
     std::vector<uint8_t> store;
     View sv = s.view;
-    if (SameMemory(d, s) && Overlaps(cdx, cdy, csx, csy, cw, ch) &&
-        !(identicalSafe && cdx == csx && cdy == csy))
+    if (SameMemory(d, s) && Overlaps(cdx, cdy, csx, csy, cw, ch) && !(identicalSafe && cdx == csx && cdy == csy))
         sv = Snapshot(sv, csx, csy, cw, ch, store);
-    for (int64_t j = 0; j < ch; ++j)
-        fn(d.view.At(cdx, cdy + j), sv.At(csx, csy + j), static_cast<int32_t>(cw));
+    for (int64_t j = 0; j < ch; ++j) fn(d.view.At(cdx, cdy + j), sv.At(csx, csy + j), static_cast<int32_t>(cw));
 }
 
 // Runs fn(pixel) over the clipped pixels of a fill.
@@ -135,8 +130,8 @@ void FillPixels(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, Fn fn
 }
 
 // Mirrored copies of the colour bytes (first 3) or the alpha byte.
-void Mirror(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
-            int32_t w, int32_t h, bool mirrorX, bool alpha) {
+void Mirror(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w, int32_t h,
+            bool mirrorX, bool alpha) {
     Target d, s;
     if (!Open(dst, d) || !Open(src, s)) return;
     int64_t xlo, xhi, ylo, yhi;
@@ -148,8 +143,7 @@ void Mirror(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, in
     std::vector<uint8_t> store;
     int64_t ax = std::min(srcX(xlo), srcX(xhi - 1)), ay = std::min(srcY(ylo), srcY(yhi - 1));
     int64_t cw = xhi - xlo, ch = yhi - ylo;
-    if (SameMemory(d, s) && Overlaps(dx + xlo, dy + ylo, ax, ay, cw, ch))
-        sv = Snapshot(sv, ax, ay, cw, ch, store);
+    if (SameMemory(d, s) && Overlaps(dx + xlo, dy + ylo, ax, ay, cw, ch)) sv = Snapshot(sv, ax, ay, cw, ch, store);
     for (int64_t j = ylo; j < yhi; ++j) {
         uint8_t* dp = d.view.At(dx + xlo, dy + j);
         for (int64_t i = xlo; i < xhi; ++i, dp += 4) {
@@ -201,8 +195,7 @@ bool ToInt(float f, int32_t& out) {
 
 CGraphImplement::CGraphImplement() : m_product(256, 256) {
     for (int32_t i = 0; i < 256; ++i)
-        for (int32_t j = 0; j < 256; ++j)
-            m_product[i][j] = static_cast<uint8_t>((2 * i * j + 1) / 510);
+        for (int32_t j = 0; j < 256; ++j) m_product[i][j] = static_cast<uint8_t>((2 * i * j + 1) / 510);
     for (int32_t k = 0; k < 511; ++k) m_saturate[k] = static_cast<uint8_t>(std::min(k, 255));
     m_useSIMD = memory::IsSSESupported() && memory::IsSSE2Supported();
     m_simdLimit = static_cast<int32_t>(DetectSimdLevel());
@@ -222,12 +215,10 @@ SimdLevel CGraphImplement::GetSimdLevel() const {
 
 kernel::BlendKernels CGraphImplement::Kernels() const { return kernel::KernelsFor(GetSimdLevel()); }
 
-void CGraphImplement::SetUseSIMD(bool on) {
-    m_useSIMD = on && memory::IsSSESupported() && memory::IsSSE2Supported();
-}
+void CGraphImplement::SetUseSIMD(bool on) { m_useSIMD = on && memory::IsSSESupported() && memory::IsSSE2Supported(); }
 
-void CGraphImplement::CopyColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                 int32_t sx, int32_t sy, int32_t w, int32_t h) {
+void CGraphImplement::CopyColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
+                                 int32_t w, int32_t h) {
     bool whole = dst && !dst->HasAlpha() && GetUseSIMD();
     PairRows(dst, dx, dy, src, sx, sy, w, h, true, [whole](uint8_t* d, const uint8_t* s, int32_t n) {
         if (whole) {
@@ -242,15 +233,15 @@ void CGraphImplement::CopyColour(ISurface* dst, int32_t dx, int32_t dy, ISurface
     });
 }
 
-void CGraphImplement::CopyAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                int32_t sx, int32_t sy, int32_t w, int32_t h) {
+void CGraphImplement::CopyAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                                int32_t h) {
     PairRows(dst, dx, dy, src, sx, sy, w, h, true, [](uint8_t* d, const uint8_t* s, int32_t n) {
         for (int32_t i = 0; i < n; ++i, d += 4, s += 4) d[3] = s[3];
     });
 }
 
-void CGraphImplement::BlendRate(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t rate) {
+void CGraphImplement::BlendRate(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                                int32_t h, int32_t rate) {
     const uint8_t* ts = m_product[Byte(rate)];
     const uint8_t* td = m_product[255 - Byte(rate)];
     PairRows(dst, dx, dy, src, sx, sy, w, h, true, [=](uint8_t* d, const uint8_t* s, int32_t n) {
@@ -259,8 +250,8 @@ void CGraphImplement::BlendRate(ISurface* dst, int32_t dx, int32_t dy, ISurface*
     });
 }
 
-void CGraphImplement::AddSaturate(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                  int32_t sx, int32_t sy, int32_t w, int32_t h) {
+void CGraphImplement::AddSaturate(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
+                                  int32_t w, int32_t h) {
     const uint8_t* sat = m_saturate;
     PairRows(dst, dx, dy, src, sx, sy, w, h, true, [=](uint8_t* d, const uint8_t* s, int32_t n) {
         for (int32_t i = 0; i < n; ++i, d += 4, s += 4)
@@ -268,17 +259,16 @@ void CGraphImplement::AddSaturate(ISurface* dst, int32_t dx, int32_t dy, ISurfac
     });
 }
 
-void CGraphImplement::BlendAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                 int32_t sx, int32_t sy, int32_t w, int32_t h) {
+void CGraphImplement::BlendAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
+                                 int32_t w, int32_t h) {
     kernel::BlendKernels k = Kernels();
     bool half = dst && !dst->HasAlpha() && GetUseSIMD();
     kernel::BlendRowFunc fn = half ? k.blendAlphaHalf : k.blendAlpha;
     PairRows(dst, dx, dy, src, sx, sy, w, h, true, fn);
 }
 
-void CGraphImplement::FillColourThroughAlpha(ISurface* dst, int32_t dx, int32_t dy,
-                                             ISurface* src, int32_t sx, int32_t sy, int32_t w,
-                                             int32_t h, int32_t r, int32_t g, int32_t b) {
+void CGraphImplement::FillColourThroughAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
+                                             int32_t sy, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b) {
     const uint8_t colour[3] = {static_cast<uint8_t>(Byte(r)), static_cast<uint8_t>(Byte(g)),
                                static_cast<uint8_t>(Byte(b))};
     const CArray2D<uint8_t>& t = m_product;
@@ -299,13 +289,13 @@ void CGraphImplement::FillColourThroughAlpha(ISurface* dst, int32_t dx, int32_t 
     });
 }
 
-void CGraphImplement::BlendAlphaMax(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                    int32_t sx, int32_t sy, int32_t w, int32_t h) {
+void CGraphImplement::BlendAlphaMax(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
+                                    int32_t w, int32_t h) {
     PairRows(dst, dx, dy, src, sx, sy, w, h, true, Kernels().blendAlphaMax);
 }
 
-void CGraphImplement::Multiply(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                               int32_t sx, int32_t sy, int32_t w, int32_t h) {
+void CGraphImplement::Multiply(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                               int32_t h) {
     const CArray2D<uint8_t>& t = m_product;
     PairRows(dst, dx, dy, src, sx, sy, w, h, true, [&](uint8_t* d, const uint8_t* s, int32_t n) {
         for (int32_t i = 0; i < n; ++i, d += 4, s += 4)
@@ -313,23 +303,21 @@ void CGraphImplement::Multiply(ISurface* dst, int32_t dx, int32_t dy, ISurface* 
     });
 }
 
-void CGraphImplement::FillRect(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h,
-                               int32_t r, int32_t g, int32_t b) {
+void CGraphImplement::FillRect(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
+                               int32_t b) {
     bool whole = dst && !dst->HasAlpha() && GetUseSIMD();
-    const uint8_t px[4] = {static_cast<uint8_t>(Byte(r)), static_cast<uint8_t>(Byte(g)),
-                           static_cast<uint8_t>(Byte(b)), 255};
+    const uint8_t px[4] = {static_cast<uint8_t>(Byte(r)), static_cast<uint8_t>(Byte(g)), static_cast<uint8_t>(Byte(b)),
+                           255};
     FillPixels(dst, x, y, w, h, [&](uint8_t* p) { std::memcpy(p, px, whole ? 4 : 3); });
 }
 
-void CGraphImplement::FillAlpha(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h,
-                                int32_t a) {
+void CGraphImplement::FillAlpha(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t a) {
     auto v = static_cast<uint8_t>(Byte(a));
     FillPixels(dst, x, y, w, h, [v](uint8_t* p) { p[3] = v; });
 }
 
-void CGraphImplement::FillRectBlendRate(ISurface* dst, int32_t x, int32_t y, int32_t w,
-                                        int32_t h, int32_t r, int32_t g, int32_t b,
-                                        int32_t rate) {
+void CGraphImplement::FillRectBlendRate(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
+                                        int32_t b, int32_t rate) {
     const uint8_t* tc = m_product[Byte(rate)];
     const uint8_t* td = m_product[255 - Byte(rate)];
     const uint8_t add[3] = {tc[Byte(r)], tc[Byte(g)], tc[Byte(b)]};
@@ -338,54 +326,53 @@ void CGraphImplement::FillRectBlendRate(ISurface* dst, int32_t x, int32_t y, int
     });
 }
 
-void CGraphImplement::FillRectAlpha(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h,
-                                    int32_t r, int32_t g, int32_t b, int32_t a) {
-    const uint8_t px[4] = {static_cast<uint8_t>(Byte(r)), static_cast<uint8_t>(Byte(g)),
-                           static_cast<uint8_t>(Byte(b)), static_cast<uint8_t>(Byte(a))};
+void CGraphImplement::FillRectAlpha(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
+                                    int32_t b, int32_t a) {
+    const uint8_t px[4] = {static_cast<uint8_t>(Byte(r)), static_cast<uint8_t>(Byte(g)), static_cast<uint8_t>(Byte(b)),
+                           static_cast<uint8_t>(Byte(a))};
     FillPixels(dst, x, y, w, h, [&](uint8_t* p) { std::memcpy(p, px, 4); });
 }
 
-void CGraphImplement::CopyMirrorXColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                        int32_t sx, int32_t sy, int32_t w, int32_t h) {
+void CGraphImplement::CopyMirrorXColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
+                                        int32_t w, int32_t h) {
     Mirror(dst, dx, dy, src, sx, sy, w, h, true, false);
 }
-void CGraphImplement::CopyMirrorYColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                        int32_t sx, int32_t sy, int32_t w, int32_t h) {
+void CGraphImplement::CopyMirrorYColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
+                                        int32_t w, int32_t h) {
     Mirror(dst, dx, dy, src, sx, sy, w, h, false, false);
 }
-void CGraphImplement::CopyMirrorXAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                       int32_t sx, int32_t sy, int32_t w, int32_t h) {
+void CGraphImplement::CopyMirrorXAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
+                                       int32_t w, int32_t h) {
     Mirror(dst, dx, dy, src, sx, sy, w, h, true, true);
 }
-void CGraphImplement::CopyMirrorYAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                       int32_t sx, int32_t sy, int32_t w, int32_t h) {
+void CGraphImplement::CopyMirrorYAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
+                                       int32_t w, int32_t h) {
     Mirror(dst, dx, dy, src, sx, sy, w, h, false, true);
 }
 
-void CGraphImplement::CopyRect(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                               int32_t sx, int32_t sy, int32_t w, int32_t h) {
-    PairRows(dst, dx, dy, src, sx, sy, w, h, true, [](uint8_t* d, const uint8_t* s, int32_t n) {
-        std::memmove(d, s, static_cast<size_t>(n) * 4);
-    });
+void CGraphImplement::CopyRect(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                               int32_t h) {
+    PairRows(dst, dx, dy, src, sx, sy, w, h, true,
+             [](uint8_t* d, const uint8_t* s, int32_t n) { std::memmove(d, s, static_cast<size_t>(n) * 4); });
 }
 
-void CGraphImplement::CopyAlphaRect(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                    int32_t sx, int32_t sy, int32_t w, int32_t h) {
+void CGraphImplement::CopyAlphaRect(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
+                                    int32_t w, int32_t h) {
     CopyAlpha(dst, dx, dy, src, sx, sy, w, h);
 }
 
-void CGraphImplement::BlurX(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                            int32_t sy, int32_t w, int32_t h, int32_t radius) {
+void CGraphImplement::BlurX(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                            int32_t h, int32_t radius) {
     Blur(dst, dx, dy, src, sx, sy, w, h, radius, true);
 }
 
-void CGraphImplement::BlurY(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                            int32_t sy, int32_t w, int32_t h, int32_t radius) {
+void CGraphImplement::BlurY(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                            int32_t h, int32_t radius) {
     Blur(dst, dx, dy, src, sx, sy, w, h, radius, false);
 }
 
-void CGraphImplement::Blur(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                           int32_t sy, int32_t w, int32_t h, int32_t radius, bool horizontal) {
+void CGraphImplement::Blur(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                           int32_t h, int32_t radius, bool horizontal) {
     Target d, s;
     if (!Open(dst, d) || !Open(src, s)) return;
     int64_t xlo, xhi, ylo, yhi;
@@ -398,7 +385,7 @@ void CGraphImplement::Blur(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
     if (SameMemory(d, s) && Overlaps(cdx, cdy, csx, csy, cw, ch) && !(cdx == csx && cdy == csy))
         sv = Snapshot(sv, csx, csy, cw, ch, store);
 
-    const int64_t n = horizontal ? cw : ch;        // samples per line
+    const int64_t n = horizontal ? cw : ch;  // samples per line
     const int64_t lines = horizontal ? ch : cw;
     int64_t r = radius;
     if (r < 1)
@@ -413,8 +400,7 @@ void CGraphImplement::Blur(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
     const bool useTable = r <= 1024;
     if (useTable) {
         divide.resize(static_cast<size_t>(taps * 255 + 1));
-        for (size_t k = 0; k < divide.size(); ++k)
-            divide[k] = static_cast<uint8_t>(static_cast<int64_t>(k) / taps);
+        for (size_t k = 0; k < divide.size(); ++k) divide[k] = static_cast<uint8_t>(static_cast<int64_t>(k) / taps);
     }
     auto average = [&](int64_t sum) {
         return useTable ? divide[static_cast<size_t>(sum)] : static_cast<uint8_t>(sum / taps);
@@ -444,20 +430,19 @@ void CGraphImplement::Blur(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
     }
 }
 
-void CGraphImplement::CopyStretchColour(ISurface* dst, int32_t dx, int32_t dy, int32_t w,
-                                        int32_t h, ISurface* src, float sx, float sy, float sw,
-                                        float sh) {
+void CGraphImplement::CopyStretchColour(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* src,
+                                        float sx, float sy, float sw, float sh) {
     StretchNearest(dst, dx, dy, w, h, src, sx, sy, sw, sh, false);
 }
 
-void CGraphImplement::CopyStretch(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
-                                  ISurface* src, float sx, float sy, float sw, float sh) {
+void CGraphImplement::CopyStretch(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* src, float sx,
+                                  float sy, float sw, float sh) {
     Target d, s;
     if (!Open(dst, d) || !Open(src, s) || w <= 0 || h <= 0) return;
     int32_t ix, iy;
-    bool exact = ToInt(sx, ix) && ToInt(sy, iy) && ix == 0 && iy == 0 &&
-                 sw == static_cast<float>(s.width) && sh == static_cast<float>(s.height) &&
-                 s.width < w && w % s.width == 0 && s.height < h && h % s.height == 0;
+    bool exact = ToInt(sx, ix) && ToInt(sy, iy) && ix == 0 && iy == 0 && sw == static_cast<float>(s.width) &&
+                 sh == static_cast<float>(s.height) && s.width < w && w % s.width == 0 && s.height < h &&
+                 h % s.height == 0;
     if (!exact) {
         StretchNearest(dst, dx, dy, w, h, src, sx, sy, sw, sh, true);
         return;
@@ -475,9 +460,8 @@ void CGraphImplement::CopyStretch(ISurface* dst, int32_t dx, int32_t dy, int32_t
     }
 }
 
-void CGraphImplement::StretchNearest(ISurface* dst, int32_t dx, int32_t dy, int32_t w,
-                                     int32_t h, ISurface* src, float sx, float sy, float sw,
-                                     float sh, bool allBytes) {
+void CGraphImplement::StretchNearest(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* src,
+                                     float sx, float sy, float sw, float sh, bool allBytes) {
     Target d, s;
     if (!Open(dst, d) || !Open(src, s) || w <= 0 || h <= 0) return;
     int64_t xstep, ystep, x0, y0;
@@ -488,8 +472,7 @@ void CGraphImplement::StretchNearest(ISurface* dst, int32_t dx, int32_t dy, int3
     if (!ClipAxis(dx, 0, w, d.width, w, false, xlo, xhi)) return;
     if (!ClipAxis(dy, 0, h, d.height, h, false, ylo, yhi)) return;
     std::vector<int32_t> columns(static_cast<size_t>(xhi - xlo));
-    for (int64_t i = xlo; i < xhi; ++i)
-        columns[static_cast<size_t>(i - xlo)] = NearestIndex(x0, xstep, i, s.width);
+    for (int64_t i = xlo; i < xhi; ++i) columns[static_cast<size_t>(i - xlo)] = NearestIndex(x0, xstep, i, s.width);
     std::vector<uint8_t> store;
     View sv = SourceFor(d, s, store);
     const size_t bytes = allBytes ? 4 : 3;
@@ -504,15 +487,13 @@ void CGraphImplement::StretchNearest(ISurface* dst, int32_t dx, int32_t dy, int3
     }
 }
 
-void CGraphImplement::CopyShrinkAverage(ISurface* dst, int32_t dx, int32_t dy, int32_t w,
-                                        int32_t h, ISurface* src, int32_t sx, int32_t sy,
-                                        int32_t sw, int32_t sh) {
+void CGraphImplement::CopyShrinkAverage(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* src,
+                                        int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
     ShrinkAverage(dst, dx, dy, w, h, src, sx, sy, sw, sh, false);
 }
 
-void CGraphImplement::CopyShrinkAverageAlpha(ISurface* dst, int32_t dx, int32_t dy, int32_t w,
-                                             int32_t h, ISurface* src, int32_t sx, int32_t sy,
-                                             int32_t sw, int32_t sh) {
+void CGraphImplement::CopyShrinkAverageAlpha(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* src,
+                                             int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
     ShrinkAverage(dst, dx, dy, w, h, src, sx, sy, sw, sh, true);
 }
 
@@ -525,8 +506,7 @@ struct Tap {
 
 // The source spans (index k covers [k * n, (k + 1) * n)) that overlap destination span i
 // (covering [i * sn, (i + 1) * sn)), by at least 1.
-void Taps(int64_t i, int64_t n, int64_t sn, int64_t origin, int32_t limit,
-          std::vector<Tap>& out) {
+void Taps(int64_t i, int64_t n, int64_t sn, int64_t origin, int32_t limit, std::vector<Tap>& out) {
     out.clear();
     const int64_t begin = i * sn, end = (i + 1) * sn;
     for (int64_t k = begin / n; k <= end / n; ++k) {
@@ -539,9 +519,8 @@ void Taps(int64_t i, int64_t n, int64_t sn, int64_t origin, int32_t limit,
 
 }  // namespace
 
-void CGraphImplement::ShrinkAverage(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
-                                    ISurface* src, int32_t sx, int32_t sy, int32_t sw,
-                                    int32_t sh, bool allBytes) {
+void CGraphImplement::ShrinkAverage(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* src,
+                                    int32_t sx, int32_t sy, int32_t sw, int32_t sh, bool allBytes) {
     Target d, s;
     if (!Open(dst, d) || !Open(src, s)) return;
     if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
@@ -555,8 +534,7 @@ void CGraphImplement::ShrinkAverage(ISurface* dst, int32_t dx, int32_t dy, int32
     View sv = SourceFor(d, s, store);
 
     std::vector<std::vector<Tap>> columnTaps(static_cast<size_t>(xhi - xlo));
-    for (int64_t i = xlo; i < xhi; ++i)
-        Taps(i, w, sw, sx, s.width, columnTaps[static_cast<size_t>(i - xlo)]);
+    for (int64_t i = xlo; i < xhi; ++i) Taps(i, w, sw, sx, s.width, columnTaps[static_cast<size_t>(i - xlo)]);
     const int bytes = allBytes ? 4 : 3;
     std::vector<Tap> rowTaps;
     for (int64_t j = ylo; j < yhi; ++j) {
@@ -571,21 +549,19 @@ void CGraphImplement::ShrinkAverage(ISurface* dst, int32_t dx, int32_t dy, int32
                     for (int c = 0; c < bytes; ++c) sum[c] += weight * sp[c];
                 }
             }
-            for (int c = 0; c < bytes; ++c)
-                dp[c] = static_cast<uint8_t>(sum[c] / static_cast<uint64_t>(area));
+            for (int c = 0; c < bytes; ++c) dp[c] = static_cast<uint8_t>(sum[c] / static_cast<uint64_t>(area));
             dp += 4;
         }
     }
 }
 
-void CGraphImplement::CopyStretchBilinear(ISurface* dst, float fdx, float fdy, float fw,
-                                          float fh, ISurface* src, float fsx, float fsy,
-                                          float fsw, float fsh) {
+void CGraphImplement::CopyStretchBilinear(ISurface* dst, float fdx, float fdy, float fw, float fh, ISurface* src,
+                                          float fsx, float fsy, float fsw, float fsh) {
     Target d, s;
     if (!Open(dst, d) || !Open(src, s)) return;
     int32_t X, Y, W, H, ox, oy, SW, SH;
-    if (!ToInt(fdx, X) || !ToInt(fdy, Y) || !ToInt(fw, W) || !ToInt(fh, H) || !ToInt(fsx, ox) ||
-        !ToInt(fsy, oy) || !ToInt(fsw, SW) || !ToInt(fsh, SH))
+    if (!ToInt(fdx, X) || !ToInt(fdy, Y) || !ToInt(fw, W) || !ToInt(fh, H) || !ToInt(fsx, ox) || !ToInt(fsy, oy) ||
+        !ToInt(fsw, SW) || !ToInt(fsh, SH))
         return;
     if (W <= 0 || H <= 0 || SW <= 0 || SH <= 0) return;
     const auto fx0 = static_cast<int64_t>((fsx - static_cast<float>(ox)) * 256.0f);
@@ -617,8 +593,7 @@ void CGraphImplement::CopyStretchBilinear(ISurface* dst, float fdx, float fdy, f
     };
     std::vector<Sample> columns;
     columns.reserve(static_cast<size_t>(xhi - xlo));
-    for (int64_t i = xlo; i < xhi; ++i)
-        columns.push_back(sampleAt(fx0 + (i * SW * 256) / W, SW, ox, s.width));
+    for (int64_t i = xlo; i < xhi; ++i) columns.push_back(sampleAt(fx0 + (i * SW * 256) / W, SW, ox, s.width));
     std::vector<uint8_t> store;
     View sv = SourceFor(d, s, store);
     for (int64_t j = ylo; j < yhi; ++j) {

@@ -18,8 +18,7 @@ public:
     CArray2D(int32_t width, int32_t height)
         : m_width(width), m_height(height), m_block(static_cast<size_t>(width) * height) {
         m_rows.reserve(static_cast<size_t>(height));
-        for (int32_t i = 0; i < height; ++i)
-            m_rows.push_back(m_block.data() + static_cast<size_t>(i) * width);
+        for (int32_t i = 0; i < height; ++i) m_rows.push_back(m_block.data() + static_cast<size_t>(i) * width);
     }
     virtual ~CArray2D() = default;
     CArray2D(const CArray2D&) = delete;
@@ -53,68 +52,62 @@ public:
     bool GetUseSIMD() const { return m_useSIMD.load(std::memory_order_relaxed); }
 
     void SetUseSIMD(bool on) override;
-    void CopyColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                    int32_t sy, int32_t w, int32_t h) override;
-    void CopyAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                   int32_t sy, int32_t w, int32_t h) override;
-    void BlendRate(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                   int32_t sy, int32_t w, int32_t h, int32_t rate) override;
-    void AddSaturate(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                     int32_t sy, int32_t w, int32_t h) override;
-    void BlendAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                    int32_t sy, int32_t w, int32_t h) override;
-    void FillColourThroughAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src,
-                                int32_t sx, int32_t sy, int32_t w, int32_t h, int32_t r,
-                                int32_t g, int32_t b) override;
-    void BlendAlphaMax(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                       int32_t sy, int32_t w, int32_t h) override;
-    void Multiply(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                  int32_t sy, int32_t w, int32_t h) override;
-    void FillRect(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r,
-                  int32_t g, int32_t b) override;
-    void FillAlpha(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h,
-                   int32_t a) override;
-    void FillRectBlendRate(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h,
-                           int32_t r, int32_t g, int32_t b, int32_t rate) override;
-    void CopyStretchColour(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
-                           ISurface* src, float sx, float sy, float sw, float sh) override;
-    void CopyShrinkAverage(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
-                           ISurface* src, int32_t sx, int32_t sy, int32_t sw,
-                           int32_t sh) override;
-    void CopyShrinkAverageAlpha(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
-                                ISurface* src, int32_t sx, int32_t sy, int32_t sw,
-                                int32_t sh) override;
-    void CopyMirrorXColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                           int32_t sy, int32_t w, int32_t h) override;
-    void CopyMirrorYColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                           int32_t sy, int32_t w, int32_t h) override;
-    void CopyMirrorXAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                          int32_t sy, int32_t w, int32_t h) override;
-    void CopyMirrorYAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                          int32_t sy, int32_t w, int32_t h) override;
-    void BlurX(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
-               int32_t w, int32_t h, int32_t radius) override;
-    void BlurY(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
-               int32_t w, int32_t h, int32_t radius) override;
-    void CopyRect(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                  int32_t sy, int32_t w, int32_t h) override;
-    void CopyAlphaRect(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx,
-                       int32_t sy, int32_t w, int32_t h) override;
-    void FillRectAlpha(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r,
-                       int32_t g, int32_t b, int32_t a) override;
-    void CopyStretch(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
-                     ISurface* src, float sx, float sy, float sw, float sh) override;
-    void CopyStretchBilinear(ISurface* dst, float dx, float dy, float w, float h,
-                             ISurface* src, float sx, float sy, float sw, float sh) override;
+    void CopyColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                    int32_t h) override;
+    void CopyAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                   int32_t h) override;
+    void BlendRate(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w, int32_t h,
+                   int32_t rate) override;
+    void AddSaturate(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                     int32_t h) override;
+    void BlendAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                    int32_t h) override;
+    void FillColourThroughAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                                int32_t h, int32_t r, int32_t g, int32_t b) override;
+    void BlendAlphaMax(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                       int32_t h) override;
+    void Multiply(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                  int32_t h) override;
+    void FillRect(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b) override;
+    void FillAlpha(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t a) override;
+    void FillRectBlendRate(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b,
+                           int32_t rate) override;
+    void CopyStretchColour(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* src, float sx,
+                           float sy, float sw, float sh) override;
+    void CopyShrinkAverage(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* src, int32_t sx,
+                           int32_t sy, int32_t sw, int32_t sh) override;
+    void CopyShrinkAverageAlpha(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* src, int32_t sx,
+                                int32_t sy, int32_t sw, int32_t sh) override;
+    void CopyMirrorXColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                           int32_t h) override;
+    void CopyMirrorYColour(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                           int32_t h) override;
+    void CopyMirrorXAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                          int32_t h) override;
+    void CopyMirrorYAlpha(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                          int32_t h) override;
+    void BlurX(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w, int32_t h,
+               int32_t radius) override;
+    void BlurY(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w, int32_t h,
+               int32_t radius) override;
+    void CopyRect(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                  int32_t h) override;
+    void CopyAlphaRect(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w,
+                       int32_t h) override;
+    void FillRectAlpha(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b,
+                       int32_t a) override;
+    void CopyStretch(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* src, float sx, float sy,
+                     float sw, float sh) override;
+    void CopyStretchBilinear(ISurface* dst, float dx, float dy, float w, float h, ISurface* src, float sx, float sy,
+                             float sw, float sh) override;
 
 private:
-    void Blur(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy,
-              int32_t w, int32_t h, int32_t radius, bool horizontal);
-    void StretchNearest(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
-                        ISurface* src, float sx, float sy, float sw, float sh, bool allBytes);
-    void ShrinkAverage(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h,
-                       ISurface* src, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
-                       bool allBytes);
+    void Blur(ISurface* dst, int32_t dx, int32_t dy, ISurface* src, int32_t sx, int32_t sy, int32_t w, int32_t h,
+              int32_t radius, bool horizontal);
+    void StretchNearest(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* src, float sx, float sy,
+                        float sw, float sh, bool allBytes);
+    void ShrinkAverage(ISurface* dst, int32_t dx, int32_t dy, int32_t w, int32_t h, ISurface* src, int32_t sx,
+                       int32_t sy, int32_t sw, int32_t sh, bool allBytes);
     kernel::BlendKernels Kernels() const;
 
     CArray2D<uint8_t> m_product;

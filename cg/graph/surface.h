@@ -35,8 +35,7 @@ public:
     // Each returns a new surface (count 1, owned by the caller), or null when bitsPerPixel
     // is not 32 (first two), width or height is below 1, or the size is too large to hold.
     virtual ISurface* CreateSurface(int32_t width, int32_t height, int32_t bitsPerPixel) = 0;
-    virtual ISurface* CreateColourSurface(int32_t width, int32_t height,
-                                          int32_t bitsPerPixel) = 0;
+    virtual ISurface* CreateColourSurface(int32_t width, int32_t height, int32_t bitsPerPixel) = 0;
     virtual ISurface* CreateAlphaSurface(int32_t width, int32_t height) = 0;
 
 protected:

@@ -27,8 +27,7 @@ int32_t StrideForWidth(int32_t width) {
 
 class CSurface : public common::SuicideRefCounter<ISurface> {
 public:
-    CSurface(int32_t width, int32_t height, int32_t stride, bool colour, bool alpha,
-             std::vector<uint8_t>&& store)
+    CSurface(int32_t width, int32_t height, int32_t stride, bool colour, bool alpha, std::vector<uint8_t>&& store)
         : m_width(width),
           m_height(height),
           m_stride(stride),
@@ -83,8 +82,7 @@ public:
         if (bitsPerPixel != 32) return nullptr;
         return NewSurface(width, height, true, true);
     }
-    ISurface* CreateColourSurface(int32_t width, int32_t height,
-                                  int32_t bitsPerPixel) override {
+    ISurface* CreateColourSurface(int32_t width, int32_t height, int32_t bitsPerPixel) override {
         if (bitsPerPixel != 32) return nullptr;
         return NewSurface(width, height, true, false);
     }

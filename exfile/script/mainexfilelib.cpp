@@ -36,7 +36,10 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         return result;
     }
     case 1: result->InitInt(LoadEXFile(toString(0))); return result;
-    case 2: ReleaseReader(toInt(0)); result->InitVoid(); return result;
+    case 2:
+        ReleaseReader(toInt(0));
+        result->InitVoid();
+        return result;
     case 3: result->InitBool(AddBinaryFileFront(toString(0))); return result;
     case 4: result->InitBool(AddTextFileFront(toString(0))); return result;
     case 5: result->InitBool(arg(0) && SaveState(arg(0)->GetArray())); return result;

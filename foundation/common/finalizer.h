@@ -34,8 +34,7 @@ public:
     // Tears the target down if there still is one, forgets it; always 0. The exchange
     // makes two racing Release calls tear down once.
     int32_t Release() override {
-        if (T* target = m_target.exchange(nullptr, std::memory_order_acq_rel))
-            m_teardown(target);
+        if (T* target = m_target.exchange(nullptr, std::memory_order_acq_rel)) m_teardown(target);
         return 0;
     }
 

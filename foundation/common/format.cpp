@@ -39,7 +39,7 @@ struct Spec {
     int width = -1;      // -1: none
     int precision = -1;  // -1: none
     bool widthStar = false, precisionStar = false;
-    int shortBits = 0;   // 16 for h, 8 for hh, 0 otherwise
+    int shortBits = 0;  // 16 for h, 8 for hh, 0 otherwise
     char conversion = 0;
 };
 
@@ -62,12 +62,18 @@ bool ParseSpec(std::string_view s, Spec& spec) {
     std::size_t i = 0;
     for (; i < body.size(); ++i) {
         const char c = body[i];
-        if (c == '-') spec.minus = true;
-        else if (c == '+') spec.plus = true;
-        else if (c == ' ') spec.space = true;
-        else if (c == '#') spec.hash = true;
-        else if (c == '0') spec.zero = true;
-        else break;
+        if (c == '-')
+            spec.minus = true;
+        else if (c == '+')
+            spec.plus = true;
+        else if (c == ' ')
+            spec.space = true;
+        else if (c == '#')
+            spec.hash = true;
+        else if (c == '0')
+            spec.zero = true;
+        else
+            break;
     }
     if (i < body.size() && body[i] == '*') {
         spec.widthStar = true;
@@ -160,30 +166,30 @@ struct Bits {
 
 Bits IntegerBits(const Arg& a) {
     switch (a.kind) {
-        case Kind::Int32: return {static_cast<uint64_t>(a.i), 32};
-        case Kind::UInt32: return {a.u, 32};
-        case Kind::Int64: return {static_cast<uint64_t>(a.i), 64};
-        case Kind::UInt64:
-        case Kind::Pointer: return {a.u, 64};
-        case Kind::Double: return {static_cast<uint64_t>(SaturatingTruncate(a.d)), 64};
-        case Kind::Text: break;
+    case Kind::Int32: return {static_cast<uint64_t>(a.i), 32};
+    case Kind::UInt32: return {a.u, 32};
+    case Kind::Int64: return {static_cast<uint64_t>(a.i), 64};
+    case Kind::UInt64:
+    case Kind::Pointer: return {a.u, 64};
+    case Kind::Double: return {static_cast<uint64_t>(SaturatingTruncate(a.d)), 64};
+    case Kind::Text: break;
     }
     return {0, 64};
 }
 
 std::string TextOf(const Arg& a) {
     switch (a.kind) {
-        case Kind::Text: return a.text ? std::string(a.text, a.length) : std::string("(null)");
-        case Kind::Int32:
-        case Kind::Int64: return std::to_string(a.i);
-        case Kind::UInt32:
-        case Kind::UInt64: return std::to_string(a.u);
-        case Kind::Double: return RunSnprintf("%f", a.d);
-        case Kind::Pointer: {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(a.u));
-            return buf;
-        }
+    case Kind::Text: return a.text ? std::string(a.text, a.length) : std::string("(null)");
+    case Kind::Int32:
+    case Kind::Int64: return std::to_string(a.i);
+    case Kind::UInt32:
+    case Kind::UInt64: return std::to_string(a.u);
+    case Kind::Double: return RunSnprintf("%f", a.d);
+    case Kind::Pointer: {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(a.u));
+        return buf;
+    }
     }
     return {};
 }
@@ -206,50 +212,58 @@ std::string FormatInteger(const Spec& spec, const Arg& a) {
     const int bits = spec.shortBits ? spec.shortBits : b.bits;
     if (isSigned) {
         long long v;
-        if (bits == 8) v = static_cast<int8_t>(b.value);
-        else if (bits == 16) v = static_cast<int16_t>(b.value);
-        else if (bits == 32) v = static_cast<int32_t>(b.value);
-        else v = static_cast<int64_t>(b.value);
+        if (bits == 8)
+            v = static_cast<int8_t>(b.value);
+        else if (bits == 16)
+            v = static_cast<int16_t>(b.value);
+        else if (bits == 32)
+            v = static_cast<int32_t>(b.value);
+        else
+            v = static_cast<int64_t>(b.value);
         return RunSnprintf(head + "ll" + conv, v);
     }
     unsigned long long v;
-    if (bits == 8) v = static_cast<uint8_t>(b.value);
-    else if (bits == 16) v = static_cast<uint16_t>(b.value);
-    else if (bits == 32) v = static_cast<uint32_t>(b.value);
-    else v = b.value;
+    if (bits == 8)
+        v = static_cast<uint8_t>(b.value);
+    else if (bits == 16)
+        v = static_cast<uint16_t>(b.value);
+    else if (bits == 32)
+        v = static_cast<uint32_t>(b.value);
+    else
+        v = b.value;
     return RunSnprintf(head + "ll" + conv, v);
 }
 
 std::string FormatFloat(const Spec& spec, const Arg& a) {
     double v = 0.0;
     switch (a.kind) {
-        case Kind::Double: v = a.d; break;
-        case Kind::Int32:
-        case Kind::Int64: v = static_cast<double>(a.i); break;
-        case Kind::UInt32:
-        case Kind::UInt64:
-        case Kind::Pointer: v = static_cast<double>(a.u); break;
-        case Kind::Text: break;
+    case Kind::Double: v = a.d; break;
+    case Kind::Int32:
+    case Kind::Int64: v = static_cast<double>(a.i); break;
+    case Kind::UInt32:
+    case Kind::UInt64:
+    case Kind::Pointer: v = static_cast<double>(a.u); break;
+    case Kind::Text: break;
     }
     return RunSnprintf("%" + FlagsWidthPrecision(spec, true) + spec.conversion, v);
 }
 
 std::string FormatValue(const Spec& spec, const Arg& a) {
     switch (spec.conversion) {
-        case 'n': return {};
-        case 's': return PadText(TextOf(a), spec, true);
-        case 'p': {
-            Arg p;
-            p.kind = Kind::Pointer;
-            if (a.kind == Kind::Text) {
-                p.u = reinterpret_cast<uintptr_t>(a.text);
-            } else {
-                const Bits b = IntegerBits(a);
-                p.u = b.bits == 32 ? static_cast<uint32_t>(b.value) : b.value;
-            }
-            return PadText(TextOf(p), spec, false);
+    case 'n': return {};
+    case 's': return PadText(TextOf(a), spec, true);
+    case 'p': {
+        Arg p;
+        p.kind = Kind::Pointer;
+        if (a.kind == Kind::Text) {
+            p.u = reinterpret_cast<uintptr_t>(a.text);
+        } else {
+            const Bits b = IntegerBits(a);
+            p.u = b.bits == 32 ? static_cast<uint32_t>(b.value) : b.value;
         }
-        default: break;
+        return PadText(TextOf(p), spec, false);
+    }
+    default: break;
     }
     if (a.kind == Kind::Text) return PadText(TextOf(a), spec, false);
     if (std::string_view("feEgG").find(spec.conversion) != std::string_view::npos) return FormatFloat(spec, a);
@@ -261,11 +275,11 @@ bool StarValue(const Arg& a, int& out) {
     if (a.kind == Kind::Text || a.kind == Kind::Pointer) return false;
     int64_t v;
     switch (a.kind) {
-        case Kind::Double: v = SaturatingTruncate(a.d); break;
-        case Kind::Int32: v = static_cast<int32_t>(a.i); break;
-        case Kind::Int64: v = a.i; break;
-        case Kind::UInt32: v = static_cast<int64_t>(static_cast<uint32_t>(a.u)); break;
-        default: v = a.u > static_cast<uint64_t>(kMaxField) ? kMaxField : static_cast<int64_t>(a.u); break;
+    case Kind::Double: v = SaturatingTruncate(a.d); break;
+    case Kind::Int32: v = static_cast<int32_t>(a.i); break;
+    case Kind::Int64: v = a.i; break;
+    case Kind::UInt32: v = static_cast<int64_t>(static_cast<uint32_t>(a.u)); break;
+    default: v = a.u > static_cast<uint64_t>(kMaxField) ? kMaxField : static_cast<int64_t>(a.u); break;
     }
     if (v > kMaxField) v = kMaxField;
     if (v < -kMaxField) v = -kMaxField;
@@ -297,8 +311,7 @@ std::string FormatSpec(std::string_view specText, const Arg* args, std::size_t c
 
 // One format step: copies literal text (a "%%" as one '%') up to the next conversion and
 // formats it with the step's arguments. False when the text ran out first.
-bool FormatNextSpec(std::string_view f, std::size_t& cursor, std::string& out, const Arg* args,
-                    std::size_t count) {
+bool FormatNextSpec(std::string_view f, std::size_t& cursor, std::string& out, const Arg* args, std::size_t count) {
     for (;;) {
         const std::size_t p = f.find('%', cursor);
         if (p == std::string_view::npos) {

@@ -35,9 +35,9 @@ enum class Kind : uint8_t { Int32, UInt32, Int64, UInt64, Double, Text, Pointer 
 
 struct Arg {
     Kind kind = Kind::Int32;
-    int64_t i = 0;        // Int32, Int64
-    uint64_t u = 0;       // UInt32, UInt64, Pointer
-    double d = 0.0;       // Double
+    int64_t i = 0;               // Int32, Int64
+    uint64_t u = 0;              // UInt32, UInt64, Pointer
+    double d = 0.0;              // Double
     const char* text = nullptr;  // Text; null for a null pointer
     std::size_t length = 0;
 };

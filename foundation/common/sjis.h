@@ -11,9 +11,7 @@
 namespace common {
 
 // 0x81..0x9F and 0xE0..0xEF start a two-byte character (0xF0..0xFC do not).
-constexpr bool IsSJISLeadByte(unsigned char b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
-}
+constexpr bool IsSJISLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
 
 // The path up to and including its last backslash; empty when it has none.
 std::string GetDirectoryWithBackslash(const std::string& path);
@@ -46,7 +44,6 @@ std::string FloatToString(float value);
 // Each pair replaces every non-overlapping occurrence, scanning left to right, never starting a
 // match on the second byte of a two-byte character and never rescanning a replacement.
 // A pair with an empty search text is skipped.
-std::string ReplaceStrings(const std::string& text,
-                           const std::vector<std::pair<std::string, std::string>>& pairs);
+std::string ReplaceStrings(const std::string& text, const std::vector<std::pair<std::string, std::string>>& pairs);
 
 }  // namespace common

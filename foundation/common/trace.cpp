@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/cp932.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/idewnd.h"
 #include "foundation/shellapi/mainsystem.h"
-#include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/outputlog.h"
+#include "foundation/shellapi/processwide.h"
+#include "platform/console.h"
+#include "platform/cp932.h"
 
 namespace common {
 namespace {

@@ -22,9 +22,7 @@ public:
     CPoint operator-(const CPoint& o) const { return {x - o.x, y - o.y}; }
     CPoint operator*(const CPoint& o) const { return {x * o.x, y * o.y}; }
     // A divisor below 1 counts as 1: never divides by zero, never flips a sign.
-    CPoint operator/(const CPoint& o) const {
-        return {x / (o.x < 1 ? 1 : o.x), y / (o.y < 1 ? 1 : o.y)};
-    }
+    CPoint operator/(const CPoint& o) const { return {x / (o.x < 1 ? 1 : o.x), y / (o.y < 1 ? 1 : o.y)}; }
     bool operator==(const CPoint& o) const { return x == o.x && y == o.y; }
     CPoint ClampNegativeToZero() const { return {x < 0 ? 0 : x, y < 0 ? 0 : y}; }
 
@@ -62,8 +60,8 @@ public:
     CRect& operator=(const CRect&) = default;
 
     bool operator==(const CRect& o) const {
-        return position.x == o.position.x && position.y == o.position.y &&
-               size.width == o.size.width && size.height == o.size.height;
+        return position.x == o.position.x && position.y == o.position.y && size.width == o.size.width &&
+               size.height == o.size.height;
     }
 
     CPoint position;

@@ -1,10 +1,10 @@
 #include "foundation/fileimage/fileimage.h"
-#include "foundation/common/formatconstants.h"
 
 #include <bit>
 #include <cassert>
 #include <cstring>
 
+#include "foundation/common/formatconstants.h"
 #include "foundation/common/memory.h"
 
 namespace fileimage {
@@ -15,17 +15,13 @@ namespace {
 // its type cannot wrap the pointer.
 
 uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
 }
 
-uint8_t RotateLeft(uint8_t v, int32_t r) {
-    return static_cast<uint8_t>((v << r) | (v >> (8 - r)));
-}
+uint8_t RotateLeft(uint8_t v, int32_t r) { return static_cast<uint8_t>((v << r) | (v >> (8 - r))); }
 
-uint8_t RotateRight(uint8_t v, int32_t r) {
-    return static_cast<uint8_t>((v >> r) | (v << (8 - r)));
-}
+uint8_t RotateRight(uint8_t v, int32_t r) { return static_cast<uint8_t>((v >> r) | (v << (8 - r))); }
 
 const uint8_t* RangeStart(const void* data, size_t size) {
     return (data && size) ? static_cast<const uint8_t*>(data) : nullptr;
@@ -56,8 +52,7 @@ CFileImageAnalyser::CFileImageAnalyser(const void* data, size_t size)
 CFileImageAnalyser::CFileImageAnalyser(const std::vector<uint8_t>& data)
     : CFileImageAnalyser(data.data(), data.size()) {}
 
-CFileImageAnalyser::CFileImageAnalyser(IMemory* memory)
-    : CFileImageAnalyser(MemoryData(memory), MemorySize(memory)) {}
+CFileImageAnalyser::CFileImageAnalyser(IMemory* memory) : CFileImageAnalyser(MemoryData(memory), MemorySize(memory)) {}
 
 bool CFileImageAnalyser::Skip(uint32_t n) {
     if (n > GetRemaining()) return false;

@@ -54,8 +54,8 @@ bool CFile::Read(void* buffer, uint32_t n) {
 bool CFile::ReadInt(uint32_t& value) {
     uint8_t b[4];
     if (!Read(b, 4)) return false;
-    value = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+    value = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+            static_cast<uint32_t>(b[3]) << 24;
     return true;
 }
 
@@ -107,8 +107,8 @@ bool CFile::Write(const void* buffer, uint32_t n) {
 
 bool CFile::WriteInt(int32_t value) {
     auto v = static_cast<uint32_t>(value);
-    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                          static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                          static_cast<uint8_t>(v >> 24)};
     return Write(b, 4);
 }
 

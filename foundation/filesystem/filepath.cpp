@@ -1,7 +1,7 @@
 #include "foundation/common/sjis.h"
 #include "foundation/filesystem/filesystem.h"
-#include "platform/files.h"
 #include "foundation/shellapi/processwide.h"
+#include "platform/files.h"
 
 namespace filesystem {
 namespace {
@@ -24,8 +24,7 @@ bool EndsWithBackslash(const std::string& s) {
 
 bool IsDriveRoot(const std::string& s) {
     auto c = static_cast<unsigned char>(s.size() == 3 ? s[0] : 0);
-    return s.size() == 3 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && s[1] == ':' &&
-           s[2] == '\\';
+    return s.size() == 3 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && s[1] == ':' && s[2] == '\\';
 }
 
 // The user's folder of that kind (made when missing), or the game folder where there is none;

@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "foundation/common/sjis.h"
-#include "platform/files.h"
 #include "foundation/shellapi/processwide.h"
+#include "platform/files.h"
 
 namespace filesystem {
 
@@ -22,8 +22,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 bool IsDriveRoot(const std::string& s) {
     auto c = static_cast<unsigned char>(s.size() == 3 ? s[0] : 0);
-    return s.size() == 3 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && s[1] == ':' &&
-           s[2] == '\\';
+    return s.size() == 3 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && s[1] == ':' && s[2] == '\\';
 }
 
 std::vector<std::string> ListByKind(const std::string& folder, pf::EntryKind kind, pf::EntryKind link) {
@@ -46,8 +45,8 @@ void AddFoldersBelow(const std::string& folder, std::vector<std::string>& out) {
     }
 }
 
-bool GetTime(const std::string& path, pf::FileTime which, int& year, int& month, int& day, int& dayOfWeek,
-             int& hour, int& minute, int& second) {
+bool GetTime(const std::string& path, pf::FileTime which, int& year, int& month, int& day, int& dayOfWeek, int& hour,
+             int& minute, int& second) {
     year = month = day = dayOfWeek = hour = minute = second = 0;
     pf::LocalTime t;
     if (!pf::GetFileTime(path, which, t)) return false;
@@ -204,18 +203,18 @@ bool CopyFolderTree(const std::string& destination, const std::string& source) {
 
 // ---- File times --------------------------------------------------------------------------
 
-bool GetFileCreationTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek,
-                         int& hour, int& minute, int& second) {
+bool GetFileCreationTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek, int& hour,
+                         int& minute, int& second) {
     return GetTime(path, pf::FileTime::Creation, year, month, day, dayOfWeek, hour, minute, second);
 }
 
-bool GetFileAccessTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek,
-                       int& hour, int& minute, int& second) {
+bool GetFileAccessTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek, int& hour, int& minute,
+                       int& second) {
     return GetTime(path, pf::FileTime::Access, year, month, day, dayOfWeek, hour, minute, second);
 }
 
-bool GetFileWriteTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek,
-                      int& hour, int& minute, int& second) {
+bool GetFileWriteTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek, int& hour, int& minute,
+                      int& second) {
     return GetTime(path, pf::FileTime::Write, year, month, day, dayOfWeek, hour, minute, second);
 }
 

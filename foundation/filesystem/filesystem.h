@@ -78,7 +78,7 @@ public:
     bool Close();
 
     bool Read(void* buffer, uint32_t n);
-    bool ReadInt(int32_t& value);   // 4 bytes, little-endian
+    bool ReadInt(int32_t& value);  // 4 bytes, little-endian
     bool ReadInt(uint32_t& value);
     // Bytes up to a NUL (read, not kept).
     bool ReadString(std::string& text);
@@ -162,11 +162,11 @@ bool CopyFolderTree(const std::string& destination, const std::string& source);
 // Local time; day of the week with Sunday = 0. All outputs are 0 on failure. The creation time
 // is the file's birth time where the filesystem keeps one, else its last write time.
 
-bool GetFileCreationTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek,
-                         int& hour, int& minute, int& second);
-bool GetFileAccessTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek,
-                       int& hour, int& minute, int& second);
-bool GetFileWriteTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek,
-                      int& hour, int& minute, int& second);
+bool GetFileCreationTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek, int& hour,
+                         int& minute, int& second);
+bool GetFileAccessTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek, int& hour, int& minute,
+                       int& second);
+bool GetFileWriteTime(const std::string& path, int& year, int& month, int& day, int& dayOfWeek, int& hour, int& minute,
+                      int& second);
 
 }  // namespace filesystem

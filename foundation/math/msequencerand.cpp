@@ -14,8 +14,7 @@ void CMSequenceRand::Seed(uint32_t seed) {
         m_state[i] = b;
     }
     m_state[16] = (m_state[16] << 23) ^ (m_state[0] >> 9) ^ m_state[15];
-    for (int i = 17; i < kWords; ++i)
-        m_state[i] = (m_state[i - 17] << 23) ^ (m_state[i - 16] >> 9) ^ m_state[i - 1];
+    for (int i = 17; i < kWords; ++i) m_state[i] = (m_state[i - 17] << 23) ^ (m_state[i - 16] >> 9) ^ m_state[i - 1];
     for (int i = 0; i < 4; ++i) Refresh();
     m_refreshCount = 0;
     m_index = -1;
@@ -46,8 +45,6 @@ uint32_t CMSequenceRand::Next() {
     return m_state[i];
 }
 
-float CMSequenceRand::NextFloat() {
-    return static_cast<float>(static_cast<double>(Next()) * (1.0 / 4294967295.0));
-}
+float CMSequenceRand::NextFloat() { return static_cast<float>(static_cast<double>(Next()) * (1.0 / 4294967295.0)); }
 
 }  // namespace math

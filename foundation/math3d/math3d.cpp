@@ -227,7 +227,8 @@ void SQuaternion::ToMatrix(SMatrix& out) const {
 void SQuaternion::SetEulerDegrees(const S3D& angles) {
     const float ax = angles.x * kDegToRad, ay = angles.y * kDegToRad, az = angles.z * kDegToRad;
     SMatrix xy, xyz;
-    SMatrix::Multiply(xy, MakeRotationXMatrix(std::cos(ax), std::sin(ax)), MakeRotationYMatrix(std::cos(ay), std::sin(ay)));
+    SMatrix::Multiply(xy, MakeRotationXMatrix(std::cos(ax), std::sin(ax)),
+                      MakeRotationYMatrix(std::cos(ay), std::sin(ay)));
     SMatrix::Multiply(xyz, xy, MakeRotationZMatrix(std::cos(az), std::sin(az)));
     xyz.m[3][3] = 1;
     xyz.ToQuaternion(*this);

@@ -125,7 +125,7 @@ bool IsSSE2Supported() { return HasEdxBit(26); }
 int32_t WorkingSetBytesToMB(uint64_t bytes) {
     const uint64_t mb = bytes >> 20;
     return mb > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
-                                                                            : static_cast<int32_t>(mb);
+                                                                           : static_cast<int32_t>(mb);
 }
 
 int32_t GetWorkingSetMB() {

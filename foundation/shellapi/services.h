@@ -38,9 +38,9 @@ protected:
 // The start-up ini object (iid::IVormidIni and iid::IVormidIni2). Texts are cp932 C strings.
 class IVormidIni {
 public:
-    virtual const char* GetGameName() = 0;   // "" when absent
-    virtual const char* GetRegName() = 0;    // "" when absent
-    virtual const char* GetCodeName() = 0;   // the compiled-script file name, "code.okb" by default
+    virtual const char* GetGameName() = 0;        // "" when absent
+    virtual const char* GetRegName() = 0;         // "" when absent
+    virtual const char* GetCodeName() = 0;        // the compiled-script file name, "code.okb" by default
     virtual const char* GetSaveFolderName() = 0;  // "SaveData" by default
 
 protected:

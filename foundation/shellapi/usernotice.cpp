@@ -11,15 +11,24 @@ namespace usernotice {
 namespace {
 
 // The marker lines are cp932 at run time; the Japanese parts are written as cp932 bytes.
-#define TAMSEL_OUTPUT_BEGIN " \x8F" "o\x97\xCD\x8A" "J\x8E" "n"          // " 出力開始"
-#define TAMSEL_OUTPUT_END " \x8F" "o\x97\xCD\x8F" "I\x97\xB9"            // " 出力終了"
+#define TAMSEL_OUTPUT_BEGIN \
+    " \x8F"                 \
+    "o\x97\xCD\x8A"         \
+    "J\x8E"                 \
+    "n"  // " 出力開始"
+#define TAMSEL_OUTPUT_END \
+    " \x8F"               \
+    "o\x97\xCD\x8F"       \
+    "I\x97\xB9"  // " 出力終了"
 constexpr std::string_view kErrorBegin = ".============== usernotice::Error" TAMSEL_OUTPUT_BEGIN;
 constexpr std::string_view kErrorEnd = ".============== usernotice::Error" TAMSEL_OUTPUT_END;
 constexpr std::string_view kOkCancelBegin = ".============== usernotice::ErrorOkCancel" TAMSEL_OUTPUT_BEGIN;
 constexpr std::string_view kOkCancelEnd = ".============== usernotice::ErrorOkCancel" TAMSEL_OUTPUT_END;
 // ".============== 強制的にIDOKを返します"
 constexpr std::string_view kForcedOk =
-    ".============== \x8B\xAD\x90\xA7\x93" "I\x82\xC9" "IDOK\x82\xF0\x95\xD4\x82\xB5\x82\xDC\x82\xB7";
+    ".============== \x8B\xAD\x90\xA7\x93"
+    "I\x82\xC9"
+    "IDOK\x82\xF0\x95\xD4\x82\xB5\x82\xDC\x82\xB7";
 constexpr std::string_view kMessageBegin = ".============== usernotice::ShowMessage" TAMSEL_OUTPUT_BEGIN;
 constexpr std::string_view kMessageEnd = ".============== usernotice::ShowMessage" TAMSEL_OUTPUT_END;
 #undef TAMSEL_OUTPUT_BEGIN
@@ -32,8 +41,10 @@ void Emit(std::initializer_list<std::string_view> lines) {
     for (std::string_view line : lines) {
         std::string text(line);
         text += '\n';
-        if (console) common::TraceOutput(text);
-        else common::SendToConsole(text);
+        if (console)
+            common::TraceOutput(text);
+        else
+            common::SendToConsole(text);
     }
 }
 

@@ -18,8 +18,10 @@ int CVMErrorDialog::Open(std::uintptr_t instance, std::uintptr_t parentWindow,
         }
     }
     auto emit = [console](const std::string& line) {
-        if (console) common::TraceOutputLine(line);
-        else common::SendToConsole(line + "\n");
+        if (console)
+            common::TraceOutputLine(line);
+        else
+            common::SendToConsole(line + "\n");
     };
     emit(m_message);
     for (const std::string& line : callStack) emit(line);

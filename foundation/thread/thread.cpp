@@ -14,12 +14,9 @@ namespace {
 // longer be watched, nothing while it runs.
 std::optional<bool> Outcome(platform::ProcessHandle::Status status) {
     switch (status) {
-    case platform::ProcessHandle::Status::Exited:
-        return true;
-    case platform::ProcessHandle::Status::Failed:
-        return false;
-    case platform::ProcessHandle::Status::Running:
-        break;
+    case platform::ProcessHandle::Status::Exited: return true;
+    case platform::ProcessHandle::Status::Failed: return false;
+    case platform::ProcessHandle::Status::Running: break;
     }
     return std::nullopt;
 }

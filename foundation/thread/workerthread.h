@@ -59,8 +59,7 @@ public:
     // Adds a reference of its own to the target.
     CLockedWorkerThread(T* target, Method method) : m_target(target, true), m_method(method) {}
     // Copies the caller's pointer (a counted reference).
-    CLockedWorkerThread(const common::CInterfacePtr<T>& target, Method method)
-        : m_target(target), m_method(method) {}
+    CLockedWorkerThread(const common::CInterfacePtr<T>& target, Method method) : m_target(target), m_method(method) {}
 
     bool Run() override {
         T* target = m_target.Get();

@@ -10,8 +10,7 @@ namespace wembly {
 bool InflateExactWithZlib(uint8_t* dest, uint32_t destSize, const uint8_t* src, uint32_t srcSize);
 
 #if defined(TAMSEL_HAVE_LIBDEFLATE)
-bool InflateExactWithLibdeflate(uint8_t* dest, uint32_t destSize, const uint8_t* src,
-                                uint32_t srcSize);
+bool InflateExactWithLibdeflate(uint8_t* dest, uint32_t destSize, const uint8_t* src, uint32_t srcSize);
 #endif
 
 }  // namespace wembly

@@ -2,9 +2,9 @@
 
 #if defined(TAMSEL_HAVE_LIBDEFLATE)
 
-#include <libdeflate.h>
-
 #include <memory>
+
+#include <libdeflate.h>
 
 namespace wembly {
 
@@ -24,15 +24,13 @@ libdeflate_decompressor* ThreadDecompressor() {
 
 }  // namespace
 
-bool InflateExactWithLibdeflate(uint8_t* dest, uint32_t destSize, const uint8_t* src,
-                                uint32_t srcSize) {
+bool InflateExactWithLibdeflate(uint8_t* dest, uint32_t destSize, const uint8_t* src, uint32_t srcSize) {
     if (!src || srcSize == 0 || (!dest && destSize != 0)) return false;
     libdeflate_decompressor* d = ThreadDecompressor();
     if (!d) return InflateExactWithZlib(dest, destSize, src, srcSize);
     uint8_t spare = 0;
     // No actual-size out-parameter: libdeflate then demands exactly destSize bytes.
-    return libdeflate_zlib_decompress(d, src, srcSize, dest ? dest : &spare, destSize, nullptr) ==
-           LIBDEFLATE_SUCCESS;
+    return libdeflate_zlib_decompress(d, src, srcSize, dest ? dest : &spare, destSize, nullptr) == LIBDEFLATE_SUCCESS;
 }
 
 }  // namespace wembly

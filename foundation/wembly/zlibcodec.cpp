@@ -1,9 +1,9 @@
 #include "foundation/wembly/zlibcodec.h"
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <limits>
+
+#include <zlib.h>
 
 #include "foundation/wembly/inflate.h"
 
@@ -62,8 +62,7 @@ IMemory* CZlibCompressor::Compress(const uint8_t* data, uint32_t size) {
 
 // libdeflate unpacks a whole buffer about twice as fast as zlib (bench/zlib_bench.cpp) and gives
 // the same answers; zlib stays for streams and compression.
-bool CZlibDecompressor::Decompress(uint8_t* dest, uint32_t destSize, const uint8_t* src,
-                                   uint32_t srcSize) {
+bool CZlibDecompressor::Decompress(uint8_t* dest, uint32_t destSize, const uint8_t* src, uint32_t srcSize) {
 #if defined(TAMSEL_HAVE_LIBDEFLATE)
     return InflateExactWithLibdeflate(dest, destSize, src, srcSize);
 #else

@@ -10,7 +10,8 @@
 
 namespace {
 
-void Both(const std::string& dir, const std::string& name, const std::map<std::string, commonsystemdata::CProperty>& table) {
+void Both(const std::string& dir, const std::string& name,
+          const std::map<std::string, commonsystemdata::CProperty>& table) {
     const std::vector<uint8_t> data = commonsystemdata::BuildEntries(table);
     std::vector<uint8_t> image;
     if (!packedsave::Pack("CSD", data, image)) seedwriter::Fail(name);

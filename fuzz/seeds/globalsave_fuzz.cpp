@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     for (const char* group : {"grp", "nobody"}) {
         std::vector<uint8_t> bytes;
         int32_t count = 0;
-        if (!saver.SaveToBytes(group, "key", count, vm->GetCodeModelRef(), vm->GetPageHeap(), bytes)) seedwriter::Fail(group);
+        if (!saver.SaveToBytes(group, "key", count, vm->GetCodeModelRef(), vm->GetPageHeap(), bytes))
+            seedwriter::Fail(group);
         seedwriter::Write(dir, std::string("group-") + group, bytes);
         if (std::string(group) == "grp") {
             // The log sits after the sections: length, then the text.

@@ -76,8 +76,7 @@ int main(int argc, char** argv) {
     const int32_t texts = heap.NewArrayPage(CObjType(vormelvm::kTypeString, -1));
     heap.GetArrayPage(texts)->Alloc(2);
     heap.GetArrayPage(texts)->SetString(1, "element");
-    const int32_t rows = heap.NewArrayPage(
-        CObjType(vormelvm::kTypeArray, -1, {CObjType(vormelvm::kTypeInt, -1)}));
+    const int32_t rows = heap.NewArrayPage(CObjType(vormelvm::kTypeArray, -1, {CObjType(vormelvm::kTypeInt, -1)}));
     heap.GetArrayPage(rows)->Alloc(2);
     heap.GetArrayPage(rows)->GetArray(1)->Alloc(3);
     heap.NewArrayPage(CObjType(vormelvm::kTypeFloat, -1));

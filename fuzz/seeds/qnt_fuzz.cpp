@@ -12,9 +12,8 @@ int main(int argc, char** argv) {
         bool colour, alpha;
         int32_t version, headerSize, x, y;
     } seeds[] = {
-        {1, 1, true, true, 2, 68, 0, 0},     {3, 2, true, false, 2, 68, 0, 0},
-        {5, 7, false, true, 2, 68, 0, 0},    {16, 16, true, true, 2, 68, 0, 0},
-        {9, 4, true, true, 0, 48, -10, 20},  {6, 5, true, true, 1, 100, 3, 4},
+        {1, 1, true, true, 2, 68, 0, 0},    {3, 2, true, false, 2, 68, 0, 0},   {5, 7, false, true, 2, 68, 0, 0},
+        {16, 16, true, true, 2, 68, 0, 0},  {9, 4, true, true, 0, 48, -10, 20}, {6, 5, true, true, 1, 100, 3, 4},
         {24, 12, true, false, 1, 44, 0, 0},
     };
     std::vector<std::vector<uint8_t>> files;

@@ -10,11 +10,9 @@ int main(int argc, char** argv) {
     cgfixture::SImage runs = cgfixture::MakeSmooth(40, 4);
     for (int32_t x = 5; x < 35; ++x) runs.At(x, 2) = {1, 2, 3, 4};
     seedwriter::Write(dir, "raw24.tga", cgfixture::MakeTGA(pattern, {24, 2}));
-    seedwriter::Write(dir, "raw32_targa.tga",
-                      cgfixture::MakeTGA(pattern, {32, 2, 0, false, ETGAFooter::Targa}));
+    seedwriter::Write(dir, "raw32_targa.tga", cgfixture::MakeTGA(pattern, {32, 2, 0, false, ETGAFooter::Targa}));
     seedwriter::Write(dir, "rle24.tga", cgfixture::MakeTGA(runs, {24, 10}));
     seedwriter::Write(dir, "rle32_across.tga", cgfixture::MakeTGA(runs, {32, 10, 0, true}));
-    seedwriter::Write(dir, "rle32_nofooter.tga",
-                      cgfixture::MakeTGA(pattern, {32, 10, 0x20, false, ETGAFooter::None}));
+    seedwriter::Write(dir, "rle32_nofooter.tga", cgfixture::MakeTGA(pattern, {32, 10, 0x20, false, ETGAFooter::None}));
     return 0;
 }

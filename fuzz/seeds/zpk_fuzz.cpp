@@ -13,12 +13,8 @@ namespace {
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 const std::vector<zpkpack::SEntry> kEntries = {
-    {"bg\\title.png", Bytes("title bytes")},
-    {"BG/Back.QNT", Bytes("0123456789")},
-    {"empty", {}},
-    {"\x83\x41\\\x95\x5C.bmp", Bytes("sjis")},
-    {"dup.png", Bytes("first")},
-    {"DUP.bmp", Bytes("second")},
+    {"bg\\title.png", Bytes("title bytes")},   {"BG/Back.QNT", Bytes("0123456789")}, {"empty", {}},
+    {"\x83\x41\\\x95\x5C.bmp", Bytes("sjis")}, {"dup.png", Bytes("first")},          {"DUP.bmp", Bytes("second")},
 };
 
 void Write(const std::string& dir, const std::string& name, uint8_t mode, const std::vector<uint8_t>& body) {

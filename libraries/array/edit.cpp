@@ -52,14 +52,27 @@ void EmplaceBack(IVMArray& a, CHLLValue& result) {
     a.Resize(n + 1);
     int32_t page = -1, index = -1;
     switch (c) {
-    case 10: case 11: case 47: case 92:
+    case 10:
+    case 11:
+    case 47:
+    case 92:
         page = a.GetPageNumber();
         index = n;
         break;
-    case 12: case 13: case 20: case 21: case 63: case 67: case 79: case 80:
-        page = a.GetPageWord(n);
-        break;
-    case 18: case 19: case 51: case 87: case 89: case 93:
+    case 12:
+    case 13:
+    case 20:
+    case 21:
+    case 63:
+    case 67:
+    case 79:
+    case 80: page = a.GetPageWord(n); break;
+    case 18:
+    case 19:
+    case 51:
+    case 87:
+    case 89:
+    case 93:
         page = a.GetPageWord(n);
         index = a.GetIndexWord(n);
         break;
@@ -67,12 +80,8 @@ void EmplaceBack(IVMArray& a, CHLLValue& result) {
         page = a.GetPageNumber();
         index = n * a.GetElementType().SlotCount();
         break;
-    case 82:
-        ShowError("アドレス型配列は参照取得【 EmplaceBack 】を呼び出せません");
-        break;
-    default:
-        ShowError("参照取得出来ない型【 %d 】です", c);
-        break;
+    case 82: ShowError("アドレス型配列は参照取得【 EmplaceBack 】を呼び出せません"); break;
+    default: ShowError("参照取得出来ない型【 %d 】です", c); break;
     }
     result.InitRef(page, index, c);
 }
@@ -117,16 +126,16 @@ bool RunEditFunction(uint32_t function, SCall& c) {
         // Assigning an array to itself would free it before copying from it.
         if (s != &a) {
             const int32_t n = s->GetCount();
-            if (!a.Alloc(n)) ShowError(kAllocFailed);
-            else CopyRange(a, 0, *s, 0, n);
+            if (!a.Alloc(n))
+                ShowError(kAllocFailed);
+            else
+                CopyRange(a, 0, *s, 0, n);
         }
         result.InitVoid();
         return true;
     }
     case kMakeElementRefs:
-    case kMakeElementRefsB:
-        result.InitElementRefArray(a.GetPageNumber());
-        return true;
+    case kMakeElementRefsB: result.InitElementRefArray(a.GetPageNumber()); return true;
     case kFreeAll:
         a.Free();
         result.InitVoid();
@@ -139,9 +148,7 @@ bool RunEditFunction(uint32_t function, SCall& c) {
         a.Resize(a.GetCount() - 1);
         result.InitVoid();
         return true;
-    case kEmplaceBack:
-        EmplaceBack(a, result);
-        return true;
+    case kEmplaceBack: EmplaceBack(a, result); return true;
     case kAppendArray: {
         IVMArray* s = c.Array(1);
         if (!s) break;
@@ -156,27 +163,17 @@ bool RunEditFunction(uint32_t function, SCall& c) {
         InsertValue(a, c.Int(1), c.Arg(2));
         result.InitVoid();
         return true;
-    case kEraseRange:
-        result.InitBool(EraseRange(a, c.Int(1), c.Int(2)));
-        return true;
-    case kCountElements:
-        result.InitInt(a.GetCount());
-        return true;
-    case kIsEmptyArray:
-        result.InitBool(a.GetCount() == 0);
-        return true;
-    case kIsNotEmptyArray:
-        result.InitBool(a.GetCount() != 0);
-        return true;
+    case kEraseRange: result.InitBool(EraseRange(a, c.Int(1), c.Int(2))); return true;
+    case kCountElements: result.InitInt(a.GetCount()); return true;
+    case kIsEmptyArray: result.InitBool(a.GetCount() == 0); return true;
+    case kIsNotEmptyArray: result.InitBool(a.GetCount() != 0); return true;
     case kFillAll: {
         const int32_t n = a.GetCount();
         for (int32_t i = 0; i < n; ++i) WriteElement(a, i, c.Arg(1));
         result.InitInt(n);
         return true;
     }
-    case kFillRange:
-        result.InitInt(FillRange(a, c.Int(1), c.Int(2), c.Arg(3)));
-        return true;
+    case kFillRange: result.InitInt(FillRange(a, c.Int(1), c.Int(2), c.Arg(3))); return true;
     case kCopyFrom: {
         IVMArray* s = c.Array(1);
         if (!s) break;
@@ -212,19 +209,12 @@ bool RunEditFunction(uint32_t function, SCall& c) {
         result.InitVoid();
         return true;
     case kRefAt:
-    case kRefAtB:
-        ElementRef(result, a, c.Int(1));
-        return true;
+    case kRefAtB: ElementRef(result, a, c.Int(1)); return true;
     case kRefFirst:
-    case kRefFirstB:
-        ElementRef(result, a, 0);
-        return true;
+    case kRefFirstB: ElementRef(result, a, 0); return true;
     case kRefLast:
-    case kRefLastB:
-        ElementRef(result, a, a.GetCount() - 1);
-        return true;
-    default:
-        return false;
+    case kRefLastB: ElementRef(result, a, a.GetCount() - 1); return true;
+    default: return false;
     }
     // A second array argument that names no array page.
     result.InitInvalid();

@@ -1,9 +1,9 @@
-#include "foundation/common/codepage.h"
 #include "libraries/array/elements.h"
 
 #include <algorithm>
 #include <cstdint>
 
+#include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/shellapi/usernotice.h"
 #include "vm/pages/pageheap.h"
@@ -29,9 +29,9 @@ namespace {
 constexpr const char* kCannotCopy = "コピー出来ない型【 %d 】です";
 
 void ShowReadFailure(IVMArray& a, int32_t index) {
-    usernotice::Error(common::FormatString(
-        common::Cp932("配列要素の取得に失敗しました\n(Page : %d, Index : %d)\n要素数 = %d"),
-        a.GetPageNumber(), index, a.GetCount()));
+    usernotice::Error(
+        common::FormatString(common::Cp932("配列要素の取得に失敗しました\n(Page : %d, Index : %d)\n要素数 = %d"),
+                             a.GetPageNumber(), index, a.GetCount()));
 }
 
 IVMStruct* StructOfPage(int32_t page) {
@@ -47,7 +47,9 @@ bool IsOptionalArgument(const CHLLArg& value) {
 bool CopyElementAs(IVMArray& d, int32_t di, IVMArray& s, int32_t si, const CObjType& type) {
     const int32_t code = CodeOfType(type);
     switch (code) {
-    case 10: case 47: case 92: return d.SetInt(di, ReadInt(s, si));
+    case 10:
+    case 47:
+    case 92: return d.SetInt(di, ReadInt(s, si));
     case 11: return d.SetFloat(di, ReadFloat(s, si));
     case 12: return d.SetString(di, ReadText(s, si));
     case 13: {
@@ -55,9 +57,16 @@ bool CopyElementAs(IVMArray& d, int32_t di, IVMArray& s, int32_t si, const CObjT
         IVMStruct* source = s.GetStruct(si);
         return target && source && target->Assign(source);
     }
-    case 18: case 19: case 51: case 87: case 89: case 93:
-        return d.SetPageWord(di, s.GetPageWord(si)) && d.SetIndexWord(di, s.GetIndexWord(si));
-    case 20: case 21: case 67: case 80: return d.SetPageWord(di, s.GetPageWord(si));
+    case 18:
+    case 19:
+    case 51:
+    case 87:
+    case 89:
+    case 93: return d.SetPageWord(di, s.GetPageWord(si)) && d.SetIndexWord(di, s.GetIndexWord(si));
+    case 20:
+    case 21:
+    case 67:
+    case 80: return d.SetPageWord(di, s.GetPageWord(si));
     case 82:
         if (!d.SetPageWord(di, s.GetPageWord(si))) return false;
         return type.SlotCount() != 2 || d.SetIndexWord(di, s.GetIndexWord(si));
@@ -66,9 +75,7 @@ bool CopyElementAs(IVMArray& d, int32_t di, IVMArray& s, int32_t si, const CObjT
         if (!d.SetOptionalState(di, state)) return false;
         return state != 0 || CopyElementAs(d, di, s, si, type.FirstSubType());
     }
-    default:
-        ShowError(kCannotCopy, code);
-        return false;
+    default: ShowError(kCannotCopy, code); return false;
     }
 }
 
@@ -82,7 +89,9 @@ bool WriteElementAs(IVMArray& a, int32_t index, const CHLLArg& value, const CObj
     const int32_t code = CodeOfType(type);
     int32_t page = -1;
     switch (code) {
-    case 10: case 47: case 92: return a.SetInt(index, value.ToInt());
+    case 10:
+    case 47:
+    case 92: return a.SetInt(index, value.ToInt());
     case 11: return a.SetFloat(index, value.ToFloat());
     case 12: return a.SetString(index, value.ToString().c_str());
     case 13: {
@@ -90,14 +99,22 @@ bool WriteElementAs(IVMArray& a, int32_t index, const CHLLArg& value, const CObj
         IVMStruct* source = value.GetPage(page) ? StructOfPage(page) : nullptr;
         return target && source && target->Assign(source);
     }
-    case 18: case 19: case 51: case 87: case 89: case 93: {
+    case 18:
+    case 19:
+    case 51:
+    case 87:
+    case 89:
+    case 93: {
         // A value that holds no page refers to nothing.
         if (!value.GetPage(page)) page = -1;
         if (!a.SetPageWord(index, page)) return false;
         int32_t slot = 0;
         return !value.GetIndex(slot) || a.SetIndexWord(index, slot);
     }
-    case 20: case 21: case 67: case 80:
+    case 20:
+    case 21:
+    case 67:
+    case 80:
         if (!value.GetPage(page)) page = -1;
         return a.SetPageWord(index, page);
     case 82: {
@@ -113,9 +130,7 @@ bool WriteElementAs(IVMArray& a, int32_t index, const CHLLArg& value, const CObj
         if (!a.SetOptionalState(index, state)) return false;
         return state != 0 || WriteElementAs(a, index, value, type.FirstSubType());
     }
-    default:
-        ShowError(kCannotCopy, code);
-        return false;
+    default: ShowError(kCannotCopy, code); return false;
     }
 }
 
@@ -195,14 +210,20 @@ void ElementRef(CHLLValue& result, IVMArray& a, int32_t index) {
     const int32_t self = a.GetPageNumber();
     if (index >= 0 && index < a.GetCount()) {
         switch (code) {
-        case 10: case 92: result.InitRefInt(self, index); return;
+        case 10:
+        case 92: result.InitRefInt(self, index); return;
         case 11: result.InitRefFloat(self, index); return;
         case 47: result.InitRefBool(self, index); return;
-        case 12: case 20: result.InitRefString(a.GetPageWord(index)); return;
-        case 13: case 21: result.InitRefStruct(a.GetPageWord(index)); return;
-        case 63: case 67: result.InitRefDelegate(a.GetPageWord(index)); return;
-        case 79: case 80: result.InitRefArray(a.GetPageWord(index)); return;
-        case 18: case 93: result.InitRefInt(a.GetPageWord(index), a.GetIndexWord(index)); return;
+        case 12:
+        case 20: result.InitRefString(a.GetPageWord(index)); return;
+        case 13:
+        case 21: result.InitRefStruct(a.GetPageWord(index)); return;
+        case 63:
+        case 67: result.InitRefDelegate(a.GetPageWord(index)); return;
+        case 79:
+        case 80: result.InitRefArray(a.GetPageWord(index)); return;
+        case 18:
+        case 93: result.InitRefInt(a.GetPageWord(index), a.GetIndexWord(index)); return;
         case 19: result.InitRefFloat(a.GetPageWord(index), a.GetIndexWord(index)); return;
         case 51: result.InitRefBool(a.GetPageWord(index), a.GetIndexWord(index)); return;
         case 87: result.InitRefOptional(a.GetPageWord(index), a.GetIndexWord(index)); return;
@@ -213,14 +234,24 @@ void ElementRef(CHLLValue& result, IVMArray& a, int32_t index) {
     } else {
         int32_t type = -1;
         switch (code) {
-        case 10: case 18: case 92: case 93: type = 18; break;
-        case 11: case 19: type = 19; break;
-        case 12: case 20: type = 20; break;
-        case 13: case 21: type = 21; break;
-        case 47: case 51: type = 51; break;
-        case 63: case 67: type = 67; break;
-        case 79: case 80: type = 80; break;
-        case 86: case 87: type = 87; break;
+        case 10:
+        case 18:
+        case 92:
+        case 93: type = 18; break;
+        case 11:
+        case 19: type = 19; break;
+        case 12:
+        case 20: type = 20; break;
+        case 13:
+        case 21: type = 21; break;
+        case 47:
+        case 51: type = 51; break;
+        case 63:
+        case 67: type = 67; break;
+        case 79:
+        case 80: type = 80; break;
+        case 86:
+        case 87: type = 87; break;
         case 89: type = 89; break;
         default: break;
         }
@@ -241,17 +272,21 @@ void ElementValueAs(CHLLValue& out, IVMArray& a, int32_t index, const CObjType& 
     case 13: {
         const int32_t page = a.GetPageWord(index);
         vormelvm::CPageHeap* heap = vormelvm::GetValueHeap();
-        if (heap && heap->PageExists(page)) out.InitRefStruct(page);
-        else out.InitInvalid();
+        if (heap && heap->PageExists(page))
+            out.InitRefStruct(page);
+        else
+            out.InitInvalid();
         return;
     }
-    case 10: case 92: out.InitInt(ReadInt(a, index)); return;
+    case 10:
+    case 92: out.InitInt(ReadInt(a, index)); return;
     case 11: out.InitFloat(ReadFloat(a, index)); return;
     case 47: out.InitBool(ReadBool(a, index)); return;
     case 12: out.InitString(ReadText(a, index)); return;
     case 63: out.InitDelegateCopy(a.GetPageWord(index)); return;
     case 79: out.InitArrayCopy(a.GetPageWord(index)); return;
-    case 18: case 93: out.InitRefInt(a.GetPageWord(index), a.GetIndexWord(index)); return;
+    case 18:
+    case 93: out.InitRefInt(a.GetPageWord(index), a.GetIndexWord(index)); return;
     case 19: out.InitRefFloat(a.GetPageWord(index), a.GetIndexWord(index)); return;
     case 51: out.InitRefBool(a.GetPageWord(index), a.GetIndexWord(index)); return;
     case 87: out.InitRefOptional(a.GetPageWord(index), a.GetIndexWord(index)); return;
@@ -263,8 +298,10 @@ void ElementValueAs(CHLLValue& out, IVMArray& a, int32_t index, const CObjType& 
     case 82: {
         const int32_t slots = type.SlotCount();
         const int32_t sub = type.FirstSubType().GetCode();
-        if (slots == 1) out.InitRef(a.GetPageWord(index), -1, sub);
-        else if (slots == 2) out.InitRef(a.GetPageWord(index), a.GetIndexWord(index), sub);
+        if (slots == 1)
+            out.InitRef(a.GetPageWord(index), -1, sub);
+        else if (slots == 2)
+            out.InitRef(a.GetPageWord(index), a.GetIndexWord(index), sub);
         else {
             ShowError("不正なサイズ【 %d 】のアドレス型が現れました", slots);
             out.InitInvalid();

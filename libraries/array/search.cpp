@@ -58,8 +58,10 @@ public:
         // operation moves (swaps exchange words in place): read them directly.
         m_count = a.GetCount();
         if (!function && m_count > 0) {
-            if (m_code == 10 || m_code == 47 || m_code == 92) m_ints = a.GetIntAddress(0);
-            else if (m_code == 11) m_floats = a.GetFloatAddress(0);
+            if (m_code == 10 || m_code == 47 || m_code == 92)
+                m_ints = a.GetIntAddress(0);
+            else if (m_code == 11)
+                m_floats = a.GetFloatAddress(0);
         }
     }
 
@@ -70,13 +72,13 @@ public:
         if (m_ints && inside) return m_ints[i] < m_ints[j];
         if (m_floats && inside) return m_floats[i] < m_floats[j];
         switch (m_code) {
-        case 10: case 47: case 92: return ReadInt(m_a, i) < ReadInt(m_a, j);
+        case 10:
+        case 47:
+        case 92: return ReadInt(m_a, i) < ReadInt(m_a, j);
         case 11: return ReadFloat(m_a, i) < ReadFloat(m_a, j);
         // strcmp compares the bytes as unsigned: 'B' before 'a', a lead byte after any ASCII byte.
         case 12: return std::strcmp(ReadText(m_a, i), ReadText(m_a, j)) < 0;
-        default:
-            Unsupported(kCannotSort);
-            return false;
+        default: Unsupported(kCannotSort); return false;
         }
     }
 
@@ -93,7 +95,8 @@ public:
     CMatch(IVMArray& a, const CHLLArg* value, const CHLLArg* predicate) : CDecision(a, predicate) {
         if (!value) return;
         switch (m_code) {
-        case 10: case 92: m_int = value->ToInt(); break;
+        case 10:
+        case 92: m_int = value->ToInt(); break;
         case 11: m_float = value->ToFloat(); break;
         case 12: m_text = value->ToString(); break;
         case 47: m_bool = value->ToBool(); break;
@@ -104,13 +107,12 @@ public:
     bool operator()(int32_t i) {
         if (m_function) return Call(i).ToBool();
         switch (m_code) {
-        case 10: case 92: return ReadInt(m_a, i) == m_int;
+        case 10:
+        case 92: return ReadInt(m_a, i) == m_int;
         case 11: return ReadFloat(m_a, i) == m_float;
         case 12: return std::string_view(ReadText(m_a, i)) == m_text;
         case 47: return ReadBool(m_a, i) == m_bool;
-        default:
-            Unsupported(kCannotSearch);
-            return false;
+        default: Unsupported(kCannotSearch); return false;
         }
     }
 
@@ -127,7 +129,9 @@ public:
     CThreeWay(IVMArray& a, const CHLLArg* value, const CHLLArg* key) : CDecision(a, key) {
         if (!value) return;
         switch (m_code) {
-        case 10: case 47: case 92: m_int = value->ToInt(); break;
+        case 10:
+        case 47:
+        case 92: m_int = value->ToInt(); break;
         case 11: m_float = value->ToFloat(); break;
         case 12: m_text = value->ToString(); break;
         default: break;
@@ -137,7 +141,9 @@ public:
     int32_t operator()(int32_t i) {
         if (m_function) return Call(i).ToInt();
         switch (m_code) {
-        case 10: case 47: case 92: {
+        case 10:
+        case 47:
+        case 92: {
             // The sign of the difference, compared rather than subtracted: a 32-bit difference
             // wraps for values far apart and would send the search the wrong way.
             const int32_t e = ReadInt(m_a, i);
@@ -151,9 +157,7 @@ public:
             const int c = std::string_view(ReadText(m_a, i)).compare(m_text);
             return c < 0 ? -1 : (c > 0 ? 1 : 0);
         }
-        default:
-            Unsupported(kCannotSearch);
-            return 0;
+        default: Unsupported(kCannotSearch); return 0;
         }
     }
 
@@ -174,13 +178,12 @@ public:
     bool operator()(int32_t i, int32_t j) {
         if (m_function) return Call(m_a, i, m_b, j).ToBool();
         switch (m_code) {
-        case 10: case 92: return ReadInt(m_a, i) == ReadInt(m_b, j);
+        case 10:
+        case 92: return ReadInt(m_a, i) == ReadInt(m_b, j);
         case 11: return ReadFloat(m_a, i) == ReadFloat(m_b, j);  // a NaN equals nothing
         case 12: return std::strcmp(ReadText(m_a, i), ReadText(m_b, j)) == 0;
         case 47: return ReadBool(m_a, i) == ReadBool(m_b, j);
-        default:
-            Unsupported(m_message);
-            return false;
+        default: Unsupported(m_message); return false;
         }
     }
 
@@ -276,10 +279,14 @@ void RemoveDuplicates(IVMArray& a) {
     std::vector<SValue> values(static_cast<size_t>(a.GetCount()));
     for (int32_t k = 0; k < a.GetCount(); ++k) {
         SValue& v = values[static_cast<size_t>(k)];
-        if (IsIntCode(code)) v.i = ReadInt(a, k);
-        else if (code == 11) v.f = ReadFloat(a, k);  // floats compare with =: NaNs all stay
-        else if (code == 12) v.text = ReadText(a, k);
-        else v.i = ReadBool(a, k) ? 1 : 0;
+        if (IsIntCode(code))
+            v.i = ReadInt(a, k);
+        else if (code == 11)
+            v.f = ReadFloat(a, k);  // floats compare with =: NaNs all stay
+        else if (code == 12)
+            v.text = ReadText(a, k);
+        else
+            v.i = ReadBool(a, k) ? 1 : 0;
     }
     for (size_t first = 0; first < values.size(); ++first) {
         for (size_t i = first + 1; i < values.size();) {
@@ -297,8 +304,10 @@ void RemoveDuplicatesBy(IVMArray& a, const CHLLArg& equal) {
     CPair pair(a, a, &equal);
     for (int32_t first = 0; first < a.GetCount(); ++first) {
         for (int32_t i = first + 1; i < a.GetCount();) {
-            if (pair(first, i)) a.Erase(i);
-            else ++i;
+            if (pair(first, i))
+                a.Erase(i);
+            else
+                ++i;
         }
     }
 }
@@ -326,8 +335,10 @@ void QuickSort(IVMArray& a, COrder& less, int32_t lo, int32_t end) {
             while (j > lo && less(p, j)) --j;
             if (i >= j) break;
             a.Swap(i, j);
-            if (p == i) p = j;
-            else if (p == j) p = i;
+            if (p == i)
+                p = j;
+            else if (p == j)
+                p = i;
             ++i;
             --j;
             if (i > j) break;
@@ -350,8 +361,10 @@ int32_t LowerBound(IVMArray& a, CThreeWay& compare, bool upper) {
     while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;
         const int32_t c = compare(mid);
-        if (upper ? c <= 0 : c < 0) lo = mid + 1;
-        else hi = mid;
+        if (upper ? c <= 0 : c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }
@@ -362,8 +375,10 @@ int32_t BinarySearch(IVMArray& a, CThreeWay& compare) {
         const int32_t mid = lo + (hi - lo) / 2;
         const int32_t c = compare(mid);
         if (c == 0) return mid;
-        if (c < 0) lo = mid + 1;
-        else hi = mid;
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return -1;
 }
@@ -459,8 +474,10 @@ bool RunSearchFunction(uint32_t function, SCall& c) {
     case kContainsValue: {
         CMatch match(a, &c.Arg(1), nullptr);
         const int32_t found = FindForward(a, match, 0, count);
-        if (function == kContainsValue) result.InitBool(found >= 0);
-        else result.InitInt(found);
+        if (function == kContainsValue)
+            result.InitBool(found >= 0);
+        else
+            result.InitInt(found);
         return true;
     }
     case kLastIndexOfValue: {
@@ -506,8 +523,10 @@ bool RunSearchFunction(uint32_t function, SCall& c) {
     case kBinarySearchBy: {
         const bool byKey = function == kLowerBoundBy || function == kUpperBoundBy || function == kBinarySearchBy;
         CThreeWay compare(a, byKey ? nullptr : &c.Arg(1), byKey ? &c.Arg(1) : nullptr);
-        if (function == kBinarySearchValue || function == kBinarySearchBy) result.InitInt(BinarySearch(a, compare));
-        else result.InitInt(LowerBound(a, compare, function == kUpperBoundValue || function == kUpperBoundBy));
+        if (function == kBinarySearchValue || function == kBinarySearchBy)
+            result.InitInt(BinarySearch(a, compare));
+        else
+            result.InitInt(LowerBound(a, compare, function == kUpperBoundValue || function == kUpperBoundBy));
         return true;
     }
     case kSelectIf: {
@@ -546,15 +565,14 @@ bool RunSearchFunction(uint32_t function, SCall& c) {
     case kRefMaxB:
     case kRefMaxBy:
     case kRefMaxByB: {
-        const bool byFunction = function == kRefMinBy || function == kRefMinByB || function == kRefMaxBy ||
-                                function == kRefMaxByB;
+        const bool byFunction =
+            function == kRefMinBy || function == kRefMinByB || function == kRefMaxBy || function == kRefMaxByB;
         const bool maximum = function >= kRefMax;
         COrder less(a, byFunction ? &c.Arg(1) : nullptr);
         ElementRef(result, a, BestIndex(a, less, maximum));
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
     // A second array argument that names no array page.
     result.InitInvalid();

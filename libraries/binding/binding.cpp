@@ -5,23 +5,50 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/shellapi/usernotice.h"
 #include "libraries/binding/loaddll.h"
 #include "platform/dynlib.h"
-#include "foundation/shellapi/usernotice.h"
 #include "vm/hllvalue.h"
 
 namespace hllbinder {
 
 const char* const kBuiltinLibraryNames[kBuiltinLibraryCount] = {
-    "system",           "Int",          "Float",          "String",
-    "Array",            "HashMap",      "Delegate",       "Math",
-    "DravinModelEngine", "FileOperation", "SuvoInputEngine", "GrenlowADVLogList",
-    "VSFile",           "SystemService", "PassRegister",   "CommonSystemData",
-    "InputString",      "OutputLog",    "MsgSkip",        "FennoSoundEngine",
-    "TessickLogViewer", "QuabbitSpriteEngine", "PartsEngine", "ZPKFactory",
-    "MainEXFile",       "InstallInfo",  "FileDialog",     "PlovEngine",
-    "HTTPDownloader",   "Clipboard",    "VormelVM",       "TextFile",
-    "CGManager",        "ADVEngine",    "TextSurfaceManager", "EXWriter",
+    "system",
+    "Int",
+    "Float",
+    "String",
+    "Array",
+    "HashMap",
+    "Delegate",
+    "Math",
+    "DravinModelEngine",
+    "FileOperation",
+    "SuvoInputEngine",
+    "GrenlowADVLogList",
+    "VSFile",
+    "SystemService",
+    "PassRegister",
+    "CommonSystemData",
+    "InputString",
+    "OutputLog",
+    "MsgSkip",
+    "FennoSoundEngine",
+    "TessickLogViewer",
+    "QuabbitSpriteEngine",
+    "PartsEngine",
+    "ZPKFactory",
+    "MainEXFile",
+    "InstallInfo",
+    "FileDialog",
+    "PlovEngine",
+    "HTTPDownloader",
+    "Clipboard",
+    "VormelVM",
+    "TextFile",
+    "CGManager",
+    "ADVEngine",
+    "TextSurfaceManager",
+    "EXWriter",
 };
 
 namespace {
@@ -85,7 +112,8 @@ bool BindLibraries(std::vector<vormelvm::SHllLibraryInfo>& libraries) {
         }
     }
     if (failures.empty()) return true;
-    usernotice::Error(common::FormatString(common::Cp932("以下のHLL関数アドレス取得に失敗しました\n\n%s"), failures.c_str()));
+    usernotice::Error(
+        common::FormatString(common::Cp932("以下のHLL関数アドレス取得に失敗しました\n\n%s"), failures.c_str()));
     return false;
 }
 

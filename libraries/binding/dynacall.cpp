@@ -1,11 +1,11 @@
-#include <ffi.h>
-
 #include <array>
 #include <cstring>
 
+#include <ffi.h>
+
 #include "foundation/common/format.h"
-#include "libraries/binding/binding.h"
 #include "foundation/shellapi/usernotice.h"
+#include "libraries/binding/binding.h"
 
 namespace hllbinder {
 
@@ -45,10 +45,22 @@ bool DynaCall(void* address, const std::vector<vormelvm::SNativeArgument>& args,
     for (size_t n = 0; n < args.size(); ++n) {
         const vormelvm::SNativeArgument& arg = args[n];
         switch (arg.kind) {
-        case vormelvm::SNativeArgument::kInt32: storage[n].i = arg.i; types[n] = &ffi_type_sint32; break;
-        case vormelvm::SNativeArgument::kFloat: storage[n].f = arg.f; types[n] = &ffi_type_float; break;
-        case vormelvm::SNativeArgument::kBool: storage[n].b = arg.b ? 1 : 0; types[n] = &ffi_type_uint8; break;
-        case vormelvm::SNativeArgument::kPointer: storage[n].p = arg.p; types[n] = &ffi_type_pointer; break;
+        case vormelvm::SNativeArgument::kInt32:
+            storage[n].i = arg.i;
+            types[n] = &ffi_type_sint32;
+            break;
+        case vormelvm::SNativeArgument::kFloat:
+            storage[n].f = arg.f;
+            types[n] = &ffi_type_float;
+            break;
+        case vormelvm::SNativeArgument::kBool:
+            storage[n].b = arg.b ? 1 : 0;
+            types[n] = &ffi_type_uint8;
+            break;
+        case vormelvm::SNativeArgument::kPointer:
+            storage[n].p = arg.p;
+            types[n] = &ffi_type_pointer;
+            break;
         }
         values[n] = &storage[n];
     }

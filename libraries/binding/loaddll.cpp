@@ -7,8 +7,8 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/interface.h"
-#include "platform/dynlib.h"
 #include "foundation/shellapi/usernotice.h"
+#include "platform/dynlib.h"
 
 namespace mainsystem {
 
@@ -77,7 +77,8 @@ bool CLoadDLL::Load(const std::vector<std::string>& names, const std::string& dl
             if (!handle) handle = OpenIn(fallbackFolder, relative);
         }
         if (!handle) {
-            usernotice::Error(common::FormatString(common::Cp932("DLL【 %s 】の読み込みに失敗しました"), names[i].c_str()));
+            usernotice::Error(
+                common::FormatString(common::Cp932("DLL【 %s 】の読み込みに失敗しました"), names[i].c_str()));
             return false;
         }
         m_handles[i] = handle;

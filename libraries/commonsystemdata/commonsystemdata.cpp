@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "foundation/fileimage/fileimage.h"
+#include "foundation/shellapi/usernotice.h"
 #include "libraries/binding/binding.h"
 #include "libraries/packedsave/packedsave.h"
-#include "foundation/shellapi/usernotice.h"
 
 namespace commonsystemdata {
 
@@ -18,20 +18,16 @@ std::unique_ptr<CCommonSystemData> g_store;
 
 bool ReadValue(fileimage::CFileImageAnalyser& reader, int32_t type, CProperty& property) {
     switch (type) {
-    case kTypeInt:
-        return reader.ReadInt32(property.intValue);
-    case kTypeFloat:
-        return reader.ReadFloat(property.floatValue);
-    case kTypeString:
-        return reader.ReadString(property.text);
+    case kTypeInt: return reader.ReadInt32(property.intValue);
+    case kTypeFloat: return reader.ReadFloat(property.floatValue);
+    case kTypeString: return reader.ReadString(property.text);
     case kTypeBool: {
         int32_t word = 0;
         if (!reader.ReadInt32(word)) return false;
         property.boolValue = word != 0;
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -106,12 +102,9 @@ bool CCommonSystemData::Load() {
         return usernotice::Error(packedsave::ReadFailedText(m_fileName));
     std::vector<uint8_t> data;
     switch (packedsave::Unpack(image, kTag, data)) {
-    case packedsave::EUnpack::kNoData:
-        return true;
-    case packedsave::EUnpack::kRefused:
-        return false;
-    case packedsave::EUnpack::kData:
-        break;
+    case packedsave::EUnpack::kNoData: return true;
+    case packedsave::EUnpack::kRefused: return false;
+    case packedsave::EUnpack::kData: break;
     }
     return ParseEntries(data, m_table);
 }
@@ -206,16 +199,11 @@ using vormelvm::ArgAt;
 bool Call(CCommonSystemData& store, uint32_t function, const std::vector<CHLLArg>& args) {
     const auto name = [&] { return ArgAt(args, 0).ToString(); };
     switch (function) {
-    case kLoadCommonSystemData:
-        return store.Load();
-    case kSetCommonInt:
-        return store.SetInt(name(), ArgAt(args, 1).ToInt());
-    case kSetCommonFloat:
-        return store.SetFloat(name(), ArgAt(args, 1).ToFloat());
-    case kSetCommonString:
-        return store.SetString(name(), ArgAt(args, 1).ToString());
-    case kSetCommonBool:
-        return store.SetBool(name(), ArgAt(args, 1).ToBool());
+    case kLoadCommonSystemData: return store.Load();
+    case kSetCommonInt: return store.SetInt(name(), ArgAt(args, 1).ToInt());
+    case kSetCommonFloat: return store.SetFloat(name(), ArgAt(args, 1).ToFloat());
+    case kSetCommonString: return store.SetString(name(), ArgAt(args, 1).ToString());
+    case kSetCommonBool: return store.SetBool(name(), ArgAt(args, 1).ToBool());
     case kGetCommonInt: {
         int32_t* out = ArgAt(args, 1).GetRefInt();
         return out && store.GetInt(name(), *out);
@@ -241,8 +229,7 @@ bool Call(CCommonSystemData& store, uint32_t function, const std::vector<CHLLArg
         *out = value ? 1 : 0;
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -59,12 +59,8 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         if (!ReadFunctionValue(args, object, number)) return result;
         result->InitBool(delegate && delegate->Contains(object, number));
         return result;
-    case kDelegateCount:
-        result->InitInt(CountOf(delegate));
-        return result;
-    case kDelegateIsEmpty:
-        result->InitBool(CountOf(delegate) == 0);
-        return result;
+    case kDelegateCount: result->InitInt(CountOf(delegate)); return result;
+    case kDelegateIsEmpty: result->InitBool(CountOf(delegate) == 0); return result;
     case kDelegateEquals:
         if (args.size() < 2) return result;
         result->InitBool(Equal(delegate, DelegateArg(args, 1)));
@@ -78,8 +74,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         result->InitString(names.Text());
         return result;
     }
-    default:
-        return result;
+    default: return result;
     }
 }
 

@@ -31,9 +31,7 @@ CHLLValue* IntDispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg
     case kIntFormatHexUpper: conversion = 'X'; break;
     case kIntFormatHexLower: conversion = 'x'; break;
     case kIntFormatCharacter: conversion = 'c'; break;
-    default:
-        result->InitInvalid();
-        return result;
+    default: result->InitInvalid(); return result;
     }
     // The compiler always passes the variable; without one there is nothing to format, and the
     // call is reported rather than formatting a made-up value.
@@ -52,9 +50,7 @@ CHLLValue* FloatDispatch(CHLLValue* result, uint32_t function, std::vector<CHLLA
     switch (function) {
     case kFloatFormatFixed: conversion = 'f'; break;
     case kFloatFormatFullWidth: conversion = 'F'; break;
-    default:
-        result->InitInvalid();
-        return result;
+    default: result->InitInvalid(); return result;
     }
     const int32_t* slot = ArgAt(args, 0).GetRefFloat();
     if (!slot) {

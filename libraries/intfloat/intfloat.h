@@ -34,6 +34,7 @@ std::string MakeConversion(int32_t width, int32_t precision, char conversion);
 // outside the table, or argument 0 that is not a reference to a variable of the library's type,
 // gives the invalid result (reported by the call instruction as a failed call).
 vormelvm::CHLLValue* IntDispatch(vormelvm::CHLLValue* result, uint32_t function, std::vector<vormelvm::CHLLArg>& args);
-vormelvm::CHLLValue* FloatDispatch(vormelvm::CHLLValue* result, uint32_t function, std::vector<vormelvm::CHLLArg>& args);
+vormelvm::CHLLValue* FloatDispatch(vormelvm::CHLLValue* result, uint32_t function,
+                                   std::vector<vormelvm::CHLLArg>& args);
 
 }  // namespace intfloat

@@ -111,12 +111,10 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         math::SeedMSequenceRandFromClock();
         result->InitVoid();
         break;
-    case kRandInt:
-        result->InitInt(static_cast<int32_t>(math::GetLibraryMSequenceRand().Next() & 0x7FFFFFFFu));
-        break;
+    case kRandInt: result->InitInt(static_cast<int32_t>(math::GetLibraryMSequenceRand().Next() & 0x7FFFFFFFu)); break;
     case kRandFloat:
-        result->InitFloat(static_cast<float>(static_cast<double>(math::GetLibraryMSequenceRand().Next()) *
-                                             (1.0 / 4294967296.0)));
+        result->InitFloat(
+            static_cast<float>(static_cast<double>(math::GetLibraryMSequenceRand().Next()) * (1.0 / 4294967296.0)));
         break;
     case kSeedMTRand:
         math::GetLibraryMTRand().Seed(static_cast<uint32_t>(I(args, 0)));

@@ -2,13 +2,13 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
-#include "libraries/binding/binding.h"
-#include "libraries/packedsave/packedsave.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
+#include "libraries/binding/binding.h"
+#include "libraries/packedsave/packedsave.h"
 
 namespace passregister {
 
@@ -66,7 +66,9 @@ CPassRegisterSlot::~CPassRegisterSlot() {
     Save(0);
 }
 
-uint32_t CPassRegisterSlot::Now() const { return m_timer ? static_cast<uint32_t>(m_timer->GetElapsedMilliseconds()) : 0; }
+uint32_t CPassRegisterSlot::Now() const {
+    return m_timer ? static_cast<uint32_t>(m_timer->GetElapsedMilliseconds()) : 0;
+}
 
 bool CPassRegisterSlot::EnsureLoaded() {
     if (m_fileName.empty()) return usernotice::Error(NoFileNameText());
@@ -90,12 +92,9 @@ bool CPassRegisterSlot::LoadFile() {
     if (image.empty()) return true;
     std::vector<uint8_t> data;
     switch (packedsave::Unpack(image, kTag, data)) {
-    case packedsave::EUnpack::kNoData:
-        return true;
-    case packedsave::EUnpack::kRefused:
-        return false;
-    case packedsave::EUnpack::kData:
-        break;
+    case packedsave::EUnpack::kNoData: return true;
+    case packedsave::EUnpack::kRefused: return false;
+    case packedsave::EUnpack::kData: break;
     }
     if (ParseSets(data, m_ints, m_strings)) return true;
     // The slot stays unloaded; what was half read must not reach a file saved under a new name.
@@ -178,22 +177,14 @@ bool Call(CPassRegisterSlot& slot, uint32_t function, const std::vector<CHLLArg>
     }
     if (!slot.EnsureLoaded()) return false;
     switch (function) {
-    case kAddRegisterInt:
-        return slot.AddInt(ArgAt(args, 1).ToInt());
-    case kAddRegisterString:
-        return slot.AddString(ArgAt(args, 1).ToString());
-    case kRemoveRegisterInt:
-        return slot.RemoveInt(ArgAt(args, 1).ToInt());
-    case kRemoveRegisterString:
-        return slot.RemoveString(ArgAt(args, 1).ToString());
-    case kClearRegister:
-        return slot.Clear();
-    case kHasRegisterInt:
-        return slot.HasInt(ArgAt(args, 1).ToInt());
-    case kHasRegisterString:
-        return slot.HasString(ArgAt(args, 1).ToString());
-    default:
-        return false;
+    case kAddRegisterInt: return slot.AddInt(ArgAt(args, 1).ToInt());
+    case kAddRegisterString: return slot.AddString(ArgAt(args, 1).ToString());
+    case kRemoveRegisterInt: return slot.RemoveInt(ArgAt(args, 1).ToInt());
+    case kRemoveRegisterString: return slot.RemoveString(ArgAt(args, 1).ToString());
+    case kClearRegister: return slot.Clear();
+    case kHasRegisterInt: return slot.HasInt(ArgAt(args, 1).ToInt());
+    case kHasRegisterString: return slot.HasString(ArgAt(args, 1).ToString());
+    default: return false;
     }
 }
 

@@ -60,14 +60,10 @@ bool DeleteSaveFile(const std::string& fileName) {
 bool CSaveData::Save(const std::string& fileName, const std::vector<uint8_t>& bytes) {
     return WriteSaveFile(fileName, bytes);
 }
-bool CSaveData::Load(const std::string& fileName, std::vector<uint8_t>& bytes) {
-    return ReadSaveFile(fileName, bytes);
-}
+bool CSaveData::Load(const std::string& fileName, std::vector<uint8_t>& bytes) { return ReadSaveFile(fileName, bytes); }
 bool CSaveData::Exists(const std::string& fileName) { return SaveFileExists(fileName); }
 bool CSaveData::Delete(const std::string& fileName) { return DeleteSaveFile(fileName); }
 
-common::CInterfacePtr<ISaveData> CreateSaveData() {
-    return common::CInterfacePtr<ISaveData>(new CSaveData());
-}
+common::CInterfacePtr<ISaveData> CreateSaveData() { return common::CInterfacePtr<ISaveData>(new CSaveData()); }
 
 }  // namespace savedata

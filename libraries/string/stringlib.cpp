@@ -5,8 +5,8 @@
 #include <regex>
 
 #include "foundation/common/codepage.h"
-#include "libraries/binding/binding.h"
 #include "foundation/shellapi/usernotice.h"
+#include "libraries/binding/binding.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/pageheap.h"
 
@@ -98,8 +98,7 @@ IVMArray* ArrayArg(const std::vector<CHLLArg>& args, size_t i) {
 // ---- regular expressions
 
 void ReportRegexError(const std::string& pattern, const std::string& description) {
-    usernotice::Error(common::Cp932("不正な正規表現【 ") + pattern + common::Cp932(" 】です\n") +
-                      description);
+    usernotice::Error(common::Cp932("不正な正規表現【 ") + pattern + common::Cp932(" 】です\n") + description);
 }
 
 // The converted subject, pattern and (for the replacement) format, checked against the limits
@@ -124,9 +123,8 @@ SRegexJob PrepareRegex(const std::string& subject, const std::string& pattern, c
     if (static_cast<int64_t>(widePattern.size()) > kRegexMaxPatternChars || subjectChars > kRegexMaxSubjectChars ||
         subjectChars * weight > kRegexMaxWork) {
         ReportRegexError(pattern, common::Cp932("正規表現または対象の文字列が長すぎます（パターン ") +
-                                      std::to_string(widePattern.size()) +
-                                      common::Cp932(" 文字、対象 ") + std::to_string(subjectChars) +
-                                      common::Cp932(" 文字）"));
+                                      std::to_string(widePattern.size()) + common::Cp932(" 文字、対象 ") +
+                                      std::to_string(subjectChars) + common::Cp932(" 文字）"));
         return job;
     }
     try {
@@ -164,8 +162,8 @@ bool RegexGroups(const std::string& subject, IVMArray* array, const std::string&
     std::wsmatch match;
     bool found = false;
     try {
-        found = whole ? std::regex_match(job.subject, match, job.regex)
-                      : std::regex_search(job.subject, match, job.regex);
+        found =
+            whole ? std::regex_match(job.subject, match, job.regex) : std::regex_search(job.subject, match, job.regex);
     } catch (const std::exception& e) {
         ReportRegexError(pattern, e.what());
         return false;
@@ -295,10 +293,14 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     case kStartsWithText: result->InitBool(text::StartsWith(s, a1.ToString())); break;
     case kEndsWithText: result->InitBool(text::EndsWith(s, a1.ToString())); break;
     case kRegexSearch: result->InitBool(RegexTest(std::string(s), a1.ToString(), false)); break;
-    case kRegexSearchGroups: result->InitBool(RegexGroups(std::string(s), ArrayArg(args, 1), a2.ToString(), false)); break;
+    case kRegexSearchGroups:
+        result->InitBool(RegexGroups(std::string(s), ArrayArg(args, 1), a2.ToString(), false));
+        break;
     case kRegexFindAll: result->InitBool(RegexFindAll(std::string(s), ArrayArg(args, 1), a2.ToString())); break;
     case kRegexMatch: result->InitBool(RegexTest(std::string(s), a1.ToString(), true)); break;
-    case kRegexMatchGroups: result->InitBool(RegexGroups(std::string(s), ArrayArg(args, 1), a2.ToString(), true)); break;
+    case kRegexMatchGroups:
+        result->InitBool(RegexGroups(std::string(s), ArrayArg(args, 1), a2.ToString(), true));
+        break;
     case kReplaceAll: result->InitString(text::ReplaceAll(s, a1.ToString(), a2.ToString())); break;
     case kRegexReplace: result->InitString(RegexReplace(std::string(s), a1.ToString(), a2.ToString())); break;
     case kSubstringFrom: result->InitString(text::Substring(s, a1.ToInt(), 0x7FFFFFFF)); break;
@@ -317,8 +319,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     case kTrimEndSet: {
         const std::string set = a1.ToString();
         const std::string_view view(set);
-        result->InitString(
-            text::Trim(s, &view, function != kTrimEndSet, function != kTrimStartSet));
+        result->InitString(text::Trim(s, &view, function != kTrimEndSet, function != kTrimStartSet));
         break;
     }
     case kSplitBySet: result->InitStringArray(text::Split(s, a1.ToString(), a2.ToBool())); break;

@@ -61,9 +61,9 @@ enum EStringFunction : uint32_t {
 // could go that deep is refused up front and reported like an engine error. Measured on the
 // sanitizer build with an 8 MB stack: nested groups overflow from about 30,000 characters x
 // pattern weight; the limits keep half of that in reserve.
-inline constexpr int32_t kRegexMaxSubjectChars = 4096;   // characters of the searched text
-inline constexpr int32_t kRegexMaxPatternChars = 512;    // characters of the pattern
-inline constexpr int32_t kRegexMaxWork = 16384;          // subject characters x pattern weight
+inline constexpr int32_t kRegexMaxSubjectChars = 4096;  // characters of the searched text
+inline constexpr int32_t kRegexMaxPatternChars = 512;   // characters of the pattern
+inline constexpr int32_t kRegexMaxWork = 16384;         // subject characters x pattern weight
 // The pattern's weight: its characters plus the counts written in its {m,n} repetitions (each
 // repeats its atom that many times in the compiled automaton). At least 1.
 int32_t RegexPatternWeight(std::wstring_view pattern);

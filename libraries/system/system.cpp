@@ -3,15 +3,15 @@
 #include <string>
 
 #include "foundation/common/trace.h"
-#include "platform/clock.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
-#include "vm/resume/globalsave.h"
+#include "platform/clock.h"
 #include "vm/codemodel.h"
 #include "vm/machine.h"
+#include "vm/resume/globalsave.h"
 #include "vm/resume/resumestore.h"
 
 namespace systemlib {
@@ -23,7 +23,6 @@ using vormelvm::CHLLValue;
 using vormelvm::IVMMachine;
 
 using vormelvm::ArgAt;
-
 
 template <class T>
 T* QueryMainSystem(const common::GUID& guid) {
@@ -103,9 +102,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         RestartGame(vm);
         result->InitVoid();
         break;
-    case kQueryDebugMode:
-        result->InitBool(vm && vm->IsDebugMode());
-        break;
+    case kQueryDebugMode: result->InitBool(vm && vm->IsDebugMode()); break;
     case kResumeWriteComment:
     case kResumeReadComment: {
         const std::string key = ArgAt(args, 0).ToString();
@@ -119,15 +116,9 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         break;
     }
     case kSaveGlobalGroup:
-    case kLoadGlobalGroup:
-        result->InitBool(SaveGlobalGroup(vm, args, function == kSaveGlobalGroup));
-        break;
-    case kResumeImageExists:
-        result->InitBool(vm && vm->GetResumeStore().Exists(ArgAt(args, 0).ToString()));
-        break;
-    case kResumeImageDelete:
-        result->InitBool(vm && vm->GetResumeStore().Delete(ArgAt(args, 0).ToString()));
-        break;
+    case kLoadGlobalGroup: result->InitBool(SaveGlobalGroup(vm, args, function == kSaveGlobalGroup)); break;
+    case kResumeImageExists: result->InitBool(vm && vm->GetResumeStore().Exists(ArgAt(args, 0).ToString())); break;
+    case kResumeImageDelete: result->InitBool(vm && vm->GetResumeStore().Delete(ArgAt(args, 0).ToString())); break;
     case kResumeImageCopy: {
         const std::string destination = ArgAt(args, 0).ToString();
         const std::string source = ArgAt(args, 1).ToString();
@@ -138,12 +129,8 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         Sleep(ArgAt(args, 0).ToInt());
         result->InitVoid();
         break;
-    case kTraceText:
-        result->InitString(Trace(vm, ArgAt(args, 0).ToString()));
-        break;
-    case kTraceTextLine:
-        result->InitString(Trace(vm, ArgAt(args, 0).ToString() + "\n"));
-        break;
+    case kTraceText: result->InitString(Trace(vm, ArgAt(args, 0).ToString())); break;
+    case kTraceTextLine: result->InitString(Trace(vm, ArgAt(args, 0).ToString() + "\n")); break;
     case kShowErrorBox: {
         const std::string text = ArgAt(args, 0).ToString();
         usernotice::Error(text);
@@ -165,12 +152,8 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         result->InitVoid();
         break;
     }
-    case kGetSaveFolderPath:
-        result->InitString(vm ? vm->GetSaveFolderPath() : std::string());
-        break;
-    case kQueryGameName:
-        result->InitString(vm ? vm->GetGameName() : std::string());
-        break;
+    case kGetSaveFolderPath: result->InitString(vm ? vm->GetSaveFolderPath() : std::string()); break;
+    case kQueryGameName: result->InitString(vm ? vm->GetGameName() : std::string()); break;
     case kGetElapsedMilliseconds: {
         auto* timer = QueryMainSystem<ITimer>(iid::ITimer);
         result->InitInt(timer ? timer->GetElapsedMilliseconds() : 0);
@@ -182,9 +165,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     case kScriptFunctionExists:
         result->InitBool(vm && vm->GetCodeModelRef().FindFunctionNumber(ArgAt(args, 0).ToString()) >= 0);
         break;
-    default:
-        result->InitInvalid();
-        break;
+    default: result->InitInvalid(); break;
     }
     return result;
 }

@@ -169,30 +169,17 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     const CHLLArg& a0 = ArgAt(args, 0);
     const CHLLArg& a1 = ArgAt(args, 1);
     switch (function) {
-    case kOpenTextFileForWrite:
-        result->InitInt(m ? m->OpenForWrite(a0.ToString()) : -1);
-        return result;
-    case kOpenTextFileForRead:
-        result->InitInt(m ? m->OpenForRead(a0.ToString()) : -1);
-        return result;
-    default:
-        break;
+    case kOpenTextFileForWrite: result->InitInt(m ? m->OpenForWrite(a0.ToString()) : -1); return result;
+    case kOpenTextFileForRead: result->InitInt(m ? m->OpenForRead(a0.ToString()) : -1); return result;
+    default: break;
     }
     bool ok = false;
     if (m) {
         switch (function) {
-        case kCloseTextFile:
-            ok = m->Close(a0.ToInt());
-            break;
-        case kWriteWholeTextFile:
-            ok = m->WriteWhole(a0.ToString(), a1.ToString());
-            break;
-        case kWriteTextToFile:
-            ok = m->Write(a0.ToInt(), a1.ToString());
-            break;
-        case kWriteTextLine:
-            ok = m->Write(a0.ToInt(), a1.ToString() + "\r\n");
-            break;
+        case kCloseTextFile: ok = m->Close(a0.ToInt()); break;
+        case kWriteWholeTextFile: ok = m->WriteWhole(a0.ToString(), a1.ToString()); break;
+        case kWriteTextToFile: ok = m->Write(a0.ToInt(), a1.ToString()); break;
+        case kWriteTextLine: ok = m->Write(a0.ToInt(), a1.ToString() + "\r\n"); break;
         case kReadWholeTextFile: {
             IString* out = a1.GetRefString();
             std::string text;
@@ -213,8 +200,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
             ok = reader && reader->IsEnd();
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     result->InitBool(ok);

@@ -6,11 +6,11 @@
 #include "foundation/common/sjis.h"
 #include "libraries/binding/binding.h"
 #include "vm/codemodel.h"
+#include "vm/machine.h"
 #include "vm/pages/arraypage.h"
+#include "vm/pages/pageheap.h"
 #include "vm/profiler.h"
 #include "vm/resume/globalsave.h"
-#include "vm/machine.h"
-#include "vm/pages/pageheap.h"
 
 namespace vormelvmlib {
 
@@ -87,24 +87,12 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         return result;
     }
     switch (static_cast<EVormelVMFunction>(function)) {
-    case kListFunctionNames:
-        result->InitBool(ListFunctionNames(*vm, args[0]));
-        break;
-    case kStartProfiler:
-        result->InitBool(vm->StartProfiling(false));
-        break;
-    case kStopProfiler:
-        result->InitBool(vm->StopProfiling(false));
-        break;
-    case kWriteSaveLog:
-        result->InitBool(WriteSaveLog(*vm, args));
-        break;
-    case kReadSaveLog:
-        result->InitBool(ReadSaveLog(*vm, args));
-        break;
-    case kGetPageCount:
-        result->InitInt(vm->GetPageHeap().CountPages());
-        break;
+    case kListFunctionNames: result->InitBool(ListFunctionNames(*vm, args[0])); break;
+    case kStartProfiler: result->InitBool(vm->StartProfiling(false)); break;
+    case kStopProfiler: result->InitBool(vm->StopProfiling(false)); break;
+    case kWriteSaveLog: result->InitBool(WriteSaveLog(*vm, args)); break;
+    case kReadSaveLog: result->InitBool(ReadSaveLog(*vm, args)); break;
+    case kGetPageCount: result->InitInt(vm->GetPageHeap().CountPages()); break;
     case kGetPageDataSize: {
         // Held at the int's maximum rather than wrapping to a negative size.
         const int64_t total = vm->GetPageHeap().TotalDataSize();

@@ -137,20 +137,13 @@ using vormelvm::ArgAt;
 bool Call(CVSFile& file, uint32_t function, const std::vector<CHLLArg>& args) {
     const CHLLArg& a = ArgAt(args, 0);
     switch (function) {
-    case kOpenVSFileForWrite:
-        return file.OpenForWrite(a.ToString());
-    case kOpenVSFileForRead:
-        return file.OpenForRead(a.ToString());
-    case kCloseVSFile:
-        return file.Close();
-    case kWriteVSBool:
-        return file.WriteBool(a.ToInt());
-    case kWriteVSInt:
-        return file.WriteInt(a.ToInt());
-    case kWriteVSFloat:
-        return file.WriteFloat(a.ToFloat());
-    case kWriteVSString:
-        return file.WriteString(a.ToString());
+    case kOpenVSFileForWrite: return file.OpenForWrite(a.ToString());
+    case kOpenVSFileForRead: return file.OpenForRead(a.ToString());
+    case kCloseVSFile: return file.Close();
+    case kWriteVSBool: return file.WriteBool(a.ToInt());
+    case kWriteVSInt: return file.WriteInt(a.ToInt());
+    case kWriteVSFloat: return file.WriteFloat(a.ToFloat());
+    case kWriteVSString: return file.WriteString(a.ToString());
     case kReadVSBool:
     case kReadVSInt: {
         // Without a place to store the value nothing is read, so the file keeps its place.
@@ -175,8 +168,7 @@ bool Call(CVSFile& file, uint32_t function, const std::vector<CHLLArg>& args) {
         out->SetString(value.c_str());
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -1,8 +1,8 @@
 #include "shell/host/headlesshost.h"
 
-#include "platform/clock.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/processwide.h"
+#include "platform/clock.h"
 
 namespace host {
 

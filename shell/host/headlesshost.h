@@ -18,8 +18,8 @@
 namespace host {
 
 struct SHostSettings {
-    std::string gameFolder;          // without a trailing backslash
-    std::string saveFolder;          // full path ending in a backslash
+    std::string gameFolder;  // without a trailing backslash
+    std::string saveFolder;  // full path ending in a backslash
     std::string codeName = "code.okb";
     std::string gameName;
     std::string regName;

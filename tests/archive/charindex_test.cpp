@@ -1,9 +1,9 @@
 #include "archive/charindex.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/common/formatconstants.h"
 

@@ -1,11 +1,11 @@
 #include "archive/zpkfactory.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "archive/zpkfile.h"
 #include "foundation/shellapi/guids.h"

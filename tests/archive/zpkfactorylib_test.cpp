@@ -2,13 +2,13 @@
 // one result record out.
 #include "archive/script/zpkfactorylib.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "archive/zpkfactory.h"
 #include "foundation/shellapi/processwide.h"
@@ -149,10 +149,7 @@ TEST_F(ZpkFactoryLibTest, FailedCallsGiveTheInvalidResult) {
         size_t argCount;  // leading arguments of (int 1, string "bg")
     };
     const SCase cases[] = {
-        {"unknown number", 9, 2},
-        {"huge number", 0xFFFFFFFFu, 2},
-        {"no arguments", 0, 0},
-        {"one argument short", 4, 1},
+        {"unknown number", 9, 2}, {"huge number", 0xFFFFFFFFu, 2}, {"no arguments", 0, 0}, {"one argument short", 4, 1},
         {"no index", 8, 1},
     };
     for (const SCase& c : cases) {

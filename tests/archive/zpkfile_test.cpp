@@ -1,7 +1,5 @@
 #include "archive/zpkfile.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -10,12 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "foundation/common/sjis.h"
 #include "foundation/common/values.h"
 #include "foundation/shellapi/processwide.h"
 #include "tests/archive/zpkfixtures.h"
-#include "tests/support/shell_fakes.h"
 #include "tests/support/paramname.h"
+#include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -76,9 +76,9 @@ struct EdgeCase {
     std::vector<int> versions;
     // Writes the files (for the given version) and returns the paths to open, in order.
     std::vector<std::string> (*setup)(ZpkTest& t, int version);
-    bool lastOpen;              // what the last Open answers (the ones before must succeed)
-    const char* message;        // trace text expected (archive name appended), or null for none
-    const char* messageArchive; // the archive name inside 【】
+    bool lastOpen;               // what the last Open answers (the ones before must succeed)
+    const char* message;         // trace text expected (archive name appended), or null for none
+    const char* messageArchive;  // the archive name inside 【】
     void (*check)(CZPKFile& zpk, ZpkTest& t);
 };
 
@@ -101,12 +101,15 @@ const std::vector<uint8_t> k120 = [] {
 }();
 
 const EdgeCase kEdgeCases[] = {
-    {"NamesMatchBlindToCaseExtensionAndSlash", {2, 3},
+    {"NamesMatchBlindToCaseExtensionAndSlash",
+     {2, 3},
      [](ZpkTest& t, int v) {
          return One(static_cast<ZpkEdge&>(t), "cg.zpk",
                     Pack(v, {{"bg\\title.png", Bytes("TITLE")}, {"BG/Other.Bmp", Bytes("O")}}));
      },
-     true, nullptr, nullptr,
+     true,
+     nullptr,
+     nullptr,
      [](CZPKFile& z, ZpkTest&) {
          for (const char* n : {"BG/Title.PNG", "bg\\title", "bg\\title.bmp", "Bg/TITLE"}) {
              EXPECT_TRUE(z.Exists(n)) << n;
@@ -117,13 +120,16 @@ const EdgeCase kEdgeCases[] = {
          EXPECT_FALSE(z.Exists(nullptr));
          EXPECT_EQ(LoadText(z, "title"), std::nullopt);
      }},
-    {"NamesAreHandedOutInKeyForm", {2, 3},
+    {"NamesAreHandedOutInKeyForm",
+     {2, 3},
      [](ZpkTest& t, int v) {
          // ア\表.PNG: 0x41 after a lead byte is no letter, 0x5C after one is no backslash.
          return One(static_cast<ZpkEdge&>(t), "cg.zpk",
                     Pack(v, {{"BG/Title.PNG", Bytes("T")}, {"\x83\x41/\x95\x5C.PNG", Bytes("K")}}));
      },
-     true, nullptr, nullptr,
+     true,
+     nullptr,
+     nullptr,
      [](CZPKFile& z, ZpkTest&) {
          EXPECT_EQ(z.GetCount(), 2);
          EXPECT_EQ(EntryName(z, 0), "bg\\title");
@@ -134,20 +140,27 @@ const EdgeCase kEdgeCases[] = {
          EXPECT_EQ(LoadText(z, "\x83\x41\\\x95\x5C"), "K");
          EXPECT_FALSE(z.Exists("\x83\x61\\\x95\x5C"));
      }},
-    {"SizeZeroEntriesLoadAsEmptyBuffers", {2, 3},
+    {"SizeZeroEntriesLoadAsEmptyBuffers",
+     {2, 3},
      [](ZpkTest& t, int v) {
-         return One(static_cast<ZpkEdge&>(t), "cg.zpk",
-                    Pack(v, {{"a", {}}, {"b", Bytes("xyz")}, {"atend", {}}}));
+         return One(static_cast<ZpkEdge&>(t), "cg.zpk", Pack(v, {{"a", {}}, {"b", Bytes("xyz")}, {"atend", {}}}));
      },
-     true, nullptr, nullptr,
+     true,
+     nullptr,
+     nullptr,
      [](CZPKFile& z, ZpkTest&) {
          EXPECT_EQ(LoadText(z, "a"), "");
          EXPECT_EQ(LoadText(z, "atend"), "") << "an empty entry at the very end of the file";
          EXPECT_EQ(LoadText(z, "b"), "xyz");
      }},
-    {"MaxSizeCutsButNeverExtends", {2, 3},
-     [](ZpkTest& t, int v) { return One(static_cast<ZpkEdge&>(t), "cg.zpk", Pack(v, {{"e.qnt", k120}})); },
-     true, nullptr, nullptr,
+    {"MaxSizeCutsButNeverExtends",
+     {2, 3},
+     [](ZpkTest& t, int v) {
+         return One(static_cast<ZpkEdge&>(t), "cg.zpk", Pack(v, {{"e.qnt", k120}}));
+     },
+     true,
+     nullptr,
+     nullptr,
      [](CZPKFile& z, ZpkTest&) {
          const std::string all(k120.begin(), k120.end());
          EXPECT_EQ(LoadText(z, "e", 200), all);
@@ -156,20 +169,24 @@ const EdgeCase kEdgeCases[] = {
          common::CInterfacePtr<IMemory> m(z.Load("e"));
          EXPECT_EQ(m->GetSize(), 120);
      }},
-    {"EntryPastTheEndOfItsFileLoadsAsNull", {2, 3},
+    {"EntryPastTheEndOfItsFileLoadsAsNull",
+     {2, 3},
      [](ZpkTest& t, int v) {
          auto bytes = Pack(v, {{"first", Bytes("1234")}, {"last", Bytes("abcdef")}});
          bytes.pop_back();
          return One(static_cast<ZpkEdge&>(t), "cg.zpk", bytes);
      },
-     true, nullptr, nullptr,
+     true,
+     nullptr,
+     nullptr,
      [](CZPKFile& z, ZpkTest&) {
          EXPECT_TRUE(z.Exists("last"));
          EXPECT_EQ(LoadText(z, "last"), std::nullopt);
          EXPECT_EQ(LoadText(z, "last", 5), "abcde") << "the part inside the file still loads";
          EXPECT_EQ(LoadText(z, "first"), "1234");
      }},
-    {"OffsetThatWrapsPast4GiBIsNotReadFromTheStart", {2},
+    {"OffsetThatWrapsPast4GiBIsNotReadFromTheStart",
+     {2},
      [](ZpkTest& t, int) {
          // data offset 0xFFFFFF00 + stored 0x100 wraps to 0 in 32 bits: the header would come back.
          fileimage::CFileImageMaker table;
@@ -180,30 +197,38 @@ const EdgeCase kEdgeCases[] = {
          l.dataOffset = 0xFFFFFF00u;
          return One(static_cast<ZpkEdge&>(t), "cg.zpk", RawV2(table.GetData(), l, Bytes("payload")));
      },
-     true, nullptr, nullptr,
+     true,
+     nullptr,
+     nullptr,
      [](CZPKFile& z, ZpkTest&) {
          EXPECT_TRUE(z.Exists("wrap"));
          EXPECT_EQ(LoadText(z, "wrap"), std::nullopt);
          EXPECT_EQ(LoadText(z, "far"), std::nullopt);
      }},
-    {"OffsetThatWrapsPast4GiBIsNotReadFromTheStartV3", {3},
+    {"OffsetThatWrapsPast4GiBIsNotReadFromTheStartV3",
+     {3},
      [](ZpkTest& t, int) {
          return One(static_cast<ZpkEdge&>(t), "cg.zpk",
                     RawV3({{"wrap", 0xFFFFFFF8u, 4}, {"ok", 0, 3}}, 2, Bytes("abc")));
      },
-     true, nullptr, nullptr,
+     true,
+     nullptr,
+     nullptr,
      [](CZPKFile& z, ZpkTest&) {
          EXPECT_EQ(LoadText(z, "wrap"), std::nullopt);
          EXPECT_EQ(LoadText(z, "ok"), "abc");
      }},
-    {"SameNameInTwoFilesFirstWinsAndIsListedTwice", {2, 3},
+    {"SameNameInTwoFilesFirstWinsAndIsListedTwice",
+     {2, 3},
      [](ZpkTest& t, int v) {
          auto& e = static_cast<ZpkEdge&>(t);
          e.Put("a.zpk", Pack(v, {{"x.png", Bytes("A")}, {"y", Bytes("Y")}}));
          e.Put("b.zpk", Pack(5 - v, {{"X.bmp", Bytes("B")}, {"z", Bytes("Z")}}));  // the other version
          return std::vector<std::string>{"a", "b.zpk"};
      },
-     true, nullptr, nullptr,
+     true,
+     nullptr,
+     nullptr,
      [](CZPKFile& z, ZpkTest&) {
          EXPECT_EQ(LoadText(z, "x"), "A");
          EXPECT_EQ(LoadText(z, "z"), "Z");
@@ -215,12 +240,15 @@ const EdgeCase kEdgeCases[] = {
          EXPECT_EQ(z.FindPrefix(""), 3);
          EXPECT_EQ(FoundName(z, 2), "x");
      }},
-    {"SamePathTwiceReadsTheFileOnce", {2, 3},
+    {"SamePathTwiceReadsTheFileOnce",
+     {2, 3},
      [](ZpkTest& t, int v) {
          static_cast<ZpkEdge&>(t).Put("cg.zpk", Pack(v, {{"a", Bytes("A")}}));
          return std::vector<std::string>{"cg"};
      },
-     true, nullptr, nullptr,
+     true,
+     nullptr,
+     nullptr,
      [](CZPKFile& z, ZpkTest& t) {
          std::filesystem::remove(t.N("cg.zpk"));
          EXPECT_TRUE(z.Open("cg")) << "the file is not read again";
@@ -228,7 +256,8 @@ const EdgeCase kEdgeCases[] = {
          EXPECT_EQ(EntryName(z, 1), "") << "nothing added twice";
          EXPECT_EQ(LoadText(z, "a"), std::nullopt) << "entries are read from the file at each load";
      }},
-    {"TableBrokenAfterKEntriesKeepsThem", {2},
+    {"TableBrokenAfterKEntriesKeepsThem",
+     {2},
      [](ZpkTest& t, int) {
          fileimage::CFileImageMaker table;
          PutV2Record(table, "e0", 0, 1);
@@ -239,22 +268,28 @@ const EdgeCase kEdgeCases[] = {
          l.count = 5;
          return One(static_cast<ZpkEdge&>(t), "cg.zpk", RawV2(table.GetData(), l, Bytes("abc")));
      },
-     false, kMsgInfo, "cg.zpk",
+     false,
+     kMsgInfo,
+     "cg.zpk",
      [](CZPKFile& z, ZpkTest&) {
          EXPECT_EQ(z.GetCount(), 3);
          EXPECT_EQ(LoadText(z, "e2"), "c");
      }},
-    {"TableBrokenAfterKEntriesKeepsThemV3", {3},
+    {"TableBrokenAfterKEntriesKeepsThemV3",
+     {3},
      [](ZpkTest& t, int) {
          return One(static_cast<ZpkEdge&>(t), "cg.zpk",
                     RawV3({{"e0", 0, 1}, {"e1", 1, 1}, {"e2", 2, 1}}, 5, Bytes("abc")));
      },
-     false, kMsgInfo, "cg.zpk",
+     false,
+     kMsgInfo,
+     "cg.zpk",
      [](CZPKFile& z, ZpkTest&) {
          EXPECT_EQ(z.GetCount(), 3);
          EXPECT_EQ(LoadText(z, "e1"), "b");
      }},
-    {"NameLongerThanItsFieldBreaksTheTable", {2},
+    {"NameLongerThanItsFieldBreaksTheTable",
+     {2},
      [](ZpkTest& t, int) {
          fileimage::CFileImageMaker table;
          PutV2Record(table, "good", 0, 1);
@@ -263,21 +298,39 @@ const EdgeCase kEdgeCases[] = {
          l.count = 2;
          return One(static_cast<ZpkEdge&>(t), "cg.zpk", RawV2(table.GetData(), l, Bytes("a")));
      },
-     false, kMsgInfo, "cg.zpk", [](CZPKFile& z, ZpkTest&) { EXPECT_EQ(z.GetCount(), 1); }},
-    {"FileUnder20Bytes", {2, 3},
-     [](ZpkTest& t, int) { return One(static_cast<ZpkEdge&>(t), "tiny.zpk", Bytes("ZPKH\x01\0\0\0\x03\0\0\0abcdefg")); },
-     false, kMsgVersion, "tiny.zpk", [](CZPKFile& z, ZpkTest&) { EXPECT_EQ(z.GetCount(), 0); }},
-    {"WrongMagic", {2},
+     false,
+     kMsgInfo,
+     "cg.zpk",
+     [](CZPKFile& z, ZpkTest&) { EXPECT_EQ(z.GetCount(), 1); }},
+    {"FileUnder20Bytes",
+     {2, 3},
+     [](ZpkTest& t, int) {
+         return One(static_cast<ZpkEdge&>(t), "tiny.zpk", Bytes("ZPKH\x01\0\0\0\x03\0\0\0abcdefg"));
+     },
+     false,
+     kMsgVersion,
+     "tiny.zpk",
+     [](CZPKFile& z, ZpkTest&) { EXPECT_EQ(z.GetCount(), 0); }},
+    {"WrongMagic",
+     {2},
      [](ZpkTest& t, int) {
          auto bytes = Pack(2, {{"a", Bytes("A")}});
          bytes[3] = 'X';
          return One(static_cast<ZpkEdge&>(t), "cg.zpk", bytes);
      },
-     false, kMsgVersion, "cg.zpk", nullptr},
-    {"MissingFile", {2},
+     false,
+     kMsgVersion,
+     "cg.zpk",
+     nullptr},
+    {"MissingFile",
+     {2},
      [](ZpkTest&, int) { return std::vector<std::string>{"sub\\missing.png"}; },
-     false, kMsgOpen, "sub\\missing.zpk", nullptr},
-    {"BlockSizeBelowItsHeader", {2},
+     false,
+     kMsgOpen,
+     "sub\\missing.zpk",
+     nullptr},
+    {"BlockSizeBelowItsHeader",
+     {2},
      [](ZpkTest& t, int) {
          fileimage::CFileImageMaker table;
          PutV2Record(table, "a", 0, 1);
@@ -286,8 +339,12 @@ const EdgeCase kEdgeCases[] = {
          l.blockSize = 8;
          return One(static_cast<ZpkEdge&>(t), "cg.zpk", RawV2(table.GetData(), l, Bytes("a")));
      },
-     false, kMsgHeader, "cg.zpk", nullptr},
-    {"BlockSizeBeyondTheFile", {2},
+     false,
+     kMsgHeader,
+     "cg.zpk",
+     nullptr},
+    {"BlockSizeBeyondTheFile",
+     {2},
      [](ZpkTest& t, int) {
          fileimage::CFileImageMaker table;
          PutV2Record(table, "a", 0, 1);
@@ -296,8 +353,12 @@ const EdgeCase kEdgeCases[] = {
          l.blockSize = 0xFFFFFFF0;
          return One(static_cast<ZpkEdge&>(t), "cg.zpk", RawV2(table.GetData(), l, Bytes("a")));
      },
-     false, kMsgHeader, "cg.zpk", nullptr},
-    {"TableSizeNoStreamCanInflateTo", {2},
+     false,
+     kMsgHeader,
+     "cg.zpk",
+     nullptr},
+    {"TableSizeNoStreamCanInflateTo",
+     {2},
      [](ZpkTest& t, int) {
          fileimage::CFileImageMaker table;
          PutV2Record(table, "a", 0, 1);
@@ -306,8 +367,12 @@ const EdgeCase kEdgeCases[] = {
          l.tableSize = 0x7FFFFFF0;  // refused before a buffer of that size is made
          return One(static_cast<ZpkEdge&>(t), "cg.zpk", RawV2(table.GetData(), l, Bytes("a")));
      },
-     false, kMsgHeader, "cg.zpk", nullptr},
-    {"TableSizeThatDoesNotMatchTheStream", {2},
+     false,
+     kMsgHeader,
+     "cg.zpk",
+     nullptr},
+    {"TableSizeThatDoesNotMatchTheStream",
+     {2},
      [](ZpkTest& t, int) {
          fileimage::CFileImageMaker table;
          PutV2Record(table, "a", 0, 1);
@@ -316,18 +381,33 @@ const EdgeCase kEdgeCases[] = {
          l.tableSize = table.GetSize() + 1;
          return One(static_cast<ZpkEdge&>(t), "cg.zpk", RawV2(table.GetData(), l, Bytes("a")));
      },
-     false, kMsgHeader, "cg.zpk", nullptr},
-    {"Version3HeaderLengthZero", {3},
-     [](ZpkTest& t, int) { return One(static_cast<ZpkEdge&>(t), "cg.zpk", Bytes(std::string("ZPKH\0\0\0\0\x03\0\0\0\0\0\0\0\0\0\0\0\0\0", 22))); },
-     false, kMsgInfo, "cg.zpk", nullptr},
-    {"Version3HeaderLengthBeyondTheFile", {3},
+     false,
+     kMsgHeader,
+     "cg.zpk",
+     nullptr},
+    {"Version3HeaderLengthZero",
+     {3},
+     [](ZpkTest& t, int) {
+         return One(static_cast<ZpkEdge&>(t), "cg.zpk",
+                    Bytes(std::string("ZPKH\0\0\0\0\x03\0\0\0\0\0\0\0\0\0\0\0\0\0", 22)));
+     },
+     false,
+     kMsgInfo,
+     "cg.zpk",
+     nullptr},
+    {"Version3HeaderLengthBeyondTheFile",
+     {3},
      [](ZpkTest& t, int) {
          auto bytes = Pack(3, {{"a", Bytes("A")}});
          bytes[7] = 0x7F;
          return One(static_cast<ZpkEdge&>(t), "cg.zpk", bytes);
      },
-     false, kMsgInfo, "cg.zpk", nullptr},
-    {"Version3CountsBeyondTheData", {3},
+     false,
+     kMsgInfo,
+     "cg.zpk",
+     nullptr},
+    {"Version3CountsBeyondTheData",
+     {3},
      [](ZpkTest& t, int) {
          fileimage::CFileImageBitMaker h;
          h.WriteInt32(3);
@@ -341,13 +421,19 @@ const EdgeCase kEdgeCases[] = {
          f.WriteInt32(0);
          return One(static_cast<ZpkEdge&>(t), "cg.zpk", f.TakeData());
      },
-     false, kMsgInfo, "cg.zpk", nullptr},
-    {"Searches", {2, 3},
+     false,
+     kMsgInfo,
+     "cg.zpk",
+     nullptr},
+    {"Searches",
+     {2, 3},
      [](ZpkTest& t, int v) {
          return One(static_cast<ZpkEdge&>(t), "cg.zpk",
                     Pack(v, {{"bg\\title.png", {}}, {"BG\\back.png", {}}, {"ev/bgm.ogg", {}}, {"sys\\logo.png", {}}}));
      },
-     true, nullptr, nullptr,
+     true,
+     nullptr,
+     nullptr,
      [](CZPKFile& z, ZpkTest&) {
          EXPECT_EQ(z.FindContaining("BG"), 3) << "anywhere in the name, compared in key form";
          EXPECT_EQ(FoundName(z, 2), "ev\\bgm");
@@ -479,10 +565,10 @@ TEST(ZpkKey, KeyRules) {
     };
     const Case cases[] = {
         {"BG/Title.PNG", "bg\\title"},
-        {"a.b\\c", "a.b\\c"},           // a dot before the last backslash is no extension
-        {"a.b/c", "a"},                 // a slash does not separate when the extension goes
+        {"a.b\\c", "a.b\\c"},  // a dot before the last backslash is no extension
+        {"a.b/c", "a"},        // a slash does not separate when the extension goes
         {"x.tar.gz", "x.tar"},
-        {"\x83\x41.PNG", "\x83\x41"},   // a trail byte that looks like 'A' stays
+        {"\x83\x41.PNG", "\x83\x41"},  // a trail byte that looks like 'A' stays
         {"\x95\x5C/\x95\x5C", "\x95\x5C\\\x95\x5C"},
         {"", ""},
     };

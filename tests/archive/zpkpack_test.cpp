@@ -1,9 +1,9 @@
 #include "tools/zpkpack/zpkpack.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "archive/zpkfile.h"
 #include "foundation/shellapi/processwide.h"

@@ -2,9 +2,6 @@
 // variants in one table, then damaged input.
 #include "cg/decodecg/decodecg.h"
 
-#include <gtest/gtest.h>
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +10,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "cg/encodecg/encodecg.h"
 #include "cg/graph/surface.h"
@@ -75,9 +75,7 @@ Bytes OurJPEG(const SImage& img) {
     return out;
 }
 
-Bytes Text(const char* s, size_t n) {
-    return Bytes(s, s + n);
-}
+Bytes Text(const char* s, size_t n) { return Bytes(s, s + n); }
 
 class DecodeCGTest : public ::testing::Test {
 protected:
@@ -107,15 +105,12 @@ protected:
     common::CInterfacePtr<IDecodeCG2> m_registry;
 };
 
-void ExpectPixels(ICGSurface* s, const SImage& img, EExpect expect, int tolerance,
-                  const char* name) {
+void ExpectPixels(ICGSurface* s, const SImage& img, EExpect expect, int tolerance, const char* name) {
     ASSERT_EQ(img.width, s->GetWidth()) << name;
     ASSERT_EQ(img.height, s->GetHeight()) << name;
     EXPECT_EQ(32, s->GetBitsPerPixel()) << name;
     EXPECT_EQ(expect != EExpect::Mask, s->HasColour()) << name;
-    EXPECT_EQ(
-        expect == EExpect::ColourAlpha || expect == EExpect::OpaqueRGBA || expect == EExpect::Mask,
-        s->HasAlpha())
+    EXPECT_EQ(expect == EExpect::ColourAlpha || expect == EExpect::OpaqueRGBA || expect == EExpect::Mask, s->HasAlpha())
         << name;
     EXPECT_EQ(0, s->GetOffsetX()) << name;
     EXPECT_EQ(0, s->GetOffsetY()) << name;
@@ -129,14 +124,13 @@ void ExpectPixels(ICGSurface* s, const SImage& img, EExpect expect, int toleranc
             if (expect == EExpect::ColourAlpha) want.a = p.a;
             if (expect == EExpect::Mask) want = {255, 255, 255, p.a};
             const uint8_t* got = s->GetPixelAddress(x, y);
-            const int d[4] = {std::abs(got[0] - want.r), std::abs(got[1] - want.g),
-                              std::abs(got[2] - want.b), std::abs(got[3] - want.a)};
+            const int d[4] = {std::abs(got[0] - want.r), std::abs(got[1] - want.g), std::abs(got[2] - want.b),
+                              std::abs(got[3] - want.a)};
             for (int c = 0; c < 3; ++c) worst = std::max(worst, d[c]);
             if (d[3] || (tolerance == 0 && (d[0] || d[1] || d[2]))) {
-                ADD_FAILURE() << name << " at " << x << "," << y << ": got " << int(got[0]) << ","
-                              << int(got[1]) << "," << int(got[2]) << "," << int(got[3]) << " want "
-                              << int(want.r) << "," << int(want.g) << "," << int(want.b) << ","
-                              << int(want.a);
+                ADD_FAILURE() << name << " at " << x << "," << y << ": got " << int(got[0]) << "," << int(got[1]) << ","
+                              << int(got[2]) << "," << int(got[3]) << " want " << int(want.r) << "," << int(want.g)
+                              << "," << int(want.b) << "," << int(want.a);
                 return;
             }
         }
@@ -152,16 +146,13 @@ TEST_F(DecodeCGTest, DetectionAndDecoderVariants) {
     const SDecodeCase cases[] = {
         // Detection by leading bytes.
         {"null-ish: 2 bytes BM", [] { return Text("BM", 2); }, -1, EExpect::Null, false},
-        {"PM recognised, no decoder", [] { return Text("PM\0\0\0\0\0\0", 8); }, 0, EExpect::Null,
-         false},
+        {"PM recognised, no decoder", [] { return Text("PM\0\0\0\0\0\0", 8); }, 0, EExpect::Null, false},
         {"QNT head only", [] { return Text("QNT\0\0\0\0\0\0\0", 10); }, 2, EExpect::Null, false},
         {"unknown bytes", [] { return Text("GIF89a....", 10); }, -1, EExpect::Null, false},
-        {"PNG signature only, 7 bytes", [] { return Text("\x89PNG\r\n\x1A", 7); }, -1,
-         EExpect::Null, false},
+        {"PNG signature only, 7 bytes", [] { return Text("\x89PNG\r\n\x1A", 7); }, -1, EExpect::Null, false},
         // BMP.
         {"BMP 24", [&] { return bmp24; }, 1, EExpect::Opaque, true},
-        {"BMP 32, fourth byte ignored", [&] { return MakeBMP(P, {32}); }, 1, EExpect::OpaqueRGBA,
-         true},
+        {"BMP 32, fourth byte ignored", [&] { return MakeBMP(P, {32}); }, 1, EExpect::OpaqueRGBA, true},
         {"BMP 32, fourth byte 0 still opaque",
          [&] {
              return MakeBMP(P, {32, 0, false, 0});
@@ -260,17 +251,14 @@ TEST_F(DecodeCGTest, DetectionAndDecoderVariants) {
              return MakePNG(P, {PNG_COLOR_TYPE_RGB, 16});
          },
          5, EExpect::Opaque, true},
-        {"PNG RGBA 8", [&] { return MakePNG(P, {PNG_COLOR_TYPE_RGBA}); }, 5, EExpect::ColourAlpha,
-         true},
-        {"PNG grey 8 is a mask", [&] { return MakePNG(P, {PNG_COLOR_TYPE_GRAY}); }, 5,
-         EExpect::Mask, true},
+        {"PNG RGBA 8", [&] { return MakePNG(P, {PNG_COLOR_TYPE_RGBA}); }, 5, EExpect::ColourAlpha, true},
+        {"PNG grey 8 is a mask", [&] { return MakePNG(P, {PNG_COLOR_TYPE_GRAY}); }, 5, EExpect::Mask, true},
         {"PNG grey 16 is a mask",
          [&] {
              return MakePNG(P, {PNG_COLOR_TYPE_GRAY, 16});
          },
          5, EExpect::Mask, true},
-        {"PNG palette 8: index is alpha", [&] { return MakePNG(P, {PNG_COLOR_TYPE_PALETTE}); }, 5,
-         EExpect::Mask, true},
+        {"PNG palette 8: index is alpha", [&] { return MakePNG(P, {PNG_COLOR_TYPE_PALETTE}); }, 5, EExpect::Mask, true},
         {"PNG interlaced",
          [&] {
              return MakePNG(P, {PNG_COLOR_TYPE_RGB, 8, true});
@@ -281,8 +269,7 @@ TEST_F(DecodeCGTest, DetectionAndDecoderVariants) {
              return MakePNG(P, {PNG_COLOR_TYPE_RGBA, 16});
          },
          5, EExpect::Null, true},
-        {"PNG grey+alpha refused", [&] { return MakePNG(P, {PNG_COLOR_TYPE_GRAY_ALPHA}); }, 5,
-         EExpect::Null, true},
+        {"PNG grey+alpha refused", [&] { return MakePNG(P, {PNG_COLOR_TYPE_GRAY_ALPHA}); }, 5, EExpect::Null, true},
         {"PNG palette 4 bits refused",
          [&] {
              return MakePNG(P, {PNG_COLOR_TYPE_PALETTE, 4});
@@ -294,10 +281,8 @@ TEST_F(DecodeCGTest, DetectionAndDecoderVariants) {
          },
          5, EExpect::Null, true},
         // JPEG (lossy: compared within a tolerance; GetSize never answers for JPEG).
-        {"JPEG JFIF colour", [] { return OurJPEG(Smooth()); }, 3, EExpect::Opaque, false, 12,
-         &Smooth()},
-        {"JPEG greyscale refused", [] { return cgfixture::MakeJPEG(Smooth(), {1}); }, 3,
-         EExpect::Null, false},
+        {"JPEG JFIF colour", [] { return OurJPEG(Smooth()); }, 3, EExpect::Opaque, false, 12, &Smooth()},
+        {"JPEG greyscale refused", [] { return cgfixture::MakeJPEG(Smooth(), {1}); }, 3, EExpect::Null, false},
         {"JPEG with Exif APP1 first not recognised",
          [] {
              return cgfixture::MakeJPEG(Smooth(), {3, false});
@@ -312,8 +297,7 @@ TEST_F(DecodeCGTest, DetectionAndDecoderVariants) {
         EXPECT_EQ(c.type, m_registry->DetectType(bytes.data(), static_cast<int32_t>(bytes.size())));
 
         int32_t w = -1, h = -1;
-        const bool sized =
-            m_registry->GetSize(bytes.data(), static_cast<int32_t>(bytes.size()), &w, &h);
+        const bool sized = m_registry->GetSize(bytes.data(), static_cast<int32_t>(bytes.size()), &w, &h);
         EXPECT_EQ(c.sizeKnown, sized);
         if (!sized) {
             EXPECT_EQ(0, w);
@@ -385,8 +369,7 @@ Bytes JPEGClaiming(uint16_t width, uint16_t height) {
     return jpg;
 }
 
-Bytes TGARaw(int32_t w, int32_t h, int32_t depth, uint8_t type,
-             std::initializer_list<uint8_t> tail) {
+Bytes TGARaw(int32_t w, int32_t h, int32_t depth, uint8_t type, std::initializer_list<uint8_t> tail) {
     Bytes b = cgfixture::MakeTGAHeader(w, h, depth, type, 0);
     b.insert(b.end(), tail);
     return b;
@@ -407,13 +390,11 @@ TEST_F(DecodeCGTest, TruncatedFilesGiveNullAtEveryLength) {
         // The last row's padding is not needed.
         {"BMP 24", decodecg::CreateDecodeBMP, bmp24, bmp24.size() - 1},
         {"BMP 8", decodecg::CreateDecodeBMP, bmp8, bmp8.size() - 3},
-        {"TGA 24 raw", decodecg::CreateDecodeTGA,
-         cgfixture::MakeTGA(Pattern(), {24, 2, 0, false, ETGAFooter::None}), 0},
-        {"TGA 32 RLE", decodecg::CreateDecodeTGA,
-         cgfixture::MakeTGA(Wide(), {32, 10, 0, true, ETGAFooter::None}), 0},
+        {"TGA 24 raw", decodecg::CreateDecodeTGA, cgfixture::MakeTGA(Pattern(), {24, 2, 0, false, ETGAFooter::None}),
+         0},
+        {"TGA 32 RLE", decodecg::CreateDecodeTGA, cgfixture::MakeTGA(Wide(), {32, 10, 0, true, ETGAFooter::None}), 0},
         {"PNG", decodecg::CreateDecodePNG, cgfixture::MakePNG(Pattern()), 0},
-        {"PNG interlaced", decodecg::CreateDecodePNG,
-         cgfixture::MakePNG(Pattern(), {PNG_COLOR_TYPE_RGBA, 8, true}), 0},
+        {"PNG interlaced", decodecg::CreateDecodePNG, cgfixture::MakePNG(Pattern(), {PNG_COLOR_TYPE_RGBA, 8, true}), 0},
         {"JPEG", decodecg::CreateDecodeJPEG, OurJPEG(Smooth()), 0},
     };
     for (SFile& f : files) {
@@ -475,26 +456,23 @@ TEST_F(DecodeCGTest, HostileHeadersGiveNullWithoutHugeAllocations) {
         Bytes bytes;
         bool tinySurface = false;  // found bad only while copying: a small surface is allowed
     } cases[] = {
-        {"BMP w*h*4 overflows 32 bits", decodecg::CreateDecodeBMP,
-         bmp(0x7FFFFFFF, 0x7FFFFFFF, 32, 0)},
+        {"BMP w*h*4 overflows 32 bits", decodecg::CreateDecodeBMP, bmp(0x7FFFFFFF, 0x7FFFFFFF, 32, 0)},
         {"BMP 65536 x 65536", decodecg::CreateDecodeBMP, bmp(65536, 65536, 24, 0)},
         {"BMP 1 x 2^30 rows", decodecg::CreateDecodeBMP, bmp(1, 1 << 30, 24, 0)},
         {"BMP 8000 x 8000 from 100 bytes", decodecg::CreateDecodeBMP, bmp(8000, 8000, 24, 0)},
         {"BMP palette count 2^32-1", decodecg::CreateDecodeBMP, bmp(5, 3, 8, 0xFFFFFFFF)},
         {"BMP negative width", decodecg::CreateDecodeBMP, bmp(-5, 3, 24, 0)},
         {"BMP zero height", decodecg::CreateDecodeBMP, bmp(5, 0, 24, 0)},
-        {"TGA raw 65535 x 65535", decodecg::CreateDecodeTGA,
-         TGARaw(65535, 65535, 32, 2, {1, 2, 3, 4, 5, 6, 7, 8})},
+        {"TGA raw 65535 x 65535", decodecg::CreateDecodeTGA, TGARaw(65535, 65535, 32, 2, {1, 2, 3, 4, 5, 6, 7, 8})},
         {"TGA RLE 16384 x 16384 from 64 packets", decodecg::CreateDecodeTGA, runs},
         {"TGA zero width", decodecg::CreateDecodeTGA, TGARaw(0, 1, 24, 2, {1, 2, 3})},
-        {"TGA RLE run value crosses the end", decodecg::CreateDecodeTGA,
-         TGARaw(2, 1, 24, 10, {0x81, 1, 2}), true},
-        {"TGA RLE literal crosses the end", decodecg::CreateDecodeTGA,
-         TGARaw(2, 1, 24, 10, {0x01, 1, 2, 3, 4, 5}), true},
+        {"TGA RLE run value crosses the end", decodecg::CreateDecodeTGA, TGARaw(2, 1, 24, 10, {0x81, 1, 2}), true},
+        {"TGA RLE literal crosses the end", decodecg::CreateDecodeTGA, TGARaw(2, 1, 24, 10, {0x01, 1, 2, 3, 4, 5}),
+         true},
         {"TGA RLE packet past the last pixel", decodecg::CreateDecodeTGA,
          TGARaw(2, 1, 24, 10, {0x82, 1, 2, 3, 0, 0, 0, 0, 0, 0}), true},
-        {"TGA RLE data ends before the last pixel", decodecg::CreateDecodeTGA,
-         TGARaw(4, 1, 24, 10, {0x81, 1, 2, 3}), true},
+        {"TGA RLE data ends before the last pixel", decodecg::CreateDecodeTGA, TGARaw(4, 1, 24, 10, {0x81, 1, 2, 3}),
+         true},
         {"PNG claiming 50000 x 50000", decodecg::CreateDecodePNG, PNGClaiming(50000, 50000)},
         {"PNG claiming 16000 x 16000", decodecg::CreateDecodePNG, PNGClaiming(16000, 16000)},
         {"PNG claiming 0 x 3", decodecg::CreateDecodePNG, PNGClaiming(0, 3)},
@@ -529,8 +507,8 @@ TEST_F(DecodeCGTest, NullArgumentsAndMissingFactory) {
     EXPECT_EQ(nullptr, m_registry->Decode(png.data(), -5));
     EXPECT_EQ(-1, m_registry->DetectType(nullptr, 100));
     EXPECT_FALSE(m_registry->GetSize(png.data(), n, nullptr, nullptr));
-    for (auto maker : {decodecg::CreateDecodeBMP, decodecg::CreateDecodeTGA,
-                       decodecg::CreateDecodePNG, decodecg::CreateDecodeJPEG}) {
+    for (auto maker : {decodecg::CreateDecodeBMP, decodecg::CreateDecodeTGA, decodecg::CreateDecodePNG,
+                       decodecg::CreateDecodeJPEG}) {
         ICGDecoder* d = maker();
         EXPECT_EQ(nullptr, d->Decode(png.data(), n, nullptr));
         EXPECT_EQ(0, d->Release());
@@ -549,8 +527,8 @@ TEST_F(DecodeCGTest, NullArgumentsAndMissingFactory) {
 // Decoders keep no shared state: the same input decoded on several threads gives the same
 // pixels (TSan or ASan would flag shared writes).
 TEST_F(DecodeCGTest, ConcurrentDecodesOfOneBuffer) {
-    const Bytes files[] = {cgfixture::MakePNG(Smooth()), OurJPEG(Smooth()),
-                           cgfixture::MakeTGA(Smooth(), {32, 10}), cgfixture::MakeBMP(Smooth())};
+    const Bytes files[] = {cgfixture::MakePNG(Smooth()), OurJPEG(Smooth()), cgfixture::MakeTGA(Smooth(), {32, 10}),
+                           cgfixture::MakeBMP(Smooth())};
     for (const Bytes& f : files) {
         std::vector<std::vector<uint8_t>> results(4);
         std::vector<std::thread> threads;
@@ -559,8 +537,7 @@ TEST_F(DecodeCGTest, ConcurrentDecodesOfOneBuffer) {
                 for (int i = 0; i < 5; ++i) {
                     ICGSurface* s = m_registry->Decode(f.data(), static_cast<int32_t>(f.size()));
                     if (!s) return;
-                    out->assign(s->GetPixelAddress(0, 0),
-                                s->GetPixelAddress(0, 0) + s->GetStride() * s->GetHeight());
+                    out->assign(s->GetPixelAddress(0, 0), s->GetPixelAddress(0, 0) + s->GetStride() * s->GetHeight());
                     s->Release();
                 }
             });

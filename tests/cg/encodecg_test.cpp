@@ -1,5 +1,5 @@
 // The encoder factory and the JPEG and BMP encoders, checked by decoding their output.
-#include <gtest/gtest.h>
+#include "cg/encodecg/encodecg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <jpeglib.h>
 
 #include "cg/decodecg/decodecg.h"
-#include "cg/encodecg/encodecg.h"
 #include "cg/graph/surface.h"
 #include "tests/cg/imagefixtures.h"
 #include "tests/cg/imagesurface.h"
@@ -80,8 +80,7 @@ TEST_F(EncodeCGTest, FactoryKnowsExactlyTwoGuids) {
     EXPECT_EQ(0, jpeg->Release());
     EXPECT_EQ(0, qnt->Release());
 
-    common::GUID others[4] = {{}, encodecg::kEncodeJPEGGuid, encodecg::kEncodeJPEGGuid,
-                              encodecg::kEncodeQNTGuid};
+    common::GUID others[4] = {{}, encodecg::kEncodeJPEGGuid, encodecg::kEncodeJPEGGuid, encodecg::kEncodeQNTGuid};
     others[1].Data4[7] ^= 1;
     others[2].Data3 ^= 0x100;
     others[3].Data1 += 1;
@@ -125,8 +124,7 @@ TEST_F(EncodeCGTest, JPEGAtQuality80DecodesBackWithinToleranceAndDropsAlpha) {
     surface->Release();
     ASSERT_FALSE(jpg.empty());
 
-    EXPECT_EQ(decodecg::kTypeJPEG,
-              m_registry->DetectType(jpg.data(), static_cast<int32_t>(jpg.size())));
+    EXPECT_EQ(decodecg::kTypeJPEG, m_registry->DetectType(jpg.data(), static_cast<int32_t>(jpg.size())));
     ExpectQuality80Tables(jpg);
 
     ICGSurface* back = m_registry->Decode(jpg.data(), static_cast<int32_t>(jpg.size()));
@@ -200,8 +198,7 @@ TEST_F(EncodeCGTest, BMPHasTheScreenshotLayoutAndRoundTripsExactly) {
         EXPECT_EQ(rowBytes * h, LE32(bmp, 34));
         for (size_t i = 38; i < 54; ++i) EXPECT_EQ(0, bmp[i]);
         for (int32_t row = 0; row < h; ++row)
-            for (uint32_t pad = w * 3; pad < rowBytes; ++pad)
-                EXPECT_EQ(0, bmp[54 + row * rowBytes + pad]);
+            for (uint32_t pad = w * 3; pad < rowBytes; ++pad) EXPECT_EQ(0, bmp[54 + row * rowBytes + pad]);
         // The first stored row is the bottom one, as B, G, R.
         EXPECT_EQ(img.At(0, h - 1).b, bmp[54]);
         EXPECT_EQ(img.At(0, h - 1).r, bmp[56]);
@@ -214,8 +211,7 @@ TEST_F(EncodeCGTest, BMPHasTheScreenshotLayoutAndRoundTripsExactly) {
             for (int32_t x = 0; x < w; ++x) {
                 const uint8_t* p = back->GetPixelAddress(x, y);
                 const SPixel& want = img.At(x, y);
-                ASSERT_TRUE(p[0] == want.r && p[1] == want.g && p[2] == want.b && p[3] == 255)
-                    << x << "," << y;
+                ASSERT_TRUE(p[0] == want.r && p[1] == want.g && p[2] == want.b && p[3] == 255) << x << "," << y;
             }
         back->Release();
     }

@@ -1,7 +1,7 @@
 // The blend formulas and their vector versions.
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "cg/graph/blendkernels.h"
 #include "tests/cg/graphtestutil.h"
@@ -18,15 +18,13 @@ using graph::SimdLevel;
 
 std::string LevelName(const testing::TestParamInfo<SimdLevel>& info) {
     switch (info.param) {
-        case SimdLevel::SSE2: return "SSE2";
-        case SimdLevel::AVX2: return "AVX2";
-        default: return "Scalar";
+    case SimdLevel::SSE2: return "SSE2";
+    case SimdLevel::AVX2: return "AVX2";
+    default: return "Scalar";
     }
 }
 
-bool Supported(SimdLevel level) {
-    return static_cast<int>(graph::DetectSimdLevel()) >= static_cast<int>(level);
-}
+bool Supported(SimdLevel level) { return static_cast<int>(graph::DetectSimdLevel()) >= static_cast<int>(level); }
 
 TEST(GraphTables, ProductTable) {
     Graph g = MakeGraph();
@@ -45,8 +43,8 @@ struct BlendCase {
     const char* name;
     bool dstAlpha;
     bool simd;
-    uint8_t s, d, a;     // source colour, destination colour, source alpha
-    uint8_t dstA;        // destination alpha before
+    uint8_t s, d, a;  // source colour, destination colour, source alpha
+    uint8_t dstA;     // destination alpha before
     uint8_t want, wantA;
 };
 
@@ -82,8 +80,7 @@ TEST_P(BlendAlphaPaths, FormulaByPath) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, BlendAlphaPaths,
-                         testing::Values(SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2),
+INSTANTIATE_TEST_SUITE_P(Levels, BlendAlphaPaths, testing::Values(SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2),
                          LevelName);
 
 // Each vector kernel against the scalar formula it implements, on random rows whose
@@ -139,8 +136,7 @@ TEST(BlendKernels, FormulaBExhaustiveAgainstDefinition) {
         for (int c = 0; c < 3; ++c) {
             int s = src[i * 4 + c], d = dst[i * 4 + c];
             wantA[i * 4 + c] = static_cast<uint8_t>(d + (((s - d) * a) >> 8));
-            wantB[i * 4 + c] =
-                static_cast<uint8_t>(std::clamp(d + (((s - d) * (a >> 1)) >> 7), 0, 255));
+            wantB[i * 4 + c] = static_cast<uint8_t>(std::clamp(d + (((s - d) * (a >> 1)) >> 7), 0, 255));
         }
         wantB[i * 4 + 3] = 0;
     }
@@ -184,8 +180,7 @@ TEST_P(BlendLevels, SurfacesMatchScalar) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, BlendLevels, testing::Values(SimdLevel::SSE2, SimdLevel::AVX2),
-                         LevelName);
+INSTANTIATE_TEST_SUITE_P(Levels, BlendLevels, testing::Values(SimdLevel::SSE2, SimdLevel::AVX2), LevelName);
 
 TEST(GraphSimdFlag, SimdOffMeansScalar) {
     Graph g = MakeGraph();

@@ -1,10 +1,10 @@
 // Rectangles that reach outside their surfaces only touch the part inside both, with the
 // same pixels an in-range call would give; the exact-size test surfaces let the sanitizer
 // see any stray access.
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "tests/cg/graphtestutil.h"
 
@@ -12,8 +12,7 @@ namespace {
 
 using namespace graphtest;
 using G = graph::CGraphImplement;
-using PairOp = std::function<void(G*, ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t,
-                                  int32_t, int32_t)>;
+using PairOp = std::function<void(G*, ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t)>;
 
 struct NamedOp {
     const char* name;
@@ -25,20 +24,36 @@ std::vector<NamedOp> PairOps() {
     using S = ISurface*;
     using I = int32_t;
     return {
-        {"CopyColour", [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->CopyColour(d, dx, dy, s, sx, sy, w, h); }},
-        {"CopyAlpha", [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->CopyAlpha(d, dx, dy, s, sx, sy, w, h); }},
-        {"BlendRate", [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->BlendRate(d, dx, dy, s, sx, sy, w, h, 90); }},
-        {"AddSaturate", [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->AddSaturate(d, dx, dy, s, sx, sy, w, h); }},
-        {"BlendAlpha", [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->BlendAlpha(d, dx, dy, s, sx, sy, w, h); }},
-        {"FillColourThroughAlpha", [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->FillColourThroughAlpha(d, dx, dy, s, sx, sy, w, h, 1, 2, 3); }},
-        {"BlendAlphaMax", [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->BlendAlphaMax(d, dx, dy, s, sx, sy, w, h); }},
+        {"CopyColour",
+         [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->CopyColour(d, dx, dy, s, sx, sy, w, h); }},
+        {"CopyAlpha",
+         [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->CopyAlpha(d, dx, dy, s, sx, sy, w, h); }},
+        {"BlendRate",
+         [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->BlendRate(d, dx, dy, s, sx, sy, w, h, 90); }},
+        {"AddSaturate",
+         [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->AddSaturate(d, dx, dy, s, sx, sy, w, h); }},
+        {"BlendAlpha",
+         [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->BlendAlpha(d, dx, dy, s, sx, sy, w, h); }},
+        {"FillColourThroughAlpha", [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w,
+                                      I h) { g->FillColourThroughAlpha(d, dx, dy, s, sx, sy, w, h, 1, 2, 3); }},
+        {"BlendAlphaMax",
+         [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->BlendAlphaMax(d, dx, dy, s, sx, sy, w, h); }},
         {"Multiply", [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->Multiply(d, dx, dy, s, sx, sy, w, h); }},
         {"CopyRect", [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->CopyRect(d, dx, dy, s, sx, sy, w, h); }},
-        {"CopyAlphaRect", [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->CopyAlphaRect(d, dx, dy, s, sx, sy, w, h); }},
-        {"CopyMirrorXColour", [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->CopyMirrorXColour(d, dx, dy, s, sx, sy, w, h); }, true, false},
-        {"CopyMirrorYColour", [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->CopyMirrorYColour(d, dx, dy, s, sx, sy, w, h); }, false, true},
-        {"CopyMirrorXAlpha", [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->CopyMirrorXAlpha(d, dx, dy, s, sx, sy, w, h); }, true, false},
-        {"CopyMirrorYAlpha", [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->CopyMirrorYAlpha(d, dx, dy, s, sx, sy, w, h); }, false, true},
+        {"CopyAlphaRect",
+         [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->CopyAlphaRect(d, dx, dy, s, sx, sy, w, h); }},
+        {"CopyMirrorXColour",
+         [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->CopyMirrorXColour(d, dx, dy, s, sx, sy, w, h); },
+         true, false},
+        {"CopyMirrorYColour",
+         [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->CopyMirrorYColour(d, dx, dy, s, sx, sy, w, h); },
+         false, true},
+        {"CopyMirrorXAlpha",
+         [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->CopyMirrorXAlpha(d, dx, dy, s, sx, sy, w, h); },
+         true, false},
+        {"CopyMirrorYAlpha",
+         [](G* g, S d, I dx, I dy, S s, I sx, I sy, I w, I h) { g->CopyMirrorYAlpha(d, dx, dy, s, sx, sy, w, h); },
+         false, true},
     };
 }
 
@@ -47,14 +62,14 @@ struct Rect {
 };
 
 const Rect kRects[] = {
-    {-2, 0, 0, 0, 4, 2},         // left of the destination
-    {3, 3, 0, 0, 10, 10},        // past both surfaces' ends
-    {0, 0, -3, -1, 5, 3},        // before the source
-    {1, 1, 5, 2, 4, 4},          // past the source's end
-    {-1, -1, -1, -1, 9, 9},      // around both
-    {6, 0, 0, 0, 3, 3},          // wholly right of the destination
-    {0, 0, 0, 4, 3, 3},          // wholly below the source
-    {-10, 0, 0, 0, 5, 2},        // wholly left
+    {-2, 0, 0, 0, 4, 2},     // left of the destination
+    {3, 3, 0, 0, 10, 10},    // past both surfaces' ends
+    {0, 0, -3, -1, 5, 3},    // before the source
+    {1, 1, 5, 2, 4, 4},      // past the source's end
+    {-1, -1, -1, -1, 9, 9},  // around both
+    {6, 0, 0, 0, 3, 3},      // wholly right of the destination
+    {0, 0, 0, 4, 3, 3},      // wholly below the source
+    {-10, 0, 0, 0, 5, 2},    // wholly left
     {0, 0, 0, 0, INT32_MAX, INT32_MAX},
     {INT32_MIN, INT32_MIN, 0, 0, INT32_MAX, INT32_MAX},
     {-2147483000, 0, 2147483000, 0, 2147483647, 2},
@@ -69,9 +84,8 @@ TEST(GraphClip, PairOperationsMatchPixelwiseInRange) {
     for (const NamedOp& op : PairOps()) {
         for (const Rect& r : kRects) {
             for (bool dstAlpha : {true, false}) {
-                SCOPED_TRACE(testing::Message() << op.name << " rect " << r.dx << "," << r.dy << " "
-                                                << r.sx << "," << r.sy << " " << r.w << "x" << r.h
-                                                << " dstAlpha=" << dstAlpha);
+                SCOPED_TRACE(testing::Message() << op.name << " rect " << r.dx << "," << r.dy << " " << r.sx << ","
+                                                << r.sy << " " << r.w << "x" << r.h << " dstAlpha=" << dstAlpha);
                 Surface src = MakeRandom(7, 4, true, rng);
                 Surface got = MakeRandom(6, 5, dstAlpha, rng);
                 Surface want = Clone(got.get(), dstAlpha);
@@ -82,10 +96,8 @@ TEST(GraphClip, PairOperationsMatchPixelwiseInRange) {
                         int64_t x = int64_t{r.dx} + i, y = int64_t{r.dy} + j;
                         int64_t u = op.mirrorX ? int64_t{r.sx} + r.w - 1 - i : int64_t{r.sx} + i;
                         int64_t v = op.mirrorY ? int64_t{r.sy} + r.h - 1 - j : int64_t{r.sy} + j;
-                        if (x < 0 || y < 0 || x >= 6 || y >= 5 || u < 0 || v < 0 || u >= 7 || v >= 4)
-                            continue;
-                        op.run(g.get(), want.get(), int32_t(x), int32_t(y), src.get(), int32_t(u),
-                               int32_t(v), 1, 1);
+                        if (x < 0 || y < 0 || x >= 6 || y >= 5 || u < 0 || v < 0 || u >= 7 || v >= 4) continue;
+                        op.run(g.get(), want.get(), int32_t(x), int32_t(y), src.get(), int32_t(u), int32_t(v), 1, 1);
                     }
                 ASSERT_EQ(got->Bytes(), want->Bytes());
             }
@@ -98,15 +110,21 @@ TEST(GraphClip, FillsMatchClippedRectangle) {
         int32_t x, y, w, h;
         int32_t cx, cy, cw, ch;  // the part inside a 6 x 5 surface
     };
-    const Fill fills[] = {{-2, -1, 4, 3, 0, 0, 2, 2}, {4, 3, 10, 10, 4, 3, 2, 2},
-                          {-5, 0, 3, 3, 0, 0, 0, 0}, {0, 0, INT32_MAX, INT32_MAX, 0, 0, 6, 5},
+    const Fill fills[] = {{-2, -1, 4, 3, 0, 0, 2, 2},
+                          {4, 3, 10, 10, 4, 3, 2, 2},
+                          {-5, 0, 3, 3, 0, 0, 0, 0},
+                          {0, 0, INT32_MAX, INT32_MAX, 0, 0, 6, 5},
                           {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 0, 0}};
     using Op = std::function<void(G*, ISurface*, int32_t, int32_t, int32_t, int32_t)>;
     const Op ops[] = {
         [](G* g, ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h) { g->FillRect(d, x, y, w, h, 1, 2, 3); },
         [](G* g, ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h) { g->FillAlpha(d, x, y, w, h, 4); },
-        [](G* g, ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h) { g->FillRectBlendRate(d, x, y, w, h, 1, 2, 3, 100); },
-        [](G* g, ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h) { g->FillRectAlpha(d, x, y, w, h, 1, 2, 3, 4); },
+        [](G* g, ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h) {
+            g->FillRectBlendRate(d, x, y, w, h, 1, 2, 3, 100);
+        },
+        [](G* g, ISurface* d, int32_t x, int32_t y, int32_t w, int32_t h) {
+            g->FillRectAlpha(d, x, y, w, h, 1, 2, 3, 4);
+        },
     };
     std::mt19937 rng(3);
     Graph g = MakeGraph();
@@ -127,12 +145,20 @@ TEST(GraphClip, ScaledCopiesDrawTheVisiblePart) {
     using S = ISurface*;
     using Op = std::function<void(G*, S, int32_t, int32_t, int32_t, int32_t, S)>;
     const std::pair<const char*, Op> ops[] = {
-        {"CopyStretch", [](G* g, S d, int32_t x, int32_t y, int32_t w, int32_t h, S s) { g->CopyStretch(d, x, y, w, h, s, 0.5f, 1, 5, 3); }},
-        {"CopyStretch exact", [](G* g, S d, int32_t x, int32_t y, int32_t w, int32_t h, S s) { g->CopyStretch(d, x, y, 14, 8, s, 0, 0, 7, 4); }},
-        {"CopyStretchColour", [](G* g, S d, int32_t x, int32_t y, int32_t w, int32_t h, S s) { g->CopyStretchColour(d, x, y, w, h, s, 1, 0, 6, 4); }},
-        {"CopyShrinkAverage", [](G* g, S d, int32_t x, int32_t y, int32_t w, int32_t h, S s) { g->CopyShrinkAverage(d, x, y, w, h, s, 1, 1, 5, 3); }},
-        {"CopyShrinkAverageAlpha", [](G* g, S d, int32_t x, int32_t y, int32_t w, int32_t h, S s) { g->CopyShrinkAverageAlpha(d, x, y, w, h, s, 0, 0, 7, 4); }},
-        {"CopyStretchBilinear", [](G* g, S d, int32_t x, int32_t y, int32_t w, int32_t h, S s) { g->CopyStretchBilinear(d, float(x), float(y), float(w), float(h), s, 0.25f, 0.5f, 6, 3); }},
+        {"CopyStretch", [](G* g, S d, int32_t x, int32_t y, int32_t w, int32_t h,
+                           S s) { g->CopyStretch(d, x, y, w, h, s, 0.5f, 1, 5, 3); }},
+        {"CopyStretch exact", [](G* g, S d, int32_t x, int32_t y, int32_t w, int32_t h,
+                                 S s) { g->CopyStretch(d, x, y, 14, 8, s, 0, 0, 7, 4); }},
+        {"CopyStretchColour", [](G* g, S d, int32_t x, int32_t y, int32_t w, int32_t h,
+                                 S s) { g->CopyStretchColour(d, x, y, w, h, s, 1, 0, 6, 4); }},
+        {"CopyShrinkAverage", [](G* g, S d, int32_t x, int32_t y, int32_t w, int32_t h,
+                                 S s) { g->CopyShrinkAverage(d, x, y, w, h, s, 1, 1, 5, 3); }},
+        {"CopyShrinkAverageAlpha", [](G* g, S d, int32_t x, int32_t y, int32_t w, int32_t h,
+                                      S s) { g->CopyShrinkAverageAlpha(d, x, y, w, h, s, 0, 0, 7, 4); }},
+        {"CopyStretchBilinear",
+         [](G* g, S d, int32_t x, int32_t y, int32_t w, int32_t h, S s) {
+             g->CopyStretchBilinear(d, float(x), float(y), float(w), float(h), s, 0.25f, 0.5f, 6, 3);
+         }},
     };
     const Rect rects[] = {{-3, -2, 0, 0, 9, 7}, {4, 3, 0, 0, 8, 8}, {-8, 1, 0, 0, 3, 3}, {2, 2, 0, 0, 3, 2}};
     constexpr int32_t M = 20;
@@ -144,12 +170,12 @@ TEST(GraphClip, ScaledCopiesDrawTheVisiblePart) {
             Surface src = MakeRandom(7, 4, true, rng);
             Surface small = MakeRandom(6, 5, true, rng);
             Surface big = Make(6 + 2 * M, 5 + 2 * M);
-            for (int y = 0; y < 5; ++y)
-                std::memcpy(big->GetPixelAddress(M, M + y), small->GetPixelAddress(0, y), 24);
+            for (int y = 0; y < 5; ++y) std::memcpy(big->GetPixelAddress(M, M + y), small->GetPixelAddress(0, y), 24);
             op(g.get(), small.get(), r.dx, r.dy, r.w, r.h, src.get());
             op(g.get(), big.get(), r.dx + M, r.dy + M, r.w, r.h, src.get());
             for (int y = 0; y < 5; ++y)
-                ASSERT_EQ(0, std::memcmp(big->GetPixelAddress(M, M + y), small->GetPixelAddress(0, y), 24)) << "row " << y;
+                ASSERT_EQ(0, std::memcmp(big->GetPixelAddress(M, M + y), small->GetPixelAddress(0, y), 24))
+                    << "row " << y;
         }
 }
 
@@ -223,7 +249,8 @@ TEST(GraphClip, OverlappingAreasOfOneSurface) {
     const Rect shifts[] = {{1, 1, 0, 0, 5, 4}, {0, 0, 1, 1, 5, 4}, {2, 0, 0, 0, 4, 5}, {0, 1, 0, 0, 6, 4}};
     for (const NamedOp& op : PairOps())
         for (const Rect& r : shifts) {
-            SCOPED_TRACE(testing::Message() << op.name << " " << r.dx << "," << r.dy << " from " << r.sx << "," << r.sy);
+            SCOPED_TRACE(testing::Message()
+                         << op.name << " " << r.dx << "," << r.dy << " from " << r.sx << "," << r.sy);
             Surface got = MakeRandom(6, 5, true, rng);
             Surface want = Clone(got.get(), true);
             Surface snapshot = Clone(got.get(), true);

@@ -18,46 +18,74 @@ TEST(GraphOps, PixelOperations) {
     const Case cases[] = {
         {"BlendRate 0 keeps dst",
          [](auto* g, auto* d, auto* s) { g->BlendRate(d, 0, 0, s, 0, 0, 1, 1, 0); },
-         {10, 20, 30, 40}, {200, 100, 50, 9}, {10, 20, 30, 40}},
+         {10, 20, 30, 40},
+         {200, 100, 50, 9},
+         {10, 20, 30, 40}},
         {"BlendRate 255 copies colour",
          [](auto* g, auto* d, auto* s) { g->BlendRate(d, 0, 0, s, 0, 0, 1, 1, 255); },
-         {10, 20, 30, 40}, {200, 100, 50, 9}, {200, 100, 50, 40}},
+         {10, 20, 30, 40},
+         {200, 100, 50, 9},
+         {200, 100, 50, 40}},
         {"BlendRate 128",  // T[128][200] + T[127][10] = 100 + 4
          [](auto* g, auto* d, auto* s) { g->BlendRate(d, 0, 0, s, 0, 0, 1, 1, 128); },
-         {10, 10, 10, 40}, {200, 200, 200, 9}, {104, 104, 104, 40}},
+         {10, 10, 10, 40},
+         {200, 200, 200, 9},
+         {104, 104, 104, 40}},
         {"BlendRate clamps rate",
          [](auto* g, auto* d, auto* s) { g->BlendRate(d, 0, 0, s, 0, 0, 1, 1, 999); },
-         {10, 20, 30, 40}, {200, 100, 50, 9}, {200, 100, 50, 40}},
+         {10, 20, 30, 40},
+         {200, 100, 50, 9},
+         {200, 100, 50, 40}},
         {"AddSaturate",
          [](auto* g, auto* d, auto* s) { g->AddSaturate(d, 0, 0, s, 0, 0, 1, 1); },
-         {200, 20, 0, 40}, {100, 30, 0, 200}, {255, 50, 0, 40}},
+         {200, 20, 0, 40},
+         {100, 30, 0, 200},
+         {255, 50, 0, 40}},
         {"Multiply",  // T[128][255] = 128, T[255][7] = 7
          [](auto* g, auto* d, auto* s) { g->Multiply(d, 0, 0, s, 0, 0, 1, 1); },
-         {255, 7, 0, 40}, {128, 255, 99, 1}, {128, 7, 0, 40}},
+         {255, 7, 0, 40},
+         {128, 255, 99, 1},
+         {128, 7, 0, 40}},
         {"FillColourThroughAlpha alpha 0",
          [](auto* g, auto* d, auto* s) { g->FillColourThroughAlpha(d, 0, 0, s, 0, 0, 1, 1, 1, 2, 3); },
-         {10, 20, 30, 40}, {0, 0, 0, 0}, {10, 20, 30, 40}},
+         {10, 20, 30, 40},
+         {0, 0, 0, 0},
+         {10, 20, 30, 40}},
         {"FillColourThroughAlpha alpha 255",
          [](auto* g, auto* d, auto* s) { g->FillColourThroughAlpha(d, 0, 0, s, 0, 0, 1, 1, 1, 2, 3); },
-         {10, 20, 30, 40}, {0, 0, 0, 255}, {1, 2, 3, 40}},
+         {10, 20, 30, 40},
+         {0, 0, 0, 255},
+         {1, 2, 3, 40}},
         {"FillColourThroughAlpha alpha 128",  // T[127][255] + T[128][0] = 127
          [](auto* g, auto* d, auto* s) { g->FillColourThroughAlpha(d, 0, 0, s, 0, 0, 1, 1, 0, 255, 255); },
-         {255, 0, 255, 40}, {0, 0, 0, 128}, {127, 128, 255, 40}},
+         {255, 0, 255, 40},
+         {0, 0, 0, 128},
+         {127, 128, 255, 40}},
         {"BlendAlphaMax raises alpha",
          [](auto* g, auto* d, auto* s) { g->BlendAlphaMax(d, 0, 0, s, 0, 0, 1, 1); },
-         {0, 0, 0, 10}, {255, 255, 255, 255}, {254, 254, 254, 255}},
+         {0, 0, 0, 10},
+         {255, 255, 255, 255},
+         {254, 254, 254, 255}},
         {"BlendAlphaMax never lowers alpha",
          [](auto* g, auto* d, auto* s) { g->BlendAlphaMax(d, 0, 0, s, 0, 0, 1, 1); },
-         {0, 0, 0, 200}, {255, 255, 255, 0}, {0, 0, 0, 200}},
+         {0, 0, 0, 200},
+         {255, 255, 255, 0},
+         {0, 0, 0, 200}},
         {"CopyAlpha",
          [](auto* g, auto* d, auto* s) { g->CopyAlpha(d, 0, 0, s, 0, 0, 1, 1); },
-         {1, 2, 3, 4}, {5, 6, 7, 8}, {1, 2, 3, 8}},
+         {1, 2, 3, 4},
+         {5, 6, 7, 8},
+         {1, 2, 3, 8}},
         {"CopyAlphaRect",
          [](auto* g, auto* d, auto* s) { g->CopyAlphaRect(d, 0, 0, s, 0, 0, 1, 1); },
-         {1, 2, 3, 4}, {5, 6, 7, 8}, {1, 2, 3, 8}},
+         {1, 2, 3, 4},
+         {5, 6, 7, 8},
+         {1, 2, 3, 8}},
         {"CopyRect",
          [](auto* g, auto* d, auto* s) { g->CopyRect(d, 0, 0, s, 0, 0, 1, 1); },
-         {1, 2, 3, 4}, {5, 6, 7, 8}, {5, 6, 7, 8}},
+         {1, 2, 3, 4},
+         {5, 6, 7, 8},
+         {5, 6, 7, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,8 +105,7 @@ TEST(GraphOps, FourthByteBySimdAndKind) {
         bool dstAlpha, simd;
         uint8_t copyA, fillA;
     };
-    const Case cases[] = {{true, true, 4, 4}, {true, false, 4, 4}, {false, true, 8, 255},
-                          {false, false, 4, 4}};
+    const Case cases[] = {{true, true, 4, 4}, {true, false, 4, 4}, {false, true, 8, 255}, {false, false, 4, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "alpha=" << c.dstAlpha << " simd=" << c.simd);
         Graph g = MakeGraph();
@@ -127,8 +154,7 @@ TEST(GraphOps, Mirrors) {
         }
     struct Case {
         const char* name;
-        void (graph::CGraphImplement::*op)(ISurface*, int32_t, int32_t, ISurface*, int32_t,
-                                           int32_t, int32_t, int32_t);
+        void (graph::CGraphImplement::*op)(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t);
         bool x, alpha;
     };
     const Case cases[] = {
@@ -154,8 +180,7 @@ TEST(GraphOps, Mirrors) {
             for (int x = 0; x < 3; ++x) {
                 Px from = Get(s.get(), c.x ? 2 - x : x, c.x ? y : 1 - y);
                 Px old = Get(s.get(), x, y);
-                Px want = c.alpha ? Px{old[0], old[1], old[2], from[3]}
-                                  : Px{from[0], from[1], from[2], old[3]};
+                Px want = c.alpha ? Px{old[0], old[1], old[2], from[3]} : Px{from[0], from[1], from[2], old[3]};
                 EXPECT_EQ(Get(inPlace.get(), x, y), want) << x << "," << y;
             }
     }
@@ -307,8 +332,8 @@ TEST(GraphBlur, RadiusClampAndValues) {
     struct Case {
         int32_t n, radius, effective;  // effective -1: copied
     };
-    const Case cases[] = {{10, 7, 4}, {10, 4, 4}, {10, 5, 4}, {10, 3, 3}, {10, 0, 1},
-                          {10, -3, 1}, {3, 0, 1}, {1, 0, 1}, {2, 5, -1}, {3, 1, -1}, {4, 2, 1}};
+    const Case cases[] = {{10, 7, 4}, {10, 4, 4}, {10, 5, 4}, {10, 3, 3}, {10, 0, 1}, {10, -3, 1},
+                          {3, 0, 1},  {1, 0, 1},  {2, 5, -1}, {3, 1, -1}, {4, 2, 1}};
     std::mt19937 rng(5);
     Graph g = MakeGraph();
     for (const Case& c : cases) {

@@ -16,8 +16,7 @@ namespace graphtest {
 class CExactSurface : public common::SuicideRefCounter<ISurface> {
 public:
     CExactSurface(int32_t w, int32_t h, bool alpha, int32_t bpp = 32)
-        : m_w(w), m_h(h), m_alpha(alpha), m_bpp(bpp),
-          m_pixels(static_cast<size_t>(w) * h * 4) {}
+        : m_w(w), m_h(h), m_alpha(alpha), m_bpp(bpp), m_pixels(static_cast<size_t>(w) * h * 4) {}
     uint8_t* GetPixelAddress(int32_t x, int32_t y) override {
         return m_pixels.data() + (static_cast<size_t>(y) * m_w + x) * 4;
     }
@@ -46,9 +45,7 @@ struct Released {
 using Surface = std::unique_ptr<CExactSurface, Released>;
 using Graph = std::unique_ptr<graph::CGraphImplement, Released>;
 
-inline Surface Make(int32_t w, int32_t h, bool alpha = true) {
-    return Surface(new CExactSurface(w, h, alpha));
-}
+inline Surface Make(int32_t w, int32_t h, bool alpha = true) { return Surface(new CExactSurface(w, h, alpha)); }
 
 inline Surface MakeRandom(int32_t w, int32_t h, bool alpha, std::mt19937& rng) {
     Surface s = Make(w, h, alpha);

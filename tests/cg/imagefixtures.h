@@ -3,15 +3,15 @@
 // and the benchmark can use it without linking the test program.
 #pragma once
 
-#include <jpeglib.h>
-#include <png.h>
-
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
 
 namespace cgfixture {
 
@@ -25,9 +25,7 @@ struct SImage {
     std::vector<SPixel> pixels;  // rows top to bottom
 
     SPixel& At(int32_t x, int32_t y) { return pixels[static_cast<size_t>(y) * width + x]; }
-    const SPixel& At(int32_t x, int32_t y) const {
-        return pixels[static_cast<size_t>(y) * width + x];
-    }
+    const SPixel& At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 // Distinct values in every channel, including alpha, so swapped channels or rows show.
@@ -36,8 +34,7 @@ inline SImage MakePattern(int32_t width, int32_t height) {
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             img.At(x, y) = {static_cast<uint8_t>(x * 37 + 11), static_cast<uint8_t>(y * 71 + 5),
-                            static_cast<uint8_t>((x + y) * 23 + 3),
-                            static_cast<uint8_t>(x * 13 + y * 51 + 1)};
+                            static_cast<uint8_t>((x + y) * 23 + 3), static_cast<uint8_t>(x * 13 + y * 51 + 1)};
     return img;
 }
 
@@ -48,8 +45,7 @@ inline SImage MakeSmooth(int32_t width, int32_t height) {
         for (int32_t x = 0; x < width; ++x)
             img.At(x, y) = {static_cast<uint8_t>(x * 255 / (width > 1 ? width - 1 : 1)),
                             static_cast<uint8_t>(y * 255 / (height > 1 ? height - 1 : 1)),
-                            static_cast<uint8_t>(128 + (x - y) / 4),
-                            static_cast<uint8_t>((x + y) & 0xFF)};
+                            static_cast<uint8_t>(128 + (x - y) / 4), static_cast<uint8_t>((x + y) & 0xFF)};
     return img;
 }
 
@@ -111,8 +107,7 @@ inline std::vector<uint8_t> MakeBMP(const SImage& img, const SBMPOptions& opt = 
             out.push_back(p.b);
             out.push_back(p.g);
             out.push_back(p.r);
-            if (bpp == 32)
-                out.push_back(static_cast<uint8_t>(opt.fourthByte < 0 ? p.a : opt.fourthByte));
+            if (bpp == 32) out.push_back(static_cast<uint8_t>(opt.fourthByte < 0 ? p.a : opt.fourthByte));
         }
         out.resize(start + rowBytes, 0);
     }
@@ -142,8 +137,7 @@ inline bool SameTGAPixel(const SPixel& x, const SPixel& y, int32_t depth) {
 }
 
 // Greedy run-length packets: runs of 2 or more become run packets, the rest literal packets.
-inline void AppendTGAPackets(std::vector<uint8_t>& out, const std::vector<SPixel>& px,
-                             int32_t depth) {
+inline void AppendTGAPackets(std::vector<uint8_t>& out, const std::vector<SPixel>& px, int32_t depth) {
     size_t i = 0;
     while (i < px.size()) {
         size_t run = 1;
@@ -164,8 +158,8 @@ inline void AppendTGAPackets(std::vector<uint8_t>& out, const std::vector<SPixel
     }
 }
 
-inline std::vector<uint8_t> MakeTGAHeader(int32_t width, int32_t height, int32_t depth,
-                                          uint8_t imageType, uint8_t descriptor) {
+inline std::vector<uint8_t> MakeTGAHeader(int32_t width, int32_t height, int32_t depth, uint8_t imageType,
+                                          uint8_t descriptor) {
     std::vector<uint8_t> out(18, 0);
     out[2] = imageType;
     out[12] = static_cast<uint8_t>(width);
@@ -189,8 +183,7 @@ inline void AppendTGAFooter(std::vector<uint8_t>& out, ETGAFooter footer) {
 
 // Rows are stored bottom row first.
 inline std::vector<uint8_t> MakeTGA(const SImage& img, const STGAOptions& opt = {}) {
-    std::vector<uint8_t> out =
-        MakeTGAHeader(img.width, img.height, opt.depth, opt.imageType, opt.descriptor);
+    std::vector<uint8_t> out = MakeTGAHeader(img.width, img.height, opt.depth, opt.imageType, opt.descriptor);
     std::vector<SPixel> stream;
     for (int32_t y = img.height - 1; y >= 0; --y) {
         std::vector<SPixel> row(img.pixels.begin() + static_cast<ptrdiff_t>(y) * img.width,
@@ -212,7 +205,7 @@ inline std::vector<uint8_t> MakeTGA(const SImage& img, const STGAOptions& opt = 
 
 struct SPNGOptions {
     int colourType = PNG_COLOR_TYPE_RGB;  // grey, palette: the alpha channel is the sample
-    int bitDepth = 8;  // 16: each sample's high byte is the image value, low byte noise
+    int bitDepth = 8;                     // 16: each sample's high byte is the image value, low byte noise
     bool interlaced = false;
 };
 
@@ -241,10 +234,9 @@ inline bool RunPNGWrite(SPNGWriteJob* job, uint32_t w, uint32_t h, const SPNGOpt
     }
     png_set_write_fn(png, &job->out, PNGWriteToVector, PNGFlush);
     png_set_IHDR(png, info, w, h, opt->bitDepth, opt->colourType,
-                 opt->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!job->palette.empty())
-        png_set_PLTE(png, info, job->palette.data(), static_cast<int>(job->palette.size()));
+                 opt->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!job->palette.empty()) png_set_PLTE(png, info, job->palette.data(), static_cast<int>(job->palette.size()));
     png_write_info(png, info);
     png_write_image(png, job->rowPointers.data());
     png_write_end(png, nullptr);
@@ -256,11 +248,11 @@ inline bool RunPNGWrite(SPNGWriteJob* job, uint32_t w, uint32_t h, const SPNGOpt
 inline std::vector<uint8_t> MakePNG(const SImage& img, const SPNGOptions& opt = {}) {
     int channels = 0;
     switch (opt.colourType) {
-        case PNG_COLOR_TYPE_GRAY:
-        case PNG_COLOR_TYPE_PALETTE: channels = 1; break;
-        case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
-        case PNG_COLOR_TYPE_RGB: channels = 3; break;
-        default: channels = 4; break;
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE: channels = 1; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+    case PNG_COLOR_TYPE_RGB: channels = 3; break;
+    default: channels = 4; break;
     }
     const int bytesPerSample = opt.bitDepth == 16 ? 2 : 1;
     detail::SPNGWriteJob job;
@@ -287,11 +279,10 @@ inline std::vector<uint8_t> MakePNG(const SImage& img, const SPNGOptions& opt = 
     if (opt.colourType == PNG_COLOR_TYPE_PALETTE) {
         const int entries = 1 << opt.bitDepth;
         for (int i = 0; i < entries; ++i)
-            job.palette.push_back({static_cast<png_byte>(i * 7), static_cast<png_byte>(255 - i),
-                                   static_cast<png_byte>(i * 3)});
+            job.palette.push_back(
+                {static_cast<png_byte>(i * 7), static_cast<png_byte>(255 - i), static_cast<png_byte>(i * 3)});
     }
-    if (!detail::RunPNGWrite(&job, static_cast<uint32_t>(img.width),
-                             static_cast<uint32_t>(img.height), &opt))
+    if (!detail::RunPNGWrite(&job, static_cast<uint32_t>(img.width), static_cast<uint32_t>(img.height), &opt))
         return {};
     return job.out;
 }
@@ -309,9 +300,7 @@ struct SJPEGWriteErr {
     jpeg_error_mgr base;
     jmp_buf jump;
 };
-inline void JPEGWriteErrorExit(j_common_ptr cinfo) {
-    longjmp(reinterpret_cast<SJPEGWriteErr*>(cinfo->err)->jump, 1);
-}
+inline void JPEGWriteErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<SJPEGWriteErr*>(cinfo->err)->jump, 1); }
 struct SJPEGWriteJob {
     jpeg_compress_struct cinfo;
     SJPEGWriteErr err;
@@ -361,8 +350,7 @@ inline std::vector<uint8_t> MakeJPEG(const SImage& img, const SJPEGOptions& opt 
         }
     }
     std::vector<uint8_t> result;
-    if (detail::RunJPEGWrite(job, static_cast<uint32_t>(img.width),
-                             static_cast<uint32_t>(img.height), &opt))
+    if (detail::RunJPEGWrite(job, static_cast<uint32_t>(img.width), static_cast<uint32_t>(img.height), &opt))
         result.assign(job->out, job->out + job->outSize);
     std::free(job->out);
     delete job;

@@ -1,14 +1,14 @@
 // QMW: files made by our writer (JPEG encoder + zlib + the scramble key), damaged variants, and
 // the promise that the caller's bytes are never written.
-#include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "cg/decodecg/cgsurface.h"
 #include "cg/decodecg/decodecg.h"
@@ -82,8 +82,7 @@ protected:
     }
 
     // Colour exactly as the JPEG decodes (or the factory's zero without one), alpha exact.
-    static void ExpectImage(const Image& image, ICGSurface* s, ICGSurface* jpeg,
-                            const std::string& what) {
+    static void ExpectImage(const Image& image, ICGSurface* s, ICGSurface* jpeg, const std::string& what) {
         ASSERT_NE(s, nullptr) << what;
         ASSERT_EQ(s->GetWidth(), image.width) << what;
         ASSERT_EQ(s->GetHeight(), image.height) << what;
@@ -94,8 +93,7 @@ protected:
         for (int32_t y = 0; y < image.height; ++y)
             for (int32_t x = 0; x < image.width; ++x) {
                 const uint8_t* got = s->GetPixelAddress(x, y);
-                ASSERT_EQ(got[3], image.hasAlpha ? image.Pixel(x, y)[3] : 255)
-                    << what << " alpha at " << x << "," << y;
+                ASSERT_EQ(got[3], image.hasAlpha ? image.Pixel(x, y)[3] : 255) << what << " alpha at " << x << "," << y;
                 for (int c = 0; c < 3; ++c)
                     ASSERT_EQ(got[c], jpeg ? jpeg->GetPixelAddress(x, y)[c] : 0)
                         << what << " at " << x << "," << y << " channel " << c;
@@ -109,12 +107,12 @@ TEST_F(QMWTest, WrittenFilesDecode) {
     struct Case {
         int32_t w, h;
         bool colour, alpha;
-    } cases[] = {{64, 48, true, true}, {33, 17, true, true}, {40, 24, true, false},
-                 {19, 7, false, true}, {1, 1, true, true}};
+    } cases[] = {
+        {64, 48, true, true}, {33, 17, true, true}, {40, 24, true, false}, {19, 7, false, true}, {1, 1, true, true}};
     for (const auto& c : cases) {
         const Image image = cgpack::MakeTestImage(c.w, c.h, c.colour, c.alpha, 4);
-        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) +
-                                 (c.colour ? " colour" : "") + (c.alpha ? " alpha" : "");
+        const std::string what =
+            std::to_string(c.w) + "x" + std::to_string(c.h) + (c.colour ? " colour" : "") + (c.alpha ? " alpha" : "");
         common::CInterfacePtr<ICGSurface> jpeg;
         auto s = Decode(Write(image, &jpeg));
         ExpectImage(image, s.Get(), jpeg.Get(), what);

@@ -1,11 +1,11 @@
 // QNT: the decoder against hand-made files, the encoder's round trip, and hostile headers.
-#include <gtest/gtest.h>
-#include <zlib.h>
-
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "cg/decodecg/cgsurface.h"
 #include "cg/decodecg/decodecg.h"
@@ -112,10 +112,14 @@ std::vector<uint8_t> OracleChannel(const Image& image, int channel, bool blocks)
     for (int32_t y = 0; y < image.height; ++y)
         for (int32_t x = 0; x < image.width; ++x) {
             int pred;
-            if (x == 0 && y == 0) pred = 2 * v(0, 0);  // s = v
-            else if (y == 0) pred = v(x - 1, 0);
-            else if (x == 0) pred = v(0, y - 1);
-            else pred = (v(x - 1, y) + v(x, y - 1)) / 2;
+            if (x == 0 && y == 0)
+                pred = 2 * v(0, 0);  // s = v
+            else if (y == 0)
+                pred = v(x - 1, 0);
+            else if (x == 0)
+                pred = v(0, y - 1);
+            else
+                pred = (v(x - 1, y) + v(x, y - 1)) / 2;
             grid[static_cast<size_t>(y) * W + x] = static_cast<uint8_t>(pred - v(x, y));
         }
     if (!blocks) return grid;
@@ -165,9 +169,9 @@ TEST_F(QNTTest, HandMadeFileAndEncoderFollowTheLayout) {
         ASSERT_GE(encoded.size(), 68u);
         const size_t colourSize = static_cast<size_t>(Field(encoded, 36));
         EXPECT_EQ(ZlibInflate(encoded.data() + 68, colourSize, colourRaw.size()), colourRaw) << what;
-        EXPECT_EQ(ZlibInflate(encoded.data() + 68 + colourSize, static_cast<size_t>(Field(encoded, 40)),
-                              alphaRaw.size()),
-                  alphaRaw)
+        EXPECT_EQ(
+            ZlibInflate(encoded.data() + 68 + colourSize, static_cast<size_t>(Field(encoded, 40)), alphaRaw.size()),
+            alphaRaw)
             << what;
     }
     // 1x1: the colour part is 12 bytes, blue layer first.
@@ -229,8 +233,7 @@ TEST_F(QNTTest, OlderHeadersAndOffsetsDecode) {
         opt.y = c.y;
         std::vector<uint8_t> file;
         ASSERT_TRUE(cgpack::WriteQNT(image, opt, file));
-        const std::string what = "version " + std::to_string(c.version) + " header " +
-                                 std::to_string(c.headerSize);
+        const std::string what = "version " + std::to_string(c.version) + " header " + std::to_string(c.headerSize);
         if (c.version == 0) {
             EXPECT_EQ(Field(file, 16), 5) << "width at 16 in version 0";
         }
@@ -279,7 +282,8 @@ TEST_F(QNTTest, BadFilesGiveNull) {
         {"negative header size", [](auto& f, int32_t) { SetField(f, 8, -68); }},
         {"colour part past the end", [](auto& f, int32_t c) { SetField(f, 36, c + 1000); }},
         {"alpha part past the end", [](auto& f, int32_t) { SetField(f, 40, 0x7FFFFFFF); }},
-        {"part sizes overflowing 32 bits", [](auto& f, int32_t) {
+        {"part sizes overflowing 32 bits",
+         [](auto& f, int32_t) {
              SetField(f, 36, 0x7FFFFFFF);
              SetField(f, 40, 0x7FFFFFFF);
          }},
@@ -287,7 +291,8 @@ TEST_F(QNTTest, BadFilesGiveNull) {
         {"negative width", [](auto& f, int32_t) { SetField(f, 20, -6); }},
         {"zero height", [](auto& f, int32_t) { SetField(f, 24, 0); }},
         {"w*h*3 beyond 32 bits", [](auto& f, int32_t) { SetField(f, 20, 65536), SetField(f, 24, 65536); }},
-        {"w*h*3 beyond 64 bits", [](auto& f, int32_t) {
+        {"w*h*3 beyond 64 bits",
+         [](auto& f, int32_t) {
              SetField(f, 20, 0x7FFFFFFF);
              SetField(f, 24, 0x7FFFFFFF);
          }},

@@ -1,11 +1,11 @@
 #include "cg/graph/surface.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Background loads: placeholders that the manager's job thread fills.
-#include <gtest/gtest.h>
-
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "tests/cgmanager/managerfixture.h"
 
@@ -88,8 +88,8 @@ TEST_F(CGManagerBackground, ASecondInitDropsQueuedJobs) {
     ASSERT_TRUE(Manager().Init(m_archive, false));
     opener.join();
 
-    EXPECT_EQ(running->GetWidth(), 20);  // the running job completed and keeps its surface
-    EXPECT_EQ(queued->GetWidth(), 0);    // the queued one never runs
+    EXPECT_EQ(running->GetWidth(), 20);          // the running job completed and keeps its surface
+    EXPECT_EQ(queued->GetWidth(), 0);            // the queued one never runs
     auto later = Manager().LoadCGAsync("bg01");  // the thread starts again on demand
     ASSERT_TRUE(Manager().GetJobThread().WaitIdle());
     EXPECT_EQ(later->GetWidth(), 30);

@@ -51,7 +51,8 @@ TEST(CGCache, NamesAreExactAndTheFirstInsertWins) {
     EXPECT_EQ(cache.Insert("bg01", second.Get()).Get(), first.Get());
     EXPECT_EQ(second->AddRef(), 2);  // the cache kept no reference to it
     second->Release();
-    for (const char* other : {"BG01", "bg01.png", "bg01 ", "ev\\bg01"}) EXPECT_TRUE(cache.Find(other).IsNull()) << other;
+    for (const char* other : {"BG01", "bg01.png", "bg01 ", "ev\\bg01"})
+        EXPECT_TRUE(cache.Find(other).IsNull()) << other;
     EXPECT_TRUE(cache.Insert("null", nullptr).IsNull());
     EXPECT_EQ(cache.GetCount(), 1u);
 }

@@ -2,10 +2,10 @@
 // result record out, sizes written straight into script variables.
 #include "cg/script/cgmanagerlib.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/cg/imagefixtures.h"
 #include "tests/cgmanager/managerfixture.h"
@@ -34,8 +34,8 @@ protected:
         ASSERT_TRUE(minis::Load(model_, script));
         heap_.SetCodeModel(&model_);
         globals_ = heap_.NewGlobalPage();
-        ASSERT_TRUE(vormelvm::CVarListPage::InitVarList(model_.GetGlobals(), heap_.GetGlobalPage(globals_)->Data(),
-                                                        heap_));
+        ASSERT_TRUE(
+            vormelvm::CVarListPage::InitVarList(model_.GetGlobals(), heap_.GetGlobalPage(globals_)->Data(), heap_));
         vormelvm::SetValueHeap(&heap_);
 
         const cgpack::Image big = Picture(256, 128, 6);

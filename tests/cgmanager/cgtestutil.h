@@ -1,12 +1,12 @@
 // Shared helpers of the CG manager tests: pictures as surfaces and image files, pixel checks.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "cg/graph/surface.h"
 #include "foundation/common/interfaceptr.h"
@@ -57,8 +57,8 @@ inline cgpack::Image AsDecoded(cgpack::Image image) {
 inline ::testing::AssertionResult SameAs(ISurface* s, const cgpack::Image& image) {
     if (!s) return ::testing::AssertionFailure() << "no surface";
     if (s->GetWidth() != image.width || s->GetHeight() != image.height)
-        return ::testing::AssertionFailure() << "size " << s->GetWidth() << "x" << s->GetHeight() << " vs "
-                                             << image.width << "x" << image.height;
+        return ::testing::AssertionFailure()
+               << "size " << s->GetWidth() << "x" << s->GetHeight() << " vs " << image.width << "x" << image.height;
     for (int32_t y = 0; y < image.height; ++y)
         for (int32_t x = 0; x < image.width; ++x)
             if (At(s, x, y) != At(image, x, y))

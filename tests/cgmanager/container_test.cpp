@@ -1,8 +1,8 @@
 // The container readers and the pure composition steps, on files built field by field.
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "cg/cgmanager/cgcontainer.h"
 #include "foundation/wembly/zlibcodec.h"
@@ -47,7 +47,9 @@ std::vector<uint8_t> MaskPayload(int32_t inflatedSize, const std::vector<uint8_t
 
 const std::vector<uint8_t> kImage = {'n', 'o', 't', ' ', 'd', 'e', 'c', 'o', 'd', 'e', 'd'};
 // A cp932 name whose second character ends in 0x5C, the byte of a backslash.
-const std::string kName = "ev\\\x95\x5C" "01";
+const std::string kName =
+    "ev\\\x95\x5C"
+    "01";
 
 SChunk DcfHeader(int32_t version = 1, const std::vector<uint8_t>& name = Name(kName)) {
     return {"dcf ", Append(Ints({version, 64, 32, 32}), name)};
@@ -209,7 +211,8 @@ class CGContainerScale : public ::testing::TestWithParam<SScaleCase> {};
 TEST_P(CGContainerScale, CutSizeTimesPercent) {
     const SScaleCase& c = GetParam();
     // Built raw: the size reader takes values the full reader would refuse.
-    const auto bytes = BuildChunks({CcrHeader(), {"cuti", Append(Ints({0, 0, c.cutW, c.cutH, 32, c.scaleX, c.scaleY}), Name("b"))}});
+    const auto bytes =
+        BuildChunks({CcrHeader(), {"cuti", Append(Ints({0, 0, c.cutW, c.cutH, 32, c.scaleX, c.scaleY}), Name("b"))}});
     int32_t w = -1, h = -1;
     ASSERT_TRUE(cgmanager::ReadCCRSize(bytes.data(), static_cast<int64_t>(bytes.size()), &w, &h));
     EXPECT_EQ(w, c.width);
@@ -368,20 +371,19 @@ TEST_P(CGContainerPlan, CopyStaysInsideBoth) {
     EXPECT_EQ(r.height, c.expected.height);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CGContainerPlan,
-    ::testing::Values(
-        // Stored picture of the cropped base: 70 x 40.
-        SPlanCase{"cropped_left_of_margin", -5, 5, 30, 30, true, 70, 40, {0, 0, 15, 0, 15, 30}},
-        SPlanCase{"cropped_inside", 20, 10, 30, 20, true, 70, 40, {10, 5, 0, 0, 30, 20}},
-        SPlanCase{"cropped_past_right", 60, 5, 40, 10, true, 70, 40, {50, 0, 0, 0, 20, 10}},
-        SPlanCase{"cropped_in_right_margin", 85, 5, 10, 10, true, 70, 40, {}},
-        SPlanCase{"cropped_picture_smaller", 10, 5, 70, 40, true, 30, 20, {0, 0, 0, 0, 30, 20}},
-        SPlanCase{"plain_negative_corner", -3, -4, 10, 10, false, 50, 50, {0, 0, 3, 4, 7, 6}},
-        SPlanCase{"plain_past_both_edges", 45, 48, 10, 10, false, 50, 50, {45, 48, 0, 0, 5, 2}},
-        SPlanCase{"plain_far_outside", INT32_MAX, INT32_MIN, 10, 10, false, 50, 50, {}},
-        SPlanCase{"plain_huge_negative", INT32_MIN, 0, INT32_MAX, 10, false, 50, 50, {}}),
-    testsupport::ByName());
+INSTANTIATE_TEST_SUITE_P(Cases, CGContainerPlan,
+                         ::testing::Values(
+                             // Stored picture of the cropped base: 70 x 40.
+                             SPlanCase{"cropped_left_of_margin", -5, 5, 30, 30, true, 70, 40, {0, 0, 15, 0, 15, 30}},
+                             SPlanCase{"cropped_inside", 20, 10, 30, 20, true, 70, 40, {10, 5, 0, 0, 30, 20}},
+                             SPlanCase{"cropped_past_right", 60, 5, 40, 10, true, 70, 40, {50, 0, 0, 0, 20, 10}},
+                             SPlanCase{"cropped_in_right_margin", 85, 5, 10, 10, true, 70, 40, {}},
+                             SPlanCase{"cropped_picture_smaller", 10, 5, 70, 40, true, 30, 20, {0, 0, 0, 0, 30, 20}},
+                             SPlanCase{"plain_negative_corner", -3, -4, 10, 10, false, 50, 50, {0, 0, 3, 4, 7, 6}},
+                             SPlanCase{"plain_past_both_edges", 45, 48, 10, 10, false, 50, 50, {45, 48, 0, 0, 5, 2}},
+                             SPlanCase{"plain_far_outside", INT32_MAX, INT32_MIN, 10, 10, false, 50, 50, {}},
+                             SPlanCase{"plain_huge_negative", INT32_MIN, 0, INT32_MAX, 10, false, 50, 50, {}}),
+                         testsupport::ByName());
 
 // ---- The tool's picture-level writers
 

@@ -62,7 +62,7 @@ TEST_F(CGManagerTest, ArchiveNamesAreBlindDebugNamesAreBareAndCacheNamesExact) {
     auto a = Manager().LoadCG("bg\\bg01");
     ASSERT_TRUE(a.IsValid());
     EXPECT_EQ(Manager().LoadCG("bg\\bg01").Get(), a.Get());  // from the cache
-    auto b = Manager().LoadCG("BG/BG01.png");                 // the archive matches it ...
+    auto b = Manager().LoadCG("BG/BG01.png");                // the archive matches it ...
     ASSERT_TRUE(b.IsValid());
     EXPECT_NE(b.Get(), a.Get());  // ... but the cache keys it apart: decoded again
     EXPECT_EQ(Manager().GetCache()->GetCount(), 2u);
@@ -130,7 +130,7 @@ TEST_F(CGManagerTest, DebugFolderDuplicatesKeepTheFirstListedAndAreTraced) {
         "\x83\x66\x83\x6f\x83\x62\x83\x4f\x82\x62\x82\x66\x83\x74\x83\x48\x83\x8b\x83\x5f\x93\xe0"
         "\x82\xc5\x8f\x64\x95\xa1\x82\xaa\x94\xad\x90\xb6\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x79";
     EXPECT_EQ(sink->Lines(), (std::vector<std::string>{prefix + "bg01\x81\x7a\n", prefix + "bg01\x81\x7a\n",
-                                                        prefix + "ev01\x81\x7a\n"}));
+                                                       prefix + "ev01\x81\x7a\n"}));
 }
 
 TEST_F(CGManagerTest, ContainersInDebugFoldersDoNotLoad) {
@@ -208,13 +208,15 @@ INSTANTIATE_TEST_SUITE_P(
         SScanCase{"progressive_frame", {0xFF, 0xD8, 0xFF, 0xC2, 0, 17, 8, 0, 0x20, 0, 0x40}, true, 0x40, 0x20},
         SScanCase{"segment_then_frame",
                   {0xFF, 0xD8, 0xFF, 0xE1, 0, 4, 0xAA, 0xBB, 0xFF, 0xC0, 0, 17, 8, 1, 0, 2, 0},
-                  true, 512, 256},
-        SScanCase{"huffman_table_is_no_frame",
-                  {0xFF, 0xD8, 0xFF, 0xC4, 0, 2, 0xFF, 0xC0, 0, 17, 8, 0, 5, 0, 7}, true, 7, 5},
+                  true,
+                  512,
+                  256},
+        SScanCase{
+            "huffman_table_is_no_frame", {0xFF, 0xD8, 0xFF, 0xC4, 0, 2, 0xFF, 0xC0, 0, 17, 8, 0, 5, 0, 7}, true, 7, 5},
         SScanCase{"not_a_marker", {0xFF, 0xD8, 0x00, 0xC0, 0, 17, 8, 0, 5, 0, 7}, false, 0, 0},
         SScanCase{"frame_cut_short", {0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8, 0, 5, 0}, false, 0, 0},
-        SScanCase{"segment_past_end", {0xFF, 0xD8, 0xFF, 0xE0, 0x01, 0x00, 0xFF, 0xC0, 0, 17, 8, 0, 5, 0, 7}, false,
-                  0, 0},
+        SScanCase{
+            "segment_past_end", {0xFF, 0xD8, 0xFF, 0xE0, 0x01, 0x00, 0xFF, 0xC0, 0, 17, 8, 0, 5, 0, 7}, false, 0, 0},
         SScanCase{"length_cut_short", {0xFF, 0xD8, 0xFF, 0xE0, 0}, false, 0, 0},
         SScanCase{"no_frame", {0xFF, 0xD8, 0xFF, 0xD9}, false, 0, 0}),
     testsupport::ByName());
@@ -230,8 +232,9 @@ TEST_F(CGManagerTest, InitWithoutArchiveWarnsAndKeepsTheDebugFolders) {
     ASSERT_TRUE(ok);
     bool warned = false;
     for (const std::string& line : sink->Lines())
-        warned = warned || line.find("CGZPK\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd"
-                                     "\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd") != std::string::npos;
+        warned = warned || line.find(
+                               "CGZPK\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x93\xc7\x82\xdd\x8d\x9e\x82\xdd"
+                               "\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd") != std::string::npos;
     EXPECT_TRUE(warned);
     EXPECT_EQ(Width("bg01"), 30);
     EXPECT_FALSE(Manager().Exists("bg02"));

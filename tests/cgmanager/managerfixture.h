@@ -2,21 +2,21 @@
 // archive written by zpkpack, and the two debug CG folders.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "archive/zpkfactory.h"
 #include "cg/cgmanager/cgmanager.h"
 #include "cg/decodecg/decodecg.h"
 #include "cg/graph/graph.h"
+#include "foundation/shellapi/outputlog.h"
 #include "platform/files.h"
 #include "shell/host/headlesshost.h"
-#include "foundation/shellapi/outputlog.h"
 #include "tests/cgmanager/cgtestutil.h"
 #include "tests/support/tempdir.h"
 #include "tools/zpkpack/zpkpack.h"

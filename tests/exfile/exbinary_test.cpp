@@ -1,18 +1,19 @@
 // Binary EX images: what loads, what is refused and what the log says, with images written by
 // the exbin tool (and raw bodies where the tool's model cannot express the fault).
-#include <gtest/gtest.h>
+#include "exfile/exbinary.h"
 
 #include <bit>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "exfile/exbinary.h"
+#include <gtest/gtest.h>
+
 #include "exfile/exdata.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/values.h"
@@ -113,9 +114,16 @@ std::vector<SCase> Cases() {
                          return exbin::BuildImage({{"a", exbin::Int(7)}}, o);
                      },
                      true, "", [](auto& f) { EXPECT_EQ(f.GetInt("a", 0), 7); }});
-    cases.push_back({"StringWithNuls", [] { return exbin::BuildImage({{"s", exbin::String(std::string("abc\0\0\0\0\0", 8))}}); },
+    cases.push_back({"StringWithNuls",
+                     [] {
+                         return exbin::BuildImage({{"s", exbin::String(std::string("abc\0\0\0\0\0", 8))}});
+                     },
                      true, "", [](auto& f) { EXPECT_EQ(ReadString(f, "s"), "abc"); }});
-    cases.push_back({"FloatTruncatesForInt", [] { return exbin::BuildImage({{"f", exbin::Float(2.9f)}}); }, true, "",
+    cases.push_back({"FloatTruncatesForInt",
+                     [] {
+                         return exbin::BuildImage({{"f", exbin::Float(2.9f)}});
+                     },
+                     true, "",
                      [](auto& f) {
                          EXPECT_EQ(f.GetType("f"), 2);
                          EXPECT_EQ(f.GetInt("f", 0), 2);
@@ -129,10 +137,14 @@ std::vector<SCase> Cases() {
                      },
                      false, Named("bad"), [](auto& f) { EXPECT_EQ(f.GetInt("ok", 0), 1); }});
     cases.push_back({"DuplicateNames",
-                     [] { return exbin::BuildImage({{"x", exbin::Int(1)}, {"x", exbin::Int(2)}}); },
+                     [] {
+                         return exbin::BuildImage({{"x", exbin::Int(1)}, {"x", exbin::Int(2)}});
+                     },
                      false, "定義名が重複しています\n", [](auto& f) { EXPECT_EQ(f.GetInt("x", 0), 1); }});
     cases.push_back({"DuplicateDottedNames",
-                     [] { return exbin::BuildImage({{"a.b", exbin::Int(1)}, {"a.b", exbin::Int(2)}}); },
+                     [] {
+                         return exbin::BuildImage({{"a.b", exbin::Int(1)}, {"a.b", exbin::Int(2)}});
+                     },
                      false, "定義名が重複しています\n", nullptr});
     cases.push_back({"RowsAbsentWithCellsPerRow",
                      [] {
@@ -163,16 +175,20 @@ std::vector<SCase> Cases() {
                          EXPECT_EQ(t->GetInt(0, 0, 0), 4);
                      }});
     cases.push_back({"FloatKeyColumn",
-                     [] { return exbin::BuildImage({{"t", Table({Column(2, "k", true)}, {{exbin::Float(1)}})}}); },
-                     false, Named("t"), nullptr});
-    cases.push_back({"DuplicateKeys",
                      [] {
-                         return exbin::BuildImage(
-                             {{"t", Table({Column(1, "k", true)}, {{exbin::Int(3)}, {exbin::Int(3)}})}});
+                         return exbin::BuildImage({{"t", Table({Column(2, "k", true)}, {{exbin::Float(1)}})}});
                      },
-                     false, "　  -1行目: テーブルのキー値が重複しています【値：3】\n"
-                            "　  -1行目: テーブルのキー値が重複しています【値：3】\n" + Named("t"),
-                     nullptr});
+                     false, Named("t"), nullptr});
+    cases.push_back(
+        {"DuplicateKeys",
+         [] {
+             return exbin::BuildImage({{"t", Table({Column(1, "k", true)}, {{exbin::Int(3)}, {exbin::Int(3)}})}});
+         },
+         false,
+         "　  -1行目: テーブルのキー値が重複しています【値：3】\n"
+         "　  -1行目: テーブルのキー値が重複しています【値：3】\n" +
+             Named("t"),
+         nullptr});
     cases.push_back({"HasValueTwoKeepsChildren",
                      [] {
                          exbin::SNode root;
@@ -241,10 +257,14 @@ std::vector<SCase> Cases() {
                      },
                      false, Named("t"), nullptr});
     cases.push_back({"DuplicateColumn",
-                     [] { return exbin::BuildImage({{"t", Table({Column(1, "c"), Column(3, "c")}, {})}}); }, false,
-                     Named("t"), nullptr});
+                     [] {
+                         return exbin::BuildImage({{"t", Table({Column(1, "c"), Column(3, "c")}, {})}});
+                     },
+                     false, Named("t"), nullptr});
     cases.push_back({"SecondKeyColumn",
-                     [] { return exbin::BuildImage({{"t", Table({Column(1, "a", true), Column(3, "b", true)}, {})}}); },
+                     [] {
+                         return exbin::BuildImage({{"t", Table({Column(1, "a", true), Column(3, "b", true)}, {})}});
+                     },
                      false, Named("t"), nullptr});
     cases.push_back({"WrongMagic",
                      [] {

@@ -1,10 +1,11 @@
 // The EX data model: conversions, key rules, table key indexes, tree merge and column formats.
-#include <gtest/gtest.h>
+#include "exfile/exdata.h"
 
 #include <string>
 #include <vector>
 
-#include "exfile/exdata.h"
+#include <gtest/gtest.h>
+
 #include "foundation/common/codepage.h"
 
 using namespace exfile;
@@ -110,18 +111,9 @@ TEST_F(EXDefinitionSet, KeyedReads) {
         int32_t asInt;
     };
     const Case cases[] = {
-        {"num", 1, true, 3},
-        {"\"num\"", 1, true, 3},
-        {"f", 2, true, 2},
-        {"s", 3, true, -1},
-        {"t", 6, true, -1},
-        {"tab", 4, true, -1},
-        {"t.a", 1, true, 1},
-        {"t.node", 7, true, -1},
-        {"t.node.leaf", 3, true, -1},
-        {"t.\"a.b\"", 1, true, 5},
-        {"t.missing", 0, false, -1},
-        {"t..a", 0, false, -1},
+        {"num", 1, true, 3},          {"\"num\"", 1, true, 3},   {"f", 2, true, 2},           {"s", 3, true, -1},
+        {"t", 6, true, -1},           {"tab", 4, true, -1},      {"t.a", 1, true, 1},         {"t.node", 7, true, -1},
+        {"t.node.leaf", 3, true, -1}, {"t.\"a.b\"", 1, true, 5}, {"t.missing", 0, false, -1}, {"t..a", 0, false, -1},
         {"num.x", 0, false, -1},  // a path through a non-tree definition
         {"missing", 0, false, -1},
     };
@@ -199,15 +191,9 @@ TEST(EXKeys, SplitAndStrip) {
         std::vector<std::string> parts;
     };
     const Case cases[] = {
-        {"a", {"a"}},
-        {"a.b.c", {"a", "b", "c"}},
-        {"a..b", {"a", "", "b"}},
-        {".", {"", ""}},
-        {"\"a.b\".c", {"a.b", "c"}},
-        {"\"x\\\".y\"", {"x\\\".y"}},
-        {"\"a.b", {"a.b"}},
-        {hyo + ".b", {hyo, "b"}},
-        {"\"" + hyo + "\".b", {hyo, "b"}},
+        {"a", {"a"}},       {"a.b.c", {"a", "b", "c"}},  {"a..b", {"a", "", "b"}},
+        {".", {"", ""}},    {"\"a.b\".c", {"a.b", "c"}}, {"\"x\\\".y\"", {"x\\\".y"}},
+        {"\"a.b", {"a.b"}}, {hyo + ".b", {hyo, "b"}},    {"\"" + hyo + "\".b", {hyo, "b"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -217,7 +203,6 @@ TEST(EXKeys, SplitAndStrip) {
     EXPECT_EQ(StripKeyQuotes("\"a\\\"b\""), "a\\\"b");
     EXPECT_EQ(StripKeyQuotes("\"" + hyo + "\""), hyo);
 }
-
 
 TEST(EXTable, DuplicateIntKeysFirstRowWinsAndEachCellIsLogged) {
     CDefineDataTable t;

@@ -1,11 +1,12 @@
 // Reader objects, their creation from each kind of source, and reader lists.
-#include <gtest/gtest.h>
+#include "exfile/exloader.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "exfile/exloader.h"
+#include <gtest/gtest.h>
+
 #include "exfile/exreaderlist.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/values.h"
@@ -56,10 +57,10 @@ protected:
 };
 
 TEST_F(ExLoaderTest, ListPrecedenceCountsAndNameWalking) {
-    common::CInterfacePtr<IEXReader> a = FromImage({Entry("K", exbin::Int(1)), Entry("OnlyA", exbin::Int(5)),
-                                                    Entry("TA", NamedTree("x", 1))});
-    common::CInterfacePtr<IEXReader> b = FromImage({Entry("K", exbin::Int(2)), Entry("OnlyB", exbin::Int(7)),
-                                                    Entry("TB", NamedTree("y", 2))});
+    common::CInterfacePtr<IEXReader> a =
+        FromImage({Entry("K", exbin::Int(1)), Entry("OnlyA", exbin::Int(5)), Entry("TA", NamedTree("x", 1))});
+    common::CInterfacePtr<IEXReader> b =
+        FromImage({Entry("K", exbin::Int(2)), Entry("OnlyB", exbin::Int(7)), Entry("TB", NamedTree("y", 2))});
     ASSERT_TRUE(a.IsValid());
     ASSERT_TRUE(b.IsValid());
     common::CInterfacePtr<IEXReaderList> list = exfile::CreateEXReaderList();
@@ -190,7 +191,8 @@ TEST_F(ExLoaderTest, CreateEXReaderChoosesTheForm) {
     };
     for (const SCase& c : cases) {
         ::testing::internal::CaptureStdout();
-        common::CInterfacePtr<IEXReader> r = exfile::CreateEXReader(c.bytes.data(), static_cast<int32_t>(c.bytes.size()));
+        common::CInterfacePtr<IEXReader> r =
+            exfile::CreateEXReader(c.bytes.data(), static_cast<int32_t>(c.bytes.size()));
         const std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(r.IsValid(), c.valid) << c.why;
         if (c.bytes.size() <= 11) {

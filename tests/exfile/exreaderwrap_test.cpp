@@ -1,10 +1,10 @@
 // The stack wrappers over EX readers: defaults without a reader, texts through IString, and
 // reads through a locked reader pointer.
-#include <gtest/gtest.h>
+#include "exfile/exreaderwrap.h"
 
 #include <string>
 
-#include "exfile/exreaderwrap.h"
+#include <gtest/gtest.h>
 
 namespace {
 

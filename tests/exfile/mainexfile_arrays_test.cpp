@@ -1,19 +1,19 @@
 // The MainEXFile functions that work on script arrays: the state image saved into an int array and
 // restored from it (5, 6), the tree and value names appended to a string array (31, 32), and the
 // headless host handing out the main list.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "exfile/mainexfile.h"
 #include "exfile/script/mainexfilelib.h"
 #include "foundation/shellapi/guids.h"
-#include "shell/host/headlesshost.h"
 #include "foundation/shellapi/processwide.h"
+#include "shell/host/headlesshost.h"
 #include "tests/libraries/support/arrayfixture.h"
 #include "tests/libraries/support/dispatchrun.h"
 #include "tests/support/tempdir.h"

@@ -1,18 +1,19 @@
 // The main EX file's start-up load, the handle table and the MainEXFile library.
-#include <gtest/gtest.h>
+#include "exfile/mainexfile.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "exfile/mainexfile.h"
+#include <gtest/gtest.h>
+
 #include "exfile/script/mainexfilelib.h"
-#include "libraries/enginelibs/enginelibs.h"
-#include "tests/libraries/support/dispatchrun.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/services.h"
+#include "libraries/enginelibs/enginelibs.h"
+#include "tests/libraries/support/dispatchrun.h"
 #include "tools/exbin/exbin.h"
 
 namespace {

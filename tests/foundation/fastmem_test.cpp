@@ -1,10 +1,10 @@
-#include "foundation/memory/fastmemory.h"
-
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/memory/fastmemory.h"
 
 namespace {
 
@@ -160,10 +160,7 @@ TEST(ProcessorChecks, FeatureBitDecision) {
     };
     const Case cases[] = {
         {0, 0xFFFFFFFFu, 25, false},  // no leaf 1: false whatever EDX says
-        {1, 1u << 25, 25, true},
-        {1, 1u << 25, 26, false},
-        {13, 1u << 26, 26, true},
-        {13, ~(1u << 26), 26, false},
+        {1, 1u << 25, 25, true},     {1, 1u << 25, 26, false}, {13, 1u << 26, 26, true}, {13, ~(1u << 26), 26, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(memory::CpuidFeatureBit(c.highestLeaf, c.edx, c.bit), c.expected)

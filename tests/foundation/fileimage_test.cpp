@@ -1,7 +1,5 @@
 #include "foundation/fileimage/fileimage.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +7,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/common/memory.h"
 #include "tests/support/paramname.h"
@@ -119,20 +119,28 @@ const ReadCase kReadCases[] = {
     {"bool 2 is false", {2}, Scalar<bool>(&CFileImageAnalyser::ReadBool, true), true, 1, "false"},
     {"bool 255 is false", {255}, Scalar<bool>(&CFileImageAnalyser::ReadBool, true), true, 1, "false"},
     {"bool at end", {}, Scalar<bool>(&CFileImageAnalyser::ReadBool, true), false, 0, "true"},
-    {"int32 little-endian", {0x04, 0x03, 0x02, 0x01, 9},
-     Scalar<int32_t>(&CFileImageAnalyser::ReadInt32, 5), true, 4, "16909060"},
-    {"int32 negative", {0xFE, 0xFF, 0xFF, 0xFF}, Scalar<int32_t>(&CFileImageAnalyser::ReadInt32, 5),
-     true, 4, "-2"},
-    {"int32 from 3 bytes", {1, 2, 3}, Scalar<int32_t>(&CFileImageAnalyser::ReadInt32, 5), false, 0,
-     "5"},
-    {"uint32 top bit", {0xFF, 0xFF, 0xFF, 0xFF}, Scalar<uint32_t>(&CFileImageAnalyser::ReadUInt32, 5u),
-     true, 4, "4294967295"},
-    {"uint32 from 3 bytes", {1, 2, 3}, Scalar<uint32_t>(&CFileImageAnalyser::ReadUInt32, 5u), false,
-     0, "5"},
-    {"float bit pattern", {0x00, 0x00, 0xC0, 0x3F}, Scalar<float>(&CFileImageAnalyser::ReadFloat, 0.f),
-     true, 4, "1.500000"},
-    {"float from 3 bytes", {0, 0, 0x80}, Scalar<float>(&CFileImageAnalyser::ReadFloat, 2.f), false, 0,
-     "2.000000"},
+    {"int32 little-endian",
+     {0x04, 0x03, 0x02, 0x01, 9},
+     Scalar<int32_t>(&CFileImageAnalyser::ReadInt32, 5),
+     true,
+     4,
+     "16909060"},
+    {"int32 negative", {0xFE, 0xFF, 0xFF, 0xFF}, Scalar<int32_t>(&CFileImageAnalyser::ReadInt32, 5), true, 4, "-2"},
+    {"int32 from 3 bytes", {1, 2, 3}, Scalar<int32_t>(&CFileImageAnalyser::ReadInt32, 5), false, 0, "5"},
+    {"uint32 top bit",
+     {0xFF, 0xFF, 0xFF, 0xFF},
+     Scalar<uint32_t>(&CFileImageAnalyser::ReadUInt32, 5u),
+     true,
+     4,
+     "4294967295"},
+    {"uint32 from 3 bytes", {1, 2, 3}, Scalar<uint32_t>(&CFileImageAnalyser::ReadUInt32, 5u), false, 0, "5"},
+    {"float bit pattern",
+     {0x00, 0x00, 0xC0, 0x3F},
+     Scalar<float>(&CFileImageAnalyser::ReadFloat, 0.f),
+     true,
+     4,
+     "1.500000"},
+    {"float from 3 bytes", {0, 0, 0x80}, Scalar<float>(&CFileImageAnalyser::ReadFloat, 2.f), false, 0, "2.000000"},
     {"fixed string stops at NUL, skips field", {'A', 'B', 0, 'C', 'D'}, FixedString(4), true, 4, "AB"},
     {"fixed string without NUL", {'A', 'B', 'C'}, FixedString(3), true, 3, "ABC"},
     {"fixed string of 0", {'A'}, FixedString(0), true, 0, ""},
@@ -156,8 +164,7 @@ const ReadCase kReadCases[] = {
     {"bytes into vector too many", {1, 2, 3}, VectorBytes(4), false, 0, "EE"},
     {"int32 array", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, Int32Array(2), true, 8, "1,-1,"},
     {"empty int32 array", {}, Int32Array(0), true, 0, ""},
-    {"int32 array one byte short reads nothing", {1, 0, 0, 0, 2, 0, 0}, Int32Array(2), false, 0,
-     "7,7,"},
+    {"int32 array one byte short reads nothing", {1, 0, 0, 0, 2, 0, 0}, Int32Array(2), false, 0, "7,7,"},
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
@@ -372,7 +379,8 @@ const WriteCase kWriteCases[] = {
     {"bytes", [](CFileImageMaker& m) { m.WriteBytes(kThree, 3); }, {7, 8, 9}},
     {"null bytes write nothing", [](CFileImageMaker& m) { m.WriteBytes(nullptr, 3); }, {}},
     {"zero and negative counts write nothing",
-     [](CFileImageMaker& m) { m.WriteBytes(kThree, 0), m.WriteBytes(kThree, -1); }, {}},
+     [](CFileImageMaker& m) { m.WriteBytes(kThree, 0), m.WriteBytes(kThree, -1); },
+     {}},
 };
 
 void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
@@ -396,30 +404,30 @@ struct BitWriteCase {
 
 const BitWriteCase kBitWriteCases[] = {
     {"101 in 3 bits", [](CFileImageBitMaker& m) { m.WriteBits(0b101, 3); }, {0xA0}, 3},
-    {"101 then byte FF", [](CFileImageBitMaker& m) { m.WriteBits(0b101, 3), m.WriteByte(0xFF); },
-     {0xBF, 0xE0}, 3},
+    {"101 then byte FF", [](CFileImageBitMaker& m) { m.WriteBits(0b101, 3), m.WriteByte(0xFF); }, {0xBF, 0xE0}, 3},
     {"bools true false true",
-     [](CFileImageBitMaker& m) { m.WriteBool(true), m.WriteBool(false), m.WriteBool(true); }, {0xA0},
+     [](CFileImageBitMaker& m) { m.WriteBool(true), m.WriteBool(false), m.WriteBool(true); },
+     {0xA0},
      3},
     {"eight bools complete a byte",
      [](CFileImageBitMaker& m) {
          for (int i = 0; i < 8; ++i) m.WriteBool(i % 2 == 0);
      },
-     {0xAA}, 0},
-    {"0 and 9 bits write nothing", [](CFileImageBitMaker& m) { m.WriteBits(1, 0), m.WriteBits(1, 9); },
-     {}, 0},
+     {0xAA},
+     0},
+    {"0 and 9 bits write nothing", [](CFileImageBitMaker& m) { m.WriteBits(1, 0), m.WriteBits(1, 9); }, {}, 0},
     {"only the low n bits count", [](CFileImageBitMaker& m) { m.WriteBits(0xFD, 2); }, {0x40}, 2},
-    {"8 bits is a byte at the fill", [](CFileImageBitMaker& m) { m.WriteBits(1, 1), m.WriteBits(0xFF, 8); },
-     {0xFF, 0x80}, 1},
-    {"bits crossing a byte", [](CFileImageBitMaker& m) { m.WriteBits(0, 6), m.WriteBits(0b1011, 4); },
-     {0x02, 0xC0}, 2},
-    {"bits ending a byte exactly", [](CFileImageBitMaker& m) { m.WriteBits(0, 5), m.WriteBits(0b111, 3); },
-     {0x07}, 0},
+    {"8 bits is a byte at the fill",
+     [](CFileImageBitMaker& m) { m.WriteBits(1, 1), m.WriteBits(0xFF, 8); },
+     {0xFF, 0x80},
+     1},
+    {"bits crossing a byte", [](CFileImageBitMaker& m) { m.WriteBits(0, 6), m.WriteBits(0b1011, 4); }, {0x02, 0xC0}, 2},
+    {"bits ending a byte exactly", [](CFileImageBitMaker& m) { m.WriteBits(0, 5), m.WriteBits(0b111, 3); }, {0x07}, 0},
     {"int16 and int32 at fill 4",
      [](CFileImageBitMaker& m) { m.WriteBits(0xF, 4), m.WriteInt16(0x1234), m.WriteInt32(-1); },
-     {0xF3, 0x41, 0x2F, 0xFF, 0xFF, 0xFF, 0xF0}, 4},
-    {"string at fill 1", [](CFileImageBitMaker& m) { m.WriteBits(1, 1), m.WriteString("A"); },
-     {0xA0, 0x80, 0x00}, 1},
+     {0xF3, 0x41, 0x2F, 0xFF, 0xFF, 0xFF, 0xF0},
+     4},
+    {"string at fill 1", [](CFileImageBitMaker& m) { m.WriteBits(1, 1), m.WriteString("A"); }, {0xA0, 0x80, 0x00}, 1},
 };
 
 void PrintTo(const BitWriteCase& c, std::ostream* os) { *os << c.name; }
@@ -448,9 +456,18 @@ TEST(BitMaker, ReadsBackWhatItWrote) {
     for (int i = 0; i < 2000; ++i) {
         Field f{static_cast<int>(rng() % 4), static_cast<int32_t>(rng() % 8 + 1), static_cast<uint32_t>(rng())};
         switch (f.kind) {
-        case 0: f.value &= (1u << f.n) - 1; m.WriteBits(static_cast<uint8_t>(f.value), f.n); break;
-        case 1: f.value &= 0xFF; m.WriteByte(static_cast<uint8_t>(f.value)); break;
-        case 2: f.value &= 1; m.WriteBool(f.value != 0); break;
+        case 0:
+            f.value &= (1u << f.n) - 1;
+            m.WriteBits(static_cast<uint8_t>(f.value), f.n);
+            break;
+        case 1:
+            f.value &= 0xFF;
+            m.WriteByte(static_cast<uint8_t>(f.value));
+            break;
+        case 2:
+            f.value &= 1;
+            m.WriteBool(f.value != 0);
+            break;
         case 3: m.WriteInt32(static_cast<int32_t>(f.value)); break;
         }
         fields.push_back(f);
@@ -460,10 +477,30 @@ TEST(BitMaker, ReadsBackWhatItWrote) {
         const Field& f = fields[i];
         uint32_t got = 0;
         switch (f.kind) {
-        case 0: { uint8_t x; ASSERT_TRUE(a.ReadBits(x, f.n)) << i; got = x; break; }
-        case 1: { uint8_t x; ASSERT_TRUE(a.ReadByte(x)) << i; got = x; break; }
-        case 2: { bool x; ASSERT_TRUE(a.ReadBool(x)) << i; got = x; break; }
-        case 3: { uint32_t x; ASSERT_TRUE(a.ReadUInt32(x)) << i; got = x; break; }
+        case 0: {
+            uint8_t x;
+            ASSERT_TRUE(a.ReadBits(x, f.n)) << i;
+            got = x;
+            break;
+        }
+        case 1: {
+            uint8_t x;
+            ASSERT_TRUE(a.ReadByte(x)) << i;
+            got = x;
+            break;
+        }
+        case 2: {
+            bool x;
+            ASSERT_TRUE(a.ReadBool(x)) << i;
+            got = x;
+            break;
+        }
+        case 3: {
+            uint32_t x;
+            ASSERT_TRUE(a.ReadUInt32(x)) << i;
+            got = x;
+            break;
+        }
         }
         ASSERT_EQ(got, f.value) << "field " << i << " kind " << f.kind;
     }

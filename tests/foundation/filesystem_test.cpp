@@ -1,16 +1,16 @@
 // Files and paths over the platform file layer.
 #include "foundation/filesystem/filesystem.h"
 
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "foundation/shellapi/processwide.h"
+#include "platform/files.h"
 #include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -59,8 +59,7 @@ TEST(FilePath, BackslashHandlingIsCp932Aware) {
         {"a\\\\", "a\\\\", "a\\", "a\\", "", 2},
         {"\\", "\\", "\\", "", "", 0},
         {"x" + kHyo, "x" + kHyo + "\\", "x" + kHyo, "", "x" + kHyo, -1},
-        {"data\\" + kHyo + ".bmp", "data\\" + kHyo + ".bmp\\", "data\\" + kHyo + ".bmp", "data",
-         kHyo + ".bmp", 4},
+        {"data\\" + kHyo + ".bmp", "data\\" + kHyo + ".bmp\\", "data\\" + kHyo + ".bmp", "data", kHyo + ".bmp", 4},
     };
     for (const auto& c : cases) {
         CFilePath a(c.path), r(c.path);
@@ -163,7 +162,7 @@ TEST_F(FileSystemTest, FileReadsRespectTheSize) {
     EXPECT_TRUE(f.ReadFixedString(s, 5));
     EXPECT_EQ(s, "ab");
     EXPECT_EQ(f.GetPosition(), 19u);
-    EXPECT_TRUE(f.Read(&u, 0));   // nothing, at the very end
+    EXPECT_TRUE(f.Read(&u, 0));  // nothing, at the very end
     EXPECT_FALSE(f.Read(&u, 1));
     EXPECT_FALSE(f.ReadString(s));
 
@@ -259,8 +258,7 @@ TEST_F(FileSystemTest, ListingsAreSortedByBytes) {
     ASSERT_EQ(mkfifo(N("d/pipe").c_str(), 0600), 0);
 
     using V = std::vector<std::string>;
-    EXPECT_EQ(filesystem::ListFiles(E("d")),
-              (V{".dot", "10.png", "9.png", "B.txt", "a.txt", "filelink", kHyo}));
+    EXPECT_EQ(filesystem::ListFiles(E("d")), (V{".dot", "10.png", "9.png", "B.txt", "a.txt", "filelink", kHyo}));
     EXPECT_EQ(filesystem::ListFolders(E("D")), (V{"Sub2", "dirlink", "sub"}));
     EXPECT_TRUE(filesystem::ListFiles(E("missing")).empty());
     EXPECT_TRUE(filesystem::ListFolders(E("d\\a.txt")).empty());

@@ -1,11 +1,11 @@
 #include "foundation/common/format.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 using common::FormatString;
 

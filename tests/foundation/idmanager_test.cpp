@@ -1,10 +1,10 @@
 #include "foundation/common/idmanager.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/fileimage/fileimage.h"
 
@@ -30,9 +30,9 @@ void RunOps(CIDManager& m, const std::vector<Op>& ops) {
     for (size_t i = 0; i < ops.size(); ++i) {
         const Op& op = ops[i];
         switch (op.kind) {
-            case 'A': EXPECT_EQ(m.Allocate(), op.value) << "step " << i; break;
-            case 'R': m.Reserve(op.value); break;
-            case 'F': m.Free(op.value); break;
+        case 'A': EXPECT_EQ(m.Allocate(), op.value) << "step " << i; break;
+        case 'R': m.Reserve(op.value); break;
+        case 'F': m.Free(op.value); break;
         }
     }
 }
@@ -41,11 +41,7 @@ TEST(IDManager, Scenarios) {
     const Scenario cases[] = {
         {"fresh (0,3) hands out 0,1,2 then -1", 0, 3, {{'A', 0}, {'A', 1}, {'A', 2}, {'A', -1}}, {0, 1, 2}},
         {"reserve 1 first", 0, 3, {{'R', 1}, {'A', 0}, {'A', 2}, {'A', -1}}, {0, 1, 2}},
-        {"gap found before the end",
-         0,
-         3,
-         {{'A', 0}, {'A', 1}, {'A', 2}, {'F', 1}, {'A', 1}, {'A', -1}},
-         {0, 1, 2}},
+        {"gap found before the end", 0, 3, {{'A', 0}, {'A', 1}, {'A', 2}, {'F', 1}, {'A', 1}, {'A', -1}}, {0, 1, 2}},
         {"reserve below first or twice changes nothing", 10, 5, {{'R', 9}, {'R', 12}, {'R', 12}, {'R', INT_MIN}}, {12}},
         {"free of an unused id or below first changes nothing",
          10,
@@ -67,8 +63,16 @@ TEST(IDManager, Scenarios) {
         {"empty range", 5, 0, {{'A', -1}}, {}},
         {"negative count", 5, -3, {{'A', -1}}, {}},
         // The top of the int32 range: nothing past INT_MAX is ever handed out.
-        {"range ending at INT_MAX", INT_MAX - 1, 2, {{'A', INT_MAX - 1}, {'A', INT_MAX}, {'A', -1}}, {INT_MAX - 1, INT_MAX}},
-        {"count reaching past INT_MAX", INT_MAX - 1, 10, {{'A', INT_MAX - 1}, {'A', INT_MAX}, {'A', -1}}, {INT_MAX - 1, INT_MAX}},
+        {"range ending at INT_MAX",
+         INT_MAX - 1,
+         2,
+         {{'A', INT_MAX - 1}, {'A', INT_MAX}, {'A', -1}},
+         {INT_MAX - 1, INT_MAX}},
+        {"count reaching past INT_MAX",
+         INT_MAX - 1,
+         10,
+         {{'A', INT_MAX - 1}, {'A', INT_MAX}, {'A', -1}},
+         {INT_MAX - 1, INT_MAX}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,11 +1,11 @@
 #include "foundation/common/interface.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/common/finalizer.h"
 

@@ -1,10 +1,10 @@
 #include "foundation/common/interfaceptr.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/common/interface.h"
 

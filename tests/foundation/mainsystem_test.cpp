@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/processwide.h"

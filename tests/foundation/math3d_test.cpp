@@ -1,12 +1,12 @@
 #include "foundation/math3d/math3d.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -32,24 +32,23 @@ SMatrix FromRows(std::initializer_list<float> v) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             if (!(std::fabs(a.m[i][j] - b.m[i][j]) <= tol))
-                return ::testing::AssertionFailure()
-                       << "m" << i << j << ": " << a.m[i][j] << " vs " << b.m[i][j];
+                return ::testing::AssertionFailure() << "m" << i << j << ": " << a.m[i][j] << " vs " << b.m[i][j];
     return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult Near(const S3D& a, const S3D& b, float tol) {
     if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
-                                         << ", " << b.y << ", " << b.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                         << ", " << b.z << ")";
 }
 
 ::testing::AssertionResult Near(const SQuaternion& a, const SQuaternion& b, float tol) {
     if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol &&
         std::fabs(a.w - b.w) <= tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs ("
-                                         << b.x << ", " << b.y << ", " << b.z << ", " << b.w << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x
+                                         << ", " << b.y << ", " << b.z << ", " << b.w << ")";
 }
 
 // q and -q are the same rotation.
@@ -94,11 +93,17 @@ TEST(Math3DMatrix, Builders) {
     const Case cases[] = {
         {"SetIdentity", with([](SMatrix& m) { m.SetIdentity(); }),
          FromRows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})},
-        {"SetAxes", with([](SMatrix& m) { m.SetAxes({1, 2, 3}, {4, 5, 6}, {7, 8, 9}); }),
+        {"SetAxes", with([](SMatrix& m) {
+             m.SetAxes({1, 2, 3}, {4, 5, 6}, {7, 8, 9});
+         }),
          FromRows({1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 0, 0, 0, 1})},
-        {"SetTranslation", with([](SMatrix& m) { m.SetTranslation(S3D{1, 2, 3}); }),
+        {"SetTranslation", with([](SMatrix& m) {
+             m.SetTranslation(S3D{1, 2, 3});
+         }),
          FromRows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1})},
-        {"SetScaling", with([](SMatrix& m) { m.SetScaling(S3D{2, 3, 4}); }),
+        {"SetScaling", with([](SMatrix& m) {
+             m.SetScaling(S3D{2, 3, 4});
+         }),
          FromRows({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1})},
         {"SetRotationX(90)", with([](SMatrix& m) { m.SetRotationX(90); }),
          FromRows({1, 0, 0, 0, 0, c90, s90, 0, 0, -s90, c90, 0, 0, 0, 0, 1})},
@@ -173,7 +178,8 @@ TEST(Math3DMatrix, InverseUndoesTheMatrix) {
     SMatrix rx, ry;
     rx.SetRotationX(25);
     ry.SetRotationY(-70);
-    const SMatrix affine = Mul(Mul(rx, ry), Mul(math3d::MakeScaleMatrix(2, 0.5f, 3), math3d::MakeTranslationMatrix(4, -5, 6)));
+    const SMatrix affine =
+        Mul(Mul(rx, ry), Mul(math3d::MakeScaleMatrix(2, 0.5f, 3), math3d::MakeTranslationMatrix(4, -5, 6)));
     struct Case {
         const char* name;
         SMatrix m;
@@ -240,7 +246,7 @@ TEST(Math3DVector, Normalize) {
     const Case cases[] = {
         {{3, 4, 0}, {0.6f, 0.8f, 0}},
         {{0, 0, -2}, {0, 0, -1}},
-        {{0, 0, 0}, {0, 0, 0}},  // zero length: copied unchanged
+        {{0, 0, 0}, {0, 0, 0}},            // zero length: copied unchanged
         {{1e-23f, 0, 0}, {1e-23f, 0, 0}},  // the squared length underflows to 0
     };
     for (const auto& c : cases) {
@@ -321,12 +327,9 @@ TEST(Math3DQuaternion, MatrixRoundTripInEveryBranch) {
         SQuaternion q;
     };
     const Case cases[] = {
-        {"trace branch", Normalised({0.1f, 0.2f, 0.3f, 0.9f})},
-        {"x largest", Normalised({0.9f, 0.2f, -0.3f, 0.1f})},
-        {"y largest", Normalised({0.2f, -0.9f, 0.3f, 0.05f})},
-        {"z largest", Normalised({-0.3f, 0.2f, 0.9f, 0.2f})},
-        {"w negative", Normalised({0.3f, 0.1f, 0.2f, -0.8f})},
-        {"half turn about X", {1, 0, 0, 0}},
+        {"trace branch", Normalised({0.1f, 0.2f, 0.3f, 0.9f})}, {"x largest", Normalised({0.9f, 0.2f, -0.3f, 0.1f})},
+        {"y largest", Normalised({0.2f, -0.9f, 0.3f, 0.05f})},  {"z largest", Normalised({-0.3f, 0.2f, 0.9f, 0.2f})},
+        {"w negative", Normalised({0.3f, 0.1f, 0.2f, -0.8f})},  {"half turn about X", {1, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SMatrix m;
@@ -345,7 +348,8 @@ TEST(Math3DQuaternion, MatrixRoundTripInEveryBranch) {
 }
 
 TEST(Math3DQuaternion, EulerAnglesRotateAboutXThenYThenZ) {
-    const S3D angles[] = {{0, 0, 0}, {30, 0, 0}, {0, 45, 0}, {0, 0, -60}, {10, 20, 30}, {-170, 80, 120}, {45, -30, 170}};
+    const S3D angles[] = {{0, 0, 0},    {30, 0, 0},      {0, 45, 0},    {0, 0, -60},
+                          {10, 20, 30}, {-170, 80, 120}, {45, -30, 170}};
     for (const S3D& a : angles) {
         SCOPED_TRACE(::testing::Message() << a.x << ", " << a.y << ", " << a.z);
         SQuaternion q;
@@ -425,10 +429,9 @@ TEST(Math3DColor, ToARGB) {
         {{-0.1f, 0, 0, 1}, 0xFF000000u},
         {{0.2f, 0.4f, 0.6f, 0.8f}, 0xCC336699u},
         {{0.999f, 0.0039f, 0.004f, 0}, 0x00FE0001u},  // truncation, not rounding
-        {{1e10f, kNaN, -kInf, kInf}, 0xFFFF0000u},  // out-of-range products saturate, NaN is 0
+        {{1e10f, kNaN, -kInf, kInf}, 0xFFFF0000u},    // out-of-range products saturate, NaN is 0
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.c.ToARGB(), c.argb) << std::hex << c.argb;
+    for (const auto& c : cases) EXPECT_EQ(c.c.ToARGB(), c.argb) << std::hex << c.argb;
 }
 
 TEST(Math3DColor, OrderingIsLexicographic) {
@@ -458,10 +461,19 @@ TEST(RoundUpToPowerOfTwo, Table) {
         int32_t n, expected;
     };
     const Case cases[] = {
-        {0, 0},          {-5, 0},          {INT_MIN, 0},         {1, 1},
-        {2, 2},          {3, 4},           {5, 8},               {1023, 1024},
-        {1024, 1024},    {1025, 2048},     {1073741824, 1073741824},
-        {1073741825, INT_MIN}, {INT_MAX, INT_MIN},  // 2^31 read as signed
+        {0, 0},
+        {-5, 0},
+        {INT_MIN, 0},
+        {1, 1},
+        {2, 2},
+        {3, 4},
+        {5, 8},
+        {1023, 1024},
+        {1024, 1024},
+        {1025, 2048},
+        {1073741824, 1073741824},
+        {1073741825, INT_MIN},
+        {INT_MAX, INT_MIN},  // 2^31 read as signed
     };
     for (const auto& c : cases) EXPECT_EQ(common::RoundUpToPowerOfTwo(c.n), c.expected) << c.n;
     static_assert(common::RoundUpToPowerOfTwo(600) == 1024);

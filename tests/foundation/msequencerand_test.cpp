@@ -1,8 +1,8 @@
 #include "foundation/math/msequencerand.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "foundation/shellapi/outputlog.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+
+#include <gtest/gtest.h>
 
 #include "foundation/shellapi/guids.h"
 #include "tests/support/shell_fakes.h"

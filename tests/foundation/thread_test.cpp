@@ -1,6 +1,4 @@
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "foundation/thread/thread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,13 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "foundation/common/interface.h"
 #include "foundation/common/interfaceptr.h"
 #include "foundation/thread/clock.h"
 #include "foundation/thread/critical.h"
 #include "foundation/thread/event.h"
 #include "foundation/thread/jobthread.h"
-#include "foundation/thread/thread.h"
 #include "foundation/thread/workerthread.h"
 #include "platform/clock.h"
 #include "platform/thread.h"

@@ -1,11 +1,11 @@
 #include "foundation/common/trace.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/shellapi/guids.h"
 #include "tests/support/shell_fakes.h"

@@ -1,9 +1,9 @@
 #include "foundation/shellapi/usernotice.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/shellapi/guids.h"
 #include "tests/support/shell_fakes.h"
@@ -15,8 +15,7 @@ using testing_shell::FakeOutputLog;
 using testing_shell::ShellStateGuard;
 
 // "ファイルがありません" in cp932, and in UTF-8 as the console must show it.
-const std::string kMessageCp932 =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+const std::string kMessageCp932 = "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
 const std::string kMessageUtf8 = "ファイルがありません";
 
 struct NoticeCase {
@@ -27,12 +26,21 @@ struct NoticeCase {
 };
 
 const NoticeCase kCases[] = {
-    {"Error", [](const std::string& t) { return usernotice::Error(t) ? 1 : 0; }, 0,
+    {"Error",
+     [](const std::string& t) { return usernotice::Error(t) ? 1 : 0; },
+     0,
      {".============== usernotice::Error 出力開始", "@", ".============== usernotice::Error 出力終了"}},
-    {"ErrorOkCancel", [](const std::string& t) { return usernotice::ErrorOkCancel(t); }, usernotice::kIDOK,
+    {"ErrorOkCancel",
+     [](const std::string& t) { return usernotice::ErrorOkCancel(t); },
+     usernotice::kIDOK,
      {".============== usernotice::ErrorOkCancel 出力開始", "@", ".============== 強制的にIDOKを返します",
       ".============== usernotice::ErrorOkCancel 出力終了"}},
-    {"ShowMessage", [](const std::string& t) { usernotice::ShowMessage(t); return -1; }, -1,
+    {"ShowMessage",
+     [](const std::string& t) {
+         usernotice::ShowMessage(t);
+         return -1;
+     },
+     -1,
      {".============== usernotice::ShowMessage 出力開始", "@", ".============== usernotice::ShowMessage 出力終了"}},
 };
 

@@ -1,10 +1,10 @@
 #include "foundation/common/values.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstring>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/common/memory.h"
 
@@ -26,8 +26,8 @@ TEST(CPoint, DivisionNeverByZeroNeverFlipsSign) {
         CPoint a, b, expected;
     };
     const Case cases[] = {
-        {{10, 20}, {0, -5}, {10, 20}},        // divisors below 1 count as 1
-        {{7, -7}, {2, 2}, {3, -3}},           // rounds toward zero
+        {{10, 20}, {0, -5}, {10, 20}},  // divisors below 1 count as 1
+        {{7, -7}, {2, 2}, {3, -3}},     // rounds toward zero
         {{-9, 9}, {-3, 4}, {-9, 2}},
         {{INT_MIN, 5}, {-1, 1}, {INT_MIN, 5}},  // no INT_MIN / -1 overflow
     };
@@ -86,11 +86,8 @@ TEST(SColor, OrderingIsLexicographicOverRGBA) {
         SColor lo, hi;
     };
     const Case cases[] = {
-        {{1, 9, 9, 9}, {2, 0, 0, 0}},
-        {{1, 1, 9, 9}, {1, 2, 0, 0}},
-        {{1, 1, 1, 9}, {1, 1, 2, 0}},
-        {{1, 1, 1, 1}, {1, 1, 1, 2}},
-        {{-5, 0, 0, 0}, {0, 0, 0, 0}},  // signed comparison
+        {{1, 9, 9, 9}, {2, 0, 0, 0}}, {{1, 1, 9, 9}, {1, 2, 0, 0}},  {{1, 1, 1, 9}, {1, 1, 2, 0}},
+        {{1, 1, 1, 1}, {1, 1, 1, 2}}, {{-5, 0, 0, 0}, {0, 0, 0, 0}},  // signed comparison
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(c.lo < c.hi);
@@ -174,9 +171,9 @@ TEST(CIMemory, ResetResizeAndClear) {
         auto* m = new common::CIMemory(six, 6);
         for (const auto& s : c.steps) {
             switch (s.op) {
-                case Step::Reset: EXPECT_EQ(m->Reset(s.size), s.ok); break;
-                case Step::Resize: EXPECT_EQ(m->Resize(s.size), s.ok); break;
-                case Step::Clear: m->Clear(); break;
+            case Step::Reset: EXPECT_EQ(m->Reset(s.size), s.ok); break;
+            case Step::Resize: EXPECT_EQ(m->Resize(s.size), s.ok); break;
+            case Step::Clear: m->Clear(); break;
             }
             EXPECT_EQ(Contents(m), s.expected);
             EXPECT_EQ(m->GetSize(), static_cast<int32_t>(s.expected.size()));

@@ -1,7 +1,3 @@
-#include "foundation/wembly/zlibcodec.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -9,7 +5,10 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "foundation/wembly/inflate.h"
+#include "foundation/wembly/zlibcodec.h"
 #include "tests/support/paramname.h"
 
 namespace {
@@ -86,8 +85,8 @@ TEST_P(ZlibRoundTrip, UnpacksToTheSameBytes) {
     Bytes out(data.size(), 0xCD);
     auto d = wembly::CreateZlibDecompressor();
     ASSERT_TRUE(d.IsValid());
-    ASSERT_TRUE(d->Decompress(out.empty() ? nullptr : out.data(), static_cast<uint32_t>(out.size()),
-                              packed.data(), static_cast<uint32_t>(packed.size())));
+    ASSERT_TRUE(d->Decompress(out.empty() ? nullptr : out.data(), static_cast<uint32_t>(out.size()), packed.data(),
+                              static_cast<uint32_t>(packed.size())));
     EXPECT_TRUE(out == data);
 }
 
@@ -143,8 +142,7 @@ const Bytes kPlain = Text(5000);
 
 // A hand-made stream (one stored block of "hello"), so that the inflaters are checked against
 // the format and not only against our own compressor.
-const Bytes kHello = {0x78, 0x01, 0x01, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o',
-                      0x06, 0x2C, 0x02, 0x15};
+const Bytes kHello = {0x78, 0x01, 0x01, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o', 0x06, 0x2C, 0x02, 0x15};
 
 struct StreamCase {
     const char* name;
@@ -152,7 +150,7 @@ struct StreamCase {
     int64_t destSize;  // -1: the plain size
     bool nullDest;
     bool ok;
-    Bytes expected;    // checked on success
+    Bytes expected;  // checked on success
 };
 
 std::vector<StreamCase> StreamCases() {
@@ -176,8 +174,10 @@ std::vector<StreamCase> StreamCases() {
         {"corrupt deflate data", with([](Bytes& b) { b[b.size() / 2] ^= 0x55; }), n, false, false, {}},
         {"checksum cut off", Bytes(good.begin(), good.end() - 1), n, false, false, {}},
         {"stream cut in half", Bytes(good.begin(), good.begin() + good.size() / 2), n, false, false, {}},
-        {"bytes after the stream are ignored",
-         with([](Bytes& b) { b.insert(b.end(), {0, 0, 0, 0xFF}); }), n, false, true, kPlain},
+        {"bytes after the stream are ignored", with([](Bytes& b) {
+             b.insert(b.end(), {0, 0, 0, 0xFF});
+         }),
+         n, false, true, kPlain},
         {"empty stream into nothing", Pack(0, {}), 0, true, true, {}},
         {"empty stream into one byte", Pack(0, {}), 1, false, false, {}},
         {"no source", {}, n, false, false, {}},
@@ -204,10 +204,9 @@ class ZlibDecompress : public testing::TestWithParam<InflateCase> {};
 TEST_P(ZlibDecompress, SucceedsOnlyForAnIntactStreamOfTheExactSize) {
     const StreamCase& c = GetParam().stream;
     Bytes dest(static_cast<size_t>(c.destSize), 0xCD);
-    const bool ok = GetParam().inflater->fn(c.nullDest ? nullptr : dest.data(),
-                                            static_cast<uint32_t>(c.destSize),
-                                            c.stream.empty() ? nullptr : c.stream.data(),
-                                            static_cast<uint32_t>(c.stream.size()));
+    const bool ok =
+        GetParam().inflater->fn(c.nullDest ? nullptr : dest.data(), static_cast<uint32_t>(c.destSize),
+                                c.stream.empty() ? nullptr : c.stream.data(), static_cast<uint32_t>(c.stream.size()));
     EXPECT_EQ(ok, c.ok);
     if (ok) {
         EXPECT_TRUE(dest == c.expected);

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -11,12 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "libraries/array/arraylib.h"
 #include "libraries/binding/binding.h"
-#include "tests/vm/support/callsupport.h"
-#include "tests/vm/support/scriptrun.h"
 #include "tests/libraries/support/arrayfixture.h"
 #include "tests/libraries/support/dispatchrun.h"
+#include "tests/vm/support/callsupport.h"
+#include "tests/vm/support/scriptrun.h"
 #include "vm/pages/structpage.h"
 
 namespace {
@@ -229,116 +229,140 @@ TEST_P(ArrayCalls, GiveTheirResultAndLeaveTheArray) {
 const std::vector<int32_t> kTen{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 const std::vector<int32_t> kBounds{1, 3, 5, 5, 7};
 
-INSTANTIATE_TEST_SUITE_P(Editing, ArrayCalls, ::testing::ValuesIn(std::vector<SCase>{
-    {"InsertAtANegativeIndexGoesFirst", kInsertValue, {1, 2, 3}, {I(-3), I(9)}, {9, 1, 2, 3}, kVoid},
-    {"InsertPastTheEndAppends", kInsertValue, {1, 2, 3}, {I(8), I(9)}, {1, 2, 3, 9}, kVoid},
-    {"InsertIntoAnUnallocatedArray", kInsertValue, {}, {I(5), I(9)}, {9}, kVoid},
-    {"PushBack", kPushBackValue, {1}, {I(2)}, {1, 2}, kVoid},
-    {"PopBack", kPopBackValue, {1, 2}, {}, {1}, kVoid},
-    {"PopBackOfAnEmptyArray", kPopBackValue, {}, {}, {}, kVoid},
-    {"EraseRangeClipsAtTheEnd", kEraseRange, {1, 2, 3}, {I(1), I(10)}, {1}, true},
-    {"EraseRangeOutside", kEraseRange, {1, 2, 3}, {I(5), I(1)}, {1, 2, 3}, false},
-    {"EraseRangeOfNothing", kEraseRange, {1, 2, 3}, {I(0), I(0)}, {1, 2, 3}, false},
-    {"EraseRangeAtANegativeIndex", kEraseRange, {1, 2, 3}, {I(-1), I(2)}, {1, 2, 3}, false},
-    {"FillRangeClipsANegativeStart", kFillRange, {1, 2, 3, 4, 5}, {I(-2), I(4), I(0)}, {0, 0, 3, 4, 5}, 2},
-    {"FillRangeOutsideWritesNothing", kFillRange, {1, 2, 3, 4, 5}, {I(7), I(3), I(0)}, {1, 2, 3, 4, 5}, -2},
-    {"FillRangeClipsTheEnd", kFillRange, {1, 2, 3, 4, 5}, {I(3), I(10), I(0)}, {1, 2, 3, 0, 0}, 2},
-    {"FillAll", kFillAll, {1, 2, 3}, {I(7)}, {7, 7, 7}, 3},
-    {"ResizeFilledGrows", kResizeFilled, {1, 2}, {I(4), I(9)}, {1, 2, 9, 9}, kVoid},
-    {"ResizeFilledShrinks", kResizeFilled, {1, 2, 3}, {I(1), I(9)}, {1}, kVoid},
-    {"ResizeKeepsValues", kResizeTo, {1, 2}, {I(3)}, {1, 2, 0}, kVoid},
-    {"AllocateMakesFreshElements", kAllocate, {1, 2}, {I(3)}, {0, 0, 0}, kVoid},
-    {"AllocateZero", kAllocate, {1, 2}, {I(0)}, {}, kVoid},
-    {"FreeAll", kFreeAll, {1, 2}, {}, {}, kVoid},
-    {"CopyOverlappingUpward", kCopyRangeAt, kTen, {I(2), kA, I(0), I(5)}, {0, 1, 0, 1, 2, 3, 4, 7, 8, 9}, 5},
-    {"CopyOverlappingDownward", kCopyRangeAt, kTen, {I(0), kA, I(2), I(5)}, {2, 3, 4, 5, 6, 5, 6, 7, 8, 9}, 5},
-    {"CopyOntoItself", kCopyFrom, {1, 2, 3}, {kA}, {1, 2, 3}, 3},
-    {"CopyToANegativeStart", kCopyRangeAt, {0, 0, 0, 0}, {I(-2), kS, I(0), I(4)}, {3, 4, 0, 0}, 2, {1, 2, 3, 4}},
-    {"CopyFromANegativeStart", kCopyRangeAt, {0, 0, 0, 0}, {I(0), kS, I(-1), I(3)}, {0, 1, 2, 0}, 2, {1, 2, 3, 4}},
-    {"CopyPastTheEnd", kCopyRangeAt, {0, 0}, {I(5), kS, I(0), I(2)}, {0, 0}, -3, {1, 2}},
-    {"CopyFromALongerSource", kCopyFrom, {0, 0}, {kS}, {1, 2}, 2, {1, 2, 3}},
-    {"CopyFromAShorterSource", kCopyFrom, {0, 0, 0}, {kS}, {1, 2, 0}, 2, {1, 2}},
-    {"CopyFromAt", kCopyFromAt, {0, 0, 0}, {I(1), kS}, {0, 1, 2}, 2, {1, 2, 3}},
-    {"CopyRangeFrom", kCopyRangeFrom, {0, 0, 0}, {kS, I(1), I(5)}, {2, 3, 0}, 2, {1, 2, 3}},
-    {"AssignCopy", kAssignCopy, {9}, {kS}, {1, 2, 3}, kVoid, {1, 2, 3}},
-    {"AssignCopyOfAnEmptyArray", kAssignCopy, {9}, {kS}, {}, kVoid, {}},
-    {"AssignCopyOfItselfKeepsIt", kAssignCopy, {1, 2, 3}, {kA}, {1, 2, 3}, kVoid},
-    {"AppendArray", kAppendArray, {1}, {kS}, {1, 2, 3}, kVoid, {2, 3}},
-    {"AppendItself", kAppendArray, {1, 2}, {kA}, {1, 2, 1, 2}, kVoid},
-    {"ReverseOdd", kReverseOrder, {1, 2, 3, 4, 5}, {}, {5, 4, 3, 2, 1}, kVoid},
-    {"ReverseEven", kReverseOrder, {1, 2, 3, 4}, {}, {4, 3, 2, 1}, kVoid},
-    {"Count", kCountElements, {1, 2}, {}, {1, 2}, 2},
-    {"EmptyIsEmpty", kIsEmptyArray, {}, {}, {}, true},
-    {"EmptyIsNotNotEmpty", kIsNotEmptyArray, {}, {}, {}, false},
-}), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Editing, ArrayCalls,
+    ::testing::ValuesIn(std::vector<SCase>{
+        {"InsertAtANegativeIndexGoesFirst", kInsertValue, {1, 2, 3}, {I(-3), I(9)}, {9, 1, 2, 3}, kVoid},
+        {"InsertPastTheEndAppends", kInsertValue, {1, 2, 3}, {I(8), I(9)}, {1, 2, 3, 9}, kVoid},
+        {"InsertIntoAnUnallocatedArray", kInsertValue, {}, {I(5), I(9)}, {9}, kVoid},
+        {"PushBack", kPushBackValue, {1}, {I(2)}, {1, 2}, kVoid},
+        {"PopBack", kPopBackValue, {1, 2}, {}, {1}, kVoid},
+        {"PopBackOfAnEmptyArray", kPopBackValue, {}, {}, {}, kVoid},
+        {"EraseRangeClipsAtTheEnd", kEraseRange, {1, 2, 3}, {I(1), I(10)}, {1}, true},
+        {"EraseRangeOutside", kEraseRange, {1, 2, 3}, {I(5), I(1)}, {1, 2, 3}, false},
+        {"EraseRangeOfNothing", kEraseRange, {1, 2, 3}, {I(0), I(0)}, {1, 2, 3}, false},
+        {"EraseRangeAtANegativeIndex", kEraseRange, {1, 2, 3}, {I(-1), I(2)}, {1, 2, 3}, false},
+        {"FillRangeClipsANegativeStart", kFillRange, {1, 2, 3, 4, 5}, {I(-2), I(4), I(0)}, {0, 0, 3, 4, 5}, 2},
+        {"FillRangeOutsideWritesNothing", kFillRange, {1, 2, 3, 4, 5}, {I(7), I(3), I(0)}, {1, 2, 3, 4, 5}, -2},
+        {"FillRangeClipsTheEnd", kFillRange, {1, 2, 3, 4, 5}, {I(3), I(10), I(0)}, {1, 2, 3, 0, 0}, 2},
+        {"FillAll", kFillAll, {1, 2, 3}, {I(7)}, {7, 7, 7}, 3},
+        {"ResizeFilledGrows", kResizeFilled, {1, 2}, {I(4), I(9)}, {1, 2, 9, 9}, kVoid},
+        {"ResizeFilledShrinks", kResizeFilled, {1, 2, 3}, {I(1), I(9)}, {1}, kVoid},
+        {"ResizeKeepsValues", kResizeTo, {1, 2}, {I(3)}, {1, 2, 0}, kVoid},
+        {"AllocateMakesFreshElements", kAllocate, {1, 2}, {I(3)}, {0, 0, 0}, kVoid},
+        {"AllocateZero", kAllocate, {1, 2}, {I(0)}, {}, kVoid},
+        {"FreeAll", kFreeAll, {1, 2}, {}, {}, kVoid},
+        {"CopyOverlappingUpward", kCopyRangeAt, kTen, {I(2), kA, I(0), I(5)}, {0, 1, 0, 1, 2, 3, 4, 7, 8, 9}, 5},
+        {"CopyOverlappingDownward", kCopyRangeAt, kTen, {I(0), kA, I(2), I(5)}, {2, 3, 4, 5, 6, 5, 6, 7, 8, 9}, 5},
+        {"CopyOntoItself", kCopyFrom, {1, 2, 3}, {kA}, {1, 2, 3}, 3},
+        {"CopyToANegativeStart", kCopyRangeAt, {0, 0, 0, 0}, {I(-2), kS, I(0), I(4)}, {3, 4, 0, 0}, 2, {1, 2, 3, 4}},
+        {"CopyFromANegativeStart", kCopyRangeAt, {0, 0, 0, 0}, {I(0), kS, I(-1), I(3)}, {0, 1, 2, 0}, 2, {1, 2, 3, 4}},
+        {"CopyPastTheEnd", kCopyRangeAt, {0, 0}, {I(5), kS, I(0), I(2)}, {0, 0}, -3, {1, 2}},
+        {"CopyFromALongerSource", kCopyFrom, {0, 0}, {kS}, {1, 2}, 2, {1, 2, 3}},
+        {"CopyFromAShorterSource", kCopyFrom, {0, 0, 0}, {kS}, {1, 2, 0}, 2, {1, 2}},
+        {"CopyFromAt", kCopyFromAt, {0, 0, 0}, {I(1), kS}, {0, 1, 2}, 2, {1, 2, 3}},
+        {"CopyRangeFrom", kCopyRangeFrom, {0, 0, 0}, {kS, I(1), I(5)}, {2, 3, 0}, 2, {1, 2, 3}},
+        {"AssignCopy", kAssignCopy, {9}, {kS}, {1, 2, 3}, kVoid, {1, 2, 3}},
+        {"AssignCopyOfAnEmptyArray", kAssignCopy, {9}, {kS}, {}, kVoid, {}},
+        {"AssignCopyOfItselfKeepsIt", kAssignCopy, {1, 2, 3}, {kA}, {1, 2, 3}, kVoid},
+        {"AppendArray", kAppendArray, {1}, {kS}, {1, 2, 3}, kVoid, {2, 3}},
+        {"AppendItself", kAppendArray, {1, 2}, {kA}, {1, 2, 1, 2}, kVoid},
+        {"ReverseOdd", kReverseOrder, {1, 2, 3, 4, 5}, {}, {5, 4, 3, 2, 1}, kVoid},
+        {"ReverseEven", kReverseOrder, {1, 2, 3, 4}, {}, {4, 3, 2, 1}, kVoid},
+        {"Count", kCountElements, {1, 2}, {}, {1, 2}, 2},
+        {"EmptyIsEmpty", kIsEmptyArray, {}, {}, {}, true},
+        {"EmptyIsNotNotEmpty", kIsNotEmptyArray, {}, {}, {}, false},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(ByType, ArrayCalls, ::testing::ValuesIn(std::vector<SCase>{
-    {"SortAscending", kSortAscending, {3, 1, 2, 1}, {}, {1, 1, 2, 3}, kRefSelf},
-    {"SortAscendingB", kSortAscendingB, {3, 1, 2, 1}, {}, {1, 1, 2, 3}, kRefSelf},
-    {"SortDescending", kSortDescending, {3, 1, 2, 1}, {}, {3, 2, 1, 1}, kRefSelf},
-    {"QuickSort", kQuickSortAscending, {5, 3, 9, 1, 5, 7, 2}, {}, {1, 2, 3, 5, 5, 7, 9}, kRefSelf},
-    {"QuickSortOfNothing", kQuickSortAscending, {}, {}, {}, kRefSelf},
-    {"LowerBound", kLowerBoundValue, kBounds, {I(5)}, kBounds, 2},
-    {"UpperBound", kUpperBoundValue, kBounds, {I(5)}, kBounds, 4},
-    {"BinarySearchHitsTheFirstProbe", kBinarySearchValue, kBounds, {I(5)}, kBounds, 2},
-    {"LowerBoundBelowAll", kLowerBoundValue, kBounds, {I(0)}, kBounds, 0},
-    {"UpperBoundAboveAll", kUpperBoundValue, kBounds, {I(8)}, kBounds, 5},
-    {"LowerBoundBetween", kLowerBoundValue, kBounds, {I(4)}, kBounds, 2},
-    {"BinarySearchMisses", kBinarySearchValue, kBounds, {I(4)}, kBounds, -1},
-    {"BinarySearchFindsTheLast", kBinarySearchValue, kBounds, {I(7)}, kBounds, 4},
-    {"LowerBoundOfEmpty", kLowerBoundValue, {}, {I(4)}, {}, 0},
-    {"BinarySearchOfEmpty", kBinarySearchValue, {}, {I(4)}, {}, -1},
-    // Far-apart values: a wrapped 32-bit difference would point the search the wrong way.
-    {"LowerBoundWithFarApartValues", kLowerBoundValue, {INT32_MIN, 1}, {I(1)}, {INT32_MIN, 1}, 1},
-    {"UpperBoundWithFarApartValues", kUpperBoundValue, {INT32_MIN, 1}, {I(INT32_MIN)}, {INT32_MIN, 1}, 1},
-    {"IndexOfValue", kIndexOfValue, {5, 1, 5}, {I(5)}, {5, 1, 5}, 0},
-    {"LastIndexOfValue", kLastIndexOfValue, {5, 1, 5}, {I(5)}, {5, 1, 5}, 2},
-    {"IndexOfAbsentValue", kIndexOfValue, {5, 1, 5}, {I(2)}, {5, 1, 5}, -1},
-    {"IndexInRangeExcludesItsEnd", kIndexOfValueIn, {0, 0, 0, 7, 0}, {I(1), I(3), I(7)}, {0, 0, 0, 7, 0}, -1},
-    {"LastIndexInRangeIncludesItsLast", kLastIndexOfValueIn, {0, 0, 0, 7, 0}, {I(1), I(3), I(7)}, {0, 0, 0, 7, 0}, 3},
-    {"IndexInAClippedRange", kIndexOfValueIn, {0, 0, 0, 7, 0}, {I(-5), I(100), I(7)}, {0, 0, 0, 7, 0}, 3},
-    {"LastIndexInAClippedRange", kLastIndexOfValueIn, {7, 0, 0}, {I(-5), I(100), I(7)}, {7, 0, 0}, 0},
-    {"LastIndexInAnEmptyRange", kLastIndexOfValueIn, {7, 0, 0}, {I(2), I(1), I(7)}, {7, 0, 0}, -1},
-    {"Contains", kContainsValue, {1, 2}, {I(2)}, {1, 2}, true},
-    {"RemoveDuplicatesKeepsFirstOccurrences", kRemoveDuplicates, {2, 1, 2, 3, 1}, {}, {2, 1, 3}, kVoid},
-    {"RemoveEachOf", kRemoveEachOf, {1, 2, 1, 1}, {kS}, {2, 1}, true, {1, 1}},
-    {"RemoveEachOfNothingThere", kRemoveEachOf, {1, 2}, {kS}, {1, 2}, false, {9}},
-    {"EqualArrays", kEqualsArray, {1, 2}, {kS}, {1, 2}, true, {1, 2}},
-    {"UnequalArrays", kEqualsArray, {1, 2}, {kS}, {1, 2}, false, {1, 3}},
-    {"EmptyArraysAreEqual", kEqualsArray, {}, {kS}, {}, true, {}},
-    {"CountsDiffer", kEqualsArray, {1}, {kS}, {1}, false, {1, 1}},
-}), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    ByType, ArrayCalls,
+    ::testing::ValuesIn(std::vector<SCase>{
+        {"SortAscending", kSortAscending, {3, 1, 2, 1}, {}, {1, 1, 2, 3}, kRefSelf},
+        {"SortAscendingB", kSortAscendingB, {3, 1, 2, 1}, {}, {1, 1, 2, 3}, kRefSelf},
+        {"SortDescending", kSortDescending, {3, 1, 2, 1}, {}, {3, 2, 1, 1}, kRefSelf},
+        {"QuickSort", kQuickSortAscending, {5, 3, 9, 1, 5, 7, 2}, {}, {1, 2, 3, 5, 5, 7, 9}, kRefSelf},
+        {"QuickSortOfNothing", kQuickSortAscending, {}, {}, {}, kRefSelf},
+        {"LowerBound", kLowerBoundValue, kBounds, {I(5)}, kBounds, 2},
+        {"UpperBound", kUpperBoundValue, kBounds, {I(5)}, kBounds, 4},
+        {"BinarySearchHitsTheFirstProbe", kBinarySearchValue, kBounds, {I(5)}, kBounds, 2},
+        {"LowerBoundBelowAll", kLowerBoundValue, kBounds, {I(0)}, kBounds, 0},
+        {"UpperBoundAboveAll", kUpperBoundValue, kBounds, {I(8)}, kBounds, 5},
+        {"LowerBoundBetween", kLowerBoundValue, kBounds, {I(4)}, kBounds, 2},
+        {"BinarySearchMisses", kBinarySearchValue, kBounds, {I(4)}, kBounds, -1},
+        {"BinarySearchFindsTheLast", kBinarySearchValue, kBounds, {I(7)}, kBounds, 4},
+        {"LowerBoundOfEmpty", kLowerBoundValue, {}, {I(4)}, {}, 0},
+        {"BinarySearchOfEmpty", kBinarySearchValue, {}, {I(4)}, {}, -1},
+        // Far-apart values: a wrapped 32-bit difference would point the search the wrong way.
+        {"LowerBoundWithFarApartValues", kLowerBoundValue, {INT32_MIN, 1}, {I(1)}, {INT32_MIN, 1}, 1},
+        {"UpperBoundWithFarApartValues", kUpperBoundValue, {INT32_MIN, 1}, {I(INT32_MIN)}, {INT32_MIN, 1}, 1},
+        {"IndexOfValue", kIndexOfValue, {5, 1, 5}, {I(5)}, {5, 1, 5}, 0},
+        {"LastIndexOfValue", kLastIndexOfValue, {5, 1, 5}, {I(5)}, {5, 1, 5}, 2},
+        {"IndexOfAbsentValue", kIndexOfValue, {5, 1, 5}, {I(2)}, {5, 1, 5}, -1},
+        {"IndexInRangeExcludesItsEnd", kIndexOfValueIn, {0, 0, 0, 7, 0}, {I(1), I(3), I(7)}, {0, 0, 0, 7, 0}, -1},
+        {"LastIndexInRangeIncludesItsLast",
+         kLastIndexOfValueIn,
+         {0, 0, 0, 7, 0},
+         {I(1), I(3), I(7)},
+         {0, 0, 0, 7, 0},
+         3},
+        {"IndexInAClippedRange", kIndexOfValueIn, {0, 0, 0, 7, 0}, {I(-5), I(100), I(7)}, {0, 0, 0, 7, 0}, 3},
+        {"LastIndexInAClippedRange", kLastIndexOfValueIn, {7, 0, 0}, {I(-5), I(100), I(7)}, {7, 0, 0}, 0},
+        {"LastIndexInAnEmptyRange", kLastIndexOfValueIn, {7, 0, 0}, {I(2), I(1), I(7)}, {7, 0, 0}, -1},
+        {"Contains", kContainsValue, {1, 2}, {I(2)}, {1, 2}, true},
+        {"RemoveDuplicatesKeepsFirstOccurrences", kRemoveDuplicates, {2, 1, 2, 3, 1}, {}, {2, 1, 3}, kVoid},
+        {"RemoveEachOf", kRemoveEachOf, {1, 2, 1, 1}, {kS}, {2, 1}, true, {1, 1}},
+        {"RemoveEachOfNothingThere", kRemoveEachOf, {1, 2}, {kS}, {1, 2}, false, {9}},
+        {"EqualArrays", kEqualsArray, {1, 2}, {kS}, {1, 2}, true, {1, 2}},
+        {"UnequalArrays", kEqualsArray, {1, 2}, {kS}, {1, 2}, false, {1, 3}},
+        {"EmptyArraysAreEqual", kEqualsArray, {}, {kS}, {}, true, {}},
+        {"CountsDiffer", kEqualsArray, {1}, {kS}, {1}, false, {1, 1}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 const std::vector<int32_t> kOneToFive{1, 2, 3, 4, 5};
 
-INSTANTIATE_TEST_SUITE_P(ByScriptFunction, ArrayCalls, ::testing::ValuesIn(std::vector<SCase>{
-    {"CountIf", kCountIf, kOneToFive, {Fn(kIsEven)}, kOneToFive, 2},
-    {"AllSatisfyNot", kAllSatisfy, kOneToFive, {Fn(kIsEven)}, kOneToFive, false},
-    {"AllSatisfyEmpty", kAllSatisfy, {}, {Fn(kIsEven)}, {}, true},
-    {"AllSatisfy", kAllSatisfy, {2, 4}, {Fn(kIsEven)}, {2, 4}, true},
-    {"AnySatisfies", kAnySatisfies, kOneToFive, {Fn(kIsEven)}, kOneToFive, true},
-    {"AnySatisfiesB", kAnySatisfiesB, {1, 3}, {Fn(kIsEven)}, {1, 3}, false},
-    {"IndexOfIf", kIndexOfIf, kOneToFive, {Fn(kIsEven)}, kOneToFive, 1},
-    {"LastIndexOfIf", kLastIndexOfIf, kOneToFive, {Fn(kIsEven)}, kOneToFive, 3},
-    {"IndexOfIfIn", kIndexOfIfIn, kOneToFive, {I(2), I(5), Fn(kIsEven)}, kOneToFive, 3},
-    {"LastIndexOfIfIn", kLastIndexOfIfIn, kOneToFive, {I(0), I(2), Fn(kIsEven)}, kOneToFive, 1},
-    {"KeepIf", kKeepIf, kOneToFive, {Fn(kIsEven)}, {2, 4}, kRefSelf},
-    {"KeepIfNone", kKeepIf, {1, 3}, {Fn(kIsEven)}, {}, kRefSelf},
-    {"RemoveAllIf", kRemoveAllIf, {2, 1, 2, 2, 3, 4}, {Fn(kIsEven)}, {1, 3}, true},
-    {"RemoveAllIfNone", kRemoveAllIf, {1, 3}, {Fn(kIsEven)}, {1, 3}, false},
-    {"RemoveAllIfEverything", kRemoveAllIf, {2, 4}, {Fn(kIsEven)}, {}, true},
-    {"EraseFirstIf", kEraseFirstIf, kOneToFive, {Fn(kIsEven)}, {1, 3, 4, 5}, true},
-    {"EraseFirstIfNone", kEraseFirstIf, {1}, {Fn(kIsEven)}, {1}, false},
-    {"SortByFunctionIsStable", kSortByFunction, {31, 12, 25, 11, 33}, {Fn(kTensLess)}, {12, 11, 25, 31, 33}, kRefSelf},
-    {"SortByFunctionDescending", kSortByFunction, {2, 9, 4}, {Fn(kGreater)}, {9, 4, 2}, kRefSelf},
-    {"QuickSortByFunction", kQuickSortByFunction, {8, 3, 5, 1, 9, 2, 7}, {Fn(kLess)}, {1, 2, 3, 5, 7, 8, 9}, kRefSelf},
-    {"LowerBoundBy", kLowerBoundBy, kBounds, {Fn(kMinusFive)}, kBounds, 2},
-    {"UpperBoundBy", kUpperBoundBy, kBounds, {Fn(kMinusFive)}, kBounds, 4},
-    {"BinarySearchBy", kBinarySearchBy, kBounds, {Fn(kMinusFive)}, kBounds, 2},
-    {"RemoveDuplicatesBy", kRemoveDuplicatesBy, {1, 4, 2, 7, 5, 3}, {Fn(kSameModThree)}, {1, 2, 3}, kVoid},
-    {"EqualsArrayBy", kEqualsArrayBy, {1, 2}, {kS, Fn(kSameModThree)}, {1, 2}, true, {4, 5}},
-    {"EqualsArrayByNot", kEqualsArrayBy, {1, 2}, {kS, Fn(kSameModThree)}, {1, 2}, false, {4, 6}},
-}), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    ByScriptFunction, ArrayCalls,
+    ::testing::ValuesIn(std::vector<SCase>{
+        {"CountIf", kCountIf, kOneToFive, {Fn(kIsEven)}, kOneToFive, 2},
+        {"AllSatisfyNot", kAllSatisfy, kOneToFive, {Fn(kIsEven)}, kOneToFive, false},
+        {"AllSatisfyEmpty", kAllSatisfy, {}, {Fn(kIsEven)}, {}, true},
+        {"AllSatisfy", kAllSatisfy, {2, 4}, {Fn(kIsEven)}, {2, 4}, true},
+        {"AnySatisfies", kAnySatisfies, kOneToFive, {Fn(kIsEven)}, kOneToFive, true},
+        {"AnySatisfiesB", kAnySatisfiesB, {1, 3}, {Fn(kIsEven)}, {1, 3}, false},
+        {"IndexOfIf", kIndexOfIf, kOneToFive, {Fn(kIsEven)}, kOneToFive, 1},
+        {"LastIndexOfIf", kLastIndexOfIf, kOneToFive, {Fn(kIsEven)}, kOneToFive, 3},
+        {"IndexOfIfIn", kIndexOfIfIn, kOneToFive, {I(2), I(5), Fn(kIsEven)}, kOneToFive, 3},
+        {"LastIndexOfIfIn", kLastIndexOfIfIn, kOneToFive, {I(0), I(2), Fn(kIsEven)}, kOneToFive, 1},
+        {"KeepIf", kKeepIf, kOneToFive, {Fn(kIsEven)}, {2, 4}, kRefSelf},
+        {"KeepIfNone", kKeepIf, {1, 3}, {Fn(kIsEven)}, {}, kRefSelf},
+        {"RemoveAllIf", kRemoveAllIf, {2, 1, 2, 2, 3, 4}, {Fn(kIsEven)}, {1, 3}, true},
+        {"RemoveAllIfNone", kRemoveAllIf, {1, 3}, {Fn(kIsEven)}, {1, 3}, false},
+        {"RemoveAllIfEverything", kRemoveAllIf, {2, 4}, {Fn(kIsEven)}, {}, true},
+        {"EraseFirstIf", kEraseFirstIf, kOneToFive, {Fn(kIsEven)}, {1, 3, 4, 5}, true},
+        {"EraseFirstIfNone", kEraseFirstIf, {1}, {Fn(kIsEven)}, {1}, false},
+        {"SortByFunctionIsStable",
+         kSortByFunction,
+         {31, 12, 25, 11, 33},
+         {Fn(kTensLess)},
+         {12, 11, 25, 31, 33},
+         kRefSelf},
+        {"SortByFunctionDescending", kSortByFunction, {2, 9, 4}, {Fn(kGreater)}, {9, 4, 2}, kRefSelf},
+        {"QuickSortByFunction",
+         kQuickSortByFunction,
+         {8, 3, 5, 1, 9, 2, 7},
+         {Fn(kLess)},
+         {1, 2, 3, 5, 7, 8, 9},
+         kRefSelf},
+        {"LowerBoundBy", kLowerBoundBy, kBounds, {Fn(kMinusFive)}, kBounds, 2},
+        {"UpperBoundBy", kUpperBoundBy, kBounds, {Fn(kMinusFive)}, kBounds, 4},
+        {"BinarySearchBy", kBinarySearchBy, kBounds, {Fn(kMinusFive)}, kBounds, 2},
+        {"RemoveDuplicatesBy", kRemoveDuplicatesBy, {1, 4, 2, 7, 5, 3}, {Fn(kSameModThree)}, {1, 2, 3}, kVoid},
+        {"EqualsArrayBy", kEqualsArrayBy, {1, 2}, {kS, Fn(kSameModThree)}, {1, 2}, true, {4, 5}},
+        {"EqualsArrayByNot", kEqualsArrayBy, {1, 2}, {kS, Fn(kSameModThree)}, {1, 2}, false, {4, 6}},
+    }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- sorting
 
@@ -650,11 +674,12 @@ std::string ArrayLibraryDeclaration() {
 TEST(ArrayLibraryScript, AScriptFillsSortsAndSearchesItsArray) {
     ASSERT_TRUE(RegisterArrayLibrary());
     {
-        const std::string decls = ".global array<int> xs\n"
-                                  ".function bool Less\n    .param int a\n    .param int b\n"
-                                  "    PushLocalPage\n    Push 0\n    Ref 1\n    PushLocalPage\n    Push 1\n    Ref 1\n"
-                                  "    IntLess\n    Return\n" +
-                                  ArrayLibraryDeclaration();
+        const std::string decls =
+            ".global array<int> xs\n"
+            ".function bool Less\n    .param int a\n    .param int b\n"
+            "    PushLocalPage\n    Push 0\n    Ref 1\n    PushLocalPage\n    Push 1\n    Ref 1\n"
+            "    IntLess\n    Return\n" +
+            ArrayLibraryDeclaration();
         const std::string g = "    PushGlobalPage\n    Push 0\n    Ref 1\n";
         std::string body;
         for (int v : {5, 9, 1, 3}) body += g + "    Push " + std::to_string(v) + "\n    CallHll Array, PushBack, 0\n";

@@ -1,13 +1,14 @@
 // Library binding: the built-in table, extension modules found by full path, the binding run at
 // the end of a load, and native calls of an extension module's exports.
-#include <gtest/gtest.h>
+#include "libraries/binding/binding.h"
 
 #include <bit>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "libraries/binding/binding.h"
+#include <gtest/gtest.h>
+
 #include "libraries/binding/loaddll.h"
 #include "platform/dynlib.h"
 #include "tests/support/tempdir.h"
@@ -101,7 +102,8 @@ TEST_F(BindingTest, UnservedLibrariesAndMissingExportsAreListedInOneNotice) {
     }
     libraries[2].name = "System";
     EXPECT_FALSE(hllbinder::BindLibraries(libraries));
-    EXPECT_NE(guard.console.find("以下のHLL関数アドレス取得に失敗しました\n\nstring\next.Missing1()\next.Missing2()\nSystem\n"),
+    EXPECT_NE(guard.console.find(
+                  "以下のHLL関数アドレス取得に失敗しました\n\nstring\next.Missing1()\next.Missing2()\nSystem\n"),
               std::string::npos)
         << guard.console;
     EXPECT_EQ(libraries[1].dispatcher, nullptr);

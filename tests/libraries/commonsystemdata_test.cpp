@@ -36,7 +36,8 @@ protected:
         WriteFile(kFileName, image);
     }
     // Header fields by hand, then the given tail.
-    static Bytes Header(const std::string& tag, int32_t version, uint32_t unpacked, uint32_t packed, const Bytes& tail = {}) {
+    static Bytes Header(const std::string& tag, int32_t version, uint32_t unpacked, uint32_t packed,
+                        const Bytes& tail = {}) {
         fileimage::CFileImageMaker m;
         m.WriteString(tag);
         m.WriteInt32(version);
@@ -163,9 +164,9 @@ TEST_F(CommonSystemDataTest, DamagedFilesAreRefused) {
     struct SCase {
         const char* what;
         Bytes image;
-        bool result;       // what Load answers
-        bool keepsTable;   // the earlier value is still there
-        bool notice;       // the read notice was shown
+        bool result;      // what Load answers
+        bool keepsTable;  // the earlier value is still there
+        bool notice;      // the read notice was shown
     };
     const SCase cases[] = {
         {"version 1", Header("CSD", 1, 4, 4, {0, 0, 0, 0}), false, true, false},
@@ -189,7 +190,8 @@ TEST_F(CommonSystemDataTest, DamagedFilesAreRefused) {
         EXPECT_EQ(Store().Load(), c.result);
         int32_t v = 0;
         EXPECT_EQ(Store().GetInt("earlier", v), c.keepsTable);
-        EXPECT_EQ(NoticeShown("セーブファイル【 CommonSystemData.sav 】\nの読み込みに失敗しました"), c.notice) << notices;
+        EXPECT_EQ(NoticeShown("セーブファイル【 CommonSystemData.sav 】\nの読み込みに失敗しました"), c.notice)
+            << notices;
     }
 }
 
@@ -199,11 +201,36 @@ TEST_F(CommonSystemDataTest, FaultyEntryIsDroppedAndLaterSavesSucceed) {
         Bytes tail;  // after the good entry "a" = 1
     };
     const SCase cases[] = {
-        {"unknown type", [] { fileimage::CFileImageMaker m; m.WriteString("bad"), m.WriteInt32(9), m.WriteInt32(0); return m.TakeData(); }()},
-        {"type 0", [] { fileimage::CFileImageMaker m; m.WriteString("bad"), m.WriteInt32(0); return m.TakeData(); }()},
-        {"value missing", [] { fileimage::CFileImageMaker m; m.WriteString("bad"), m.WriteInt32(1), m.WriteByte(7); return m.TakeData(); }()},
-        {"type missing", [] { fileimage::CFileImageMaker m; m.WriteString("bad"), m.WriteByte(1); return m.TakeData(); }()},
-        {"string without NUL", [] { fileimage::CFileImageMaker m; m.WriteString("bad"), m.WriteInt32(3), m.WriteText("abc"); return m.TakeData(); }()},
+        {"unknown type",
+         [] {
+             fileimage::CFileImageMaker m;
+             m.WriteString("bad"), m.WriteInt32(9), m.WriteInt32(0);
+             return m.TakeData();
+         }()},
+        {"type 0",
+         [] {
+             fileimage::CFileImageMaker m;
+             m.WriteString("bad"), m.WriteInt32(0);
+             return m.TakeData();
+         }()},
+        {"value missing",
+         [] {
+             fileimage::CFileImageMaker m;
+             m.WriteString("bad"), m.WriteInt32(1), m.WriteByte(7);
+             return m.TakeData();
+         }()},
+        {"type missing",
+         [] {
+             fileimage::CFileImageMaker m;
+             m.WriteString("bad"), m.WriteByte(1);
+             return m.TakeData();
+         }()},
+        {"string without NUL",
+         [] {
+             fileimage::CFileImageMaker m;
+             m.WriteString("bad"), m.WriteInt32(3), m.WriteText("abc");
+             return m.TakeData();
+         }()},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);

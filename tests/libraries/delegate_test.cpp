@@ -2,11 +2,11 @@
 // call instruction hands them over (argument records popped off the value stack).
 #include "libraries/delegate/delegate.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "libraries/binding/binding.h"
 #include "tests/libraries/support/dispatchrun.h"

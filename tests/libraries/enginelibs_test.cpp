@@ -2,13 +2,13 @@
 // reaches them through it.
 #include "libraries/enginelibs/enginelibs.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "archive/zpkfactory.h"
+#include <gtest/gtest.h>
+
 #include "archive/script/zpkfactorylib.h"
+#include "archive/zpkfactory.h"
 #include "cg/script/cgmanagerlib.h"
 #include "libraries/binding/binding.h"
 #include "tests/vm/support/callsupport.h"
@@ -44,17 +44,18 @@ TEST(EngineLibraries, AScriptCallGoesThroughTheBinding) {
     {
         scriptrun::CScriptRun run;
         vmtest::SValueHeapGuard guard(run.Vm());
-        ASSERT_TRUE(run.Load(scriptrun::MainScript("    NewString \"no such archive\"\n"
-                                                   "    CallHll ZPKFactory, Exists, 0\n"
-                                                   "    Push 12\n"
-                                                   "    CallHll ZPKFactory, GetCount, 0\n"
-                                                   "    Push 12\n"
-                                                   "    NewString \"bg\"\n"
-                                                   "    CallHll ZPKFactory, Find, 0\n"
-                                                   "    Push 12\n"
-                                                   "    Push 0\n"
-                                                   "    CallHll ZPKFactory, GetEntryName, 0\n",
-                                                   "", kDeclarations)));
+        ASSERT_TRUE(
+            run.Load(scriptrun::MainScript("    NewString \"no such archive\"\n"
+                                           "    CallHll ZPKFactory, Exists, 0\n"
+                                           "    Push 12\n"
+                                           "    CallHll ZPKFactory, GetCount, 0\n"
+                                           "    Push 12\n"
+                                           "    NewString \"bg\"\n"
+                                           "    CallHll ZPKFactory, Find, 0\n"
+                                           "    Push 12\n"
+                                           "    Push 0\n"
+                                           "    CallHll ZPKFactory, GetEntryName, 0\n",
+                                           "", kDeclarations)));
         auto& libraries = run.Vm().GetCodeModelRef().GetHllLibraries();
         ASSERT_TRUE(hllbinder::BindLibraries(libraries));
         ASSERT_EQ(libraries[1].dispatcher, &zpkfactory::DispatchZPKFactory);

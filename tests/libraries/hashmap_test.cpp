@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "libraries/hashmap/hashmap.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "foundation/fileimage/fileimage.h"
-#include "libraries/hashmap/hashmap.h"
 #include "tests/libraries/support/arrayfixture.h"
 #include "tests/libraries/support/dispatchrun.h"
 

@@ -2,11 +2,11 @@
 // precision, and the text of each function on a script variable passed by reference.
 #include "libraries/intfloat/intfloat.h"
 
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/libraries/support/dispatchrun.h"
 

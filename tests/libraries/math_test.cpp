@@ -1,10 +1,6 @@
 // The Math library and its two generators: MT19937 against the standard library's engine and
 // the standard's published value, the 521-word M-sequence generator against a plain
 // implementation of its description, and the library's single-precision functions.
-#include "libraries/math/mathlib.h"
-
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -12,6 +8,9 @@
 #include <random>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "libraries/math/mathlib.h"
 #include "tests/libraries/support/dispatchrun.h"
 
 using namespace vormelvm;

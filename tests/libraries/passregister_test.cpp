@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "foundation/fileimage/fileimage.h"
-#include "libraries/packedsave/packedsave.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/services.h"
+#include "libraries/packedsave/packedsave.h"
 #include "tests/libraries/support/savelibs.h"
 
 namespace {
@@ -51,7 +51,9 @@ protected:
         CSaveLibTest::TearDown();
     }
     int Do(uint32_t f, std::vector<vormelvm::CHLLArg> args) { return BoolOf(Call(&Dispatch, f, std::move(args))); }
-    int SetFile(int32_t slot, const std::string& name) { return Do(kSetRegisterFile, Args(vm.Int(slot), vm.String(name))); }
+    int SetFile(int32_t slot, const std::string& name) {
+        return Do(kSetRegisterFile, Args(vm.Int(slot), vm.String(name)));
+    }
     int AddInt(int32_t slot, int32_t v) { return Do(kAddRegisterInt, Args(vm.Int(slot), vm.Int(v))); }
     bool Exists(const std::string& name) { return std::filesystem::exists(N(name)); }
 
@@ -115,9 +117,9 @@ TEST_F(PassRegisterTest, PendingChangeIsSavedOnceTheIntervalHasPassed) {
 }
 
 TEST_F(PassRegisterTest, SecondSessionReadsTheFile) {
-    ASSERT_EQ(SetFile(3, "reg\\three.dat"), 1);  // a sub-folder that does not exist...
+    ASSERT_EQ(SetFile(3, "reg\\three.dat"), 1);     // a sub-folder that does not exist...
     std::filesystem::create_directories(N("reg"));  // ...until now
-    ASSERT_EQ(AddInt(3, -5), 1);  // loaded at 0: the first change saves at once
+    ASSERT_EQ(AddInt(3, -5), 1);                    // loaded at 0: the first change saves at once
     ASSERT_EQ(Do(kAddRegisterString, Args(vm.Int(3), vm.String("a"))), 1);
     ReleasePassRegister();
     ASSERT_TRUE(CreatePassRegister());

@@ -1,14 +1,14 @@
 // The save-data service over a temporary save folder.
 #include "libraries/savedata/savedata.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/files.h"
 #include "tests/support/tempdir.h"
@@ -68,7 +68,7 @@ TEST_F(SaveDataTest, SaveLoadExistsDelete) {
     EXPECT_FALSE(fs::exists(N("Volume.sav")));
     EXPECT_TRUE(s->Delete("Volume.sav"));  // missing: nothing to do
     EXPECT_FALSE(s->Exists("Slots"));
-    EXPECT_TRUE(s->Delete("Slots"));       // a folder is no save file
+    EXPECT_TRUE(s->Delete("Slots"));  // a folder is no save file
     EXPECT_TRUE(fs::exists(N("Slots/01.sav")));
 
     // Nothing but the saves themselves is left in the folder.

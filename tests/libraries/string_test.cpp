@@ -1,17 +1,16 @@
 // The String library: cp932-aware counting, cutting, searching, padding, trimming and splitting,
 // the in-place functions on the script's string object, and the regular-expression functions
 // with their arrays and error reports.
-#include "libraries/string/stringlib.h"
-
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include <gtest/gtest.h>
+
 #include "foundation/shellapi/processwide.h"
+#include "libraries/string/stringlib.h"
+#include "platform/console.h"
 #include "tests/libraries/support/dispatchrun.h"
 #include "vm/pages/arraypage.h"
 
@@ -80,9 +79,16 @@ TEST(StringText, CountsAndNumbers) {
     EXPECT_EQ(text::CountChars("a\x82"), 2) << "a cut two-byte character counts as one character";
     EXPECT_EQ(text::CountChars(""), 0);
 
-    struct SInt { std::string text; int32_t expected; };
-    for (const SInt& c : std::vector<SInt>{{Cp932("１２３"), 123}, {"  -42xyz", -42}, {"abc", 0}, {"", 0},
-                                           {Cp932("－５"), 0}, {"99999999999", 2147483647}}) {
+    struct SInt {
+        std::string text;
+        int32_t expected;
+    };
+    for (const SInt& c : std::vector<SInt>{{Cp932("１２３"), 123},
+                                           {"  -42xyz", -42},
+                                           {"abc", 0},
+                                           {"", 0},
+                                           {Cp932("－５"), 0},
+                                           {"99999999999", 2147483647}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(text::ParseInt(c.text), c.expected);
     }
@@ -135,9 +141,16 @@ TEST(StringText, EditsWalkByCharacter) {
 // texts with 0x5C second bytes (表 is 0x95 0x5C) and overlapping runs must agree everywhere.
 TEST(StringText, FindAndReplaceAgreeWithTheCharacterWalk) {
     const std::string hyo = Cp932("表"), a = Cp932("あ");
-    const std::vector<std::string> texts = {"",           "abc",           "aaaa",        hyo + "\\" + hyo,
-                                            "\\" + hyo,   "x" + hyo + "\\\\", a + "a" + a + "a",
-                                            "\x95\\\x95", "ab\x82",        "\x82\\" + hyo + "\\"};
+    const std::vector<std::string> texts = {"",
+                                            "abc",
+                                            "aaaa",
+                                            hyo + "\\" + hyo,
+                                            "\\" + hyo,
+                                            "x" + hyo + "\\\\",
+                                            a + "a" + a + "a",
+                                            "\x95\\\x95",
+                                            "ab\x82",
+                                            "\x82\\" + hyo + "\\"};
     const std::vector<std::string> needles = {"\\", "a", "aa", hyo, "\\\\", a + "a", "\\" + hyo, "\x5C\x95", "zz"};
     for (const std::string& s : texts) {
         for (const std::string& n : needles) {
@@ -170,7 +183,8 @@ TEST(StringText, PaddingCountsBytes) {
     const std::string fullSpace = "\x81\x40";
     const std::vector<SEdit> cases = {
         {"left two-byte fill, odd shortfall", [] { return text::PadLeft("ab", 5, 0x8140); }, fullSpace + "ab"},
-        {"left two-byte fill, even shortfall", [] { return text::PadLeft("ab", 6, 0x8140); }, fullSpace + fullSpace + "ab"},
+        {"left two-byte fill, even shortfall", [] { return text::PadLeft("ab", 6, 0x8140); },
+         fullSpace + fullSpace + "ab"},
         {"left spaces", [] { return text::PadLeft("ab", 4, ' '); }, "  ab"},
         {"right zeros", [] { return text::PadRight("ab", 4, '0'); }, "ab00"},
         {"no shortfall", [] { return text::PadLeft("abcdef", 4, ' '); }, "abcdef"},
@@ -218,7 +232,12 @@ TEST(StringText, Trimming) {
 TEST(StringText, Splitting) {
     using V = std::vector<std::string>;
     const std::string ten = Cp932("、");
-    struct SSplit { const char* name; std::string text, separators; bool keep; V expected; };
+    struct SSplit {
+        const char* name;
+        std::string text, separators;
+        bool keep;
+        V expected;
+    };
     const std::vector<SSplit> cases = {
         {"empty parts dropped", ",a,,b,", ",", false, V{"a", "b"}},
         {"separators kept", ",a,,b,", ",", true, V{",", "a", ",", ",", "b", ","}},
@@ -331,11 +350,15 @@ TEST_F(StringLibraryTest, InPlaceFunctionsChangeTheStringObject) {
 
 TEST_F(StringLibraryTest, ResultsHaveTheirKinds) {
     const std::string aAb = "a" + Cp932("あ") + "b";
-    struct SKind { uint32_t function; int32_t type; int32_t value; };
+    struct SKind {
+        uint32_t function;
+        int32_t type;
+        int32_t value;
+    };
     for (const SKind& c : std::vector<SKind>{{stringlib::kCountChars, kTypeInt, 3},
-                                            {stringlib::kCountBytes, kTypeInt, 4},
-                                            {stringlib::kIsEmptyText, kTypeBool, 0},
-                                            {stringlib::kParseInt, kTypeInt, 0}}) {
+                                             {stringlib::kCountBytes, kTypeInt, 4},
+                                             {stringlib::kIsEmptyText, kTypeBool, 0},
+                                             {stringlib::kParseInt, kTypeInt, 0}}) {
         SCOPED_TRACE(c.function);
         const CHLLValue r = Call(c.function, Args(m.String(aAb)));
         EXPECT_EQ(r.type, c.type);
@@ -345,7 +368,9 @@ TEST_F(StringLibraryTest, ResultsHaveTheirKinds) {
     EXPECT_EQ(Call(stringlib::kFindLast, Args(m.String("abc"), m.String(""))).value, 2);
     EXPECT_EQ(Call(stringlib::kContainsText, Args(m.String("abc"), m.String("bc"))).value, 1);
     EXPECT_EQ(m.Text(Call(stringlib::kSubstringFrom, Args(m.String(aAb), m.Int(-3)))), aAb);
-    EXPECT_EQ(m.Text(Call(stringlib::kPadLeftWith, Args(m.String("ab"), m.Int(5), m.Int(0x8140)))), "\x81\x40" "ab");
+    EXPECT_EQ(m.Text(Call(stringlib::kPadLeftWith, Args(m.String("ab"), m.Int(5), m.Int(0x8140)))),
+              "\x81\x40"
+              "ab");
     EXPECT_EQ(m.Text(Call(stringlib::kTrimEndSet, Args(m.String("xxaxx"), m.String("x")))), "xxa");
     EXPECT_EQ(m.Text(Call(stringlib::kReplaceAll, Args(m.String("abc"), m.String(""), m.String("X")))), "abc");
     EXPECT_EQ(Elements(Call(stringlib::kSplitBySet, Args(m.String(",a,,b,"), m.String(","), m.Int(1)))),
@@ -371,24 +396,35 @@ TEST_F(StringLibraryTest, NumbersOutsideTheTableAndShortDeclarations) {
 
 TEST_F(StringLibraryTest, RegexGroupsFindAllAndReplace) {
     const int32_t groups = NewStringArray({"old"});
-    EXPECT_EQ(Call(stringlib::kRegexSearchGroups, Args(m.String("x12-34y"), ArrayArg(groups), m.String("(\\d+)-(\\d+)"))).value, 1);
+    EXPECT_EQ(
+        Call(stringlib::kRegexSearchGroups, Args(m.String("x12-34y"), ArrayArg(groups), m.String("(\\d+)-(\\d+)")))
+            .value,
+        1);
     EXPECT_EQ(Elements(groups), (std::vector<std::string>{"12-34", "12", "34"}));
 
-    EXPECT_EQ(Call(stringlib::kRegexMatchGroups, Args(m.String("x12-34y"), ArrayArg(groups), m.String("(\\d+)-(\\d+)"))).value, 0);
+    EXPECT_EQ(Call(stringlib::kRegexMatchGroups, Args(m.String("x12-34y"), ArrayArg(groups), m.String("(\\d+)-(\\d+)")))
+                  .value,
+              0);
     EXPECT_EQ(Elements(groups), std::vector<std::string>{}) << "no match frees the array";
 
     // A group that took no part is the empty string.
-    EXPECT_EQ(Call(stringlib::kRegexMatchGroups, Args(m.String("ac"), ArrayArg(groups), m.String("a(b)?(c)"))).value, 1);
+    EXPECT_EQ(Call(stringlib::kRegexMatchGroups, Args(m.String("ac"), ArrayArg(groups), m.String("a(b)?(c)"))).value,
+              1);
     EXPECT_EQ(Elements(groups), (std::vector<std::string>{"ac", "", "c"}));
 
     const int32_t all = NewStringArray({"old", "older"});
     const std::string a = Cp932("あ"), hyo = Cp932("表");
-    EXPECT_EQ(Call(stringlib::kRegexFindAll, Args(m.String("x" + a + a + "y" + a + hyo), ArrayArg(all), m.String(a + "+"))).value, 1);
+    EXPECT_EQ(
+        Call(stringlib::kRegexFindAll, Args(m.String("x" + a + a + "y" + a + hyo), ArrayArg(all), m.String(a + "+")))
+            .value,
+        1);
     EXPECT_EQ(Elements(all), (std::vector<std::string>{a + a, a}));
     EXPECT_EQ(Call(stringlib::kRegexFindAll, Args(m.String("xyz"), ArrayArg(all), m.String("\\d"))).value, 0);
     EXPECT_EQ(Elements(all), std::vector<std::string>{});
 
-    struct SReplace { std::string subject, pattern, format, expected; };
+    struct SReplace {
+        std::string subject, pattern, format, expected;
+    };
     for (const SReplace& c : std::vector<SReplace>{
              {"banana", "a", "[$&]", "b[a]n[a]n[a]"},
              {"x12-34y", "(\\d+)-(\\d+)", "$2-$1", "x34-12y"},
@@ -396,8 +432,9 @@ TEST_F(StringLibraryTest, RegexGroupsFindAllAndReplace) {
              {"x" + hyo + "y", hyo, "<$&>", "x<" + hyo + ">y"},
          }) {
         SCOPED_TRACE(c.subject + " " + c.pattern);
-        EXPECT_EQ(m.Text(Call(stringlib::kRegexReplace, Args(m.String(c.subject), m.String(c.pattern), m.String(c.format)))),
-                  c.expected);
+        EXPECT_EQ(
+            m.Text(Call(stringlib::kRegexReplace, Args(m.String(c.subject), m.String(c.pattern), m.String(c.format)))),
+            c.expected);
     }
     EXPECT_EQ(Call(stringlib::kRegexSearch, Args(m.String("x12y"), m.String("\\d+"))).value, 1);
     EXPECT_EQ(Call(stringlib::kRegexMatch, Args(m.String("x12y"), m.String("\\d+"))).value, 0);
@@ -408,7 +445,10 @@ TEST_F(StringLibraryTest, RegexGroupsFindAllAndReplace) {
 // replacement: the subject unchanged) and leaves the array as it was.
 TEST_F(StringLibraryTest, RegexFailuresAreReportedAndTouchNothing) {
     const std::string longSubject(stringlib::kRegexMaxSubjectChars + 1, 'a');
-    struct SFail { const char* name; std::string subject, pattern; };
+    struct SFail {
+        const char* name;
+        std::string subject, pattern;
+    };
     const std::vector<SFail> cases = {
         {"invalid pattern", "abc", "("},
         {"unclosed bracket", "abc", "[a"},
@@ -426,7 +466,8 @@ TEST_F(StringLibraryTest, RegexFailuresAreReportedAndTouchNothing) {
             const CHLLValue r = Captured(f, Args(m.String(c.subject), m.String(c.pattern)), out);
             EXPECT_EQ(r.type, kTypeBool);
             EXPECT_EQ(r.value, 0);
-            EXPECT_NE(out.find("不正な正規表現【 " + dispatchrun::Utf8(c.pattern) + " 】です\n"), std::string::npos) << out;
+            EXPECT_NE(out.find("不正な正規表現【 " + dispatchrun::Utf8(c.pattern) + " 】です\n"), std::string::npos)
+                << out;
         }
         for (uint32_t f : {stringlib::kRegexSearchGroups, stringlib::kRegexMatchGroups, stringlib::kRegexFindAll}) {
             std::string out;
@@ -447,8 +488,9 @@ TEST_F(StringLibraryTest, RegexFailuresAreReportedAndTouchNothing) {
 // character: nested groups and alternatives, run right at the limit. A crash here is a stack
 // overflow that no handler could have caught.
 TEST_F(StringLibraryTest, RegexAtTheLimitsRunsWithoutOverflow) {
-    const std::vector<std::wstring> patterns = {L"(a|b)*", L"((((((((a))))))))*", L"(((a)?)?)*", L"(a)*",
-                                                L"(?:(?:(?:a|b)|c)|(d))*$", L"(.)*", L"[a-z]+", L"(a?)*"};
+    const std::vector<std::wstring> patterns = {
+        L"(a|b)*", L"((((((((a))))))))*", L"(((a)?)?)*", L"(a)*", L"(?:(?:(?:a|b)|c)|(d))*$", L"(.)*", L"[a-z]+",
+        L"(a?)*"};
     for (const std::wstring& pattern : patterns) {
         std::string cp932;
         ASSERT_TRUE(stringlib::WideToCp932(pattern, cp932));
@@ -456,7 +498,8 @@ TEST_F(StringLibraryTest, RegexAtTheLimitsRunsWithoutOverflow) {
         const int32_t weight = stringlib::RegexPatternWeight(pattern);
         const size_t length = std::min<size_t>(stringlib::kRegexMaxSubjectChars, stringlib::kRegexMaxWork / weight);
         std::string out;
-        const CHLLValue r = Captured(stringlib::kRegexMatch, Args(m.String(std::string(length, 'a')), m.String(cp932)), out);
+        const CHLLValue r =
+            Captured(stringlib::kRegexMatch, Args(m.String(std::string(length, 'a')), m.String(cp932)), out);
         EXPECT_EQ(r.value, 1) << out;
         EXPECT_EQ(out.find("不正な正規表現"), std::string::npos) << out;
     }

@@ -1,10 +1,10 @@
 // The system library's resume-image functions (comments, exists, delete, copy) and global-group
 // saves, through the dispatcher on an installed machine with a save folder of its own.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "libraries/savedata/savedata.h"
 #include "libraries/system/system.h"
@@ -89,12 +89,12 @@ TEST_F(SystemResumeTest, ImagesAreTestedDeletedAndCopied) {
 
 TEST_F(SystemResumeTest, GlobalGroupsAreSavedAndLoadedWithTheirCount) {
     m.SetGlobal(1, 31);
-    EXPECT_TRUE(Call(systemlib::kSaveGlobalGroup,
-                     Args(m.String("k"), m.String("g.sav"), m.String("grp"), m.RefGlobalInt(0))));
+    EXPECT_TRUE(
+        Call(systemlib::kSaveGlobalGroup, Args(m.String("k"), m.String("g.sav"), m.String("grp"), m.RefGlobalInt(0))));
     EXPECT_EQ(m.Global(0), 1);
     m.SetGlobal(1, 0);
-    EXPECT_TRUE(Call(systemlib::kLoadGlobalGroup,
-                     Args(m.String("k"), m.String("g.sav"), m.String("grp"), m.RefGlobalInt(0))));
+    EXPECT_TRUE(
+        Call(systemlib::kLoadGlobalGroup, Args(m.String("k"), m.String("g.sav"), m.String("grp"), m.RefGlobalInt(0))));
     EXPECT_EQ(m.Global(0), 1);
     EXPECT_EQ(m.Global(1), 31);
     m.SetGlobal(0, 5);

@@ -1,17 +1,17 @@
 // The system library on a machine run by the headless host: pump, end and restart, debug mode,
 // trace and notices, folders and names and call-stack queries.
 #include "libraries/system/system.h"
-#include "platform/clock.h"
-
-#include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "foundation/shellapi/processwide.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "shell/host/headlesshost.h"
-#include "foundation/shellapi/processwide.h"
 #include "tests/libraries/support/dispatchrun.h"
 #include "vm/opcodes.h"
 

@@ -28,7 +28,9 @@ protected:
         EXPECT_TRUE(platform::files::ToEnginePath(N(name).string(), engine));
         return engine;
     }
-    vormelvm::CHLLValue Do(uint32_t f, std::vector<vormelvm::CHLLArg> args) { return Call(&Dispatch, f, std::move(args)); }
+    vormelvm::CHLLValue Do(uint32_t f, std::vector<vormelvm::CHLLArg> args) {
+        return Call(&Dispatch, f, std::move(args));
+    }
     int B(uint32_t f, std::vector<vormelvm::CHLLArg> args) { return BoolOf(Do(f, std::move(args))); }
     int32_t H(uint32_t f, const std::string& name) {
         vormelvm::CHLLValue v = Do(f, Args(vm.String(P(name))));
@@ -83,9 +85,9 @@ TEST_F(TextFileTest, HandlesStartAtZeroAndAreReused) {
     const int32_t w = H(kOpenTextFileForWrite, "w.txt");
     const int32_t r = H(kOpenTextFileForRead, "r.txt");
     EXPECT_EQ(w, 0);
-    EXPECT_EQ(r, 1);  // readers and writers share the numbers
+    EXPECT_EQ(r, 1);                                                     // readers and writers share the numbers
     EXPECT_EQ(B(kWriteTextToFile, Args(vm.Int(r), vm.String("x"))), 0);  // a reader is no writer
-    EXPECT_EQ(B(kIsEndOfTextFile, Args(vm.Int(w))), 0);                   // nor the other way
+    EXPECT_EQ(B(kIsEndOfTextFile, Args(vm.Int(w))), 0);                  // nor the other way
     EXPECT_EQ(B(kCloseTextFile, Args(vm.Int(w))), 1);
     EXPECT_EQ(H(kOpenTextFileForRead, "r.txt"), 0);
     EXPECT_EQ(B(kCloseTextFile, Args(vm.Int(0))), 1);

@@ -1,17 +1,16 @@
 // The VormelVM library on an installed machine: the plain function names into a string array
 // (methods left out, double-byte names kept whole), the profiler's start and stop, the log of a
 // script-global save file, the heap statistics and the invalid numbers.
-#include "libraries/vormelvm/vormelvmlib.h"
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "foundation/shellapi/processwide.h"
 #include "libraries/savedata/savedata.h"
+#include "libraries/vormelvm/vormelvmlib.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "foundation/shellapi/processwide.h"
 #include "tests/libraries/support/arrayfixture.h"
 #include "tests/libraries/support/dispatchrun.h"
 #include "tests/support/tempdir.h"
@@ -93,8 +92,7 @@ TEST_F(VormelVMLibrary, ListsPlainFunctionNamesInOrderIntoAFreshArray) {
     arrayfixture::CArrays arrays(m);
     const int32_t names = arrays.Strings({"old", "old", "old", "old", "old", "old"});
     EXPECT_EQ(BoolOf(Call(vormelvmlib::kListFunctionNames, Args(arrays.Ref(names)))), 1);
-    EXPECT_EQ(arrays.StringsOf(names),
-              (std::vector<std::string>{"main", dispatchrun::Cp932("ァ関数"), "helper"}));
+    EXPECT_EQ(arrays.StringsOf(names), (std::vector<std::string>{"main", dispatchrun::Cp932("ァ関数"), "helper"}));
 }
 
 TEST_F(VormelVMLibrary, ScriptOfOnlyMethodsLeavesTheArrayEmpty) {

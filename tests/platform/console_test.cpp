@@ -1,10 +1,10 @@
 #include "platform/console.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -35,8 +35,6 @@ TEST(Console, CaptureTakesWholeWritesFromManyThreads) {
     }
 }
 
-TEST(Console, IDEWindowIsNotAvailableHere) {
-    EXPECT_FALSE(platform::SendToIDEWindow(0x1234, "text"));
-}
+TEST(Console, IDEWindowIsNotAvailableHere) { EXPECT_FALSE(platform::SendToIDEWindow(0x1234, "text")); }
 
 }  // namespace

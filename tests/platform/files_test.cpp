@@ -1,11 +1,6 @@
 // The file layer: engine paths (cp932, `\`, any case) onto Linux names, and the tree operations.
 #include "platform/files.h"
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +8,11 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/tempdir.h"
 
@@ -22,12 +22,12 @@ namespace pf = platform::files;
 namespace {
 
 // UTF-8 and cp932 spellings of the names used below.
-const std::string kHyoUtf8 = "\xE8\xA1\xA8";    // 表, cp932 0x95 0x5C: its trail byte is a backslash
+const std::string kHyoUtf8 = "\xE8\xA1\xA8";  // 表, cp932 0x95 0x5C: its trail byte is a backslash
 const std::string kHyoCp932 = "\x95\x5C";
-const std::string kSoUtf8 = "\xE3\x82\xBD";     // ソ, cp932 0x83 0x5C
+const std::string kSoUtf8 = "\xE3\x82\xBD";  // ソ, cp932 0x83 0x5C
 const std::string kSoCp932 = "\x83\x5C";
-const std::string kAUtf8 = "\xE3\x82\xA2";      // ア, cp932 0x83 0x41: its trail byte is 'A'
-const std::string kDiCp932 = "\x83\x61";        // ヂ, cp932 0x83 0x61: the same with 'a'
+const std::string kAUtf8 = "\xE3\x82\xA2";                              // ア, cp932 0x83 0x41: its trail byte is 'A'
+const std::string kDiCp932 = "\x83\x61";                                // ヂ, cp932 0x83 0x61: the same with 'a'
 const std::string kFwAbcUtf8 = "\xEF\xBC\xA1\xEF\xBD\x82\xEF\xBD\x83";  // Ａｂｃ
 const std::string kFwAbcOtherCaseCp932 = "\x82\x81\x82\x61\x82\x62";    // ａＢＣ
 
@@ -56,7 +56,7 @@ TEST(FilesMapping, NativeToEngineForm) {
     EXPECT_EQ(e, "\\");
     ASSERT_TRUE(pf::ToEnginePath("/x/" + kHyoUtf8, e));
     EXPECT_EQ(e, "\\x\\" + kHyoCp932);
-    EXPECT_FALSE(pf::ToEnginePath("/x/back\\slash", e));  // the engine would split it
+    EXPECT_FALSE(pf::ToEnginePath("/x/back\\slash", e));       // the engine would split it
     EXPECT_FALSE(pf::ToEnginePath("/x/\xF0\x9F\x98\x80", e));  // no cp932 spelling
 }
 
@@ -118,11 +118,11 @@ TEST_F(FilesTest, CaseInsensitiveFallbackPerComponent) {
         {"data\\subdir\\file.txt", "Data/SubDir/File.TXT"},
         {"DATA/SUBDIR\\File.TXT", "Data/SubDir/File.TXT"},
         {kFwAbcOtherCaseCp932 + "\\X.BIN", kFwAbcUtf8 + "/x.bin"},  // full-width letters fold
-        {"both\\a.txt", "both/a.txt"},                               // the exact name wins
+        {"both\\a.txt", "both/a.txt"},                              // the exact name wins
         {"both\\A.txt", "both/A.txt"},
-        {"BOTH\\a.TXT", "both/A.txt"},                               // lowest cp932 bytes
-        {"data\\missing\\FILE.TXT", "Data/missing/FILE.TXT"},       // kept as given past a miss
-        {kDiCp932, "\xE3\x83\x82"},  // a trail byte 'A' is no letter: ヂ does not find ア
+        {"BOTH\\a.TXT", "both/A.txt"},                         // lowest cp932 bytes
+        {"data\\missing\\FILE.TXT", "Data/missing/FILE.TXT"},  // kept as given past a miss
+        {kDiCp932, "\xE3\x83\x82"},                            // a trail byte 'A' is no letter: ヂ does not find ア
     };
     for (const auto& c : cases) {
         std::string native;
@@ -145,8 +145,8 @@ TEST_F(FilesTest, ListingIsSortedByCp932BytesWithKinds) {
     fs::create_symlink(N("folder"), N("linkdir"));
     fs::create_symlink(N("nowhere"), N("dangling"));
     ASSERT_EQ(mkfifo(N("pipe").c_str(), 0600), 0);
-    Touch("back\\slash");                 // cannot be named by the engine
-    Touch("\xF0\x9F\x98\x80");            // no cp932 spelling
+    Touch("back\\slash");       // cannot be named by the engine
+    Touch("\xF0\x9F\x98\x80");  // no cp932 spelling
 
     std::vector<pf::Entry> list;
     ASSERT_TRUE(pf::ListFolder(eroot_, list));
@@ -154,10 +154,9 @@ TEST_F(FilesTest, ListingIsSortedByCp932BytesWithKinds) {
     for (auto& e : list) got.emplace_back(e.name, e.kind);
     using K = pf::EntryKind;
     std::vector<std::pair<std::string, pf::EntryKind>> want = {
-        {".hidden", K::File}, {"10.png", K::File},       {"9.png", K::File},
-        {"B.txt", K::File},   {"a.txt", K::File},        {"dangling", K::Other},
-        {"folder", K::Folder}, {"linkdir", K::LinkToFolder}, {"linkfile", K::LinkToFile},
-        {"pipe", K::Other},   {kHyoCp932, K::File},      {"\xB1", K::File},
+        {".hidden", K::File},        {"10.png", K::File},    {"9.png", K::File},    {"B.txt", K::File},
+        {"a.txt", K::File},          {"dangling", K::Other}, {"folder", K::Folder}, {"linkdir", K::LinkToFolder},
+        {"linkfile", K::LinkToFile}, {"pipe", K::Other},     {kHyoCp932, K::File},  {"\xB1", K::File},
     };
     EXPECT_EQ(got, want);
     EXPECT_FALSE(pf::ListFolder(E("missing"), list));

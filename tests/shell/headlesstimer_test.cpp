@@ -2,8 +2,8 @@
 // host's construction.
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
 #include "foundation/shellapi/guids.h"
+#include "platform/clock.h"
 #include "shell/host/headlesshost.h"
 
 TEST(HeadlessHostTimer, CountsFromConstructionOnlyWhenAskedFor) {

@@ -1,10 +1,10 @@
 // Readable names for the cases of a parameterised test, made from the case's own text.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace testsupport {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "foundation/common/interface.h"
-#include "platform/console.h"
 #include "foundation/shellapi/idewnd.h"
 #include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/outputlog.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/usernotice.h"
-#include "foundation/shellapi/outputlog.h"
+#include "platform/console.h"
 
 namespace testing_shell {
 

@@ -2,15 +2,15 @@
 // read back what lies in it.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace testsupport {
 

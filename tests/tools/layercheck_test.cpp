@@ -1,11 +1,11 @@
 #include "tools/layercheck/layercheck.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/tempdir.h"
 
@@ -90,7 +90,8 @@ TEST_F(LayerCheck, LinksMustEqualTheRows) {
         "tamsel_low Threads::Threads\ntamsel_api tamsel_low\ntamsel_mid tamsel_api\ntamsel_top tamsel_mid;PNG::PNG\n";
     EXPECT_TRUE(layercheck::CheckLinks(good, m_table).empty());
     // An extra upward link, a missing one, and a target the table does not know.
-    const std::string bad = "tamsel_low tamsel_top\ntamsel_api tamsel_low\ntamsel_mid\ntamsel_top tamsel_mid\ntamsel_x\n";
+    const std::string bad =
+        "tamsel_low tamsel_top\ntamsel_api tamsel_low\ntamsel_mid\ntamsel_top tamsel_mid\ntamsel_x\n";
     const std::vector<std::string> problems = layercheck::CheckLinks(bad, m_table);
     ASSERT_EQ(problems.size(), 3u);
     EXPECT_EQ(problems[0], "tamsel_low links tamsel_top, not in its row");

@@ -1,12 +1,12 @@
 // The array instructions run as assembled scripts: ArrayAlloc (one and two dimensions, with and
 // without initialisation), ArrayNumof, ArrayAssign, VariableSwap of arrays and PageCopy, with
 // their reports and the pages they leave behind.
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/vm/support/scriptrun.h"
 #include "vm/pages/arraypage.h"
@@ -65,28 +65,44 @@ void PrintTo(const SInstrCase& c, std::ostream* os) { *os << c.title; }
 
 std::vector<SInstrCase> Cases() {
     return {
-        {"ArrayAlloc stores and pushes a new array; ArrayNumof counts it", LocalRef(0) + "Push 3\nArrayAlloc 1\n" +
-                                                                                 "Pop\n" + Local(0) + "ArrayNumof\n",
-         {3}, {}, [](CScriptRun& run) {
+        {"ArrayAlloc stores and pushes a new array; ArrayNumof counts it",
+         LocalRef(0) + "Push 3\nArrayAlloc 1\n" + "Pop\n" + Local(0) + "ArrayNumof\n",
+         {3},
+         {},
+         [](CScriptRun& run) {
              EXPECT_EQ(run.Local(0), 2);
              EXPECT_EQ(Elements(run, 2), (std::vector<int32_t>{0, 0, 0}));
              EXPECT_EQ(run.RefCount(2), 1);
          }},
-        {"ArrayAlloc of 0 elements leaves the array unallocated", Alloc(0, 0) + Local(0) + "ArrayNumof\n", {0}, {},
+        {"ArrayAlloc of 0 elements leaves the array unallocated",
+         Alloc(0, 0) + Local(0) + "ArrayNumof\n",
+         {0},
+         {},
          [](CScriptRun& run) { EXPECT_FALSE(run.Heap().GetArrayPage(run.Local(0))->IsAllocated()); }},
-        {"ArrayAlloc without initialising makes no element pages", Alloc(4, 2, 0) + Local(4) + "ArrayNumof\n", {2}, {},
+        {"ArrayAlloc without initialising makes no element pages",
+         Alloc(4, 2, 0) + Local(4) + "ArrayNumof\n",
+         {2},
+         {},
          [](CScriptRun& run) {
              EXPECT_EQ(Elements(run, run.Local(4)), (std::vector<int32_t>{-1, -1}));
              EXPECT_EQ(run.Heap().CountPages(), 3);
          }},
-        {"ArrayAlloc with initialising makes a string page per element", Alloc(4, 2) + Local(4) + "ArrayNumof\n", {2},
-         {}, [](CScriptRun& run) { EXPECT_EQ(run.Heap().CountPages(), 5); }},
-        {"ArrayAlloc again drops the array the variable held", Alloc(4, 2) + Alloc(4, 1), {}, {},
+        {"ArrayAlloc with initialising makes a string page per element",
+         Alloc(4, 2) + Local(4) + "ArrayNumof\n",
+         {2},
+         {},
+         [](CScriptRun& run) { EXPECT_EQ(run.Heap().CountPages(), 5); }},
+        {"ArrayAlloc again drops the array the variable held",
+         Alloc(4, 2) + Alloc(4, 1),
+         {},
+         {},
          [](CScriptRun& run) { EXPECT_EQ(run.Heap().CountPages(), 4); }},
         {"two dimensions: each row replaces the empty array its element held",
-         Alloc(2, 2) + Local(2) + "Push 0\nPush 3\nArrayAlloc 1\nPop\n" + Local(2) + "Push 1\nPush 4\nArrayAlloc 1\nPop\n" +
-             Local(2) + "Push 1\nRef 1\nArrayNumof\n",
-         {4}, {}, [](CScriptRun& run) {
+         Alloc(2, 2) + Local(2) + "Push 0\nPush 3\nArrayAlloc 1\nPop\n" + Local(2) +
+             "Push 1\nPush 4\nArrayAlloc 1\nPop\n" + Local(2) + "Push 1\nRef 1\nArrayNumof\n",
+         {4},
+         {},
+         [](CScriptRun& run) {
              // global, local, m and its two rows: the two arrays the elements first held are gone.
              EXPECT_EQ(run.Heap().CountPages(), 5);
              CArrayPage* m = run.Heap().GetArrayPage(run.Local(2));
@@ -94,36 +110,58 @@ std::vector<SInstrCase> Cases() {
              EXPECT_EQ(m->GetArray(0)->GetCount(), 3);
              EXPECT_EQ(m->GetArray(1)->GetCount(), 4);
          }},
-        {"ArrayAlloc of a variable that is no array", LocalRef(3) + "Push 2\nArrayAlloc 1\n", {-1},
+        {"ArrayAlloc of a variable that is no array",
+         LocalRef(3) + "Push 2\nArrayAlloc 1\n",
+         {-1},
          {"【 ArrayAlloc 】命令\n配列型でない変数【 int 】を配列として初期化しようとしました"}},
-        {"ArrayAlloc out of range", LocalRef(9) + "Push 2\nArrayAlloc 1\n", {-1},
+        {"ArrayAlloc out of range",
+         LocalRef(9) + "Push 2\nArrayAlloc 1\n",
+         {-1},
          {"【 ArrayAlloc 】命令\n範囲外アクセスエラー\n(Page = 1, Index = 9)\n要素数 = 5"}},
-        {"ArrayNumof of a missing page", "Push 77\nArrayNumof\n", {0},
+        {"ArrayNumof of a missing page",
+         "Push 77\nArrayNumof\n",
+         {0},
          {"【 ArrayNumof 】命令\n配列ページの取得に失敗しました\nページ番号 = 77"}},
         {"ArrayAssign copies into the variable's own page",
-         Alloc(0, 3) + SetElement(0, 1, 7) + Alloc(1, 1) + LocalRef(1) + Local(0) + "ArrayAssign\n", {2}, {},
+         Alloc(0, 3) + SetElement(0, 1, 7) + Alloc(1, 1) + LocalRef(1) + Local(0) + "ArrayAssign\n",
+         {2},
+         {},
          [](CScriptRun& run) {
              EXPECT_EQ(run.Local(1), 3);
              EXPECT_EQ(Elements(run, 3), (std::vector<int32_t>{0, 7, 0}));
              EXPECT_EQ(Elements(run, 2), (std::vector<int32_t>{0, 7, 0}));
          }},
-        {"ArrayAssign into a variable without a page", LocalRef(1) + "Push 5\nArrayAssign\n", {5},
+        {"ArrayAssign into a variable without a page",
+         LocalRef(1) + "Push 5\nArrayAssign\n",
+         {5},
          {"【 ArrayAssign 】命令\n配列ページの取得に失敗しました\nページ番号 = -1"}},
         {"ArrayAssign from an array of another element type",
-         Alloc(0, 1) + Alloc(4, 1) + LocalRef(0) + Local(4) + "ArrayAssign\n", {3},
+         Alloc(0, 1) + Alloc(4, 1) + LocalRef(0) + Local(4) + "ArrayAssign\n",
+         {3},
          {"【 ArrayAssign 】命令\n配列のコピーに失敗しました\nコピー元ページ番号 = 3\nコピー先ページ番号 = 2"}},
         {"VariableSwap of arrays exchanges contents, not page numbers",
          Alloc(0, 3) + Alloc(1, 1) + LocalRef(0) + LocalRef(1) + "VariableSwap 79\n" + Local(0) + "ArrayNumof\n" +
              Local(1) + "ArrayNumof\n",
-         {1, 3}, {}, [](CScriptRun& run) {
+         {1, 3},
+         {},
+         [](CScriptRun& run) {
              EXPECT_EQ(run.Local(0), 2);
              EXPECT_EQ(run.Local(1), 3);
          }},
-        {"VariableSwap of arrays without pages", LocalRef(0) + LocalRef(1) + "VariableSwap 79\n", {},
+        {"VariableSwap of arrays without pages",
+         LocalRef(0) + LocalRef(1) + "VariableSwap 79\n",
+         {},
          {"【 VariableSwap 】命令\n配列ページの取得に失敗しました\nページ番号 = -1"}},
-        {"a function's local arrays go with its return", "CallFunc grid\n", {}, {},
-         [](CScriptRun& run) { EXPECT_EQ(run.Heap().CountPages(), 2); }, kMakeGrid},
-        {"PageCopy of an array is a deep copy", Alloc(4, 1) + Local(4) + "PageCopy\n", {4}, {},
+        {"a function's local arrays go with its return",
+         "CallFunc grid\n",
+         {},
+         {},
+         [](CScriptRun& run) { EXPECT_EQ(run.Heap().CountPages(), 2); },
+         kMakeGrid},
+        {"PageCopy of an array is a deep copy",
+         Alloc(4, 1) + Local(4) + "PageCopy\n",
+         {4},
+         {},
          [](CScriptRun& run) {
              EXPECT_EQ(run.Heap().GetArrayPage(4)->GetCount(), 1);
              EXPECT_NE(run.Heap().GetArrayPage(4)->GetPageWord(0), run.Heap().GetArrayPage(2)->GetPageWord(0));

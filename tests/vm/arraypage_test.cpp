@@ -1,15 +1,16 @@
 // Array pages: the element operations of IVMArray (one table of cases), string elements whose
 // pages must survive or go in the right order, copies, multi-dimensional arrays, page images
 // (round trip and forged ones) and the heap's count of live pages after arrays come and go.
-#include <gtest/gtest.h>
+#include "vm/pages/arraypage.h"
 
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/vm/support/pagefixture.h"
-#include "vm/pages/arraypage.h"
 
 namespace {
 
@@ -48,8 +49,10 @@ protected:
     std::vector<std::string> Contents(CArrayPage& a) {
         std::vector<std::string> out;
         for (int32_t i = 0; i < a.ElementCount(); ++i) {
-            if (IsStringElementType(a.GetElementType())) out.push_back(TextOf(a.ElementWords(i)[0]));
-            else out.push_back(std::to_string(a.ElementWords(i)[0]));
+            if (IsStringElementType(a.GetElementType()))
+                out.push_back(TextOf(a.ElementWords(i)[0]));
+            else
+                out.push_back(std::to_string(a.ElementWords(i)[0]));
         }
         return out;
     }
@@ -76,49 +79,152 @@ std::vector<SOpCase> OpCases() {
     return {
         {"Alloc(0) leaves it unallocated", Int(), 0, [=](CArrayPage& a) { return b(a.Alloc(0)); }, 1, {}, false},
         {"Alloc(-3) leaves it unallocated", Int(), 0, [=](CArrayPage& a) { return b(a.Alloc(-3)); }, 1, {}, false},
-        {"Alloc on an allocated array starts afresh", Int(), 2, [=](CArrayPage& a) { return b(a.Alloc(3)); }, 1,
-         {"0", "0", "0"}, true},
-        {"Insert(5) on an unallocated array gives one element", Int(), 0,
-         [=](CArrayPage& a) { return b(a.Insert(5)); }, 1, {"0"}, true},
-        {"Insert at count appends", Int(), 3, [=](CArrayPage& a) { return b(a.Insert(3)); }, 1,
-         {"10", "11", "12", "0"}, true},
-        {"Insert in the middle moves the rest up", Int(), 3, [=](CArrayPage& a) { return b(a.Insert(1)); }, 1,
-         {"10", "0", "11", "12"}, true},
-        {"Insert at count + 1 fails and changes nothing", Int(), 3, [=](CArrayPage& a) { return b(a.Insert(4)); }, 0,
-         {"10", "11", "12"}, true},
-        {"Insert at -1 fails and changes nothing", Int(), 3, [=](CArrayPage& a) { return b(a.Insert(-1)); }, 0,
-         {"10", "11", "12"}, true},
-        {"Erase of the only element leaves it unallocated", Int(), 1, [=](CArrayPage& a) { return b(a.Erase(0)); }, 1,
-         {}, false},
+        {"Alloc on an allocated array starts afresh",
+         Int(),
+         2,
+         [=](CArrayPage& a) { return b(a.Alloc(3)); },
+         1,
+         {"0", "0", "0"},
+         true},
+        {"Insert(5) on an unallocated array gives one element",
+         Int(),
+         0,
+         [=](CArrayPage& a) { return b(a.Insert(5)); },
+         1,
+         {"0"},
+         true},
+        {"Insert at count appends",
+         Int(),
+         3,
+         [=](CArrayPage& a) { return b(a.Insert(3)); },
+         1,
+         {"10", "11", "12", "0"},
+         true},
+        {"Insert in the middle moves the rest up",
+         Int(),
+         3,
+         [=](CArrayPage& a) { return b(a.Insert(1)); },
+         1,
+         {"10", "0", "11", "12"},
+         true},
+        {"Insert at count + 1 fails and changes nothing",
+         Int(),
+         3,
+         [=](CArrayPage& a) { return b(a.Insert(4)); },
+         0,
+         {"10", "11", "12"},
+         true},
+        {"Insert at -1 fails and changes nothing",
+         Int(),
+         3,
+         [=](CArrayPage& a) { return b(a.Insert(-1)); },
+         0,
+         {"10", "11", "12"},
+         true},
+        {"Erase of the only element leaves it unallocated",
+         Int(),
+         1,
+         [=](CArrayPage& a) { return b(a.Erase(0)); },
+         1,
+         {},
+         false},
         {"Erase closes the gap", Int(), 3, [=](CArrayPage& a) { return b(a.Erase(1)); }, 1, {"10", "12"}, true},
-        {"Erase at count fails without a message", Int(), 3, [=](CArrayPage& a) { return b(a.Erase(3)); }, 0,
-         {"10", "11", "12"}, true},
+        {"Erase at count fails without a message",
+         Int(),
+         3,
+         [=](CArrayPage& a) { return b(a.Erase(3)); },
+         0,
+         {"10", "11", "12"},
+         true},
         {"Erase on an unallocated array fails", Int(), 0, [=](CArrayPage& a) { return b(a.Erase(0)); }, 0, {}, false},
         {"Resize to 0 leaves it unallocated", Int(), 3, [=](CArrayPage& a) { return b(a.Resize(0)); }, 1, {}, false},
-        {"Resize grows with fresh elements", Int(), 2, [=](CArrayPage& a) { return b(a.Resize(4)); }, 1,
-         {"10", "11", "0", "0"}, true},
+        {"Resize grows with fresh elements",
+         Int(),
+         2,
+         [=](CArrayPage& a) { return b(a.Resize(4)); },
+         1,
+         {"10", "11", "0", "0"},
+         true},
         {"Resize shrinks from the end", Int(), 3, [=](CArrayPage& a) { return b(a.Resize(1)); }, 1, {"10"}, true},
-        {"Resize of an unallocated array allocates", Int(), 0, [=](CArrayPage& a) { return b(a.Resize(2)); }, 1,
-         {"0", "0"}, true},
+        {"Resize of an unallocated array allocates",
+         Int(),
+         0,
+         [=](CArrayPage& a) { return b(a.Resize(2)); },
+         1,
+         {"0", "0"},
+         true},
         {"Free releases everything", Str(), 2, [=](CArrayPage& a) { return b(a.Free()); }, 1, {}, false},
-        {"Swap exchanges elements", Str(), 3, [=](CArrayPage& a) { a.Swap(0, 2); return int64_t{1}; }, 1,
-         {"s2", "s1", "s0"}, true},
-        {"Swap with an index outside shows the range message", Int(), 2,
-         [=](CArrayPage& a) { a.Swap(0, 2); return int64_t{1}; }, 1, {"10", "11"}, true, true},
-        {"GetIntAddress(-1) shows the range message and gives null", Int(), 2,
-         [=](CArrayPage& a) { return b(a.GetIntAddress(-1) != nullptr); }, 0, {"10", "11"}, true, true},
-        {"GetPageWord of an int array is -1", Int(), 2, [=](CArrayPage& a) { return int64_t{a.GetPageWord(0)}; }, -1,
-         {"10", "11"}, true},
-        {"GetIndexWord of a string array is 0", Str(), 1, [=](CArrayPage& a) { return int64_t{a.GetIndexWord(0)}; }, 0,
-         {"s0"}, true},
-        {"GetIntAddress of an optional int is the value's word", OptionalOf(Int()), 2,
-         [=](CArrayPage& a) { return b(a.GetIntAddress(1) == a.ElementWords(1)); }, 1, {"-1", "-1"}, true},
-        {"GetOptionalState of a fresh optional says empty", OptionalOf(Int()), 1,
-         [=](CArrayPage& a) { return int64_t{a.GetOptionalState(0)}; }, 1, {"-1"}, true},
+        {"Swap exchanges elements",
+         Str(),
+         3,
+         [=](CArrayPage& a) {
+             a.Swap(0, 2);
+             return int64_t{1};
+         },
+         1,
+         {"s2", "s1", "s0"},
+         true},
+        {"Swap with an index outside shows the range message",
+         Int(),
+         2,
+         [=](CArrayPage& a) {
+             a.Swap(0, 2);
+             return int64_t{1};
+         },
+         1,
+         {"10", "11"},
+         true,
+         true},
+        {"GetIntAddress(-1) shows the range message and gives null",
+         Int(),
+         2,
+         [=](CArrayPage& a) { return b(a.GetIntAddress(-1) != nullptr); },
+         0,
+         {"10", "11"},
+         true,
+         true},
+        {"GetPageWord of an int array is -1",
+         Int(),
+         2,
+         [=](CArrayPage& a) { return int64_t{a.GetPageWord(0)}; },
+         -1,
+         {"10", "11"},
+         true},
+        {"GetIndexWord of a string array is 0",
+         Str(),
+         1,
+         [=](CArrayPage& a) { return int64_t{a.GetIndexWord(0)}; },
+         0,
+         {"s0"},
+         true},
+        {"GetIntAddress of an optional int is the value's word",
+         OptionalOf(Int()),
+         2,
+         [=](CArrayPage& a) { return b(a.GetIntAddress(1) == a.ElementWords(1)); },
+         1,
+         {"-1", "-1"},
+         true},
+        {"GetOptionalState of a fresh optional says empty",
+         OptionalOf(Int()),
+         1,
+         [=](CArrayPage& a) { return int64_t{a.GetOptionalState(0)}; },
+         1,
+         {"-1"},
+         true},
         {"SetInt on a string array fails", Str(), 1, [=](CArrayPage& a) { return b(a.SetInt(0, 5)); }, 0, {"s0"}, true},
-        {"SetString writes the element's page", Str(), 2, [=](CArrayPage& a) { return b(a.SetString(1, "new")); }, 1,
-         {"s0", "new"}, true},
-        {"GetCount of an unallocated array", Int(), 0, [=](CArrayPage& a) { return int64_t{a.GetCount()}; }, 0, {},
+        {"SetString writes the element's page",
+         Str(),
+         2,
+         [=](CArrayPage& a) { return b(a.SetString(1, "new")); },
+         1,
+         {"s0", "new"},
+         true},
+        {"GetCount of an unallocated array",
+         Int(),
+         0,
+         [=](CArrayPage& a) { return int64_t{a.GetCount()}; },
+         0,
+         {},
          false},
     };
 }
@@ -150,7 +256,9 @@ TEST_P(ArrayOpTest, Runs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ops, ArrayOpTest, ::testing::ValuesIn(OpCases()),
-                         [](const ::testing::TestParamInfo<SOpCase>& info) { return "case" + std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<SOpCase>& info) {
+                             return "case" + std::to_string(info.index);
+                         });
 
 // ---- string elements keep or lose their pages in the right order
 

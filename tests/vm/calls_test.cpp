@@ -1,10 +1,10 @@
 // Calls, returns and frames on a whole machine: the depth limit, argument passing and page
 // references, methods on a null or wrong page, Return's edge cases, the nested interpreter that
 // native code uses (also when its run is cut short), and the binding of the script callbacks.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/vm/support/callsupport.h"
 #include "tests/vm/support/vmrun.h"
@@ -60,7 +60,8 @@ std::string RecursionScript(int32_t depth) {
 done:
     Return
 .function void main
-    Push )" + std::to_string(depth) +
+    Push )" +
+           std::to_string(depth) +
            R"(
     CallFunc f
     Return
@@ -81,8 +82,9 @@ TEST_P(Calls, TwoHundredFiftyFiveActivationsWorkAndTheNextCallIsRefused) {
         SMachine m;
         ASSERT_TRUE(m.Load(RecursionScript(254), GetParam()));
         m.vm->RunWhileRunning();
-        EXPECT_EQ(m.dialog.messages, (std::vector<std::string>{"関数呼び出しの深さ制限に到達しました",
-                                                               "【 CallFunc 】命令\n関数呼び出しに失敗しました\n関数名 = f"}));
+        EXPECT_EQ(m.dialog.messages,
+                  (std::vector<std::string>{"関数呼び出しの深さ制限に到達しました",
+                                            "【 CallFunc 】命令\n関数呼び出しに失敗しました\n関数名 = f"}));
         EXPECT_EQ(m.vm->GetRunState(), kPaused);
         EXPECT_EQ(m.vm->LocalPageStack().Depth(), 256);
         EXPECT_EQ(m.vm->CallKindStack().Depth(), 256);  // the bottom sentinel and 255 frames
@@ -139,7 +141,8 @@ std::string ParentScript(const char* flag) {
 .main main
 .global int mainPage
 .global int parentSeen
-.function void callee )") + flag + R"(
+.function void callee )") +
+           flag + R"(
     PushGlobalPage
     Push 1
     PushLocalPage
@@ -190,9 +193,9 @@ class CallFailures : public ::testing::TestWithParam<SCallFailure> {};
 TEST_P(CallFailures, ReportByNameAndEnterNothing) {
     const SCallFailure& c = GetParam();
     SMachine m;
-    ASSERT_TRUE(m.Load(".main main\n.function void S@m\n .param int a\n Return\n.function void main\n" + c.body +
-                           "\n Push 99\n",
-                       EDispatch::kSwitch));
+    ASSERT_TRUE(m.Load(
+        ".main main\n.function void S@m\n .param int a\n Return\n.function void main\n" + c.body + "\n Push 99\n",
+        EDispatch::kSwitch));
     m.vm->RunWhileRunning();
     std::vector<std::string> messages = m.dialog.messages;
     // The wrong page's number depends on the heap; it is checked apart.
@@ -211,27 +214,31 @@ TEST_P(CallFailures, ReportByNameAndEnterNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, CallFailures,
-    ::testing::Values(
-        SCallFailure{"unknown_function", " Push 1\n .op 48 999",
-                     {"【 CallFunc 】命令\n関数情報の取得に失敗しました\n関数番号 = 999"},
-                     {1}},
-        SCallFailure{"method_on_null",
-                     " Push 5\n Push -1\n Push 0\n Push 11\n CallMethod 1",
-                     {"【 CallMethod 】命令\nNULLオブジェクトからメソッドが呼び出されました\n関数名 = S@m"},
-                     {5}},
-        // The struct page word stays when the function is unknown.
-        SCallFailure{"method_unknown_function", " Push -1\n Push 999\n CallMethod 0",
-                     {"【 CallMethod 】命令\n関数情報の取得に失敗しました\n関数番号 = 999"},
-                     {-1}},
-        // A page that is no struct page: the frame built so far is taken back and the page keeps
-        // its count (the stack's reference is consumed with the word, as for every call).
-        SCallFailure{"method_on_a_string_page", " NewString \"no struct\"\n Push 0\n Push 11\n CallMethod 1",
-                     {"構造体ページの取得に失敗しました",
-                      "【 CallMethod 】命令\nメソッド呼び出しに失敗しました\n関数名 = S@m"},
-                     {}},
-        SCallFailure{"method_with_fewer_words_than_parameters", " Push 5\n Push 0\n CallMethod 0",
-                     {"【 CallMethod 】命令\nメソッド呼び出しに失敗しました\n関数名 = S@m"},
-                     {}}),
+    ::testing::Values(SCallFailure{"unknown_function",
+                                   " Push 1\n .op 48 999",
+                                   {"【 CallFunc 】命令\n関数情報の取得に失敗しました\n関数番号 = 999"},
+                                   {1}},
+                      SCallFailure{
+                          "method_on_null",
+                          " Push 5\n Push -1\n Push 0\n Push 11\n CallMethod 1",
+                          {"【 CallMethod 】命令\nNULLオブジェクトからメソッドが呼び出されました\n関数名 = S@m"},
+                          {5}},
+                      // The struct page word stays when the function is unknown.
+                      SCallFailure{"method_unknown_function",
+                                   " Push -1\n Push 999\n CallMethod 0",
+                                   {"【 CallMethod 】命令\n関数情報の取得に失敗しました\n関数番号 = 999"},
+                                   {-1}},
+                      // A page that is no struct page: the frame built so far is taken back and the page keeps
+                      // its count (the stack's reference is consumed with the word, as for every call).
+                      SCallFailure{"method_on_a_string_page",
+                                   " NewString \"no struct\"\n Push 0\n Push 11\n CallMethod 1",
+                                   {"構造体ページの取得に失敗しました",
+                                    "【 CallMethod 】命令\nメソッド呼び出しに失敗しました\n関数名 = S@m"},
+                                   {}},
+                      SCallFailure{"method_with_fewer_words_than_parameters",
+                                   " Push 5\n Push 0\n CallMethod 0",
+                                   {"【 CallMethod 】命令\nメソッド呼び出しに失敗しました\n関数名 = S@m"},
+                                   {}}),
     [](const ::testing::TestParamInfo<SCallFailure>& info) { return info.param.name; });
 
 // ---- Return
@@ -436,8 +443,10 @@ TEST_P(NativeCallFailures, FailWithTypeMinusOneAndTheStacksAsBefore) {
     std::vector<CHLLValue> args(static_cast<size_t>(c.argumentInts));
     for (CHLLValue& value : args) value.InitInt(1);
     CHLLArg result;
-    if (c.byCallback) vm.RunFunction(result, c.function, args);
-    else vm.RunMethod(result, c.function, structPage, args);
+    if (c.byCallback)
+        vm.RunFunction(result, c.function, args);
+    else
+        vm.RunMethod(result, c.function, structPage, args);
     EXPECT_FALSE(result.IsValid());
     std::vector<std::string> messages = n.m.dialog.messages;
     if (c.structPage == -2 && !messages.empty()) {
@@ -455,17 +464,29 @@ TEST_P(NativeCallFailures, FailWithTypeMinusOneAndTheStacksAsBefore) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, NativeCallFailures,
     ::testing::Values(
-        SNativeFailure{"unknown_function", 99, -1, 0, false,
-                       {"【 RunMethod 】命令\n関数情報の取得に失敗しました\n関数番号 = 99"}},
-        SNativeFailure{"unbound_callback", 5, -1, 0, true,
-                       {"【 RunFunction 】命令\n関数情報の取得に失敗しました\n関数ID = 5"}},
-        SNativeFailure{"negative_callback", -1, -1, 0, true,
-                       {"【 RunFunction 】命令\n関数情報の取得に失敗しました\n関数ID = -1"}},
-        SNativeFailure{"too_few_arguments", kAdd, -1, 1, false,
+        SNativeFailure{
+            "unknown_function", 99, -1, 0, false, {"【 RunMethod 】命令\n関数情報の取得に失敗しました\n関数番号 = 99"}},
+        SNativeFailure{
+            "unbound_callback", 5, -1, 0, true, {"【 RunFunction 】命令\n関数情報の取得に失敗しました\n関数ID = 5"}},
+        SNativeFailure{
+            "negative_callback", -1, -1, 0, true, {"【 RunFunction 】命令\n関数情報の取得に失敗しました\n関数ID = -1"}},
+        SNativeFailure{"too_few_arguments",
+                       kAdd,
+                       -1,
+                       1,
+                       false,
                        {"【 RunSubroutine 】命令\n引数の設定に失敗しました\n関数名 = add"}},
-        SNativeFailure{"too_many_arguments", kAdd, -1, 3, false,
+        SNativeFailure{"too_many_arguments",
+                       kAdd,
+                       -1,
+                       3,
+                       false,
                        {"【 RunSubroutine 】命令\n引数の設定に失敗しました\n関数名 = add"}},
-        SNativeFailure{"method_on_a_page_that_is_no_struct", kAdd, -2, 2, false,
+        SNativeFailure{"method_on_a_page_that_is_no_struct",
+                       kAdd,
+                       -2,
+                       2,
+                       false,
                        {"【 RunSubroutine 】命令\n構造体ページ番号のプッシュに失敗しました"}}),
     [](const ::testing::TestParamInfo<SNativeFailure>& info) { return info.param.name; });
 
@@ -498,7 +519,9 @@ struct SCallbackDecls {
         " PushLocalPage\n Push 4\n Ref 2\n Push 30\n Assign 1\n Pop\n"
         " Return\n";
 
-    std::string Script() const { return ".main main\n" + message + speed + colour + ".function void main\n EndOfFile\n"; }
+    std::string Script() const {
+        return ".main main\n" + message + speed + colour + ".function void main\n EndOfFile\n";
+    }
 };
 
 struct SBindCase {
@@ -564,9 +587,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Calls, ACallbackCannotExpectANullableParameter) {
     // Found by its signature, with the right return type: the nullable type itself is refused.
     SMachine m;
-    ASSERT_TRUE(m.Load(".main main\n.function void takesOptional\n .param type(86) value\n Return\n"
-                       ".function void main\n EndOfFile\n",
-                       EDispatch::kSwitch));
+    ASSERT_TRUE(
+        m.Load(".main main\n.function void takesOptional\n .param type(86) value\n Return\n"
+               ".function void main\n EndOfFile\n",
+               EDispatch::kSwitch));
     EXPECT_FALSE(m.vm->BindCallback("takesOptional", kTypeVoid, {kTypeOptional}));
     EXPECT_EQ(m.dialog.messages,
               std::vector<std::string>{

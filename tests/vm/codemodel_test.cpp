@@ -1,14 +1,15 @@
-#include <gtest/gtest.h>
+#include "vm/codemodel.h"
 
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/common/formatconstants.h"
 #include "foundation/shellapi/processwide.h"
 #include "tests/support/paramname.h"
 #include "tests/support/tempdir.h"
 #include "tests/vm/vmtestsupport.h"
-#include "vm/codemodel.h"
 
 using namespace vormelvm;
 using okbtest::COkbBody;
@@ -68,8 +69,8 @@ TEST(CodeModel, LookupsByNumberNameSignatureAndAddress) {
     struct SignatureCase {
         const char* signature;
         int32_t number;
-    } signatures[] = {{"main()", 0}, {"f(int, string)", 1}, {"dup(int)", 2}, {"dup(string)", 3},
-                      {"g(ref int, unknown_type)", 4}, {"0()", 5}};
+    } signatures[] = {{"main()", 0},      {"f(int, string)", 1},           {"dup(int)", 2},
+                      {"dup(string)", 3}, {"g(ref int, unknown_type)", 4}, {"0()", 5}};
     for (const auto& c : signatures) {
         int32_t number = -1;
         EXPECT_TRUE(model.FindFunctionBySignature(c.signature, number)) << c.signature;
@@ -82,8 +83,8 @@ TEST(CodeModel, LookupsByNumberNameSignatureAndAddress) {
     struct AddressCase {
         int32_t address;
         int32_t function;  // -1: none
-    } addresses[] = {{0, -1}, {3, -1}, {4, 0}, {9, 0}, {10, 1}, {29, 2}, {30, 3}, {50, 5}, {79, 5}, {1 << 30, 5},
-                     {-5, -1}};
+    } addresses[] = {{0, -1}, {3, -1}, {4, 0},  {9, 0},       {10, 1}, {29, 2},
+                     {30, 3}, {50, 5}, {79, 5}, {1 << 30, 5}, {-5, -1}};
     for (const auto& c : addresses) {
         const SFunctionInfo* found = model.FindFunctionAt(c.address);
         EXPECT_EQ(found ? found->number : -1, c.function) << c.address;
@@ -146,8 +147,7 @@ TEST(CodeModel, TablesOfEveryChunk) {
         .Str0({"alpha", "", "gamma"})
         .Swi0({okbtest::TSwitch{2, -1, {{5, 100}, {6, 200}, {5, 300}}},
                okbtest::TSwitch{4, 40, {{0, 10}, {2, 20}, {1, 30}}}})
-        .Hll0({okbtest::THll{"system", {okbtest::THllFunc{"Exit", T(0), {T(kTypeInt)}}}},
-               okbtest::THll{"Empty", {}}});
+        .Hll0({okbtest::THll{"system", {okbtest::THllFunc{"Exit", T(0), {T(kTypeInt)}}}}, okbtest::THll{"Empty", {}}});
     ASSERT_TRUE(LoadBody(model, body)) << guard.console;
 
     EXPECT_EQ(model.GetGameVersion(), 123);
@@ -236,7 +236,7 @@ TEST(CodeModel, MessagesAreRestoredOnDemand) {
     CCodeModel model;
     std::string longText;
     for (int i = 0; i < 700; ++i) longText += static_cast<char>(0x81 + i % 60);  // wraps the position byte
-    const std::string cp932 = "\x82\xA0\x82\xA2 ok";                              // "あい ok"
+    const std::string cp932 = "\x82\xA0\x82\xA2 ok";                             // "あい ok"
     COkbBody body;
     body.Msg1({"first", "", cp932, longText});
     ASSERT_TRUE(LoadBody(model, body)) << guard.console;

@@ -1,9 +1,9 @@
 // Control flow instructions run on a whole machine: the two switches, Assert, the three markers
 // and Message (whose script callback runs in the nested interpreter).
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/services.h"
@@ -37,8 +37,7 @@ void LoadAndRun(SMachine& m, const std::string& text, bool bindCallbacks = false
 // Each target leaves its marker; the fall-through leaves 100. The main function then returns,
 // which drops the 0 pushed last.
 std::string SwitchProgram(const std::string& pushValue, const std::string& instruction, const std::string& tables) {
-    return ".main main\n" + tables +
-           "\n.function void main\n" + pushValue + "\n " + instruction +
+    return ".main main\n" + tables + "\n.function void main\n" + pushValue + "\n " + instruction +
            "\n Push 100\n Jump done\n"
            "one:\n Push 1\n Jump done\n"
            "two:\n Push 2\n Jump done\n"
@@ -73,19 +72,18 @@ TEST_P(SwitchTargets, JumpToTheCaseTheDefaultOrFallThrough) {
 
 INSTANTIATE_TEST_SUITE_P(
     Control, SwitchTargets,
-    ::testing::Values(SSwitchCase{"int_case", " Push 1", "Switch numbers", 1},
-                      // A repeated value keeps the later case.
-                      SSwitchCase{"int_repeated_value_later_case", " Push 2", "Switch numbers", 1},
-                      SSwitchCase{"int_default", " Push 7", "Switch numbers", 3},
-                      SSwitchCase{"int_no_default_falls_through", " Push 7", "Switch nodefault", 100},
-                      SSwitchCase{"int_on_string_table_does_not_jump", " Push 1", "Switch names", 100},
-                      SSwitchCase{"string_case", " NewString \"alpha\"", "StringSwitch names", 1},
-                      SSwitchCase{"string_empty_matches_empty_case", " NewString \"\"", "StringSwitch names", 2},
-                      SSwitchCase{"string_is_exact", " NewString \"alph\"", "StringSwitch names", 3},
-                      SSwitchCase{"string_no_default_falls_through", " NewString \"beta\"",
-                                  "StringSwitch namesnodefault", 100},
-                      SSwitchCase{"string_on_int_table_does_not_jump", " NewString \"alpha\"",
-                                  "StringSwitch numbers", 100}),
+    ::testing::Values(
+        SSwitchCase{"int_case", " Push 1", "Switch numbers", 1},
+        // A repeated value keeps the later case.
+        SSwitchCase{"int_repeated_value_later_case", " Push 2", "Switch numbers", 1},
+        SSwitchCase{"int_default", " Push 7", "Switch numbers", 3},
+        SSwitchCase{"int_no_default_falls_through", " Push 7", "Switch nodefault", 100},
+        SSwitchCase{"int_on_string_table_does_not_jump", " Push 1", "Switch names", 100},
+        SSwitchCase{"string_case", " NewString \"alpha\"", "StringSwitch names", 1},
+        SSwitchCase{"string_empty_matches_empty_case", " NewString \"\"", "StringSwitch names", 2},
+        SSwitchCase{"string_is_exact", " NewString \"alph\"", "StringSwitch names", 3},
+        SSwitchCase{"string_no_default_falls_through", " NewString \"beta\"", "StringSwitch namesnodefault", 100},
+        SSwitchCase{"string_on_int_table_does_not_jump", " NewString \"alpha\"", "StringSwitch numbers", 100}),
     testsupport::ByName{});
 
 TEST(Control, SwitchOnAMissingTableReportsAndConsumesTheValue) {
@@ -108,8 +106,8 @@ TEST(Control, SwitchOnAMissingTableReportsAndConsumesTheValue) {
 }
 
 TEST(Control, SwitchTargetsOutsideTheCodeAreRefusedAtLoad) {
-    for (const char* table : {".switch s int default=9999\n", ".switch s int\n .case 1 9999\n",
-                              ".switch s string\n .case \"a\" 9999\n"}) {
+    for (const char* table :
+         {".switch s int default=9999\n", ".switch s int\n .case 1 9999\n", ".switch s string\n .case \"a\" 9999\n"}) {
         SCOPED_TRACE(table);
         vmtest::ConsoleGuard console;
         SMachine m;
@@ -227,15 +225,15 @@ TEST_P(Markers, ReportThroughTheFatalReportAndPauseAfterTheMarker) {
 // helper's Return takes bytes 0-1; main starts at 2.
 INSTANTIATE_TEST_SUITE_P(
     Control, Markers,
-    ::testing::Values(
-        SMarkerCase{"start_of_a_function", " FunctionStart helper\n FunctionEnd helper\n",
-                    "関数の中に処理が突入しました\n関数名 = helper", 8},
-        SMarkerCase{"start_of_no_function", " FunctionStart 99\n FunctionEnd 99\n", "関数の中に処理が突入しました", 8},
-        SMarkerCase{"end_of_a_function", " Jump e\n FunctionStart main\ne:\n FunctionEnd main\n",
-                    "関数の終端に到達しました\n関数名 = main", 20},
-        SMarkerCase{"end_of_no_function", " Jump e\n FunctionStart 99\ne:\n FunctionEnd 99\n",
-                    "関数の終端に到達しました", 20},
-        SMarkerCase{"end_of_file", " EndOfFile\n", "ファイルの終端に処理が到達しました", 4}),
+    ::testing::Values(SMarkerCase{"start_of_a_function", " FunctionStart helper\n FunctionEnd helper\n",
+                                  "関数の中に処理が突入しました\n関数名 = helper", 8},
+                      SMarkerCase{"start_of_no_function", " FunctionStart 99\n FunctionEnd 99\n",
+                                  "関数の中に処理が突入しました", 8},
+                      SMarkerCase{"end_of_a_function", " Jump e\n FunctionStart main\ne:\n FunctionEnd main\n",
+                                  "関数の終端に到達しました\n関数名 = main", 20},
+                      SMarkerCase{"end_of_no_function", " Jump e\n FunctionStart 99\ne:\n FunctionEnd 99\n",
+                                  "関数の終端に到達しました", 20},
+                      SMarkerCase{"end_of_file", " EndOfFile\n", "ファイルの終端に処理が到達しました", 4}),
     testsupport::ByName{});
 
 // ---- Message

@@ -1,8 +1,8 @@
 // Releasing a long chain of pages (a forged image can make one of any length) must not recurse
 // once per link: the heap finishes deep releases iteratively, and every page still goes.
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/vm/support/miniscript.h"
 #include "vm/codemodel.h"
@@ -16,8 +16,7 @@ using namespace vormelvm;
 TEST(DeepRelease, AChainOfStructsLongerThanAnyStackIsFreedWhole) {
     // struct 0 "Node" { Node next; string label; }
     minis::SScript script;
-    script.structs.push_back(
-        {"Node", {{"next", CObjType(kTypeStruct, 0)}, {"label", minis::Type(kTypeString)}}});
+    script.structs.push_back({"Node", {{"next", CObjType(kTypeStruct, 0)}, {"label", minis::Type(kTypeString)}}});
     CCodeModel model;
     ASSERT_TRUE(minis::Load(model, script));
     CPageHeap heap;

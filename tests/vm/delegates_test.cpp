@@ -2,10 +2,10 @@
 // that change the delegate while it runs), combining and assigning delegates, looking functions up
 // by name, the placeholder result, and that every page a delegate call or a native call touches is
 // released exactly once.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/vm/support/callsupport.h"
 #include "tests/vm/support/scriptrun.h"
@@ -37,8 +37,8 @@ constexpr int32_t kTypeD = 0;
 
 // trace = trace * 10 + k
 std::string Trace(int32_t k) {
-    return "PushGlobalPage\nPush 1\nPushGlobalPage\nPush 1\nRef 1\nPush 10\nIntMultiplies\nPush " +
-           std::to_string(k) + "\nIntPlus\nAssign 1\nPop\n";
+    return "PushGlobalPage\nPush 1\nPushGlobalPage\nPush 1\nRef 1\nPush 10\nIntMultiplies\nPush " + std::to_string(k) +
+           "\nIntPlus\nAssign 1\nPop\n";
 }
 
 // g = a new empty delegate (g holds no page before).
@@ -65,8 +65,8 @@ std::string CallG(const std::string& type, const std::string& args = "") {
 
 // An entry function: its number is its position in `entries` plus 1.
 struct SEntry {
-    std::string declaration;  // ".function int" etc.: the name follows
-    std::string body;         // ends with its result pushed; Return is added
+    std::string declaration;   // ".function int" etc.: the name follows
+    std::string body;          // ends with its result pushed; Return is added
     std::string options = "";  // after the name ("flag")
 };
 
@@ -143,8 +143,7 @@ TEST_P(DelegateRunLoop, ACallRunsToTheEndOfMainAndLeavesNoPage) {
     EXPECT_EQ(m.vm->GetPageHeap().CountPages(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Strategies, DelegateRunLoop, ::testing::ValuesIn(vmtest::Strategies()),
-                         vmtest::StrategyName);
+INSTANTIATE_TEST_SUITE_P(Strategies, DelegateRunLoop, ::testing::ValuesIn(vmtest::Strategies()), vmtest::StrategyName);
 
 TEST(DelegateCall, AnEmptyDelegateGivesThePlaceholderAndReleasesTheArguments) {
     {
@@ -167,28 +166,40 @@ TEST(DelegateCall, AnEmptyDelegateGivesThePlaceholderAndReleasesTheArguments) {
 struct SChangeCase {
     const char* name;
     std::vector<SEntry> entries;
-    std::string setup;         // main, before the call
-    int32_t trace;             // the entries that ran, in order
+    std::string setup;           // main, before the call
+    int32_t trace;               // the entries that ran, in order
     std::vector<int32_t> after;  // g's functions after the call
 };
 
 TEST(DelegateCall, EntriesThatChangeTheDelegateWhileItRuns) {
     const std::vector<SChangeCase> cases = {
         // e2 removes itself: e3 is still called (the cursor moves back with the removal).
-        {"an entry removes itself", {IntEntry(1), IntEntry(2, Minus(2)), IntEntry(3)}, Plus(1) + Plus(2) + Plus(3),
-         123, {1, 3}},
+        {"an entry removes itself",
+         {IntEntry(1), IntEntry(2, Minus(2)), IntEntry(3)},
+         Plus(1) + Plus(2) + Plus(3),
+         123,
+         {1, 3}},
         // e1 removes e2, not yet called: the call goes on with e3.
-        {"an entry removes a later one", {IntEntry(1, Minus(2)), IntEntry(2), IntEntry(3)},
-         Plus(1) + Plus(2) + Plus(3), 13, {1, 3}},
+        {"an entry removes a later one",
+         {IntEntry(1, Minus(2)), IntEntry(2), IntEntry(3)},
+         Plus(1) + Plus(2) + Plus(3),
+         13,
+         {1, 3}},
         // An entry added during the call is not part of it.
         {"an entry adds one", {IntEntry(1, Plus(3)), IntEntry(2), IntEntry(3)}, Plus(1) + Plus(2), 12, {1, 2, 3}},
         // e1 adds e3 and removes it again: the end of the call must stay where it was, so e2 still
         // runs.
-        {"an entry adds one and removes it", {IntEntry(1, Plus(3) + Minus(3)), IntEntry(2), IntEntry(3)},
-         Plus(1) + Plus(2), 12, {1, 2}},
+        {"an entry adds one and removes it",
+         {IntEntry(1, Plus(3) + Minus(3)), IntEntry(2), IntEntry(3)},
+         Plus(1) + Plus(2),
+         12,
+         {1, 2}},
         // Adding a pair that is present moves it last; it is not called a second time.
-        {"an entry moves an earlier one last", {IntEntry(1), IntEntry(2, Plus(1)), IntEntry(3)},
-         Plus(1) + Plus(2) + Plus(3), 123, {2, 3, 1}},
+        {"an entry moves an earlier one last",
+         {IntEntry(1), IntEntry(2, Plus(1)), IntEntry(3)},
+         Plus(1) + Plus(2) + Plus(3),
+         123,
+         {2, 3, 1}},
     };
     for (const SChangeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,17 +261,17 @@ TEST(DelegateCall, EntriesThatCannotRunAreSkippedAndThePreviousResultStaysAlive)
 
 TEST(DelegateInstructions, StringToMethodFindsOnlyAFunctionOfTheDelegatesShape) {
     const std::vector<SEntry> entries = {
-        IntEntry(1),                                                  // int e1()
-        {".function string", "NewString \"x\"\n"},                     // string e2()
-        {".function int", ".param int n\nPush 3\n"},                   // int e3(int n)
+        IntEntry(1),                                  // int e1()
+        {".function string", "NewString \"x\"\n"},    // string e2()
+        {".function int", ".param int n\nPush 3\n"},  // int e3(int n)
     };
     const std::string body =
-        "NewString \"e1\"\nStringToMethod D\n"      // match
-        "NewString \"e2\"\nStringToMethod D\n"      // same parameters, other return type
-        "NewString \"e3\"\nStringToMethod DI\n"     // match with a parameter
-        "NewString \"e3\"\nStringToMethod D\n"      // other parameters
-        "NewString \"nothing\"\nStringToMethod D\n" // no such function
-        "NewString \"e1\"\nStringToMethod 99\n";    // no such delegate type
+        "NewString \"e1\"\nStringToMethod D\n"       // match
+        "NewString \"e2\"\nStringToMethod D\n"       // same parameters, other return type
+        "NewString \"e3\"\nStringToMethod DI\n"      // match with a parameter
+        "NewString \"e3\"\nStringToMethod D\n"       // other parameters
+        "NewString \"nothing\"\nStringToMethod D\n"  // no such function
+        "NewString \"e1\"\nStringToMethod 99\n";     // no such delegate type
     CScriptRun run;
     ASSERT_TRUE(run.LoadAndRun(Script(entries, body)));
     EXPECT_TRUE(run.dialog.messages.empty()) << run.dialog.messages.front();
@@ -272,11 +283,11 @@ TEST(DelegateInstructions, StringToMethodFindsOnlyAFunctionOfTheDelegatesShape) 
 // entries holds a reference of main's local page.
 struct SAssignCase {
     const char* name;
-    std::string setup;     // fills g and x
+    std::string setup;  // fills g and x
     const char* op;
-    bool sourceIsG;        // g <op> g instead of g <op> x
+    bool sourceIsG;  // g <op> g instead of g <op> x
     std::vector<int32_t> g, x;
-    int32_t localRefs;     // main's local page: its own reference plus one per flagged entry
+    int32_t localRefs;  // main's local page: its own reference plus one per flagged entry
 };
 
 TEST(DelegateInstructions, AssignPlusAssignAndMinusAssignKeepEntriesAndCapturesExact) {
@@ -285,8 +296,13 @@ TEST(DelegateInstructions, AssignPlusAssignAndMinusAssignKeepEntriesAndCapturesE
     const std::vector<SAssignCase> cases = {
         {"assign drops the old entries", Plus(1) + Plus(2) + plusX(3), "DelegateAssign", false, {3}, {3}, 1},
         {"assign copies the captures", Plus(2) + plusX(1), "DelegateAssign", false, {1}, {1}, 3},
-        {"plus assign moves a present pair last", Plus(1) + Plus(2) + plusX(1) + plusX(3), "DelegatePlusAssign", false,
-         {2, 1, 3}, {1, 3}, 3},
+        {"plus assign moves a present pair last",
+         Plus(1) + Plus(2) + plusX(1) + plusX(3),
+         "DelegatePlusAssign",
+         false,
+         {2, 1, 3},
+         {1, 3},
+         3},
         {"minus assign", Plus(1) + Plus(2) + plusX(1), "DelegateMinusAssign", false, {2}, {1}, 2},
         {"assign to itself keeps the entries", Plus(1) + Plus(2), "DelegateAssign", true, {1, 2}, {}, 2},
         {"plus assign to itself", Plus(1) + Plus(2), "DelegatePlusAssign", true, {1, 2}, {}, 2},
@@ -296,8 +312,8 @@ TEST(DelegateInstructions, AssignPlusAssignAndMinusAssignKeepEntriesAndCapturesE
     for (const SAssignCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string source = c.sourceIsG ? "PushGlobalPage\nPush 0\nRef 1\n" : x + "Ref 1\n";
-        const std::string body = MakeG() + x + "NewDelegate\nAssign 1\nPop\n" + c.setup + "PushGlobalPage\nPush 0\n" +
-                                 source + c.op + "\n";
+        const std::string body =
+            MakeG() + x + "NewDelegate\nAssign 1\nPop\n" + c.setup + "PushGlobalPage\nPush 0\n" + source + c.op + "\n";
         CScriptRun run;
         ASSERT_TRUE(run.LoadAndRun(Script(entries, body, ".local D x\n")));
         EXPECT_TRUE(run.dialog.messages.empty()) << run.dialog.messages.front();
@@ -487,20 +503,24 @@ TEST(DelegateLeaks, CreatingCallingAndDroppingDelegatesReturnsTheHeapToItsStart)
         {".function string", ".param string s\nNewString \"m\"\n"},
     };
     const std::string d = "PushLocalPage\nPush 0\n";
-    const std::string body = d + "NewDelegate\nAssign 1\nPop\n"
+    const std::string body =
+        d +
+        "NewDelegate\nAssign 1\nPop\n"
         "loop:\n" +
-        d + "Push -1\nPush 1\nNewDelegateFromMethod\nDelegateAssign\nPageDec\n" +        // d = {e1}
-        MakeS(kS1, 7) +                                                                   // s1 = new S
+        d + "Push -1\nPush 1\nNewDelegateFromMethod\nDelegateAssign\nPageDec\n" +                         // d = {e1}
+        MakeS(kS1, 7) +                                                                                   // s1 = new S
         d + "Ref 1\nPushGlobalPage\nPush 2\nRef 1\nPush 2\nNewDelegateFromMethod\nDelegatePlus\nPop\n" +  // d += s1.e2
-        d + "Ref 1\nNewString \"arg\"\nPrepareCallDelegate DS\n"
-        "call:\nCallDelegate DS, done\nJump call\ndone:\nPageDec\n" +                     // drop the result
-        DropS(kS1) +                                                                      // s1's entry leaves d
+        d +
+        "Ref 1\nNewString \"arg\"\nPrepareCallDelegate DS\n"
+        "call:\nCallDelegate DS, done\nJump call\ndone:\nPageDec\n" +  // drop the result
+        DropS(kS1) +                                                   // s1's entry leaves d
         // arr = a new array<D>[3] (the old one goes); element 0 gets a capturing entry.
         "PushLocalPage\nPush 2\nPush 3\nArrayAlloc 1\nPop\n"
         "PushLocalPage\nPush 2\nRef 1\nPush 0\nRef 1\nPush -1\nPush 1\nNewDelegateFromMethod\nDelegatePlus\nPop\n"
-        "NewDelegate\nPush -1\nPush 1\nNewDelegateFromMethod\nDelegatePlus\nPageDec\n"   // a temporary
+        "NewDelegate\nPush -1\nPush 1\nNewDelegateFromMethod\nDelegatePlus\nPageDec\n"  // a temporary
         "NewDelegate\nPush -1\nPush 1\nNewDelegateFromMethod\nDelegateMinus\nPageDec\n" +
-        d + "Ref 1\nPushLocalPage\nPush 1\nVariableInc\n"
+        d +
+        "Ref 1\nPushLocalPage\nPush 1\nVariableInc\n"
         "Pop\nPushLocalPage\nPush 1\nRef 1\nPush 50\nIntLess\nJumpIfNotZero loop\n" +
         d + "Ref 1\nPageDec\n" + d + "Push -1\nAssign 1\nPop\n" +
         "PushLocalPage\nPush 2\nRef 1\nPageDec\nPushLocalPage\nPush 2\nPush -1\nAssign 1\nPop\n";

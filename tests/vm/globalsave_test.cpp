@@ -3,11 +3,11 @@
 // optionals, other groups, keys, old versions and the log.
 #include "vm/resume/globalsave.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "libraries/savedata/savedata.h"
 #include "platform/console.h"
@@ -31,16 +31,22 @@ enum : int32_t { kA, kF, kS, kE, kGrid, kSt, kOi, kOiState, kOs, kOsState, kB, k
 enum : int32_t { kX, kT, kO, kOState };
 
 struct SScriptChanges {
-    std::string aSecond = "a";       // second name of global a
-    std::string fType = "float";     // type of global f
+    std::string aSecond = "a";    // second name of global a
+    std::string fType = "float";  // type of global f
     std::string members = ".member int x\n.member string t\n";
 };
 
 std::string Script(const SScriptChanges& c = {}) {
     return ".main main\n.objgroup grp\n.objgroup other\n.objgroup deep\n.delegate void D\n"
-           ".struct S\n" + c.members + ".member int? o\n.member void \"\"\n"
-           ".global int a second=" + c.aSecond + " group=grp\n"
-           ".global " + c.fType + " f group=grp\n"
+           ".struct S\n" +
+           c.members +
+           ".member int? o\n.member void \"\"\n"
+           ".global int a second=" +
+           c.aSecond +
+           " group=grp\n"
+           ".global " +
+           c.fType +
+           " f group=grp\n"
            ".global string s group=grp\n.global string e group=grp\n"
            ".global array<array<int>> grid group=grp\n.global S st group=grp\n"
            ".global int? oi group=grp\n.global void \"\"\n.global string? os group=grp\n.global void \"\"\n"
@@ -148,7 +154,9 @@ protected:
         std::memcpy(&v, d.data() + at, 4);
         return v;
     }
-    static size_t HeaderAt(const std::vector<uint8_t>& d) { return std::strlen(reinterpret_cast<const char*>(d.data())) + 1; }
+    static size_t HeaderAt(const std::vector<uint8_t>& d) {
+        return std::strlen(reinterpret_cast<const char*>(d.data())) + 1;
+    }
 };
 
 TEST_F(GlobalSaveTest, AGroupRoundTripsByNameAndType) {
@@ -174,8 +182,8 @@ TEST_F(GlobalSaveTest, AGroupRoundTripsByNameAndType) {
     EXPECT_EQ(Text(m, G(m, kS)), "\x82\xA0 text");
     EXPECT_EQ(Text(m, G(m, kE)), "");
     EXPECT_EQ(G(m, kFlag), 1);
-    EXPECT_EQ(G(m, kB), 5);             // another group
-    EXPECT_EQ(G(m, kD), delegate);      // delegates are not saved and stay as they are
+    EXPECT_EQ(G(m, kB), 5);         // another group
+    EXPECT_EQ(G(m, kD), delegate);  // delegates are not saved and stay as they are
     // Each inner array takes its own length back (the file keeps one size per level).
     EXPECT_EQ(Rows(m, G(m, kGrid)), (std::vector<std::vector<int32_t>>{{1, 2, 3}, {4}, {5, 6}}));
     CStructPage* st = Heap(m).GetStructPage(G(m, kSt));
@@ -358,8 +366,9 @@ TEST_F(GlobalSaveTest, TheLogIsWrittenAndReplaced) {
     EXPECT_FALSE(loader.ReadLog("key", "none.sav", text));
     EXPECT_FALSE(saver.WriteLog("bad", "g.sav", "x"));
     EXPECT_NE(console.find("セーブファイル【 g.sav 】に書き込むログか空です"), std::string::npos) << console;
-    EXPECT_NE(console.find("セーブファイル【 none.sav 】の読み込みに失敗しました\nファイルが存在しないか解析に失敗しました"),
-              std::string::npos);
+    EXPECT_NE(
+        console.find("セーブファイル【 none.sav 】の読み込みに失敗しました\nファイルが存在しないか解析に失敗しました"),
+        std::string::npos);
     EXPECT_NE(console.find("キーが違います"), std::string::npos);
 }
 
@@ -402,7 +411,8 @@ TEST_F(GlobalSaveTest, AVersion7FileLoadsButTakesNoLog) {
     platform::SetConsoleCapture(&console);
     CGlobalSaver saver(m.vm->GetSaveFileContainer());
     EXPECT_FALSE(saver.WriteLog("key", "old.sav", "log"));
-    EXPECT_NE(console.find("このセーブデータのバージョン【 7 】はログ書き込み未対応です"), std::string::npos) << console;
+    EXPECT_NE(console.find("このセーブデータのバージョン【 7 】はログ書き込み未対応です"), std::string::npos)
+        << console;
     // Version 9 is refused outright.
     field(4, 9);
     ASSERT_TRUE(m.vm->GetSaveFileContainer().Save("old.sav", d.data(), static_cast<uint32_t>(d.size())));

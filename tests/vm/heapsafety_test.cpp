@@ -2,16 +2,16 @@
 // declarations from outside must not corrupt the heap: an array grown by a constructor while it
 // is being filled, a struct that holds itself by value, a destructor that fails while delegate
 // entries still name its page.
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/console.h"
 #include "tools/okbasm/okbasm.h"
-#include "vm/codemodel.h"
 #include "vm/api/objtype.h"
+#include "vm/codemodel.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/delegatepage.h"
 #include "vm/pages/pageheap.h"

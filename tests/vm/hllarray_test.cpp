@@ -1,10 +1,10 @@
 // Library values that hold arrays: int and string arrays, selections, arrays of element
 // references, the array of a native int reference, and the array behind an argument. Each record
 // owns its page: the heap's live pages return to their start when the records go.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/vm/support/pagefixture.h"
 #include "vm/hllvalue.h"

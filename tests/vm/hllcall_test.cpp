@@ -1,9 +1,9 @@
 // The library call instruction: stack effects by declaration, page references of arguments and
 // results, generic parameters, and the failure reports with the stack left balanced.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/vm/support/callsupport.h"
 #include "tests/vm/support/scriptrun.h"
@@ -67,9 +67,7 @@ CHLLValue* TestLibrary(CHLLValue* result, uint32_t function, std::vector<CHLLArg
         }
         result->InitVoid();
         break;
-    case kMake:
-        result->InitString("made");
-        break;
+    case kMake: result->InitString("made"); break;
     case kTake:
         args[0].ReadString(g_seen.text);
         result->InitVoid();
@@ -80,8 +78,7 @@ CHLLValue* TestLibrary(CHLLValue* result, uint32_t function, std::vector<CHLLArg
         g_seen.ints.push_back(args[0].ToInt());
         result->InitVoid();
         break;
-    default:
-        break;  // this library lacks the function: the result stays invalid
+    default: break;  // this library lacks the function: the result stays invalid
     }
     return result;
 }
@@ -119,9 +116,10 @@ TEST_F(HllCall, AVoidFunctionOfTwoIntsPopsBothInOrderAndPushesNothing) {
 }
 
 TEST_F(HllCall, ARefIntIsChangedInPlaceAndItsPageCountComesBack) {
-    Load("    PushLocalPage\n    Push 0\n    Push 1\n    Assign 1\n    Pop\n"
-         "    PushLocalPage\n    Push 0\n    CallHll lib, inc, 0\n",
-         ".local int value");
+    Load(
+        "    PushLocalPage\n    Push 0\n    Push 1\n    Assign 1\n    Pop\n"
+        "    PushLocalPage\n    Push 0\n    CallHll lib, inc, 0\n",
+        ".local int value");
     run.Run();
     const int32_t before = 1;  // main's own page holds one reference of its own
     EXPECT_TRUE(run.dialog.messages.empty());
@@ -145,10 +143,11 @@ TEST_F(HllCall, AStringResultIsOwnedByTheStackAloneAndAStringArgumentIsReleased)
 
 TEST_F(HllCall, GenericParametersTakeTheInstructionsKindWord) {
     // 74 takes the word as it is; 75 adds by-reference, and an optional one becomes 0x10001.
-    Load("    Push 5\n    CallHll lib, generic, 1\n"
-         "    PushLocalPage\n    Push 0\n    CallHll lib, genericRef, 1\n"
-         "    PushLocalPage\n    Push 0\n    CallHll lib, genericRef, 0x20001\n",
-         ".local int value");
+    Load(
+        "    Push 5\n    CallHll lib, generic, 1\n"
+        "    PushLocalPage\n    Push 0\n    CallHll lib, genericRef, 1\n"
+        "    PushLocalPage\n    Push 0\n    CallHll lib, genericRef, 0x20001\n",
+        ".local int value");
     run.Run();
     EXPECT_TRUE(run.dialog.messages.empty());
     EXPECT_EQ(g_seen.flags, (std::vector<int32_t>{0x1, 0x10001, 0x10001}));
@@ -160,9 +159,9 @@ TEST_F(HllCall, GenericParametersTakeTheInstructionsKindWord) {
 struct SFailureCase {
     std::string name;
     std::string body;
-    std::string message;           // UTF-8, after the instruction's name line
-    std::vector<int32_t> stack;    // -2: an empty string page
-    int calls;                     // calls that reached the library
+    std::string message;         // UTF-8, after the instruction's name line
+    std::vector<int32_t> stack;  // -2: an empty string page
+    int calls;                   // calls that reached the library
 };
 
 class HllCallFailures : public HllCall, public ::testing::WithParamInterface<SFailureCase> {};
@@ -190,22 +189,35 @@ TEST_P(HllCallFailures, ReportByNameAndLeaveTheDeclaredStack) {
 INSTANTIATE_TEST_SUITE_P(
     HllCall, HllCallFailures,
     ::testing::Values(
-        SFailureCase{"NoSuchLibrary", "    Push 1\n    CallHll 7, 0, 0\n", "HLL情報の取得に失敗しました\nHLL番号 = 7",
-                     {1}, 0},
-        SFailureCase{"FunctionPastTheDeclaration", "    Push 1\n    Push 2\n    CallHll lib, 9, 0\n",
-                     "HLL関数情報の取得に失敗しました\nHLL名 = lib\nHLL関数番号 = 9", {1, 2}, 0},
+        SFailureCase{
+            "NoSuchLibrary", "    Push 1\n    CallHll 7, 0, 0\n", "HLL情報の取得に失敗しました\nHLL番号 = 7", {1}, 0},
+        SFailureCase{"FunctionPastTheDeclaration",
+                     "    Push 1\n    Push 2\n    CallHll lib, 9, 0\n",
+                     "HLL関数情報の取得に失敗しました\nHLL名 = lib\nHLL関数番号 = 9",
+                     {1, 2},
+                     0},
         // The arguments are popped and the declared result's empty value stands in.
-        SFailureCase{"LibraryLacksTheFunction", "    Push 1\n    Push 2\n    CallHll lib, lacking, 0\n",
-                     "HLL関数の呼び出しに失敗しました\nHLL名 = lib\n\nHLL関数名 = lacking", {1, 0}, 1},
-        SFailureCase{"LacksAStringFunction", "    CallHll lib, lackingText, 0\n",
-                     "HLL関数の呼び出しに失敗しました\nHLL名 = lib\n\nHLL関数名 = lackingText", {-2}, 1},
-        SFailureCase{"DllWithoutExport", "    Push 1\n    Push 2\n    CallHll dll, export, 0\n",
-                     "HLL関数ポインタの取得に失敗しました\nHLL名 = dll\n\nHLL関数名 = export", {0}, 0}),
+        SFailureCase{"LibraryLacksTheFunction",
+                     "    Push 1\n    Push 2\n    CallHll lib, lacking, 0\n",
+                     "HLL関数の呼び出しに失敗しました\nHLL名 = lib\n\nHLL関数名 = lacking",
+                     {1, 0},
+                     1},
+        SFailureCase{"LacksAStringFunction",
+                     "    CallHll lib, lackingText, 0\n",
+                     "HLL関数の呼び出しに失敗しました\nHLL名 = lib\n\nHLL関数名 = lackingText",
+                     {-2},
+                     1},
+        SFailureCase{"DllWithoutExport",
+                     "    Push 1\n    Push 2\n    CallHll dll, export, 0\n",
+                     "HLL関数ポインタの取得に失敗しました\nHLL名 = dll\n\nHLL関数名 = export",
+                     {0},
+                     0}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(HllCall, ADllCallGoesThroughTheNativeCallAndARefusedArgumentIsReported) {
-    Load("    Push 2\n    Push 0x40400000\n    CallHll dll, export, 0\n"  // 2 + 3.0f
-         "    Push 1\n    Push 7\n    CallHll dll, refused, 0\n");
+    Load(
+        "    Push 2\n    Push 0x40400000\n    CallHll dll, export, 0\n"  // 2 + 3.0f
+        "    Push 1\n    Push 7\n    CallHll dll, refused, 0\n");
     SHllLibraryInfo& dll = run.Vm().GetCodeModelRef().GetHllLibraries()[2];
     static int exportStandIn = 0;
     for (SHllFunctionInfo& f : dll.functions) f.exportAddress = &exportStandIn;

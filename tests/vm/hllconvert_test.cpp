@@ -1,13 +1,13 @@
 // Library arguments as libraries read them: the implicit conversions among bool, int, float and
 // string, and the slot pointers through which a library changes script variables in place.
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/vm/support/callsupport.h"
 #include "tests/vm/support/pagefixture.h"
@@ -27,8 +27,9 @@ constexpr int32_t kNewString = -88;   // a word standing for a new string page h
 // Globals: int 7 (slot 0), bool 1 (slot 1), float 1.5 (slot 2).
 struct SConvertMachine {
     SConvertMachine() : guard(*m.vm) {
-        EXPECT_TRUE(m.Load(".main main\n.global int i\n.global bool b\n.global float f\n.function void main\n EndOfFile\n",
-                           EDispatch::kSwitch));
+        EXPECT_TRUE(
+            m.Load(".main main\n.global int i\n.global bool b\n.global float f\n.function void main\n EndOfFile\n",
+                   EDispatch::kSwitch));
         globals = m.vm->GetPageHeap().GetGlobalPageNumber();
         m.vm->GetPageHeap().WritePageWord(globals, 0, 7);
         m.vm->GetPageHeap().WritePageWord(globals, 1, 1);
@@ -37,8 +38,10 @@ struct SConvertMachine {
     // Pushes the words (standing words resolved) and pops them as an argument of the type.
     CHLLArg Arg(const CObjType& type, int32_t flags, const std::vector<int32_t>& words, const std::string& text = "") {
         for (int32_t w : words) {
-            if (w == kGlobalPage) w = globals;
-            else if (w == kNewString) w = m.vm->GetPageHeap().NewStringPage(text.c_str());
+            if (w == kGlobalPage)
+                w = globals;
+            else if (w == kNewString)
+                w = m.vm->GetPageHeap().NewStringPage(text.c_str());
             m.vm->Stack().PushBack(w);
         }
         return CHLLArg(type, m.vm->Stack(), flags);
@@ -96,9 +99,17 @@ INSTANTIATE_TEST_SUITE_P(
         SConvertCase{"bool_false_is_the_empty_string", CObjType(kTypeBool), 0, {0}, "", false, 0, 0.0f, ""},
         SConvertCase{"float_truncates", CObjType(kTypeFloat), 0, {Bits(-2.7f)}, "", true, -2, -2.7f, "-2.700000"},
         SConvertCase{"float_nan", CObjType(kTypeFloat), 0, {Bits(kNaN)}, "", true, INT32_MIN, kNaN, "nan"},
-        SConvertCase{"float_past_int_range", CObjType(kTypeFloat), 0, {Bits(3e9f)}, "", true, INT32_MIN, 3e9f,
+        SConvertCase{"float_past_int_range",
+                     CObjType(kTypeFloat),
+                     0,
+                     {Bits(3e9f)},
+                     "",
+                     true,
+                     INT32_MIN,
+                     3e9f,
                      "3000000000.000000"},
-        SConvertCase{"string_leading_number", CObjType(kTypeString), 0, {kNewString}, "12abc", true, 12, 12.0f, "12abc"},
+        SConvertCase{
+            "string_leading_number", CObjType(kTypeString), 0, {kNewString}, "12abc", true, 12, 12.0f, "12abc"},
         SConvertCase{"string_no_number", CObjType(kTypeString), 0, {kNewString}, "abc", true, 0, 0.0f, "abc"},
         SConvertCase{"string_zero_is_true", CObjType(kTypeString), 0, {kNewString}, "0", true, 0, 0.0f, "0"},
         SConvertCase{"string_float", CObjType(kTypeString), 0, {kNewString}, " 2.5x", true, 2, 2.5f, " 2.5x"},
@@ -111,8 +122,15 @@ INSTANTIATE_TEST_SUITE_P(
         SConvertCase{"optional_empty", kOptionalInt, 0, {-1, 1}, "", false, 0, 0.0f, ""},
         // A generic argument is read as the target type, never converted.
         SConvertCase{"generic_word", CObjType(kTypeHllParam), 0x1, {5}, "", true, 5, std::bit_cast<float>(5), ""},
-        SConvertCase{"generic_slot", CObjType(kTypeHllParam), 0x10001, {kGlobalPage, 0}, "", true, 7,
-                     std::bit_cast<float>(7), ""},
+        SConvertCase{"generic_slot",
+                     CObjType(kTypeHllParam),
+                     0x10001,
+                     {kGlobalPage, 0},
+                     "",
+                     true,
+                     7,
+                     std::bit_cast<float>(7),
+                     ""},
         SConvertCase{"generic_optional_empty", CObjType(kTypeHllParam), 0x20001, {5, 1}, "", false, 0, 0.0f, ""},
         SConvertCase{"generic_string", CObjType(kTypeHllParam), 0x2, {kNewString}, "gx", false, 0, 0.0f, "gx"},
         SConvertCase{"struct_converts_to_nothing", CObjType(kTypeStruct), 0, {-1}, "", false, 0, 0.0f, ""}),
@@ -179,6 +197,5 @@ TEST(HLLValue, SlotPointersChangeTheScriptVariableInPlace) {
     }
     EXPECT_EQ(heap.GetPageRefCount(v.globals), 1);
 }
-
 
 }  // namespace

@@ -1,14 +1,15 @@
 // The value records that cross between the machine and native code: their stack layout both
 // ways, the page references they own, and the readers.
-#include <gtest/gtest.h>
+#include "vm/hllvalue.h"
 
 #include <bit>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/vm/support/callsupport.h"
 #include "tests/vm/support/vmrun.h"
-#include "vm/hllvalue.h"
 #include "vm/vm.h"
 
 using namespace vormelvm;
@@ -19,8 +20,9 @@ namespace {
 // A machine whose globals are int 7, bool 1 and float 2.5 (slots 0, 1, 2).
 struct SValueMachine {
     SValueMachine() : heapGuard(*m.vm) {
-        EXPECT_TRUE(m.Load(".main main\n.global int i\n.global bool b\n.global float f\n.function void main\n EndOfFile\n",
-                           EDispatch::kSwitch));
+        EXPECT_TRUE(
+            m.Load(".main main\n.global int i\n.global bool b\n.global float f\n.function void main\n EndOfFile\n",
+                   EDispatch::kSwitch));
         globals = m.vm->GetPageHeap().GetGlobalPageNumber();
         m.vm->GetPageHeap().WritePageWord(globals, 0, 7);
         m.vm->GetPageHeap().WritePageWord(globals, 1, 1);
@@ -133,8 +135,10 @@ TEST_P(ArgumentReaders, ReadIntByDeclaredTypeAndFlags) {
         EXPECT_TRUE(read);
         EXPECT_EQ(value, c.expectedInt);
     }
-    if (arg.IsValid()) EXPECT_EQ(v.Stack().size, before - static_cast<uint32_t>(arg.StackWords()));
-    else EXPECT_EQ(v.Stack().size, before);  // nothing popped
+    if (arg.IsValid())
+        EXPECT_EQ(v.Stack().size, before - static_cast<uint32_t>(arg.StackWords()));
+    else
+        EXPECT_EQ(v.Stack().size, before);  // nothing popped
 }
 
 const CObjType kOptionalInt(kTypeOptional, -1, {CObjType(kTypeInt)});

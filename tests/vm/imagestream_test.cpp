@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "vm/pages/imagestream.h"
 
 #include <cstring>
 #include <string>
 
-#include "vm/pages/imagestream.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,12 +1,13 @@
-#include <gtest/gtest.h>
+#include "vm/api/objtype.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "foundation/fileimage/fileimage.h"
 #include "tests/vm/vmtestsupport.h"
-#include "vm/api/objtype.h"
 #include "vm/pages/imagestream.h"
 
 using namespace vormelvm;
@@ -110,8 +111,8 @@ TEST(ObjType, SlotsDepthsAndReferenceKinds) {
         {"S-through-ref&", CObjType::MakeRefType(Make(kTypeRefTarget, {}, 0)), 2, 2, 89, -1, -1, 89, 89},
         {"float&?", Make(kTypeOptional, {CObjType::MakeRefType(Make(kTypeFloat))}), 3, -1, -1, -1, 0, 86, 19},
         {"array<int>", Make(kTypeArray, {intT}), 1, -1, -1, 0, -1, 10, 79},
-        {"array<array<int&>>", Make(kTypeArray, {Make(kTypeArray, {CObjType::MakeRefType(intT)})}), 1, -1, -1, 1,
-         -1, 18, 79},
+        {"array<array<int&>>", Make(kTypeArray, {Make(kTypeArray, {CObjType::MakeRefType(intT)})}), 1, -1, -1, 1, -1,
+         18, 79},
         {"ref struct A", Make(kTypeStructSlotRef, {}, 0), 2, -1, -1, -1, -1, 89, 89},
         {"ref enum", Make(kTypeRefEnum, {}, 0), 2, -1, -1, -1, -1, 93, 93},
         {"delegate", Make(kTypeDelegate, {}, 0), 1, -1, -1, -1, -1, 63, 63},
@@ -120,8 +121,8 @@ TEST(ObjType, SlotsDepthsAndReferenceKinds) {
         {"function", Make(kTypeFunction), 0, -1, -1, -1, -1, 95, 95},
         {"code 100", Make(kTypeRefTarget), 0, -1, -1, -1, -1, 100, 100},
         {"unknown code", Make(33), 0, -1, -1, -1, -1, 33, 33},
-        {"generic ref of a code with no slot shape", CObjType::MakeRefType(Make(kTypeFunction)), 0, -1, -1, -1, -1,
-         -1, -1},
+        {"generic ref of a code with no slot shape", CObjType::MakeRefType(Make(kTypeFunction)), 0, -1, -1, -1, -1, -1,
+         -1},
         // Malformed containers: no sub-type, never read out of bounds.
         {"malformed optional", Make(kTypeOptional), 0, -1, -1, -1, 0, 86, -1},
         {"malformed ref", Make(kTypeRef), 0, -1, -1, -1, -1, -1, -1},

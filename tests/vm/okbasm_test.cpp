@@ -1,7 +1,7 @@
 // The script assembler: fixtures built at build time load through the code model with the tables
 // their text declares; bad text gives errors with line numbers; disassembling and assembling
 // again gives back the same bytes.
-#include <gtest/gtest.h>
+#include "tools/okbasm/okbasm.h"
 
 #include <cstring>
 #include <fstream>
@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "foundation/common/formatconstants.h"
-#include "tools/okbasm/okbasm.h"
 #include "vm/codemodel.h"
 #include "vm/opcodes.h"
 
@@ -133,7 +134,8 @@ TEST(OkbasmFixtures, TablesLoadAsDeclared) {
     EXPECT_EQ(m.GetMessage(0), "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd");
     EXPECT_EQ(m.GetMessage(1), "second message");
     EXPECT_EQ(static_cast<uint8_t>(m.GetMessages()[1][0]), static_cast<uint8_t>('s' + formatconst::kMessageScramble));
-    EXPECT_EQ(static_cast<uint8_t>(m.GetMessages()[1][1]), static_cast<uint8_t>('e' + 1 + formatconst::kMessageScramble));
+    EXPECT_EQ(static_cast<uint8_t>(m.GetMessages()[1][1]),
+              static_cast<uint8_t>('e' + 1 + formatconst::kMessageScramble));
 
     ASSERT_EQ(m.GetStringCount(), 2);
     EXPECT_STREQ(m.GetString(0), "alpha");
@@ -256,16 +258,13 @@ INSTANTIATE_TEST_SUITE_P(
         SErrorCase{"start:\n  Return\n  Jump nowhere\nend:\n", 3, "undefined label 'nowhere'"},
         SErrorCase{"a:\nReturn\na:\n", 3, "label 'a' already defined on line 1"},
         SErrorCase{".switch s int default=missing\n", 1, "undefined label 'missing'"},
-        SErrorCase{"CallFunc nofunc\n", 1, "unknown function"},
-        SErrorCase{"NewString notAString\n", 1, "does not fit"},
-        SErrorCase{"Push 4294967296\n", 1, "not a 32-bit integer"},
-        SErrorCase{"\n.global Foo g\n", 2, "unknown type"},
+        SErrorCase{"CallFunc nofunc\n", 1, "unknown function"}, SErrorCase{"NewString notAString\n", 1, "does not fit"},
+        SErrorCase{"Push 4294967296\n", 1, "not a 32-bit integer"}, SErrorCase{"\n.global Foo g\n", 2, "unknown type"},
         SErrorCase{".global ref array<int>& g\n", 1, "'ref' does not apply"},
         SErrorCase{".local int i\n", 1, "outside a .function"},
         SErrorCase{".function void f\n.local int a\n.param int b\n", 3, "'.param' after '.local'"},
         SErrorCase{".struct S\n.member S inner = 1\n", 2, "stores no default"},
-        SErrorCase{".frobnicate 1\n", 1, "unknown directive"},
-        SErrorCase{"Push \"open\n", 1, "unterminated string"},
+        SErrorCase{".frobnicate 1\n", 1, "unknown directive"}, SErrorCase{"Push \"open\n", 1, "unterminated string"},
         SErrorCase{".order CODE bogus\n", 1, "unknown chunk"},
         SErrorCase{".raw r \"XXXX\" 1\n.order CODE\n", 0, "not in .order"}));
 
@@ -313,8 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ".order MSG1 STR0 again VERS again2 STR0\n",
                    true},
         SRoundTrip{"empty_tables", ".order FUNC STRT GLOB HLL0 SWI0 DELG CODE OBJG ENUM STR0 MSG1\n"},
-        SRoundTrip{"duplicate_names",
-                   ".function void f\nReturn\n.function int f\nCallFunc 1\nCallFunc f\n.main 1\n"},
+        SRoundTrip{"duplicate_names", ".function void f\nReturn\n.function int f\nCallFunc 1\nCallFunc f\n.main 1\n"},
         SRoundTrip{"odd_code",
                    ".function void late at=tail\n.function void early at=0\n"
                    "Push 1\nJump 3\n.op 2\nmid:\nReturn\ntail:\n.data h:0x2c 1\n"},
@@ -390,7 +388,7 @@ TEST(OkbasmEnvelope, ChunkOrderAndRawChunksAreWrittenAsListed) {
         Asm(".vers none\n.gver 5\n.raw tail \"\" x:010203\n.raw junk \"ZZZZ\" 1 b:2 h:3 \"s\" t:\"t\"\n"
             ".order GVER junk GVER tail\n.compress none\n");
     const std::vector<uint8_t> body(bytes.begin() + 16, bytes.end());
-    const std::vector<uint8_t> expected = {'G', 'V', 'E', 'R', 5, 0, 0, 0,                //
+    const std::vector<uint8_t> expected = {'G', 'V', 'E', 'R', 5, 0, 0, 0,                        //
                                            'Z', 'Z', 'Z', 'Z', 1, 0, 0, 0, 2, 3, 0, 's', 0, 't',  //
                                            'G', 'V', 'E', 'R', 5, 0, 0, 0, 1, 2, 3};
     EXPECT_EQ(body, expected);
@@ -419,8 +417,8 @@ TEST(OkbasmPrint, ProgramsMadeInCodePrintBackExactly) {
     p.rawChunks.push_back({"", {}, {1, 2}});
     p.rawChunks.push_back({"CODE", {'C', 'O'}, {}});
     p.explicitOrder = true;
-    p.order = {{EChunk::Raw, 1}, {EChunk::Function, -1}, {EChunk::Code, -1}, {EChunk::Raw, 0},
-               {EChunk::Struct, -1}, {EChunk::Switch, -1}, {EChunk::Main, -1}, {EChunk::String, -1}};
+    p.order = {{EChunk::Raw, 1},     {EChunk::Function, -1}, {EChunk::Code, -1}, {EChunk::Raw, 0},
+               {EChunk::Struct, -1}, {EChunk::Switch, -1},   {EChunk::Main, -1}, {EChunk::String, -1}};
     p.magic = {{'x', 0, 'y', 1}};
     p.compression = ECompression::Fast;
 

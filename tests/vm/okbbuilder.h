@@ -31,8 +31,13 @@ struct TVar {
     TVar() = default;
     TVar(std::string n, TType t, bool withDefault = false, int32_t i = 0, float f = 0.0f, std::string str = {},
          std::string second = {})
-        : name(std::move(n)), type(std::move(t)), hasDefault(withDefault), defaultInt(i), defaultFloat(f),
-          defaultString(std::move(str)), secondName(std::move(second)) {}
+        : name(std::move(n)),
+          type(std::move(t)),
+          hasDefault(withDefault),
+          defaultInt(i),
+          defaultFloat(f),
+          defaultString(std::move(str)),
+          secondName(std::move(second)) {}
     std::string name;
     TType type;
     bool hasDefault = false;
@@ -131,7 +136,9 @@ public:
         Str(v.name).Str(v.secondName).Type(v.type).U32(v.hasDefault ? 1 : 0);
         if (!v.hasDefault) return *this;
         switch (v.type.code) {
-        case 10: case 47: case 92: return I32(v.defaultInt);
+        case 10:
+        case 47:
+        case 92: return I32(v.defaultInt);
         case 11: return F32(v.defaultFloat);
         case 12: return Str(v.defaultString);
         default: return *this;

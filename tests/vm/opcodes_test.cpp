@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "vm/opcodes.h"
 
 #include <set>
 #include <string>
 
-#include "vm/opcodes.h"
+#include <gtest/gtest.h>
 
 using namespace vormelvm;
 
@@ -27,9 +27,15 @@ TEST(Opcodes, NumbersNamesAndOperands) {
         const char* name;
         int32_t operands;
     } cases[] = {
-        {op::Push, "Push", 1},         {op::Pop, "Pop", 0},           {op::F_DIVA, "F_DIVA", 0},
-        {op::CallHll, "CallHll", 3},   {op::NewStruct, "NewStruct", 2}, {op::CallDelegate, "CallDelegate", 2},
-        {op::Rotate, "Rotate", 2},     {op::ToString, "ToString", 1},  {op::StringSwitch, "StringSwitch", 1},
+        {op::Push, "Push", 1},
+        {op::Pop, "Pop", 0},
+        {op::F_DIVA, "F_DIVA", 0},
+        {op::CallHll, "CallHll", 3},
+        {op::NewStruct, "NewStruct", 2},
+        {op::CallDelegate, "CallDelegate", 2},
+        {op::Rotate, "Rotate", 2},
+        {op::ToString, "ToString", 1},
+        {op::StringSwitch, "StringSwitch", 1},
     };
     for (const Case& c : cases) {
         const SOpcodeInfo* info = FindOpcode(c.number);

@@ -2,12 +2,12 @@
 // float arithmetic, conversions, compound assignments, string operators and stack shuffles), the
 // page references the string operators leave behind, and malformed code that must stop the
 // machine with a report instead of reading below the stack.
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/vm/support/scriptrun.h"
 
@@ -31,7 +31,9 @@ std::string OpX(const char* op, int64_t v) {
 std::string OpY(const char* op, const std::string& f) {
     return "PushLocalPage\nPush 1\nPush " + f + "\n" + op + "\nPushLocalPage\nPush 1\nRef 1\n";
 }
-std::string Bin(int64_t a, int64_t b, const char* op) { return "Push " + Num(a) + "\nPush " + Num(b) + "\n" + op + "\n"; }
+std::string Bin(int64_t a, int64_t b, const char* op) {
+    return "Push " + Num(a) + "\nPush " + Num(b) + "\n" + op + "\n";
+}
 std::string FBin(const std::string& a, const std::string& b, const char* op) {
     return "Push " + a + "\nPush " + b + "\n" + op + "\n";
 }
@@ -44,7 +46,7 @@ struct SOpCase {
     std::string title;
     std::string code;
     std::vector<int32_t> stack = {};  // expected words, bottom first
-    const char* text = nullptr;  // or: one string page on the stack holding this text
+    const char* text = nullptr;       // or: one string page on the stack holding this text
 };
 
 std::vector<SOpCase> OperatorCases() {
@@ -81,7 +83,8 @@ std::vector<SOpCase> OperatorCases() {
         {"FloatToInt 2.9 / -2.9", "Push f:2.9\nFloatToInt\nPush f:-2.9\nFloatToInt\n", {2, -2}},
         {"FloatToInt NaN", "Push " + Num(kNaN) + "\nFloatToInt\n", {INT32_MIN}},
         {"FloatToInt 3e9 / -3e9", "Push f:3e9\nFloatToInt\nPush f:-3e9\nFloatToInt\n", {INT32_MIN, INT32_MIN}},
-        {"FloatToInt range ends", "Push f:-2147483648\nFloatToInt\nPush f:2147483520\nFloatToInt\n",
+        {"FloatToInt range ends",
+         "Push f:-2147483648\nFloatToInt\nPush f:2147483520\nFloatToInt\n",
          {INT32_MIN, 2147483520}},
         {"IntToFloat ties to even", "Push 16777217\nIntToFloat\n", {Bits(16777216.0f)}},
 
@@ -93,9 +96,10 @@ std::vector<SOpCase> OperatorCases() {
         {"1 / 4", FBin("f:1", "f:4", "FloatDivides"), {Bits(0.25f)}},
         {"1 / -0.0 gives +0.0", FBin("f:1", Num(kNegZero), "FloatDivides"), {0}},
         {"1 / NaN divides", FBin("f:1", Num(kNaN), "FloatDivides"), {kNaN}},
-        {"float compares", FBin("f:1", "f:2", "FloatLess") + FBin("f:1", "f:2", "FloatGreater") +
-                               FBin("f:2", "f:2", "FloatLessEqual") + FBin("f:2", "f:2", "FloatGreaterEqual") +
-                               FBin("f:1", "f:2", "FloatNotEqualTo") + FBin("f:0", Num(kNegZero), "FloatEqualTo"),
+        {"float compares",
+         FBin("f:1", "f:2", "FloatLess") + FBin("f:1", "f:2", "FloatGreater") + FBin("f:2", "f:2", "FloatLessEqual") +
+             FBin("f:2", "f:2", "FloatGreaterEqual") + FBin("f:1", "f:2", "FloatNotEqualTo") +
+             FBin("f:0", Num(kNegZero), "FloatEqualTo"),
          {1, 0, 1, 1, 1, 1}},
         {"compares with NaN",
          FBin(Num(kNaN), "f:1", "FloatLess") + FBin(Num(kNaN), "f:1", "FloatGreater") +
@@ -141,7 +145,8 @@ std::vector<SOpCase> OperatorCases() {
         {"0x81 sorts after 0x7A", Str("\\x81\\x40") + Str("z") + "StringGreater\n", {1}},
         {"0x7A sorts before 0x81", Str("z") + Str("\\x81\\x40") + "StringLessEqual\n", {1}},
         {"\"a\" >= \"b\"", Str("a") + Str("b") + "StringGreaterEqual\n", {0}},
-        {"equal texts", Str("same") + Str("same") + "StringEqualTo\n" + Str("same") + Str("same") + "StringNotEqualTo\n",
+        {"equal texts",
+         Str("same") + Str("same") + "StringEqualTo\n" + Str("same") + Str("same") + "StringNotEqualTo\n",
          {1, 0}},
         {"\"\" < \"a\"", Str("") + Str("a") + "StringLess\n", {1}},
         {"ToString bool 2", "Push 2\nToString 47\n", {}, "true"},
@@ -229,7 +234,8 @@ TEST(StringOperatorTest, PlusAssignAppendsToVariableAndPushesCopy) {
 
 TEST(StringOperatorTest, PlusAssignToBadVariablePushesMinusOne) {
     CScriptRun run;
-    ASSERT_TRUE(run.Load(MainScript("PushLocalPage\nPush 5\n" + Str("cd") + "StringPlusAssign\n", ".local string s\n")));
+    ASSERT_TRUE(
+        run.Load(MainScript("PushLocalPage\nPush 5\n" + Str("cd") + "StringPlusAssign\n", ".local string s\n")));
     const int32_t pagesBefore = run.Heap().CountPages();
     run.Run();
     ASSERT_EQ(run.dialog.messages.size(), 1u);
@@ -249,23 +255,42 @@ struct SFailCase {
 
 std::vector<SFailCase> FailureCases() {
     return {
-        {"compound assignment to index -1", "PushLocalPage\nPush -1\nPush 7\nIntDividesAssign\n", {7},
+        {"compound assignment to index -1",
+         "PushLocalPage\nPush -1\nPush 7\nIntDividesAssign\n",
+         {7},
          "【 IntDividesAssign 】命令\n範囲外アクセスエラー\n(Page = 1, Index = -1)\n要素数 = 2"},
-        {"compound assignment to a page that is no variable list", "Push 77\nPush 0\nPush f:2\nF_MULA\n",
-         {Bits(2.0f)}, "【 F_MULA 】命令\nページの取得に失敗しました\nページ番号 = 77"},
-        {"string operand that is no string page", "Push 77\n" + Str("x") + "StringEqualTo\n", {0},
+        {"compound assignment to a page that is no variable list",
+         "Push 77\nPush 0\nPush f:2\nF_MULA\n",
+         {Bits(2.0f)},
+         "【 F_MULA 】命令\nページの取得に失敗しました\nページ番号 = 77"},
+        {"string operand that is no string page",
+         "Push 77\n" + Str("x") + "StringEqualTo\n",
+         {0},
          "【 StringRelation 】命令\n文字列ページの取得に失敗しました\nページ番号 = 77"},
-        {"StringPlus onto no string page", "Push 77\n" + Str("x") + "StringPlus\n", {77},
+        {"StringPlus onto no string page",
+         "Push 77\n" + Str("x") + "StringPlus\n",
+         {77},
          "【 StringPlus 】命令\n文字列ページの取得に失敗しました\nページ番号 = 77"},
-        {"StringPlus of a page onto itself (one reference)", Str("ab") + "Duplicate 1\nStringPlus\n", {2},
+        {"StringPlus of a page onto itself (one reference)",
+         Str("ab") + "Duplicate 1\nStringPlus\n",
+         {2},
          "【 StringPlus 】命令\n文字列ページの取得に失敗しました\nページ番号 = 2"},
-        {"ToString of a missing delegate", "Push -1\nToString 63\n", {-2},
+        {"ToString of a missing delegate",
+         "Push -1\nToString 63\n",
+         {-2},
          "【 ToString 】命令\ndelegateページの取得に失敗しました\nページ番号 = -1"},
-        {"ToString of an unsupported type", "Push 9\nToString 12\n", {9, -2},
+        {"ToString of an unsupported type",
+         "Push 9\nToString 12\n",
+         {9, -2},
          "【 ToString 】命令\n未対応の型です\n型番号 = 12"},
-        {"StringModulus of an unsupported kind", "Push 9\nStringModulus 5\n", {9, -2},
+        {"StringModulus of an unsupported kind",
+         "Push 9\nStringModulus 5\n",
+         {9, -2},
          "【 StringModulus 】命令\n未対応の型です\n型番号 = 5"},
-        {"Rotate with k > n", "Push 1\nPush 2\nRotate 2, 3\n", {1, 2}, "【 Rotate 】命令\n回転の指定が不正です\n(n = 2, k = 3)"},
+        {"Rotate with k > n",
+         "Push 1\nPush 2\nRotate 2, 3\n",
+         {1, 2},
+         "【 Rotate 】命令\n回転の指定が不正です\n(n = 2, k = 3)"},
     };
 }
 

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/vm/support/pagefixture.h"
 
@@ -81,9 +81,9 @@ TEST_F(PageHeapTest, ClonesAreDeepCopiesAndVariableListsAreNotCloned) {
 }
 
 TEST_F(PageHeapTest, WholeHeapCountsAndFreeList) {
-    NewText("abc");         // data 4
-    NewText("");            // data 1
-    heap.NewDelegatePage(); // data 0
+    NewText("abc");          // data 4
+    NewText("");             // data 1
+    heap.NewDelegatePage();  // data 0
     NewText("z");
     heap.ReleasePage(1);
     heap.ReleasePage(3);
@@ -104,13 +104,13 @@ class HeapImageTest : public PageHeapTest {
 protected:
     void SetUp() override {
         PageHeapTest::SetUp();
-        global = heap.NewGlobalPage();                     // 0
+        global = heap.NewGlobalPage();  // 0
         ASSERT_TRUE(CVarListPage::InitVarList(model.GetGlobals(), heap.GetGlobalPage(global)->Data(), heap));
-        text = NewText("\x82\xA0 text");                   // 1
-        NewText("gone");                                  // 2
-        local = heap.NewFuncPage(Function("f"));           // 3
-        NewText("gone too");                              // 4
-        delegate = heap.NewDelegatePage();                 // 5
+        text = NewText("\x82\xA0 text");          // 1
+        NewText("gone");                          // 2
+        local = heap.NewFuncPage(Function("f"));  // 3
+        NewText("gone too");                      // 4
+        delegate = heap.NewDelegatePage();        // 5
         ASSERT_TRUE(heap.ReleasePage(2));
         ASSERT_TRUE(heap.ReleasePage(4));
         heap.WritePageWord(global, 0, 1234);

@@ -1,17 +1,18 @@
 // The profiler on a virtual clock: grouped numbers, the report's lines and order, callee time
 // through nested, recursive and native calls, and the start/stop rules of the script and the hot
 // key. The script's library functions move the clock, so every time is exact.
-#include <gtest/gtest.h>
+#include "vm/profiler.h"
 
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include <gtest/gtest.h>
+
 #include "foundation/shellapi/services.h"
+#include "platform/clock.h"
 #include "tests/vm/support/scriptrun.h"
 #include "tests/vm/vmtestsupport.h"
 #include "vm/hllvalue.h"
-#include "vm/profiler.h"
 #include "vm/vm.h"
 
 using namespace vormelvm;
@@ -177,8 +178,10 @@ TEST_F(Profiler, ThreeCallsOfTenMillisecondsWithFourInCalleesGiveTheDocumentedLi
     EXPECT_EQ(lines[2], kHeader);
     EXPECT_EQ(lines[3], std::string(95, '=') + "\n");
     // Sorted by time, largest first; entries never called are left out.
-    EXPECT_EQ(lines[4], "          30 ms |  30% |            3 回 |       10,000 μs/回 |       6,000,000 ns/回 | f()\n");
-    EXPECT_EQ(lines[5], "          12 ms |  12% |            3 回 |        4,000 μs/回 |       4,000,000 ns/回 | g()\n");
+    EXPECT_EQ(lines[4],
+              "          30 ms |  30% |            3 回 |       10,000 μs/回 |       6,000,000 ns/回 | f()\n");
+    EXPECT_EQ(lines[5],
+              "          12 ms |  12% |            3 回 |        4,000 μs/回 |       4,000,000 ns/回 | g()\n");
 }
 
 TEST_F(Profiler, ScriptRunCountsNestedRecursiveAndLibraryCalls) {

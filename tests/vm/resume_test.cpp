@@ -1,17 +1,17 @@
 // Resume images: the checkpoint that returns twice, refused images that leave the machine as it
 // was, comments, the memory and file store and the "GD" container.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "foundation/common/codepage.h"
+#include "foundation/shellapi/services.h"
 #include "libraries/savedata/savedata.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "foundation/shellapi/services.h"
 #include "tests/support/tempdir.h"
 #include "tests/vm/support/vmrun.h"
 #include "vm/hllvalue.h"
@@ -39,15 +39,20 @@ constexpr const char* kLibrary = R"(
 std::string CheckpointScript(const std::string& image, const std::string& loadKey, const std::string& loadName,
                              const std::string& crc = "0") {
     return std::string(".main main\n.global int g\n.global int ok\n.global int last\n") + kLibrary +
-           "\n.function void main crc=" + crc + " at=body\n    .local string text\n    FunctionStart main\nbody:\n"
+           "\n.function void main crc=" + crc +
+           " at=body\n    .local string text\n    FunctionStart main\nbody:\n"
            "    PushGlobalPage\n    Push 0\n    Push 5\n    Assign 1\n    Pop\n"
            "    PushLocalPage\n    Push 0\n    NewString \"kept\"\n    Assign 1\n    Pop\n"
            "    PushGlobalPage\n    Push 2\n"  // where the save's result goes
-           "    NewString \"key\"\n    NewString \"" + image + "\"\n    PushGlobalPage\n    Push 1\n"
+           "    NewString \"key\"\n    NewString \"" +
+           image +
+           "\"\n    PushGlobalPage\n    Push 1\n"
            "    CallHll system, ResumeSave, 0\n"
            "    Assign 1\n    JumpIfZero done\n"
            "    PushGlobalPage\n    Push 0\n    Push 9\n    Assign 1\n    Pop\n"
-           "    NewString \"" + loadKey + "\"\n    NewString \"" + loadName + "\"\n"
+           "    NewString \"" +
+           loadKey + "\"\n    NewString \"" + loadName +
+           "\"\n"
            "    CallHll system, ResumeLoad, 0\n"
            "    Push 77\n"  // reached only after a refused load the player continued past
            "done:\n    FunctionEnd main\n";
@@ -82,7 +87,8 @@ protected:
             }
             vm.Ip() += 2;
             vm.Execute(opcode);
-            if (library == 0 && function == 0) saves.push_back(vm.Stack().size ? vm.Stack().buffer[vm.Stack().size - 1] : -99);
+            if (library == 0 && function == 0)
+                saves.push_back(vm.Stack().size ? vm.Stack().buffer[vm.Stack().size - 1] : -99);
         }
         return saves;
     }
@@ -309,7 +315,8 @@ SImageLayout Parse(const std::vector<uint8_t>& bytes) {
 }
 
 void Put(std::vector<uint8_t>& bytes, int32_t at, int32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(at + i)] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[static_cast<size_t>(at + i)] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
 }
 
 TEST_F(ResumeTest, ADamagedImageLeavesTheMachineAsItWas) {
@@ -482,8 +489,8 @@ TEST_F(ResumeTest, TheContainerRefusesForeignAndForgedFiles) {
     const std::string text = "some data, some data, some data";
     EXPECT_FALSE(container.Save("a.sav", reinterpret_cast<const uint8_t*>(text.data()), 4));  // no codecs yet
     ASSERT_TRUE(container.Init());
-    ASSERT_TRUE(container.Save("a.sav", reinterpret_cast<const uint8_t*>(text.data()),
-                               static_cast<uint32_t>(text.size())));
+    ASSERT_TRUE(
+        container.Save("a.sav", reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size())));
     ASSERT_TRUE(container.Load("a.sav", out));
     EXPECT_EQ(std::string(out.begin(), out.end()), text);
     std::vector<uint8_t> file;

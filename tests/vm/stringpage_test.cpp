@@ -1,12 +1,13 @@
-#include <gtest/gtest.h>
+#include "vm/pages/stringpage.h"
 
 #include <cstring>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "platform/console.h"
 #include "vm/pages/imagestream.h"
 #include "vm/pages/pageheap.h"
-#include "vm/pages/stringpage.h"
 
 namespace {
 
@@ -15,24 +16,34 @@ using vormelvm::CStringPage;
 std::string Text(CStringPage& p) { return p.GetText() ? p.GetText() : "<null>"; }
 
 // "あ" (0x82A0), "ア" (0x8341), "A": three characters, five bytes.
-const char kMixed[] = "\x82\xA0\x83\x41" "A";
+const char kMixed[] =
+    "\x82\xA0\x83\x41"
+    "A";
 
 TEST(StringPage, GetCharStepsOverTwoByteCharacters) {
     CStringPage p;
     ASSERT_TRUE(p.InitText(kMixed));
-    struct Case { int32_t n; int32_t code; };
+    struct Case {
+        int32_t n;
+        int32_t code;
+    };
     const Case cases[] = {{-3, 0x82A0}, {0, 0x82A0}, {1, 0x8341}, {2, 0x41}, {3, 0}, {5, 0}};
     for (const Case& c : cases) EXPECT_EQ(p.GetChar(c.n), c.code) << "n=" << c.n;
 
     CStringPage two;
-    ASSERT_TRUE(two.InitText("\x82\xA0" "A"));
+    ASSERT_TRUE(
+        two.InitText("\x82\xA0"
+                     "A"));
     EXPECT_EQ(two.GetChar(1), 0x41);
 }
 
 TEST(StringPage, LeadBytesAreExactlyTheShiftJisRanges) {
     // Each text is the byte under test followed by "B": a lead byte swallows the "B".
-    struct Case { uint8_t byte; bool lead; };
-    const Case cases[] = {{0x41, false}, {0x80, false}, {0x81, true}, {0x9F, true}, {0xA0, false},
+    struct Case {
+        uint8_t byte;
+        bool lead;
+    };
+    const Case cases[] = {{0x41, false}, {0x80, false}, {0x81, true}, {0x9F, true},  {0xA0, false},
                           {0xDF, false}, {0xE0, true},  {0xEF, true}, {0xF0, false}, {0xFC, false}};
     for (const Case& c : cases) {
         CStringPage p;
@@ -60,14 +71,20 @@ TEST(StringPage, SetCharResizesByCharacterWidth) {
         const char* expected;
     };
     const Case cases[] = {
-        {kMixed, 0, 'x', "x\x83\x41" "A"},                 // 1 byte over 2: shorter by one
-        {kMixed, 1, 0x10041, "\x82\xA0" "AA"},             // only the low 16 bits count
-        {kMixed, 2, 0x889F, "\x82\xA0\x83\x41\x88\x9F"},   // 2 bytes over 1: longer by one
-        {kMixed, 0, 0x88A0, "\x88\xA0\x83\x41" "A"},       // 2 over 2
-        {"abc", 1, 'Z', "aZc"},                            // 1 over 1
-        {"abc", 3, 'Z', "abc"},                            // at the end: unchanged, true
-        {"abc", 9, 0x82A0, "abc"},                         // past the end
-        {"abc", -1, 'Z', "Zbc"},                           // negative steps over nothing
+        {kMixed, 0, 'x',
+         "x\x83\x41"
+         "A"},  // 1 byte over 2: shorter by one
+        {kMixed, 1, 0x10041,
+         "\x82\xA0"
+         "AA"},                                           // only the low 16 bits count
+        {kMixed, 2, 0x889F, "\x82\xA0\x83\x41\x88\x9F"},  // 2 bytes over 1: longer by one
+        {kMixed, 0, 0x88A0,
+         "\x88\xA0\x83\x41"
+         "A"},                      // 2 over 2
+        {"abc", 1, 'Z', "aZc"},     // 1 over 1
+        {"abc", 3, 'Z', "abc"},     // at the end: unchanged, true
+        {"abc", 9, 0x82A0, "abc"},  // past the end
+        {"abc", -1, 'Z', "Zbc"},    // negative steps over nothing
     };
     for (const Case& c : cases) {
         CStringPage p;

@@ -2,7 +2,7 @@
 // deep assignment with the delegate registrations carried over, the delegate entries a freed
 // struct leaves behind (none), page images, and the instructions NewStruct, StructAssign, As,
 // VariableSwap and PageCopy on structs.
-#include <gtest/gtest.h>
+#include "vm/pages/structpage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/console.h"
 #include "tests/vm/support/callsupport.h"
@@ -22,7 +24,6 @@
 #include "vm/pages/globalpage.h"
 #include "vm/pages/imagestream.h"
 #include "vm/pages/stringpage.h"
-#include "vm/pages/structpage.h"
 
 namespace {
 
@@ -140,8 +141,8 @@ constexpr int32_t kPx = 0, kPs = 1, kPd = 2, kPin = 3, kPf = 4, kPb = 5;
 class StructPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m.Load(std::string(".main main\n") + kDecls + ".function void main\n    EndOfFile\n",
-                           EDispatch::kSwitch));
+        ASSERT_TRUE(
+            m.Load(std::string(".main main\n") + kDecls + ".function void main\n    EndOfFile\n", EDispatch::kSwitch));
         f = m.vm->GetCodeModelRef().FindFunctionNumber("P@f");
         g = m.vm->GetCodeModelRef().FindFunctionNumber("P@g");
         ASSERT_GT(f, 0);
@@ -472,8 +473,8 @@ TEST_F(StructPageTest, ForEachDelegateVisitsStructMembersButNotArraysOfStructs) 
     ASSERT_NE(Delegate(elementDelegate), nullptr);
     seen.clear();
     EXPECT_TRUE(ForEachDelegate(kTypeStruct, holder, Heap(), record));
-    EXPECT_EQ(seen, (std::vector<int32_t>{h->GetArray(1)->GetPageWord(0), h->GetArray(1)->GetPageWord(1),
-                                          h->GetData()[2]}));
+    EXPECT_EQ(seen,
+              (std::vector<int32_t>{h->GetArray(1)->GetPageWord(0), h->GetArray(1)->GetPageWord(1), h->GetData()[2]}));
 
     // A damaged heap whose struct names itself as its nested struct does not walk forever.
     ASSERT_TRUE(Heap().WritePageWord(p, kPin, p));
@@ -581,8 +582,7 @@ TEST_F(StructImageTest, MalformedImagesAreRefusedCleanly) {
     for (size_t cut = 0; cut < image.size(); ++cut) {
         CPageHeap target;
         target.SetCodeModel(&m.vm->GetCodeModelRef());
-        EXPECT_FALSE(Load(target, std::vector<uint8_t>(image.begin(), image.begin() + static_cast<long>(cut))))
-            << cut;
+        EXPECT_FALSE(Load(target, std::vector<uint8_t>(image.begin(), image.begin() + static_cast<long>(cut)))) << cut;
     }
 }
 
@@ -625,9 +625,9 @@ std::string LocalValue(int32_t slot) { return LocalRef(slot) + "Ref 1\n"; }
 
 TEST(StructInstructions, NewStructRunsTheConstructorAtOnceOrEntersItWithItsArguments) {
     CScriptRun run;
-    ASSERT_TRUE(run.LoadAndRun(MainScript(SetLocal(0, "NewStruct S, -1\n") +
-                                              SetLocal(1, "Push 42\nNewStruct S, S@init\n") + "Push 99\n",
-                                          kLocals, kDecls)));
+    ASSERT_TRUE(run.LoadAndRun(
+        MainScript(SetLocal(0, "NewStruct S, -1\n") + SetLocal(1, "Push 42\nNewStruct S, S@init\n") + "Push 99\n",
+                   kLocals, kDecls)));
     ASSERT_TRUE(run.dialog.messages.empty()) << run.dialog.messages[0];
     const int32_t a = run.Local(0);
     const int32_t b = run.Local(1);
@@ -674,7 +674,7 @@ TEST(StructInstructions, StructAssignDeepCopiesAndKeepsTheDestinationsPageNumber
 TEST(StructInstructions, CreatingAndDroppingStructsInALoopLeavesNoPageBehind) {
     CScriptRun run;
     const std::string body = std::string("loop:\n") + LocalValue(2) + "Push 100\nIntLess\nJumpIfZero done\n" +
-                             "NewStruct S, -1\nPageDec\n" +          // constructed and destroyed
+                             "NewStruct S, -1\nPageDec\n" +  // constructed and destroyed
                              "NewStruct P, -1\nDuplicate 1\nPageCopy\nPageDec\nPageDec\n" +  // a P and its clone
                              LocalRef(2) + "VariableInc\nJump loop\ndone:\n";
     ASSERT_TRUE(run.Load(MainScript(body, kLocals, kDecls)));
@@ -704,8 +704,8 @@ class StructInstructionTable : public ::testing::TestWithParam<SInstructionCase>
 TEST_P(StructInstructionTable, Runs) {
     const SInstructionCase& c = GetParam();
     CScriptRun run;
-    ASSERT_TRUE(run.Load(MainScript(SetLocal(0, "NewStruct S, -1\n") + SetLocal(1, "NewStruct S, -1\n") + c.body,
-                                    kLocals, kDecls)));
+    ASSERT_TRUE(run.Load(
+        MainScript(SetLocal(0, "NewStruct S, -1\n") + SetLocal(1, "NewStruct S, -1\n") + c.body, kLocals, kDecls)));
     const int32_t pages = run.Heap().CountPages();
     run.Run();
     const int32_t top = run.Top();
@@ -736,30 +736,47 @@ INSTANTIATE_TEST_SUITE_P(
         SInstructionCase{"As through a pair", LocalValue(0) + "As 20\n", {-2, 9, 0}, {}},
         SInstructionCase{"As of an interface the struct lacks", LocalValue(0) + "As P\n", {-1, 0, 1}, {}},
         SInstructionCase{"As of -1 reports nothing", "Push -1\nAs S\n", {-1, 0, 1}, {}},
-        SInstructionCase{"As of a page that is no struct", "Push 1\nAs S\n", {-1, 0, 1},
+        SInstructionCase{"As of a page that is no struct",
+                         "Push 1\nAs S\n",
+                         {-1, 0, 1},
                          {"【 As 】命令\n構造体ページの取得に失敗しました\nページ番号 = 1"}},
         SInstructionCase{"StructAssign into a variable holding -1",
-                         SetLocal(1, "Push -1\n") + LocalRef(1) + LocalValue(0) + "StructAssign\n", {-2},
+                         SetLocal(1, "Push -1\n") + LocalRef(1) + LocalValue(0) + "StructAssign\n",
+                         {-2},
                          {"【 StructAssign 】命令\n構造体ページの取得に失敗しました\nページ番号番号 = -1"}},
-        SInstructionCase{"StructAssign from a page that is no struct", LocalRef(1) + "Push 1\nStructAssign\n", {1},
+        SInstructionCase{"StructAssign from a page that is no struct",
+                         LocalRef(1) + "Push 1\nStructAssign\n",
+                         {1},
                          {"【 StructAssign 】命令\n構造体ページの取得に失敗しました\nページ番号 = 1"}},
-        SInstructionCase{"StructAssign between structs of different declarations",
-                         LocalRef(1) + "NewStruct Inner, -1\nStructAssign\n", {-4},
-                         {"【 StructAssign 】命令\n構造体のコピーに失敗しました\nコピー元ページ番号 = {top}\nコピー先ページ番号 = {b}"},
-                         2},
-        SInstructionCase{"NewStruct of a missing constructor function", "NewStruct S, 999\n", {-1},
+        SInstructionCase{
+            "StructAssign between structs of different declarations",
+            LocalRef(1) + "NewStruct Inner, -1\nStructAssign\n",
+            {-4},
+            {"【 StructAssign 】命令\n構造体のコピーに失敗しました\nコピー元ページ番号 = {top}\nコピー先ページ番号 = {b}"},
+            2},
+        SInstructionCase{"NewStruct of a missing constructor function",
+                         "NewStruct S, 999\n",
+                         {-1},
                          {"【 NewStruct 】命令\n関数情報の取得に失敗しました\n関数番号 = 999"}},
-        SInstructionCase{"NewStruct of a struct the script lacks", "NewStruct 99, -1\n", {-1},
+        SInstructionCase{"NewStruct of a struct the script lacks",
+                         "NewStruct 99, -1\n",
+                         {-1},
                          {"【 NewStruct 】命令\n構造体ページの作成に失敗しました\n構造体番号 = 99"}},
-        SInstructionCase{"NewStruct of a struct the script lacks, with a constructor", "Push 5\nNewStruct 99, S@init\n",
-                         {-1}, {"【 NewStruct 】命令\n構造体ページの作成に失敗しました\n構造体番号 = 99\n関数番号 = 2"}},
-        SInstructionCase{"NewStruct whose constructor fails", "NewStruct BadCtor, -1\n", {-1},
-                         {"未定義命令コード【 2 】", "【 NewStruct 】命令\n構造体ページの作成に失敗しました\n構造体番号 = 4"}},
+        SInstructionCase{"NewStruct of a struct the script lacks, with a constructor",
+                         "Push 5\nNewStruct 99, S@init\n",
+                         {-1},
+                         {"【 NewStruct 】命令\n構造体ページの作成に失敗しました\n構造体番号 = 99\n関数番号 = 2"}},
+        SInstructionCase{
+            "NewStruct whose constructor fails",
+            "NewStruct BadCtor, -1\n",
+            {-1},
+            {"未定義命令コード【 2 】", "【 NewStruct 】命令\n構造体ページの作成に失敗しました\n構造体番号 = 4"}},
         SInstructionCase{"VariableSwap of structs exchanges contents, not page numbers",
                          LocalValue(0) + "Push 0\nPush 1\nAssign 1\nPop\n" + LocalRef(0) + LocalRef(1) +
                              "VariableSwap 13\n" + LocalValue(0) + "Push 0\nRef 1\n" + LocalValue(1) +
                              "Push 0\nRef 1\n" + LocalValue(0) + LocalValue(1),
-                         {7, 1, -2, -3}, {}}),
+                         {7, 1, -2, -3},
+                         {}}),
     [](const ::testing::TestParamInfo<SInstructionCase>& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace

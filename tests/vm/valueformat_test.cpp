@@ -2,9 +2,9 @@
 // full-width digits, and conversions that cannot be performed keep their own text.
 #include "vm/valueformat.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -33,20 +33,22 @@ TEST(ValueFormatTest, IntConversions) {
         {"%5b", 1, "true"},  // width dropped
         {"%c", 0x82A0, "\x82\xA0"},
         {"%c", 65, "A"},
-        {"a%cb", 0, "ab"},        // a 0 byte ends the code, the rest still follows
-        {"%c", 0x4100, "A"},      // low byte 0 ends after the high one
-        {"%d%%", 50, "50%%"},     // "%%" after the conversion is not collapsed
+        {"a%cb", 0, "ab"},     // a 0 byte ends the code, the rest still follows
+        {"%c", 0x4100, "A"},   // low byte 0 ends after the high one
+        {"%d%%", 50, "50%%"},  // "%%" after the conversion is not collapsed
         {"%%%d", 50, "%50"},
-        {"%q %d", 5, "%q 5"},     // unsupported q is text; the next conversion is used
+        {"%q %d", 5, "%q 5"},  // unsupported q is text; the next conversion is used
         {"%5q %d", 5, "%5q 5"},
-        {"100%", 1, "100%"},      // a lone '%' at the end
+        {"100%", 1, "100%"},  // a lone '%' at the end
         {"no conversion %%", 1, "no conversion %"},
-        {"%*d", 5, "%5d"},        // star rule: a new format
+        {"%*d", 5, "%5d"},  // star rule: a new format
         {"%.*f", 3, "%.3f"},
         {"%-0*d!", 4, "%-04d!"},  // the 0 before the star stays
         {"%.3d", 7, "007"},
         // the trail byte 0x25 ('%') of a double-byte character never starts a conversion
-        {"\x81\x25%d", 9, "\x81\x25" "9"},
+        {"\x81\x25%d", 9,
+         "\x81\x25"
+         "9"},
         {"%99999d", 1, "%99999d"},  // does not fit the work buffer: the conversion text stays
     };
     for (const SIntCase& c : cases) {
@@ -76,7 +78,9 @@ TEST(ValueFormatTest, StringConversions) {
 }
 
 TEST(ValueFormatTest, FullWidthDigits) {
-    EXPECT_EQ(vormelvm::ToFullWidthDigits("+0a."), "+\x82\x4F" "a\x81\x44");
+    EXPECT_EQ(vormelvm::ToFullWidthDigits("+0a."),
+              "+\x82\x4F"
+              "a\x81\x44");
 }
 
 }  // namespace

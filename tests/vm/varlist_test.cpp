@@ -1,7 +1,7 @@
 // Variable lists: slot operations by type, local and global pages, the value-stack transfers.
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/vm/support/pagefixture.h"
 #include "vm/pages/arraypage.h"

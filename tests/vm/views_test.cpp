@@ -1,11 +1,13 @@
 // The machine's views: which GUIDs give which view in and out of debug mode, the debugger's run
 // control on every run state, the trace callback, and what the declaration and page views read
 // from a machine stopped inside a nested call.
-#include <gtest/gtest.h>
+#include "vm/views.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/services.h"
@@ -13,7 +15,6 @@
 #include "vm/api/objtype.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/funcpage.h"
-#include "vm/views.h"
 #include "vm/vm.h"
 
 using namespace vormelvm;
@@ -110,8 +111,8 @@ enum class EOp { kBreak, kGo, kStep, kResume, kPause };
 struct SControlCase {
     EOp op;
     bool debug;
-    int32_t state, hold, step;                   // before
-    int32_t wantState, wantHold, wantStep;       // after
+    int32_t state, hold, step;              // before
+    int32_t wantState, wantHold, wantStep;  // after
 };
 
 TEST_F(Views, RunControlMovesHoldStepAndRunStateAsTheDebuggerExpects) {
@@ -142,8 +143,8 @@ TEST_F(Views, RunControlMovesHoldStepAndRunStateAsTheDebuggerExpects) {
     IVMDebug* debug = Get<IVMDebug>(kDebugGuid);
     ASSERT_NE(debug, nullptr);
     for (const SControlCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "op " << static_cast<int>(c.op) << " debug " << c.debug << " state "
-                                          << c.state);
+        SCOPED_TRACE(::testing::Message()
+                     << "op " << static_cast<int>(c.op) << " debug " << c.debug << " state " << c.state);
         debugMode.on = c.debug;
         vm.SetRunState(c.state);
         vm.SetHold(c.hold != 0);

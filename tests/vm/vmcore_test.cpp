@@ -1,12 +1,12 @@
 // The machine's core: dispatch (both strategies), the inline instructions, the undefined-opcode
 // and malformed-code errors, the error dialog and its skip store, and the debugger's hold, step
 // and trace.
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <climits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/guids.h"
@@ -286,7 +286,8 @@ std::vector<SOperatorCase> OperatorCases() {
          "PushGlobalPage\nPush 0\nRef 1",
          INT_MIN},
         {"variable_dec", "PushGlobalPage\nPush 0\nVariableDec\nPushGlobalPage\nPush 0\nRef 1", -1},
-        {"plus_assign", "PushGlobalPage\nPush 1\nPush 5\nIntPlusAssign\nPushGlobalPage\nPush 1\nPush 7\nIntPlusAssign", 12},
+        {"plus_assign", "PushGlobalPage\nPush 1\nPush 5\nIntPlusAssign\nPushGlobalPage\nPush 1\nPush 7\nIntPlusAssign",
+         12},
         {"minus_assign", "PushGlobalPage\nPush 1\nPush 5\nIntMinusAssign", -5},
     };
 }
@@ -307,7 +308,8 @@ TEST_P(Operators, LeaveTheResultOnTop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inline, Operators,
-                         ::testing::Combine(::testing::ValuesIn(vmtest::Strategies()), ::testing::ValuesIn(OperatorCases())),
+                         ::testing::Combine(::testing::ValuesIn(vmtest::Strategies()),
+                                            ::testing::ValuesIn(OperatorCases())),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) == EDispatch::kSwitch ? "Switch_" : "Goto_") +
                                     std::get<1>(info.param).name;
@@ -352,7 +354,7 @@ loop:
 
 struct SMalformedCase {
     const char* name;
-    const char* code;   // the body of main; ".op 300" hides what follows from the load check
+    const char* code;  // the body of main; ".op 300" hides what follows from the load check
     const char* message;
 };
 
@@ -370,7 +372,8 @@ std::vector<SMalformedCase> RunTimeCases() {
         {"handler_operand_past_the_end", "Jump skip\n.op 300\nskip: .data h:48",
          "【 CallFunc 】命令\n命令のオペランドがコードの終端を越えています"},
         {"running_off_the_end", "Jump skip\n.op 300\nskip: Push 1", "コードの終端を越えて実行しようとしました"},
-        {"half_an_opcode_at_the_end", "Jump skip\n.op 300\nskip: .data b:5", "コードの終端を越えて実行しようとしました"},
+        {"half_an_opcode_at_the_end", "Jump skip\n.op 300\nskip: .data b:5",
+         "コードの終端を越えて実行しようとしました"},
     };
 }
 
@@ -398,7 +401,8 @@ TEST_P(MalformedAtRunTime, IsAnOrderlyStopThatStaysOrderly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, MalformedAtRunTime,
-                         ::testing::Combine(::testing::ValuesIn(vmtest::Strategies()), ::testing::ValuesIn(RunTimeCases())),
+                         ::testing::Combine(::testing::ValuesIn(vmtest::Strategies()),
+                                            ::testing::ValuesIn(RunTimeCases())),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) == EDispatch::kSwitch ? "Switch_" : "Goto_") +
                                     std::get<1>(info.param).name;
@@ -410,7 +414,8 @@ TEST(CodeVerifier, RefusesCodeThatCannotRunSafely) {
     const SMalformedCase cases[] = {
         {"jump_target_outside", ".function void main\n Jump 1000\n", "ジャンプ先がコードの範囲外です"},
         {"jump_to_the_end", ".function void main\n Jump end\nend:\n", "ジャンプ先がコードの範囲外です"},
-        {"operand_cut_off", ".function void main\n Push 1\n .data h:0\n", "命令のオペランドがコードの終端を越えています"},
+        {"operand_cut_off", ".function void main\n Push 1\n .data h:0\n",
+         "命令のオペランドがコードの終端を越えています"},
         {"half_an_opcode", ".function void main\n Push 1\n .data b:1\n", "命令コードが途中で切れています"},
         {"function_end_of_another_function",
          ".function void main\n FunctionStart main\n Push 1\n FunctionEnd other\n.function void other\n Push 1\n",

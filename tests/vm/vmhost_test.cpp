@@ -1,14 +1,14 @@
 // The machine started the way the runtime shell starts it: Init on the headless host, a compiled
 // script in the game folder, then the run loops; results read back through the access functions.
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "foundation/shellapi/guids.h"
-#include "shell/host/headlesshost.h"
 #include "foundation/shellapi/processwide.h"
+#include "shell/host/headlesshost.h"
 #include "tests/support/tempdir.h"
 #include "tests/vm/support/vmrun.h"
 #include "tests/vm/vmtestsupport.h"

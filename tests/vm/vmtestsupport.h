@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "foundation/shellapi/processwide.h"
+#include "platform/console.h"
 #include "tests/vm/okbbuilder.h"
 #include "vm/codemodel.h"
 

@@ -89,8 +89,8 @@ std::vector<uint8_t> DiffMask(const cgpack::Image& picture, const cgpack::Image&
             if (!diff) continue;
             for (int32_t y = by * kBlock; y < by * kBlock + kBlock; ++y)
                 for (int32_t x = bx * kBlock; x < bx * kBlock + kBlock; ++x)
-                    if (x >= baseMargins.left && y >= baseMargins.top &&
-                        x < picture.width - baseMargins.right && y < picture.height - baseMargins.bottom)
+                    if (x >= baseMargins.left && y >= baseMargins.top && x < picture.width - baseMargins.right &&
+                        y < picture.height - baseMargins.bottom)
                         std::memset(diff->Pixel(x, y), 0, 4);
         }
     }
@@ -143,8 +143,8 @@ bool MakePCF(const cgpack::Image& picture, const SMargins& margins, const std::s
     out.clear();
     const int32_t w = picture.width - margins.left - margins.right;
     const int32_t h = picture.height - margins.top - margins.bottom;
-    if (name.empty() || margins.left < 0 || margins.top < 0 || margins.right < 0 || margins.bottom < 0 ||
-        w <= 0 || h <= 0)
+    if (name.empty() || margins.left < 0 || margins.top < 0 || margins.right < 0 || margins.bottom < 0 || w <= 0 ||
+        h <= 0)
         return false;
     cgpack::Image cropped(w, h, picture.hasColour, picture.hasAlpha);
     for (int32_t y = 0; y < h; ++y)

@@ -29,23 +29,23 @@ struct SDCFParts {
     int32_t width = 0;
     int32_t height = 0;
     int32_t depth = 32;
-    std::string baseName;          // cp932
-    std::vector<uint8_t> mask;     // one byte per whole 16 x 16 block, rows first; non-0: from base
-    std::vector<uint8_t> image;    // a complete image file of the whole canvas
+    std::string baseName;        // cp932
+    std::vector<uint8_t> mask;   // one byte per whole 16 x 16 block, rows first; non-0: from base
+    std::vector<uint8_t> image;  // a complete image file of the whole canvas
 };
 std::vector<uint8_t> BuildDCF(const SDCFParts& parts);
 
 struct SPCFParts {
     int32_t version = 1;
-    int32_t width = 0;             // the canvas
+    int32_t width = 0;  // the canvas
     int32_t height = 0;
     int32_t depth = 32;
-    std::string name;              // cp932
+    std::string name;  // cp932
     int32_t left = 0;
     int32_t top = 0;
     int32_t right = 0;
     int32_t bottom = 0;
-    std::vector<uint8_t> image;    // a complete image file of the picture inside the margins
+    std::vector<uint8_t> image;  // a complete image file of the picture inside the margins
 };
 std::vector<uint8_t> BuildPCF(const SPCFParts& parts);
 
@@ -56,9 +56,9 @@ struct SCCRParts {
     int32_t width = 0;
     int32_t height = 0;
     int32_t depth = 32;
-    int32_t scaleX = 100;          // percent
+    int32_t scaleX = 100;  // percent
     int32_t scaleY = 100;
-    std::string baseName;          // cp932
+    std::string baseName;  // cp932
 };
 std::vector<uint8_t> BuildCCR(const SCCRParts& parts);
 
@@ -87,7 +87,6 @@ bool MakeDCF(const cgpack::Image& picture, const cgpack::Image& baseCanvas, cons
 // keeps one pixel at its top-left corner.
 SMargins TransparentMargins(const cgpack::Image& picture);
 // A PCF of the picture cropped to what lies inside the margins, the picture as QNT.
-bool MakePCF(const cgpack::Image& picture, const SMargins& margins, const std::string& name,
-             std::vector<uint8_t>& out);
+bool MakePCF(const cgpack::Image& picture, const SMargins& margins, const std::string& name, std::vector<uint8_t>& out);
 
 }  // namespace cgcontainer

@@ -107,8 +107,7 @@ int main(int argc, char** argv) {
         if (!ParseOptions(argc, argv, 6, &margins, "--base-margins", nullptr, nullptr)) return Usage();
         cgpack::Image picture, base;
         std::string baseName;
-        if (!LoadImage(kProgram, argv[2], picture) || !LoadImage(kProgram, argv[3], base) ||
-            !ToName(argv[4], baseName))
+        if (!LoadImage(kProgram, argv[2], picture) || !LoadImage(kProgram, argv[3], base) || !ToName(argv[4], baseName))
             return 1;
         if (picture.width != base.width || picture.height != base.height || picture.hasColour != base.hasColour ||
             picture.hasAlpha != base.hasAlpha) {

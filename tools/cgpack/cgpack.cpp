@@ -33,8 +33,7 @@ bool RunEncoder(IEncodeCG* encoder, const Image& image, std::vector<uint8_t>& ou
 
 }  // namespace
 
-Image::Image(int32_t w, int32_t h, bool colour, bool alpha)
-    : width(w), height(h), hasColour(colour), hasAlpha(alpha) {
+Image::Image(int32_t w, int32_t h, bool colour, bool alpha) : width(w), height(h), hasColour(colour), hasAlpha(alpha) {
     if (w > 0 && h > 0) rgba.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
 }
 
@@ -66,8 +65,7 @@ ISurface* MakeSurface(const Image& image) {
     if (image.width < 1 || image.height < 1 ||
         image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
         return nullptr;
-    ISurface* s = surfacefactory::NewSurface(image.width, image.height, image.hasColour,
-                                             image.hasAlpha);
+    ISurface* s = surfacefactory::NewSurface(image.width, image.height, image.hasColour, image.hasAlpha);
     if (!s) return nullptr;
     for (int32_t y = 0; y < image.height; ++y)
         std::memcpy(s->GetPixelAddress(0, y), image.Pixel(0, y), static_cast<size_t>(image.width) * 4);
@@ -75,14 +73,11 @@ ISurface* MakeSurface(const Image& image) {
 }
 
 Image ImageFromSurface(ISurface* surface) {
-    if (!surface || surface->GetBitsPerPixel() != 32 || surface->GetWidth() < 1 ||
-        surface->GetHeight() < 1)
+    if (!surface || surface->GetBitsPerPixel() != 32 || surface->GetWidth() < 1 || surface->GetHeight() < 1)
         return Image();
-    Image image(surface->GetWidth(), surface->GetHeight(), surface->HasColour(),
-                surface->HasAlpha());
+    Image image(surface->GetWidth(), surface->GetHeight(), surface->HasColour(), surface->HasAlpha());
     for (int32_t y = 0; y < image.height; ++y)
-        std::memcpy(image.Pixel(0, y), surface->GetPixelAddress(0, y),
-                    static_cast<size_t>(image.width) * 4);
+        std::memcpy(image.Pixel(0, y), surface->GetPixelAddress(0, y), static_cast<size_t>(image.width) * 4);
     return image;
 }
 
@@ -92,8 +87,8 @@ bool WriteQNT(const Image& image, const QNTOptions& options, std::vector<uint8_t
     std::vector<uint8_t> file;
     if (!RunEncoder(encodecg::CreateEncodeQNT(), image, file)) return false;
     const QNTOptions defaults;
-    if (options.version == defaults.version && options.headerSize == defaults.headerSize &&
-        options.x == 0 && options.y == 0 && options.bitsPerPixel == defaults.bitsPerPixel) {
+    if (options.version == defaults.version && options.headerSize == defaults.headerSize && options.x == 0 &&
+        options.y == 0 && options.bitsPerPixel == defaults.bitsPerPixel) {
         out = std::move(file);
         return true;
     }
@@ -125,8 +120,7 @@ std::vector<uint8_t> BuildQNT(decodecg::SQNTHeader header, const std::vector<uin
 }
 
 std::vector<uint8_t> BuildQMW(const QMWParts& parts) {
-    std::vector<uint8_t> out;
-    out.insert(out.end(), {'Q', 'M', 'W', 0});
+    std::vector<uint8_t> out = {'Q', 'M', 'W', 0};
     const int32_t colourSize = static_cast<int32_t>(parts.jpeg.size());
     const int32_t alphaSize = static_cast<int32_t>(parts.alphaZlib.size());
     const int32_t colourOffset = colourSize ? decodecg::kQMWHeaderSize : 0;
@@ -158,11 +152,9 @@ bool CompressAlpha(const Image& image, std::vector<uint8_t>& out) {
     if (image.width < 1 || image.height < 1) return false;
     std::vector<uint8_t> plane(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
     for (size_t i = 0; i < plane.size(); ++i) plane[i] = image.rgba[i * 4 + 3];
-    common::CInterfacePtr<ICompressor> compressor =
-        wembly::CreateZlibCompressor(wembly::kZlibModeBest);
+    common::CInterfacePtr<ICompressor> compressor = wembly::CreateZlibCompressor(wembly::kZlibModeBest);
     if (compressor.IsNull()) return false;
-    common::CInterfacePtr<IMemory> packed(
-        compressor->Compress(plane.data(), static_cast<uint32_t>(plane.size())));
+    common::CInterfacePtr<IMemory> packed(compressor->Compress(plane.data(), static_cast<uint32_t>(plane.size())));
     if (packed.IsNull() || packed->GetSize() <= 0) return false;
     out.assign(packed->GetData(), packed->GetData() + packed->GetSize());
     return true;

@@ -33,8 +33,7 @@ struct Image {
 
 // A deterministic test picture: smooth gradients with some noise in every channel (alpha too),
 // so that prediction and compression see something like a real CG.
-Image MakeTestImage(int32_t width, int32_t height, bool colour = true, bool alpha = true,
-                    uint32_t seed = 1);
+Image MakeTestImage(int32_t width, int32_t height, bool colour = true, bool alpha = true, uint32_t seed = 1);
 
 // A new surface (count 1, caller owns) of the image's kind holding its pixels; null for an
 // empty image. Made without the process-wide factory.
@@ -45,8 +44,8 @@ Image ImageFromSurface(ISurface* surface);
 // ---- QNT
 
 struct QNTOptions {
-    int32_t version = 2;                                 // 0, 1 or 2 (others written as given)
-    int32_t headerSize = decodecg::kQNTHeaderSizeV2;     // versions 1 and 2 only
+    int32_t version = 2;                              // 0, 1 or 2 (others written as given)
+    int32_t headerSize = decodecg::kQNTHeaderSizeV2;  // versions 1 and 2 only
     int32_t x = 0;
     int32_t y = 0;
     int32_t bitsPerPixel = 24;
@@ -68,9 +67,9 @@ struct QMWParts {
     int32_t version = 1;
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint8_t> jpeg;        // a complete JPEG file; empty for no colour part
-    std::vector<uint8_t> alphaZlib;   // one zlib stream; empty for no alpha part
-    int32_t alphaUnpackedSize = 0;    // normally width * height
+    std::vector<uint8_t> jpeg;       // a complete JPEG file; empty for no colour part
+    std::vector<uint8_t> alphaZlib;  // one zlib stream; empty for no alpha part
+    int32_t alphaUnpackedSize = 0;   // normally width * height
 };
 
 // Header (40 bytes), then the JPEG, then the alpha stream, each part with its first 16 bytes

@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
         cgpack::Image mask;
         if (!LoadImage(kProgram, maskPath, mask)) return 1;
         if (mask.width != image.width || mask.height != image.height) {
-            std::fprintf(stderr, "cgpack: the mask is %dx%d, the image %dx%d\n", mask.width,
-                         mask.height, image.width, image.height);
+            std::fprintf(stderr, "cgpack: the mask is %dx%d, the image %dx%d\n", mask.width, mask.height, image.width,
+                         image.height);
             return 1;
         }
         for (size_t i = 0; i < image.rgba.size(); i += 4)

@@ -29,8 +29,7 @@ bool LoadImage(const char* program, const std::string& path, Image& image) {
         return false;
     }
     common::CInterfacePtr<IDecodeCG2> decoder = decodecg::GetDecodeCG();
-    common::CInterfacePtr<ICGSurface> surface(
-        decoder->Decode(bytes.data(), static_cast<int32_t>(bytes.size())));
+    common::CInterfacePtr<ICGSurface> surface(decoder->Decode(bytes.data(), static_cast<int32_t>(bytes.size())));
     if (surface.IsNull()) {
         std::fprintf(stderr, "%s: %s is not an image the runner decodes\n", program, path.c_str());
         return false;

@@ -9,8 +9,6 @@
 //
 // usage: cp932gen <output.cpp>
 
-#include <iconv.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -20,6 +18,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <iconv.h>
 
 #include "platform/cp932_table.h"
 
@@ -36,248 +36,245 @@ constexpr std::size_t kExpectedThreeByteRows = platform::cp932::table::kThreeByt
 constexpr std::size_t kExpectedThreeByteSeqs = 7267;
 
 [[noreturn]] void Fail(const std::string& msg) {
-  std::fprintf(stderr, "cp932gen: %s\n", msg.c_str());
-  std::exit(1);
+    std::fprintf(stderr, "cp932gen: %s\n", msg.c_str());
+    std::exit(1);
 }
 
 // Converts one cp932 code (1 or 2 bytes) to a code point; 0 when it has none.
 char32_t Decode(iconv_t cd, uint16_t code) {
-  unsigned char in[2];
-  size_t inLen = 0;
-  if (code > 0xFF) in[inLen++] = static_cast<unsigned char>(code >> 8);
-  in[inLen++] = static_cast<unsigned char>(code & 0xFF);
-  unsigned char out[16];
-  char* ip = reinterpret_cast<char*>(in);
-  char* op = reinterpret_cast<char*>(out);
-  size_t il = inLen, ol = sizeof out;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return 0;
-  if (sizeof out - ol != 4) return 0;  // exactly one character
-  return static_cast<char32_t>(out[0]) | static_cast<char32_t>(out[1]) << 8 |
-         static_cast<char32_t>(out[2]) << 16 | static_cast<char32_t>(out[3]) << 24;
+    unsigned char in[2];
+    size_t inLen = 0;
+    if (code > 0xFF) in[inLen++] = static_cast<unsigned char>(code >> 8);
+    in[inLen++] = static_cast<unsigned char>(code & 0xFF);
+    unsigned char out[16];
+    char* ip = reinterpret_cast<char*>(in);
+    char* op = reinterpret_cast<char*>(out);
+    size_t il = inLen, ol = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || il != 0) return 0;
+    if (sizeof out - ol != 4) return 0;  // exactly one character
+    return static_cast<char32_t>(out[0]) | static_cast<char32_t>(out[1]) << 8 | static_cast<char32_t>(out[2]) << 16 |
+           static_cast<char32_t>(out[3]) << 24;
 }
 
 // Preference among codes of one character; lower wins. -1: never kept.
 int Rank(uint16_t code) {
-  if (code <= 0xFF) return 0;
-  unsigned lead = code >> 8;
-  if (lead == 0x87) return 2;
-  if (lead == 0xED || lead == 0xEE) return -1;
-  if (lead >= 0xF0 && lead <= 0xF9) return -1;
-  if (lead >= 0xFA) return 3;
-  return 1;
+    if (code <= 0xFF) return 0;
+    unsigned lead = code >> 8;
+    if (lead == 0x87) return 2;
+    if (lead == 0xED || lead == 0xEE) return -1;
+    if (lead >= 0xF0 && lead <= 0xF9) return -1;
+    if (lead >= 0xFA) return 3;
+    return 1;
 }
 
 std::array<uint8_t, 3> Utf8(char32_t c) {
-  if (c < 0x80) return {static_cast<uint8_t>(c), 0, 0};
-  if (c < 0x800) return {static_cast<uint8_t>(0xC0 | c >> 6), static_cast<uint8_t>(0x80 | (c & 0x3F)), 0};
-  if (c >= 0x10000) Fail("code point above the BMP in cp932");
-  return {static_cast<uint8_t>(0xE0 | c >> 12), static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F)),
-          static_cast<uint8_t>(0x80 | (c & 0x3F))};
+    if (c < 0x80) return {static_cast<uint8_t>(c), 0, 0};
+    if (c < 0x800) return {static_cast<uint8_t>(0xC0 | c >> 6), static_cast<uint8_t>(0x80 | (c & 0x3F)), 0};
+    if (c >= 0x10000) Fail("code point above the BMP in cp932");
+    return {static_cast<uint8_t>(0xE0 | c >> 12), static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F)),
+            static_cast<uint8_t>(0x80 | (c & 0x3F))};
 }
 
 bool InList(uint16_t code) {
-  static const uint16_t kDropped[][2] = {{0x8790, 0x8792}, {0x8795, 0x8797}, {0x879A, 0x879C},
-                                         {0xFA4A, 0xFA54}, {0xFA58, 0xFA5B}};
-  for (auto& r : kDropped)
-    if (code >= r[0] && code <= r[1]) return true;
-  return false;
+    static const uint16_t kDropped[][2] = {
+        {0x8790, 0x8792}, {0x8795, 0x8797}, {0x879A, 0x879C}, {0xFA4A, 0xFA54}, {0xFA58, 0xFA5B}};
+    for (auto& r : kDropped)
+        if (code >= r[0] && code <= r[1]) return true;
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) Fail("usage: cp932gen <output.cpp>");
-  iconv_t cd = iconv_open("UCS-4LE", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    Fail("the C library's iconv has no \"CP932\" converter; install the glibc gconv modules "
-         "(e.g. the libc6 gconv files) to build the code-page tables");
+    if (argc != 2) Fail("usage: cp932gen <output.cpp>");
+    iconv_t cd = iconv_open("UCS-4LE", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        Fail(
+            "the C library's iconv has no \"CP932\" converter; install the glibc gconv modules "
+            "(e.g. the libc6 gconv files) to build the code-page tables");
 
-  // Candidate codes in ascending order.
-  std::vector<uint16_t> candidates;
-  for (unsigned b = 0x20; b <= 0x7E; ++b) candidates.push_back(static_cast<uint16_t>(b));
-  for (unsigned b = 0xA1; b <= 0xDF; ++b) candidates.push_back(static_cast<uint16_t>(b));
-  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-    if (lead >= 0xA0 && lead <= 0xDF) continue;
-    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-      if (trail == 0x7F) continue;
-      candidates.push_back(static_cast<uint16_t>(lead << 8 | trail));
+    // Candidate codes in ascending order.
+    std::vector<uint16_t> candidates;
+    for (unsigned b = 0x20; b <= 0x7E; ++b) candidates.push_back(static_cast<uint16_t>(b));
+    for (unsigned b = 0xA1; b <= 0xDF; ++b) candidates.push_back(static_cast<uint16_t>(b));
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead >= 0xA0 && lead <= 0xDF) continue;
+        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            candidates.push_back(static_cast<uint16_t>(lead << 8 | trail));
+        }
     }
-  }
 
-  std::map<uint16_t, char32_t> decoded;
-  std::map<char32_t, uint16_t> best;  // character -> kept code
-  for (uint16_t code : candidates) {
-    int rank = Rank(code);
-    if (rank < 0) continue;
-    char32_t c = Decode(cd, code);
-    if (c == 0) continue;
-    decoded[code] = c;
-    auto it = best.find(c);
-    if (it == best.end() || Rank(it->second) > rank) best[c] = code;
-  }
-  iconv_close(cd);
-
-  // Single-byte codes must be themselves where ASCII; the kana must be U+FF61..U+FF9F.
-  for (unsigned b = 0x20; b <= 0x7E; ++b)
-    if (decoded[static_cast<uint16_t>(b)] != b) Fail("ASCII byte does not map to itself");
-  for (unsigned b = 0xA1; b <= 0xDF; ++b)
-    if (decoded[static_cast<uint16_t>(b)] != 0xFF61 + (b - 0xA1)) Fail("half-width katakana mismatch");
-
-  std::vector<uint16_t> kept;  // ascending
-  for (auto& [code, c] : decoded) {
-    bool keep = best[c] == code;
-    if (code > 0xFF && keep == InList(code)) {
-      char buf[96];
-      std::snprintf(buf, sizeof buf, "code 0x%04X: duplicate handling differs from the expected table",
-                    code);
-      Fail(buf);
+    std::map<uint16_t, char32_t> decoded;
+    std::map<char32_t, uint16_t> best;  // character -> kept code
+    for (uint16_t code : candidates) {
+        int rank = Rank(code);
+        if (rank < 0) continue;
+        char32_t c = Decode(cd, code);
+        if (c == 0) continue;
+        decoded[code] = c;
+        auto it = best.find(c);
+        if (it == best.end() || Rank(it->second) > rank) best[c] = code;
     }
-    if (keep) kept.push_back(code);
-  }
-  if (kept.size() != kExpectedCodes)
-    Fail("expected " + std::to_string(kExpectedCodes) + " codes, got " + std::to_string(kept.size()));
+    iconv_close(cd);
 
-  // Ranges of consecutive kept codes.
-  std::vector<std::pair<uint16_t, uint16_t>> ranges;
-  for (uint16_t code : kept) {
-    if (!ranges.empty() && ranges.back().second + 1 == code)
-      ranges.back().second = code;
-    else
-      ranges.emplace_back(code, code);
-  }
-  if (ranges.size() != kExpectedRanges)
-    Fail("expected " + std::to_string(kExpectedRanges) + " ranges, got " + std::to_string(ranges.size()));
+    // Single-byte codes must be themselves where ASCII; the kana must be U+FF61..U+FF9F.
+    for (unsigned b = 0x20; b <= 0x7E; ++b)
+        if (decoded[static_cast<uint16_t>(b)] != b) Fail("ASCII byte does not map to itself");
+    for (unsigned b = 0xA1; b <= 0xDF; ++b)
+        if (decoded[static_cast<uint16_t>(b)] != 0xFF61 + (b - 0xA1)) Fail("half-width katakana mismatch");
 
-  // Reverse rows.
-  std::map<uint8_t, std::array<uint16_t, 64>> two;
-  std::map<uint16_t, std::array<uint16_t, 64>> three;  // (first << 8 | second)
-  std::size_t twoSeqs = 0, threeSeqs = 0;
-  for (uint16_t code : kept) {
-    char32_t c = decoded[code];
-    auto u = Utf8(c);
-    if (c < 0x80) continue;  // ASCII is copied, never looked up
-    if (c < 0x800) {
-      auto& row = two.try_emplace(u[0]).first->second;
-      if (row[u[1] - 0x80]) Fail("reverse collision");
-      row[u[1] - 0x80] = code;
-      ++twoSeqs;
-    } else {
-      auto& row = three.try_emplace(static_cast<uint16_t>(u[0] << 8 | u[1])).first->second;
-      if (row[u[2] - 0x80]) Fail("reverse collision");
-      row[u[2] - 0x80] = code;
-      ++threeSeqs;
+    std::vector<uint16_t> kept;  // ascending
+    for (auto& [code, c] : decoded) {
+        bool keep = best[c] == code;
+        if (code > 0xFF && keep == InList(code)) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "code 0x%04X: duplicate handling differs from the expected table", code);
+            Fail(buf);
+        }
+        if (keep) kept.push_back(code);
     }
-  }
-  const uint8_t kTwoLeads[] = {0xC2, 0xC3, 0xCE, 0xCF, 0xD0, 0xD1};
-  static_assert(std::size(kTwoLeads) == platform::cp932::table::kTwoByteRowCount);
-  if (two.size() != std::size(kTwoLeads)) Fail("unexpected set of two-byte UTF-8 lead bytes");
-  for (uint8_t l : kTwoLeads)
-    if (!two.count(l)) Fail("unexpected set of two-byte UTF-8 lead bytes");
-  if (twoSeqs != kExpectedTwoByteSeqs || three.size() != kExpectedThreeByteRows ||
-      threeSeqs != kExpectedThreeByteSeqs)
-    Fail("reverse table shape differs: " + std::to_string(twoSeqs) + " two-byte sequences, " +
-         std::to_string(three.size()) + " three-byte rows, " + std::to_string(threeSeqs) +
-         " three-byte sequences");
+    if (kept.size() != kExpectedCodes)
+        Fail("expected " + std::to_string(kExpectedCodes) + " codes, got " + std::to_string(kept.size()));
 
-  // Emit into a temporary file and rename, so an interrupted run leaves no half table.
-  std::string tmp = std::string(argv[1]) + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "w");
-  if (!f) Fail("cannot write " + tmp);
-  std::fprintf(f, "// Generated by tools/cp932gen from the C library's CP932 converter. Do not edit.\n");
-  std::fprintf(f, "#include \"platform/cp932_table.h\"\n\nnamespace platform::cp932::table {\n\n");
-
-  std::fprintf(f, "const uint16_t kRangeBounds[kRangeCount * 2] = {\n");
-  for (std::size_t i = 0; i < ranges.size(); ++i)
-    std::fprintf(f, "  0x%04X, 0x%04X,\n", ranges[i].first, ranges[i].second);
-  std::fprintf(f, "};\n\n");
-
-  std::fprintf(f, "const uint16_t kRangeBase[kRangeCount] = {\n");
-  std::size_t base = 0;
-  for (std::size_t i = 0; i < ranges.size(); ++i) {
-    std::fprintf(f, "%s%zu,%s", i % 12 == 0 ? "  " : " ", base, i % 12 == 11 ? "\n" : "");
-    base += ranges[i].second - ranges[i].first + 1u;
-  }
-  std::fprintf(f, "\n};\n\n");
-
-  std::fprintf(f, "const uint8_t kUtf8[kCodeCount][3] = {\n");
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    auto u = Utf8(decoded[kept[i]]);
-    std::fprintf(f, "%s{0x%02X,0x%02X,0x%02X},%s", i % 6 == 0 ? "  " : " ", u[0], u[1], u[2],
-                 i % 6 == 5 ? "\n" : "");
-  }
-  std::fprintf(f, "\n};\n\n");
-
-  // Direct index of two-byte codes: a row per lead byte that has codes, trail 0x40..0xFC.
-  {
-    std::map<unsigned, std::array<uint16_t, 189>> pairRows;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      if (kept[i] <= 0xFF) continue;
-      auto [it, fresh] = pairRows.try_emplace(kept[i] >> 8);
-      auto& row = it->second;
-      if (fresh) row.fill(0xFFFF);
-      row[(kept[i] & 0xFF) - 0x40] = static_cast<uint16_t>(i);
+    // Ranges of consecutive kept codes.
+    std::vector<std::pair<uint16_t, uint16_t>> ranges;
+    for (uint16_t code : kept) {
+        if (!ranges.empty() && ranges.back().second + 1 == code)
+            ranges.back().second = code;
+        else
+            ranges.emplace_back(code, code);
     }
-    if (pairRows.size() != kExpectedPairRows)
-      Fail("expected " + std::to_string(kExpectedPairRows) + " lead bytes, got " +
-           std::to_string(pairRows.size()));
-    std::fprintf(f, "const int8_t kPairRowOf[256] = {");
-    int n = 0;
-    for (unsigned l = 0; l < 256; ++l)
-      std::fprintf(f, "%s%d,", l % 16 == 0 ? "\n  " : " ", pairRows.count(l) ? n++ : -1);
+    if (ranges.size() != kExpectedRanges)
+        Fail("expected " + std::to_string(kExpectedRanges) + " ranges, got " + std::to_string(ranges.size()));
+
+    // Reverse rows.
+    std::map<uint8_t, std::array<uint16_t, 64>> two;
+    std::map<uint16_t, std::array<uint16_t, 64>> three;  // (first << 8 | second)
+    std::size_t twoSeqs = 0, threeSeqs = 0;
+    for (uint16_t code : kept) {
+        char32_t c = decoded[code];
+        auto u = Utf8(c);
+        if (c < 0x80) continue;  // ASCII is copied, never looked up
+        if (c < 0x800) {
+            auto& row = two.try_emplace(u[0]).first->second;
+            if (row[u[1] - 0x80]) Fail("reverse collision");
+            row[u[1] - 0x80] = code;
+            ++twoSeqs;
+        } else {
+            auto& row = three.try_emplace(static_cast<uint16_t>(u[0] << 8 | u[1])).first->second;
+            if (row[u[2] - 0x80]) Fail("reverse collision");
+            row[u[2] - 0x80] = code;
+            ++threeSeqs;
+        }
+    }
+    const uint8_t kTwoLeads[] = {0xC2, 0xC3, 0xCE, 0xCF, 0xD0, 0xD1};
+    static_assert(std::size(kTwoLeads) == platform::cp932::table::kTwoByteRowCount);
+    if (two.size() != std::size(kTwoLeads)) Fail("unexpected set of two-byte UTF-8 lead bytes");
+    for (uint8_t l : kTwoLeads)
+        if (!two.count(l)) Fail("unexpected set of two-byte UTF-8 lead bytes");
+    if (twoSeqs != kExpectedTwoByteSeqs || three.size() != kExpectedThreeByteRows ||
+        threeSeqs != kExpectedThreeByteSeqs)
+        Fail("reverse table shape differs: " + std::to_string(twoSeqs) + " two-byte sequences, " +
+             std::to_string(three.size()) + " three-byte rows, " + std::to_string(threeSeqs) + " three-byte sequences");
+
+    // Emit into a temporary file and rename, so an interrupted run leaves no half table.
+    std::string tmp = std::string(argv[1]) + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "w");
+    if (!f) Fail("cannot write " + tmp);
+    std::fprintf(f, "// Generated by tools/cp932gen from the C library's CP932 converter. Do not edit.\n");
+    std::fprintf(f, "#include \"platform/cp932_table.h\"\n\nnamespace platform::cp932::table {\n\n");
+
+    std::fprintf(f, "const uint16_t kRangeBounds[kRangeCount * 2] = {\n");
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+        std::fprintf(f, "  0x%04X, 0x%04X,\n", ranges[i].first, ranges[i].second);
+    std::fprintf(f, "};\n\n");
+
+    std::fprintf(f, "const uint16_t kRangeBase[kRangeCount] = {\n");
+    std::size_t base = 0;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        std::fprintf(f, "%s%zu,%s", i % 12 == 0 ? "  " : " ", base, i % 12 == 11 ? "\n" : "");
+        base += ranges[i].second - ranges[i].first + 1u;
+    }
     std::fprintf(f, "\n};\n\n");
-    std::fprintf(f, "const uint16_t kPairIndex[kPairRowCount][189] = {\n");
-    for (auto& [l, row] : pairRows) {
-      std::fprintf(f, "  { // 0x%02X", l);
-      for (int i = 0; i < 189; ++i) std::fprintf(f, "%s0x%04X,", i % 8 == 0 ? "\n    " : " ", row[i]);
-      std::fprintf(f, "\n  },\n");
+
+    std::fprintf(f, "const uint8_t kUtf8[kCodeCount][3] = {\n");
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        auto u = Utf8(decoded[kept[i]]);
+        std::fprintf(f, "%s{0x%02X,0x%02X,0x%02X},%s", i % 6 == 0 ? "  " : " ", u[0], u[1], u[2],
+                     i % 6 == 5 ? "\n" : "");
+    }
+    std::fprintf(f, "\n};\n\n");
+
+    // Direct index of two-byte codes: a row per lead byte that has codes, trail 0x40..0xFC.
+    {
+        std::map<unsigned, std::array<uint16_t, 189>> pairRows;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            if (kept[i] <= 0xFF) continue;
+            auto [it, fresh] = pairRows.try_emplace(kept[i] >> 8);
+            auto& row = it->second;
+            if (fresh) row.fill(0xFFFF);
+            row[(kept[i] & 0xFF) - 0x40] = static_cast<uint16_t>(i);
+        }
+        if (pairRows.size() != kExpectedPairRows)
+            Fail("expected " + std::to_string(kExpectedPairRows) + " lead bytes, got " +
+                 std::to_string(pairRows.size()));
+        std::fprintf(f, "const int8_t kPairRowOf[256] = {");
+        int n = 0;
+        for (unsigned l = 0; l < 256; ++l)
+            std::fprintf(f, "%s%d,", l % 16 == 0 ? "\n  " : " ", pairRows.count(l) ? n++ : -1);
+        std::fprintf(f, "\n};\n\n");
+        std::fprintf(f, "const uint16_t kPairIndex[kPairRowCount][189] = {\n");
+        for (auto& [l, row] : pairRows) {
+            std::fprintf(f, "  { // 0x%02X", l);
+            for (int i = 0; i < 189; ++i) std::fprintf(f, "%s0x%04X,", i % 8 == 0 ? "\n    " : " ", row[i]);
+            std::fprintf(f, "\n  },\n");
+        }
+        std::fprintf(f, "};\n\n");
+    }
+
+    // Two-byte rows: index by lead byte 0xC0..0xDF.
+    std::fprintf(f, "const int8_t kTwoByteRowOf[32] = {");
+    {
+        int n = 0;
+        for (unsigned l = 0xC0; l <= 0xDF; ++l) {
+            auto it = two.find(static_cast<uint8_t>(l));
+            std::fprintf(f, "%s%d,", l % 16 == 0 ? "\n  " : " ", it == two.end() ? -1 : n++);
+        }
+    }
+    std::fprintf(f, "\n};\n\n");
+    std::fprintf(f, "const uint16_t kTwoByteRows[kTwoByteRowCount][64] = {\n");
+    for (auto& [l, row] : two) {
+        std::fprintf(f, "  { // 0x%02X", l);
+        for (int i = 0; i < 64; ++i) std::fprintf(f, "%s0x%04X,", i % 8 == 0 ? "\n    " : " ", row[i]);
+        std::fprintf(f, "\n  },\n");
     }
     std::fprintf(f, "};\n\n");
-  }
 
-  // Two-byte rows: index by lead byte 0xC0..0xDF.
-  std::fprintf(f, "const int8_t kTwoByteRowOf[32] = {");
-  {
-    int n = 0;
-    for (unsigned l = 0xC0; l <= 0xDF; ++l) {
-      auto it = two.find(static_cast<uint8_t>(l));
-      std::fprintf(f, "%s%d,", l % 16 == 0 ? "\n  " : " ",
-                   it == two.end() ? -1 : n++);
+    // Three-byte rows: index by (first & 0x0F) << 6 | (second & 0x3F) for first 0xE0..0xEF and
+    // second 0x80..0xBF; 0xFFFF means no row.
+    std::vector<uint16_t> rowOf(16 * 64, 0xFFFF);
+    {
+        uint16_t n = 0;
+        for (auto& [key, row] : three) {
+            unsigned first = key >> 8, second = key & 0xFF;
+            if (first < 0xE0 || first > 0xEF || second < 0x80 || second > 0xBF) Fail("bad three-byte row key");
+            rowOf[(first & 0x0F) << 6 | (second & 0x3F)] = n++;
+        }
     }
-  }
-  std::fprintf(f, "\n};\n\n");
-  std::fprintf(f, "const uint16_t kTwoByteRows[kTwoByteRowCount][64] = {\n");
-  for (auto& [l, row] : two) {
-    std::fprintf(f, "  { // 0x%02X", l);
-    for (int i = 0; i < 64; ++i) std::fprintf(f, "%s0x%04X,", i % 8 == 0 ? "\n    " : " ", row[i]);
-    std::fprintf(f, "\n  },\n");
-  }
-  std::fprintf(f, "};\n\n");
-
-  // Three-byte rows: index by (first & 0x0F) << 6 | (second & 0x3F) for first 0xE0..0xEF and
-  // second 0x80..0xBF; 0xFFFF means no row.
-  std::vector<uint16_t> rowOf(16 * 64, 0xFFFF);
-  {
-    uint16_t n = 0;
+    std::fprintf(f, "const uint16_t kThreeByteRowOf[16 * 64] = {");
+    for (std::size_t i = 0; i < rowOf.size(); ++i) std::fprintf(f, "%s0x%04X,", i % 8 == 0 ? "\n  " : " ", rowOf[i]);
+    std::fprintf(f, "\n};\n\n");
+    std::fprintf(f, "const uint16_t kThreeByteRows[kThreeByteRowCount][64] = {\n");
     for (auto& [key, row] : three) {
-      unsigned first = key >> 8, second = key & 0xFF;
-      if (first < 0xE0 || first > 0xEF || second < 0x80 || second > 0xBF) Fail("bad three-byte row key");
-      rowOf[(first & 0x0F) << 6 | (second & 0x3F)] = n++;
+        std::fprintf(f, "  { // 0x%02X 0x%02X", key >> 8, key & 0xFF);
+        for (int i = 0; i < 64; ++i) std::fprintf(f, "%s0x%04X,", i % 8 == 0 ? "\n    " : " ", row[i]);
+        std::fprintf(f, "\n  },\n");
     }
-  }
-  std::fprintf(f, "const uint16_t kThreeByteRowOf[16 * 64] = {");
-  for (std::size_t i = 0; i < rowOf.size(); ++i)
-    std::fprintf(f, "%s0x%04X,", i % 8 == 0 ? "\n  " : " ", rowOf[i]);
-  std::fprintf(f, "\n};\n\n");
-  std::fprintf(f, "const uint16_t kThreeByteRows[kThreeByteRowCount][64] = {\n");
-  for (auto& [key, row] : three) {
-    std::fprintf(f, "  { // 0x%02X 0x%02X", key >> 8, key & 0xFF);
-    for (int i = 0; i < 64; ++i) std::fprintf(f, "%s0x%04X,", i % 8 == 0 ? "\n    " : " ", row[i]);
-    std::fprintf(f, "\n  },\n");
-  }
-  std::fprintf(f, "};\n\n}  // namespace platform::cp932::table\n");
+    std::fprintf(f, "};\n\n}  // namespace platform::cp932::table\n");
 
-  if (std::fclose(f) != 0) Fail("cannot write " + tmp);
-  if (std::rename(tmp.c_str(), argv[1]) != 0) Fail("cannot move " + tmp + " to " + argv[1]);
-  return 0;
+    if (std::fclose(f) != 0) Fail("cannot write " + tmp);
+    if (std::rename(tmp.c_str(), argv[1]) != 0) Fail("cannot move " + tmp + " to " + argv[1]);
+    return 0;
 }

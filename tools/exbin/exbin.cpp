@@ -52,13 +52,43 @@ void AppendNode(std::vector<uint8_t>& out, const SNode& node) {
 
 }  // namespace
 
-SValue Int(int32_t v) { SValue r; r.type = 1; r.i = v; return r; }
-SValue Float(float v) { SValue r; r.type = 2; r.f = v; return r; }
-SValue String(const std::string& v) { SValue r; r.type = 3; r.s = v; return r; }
-SValue Array(std::vector<SValue> elements) { SValue r; r.type = 5; r.elements = std::move(elements); return r; }
-SValue Tree(SNode root) { SValue r; r.type = 6; r.root.push_back(std::move(root)); return r; }
+SValue Int(int32_t v) {
+    SValue r;
+    r.type = 1;
+    r.i = v;
+    return r;
+}
+SValue Float(float v) {
+    SValue r;
+    r.type = 2;
+    r.f = v;
+    return r;
+}
+SValue String(const std::string& v) {
+    SValue r;
+    r.type = 3;
+    r.s = v;
+    return r;
+}
+SValue Array(std::vector<SValue> elements) {
+    SValue r;
+    r.type = 5;
+    r.elements = std::move(elements);
+    return r;
+}
+SValue Tree(SNode root) {
+    SValue r;
+    r.type = 6;
+    r.root.push_back(std::move(root));
+    return r;
+}
 SNode Node() { return SNode{}; }
-SNode Node(SValue value) { SNode n; n.hasValue = 1; n.value.push_back(std::move(value)); return n; }
+SNode Node(SValue value) {
+    SNode n;
+    n.hasValue = 1;
+    n.value.push_back(std::move(value));
+    return n;
+}
 
 void AppendValue(std::vector<uint8_t>& out, const SValue& v) {
     switch (v.type) {
@@ -96,8 +126,7 @@ void AppendValue(std::vector<uint8_t>& out, const SValue& v) {
         PutString(out, v.treeName);
         AppendNode(out, v.root.empty() ? SNode{} : v.root[0]);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -136,17 +165,14 @@ std::vector<uint8_t> PackBody(const std::vector<uint8_t>& body) {
 std::vector<uint8_t> BuildImageFromBody(const std::vector<uint8_t>& body, int32_t entryCount,
                                         const SImageOptions& options) {
     std::vector<uint8_t> packed = PackBody(body);
-    std::vector<uint8_t> payload;
     std::string magic = options.headerMagic;
     magic.resize(4, '\0');
-    payload.insert(payload.end(), magic.begin(), magic.end());
+    std::vector<uint8_t> payload(magic.begin(), magic.end());
     PutInt(payload, options.version);
     PutInt(payload, entryCount);
     payload.insert(payload.end(), options.headerExtra.begin(), options.headerExtra.end());
 
-    std::vector<uint8_t> out;
-    const char head[4] = {'H', 'E', 'A', 'D'};
-    out.insert(out.end(), head, head + 4);
+    std::vector<uint8_t> out = {'H', 'E', 'A', 'D'};
     PutInt(out, static_cast<int32_t>(payload.size()));
     out.insert(out.end(), payload.begin(), payload.end());
     const char data[4] = {'D', 'A', 'T', 'A'};
@@ -158,8 +184,8 @@ std::vector<uint8_t> BuildImageFromBody(const std::vector<uint8_t>& body, int32_
 }
 
 std::vector<uint8_t> BuildImage(const std::vector<SEntry>& entries, const SImageOptions& options) {
-    return BuildImageFromBody(BuildBody(entries),
-                              options.entryCount.value_or(static_cast<int32_t>(entries.size())), options);
+    return BuildImageFromBody(BuildBody(entries), options.entryCount.value_or(static_cast<int32_t>(entries.size())),
+                              options);
 }
 
 bool WriteImage(const std::string& path, const std::vector<SEntry>& entries, const SImageOptions& options,

@@ -24,8 +24,8 @@ struct SValue {
     struct SColumn {
         int32_t type = 1;
         std::string name;
-        int32_t hasDefault = 0;  // written as is; 1 means yes
-        int32_t key = 0;         // written as is; 1 means key
+        int32_t hasDefault = 0;            // written as is; 1 means yes
+        int32_t key = 0;                   // written as is; 1 means key
         std::vector<SValue> defaultValue;  // 0 or 1 value, written when hasDefault == 1
     };
     std::vector<SColumn> columns;
@@ -66,10 +66,10 @@ struct SEntry {
 struct SImageOptions {
     std::string headerMagic = "EXTF";
     int32_t version = 1;
-    std::optional<int32_t> entryCount;       // overrides entries.size()
-    std::vector<uint8_t> headerExtra;        // payload bytes after the 12 the reader uses
-    std::optional<int32_t> unpackedLength;   // overrides the true body length
-    std::optional<int32_t> packedLength;     // overrides the true packed length
+    std::optional<int32_t> entryCount;      // overrides entries.size()
+    std::vector<uint8_t> headerExtra;       // payload bytes after the 12 the reader uses
+    std::optional<int32_t> unpackedLength;  // overrides the true body length
+    std::optional<int32_t> packedLength;    // overrides the true packed length
 };
 
 // Helpers for building values.
@@ -98,7 +98,7 @@ std::vector<uint8_t> BuildImageFromBody(const std::vector<uint8_t>& body, int32_
 std::vector<uint8_t> BuildImage(const std::vector<SEntry>& entries, const SImageOptions& options = {});
 
 // BuildImage, then the bytes to a file (a native path). False with a reason in error.
-bool WriteImage(const std::string& path, const std::vector<SEntry>& entries,
-                const SImageOptions& options = {}, std::string* error = nullptr);
+bool WriteImage(const std::string& path, const std::vector<SEntry>& entries, const SImageOptions& options = {},
+                std::string* error = nullptr);
 
 }  // namespace exbin

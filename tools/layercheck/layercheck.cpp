@@ -139,7 +139,8 @@ bool ParseTable(const std::string& markdown, STable& table, std::vector<std::str
         row.links = Names(cells[2]);
         row.osCalls = cells.size() > 3 && cells[3] == "os";
         for (const std::string& folder : row.folders)
-            if (folder.empty() || folder.back() != '/') errors.push_back(row.target + ": folder without '/': " + folder);
+            if (folder.empty() || folder.back() != '/')
+                errors.push_back(row.target + ": folder without '/': " + folder);
         table.rows.push_back(row);
     }
     std::set<std::string> targets, folders;
@@ -183,8 +184,10 @@ std::vector<std::string> CheckIncludes(const std::string& root, const STable& ta
             std::string included;
             const fs::path beside = (fs::path(root) / file).parent_path() / name;
             std::error_code ec;
-            if (fs::exists(beside, ec)) included = Relative(root, beside);
-            else included = fs::path(name).lexically_normal().generic_string();
+            if (fs::exists(beside, ec))
+                included = Relative(root, beside);
+            else
+                included = fs::path(name).lexically_normal().generic_string();
             const std::string where = file + ":" + std::to_string(number) + ": ";
             const SRow* target = table.Owner(included);
             if (!target) {

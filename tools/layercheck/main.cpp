@@ -38,11 +38,16 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--help") return Usage(nullptr);
         if (i + 1 >= argc) return Usage(("missing value after " + a).c_str());
-        if (a == "--root") root = argv[++i];
-        else if (a == "--table") tablePath = argv[++i];
-        else if (a == "--links") linksPath = argv[++i];
-        else if (a == "--only") only = argv[++i];
-        else return Usage(("unknown option " + a).c_str());
+        if (a == "--root")
+            root = argv[++i];
+        else if (a == "--table")
+            tablePath = argv[++i];
+        else if (a == "--links")
+            linksPath = argv[++i];
+        else if (a == "--only")
+            only = argv[++i];
+        else
+            return Usage(("unknown option " + a).c_str());
     }
     if (root.empty()) return Usage("--root is required");
     if (!only.empty() && only != "layers" && only != "os") return Usage("--only takes layers or os");

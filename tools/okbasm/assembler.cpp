@@ -29,7 +29,7 @@ struct SToken {
     ETok type = ETok::Ident;
     std::string text;  // Ident, String, Typed 't': cp932 bytes; Number, other Typed: as written
     char punct = 0;
-    char prefix = 0;   // Typed: b h w f x t
+    char prefix = 0;  // Typed: b h w f x t
 };
 
 struct SLineError {
@@ -40,10 +40,10 @@ struct SLineError {
 
 std::string Describe(const SToken& t) {
     switch (t.type) {
-        case ETok::Punct: return std::string("'") + t.punct + "'";
-        case ETok::String: return "string " + text::Quote(t.text);
-        case ETok::Typed: return std::string("'") + t.prefix + ":" + t.text + "'";
-        default: return "'" + t.text + "'";
+    case ETok::Punct: return std::string("'") + t.punct + "'";
+    case ETok::String: return "string " + text::Quote(t.text);
+    case ETok::Typed: return std::string("'") + t.prefix + ":" + t.text + "'";
+    default: return "'" + t.text + "'";
     }
 }
 
@@ -72,32 +72,31 @@ std::string LexString(std::string_view s, size_t& i) {
         if (i >= s.size()) Fail("unterminated string literal");
         const char e = s[i++];
         switch (e) {
-            case '\\': run += '\\'; break;
-            case '"': run += '"'; break;
-            case 'n': run += '\n'; break;
-            case 't': run += '\t'; break;
-            case 'r': run += '\r'; break;
-            case '0':
-                flush();
-                out += '\0';
-                break;
-            case 'x': {
-                auto hex = [](char h) -> int {
-                    if (h >= '0' && h <= '9') return h - '0';
-                    if (h >= 'a' && h <= 'f') return h - 'a' + 10;
-                    if (h >= 'A' && h <= 'F') return h - 'A' + 10;
-                    return -1;
-                };
-                if (i + 1 >= s.size() + 0 || i + 2 > s.size() || hex(s[i]) < 0 || hex(s[i + 1]) < 0) {
-                    Fail("\\x needs two hex digits");
-                }
-                flush();
-                out += static_cast<char>(hex(s[i]) * 16 + hex(s[i + 1]));
-                i += 2;
-                break;
+        case '\\': run += '\\'; break;
+        case '"': run += '"'; break;
+        case 'n': run += '\n'; break;
+        case 't': run += '\t'; break;
+        case 'r': run += '\r'; break;
+        case '0':
+            flush();
+            out += '\0';
+            break;
+        case 'x': {
+            auto hex = [](char h) -> int {
+                if (h >= '0' && h <= '9') return h - '0';
+                if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+                if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+                return -1;
+            };
+            if (i + 1 >= s.size() + 0 || i + 2 > s.size() || hex(s[i]) < 0 || hex(s[i + 1]) < 0) {
+                Fail("\\x needs two hex digits");
             }
-            default:
-                Fail(std::string("unknown escape \\") + e);
+            flush();
+            out += static_cast<char>(hex(s[i]) * 16 + hex(s[i + 1]));
+            i += 2;
+            break;
+        }
+        default: Fail(std::string("unknown escape \\") + e);
         }
     }
     flush();
@@ -430,75 +429,70 @@ STypeExpr CAssembler::ParseType() {
 CObjType CAssembler::ResolveType(const STypeExpr& e) {
     using namespace vormelvm;
     switch (e.kind) {
-        case STypeExpr::Keyword:
-            return CObjType(e.code, -1);
-        case STypeExpr::Named: {
-            const int32_t s = FirstByName(m_prog.structs, e.name);
-            const int32_t d = FirstByName(m_prog.delegates, e.name);
-            const int32_t n = FirstInList(m_prog.enums, e.name);
-            const int found = (s >= 0) + (d >= 0) + (n >= 0);
-            if (found == 0) Fail("unknown type " + text::Quote(e.name));
-            if (found > 1) Fail("type name " + text::Quote(e.name) + " is ambiguous (use type(...))");
-            if (s >= 0) return CObjType(kTypeStruct, s);
-            if (d >= 0) return CObjType(kTypeDelegate, d);
-            return CObjType(kTypeEnum, n);
-        }
-        case STypeExpr::Array:
-            return CObjType(kTypeArray, -1, {ResolveType(e.subs[0])});
-        case STypeExpr::Optional:
-            return CObjType(kTypeOptional, -1, {ResolveType(e.subs[0])});
-        case STypeExpr::GenericRef:
-            return CObjType::MakeRefType(ResolveType(e.subs[0]));
-        case STypeExpr::Ref: {
-            const CObjType t = ResolveType(e.subs[0]);
-            const bool plain = t.GetSubTypes().empty();
-            switch (t.GetCode()) {
-                case kTypeInt:
-                case kTypeFloat:
-                case kTypeString:
-                case kTypeBool:
-                    if (plain && t.GetNumber() == -1) {
-                        const int32_t code = t.GetCode() == kTypeInt     ? kTypeRefInt
-                                             : t.GetCode() == kTypeFloat ? kTypeRefFloat
-                                             : t.GetCode() == kTypeString ? kTypeRefString
-                                                                          : kTypeRefBool;
-                        return CObjType(code, -1);
-                    }
-                    break;
-                case kTypeStruct:
-                    if (plain) return CObjType(kTypeRefStruct, t.GetNumber());
-                    break;
-                case kTypeDelegate:
-                    if (plain) return CObjType(kTypeRefDelegate, t.GetNumber());
-                    break;
-                case kTypeEnum:
-                    if (plain) return CObjType(kTypeRefEnum, t.GetNumber());
-                    break;
-                case kTypeArray:
-                    if (t.GetNumber() == -1) return CObjType(kTypeRefArray, -1, t.GetSubTypes());
-                    break;
-                case kTypeOptional:
-                    if (t.GetNumber() == -1) return CObjType(kTypeRefOptional, -1, t.GetSubTypes());
-                    break;
-                default:
-                    break;
+    case STypeExpr::Keyword: return CObjType(e.code, -1);
+    case STypeExpr::Named: {
+        const int32_t s = FirstByName(m_prog.structs, e.name);
+        const int32_t d = FirstByName(m_prog.delegates, e.name);
+        const int32_t n = FirstInList(m_prog.enums, e.name);
+        const int found = (s >= 0) + (d >= 0) + (n >= 0);
+        if (found == 0) Fail("unknown type " + text::Quote(e.name));
+        if (found > 1) Fail("type name " + text::Quote(e.name) + " is ambiguous (use type(...))");
+        if (s >= 0) return CObjType(kTypeStruct, s);
+        if (d >= 0) return CObjType(kTypeDelegate, d);
+        return CObjType(kTypeEnum, n);
+    }
+    case STypeExpr::Array: return CObjType(kTypeArray, -1, {ResolveType(e.subs[0])});
+    case STypeExpr::Optional: return CObjType(kTypeOptional, -1, {ResolveType(e.subs[0])});
+    case STypeExpr::GenericRef: return CObjType::MakeRefType(ResolveType(e.subs[0]));
+    case STypeExpr::Ref: {
+        const CObjType t = ResolveType(e.subs[0]);
+        const bool plain = t.GetSubTypes().empty();
+        switch (t.GetCode()) {
+        case kTypeInt:
+        case kTypeFloat:
+        case kTypeString:
+        case kTypeBool:
+            if (plain && t.GetNumber() == -1) {
+                const int32_t code = t.GetCode() == kTypeInt      ? kTypeRefInt
+                                     : t.GetCode() == kTypeFloat  ? kTypeRefFloat
+                                     : t.GetCode() == kTypeString ? kTypeRefString
+                                                                  : kTypeRefBool;
+                return CObjType(code, -1);
             }
-            Fail("'ref' does not apply to this type (use type(...))");
+            break;
+        case kTypeStruct:
+            if (plain) return CObjType(kTypeRefStruct, t.GetNumber());
+            break;
+        case kTypeDelegate:
+            if (plain) return CObjType(kTypeRefDelegate, t.GetNumber());
+            break;
+        case kTypeEnum:
+            if (plain) return CObjType(kTypeRefEnum, t.GetNumber());
+            break;
+        case kTypeArray:
+            if (t.GetNumber() == -1) return CObjType(kTypeRefArray, -1, t.GetSubTypes());
+            break;
+        case kTypeOptional:
+            if (t.GetNumber() == -1) return CObjType(kTypeRefOptional, -1, t.GetSubTypes());
+            break;
+        default: break;
         }
-        case STypeExpr::Raw: {
-            std::vector<CObjType> subs;
-            for (const STypeExpr& s : e.subs) subs.push_back(ResolveType(s));
-            return CObjType(e.code, e.number, std::move(subs));
-        }
+        Fail("'ref' does not apply to this type (use type(...))");
+    }
+    case STypeExpr::Raw: {
+        std::vector<CObjType> subs;
+        for (const STypeExpr& s : e.subs) subs.push_back(ResolveType(s));
+        return CObjType(e.code, e.number, std::move(subs));
+    }
     }
     return CObjType();
 }
 
 std::vector<SVariable>& CAssembler::Vars(EOwner owner, size_t index) {
     switch (owner) {
-        case EOwner::Function: return m_prog.functions[index].variables;
-        case EOwner::Delegate: return m_prog.delegates[index].variables;
-        case EOwner::Struct: return m_prog.structs[index].members;
+    case EOwner::Function: return m_prog.functions[index].variables;
+    case EOwner::Delegate: return m_prog.delegates[index].variables;
+    case EOwner::Struct: return m_prog.structs[index].members;
     }
     return m_prog.functions[index].variables;
 }
@@ -543,34 +537,29 @@ uint32_t CAssembler::Operand(EOperand kind, const SToken& t, uint32_t previous) 
         return static_cast<uint32_t>(index);
     };
     switch (kind) {
-        case EOperand::Address:
-            if (t.type != ETok::Ident) break;
-            return LabelAddress(t);
-        case EOperand::Function:
-            return static_cast<uint32_t>(FunctionRef(t, false));
-        case EOperand::Struct:
-            return need(FirstByName(m_prog.structs, t.text), "struct");
-        case EOperand::Delegate:
-            return need(FirstByName(m_prog.delegates, t.text), "delegate type");
-        case EOperand::Library:
-            return need(FirstByName(m_prog.libraries, t.text), "library");
-        case EOperand::Switch: {
-            auto it = m_switchNames.find(t.text);
-            if (it == m_switchNames.end()) Fail("unknown switch table " + text::Quote(t.text));
-            return static_cast<uint32_t>(it->second);
-        }
-        case EOperand::HllFunction: {
-            if (previous >= m_prog.libraries.size()) Fail("library function named without a declared library");
-            return need(FirstByName(m_prog.libraries[previous].functions, t.text), "library function");
-        }
-        case EOperand::String:
-            if (t.type != ETok::String) break;
-            return StringIndex(t.text);
-        case EOperand::Message:
-            if (t.type != ETok::String) break;
-            return MessageIndex(t.text);
-        case EOperand::Int:
-            break;
+    case EOperand::Address:
+        if (t.type != ETok::Ident) break;
+        return LabelAddress(t);
+    case EOperand::Function: return static_cast<uint32_t>(FunctionRef(t, false));
+    case EOperand::Struct: return need(FirstByName(m_prog.structs, t.text), "struct");
+    case EOperand::Delegate: return need(FirstByName(m_prog.delegates, t.text), "delegate type");
+    case EOperand::Library: return need(FirstByName(m_prog.libraries, t.text), "library");
+    case EOperand::Switch: {
+        auto it = m_switchNames.find(t.text);
+        if (it == m_switchNames.end()) Fail("unknown switch table " + text::Quote(t.text));
+        return static_cast<uint32_t>(it->second);
+    }
+    case EOperand::HllFunction: {
+        if (previous >= m_prog.libraries.size()) Fail("library function named without a declared library");
+        return need(FirstByName(m_prog.libraries[previous].functions, t.text), "library function");
+    }
+    case EOperand::String:
+        if (t.type != ETok::String) break;
+        return StringIndex(t.text);
+    case EOperand::Message:
+        if (t.type != ETok::String) break;
+        return MessageIndex(t.text);
+    case EOperand::Int: break;
     }
     Fail("operand " + Describe(t) + " does not fit here");
 }
@@ -584,48 +573,46 @@ void CAssembler::Items(std::function<std::vector<uint8_t>&()> buffer) {
         const SToken& t = Next();
         if (t.type == ETok::Punct && t.punct == ',') continue;
         switch (t.type) {
-            case ETok::Number:
-                put32(ParseWordText(t.text));
-                break;
-            case ETok::String: {
-                auto& b = buffer();
-                b.insert(b.end(), t.text.begin(), t.text.end());
-                b.push_back(0);
-                break;
-            }
-            case ETok::Ident: {
-                const size_t at = buffer().size();
-                put32(0);
-                SToken label = t;
-                Defer([this, label, at, buffer] {
-                    const uint32_t v = LabelAddress(label);
-                    for (int k = 0; k < 4; ++k) buffer()[at + k] = static_cast<uint8_t>(v >> (8 * k));
-                });
-                break;
-            }
-            case ETok::Typed: {
-                auto& b = buffer();
-                if (t.prefix == 'b' || t.prefix == 'h') {
-                    int64_t v = 0;
-                    const int64_t lo = t.prefix == 'b' ? -128 : -32768;
-                    const int64_t hi = t.prefix == 'b' ? 255 : 65535;
-                    if (!ParseInteger(t.text, v) || v < lo || v > hi) Fail("'" + t.text + "' does not fit " + t.prefix + ":");
-                    b.push_back(static_cast<uint8_t>(v));
-                    if (t.prefix == 'h') b.push_back(static_cast<uint8_t>(v >> 8));
-                } else if (t.prefix == 'x') {
-                    if (t.text.size() % 2 != 0) Fail("x: needs an even number of hex digits");
-                    for (size_t k = 0; k < t.text.size(); k += 2) {
-                        b.push_back(static_cast<uint8_t>(std::stoul(t.text.substr(k, 2), nullptr, 16)));
-                    }
-                } else if (t.prefix == 't') {
-                    b.insert(b.end(), t.text.begin(), t.text.end());
-                } else {
-                    put32(WordOf(t));
+        case ETok::Number: put32(ParseWordText(t.text)); break;
+        case ETok::String: {
+            auto& b = buffer();
+            b.insert(b.end(), t.text.begin(), t.text.end());
+            b.push_back(0);
+            break;
+        }
+        case ETok::Ident: {
+            const size_t at = buffer().size();
+            put32(0);
+            SToken label = t;
+            Defer([this, label, at, buffer] {
+                const uint32_t v = LabelAddress(label);
+                for (int k = 0; k < 4; ++k) buffer()[at + k] = static_cast<uint8_t>(v >> (8 * k));
+            });
+            break;
+        }
+        case ETok::Typed: {
+            auto& b = buffer();
+            if (t.prefix == 'b' || t.prefix == 'h') {
+                int64_t v = 0;
+                const int64_t lo = t.prefix == 'b' ? -128 : -32768;
+                const int64_t hi = t.prefix == 'b' ? 255 : 65535;
+                if (!ParseInteger(t.text, v) || v < lo || v > hi)
+                    Fail("'" + t.text + "' does not fit " + t.prefix + ":");
+                b.push_back(static_cast<uint8_t>(v));
+                if (t.prefix == 'h') b.push_back(static_cast<uint8_t>(v >> 8));
+            } else if (t.prefix == 'x') {
+                if (t.text.size() % 2 != 0) Fail("x: needs an even number of hex digits");
+                for (size_t k = 0; k < t.text.size(); k += 2) {
+                    b.push_back(static_cast<uint8_t>(std::stoul(t.text.substr(k, 2), nullptr, 16)));
                 }
-                break;
+            } else if (t.prefix == 't') {
+                b.insert(b.end(), t.text.begin(), t.text.end());
+            } else {
+                put32(WordOf(t));
             }
-            case ETok::Punct:
-                Fail("unexpected " + Describe(t));
+            break;
+        }
+        case ETok::Punct: Fail("unexpected " + Describe(t));
         }
     }
 }
@@ -666,26 +653,23 @@ void CAssembler::Variable(EOwner owner, size_t index, bool isParam) {
         if (!explicitHas) var.hasDefault = 1;
         const SToken& t = *value;
         switch (var.type.GetCode()) {
-            case vormelvm::kTypeInt:
-            case vormelvm::kTypeEnum:
+        case vormelvm::kTypeInt:
+        case vormelvm::kTypeEnum: var.defaultInt = static_cast<int32_t>(WordOf(t)); break;
+        case vormelvm::kTypeBool:
+            if (t.type == ETok::Ident && (t.text == "true" || t.text == "false")) {
+                var.defaultInt = t.text == "true" ? 1 : 0;
+            } else {
                 var.defaultInt = static_cast<int32_t>(WordOf(t));
-                break;
-            case vormelvm::kTypeBool:
-                if (t.type == ETok::Ident && (t.text == "true" || t.text == "false")) {
-                    var.defaultInt = t.text == "true" ? 1 : 0;
-                } else {
-                    var.defaultInt = static_cast<int32_t>(WordOf(t));
-                }
-                break;
-            case vormelvm::kTypeFloat:
-                var.defaultFloatBits = t.type == ETok::Number ? ParseFloatBits(t.text) : WordOf(t);
-                break;
-            case vormelvm::kTypeString:
-                if (t.type != ETok::String) Fail("a string default needs a string literal");
-                var.defaultString = t.text;
-                break;
-            default:
-                Fail("this type stores no default value (use hasdefault=N)");
+            }
+            break;
+        case vormelvm::kTypeFloat:
+            var.defaultFloatBits = t.type == ETok::Number ? ParseFloatBits(t.text) : WordOf(t);
+            break;
+        case vormelvm::kTypeString:
+            if (t.type != ETok::String) Fail("a string default needs a string literal");
+            var.defaultString = t.text;
+            break;
+        default: Fail("this type stores no default value (use hasdefault=N)");
         }
     });
     if (owner == EOwner::Function || owner == EOwner::Delegate) {
@@ -735,8 +719,10 @@ void CAssembler::Directive(const std::string& d) {
     };
     if (d == ".vers") {
         const SToken& t = Next();
-        if (t.type == ETok::Ident && t.text == "none") m_prog.version.reset();
-        else m_prog.version = WordOf(t);
+        if (t.type == ETok::Ident && t.text == "none")
+            m_prog.version.reset();
+        else
+            m_prog.version = WordOf(t);
     } else if (d == ".gver") {
         m_prog.gameVersion = TakeWord();
     } else if (d == ".main") {
@@ -812,9 +798,12 @@ void CAssembler::Directive(const std::string& d) {
         DeferType([this, di, type] { m_prog.delegates[di].returnType = ResolveType(type); });
         enter(EContext::Delegate, di);
     } else if (d == ".param" || d == ".local") {
-        if (m_context == EContext::Function) Variable(EOwner::Function, m_contextIndex, d == ".param");
-        else if (m_context == EContext::Delegate) Variable(EOwner::Delegate, m_contextIndex, d == ".param");
-        else Fail("'" + d + "' outside a .function or .delegate");
+        if (m_context == EContext::Function)
+            Variable(EOwner::Function, m_contextIndex, d == ".param");
+        else if (m_context == EContext::Delegate)
+            Variable(EOwner::Delegate, m_contextIndex, d == ".param");
+        else
+            Fail("'" + d + "' outside a .function or .delegate");
     } else if (d == ".struct") {
         SStruct s;
         s.name = TakeName("a struct name");
@@ -873,10 +862,14 @@ void CAssembler::Directive(const std::string& d) {
         if (m_switchNames.count(name)) Fail("switch table " + text::Quote(name) + " declared twice");
         SSwitch s;
         const SToken& kind = Next();
-        if (kind.type == ETok::Ident && kind.text == "int") s.caseType = 2;
-        else if (kind.type == ETok::Ident && kind.text == "string") s.caseType = 4;
-        else if (kind.type == ETok::Number) s.caseType = static_cast<int32_t>(WordOf(kind));
-        else Fail("expected int, string or a case-type number");
+        if (kind.type == ETok::Ident && kind.text == "int")
+            s.caseType = 2;
+        else if (kind.type == ETok::Ident && kind.text == "string")
+            s.caseType = 4;
+        else if (kind.type == ETok::Number)
+            s.caseType = static_cast<int32_t>(WordOf(kind));
+        else
+            Fail("expected int, string or a case-type number");
         auto opts = TakeOptions({"default"});
         const size_t si = m_prog.switches.size();
         m_prog.switches.push_back(std::move(s));
@@ -984,8 +977,10 @@ void CAssembler::Line(std::string_view line) {
     if (AtEnd()) return;
     const SToken& head = Next();
     if (head.type != ETok::Ident) Fail("expected a mnemonic or directive, found " + Describe(head));
-    if (head.text[0] == '.') Directive(head.text);
-    else Instruction(head.text);
+    if (head.text[0] == '.')
+        Directive(head.text);
+    else
+        Instruction(head.text);
 }
 
 bool CAssembler::Run(std::string_view source, SProgram& out, std::vector<SDiagnostic>& errors) {
@@ -1013,8 +1008,10 @@ bool CAssembler::Run(std::string_view source, SProgram& out, std::vector<SDiagno
     if (m_prog.explicitOrder) {
         for (size_t i = 0; i < m_prog.rawChunks.size(); ++i) {
             bool used = false;
-            for (const SChunkItem& item : m_prog.order) used = used || (item.kind == EChunk::Raw && item.raw == static_cast<int32_t>(i));
-            if (!used) m_errors.push_back({0, "raw chunk " + text::Quote(m_prog.rawChunks[i].name) + " is not in .order"});
+            for (const SChunkItem& item : m_prog.order)
+                used = used || (item.kind == EChunk::Raw && item.raw == static_cast<int32_t>(i));
+            if (!used)
+                m_errors.push_back({0, "raw chunk " + text::Quote(m_prog.rawChunks[i].name) + " is not in .order"});
         }
     }
     if (m_prog.code.size() > UINT32_MAX) m_errors.push_back({0, "code too large"});

@@ -40,7 +40,8 @@ SProgram FromModel(const vormelvm::CCodeModel& m) {
     const std::vector<char>& bytes = m.GetStringBytes();
     for (int32_t offset : m.GetStringOffsets()) {
         std::string s;
-        for (size_t i = static_cast<size_t>(offset); offset >= 0 && i < bytes.size() && bytes[i] != 0; ++i) s += bytes[i];
+        for (size_t i = static_cast<size_t>(offset); offset >= 0 && i < bytes.size() && bytes[i] != 0; ++i)
+            s += bytes[i];
         p.strings.push_back(std::move(s));
     }
     for (const auto& f : m.GetFunctions()) {
@@ -103,7 +104,8 @@ bool SkipString(CFileImageAnalyser& r) {
 bool SkipType(CFileImageAnalyser& r, int depth = 0) {
     int32_t code, number;
     uint32_t count;
-    if (depth > vormelvm::kMaxTypeNesting || !r.ReadInt32(code) || !r.ReadInt32(number) || !r.ReadUInt32(count)) return false;
+    if (depth > vormelvm::kMaxTypeNesting || !r.ReadInt32(code) || !r.ReadInt32(number) || !r.ReadUInt32(count))
+        return false;
     if (count > r.GetRemaining() / 12) return false;
     for (uint32_t i = 0; i < count; ++i) {
         if (!SkipType(r, depth + 1)) return false;
@@ -152,89 +154,87 @@ bool ReadCount(CFileImageAnalyser& r, int32_t& count) {
 bool SkipContent(EChunk kind, CFileImageAnalyser& r) {
     int32_t count = 0;
     switch (kind) {
-        case EChunk::Code: {
-            uint32_t size;
-            return r.ReadUInt32(size) && r.Skip(size);
+    case EChunk::Code: {
+        uint32_t size;
+        return r.ReadUInt32(size) && r.Skip(size);
+    }
+    case EChunk::Message: {
+        uint32_t n, reserved;
+        if (!r.ReadUInt32(n) || !r.ReadUInt32(reserved)) return false;
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t len;
+            if (!r.ReadUInt32(len) || !r.Skip(len)) return false;
         }
-        case EChunk::Message: {
-            uint32_t n, reserved;
-            if (!r.ReadUInt32(n) || !r.ReadUInt32(reserved)) return false;
-            for (uint32_t i = 0; i < n; ++i) {
-                uint32_t len;
-                if (!r.ReadUInt32(len) || !r.Skip(len)) return false;
+        return true;
+    }
+    case EChunk::Function:
+        if (!ReadCount(r, count)) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t params, vars;
+            if (!r.Skip(4) || !SkipString(r) || !SkipType(r) || !r.ReadInt32(params) || !ReadCount(r, vars) ||
+                !r.Skip(8) || !SkipVariables(r, vars)) {
+                return false;
             }
-            return true;
         }
-        case EChunk::Function:
-            if (!ReadCount(r, count)) return false;
-            for (int32_t i = 0; i < count; ++i) {
-                int32_t params, vars;
-                if (!r.Skip(4) || !SkipString(r) || !SkipType(r) || !r.ReadInt32(params) || !ReadCount(r, vars) ||
-                    !r.Skip(8) || !SkipVariables(r, vars)) {
-                    return false;
+        return true;
+    case EChunk::Delegate:
+        if (!r.Skip(4) || !ReadCount(r, count)) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t params, vars;
+            if (!SkipString(r) || !SkipType(r) || !r.ReadInt32(params) || !ReadCount(r, vars) ||
+                !SkipVariables(r, vars)) {
+                return false;
+            }
+        }
+        return true;
+    case EChunk::Struct:
+        if (!ReadCount(r, count)) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t pairs;
+            int32_t members;
+            if (!SkipString(r) || !r.ReadUInt32(pairs) || pairs > r.GetRemaining() / 8 || !r.Skip(pairs * 8) ||
+                !r.Skip(8) || !ReadCount(r, members) || !SkipVariables(r, members)) {
+                return false;
+            }
+        }
+        return true;
+    case EChunk::Global:
+        if (!ReadCount(r, count)) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            if (!SkipString(r) || !SkipString(r) || !SkipType(r) || !r.Skip(4)) return false;
+        }
+        return true;
+    case EChunk::Library:
+        if (!ReadCount(r, count)) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t functions;
+            if (!SkipString(r) || !ReadCount(r, functions)) return false;
+            for (int32_t f = 0; f < functions; ++f) {
+                int32_t args;
+                if (!SkipString(r) || !SkipType(r) || !ReadCount(r, args)) return false;
+                for (int32_t a = 0; a < args; ++a) {
+                    if (!SkipString(r) || !SkipType(r)) return false;
                 }
             }
-            return true;
-        case EChunk::Delegate:
-            if (!r.Skip(4) || !ReadCount(r, count)) return false;
-            for (int32_t i = 0; i < count; ++i) {
-                int32_t params, vars;
-                if (!SkipString(r) || !SkipType(r) || !r.ReadInt32(params) || !ReadCount(r, vars) || !SkipVariables(r, vars)) {
-                    return false;
-                }
+        }
+        return true;
+    case EChunk::Switch:
+        if (!ReadCount(r, count)) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t cases;
+            if (!r.Skip(8) || !ReadCount(r, cases) || static_cast<uint32_t>(cases) > r.GetRemaining() / 8 ||
+                !r.Skip(static_cast<uint32_t>(cases) * 8)) {
+                return false;
             }
-            return true;
-        case EChunk::Struct:
-            if (!ReadCount(r, count)) return false;
-            for (int32_t i = 0; i < count; ++i) {
-                uint32_t pairs;
-                int32_t members;
-                if (!SkipString(r) || !r.ReadUInt32(pairs) || pairs > r.GetRemaining() / 8 || !r.Skip(pairs * 8) ||
-                    !r.Skip(8) || !ReadCount(r, members) || !SkipVariables(r, members)) {
-                    return false;
-                }
-            }
-            return true;
-        case EChunk::Global:
-            if (!ReadCount(r, count)) return false;
-            for (int32_t i = 0; i < count; ++i) {
-                if (!SkipString(r) || !SkipString(r) || !SkipType(r) || !r.Skip(4)) return false;
-            }
-            return true;
-        case EChunk::Library:
-            if (!ReadCount(r, count)) return false;
-            for (int32_t i = 0; i < count; ++i) {
-                int32_t functions;
-                if (!SkipString(r) || !ReadCount(r, functions)) return false;
-                for (int32_t f = 0; f < functions; ++f) {
-                    int32_t args;
-                    if (!SkipString(r) || !SkipType(r) || !ReadCount(r, args)) return false;
-                    for (int32_t a = 0; a < args; ++a) {
-                        if (!SkipString(r) || !SkipType(r)) return false;
-                    }
-                }
-            }
-            return true;
-        case EChunk::Switch:
-            if (!ReadCount(r, count)) return false;
-            for (int32_t i = 0; i < count; ++i) {
-                int32_t cases;
-                if (!r.Skip(8) || !ReadCount(r, cases) || static_cast<uint32_t>(cases) > r.GetRemaining() / 8 ||
-                    !r.Skip(static_cast<uint32_t>(cases) * 8)) {
-                    return false;
-                }
-            }
-            return true;
-        case EChunk::String:
-        case EChunk::ObjectGroup:
-        case EChunk::Enum:
-            return SkipStrings(r);
-        case EChunk::Main:
-        case EChunk::GameVersion:
-        case EChunk::Version:
-            return r.Skip(4);
-        case EChunk::Raw:
-            return false;
+        }
+        return true;
+    case EChunk::String:
+    case EChunk::ObjectGroup:
+    case EChunk::Enum: return SkipStrings(r);
+    case EChunk::Main:
+    case EChunk::GameVersion:
+    case EChunk::Version: return r.Skip(4);
+    case EChunk::Raw: return false;
     }
     return false;
 }
@@ -256,10 +256,13 @@ void RecoverArgumentNames(const std::vector<uint8_t>& body, size_t pos, SProgram
     if (!ReadCount(r, count) || static_cast<size_t>(count) != p.libraries.size()) return;
     for (const SHllLibrary& lib : p.libraries) {
         int32_t functions;
-        if (!SkipString(r) || !ReadCount(r, functions) || static_cast<size_t>(functions) != lib.functions.size()) return;
+        if (!SkipString(r) || !ReadCount(r, functions) || static_cast<size_t>(functions) != lib.functions.size())
+            return;
         for (const SHllFunction& f : lib.functions) {
             int32_t args;
-            if (!SkipString(r) || !SkipType(r) || !ReadCount(r, args) || static_cast<size_t>(args) != f.arguments.size()) return;
+            if (!SkipString(r) || !SkipType(r) || !ReadCount(r, args) ||
+                static_cast<size_t>(args) != f.arguments.size())
+                return;
             for (int32_t a = 0; a < args; ++a) {
                 std::string name;
                 if (!r.ReadString(name) || !SkipType(r)) return;
@@ -313,7 +316,8 @@ bool Disassemble(const uint8_t* data, size_t size, std::string& text, std::strin
     bool exact = false;
     for (ECompression mode : {ECompression::Default, ECompression::Best, ECompression::Fast, ECompression::Stored}) {
         const std::vector<uint8_t> stream = CompressBody(body, mode);
-        if (!stream.empty() && stream.size() <= size - 16 && std::memcmp(stream.data(), data + 16, stream.size()) == 0) {
+        if (!stream.empty() && stream.size() <= size - 16 &&
+            std::memcmp(stream.data(), data + 16, stream.size()) == 0) {
             p.compression = mode;
             streamSize = stream.size();
             exact = true;
@@ -330,7 +334,8 @@ bool Disassemble(const uint8_t* data, size_t size, std::string& text, std::strin
         SRawChunk raw;
         raw.name = "raw" + std::to_string(p.rawChunks.size());
         std::optional<EChunk> kind;
-        if (body.size() - pos >= 4) kind = FindChunkByTag(std::string_view(reinterpret_cast<const char*>(body.data() + pos), 4));
+        if (body.size() - pos >= 4)
+            kind = FindChunkByTag(std::string_view(reinterpret_cast<const char*>(body.data() + pos), 4));
         size_t length = 0;
         if (kind) {
             if (*kind == EChunk::Library && !symbolic[static_cast<int32_t>(EChunk::Library)]) {
@@ -347,8 +352,10 @@ bool Disassemble(const uint8_t* data, size_t size, std::string& text, std::strin
         }
         if (length == 0) length = body.size() - pos;  // nothing to split by: the rest as one piece
         const size_t tagSize = std::min<size_t>(4, length);
-        raw.tag.assign(body.begin() + static_cast<std::ptrdiff_t>(pos), body.begin() + static_cast<std::ptrdiff_t>(pos + tagSize));
-        raw.data.assign(body.begin() + static_cast<std::ptrdiff_t>(pos + tagSize), body.begin() + static_cast<std::ptrdiff_t>(pos + length));
+        raw.tag.assign(body.begin() + static_cast<std::ptrdiff_t>(pos),
+                       body.begin() + static_cast<std::ptrdiff_t>(pos + tagSize));
+        raw.data.assign(body.begin() + static_cast<std::ptrdiff_t>(pos + tagSize),
+                        body.begin() + static_cast<std::ptrdiff_t>(pos + length));
         p.order.push_back({EChunk::Raw, static_cast<int32_t>(p.rawChunks.size())});
         p.rawChunks.push_back(std::move(raw));
         pos += length;

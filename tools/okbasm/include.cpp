@@ -53,7 +53,8 @@ struct CExpander {
             error = at ? at->file + ":" + std::to_string(at->line) + ": " + message : path + ": " + message;
             return false;
         };
-        if (std::find(stack.begin(), stack.end(), path) != stack.end()) return fail("include cycle through " + path, from);
+        if (std::find(stack.begin(), stack.end(), path) != stack.end())
+            return fail("include cycle through " + path, from);
         if (static_cast<int>(stack.size()) >= kMaxIncludeDepth) return fail("includes nested too deeply", from);
         std::string source;
         if (!read(path, source)) return fail("cannot read " + path, from);

@@ -113,9 +113,12 @@ int main(int argc, char** argv) {
             options.trailing = bytes;
         } else if (arg == "--vers") {
             const char* v = value();
-            if (std::strcmp(v, "none") == 0) options.version = std::optional<uint32_t>();
-            else if (ParseNumber(v, n)) options.version = std::optional<uint32_t>(n);
-            else bad(v);
+            if (std::strcmp(v, "none") == 0)
+                options.version = std::optional<uint32_t>();
+            else if (ParseNumber(v, n))
+                options.version = std::optional<uint32_t>(n);
+            else
+                bad(v);
         } else if (arg == "-h" || arg == "--help") {
             Usage();
             return 0;

@@ -41,9 +41,9 @@ struct SSourceLine {
     int32_t line = 0;
 };
 struct SExpandedSource {
-    std::string text;                 // what the assembler reads
-    std::vector<SSourceLine> lines;   // where each of its lines came from
-    std::vector<std::string> files;   // every file read, the top one first (for dependency lists)
+    std::string text;                // what the assembler reads
+    std::vector<SSourceLine> lines;  // where each of its lines came from
+    std::vector<std::string> files;  // every file read, the top one first (for dependency lists)
 };
 // Loads a whole file; false when it cannot be read.
 using FileReader = std::function<bool(const std::string& path, std::string& text)>;

@@ -72,7 +72,7 @@ struct SUnit {
     uint32_t offset = 0;
     uint32_t size = 0;
     const vormelvm::SOpcodeInfo* info = nullptr;  // an instruction
-    int32_t undefinedOpcode = -1;                  // .op N
+    int32_t undefinedOpcode = -1;                 // .op N
 };
 
 class CPrinter {
@@ -154,7 +154,8 @@ void CPrinter::CollectLabels() {
     for (const SUnit& u : m_units) {
         if (!u.info) continue;
         for (int32_t k = 0; k < u.info->operands; ++k) {
-            if (OperandKind(u.info->number, k) == EOperand::Address) want(Word(u.offset + 2 + 4 * static_cast<uint32_t>(k)));
+            if (OperandKind(u.info->number, k) == EOperand::Address)
+                want(Word(u.offset + 2 + 4 * static_cast<uint32_t>(k)));
         }
     }
     for (const SSwitch& s : m_p.switches) {
@@ -187,43 +188,43 @@ std::optional<std::string> CPrinter::NiceType(const CObjType& t) const {
         return std::nullopt;
     };
     switch (t.GetCode()) {
-        case kTypeVoid: return std::string("void");
-        case kTypeInt: return std::string("int");
-        case kTypeFloat: return std::string("float");
-        case kTypeString: return std::string("string");
-        case kTypeBool: return std::string("bool");
-        case kTypeRefInt: return std::string("ref int");
-        case kTypeRefFloat: return std::string("ref float");
-        case kTypeRefString: return std::string("ref string");
-        case kTypeRefBool: return std::string("ref bool");
-        case kTypeStruct:
-        case kTypeDelegate:
-        case kTypeEnum:
-            return decl(t.GetCode());
-        case kTypeRefStruct:
-        case kTypeRefDelegate:
-        case kTypeRefEnum: {
-            const int32_t base = t.GetCode() == kTypeRefStruct ? kTypeStruct : t.GetCode() == kTypeRefDelegate ? kTypeDelegate : kTypeEnum;
-            if (auto name = decl(base)) return "ref " + *name;
-            return std::nullopt;
-        }
-        case kTypeArray:
-            if (subs.size() == 1) return "array<" + TypeText(subs[0]) + ">";
-            return std::nullopt;
-        case kTypeRefArray:
-            if (subs.size() == 1) return "ref array<" + TypeText(subs[0]) + ">";
-            return std::nullopt;
-        case kTypeOptional:
-            if (subs.size() == 1) return TypeText(subs[0]) + "?";
-            return std::nullopt;
-        case kTypeRefOptional:
-            if (subs.size() == 1) return "ref " + TypeText(subs[0]) + "?";
-            return std::nullopt;
-        case kTypeRef:
-            if (subs.size() == 1) return TypeText(subs[0]) + "&";
-            return std::nullopt;
-        default:
-            return std::nullopt;
+    case kTypeVoid: return std::string("void");
+    case kTypeInt: return std::string("int");
+    case kTypeFloat: return std::string("float");
+    case kTypeString: return std::string("string");
+    case kTypeBool: return std::string("bool");
+    case kTypeRefInt: return std::string("ref int");
+    case kTypeRefFloat: return std::string("ref float");
+    case kTypeRefString: return std::string("ref string");
+    case kTypeRefBool: return std::string("ref bool");
+    case kTypeStruct:
+    case kTypeDelegate:
+    case kTypeEnum: return decl(t.GetCode());
+    case kTypeRefStruct:
+    case kTypeRefDelegate:
+    case kTypeRefEnum: {
+        const int32_t base = t.GetCode() == kTypeRefStruct     ? kTypeStruct
+                             : t.GetCode() == kTypeRefDelegate ? kTypeDelegate
+                                                               : kTypeEnum;
+        if (auto name = decl(base)) return "ref " + *name;
+        return std::nullopt;
+    }
+    case kTypeArray:
+        if (subs.size() == 1) return "array<" + TypeText(subs[0]) + ">";
+        return std::nullopt;
+    case kTypeRefArray:
+        if (subs.size() == 1) return "ref array<" + TypeText(subs[0]) + ">";
+        return std::nullopt;
+    case kTypeOptional:
+        if (subs.size() == 1) return TypeText(subs[0]) + "?";
+        return std::nullopt;
+    case kTypeRefOptional:
+        if (subs.size() == 1) return "ref " + TypeText(subs[0]) + "?";
+        return std::nullopt;
+    case kTypeRef:
+        if (subs.size() == 1) return TypeText(subs[0]) + "&";
+        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -253,12 +254,12 @@ void CPrinter::Variables(const std::vector<SVariable>& vars, int32_t paramWords,
         if (valued) {
             line += " = ";
             switch (code) {
-                case vormelvm::kTypeFloat: line += FloatText(v.defaultFloatBits); break;
-                case vormelvm::kTypeString: line += text::Quote(v.defaultString); break;
-                case vormelvm::kTypeBool:
-                    line += v.defaultInt == 0 ? "false" : v.defaultInt == 1 ? "true" : Dec(v.defaultInt);
-                    break;
-                default: line += Dec(v.defaultInt); break;
+            case vormelvm::kTypeFloat: line += FloatText(v.defaultFloatBits); break;
+            case vormelvm::kTypeString: line += text::Quote(v.defaultString); break;
+            case vormelvm::kTypeBool:
+                line += v.defaultInt == 0 ? "false" : v.defaultInt == 1 ? "true" : Dec(v.defaultInt);
+                break;
+            default: line += Dec(v.defaultInt); break;
             }
         }
         if (!v.secondName.empty()) line += " second=" + text::Name(v.secondName);
@@ -270,8 +271,10 @@ void CPrinter::Variables(const std::vector<SVariable>& vars, int32_t paramWords,
 void CPrinter::FunctionDecl(size_t index, bool withAddress) {
     const SFunction& f = m_p.functions[index];
     std::string line = ".function " + TypeText(f.returnType) + " " + text::Name(f.name);
-    if (f.flag == 1) line += " flag";
-    else if (f.flag != 0) line += " flag=" + Dec(f.flag);
+    if (f.flag == 1)
+        line += " flag";
+    else if (f.flag != 0)
+        line += " flag=" + Dec(f.flag);
     if (f.crc != 0) line += " crc=" + Hex(f.crc);
     // Without params= the parameter words are the number of .param lines.
     const bool fits = f.parameterWords >= 0 && static_cast<size_t>(f.parameterWords) <= f.variables.size();
@@ -288,19 +291,18 @@ std::string CPrinter::Operand(EOperand kind, uint32_t v, uint32_t previous) cons
         return Dec(static_cast<int32_t>(v));
     };
     switch (kind) {
-        case EOperand::Address: return Label(v);
-        case EOperand::Function: return Ref(m_p.functions, n);
-        case EOperand::Struct: return Ref(m_p.structs, n);
-        case EOperand::Delegate: return Ref(m_p.delegates, n);
-        case EOperand::Library: return Ref(m_p.libraries, n);
-        case EOperand::Switch:
-            return v < m_p.switches.size() ? "sw" + Dec(v) : Dec(static_cast<int32_t>(v));
-        case EOperand::HllFunction:
-            if (previous < m_p.libraries.size()) return Ref(m_p.libraries[previous].functions, n);
-            break;
-        case EOperand::String: return listed(m_p.strings);
-        case EOperand::Message: return listed(m_p.messages);
-        case EOperand::Int: break;
+    case EOperand::Address: return Label(v);
+    case EOperand::Function: return Ref(m_p.functions, n);
+    case EOperand::Struct: return Ref(m_p.structs, n);
+    case EOperand::Delegate: return Ref(m_p.delegates, n);
+    case EOperand::Library: return Ref(m_p.libraries, n);
+    case EOperand::Switch: return v < m_p.switches.size() ? "sw" + Dec(v) : Dec(static_cast<int32_t>(v));
+    case EOperand::HllFunction:
+        if (previous < m_p.libraries.size()) return Ref(m_p.libraries[previous].functions, n);
+        break;
+    case EOperand::String: return listed(m_p.strings);
+    case EOperand::Message: return listed(m_p.messages);
+    case EOperand::Int: break;
     }
     return Dec(static_cast<int32_t>(v));
 }
@@ -340,8 +342,10 @@ std::string CPrinter::Print() {
     }
 
     // Envelope and single values.
-    if (!m_p.version) Out(".vers none");
-    else if (*m_p.version != 14) Out(".vers " + Dec(*m_p.version));
+    if (!m_p.version)
+        Out(".vers none");
+    else if (*m_p.version != 14)
+        Out(".vers " + Dec(*m_p.version));
     if (m_p.gameVersion) Out(".gver " + Dec(*m_p.gameVersion));
     if (m_p.mainFunction) Out(".main " + Ref(m_p.functions, *m_p.mainFunction));
     if (m_p.compression != ECompression::Default) Out(std::string(".compress ") + CompressionName(m_p.compression));
@@ -364,7 +368,8 @@ std::string CPrinter::Print() {
         if (s.constructor != -1) line += " ctor=" + Ref(m_p.functions, s.constructor);
         if (s.destructor != -1) line += " dtor=" + Ref(m_p.functions, s.destructor);
         Out(line);
-        for (const auto& [a, b] : s.pairs) Out("    .pair " + Dec(static_cast<int32_t>(a)) + " " + Dec(static_cast<int32_t>(b)));
+        for (const auto& [a, b] : s.pairs)
+            Out("    .pair " + Dec(static_cast<int32_t>(a)) + " " + Dec(static_cast<int32_t>(b)));
         Variables(s.members, 0, true);
     }
     for (const SDelegate& d : m_p.delegates) {
@@ -378,7 +383,8 @@ std::string CPrinter::Print() {
         if (g.secondName != g.name) line += " second=" + text::Name(g.secondName);
         if (g.group != -1) {
             const auto gi = static_cast<size_t>(g.group);
-            if (g.group >= 0 && gi < m_p.objectGroups.size() && FirstIn(m_p.objectGroups, m_p.objectGroups[gi]) == g.group) {
+            if (g.group >= 0 && gi < m_p.objectGroups.size() &&
+                FirstIn(m_p.objectGroups, m_p.objectGroups[gi]) == g.group) {
                 line += " group=" + text::Name(m_p.objectGroups[gi]);
             } else {
                 line += " group=" + Dec(g.group);
@@ -400,7 +406,9 @@ std::string CPrinter::Print() {
     for (size_t i = 0; i < m_p.switches.size(); ++i) {
         const SSwitch& s = m_p.switches[i];
         std::string line = ".switch sw" + Dec(static_cast<int64_t>(i)) + " " +
-                           (s.caseType == 2 ? std::string("int") : s.caseType == 4 ? std::string("string") : Dec(s.caseType));
+                           (s.caseType == 2   ? std::string("int")
+                            : s.caseType == 4 ? std::string("string")
+                                              : Dec(s.caseType));
         if (s.defaultAddress != -1) line += " default=" + Label(s.defaultAddress);
         Out(line);
         for (const auto& [value, address] : s.cases) {
@@ -445,7 +453,9 @@ std::string CPrinter::Print() {
         std::string line = ".order";
         for (const SChunkItem& item : m_p.order) {
             if (item.kind == EChunk::Raw) {
-                line += " " + (item.raw >= 0 && static_cast<size_t>(item.raw) < m_rawNames.size() ? m_rawNames[static_cast<size_t>(item.raw)] : std::string("?"));
+                line += " " + (item.raw >= 0 && static_cast<size_t>(item.raw) < m_rawNames.size()
+                                   ? m_rawNames[static_cast<size_t>(item.raw)]
+                                   : std::string("?"));
             } else {
                 line += std::string(" ") + ChunkTag(item.kind);
             }

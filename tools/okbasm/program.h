@@ -23,9 +23,9 @@ struct SVariable {
     std::string secondName;
     CObjType type{vormelvm::kTypeVoid, -1};
     uint32_t hasDefault = 0;
-    int32_t defaultInt = 0;          // codes 10, 47, 92
-    uint32_t defaultFloatBits = 0;   // code 11
-    std::string defaultString;       // code 12
+    int32_t defaultInt = 0;         // codes 10, 47, 92
+    uint32_t defaultFloatBits = 0;  // code 11
+    std::string defaultString;      // code 12
 };
 
 struct SGlobal {
@@ -77,14 +77,26 @@ struct SHllLibrary {
 };
 
 struct SSwitch {
-    int32_t caseType = 2;         // 2 integer cases, 4 string cases (values are STR0 indices)
-    int32_t defaultAddress = -1;  // -1: none
+    int32_t caseType = 2;                            // 2 integer cases, 4 string cases (values are STR0 indices)
+    int32_t defaultAddress = -1;                     // -1: none
     std::vector<std::pair<int32_t, int32_t>> cases;  // (value, code address) in file order
 };
 
 enum class EChunk : int32_t {
-    Code, Message, Function, Struct, Main, Global, Library, Switch, String,
-    GameVersion, Version, Delegate, ObjectGroup, Enum,
+    Code,
+    Message,
+    Function,
+    Struct,
+    Main,
+    Global,
+    Library,
+    Switch,
+    String,
+    GameVersion,
+    Version,
+    Delegate,
+    ObjectGroup,
+    Enum,
     Raw,  // one of SProgram::rawChunks
 };
 constexpr int32_t kStandardChunkCount = 14;
@@ -122,7 +134,7 @@ struct SProgram {
     std::vector<std::string> messages;  // restored text; written scrambled
     std::vector<std::string> strings;
     std::vector<SFunction> functions;
-    uint32_t delegateReserved = 0;      // the word in front of the DELG count
+    uint32_t delegateReserved = 0;  // the word in front of the DELG count
     std::vector<SDelegate> delegates;
     std::vector<SStruct> structs;
     std::vector<SGlobal> globals;
@@ -145,7 +157,7 @@ struct SProgram {
     std::optional<uint32_t> unpackedSize;  // header field override; else the body size
     std::optional<uint32_t> packedSize;    // header field override; else the stream size
     ECompression compression = ECompression::Default;
-    std::vector<uint8_t> trailing;         // bytes after the packed stream
+    std::vector<uint8_t> trailing;  // bytes after the packed stream
 };
 
 // The body layout used without an explicit order: VERS (when set), GVER (when set), then every

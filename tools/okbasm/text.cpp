@@ -41,19 +41,21 @@ std::string Quote(std::string_view s) {
         const size_t n = CharLength(s, i);
         if (c < 0x80) {
             switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\t': out += "\\t"; break;
-                case '\r': out += "\\r"; break;
-                default:
-                    if (c >= 0x20 && c < 0x7f) {
-                        std::string utf8;
-                        if (CharToUtf8(s.substr(i, 1), utf8)) out += utf8;
-                        else AppendEscape(out, c);
-                    } else {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (c >= 0x20 && c < 0x7f) {
+                    std::string utf8;
+                    if (CharToUtf8(s.substr(i, 1), utf8))
+                        out += utf8;
+                    else
                         AppendEscape(out, c);
-                    }
+                } else {
+                    AppendEscape(out, c);
+                }
             }
         } else {
             std::string utf8;
@@ -76,8 +78,8 @@ bool IsIdentStart(unsigned char c) {
 bool IsIdentChar(unsigned char c) { return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '.'; }
 
 bool IsReserved(std::string_view w) {
-    static constexpr std::string_view kWords[] = {"int", "float", "string", "bool", "void", "ref", "array",
-                                                   "type", "none", "true", "false"};
+    static constexpr std::string_view kWords[] = {"int",   "float", "string", "bool", "void", "ref",
+                                                  "array", "type",  "none",   "true", "false"};
     for (std::string_view k : kWords) {
         if (w == k) return true;
     }

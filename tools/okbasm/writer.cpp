@@ -1,18 +1,16 @@
-#include "tools/okbasm/program.h"
-
 #include <cstring>
 
 #include "foundation/common/formatconstants.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/wembly/zlibcodec.h"
+#include "tools/okbasm/program.h"
 
 namespace okbasm {
 
 namespace {
 
 constexpr const char* kTags[kStandardChunkCount] = {
-    "CODE", "MSG1", "FUNC", "STRT", "MAIN", "GLOB", "HLL0",
-    "SWI0", "STR0", "GVER", "VERS", "DELG", "OBJG", "ENUM",
+    "CODE", "MSG1", "FUNC", "STRT", "MAIN", "GLOB", "HLL0", "SWI0", "STR0", "GVER", "VERS", "DELG", "OBJG", "ENUM",
 };
 
 void WriteType(fileimage::CFileImageMaker& out, const CObjType& type) {
@@ -29,19 +27,12 @@ void WriteVariable(fileimage::CFileImageMaker& out, const SVariable& v) {
     out.WriteInt32(static_cast<int32_t>(v.hasDefault));
     if (v.hasDefault == 0) return;
     switch (v.type.GetCode()) {
-        case vormelvm::kTypeInt:
-        case vormelvm::kTypeBool:
-        case vormelvm::kTypeEnum:
-            out.WriteInt32(v.defaultInt);
-            break;
-        case vormelvm::kTypeFloat:
-            out.WriteInt32(static_cast<int32_t>(v.defaultFloatBits));
-            break;
-        case vormelvm::kTypeString:
-            out.WriteString(v.defaultString);
-            break;
-        default:
-            break;
+    case vormelvm::kTypeInt:
+    case vormelvm::kTypeBool:
+    case vormelvm::kTypeEnum: out.WriteInt32(v.defaultInt); break;
+    case vormelvm::kTypeFloat: out.WriteInt32(static_cast<int32_t>(v.defaultFloatBits)); break;
+    case vormelvm::kTypeString: out.WriteString(v.defaultString); break;
+    default: break;
     }
 }
 
@@ -70,18 +61,18 @@ std::optional<EChunk> FindChunkByTag(std::string_view tag) {
 
 const char* CompressionName(ECompression mode) {
     switch (mode) {
-        case ECompression::Default: return "default";
-        case ECompression::Fast: return "fast";
-        case ECompression::Best: return "best";
-        case ECompression::Stored: return "stored";
-        case ECompression::None: return "none";
+    case ECompression::Default: return "default";
+    case ECompression::Fast: return "fast";
+    case ECompression::Best: return "best";
+    case ECompression::Stored: return "stored";
+    case ECompression::None: return "none";
     }
     return "default";
 }
 
 std::optional<ECompression> FindCompression(std::string_view name) {
-    for (ECompression m : {ECompression::Default, ECompression::Fast, ECompression::Best,
-                           ECompression::Stored, ECompression::None}) {
+    for (ECompression m :
+         {ECompression::Default, ECompression::Fast, ECompression::Best, ECompression::Stored, ECompression::None}) {
         if (name == CompressionName(m)) return m;
     }
     return std::nullopt;
@@ -95,7 +86,8 @@ bool TypeCodeHasDefault(int32_t code) {
 std::string ScrambleMessage(std::string_view text) {
     std::string out(text);
     for (size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<char>(static_cast<uint8_t>(out[i]) + static_cast<uint8_t>(i) + formatconst::kMessageScramble);
+        out[i] =
+            static_cast<char>(static_cast<uint8_t>(out[i]) + static_cast<uint8_t>(i) + formatconst::kMessageScramble);
     }
     return out;
 }
@@ -103,7 +95,8 @@ std::string ScrambleMessage(std::string_view text) {
 std::string RestoreMessage(std::string_view stored) {
     std::string out(stored);
     for (size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<char>(static_cast<uint8_t>(out[i]) - static_cast<uint8_t>(i) - formatconst::kMessageScramble);
+        out[i] =
+            static_cast<char>(static_cast<uint8_t>(out[i]) - static_cast<uint8_t>(i) - formatconst::kMessageScramble);
     }
     return out;
 }
@@ -143,114 +136,101 @@ std::vector<uint8_t> SerializeChunk(const SProgram& p, const SChunkItem& item) {
     }
     out.WriteText(ChunkTag(item.kind));
     switch (item.kind) {
-        case EChunk::Code:
-            out.WriteInt32(static_cast<int32_t>(p.code.size()));
-            out.WriteBytes(p.code.data(), static_cast<int32_t>(p.code.size()));
-            break;
-        case EChunk::Message:
-            out.WriteInt32(static_cast<int32_t>(p.messages.size()));
-            out.WriteInt32(0);
-            for (const std::string& m : p.messages) {
-                out.WriteInt32(static_cast<int32_t>(m.size()));
-                out.WriteText(ScrambleMessage(m));
+    case EChunk::Code:
+        out.WriteInt32(static_cast<int32_t>(p.code.size()));
+        out.WriteBytes(p.code.data(), static_cast<int32_t>(p.code.size()));
+        break;
+    case EChunk::Message:
+        out.WriteInt32(static_cast<int32_t>(p.messages.size()));
+        out.WriteInt32(0);
+        for (const std::string& m : p.messages) {
+            out.WriteInt32(static_cast<int32_t>(m.size()));
+            out.WriteText(ScrambleMessage(m));
+        }
+        break;
+    case EChunk::Function:
+        out.WriteInt32(static_cast<int32_t>(p.functions.size()));
+        for (const SFunction& f : p.functions) {
+            out.WriteInt32(static_cast<int32_t>(f.address));
+            out.WriteString(f.name);
+            WriteType(out, f.returnType);
+            out.WriteInt32(f.parameterWords);
+            out.WriteInt32(static_cast<int32_t>(f.variables.size()));
+            out.WriteInt32(static_cast<int32_t>(f.flag));
+            out.WriteInt32(static_cast<int32_t>(f.crc));
+            WriteVariables(out, f.variables);
+        }
+        break;
+    case EChunk::Struct:
+        out.WriteInt32(static_cast<int32_t>(p.structs.size()));
+        for (const SStruct& s : p.structs) {
+            out.WriteString(s.name);
+            out.WriteInt32(static_cast<int32_t>(s.pairs.size()));
+            for (const auto& [a, b] : s.pairs) {
+                out.WriteInt32(static_cast<int32_t>(a));
+                out.WriteInt32(static_cast<int32_t>(b));
             }
-            break;
-        case EChunk::Function:
-            out.WriteInt32(static_cast<int32_t>(p.functions.size()));
-            for (const SFunction& f : p.functions) {
-                out.WriteInt32(static_cast<int32_t>(f.address));
+            out.WriteInt32(s.constructor);
+            out.WriteInt32(s.destructor);
+            out.WriteInt32(static_cast<int32_t>(s.members.size()));
+            WriteVariables(out, s.members);
+        }
+        break;
+    case EChunk::Main: out.WriteInt32(static_cast<int32_t>(p.mainFunction.value_or(0))); break;
+    case EChunk::Global:
+        out.WriteInt32(static_cast<int32_t>(p.globals.size()));
+        for (const SGlobal& g : p.globals) {
+            out.WriteString(g.name);
+            out.WriteString(g.secondName);
+            WriteType(out, g.type);
+            out.WriteInt32(g.group);
+        }
+        break;
+    case EChunk::Library:
+        out.WriteInt32(static_cast<int32_t>(p.libraries.size()));
+        for (const SHllLibrary& lib : p.libraries) {
+            out.WriteString(lib.name);
+            out.WriteInt32(static_cast<int32_t>(lib.functions.size()));
+            for (const SHllFunction& f : lib.functions) {
                 out.WriteString(f.name);
                 WriteType(out, f.returnType);
-                out.WriteInt32(f.parameterWords);
-                out.WriteInt32(static_cast<int32_t>(f.variables.size()));
-                out.WriteInt32(static_cast<int32_t>(f.flag));
-                out.WriteInt32(static_cast<int32_t>(f.crc));
-                WriteVariables(out, f.variables);
-            }
-            break;
-        case EChunk::Struct:
-            out.WriteInt32(static_cast<int32_t>(p.structs.size()));
-            for (const SStruct& s : p.structs) {
-                out.WriteString(s.name);
-                out.WriteInt32(static_cast<int32_t>(s.pairs.size()));
-                for (const auto& [a, b] : s.pairs) {
-                    out.WriteInt32(static_cast<int32_t>(a));
-                    out.WriteInt32(static_cast<int32_t>(b));
-                }
-                out.WriteInt32(s.constructor);
-                out.WriteInt32(s.destructor);
-                out.WriteInt32(static_cast<int32_t>(s.members.size()));
-                WriteVariables(out, s.members);
-            }
-            break;
-        case EChunk::Main:
-            out.WriteInt32(static_cast<int32_t>(p.mainFunction.value_or(0)));
-            break;
-        case EChunk::Global:
-            out.WriteInt32(static_cast<int32_t>(p.globals.size()));
-            for (const SGlobal& g : p.globals) {
-                out.WriteString(g.name);
-                out.WriteString(g.secondName);
-                WriteType(out, g.type);
-                out.WriteInt32(g.group);
-            }
-            break;
-        case EChunk::Library:
-            out.WriteInt32(static_cast<int32_t>(p.libraries.size()));
-            for (const SHllLibrary& lib : p.libraries) {
-                out.WriteString(lib.name);
-                out.WriteInt32(static_cast<int32_t>(lib.functions.size()));
-                for (const SHllFunction& f : lib.functions) {
-                    out.WriteString(f.name);
-                    WriteType(out, f.returnType);
-                    out.WriteInt32(static_cast<int32_t>(f.arguments.size()));
-                    for (const SHllArgument& a : f.arguments) {
-                        out.WriteString(a.name);
-                        WriteType(out, a.type);
-                    }
+                out.WriteInt32(static_cast<int32_t>(f.arguments.size()));
+                for (const SHllArgument& a : f.arguments) {
+                    out.WriteString(a.name);
+                    WriteType(out, a.type);
                 }
             }
-            break;
-        case EChunk::Switch:
-            out.WriteInt32(static_cast<int32_t>(p.switches.size()));
-            for (const SSwitch& s : p.switches) {
-                out.WriteInt32(s.caseType);
-                out.WriteInt32(s.defaultAddress);
-                out.WriteInt32(static_cast<int32_t>(s.cases.size()));
-                for (const auto& [value, address] : s.cases) {
-                    out.WriteInt32(value);
-                    out.WriteInt32(address);
-                }
+        }
+        break;
+    case EChunk::Switch:
+        out.WriteInt32(static_cast<int32_t>(p.switches.size()));
+        for (const SSwitch& s : p.switches) {
+            out.WriteInt32(s.caseType);
+            out.WriteInt32(s.defaultAddress);
+            out.WriteInt32(static_cast<int32_t>(s.cases.size()));
+            for (const auto& [value, address] : s.cases) {
+                out.WriteInt32(value);
+                out.WriteInt32(address);
             }
-            break;
-        case EChunk::String:
-            WriteStringList(out, p.strings);
-            break;
-        case EChunk::GameVersion:
-            out.WriteInt32(static_cast<int32_t>(p.gameVersion.value_or(100)));
-            break;
-        case EChunk::Version:
-            out.WriteInt32(static_cast<int32_t>(p.version.value_or(14)));
-            break;
-        case EChunk::Delegate:
-            out.WriteInt32(static_cast<int32_t>(p.delegateReserved));
-            out.WriteInt32(static_cast<int32_t>(p.delegates.size()));
-            for (const SDelegate& d : p.delegates) {
-                out.WriteString(d.name);
-                WriteType(out, d.returnType);
-                out.WriteInt32(d.parameterWords);
-                out.WriteInt32(static_cast<int32_t>(d.variables.size()));
-                WriteVariables(out, d.variables);
-            }
-            break;
-        case EChunk::ObjectGroup:
-            WriteStringList(out, p.objectGroups);
-            break;
-        case EChunk::Enum:
-            WriteStringList(out, p.enums);
-            break;
-        case EChunk::Raw:
-            break;
+        }
+        break;
+    case EChunk::String: WriteStringList(out, p.strings); break;
+    case EChunk::GameVersion: out.WriteInt32(static_cast<int32_t>(p.gameVersion.value_or(100))); break;
+    case EChunk::Version: out.WriteInt32(static_cast<int32_t>(p.version.value_or(14))); break;
+    case EChunk::Delegate:
+        out.WriteInt32(static_cast<int32_t>(p.delegateReserved));
+        out.WriteInt32(static_cast<int32_t>(p.delegates.size()));
+        for (const SDelegate& d : p.delegates) {
+            out.WriteString(d.name);
+            WriteType(out, d.returnType);
+            out.WriteInt32(d.parameterWords);
+            out.WriteInt32(static_cast<int32_t>(d.variables.size()));
+            WriteVariables(out, d.variables);
+        }
+        break;
+    case EChunk::ObjectGroup: WriteStringList(out, p.objectGroups); break;
+    case EChunk::Enum: WriteStringList(out, p.enums); break;
+    case EChunk::Raw: break;
     }
     return out.TakeData();
 }
@@ -267,11 +247,11 @@ std::vector<uint8_t> BuildBody(const SProgram& p) {
 std::vector<uint8_t> CompressBody(const std::vector<uint8_t>& body, ECompression mode) {
     uint32_t zmode = wembly::kZlibModeDefault;
     switch (mode) {
-        case ECompression::Default: zmode = wembly::kZlibModeDefault; break;
-        case ECompression::Fast: zmode = wembly::kZlibModeFast; break;
-        case ECompression::Best: zmode = wembly::kZlibModeBest; break;
-        case ECompression::Stored: zmode = wembly::kZlibModeStored; break;
-        case ECompression::None: return body;
+    case ECompression::Default: zmode = wembly::kZlibModeDefault; break;
+    case ECompression::Fast: zmode = wembly::kZlibModeFast; break;
+    case ECompression::Best: zmode = wembly::kZlibModeBest; break;
+    case ECompression::Stored: zmode = wembly::kZlibModeStored; break;
+    case ECompression::None: return body;
     }
     common::CInterfacePtr<ICompressor> compressor = wembly::CreateZlibCompressor(zmode);
     if (compressor.IsNull()) return {};

@@ -17,35 +17,35 @@
 #include <system_error>
 #include <vector>
 
-#include "foundation/common/codepage.h"
 #include "archive/zpkfactory.h"
 #include "cg/cgmanager/cgmanager.h"
 #include "cg/decodecg/decodecg.h"
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
 #include "exfile/mainexfile.h"
+#include "exfile/script/mainexfilelib.h"
+#include "foundation/common/codepage.h"
+#include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/usernotice.h"
+#include "foundation/shellapi/vmerrordialog.h"
 #include "libraries/array/arraylib.h"
 #include "libraries/binding/binding.h"
 #include "libraries/commonsystemdata/commonsystemdata.h"
 #include "libraries/delegate/delegate.h"
 #include "libraries/enginelibs/enginelibs.h"
 #include "libraries/hashmap/hashmap.h"
-#include "exfile/script/mainexfilelib.h"
 #include "libraries/math/mathlib.h"
 #include "libraries/passregister/passregister.h"
 #include "libraries/savedata/savedata.h"
 #include "libraries/string/stringlib.h"
 #include "libraries/system/system.h"
 #include "libraries/textfile/textfile.h"
-#include "libraries/vsfile/vsfile.h"
 #include "libraries/vormelvm/vormelvmlib.h"
+#include "libraries/vsfile/vsfile.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "shell/host/headlesshost.h"
-#include "foundation/shellapi/processwide.h"
-#include "foundation/shellapi/usernotice.h"
-#include "foundation/shellapi/vmerrordialog.h"
 #include "vm/vm.h"
 
 namespace {
@@ -77,7 +77,6 @@ void Usage() {
         "  3 the script could not be loaded; 4 an engine failed to start; 5 a fatal VM error\n"
         "  stopped the script (also the main function returning).\n");
 }
-
 
 // Prints reports as the console dialog does, and remembers a fatal one. Continuable errors are
 // answered "continue", as nobody is there to answer.
@@ -142,7 +141,8 @@ public:
 // The engine start of the main system, for the engines that exist.
 bool StartEngines(bool debug) {
     if (!mainexfile::LoadMainEXFile(mainsystem::GetMainSystem())) {
-        usernotice::Error(common::Cp932("外部定義ファイルの解析に失敗しました。\n詳細はIDEに出力します。\nIDEから起動してください。"));
+        usernotice::Error(common::Cp932(
+            "外部定義ファイルの解析に失敗しました。\n詳細はIDEに出力します。\nIDEから起動してください。"));
         return false;
     }
     common::CInterfacePtr<IZPKFile> archive = zpkfactory::OpenArchiveFile(zpkfactory::kArchiveCG, "CG.zpk");
@@ -263,15 +263,18 @@ int main(int argc, char** argv) {
     std::error_code ec;
     const std::filesystem::path game = std::filesystem::absolute(options.gameDir, ec);
     // Both folders are resolved before the working folder changes.
-    std::filesystem::path save = options.saveDir.empty() ? game / "SaveData" : std::filesystem::absolute(options.saveDir, ec);
+    std::filesystem::path save =
+        options.saveDir.empty() ? game / "SaveData" : std::filesystem::absolute(options.saveDir, ec);
     std::string gameFolder;
     if (ec || !std::filesystem::is_directory(game, ec) || !ToEngine(game.lexically_normal(), gameFolder)) {
-        usernotice::Error(common::Cp932("ゲームフォルダが見つかりません【 ") + common::Cp932(options.gameDir) + common::Cp932(" 】"));
+        usernotice::Error(common::Cp932("ゲームフォルダが見つかりません【 ") + common::Cp932(options.gameDir) +
+                          common::Cp932(" 】"));
         return kExitLoadFailed;
     }
     while (gameFolder.size() > 1 && gameFolder.back() == '\\') gameFolder.pop_back();
     if (!platform::files::SetCurrentFolder(gameFolder)) {
-        usernotice::Error(common::Cp932("ゲームフォルダに移動できません【 ") + common::Cp932(options.gameDir) + common::Cp932(" 】"));
+        usernotice::Error(common::Cp932("ゲームフォルダに移動できません【 ") + common::Cp932(options.gameDir) +
+                          common::Cp932(" 】"));
         return kExitLoadFailed;
     }
 
@@ -282,7 +285,8 @@ int main(int argc, char** argv) {
     std::string saveRoot, saveFolder;
     std::filesystem::create_directories(save, ec);
     if (ec || !ToEngine(save.parent_path(), saveRoot) || !ToEngine(save, saveFolder)) {
-        usernotice::Error(common::Cp932("セーブフォルダを作成できません【 ") + common::Cp932(save.string()) + common::Cp932(" 】"));
+        usernotice::Error(common::Cp932("セーブフォルダを作成できません【 ") + common::Cp932(save.string()) +
+                          common::Cp932(" 】"));
         return kExitLoadFailed;
     }
     if (saveRoot.empty() || saveRoot.back() != '\\') saveRoot += '\\';

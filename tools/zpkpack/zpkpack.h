@@ -14,18 +14,18 @@ struct SEntry {
 };
 
 struct SOptions {
-    int32_t version = 2;     // 2 or 3
+    int32_t version = 2;  // 2 or 3
     bool archiveFlag = true;
 };
 
 // The whole archive file in memory. False (with a reason in error) for a version other than 2
 // or 3, or for data that the format cannot hold (entry offsets past 4 GiB).
-bool BuildArchive(const std::vector<SEntry>& entries, const SOptions& options,
-                  std::vector<uint8_t>& out, std::string* error = nullptr);
+bool BuildArchive(const std::vector<SEntry>& entries, const SOptions& options, std::vector<uint8_t>& out,
+                  std::string* error = nullptr);
 
 // BuildArchive, then the bytes to a file (a native Linux path).
-bool WriteArchive(const std::string& path, const std::vector<SEntry>& entries,
-                  const SOptions& options, std::string* error = nullptr);
+bool WriteArchive(const std::string& path, const std::vector<SEntry>& entries, const SOptions& options,
+                  std::string* error = nullptr);
 
 // Every file below a folder (native path), named by its path relative to the folder with
 // backslashes, converted to cp932; sorted by name.
@@ -43,10 +43,10 @@ bool CollectList(const std::string& listFile, std::vector<SEntry>& entries, std:
 // (truncated to 32 bits), which makes damaged files on purpose.
 struct SV2Header {
     bool archiveFlag = true;
-    uint32_t count = 0;          // entries in the table
-    int64_t tableSize = -1;      // the table's inflated size; required
-    int64_t blockSize = -1;      // -1: 16 + the packed size
-    int64_t dataOffset = -1;     // -1: right after the table block (44 + the packed size)
+    uint32_t count = 0;       // entries in the table
+    int64_t tableSize = -1;   // the table's inflated size; required
+    int64_t blockSize = -1;   // -1: 16 + the packed size
+    int64_t dataOffset = -1;  // -1: right after the table block (44 + the packed size)
 };
 
 // The 44-byte version-2 header and table block, then the packed table; the entries' data is the

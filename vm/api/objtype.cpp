@@ -7,30 +7,18 @@ namespace {
 
 // slots -2: derived from the sub-type.
 constexpr STypeCodeInfo kTypeCodes[] = {
-    {kTypeVoid, "unknown_type", 0, false, -1},
-    {kTypeInt, "int", 1, false, kTypeRefInt},
-    {kTypeFloat, "float", 1, false, kTypeRefFloat},
-    {kTypeString, "string", 1, true, kTypeRefString},
-    {kTypeStruct, nullptr, 1, true, kTypeRefStruct},
-    {kTypeRefInt, "ref int", 2, true, -1},
-    {kTypeRefFloat, "ref float", 2, true, -1},
-    {kTypeRefString, "ref string", 1, true, -1},
-    {kTypeRefStruct, nullptr, 1, true, -1},
-    {kTypeBool, "bool", 1, false, kTypeRefBool},
-    {kTypeRefBool, "ref bool", 2, true, -1},
-    {kTypeDelegate, nullptr, 1, true, kTypeRefDelegate},
-    {kTypeRefDelegate, nullptr, 1, true, -1},
-    {kTypeHllParam, "unknown_type", 0, false, -1},
-    {kTypeArray, nullptr, 1, true, kTypeRefArray},
-    {kTypeRefArray, nullptr, 1, true, -1},
-    {kTypeRef, nullptr, -2, true, kTypeRef},
-    {kTypeOptional, nullptr, -2, false, kTypeRefOptional},
-    {kTypeRefOptional, nullptr, 2, true, -1},
-    {kTypeStructSlotRef, nullptr, 2, true, -1},
-    {kTypeEnum, nullptr, 1, false, kTypeRefEnum},
-    {kTypeRefEnum, nullptr, 2, true, -1},
-    {kTypeFunction, "unknown_type", 0, false, -1},
-    {kTypeRefTarget, "unknown_type", 0, false, kTypeStructSlotRef},
+    {kTypeVoid, "unknown_type", 0, false, -1},       {kTypeInt, "int", 1, false, kTypeRefInt},
+    {kTypeFloat, "float", 1, false, kTypeRefFloat},  {kTypeString, "string", 1, true, kTypeRefString},
+    {kTypeStruct, nullptr, 1, true, kTypeRefStruct}, {kTypeRefInt, "ref int", 2, true, -1},
+    {kTypeRefFloat, "ref float", 2, true, -1},       {kTypeRefString, "ref string", 1, true, -1},
+    {kTypeRefStruct, nullptr, 1, true, -1},          {kTypeBool, "bool", 1, false, kTypeRefBool},
+    {kTypeRefBool, "ref bool", 2, true, -1},         {kTypeDelegate, nullptr, 1, true, kTypeRefDelegate},
+    {kTypeRefDelegate, nullptr, 1, true, -1},        {kTypeHllParam, "unknown_type", 0, false, -1},
+    {kTypeArray, nullptr, 1, true, kTypeRefArray},   {kTypeRefArray, nullptr, 1, true, -1},
+    {kTypeRef, nullptr, -2, true, kTypeRef},         {kTypeOptional, nullptr, -2, false, kTypeRefOptional},
+    {kTypeRefOptional, nullptr, 2, true, -1},        {kTypeStructSlotRef, nullptr, 2, true, -1},
+    {kTypeEnum, nullptr, 1, false, kTypeRefEnum},    {kTypeRefEnum, nullptr, 2, true, -1},
+    {kTypeFunction, "unknown_type", 0, false, -1},   {kTypeRefTarget, "unknown_type", 0, false, kTypeStructSlotRef},
 };
 
 // A stored type record takes at least these bytes: code, number, count in the compiled script;
@@ -58,19 +46,31 @@ bool HoldsPageReference(int32_t code) {
 
 bool IsReferenceType(int32_t code) {
     switch (code) {
-    case 18: case 19: case 20: case 21: case 51: case 67: case 80: case 82: case 87: case 89: case 93:
-        return true;
-    default:
-        return false;
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 51:
+    case 67:
+    case 80:
+    case 82:
+    case 87:
+    case 89:
+    case 93: return true;
+    default: return false;
     }
 }
 
 bool IsPageSlotReference(int32_t code) {
     switch (code) {
-    case 18: case 19: case 51: case 82: case 87: case 89: case 93:
-        return true;
-    default:
-        return false;
+    case 18:
+    case 19:
+    case 51:
+    case 82:
+    case 87:
+    case 89:
+    case 93: return true;
+    default: return false;
     }
 }
 
@@ -135,13 +135,18 @@ int32_t CObjType::SlotCount() const {
 int32_t CObjType::RefSlotCount() const {
     if (m_code != kTypeRef) return -1;
     switch (FirstSubType().m_code) {
-    case kTypeInt: case kTypeFloat: case kTypeBool: case kTypeRef: case kTypeOptional: case kTypeEnum:
-    case kTypeRefTarget:
-        return 2;
-    case kTypeString: case kTypeStruct: case kTypeDelegate: case kTypeArray:
-        return 1;
-    default:
-        return -1;
+    case kTypeInt:
+    case kTypeFloat:
+    case kTypeBool:
+    case kTypeRef:
+    case kTypeOptional:
+    case kTypeEnum:
+    case kTypeRefTarget: return 2;
+    case kTypeString:
+    case kTypeStruct:
+    case kTypeDelegate:
+    case kTypeArray: return 1;
+    default: return -1;
     }
 }
 

@@ -29,8 +29,8 @@ class CImageStream;
 
 // Type codes. Every other code prints "unknown_type" and takes 0 slots.
 enum ETypeCode : int32_t {
-    kTypeUnset = -1,          // no type, or a lookup that failed
-    kTypeVoid = 0,            // no value; also the filler slots after a multi-slot value
+    kTypeUnset = -1,  // no type, or a lookup that failed
+    kTypeVoid = 0,    // no value; also the filler slots after a multi-slot value
     kTypeInt = 10,
     kTypeFloat = 11,
     kTypeString = 12,
@@ -43,7 +43,7 @@ enum ETypeCode : int32_t {
     kTypeRefBool = 51,
     kTypeDelegate = 63,
     kTypeRefDelegate = 67,
-    kTypeHllParam = 74,       // a library parameter of several kinds (its flags word decides)
+    kTypeHllParam = 74,  // a library parameter of several kinds (its flags word decides)
     kTypeArray = 79,
     kTypeRefArray = 80,
     kTypeRef = 82,            // generic reference T&
@@ -52,8 +52,8 @@ enum ETypeCode : int32_t {
     kTypeStructSlotRef = 89,  // reference to a slot of code 100
     kTypeEnum = 92,
     kTypeRefEnum = 93,
-    kTypeFunction = 95,       // function value: library arguments only
-    kTypeRefTarget = 100,     // struct seen through a generic reference (sub-type of 82)
+    kTypeFunction = 95,    // function value: library arguments only
+    kTypeRefTarget = 100,  // struct seen through a generic reference (sub-type of 82)
 };
 
 // One row of the type-code table. name is the printed name of codes whose name is fixed;
@@ -61,22 +61,22 @@ enum ETypeCode : int32_t {
 struct STypeCodeInfo {
     int32_t code;
     const char* name;
-    int32_t slots;     // -2: derived from the sub-type (82, 86)
-    bool holdsPage;    // the first slot holds a counted page reference
-    int32_t refKind;   // RefKind of a generic reference to this code; -1 for none
+    int32_t slots;    // -2: derived from the sub-type (82, 86)
+    bool holdsPage;   // the first slot holds a counted page reference
+    int32_t refKind;  // RefKind of a generic reference to this code; -1 for none
 };
 // The row of a code in the table, or nullptr for codes outside it (-1 included).
 const STypeCodeInfo* FindTypeCodeInfo(int32_t code);
 
 // Code sets that the machine tests.
-bool HoldsPageReference(int32_t code);   // 12 13 18 19 20 21 51 63 67 79 80 82 87 89 93
-bool IsReferenceType(int32_t code);      // 18 19 20 21 51 67 80 82 87 89 93
-bool IsPageSlotReference(int32_t code);  // 18 19 51 82 87 89 93
-bool IsIntLike(int32_t code);            // 10 47 92
-bool IsStructCode(int32_t code);         // 13 21 89 100
-bool IsDelegateCode(int32_t code);       // 63 67
-bool IsEnumCode(int32_t code);           // 92 93
-bool HasDeclarationNumber(int32_t code); // any of the three above
+bool HoldsPageReference(int32_t code);    // 12 13 18 19 20 21 51 63 67 79 80 82 87 89 93
+bool IsReferenceType(int32_t code);       // 18 19 20 21 51 67 80 82 87 89 93
+bool IsPageSlotReference(int32_t code);   // 18 19 51 82 87 89 93
+bool IsIntLike(int32_t code);             // 10 47 92
+bool IsStructCode(int32_t code);          // 13 21 89 100
+bool IsDelegateCode(int32_t code);        // 63 67
+bool IsEnumCode(int32_t code);            // 92 93
+bool HasDeclarationNumber(int32_t code);  // any of the three above
 // Codes that must carry a first sub-type: 79 80 82 86 87.
 bool NeedsSubType(int32_t code);
 
@@ -122,8 +122,8 @@ public:
     bool HasFirstSubType() const { return !m_subTypes.empty(); }
 
     int32_t SlotCount() const;
-    int32_t RefSlotCount() const;   // code 82 only; -1 otherwise
-    int32_t RefKind() const;        // code 82 only; -1 otherwise
+    int32_t RefSlotCount() const;  // code 82 only; -1 otherwise
+    int32_t RefKind() const;       // code 82 only; -1 otherwise
     int32_t ElementCode() const;
     int32_t BaseCode() const;
     int32_t ArrayDepth() const;     // -1 unless 79/80; 0 for array<int>

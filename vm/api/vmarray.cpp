@@ -4,8 +4,7 @@ namespace vormelvm {
 
 const CObjType& LookThroughOptional(const CObjType& type) {
     const CObjType* t = &type;
-    for (int32_t depth = 0; t->GetCode() == kTypeOptional && depth <= kMaxTypeNesting; ++depth)
-        t = &t->FirstSubType();
+    for (int32_t depth = 0; t->GetCode() == kTypeOptional && depth <= kMaxTypeNesting; ++depth) t = &t->FirstSubType();
     return *t;
 }
 
@@ -40,13 +39,14 @@ bool IsPageAndIndexElementType(const CObjType& type) {
     const CObjType& t = LookThroughOptional(type);
     const int32_t code = t.GetCode();
     switch (code) {
-    case kTypeRefInt: case kTypeRefFloat: case kTypeRefBool: case kTypeRefOptional: case kTypeStructSlotRef:
-    case kTypeRefEnum:
-        return true;
-    case kTypeRef:
-        return t.RefSlotCount() == 2;
-    default:
-        return false;
+    case kTypeRefInt:
+    case kTypeRefFloat:
+    case kTypeRefBool:
+    case kTypeRefOptional:
+    case kTypeStructSlotRef:
+    case kTypeRefEnum: return true;
+    case kTypeRef: return t.RefSlotCount() == 2;
+    default: return false;
     }
 }
 

@@ -121,12 +121,12 @@ protected:
 // An optional type (86) is looked through to its first sub-type, at most kMaxTypeNesting deep.
 const CObjType& LookThroughOptional(const CObjType& type);
 
-bool IsIntElementType(const CObjType& type);            // 10 47 92
-bool IsFloatElementType(const CObjType& type);          // 11
-bool IsStringElementType(const CObjType& type);         // 12 20, 82 whose RefKind is 20
-bool IsStructElementType(const CObjType& type);         // 13 21 89 100, 82 whose RefKind is 21/89
-bool IsArrayElementType(const CObjType& type);          // 79 80, 82 whose RefKind is 80
-bool IsPageElementType(const CObjType& type);           // 12 13 18 19 20 21 51 63 67 79 80 82 87 89 93
-bool IsPageAndIndexElementType(const CObjType& type);   // 18 19 51 87 89 93, 82 whose RefSlotCount is 2
+bool IsIntElementType(const CObjType& type);           // 10 47 92
+bool IsFloatElementType(const CObjType& type);         // 11
+bool IsStringElementType(const CObjType& type);        // 12 20, 82 whose RefKind is 20
+bool IsStructElementType(const CObjType& type);        // 13 21 89 100, 82 whose RefKind is 21/89
+bool IsArrayElementType(const CObjType& type);         // 79 80, 82 whose RefKind is 80
+bool IsPageElementType(const CObjType& type);          // 12 13 18 19 20 21 51 63 67 79 80 82 87 89 93
+bool IsPageAndIndexElementType(const CObjType& type);  // 18 19 51 87 89 93, 82 whose RefSlotCount is 2
 
 }  // namespace vormelvm

@@ -79,7 +79,8 @@ void Unwind(CPellamVM& vm, const SEntryState& state) {
         vm.RefreshCurrentStructPage();
     }
     while (vm.LocalPageStack().Depth() > state.localPages) vm.PopFrame();
-    if (vm.CallKindStack().Depth() > state.callKinds) vm.CallKindStack().top = vm.CallKindStack().entries + state.callKinds;
+    if (vm.CallKindStack().Depth() > state.callKinds)
+        vm.CallKindStack().top = vm.CallKindStack().entries + state.callKinds;
     if (vm.ReturnStack().Depth() > state.returnOffsets)
         vm.ReturnStack().top = vm.ReturnStack().entries + state.returnOffsets;
     if (vm.Stack().size > state.valueDepth) vm.Stack().size = state.valueDepth;
@@ -182,8 +183,10 @@ bool EnterFrame(CPellamVM& vm, const SFunctionInfo& function, int32_t localPage,
                 const int32_t* words, int32_t kind) {
     const SEntryState state = TakeEntryState(vm);
     if (!vm.PushFrame(localPage)) {
-        if (vm.LocalPageStack().Depth() == state.localPages) vm.GetPageHeap().ReleasePage(localPage);
-        else Unwind(vm, state);
+        if (vm.LocalPageStack().Depth() == state.localPages)
+            vm.GetPageHeap().ReleasePage(localPage);
+        else
+            Unwind(vm, state);
         return false;
     }
     if (kind == kCallMethod && !vm.PushThisPage(structPage)) {
@@ -262,8 +265,10 @@ CHLLArg& CPellamVM::RunSubroutine(CHLLArg& result, const SFunctionInfo* function
     if (method) page->SetThisPage(structPage);
     if (function->flag) page->SetParentPage(GetCurrentLocalPage());
     if (!PushFrame(localPage)) {
-        if (m_localPageStack.Depth() == state.localPages) m_heap.ReleasePage(localPage);
-        else Unwind(*this, state);
+        if (m_localPageStack.Depth() == state.localPages)
+            m_heap.ReleasePage(localPage);
+        else
+            Unwind(*this, state);
         NamedError(kName, WithName("ローカルページのプッシュに失敗しました\n関数名 = ", *function));
         return result;
     }
@@ -304,8 +309,7 @@ CHLLArg& CPellamVM::RunSubroutine(CHLLArg& result, const SFunctionInfo* function
     // ended the loop. Anything else ended the loop early: an error (already reported, the machine
     // paused) or the end of the machine. Then the callee's frames are unwound and the continue
     // flag stays as the stop left it, so that the stop holds for the loops outside as well.
-    const bool returned = m_localPageStack.Depth() == state.localPages &&
-                          m_callKindStack.Depth() == state.callKinds &&
+    const bool returned = m_localPageStack.Depth() == state.localPages && m_callKindStack.Depth() == state.callKinds &&
                           m_returnStack.Depth() == state.returnOffsets &&
                           m_thisPageStack.Depth() == state.thisPages + (method ? 1 : 0);
     if (!returned) {
@@ -381,12 +385,16 @@ bool CPellamVM::BindCallback(std::string_view name, int32_t returnType, const st
                              common::Cp932(" 】の引数の型にnull許容型が指定されましたが、この型は利用できません"));
         expected.push_back(code);
         switch (code) {
-        case kTypeRefInt: case kTypeRefFloat: case kTypeRefBool: case kTypeRef: case kTypeRefOptional:
-        case kTypeStructSlotRef: case kTypeRefEnum:
+        case kTypeRefInt:
+        case kTypeRefFloat:
+        case kTypeRefBool:
+        case kTypeRef:
+        case kTypeRefOptional:
+        case kTypeStructSlotRef:
+        case kTypeRefEnum:
             expected.push_back(kTypeVoid);  // the index word
             break;
-        default:
-            break;
+        default: break;
         }
     }
     const auto expectedWords = static_cast<int32_t>(expected.size());
@@ -409,8 +417,7 @@ bool CPellamVM::BindMessageCallbacks() {
     m_boundCallbacks.clear();
     return BindCallback("message", kTypeVoid, {kTypeInt, kTypeInt, kTypeString}) &&
            BindCallback("message::detail::GetMessageSpeedRate", kTypeFloat, {}) &&
-           BindCallback("message::detail::GetReadMessageTextColor", kTypeVoid,
-                        {kTypeRefInt, kTypeRefInt, kTypeRefInt});
+           BindCallback("message::detail::GetReadMessageTextColor", kTypeVoid, {kTypeRefInt, kTypeRefInt, kTypeRefInt});
 }
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "vm/api/objtype.h"
 #include "vm/exec/handlers.h"
 #include "vm/exec/operand.h"
-#include "vm/api/objtype.h"
 #include "vm/pages/delegatepage.h"
 #include "vm/pages/pageheap.h"
 
@@ -25,11 +25,11 @@ namespace {
 
 constexpr const char kNewPageFailed[] = "新しいdelegateページの作成に失敗しました";
 constexpr const char kNoDelegatePage[] = "delegateページの取得に失敗しました\nページ番号 = %d";
-constexpr const char kAddMethodFailed[] =
-    "メソッドの追加に失敗しました\n構造体ページ番号 = %d\n関数番号 = %d";
+constexpr const char kAddMethodFailed[] = "メソッドの追加に失敗しました\n構造体ページ番号 = %d\n関数番号 = %d";
 constexpr const char kCopyFailed[] = "delegateのコピーに失敗しました\nコピー元ページ番号 = %d\nコピー先ページ番号 = %d";
 constexpr const char kPlusFailed[] = "delegateページの加算に失敗しました\n加算元ページ番号 = %d\n加算先ページ番号 = %d";
-constexpr const char kMinusFailed[] = "delegateページの減算に失敗しました\n減算元ページ番号 = %d\n減算先ページ番号 = %d";
+constexpr const char kMinusFailed[] =
+    "delegateページの減算に失敗しました\n減算元ページ番号 = %d\n減算先ページ番号 = %d";
 constexpr const char kReleaseFailed[] = "delegateページの削除に失敗しました\nページ番号 = %d";
 constexpr const char kNoDelegateType[] = "delegate型情報の取得に失敗しました\ndelegate型番号 = %d";
 constexpr const char kDefaultPushFailed[] =
@@ -73,11 +73,11 @@ bool CPellamVM::PushDefaultValue(const CObjType& type) {
     const int32_t code = type.GetCode();
     int32_t page = -1;
     switch (code) {
-    case kTypeVoid:
-        return true;
-    case kTypeInt: case kTypeFloat: case kTypeBool: case kTypeEnum:
-        Push(0);
-        return true;
+    case kTypeVoid: return true;
+    case kTypeInt:
+    case kTypeFloat:
+    case kTypeBool:
+    case kTypeEnum: Push(0); return true;
     case kTypeString: page = m_heap.NewStringPage(); break;
     case kTypeStruct: page = m_heap.NewStructPage(type.GetNumber(), true); break;
     case kTypeArray:
@@ -85,14 +85,19 @@ bool CPellamVM::PushDefaultValue(const CObjType& type) {
         page = m_heap.NewArrayPage(type.FirstSubType());
         break;
     case kTypeDelegate: page = m_heap.NewDelegatePage(); break;
-    case kTypeRefInt: case kTypeRefFloat: case kTypeRefBool: case kTypeRefOptional: case kTypeStructSlotRef:
+    case kTypeRefInt:
+    case kTypeRefFloat:
+    case kTypeRefBool:
+    case kTypeRefOptional:
+    case kTypeStructSlotRef:
     case kTypeRefEnum:
         Push(-1);
         Push(0);
         return true;
-    case kTypeRefString: case kTypeRefStruct: case kTypeRefDelegate: case kTypeRefArray:
-        Push(-1);
-        return true;
+    case kTypeRefString:
+    case kTypeRefStruct:
+    case kTypeRefDelegate:
+    case kTypeRefArray: Push(-1); return true;
     case kTypeRef: {
         const int32_t k = type.HasFirstSubType() ? type.RefSlotCount() : -1;
         if (k != 1 && k != 2) return false;
@@ -107,8 +112,7 @@ bool CPellamVM::PushDefaultValue(const CObjType& type) {
         Push(type.OptionalDepth() + 1);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
     if (page < 0) return false;
     Push(page);
@@ -277,8 +281,7 @@ void StringToMethod(CPellamVM& vm) {
     int32_t found = 0;
     if (delegateType) {
         std::vector<CObjType> parameters;
-        for (int32_t i = 0; i < delegateType->parameterWords &&
-                            static_cast<size_t>(i) < delegateType->variables.size();
+        for (int32_t i = 0; i < delegateType->parameterWords && static_cast<size_t>(i) < delegateType->variables.size();
              ++i)
             parameters.push_back(delegateType->variables[static_cast<size_t>(i)].type);
         int32_t number = -1;

@@ -31,13 +31,14 @@ enum ELoopMode { kLoopWhileRunning, kLoopWhileContinue, kLoopSingle };
 
 // The instructions the loop runs itself (vm/exec/handlers.h lists them too). The last six are
 // fast paths in front of their handlers.
-#define TAMSEL_INLINE_INSTRUCTIONS(X)                                                           \
-    X(Push) X(Pop) X(PushGlobalPage) X(PushLocalPage) X(PushStructPage) X(IntNegate)             \
-    X(IntLogicalNot) X(IntBitNot) X(IntToBool) X(FloatToInt) X(IntToFloat) X(IntPlus) X(IntMinus) \
-    X(IntMultiplies) X(IntDivides) X(IntModulus) X(IntBitAnd) X(IntBitOr) X(IntBitXor)          \
-    X(IntLeftShift) X(IntRightShift) X(IntLess) X(IntGreater) X(IntLessEqual) X(IntGreaterEqual) \
-    X(IntNotEqualTo) X(IntEqualTo) X(Jump) X(JumpIfZero) X(JumpIfNotZero) X(Ref) X(Assign)      \
-    X(VariableInc) X(VariableDec) X(IntPlusAssign) X(IntMinusAssign)
+#define TAMSEL_INLINE_INSTRUCTIONS(X)                                                                                \
+    X(Push)                                                                                                          \
+    X(Pop)                                                                                                           \
+    X(PushGlobalPage) X(PushLocalPage) X(PushStructPage) X(IntNegate) X(IntLogicalNot) X(IntBitNot) X(IntToBool)     \
+        X(FloatToInt) X(IntToFloat) X(IntPlus) X(IntMinus) X(IntMultiplies) X(IntDivides) X(IntModulus) X(IntBitAnd) \
+            X(IntBitOr) X(IntBitXor) X(IntLeftShift) X(IntRightShift) X(IntLess) X(IntGreater) X(IntLessEqual)       \
+                X(IntGreaterEqual) X(IntNotEqualTo) X(IntEqualTo) X(Jump) X(JumpIfZero) X(JumpIfNotZero) X(Ref)      \
+                    X(Assign) X(VariableInc) X(VariableDec) X(IntPlusAssign) X(IntMinusAssign)
 
 struct SDispatchTables {
     // Index kOpcodeCount stands for every number from kOpcodeCount up.
@@ -72,9 +73,15 @@ inline int32_t LoadWord(const uint8_t* p) {
 
 // Int arithmetic wraps; division and remainder by 0 give 0. INT_MIN / -1 gives INT_MIN (the
 // wrapped quotient) and INT_MIN % -1 gives 0, where the hardware would trap.
-inline int32_t IntAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-inline int32_t IntSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-inline int32_t IntMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+inline int32_t IntAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t IntSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t IntMul(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
 inline int32_t IntNeg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
 inline int32_t IntDiv(int32_t a, int32_t b) {
     if (b == 0) return 0;
@@ -153,8 +160,10 @@ struct SDispatchAccess {
     template <int kMode>
     static void Drive(CPellamVM& vm) {
         while (kMode == kLoopWhileRunning ? vm.m_runState == kRunning : vm.m_continue != 0) {
-            if (vm.m_attention) Loop<kMode, true>(vm, 0);
-            else Loop<kMode, false>(vm, 0);
+            if (vm.m_attention)
+                Loop<kMode, true>(vm, 0);
+            else
+                Loop<kMode, false>(vm, 0);
         }
     }
 };
@@ -184,8 +193,7 @@ namespace exec {
 InstructionHandler GetHandler(int32_t opcode) {
     switch (opcode) {
 #define TAMSEL_HANDLER(name) \
-    case op::name:           \
-        return &name;
+    case op::name: return &name;
         TAMSEL_HANDLER(IntPlusAssign)
         TAMSEL_HANDLER(IntMinusAssign)
         TAMSEL_HANDLER(IntMultipliesAssign)
@@ -267,8 +275,7 @@ InstructionHandler GetHandler(int32_t opcode) {
         TAMSEL_HANDLER(DelegateMinus)
         TAMSEL_HANDLER(CallHll)
 #undef TAMSEL_HANDLER
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

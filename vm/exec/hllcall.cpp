@@ -65,8 +65,8 @@ std::vector<CHLLArg> PopHllArguments(CPellamVM& vm, const SHllFunctionInfo& func
 
 void ReportCall(CPellamVM& vm, const char* utf8Format, const SHllLibraryInfo& library,
                 const SHllFunctionInfo& function) {
-    vm.NamedError("CallHll", common::FormatString(common::Cp932(utf8Format), library.name.c_str(),
-                                                  function.name.c_str()));
+    vm.NamedError("CallHll",
+                  common::FormatString(common::Cp932(utf8Format), library.name.c_str(), function.name.c_str()));
 }
 
 }  // namespace
@@ -95,9 +95,9 @@ void CallHll(CPellamVM& vm) {
     }
     const SHllFunctionInfo* function = vm.GetCodeModelRef().GetHllFunction(libraryNumber, functionNumber);
     if (!function) {
-        vm.NamedError("CallHll",
-                      common::FormatString(common::Cp932("HLL関数情報の取得に失敗しました\nHLL名 = %s\nHLL関数番号 = %d"),
-                                           library->name.c_str(), functionNumber));
+        vm.NamedError("CallHll", common::FormatString(
+                                     common::Cp932("HLL関数情報の取得に失敗しました\nHLL名 = %s\nHLL関数番号 = %d"),
+                                     library->name.c_str(), functionNumber));
         return;
     }
 

@@ -1,7 +1,6 @@
 // Operand stack, constants and operators: the handlers that only compute on the value stack
 // (the plain int operators, Push/Pop and the page pushes run inline in the dispatch loop with the
 // callables of vm/exec/operators.h).
-#include "foundation/common/codepage.h"
 #include "vm/exec/operators.h"
 
 #include <algorithm>
@@ -9,10 +8,11 @@
 #include <string>
 #include <type_traits>
 
+#include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "vm/api/objtype.h"
 #include "vm/exec/handlers.h"
 #include "vm/exec/operand.h"
-#include "vm/api/objtype.h"
 #include "vm/pages/delegatepage.h"
 #include "vm/pages/stringpage.h"
 #include "vm/valueformat.h"
@@ -81,9 +81,8 @@ inline void IntAssign(CPellamVM& vm, const char* name, Op op) {
 // The float forms work on the slot's bits through the int form.
 template <class Op>
 inline void FloatAssign(CPellamVM& vm, const char* name, Op op) {
-    IntAssign(vm, name, [op](int32_t slot, int32_t v) {
-        return ops::FloatBits(op(ops::BitsFloat(slot), ops::BitsFloat(v)));
-    });
+    IntAssign(vm, name,
+              [op](int32_t slot, int32_t v) { return ops::FloatBits(op(ops::BitsFloat(slot), ops::BitsFloat(v))); });
 }
 
 // ---- float families
@@ -278,12 +277,24 @@ void StringModulus(CPellamVM& vm) {
     PushNewString(vm, result, kName, kTempStringFailed);
 }
 
-void StringNotEqualTo(CPellamVM& vm) { StringRelation(vm, [](int c) { return c != 0; }); }
-void StringEqualTo(CPellamVM& vm) { StringRelation(vm, [](int c) { return c == 0; }); }
-void StringLess(CPellamVM& vm) { StringRelation(vm, [](int c) { return c < 0; }); }
-void StringGreater(CPellamVM& vm) { StringRelation(vm, [](int c) { return c > 0; }); }
-void StringLessEqual(CPellamVM& vm) { StringRelation(vm, [](int c) { return c <= 0; }); }
-void StringGreaterEqual(CPellamVM& vm) { StringRelation(vm, [](int c) { return c >= 0; }); }
+void StringNotEqualTo(CPellamVM& vm) {
+    StringRelation(vm, [](int c) { return c != 0; });
+}
+void StringEqualTo(CPellamVM& vm) {
+    StringRelation(vm, [](int c) { return c == 0; });
+}
+void StringLess(CPellamVM& vm) {
+    StringRelation(vm, [](int c) { return c < 0; });
+}
+void StringGreater(CPellamVM& vm) {
+    StringRelation(vm, [](int c) { return c > 0; });
+}
+void StringLessEqual(CPellamVM& vm) {
+    StringRelation(vm, [](int c) { return c <= 0; });
+}
+void StringGreaterEqual(CPellamVM& vm) {
+    StringRelation(vm, [](int c) { return c >= 0; });
+}
 
 void ToString(CPellamVM& vm) {
     static constexpr const char* kName = "ToString";

@@ -8,10 +8,9 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
-
+#include "vm/api/objtype.h"
 #include "vm/exec/handlers.h"
 #include "vm/exec/operand.h"
-#include "vm/api/objtype.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/funcpage.h"
 #include "vm/pages/stringpage.h"
@@ -40,12 +39,14 @@ constexpr const char kNoStructPageDestination[] = "構造体ページの取得�
 constexpr const char kStructCopyFailed[] =
     "構造体のコピーに失敗しました\nコピー元ページ番号 = %d\nコピー先ページ番号 = %d";
 constexpr const char kNewStructFailed[] = "構造体ページの作成に失敗しました\n構造体番号 = %d";
-constexpr const char kNewStructFailedWithFunction[] = "構造体ページの作成に失敗しました\n構造体番号 = %d\n関数番号 = %d";
+constexpr const char kNewStructFailedWithFunction[] =
+    "構造体ページの作成に失敗しました\n構造体番号 = %d\n関数番号 = %d";
 constexpr const char kNoFunction[] = "関数情報の取得に失敗しました\n関数番号 = %d";
 constexpr const char kConstructorEntryFailed[] = "コンストラクタ呼び出しに失敗しました";
 constexpr const char kNoStructInfo[] = "構造体情報の取得に失敗しました\nページ番号 = %d";
 constexpr const char kNoArrayPage[] = "配列ページの取得に失敗しました\nページ番号 = %d";
-constexpr const char kArrayCopyFailed[] = "配列のコピーに失敗しました\nコピー元ページ番号 = %d\nコピー先ページ番号 = %d";
+constexpr const char kArrayCopyFailed[] =
+    "配列のコピーに失敗しました\nコピー元ページ番号 = %d\nコピー先ページ番号 = %d";
 // ArrayAlloc's reports put the variable's type name between a head and a tail.
 constexpr const char kArrayHead[] = "配列【 ";
 constexpr const char kNotArrayHead[] = "配列型でない変数【 ";
@@ -223,8 +224,7 @@ void VariableSwap(CPellamVM& vm) {
         a->SwapContents(*b);
         return;
     }
-    default:
-        return ReportNamed(vm, kName, kUnsupportedType, type);
+    default: return ReportNamed(vm, kName, kUnsupportedType, type);
     }
 }
 

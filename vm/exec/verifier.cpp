@@ -1,9 +1,9 @@
-#include "foundation/common/codepage.h"
 #include "vm/exec/verifier.h"
 
 #include <cstring>
 #include <vector>
 
+#include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "vm/codemodel.h"
 #include "vm/opcodes.h"
@@ -38,18 +38,22 @@ bool VerifyCode(const CCodeModel& model, std::string& problem) {
     auto inside = [size](int32_t address) { return static_cast<uint32_t>(address) < size; };
 
     for (const SFunctionInfo& f : model.GetFunctions())
-        if (!inside(f.address)) return Fail(problem, "関数の開始位置がコードの範囲外です", kAtFunction, f.number, f.address);
+        if (!inside(f.address))
+            return Fail(problem, "関数の開始位置がコードの範囲外です", kAtFunction, f.number, f.address);
     const auto& switches = model.GetSwitchTables();
     for (size_t t = 0; t < switches.size(); ++t) {
         const SSwitchTable& table = switches[t];
         if (table.defaultAddress != -1 && !inside(table.defaultAddress))
-            return Fail(problem, "switchテーブルのジャンプ先がコードの範囲外です", kAtSwitch, static_cast<int32_t>(t), table.defaultAddress);
+            return Fail(problem, "switchテーブルのジャンプ先がコードの範囲外です", kAtSwitch, static_cast<int32_t>(t),
+                        table.defaultAddress);
         for (const auto& [value, address] : table.caseOrder)
             if (!inside(address))
-                return Fail(problem, "switchテーブルのジャンプ先がコードの範囲外です", kAtSwitch, static_cast<int32_t>(t), address);
+                return Fail(problem, "switchテーブルのジャンプ先がコードの範囲外です", kAtSwitch,
+                            static_cast<int32_t>(t), address);
         for (const auto& [value, address] : table.intCases)
             if (!inside(address))
-                return Fail(problem, "switchテーブルのジャンプ先がコードの範囲外です", kAtSwitch, static_cast<int32_t>(t), address);
+                return Fail(problem, "switchテーブルのジャンプ先がコードの範囲外です", kAtSwitch,
+                            static_cast<int32_t>(t), address);
     }
 
     // Open function markers, innermost last.
@@ -62,7 +66,8 @@ bool VerifyCode(const CCodeModel& model, std::string& problem) {
         const SOpcodeInfo* info = FindOpcode(opcode);
         if (!info) return true;  // unknown size: the run-time checks take over from here
         const uint32_t length = 2u + 4u * static_cast<uint32_t>(info->operands);
-        if (size - at < length) return Fail(problem, "命令のオペランドがコードの終端を越えています", kAtCode, offset, opcode);
+        if (size - at < length)
+            return Fail(problem, "命令のオペランドがコードの終端を越えています", kAtCode, offset, opcode);
         const uint8_t* operands = code + at + 2;
         switch (opcode) {
         case op::Jump:
@@ -72,9 +77,7 @@ bool VerifyCode(const CCodeModel& model, std::string& problem) {
             if (!inside(target)) return Fail(problem, "ジャンプ先がコードの範囲外です", kAtCode, offset, target);
             break;
         }
-        case op::FunctionStart:
-            open.push_back(ReadWord(operands));
-            break;
+        case op::FunctionStart: open.push_back(ReadWord(operands)); break;
         case op::FunctionEnd: {
             const int32_t function = ReadWord(operands);
             if (open.empty() || open.back() != function)
@@ -82,8 +85,7 @@ bool VerifyCode(const CCodeModel& model, std::string& problem) {
             open.pop_back();
             break;
         }
-        default:
-            break;
+        default: break;
         }
         at += length;
     }

@@ -19,19 +19,31 @@ namespace {
 // One argument word into a slot of the given type code.
 bool BindWord(int32_t* slot, int32_t word, int32_t code, CPageHeap& heap) {
     switch (code) {
-    case kTypeVoid: case kTypeInt: case kTypeFloat: case kTypeString: case kTypeStruct: case kTypeBool:
-    case kTypeDelegate: case kTypeArray: case kTypeEnum:
-        *slot = word;
-        return true;
-    case kTypeRefInt: case kTypeRefFloat: case kTypeRefString: case kTypeRefStruct: case kTypeRefBool:
-    case kTypeRefDelegate: case kTypeRefArray: case kTypeRef: case kTypeRefOptional: case kTypeStructSlotRef:
+    case kTypeVoid:
+    case kTypeInt:
+    case kTypeFloat:
+    case kTypeString:
+    case kTypeStruct:
+    case kTypeBool:
+    case kTypeDelegate:
+    case kTypeArray:
+    case kTypeEnum: *slot = word; return true;
+    case kTypeRefInt:
+    case kTypeRefFloat:
+    case kTypeRefString:
+    case kTypeRefStruct:
+    case kTypeRefBool:
+    case kTypeRefDelegate:
+    case kTypeRefArray:
+    case kTypeRef:
+    case kTypeRefOptional:
+    case kTypeStructSlotRef:
     case kTypeRefEnum:
         // A null reference (-1) names no page and counts nothing.
         heap.AddPageRef(word);
         *slot = word;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

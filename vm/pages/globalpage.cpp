@@ -16,7 +16,9 @@ namespace {
 
 // "データ範囲外のアクセス【 CGlobalPage 】" in cp932.
 constexpr const char kRangeError[] =
-    "\x83" "f\x81[\x83^\x94\xCD\x88\xCD\x8AO\x82\xCC\x83" "A\x83N\x83Z\x83X\x81y CGlobalPage \x81z";
+    "\x83"
+    "f\x81[\x83^\x94\xCD\x88\xCD\x8AO\x82\xCC\x83"
+    "A\x83N\x83Z\x83X\x81y CGlobalPage \x81z";
 // "このメンバには設定できない【 CGlobalPage 】" in cp932.
 constexpr const char kCannotSetError[] =
     "\x82\xB1\x82\xCC\x83\x81\x83\x93\x83o\x82\xC9\x82\xCD\x90\xDD\x92\xE8\x82\xC5\x82\xAB\x82\xC8\x82\xA2"
@@ -72,8 +74,7 @@ void* CGlobalPage::GetVarPointer(int32_t index) {
         CArrayPage* page = m_heap.GetArrayPage(word);
         return page ? static_cast<IVMArray*>(page) : nullptr;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

@@ -35,8 +35,8 @@ bool CImageStream::WriteBytes(const void* bytes, int32_t n) {
 
 bool CImageStream::WriteInt32(int32_t value) {
     const uint32_t v = static_cast<uint32_t>(value);
-    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                          static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                          static_cast<uint8_t>(v >> 24)};
     return WriteBytes(b, 4);
 }
 
@@ -57,8 +57,7 @@ bool CImageStream::WriteString(std::string_view text) {
 bool CImageStream::ReadInt32(int32_t& out) {
     if (GetRemaining() < 4) return false;
     const uint8_t* p = m_data.buffer + m_cursor;
-    out = static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                               uint32_t(p[3]) << 24);
+    out = static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
     m_cursor += 4;
     return true;
 }

@@ -55,9 +55,7 @@ public:
     int32_t GetSize() const { return static_cast<int32_t>(m_data.size); }
     const uint8_t* GetData() const { return m_data.buffer; }
     // Bytes a reader has left after the cursor (0 when the cursor is past the end).
-    int32_t GetRemaining() const {
-        return m_cursor < GetSize() ? GetSize() - m_cursor : 0;
-    }
+    int32_t GetRemaining() const { return m_cursor < GetSize() ? GetSize() - m_cursor : 0; }
     // A writer's image: the bytes before the cursor.
     std::vector<uint8_t> GetWritten() const;
 

@@ -4,8 +4,8 @@
 #include <limits>
 #include <utility>
 
-#include "vm/codemodel.h"
 #include "vm/api/objtype.h"
+#include "vm/codemodel.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/delegatepage.h"
 #include "vm/pages/imagestream.h"
@@ -108,12 +108,18 @@ bool IsPlainWord(int32_t code) {
 
 bool IsReferenceCode(int32_t code) {
     switch (code) {
-    case kTypeRefInt: case kTypeRefFloat: case kTypeRefString: case kTypeRefStruct: case kTypeRefBool:
-    case kTypeRefDelegate: case kTypeRefArray: case kTypeRef: case kTypeRefOptional:
-    case kTypeStructSlotRef: case kTypeRefEnum:
-        return true;
-    default:
-        return false;
+    case kTypeRefInt:
+    case kTypeRefFloat:
+    case kTypeRefString:
+    case kTypeRefStruct:
+    case kTypeRefBool:
+    case kTypeRefDelegate:
+    case kTypeRefArray:
+    case kTypeRef:
+    case kTypeRefOptional:
+    case kTypeStructSlotRef:
+    case kTypeRefEnum: return true;
+    default: return false;
     }
 }
 
@@ -156,8 +162,7 @@ bool CVarListPage::InitSlot(int32_t* slot, const CObjType& type, CPageHeap& heap
         slot[k - 1] = type.OptionalDepth() + 1;
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
     slot[0] = page;
     return page >= 0;
@@ -271,8 +276,7 @@ bool CVarListPage::CopySlot(int32_t* destination, const int32_t* source, const C
         destination[k - 1] = newState;
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     if (IsReferenceCode(code)) {
         const int32_t k = type.SlotCount();

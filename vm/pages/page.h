@@ -127,8 +127,7 @@ public:
     static bool InitSlot(int32_t* slot, const CObjType& type, CPageHeap& heap, bool runConstructor);
     // Sizes the data to one word per declaration; string, struct, delegate and array slots get
     // -1 (no page yet), every other slot InitSlot without constructors.
-    static bool InitVarList(const std::vector<SVariableInfo>& declarations, memory::CFastMemory& data,
-                            CPageHeap& heap);
+    static bool InitVarList(const std::vector<SVariableInfo>& declarations, memory::CFastMemory& data, CPageHeap& heap);
     static bool ReleaseSlot(int32_t* slot, const CObjType& type, CPageHeap& heap);
     // ReleaseSlot of every declared slot, last first; stops at the first failure.
     static bool ReleaseVarList(memory::CFastMemory& data, const std::vector<SVariableInfo>& declarations,

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "foundation/shellapi/usernotice.h"
-#include "vm/codemodel.h"
 #include "vm/api/objtype.h"
+#include "vm/codemodel.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/delegatepage.h"
 #include "vm/pages/funcpage.h"
@@ -22,7 +22,10 @@ constexpr const char kStructNestsTooDeep[] =
     "CPageHeap: structs nest more than 64 deep (a struct that holds itself by value?)";
 
 // "ページNULLチェックエラー" in cp932.
-constexpr const char kNullCheckError[] = "\x83y\x81[\x83WNULL\x83`\x83" "F\x83" "b\x83N\x83G\x83\x89\x81[";
+constexpr const char kNullCheckError[] =
+    "\x83y\x81[\x83WNULL\x83`\x83"
+    "F\x83"
+    "b\x83N\x83G\x83\x89\x81[";
 constexpr const char kNoScriptHost[] =
     "CPageHeap: no machine runs this heap, so a struct constructor or destructor cannot run";
 
@@ -47,9 +50,7 @@ bool CPageHeap::RunStructMethod(int32_t function, int32_t structPage) {
     return m_host->RunStructMethod(function, structPage);
 }
 
-const CCodeModel* CPageHeap::CodeModel() const {
-    return m_codeModel ? m_codeModel : ::vormelvm::GetCodeModel();
-}
+const CCodeModel* CPageHeap::CodeModel() const { return m_codeModel ? m_codeModel : ::vormelvm::GetCodeModel(); }
 
 // ---- numbers and references ----
 
@@ -224,8 +225,7 @@ int32_t CPageHeap::BuildStructPage(int32_t structNumber, bool runConstructor) {
     for (size_t i = 0; i < members.size(); ++i) {
         const CObjType& type = members[i].type;
         const int64_t end = static_cast<int64_t>(i) + std::max(type.SlotCount(), 1);
-        if (!page || end > page->GetWordCount() ||
-            !CVarListPage::InitSlot(page->GetWords() + i, type, *this, false)) {
+        if (!page || end > page->GetWordCount() || !CVarListPage::InitSlot(page->GetWords() + i, type, *this, false)) {
             DiscardStructPage(number);
             return -1;
         }
@@ -315,8 +315,7 @@ int32_t CPageHeap::ClonePage(int32_t number) {
         }
         return clone;
     }
-    default:
-        return -1;  // global and local pages are not cloned
+    default: return -1;  // global and local pages are not cloned
     }
 }
 
@@ -383,14 +382,12 @@ int32_t CPageHeap::GetPageVarCount(int32_t number) const {
         const SFunctionInfo* f = static_cast<CFuncPage*>(page)->GetFunction();
         return f ? static_cast<int32_t>(f->variables.size()) : 0;
     }
-    case kPageArray:
-        return static_cast<CArrayPage*>(page)->ElementCount();
+    case kPageArray: return static_cast<CArrayPage*>(page)->ElementCount();
     case kPageStruct: {
         const SStructInfo* declaration = static_cast<CStructPage*>(page)->GetDeclaration();
         return declaration ? static_cast<int32_t>(declaration->members.size()) : 0;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -437,8 +434,7 @@ void CPageHeap::ClearAll() {
 }
 
 bool CPageHeap::SaveImage(CImageStream& writer) const {
-    if (!writer.WriteInt32(m_globalPage) || !writer.WriteInt32(static_cast<int32_t>(m_table.size())))
-        return false;
+    if (!writer.WriteInt32(m_globalPage) || !writer.WriteInt32(static_cast<int32_t>(m_table.size()))) return false;
     for (const auto& page : m_table) {
         if (!page) {
             if (!writer.WriteInt32(-1)) return false;

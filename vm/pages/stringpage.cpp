@@ -12,7 +12,9 @@ namespace vormelvm {
 namespace {
 
 // "CStringPage::Set()\nallocMemoryエラー" in cp932.
-constexpr const char kSetAllocError[] = "CStringPage::Set()\x0A" "allocMemory\x83G\x83\x89\x81[";
+constexpr const char kSetAllocError[] =
+    "CStringPage::Set()\x0A"
+    "allocMemory\x83G\x83\x89\x81[";
 
 // Length of a C string that must fit a page's data (size fits int32).
 bool TextLength(const char* text, uint32_t& length) {

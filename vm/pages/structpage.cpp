@@ -5,8 +5,8 @@
 #include <string>
 
 #include "foundation/shellapi/usernotice.h"
-#include "vm/codemodel.h"
 #include "vm/api/objtype.h"
+#include "vm/codemodel.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/delegatepage.h"
 #include "vm/pages/imagestream.h"
@@ -19,7 +19,9 @@ namespace {
 
 // "データ範囲外のアクセス【 CStructPage 】" in cp932.
 constexpr const char kRangeError[] =
-    "\x83" "f\x81[\x83^\x94\xCD\x88\xCD\x8AO\x82\xCC\x83" "A\x83N\x83Z\x83X\x81y CStructPage \x81z";
+    "\x83"
+    "f\x81[\x83^\x94\xCD\x88\xCD\x8AO\x82\xCC\x83"
+    "A\x83N\x83Z\x83X\x81y CStructPage \x81z";
 
 // Values nest only as deep as their declarations; a deeper walk can only come from a damaged
 // image whose pages name each other in a circle.
@@ -69,8 +71,7 @@ bool Walk(int32_t typeCode, int32_t word, CPageHeap& heap, const DelegateVisitor
         }
         return true;
     }
-    default:
-        return true;
+    default: return true;
     }
 }
 

@@ -19,7 +19,6 @@ namespace vormelvm {
 class CDelegatePage;
 struct SStructInfo;
 
-
 class CStructPage final : public CVarListPage, public IVMStruct {
 public:
     explicit CStructPage(CPageHeap& heap) : CVarListPage(kPageStruct), m_heap(heap) {}

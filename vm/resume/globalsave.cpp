@@ -1,4 +1,3 @@
-#include "foundation/common/codepage.h"
 #include "vm/resume/globalsave.h"
 
 #include <algorithm>
@@ -6,10 +5,11 @@
 #include <limits>
 #include <unordered_map>
 
+#include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/shellapi/usernotice.h"
-#include "vm/codemodel.h"
 #include "vm/api/objtype.h"
+#include "vm/codemodel.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/globalpage.h"
 #include "vm/pages/pageheap.h"
@@ -107,20 +107,24 @@ int32_t ReadIntAt(const std::vector<uint8_t>& data, size_t at) {
                                 uint32_t(data[at + 3]) << 24);
 }
 
-bool IsPlain(int32_t code) {
-    return code == kTypeInt || code == kTypeFloat || code == kTypeBool || code == kTypeEnum;
-}
+bool IsPlain(int32_t code) { return code == kTypeInt || code == kTypeFloat || code == kTypeBool || code == kTypeEnum; }
 
 // Codes whose value is not saved: 0 and delegates as 0, references as -1.
 bool IsUnsavedZero(int32_t code) { return code == kTypeVoid || code == kTypeDelegate; }
 bool IsUnsavedReference(int32_t code) {
     switch (code) {
-    case kTypeRefInt: case kTypeRefFloat: case kTypeRefString: case kTypeRefStruct: case kTypeRefBool:
-    case kTypeRefDelegate: case kTypeRefArray: case kTypeRef: case kTypeRefOptional: case kTypeStructSlotRef:
-    case kTypeRefEnum:
-        return true;
-    default:
-        return false;
+    case kTypeRefInt:
+    case kTypeRefFloat:
+    case kTypeRefString:
+    case kTypeRefStruct:
+    case kTypeRefBool:
+    case kTypeRefDelegate:
+    case kTypeRefArray:
+    case kTypeRef:
+    case kTypeRefOptional:
+    case kTypeStructSlotRef:
+    case kTypeRefEnum: return true;
+    default: return false;
     }
 }
 
@@ -304,8 +308,10 @@ bool CGlobalSaver::EncodeBlock(CArrayPage& array, SBlock& block, int32_t depth) 
             // it is, so an empty element stays empty.
             const int32_t state = element[slots - 1];
             for (int32_t s = 0; s < slots - 1; ++s) {
-                if (state != 0) out[s] = -1;
-                else if (!Encode(element[s], elementType, out[s], depth)) return false;
+                if (state != 0)
+                    out[s] = -1;
+                else if (!Encode(element[s], elementType, out[s], depth))
+                    return false;
             }
             out[slots - 1] = state;
             continue;
@@ -484,8 +490,8 @@ bool CGlobalSaver::SaveToBytes(const std::string& group, const std::string& key,
     return true;
 }
 
-bool CGlobalSaver::Save(const std::string& group, const std::string& key, const std::string& fileName,
-                        int32_t& count, const CCodeModel& model, CPageHeap& heap) {
+bool CGlobalSaver::Save(const std::string& group, const std::string& key, const std::string& fileName, int32_t& count,
+                        const CCodeModel& model, CPageHeap& heap) {
     std::vector<uint8_t> bytes;
     int32_t saved = 0;
     count = 0;
@@ -505,8 +511,8 @@ bool CGlobalSaver::WriteLog(const std::string& key, const std::string& fileName,
     int32_t version = 0;
     if (!OpenForLog(m_container, key, fileName, data, header, version)) return false;
     if (version <= kOldVersion) {
-        usernotice::Error(
-            common::FormatString(common::Cp932("このセーブデータのバージョン【 %d 】はログ書き込み未対応です"), version));
+        usernotice::Error(common::FormatString(
+            common::Cp932("このセーブデータのバージョン【 %d 】はログ書き込み未対応です"), version));
         return false;
     }
     const int32_t logOffset = ReadIntAt(data, header + kFieldLogOffset);
@@ -549,7 +555,8 @@ bool CGlobalLoader::ReadFile(const std::vector<uint8_t>& data, const std::string
     if (data.size() - header < headerSize) return false;
     if (ReadIntAt(data, header + kFieldMagic) != kMagic) return false;
     if (version != kOldVersion && version != kVersion) {
-        usernotice::Error(common::FormatString(common::Cp932("このセーブデータのバージョン【 %d 】は未対応です"), version));
+        usernotice::Error(
+            common::FormatString(common::Cp932("このセーブデータのバージョン【 %d 】は未対応です"), version));
         return false;
     }
     CReader r(data);
@@ -644,7 +651,8 @@ bool CGlobalLoader::RestoreSlot(int32_t* slot, const CObjType& declared, int32_t
     int32_t& current = slot[slots - 1];
     const bool empty = savedCode == kTypeOptional || state != 0 ||
                        ((valueType.GetCode() == kTypeString || valueType.GetCode() == kTypeStruct ||
-                         valueType.GetCode() == kTypeArray) && encoded < 0);
+                         valueType.GetCode() == kTypeArray) &&
+                        encoded < 0);
     if (empty) {
         if (current == 0 && !CVarListPage::ReleaseSlot(slot, valueType, *m_heap)) return false;
         for (int32_t i = 0; i < slots - 1; ++i) slot[i] = -1;
@@ -817,8 +825,8 @@ bool CGlobalLoader::WriteArray(int32_t* slot, const CObjType& type, int32_t enco
     return FillArray(*array, record, static_cast<int32_t>(levels) - 1, block, depth);
 }
 
-bool CGlobalLoader::Load(const std::string& group, const std::string& key, const std::string& fileName,
-                         int32_t& count, const CCodeModel& model, CPageHeap& heap) {
+bool CGlobalLoader::Load(const std::string& group, const std::string& key, const std::string& fileName, int32_t& count,
+                         const CCodeModel& model, CPageHeap& heap) {
     count = 0;
     std::vector<uint8_t> data;
     if (!m_container.Load(fileName, data) || data.empty()) return false;
@@ -838,7 +846,8 @@ bool CGlobalLoader::LoadData(const std::vector<uint8_t>& data, const std::string
     if (!page || m_lists.empty()) return false;
     std::unordered_map<std::string, size_t> saved;
     for (int32_t index : m_lists[0].values)
-        if (index >= 0 && static_cast<size_t>(index) < m_globals.size()) saved.emplace(m_globals[static_cast<size_t>(index)].name, static_cast<size_t>(index));
+        if (index >= 0 && static_cast<size_t>(index) < m_globals.size())
+            saved.emplace(m_globals[static_cast<size_t>(index)].name, static_cast<size_t>(index));
     const auto& globals = model.GetGlobals();
     int32_t restored = 0;
     for (size_t j = 0; j < globals.size(); ++j) {

@@ -81,12 +81,12 @@ protected:
     void ClearTables();
 
     CSaveFileContainer& m_container;
-    std::vector<SVarList> m_lists;          // A
-    std::vector<SGlobalRecord> m_globals;   // B
-    std::vector<std::string> m_strings;     // C
-    std::vector<SArrayRecord> m_arrays;     // D
-    std::vector<int32_t> m_values;          // E
-    std::vector<SStructType> m_structTypes; // F
+    std::vector<SVarList> m_lists;           // A
+    std::vector<SGlobalRecord> m_globals;    // B
+    std::vector<std::string> m_strings;      // C
+    std::vector<SArrayRecord> m_arrays;      // D
+    std::vector<int32_t> m_values;           // E
+    std::vector<SStructType> m_structTypes;  // F
 };
 
 class CGlobalSaver : public CGlobalSaveTables {

@@ -1,8 +1,8 @@
-#include "foundation/common/codepage.h"
 #include "vm/resume/resumeimage.h"
 
 #include <cstring>
 
+#include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/shellapi/usernotice.h"
 #include "vm/codemodel.h"
@@ -47,8 +47,8 @@ bool CResumeImage::WriteHead(CImageStream& stream, int32_t version, const std::s
     return true;
 }
 
-bool CResumeImage::ReadHead(CImageStream& stream, const std::string& key, int32_t minimumVersion,
-                            int32_t& version, std::vector<std::string>& comments) {
+bool CResumeImage::ReadHead(CImageStream& stream, const std::string& key, int32_t minimumVersion, int32_t& version,
+                            std::vector<std::string>& comments) {
     char magic[4] = {};
     if (!stream.ReadBytes(magic, 4) || std::memcmp(magic, kMagic, 4) != 0) return false;
     if (!stream.ReadInt32(version) || version < minimumVersion) return false;

@@ -70,8 +70,7 @@ public:
     static bool LoadCallStack(CImageStream& stream, SCallStack& stack);
     static void AssignCallStack(SCallStack& destination, const SCallStack& source);
     // As ReadComments; then the version and every byte after the comments.
-    bool ReadForRewrite(const std::string& name, const std::string& key, int32_t& version,
-                        std::vector<uint8_t>& rest);
+    bool ReadForRewrite(const std::string& name, const std::string& key, int32_t& version, std::vector<uint8_t>& rest);
 
 private:
     // Magic, version (at least `minimumVersion`), key, then the comments.

@@ -2,11 +2,11 @@
 // back, and the argument records (ref array, function values) a library call receives.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/console.h"
 #include "tests/libraries/support/dispatchrun.h"
@@ -22,9 +22,7 @@ using vormelvm::CObjType;
 using vormelvm::IVMArray;
 
 inline CObjType ArrayType(const CObjType& element) { return CObjType(vormelvm::kTypeArray, -1, {element}); }
-inline CObjType RefArrayType(const CObjType& element) {
-    return CObjType(vormelvm::kTypeRefArray, -1, {element});
-}
+inline CObjType RefArrayType(const CObjType& element) { return CObjType(vormelvm::kTypeRefArray, -1, {element}); }
 
 // Collects what the player would be shown (notices go to the console outside console mode).
 class CNoticeCapture {
@@ -73,13 +71,14 @@ public:
         const int32_t page = Heap().NewArrayPage(element);
         EXPECT_GE(page, 0);
         m_pages.push_back(page);
-        if (count > 0) EXPECT_TRUE(Array(page)->Alloc(count));
+        if (count > 0) {
+            EXPECT_TRUE(Array(page)->Alloc(count));
+        }
         return page;
     }
     int32_t Ints(const std::vector<int32_t>& values, int32_t code = vormelvm::kTypeInt) {
         const int32_t page = New(CObjType(code), static_cast<int32_t>(values.size()));
-        for (size_t i = 0; i < values.size(); ++i)
-            EXPECT_TRUE(Array(page)->SetInt(static_cast<int32_t>(i), values[i]));
+        for (size_t i = 0; i < values.size(); ++i) EXPECT_TRUE(Array(page)->SetInt(static_cast<int32_t>(i), values[i]));
         return page;
     }
     int32_t Floats(const std::vector<float>& values) {

@@ -2,13 +2,13 @@
 // an installed machine's value stack, one result record, and readers for what comes back.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/common/codepage.h"
 #include "tools/okbasm/okbasm.h"

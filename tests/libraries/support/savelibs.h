@@ -3,14 +3,14 @@
 // for the kinds dispatchrun.h lacks.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <list>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "libraries/savedata/savedata.h"
 #include "platform/console.h"
@@ -82,8 +82,8 @@ protected:
         return Bytes(s.begin(), s.end());
     }
     void WriteFile(const std::string& name, const Bytes& bytes) {
-        std::ofstream(N(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                       static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(N(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     // The console shows notices in UTF-8.
     bool NoticeShown(const std::string& utf8Part) const { return notices.find(utf8Part) != std::string::npos; }

@@ -26,8 +26,12 @@ inline std::vector<int32_t> Stack(const vormelvm::CPellamVM& vm) {
 // The depths of the four call stacks and the value stack, and the instruction pointer.
 struct SStackDepths {
     explicit SStackDepths(const vormelvm::CPellamVM& vm)
-        : value(vm.StackDepth()), localPages(vm.LocalPageStack().Depth()), callKinds(vm.CallKindStack().Depth()),
-          returnOffsets(vm.ReturnStack().Depth()), thisPages(vm.ThisPageStack().Depth()), ip(vm.CodeOffset()) {}
+        : value(vm.StackDepth()),
+          localPages(vm.LocalPageStack().Depth()),
+          callKinds(vm.CallKindStack().Depth()),
+          returnOffsets(vm.ReturnStack().Depth()),
+          thisPages(vm.ThisPageStack().Depth()),
+          ip(vm.CodeOffset()) {}
     bool operator==(const SStackDepths&) const = default;
 
     int32_t value, localPages, callKinds, returnOffsets, thisPages, ip;

@@ -9,8 +9,8 @@
 #include "foundation/common/interfaceptr.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/wembly/zlibcodec.h"
-#include "vm/codemodel.h"
 #include "vm/api/objtype.h"
+#include "vm/codemodel.h"
 
 namespace minis {
 
@@ -127,13 +127,11 @@ inline SScript PageTestScript() {
     using namespace vormelvm;
     SScript s;
     s.functions.push_back({"main", {}, 0, false});
-    s.functions.push_back({"f",
-                           {{"a", Type(kTypeInt)},
-                            {"s", Type(kTypeString)},
-                            {"d", Type(kTypeDelegate)},
-                            {"t", Type(kTypeString)}},
-                           2,
-                           false});
+    s.functions.push_back(
+        {"f",
+         {{"a", Type(kTypeInt)}, {"s", Type(kTypeString)}, {"d", Type(kTypeDelegate)}, {"t", Type(kTypeString)}},
+         2,
+         false});
     s.functions.push_back({"g", {{"x", Type(kTypeInt)}}, 0, true});
     s.functions.push_back({"h",
                            {{"r", Type(kTypeRefInt)},
@@ -143,12 +141,8 @@ inline SScript PageTestScript() {
                            2,
                            false});
     s.structs.push_back({"S", {{"x", Type(kTypeInt)}}});
-    s.globals = {{"gi", Type(kTypeInt)},
-                 {"gs", Type(kTypeString)},
-                 {"gd", Type(kTypeDelegate)},
-                 {"gf", Type(kTypeFloat)},
-                 {"gr", Type(kTypeRefInt)},
-                 {"", Type(kTypeVoid)},
+    s.globals = {{"gi", Type(kTypeInt)},          {"gs", Type(kTypeString)}, {"gd", Type(kTypeDelegate)},
+                 {"gf", Type(kTypeFloat)},        {"gr", Type(kTypeRefInt)}, {"", Type(kTypeVoid)},
                  {"gS", CObjType(kTypeStruct, 0)}};
     return s;
 }

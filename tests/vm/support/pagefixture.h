@@ -2,9 +2,9 @@
 // what the player would be shown.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platform/console.h"
 #include "tests/vm/support/miniscript.h"
@@ -45,9 +45,7 @@ protected:
     }
 
     int32_t FunctionNumber(const char* name) const { return model.FindFunctionNumber(name); }
-    const vormelvm::SFunctionInfo* Function(const char* name) const {
-        return model.GetFunction(FunctionNumber(name));
-    }
+    const vormelvm::SFunctionInfo* Function(const char* name) const { return model.GetFunction(FunctionNumber(name)); }
     std::string TextOf(int32_t page) const {
         vormelvm::CStringPage* p = heap.GetStringPage(page);
         return p && p->GetText() ? p->GetText() : "<none>";

@@ -4,12 +4,12 @@
 // or after a step limit.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/common/codepage.h"
 #include "tools/okbasm/okbasm.h"
@@ -36,10 +36,9 @@ public:
 // The text of a script whose main function has the given locals and body:
 //   .main main / decls / .function void main / locals / FunctionStart / body / FunctionEnd.
 // The function's address is the first instruction of the body, as a compiler places it.
-inline std::string MainScript(const std::string& body, const std::string& locals = "",
-                              const std::string& decls = "") {
-    return ".main main\n" + decls + "\n.function void main at=body\n" + locals +
-           "\n    FunctionStart main\nbody:\n" + body + "\n    FunctionEnd main\n";
+inline std::string MainScript(const std::string& body, const std::string& locals = "", const std::string& decls = "") {
+    return ".main main\n" + decls + "\n.function void main at=body\n" + locals + "\n    FunctionStart main\nbody:\n" +
+           body + "\n    FunctionEnd main\n";
 }
 
 inline int32_t Bits(float f) {

@@ -2,12 +2,12 @@
 // chosen dispatch strategy, and answer the error dialog like a player would.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/common/codepage.h"
 #include "tools/okbasm/okbasm.h"
