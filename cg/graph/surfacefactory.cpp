@@ -54,7 +54,6 @@ private:
     int32_t m_width;
     int32_t m_height;
     int32_t m_bitsPerPixel = 32;
-    int32_t m_bytesPerPixel = 4;
     int32_t m_stride;
     bool m_hasColour;
     bool m_hasAlpha;
