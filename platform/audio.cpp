@@ -74,7 +74,9 @@ std::unique_ptr<ISink> OpenDeviceSink(PullFn pull, std::string* error) {
 }
 
 CaptureSink::CaptureSink(PullFn pull, uint32_t stepMs, std::function<void()> afterStep)
-    : m_pull(std::move(pull)), m_afterStep(std::move(afterStep)), m_stepMs(stepMs == 0 ? 1 : stepMs),
+    : m_pull(std::move(pull)),
+      m_afterStep(std::move(afterStep)),
+      m_stepMs(stepMs == 0 ? 1 : stepMs),
       m_lastClock(GetMilliseconds()) {}
 
 void CaptureSink::PullStep() {

@@ -58,9 +58,12 @@ int CSoundDataOgg::CallbackSeek(int64_t offset, int whence) {
     // Clamped into the copy; computed so that a hostile offset cannot overflow.
     const int64_t size = static_cast<int64_t>(m_copy.size());
     int64_t target;
-    if (offset > size - base) target = size;
-    else if (offset < -base) target = 0;
-    else target = base + offset;
+    if (offset > size - base)
+        target = size;
+    else if (offset < -base)
+        target = 0;
+    else
+        target = base + offset;
     m_cursor = static_cast<size_t>(target);
     return 0;
 }
@@ -193,7 +196,8 @@ bool CSoundDataOgg::Read(void* buffer, uint32_t wanted, uint32_t* delivered) {
 bool CSoundDataOgg::Seek(uint32_t position) {
     if (!m_opened) return false;
     const int bitsTimesChannels = 16 * m_channels;
-    const ogg_int64_t sample = static_cast<ogg_int64_t>(position) * 8 / (bitsTimesChannels != 0 ? bitsTimesChannels : 32);
+    const ogg_int64_t sample =
+        static_cast<ogg_int64_t>(position) * 8 / (bitsTimesChannels != 0 ? bitsTimesChannels : 32);
     ov_pcm_seek(m_vorbis.get(), sample);
     m_decoded.clear();
     m_frontUsed = 0;

@@ -13,7 +13,8 @@ uint64_t RateOf(IWaveFormat* format) {
 uint32_t GetFrameSize(IWaveFormat* format) {
     const int32_t align = format->GetBlockAlign();
     if (align != 0) return static_cast<uint32_t>(align);
-    const uint32_t bits = static_cast<uint32_t>(format->GetBitsPerSample()) * static_cast<uint32_t>(format->GetChannels());
+    const uint32_t bits =
+        static_cast<uint32_t>(format->GetBitsPerSample()) * static_cast<uint32_t>(format->GetChannels());
     return bits > 7 ? bits / 8 : 4;
 }
 

@@ -73,10 +73,10 @@ bool CDirectMusicBuffer::CreateRing() {
     const uint32_t rate = static_cast<uint32_t>(f->GetSamplesPerSec());
     const uint16_t align = static_cast<uint16_t>(bits * channels / 8);
     const ds::WAVEFORMATEX wfx{ds::WAVE_FORMAT_PCM, channels, rate, align * rate, align, bits, 0};
-    const ds::DSBUFFERDESC desc{kDescSize,
-                                ds::DSBCAPS_GETCURRENTPOSITION2 | ds::DSBCAPS_GLOBALFOCUS | ds::DSBCAPS_CTRLVOLUME |
-                                    ds::DSBCAPS_LOCSOFTWARE,
-                                m_ringSize, 0, &wfx};
+    const ds::DSBUFFERDESC desc{
+        kDescSize,
+        ds::DSBCAPS_GETCURRENTPOSITION2 | ds::DSBCAPS_GLOBALFOCUS | ds::DSBCAPS_CTRLVOLUME | ds::DSBCAPS_LOCSOFTWARE,
+        m_ringSize, 0, &wfx};
     ds::IDirectSoundBuffer* buffer = nullptr;
     if (device->CreateSoundBuffer(&desc, &buffer) != ds::DS_OK || !buffer) {
         ReportDeviceLost(m_deviceLost);
@@ -188,6 +188,7 @@ bool CDirectMusicBuffer::Seek(int32_t ms) {
 // ---- reading
 
 bool CDirectMusicBuffer::ReadWithLoopWrap(uint8_t* out, uint32_t bytes) {
+    m_readFailed = true;
     ISoundData* data = m_data.Get();
     if (!data) return false;
     const int64_t loopStart = LoopStartBytes();
@@ -209,12 +210,14 @@ bool CDirectMusicBuffer::ReadWithLoopWrap(uint8_t* out, uint32_t bytes) {
         if (p >= loopEnd) {
             if (m_loopCount.load() > 0 && ++m_passes >= m_loopCount.load()) {
                 std::memset(out, SilenceByte(), bytes);
+                m_readFailed = false;
                 return true;
             }
             if (!data->Seek(static_cast<uint32_t>(loopStart))) return false;
             p = loopStart;
         }
     }
+    m_readFailed = false;
     return true;
 }
 
@@ -385,7 +388,12 @@ bool CDirectMusicBuffer::Step(uint32_t waitMs, bool* woken) {
         if (m_draining) return false;
         m_draining = true;
     }
-    if (!RefillHalf(m_nextHalf, lastWritten)) return true;
+    m_readFailed = false;
+    if (!RefillHalf(m_nextHalf, lastWritten)) {
+        // A short read or a failed seek ends the sound; a refill the device refused is tried
+        // again at the next step.
+        return !m_readFailed;
+    }
     if (m_nextHalf == 0) {
         m_pendingOffset = h;
         m_nextHalf = 1;

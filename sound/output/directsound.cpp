@@ -23,9 +23,7 @@ SOutputSettings g_settings;
 
 constexpr uint32_t kDescSize = 36;
 
-ds::WAVEFORMATEX PrimaryFormat() {
-    return ds::WAVEFORMATEX{ds::WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
-}
+ds::WAVEFORMATEX PrimaryFormat() { return ds::WAVEFORMATEX{ds::WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0}; }
 
 }  // namespace
 
@@ -47,8 +45,8 @@ int32_t VolumeToMillibels(float volume) {
 
 void ReportDeviceLost(const DeviceLostFlag& flag) {
     if (!flag || flag->exchange(true)) return;
-    usernotice::Error(common::Cp932(
-        "DirectSoundのデバイスが消失しました\nサウンドカードが正しく動作していない可能性があります\n"));
+    usernotice::Error(
+        common::Cp932("DirectSoundのデバイスが消失しました\nサウンドカードが正しく動作していない可能性があります\n"));
 }
 
 CDirectSound::CDirectSound(std::uintptr_t window, ITimer* timer, const SOutputSettings& settings)
@@ -70,8 +68,9 @@ bool CDirectSound::Initialize(std::uintptr_t window) {
     if (m_stepper) params.afterCaptureStep = [stepper = m_stepper] { stepper->RunDue(); };
     auto fail = [this] {
         if (!m_initFailureReported) {
-            usernotice::Error(common::Cp932("DirectSoundの初期化に失敗しました\nDirectXがインストールされていないか、\n"
-                                            "サウンドカードが正しく動作していない可能性があります\n"));
+            usernotice::Error(
+                common::Cp932("DirectSoundの初期化に失敗しました\nDirectXがインストールされていないか、\n"
+                              "サウンドカードが正しく動作していない可能性があります\n"));
             m_initFailureReported = true;
         }
         m_device.Reset();
@@ -130,8 +129,10 @@ platform::audio::CaptureSink* CDirectSound::GetCapture() const {
 }
 
 void CDirectSound::Pump() {
-    if (auto* capture = GetCapture()) capture->RunDue();
-    else if (m_stepper) m_stepper->RunDue();
+    if (auto* capture = GetCapture())
+        capture->RunDue();
+    else if (m_stepper)
+        m_stepper->RunDue();
 }
 
 void CDirectSound::Advance(platform::VirtualClock& clock, uint32_t ms) {

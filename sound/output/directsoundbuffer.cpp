@@ -67,10 +67,10 @@ bool CDirectSoundBuffer::SetData(ISoundData* data, IWaveFormat* format) {
         const uint32_t rate = static_cast<uint32_t>(format->GetSamplesPerSec());
         const uint16_t align = static_cast<uint16_t>(bits * channels / 8);
         const ds::WAVEFORMATEX wfx{ds::WAVE_FORMAT_PCM, channels, rate, align * rate, align, bits, 0};
-        const ds::DSBUFFERDESC desc{kDescSize,
-                                    ds::DSBCAPS_GLOBALFOCUS | ds::DSBCAPS_CTRLPOSITIONNOTIFY | ds::DSBCAPS_CTRLVOLUME |
-                                        ds::DSBCAPS_LOCSOFTWARE,
-                                    size, 0, &wfx};
+        const ds::DSBUFFERDESC desc{
+            kDescSize,
+            ds::DSBCAPS_GLOBALFOCUS | ds::DSBCAPS_CTRLPOSITIONNOTIFY | ds::DSBCAPS_CTRLVOLUME | ds::DSBCAPS_LOCSOFTWARE,
+            size, 0, &wfx};
         ds::IDirectSoundBuffer* buffer = nullptr;
         if (device->CreateSoundBuffer(&desc, &buffer) != ds::DS_OK || !buffer) {
             SetPendingError("サウンドバッファの生成に失敗しました\n");

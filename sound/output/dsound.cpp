@@ -90,7 +90,9 @@ public:
         *status = DSBSTATUS_PLAYING | DSBSTATUS_LOOPING;
         return DS_OK;
     }
-    HRESULT Lock(uint32_t, uint32_t, void**, uint32_t*, void**, uint32_t*, uint32_t) override { return DSERR_INVALIDCALL; }
+    HRESULT Lock(uint32_t, uint32_t, void**, uint32_t*, void**, uint32_t*, uint32_t) override {
+        return DSERR_INVALIDCALL;
+    }
     HRESULT Unlock(void*, uint32_t, void*, uint32_t) override { return DSERR_INVALIDCALL; }
     HRESULT Play(uint32_t, uint32_t, uint32_t) override { return DS_OK; }
     HRESULT SetCurrentPosition(uint32_t) override { return DSERR_INVALIDCALL; }
@@ -133,7 +135,9 @@ public:
         std::lock_guard lk(m_mix);
         m_voices.push_back(b);
     }
-    void RemoveVoiceLocked(CBuffer* b) { m_voices.erase(std::remove(m_voices.begin(), m_voices.end(), b), m_voices.end()); }
+    void RemoveVoiceLocked(CBuffer* b) {
+        m_voices.erase(std::remove(m_voices.begin(), m_voices.end(), b), m_voices.end());
+    }
 
 private:
     void Pull(int16_t* out, uint32_t frames) {
@@ -210,7 +214,9 @@ HRESULT CDevice::CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer*
 }
 
 CBuffer::CBuffer(CDevice* device, const DSBUFFERDESC& desc)
-    : m_device(device), m_flags(desc.dwFlags), m_blockAlign(desc.lpwfxFormat->nBlockAlign),
+    : m_device(device),
+      m_flags(desc.dwFlags),
+      m_blockAlign(desc.lpwfxFormat->nBlockAlign),
       m_lead(static_cast<uint32_t>(desc.lpwfxFormat->nSamplesPerSec * kWriteLeadMs / 1000) * m_blockAlign),
       m_bytes(desc.dwBufferBytes, desc.lpwfxFormat->wBitsPerSample == 8 ? 0x80 : 0) {
     m_device->AddRef();

@@ -73,8 +73,10 @@ bool Mix(SVoice& v, int32_t* acc, uint32_t frames) {
                 Add(acc, l0, r0, gain);
                 v.half = true;
             } else {
-                if (v.looping) Frame<Channels, Bits>(data, 0, l1, r1);
-                else l1 = l0, r1 = r0;
+                if (v.looping)
+                    Frame<Channels, Bits>(data, 0, l1, r1);
+                else
+                    l1 = l0, r1 = r0;
                 Add(acc, (l0 + l1) >> 1, (r0 + r1) >> 1, gain);
                 v.half = false;
                 ++v.position;

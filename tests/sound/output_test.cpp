@@ -77,7 +77,8 @@ protected:
         CInterfacePtr<IWaveFormat> format;
     };
     static SLoaded Load(const std::vector<uint8_t>& wav) {
-        SLoaded l{CInterfacePtr<ISoundData>(new fenno::CSoundDataWav), CInterfacePtr<IWaveFormat>(new fenno::CWaveFormat)};
+        SLoaded l{CInterfacePtr<ISoundData>(new fenno::CSoundDataWav),
+                  CInterfacePtr<IWaveFormat>(new fenno::CWaveFormat)};
         if (!l.data->LoadMemory(wav.data(), static_cast<uint32_t>(wav.size())) || !l.data->GetFormat(l.format.Get()))
             ADD_FAILURE() << "fixture does not load";
         return l;
@@ -138,8 +139,8 @@ TEST(Mixer, ConvertsDuplicatesDoublesAndSaturates) {
     v.halfRate = true;
     std::vector<int32_t> acc(16, 0);
     EXPECT_TRUE(fenno::MixVoice(v, acc.data(), 8));
-    const std::vector<int32_t> expected{0, 0, 8192, 8192, 16384, 16384, -8192, -8192,
-                                        -32768, -32768, -32768, -32768, 0, 0, 0, 0};
+    const std::vector<int32_t> expected{0,      0,      8192,   8192,   16384, 16384, -8192, -8192,
+                                        -32768, -32768, -32768, -32768, 0,     0,     0,     0};
     EXPECT_EQ(acc, expected);
     // A looping voice pairs its last frame with the first.
     v.position = 2;
@@ -442,7 +443,9 @@ TEST_F(Output, DeviceLostNoticeShowsOnce) {
         EXPECT_FALSE(Buffer(true)->SetData(loaded.data.Get(), loaded.format.Get()));
     }
     ASSERT_EQ(g_notices.size(), 1u);
-    EXPECT_EQ(g_notices[0], common::Cp932("DirectSoundのデバイスが消失しました\nサウンドカードが正しく動作していない可能性があります\n"));
+    EXPECT_EQ(
+        g_notices[0],
+        common::Cp932("DirectSoundのデバイスが消失しました\nサウンドカードが正しく動作していない可能性があります\n"));
 }
 
 // A mixed scene of several formats, pauses and seeks: the capture comes out byte for byte the
@@ -509,6 +512,39 @@ TEST_F(Output, ThreadsOfTheirOwnStartAndStop) {
         platform::SystemClock().Sleep(1);
     }
     EXPECT_FALSE(whole->IsPlaying());
+    // Released while it loops: the buffer ends its thread instead of waiting for it for ever.
+    whole->SetLoopCount(0);
+    ASSERT_TRUE(whole->Play());
+    whole.Reset();
+}
+
+TEST_F(Output, HostileSizesAndLoopPointsAreSurvived) {
+    ASSERT_TRUE(Open());
+    // A header claiming 2 GiB of samples: refused before anything is allocated for it.
+    const auto lying =
+        wavgen::BuildRiff({{"fmt ", wavgen::FmtBody(2, 16, 44100), {}}, {"data", {1, 2, 3, 4}, 0x7FFFFFF0}});
+    auto loaded = Load(lying);
+    EXPECT_FALSE(Buffer(false)->SetData(loaded.data.Get(), loaded.format.Get()));
+    EXPECT_TRUE(g_notices.empty());
+    // Loop points moved below the position while streaming: the next refill wraps to the new
+    // start instead of reading a negative count.
+    auto music = Load(wavgen::MakeWav(kLongCounter));
+    auto stream = Buffer(true);
+    ASSERT_TRUE(stream->SetData(music.data.Get(), music.format.Get()));
+    ASSERT_TRUE(stream->Play());
+    Advance(600);
+    ASSERT_TRUE(stream->SetLoopPoints(1000, 5000));
+    Factory()->GetCapture()->TakeSamples();
+    Advance(2000);
+    EXPECT_TRUE(stream->IsPlaying());
+    const auto frames = Captured();
+    const auto last = static_cast<uint16_t>(frames.back().left);
+    EXPECT_GE(last, 1000);
+    EXPECT_LT(last, 5000);
+    // An empty range set while playing ends the stream rather than wrapping for ever.
+    ASSERT_TRUE(stream->SetLoopPoints(3000, 3000));
+    Advance(2000);
+    EXPECT_FALSE(stream->IsPlaying());
 }
 
 }  // namespace

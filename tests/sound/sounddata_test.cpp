@@ -1,12 +1,13 @@
 // Sound data: WAV chunk walking (from memory and from a file), Ogg Vorbis decoding, detection
 // and the byte/millisecond conversions.
+#include "sound/data/sounddata.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "sound/data/sounddata.h"
 #include "sound/data/sounddataogg.h"
 #include "sound/data/sounddatawav.h"
 #include "tests/support/tempdir.h"

@@ -42,11 +42,16 @@ int main(int argc, char** argv) {
             out = argv[++i];
         } else if (a == "--wave" && i + 1 < argc) {
             const std::string w = argv[++i];
-            if (w == "impulse") pcm.wave = wavgen::Wave::Impulse;
-            else if (w == "dc") pcm.wave = wavgen::Wave::DC;
-            else if (w == "sine") pcm.wave = wavgen::Wave::Sine;
-            else if (w == "counter") pcm.wave = wavgen::Wave::Counter;
-            else return Usage();
+            if (w == "impulse")
+                pcm.wave = wavgen::Wave::Impulse;
+            else if (w == "dc")
+                pcm.wave = wavgen::Wave::DC;
+            else if (w == "sine")
+                pcm.wave = wavgen::Wave::Sine;
+            else if (w == "counter")
+                pcm.wave = wavgen::Wave::Counter;
+            else
+                return Usage();
         } else if (a == "--channels" && number(v) && v >= 1 && v <= 8) {
             pcm.channels = static_cast<int>(v);
         } else if (a == "--bits" && number(v) && (v == 8 || v == 16 || v == 24)) {

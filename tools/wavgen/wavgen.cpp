@@ -42,8 +42,10 @@ std::vector<uint8_t> MakePcm(const SPcm& pcm) {
     for (uint32_t f = 0; f < pcm.frames; ++f) {
         for (int c = 0; c < pcm.channels; ++c) {
             if (pcm.bits == 8) {
-                if (pcm.wave == Wave::Counter) out.push_back(static_cast<uint8_t>(f + c));
-                else out.push_back(static_cast<uint8_t>((Level16(pcm, f, c) >> 8) + 128));
+                if (pcm.wave == Wave::Counter)
+                    out.push_back(static_cast<uint8_t>(f + c));
+                else
+                    out.push_back(static_cast<uint8_t>((Level16(pcm, f, c) >> 8) + 128));
             } else {
                 const uint32_t v = static_cast<uint16_t>(Level16(pcm, f, c));
                 for (int b = 0; b < bytes; ++b) out.push_back(b < 2 ? static_cast<uint8_t>(v >> (8 * b)) : 0);
@@ -83,7 +85,8 @@ std::vector<uint8_t> BuildRiff(const std::vector<SChunk>& chunks) {
     std::vector<uint8_t> body;
     body.insert(body.end(), {'W', 'A', 'V', 'E'});
     for (const auto& c : chunks) {
-        for (int i = 0; i < 4; ++i) body.push_back(i < static_cast<int>(c.id.size()) ? static_cast<uint8_t>(c.id[i]) : ' ');
+        for (int i = 0; i < 4; ++i)
+            body.push_back(i < static_cast<int>(c.id.size()) ? static_cast<uint8_t>(c.id[i]) : ' ');
         Put32(body, static_cast<uint32_t>(c.sizeField ? *c.sizeField : static_cast<int32_t>(c.body.size())));
         body.insert(body.end(), c.body.begin(), c.body.end());
     }

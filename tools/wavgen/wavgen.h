@@ -19,8 +19,8 @@ enum class Wave {
 
 struct SPcm {
     Wave wave = Wave::Sine;
-    int channels = 2;    // 1 or 2 for ordinary files; others for malformed ones
-    int bits = 16;       // 8 (unsigned) or 16 (signed little-endian)
+    int channels = 2;  // 1 or 2 for ordinary files; others for malformed ones
+    int bits = 16;     // 8 (unsigned) or 16 (signed little-endian)
     int rate = 44100;
     uint32_t frames = 44100;
 };
