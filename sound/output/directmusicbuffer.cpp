@@ -8,11 +8,6 @@
 #include "foundation/common/trace.h"
 
 namespace fenno {
-namespace {
-
-constexpr uint32_t kDescSize = 36;
-
-}  // namespace
 
 CDirectMusicBuffer::CDirectMusicBuffer(ds::IDirectSound* device, ITimer* timer, DeviceLostFlag deviceLost,
                                        std::shared_ptr<CThreadStepper> stepper)
@@ -51,12 +46,9 @@ bool CDirectMusicBuffer::SetData(ISoundData* data, IWaveFormat* format) {
     if (!data || !format) return false;
     m_data.SetInterface(data);
     m_format.SetInterface(format);
-    const int32_t channels = format->GetChannels();
-    const int32_t bits = format->GetBitsPerSample();
-    const int32_t rate = format->GetSamplesPerSec();
-    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16) || (rate != 22050 && rate != 44100)) return false;
+    if (!IsPlayableFormat(format)) return false;
     m_length = static_cast<int32_t>(MsFromBytes(format, data->GetSize()));
-    m_ringSize = FrameBytes() * static_cast<uint32_t>(rate);
+    m_ringSize = FrameBytes() * static_cast<uint32_t>(format->GetSamplesPerSec());
     if (!CreateRing()) return false;
     SetLoopPoints(0, static_cast<int32_t>(data->GetSize() / FrameBytes()));
     return true;
@@ -67,18 +59,10 @@ bool CDirectMusicBuffer::CreateRing() {
     if (!device) return true;
     thread::CCriticalLock lock(m_bufferLock);
     m_buffer.Reset();
-    IWaveFormat* f = m_format.Get();
-    const uint16_t channels = static_cast<uint16_t>(f->GetChannels());
-    const uint16_t bits = static_cast<uint16_t>(f->GetBitsPerSample());
-    const uint32_t rate = static_cast<uint32_t>(f->GetSamplesPerSec());
-    const uint16_t align = static_cast<uint16_t>(bits * channels / 8);
-    const ds::WAVEFORMATEX wfx{ds::WAVE_FORMAT_PCM, channels, rate, align * rate, align, bits, 0};
-    const ds::DSBUFFERDESC desc{
-        kDescSize,
-        ds::DSBCAPS_GETCURRENTPOSITION2 | ds::DSBCAPS_GLOBALFOCUS | ds::DSBCAPS_CTRLVOLUME | ds::DSBCAPS_LOCSOFTWARE,
-        m_ringSize, 0, &wfx};
-    ds::IDirectSoundBuffer* buffer = nullptr;
-    if (device->CreateSoundBuffer(&desc, &buffer) != ds::DS_OK || !buffer) {
+    ds::IDirectSoundBuffer* buffer = CreateDeviceBuffer(
+        device, m_format.Get(), m_ringSize,
+        ds::DSBCAPS_GETCURRENTPOSITION2 | ds::DSBCAPS_GLOBALFOCUS | ds::DSBCAPS_CTRLVOLUME | ds::DSBCAPS_LOCSOFTWARE);
+    if (!buffer) {
         ReportDeviceLost(m_deviceLost);
         return false;
     }

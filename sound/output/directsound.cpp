@@ -43,6 +43,26 @@ int32_t VolumeToMillibels(float volume) {
     return static_cast<int32_t>(2000.0 * std::log10(static_cast<double>(volume)) - 0.5);
 }
 
+bool IsPlayableFormat(IWaveFormat* f) {
+    const int32_t channels = f->GetChannels();
+    const int32_t bits = f->GetBitsPerSample();
+    const int32_t rate = f->GetSamplesPerSec();
+    return (channels == 1 || channels == 2) && (bits == 8 || bits == 16) && (rate == 22050 || rate == 44100);
+}
+
+ds::IDirectSoundBuffer* CreateDeviceBuffer(ds::IDirectSound* device, IWaveFormat* format, uint32_t bytes,
+                                           uint32_t flags) {
+    const uint16_t channels = static_cast<uint16_t>(format->GetChannels());
+    const uint16_t bits = static_cast<uint16_t>(format->GetBitsPerSample());
+    const uint32_t rate = static_cast<uint32_t>(format->GetSamplesPerSec());
+    const uint16_t align = static_cast<uint16_t>(bits * channels / 8);
+    const ds::WAVEFORMATEX wfx{ds::WAVE_FORMAT_PCM, channels, rate, align * rate, align, bits, 0};
+    const ds::DSBUFFERDESC desc{kDescSize, flags, bytes, 0, &wfx};
+    ds::IDirectSoundBuffer* buffer = nullptr;
+    if (device->CreateSoundBuffer(&desc, &buffer) != ds::DS_OK) return nullptr;
+    return buffer;
+}
+
 void ReportDeviceLost(const DeviceLostFlag& flag) {
     if (!flag || flag->exchange(true)) return;
     usernotice::Error(

@@ -30,6 +30,13 @@ struct SOutputSettings {
 void SetOutputSettings(const SOutputSettings& settings);
 SOutputSettings GetOutputSettings();
 
+// What both buffer kinds play: PCM of 1 or 2 channels, 8 or 16 bits, 22050 or 44100 Hz.
+bool IsPlayableFormat(IWaveFormat* format);
+// A secondary device buffer of `bytes` in the data's format (block align and byte rate derived
+// from channels, bits and rate); null when the device refuses it.
+ds::IDirectSoundBuffer* CreateDeviceBuffer(ds::IDirectSound* device, IWaveFormat* format, uint32_t bytes,
+                                           uint32_t flags);
+
 // Shared by the factory and its buffers: set once a device-lost notice has been shown.
 using DeviceLostFlag = std::shared_ptr<std::atomic<bool>>;
 // Shows the device-lost notice unless the flag says it was shown.

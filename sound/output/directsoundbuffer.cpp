@@ -8,18 +8,6 @@
 #include "foundation/common/trace.h"
 
 namespace fenno {
-namespace {
-
-constexpr uint32_t kDescSize = 36;
-
-bool PlayableFormat(IWaveFormat* f) {
-    const int32_t channels = f->GetChannels();
-    const int32_t bits = f->GetBitsPerSample();
-    const int32_t rate = f->GetSamplesPerSec();
-    return (channels == 1 || channels == 2) && (bits == 8 || bits == 16) && (rate == 22050 || rate == 44100);
-}
-
-}  // namespace
 
 CDirectSoundBuffer::CDirectSoundBuffer(ds::IDirectSound* device, ITimer* timer, DeviceLostFlag deviceLost,
                                        std::shared_ptr<CThreadStepper> stepper)
@@ -52,7 +40,7 @@ bool CDirectSoundBuffer::SetData(ISoundData* data, IWaveFormat* format) {
     Unload();
     if (!data || !format || data->GetSize() == 0) return false;
     m_format.SetInterface(format);
-    if (!PlayableFormat(format)) return false;
+    if (!IsPlayableFormat(format)) return false;
     const uint32_t size = data->GetSize();
     // A stated size beyond what a buffer may hold would only allocate for data that is not there.
     if (size > ds::DSBSIZE_MAX) {
@@ -62,17 +50,10 @@ bool CDirectSoundBuffer::SetData(ISoundData* data, IWaveFormat* format) {
     m_size = size;
     m_length = static_cast<int32_t>(MsFromBytesFast(format, size));
     if (ds::IDirectSound* device = m_device.Get()) {
-        const uint16_t channels = static_cast<uint16_t>(format->GetChannels());
-        const uint16_t bits = static_cast<uint16_t>(format->GetBitsPerSample());
-        const uint32_t rate = static_cast<uint32_t>(format->GetSamplesPerSec());
-        const uint16_t align = static_cast<uint16_t>(bits * channels / 8);
-        const ds::WAVEFORMATEX wfx{ds::WAVE_FORMAT_PCM, channels, rate, align * rate, align, bits, 0};
-        const ds::DSBUFFERDESC desc{
-            kDescSize,
-            ds::DSBCAPS_GLOBALFOCUS | ds::DSBCAPS_CTRLPOSITIONNOTIFY | ds::DSBCAPS_CTRLVOLUME | ds::DSBCAPS_LOCSOFTWARE,
-            size, 0, &wfx};
-        ds::IDirectSoundBuffer* buffer = nullptr;
-        if (device->CreateSoundBuffer(&desc, &buffer) != ds::DS_OK || !buffer) {
+        ds::IDirectSoundBuffer* buffer = CreateDeviceBuffer(device, format, size,
+                                                            ds::DSBCAPS_GLOBALFOCUS | ds::DSBCAPS_CTRLPOSITIONNOTIFY |
+                                                                ds::DSBCAPS_CTRLVOLUME | ds::DSBCAPS_LOCSOFTWARE);
+        if (!buffer) {
             SetPendingError("サウンドバッファの生成に失敗しました\n");
             ReportDeviceLost(m_deviceLost);
             return false;
