@@ -303,8 +303,9 @@ bool CDirectSoundBuffer::Step(uint32_t waitMs, bool* woken) {
         m_startTime = Now();
     }
     if (!CheckStatus()) m_swallow = true;
+    // On this thread the sound plays by definition: its position is the time since the start.
     if (m_device.IsNull() && m_startTime.load() != -1 &&
-        static_cast<uint32_t>(GetPosition()) >= static_cast<uint32_t>(GetLength())) {
+        static_cast<uint32_t>(Now() - m_startTime.load()) >= static_cast<uint32_t>(GetLength())) {
         // The simulated end of a pass: handled at once.
         m_notifyEvent.Set();
         *woken = true;
