@@ -1,0 +1,79 @@
+// The sound output sink: where mixed frames go. The sound engine mixes; this only takes its
+// frames at 44100 Hz, 16-bit signed stereo (left, right interleaved) and plays or keeps them.
+//
+// Real: an SDL2 audio device whose own thread pulls frames. Headless: a capture sink that
+// pulls in fixed steps of the installed clock, so that what it captures depends only on the
+// clock, never on how the threads were scheduled.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class VirtualClock;
+
+namespace audio {
+
+inline constexpr uint32_t kSampleRate = 44100;
+inline constexpr uint32_t kChannels = 2;
+
+// Fills `frames` frames (2 × frames samples). Called on the sink's thread (real) or on the
+// caller's (capture); never twice at once.
+using PullFn = std::function<void(int16_t* out, uint32_t frames)>;
+
+class ISink {
+public:
+    virtual ~ISink() = default;
+    // False once the output went away (device unplugged, sound server gone).
+    virtual bool IsAlive() = 0;
+};
+
+// Opens the default output device and starts pulling. Null when no device can be opened; the
+// reason is written into *error. The pull function is no longer called once the sink is gone.
+std::unique_ptr<ISink> OpenDeviceSink(PullFn pull, std::string* error);
+
+class CaptureSink final : public ISink {
+public:
+    // `afterStep` runs after each step, once the clock has reached the step's end.
+    CaptureSink(PullFn pull, uint32_t stepMs, std::function<void()> afterStep = {});
+
+    bool IsAlive() override { return true; }
+    uint32_t GetStepMs() const { return m_stepMs; }
+
+    // Pulls every whole step the installed clock has passed since the last call (or since the
+    // sink was made); returns the steps pulled. The clock reads its current time throughout.
+    uint32_t RunDue();
+    // Moves a virtual clock through `ms`, one step at a time: each step's frames are pulled
+    // with the clock at the step's start, then the clock moves to its end and afterStep runs.
+    // A rest shorter than a step only moves the clock.
+    void Advance(VirtualClock& clock, uint32_t ms);
+
+    // Keeps the pulled samples (off by default: frames are pulled and dropped).
+    void SetRecording(bool on) { m_recording = on; }
+    const std::vector<int16_t>& GetSamples() const { return m_samples; }
+    std::vector<int16_t> TakeSamples();
+
+private:
+    void PullStep();
+
+    PullFn m_pull;
+    std::function<void()> m_afterStep;
+    const uint32_t m_stepMs;
+    uint64_t m_stepsDone = 0;
+    uint64_t m_elapsedMs = 0;  // of the installed clock, since the start
+    uint32_t m_lastClock = 0;
+    uint64_t m_framesDone = 0;
+    bool m_recording = false;
+    std::vector<int16_t> m_samples;
+    std::vector<int16_t> m_step;
+};
+
+// A little-endian RIFF/WAVE image of 44100 Hz 16-bit stereo samples.
+std::vector<uint8_t> MakeWaveImage(const std::vector<int16_t>& samples);
+
+}  // namespace audio
+}  // namespace platform

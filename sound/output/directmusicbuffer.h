@@ -1,0 +1,101 @@
+// The streaming buffer: a one-second ring plays looping while a feeding thread refills the half
+// just played from the sound data, wrapping between two loop points and counting passes. It
+// alone has loop points, pause and resume.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "foundation/common/interfaceptr.h"
+#include "foundation/shellapi/services.h"
+#include "foundation/thread/critical.h"
+#include "foundation/thread/event.h"
+#include "sound/output/bufferthread.h"
+#include "sound/output/directsound.h"
+#include "sound/output/dsound.h"
+#include "sound/output/soundbuffer.h"
+
+namespace fenno {
+
+class CDirectMusicBuffer final : public common::SuicideRefCounter<ISoundBuffer>, private IBufferThreadBody {
+public:
+    // A null device: nothing is heard, the ring's cursor turns on the timer.
+    CDirectMusicBuffer(ds::IDirectSound* device, ITimer* timer, DeviceLostFlag deviceLost,
+                       std::shared_ptr<CThreadStepper> stepper);
+    ~CDirectMusicBuffer() override;
+
+    bool SetData(ISoundData* data, IWaveFormat* format) override;
+    bool Unload() override;
+    bool Play() override;
+    bool Stop() override;
+    bool IsPlaying() override { return IsThreadAlive() && m_paused.load() == 0; }
+    bool SetVolume(float volume) override;
+    float GetVolume() override { return m_volume.load(); }
+    int32_t GetPosition() override;
+    int32_t GetLength() override { return IsThreadAlive() ? m_length.load() : 0; }
+    bool SetLoopCount(int32_t count) override;
+    int32_t GetLoopCount() override { return m_loopCount.load(); }
+    bool SetLoopPoints(int32_t startFrame, int32_t endFrame) override;
+    bool Pause() override;
+    bool Resume() override;
+    bool IsPaused() override { return m_paused.load() != 0; }
+    bool Seek(int32_t ms) override;
+    bool StartThread() override { return m_thread.Start(this); }
+    bool IsThreadAlive() override { return m_thread.IsAlive(); }
+
+private:
+    // The feeding thread.
+    bool Begin() override;
+    bool Step(uint32_t waitMs, bool* woken) override;
+    void End() override;
+
+    bool CreateRing();
+    uint32_t FrameBytes();
+    int64_t LoopStartBytes() { return static_cast<int64_t>(m_loopStart.load()) * FrameBytes(); }
+    int64_t LoopEndBytes() { return static_cast<int64_t>(m_loopEnd.load()) * FrameBytes(); }
+    bool ReadWithLoopWrap(uint8_t* out, uint32_t bytes);
+    // Reads into the ring from `offset` (one or two parts), or into nothing without a ring.
+    bool FillSpan(uint32_t offset, uint32_t bytes, bool silence);
+    bool RefillHalf(int half, bool silence);
+    uint32_t PlayCursor(bool* ok);
+    uint8_t SilenceByte();
+    int32_t Now() { return m_timer ? m_timer->GetElapsedMilliseconds() : 0; }
+
+    std::atomic<float> m_volume{0.0f};
+    DeviceLostFlag m_deviceLost;
+    uint32_t m_ringSize = 1;
+    common::CInterfacePtr<ds::IDirectSound> m_device;
+    common::CInterfacePtr<ds::IDirectSoundBuffer> m_buffer;
+    common::CInterfacePtr<ISoundData> m_data;
+    ITimer* m_timer;
+    std::atomic<int32_t> m_loopCount{0};
+    int32_t m_passes = 0;
+    std::atomic<int32_t> m_loopStart{0};
+    std::atomic<int32_t> m_loopEnd{0};
+    uint32_t m_position = 0;  // under the position lock
+    int32_t m_startTime = 0;
+    int32_t m_pauseStart = 0;
+    int32_t m_pauseLength = 0;
+    common::CInterfacePtr<IWaveFormat> m_format;
+    int32_t m_nextHalf = 0;
+    int64_t m_cursorOffset = 0;
+    int64_t m_pendingOffset = 0;
+    std::atomic<int32_t> m_paused{0};
+    std::atomic<int32_t> m_length{0};
+    bool m_draining = false;
+    bool m_readFailed =
+        false;  // the last refill failed reading the data  // the last pass is written; the half holding its end plays out
+    std::vector<uint8_t> m_scratch;
+    CBufferThread m_thread;
+    thread::CEvent m_stopEvent;
+    thread::CEvent m_pauseEvent;
+    thread::CEvent m_seekEvent;
+    // Lock order: stop alone; refill before buffer; position before refill before buffer.
+    thread::CCriticalSection m_bufferLock;
+    thread::CCriticalSection m_positionLock;
+    thread::CCriticalSection m_refillLock;
+    thread::CCriticalSection m_stopLock;
+};
+
+}  // namespace fenno

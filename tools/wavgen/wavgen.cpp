@@ -1,0 +1,175 @@
+#include "tools/wavgen/wavgen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <vorbis/vorbisenc.h>
+
+namespace wavgen {
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+// The level of a sample in [-32768, 32767].
+int32_t Level16(const SPcm& pcm, uint32_t frame, int channel) {
+    switch (pcm.wave) {
+    case Wave::Impulse: return frame == 0 ? 32767 : 0;
+    case Wave::DC: return 16384;
+    case Wave::Sine: {
+        const double phase = 2.0 * 3.14159265358979323846 * 441.0 * frame / pcm.rate;
+        return static_cast<int32_t>(std::lround(16384.0 * std::sin(phase + channel * 0.5)));
+    }
+    case Wave::Counter: break;
+    }
+    return static_cast<int16_t>(static_cast<uint16_t>(frame + channel * 0x100));
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakePcm(const SPcm& pcm) {
+    std::vector<uint8_t> out;
+    const int bytes = pcm.bits / 8;
+    out.reserve(static_cast<size_t>(pcm.frames) * pcm.channels * (bytes > 0 ? bytes : 1));
+    for (uint32_t f = 0; f < pcm.frames; ++f) {
+        for (int c = 0; c < pcm.channels; ++c) {
+            if (pcm.bits == 8) {
+                if (pcm.wave == Wave::Counter)
+                    out.push_back(static_cast<uint8_t>(f + c));
+                else
+                    out.push_back(static_cast<uint8_t>((Level16(pcm, f, c) >> 8) + 128));
+            } else {
+                const uint32_t v = static_cast<uint16_t>(Level16(pcm, f, c));
+                for (int b = 0; b < bytes; ++b) out.push_back(b < 2 ? static_cast<uint8_t>(v >> (8 * b)) : 0);
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> FmtBody(int channels, int bits, int rate) {
+    std::vector<uint8_t> body;
+    const uint32_t align = static_cast<uint32_t>(channels * bits / 8);
+    Put16(body, 1);
+    Put16(body, static_cast<uint32_t>(channels));
+    Put32(body, static_cast<uint32_t>(rate));
+    Put32(body, align * static_cast<uint32_t>(rate));
+    Put16(body, align);
+    Put16(body, static_cast<uint32_t>(bits));
+    return body;
+}
+
+std::vector<uint8_t> SmplBody(uint32_t start, uint32_t end) {
+    std::vector<uint8_t> body;
+    for (int i = 0; i < 7; ++i) Put32(body, 0);  // manufacturer ... SMPTE offset
+    Put32(body, 1);                              // one loop
+    Put32(body, 0);                              // no sampler data
+    Put32(body, 0);                              // cue point id
+    Put32(body, 0);                              // forward
+    Put32(body, start);
+    Put32(body, end);
+    Put32(body, 0);  // fraction
+    Put32(body, 0);  // endless
+    return body;
+}
+
+std::vector<uint8_t> BuildRiff(const std::vector<SChunk>& chunks) {
+    std::vector<uint8_t> body;
+    body.insert(body.end(), {'W', 'A', 'V', 'E'});
+    for (const auto& c : chunks) {
+        for (int i = 0; i < 4; ++i)
+            body.push_back(i < static_cast<int>(c.id.size()) ? static_cast<uint8_t>(c.id[i]) : ' ');
+        Put32(body, static_cast<uint32_t>(c.sizeField ? *c.sizeField : static_cast<int32_t>(c.body.size())));
+        body.insert(body.end(), c.body.begin(), c.body.end());
+    }
+    std::vector<uint8_t> out{'R', 'I', 'F', 'F'};
+    Put32(out, static_cast<uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+std::vector<uint8_t> MakeWav(const SPcm& pcm, std::optional<std::pair<uint32_t, uint32_t>> loop) {
+    std::vector<SChunk> chunks;
+    chunks.push_back({"fmt ", FmtBody(pcm.channels, pcm.bits, pcm.rate), {}});
+    if (loop) chunks.push_back({"smpl", SmplBody(loop->first, loop->second), {}});
+    chunks.push_back({"data", MakePcm(pcm), {}});
+    return BuildRiff(chunks);
+}
+
+std::vector<uint8_t> MakeOgg(const SPcm& pcm) {
+    std::vector<uint8_t> out;
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    if (vorbis_encode_init_vbr(&vi, pcm.channels, pcm.rate, 0.4f) != 0) {
+        vorbis_info_clear(&vi);
+        return out;
+    }
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    vorbis_block vb;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 0x54414D53);
+    ogg_page og;
+    ogg_packet op;
+    auto putPage = [&out](const ogg_page& page) {
+        out.insert(out.end(), page.header, page.header + page.header_len);
+        out.insert(out.end(), page.body, page.body + page.body_len);
+    };
+    {
+        ogg_packet header, comment, code;
+        vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
+        ogg_stream_packetin(&os, &header);
+        ogg_stream_packetin(&os, &comment);
+        ogg_stream_packetin(&os, &code);
+        while (ogg_stream_flush(&os, &og) != 0) putPage(og);
+    }
+    auto drain = [&] {
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            while (vorbis_bitrate_flushpacket(&vd, &op)) {
+                ogg_stream_packetin(&os, &op);
+                while (ogg_stream_pageout(&os, &og) != 0) putPage(og);
+            }
+        }
+    };
+    constexpr uint32_t kBlock = 1024;
+    for (uint32_t at = 0; at < pcm.frames; at += kBlock) {
+        const uint32_t n = std::min(kBlock, pcm.frames - at);
+        float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
+        for (uint32_t i = 0; i < n; ++i)
+            for (int c = 0; c < pcm.channels; ++c) buffer[c][i] = Level16(pcm, at + i, c) / 32768.0f;
+        vorbis_analysis_wrote(&vd, static_cast<int>(n));
+        drain();
+    }
+    vorbis_analysis_wrote(&vd, 0);
+    drain();
+    while (ogg_stream_flush(&os, &og) != 0) putPage(og);
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return out;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0) ok = false;
+    return ok;
+}
+
+}  // namespace wavgen
