@@ -196,7 +196,7 @@ TEST_F(ExLoaderTest, TextSourcesLoadAndFailuresShowTheLog) {
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(exfile::CreateEXReaderFromFolder(Path("t").c_str()).IsNull());
     const std::string out = ::testing::internal::GetCapturedStdout();
-    const std::string log = "外部定義ファイルの解析に失敗しました。\n\n■" + Path("t/d.txt") +
+    const std::string log = "外部定義ファイルの解析に失敗しました。\n\n■" + Path("t") + "\\d.txt" +
                             "\n\u3000   2行目: 【W】定義名が重複しています\n";
     EXPECT_NE(out.find("外部定義の解析に失敗しました。\n===== ログ =====\n" + log), std::string::npos) << out;
 }
