@@ -156,7 +156,7 @@ private:
             case kTypeInt: text += "int "; break;
             case kTypeFloat: text += "float "; break;
             case kTypeString: text += "string "; break;
-            default: text += "const "; break;  // an untyped column: reads back untyped
+            default: return Refuse("an untyped column");  // no text form: "const" is a constant
             }
             std::string name;
             if (!QuoteName(column->GetName(), name)) return Refuse("a column name cannot be written");

@@ -14,7 +14,7 @@ class CDefineDataFactory;
 // The whole text. False, with out untouched and a reason in why, when the document holds what
 // the text form cannot carry (so the file would not load, or would load other data): a string
 // or name holding a carriage return or ending in half a two-byte character, a NaN or infinite
-// float, an empty array, a table without columns, a tree without nodes, a node holding both a
+// float, an empty array, a table without columns or with an untyped column, a tree without nodes, a node holding both a
 // value and children, or anything else that does not read back.
 bool WriteEXText(CDefineDataFactory& factory, std::string& out, std::string* why = nullptr);
 // The text into out (nothing when out is null). False when refused, or when the text holds a NUL
