@@ -1,5 +1,6 @@
 // Builder operations of the definition factory: what the EXWriter library does to a document.
 #include <algorithm>
+#include <functional>
 
 #include "exfile/exdata.h"
 #include "foundation/common/formatconstants.h"
@@ -174,36 +175,27 @@ CDefineData* CDefineDataFactory::AppendTableCell(const std::string& path, CDefin
     return row->AddElement(-1);
 }
 
-namespace {
-bool CellFitsColumn(CDefineDataTable* table, CDefineData* cell) {
-    CDefineDataArray* row = table->GetRow(table->GetRowCount() - 1);
-    const CFormatData* column = row ? table->GetFormats().GetAt(row->GetCount() - 1) : nullptr;
-    return column && column->type == cell->GetType();
-}
-}  // namespace
-
-bool CDefineDataFactory::AppendTableInt(const std::string& path, int32_t value) {
+bool CDefineDataFactory::AppendTableValue(const std::string& path, const std::function<void(CDefineData*)>& set) {
     CDefineDataTable* table = nullptr;
     CDefineData* cell = AppendTableCell(path, table);
     if (!cell) return false;
-    cell->SetIntValue(value);
-    return CellFitsColumn(table, cell);
+    set(cell);
+    // The cell stays even when its type is not its column's.
+    CDefineDataArray* row = table->GetRow(table->GetRowCount() - 1);
+    const CFormatData* column = table->GetFormats().GetAt(row->GetCount() - 1);
+    return column && column->type == cell->GetType();
+}
+
+bool CDefineDataFactory::AppendTableInt(const std::string& path, int32_t value) {
+    return AppendTableValue(path, [&](CDefineData* cell) { cell->SetIntValue(value); });
 }
 
 bool CDefineDataFactory::AppendTableFloat(const std::string& path, float value) {
-    CDefineDataTable* table = nullptr;
-    CDefineData* cell = AppendTableCell(path, table);
-    if (!cell) return false;
-    cell->SetFloatValueTyped(value);
-    return CellFitsColumn(table, cell);
+    return AppendTableValue(path, [&](CDefineData* cell) { cell->SetFloatValueTyped(value); });
 }
 
 bool CDefineDataFactory::AppendTableString(const std::string& path, const std::string& value) {
-    CDefineDataTable* table = nullptr;
-    CDefineData* cell = AppendTableCell(path, table);
-    if (!cell) return false;
-    cell->SetStringValue(value);
-    return CellFitsColumn(table, cell);
+    return AppendTableValue(path, [&](CDefineData* cell) { cell->SetStringValue(value); });
 }
 
 }  // namespace exfile

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -300,6 +301,7 @@ private:
     CDefineData* AppendArrayElement(const std::string& path);
     bool AddColumn(const std::string& path, const std::string& column, int32_t type, bool key);
     CDefineData* AppendTableCell(const std::string& path, CDefineDataTable*& table);
+    bool AppendTableValue(const std::string& path, const std::function<void(CDefineData*)>& set);
 
     Map m_definitions;
 };

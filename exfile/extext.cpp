@@ -39,10 +39,10 @@ void CEXTextAnalyser::Log(const char* utf8Message, const SToken* at) {
 bool CEXTextAnalyser::CheckLevel(int32_t level, const SToken* at) {
     if (level <= formatconst::kEXMaxNesting) return true;
     if (m_log) {
-        AppendLogAtToken(*m_log,
-                         common::Cp932(common::FormatString("定義の入れ子が深すぎます【上限 %d 段】",
-                                                            formatconst::kEXMaxNesting)),
-                         at);
+        AppendLogAtToken(
+            *m_log,
+            common::Cp932(common::FormatString("定義の入れ子が深すぎます【上限 %d 段】", formatconst::kEXMaxNesting)),
+            at);
     }
     return false;
 }
@@ -60,8 +60,7 @@ bool CEXTextAnalyser::Analyse(const std::string& path, CDefineDataFactory& facto
     return Stages(list, factory, debugFile, true);
 }
 
-bool CEXTextAnalyser::AnalyseMemory(const char* data, size_t size, CDefineDataFactory& factory,
-                                    IDebugFile* debugFile) {
+bool CEXTextAnalyser::AnalyseMemory(const char* data, size_t size, CDefineDataFactory& factory, IDebugFile* debugFile) {
     CTokenList list(m_log);
     if (!list.LoadMemory(data, size)) return false;
     return Stages(list, factory, debugFile, false);
@@ -253,8 +252,9 @@ bool CEXTextAnalyser::ParseValueRule(CTokenList& list, EVariant variant, SParsed
     }
     if (v.kind != SNumericValue::kInvalid) {
         if (negative)
-            v = v.kind == SNumericValue::kFloat ? SNumericValue::Float(-v.f)
-                                                : SNumericValue::Int(static_cast<int32_t>(0u - static_cast<uint32_t>(v.i)));
+            v = v.kind == SNumericValue::kFloat
+                    ? SNumericValue::Float(-v.f)
+                    : SNumericValue::Int(static_cast<int32_t>(0u - static_cast<uint32_t>(v.i)));
         if (conversion == "int") v = SNumericValue::Int(v.i);
         if (conversion == "float") v = SNumericValue::Float(v.f);
         if (decibel) {

@@ -70,7 +70,8 @@ bool CTokenList::Load(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (!filesystem::ReadWholeFile(path, bytes)) {
         if (m_log)
-            AppendLog(*m_log, common::FormatString(common::Cp932("外部定義ファイル【%s】の読み込みに失敗しました。"), path));
+            AppendLog(*m_log,
+                      common::FormatString(common::Cp932("外部定義ファイル【%s】の読み込みに失敗しました。"), path));
         return false;
     }
     return LoadMemory(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -217,9 +218,9 @@ bool CTokenList::AppendConstantUse(Constants& constants, const SToken& use, std:
         return false;
     }
     if (value.size() + found->second.size() > static_cast<size_t>(formatconst::kEXMaxConstantTokens)) {
-        LogAt(common::FormatString("定数の展開結果が大きすぎます【上限 %d トークン】",
-                                   formatconst::kEXMaxConstantTokens),
-              &use);
+        LogAt(
+            common::FormatString("定数の展開結果が大きすぎます【上限 %d トークン】", formatconst::kEXMaxConstantTokens),
+            &use);
         return false;
     }
     value.insert(value.end(), found->second.begin(), found->second.end());

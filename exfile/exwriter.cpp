@@ -21,8 +21,8 @@ bool IsLead(uint8_t b) { return common::IsSJISLeadByte(b); }
 // and two-byte characters other than the full-width space.
 bool IsBareName(const std::string& name) {
     if (name.empty()) return false;
-    if (name == "const" || name == "int" || name == "string" || name == "float" || name == "key" ||
-        name == "true" || name == "false")
+    if (name == "const" || name == "int" || name == "string" || name == "float" || name == "key" || name == "true" ||
+        name == "false")
         return false;
     for (size_t i = 0; i < name.size(); ++i) {
         const auto b = static_cast<uint8_t>(name[i]);
@@ -238,10 +238,10 @@ bool WriteEXText(CDefineDataFactory& factory, std::string& out, std::string* why
         for (const auto& [masked, def] : factory.Definitions()) {
             const int32_t type = def->GetType();
             const int32_t of = (type == kTypeInt || type == kTypeFloat || type == kTypeString) ? 0
-                               : type == kTypeArray                                           ? 1
-                               : type == kTypeTable                                           ? 2
-                               : type == kTypeTree                                            ? 3
-                                                                                              : -1;
+                               : type == kTypeArray                                            ? 1
+                               : type == kTypeTable                                            ? 2
+                               : type == kTypeTree                                             ? 3
+                                                                                               : -1;
             if (of == group) order.push_back(def.get());
         }
     }

@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
     binary.insert(binary.end(), body.begin(), body.end());
     seedwriter::Write(dir, "seed" + std::to_string(n++), binary);
 
-    const std::vector<uint8_t> ops = {2, 0, 0, 0, 5,  3, 1, 1, 2,  5, 2, 1, 0, 1, 8, 2, 1, 0, 3,
-                                      8, 2, 1, 0, 4, 10, 2, 1, 0, 9, 12, 1, 0, 1, 1, 1, 2, 2, 1, 3};
+    const std::vector<uint8_t> ops = {2, 0, 0, 0, 5,  3, 1, 1, 2, 5,  2, 1, 0, 1, 8, 2, 1, 0, 3, 8,
+                                      2, 1, 0, 4, 10, 2, 1, 0, 9, 12, 1, 0, 1, 1, 1, 2, 2, 1, 3};
     seedwriter::Write(dir, "seed" + std::to_string(n++), ops);
     return 0;
 }

@@ -7,10 +7,18 @@
 #include <vector>
 
 #include "exfile/exreader.h"
+#include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/values.h"
 
 namespace exdump {
+
+// cp932 text as UTF-8, for readable expectations.
+inline std::string Utf8(const std::string& cp932) {
+    std::string out;
+    common::ConvertSjisToUtf8(out, cp932);
+    return out;
+}
 
 inline std::string Cell(int32_t type, int32_t i, float f, const std::string& s) {
     switch (type) {

@@ -17,12 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Utf8(const std::string& cp932) {
-    std::string out;
-    common::ConvertSjisToUtf8(out, cp932);
-    return out;
-}
-
 size_t CountOf(const std::string& haystack, const std::string& needle) {
     size_t n = 0;
     for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
@@ -243,7 +237,6 @@ TEST_F(ExLoaderTest, UnreadableOrInvalidBinaryFileShowsTheLog) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("外部定義の解析に失敗しました。"), std::string::npos) << out;
     EXPECT_NE(out.find("外部定義バイナリファイルの解析に失敗しました。"), std::string::npos) << out;
-    (void)Utf8;
 }
 
 }  // namespace

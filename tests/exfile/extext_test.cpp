@@ -1,4 +1,6 @@
 // The EX text language: lexer, token list stages, parser, tables and constant expressions.
+#include "exfile/extext.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,23 +11,19 @@
 
 #include "exfile/exdata.h"
 #include "exfile/exexpression.h"
-#include "exfile/extext.h"
 #include "exfile/extokenizer.h"
 #include "exfile/extokenlist.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/formatconstants.h"
 #include "foundation/common/values.h"
 #include "shell/host/headlesshost.h"
+#include "tests/exfile/exdump.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Utf8(const std::string& cp932) {
-    std::string out;
-    common::ConvertSjisToUtf8(out, cp932);
-    return out;
-}
+using exdump::Utf8;
 
 // ---- Lexer -------------------------------------------------------------------------------
 
@@ -75,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         SLexCase{"HashCommentAndDotLine", "## note\n.dot line\nA", "19:A", ""},
         SLexCase{"NestedBlockComment", "/* a /* b */ c */ d", "19:d", ""},
         SLexCase{"BlockCommentEndsAtFirstPair", "/* a */ b */", "19:b 13:* 14:/", ""},
-        SLexCase{"HexTimesDigit", "7x10", "17:16", ""},
-        SLexCase{"HexAlone", "0x", "17:0", ""},
+        SLexCase{"HexTimesDigit", "7x10", "17:16", ""}, SLexCase{"HexAlone", "0x", "17:0", ""},
         SLexCase{"HexAllBits", "0xFFFFFFFF 0xff", "17:-1 17:255", ""},
         SLexCase{"UpperXIsNoHex", "0X10", "17:0 19:X10", ""},
         SLexCase{"FloatSuffix", "1.5f 1f", "17:1.5 17:1 19:f", ""},
@@ -84,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "2:const 2:key 3:#define 19:#foo 17:true 19:a:b", ""},
         SLexCase{"StringAtEndOfFile", "\"abc", "18:abc", ""},
         SLexCase{"StringEscapes", "\"a\\\"b\\\\c\\nd\\qe\"", "18:a\"b\\c\nd\\qe", ""},
-        SLexCase{"LoneColon", ": x", "31: 19:x", ""},
-        SLexCase{"EmvoName", "::Speed", "31:Speed", ""},
+        SLexCase{"LoneColon", ": x", "31: 19:x", ""}, SLexCase{"EmvoName", "::Speed", "31:Speed", ""},
         SLexCase{"DoubleColonAtEnd", "::", "31:", ""},
         SLexCase{"FullWidthDigitsAndSpace", "１２ あ　い", "19:１２ 19:あ 19:い", ""},
         SLexCase{"TwoDots", "1.2.3", "", "【字句解析エラー】定義名にドット「.」は使えません。【.3】\n"},
@@ -141,24 +137,24 @@ TEST_P(Expression, Evaluates) {
         EXPECT_FLOAT_EQ(v.f, static_cast<float>(c.value)) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Expression,
-    ::testing::Values(SExprCase{"(1 + 2 * 3)", true, 1, 7}, SExprCase{"(7 / 2)", true, 1, 3},
-                      SExprCase{"(7 / 2.0)", true, 2, 3.5}, SExprCase{"(-7 / 2)", true, 1, -3},
-                      SExprCase{"(-7 % 3)", true, 1, -1}, SExprCase{"(1 << 4 | 1)", true, 1, 17},
-                      SExprCase{"(1 << 33)", true, 1, 2}, SExprCase{"(-16 >> 2)", true, 1, -4},
-                      SExprCase{"(6 & 3 ^ 1)", true, 1, 3}, SExprCase{"(2 * -3)", true, 1, -6},
-                      SExprCase{"(- - 5)", true, 1, 5}, SExprCase{"(+5)", true, 1, 5}, SExprCase{"(~0)", true, 1, -1},
-                      SExprCase{"(int 2.9 + 1)", true, 1, 3}, SExprCase{"(float 1 / 2)", true, 2, 0.5},
-                      SExprCase{"(true + 1)", true, 1, 2}, SExprCase{"(false)", true, 1, 0},
-                      SExprCase{"(1 / 0)", false, 0, 0}, SExprCase{"(1 % 0)", false, 0, 0},
-                      SExprCase{"(1 / 0.0)", false, 0, 0}, SExprCase{"(5 % 0.5)", false, 0, 0},
-                      SExprCase{"(1 < 2)", false, 0, 0}, SExprCase{"(1 2)", false, 0, 0}, SExprCase{"()", false, 0, 0},
-                      SExprCase{"(1 +)", false, 0, 0},
-                      // The smallest int divided by -1 wraps instead of trapping.
-                      SExprCase{"((-2147483647 - 1) / -1)", true, 1, -2147483648.0},
-                      SExprCase{"((-2147483647 - 1) % -1)", true, 1, 0},
-                      SExprCase{"(2147483647 + 1)", true, 1, -2147483648.0}));
+INSTANTIATE_TEST_SUITE_P(Cases, Expression,
+                         ::testing::Values(SExprCase{"(1 + 2 * 3)", true, 1, 7}, SExprCase{"(7 / 2)", true, 1, 3},
+                                           SExprCase{"(7 / 2.0)", true, 2, 3.5}, SExprCase{"(-7 / 2)", true, 1, -3},
+                                           SExprCase{"(-7 % 3)", true, 1, -1}, SExprCase{"(1 << 4 | 1)", true, 1, 17},
+                                           SExprCase{"(1 << 33)", true, 1, 2}, SExprCase{"(-16 >> 2)", true, 1, -4},
+                                           SExprCase{"(6 & 3 ^ 1)", true, 1, 3}, SExprCase{"(2 * -3)", true, 1, -6},
+                                           SExprCase{"(- - 5)", true, 1, 5}, SExprCase{"(+5)", true, 1, 5},
+                                           SExprCase{"(~0)", true, 1, -1}, SExprCase{"(int 2.9 + 1)", true, 1, 3},
+                                           SExprCase{"(float 1 / 2)", true, 2, 0.5},
+                                           SExprCase{"(true + 1)", true, 1, 2}, SExprCase{"(false)", true, 1, 0},
+                                           SExprCase{"(1 / 0)", false, 0, 0}, SExprCase{"(1 % 0)", false, 0, 0},
+                                           SExprCase{"(1 / 0.0)", false, 0, 0}, SExprCase{"(5 % 0.5)", false, 0, 0},
+                                           SExprCase{"(1 < 2)", false, 0, 0}, SExprCase{"(1 2)", false, 0, 0},
+                                           SExprCase{"()", false, 0, 0}, SExprCase{"(1 +)", false, 0, 0},
+                                           // The smallest int divided by -1 wraps instead of trapping.
+                                           SExprCase{"((-2147483647 - 1) / -1)", true, 1, -2147483648.0},
+                                           SExprCase{"((-2147483647 - 1) % -1)", true, 1, 0},
+                                           SExprCase{"(2147483647 + 1)", true, 1, -2147483648.0}));
 
 TEST(Expression, TextTestsAndReading) {
     EXPECT_TRUE(exfile::IsIntegerText("-12"));
@@ -228,60 +224,91 @@ INSTANTIATE_TEST_SUITE_P(
         SFailCase{"TrailingAt", "A = 1 @", "定義データは 必ず定義名から記述してください\n"},
         SFailCase{"NameWithoutRest", "A", L(1) "【A】定義名の後が書かれていません\n"},
         SFailCase{"DottedStringName", "\"a.b\" = 1", L(1) "【a.b】定義名にはドット【.】を含めないでください\n"},
-        SFailCase{"ExplicitString", "A = string 5",
-                  L(1) "【string】【string】【key】への明示的型変換は行えません\n" L(1) "【A】定義の解析に失敗しました\n"},
+        SFailCase{
+            "ExplicitString", "A = string 5",
+            L(1) "【string】【string】【key】への明示的型変換は行えません\n" L(1) "【A】定義の解析に失敗しました\n"},
         SFailCase{"TypeOnly", "A = int", L(1) "【int】型のみは定義できません\n" L(1) "【A】定義の解析に失敗しました\n"},
         SFailCase{"SignOnly", "A = -", "符号のみは定義できません\n" L(1) "【A】定義の解析に失敗しました\n"},
         SFailCase{"EndsAtEquals", "A =", "ファイルが=で終了しています\n" L(1) "【A】定義の解析に失敗しました\n"},
-        SFailCase{"EmptyArray", "A = []", L(1) "【[】配列にデータが記入されていません\n" L(1) "【A】定義の解析に失敗しました\n"},
+        SFailCase{"EmptyArray", "A = []",
+                  L(1) "【[】配列にデータが記入されていません\n" L(1) "【A】定義の解析に失敗しました\n"},
         SFailCase{"ArrayWithoutComma", "A = [1 2]",
                   L(1) "【[】配列定義の最後は]で終わらせてください\n" L(1) "【A】定義の解析に失敗しました\n"},
-        SFailCase{"ExpressionFails", "A = (1 / 0)", L(1) "【)】式の計算に失敗しました\n" L(1) "【A】定義の解析に失敗しました\n"},
-        SFailCase{"ExpressionUnclosed", "A = (1 + 2", L(1) "【(】式の構文が正しくありません\n" L(1) "【A】定義の解析に失敗しました\n"},
-        SFailCase{"TwoLevelsDeeper", "T * a *** b",
-                  L(1) "【b】ツリー定義は一度に２階層以上深く設定できません\n" L(1) "【T】ツリー定義の解析に失敗しました\n"},
+        SFailCase{"ExpressionFails", "A = (1 / 0)",
+                  L(1) "【)】式の計算に失敗しました\n" L(1) "【A】定義の解析に失敗しました\n"},
+        SFailCase{"ExpressionUnclosed", "A = (1 + 2",
+                  L(1) "【(】式の構文が正しくありません\n" L(1) "【A】定義の解析に失敗しました\n"},
+        SFailCase{
+            "TwoLevelsDeeper", "T * a *** b",
+            L(1) "【b】ツリー定義は一度に２階層以上深く設定できません\n" L(1) "【T】ツリー定義の解析に失敗しました\n"},
         SFailCase{"ChildUnderValue", "T * a = 1 ** b",
-                  L(1) "【b】ツリー定義のノードは定義データを宣言することができません\n" L(1) "【T】ツリー定義の解析に失敗しました\n"},
+                  L(1) "【b】ツリー定義のノードは定義データを宣言することができません\n" L(
+                      1) "【T】ツリー定義の解析に失敗しました\n"},
         SFailCase{"SiblingClash", "T * a * \"a\"",
-                  L(1) "【a】ツリー定義のノードは、同階層で同じ名前を使用することができません。\n" L(1) "【T】ツリー定義の解析に失敗しました\n"},
+                  L(1) "【a】ツリー定義のノードは、同階層で同じ名前を使用することができません。\n" L(
+                      1) "【T】ツリー定義の解析に失敗しました\n"},
         SFailCase{"PartialTreeClash", "@T * a = 1\n@T * a = 2",
-                  "ツリー内に同名の定義名【a】が存在します\nツリー定義【T】のマージに失敗しました\n" L(2) "【T】ツリー定義の解析に失敗しました\n"},
+                  "ツリー内に同名の定義名【a】が存在します\nツリー定義【T】のマージに失敗しました\n" L(
+                      2) "【T】ツリー定義の解析に失敗しました\n"},
         SFailCase{"AllColumnsDefault", "T (int a = 1, int b = 2)",
-                  L(1) "【)】テーブル定義のフォーマット全てにデフォルト値を設定することはできません\n" L(1) "【T】２次元配列定義の解析に失敗しました\n"},
+                  L(1) "【)】テーブル定義のフォーマット全てにデフォルト値を設定することはできません\n" L(
+                      1) "【T】２次元配列定義の解析に失敗しました\n"},
         SFailCase{"SecondKey", "T (key int a, key int b)",
-                  L(1) "【b】２次元配列のフォーマットに２つ目のキーが出現しました\n" L(1) "【T】２次元配列定義の解析に失敗しました\n"},
+                  L(1) "【b】２次元配列のフォーマットに２つ目のキーが出現しました\n" L(
+                      1) "【T】２次元配列定義の解析に失敗しました\n"},
         SFailCase{"KeyWithDefault", "T (key int a = 1)",
                   L(1) "【=】キーに初期値を与えることはできません\n" L(1) "【T】２次元配列定義の解析に失敗しました\n"},
-        SFailCase{"DuplicateColumn", "T (int a, int a)",
-                  L(1) "【a】２次元配列のフォーマット名が重複しています\n" L(1) "【T】２次元配列定義の解析に失敗しました\n"},
+        SFailCase{
+            "DuplicateColumn", "T (int a, int a)",
+            L(1) "【a】２次元配列のフォーマット名が重複しています\n" L(1) "【T】２次元配列定義の解析に失敗しました\n"},
         SFailCase{"ValueThenBrace", "T (int a) { 1 }",
                   L(1) "【}】テーブル定義の構文が正しくありません\n" L(1) "【T】２次元配列定義の解析に失敗しました\n"},
-        SFailCase{"MoreValuesThanColumns", "T (int a, int b) {\n1, 2, 3\n}",
-                  L(2) "【3】指定されたフォーマット数以上の値が１行に記述されています。テーブル定義は１行に１フォーマット列単位で記述して下さい。\n" L(1) "【T】２次元配列定義の解析に失敗しました\n"},
-        SFailCase{"LeftOutWithoutDefault", "T (int a, int b) {\n, 2\n}",
-                  L(2) "【,】1列目が省略されていますが、デフォルト値が設定されていません。値／デフォルト値を設定してください。\n" L(1) "【T】２次元配列定義の解析に失敗しました\n"},
+        SFailCase{
+            "MoreValuesThanColumns", "T (int a, int b) {\n1, 2, 3\n}",
+            L(2) "【3】指定されたフォーマット数以上の値が１行に記述されています。テーブル定義は１行に１フォーマット列単位で記述して下さい。\n" L(
+                1) "【T】２次元配列定義の解析に失敗しました\n"},
+        SFailCase{
+            "LeftOutWithoutDefault", "T (int a, int b) {\n, 2\n}",
+            L(2) "【,】1列目が省略されていますが、デフォルト値が設定されていません。値／デフォルト値を設定してください。\n" L(
+                1) "【T】２次元配列定義の解析に失敗しました\n"},
         SFailCase{"StringIntoIntColumn", "#define S = \"x\"\nT (int a) {\nS\n}",
-                  L(3) "【x】stringにstring以外の型を代入しようとしています\n" L(2) "【T】２次元配列定義の解析に失敗しました\n"},
-        SFailCase{"NoRows", "T (int a) {\n}", L(2) "【}】テーブル定義のデータがありませんでした\n" L(1) "【T】２次元配列定義の解析に失敗しました\n"},
-        SFailCase{"PartialFormatDiffers", "@T (int a) {\n1\n}\n@T (int b) {\n2\n}",
-                  "パーシャル２次元配列のフォーマットが一致していません\n" L(4) "【T】２次元配列定義の解析に失敗しました\n"},
+                  L(3) "【x】stringにstring以外の型を代入しようとしています\n" L(
+                      2) "【T】２次元配列定義の解析に失敗しました\n"},
+        SFailCase{
+            "NoRows", "T (int a) {\n}",
+            L(2) "【}】テーブル定義のデータがありませんでした\n" L(1) "【T】２次元配列定義の解析に失敗しました\n"},
+        SFailCase{
+            "PartialFormatDiffers", "@T (int a) {\n1\n}\n@T (int b) {\n2\n}",
+            "パーシャル２次元配列のフォーマットが一致していません\n" L(4) "【T】２次元配列定義の解析に失敗しました\n"},
         SFailCase{"NotPartial", "@T (int a) {\n1\n}\nT (int a) {\n2\n}",
                   "パーシャルでない２次元配列が重複しています\n" L(4) "【T】２次元配列定義の解析に失敗しました\n"},
-        SFailCase{"DuplicateKeys", "T (key int id, int v) {\n1, 10\n2, 20\n1, 30\n}",
-                  L(2) "テーブルのキー値が重複しています【値：1】\n" L(4) "テーブルのキー値が重複しています【値：1】\n" L(1) "【T】２次元配列定義の解析に失敗しました\n"},
+        SFailCase{
+            "DuplicateKeys", "T (key int id, int v) {\n1, 10\n2, 20\n1, 30\n}",
+            L(2) "テーブルのキー値が重複しています【値：1】\n" L(4) "テーブルのキー値が重複しています【値：1】\n" L(
+                1) "【T】２次元配列定義の解析に失敗しました\n"},
         SFailCase{"BadAfterName", "A [", L(1) "【A】定義名の後は【=】【(】【*】のみ有効です\n"},
-        SFailCase{"ConstStringWithoutValue", "const string S",
-                  L(1) "【S】const stringには必ず定義内容を記述してください\n" L(1) "【string】#define/constの記述が不正です 必ず 【#define/const xxx 名前 = 式】の形にしてください\n"},
-        SFailCase{"ConstStringNumber", "const string S = 5",
-                  L(1) "【5】const stringに文字列以外を定義することはできません\n" L(1) "【string】#define/constの記述が不正です 必ず 【#define/const xxx 名前 = 式】の形にしてください\n"},
-        SFailCase{"ConstIntString", "const int S = \"a\"",
-                  L(1) "【a】#define/const string以外で文字列を定義することはできません\n" L(1) "【int】#define/constの記述が不正です 必ず 【#define/const xxx 名前 = 式】の形にしてください\n"},
+        SFailCase{
+            "ConstStringWithoutValue", "const string S",
+            L(1) "【S】const stringには必ず定義内容を記述してください\n" L(
+                1) "【string】#define/constの記述が不正です 必ず 【#define/const xxx 名前 = 式】の形にしてください\n"},
+        SFailCase{
+            "ConstStringNumber", "const string S = 5",
+            L(1) "【5】const stringに文字列以外を定義することはできません\n" L(
+                1) "【string】#define/constの記述が不正です 必ず 【#define/const xxx 名前 = 式】の形にしてください\n"},
+        SFailCase{
+            "ConstIntString", "const int S = \"a\"",
+            L(1) "【a】#define/const string以外で文字列を定義することはできません\n" L(
+                1) "【int】#define/constの記述が不正です 必ず 【#define/const xxx 名前 = 式】の形にしてください\n"},
         SFailCase{"ConstWithoutType", "const X = 1",
                   L(1) "【X】constの記述が不正です 必ずconstの次は[int/float/string]のいずれかを記述してください\n"},
-        SFailCase{"UndefinedConstant", "const int A = B\nconst int B = 1",
-                  L(1) "【B】定義されていない定数名が現れました\n" L(1) "【int】#define/constの記述が不正です 必ず 【#define/const xxx 名前 = 式】の形にしてください\n"},
-        SFailCase{"ConstantAsName", "const int A = 1\nA = 2", L(2) "【int】定義データは 必ず定義名から記述してください\n"},
-        SFailCase{"UnresolvedEmvo", "A = ::Speed", L(1) "【Speed】定義の右辺が不正です\n" L(1) "【A】定義の解析に失敗しました\n"},
+        SFailCase{
+            "UndefinedConstant", "const int A = B\nconst int B = 1",
+            L(1) "【B】定義されていない定数名が現れました\n" L(
+                1) "【int】#define/constの記述が不正です 必ず 【#define/const xxx 名前 = 式】の形にしてください\n"},
+        SFailCase{"ConstantAsName", "const int A = 1\nA = 2",
+                  L(2) "【int】定義データは 必ず定義名から記述してください\n"},
+        SFailCase{"UnresolvedEmvo", "A = ::Speed",
+                  L(1) "【Speed】定義の右辺が不正です\n" L(1) "【A】定義の解析に失敗しました\n"},
         SFailCase{"IncludeKeptInMemory", "#include \"sub\"", L(1) "【sub】定義名の後が書かれていません\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 #undef L
@@ -403,7 +430,8 @@ TEST(Parser, LongConstantListsStaySmall) {
 TEST(Parser, ConstantExpansionIsCapped) {
     std::string text = "#define D0 = (1)\n";
     for (int i = 1; i <= 16; ++i)
-        text += "#define D" + std::to_string(i) + " = (D" + std::to_string(i - 1) + " + D" + std::to_string(i - 1) + ")\n";
+        text +=
+            "#define D" + std::to_string(i) + " = (D" + std::to_string(i - 1) + " + D" + std::to_string(i - 1) + ")\n";
     text += "X = D16\n";
     Source s(text);
     EXPECT_FALSE(s.ok);
@@ -412,7 +440,8 @@ TEST(Parser, ConstantExpansionIsCapped) {
     // Under the per-constant cap, many uses still stop at the total cap.
     std::string uses = "#define D0 = (1)\n";
     for (int i = 1; i <= 9; ++i)
-        uses += "#define D" + std::to_string(i) + " = (D" + std::to_string(i - 1) + " + D" + std::to_string(i - 1) + ")\n";
+        uses +=
+            "#define D" + std::to_string(i) + " = (D" + std::to_string(i - 1) + " + D" + std::to_string(i - 1) + ")\n";
     uses += "X = [";
     for (int i = 0; i < 1000; ++i) uses += "D9, ";
     uses += "]\n";
@@ -424,7 +453,8 @@ TEST(Parser, ConstantExpansionIsCapped) {
 TEST(Parser, TreesDeeperThanTheBinaryCapFail) {
     auto tree = [](int depth) {
         std::string text = "T";
-        for (int d = 1; d <= depth; ++d) text += " " + std::string(static_cast<size_t>(d), '*') + " n" + std::to_string(d);
+        for (int d = 1; d <= depth; ++d)
+            text += " " + std::string(static_cast<size_t>(d), '*') + " n" + std::to_string(d);
         return text + " = 1\n";
     };
     // A node n stars deep sits at level n + 2, its value at n + 3.
@@ -456,8 +486,9 @@ TEST(Parser, EmvoConstantsAskTheDebugFile) {
 
     Source missing("A = ::Nothing\nB = ::Other", &host);
     EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(missing.Log(), "\u3000   1行目: 【Nothing】Emvo定数が存在しませんでした。\n"
-                             "\u3000   2行目: 【Other】Emvo定数が存在しませんでした。\n");
+    EXPECT_EQ(missing.Log(),
+              "\u3000   1行目: 【Nothing】Emvo定数が存在しませんでした。\n"
+              "\u3000   2行目: 【Other】Emvo定数が存在しませんでした。\n");
 
     // A duplicate key that came from an Emvo constant names it.
     Source keys("T (key int id) {\n::Key\n1\n}", &host);

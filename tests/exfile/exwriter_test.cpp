@@ -79,13 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "T(key int id, string name, int n)\r\n{\r\n\t1, \"a\", 5;\r\n}\r\n\r\n"},
         SGolden{"RowlessTable", "T (int a, float b);", "T(int a, float b)\r\n;\r\n\r\n"},
         SGolden{"Tree", "A * x = 1 * b ** c = 2", "A\r\n*\tx = 1\r\n*\tb\r\n*\t*\tc = 2\r\n\r\n"},
-        SGolden{"TreeWithTableNode", "A * t (int a) {\n1\n}\n",
-                "A\r\n*\tt(int a)\r\n{\r\n\t1;\r\n}\r\n\r\n"},
+        SGolden{"TreeWithTableNode", "A * t (int a) {\n1\n}\n", "A\r\n*\tt(int a)\r\n{\r\n\t1;\r\n}\r\n\r\n"},
         SGolden{"PartialKeepsMark", "@T * x = 1", "@T\r\n*\tx = 1\r\n\r\n"},
         SGolden{"GroupsInOrder", "R * x = 1\nT (int a) {\n1\n}\nL = [1]\nV = \"v\"",
                 "V = \"v\"\r\n\r\nL = [1]\r\n\r\nT(int a)\r\n{\r\n\t1;\r\n}\r\n\r\nR\r\n*\tx = 1\r\n\r\n"},
-        SGolden{"Names", "\"1a\" * \"a b\" = 1 * 名前 = 2 * \"int\" = 3 * \"true\" = 4 * \"q\\\"b\" = 5 * _x9 = 6",
-                "\"1a\"\r\n*\t\"a b\" = 1\r\n*\t名前 = 2\r\n*\t\"int\" = 3\r\n*\t\"true\" = 4\r\n*\t\"q\\\"b\" = 5\r\n*\t_x9 = 6\r\n\r\n"},
+        SGolden{
+            "Names", "\"1a\" * \"a b\" = 1 * 名前 = 2 * \"int\" = 3 * \"true\" = 4 * \"q\\\"b\" = 5 * _x9 = 6",
+            "\"1a\"\r\n*\t\"a b\" = 1\r\n*\t名前 = 2\r\n*\t\"int\" = 3\r\n*\t\"true\" = 4\r\n*\t\"q\\\"b\" = 5\r\n*\t_x9 = 6\r\n\r\n"},
         SGolden{"EmptyName", "\"\" = 1", "\"\" = 1\r\n\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -326,7 +326,8 @@ class EXWriterLib : public ::testing::Test {
 protected:
     void SetUp() override {
         exwriter::ClearHandles();
-        m_dir = fs::path(TAMSEL_TEST_TMP) / "exwriterlib" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_dir =
+            fs::path(TAMSEL_TEST_TMP) / "exwriterlib" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
