@@ -54,3 +54,19 @@ function(tamsel_assemble target source output)
   add_custom_target(${_name} DEPENDS ${output})
   add_dependencies(${target} ${_name})
 endfunction()
+
+# Writes EX text (cp932) as a binary .ex image at build time with exbin -t; <target> builds after
+# it. Files the source includes go in the extra arguments, so that changing them rebuilds it.
+function(tamsel_ex_text target source output)
+  get_filename_component(_dir ${output} DIRECTORY)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
+    COMMAND $<TARGET_FILE:exbin> -t ${source} -o ${output}
+    DEPENDS exbin ${source} ${ARGN}
+    COMMENT "Writing ${output}"
+    VERBATIM)
+  file(RELATIVE_PATH _rel ${PROJECT_BINARY_DIR} ${output})
+  string(MAKE_C_IDENTIFIER "ex_${target}_${_rel}" _name)
+  add_custom_target(${_name} DEPENDS ${output})
+  add_dependencies(${target} ${_name})
+endfunction()

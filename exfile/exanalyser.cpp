@@ -4,6 +4,7 @@
 
 #include "exfile/exbinary.h"
 #include "exfile/exdata.h"
+#include "exfile/extext.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/sjis.h"
 #include "foundation/common/trace.h"
@@ -77,13 +78,6 @@ bool CEXAnalyser::LoadBinary(CDefineDataFactory& factory, const char* data, int3
     return true;
 }
 
-// The text language is not built yet: any text that reaches the parser fails the load with a
-// line that says so, rather than loading as an empty set.
-bool CEXAnalyser::ParseText(CDefineDataFactory& /*factory*/, const char* /*data*/, size_t /*size*/) {
-    AddLine("EX text definitions are not supported by this build");
-    return false;
-}
-
 bool CEXAnalyser::LoadTextFile(CDefineDataFactory& factory, const char* path, IDebugFile* debugFile) {
     Forget();
     m_debugFile = debugFile;
@@ -94,12 +88,8 @@ bool CEXAnalyser::LoadTextFile(CDefineDataFactory& factory, const char* path, ID
     AddLine(common::Cp932("外部定義ファイルの解析に失敗しました。"));
     AddLine("");
     AddLine(common::Cp932("■") + file);
-    std::vector<uint8_t> bytes;
-    if (!filesystem::ReadWholeFile(file, bytes)) {
-        AddLine(Format1("外部定義ファイル【%s】の読み込みに失敗しました。", file));
-        return Fail();
-    }
-    if (!ParseText(factory, reinterpret_cast<const char*>(bytes.data()), bytes.size())) return Fail();
+    CEXTextAnalyser text(&m_log);
+    if (!text.Analyse(file, factory, debugFile)) return Fail();
     m_textFile = file;
     m_log.clear();
     return true;
@@ -129,7 +119,9 @@ bool CEXAnalyser::LoadText(CDefineDataFactory& factory, const char* data, int32_
     m_debugFile = debugFile;
     m_log.clear();
     AddLine(common::Cp932("外部定義ファイル【バイナリ】の解析に失敗しました。"));
-    if (!ParseText(factory, data, (data && length > 0) ? static_cast<size_t>(length) : 0)) return Fail();
+    CEXTextAnalyser text(&m_log);
+    if (!text.AnalyseMemory(data, (data && length > 0) ? static_cast<size_t>(length) : 0, factory, debugFile))
+        return Fail();
     m_log.clear();
     return true;
 }

@@ -37,7 +37,6 @@ private:
     void Forget();
     void AddLine(const std::string& line);
     bool Fail();
-    bool ParseText(CDefineDataFactory& factory, const char* data, size_t size);
 
     std::string m_binaryFile;
     std::string m_folder;

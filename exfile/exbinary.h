@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/common/formatconstants.h"
+
 namespace fileimage {
 class CFileImageAnalyser;
 }
@@ -24,8 +26,9 @@ void UnscrambleBytes(std::vector<uint8_t>& buffer);
 class CEXBinaryAnalyser {
 public:
     // Values may nest (array in tree in table ...); deeper images are refused so that hostile
-    // input cannot exhaust the stack here or in the model's own recursive walks.
-    static constexpr int32_t kMaxNesting = 256;
+    // input cannot exhaust the stack here or in the model's own recursive walks. The text parser
+    // keeps the same rule (formatconstants.h counts the levels).
+    static constexpr int32_t kMaxNesting = formatconst::kEXMaxNesting;
     // The largest expansion a zlib stream can give; a declared unpacked length beyond it cannot
     // be genuine and is refused before anything is allocated.
     static constexpr int64_t kMaxInflateRatio = 1032;

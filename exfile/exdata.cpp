@@ -1,5 +1,6 @@
 #include "exfile/exdata.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/common/codepage.h"
@@ -317,6 +318,27 @@ bool CDefineDataTree::RemoveChild(const std::string& name) {
     return true;
 }
 
+bool CDefineDataTree::RemoveChildNode(const CDefineDataTree* child) {
+    for (auto it = m_children.begin(); it != m_children.end(); ++it)
+        if (it->get() == child) {
+            m_children.erase(it);
+            Reindex();
+            return true;
+        }
+    return false;
+}
+
+void CDefineDataTree::ClearChildren() {
+    m_childIndex.clear();
+    m_children.clear();
+}
+
+int32_t CDefineDataTree::Height() const {
+    int32_t height = 0;
+    for (const auto& c : m_children) height = std::max(height, c->Height() + 1);
+    return height;
+}
+
 CDefineDataTree* CDefineDataTree::FindNode(const std::vector<std::string>& parts) {
     CDefineDataTree* node = this;
     for (const std::string& part : parts) {
@@ -465,6 +487,11 @@ static Found Lookup(CDefineDataFactory::Map& defs, const char* key) {
     f.node = it->second->GetTree()->FindNode(parts);
     if (f.node) f.def = f.node->GetValue();
     return f;
+}
+
+CDefineData* CDefineDataFactory::FindName(const std::string& name) const {
+    auto it = m_definitions.find(MaskString(name));
+    return it == m_definitions.end() ? nullptr : it->second.get();
 }
 
 CDefineData* CDefineDataFactory::Find(const char* key) { return Lookup(m_definitions, key).def; }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ std::vector<std::string> SplitKeyPath(std::string_view key);
 std::string StripKeyQuotes(std::string_view key);
 // Appends "　%4d行目: %s\n" (cp932) with the line and the message to the log.
 void AppendLogAtLine(std::string& log, const std::string& message, int32_t line);
+
+class CDefineData;
+// Makes the definition an int of that value; false for null.
+bool SetDefineInt(CDefineData* definition, int32_t value);
 
 // One named definition (unnamed for array elements and table cells).
 class CDefineData {
@@ -170,6 +175,7 @@ public:
     CDefineDataTree* GetParent() const { return m_parent; }
     CDefineData* GetValue() const { return m_value.get(); }
     CDefineData* GetOrCreateValue(int32_t line);  // named like the node
+    void DropValue() { m_value.reset(); }
     int32_t GetChildCount() const { return static_cast<int32_t>(m_children.size()); }
     CDefineDataTree* GetChild(int32_t index) const;  // insertion order; null out of range
 
@@ -178,6 +184,11 @@ public:
     CDefineDataTree* AddChild(const std::string& name);
     CDefineDataTree* FindChild(const std::string& name) const;
     bool RemoveChild(const std::string& name);
+    // Removes this very child (a namesake may come first in the index); false when not a child.
+    bool RemoveChildNode(const CDefineDataTree* child);
+    void ClearChildren();
+    // Levels of nodes below this one: 0 without children.
+    int32_t Height() const;
     // Walks child names one level per part; null on a miss.
     CDefineDataTree* FindNode(const std::vector<std::string>& parts);
     // Adds the other tree into this one (the other loses its value); false with a log line on a
@@ -232,6 +243,8 @@ public:
     // Key rules: a plain name is a top-level definition; a dotted path walks a type-6 tree and
     // gives the value of the node reached (null when it has none).
     CDefineData* Find(const char* key);
+    // The top-level definition of exactly that name (no quote stripping, no path); null when absent.
+    CDefineData* FindName(const std::string& name) const;
     CDefineDataTree* FindTree(const char* key);  // plain name: the tree of a type-6 definition
     bool Exists(const char* key) override;
     const Map& Definitions() const { return m_definitions; }
@@ -241,6 +254,35 @@ public:
     // definitions of type 6 (or all others); a path lists the children of the node it reaches
     // without (with) a value. False when a path reaches no node.
     bool CollectNames(const char* path, bool values, std::vector<std::string>& names);
+
+    // ---- Builder operations (the EXWriter library). A path is a name or a dotted tree path
+    // ("A.b.c": the tree definition A, its child b, b's child c); failures only answer false or
+    // null and leave what was made before them.
+    // The definition of a plain name (created with line -1), or the value of the node a dotted
+    // path makes, after deleting that node's children; null for an empty path.
+    CDefineData* GetOrCreatePath(const std::string& path);
+    // The node of a dotted path, made on the way: the first part's definition becomes a tree, a
+    // node that gets a child loses its value. An empty part removes the nodes reached so far and
+    // gives null; a path deeper than the readers' nesting cap gives null and makes nothing.
+    CDefineDataTree* CreateTreePath(const std::string& path);
+    bool RemovePath(const std::string& path);
+    // Removes the node and every branch left empty by it, up to the whole tree definition.
+    bool RemoveTreeNode(CDefineDataTree* node);
+    // Moves a definition or node to a path that does not exist yet. Refused (false, nothing
+    // changed) when the destination lies inside the source or the move would nest deeper than
+    // the readers' cap.
+    bool MovePath(const std::string& from, const std::string& to);
+    bool AppendArrayInt(const std::string& path, int32_t value);
+    bool AppendArrayFloat(const std::string& path, float value);
+    bool AppendArrayString(const std::string& path, const std::string& value);
+    bool AddIntColumn(const std::string& path, const std::string& column, bool key);
+    bool AddFloatColumn(const std::string& path, const std::string& column);
+    bool AddStringColumn(const std::string& path, const std::string& column, bool key);
+    // Cells fill the last row in column order, then start a new row. True only when the cell's
+    // type is its column's (a mismatched cell stays).
+    bool AppendTableInt(const std::string& path, int32_t value);
+    bool AppendTableFloat(const std::string& path, float value);
+    bool AppendTableString(const std::string& path, const std::string& value);
 
     int32_t GetType(const char* key) override;
     int32_t GetInt(const char* key, int32_t defaultValue) override;
@@ -256,6 +298,10 @@ public:
 
 private:
     bool NameAt(IString* out, int32_t index, bool trees) const;
+    CDefineData* AppendArrayElement(const std::string& path);
+    bool AddColumn(const std::string& path, const std::string& column, int32_t type, bool key);
+    CDefineData* AppendTableCell(const std::string& path, CDefineDataTable*& table);
+    bool AppendTableValue(const std::string& path, const std::function<void(CDefineData*)>& set);
 
     Map m_definitions;
 };

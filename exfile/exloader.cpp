@@ -86,14 +86,13 @@ void ReportEXReaderFailure(CEXReader& reader) {
     usernotice::Error(text + log);
 }
 
-namespace {
-
-// The debug-information file the text parser is given; null without a main system or file.
 IDebugFile* QueryDebugFile() {
     IMainSystem* mainSystem = mainsystem::GetMainSystem();
     if (!mainSystem) return nullptr;
     return static_cast<IDebugFile*>(mainSystem->QueryInterface(&iid::IDebugFile));
 }
+
+namespace {
 
 template <typename Load>
 common::CInterfacePtr<IEXReader> Create(Load load) {

@@ -59,6 +59,10 @@ private:
     CEXAnalyser m_analyser;
 };
 
+// The main system's debug-information file, which text loads ask for Emvo constants; null
+// without a main system or file.
+IDebugFile* QueryDebugFile();
+
 // Shows a failed load's log in the notice "外部定義の解析に失敗しました。" + log.
 void ReportEXReaderFailure(CEXReader& reader);
 

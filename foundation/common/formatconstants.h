@@ -31,4 +31,16 @@ constexpr int32_t CharIndexFillerBits(uint32_t word) { return static_cast<int32_
 // c being its count of set bits (which a rotation keeps); the reader rotates right by the same.
 inline constexpr int32_t kEXScrambleRotation[9] = {0, 3, 5, 1, 6, 2, 7, 4, 0};
 
+// EX definitions nest at most this many levels, in text and binary alike. Every value and every
+// tree node is one level: a definition's value is level 1, its tree's root level 2, a node n
+// stars deep level n + 2, that node's value n + 3, the elements or cells of an array or table
+// held there n + 4. Deeper sources fail to load.
+constexpr int32_t kEXMaxNesting = 256;
+// EX text constants: one "#define"/"const" value may expand to at most this many tokens, and
+// replacing constant uses may add at most kEXMaxExpandedTokens tokens to one load. A source past
+// either cap fails to load (a chain of constants each doubling the last would otherwise grow
+// without bound).
+constexpr int32_t kEXMaxConstantTokens = 4096;
+constexpr int32_t kEXMaxExpandedTokens = 1 << 20;
+
 }  // namespace formatconst

@@ -66,11 +66,22 @@ protected:
     ~IDebugMode() = default;
 };
 
-// IDebugFile: the debug-information file. Only the function count is used by the machine.
+// IDebugFile: the debug-information file. The machine uses the function count; EX texts ask for
+// named values (Emvo constants).
 class IDebugFile {
 public:
     // The number of functions the file describes (0 when no file was loaded).
     virtual int32_t GetFunctionCount() = 0;
+    // Named values of the file's name-to-value tables. Names are cp932, compared exactly; every
+    // query answers absent (false, 0, 0.0, null) when no file was loaded.
+    virtual bool HasNamedInt(const char* name) = 0;
+    virtual int32_t GetNamedInt(const char* name) = 0;
+    virtual bool HasNamedFloat(const char* name) = 0;
+    virtual float GetNamedFloat(const char* name) = 0;
+    virtual bool HasNamedString(const char* name) = 0;
+    virtual const char* GetNamedString(const char* name) = 0;  // NUL-ended; valid while the file lives
+    virtual bool HasNamedBool(const char* name) = 0;
+    virtual bool GetNamedBool(const char* name) = 0;
 
 protected:
     ~IDebugFile() = default;

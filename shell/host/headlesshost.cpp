@@ -56,6 +56,19 @@ int32_t CHeadlessHost::GetElapsedMilliseconds() {
     return static_cast<int32_t>(platform::CurrentClock().Milliseconds() - m_timerOrigin);
 }
 
+int32_t CHeadlessHost::GetNamedInt(const char* name) {
+    return HasNamedInt(name) ? m_settings.namedValues.ints.at(name) : 0;
+}
+float CHeadlessHost::GetNamedFloat(const char* name) {
+    return HasNamedFloat(name) ? m_settings.namedValues.floats.at(name) : 0.0f;
+}
+const char* CHeadlessHost::GetNamedString(const char* name) {
+    return HasNamedString(name) ? m_settings.namedValues.strings.at(name).c_str() : nullptr;
+}
+bool CHeadlessHost::GetNamedBool(const char* name) {
+    return HasNamedBool(name) ? m_settings.namedValues.bools.at(name) : false;
+}
+
 bool CHeadlessHost::StartEngines() {
     ++m_engineStarts;
     if (m_startEnginesHook) return m_startEnginesHook();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@ struct SHostSettings {
     std::string saveFolderName = "SaveData";
     bool debugMode = false;          // IDebugMode's answer
     int32_t debugFunctionCount = 0;  // IDebugFile's function count
+    // IDebugFile's named values; none by default, so every Emvo constant is absent.
+    struct SNamedValues {
+        std::map<std::string, int32_t> ints;
+        std::map<std::string, float> floats;
+        std::map<std::string, std::string> strings;
+        std::map<std::string, bool> bools;
+    } namedValues;
     bool startEnginesResult = true;
     // Answer ITimer: milliseconds of the installed clock since the host was made (the main system
     // resets its timer before each start of the engines). Off: no timer, as before.
@@ -77,6 +85,14 @@ public:
     // ---- IDebugMode, IDebugFile
     bool IsDebugMode() override { return m_settings.debugMode; }
     int32_t GetFunctionCount() override { return m_settings.debugFunctionCount; }
+    bool HasNamedInt(const char* name) override { return name && m_settings.namedValues.ints.count(name); }
+    int32_t GetNamedInt(const char* name) override;
+    bool HasNamedFloat(const char* name) override { return name && m_settings.namedValues.floats.count(name); }
+    float GetNamedFloat(const char* name) override;
+    bool HasNamedString(const char* name) override { return name && m_settings.namedValues.strings.count(name); }
+    const char* GetNamedString(const char* name) override;
+    bool HasNamedBool(const char* name) override { return name && m_settings.namedValues.bools.count(name); }
+    bool GetNamedBool(const char* name) override;
     // ---- ITimer (only with answerTimer)
     int32_t GetElapsedMilliseconds() override;
 

@@ -1,6 +1,7 @@
 // Reader objects, their creation from each kind of source, and reader lists.
 #include "exfile/exloader.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,12 +16,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Utf8(const std::string& cp932) {
-    std::string out;
-    common::ConvertSjisToUtf8(out, cp932);
-    return out;
-}
 
 size_t CountOf(const std::string& haystack, const std::string& needle) {
     size_t n = 0;
@@ -40,6 +35,12 @@ protected:
     void WriteImage(const std::string& name, const std::vector<exbin::SEntry>& entries) {
         std::string error;
         ASSERT_TRUE(exbin::WriteImage(Path(name), entries, {}, &error)) << error;
+    }
+    void WriteText(const std::string& name, const std::string& text) {
+        std::FILE* f = std::fopen(Path(name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
     }
     static std::vector<uint8_t> Image(const std::vector<exbin::SEntry>& entries) { return exbin::BuildImage(entries); }
     static exbin::SEntry Entry(const std::string& name, exbin::SValue value) { return {name, std::move(value), {}}; }
@@ -162,15 +163,36 @@ TEST_F(ExLoaderTest, FoldersWithoutTextFilesLoadEmpty) {
     EXPECT_FALSE(GetEXTreeFace(folder.Get())->Exists("V"));
 }
 
-// The text language is not built: a text source must fail, never pass as an empty set.
-TEST_F(ExLoaderTest, TextSourcesFailLoudly) {
-    fs::create_directories(m_dir / "t");
-    WriteImage("t/defs.txt", {Entry("V", exbin::Int(3))});
+// Text sources: a folder is one definition set (sub-folders first, files in byte order, other
+// extensions skipped, "@" parts continued across files); a failing file shows the loader's
+// header lines and the parser's line, and no reader results.
+TEST_F(ExLoaderTest, TextSourcesLoadAndFailuresShowTheLog) {
+    fs::create_directories(m_dir / "t" / "sub");
+    WriteText("t/sub/a.txt", "@Tree * first = 1\r\n");
+    WriteText("t/b.txtex", "@Tree * second = \"two\"\r\nV = 3\r\n");
+    WriteText("t/c.csv", "this is not EX text");
+    common::CInterfacePtr<IEXReader> folder = exfile::CreateEXReaderFromFolder(Path("t").c_str());
+    ASSERT_TRUE(folder.IsValid());
+    IEXTreeReader* tree = GetEXTreeFace(folder.Get());
+    EXPECT_EQ(tree->GetInt("V", 0), 3);
+    EXPECT_EQ(tree->GetInt("Tree.first", 0), 1);
+    common::CStringWrapper text;
+    tree->GetString(&text, "Tree.second", "");
+    EXPECT_EQ(text.Text(), "two");
+    EXPECT_TRUE(folder->Reload());
+    EXPECT_EQ(tree->GetInt("Tree.first", 0), 1);
+
+    common::CInterfacePtr<IEXReader> file = exfile::CreateEXReaderFromTextFile(Path("t/b.txtex").c_str());
+    ASSERT_TRUE(file.IsValid());
+    EXPECT_EQ(GetEXTreeFace(file.Get())->GetInt("V", 0), 3);
+
+    WriteText("t/d.txt", "W = 1\r\nW = 2\r\n");
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(exfile::CreateEXReaderFromFolder(Path("t").c_str()).IsNull());
-    EXPECT_TRUE(exfile::CreateEXReaderFromTextFile(Path("t/defs.txt").c_str()).IsNull());
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(CountOf(out, "外部定義の解析に失敗しました。"), 2u) << out;
+    const std::string log = "外部定義ファイルの解析に失敗しました。\n\n■" + Path("t") + "\\d.txt" +
+                            "\n\u3000   2行目: 【W】定義名が重複しています\n";
+    EXPECT_NE(out.find("外部定義の解析に失敗しました。\n===== ログ =====\n" + log), std::string::npos) << out;
 }
 
 TEST_F(ExLoaderTest, CreateEXReaderChoosesTheForm) {
@@ -185,7 +207,8 @@ TEST_F(ExLoaderTest, CreateEXReaderChoosesTheForm) {
     const std::vector<SCase> cases = {
         {"", false, "empty"},
         {"HEAD\0\0\0\0EXT", false, "11 bytes"},
-        {std::string("HEAD\0\0\0\0EXTX", 12), false, "12 bytes, not EXTF: text, which is not built"},
+        {std::string("HEAD\0\0\0\0EXTX", 12), false, "12 bytes, not EXTF: read as text, which it is not"},
+        {"Value = 123456", true, "text"},
         {std::string(good.begin(), good.end()), true, "binary image"},
         {std::string(badImage.begin(), badImage.end()), false, "truncated binary image"},
     };
@@ -214,7 +237,6 @@ TEST_F(ExLoaderTest, UnreadableOrInvalidBinaryFileShowsTheLog) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("外部定義の解析に失敗しました。"), std::string::npos) << out;
     EXPECT_NE(out.find("外部定義バイナリファイルの解析に失敗しました。"), std::string::npos) << out;
-    (void)Utf8;
 }
 
 }  // namespace

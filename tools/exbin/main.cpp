@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/exbin/exbin.h"
+#include "tools/exbin/fromtext.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "-t") return exbin::RunTextMode(argc, argv);
     std::string output;
     std::vector<exbin::SEntry> entries;
     for (int i = 1; i < argc; ++i) {

@@ -23,6 +23,7 @@
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
 #include "exfile/mainexfile.h"
+#include "exfile/script/exwriterlib.h"
 #include "exfile/script/mainexfilelib.h"
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/processwide.h"
@@ -105,6 +106,7 @@ class CComponents {
 public:
     CComponents() {
         mainexfile::CreateMainEXFile();
+        exwriter::ClearHandles();
         surfacefactory::CreateSurfaceFactory();
         decodecg::CreateDecodeCG();
         graph::CreateGraphImplement();
@@ -132,6 +134,7 @@ public:
         graph::ReleaseGraphImplement();
         decodecg::ReleaseDecodeCG();
         surfacefactory::ReleaseSurfaceFactory();
+        exwriter::ClearHandles();
         mainexfile::DestroyMainEXFile();
     }
     CComponents(const CComponents&) = delete;
