@@ -100,9 +100,9 @@ void FixedScalar(uint8_t* dst, const uint8_t* src, int32_t n) {
 
 #ifdef TAMSEL_DEVICE_X86
 
+// (t + (t >> 8)) >> 8 equals (t * 257) >> 16 for 16-bit t: one multiply instead of three steps.
 inline __m128i Div255x(__m128i x) {
-    const __m128i t = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 inline __m128i AlphaLanes(__m128i p16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p16, 0xFF), 0xFF); }
@@ -143,14 +143,16 @@ void FixedSSE2(uint8_t* dst, const uint8_t* src, int32_t n) {
 }
 
 __attribute__((target("avx2"))) inline __m256i Div255y(__m256i x) {
-    const __m256i t = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 template <int Mode>
 __attribute__((target("avx2"))) inline __m256i Fixed16y(__m256i s, __m256i d) {
     const __m256i k255 = _mm256_set1_epi16(255);
-    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    // The alpha word of each pixel into its four words.
+    const __m256i a = _mm256_shuffle_epi8(
+        s, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14,
+                            15, 14, 15, 14, 15));
     if constexpr (Mode == 1)
         return Div255y(
             _mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(k255, a))));
@@ -178,7 +180,7 @@ __attribute__((target("avx2"))) void FixedAVX2(uint8_t* dst, const uint8_t* src,
             const __m256i hi = Fixed16y<Mode>(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
             out = _mm256_packus_epi16(lo, hi);
         }
-        out = _mm256_or_si256(_mm256_andnot_si256(alphaBytes, out), _mm256_and_si256(alphaBytes, s));
+        out = _mm256_blendv_epi8(out, s, alphaBytes);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), out);
     }
     if (i < n) FixedSSE2<Mode>(dst + i * 4, src + i * 4, n - i);
@@ -243,98 +245,38 @@ void ModulateSSE2(uint8_t* out, const uint8_t* src, const uint8_t colour[4], int
     }
     if (i < n) ModulateScalar(out + i * 4, src + i * 4, colour, n - i);
 }
+__attribute__((target("avx2"))) void ModulateAVX2(uint8_t* out, const uint8_t* src, const uint8_t colour[4],
+                                                  int32_t n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k = _mm256_setr_epi16(colour[0], colour[1], colour[2], colour[3], colour[0], colour[1], colour[2],
+                                        colour[3], colour[0], colour[1], colour[2], colour[3], colour[0], colour[1],
+                                        colour[2], colour[3]);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+        const __m256i lo = Div255y(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), k));
+        const __m256i hi = Div255y(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 4), _mm256_packus_epi16(lo, hi));
+    }
+    if (i < n) ModulateSSE2(out + i * 4, src + i * 4, colour, n - i);
+}
 #endif
 
 }  // namespace
 
 void ModulateSpan(SimdLevel level, uint8_t* out, const uint8_t* src, const uint8_t colour[4], int32_t n) {
 #ifdef TAMSEL_DEVICE_X86
-    if (ClampSimdLevel(level) != SimdLevel::Scalar) {
+    level = ClampSimdLevel(level);
+    if (level == SimdLevel::AVX2) {
+        ModulateAVX2(out, src, colour, n);
+        return;
+    }
+    if (level == SimdLevel::SSE2) {
         ModulateSSE2(out, src, colour, n);
         return;
     }
 #endif
     ModulateScalar(out, src, colour, n);
-}
-
-namespace {
-
-// Far enough inside int32 that the float-to-int conversions below are exact.
-constexpr float kCoordLimit = 16777216.0f;
-
-bool ConsecutiveScalar(float a, float origin, float base, float size, bool linear, int32_t x0, int32_t n,
-                       int32_t* first) {
-    for (int32_t i = 0; i < n; ++i) {
-        const float px = static_cast<float>(x0 + i) + 0.5f;
-        const float t = a * (px - origin) + base;
-        float f = t * size;
-        if (linear) f = f - 0.5f;
-        if (!(f > -kCoordLimit && f < kCoordLimit)) return false;
-        const float fl = std::floor(f);
-        const auto ti = static_cast<int32_t>(fl);
-        if (i == 0) *first = ti;
-        if (ti != *first + i) return false;
-        if (linear && static_cast<int32_t>((f - fl) * 256.0f) != 0) return false;
-    }
-    return n > 0;
-}
-
-#ifdef TAMSEL_DEVICE_X86
-// floor of floats within +-2^24, in int32 lanes: truncate, then one less where that rose.
-inline __m128i FloorToInt(__m128 f) {
-    const __m128i t = _mm_cvttps_epi32(f);
-    const __m128 tf = _mm_cvtepi32_ps(t);
-    return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(tf, f)));  // true lanes are -1
-}
-
-bool ConsecutiveSSE2(float a, float origin, float base, float size, bool linear, int32_t x0, int32_t n,
-                     int32_t* first) {
-    if (n < 1) return false;
-    const __m128 va = _mm_set1_ps(a), vo = _mm_set1_ps(origin), vb = _mm_set1_ps(base), vs = _mm_set1_ps(size);
-    const __m128 half = _mm_set1_ps(0.5f), lim = _mm_set1_ps(kCoordLimit), nlim = _mm_set1_ps(-kCoordLimit);
-    const __m128 k256 = _mm_set1_ps(256.0f);
-    const __m128i step = _mm_set_epi32(3, 2, 1, 0);
-    int32_t firstTexel = 0;
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128i xi = _mm_add_epi32(_mm_set1_epi32(x0 + i), step);
-        const __m128 px = _mm_add_ps(_mm_cvtepi32_ps(xi), half);
-        const __m128 t = _mm_add_ps(_mm_mul_ps(va, _mm_sub_ps(px, vo)), vb);
-        __m128 f = _mm_mul_ps(t, vs);
-        if (linear) f = _mm_sub_ps(f, half);
-        // Also false for NaN lanes.
-        const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(f, nlim), _mm_cmplt_ps(f, lim));
-        if (_mm_movemask_ps(inside) != 0xF) return false;
-        const __m128i fl = FloorToInt(f);
-        if (i == 0) firstTexel = _mm_cvtsi128_si32(fl);
-        const __m128i want = _mm_add_epi32(_mm_set1_epi32(firstTexel + i), step);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(fl, want)) != 0xFFFF) return false;
-        if (linear) {
-            const __m128i w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(f, _mm_cvtepi32_ps(fl)), k256));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(w, _mm_setzero_si128())) != 0xFFFF) return false;
-        }
-    }
-    if (i == n) {
-        *first = firstTexel;
-        return true;
-    }
-    int32_t tailFirst = 0;
-    if (!ConsecutiveScalar(a, origin, base, size, linear, x0 + i, n - i, &tailFirst)) return false;
-    if (i > 0 && tailFirst != firstTexel + i) return false;
-    *first = i > 0 ? firstTexel : tailFirst;
-    return true;
-}
-#endif
-
-}  // namespace
-
-bool ConsecutiveTexels(SimdLevel level, float a, float origin, float base, float size, bool linear, int32_t x0,
-                       int32_t n, int32_t* first) {
-#ifdef TAMSEL_DEVICE_X86
-    if (ClampSimdLevel(level) != SimdLevel::Scalar)
-        return ConsecutiveSSE2(a, origin, base, size, linear, x0, n, first);
-#endif
-    return ConsecutiveScalar(a, origin, base, size, linear, x0, n, first);
 }
 
 }  // namespace kernel

@@ -36,11 +36,4 @@ BlendSpanFunc GetFixedBlendSpan(int32_t mode, SimdLevel level);
 // out = round(src * colour / 255) per channel.
 void ModulateSpan(SimdLevel level, uint8_t* out, const uint8_t* src, const uint8_t colour[4], int32_t n);
 
-// The texture coordinate of pixel i of a row, as the sampler computes it:
-//   t = a * ((float(x0 + i) + 0.5f) - origin) + base,   f = t * size (- 0.5f when linear).
-// True when, for every i < n, floor(f) is first + i and the linear weight (int)((f - floor(f)) *
-// 256) is 0: the row reads consecutive texels unfiltered. *first gets floor(f) of pixel 0.
-bool ConsecutiveTexels(SimdLevel level, float a, float origin, float base, float size, bool linear, int32_t x0,
-                       int32_t n, int32_t* first);
-
 }  // namespace graphdevice::kernel

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "graphengine/device/kernels.h"
 #include "graphengine/device/softimpl.h"
 
@@ -146,13 +150,8 @@ void SamplePoint(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& 
     FetchTexel(t, l, x, y, out);
 }
 
-// Bilinear with 8-bit weights: (int)(fraction * 256).
-void SampleLinear(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s, float u, float v, uint8_t* out) {
-    const float fx = u * static_cast<float>(l.width) - 0.5f;
-    const float fy = v * static_cast<float>(l.height) - 0.5f;
-    const int32_t x0 = FloorCoord(fx), y0 = FloorCoord(fy);
-    const int32_t wx = (fx == fx && std::fabs(fx) < kCoordLimit) ? static_cast<int32_t>((fx - static_cast<float>(x0)) * 256.0f) : 0;
-    const int32_t wy = (fy == fy && std::fabs(fy) < kCoordLimit) ? static_cast<int32_t>((fy - static_cast<float>(y0)) * 256.0f) : 0;
+void Bilinear(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s, int32_t x0, int32_t y0, int32_t wx,
+              int32_t wy, uint8_t* out) {
     const int32_t xa = Address(s.AddressU, x0, l.width), xb = Address(s.AddressU, x0 + 1, l.width);
     const int32_t ya = Address(s.AddressV, y0, l.height), yb = Address(s.AddressV, y0 + 1, l.height);
     uint8_t t00[4], t10[4], t01[4], t11[4];
@@ -165,6 +164,17 @@ void SampleLinear(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC&
         const int32_t bottom = t01[c] * (256 - wx) + t11[c] * wx;
         out[c] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
     }
+}
+
+// Bilinear with 8-bit weights: (int)(fraction * 256).
+void SampleLinear(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s, float u, float v, uint8_t* out) {
+    const float fx = u * static_cast<float>(l.width) - 0.5f;
+    const float fy = v * static_cast<float>(l.height) - 0.5f;
+    const int32_t x0 = FloorCoord(fx), y0 = FloorCoord(fy);
+    const bool xExact = fx == fx && std::fabs(fx) < kCoordLimit, yExact = fy == fy && std::fabs(fy) < kCoordLimit;
+    const int32_t wx = xExact ? static_cast<int32_t>((fx - static_cast<float>(x0)) * 256.0f) : 0;
+    const int32_t wy = yExact ? static_cast<int32_t>((fy - static_cast<float>(y0)) * 256.0f) : 0;
+    Bilinear(t, l, s, x0, y0, wx, wy, out);
 }
 
 bool IsPointFilter(D3D11_FILTER f) { return f == D3D11_FILTER_MIN_MAG_MIP_POINT; }
@@ -197,6 +207,45 @@ float SpanLod(const Span& span, int32_t uVar, int32_t vVar, float w, float h) {
 
 }  // namespace
 
+namespace {
+
+// Texture coordinates of an affine span in texels with 16 fractional bits: the first pixel's from
+// the planes, the others by a fixed step, as a rasteriser's interpolators do. Held within 2^30
+// texels (and NaN taken as 0).
+struct FixedCoord {
+    int64_t first = 0, step = 0;
+};
+
+// v * 65536 to the nearest integer (ties to even), inline: this runs for every span.
+int64_t ToFixed(float v) {
+    const float t = v * 65536.0f;  // exact: a power of two
+    if (!(t > -7.0e13f)) return t != t ? 0 : -(int64_t{1} << 46);
+    if (!(t < 7.0e13f)) return int64_t{1} << 46;
+#ifdef __SSE__
+    return _mm_cvtss_si64(_mm_set_ss(t));
+#else
+    return std::llrintf(t);
+#endif
+}
+
+FixedCoord AffineCoord(const Span& span, const Plane& p, float size, bool linear) {
+    const Interp& in = *span.interp;
+    const float py = static_cast<float>(span.y) + 0.5f;
+    const float t = p.a * ((static_cast<float>(span.x) + 0.5f) - in.x0) + (p.b * (py - in.y0) + p.f0);
+    float f = t * size;
+    if (linear) f = f - 0.5f;
+    return {ToFixed(f), ToFixed(p.a * size)};
+}
+
+int32_t FixedTexel(int64_t v) { return static_cast<int32_t>(v >> 16); }
+int32_t FixedWeight(int64_t v) { return static_cast<int32_t>((v >> 8) & 0xFF); }
+
+void BlendLevels(uint8_t* out, const uint8_t* second, int32_t wl) {
+    for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((out[c] * (256 - wl) + second[c] * wl + 128) >> 8);
+}
+
+}  // namespace
+
 const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch) {
     const SamplerSlot& ss = span.inputs->slots[slot];
     if (!ss.texture || ss.mipCount < 1) {
@@ -207,9 +256,13 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
     const D3D11_SAMPLER_DESC& s = ss.sampler;
     const Level& base = t.m_levels[ss.firstMip];
     const int32_t last = static_cast<int32_t>(ss.mipCount) - 1;
-    float lod = SpanLod(span, uVar, vVar, static_cast<float>(base.width), static_cast<float>(base.height));
-    lod += s.MipLODBias;
-    lod = std::min(std::max(lod, s.MinLOD), s.MaxLOD);
+    const Interp& in = *span.interp;
+    float lod = -1.0f;
+    if (last > 0 || s.MipLODBias != 0.0f || s.MinLOD > 0.0f) {
+        lod = SpanLod(span, uVar, vVar, static_cast<float>(base.width), static_cast<float>(base.height));
+        lod += s.MipLODBias;
+        lod = std::min(std::max(lod, s.MinLOD), s.MaxLOD);
+    }
     const bool point = IsPointFilter(s.Filter);
     // One level, or two with a blend weight.
     int32_t level0 = 0, level1 = 0, wl = 0;
@@ -226,24 +279,41 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
     }
     const Level& l0 = t.m_levels[ss.firstMip + level0];
     const Level& l1 = t.m_levels[ss.firstMip + level1];
-    const Interp& in = *span.interp;
 
-    // A row that reads consecutive texels of one RGBA8 texel row unfiltered is that row itself.
-    if (level0 == level1 && !in.perspective && in.v[vVar].a == 0.0f && t.m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM) {
-        const float py = static_cast<float>(span.y) + 0.5f;
+    if (!in.perspective) {
         const Plane& pu = in.v[uVar];
         const Plane& pv = in.v[vVar];
-        const float vrow = pv.b * (py - in.y0) + pv.f0;
-        float fy = vrow * static_cast<float>(l0.height);
-        if (!point) fy = fy - 0.5f;
-        const int32_t ty = FloorCoord(fy);
-        const bool rowExact = point || (fy == fy && static_cast<int32_t>((fy - static_cast<float>(ty)) * 256.0f) == 0);
-        int32_t first = 0;
-        if (rowExact && ty >= 0 && ty < l0.height &&
-            kernel::ConsecutiveTexels(span.inputs->level, pu.a, in.x0, pu.b * (py - in.y0) + pu.f0,
-                                      static_cast<float>(l0.width), !point, span.x, span.n, &first) &&
-            first >= 0 && first + span.n <= l0.width)
-            return l0.Row(ty) + static_cast<size_t>(first) * 4;
+        FixedCoord cu = AffineCoord(span, pu, static_cast<float>(l0.width), !point);
+        FixedCoord cv = AffineCoord(span, pv, static_cast<float>(l0.height), !point);
+        // A row that reads consecutive texels of one RGBA8 texel row unfiltered is that row itself.
+        if (wl == 0 && t.m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM && cu.step == 65536 && cv.step == 0 &&
+            (point || (FixedWeight(cu.first) == 0 && FixedWeight(cv.first) == 0))) {
+            const int32_t tx = FixedTexel(cu.first), ty = FixedTexel(cv.first);
+            if (tx >= 0 && tx + span.n <= l0.width && ty >= 0 && ty < l0.height)
+                return l0.Row(ty) + static_cast<size_t>(tx) * 4;
+        }
+        uint8_t* out = scratch;
+        for (int32_t i = 0; i < span.n; ++i, out += 4) {
+            const int64_t u = cu.first + cu.step * i, v = cv.first + cv.step * i;
+            if (point) {
+                FetchTexel(t, l0, Address(s.AddressU, FixedTexel(u), l0.width),
+                           Address(s.AddressV, FixedTexel(v), l0.height), out);
+                continue;
+            }
+            Bilinear(t, l0, s, FixedTexel(u), FixedTexel(v), FixedWeight(u), FixedWeight(v), out);
+        }
+        if (wl != 0) {
+            cu = AffineCoord(span, pu, static_cast<float>(l1.width), true);
+            cv = AffineCoord(span, pv, static_cast<float>(l1.height), true);
+            out = scratch;
+            for (int32_t i = 0; i < span.n; ++i, out += 4) {
+                const int64_t u = cu.first + cu.step * i, v = cv.first + cv.step * i;
+                uint8_t second[4];
+                Bilinear(t, l1, s, FixedTexel(u), FixedTexel(v), FixedWeight(u), FixedWeight(v), second);
+                BlendLevels(out, second, wl);
+            }
+        }
+        return scratch;
     }
 
     float us[256], vs[256];
@@ -263,7 +333,7 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
             if (wl == 0) continue;
             uint8_t second[4];
             SampleLinear(t, l1, s, us[i], vs[i], second);
-            for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((out[c] * (256 - wl) + second[c] * wl + 128) >> 8);
+            BlendLevels(out, second, wl);
         }
     }
     return scratch;
@@ -304,11 +374,8 @@ const VertexProgram kVertexPrograms[] = {
 // The span's colour when the four colour planes are flat; false otherwise.
 bool FlatColour(const Span& span, uint8_t colour[4]) {
     const Interp& in = *span.interp;
-    if (in.perspective) return false;
-    for (int c = 0; c < 4; ++c) {
-        if (!in.v[kColour + c].Flat()) return false;
-        colour[c] = ToUnorm8(in.v[kColour + c].f0);
-    }
+    if (in.perspective || (in.flat & (0xFu << kColour)) != (0xFu << kColour)) return false;
+    for (int c = 0; c < 4; ++c) colour[c] = ToUnorm8(in.v[kColour + c].f0);
     return true;
 }
 

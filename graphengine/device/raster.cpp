@@ -343,26 +343,56 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
             in.v[k] = MakePlane(v, v[0].var[k] * v[0].invW, v[1].var[k] * v[1].invW, v[2].var[k] * v[2].invW, det);
         else
             in.v[k] = MakePlane(v, v[0].var[k], v[1].var[k], v[2].var[k], det);
+        if (in.v[k].Flat()) in.flat |= 1u << k;
     }
     m_triangles.push_back(t);
 }
 
+// Each edge bounds the row's span at floor(c / K) (or minus that), with c growing by dx * 256 a row:
+// one division per edge at the first row, then an exact quotient-and-remainder step.
 void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo) {
+    struct EdgeStep {
+        int kind;  // 0: all or nothing, 1: right bound, 2: left bound
+        int64_t c, K, q, r, qs, rs;
+    } e[3];
+    const int64_t py0 = int64_t{yFrom} * kSubpixel + kSubpixel / 2;
+    for (int i = 0; i < 3; ++i) {
+        EdgeStep& s = e[i];
+        s.c = t.dx[i] * (py0 - t.Y[i]) - t.dy[i] * (kSubpixel / 2 - t.X[i]) + t.bias[i];
+        const int64_t k = t.dy[i] * kSubpixel;
+        s.kind = k == 0 ? 0 : (k > 0 ? 1 : 2);
+        if (s.kind == 0) continue;
+        s.K = k > 0 ? k : -k;
+        s.q = FloorDiv(s.c, s.K);
+        s.r = s.c - s.q * s.K;
+        const int64_t dc = t.dx[i] * kSubpixel;
+        s.qs = FloorDiv(dc, s.K);
+        s.rs = dc - s.qs * s.K;
+    }
     for (int32_t y = yFrom; y <= yTo; ++y) {
-        const int64_t py = int64_t{y} * kSubpixel + kSubpixel / 2;
         int64_t xl = m_target.x0, xr = m_target.x1;
-        for (int i = 0; i < 3 && xl <= xr; ++i) {
-            const int64_t c = t.dx[i] * (py - t.Y[i]) - t.dy[i] * (kSubpixel / 2 - t.X[i]) + t.bias[i];
-            const int64_t k = t.dy[i] * kSubpixel;
-            if (k == 0) {
-                if (c < 0) xl = xr + 1;
-            } else if (k > 0) {
-                xr = std::min(xr, FloorDiv(c, k));
+        for (EdgeStep& s : e) {
+            if (s.kind == 0) {
+                if (s.c < 0) xl = xr + 1;
+            } else if (s.kind == 1) {
+                xr = std::min(xr, s.q);
             } else {
-                xl = std::max(xl, CeilDiv(-c, -k));
+                xl = std::max(xl, -s.q);
             }
         }
         if (xl <= xr) Pixels(t.interp, y, static_cast<int32_t>(xl), static_cast<int32_t>(xr));
+        for (EdgeStep& s : e) {
+            if (s.kind == 0) {
+                s.c += t.dx[&s - e] * kSubpixel;
+                continue;
+            }
+            s.q += s.qs;
+            s.r += s.rs;
+            if (s.r >= s.K) {
+                s.r -= s.K;
+                ++s.q;
+            }
+        }
     }
 }
 
@@ -501,8 +531,10 @@ void CDraw::DrawLine(const VertexOut& a, const VertexOut& b) {
     auto line = [&](float f0, float f1) { return Plane{(f1 - f0) * ta, (f1 - f0) * tb, f0}; };
     in.z = line(p0.z, p1.z);
     if (in.perspective) in.q = line(p0.invW, p1.invW);
-    for (int32_t k = 0; k < nv; ++k)
+    for (int32_t k = 0; k < nv; ++k) {
         in.v[k] = in.perspective ? line(p0.var[k] * p0.invW, p1.var[k] * p1.invW) : line(p0.var[k], p1.var[k]);
+        if (in.v[k].Flat()) in.flat |= 1u << k;
+    }
     // Pixel centres along the major axis, the end excluded.
     const bool xMajor = std::fabs(dx) >= std::fabs(dy);
     const float from = xMajor ? p0.x : p0.y, to = xMajor ? p1.x : p1.y;

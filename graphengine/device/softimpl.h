@@ -128,6 +128,7 @@ struct Interp {
     Plane q;
     Plane z;
     int32_t count = 0;
+    uint32_t flat = 0;  // bit k: varying k is the same over the whole primitive
     Plane v[kMaxVaryings];
 };
 

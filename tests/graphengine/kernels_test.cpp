@@ -96,43 +96,4 @@ TEST(DeviceKernels, ModulateEqualsTheReference) {
             }
 }
 
-TEST(DeviceKernels, ConsecutiveTexelCheckEqualsTheReference) {
-    struct Case {
-        float a, origin, base, size;
-        bool linear;
-        int32_t x0;
-    };
-    const Case cases[] = {
-        {1.0f / 256, 0.0f, 0.0f, 256.0f, false, 0},         // 1:1 from the left edge
-        {1.0f / 256, 0.0f, 0.0f, 256.0f, true, 0},          // linear at texel centres
-        {1.0f / 256, 100.0f, 0.0f, 256.0f, true, 100},      // a sprite placed at x 100
-        {1.0f / 256, 100.25f, 0.0f, 256.0f, true, 100},     // off by a quarter pixel: weights
-        {1.0f / 128, 0.0f, 0.0f, 256.0f, false, 0},         // stretched: every other texel
-        {1.0f / 512, 0.0f, 0.0f, 256.0f, false, 0},         // shrunk
-        {1.0f / 256, 0.0f, -0.5f, 256.0f, false, 0},        // negative texels (wrap or clamp later)
-        {1.0f / 256, 0.0f, 3.0e7f, 256.0f, false, 0},       // outside the exact range
-        {-1.0f / 256, 0.0f, 1.0f, 256.0f, false, 0},        // mirrored
-        {1.0f / 1280, 0.0f, 0.0f, 1280.0f, true, 1200},     // far right of a wide texture
-        {0.0f, 0.0f, 0.5f, 256.0f, false, 0},               // constant
-    };
-    for (SimdLevel level : kLevels)
-        for (const Case& c : cases)
-            for (int32_t n : kSizes) {
-                int32_t firstWant = -99, firstGot = -99;
-                const bool want =
-                    kernel::ConsecutiveTexels(SimdLevel::Scalar, c.a, c.origin, c.base, c.size, c.linear, c.x0, n,
-                                              &firstWant);
-                const bool got =
-                    kernel::ConsecutiveTexels(level, c.a, c.origin, c.base, c.size, c.linear, c.x0, n, &firstGot);
-                ASSERT_EQ(want, got) << "a " << c.a << " origin " << c.origin << " n " << n;
-                if (want) {
-                    ASSERT_EQ(firstWant, firstGot);
-                }
-            }
-    int32_t first = 0;
-    EXPECT_TRUE(kernel::ConsecutiveTexels(SimdLevel::Scalar, 1.0f / 256, 100.0f, 0.0f, 256.0f, true, 100, 67, &first));
-    EXPECT_EQ(0, first);
-    EXPECT_FALSE(kernel::ConsecutiveTexels(SimdLevel::Scalar, 1.0f / 256, 100.25f, 0.0f, 256.0f, true, 100, 9, &first));
-}
-
 }  // namespace
