@@ -148,12 +148,12 @@ BENCHMARK(BM_EngineTexturedQuads)
 void BM_PixmanTexturedQuads(benchmark::State& state) {
     std::unique_ptr<ISurface, Released> sprite(SpriteSurface());
     std::unique_ptr<ISurface, Released> frame(surfacefactory::NewSurface(kWidth, kHeight, true, true));
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSprite, kSprite,
-                                                   reinterpret_cast<uint32_t*>(sprite->GetPixelAddress(0, 0)),
-                                                   sprite->GetStride());
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, kWidth, kHeight,
-                                                   reinterpret_cast<uint32_t*>(frame->GetPixelAddress(0, 0)),
-                                                   frame->GetStride());
+    pixman_image_t* src =
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, kSprite, kSprite,
+                                 reinterpret_cast<uint32_t*>(sprite->GetPixelAddress(0, 0)), sprite->GetStride());
+    pixman_image_t* dst =
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, kWidth, kHeight,
+                                 reinterpret_cast<uint32_t*>(frame->GetPixelAddress(0, 0)), frame->GetStride());
     for (auto _ : state) {
         for (int32_t y = 0; y < kHeight; y += kSprite)
             for (int32_t x = 0; x < kWidth; x += kSprite)

@@ -71,9 +71,12 @@ struct FixedMode {
     D3D11_BLEND src, dst;
 };
 constexpr FixedMode kModes[kFixedBlendModes] = {
-    {D3D11_BLEND_ONE, D3D11_BLEND_ZERO},           {D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA},
-    {D3D11_BLEND_ONE, D3D11_BLEND_ONE},            {D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_ONE},
-    {D3D11_BLEND_INV_DEST_COLOR, D3D11_BLEND_ONE}, {D3D11_BLEND_ZERO, D3D11_BLEND_SRC_COLOR},
+    {D3D11_BLEND_ONE, D3D11_BLEND_ZERO},
+    {D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA},
+    {D3D11_BLEND_ONE, D3D11_BLEND_ONE},
+    {D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_ONE},
+    {D3D11_BLEND_INV_DEST_COLOR, D3D11_BLEND_ONE},
+    {D3D11_BLEND_ZERO, D3D11_BLEND_SRC_COLOR},
     {D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_ZERO},
 };
 
@@ -112,7 +115,8 @@ template <int Mode>
 inline __m128i Fixed16(__m128i s, __m128i d) {
     const __m128i k255 = _mm_set1_epi16(255);
     const __m128i a = AlphaLanes(s);
-    if constexpr (Mode == 1) return Div255x(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(k255, a))));
+    if constexpr (Mode == 1)
+        return Div255x(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(k255, a))));
     if constexpr (Mode == 3) return _mm_add_epi16(d, Div255x(_mm_mullo_epi16(s, a)));
     if constexpr (Mode == 4) return _mm_add_epi16(d, Div255x(_mm_mullo_epi16(s, _mm_sub_epi16(k255, d))));
     if constexpr (Mode == 5) return Div255x(_mm_mullo_epi16(d, s));
@@ -150,12 +154,10 @@ template <int Mode>
 __attribute__((target("avx2"))) inline __m256i Fixed16y(__m256i s, __m256i d) {
     const __m256i k255 = _mm256_set1_epi16(255);
     // The alpha word of each pixel into its four words.
-    const __m256i a = _mm256_shuffle_epi8(
-        s, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14,
-                            15, 14, 15, 14, 15));
+    const __m256i a = _mm256_shuffle_epi8(s, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6,
+                                                              7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
     if constexpr (Mode == 1)
-        return Div255y(
-            _mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(k255, a))));
+        return Div255y(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(k255, a))));
     if constexpr (Mode == 3) return _mm256_add_epi16(d, Div255y(_mm256_mullo_epi16(s, a)));
     if constexpr (Mode == 4) return _mm256_add_epi16(d, Div255y(_mm256_mullo_epi16(s, _mm256_sub_epi16(k255, d))));
     if constexpr (Mode == 5) return Div255y(_mm256_mullo_epi16(d, s));
@@ -234,8 +236,8 @@ void ModulateScalar(uint8_t* out, const uint8_t* src, const uint8_t colour[4], i
 #ifdef TAMSEL_DEVICE_X86
 void ModulateSSE2(uint8_t* out, const uint8_t* src, const uint8_t colour[4], int32_t n) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i k = _mm_set_epi16(colour[3], colour[2], colour[1], colour[0], colour[3], colour[2], colour[1],
-                                    colour[0]);
+    const __m128i k =
+        _mm_set_epi16(colour[3], colour[2], colour[1], colour[0], colour[3], colour[2], colour[1], colour[0]);
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 4));
@@ -248,9 +250,9 @@ void ModulateSSE2(uint8_t* out, const uint8_t* src, const uint8_t colour[4], int
 __attribute__((target("avx2"))) void ModulateAVX2(uint8_t* out, const uint8_t* src, const uint8_t colour[4],
                                                   int32_t n) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i k = _mm256_setr_epi16(colour[0], colour[1], colour[2], colour[3], colour[0], colour[1], colour[2],
-                                        colour[3], colour[0], colour[1], colour[2], colour[3], colour[0], colour[1],
-                                        colour[2], colour[3]);
+    const __m256i k =
+        _mm256_setr_epi16(colour[0], colour[1], colour[2], colour[3], colour[0], colour[1], colour[2], colour[3],
+                          colour[0], colour[1], colour[2], colour[3], colour[0], colour[1], colour[2], colour[3]);
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));

@@ -422,7 +422,8 @@ const uint8_t* TextureModulatePS(const Span& span, uint8_t* scratch) {
         part.n = std::min<int32_t>(256, span.n - done);
         ColoursOf(part, colours);
         uint8_t* p = scratch + static_cast<size_t>(done) * 4;
-        for (int32_t i = 0; i < part.n * 4; ++i) p[i] = static_cast<uint8_t>(kernel::Div255(uint32_t{p[i]} * colours[i]));
+        for (int32_t i = 0; i < part.n * 4; ++i)
+            p[i] = static_cast<uint8_t>(kernel::Div255(uint32_t{p[i]} * colours[i]));
     }
     return scratch;
 }

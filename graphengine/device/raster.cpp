@@ -53,8 +53,8 @@ ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t, int32_t varyi
 }
 
 struct ScreenVertex {
-    int64_t X, Y;    // 8-bit subpixel fixed point
-    float x, y, z;   // x, y snapped
+    int64_t X, Y;   // 8-bit subpixel fixed point
+    float x, y, z;  // x, y snapped
     float invW;
     float var[kMaxVaryings];
 };
@@ -469,7 +469,8 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n) {
         return;
     }
     // Float targets: the 8-bit colour / 255, blended in float.
-    const int32_t channels = format == DXGI_FORMAT_R16G16B16A16_FLOAT ? 4 : (format == DXGI_FORMAT_R16G16_FLOAT ? 2 : 1);
+    const int32_t channels =
+        format == DXGI_FORMAT_R16G16B16A16_FLOAT ? 4 : (format == DXGI_FORMAT_R16G16_FLOAT ? 2 : 1);
     const uint32_t bytes = FormatBytes(format);
     for (int32_t i = 0; i < n; ++i) {
         uint8_t* p = l.Row(y) + static_cast<size_t>(xl + i) * bytes;

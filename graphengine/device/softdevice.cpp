@@ -209,8 +209,7 @@ public:
     }
     void ClearRenderTargetView(ID3D11RenderTargetView* view, const float colour[4]) override;
     void ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t flags, float depth, uint8_t) override;
-    void OMGetRenderTargets(uint32_t count, ID3D11RenderTargetView** targets,
-                            ID3D11DepthStencilView** depth) override {
+    void OMGetRenderTargets(uint32_t count, ID3D11RenderTargetView** targets, ID3D11DepthStencilView** depth) override {
         Count(ContextCall::OMGetRenderTargets);
         if (targets && count > 0) {
             targets[0] = m_state.target.Get();
@@ -360,7 +359,8 @@ public:
             desc->SampleDesc.Quality != 0)
             return E_INVALIDARG;
         uint32_t full = 1;
-        for (uint32_t w = desc->Width, h = desc->Height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2))
+        for (uint32_t w = desc->Width, h = desc->Height; w > 1 || h > 1;
+             w = std::max(1u, w / 2), h = std::max(1u, h / 2))
             ++full;
         const uint32_t levels = desc->MipLevels == 0 ? full : desc->MipLevels;
         if (levels > full) return E_INVALIDARG;
@@ -605,8 +605,7 @@ HRESULT CDevice::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* elements, uin
     return S_OK;
 }
 
-HRESULT CFactory::CreateSwapChain(ID3D11Device* device, const DXGI_SWAP_CHAIN_DESC* desc,
-                                  IDXGISwapChain** swapChain) {
+HRESULT CFactory::CreateSwapChain(ID3D11Device* device, const DXGI_SWAP_CHAIN_DESC* desc, IDXGISwapChain** swapChain) {
     if (!device || !desc || !swapChain) return E_INVALIDARG;
     *swapChain = nullptr;
     auto* dev = dynamic_cast<CDevice*>(device);

@@ -39,9 +39,9 @@ enum class ShaderProgram : uint32_t {
     // Position already in clip space.
     ClipSpaceVS = 2,
     // Pixel programs.
-    ColourPS = 101,            // the vertex colour
-    TextureModulatePS = 102,   // texture 0 times the vertex colour
-    ConstantColourPS = 103,    // pixel constant buffer 0 (float rgba)
+    ColourPS = 101,           // the vertex colour
+    TextureModulatePS = 102,  // texture 0 times the vertex colour
+    ConstantColourPS = 103,   // pixel constant buffer 0 (float rgba)
 };
 
 // The bytecode of a program (8 bytes: a tag and the program number).

@@ -166,8 +166,7 @@ public:
                                  float textureWidth, float textureHeight, float ratio, bool clip, float clipLeft,
                                  float clipTop, float clipRight, float clipBottom, int32_t viewWidth,
                                  int32_t viewHeight) = 0;
-    virtual bool SetConvertedSpriteShader(bool a, bool b, bool c, bool d, bool useBackBufferSize,
-                                          uint32_t colour) = 0;
+    virtual bool SetConvertedSpriteShader(bool a, bool b, bool c, bool d, bool useBackBufferSize, uint32_t colour) = 0;
     virtual bool SetBlendMode(int32_t mode) = 0;
     virtual int32_t SetAlphaTest(uint8_t mode, uint32_t reference) = 0;
     virtual bool SetDepthTest(bool on) = 0;

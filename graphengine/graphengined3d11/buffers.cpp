@@ -17,12 +17,18 @@ struct ElementKind {
 
 // Kind 11 is a 4-byte element that counts 16 bytes in the vertex size.
 constexpr ElementKind kKinds[kVertexElementKinds] = {
-    {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 16}, {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 12},
-    {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 12},      {"TANGENT", 0, DXGI_FORMAT_R32G32B32_FLOAT, 12},
-    {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 4},         {"COLOR", 1, DXGI_FORMAT_R8G8B8A8_UNORM, 4},
-    {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 8},        {"TEXCOORD", 1, DXGI_FORMAT_R32G32_FLOAT, 8},
-    {"TEXCOORD", 2, DXGI_FORMAT_R32G32_FLOAT, 8},        {"BLENDINDICES", 0, DXGI_FORMAT_R8G8B8A8_UINT, 4},
-    {"BLENDWEIGHT", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 16}, {"BLENDINDICES", 1, DXGI_FORMAT_R32_SINT, 16},
+    {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 16},
+    {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 12},
+    {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 12},
+    {"TANGENT", 0, DXGI_FORMAT_R32G32B32_FLOAT, 12},
+    {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 4},
+    {"COLOR", 1, DXGI_FORMAT_R8G8B8A8_UNORM, 4},
+    {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 8},
+    {"TEXCOORD", 1, DXGI_FORMAT_R32G32_FLOAT, 8},
+    {"TEXCOORD", 2, DXGI_FORMAT_R32G32_FLOAT, 8},
+    {"BLENDINDICES", 0, DXGI_FORMAT_R8G8B8A8_UINT, 4},
+    {"BLENDWEIGHT", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 16},
+    {"BLENDINDICES", 1, DXGI_FORMAT_R32_SINT, 16},
 };
 
 }  // namespace
@@ -331,7 +337,8 @@ void CVertexShader::Notify(int32_t newCount) {
 bool CVertexShader::Create(const void* bytecode, int32_t size, const uint32_t* kinds, int32_t kindCount) {
     // The arguments may be our own copies (a restore): take them first.
     std::vector<uint8_t> code;
-    if (bytecode && size > 0) code.assign(static_cast<const uint8_t*>(bytecode), static_cast<const uint8_t*>(bytecode) + size);
+    if (bytecode && size > 0)
+        code.assign(static_cast<const uint8_t*>(bytecode), static_cast<const uint8_t*>(bytecode) + size);
     std::vector<uint32_t> kindList;
     if (kinds && kindCount > 0) kindList.assign(kinds, kinds + kindCount);
     m_layout.Reset();
@@ -382,7 +389,8 @@ void CPixelShader::Notify(int32_t newCount) {
 
 bool CPixelShader::Create(const void* bytecode, int32_t size) {
     std::vector<uint8_t> code;
-    if (bytecode && size > 0) code.assign(static_cast<const uint8_t*>(bytecode), static_cast<const uint8_t*>(bytecode) + size);
+    if (bytecode && size > 0)
+        code.assign(static_cast<const uint8_t*>(bytecode), static_cast<const uint8_t*>(bytecode) + size);
     m_shader.Reset();
     m_bytecode.clear();
     if (size < 1 || !m_engine) return false;

@@ -130,8 +130,8 @@ public:
     bool Placeholder10() override { return Placeholder4(); }
     bool Placeholder11() override { return true; }
     void ResetState() override;
-    bool SetSpriteShader(int32_t, bool, int32_t, bool, uint32_t, uint32_t, bool, bool, bool, float, float, float,
-                         float, float, float, float, bool, float, float, float, float, int32_t, int32_t) override;
+    bool SetSpriteShader(int32_t, bool, int32_t, bool, uint32_t, uint32_t, bool, bool, bool, float, float, float, float,
+                         float, float, float, bool, float, float, float, float, int32_t, int32_t) override;
     bool SetConvertedSpriteShader(bool, bool, bool, bool, bool, uint32_t) override;
     bool SetBlendMode(int32_t mode) override;
     int32_t SetAlphaTest(uint8_t mode, uint32_t reference) override;

@@ -93,8 +93,8 @@ bool CRenderTarget::SetToSlot(uint32_t slot, uint32_t filterKind, int32_t, bool 
     return m_engine->GetSamplers().Select(slot, filterKind, clamp, m_engine->GetContext());
 }
 
-bool CRenderTarget::Create(int32_t width, int32_t height, int32_t reserved1, int32_t formatKind,
-                           int32_t antiAliasLevel, int32_t reserved2) {
+bool CRenderTarget::Create(int32_t width, int32_t height, int32_t reserved1, int32_t formatKind, int32_t antiAliasLevel,
+                           int32_t reserved2) {
     Clear();
     DXGI_FORMAT format;
     switch (formatKind) {
@@ -106,8 +106,11 @@ bool CRenderTarget::Create(int32_t width, int32_t height, int32_t reserved1, int
     }
     ID3D11Device* device = m_engine ? m_engine->GetDevice() : nullptr;
     if (!device || width < 1 || height < 1) return false;
-    const int32_t samples =
-        antiAliasLevel == 1 ? 2 : antiAliasLevel == 2 ? 4 : antiAliasLevel == 3 ? 8 : antiAliasLevel == 4 ? 16 : 0;
+    const int32_t samples = antiAliasLevel == 1   ? 2
+                            : antiAliasLevel == 2 ? 4
+                            : antiAliasLevel == 3 ? 8
+                            : antiAliasLevel == 4 ? 16
+                                                  : 0;
     int32_t count = 1, quality = 0;
     m_engine->GetD3DDevice().QueryMultisample(format, samples, &count, &quality);
 

@@ -146,8 +146,8 @@ bool CTexture::CreateFromSurface(ISurface* surface, bool mipmap) {
     m_hasAlpha = surface->HasAlpha();
     m_mipmap = mipmap;
     const int64_t pixels = int64_t{width} * height;
-    m_memory = static_cast<int32_t>(std::min<int64_t>(mipmap ? pixels * 12 / 2 : pixels * 4,
-                                                      std::numeric_limits<int32_t>::max()));
+    m_memory = static_cast<int32_t>(
+        std::min<int64_t>(mipmap ? pixels * 12 / 2 : pixels * 4, std::numeric_limits<int32_t>::max()));
     return true;
 }
 

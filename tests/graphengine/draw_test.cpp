@@ -1,10 +1,10 @@
 // The software device drawing through its interface: primitive kinds, clipping, perspective, and a
 // golden frame, checked as a hash, that every SIMD level must reproduce.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "graphengine/device/softdevice.h"
 #include "tests/graphengine/enginefixture.h"
@@ -313,10 +313,11 @@ TEST_F(DeviceDraw, GoldenSceneIsTheSameAtEveryLevel) {
         common::CInterfacePtr<ID3D11SamplerState> samplerHeld(sampler);
         context->PSSetSamplers(0, 1, &sampler);
         D3D11_BLEND_DESC bd;
-        const D3D11_BLEND src[] = {D3D11_BLEND_ONE, D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_ONE, D3D11_BLEND_SRC_ALPHA,
-                                   D3D11_BLEND_INV_DEST_COLOR, D3D11_BLEND_ZERO, D3D11_BLEND_INV_SRC_ALPHA};
+        const D3D11_BLEND src[] = {D3D11_BLEND_ONE,          D3D11_BLEND_SRC_ALPHA,      D3D11_BLEND_ONE,
+                                   D3D11_BLEND_SRC_ALPHA,    D3D11_BLEND_INV_DEST_COLOR, D3D11_BLEND_ZERO,
+                                   D3D11_BLEND_INV_SRC_ALPHA};
         const D3D11_BLEND dst[] = {D3D11_BLEND_ZERO, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_ONE, D3D11_BLEND_ONE,
-                                   D3D11_BLEND_ONE, D3D11_BLEND_SRC_COLOR, D3D11_BLEND_ZERO};
+                                   D3D11_BLEND_ONE,  D3D11_BLEND_SRC_COLOR,     D3D11_BLEND_ZERO};
         bd.RenderTarget[0].BlendEnable = mode != 0;
         bd.RenderTarget[0].SrcBlend = src[mode];
         bd.RenderTarget[0].DestBlend = dst[mode];
@@ -327,10 +328,10 @@ TEST_F(DeviceDraw, GoldenSceneIsTheSameAtEveryLevel) {
         const uint8_t tint[4] = {255, 220, 180, 255};
         std::vector<ClipVertex> v = {
             // 1:1 texel rows (the row fast path), then stretched, rotated and perspective quads.
-            V(3, 2, 0.5f, kWhite, 0, 0), V(35, 2, 0.5f, kWhite, 1, 0), V(3, 34, 0.5f, kWhite, 0, 1),
-            V(35, 2, 0.5f, kWhite, 1, 0), V(35, 34, 0.5f, kWhite, 1, 1), V(3, 34, 0.5f, kWhite, 0, 1),
+            V(3, 2, 0.5f, kWhite, 0, 0),        V(35, 2, 0.5f, kWhite, 1, 0),        V(3, 34, 0.5f, kWhite, 0, 1),
+            V(35, 2, 0.5f, kWhite, 1, 0),       V(35, 34, 0.5f, kWhite, 1, 1),       V(3, 34, 0.5f, kWhite, 0, 1),
             V(30, 10, 0.3f, tint, -0.3f, 0.1f), V(63, 0, 0.3f, kWhite, 2.2f, -0.2f), V(40, 47, 0.3f, kRed, 0.4f, 3.1f),
-            V(0, 40, 0.2f, kGreen, 0, 0, 1), V(50, 30, 0.2f, kBlue, 3, 0, 3), V(10, 47, 0.2f, kWhite, 0, 2, 2),
+            V(0, 40, 0.2f, kGreen, 0, 0, 1),    V(50, 30, 0.2f, kBlue, 3, 0, 3),     V(10, 47, 0.2f, kWhite, 0, 2, 2),
         };
         SetVertices(v);
         context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);

@@ -298,8 +298,8 @@ TEST_F(EngineTest, VertexSizesAndInputLayouts) {
         bool ok;
     };
     // The layout must name exactly the program's inputs: an extra one (NORMAL) or a missing one fails.
-    const Case cases[] = {{{0, 4, 6}, true}, {{1, 4, 6}, true}, {{0, 4, 6, 2}, false}, {{0, 6}, false},
-                          {{0, 4, 7}, false}, {{0, 4, 12}, false}};
+    const Case cases[] = {{{0, 4, 6}, true}, {{1, 4, 6}, true},  {{0, 4, 6, 2}, false},
+                          {{0, 6}, false},   {{0, 4, 7}, false}, {{0, 4, 12}, false}};
     for (const Case& c : cases) {
         common::CInterfacePtr<graphengined3d11::CVertexShader> vs(engine->CreateVertexShaderObject());
         EXPECT_EQ(c.ok, vs->Create(code.data(), static_cast<int32_t>(code.size()), c.kinds.data(),

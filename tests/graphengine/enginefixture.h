@@ -2,13 +2,13 @@
 // pixel-space quad program (vertex kinds {0, 4, 6}), and reading a frame or a target back.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
-#include <cstring>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
@@ -31,8 +31,8 @@ static_assert(sizeof(Vertex) == 28);
 inline constexpr uint32_t kQuadKinds[] = {0, 4, 6};
 
 // Two clockwise triangles covering (x0, y0)-(x1, y1) in pixels.
-inline void AddQuad(std::vector<Vertex>& out, float x0, float y0, float x1, float y1, float z,
-                    const uint8_t rgba[4], float u0 = 0.0f, float v0 = 0.0f, float u1 = 1.0f, float v1 = 1.0f) {
+inline void AddQuad(std::vector<Vertex>& out, float x0, float y0, float x1, float y1, float z, const uint8_t rgba[4],
+                    float u0 = 0.0f, float v0 = 0.0f, float u1 = 1.0f, float v1 = 1.0f) {
     auto v = [&](float x, float y, float u, float t) {
         Vertex r{x, y, z, 1.0f, {rgba[0], rgba[1], rgba[2], rgba[3]}, u, t};
         out.push_back(r);
@@ -69,8 +69,7 @@ class EngineFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         graph::CreateGraphImplement();
-        engine = new graphengined3d11::CGraphEngine({kWidth, kHeight}, {kWidth, kHeight}, &window, 0, &option,
-                                                    false);
+        engine = new graphengined3d11::CGraphEngine({kWidth, kHeight}, {kWidth, kHeight}, &window, 0, &option, false);
         ASSERT_TRUE(engine->Create());
     }
     void TearDown() override {

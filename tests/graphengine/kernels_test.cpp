@@ -1,11 +1,11 @@
 // Every SIMD path of the renderer against its scalar oracle, byte for byte, on a table of sizes
 // and edges.
-#include <gtest/gtest.h>
+#include "graphengine/device/kernels.h"
 
 #include <cstring>
 #include <vector>
 
-#include "graphengine/device/kernels.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -30,8 +30,8 @@ std::vector<uint8_t> Bytes(size_t n, uint32_t seed) {
 }
 
 D3D11_RENDER_TARGET_BLEND_DESC FixedDesc(int32_t mode) {
-    const D3D11_BLEND src[] = {D3D11_BLEND_ONE,       D3D11_BLEND_SRC_ALPHA,      D3D11_BLEND_ONE,
-                               D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_DEST_COLOR, D3D11_BLEND_ZERO,
+    const D3D11_BLEND src[] = {D3D11_BLEND_ONE,          D3D11_BLEND_SRC_ALPHA,      D3D11_BLEND_ONE,
+                               D3D11_BLEND_SRC_ALPHA,    D3D11_BLEND_INV_DEST_COLOR, D3D11_BLEND_ZERO,
                                D3D11_BLEND_INV_SRC_ALPHA};
     const D3D11_BLEND dst[] = {D3D11_BLEND_ZERO, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_ONE, D3D11_BLEND_ONE,
                                D3D11_BLEND_ONE,  D3D11_BLEND_SRC_COLOR,     D3D11_BLEND_ZERO};
@@ -55,8 +55,7 @@ TEST(DeviceKernels, FixedBlendsEqualTheReferenceAtEveryLevel) {
                     const auto src = Bytes(static_cast<size_t>(n + offset) * 4, 0x1234u + n);
                     const auto dst0 = Bytes(static_cast<size_t>(n + offset) * 4, 0x9876u + n * 7);
                     auto want = dst0, got = dst0;
-                    kernel::BlendSpanReference(FixedDesc(mode), want.data() + offset * 4, src.data() + offset * 4,
-                                               n);
+                    kernel::BlendSpanReference(FixedDesc(mode), want.data() + offset * 4, src.data() + offset * 4, n);
                     kernel::GetFixedBlendSpan(mode, level)(got.data() + offset * 4, src.data() + offset * 4, n);
                     ASSERT_EQ(want, got) << "mode " << mode << " level " << static_cast<int>(level) << " n " << n;
                 }
