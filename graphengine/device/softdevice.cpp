@@ -437,24 +437,10 @@ public:
                               size_t size, ID3D11InputLayout** layout) override;
 
     HRESULT CreateVertexShader(const void* bytecode, size_t size, void*, ID3D11VertexShader** shader) override {
-        if (!shader) return E_INVALIDARG;
-        *shader = nullptr;
-        const VertexProgram* p = FindVertexProgram(bytecode, size);
-        if (!p) return E_INVALIDARG;
-        auto* s = new CVertexShader();
-        s->m_program = p;
-        *shader = s;
-        return S_OK;
+        return MakeShader<CVertexShader>(FindVertexProgram(bytecode, size), shader);
     }
     HRESULT CreatePixelShader(const void* bytecode, size_t size, void*, ID3D11PixelShader** shader) override {
-        if (!shader) return E_INVALIDARG;
-        *shader = nullptr;
-        const PixelProgram* p = FindPixelProgram(bytecode, size);
-        if (!p) return E_INVALIDARG;
-        auto* s = new CPixelShader();
-        s->m_program = p;
-        *shader = s;
-        return S_OK;
+        return MakeShader<CPixelShader>(FindPixelProgram(bytecode, size), shader);
     }
 
     HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) override {
@@ -529,6 +515,16 @@ public:
     const std::shared_ptr<Shared>& GetShared() const { return m_shared; }
 
 private:
+    template <class T, class Program, class I>
+    static HRESULT MakeShader(const Program* program, I** shader) {
+        if (!shader) return E_INVALIDARG;
+        *shader = nullptr;
+        if (!program) return E_INVALIDARG;
+        auto* s = new T();
+        s->m_program = program;
+        *shader = s;
+        return S_OK;
+    }
     template <class T, class Desc, class I>
     static HRESULT Make(const Desc& desc, I** out) {
         auto* s = new T();

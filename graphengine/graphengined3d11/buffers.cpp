@@ -60,26 +60,13 @@ bool InputElements(const uint32_t* kinds, int32_t count, std::vector<D3D11_INPUT
     return true;
 }
 
-// ---- vertex buffers --------------------------------------------------------------------------
-
-CVertexBuffer::~CVertexBuffer() {
-    Clear();
-    if (m_engine) m_engine->Forget(this);
-}
-
-void CVertexBuffer::Notify(int32_t newCount) {
-    if (newCount == 0)
-        delete this;
-    else if (newCount == 1 && m_engine)
-        m_engine->MarkCandidate(this);
-}
-
-bool CVertexBuffer::MakeBuffer(const void* data) {
-    ID3D11Device* device = m_engine ? m_engine->GetDevice() : nullptr;
-    if (!device || m_byteSize < 1) return false;
+bool MakeGeometryBuffer(CGraphEngine* engine, int32_t bytes, uint32_t bindFlag, const void* data,
+                        common::CInterfacePtr<ID3D11Buffer>& buffer) {
+    ID3D11Device* device = engine ? engine->GetDevice() : nullptr;
+    if (!device || bytes < 1) return false;
     D3D11_BUFFER_DESC bd;
-    bd.ByteWidth = static_cast<uint32_t>(m_byteSize);
-    bd.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+    bd.ByteWidth = static_cast<uint32_t>(bytes);
+    bd.BindFlags = bindFlag;
     D3D11_SUBRESOURCE_DATA init;
     if (data) {
         bd.Usage = D3D11_USAGE_IMMUTABLE;
@@ -90,7 +77,36 @@ bool CVertexBuffer::MakeBuffer(const void* data) {
     }
     ID3D11Buffer* b = nullptr;
     if (Failed(device->CreateBuffer(&bd, data ? &init : nullptr, &b))) return false;
-    m_buffer.Attach(b);
+    buffer.Attach(b);
+    return true;
+}
+
+void* LockBuffer(CGraphEngine* engine, ID3D11Buffer* buffer) {
+    ID3D11DeviceContext* c = engine ? engine->GetContext() : nullptr;
+    if (!buffer || !c) return nullptr;
+    D3D11_MAPPED_SUBRESOURCE mapped;
+    if (Failed(c->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) return nullptr;
+    return mapped.pData;
+}
+
+bool UnlockBuffer(CGraphEngine* engine, ID3D11Buffer* buffer) {
+    ID3D11DeviceContext* c = engine ? engine->GetContext() : nullptr;
+    if (!buffer || !c) return false;
+    c->Unmap(buffer, 0);
+    return true;
+}
+
+// ---- vertex buffers --------------------------------------------------------------------------
+
+CVertexBuffer::~CVertexBuffer() {
+    Clear();
+    if (m_engine) m_engine->Forget(this);
+}
+
+void CVertexBuffer::Notify(int32_t newCount) { NotifyListed(this, m_engine, newCount); }
+
+bool CVertexBuffer::MakeBuffer(const void* data) {
+    if (!MakeGeometryBuffer(m_engine, m_byteSize, D3D11_BIND_VERTEX_BUFFER, data, m_buffer)) return false;
     m_filled = data != nullptr;
     return true;
 }
@@ -134,20 +150,10 @@ void CVertexBuffer::Clear() {
     m_reserved = m_filled = false;
 }
 
-void* CVertexBuffer::Lock() {
-    ID3D11Buffer* b = m_buffer.Get();
-    ID3D11DeviceContext* c = m_engine ? m_engine->GetContext() : nullptr;
-    if (!b || !c) return nullptr;
-    D3D11_MAPPED_SUBRESOURCE mapped;
-    if (Failed(c->Map(b, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) return nullptr;
-    return mapped.pData;
-}
+void* CVertexBuffer::Lock() { return LockBuffer(m_engine, m_buffer.Get()); }
 
 bool CVertexBuffer::Unlock() {
-    ID3D11Buffer* b = m_buffer.Get();
-    ID3D11DeviceContext* c = m_engine ? m_engine->GetContext() : nullptr;
-    if (!b || !c) return false;
-    c->Unmap(b, 0);
+    if (!UnlockBuffer(m_engine, m_buffer.Get())) return false;
     m_filled = true;
     return true;
 }
@@ -227,30 +233,10 @@ CIndexBuffer::~CIndexBuffer() {
     if (m_engine) m_engine->Forget(this);
 }
 
-void CIndexBuffer::Notify(int32_t newCount) {
-    if (newCount == 0)
-        delete this;
-    else if (newCount == 1 && m_engine)
-        m_engine->MarkCandidate(this);
-}
+void CIndexBuffer::Notify(int32_t newCount) { NotifyListed(this, m_engine, newCount); }
 
 bool CIndexBuffer::MakeBuffer(const void* data) {
-    ID3D11Device* device = m_engine ? m_engine->GetDevice() : nullptr;
-    if (!device || m_count < 1) return false;
-    D3D11_BUFFER_DESC bd;
-    bd.ByteWidth = static_cast<uint32_t>(GetByteSize());
-    bd.BindFlags = D3D11_BIND_INDEX_BUFFER;
-    D3D11_SUBRESOURCE_DATA init;
-    if (data) {
-        bd.Usage = D3D11_USAGE_IMMUTABLE;
-        init.pSysMem = data;
-    } else {
-        bd.Usage = D3D11_USAGE_DYNAMIC;
-        bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    }
-    ID3D11Buffer* b = nullptr;
-    if (Failed(device->CreateBuffer(&bd, data ? &init : nullptr, &b))) return false;
-    m_buffer.Attach(b);
+    if (!MakeGeometryBuffer(m_engine, GetByteSize(), D3D11_BIND_INDEX_BUFFER, data, m_buffer)) return false;
     m_filled = data != nullptr;
     return true;
 }
@@ -286,20 +272,10 @@ void CIndexBuffer::Clear() {
     m_index32 = m_filled = false;
 }
 
-void* CIndexBuffer::Lock() {
-    ID3D11Buffer* b = m_buffer.Get();
-    ID3D11DeviceContext* c = m_engine ? m_engine->GetContext() : nullptr;
-    if (!b || !c) return nullptr;
-    D3D11_MAPPED_SUBRESOURCE mapped;
-    if (Failed(c->Map(b, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) return nullptr;
-    return mapped.pData;
-}
+void* CIndexBuffer::Lock() { return LockBuffer(m_engine, m_buffer.Get()); }
 
 bool CIndexBuffer::Unlock() {
-    ID3D11Buffer* b = m_buffer.Get();
-    ID3D11DeviceContext* c = m_engine ? m_engine->GetContext() : nullptr;
-    if (!b || !c) return false;
-    c->Unmap(b, 0);
+    if (!UnlockBuffer(m_engine, m_buffer.Get())) return false;
     m_filled = true;
     return true;
 }
@@ -327,12 +303,7 @@ CVertexShader::~CVertexShader() {
     if (m_engine) m_engine->Forget(this);
 }
 
-void CVertexShader::Notify(int32_t newCount) {
-    if (newCount == 0)
-        delete this;
-    else if (newCount == 1 && m_engine)
-        m_engine->MarkCandidate(this);
-}
+void CVertexShader::Notify(int32_t newCount) { NotifyListed(this, m_engine, newCount); }
 
 bool CVertexShader::Create(const void* bytecode, int32_t size, const uint32_t* kinds, int32_t kindCount) {
     // The arguments may be our own copies (a restore): take them first.
@@ -380,12 +351,7 @@ CPixelShader::~CPixelShader() {
     if (m_engine) m_engine->Forget(this);
 }
 
-void CPixelShader::Notify(int32_t newCount) {
-    if (newCount == 0)
-        delete this;
-    else if (newCount == 1 && m_engine)
-        m_engine->MarkCandidate(this);
-}
+void CPixelShader::Notify(int32_t newCount) { NotifyListed(this, m_engine, newCount); }
 
 bool CPixelShader::Create(const void* bytecode, int32_t size) {
     std::vector<uint8_t> code;

@@ -58,24 +58,7 @@ bool CD3DDevice::Init(DXGIWindow window, int32_t width, int32_t height, int32_t 
     if (Failed(hr)) return false;
     m_backBufferView.Attach(backView);
 
-    D3D11_TEXTURE2D_DESC td;
-    td.Width = static_cast<uint32_t>(width);
-    td.Height = static_cast<uint32_t>(height);
-    td.MipLevels = 1;
-    td.ArraySize = 1;
-    td.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
-    td.SampleDesc = desc.SampleDesc;
-    td.Usage = D3D11_USAGE_DEFAULT;
-    td.BindFlags = D3D11_BIND_DEPTH_STENCIL;
-    ID3D11Texture2D* depth = nullptr;
-    if (Failed(m_device->CreateTexture2D(&td, nullptr, &depth))) return false;
-    m_depthTexture.Attach(depth);
-    D3D11_DEPTH_STENCIL_VIEW_DESC dv;
-    dv.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
-    dv.ViewDimension = count < 2 ? D3D11_DSV_DIMENSION_TEXTURE2D : D3D11_DSV_DIMENSION_TEXTURE2DMS;
-    ID3D11DepthStencilView* depthView = nullptr;
-    if (Failed(m_device->CreateDepthStencilView(depth, &dv, &depthView))) return false;
-    m_depthView.Attach(depthView);
+    if (!CreateDepthBuffer(m_device.Get(), width, height, desc.SampleDesc, m_depthTexture, m_depthView)) return false;
 
     SetRenderTargets(m_backBufferView.Get(), m_depthView.Get());
     SetViewport(width, height);
@@ -105,6 +88,30 @@ bool CD3DDevice::Init(DXGIWindow window, int32_t width, int32_t height, int32_t 
     }
     m_sampleCount = count;
     m_deviceLost = false;
+    return true;
+}
+
+bool CreateDepthBuffer(ID3D11Device* device, int32_t width, int32_t height, const DXGI_SAMPLE_DESC& samples,
+                       common::CInterfacePtr<ID3D11Texture2D>& texture,
+                       common::CInterfacePtr<ID3D11DepthStencilView>& view) {
+    D3D11_TEXTURE2D_DESC td;
+    td.Width = static_cast<uint32_t>(width);
+    td.Height = static_cast<uint32_t>(height);
+    td.MipLevels = 1;
+    td.ArraySize = 1;
+    td.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
+    td.SampleDesc = samples;
+    td.Usage = D3D11_USAGE_DEFAULT;
+    td.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+    ID3D11Texture2D* depth = nullptr;
+    if (!device || Failed(device->CreateTexture2D(&td, nullptr, &depth))) return false;
+    texture.Attach(depth);
+    D3D11_DEPTH_STENCIL_VIEW_DESC dv;
+    dv.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
+    dv.ViewDimension = samples.Count < 2 ? D3D11_DSV_DIMENSION_TEXTURE2D : D3D11_DSV_DIMENSION_TEXTURE2DMS;
+    ID3D11DepthStencilView* depthView = nullptr;
+    if (Failed(device->CreateDepthStencilView(depth, &dv, &depthView))) return false;
+    view.Attach(depthView);
     return true;
 }
 

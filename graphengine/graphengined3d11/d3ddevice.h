@@ -63,6 +63,11 @@ private:
     int32_t m_sampleCount = 1;
 };
 
+// A D24 depth buffer of that size and sampling, and its view (multisampled from 2 samples on).
+bool CreateDepthBuffer(ID3D11Device* device, int32_t width, int32_t height, const DXGI_SAMPLE_DESC& samples,
+                       common::CInterfacePtr<ID3D11Texture2D>& texture,
+                       common::CInterfacePtr<ID3D11DepthStencilView>& view);
+
 class CBlendStateSet {
 public:
     bool Create(ID3D11Device* device);

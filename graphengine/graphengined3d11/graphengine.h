@@ -222,6 +222,27 @@ private:
     bool m_mipmapDebug = false;
 };
 
+// The notify of every listed resource: count 0 deletes it; count 1 (only its list still holds it)
+// makes it a purge candidate.
+template <class T>
+void NotifyListed(T* resource, CGraphEngine* engine, int32_t newCount) {
+    if (newCount == 0)
+        delete resource;
+    else if (newCount == 1 && engine)
+        engine->MarkCandidate(resource);
+}
+
+// A texture's or render target's view to a pixel slot with the sampler of that kind and address mode.
+bool BindViewToSlot(CGraphEngine* engine, ID3D11ShaderResourceView* view, uint32_t slot, uint32_t filterKind,
+                    bool clamp);
+
+// An immutable buffer of `data`, or a dynamic one (CPU writes) when data is null.
+bool MakeGeometryBuffer(CGraphEngine* engine, int32_t bytes, uint32_t bindFlag, const void* data,
+                        common::CInterfacePtr<ID3D11Buffer>& buffer);
+// Map with discard (null on failure) and Unmap of a dynamic buffer.
+void* LockBuffer(CGraphEngine* engine, ID3D11Buffer* buffer);
+bool UnlockBuffer(CGraphEngine* engine, ID3D11Buffer* buffer);
+
 // The engine as the main view makes it (count 1, the caller's).
 IGraphEngine* CreateGraphEngine(const common::CSize& viewSize, const common::CSize& backBufferSize,
                                 graphdevice::IPresentTarget* window, std::uintptr_t module, IDXOption* option,

@@ -16,12 +16,7 @@ CViewport::~CViewport() {
     if (m_engine) m_engine->Forget(this);
 }
 
-void CViewport::Notify(int32_t newCount) {
-    if (newCount == 0)
-        delete this;
-    else if (newCount == 1 && m_engine)
-        m_engine->MarkCandidate(this);
-}
+void CViewport::Notify(int32_t newCount) { NotifyListed(this, m_engine, newCount); }
 
 bool CViewport::Apply() {
     ID3D11DeviceContext* c = m_engine ? m_engine->GetContext() : nullptr;
@@ -57,12 +52,7 @@ CRenderTarget::~CRenderTarget() {
     if (m_engine) m_engine->Forget(this);
 }
 
-void CRenderTarget::Notify(int32_t newCount) {
-    if (newCount == 0)
-        delete this;
-    else if (newCount == 1 && m_engine)
-        m_engine->MarkCandidate(this);
-}
+void CRenderTarget::Notify(int32_t newCount) { NotifyListed(this, m_engine, newCount); }
 
 void CRenderTarget::ReleaseObjects() {
     m_viewport.Reset();
@@ -87,10 +77,7 @@ void CRenderTarget::Clear() {
 }
 
 bool CRenderTarget::SetToSlot(uint32_t slot, uint32_t filterKind, int32_t, bool clamp) {
-    ID3D11ShaderResourceView* view = m_view.Get();
-    if (!view || slot > 7 || !m_engine) return false;
-    if (!m_engine->GetD3DDevice().SetTexture(slot, view)) return false;
-    return m_engine->GetSamplers().Select(slot, filterKind, clamp, m_engine->GetContext());
+    return BindViewToSlot(m_engine, m_view.Get(), slot, filterKind, clamp);
 }
 
 bool CRenderTarget::Create(int32_t width, int32_t height, int32_t reserved1, int32_t formatKind, int32_t antiAliasLevel,
@@ -145,19 +132,9 @@ bool CRenderTarget::Create(int32_t width, int32_t height, int32_t reserved1, int
         return false;
     m_targetView.Attach(target);
 
-    D3D11_TEXTURE2D_DESC dd = td;
-    dd.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
-    dd.SampleDesc = {static_cast<uint32_t>(count), static_cast<uint32_t>(quality)};
-    dd.BindFlags = D3D11_BIND_DEPTH_STENCIL;
-    ID3D11Texture2D* depth = nullptr;
-    if (Failed(device->CreateTexture2D(&dd, nullptr, &depth))) return false;
-    m_depthTexture.Attach(depth);
-    D3D11_DEPTH_STENCIL_VIEW_DESC dv;
-    dv.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
-    dv.ViewDimension = count < 2 ? D3D11_DSV_DIMENSION_TEXTURE2D : D3D11_DSV_DIMENSION_TEXTURE2DMS;
-    ID3D11DepthStencilView* depthView = nullptr;
-    if (Failed(device->CreateDepthStencilView(depth, &dv, &depthView))) return false;
-    m_depthView.Attach(depthView);
+    if (!CreateDepthBuffer(device, width, height, {static_cast<uint32_t>(count), static_cast<uint32_t>(quality)},
+                           m_depthTexture, m_depthView))
+        return false;
 
     m_viewport.Attach(m_engine->CreateViewport());
     m_viewport->Set(0, 0, width, height, 0.0f, 1.0f);

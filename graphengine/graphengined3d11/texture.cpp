@@ -37,12 +37,7 @@ CTexture::~CTexture() {
     if (m_engine) m_engine->Forget(this);
 }
 
-void CTexture::Notify(int32_t newCount) {
-    if (newCount == 0)
-        delete this;
-    else if (newCount == 1 && m_engine)
-        m_engine->MarkCandidate(this);
-}
+void CTexture::Notify(int32_t newCount) { NotifyListed(this, m_engine, newCount); }
 
 void CTexture::Clear() {
     m_view.Reset();
@@ -151,11 +146,15 @@ bool CTexture::CreateFromSurface(ISurface* surface, bool mipmap) {
     return true;
 }
 
+bool BindViewToSlot(CGraphEngine* engine, ID3D11ShaderResourceView* view, uint32_t slot, uint32_t filterKind,
+                    bool clamp) {
+    if (!view || slot > 7 || !engine) return false;
+    if (!engine->GetD3DDevice().SetTexture(slot, view)) return false;
+    return engine->GetSamplers().Select(slot, filterKind, clamp, engine->GetContext());
+}
+
 bool CTexture::SetToSlot(uint32_t slot, uint32_t filterKind, int32_t, bool clamp) {
-    ID3D11ShaderResourceView* view = m_view.Get();
-    if (!view || slot > 7 || !m_engine) return false;
-    if (!m_engine->GetD3DDevice().SetTexture(slot, view)) return false;
-    return m_engine->GetSamplers().Select(slot, filterKind, clamp, m_engine->GetContext());
+    return BindViewToSlot(m_engine, m_view.Get(), slot, filterKind, clamp);
 }
 
 void CTexture::ReleaseDeviceObjects() {

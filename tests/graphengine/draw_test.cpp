@@ -105,30 +105,27 @@ protected:
         context->ClearDepthStencilView(depthView.Get(), D3D11_CLEAR_DEPTH, 1.0f, 0);
     }
 
-    void SetVertices(const std::vector<ClipVertex>& v) {
+    // An immutable buffer of the bytes, bound as the vertex or (16- or 32-bit) index buffer.
+    ID3D11Buffer* MakeBuffer(uint32_t bind, const void* data, size_t bytes) {
         D3D11_BUFFER_DESC bd;
-        bd.ByteWidth = static_cast<uint32_t>(v.size() * sizeof(ClipVertex));
+        bd.ByteWidth = static_cast<uint32_t>(bytes);
         bd.Usage = D3D11_USAGE_IMMUTABLE;
-        bd.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+        bd.BindFlags = bind;
         D3D11_SUBRESOURCE_DATA init;
-        init.pSysMem = v.data();
+        init.pSysMem = data;
         ID3D11Buffer* b = nullptr;
-        ASSERT_EQ(S_OK, device->CreateBuffer(&bd, &init, &b));
+        EXPECT_EQ(S_OK, device->CreateBuffer(&bd, &init, &b));
+        return b;
+    }
+    void SetVertices(const std::vector<ClipVertex>& v) {
+        ID3D11Buffer* b = MakeBuffer(D3D11_BIND_VERTEX_BUFFER, v.data(), v.size() * sizeof(ClipVertex));
         vertexBuffer.Attach(b);
         const uint32_t stride = sizeof(ClipVertex), offset = 0;
         context->IASetVertexBuffers(0, 1, &b, &stride, &offset);
     }
-
     template <class Index>
     void SetIndices(const std::vector<Index>& v) {
-        D3D11_BUFFER_DESC bd;
-        bd.ByteWidth = static_cast<uint32_t>(v.size() * sizeof(Index));
-        bd.Usage = D3D11_USAGE_IMMUTABLE;
-        bd.BindFlags = D3D11_BIND_INDEX_BUFFER;
-        D3D11_SUBRESOURCE_DATA init;
-        init.pSysMem = v.data();
-        ID3D11Buffer* b = nullptr;
-        ASSERT_EQ(S_OK, device->CreateBuffer(&bd, &init, &b));
+        ID3D11Buffer* b = MakeBuffer(D3D11_BIND_INDEX_BUFFER, v.data(), v.size() * sizeof(Index));
         indexBuffer.Attach(b);
         context->IASetIndexBuffer(b, sizeof(Index) == 4 ? DXGI_FORMAT_R32_UINT : DXGI_FORMAT_R16_UINT, 0);
     }
