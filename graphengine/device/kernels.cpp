@@ -80,7 +80,9 @@ constexpr FixedMode kModes[kFixedBlendModes] = {
     {D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_ZERO},
 };
 
-void CopySpan(uint8_t* dst, const uint8_t* src, int32_t n) { std::memmove(dst, src, static_cast<size_t>(n) * 4); }
+void CopySpan(uint8_t* dst, const uint8_t* src, int32_t n) {
+    if (n > 0) std::memmove(dst, src, static_cast<size_t>(n) * 4);
+}
 
 template <int Mode>
 void FixedScalar(uint8_t* dst, const uint8_t* src, int32_t n) {

@@ -184,6 +184,10 @@ public:
     void Forget(CVertexShader* o) { m_vertexShaders.Forget(o); }
     void Forget(CPixelShader* o) { m_pixelShaders.Forget(o); }
 
+    // What the sprite shaders and the shader builder are made from.
+    std::uintptr_t GetModule() const { return m_module; }
+    bool IsDebug() const { return m_debug; }
+
     // For tests and tools: resources held by the lists.
     size_t GetTextureCount() const { return m_textures.Size(); }
     size_t GetRenderTargetCount() const { return m_renderTargets.Size(); }
