@@ -558,8 +558,23 @@ void CDraw::Run(const DrawCall& call) {
     if (topo != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST && topo != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP &&
         topo != D3D11_PRIMITIVE_TOPOLOGY_LINELIST)
         return;
-    std::vector<VertexOut> verts(call.count);
-    for (uint32_t i = 0; i < call.count; ++i) {
+    // Vertices (or indices) past the end of their buffer all fetch the same zeros, so only the first
+    // two of them can still belong to a triangle that is not degenerate: a count beyond that draws
+    // nothing more and is cut (a bogus count must not allocate gigabytes).
+    uint64_t available = 0;
+    if (call.indexed) {
+        const CBuffer* ib = m_st.indexBuffer.Get();
+        const uint32_t size = m_st.indexFormat == DXGI_FORMAT_R32_UINT ? 4 : 2;
+        if (ib && ib->m_data.size() > m_st.indexOffset) available = (ib->m_data.size() - m_st.indexOffset) / size;
+    } else if (m_vb && m_st.stride > 0 && m_vb->m_data.size() > m_st.offset) {
+        available = (m_vb->m_data.size() - m_st.offset) / m_st.stride;
+    } else if (m_st.stride == 0) {
+        available = call.count;  // every vertex reads the same bytes
+    }
+    available = available > call.first ? available - call.first : 0;
+    const auto count = static_cast<uint32_t>(std::min<uint64_t>(call.count, available + 2));
+    std::vector<VertexOut> verts(count);
+    for (uint32_t i = 0; i < count; ++i) {
         uint32_t index = call.first + i;
         if (call.indexed) {
             bool ok = false;
@@ -575,14 +590,14 @@ void CDraw::Run(const DrawCall& call) {
     // Our programs do not read the instance number: every instance draws the same primitives.
     for (uint32_t instance = 0; instance < call.instances; ++instance) {
         if (topo == D3D11_PRIMITIVE_TOPOLOGY_LINELIST) {
-            for (uint32_t i = 0; i + 1 < call.count; i += 2) DrawLine(verts[i], verts[i + 1]);
+            for (uint32_t i = 0; i + 1 < count; i += 2) DrawLine(verts[i], verts[i + 1]);
             continue;
         }
         m_triangles.clear();
         if (topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST) {
-            for (uint32_t i = 0; i + 2 < call.count; i += 3) SetupTriangle(&verts[i], &verts[i + 1], &verts[i + 2]);
+            for (uint32_t i = 0; i + 2 < count; i += 3) SetupTriangle(&verts[i], &verts[i + 1], &verts[i + 2]);
         } else {
-            for (uint32_t i = 0; i + 2 < call.count; ++i) {
+            for (uint32_t i = 0; i + 2 < count; ++i) {
                 if (i % 2 == 0)
                     SetupTriangle(&verts[i], &verts[i + 1], &verts[i + 2]);
                 else

@@ -201,6 +201,12 @@ TEST_F(DeviceDraw, StripIndexedAndInstancedDrawTheSameRectangle) {
     Clear(0, 0, 0, 1);
     SetIndices(std::vector<uint32_t>{0, 1, 1000000});
     context->DrawIndexed(6, 0, 0);
+    // Counts far past the buffers draw what the buffers hold, without taking memory for the rest.
+    SetIndices(std::vector<uint16_t>{0, 1, 2, 1, 3, 2});
+    context->DrawIndexed(0xFFFFFFF0u, 0, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    context->DrawInstanced(0xFFFFFFFFu, 1, 0, 0);
+    EXPECT_EQ(strip, Frame());
 }
 
 TEST_F(DeviceDraw, LinesDrawOnePixelPerMajorStepWithoutTheLastOne) {
