@@ -49,6 +49,8 @@ inline constexpr common::GUID IMouseCursorConfig = detail::Parse("{D0B5F8ED-8B8C
 inline constexpr common::GUID IDisableScreensaver = detail::Parse("{CD76455F-53E4-4589-B94E-6B87172FCD76}");
 inline constexpr common::GUID IDXOption = detail::Parse("{7D53FB48-B44D-4D8A-AAD7-307EB0837501}");
 inline constexpr common::GUID IOpenWeb = detail::Parse("{A35D64B3-E0B7-4A7F-BAF8-73AFC7B2EA00}");
+// The graphics engine (graphengine/graphengine/graphengine.h).
+inline constexpr common::GUID IGraphEngine = detail::Parse("{0C03E68B-24CE-459D-96F1-EE307D3B9DFF}");
 
 // Answered by the main system.
 inline constexpr common::GUID IMainWindow = detail::Parse("{860DCAD5-DE1F-4B97-A27A-14FFF74A0CF5}");

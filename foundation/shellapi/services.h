@@ -114,3 +114,15 @@ public:
 protected:
     ~ITimer() = default;
 };
+
+// IDXOption (answered by the main window): the display options the graphics engine reads. Id 0 is
+// the anti-alias level 0..4.
+class IDXOption {
+public:
+    virtual void Set(int32_t id, int32_t value) = 0;
+    // False when the id is unknown (the value is then left as it was).
+    virtual bool Get(int32_t id, int32_t* value) = 0;
+
+protected:
+    ~IDXOption() = default;
+};

@@ -1,0 +1,287 @@
+// The vector loops run the scalar formulas in 16-bit lanes; their row tails go through the scalar
+// versions.
+#include "graphengine/device/kernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TAMSEL_DEVICE_X86 1
+#endif
+
+namespace graphdevice {
+
+SimdLevel DetectSimdLevel() {
+#ifdef TAMSEL_DEVICE_X86
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return SimdLevel::AVX2;
+    if (__builtin_cpu_supports("sse2")) return SimdLevel::SSE2;
+#endif
+    return SimdLevel::Scalar;
+}
+
+SimdLevel ClampSimdLevel(SimdLevel wanted) {
+    static const SimdLevel best = DetectSimdLevel();
+    return static_cast<int32_t>(wanted) < static_cast<int32_t>(best) ? wanted : best;
+}
+
+namespace kernel {
+
+uint32_t BlendFactor(D3D11_BLEND blend, uint32_t sc, uint32_t sa, uint32_t dc, uint32_t da) {
+    switch (blend) {
+    case D3D11_BLEND_ZERO: return 0;
+    case D3D11_BLEND_ONE: return 255;
+    case D3D11_BLEND_SRC_COLOR: return sc;
+    case D3D11_BLEND_INV_SRC_COLOR: return 255 - sc;
+    case D3D11_BLEND_SRC_ALPHA: return sa;
+    case D3D11_BLEND_INV_SRC_ALPHA: return 255 - sa;
+    case D3D11_BLEND_DEST_ALPHA: return da;
+    case D3D11_BLEND_INV_DEST_ALPHA: return 255 - da;
+    case D3D11_BLEND_DEST_COLOR: return dc;
+    case D3D11_BLEND_INV_DEST_COLOR: return 255 - dc;
+    }
+    return 0;
+}
+
+void BlendSpanReference(const D3D11_RENDER_TARGET_BLEND_DESC& desc, uint8_t* dst, const uint8_t* src, int32_t n) {
+    const uint32_t mask = desc.RenderTargetWriteMask;
+    for (int32_t i = 0; i < n; ++i, dst += 4, src += 4) {
+        uint8_t out[4];
+        for (int c = 0; c < 4; ++c) {
+            if (!desc.BlendEnable) {
+                out[c] = src[c];
+                continue;
+            }
+            const bool alpha = c == 3;
+            const uint32_t fs = BlendFactor(alpha ? desc.SrcBlendAlpha : desc.SrcBlend, src[c], src[3], dst[c], dst[3]);
+            const uint32_t fd =
+                BlendFactor(alpha ? desc.DestBlendAlpha : desc.DestBlend, src[c], src[3], dst[c], dst[3]);
+            out[c] = static_cast<uint8_t>(Div255(std::min<uint32_t>(src[c] * fs + dst[c] * fd, 65025)));
+        }
+        for (int c = 0; c < 4; ++c)
+            if (mask & (1u << c)) dst[c] = out[c];
+    }
+}
+
+namespace {
+
+struct FixedMode {
+    D3D11_BLEND src, dst;
+};
+constexpr FixedMode kModes[kFixedBlendModes] = {
+    {D3D11_BLEND_ONE, D3D11_BLEND_ZERO},
+    {D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA},
+    {D3D11_BLEND_ONE, D3D11_BLEND_ONE},
+    {D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_ONE},
+    {D3D11_BLEND_INV_DEST_COLOR, D3D11_BLEND_ONE},
+    {D3D11_BLEND_ZERO, D3D11_BLEND_SRC_COLOR},
+    {D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_ZERO},
+};
+
+void CopySpan(uint8_t* dst, const uint8_t* src, int32_t n) {
+    if (n > 0) std::memmove(dst, src, static_cast<size_t>(n) * 4);
+}
+
+template <int Mode>
+void FixedScalar(uint8_t* dst, const uint8_t* src, int32_t n) {
+    for (int32_t i = 0; i < n; ++i, dst += 4, src += 4) {
+        const uint32_t a = src[3];
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t s = src[c], d = dst[c];
+            uint32_t v = 0;
+            if constexpr (Mode == 1) v = Div255(s * a + d * (255 - a));
+            if constexpr (Mode == 2) v = std::min<uint32_t>(s + d, 255);
+            if constexpr (Mode == 3) v = std::min<uint32_t>(d + Div255(s * a), 255);
+            if constexpr (Mode == 4) v = d + Div255(s * (255 - d));
+            if constexpr (Mode == 5) v = Div255(d * s);
+            if constexpr (Mode == 6) v = Div255(s * (255 - a));
+            dst[c] = static_cast<uint8_t>(v);
+        }
+        dst[3] = static_cast<uint8_t>(a);
+    }
+}
+
+#ifdef TAMSEL_DEVICE_X86
+
+// (t + (t >> 8)) >> 8 equals (t * 257) >> 16 for 16-bit t: one multiply instead of three steps.
+inline __m128i Div255x(__m128i x) {
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+inline __m128i AlphaLanes(__m128i p16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(p16, 0xFF), 0xFF); }
+
+// Two pixels in 16-bit lanes; the alpha lanes are replaced by the source's afterwards.
+template <int Mode>
+inline __m128i Fixed16(__m128i s, __m128i d) {
+    const __m128i k255 = _mm_set1_epi16(255);
+    const __m128i a = AlphaLanes(s);
+    if constexpr (Mode == 1)
+        return Div255x(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(k255, a))));
+    if constexpr (Mode == 3) return _mm_add_epi16(d, Div255x(_mm_mullo_epi16(s, a)));
+    if constexpr (Mode == 4) return _mm_add_epi16(d, Div255x(_mm_mullo_epi16(s, _mm_sub_epi16(k255, d))));
+    if constexpr (Mode == 5) return Div255x(_mm_mullo_epi16(d, s));
+    if constexpr (Mode == 6) return Div255x(_mm_mullo_epi16(s, _mm_sub_epi16(k255, a)));
+    return s;
+}
+
+template <int Mode>
+void FixedSSE2(uint8_t* dst, const uint8_t* src, int32_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 4));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i * 4));
+        __m128i out;
+        if constexpr (Mode == 2) {
+            out = _mm_adds_epu8(s, d);
+        } else {
+            const __m128i lo = Fixed16<Mode>(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+            const __m128i hi = Fixed16<Mode>(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+            out = _mm_packus_epi16(lo, hi);
+        }
+        out = _mm_or_si128(_mm_andnot_si128(alphaBytes, out), _mm_and_si128(alphaBytes, s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), out);
+    }
+    if (i < n) FixedScalar<Mode>(dst + i * 4, src + i * 4, n - i);
+}
+
+__attribute__((target("avx2"))) inline __m256i Div255y(__m256i x) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+template <int Mode>
+__attribute__((target("avx2"))) inline __m256i Fixed16y(__m256i s, __m256i d) {
+    const __m256i k255 = _mm256_set1_epi16(255);
+    // The alpha word of each pixel into its four words.
+    const __m256i a = _mm256_shuffle_epi8(s, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6,
+                                                              7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+    if constexpr (Mode == 1)
+        return Div255y(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(k255, a))));
+    if constexpr (Mode == 3) return _mm256_add_epi16(d, Div255y(_mm256_mullo_epi16(s, a)));
+    if constexpr (Mode == 4) return _mm256_add_epi16(d, Div255y(_mm256_mullo_epi16(s, _mm256_sub_epi16(k255, d))));
+    if constexpr (Mode == 5) return Div255y(_mm256_mullo_epi16(d, s));
+    if constexpr (Mode == 6) return Div255y(_mm256_mullo_epi16(s, _mm256_sub_epi16(k255, a)));
+    return s;
+}
+
+template <int Mode>
+__attribute__((target("avx2"))) void FixedAVX2(uint8_t* dst, const uint8_t* src, int32_t n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
+        __m256i out;
+        if constexpr (Mode == 2) {
+            out = _mm256_adds_epu8(s, d);
+        } else {
+            // unpack and pack work within 128-bit halves, so the pixel order comes back as it was.
+            const __m256i lo = Fixed16y<Mode>(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+            const __m256i hi = Fixed16y<Mode>(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+            out = _mm256_packus_epi16(lo, hi);
+        }
+        out = _mm256_blendv_epi8(out, s, alphaBytes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), out);
+    }
+    if (i < n) FixedSSE2<Mode>(dst + i * 4, src + i * 4, n - i);
+}
+
+#endif
+
+template <int Mode>
+BlendSpanFunc Pick(SimdLevel level) {
+    if constexpr (Mode == 0) return CopySpan;
+#ifdef TAMSEL_DEVICE_X86
+    if (level == SimdLevel::AVX2) return FixedAVX2<Mode>;
+    if (level == SimdLevel::SSE2) return FixedSSE2<Mode>;
+#endif
+    return FixedScalar<Mode>;
+}
+
+}  // namespace
+
+int32_t FixedBlendMode(const D3D11_RENDER_TARGET_BLEND_DESC& desc) {
+    if (desc.RenderTargetWriteMask != D3D11_COLOR_WRITE_ENABLE_ALL) return -1;
+    if (!desc.BlendEnable) return 0;
+    if (desc.BlendOp != D3D11_BLEND_OP_ADD || desc.BlendOpAlpha != D3D11_BLEND_OP_ADD) return -1;
+    if (desc.SrcBlendAlpha != D3D11_BLEND_ONE || desc.DestBlendAlpha != D3D11_BLEND_ZERO) return -1;
+    for (int32_t m = 0; m < kFixedBlendModes; ++m)
+        if (kModes[m].src == desc.SrcBlend && kModes[m].dst == desc.DestBlend) return m;
+    return -1;
+}
+
+BlendSpanFunc GetFixedBlendSpan(int32_t mode, SimdLevel level) {
+    level = ClampSimdLevel(level);
+    switch (mode) {
+    case 0: return Pick<0>(level);
+    case 1: return Pick<1>(level);
+    case 2: return Pick<2>(level);
+    case 3: return Pick<3>(level);
+    case 4: return Pick<4>(level);
+    case 5: return Pick<5>(level);
+    case 6: return Pick<6>(level);
+    }
+    return nullptr;
+}
+
+namespace {
+
+void ModulateScalar(uint8_t* out, const uint8_t* src, const uint8_t colour[4], int32_t n) {
+    for (int32_t i = 0; i < n; ++i, out += 4, src += 4)
+        for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>(Div255(uint32_t{src[c]} * colour[c]));
+}
+
+#ifdef TAMSEL_DEVICE_X86
+void ModulateSSE2(uint8_t* out, const uint8_t* src, const uint8_t colour[4], int32_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i k =
+        _mm_set_epi16(colour[3], colour[2], colour[1], colour[0], colour[3], colour[2], colour[1], colour[0]);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 4));
+        const __m128i lo = Div255x(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), k));
+        const __m128i hi = Div255x(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_packus_epi16(lo, hi));
+    }
+    if (i < n) ModulateScalar(out + i * 4, src + i * 4, colour, n - i);
+}
+__attribute__((target("avx2"))) void ModulateAVX2(uint8_t* out, const uint8_t* src, const uint8_t colour[4],
+                                                  int32_t n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i k =
+        _mm256_setr_epi16(colour[0], colour[1], colour[2], colour[3], colour[0], colour[1], colour[2], colour[3],
+                          colour[0], colour[1], colour[2], colour[3], colour[0], colour[1], colour[2], colour[3]);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+        const __m256i lo = Div255y(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), k));
+        const __m256i hi = Div255y(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 4), _mm256_packus_epi16(lo, hi));
+    }
+    if (i < n) ModulateSSE2(out + i * 4, src + i * 4, colour, n - i);
+}
+#endif
+
+}  // namespace
+
+void ModulateSpan(SimdLevel level, uint8_t* out, const uint8_t* src, const uint8_t colour[4], int32_t n) {
+#ifdef TAMSEL_DEVICE_X86
+    level = ClampSimdLevel(level);
+    if (level == SimdLevel::AVX2) {
+        ModulateAVX2(out, src, colour, n);
+        return;
+    }
+    if (level == SimdLevel::SSE2) {
+        ModulateSSE2(out, src, colour, n);
+        return;
+    }
+#endif
+    ModulateScalar(out, src, colour, n);
+}
+
+}  // namespace kernel
+}  // namespace graphdevice

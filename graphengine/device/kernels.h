@@ -1,0 +1,39 @@
+// Inner loops of the pixel stage on RGBA8 rows, each with a scalar version (the reference) and
+// SSE2 and AVX2 versions that give the same bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "graphengine/device/d3d11.h"
+#include "graphengine/device/simd.h"
+
+namespace graphdevice::kernel {
+
+// round(x / 255) for 0 <= x <= 65025.
+inline uint32_t Div255(uint32_t x) {
+    const uint32_t t = x + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// One channel's factor of a D3D11_BLEND for source s and destination d (colour and alpha bytes).
+uint32_t BlendFactor(D3D11_BLEND blend, uint32_t sc, uint32_t sa, uint32_t dc, uint32_t da);
+
+// The reference blend of n pixels: per channel round((s * Fs + d * Fd) / 255), saturated, operation
+// ADD; channels outside the write mask keep the destination. Blending off: the source is written.
+void BlendSpanReference(const D3D11_RENDER_TARGET_BLEND_DESC& desc, uint8_t* dst, const uint8_t* src, int32_t n);
+
+// The fixed blend modes of the engine's blend states (source and destination colour factors, alpha
+// ONE/ZERO, all channels written): 0 copy, 1 alpha, 2 add, 3 alpha-weighted add, 4 screen,
+// 5 multiply, 6 source scaled by inverse alpha.
+inline constexpr int32_t kFixedBlendModes = 7;
+// The mode a descriptor is, or -1 when it is none of them.
+int32_t FixedBlendMode(const D3D11_RENDER_TARGET_BLEND_DESC& desc);
+
+using BlendSpanFunc = void (*)(uint8_t* dst, const uint8_t* src, int32_t n);
+// The fixed mode's row loop at a level (clamped to the processor's).
+BlendSpanFunc GetFixedBlendSpan(int32_t mode, SimdLevel level);
+
+// out = round(src * colour / 255) per channel.
+void ModulateSpan(SimdLevel level, uint8_t* out, const uint8_t* src, const uint8_t colour[4], int32_t n);
+
+}  // namespace graphdevice::kernel

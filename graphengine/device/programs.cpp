@@ -1,0 +1,470 @@
+// The native shader programs and texture sampling.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include "graphengine/device/kernels.h"
+#include "graphengine/device/softimpl.h"
+
+namespace graphdevice::soft {
+
+float ConstantView::Float(uint32_t i) const {
+    if (!bytes || (i + 1) * 4 > size) return 0.0f;
+    float f;
+    std::memcpy(&f, bytes + i * 4, 4);
+    return f;
+}
+
+void Span::Evaluate(int32_t k, float* out) const {
+    const Interp& in = *interp;
+    const float py = static_cast<float>(y) + 0.5f;
+    const Plane& p = in.v[k];
+    const float row = p.b * (py - in.y0) + p.f0;
+    if (!in.perspective) {
+        for (int32_t i = 0; i < n; ++i) out[i] = p.a * ((static_cast<float>(x + i) + 0.5f) - in.x0) + row;
+        return;
+    }
+    const float qrow = in.q.b * (py - in.y0) + in.q.f0;
+    for (int32_t i = 0; i < n; ++i) {
+        const float dx = (static_cast<float>(x + i) + 0.5f) - in.x0;
+        out[i] = (p.a * dx + row) / (in.q.a * dx + qrow);
+    }
+}
+
+uint16_t FloatToHalf(float f) {
+    uint32_t x;
+    std::memcpy(&x, &f, 4);
+    const uint32_t sign = (x >> 16) & 0x8000u;
+    const int32_t exp = static_cast<int32_t>((x >> 23) & 0xFF) - 127 + 15;
+    uint32_t mant = x & 0x7FFFFFu;
+    if (((x >> 23) & 0xFF) == 0xFF) return static_cast<uint16_t>(sign | 0x7C00u | (mant ? 0x200u : 0));
+    if (exp >= 31) return static_cast<uint16_t>(sign | 0x7C00u);
+    if (exp <= 0) {
+        if (exp < -10) return static_cast<uint16_t>(sign);
+        mant |= 0x800000u;
+        const uint32_t shift = static_cast<uint32_t>(14 - exp);
+        uint32_t h = mant >> shift;
+        const uint32_t rem = mant & ((1u << shift) - 1), half = 1u << (shift - 1);
+        if (rem > half || (rem == half && (h & 1))) ++h;
+        return static_cast<uint16_t>(sign | h);
+    }
+    uint32_t h = (static_cast<uint32_t>(exp) << 10) | (mant >> 13);
+    const uint32_t rem = mant & 0x1FFFu;
+    if (rem > 0x1000u || (rem == 0x1000u && (h & 1))) ++h;  // may carry into the exponent: still right
+    return static_cast<uint16_t>(sign | h);
+}
+
+float HalfToFloat(uint16_t h) {
+    const uint32_t sign = static_cast<uint32_t>(h & 0x8000u) << 16;
+    const uint32_t exp = (h >> 10) & 0x1F, mant = h & 0x3FFu;
+    uint32_t x;
+    if (exp == 0) {
+        if (mant == 0) {
+            x = sign;
+        } else {
+            float f = static_cast<float>(mant) * (1.0f / 16777216.0f);  // mant * 2^-24
+            return sign ? -f : f;
+        }
+    } else if (exp == 31) {
+        x = sign | 0x7F800000u | (mant << 13);
+    } else {
+        x = sign | ((exp + 112) << 23) | (mant << 13);
+    }
+    float f;
+    std::memcpy(&f, &x, 4);
+    return f;
+}
+
+namespace {
+
+uint8_t ToUnorm8(float v) {
+    if (!(v > 0.0f)) return 0;  // also NaN
+    if (v >= 1.0f) return 255;
+    return static_cast<uint8_t>(v * 255.0f + 0.5f);
+}
+
+// ---- texel fetch -----------------------------------------------------------------------------
+
+void FetchTexel(const CTexture2D& t, const Level& l, int32_t x, int32_t y, uint8_t* out) {
+    const uint8_t* p = l.Row(y);
+    switch (t.m_desc.Format) {
+    case DXGI_FORMAT_R8G8B8A8_UNORM: std::memcpy(out, p + static_cast<size_t>(x) * 4, 4); return;
+    case DXGI_FORMAT_R16G16B16A16_FLOAT: {
+        uint16_t h[4];
+        std::memcpy(h, p + static_cast<size_t>(x) * 8, 8);
+        for (int c = 0; c < 4; ++c) out[c] = ToUnorm8(HalfToFloat(h[c]));
+        return;
+    }
+    case DXGI_FORMAT_R16G16_FLOAT: {
+        uint16_t h[2];
+        std::memcpy(h, p + static_cast<size_t>(x) * 4, 4);
+        out[0] = ToUnorm8(HalfToFloat(h[0]));
+        out[1] = ToUnorm8(HalfToFloat(h[1]));
+        out[2] = 0;
+        out[3] = 255;
+        return;
+    }
+    case DXGI_FORMAT_R32_FLOAT: {
+        float f;
+        std::memcpy(&f, p + static_cast<size_t>(x) * 4, 4);
+        out[0] = ToUnorm8(f);
+        out[1] = out[2] = 0;
+        out[3] = 255;
+        return;
+    }
+    default: std::memset(out, 0, 4); return;
+    }
+}
+
+int32_t Address(D3D11_TEXTURE_ADDRESS_MODE mode, int32_t t, int32_t size) {
+    switch (mode) {
+    case D3D11_TEXTURE_ADDRESS_WRAP: {
+        const int32_t m = t % size;
+        return m < 0 ? m + size : m;
+    }
+    case D3D11_TEXTURE_ADDRESS_MIRROR: {
+        int32_t m = t % (2 * size);
+        if (m < 0) m += 2 * size;
+        return m < size ? m : 2 * size - 1 - m;
+    }
+    default: return t < 0 ? 0 : (t >= size ? size - 1 : t);
+    }
+}
+
+constexpr float kCoordLimit = 16777216.0f;
+
+// floor of a texture coordinate in texels, held inside int32 (and NaN taken as 0).
+int32_t FloorCoord(float f) {
+    if (!(f > -kCoordLimit)) return f != f ? 0 : -16777216;
+    if (!(f < kCoordLimit)) return 16777216;
+    return static_cast<int32_t>(std::floor(f));
+}
+
+void SamplePoint(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s, float u, float v, uint8_t* out) {
+    const int32_t x = Address(s.AddressU, FloorCoord(u * static_cast<float>(l.width)), l.width);
+    const int32_t y = Address(s.AddressV, FloorCoord(v * static_cast<float>(l.height)), l.height);
+    FetchTexel(t, l, x, y, out);
+}
+
+void Bilinear(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s, int32_t x0, int32_t y0, int32_t wx,
+              int32_t wy, uint8_t* out) {
+    const int32_t xa = Address(s.AddressU, x0, l.width), xb = Address(s.AddressU, x0 + 1, l.width);
+    const int32_t ya = Address(s.AddressV, y0, l.height), yb = Address(s.AddressV, y0 + 1, l.height);
+    uint8_t t00[4], t10[4], t01[4], t11[4];
+    FetchTexel(t, l, xa, ya, t00);
+    FetchTexel(t, l, xb, ya, t10);
+    FetchTexel(t, l, xa, yb, t01);
+    FetchTexel(t, l, xb, yb, t11);
+    for (int c = 0; c < 4; ++c) {
+        const int32_t top = t00[c] * (256 - wx) + t10[c] * wx;
+        const int32_t bottom = t01[c] * (256 - wx) + t11[c] * wx;
+        out[c] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
+    }
+}
+
+// Bilinear with 8-bit weights: (int)(fraction * 256).
+void SampleLinear(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s, float u, float v, uint8_t* out) {
+    const float fx = u * static_cast<float>(l.width) - 0.5f;
+    const float fy = v * static_cast<float>(l.height) - 0.5f;
+    const int32_t x0 = FloorCoord(fx), y0 = FloorCoord(fy);
+    const bool xExact = fx == fx && std::fabs(fx) < kCoordLimit, yExact = fy == fy && std::fabs(fy) < kCoordLimit;
+    const int32_t wx = xExact ? static_cast<int32_t>((fx - static_cast<float>(x0)) * 256.0f) : 0;
+    const int32_t wy = yExact ? static_cast<int32_t>((fy - static_cast<float>(y0)) * 256.0f) : 0;
+    Bilinear(t, l, s, x0, y0, wx, wy, out);
+}
+
+bool IsPointFilter(D3D11_FILTER f) { return f == D3D11_FILTER_MIN_MAG_MIP_POINT; }
+
+// The level of detail of a span: log2 of the larger screen-axis footprint in level-0 texels,
+// taken at the span's centre.
+float SpanLod(const Span& span, int32_t uVar, int32_t vVar, float w, float h) {
+    const Interp& in = *span.interp;
+    const float cx = (static_cast<float>(span.x) + static_cast<float>(span.n) * 0.5f) - in.x0;
+    const float cy = (static_cast<float>(span.y) + 0.5f) - in.y0;
+    const Plane& pu = in.v[uVar];
+    const Plane& pv = in.v[vVar];
+    float dudx = pu.a, dudy = pu.b, dvdx = pv.a, dvdy = pv.b;
+    if (in.perspective) {
+        const float q = in.q.a * cx + in.q.b * cy + in.q.f0;
+        if (q == 0.0f) return 0.0f;
+        const float nu = pu.a * cx + pu.b * cy + pu.f0, nv = pv.a * cx + pv.b * cy + pv.f0;
+        const float q2 = q * q;
+        dudx = (pu.a * q - nu * in.q.a) / q2;
+        dudy = (pu.b * q - nu * in.q.b) / q2;
+        dvdx = (pv.a * q - nv * in.q.a) / q2;
+        dvdy = (pv.b * q - nv * in.q.b) / q2;
+    }
+    const float lx = (dudx * w) * (dudx * w) + (dvdx * h) * (dvdx * h);
+    const float ly = (dudy * w) * (dudy * w) + (dvdy * h) * (dvdy * h);
+    const float rho2 = std::max(lx, ly);
+    if (!(rho2 > 0.0f)) return -1000.0f;
+    return 0.5f * std::log2(rho2);
+}
+
+}  // namespace
+
+namespace {
+
+// Texture coordinates of an affine span in texels with 16 fractional bits: the first pixel's from
+// the planes, the others by a fixed step, as a rasteriser's interpolators do. Held within 2^30
+// texels (and NaN taken as 0).
+struct FixedCoord {
+    int64_t first = 0, step = 0;
+};
+
+// v * 65536 to the nearest integer (ties to even), inline: this runs for every span.
+int64_t ToFixed(float v) {
+    const float t = v * 65536.0f;  // exact: a power of two
+    if (!(t > -7.0e13f)) return t != t ? 0 : -(int64_t{1} << 46);
+    if (!(t < 7.0e13f)) return int64_t{1} << 46;
+#ifdef __SSE__
+    return _mm_cvtss_si64(_mm_set_ss(t));
+#else
+    return std::llrintf(t);
+#endif
+}
+
+FixedCoord AffineCoord(const Span& span, const Plane& p, float size, bool linear) {
+    const Interp& in = *span.interp;
+    const float py = static_cast<float>(span.y) + 0.5f;
+    const float t = p.a * ((static_cast<float>(span.x) + 0.5f) - in.x0) + (p.b * (py - in.y0) + p.f0);
+    float f = t * size;
+    if (linear) f = f - 0.5f;
+    return {ToFixed(f), ToFixed(p.a * size)};
+}
+
+int32_t FixedTexel(int64_t v) { return static_cast<int32_t>(v >> 16); }
+int32_t FixedWeight(int64_t v) { return static_cast<int32_t>((v >> 8) & 0xFF); }
+
+void BlendLevels(uint8_t* out, const uint8_t* second, int32_t wl) {
+    for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((out[c] * (256 - wl) + second[c] * wl + 128) >> 8);
+}
+
+}  // namespace
+
+const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch) {
+    const SamplerSlot& ss = span.inputs->slots[slot];
+    if (!ss.texture || ss.mipCount < 1) {
+        std::memset(scratch, 0, static_cast<size_t>(span.n) * 4);
+        return scratch;
+    }
+    const CTexture2D& t = *ss.texture;
+    const D3D11_SAMPLER_DESC& s = ss.sampler;
+    const Level& base = t.m_levels[ss.firstMip];
+    const int32_t last = static_cast<int32_t>(ss.mipCount) - 1;
+    const Interp& in = *span.interp;
+    float lod = -1.0f;
+    if (last > 0 || s.MipLODBias != 0.0f || s.MinLOD > 0.0f) {
+        lod = SpanLod(span, uVar, vVar, static_cast<float>(base.width), static_cast<float>(base.height));
+        lod += s.MipLODBias;
+        lod = std::min(std::max(lod, s.MinLOD), s.MaxLOD);
+    }
+    const bool point = IsPointFilter(s.Filter);
+    // One level, or two with a blend weight.
+    int32_t level0 = 0, level1 = 0, wl = 0;
+    if (lod > 0.0f) {
+        if (point) {
+            level0 = level1 = std::min(last, static_cast<int32_t>(std::floor(lod + 0.5f)));
+        } else {
+            const float fl = std::floor(lod);
+            level0 = std::min(last, static_cast<int32_t>(fl));
+            level1 = std::min(last, level0 + 1);
+            wl = level0 == level1 ? 0 : static_cast<int32_t>((lod - fl) * 256.0f);
+            if (wl == 0) level1 = level0;
+        }
+    }
+    const Level& l0 = t.m_levels[ss.firstMip + level0];
+    const Level& l1 = t.m_levels[ss.firstMip + level1];
+
+    if (!in.perspective) {
+        const Plane& pu = in.v[uVar];
+        const Plane& pv = in.v[vVar];
+        FixedCoord cu = AffineCoord(span, pu, static_cast<float>(l0.width), !point);
+        FixedCoord cv = AffineCoord(span, pv, static_cast<float>(l0.height), !point);
+        // A row that reads consecutive texels of one RGBA8 texel row unfiltered is that row itself.
+        if (wl == 0 && t.m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM && cu.step == 65536 && cv.step == 0 &&
+            (point || (FixedWeight(cu.first) == 0 && FixedWeight(cv.first) == 0))) {
+            const int32_t tx = FixedTexel(cu.first), ty = FixedTexel(cv.first);
+            if (tx >= 0 && tx + span.n <= l0.width && ty >= 0 && ty < l0.height)
+                return l0.Row(ty) + static_cast<size_t>(tx) * 4;
+        }
+        uint8_t* out = scratch;
+        for (int32_t i = 0; i < span.n; ++i, out += 4) {
+            const int64_t u = cu.first + cu.step * i, v = cv.first + cv.step * i;
+            if (point) {
+                FetchTexel(t, l0, Address(s.AddressU, FixedTexel(u), l0.width),
+                           Address(s.AddressV, FixedTexel(v), l0.height), out);
+                continue;
+            }
+            Bilinear(t, l0, s, FixedTexel(u), FixedTexel(v), FixedWeight(u), FixedWeight(v), out);
+        }
+        if (wl != 0) {
+            cu = AffineCoord(span, pu, static_cast<float>(l1.width), true);
+            cv = AffineCoord(span, pv, static_cast<float>(l1.height), true);
+            out = scratch;
+            for (int32_t i = 0; i < span.n; ++i, out += 4) {
+                const int64_t u = cu.first + cu.step * i, v = cv.first + cv.step * i;
+                uint8_t second[4];
+                Bilinear(t, l1, s, FixedTexel(u), FixedTexel(v), FixedWeight(u), FixedWeight(v), second);
+                BlendLevels(out, second, wl);
+            }
+        }
+        return scratch;
+    }
+
+    float us[256], vs[256];
+    for (int32_t done = 0; done < span.n; done += 256) {
+        Span part = span;
+        part.x = span.x + done;
+        part.n = std::min<int32_t>(256, span.n - done);
+        part.Evaluate(uVar, us);
+        part.Evaluate(vVar, vs);
+        uint8_t* out = scratch + static_cast<size_t>(done) * 4;
+        for (int32_t i = 0; i < part.n; ++i, out += 4) {
+            if (point) {
+                SamplePoint(t, l0, s, us[i], vs[i], out);
+                continue;
+            }
+            SampleLinear(t, l0, s, us[i], vs[i], out);
+            if (wl == 0) continue;
+            uint8_t second[4];
+            SampleLinear(t, l1, s, us[i], vs[i], second);
+            BlendLevels(out, second, wl);
+        }
+    }
+    return scratch;
+}
+
+namespace {
+
+// ---- programs --------------------------------------------------------------------------------
+
+// Varyings of the vertex programs: colour r, g, b, a, then u, v.
+constexpr int32_t kColour = 0, kU = 4, kV = 5;
+
+void CopyVaryings(const VertexIn& in, VertexOut& out) {
+    for (int c = 0; c < 4; ++c) out.var[kColour + c] = in.attr[1][c];
+    out.var[kU] = in.attr[2][0];
+    out.var[kV] = in.attr[2][1];
+}
+
+void PixelQuadVS(const VertexIn& in, VertexOut& out) {
+    const ConstantView& k = in.constants[0];
+    out.pos[0] = in.attr[0][0] * k.Float(0) + k.Float(2);
+    out.pos[1] = in.attr[0][1] * k.Float(1) + k.Float(3);
+    out.pos[2] = in.attr[0][2];
+    out.pos[3] = 1.0f;
+    CopyVaryings(in, out);
+}
+
+void ClipSpaceVS(const VertexIn& in, VertexOut& out) {
+    for (int c = 0; c < 4; ++c) out.pos[c] = in.attr[0][c];
+    CopyVaryings(in, out);
+}
+
+const VertexProgram kVertexPrograms[] = {
+    {ShaderProgram::PixelQuadVS, {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}}, 3, 6, PixelQuadVS},
+    {ShaderProgram::ClipSpaceVS, {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}}, 3, 6, ClipSpaceVS},
+};
+
+// The span's colour when the four colour planes are flat; false otherwise.
+bool FlatColour(const Span& span, uint8_t colour[4]) {
+    const Interp& in = *span.interp;
+    if (in.perspective || (in.flat & (0xFu << kColour)) != (0xFu << kColour)) return false;
+    for (int c = 0; c < 4; ++c) colour[c] = ToUnorm8(in.v[kColour + c].f0);
+    return true;
+}
+
+void ColoursOf(const Span& span, uint8_t* out) {
+    float values[256];
+    for (int32_t done = 0; done < span.n; done += 256) {
+        Span part = span;
+        part.x = span.x + done;
+        part.n = std::min<int32_t>(256, span.n - done);
+        for (int c = 0; c < 4; ++c) {
+            part.Evaluate(kColour + c, values);
+            for (int32_t i = 0; i < part.n; ++i) out[(done + i) * 4 + c] = ToUnorm8(values[i]);
+        }
+    }
+}
+
+void Fill(uint8_t* out, const uint8_t colour[4], int32_t n) {
+    for (int32_t i = 0; i < n; ++i) std::memcpy(out + i * 4, colour, 4);
+}
+
+const uint8_t* ColourPS(const Span& span, uint8_t* scratch) {
+    uint8_t colour[4];
+    if (FlatColour(span, colour))
+        Fill(scratch, colour, span.n);
+    else
+        ColoursOf(span, scratch);
+    return scratch;
+}
+
+const uint8_t* TextureModulatePS(const Span& span, uint8_t* scratch) {
+    const uint8_t* tex = SampleSpan(span, 0, kU, kV, scratch);
+    uint8_t colour[4];
+    if (FlatColour(span, colour)) {
+        if (colour[0] == 255 && colour[1] == 255 && colour[2] == 255 && colour[3] == 255) return tex;
+        kernel::ModulateSpan(span.inputs->level, scratch, tex, colour, span.n);
+        return scratch;
+    }
+    if (tex != scratch) std::memcpy(scratch, tex, static_cast<size_t>(span.n) * 4);
+    // Per-pixel colours go through a second buffer of the same size, in parts.
+    uint8_t colours[256 * 4];
+    for (int32_t done = 0; done < span.n; done += 256) {
+        Span part = span;
+        part.x = span.x + done;
+        part.n = std::min<int32_t>(256, span.n - done);
+        ColoursOf(part, colours);
+        uint8_t* p = scratch + static_cast<size_t>(done) * 4;
+        for (int32_t i = 0; i < part.n * 4; ++i)
+            p[i] = static_cast<uint8_t>(kernel::Div255(uint32_t{p[i]} * colours[i]));
+    }
+    return scratch;
+}
+
+const uint8_t* ConstantColourPS(const Span& span, uint8_t* scratch) {
+    uint8_t colour[4];
+    for (int c = 0; c < 4; ++c) colour[c] = ToUnorm8(span.inputs->psConstants[0].Float(static_cast<uint32_t>(c)));
+    Fill(scratch, colour, span.n);
+    return scratch;
+}
+
+const PixelProgram kPixelPrograms[] = {
+    {ShaderProgram::ColourPS, ColourPS},
+    {ShaderProgram::TextureModulatePS, TextureModulatePS},
+    {ShaderProgram::ConstantColourPS, ConstantColourPS},
+};
+
+bool ProgramId(const void* bytecode, size_t size, uint32_t* id) {
+    if (!bytecode || size != 8) return false;
+    const auto* b = static_cast<const uint8_t*>(bytecode);
+    if (std::memcmp(b, "TSPG", 4) != 0) return false;
+    *id = uint32_t{b[4]} | uint32_t{b[5]} << 8 | uint32_t{b[6]} << 16 | uint32_t{b[7]} << 24;
+    return true;
+}
+
+}  // namespace
+
+const VertexProgram* FindVertexProgram(const void* bytecode, size_t size) {
+    uint32_t id = 0;
+    if (!ProgramId(bytecode, size, &id)) return nullptr;
+    for (const VertexProgram& p : kVertexPrograms)
+        if (static_cast<uint32_t>(p.id) == id) return &p;
+    return nullptr;
+}
+
+const PixelProgram* FindPixelProgram(const void* bytecode, size_t size) {
+    uint32_t id = 0;
+    if (!ProgramId(bytecode, size, &id)) return nullptr;
+    for (const PixelProgram& p : kPixelPrograms)
+        if (static_cast<uint32_t>(p.id) == id) return &p;
+    return nullptr;
+}
+
+}  // namespace graphdevice::soft

@@ -1,0 +1,627 @@
+// One draw call: vertex fetch and programs, clipping, triangle and line set-up, and the pixel
+// stage, in bands of rows small enough to stay in the cache. Triangles are drawn band by band in
+// their submission order, so every pixel sees them in that order, as if drawn one after another.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "graphengine/device/kernels.h"
+#include "graphengine/device/softimpl.h"
+
+namespace graphdevice::soft {
+namespace {
+
+// Guard band: clip-space x and y beyond +-kGuard * w are clipped, which keeps screen coordinates
+// (and so the fixed-point edge arithmetic) bounded.
+constexpr float kGuard = 4.0f;
+constexpr float kMinW = 1e-6f;
+constexpr int32_t kSubpixel = 256;
+// About 64 KB of RGBA8 target per band.
+constexpr int32_t kBandBytes = 64 * 1024;
+
+int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+    int64_t q = a / b;
+    if ((a % b) != 0 && (a < 0)) --q;
+    return q;
+}
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+struct ClipVertex {
+    float pos[4];
+    float var[kMaxVaryings];
+};
+
+// Signed distance to clip plane p; inside when >= 0.
+float PlaneDistance(int32_t p, const float* v) {
+    switch (p) {
+    case 0: return v[2];                  // near: z >= 0
+    case 1: return v[3] - v[2];           // far: z <= w
+    case 2: return v[3] - kMinW;          // in front of the eye
+    case 3: return kGuard * v[3] - v[0];  // guard band
+    case 4: return kGuard * v[3] + v[0];
+    case 5: return kGuard * v[3] - v[1];
+    default: return kGuard * v[3] + v[1];
+    }
+}
+constexpr int32_t kPlanes = 7;
+
+ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t, int32_t varyings) {
+    ClipVertex r;
+    for (int c = 0; c < 4; ++c) r.pos[c] = a.pos[c] + (b.pos[c] - a.pos[c]) * t;
+    for (int32_t k = 0; k < varyings; ++k) r.var[k] = a.var[k] + (b.var[k] - a.var[k]) * t;
+    return r;
+}
+
+struct ScreenVertex {
+    int64_t X, Y;   // 8-bit subpixel fixed point
+    float x, y, z;  // x, y snapped
+    float invW;
+    float var[kMaxVaryings];
+};
+
+struct Triangle {
+    int32_t yMin, yMax;
+    int64_t X[3], Y[3], dx[3], dy[3], bias[3];
+    Interp interp;
+};
+
+struct Target {
+    CTexture2D* colour = nullptr;
+    Level* colourLevel = nullptr;
+    Level* depthLevel = nullptr;
+    int32_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;  // scissor, inclusive
+};
+
+class CDraw {
+public:
+    CDraw(const Pipeline& st, SimdLevel level) : m_st(st), m_level(ClampSimdLevel(level)) {}
+    void Run(const DrawCall& call);
+
+private:
+    bool Prepare();
+    void FetchVertex(uint32_t index, VertexOut& out);
+    uint32_t IndexAt(uint32_t i, bool* ok);
+    void SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c);
+    void AddTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2);
+    ScreenVertex Project(const ClipVertex& c) const;
+    void DrawLine(const VertexOut& a, const VertexOut& b);
+    void RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo);
+    void Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr);
+    void Colour(const Interp& in, int32_t y, int32_t xl, int32_t n);
+
+    const Pipeline& m_st;
+    SimdLevel m_level;
+    const VertexProgram* m_vp = nullptr;
+    const PixelProgram* m_pp = nullptr;
+    const CInputLayout* m_layout = nullptr;
+    const CBuffer* m_vb = nullptr;
+    D3D11_RASTERIZER_DESC m_raster;
+    D3D11_DEPTH_STENCIL_DESC m_depthDesc;
+    D3D11_RENDER_TARGET_BLEND_DESC m_blend;
+    int32_t m_fixedBlend = -1;
+    kernel::BlendSpanFunc m_blendSpan = nullptr;
+    bool m_depthTest = false, m_depthWrite = false, m_colourWrite = true;
+    Target m_target;
+    D3D11_VIEWPORT m_vp_;
+    DrawInputs m_inputs;
+    VertexIn m_vin;
+    std::vector<Triangle> m_triangles;
+    std::vector<uint8_t> m_scratch;
+    std::vector<uint8_t> m_runMask;
+};
+
+bool CDraw::Prepare() {
+    const CVertexShader* vs = m_st.vs.Get();
+    const CPixelShader* ps = m_st.ps.Get();
+    m_layout = m_st.layout.Get();
+    m_vb = m_st.vertexBuffer.Get();
+    const CRenderTargetView* rtv = m_st.target.Get();
+    if (!vs || !ps || !m_layout || !rtv || m_st.viewportCount == 0) return false;
+    m_vp = vs->m_program;
+    m_pp = ps->m_program;
+    if (m_layout->m_program != m_vp) return false;  // a layout made for another program
+    m_target.colour = rtv->m_texture.Get();
+    if (!m_target.colour || m_target.colour->m_levels.empty()) return false;
+    m_target.colourLevel = &m_target.colour->m_levels[0];
+    if (const CDepthStencilView* dsv = m_st.depth.Get()) {
+        CTexture2D* d = dsv->m_texture.Get();
+        if (d && !d->m_levels.empty()) m_target.depthLevel = &d->m_levels[0];
+    }
+    m_vp_ = m_st.viewport;
+    const Level& cl = *m_target.colourLevel;
+    int32_t w = cl.width, h = cl.height;
+    if (m_target.depthLevel) {
+        w = std::min(w, m_target.depthLevel->width);
+        h = std::min(h, m_target.depthLevel->height);
+    }
+    m_target.x0 = std::max(0, static_cast<int32_t>(std::ceil(m_vp_.TopLeftX - 0.5f)));
+    m_target.y0 = std::max(0, static_cast<int32_t>(std::ceil(m_vp_.TopLeftY - 0.5f)));
+    m_target.x1 = std::min(w - 1, static_cast<int32_t>(std::ceil(m_vp_.TopLeftX + m_vp_.Width - 0.5f)) - 1);
+    m_target.y1 = std::min(h - 1, static_cast<int32_t>(std::ceil(m_vp_.TopLeftY + m_vp_.Height - 0.5f)) - 1);
+    if (m_target.x1 < m_target.x0 || m_target.y1 < m_target.y0) return false;
+
+    if (const CRasterizerState* r = m_st.raster.Get()) m_raster = r->m_desc;
+    if (const CDepthStencilState* d = m_st.depthState.Get()) m_depthDesc = d->m_desc;
+    if (const CBlendState* b = m_st.blend.Get()) m_blend = b->m_desc.RenderTarget[0];
+    // Without depth testing nothing is written to depth either, as on any device of this shape.
+    m_depthTest = m_target.depthLevel && m_depthDesc.DepthEnable;
+    m_depthWrite = m_depthTest && m_depthDesc.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL;
+    const uint8_t mask = m_blend.RenderTargetWriteMask & 0x0F;
+    m_colourWrite = mask != 0;
+    if (m_target.colour->m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM) {
+        m_fixedBlend = kernel::FixedBlendMode(m_blend);
+        if (m_fixedBlend >= 0) m_blendSpan = kernel::GetFixedBlendSpan(m_fixedBlend, m_level);
+    }
+    if (!m_colourWrite && !m_depthWrite) return false;  // nothing can change
+
+    for (int32_t s = 0; s < kSlots; ++s) {
+        SamplerSlot& slot = m_inputs.slots[s];
+        if (const CShaderResourceView* v = m_st.views[s].Get()) {
+            slot.texture = v->m_texture.Get();
+            slot.firstMip = v->m_firstMip;
+            slot.mipCount = v->m_mipCount;
+        }
+        if (const CSamplerState* smp = m_st.samplers[s].Get()) slot.sampler = smp->m_desc;
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+        if (const CBuffer* b = m_st.psConstants[i].Get())
+            m_inputs.psConstants[i] = {b->m_data.data(), static_cast<uint32_t>(b->m_data.size())};
+        if (const CBuffer* b = m_st.vsConstants[i].Get())
+            m_vin.constants[i] = {b->m_data.data(), static_cast<uint32_t>(b->m_data.size())};
+    }
+    m_inputs.level = m_level;
+    m_scratch.resize(static_cast<size_t>(cl.width) * 4 + 64);
+    return true;
+}
+
+void FetchAttribute(const uint8_t* p, DXGI_FORMAT f, float* out) {
+    out[0] = out[1] = out[2] = 0.0f;
+    out[3] = 1.0f;
+    switch (f) {
+    case DXGI_FORMAT_R32G32B32A32_FLOAT: std::memcpy(out, p, 16); return;
+    case DXGI_FORMAT_R32G32B32_FLOAT: std::memcpy(out, p, 12); return;
+    case DXGI_FORMAT_R32G32_FLOAT: std::memcpy(out, p, 8); return;
+    case DXGI_FORMAT_R32_FLOAT: std::memcpy(out, p, 4); return;
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+        for (int c = 0; c < 4; ++c) out[c] = static_cast<float>(p[c]) / 255.0f;
+        return;
+    case DXGI_FORMAT_R8G8B8A8_UINT:
+        for (int c = 0; c < 4; ++c) out[c] = static_cast<float>(p[c]);
+        return;
+    case DXGI_FORMAT_R32_SINT: {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        out[0] = static_cast<float>(v);
+        return;
+    }
+    case DXGI_FORMAT_R32_UINT: {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        out[0] = static_cast<float>(v);
+        return;
+    }
+    default: return;
+    }
+}
+
+void CDraw::FetchVertex(uint32_t index, VertexOut& out) {
+    for (int32_t i = 0; i < m_vp->inputCount; ++i) {
+        const LayoutInput& li = m_layout->m_inputs[i];
+        const uint64_t at = uint64_t{m_st.offset} + uint64_t{index} * m_st.stride + li.offset;
+        const uint32_t bytes = FormatBytes(li.format);
+        // Reads past the buffer give zeros, as a bounds-checked fetch does.
+        if (m_vb && at + bytes <= m_vb->m_data.size()) {
+            FetchAttribute(m_vb->m_data.data() + at, li.format, m_vin.attr[i]);
+        } else {
+            m_vin.attr[i][0] = m_vin.attr[i][1] = m_vin.attr[i][2] = m_vin.attr[i][3] = 0.0f;
+        }
+    }
+    std::memset(&out, 0, sizeof(out));
+    m_vp->run(m_vin, out);
+}
+
+uint32_t CDraw::IndexAt(uint32_t i, bool* ok) {
+    const CBuffer* ib = m_st.indexBuffer.Get();
+    const uint32_t size = m_st.indexFormat == DXGI_FORMAT_R32_UINT ? 4 : 2;
+    const uint64_t at = uint64_t{m_st.indexOffset} + uint64_t{i} * size;
+    if (!ib || at + size > ib->m_data.size()) {
+        *ok = false;
+        return 0;
+    }
+    *ok = true;
+    if (size == 4) {
+        uint32_t v;
+        std::memcpy(&v, ib->m_data.data() + at, 4);
+        return v;
+    }
+    uint16_t v;
+    std::memcpy(&v, ib->m_data.data() + at, 2);
+    return v;
+}
+
+ScreenVertex CDraw::Project(const ClipVertex& c) const {
+    ScreenVertex s;
+    const float invW = 1.0f / c.pos[3];
+    const float nx = c.pos[0] * invW, ny = c.pos[1] * invW, nz = c.pos[2] * invW;
+    const float sx = (nx + 1.0f) * 0.5f * m_vp_.Width + m_vp_.TopLeftX;
+    const float sy = (1.0f - ny) * 0.5f * m_vp_.Height + m_vp_.TopLeftY;
+    s.X = std::llrint(static_cast<double>(sx) * kSubpixel);
+    s.Y = std::llrint(static_cast<double>(sy) * kSubpixel);
+    s.x = static_cast<float>(s.X) / kSubpixel;
+    s.y = static_cast<float>(s.Y) / kSubpixel;
+    s.z = m_vp_.MinDepth + nz * (m_vp_.MaxDepth - m_vp_.MinDepth);
+    s.invW = invW;
+    std::memcpy(s.var, c.var, sizeof(s.var));
+    return s;
+}
+
+void CDraw::SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c) {
+    const int32_t nv = m_vp->varyingCount;
+    ClipVertex poly[2][3 + kPlanes];
+    int32_t count = 3;
+    const VertexOut* in[3] = {a, b, c};
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(poly[0][i].pos, in[i]->pos, sizeof(poly[0][i].pos));
+        std::memcpy(poly[0][i].var, in[i]->var, sizeof(poly[0][i].var));
+    }
+    int32_t cur = 0;
+    for (int32_t p = 0; p < kPlanes && count >= 3; ++p) {
+        bool allInside = true;
+        for (int32_t i = 0; i < count; ++i)
+            if (!(PlaneDistance(p, poly[cur][i].pos) >= 0.0f)) allInside = false;
+        if (allInside) continue;
+        int32_t out = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const ClipVertex& s = poly[cur][i];
+            const ClipVertex& e = poly[cur][(i + 1) % count];
+            const float ds = PlaneDistance(p, s.pos), de = PlaneDistance(p, e.pos);
+            const bool sIn = ds >= 0.0f, eIn = de >= 0.0f;
+            if (sIn) poly[1 - cur][out++] = s;
+            if (sIn != eIn) poly[1 - cur][out++] = Lerp(s, e, ds / (ds - de), nv);
+        }
+        count = out;
+        cur = 1 - cur;
+    }
+    if (count < 3) return;
+    ScreenVertex sv[3 + kPlanes];
+    for (int32_t i = 0; i < count; ++i) sv[i] = Project(poly[cur][i]);
+    for (int32_t i = 1; i + 1 < count; ++i) AddTriangle(sv[0], sv[i], sv[i + 1]);
+}
+
+Plane MakePlane(const ScreenVertex* v, float f0, float f1, float f2, float det) {
+    const float x1 = v[1].x - v[0].x, y1 = v[1].y - v[0].y, x2 = v[2].x - v[0].x, y2 = v[2].y - v[0].y;
+    Plane p;
+    p.a = ((f1 - f0) * y2 - (f2 - f0) * y1) / det;
+    p.b = (x1 * (f2 - f0) - x2 * (f1 - f0)) / det;
+    p.f0 = f0;
+    return p;
+}
+
+void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    int64_t area = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
+    if (area == 0) return;
+    // Positive area: clockwise on screen (y down).
+    const bool front = m_raster.FrontCounterClockwise ? area < 0 : area > 0;
+    if (m_raster.CullMode == D3D11_CULL_BACK && !front) return;
+    if (m_raster.CullMode == D3D11_CULL_FRONT && front) return;
+    ScreenVertex v[3] = {a, b, c};
+    if (area < 0) std::swap(v[1], v[2]);
+
+    Triangle t;
+    int64_t minY = v[0].Y, maxY = v[0].Y;
+    for (int i = 0; i < 3; ++i) {
+        const ScreenVertex& s = v[i];
+        const ScreenVertex& e = v[(i + 1) % 3];
+        t.X[i] = s.X;
+        t.Y[i] = s.Y;
+        t.dx[i] = e.X - s.X;
+        t.dy[i] = e.Y - s.Y;
+        // Top-left rule: pixel centres on a top edge (horizontal, interior below) or a left edge
+        // (interior to the right) belong to the triangle; on any other edge they do not.
+        const bool topLeft = (t.dy[i] == 0 && t.dx[i] > 0) || t.dy[i] < 0;
+        t.bias[i] = topLeft ? 0 : -1;
+        minY = std::min(minY, s.Y);
+        maxY = std::max(maxY, s.Y);
+    }
+    const int64_t rowMin = CeilDiv(minY - kSubpixel / 2, kSubpixel);
+    const int64_t rowMax = FloorDiv(maxY - kSubpixel / 2, kSubpixel);
+    t.yMin = static_cast<int32_t>(std::max<int64_t>(rowMin, m_target.y0));
+    t.yMax = static_cast<int32_t>(std::min<int64_t>(rowMax, m_target.y1));
+    if (t.yMin > t.yMax) return;
+
+    const float det = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y);
+    if (det == 0.0f || !std::isfinite(det)) return;
+    Interp& in = t.interp;
+    in.x0 = v[0].x;
+    in.y0 = v[0].y;
+    in.count = m_vp->varyingCount;
+    in.perspective = !(v[0].invW == v[1].invW && v[1].invW == v[2].invW);
+    in.z = MakePlane(v, v[0].z, v[1].z, v[2].z, det);
+    if (in.perspective) in.q = MakePlane(v, v[0].invW, v[1].invW, v[2].invW, det);
+    for (int32_t k = 0; k < in.count; ++k) {
+        if (in.perspective)
+            in.v[k] = MakePlane(v, v[0].var[k] * v[0].invW, v[1].var[k] * v[1].invW, v[2].var[k] * v[2].invW, det);
+        else
+            in.v[k] = MakePlane(v, v[0].var[k], v[1].var[k], v[2].var[k], det);
+        if (in.v[k].Flat()) in.flat |= 1u << k;
+    }
+    m_triangles.push_back(t);
+}
+
+// Each edge bounds the row's span at floor(c / K) (or minus that), with c growing by dx * 256 a row:
+// one division per edge at the first row, then an exact quotient-and-remainder step.
+void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo) {
+    struct EdgeStep {
+        int kind;  // 0: all or nothing, 1: right bound, 2: left bound
+        int64_t c, K, q, r, qs, rs;
+    } e[3];
+    const int64_t py0 = int64_t{yFrom} * kSubpixel + kSubpixel / 2;
+    for (int i = 0; i < 3; ++i) {
+        EdgeStep& s = e[i];
+        s.c = t.dx[i] * (py0 - t.Y[i]) - t.dy[i] * (kSubpixel / 2 - t.X[i]) + t.bias[i];
+        const int64_t k = t.dy[i] * kSubpixel;
+        s.kind = k == 0 ? 0 : (k > 0 ? 1 : 2);
+        if (s.kind == 0) continue;
+        s.K = k > 0 ? k : -k;
+        s.q = FloorDiv(s.c, s.K);
+        s.r = s.c - s.q * s.K;
+        const int64_t dc = t.dx[i] * kSubpixel;
+        s.qs = FloorDiv(dc, s.K);
+        s.rs = dc - s.qs * s.K;
+    }
+    for (int32_t y = yFrom; y <= yTo; ++y) {
+        int64_t xl = m_target.x0, xr = m_target.x1;
+        for (EdgeStep& s : e) {
+            if (s.kind == 0) {
+                if (s.c < 0) xl = xr + 1;
+            } else if (s.kind == 1) {
+                xr = std::min(xr, s.q);
+            } else {
+                xl = std::max(xl, -s.q);
+            }
+        }
+        if (xl <= xr) Pixels(t.interp, y, static_cast<int32_t>(xl), static_cast<int32_t>(xr));
+        for (EdgeStep& s : e) {
+            if (s.kind == 0) {
+                s.c += t.dx[&s - e] * kSubpixel;
+                continue;
+            }
+            s.q += s.qs;
+            s.r += s.rs;
+            if (s.r >= s.K) {
+                s.r -= s.K;
+                ++s.q;
+            }
+        }
+    }
+}
+
+uint32_t Depth24(float z) {
+    const double d = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0;
+    return static_cast<uint32_t>(d * 16777215.0 + 0.5);
+}
+
+bool DepthPasses(D3D11_COMPARISON_FUNC f, uint32_t z, uint32_t stored) {
+    switch (f) {
+    case D3D11_COMPARISON_NEVER: return false;
+    case D3D11_COMPARISON_LESS: return z < stored;
+    case D3D11_COMPARISON_EQUAL: return z == stored;
+    case D3D11_COMPARISON_LESS_EQUAL: return z <= stored;
+    case D3D11_COMPARISON_GREATER: return z > stored;
+    case D3D11_COMPARISON_NOT_EQUAL: return z != stored;
+    case D3D11_COMPARISON_GREATER_EQUAL: return z >= stored;
+    default: return true;
+    }
+}
+
+void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr) {
+    if (!m_depthTest) {
+        if (m_colourWrite) Colour(in, y, xl, xr - xl + 1);
+        return;
+    }
+    uint32_t* depth = reinterpret_cast<uint32_t*>(m_target.depthLevel->Row(y));
+    const float py = static_cast<float>(y) + 0.5f;
+    const float zrow = in.z.b * (py - in.y0) + in.z.f0;
+    int32_t runStart = -1;
+    for (int32_t x = xl; x <= xr + 1; ++x) {
+        bool pass = false;
+        if (x <= xr) {
+            const uint32_t z = Depth24(in.z.a * ((static_cast<float>(x) + 0.5f) - in.x0) + zrow);
+            const uint32_t stored = depth[x] & 0xFFFFFFu;
+            pass = DepthPasses(m_depthDesc.DepthFunc, z, stored);
+            if (pass && m_depthWrite) depth[x] = (depth[x] & 0xFF000000u) | z;
+        }
+        if (pass && runStart < 0) runStart = x;
+        if (!pass && runStart >= 0) {
+            if (m_colourWrite) Colour(in, y, runStart, x - runStart);
+            runStart = -1;
+        }
+    }
+}
+
+float FactorF(D3D11_BLEND blend, float sc, float sa, float dc, float da) {
+    switch (blend) {
+    case D3D11_BLEND_ZERO: return 0.0f;
+    case D3D11_BLEND_ONE: return 1.0f;
+    case D3D11_BLEND_SRC_COLOR: return sc;
+    case D3D11_BLEND_INV_SRC_COLOR: return 1.0f - sc;
+    case D3D11_BLEND_SRC_ALPHA: return sa;
+    case D3D11_BLEND_INV_SRC_ALPHA: return 1.0f - sa;
+    case D3D11_BLEND_DEST_ALPHA: return da;
+    case D3D11_BLEND_INV_DEST_ALPHA: return 1.0f - da;
+    case D3D11_BLEND_DEST_COLOR: return dc;
+    case D3D11_BLEND_INV_DEST_COLOR: return 1.0f - dc;
+    }
+    return 0.0f;
+}
+
+void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n) {
+    const Span span{&in, &m_inputs, xl, y, n};
+    const uint8_t* src = m_pp->shade(span, m_scratch.data());
+    Level& l = *m_target.colourLevel;
+    const DXGI_FORMAT format = m_target.colour->m_desc.Format;
+    if (format == DXGI_FORMAT_R8G8B8A8_UNORM) {
+        uint8_t* dst = l.Row(y) + static_cast<size_t>(xl) * 4;
+        if (m_blendSpan)
+            m_blendSpan(dst, src, n);
+        else
+            kernel::BlendSpanReference(m_blend, dst, src, n);
+        return;
+    }
+    // Float targets: the 8-bit colour / 255, blended in float.
+    const int32_t channels =
+        format == DXGI_FORMAT_R16G16B16A16_FLOAT ? 4 : (format == DXGI_FORMAT_R16G16_FLOAT ? 2 : 1);
+    const uint32_t bytes = FormatBytes(format);
+    for (int32_t i = 0; i < n; ++i) {
+        uint8_t* p = l.Row(y) + static_cast<size_t>(xl + i) * bytes;
+        float d[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        for (int32_t c = 0; c < channels; ++c) {
+            if (format == DXGI_FORMAT_R32_FLOAT) {
+                std::memcpy(&d[c], p, 4);
+            } else {
+                uint16_t h;
+                std::memcpy(&h, p + 2 * c, 2);
+                d[c] = HalfToFloat(h);
+            }
+        }
+        float s[4];
+        for (int c = 0; c < 4; ++c) s[c] = static_cast<float>(src[i * 4 + c]) / 255.0f;
+        for (int32_t c = 0; c < channels; ++c) {
+            if (!(m_blend.RenderTargetWriteMask & (1u << c))) continue;
+            float v = s[c];
+            if (m_blend.BlendEnable) {
+                const bool alpha = c == 3;
+                v = s[c] * FactorF(alpha ? m_blend.SrcBlendAlpha : m_blend.SrcBlend, s[c], s[3], d[c], d[3]) +
+                    d[c] * FactorF(alpha ? m_blend.DestBlendAlpha : m_blend.DestBlend, s[c], s[3], d[c], d[3]);
+            }
+            if (format == DXGI_FORMAT_R32_FLOAT) {
+                std::memcpy(p, &v, 4);
+            } else {
+                const uint16_t h = FloatToHalf(v);
+                std::memcpy(p + 2 * c, &h, 2);
+            }
+        }
+    }
+}
+
+void CDraw::DrawLine(const VertexOut& a, const VertexOut& b) {
+    const int32_t nv = m_vp->varyingCount;
+    ClipVertex s, e;
+    std::memcpy(s.pos, a.pos, sizeof(s.pos));
+    std::memcpy(s.var, a.var, sizeof(s.var));
+    std::memcpy(e.pos, b.pos, sizeof(e.pos));
+    std::memcpy(e.var, b.var, sizeof(e.var));
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int32_t p = 0; p < kPlanes; ++p) {
+        const float ds = PlaneDistance(p, s.pos), de = PlaneDistance(p, e.pos);
+        if (!(ds >= 0.0f) && !(de >= 0.0f)) return;
+        if (ds < 0.0f) t0 = std::max(t0, ds / (ds - de));
+        if (de < 0.0f) t1 = std::min(t1, ds / (ds - de));
+    }
+    if (t0 > t1) return;
+    const ScreenVertex p0 = Project(Lerp(s, e, t0, nv)), p1 = Project(Lerp(s, e, t1, nv));
+    const float dx = p1.x - p0.x, dy = p1.y - p0.y;
+    const float len2 = dx * dx + dy * dy;
+    if (len2 == 0.0f) return;
+    Interp in;
+    in.x0 = p0.x;
+    in.y0 = p0.y;
+    in.count = nv;
+    in.perspective = p0.invW != p1.invW;
+    const float ta = dx / len2, tb = dy / len2;
+    auto line = [&](float f0, float f1) { return Plane{(f1 - f0) * ta, (f1 - f0) * tb, f0}; };
+    in.z = line(p0.z, p1.z);
+    if (in.perspective) in.q = line(p0.invW, p1.invW);
+    for (int32_t k = 0; k < nv; ++k) {
+        in.v[k] = in.perspective ? line(p0.var[k] * p0.invW, p1.var[k] * p1.invW) : line(p0.var[k], p1.var[k]);
+        if (in.v[k].Flat()) in.flat |= 1u << k;
+    }
+    // Pixel centres along the major axis, the end excluded.
+    const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    const float from = xMajor ? p0.x : p0.y, to = xMajor ? p1.x : p1.y;
+    const float slope = xMajor ? dy / dx : dx / dy;
+    const int32_t dir = to > from ? 1 : -1;
+    int32_t i = dir > 0 ? static_cast<int32_t>(std::ceil(from - 0.5f)) : static_cast<int32_t>(std::floor(from - 0.5f));
+    for (; dir > 0 ? (static_cast<float>(i) + 0.5f < to) : (static_cast<float>(i) + 0.5f > to); i += dir) {
+        const float c = static_cast<float>(i) + 0.5f;
+        const float minor = (xMajor ? p0.y : p0.x) + (c - from) * slope;
+        const auto m = static_cast<int32_t>(std::floor(minor));
+        const int32_t x = xMajor ? i : m, y = xMajor ? m : i;
+        if (x < m_target.x0 || x > m_target.x1 || y < m_target.y0 || y > m_target.y1) continue;
+        Pixels(in, y, x, x);
+    }
+}
+
+void CDraw::Run(const DrawCall& call) {
+    if (call.count == 0 || call.instances == 0 || !Prepare()) return;
+    const D3D11_PRIMITIVE_TOPOLOGY topo = m_st.topology;
+    if (topo != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST && topo != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP &&
+        topo != D3D11_PRIMITIVE_TOPOLOGY_LINELIST)
+        return;
+    // Vertices (or indices) past the end of their buffer all fetch the same zeros, so only the first
+    // two of them can still belong to a triangle that is not degenerate: a count beyond that draws
+    // nothing more and is cut (a bogus count must not allocate gigabytes).
+    uint64_t available = 0;
+    if (call.indexed) {
+        const CBuffer* ib = m_st.indexBuffer.Get();
+        const uint32_t size = m_st.indexFormat == DXGI_FORMAT_R32_UINT ? 4 : 2;
+        if (ib && ib->m_data.size() > m_st.indexOffset) available = (ib->m_data.size() - m_st.indexOffset) / size;
+    } else if (m_vb && m_st.stride > 0 && m_vb->m_data.size() > m_st.offset) {
+        available = (m_vb->m_data.size() - m_st.offset) / m_st.stride;
+    } else if (m_st.stride == 0) {
+        available = call.count;  // every vertex reads the same bytes
+    }
+    available = available > call.first ? available - call.first : 0;
+    const auto count = static_cast<uint32_t>(std::min<uint64_t>(call.count, available + 2));
+    std::vector<VertexOut> verts(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t index = call.first + i;
+        if (call.indexed) {
+            bool ok = false;
+            index = IndexAt(call.first + i, &ok);
+            index = ok ? static_cast<uint32_t>(static_cast<int64_t>(index) + call.baseVertex) : 0;
+            if (!ok) {
+                std::memset(&verts[i], 0, sizeof(VertexOut));
+                continue;
+            }
+        }
+        FetchVertex(index, verts[i]);
+    }
+    // Our programs do not read the instance number: every instance draws the same primitives.
+    for (uint32_t instance = 0; instance < call.instances; ++instance) {
+        if (topo == D3D11_PRIMITIVE_TOPOLOGY_LINELIST) {
+            for (uint32_t i = 0; i + 1 < count; i += 2) DrawLine(verts[i], verts[i + 1]);
+            continue;
+        }
+        m_triangles.clear();
+        if (topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST) {
+            for (uint32_t i = 0; i + 2 < count; i += 3) SetupTriangle(&verts[i], &verts[i + 1], &verts[i + 2]);
+        } else {
+            for (uint32_t i = 0; i + 2 < count; ++i) {
+                if (i % 2 == 0)
+                    SetupTriangle(&verts[i], &verts[i + 1], &verts[i + 2]);
+                else
+                    SetupTriangle(&verts[i + 1], &verts[i], &verts[i + 2]);
+            }
+        }
+        if (m_triangles.empty()) continue;
+        const int32_t rowBytes = m_target.colourLevel->width * 4;
+        const int32_t band = std::max(1, kBandBytes / std::max(1, rowBytes));
+        for (int32_t y0 = m_target.y0; y0 <= m_target.y1; y0 += band) {
+            const int32_t y1 = std::min(m_target.y1, y0 + band - 1);
+            for (const Triangle& t : m_triangles) {
+                if (t.yMax < y0 || t.yMin > y1) continue;
+                RasterTriangleRows(t, std::max(t.yMin, y0), std::min(t.yMax, y1));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void ExecuteDraw(const Pipeline& state, const DrawCall& call, SimdLevel level) {
+    CDraw draw(state, level);
+    draw.Run(call);
+}
+
+}  // namespace graphdevice::soft

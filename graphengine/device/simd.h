@@ -1,0 +1,16 @@
+// Which implementation of an inner loop runs: each SIMD path has a scalar one beside it that is
+// its test oracle, and gives the same bytes.
+#pragma once
+
+#include <cstdint>
+
+namespace graphdevice {
+
+enum class SimdLevel : int32_t { Scalar = 0, SSE2 = 1, AVX2 = 2 };
+
+// The best level this processor supports.
+SimdLevel DetectSimdLevel();
+// The level asked for, lowered to what the processor supports.
+SimdLevel ClampSimdLevel(SimdLevel wanted);
+
+}  // namespace graphdevice

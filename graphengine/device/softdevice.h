@@ -1,0 +1,110 @@
+// Our CPU renderer behind the device interface: deterministic (same calls, same bytes), headless,
+// the reference every golden image is made with.
+//
+// What it draws: RGBA8 textures with mip chains; render targets RGBA8, RGBA16F, RG16F and R32F with
+// a D24 depth buffer; triangle lists and strips and line lists, plain, indexed (16- and 32-bit) and
+// instanced; clip-space clipping at the near and far planes (and a wide guard band), a fixed
+// top-left fill rule on an 8-bit subpixel grid, perspective-correct attributes; depth tests with a
+// write mask; cull modes; blending with the factors of D3D11_BLEND, operation ADD only, and write
+// masks; point, linear and anisotropic (drawn as trilinear) sampling with wrap, mirror and clamp.
+// Multisampling is not offered: CheckMultisampleQualityLevels answers 0 levels above one sample.
+//
+// Shaders are native programs: a shader's bytecode names a program (ShaderBytecode). Each program
+// declares its input semantics; an input layout must name exactly the inputs its program reads.
+//
+// Pixels are shaded and blended in 8-bit integers for RGBA8 targets: the blend of one channel is
+// round((s * Fs + d * Fd) / 255), saturated. Float targets store the shaded colour / 255 and blend
+// in float.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "graphengine/device/d3d11.h"
+#include "graphengine/device/simd.h"
+
+namespace graphdevice {
+
+// D3D11CreateDevice's shape. Every driver type but the ones refused by the test hook gets the same
+// software device. The feature level obtained is the first one asked for (11_0 without a list).
+HRESULT CreateDevice(D3D_DRIVER_TYPE driverType, const D3D_FEATURE_LEVEL* levels, uint32_t levelCount,
+                     ID3D11Device** device, D3D_FEATURE_LEVEL* obtained, ID3D11DeviceContext** context);
+
+// The native programs a shader's bytecode can name.
+enum class ShaderProgram : uint32_t {
+    // Vertex programs. Inputs POSITION (xyzw; a 3-component position gets w = 1), COLOR 0 and
+    // TEXCOORD 0; outputs the colour and the texture coordinate.
+    // Position in pixels: clip = (x * c0 + c2, y * c1 + c3, z, 1) with c = vertex constant buffer 0.
+    PixelQuadVS = 1,
+    // Position already in clip space.
+    ClipSpaceVS = 2,
+    // Pixel programs.
+    ColourPS = 101,           // the vertex colour
+    TextureModulatePS = 102,  // texture 0 times the vertex colour
+    ConstantColourPS = 103,   // pixel constant buffer 0 (float rgba)
+};
+
+// The bytecode of a program (8 bytes: a tag and the program number).
+std::vector<uint8_t> ShaderBytecode(ShaderProgram program);
+
+// The context's calls, for counting (a recording device for tests of redundant-state filters).
+enum class ContextCall : int32_t {
+    VSSetConstantBuffers,
+    PSSetShaderResources,
+    PSSetShader,
+    PSSetSamplers,
+    VSSetShader,
+    DrawIndexed,
+    Draw,
+    Map,
+    Unmap,
+    PSSetConstantBuffers,
+    IASetInputLayout,
+    IASetVertexBuffers,
+    IASetIndexBuffer,
+    DrawIndexedInstanced,
+    DrawInstanced,
+    IASetPrimitiveTopology,
+    OMSetRenderTargets,
+    OMSetBlendState,
+    OMSetDepthStencilState,
+    RSSetViewports,
+    RSSetState,
+    CopyResource,
+    UpdateSubresource,
+    ResolveSubresource,
+    ClearRenderTargetView,
+    ClearDepthStencilView,
+    OMGetRenderTargets,
+    RSGetViewports,
+    ClearState,
+    Count
+};
+
+// Controls of a software device beyond the interface: test hooks and counters.
+class ISoftDeviceControl {
+public:
+    // The next Present of every swap chain of this device answers DXGI_ERROR_DEVICE_REMOVED.
+    virtual void SimulateDeviceRemoved() = 0;
+    // While on, Map fails with E_FAIL (a failing buffer lock).
+    virtual void SetFailMaps(bool fail) = 0;
+    virtual uint64_t GetCallCount(ContextCall call) = 0;
+    virtual uint64_t GetTotalCallCount() = 0;
+    virtual void ResetCallCounts() = 0;
+    // The inner loops' level, clamped to what the processor has (tests force Scalar).
+    virtual void SetSimdLevel(SimdLevel level) = 0;
+    virtual SimdLevel GetSimdLevel() = 0;
+
+protected:
+    ~ISoftDeviceControl() = default;
+};
+
+// The controls of a device made by CreateDevice; null for any other device.
+ISoftDeviceControl* GetSoftDeviceControl(ID3D11Device* device);
+
+namespace testhooks {
+// Driver types CreateDevice refuses with E_FAIL: bit (1 << type). 0 (the default) refuses none.
+void SetRefusedDriverTypes(uint32_t mask);
+}  // namespace testhooks
+
+}  // namespace graphdevice

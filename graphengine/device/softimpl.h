@@ -1,0 +1,228 @@
+// The software device's objects, shared by its source files (not part of the interface).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/common/interface.h"
+#include "foundation/common/interfaceptr.h"
+#include "graphengine/device/d3d11.h"
+#include "graphengine/device/softdevice.h"
+
+namespace graphdevice::soft {
+
+// What a device, its context and its swap chains share.
+struct Shared {
+    std::atomic<bool> removed{false};
+    std::atomic<bool> failMaps{false};
+    std::atomic<int32_t> simdLevel{0};
+    std::array<std::atomic<uint64_t>, static_cast<size_t>(ContextCall::Count)> calls{};
+};
+
+// Bytes per element of a format in a buffer, vertex or texture; 0 when unknown.
+uint32_t FormatBytes(DXGI_FORMAT format);
+
+class CBuffer : public common::SuicideRefCounter<ID3D11Buffer> {
+public:
+    D3D11_RESOURCE_DIMENSION GetDimension() override { return D3D11_RESOURCE_DIMENSION_BUFFER; }
+    void GetDesc(D3D11_BUFFER_DESC* desc) override {
+        if (desc) *desc = m_desc;
+    }
+    D3D11_BUFFER_DESC m_desc;
+    std::vector<uint8_t> m_data;
+};
+
+struct Level {
+    int32_t width = 0, height = 0;
+    uint32_t pitch = 0;
+    std::vector<uint8_t> bytes;
+    uint8_t* Row(int32_t y) { return bytes.data() + static_cast<size_t>(pitch) * y; }
+    const uint8_t* Row(int32_t y) const { return bytes.data() + static_cast<size_t>(pitch) * y; }
+};
+
+class CTexture2D : public common::SuicideRefCounter<ID3D11Texture2D> {
+public:
+    D3D11_RESOURCE_DIMENSION GetDimension() override { return D3D11_RESOURCE_DIMENSION_TEXTURE2D; }
+    void GetDesc(D3D11_TEXTURE2D_DESC* desc) override {
+        if (desc) *desc = m_desc;
+    }
+    D3D11_TEXTURE2D_DESC m_desc;
+    std::vector<Level> m_levels;
+};
+
+template <class I>
+class CView : public common::SuicideRefCounter<I> {
+public:
+    void GetResource(ID3D11Resource** resource) override {
+        if (!resource) return;
+        *resource = m_texture.Get();
+        if (*resource) (*resource)->AddRef();
+    }
+    common::CInterfacePtr<CTexture2D> m_texture;
+    uint32_t m_firstMip = 0;
+    uint32_t m_mipCount = 1;
+};
+using CShaderResourceView = CView<ID3D11ShaderResourceView>;
+using CRenderTargetView = CView<ID3D11RenderTargetView>;
+using CDepthStencilView = CView<ID3D11DepthStencilView>;
+
+template <class I, class Desc>
+class CState : public common::SuicideRefCounter<I> {
+public:
+    void GetDesc(Desc* desc) override {
+        if (desc) *desc = m_desc;
+    }
+    Desc m_desc;
+};
+using CBlendState = CState<ID3D11BlendState, D3D11_BLEND_DESC>;
+using CDepthStencilState = CState<ID3D11DepthStencilState, D3D11_DEPTH_STENCIL_DESC>;
+using CRasterizerState = CState<ID3D11RasterizerState, D3D11_RASTERIZER_DESC>;
+using CSamplerState = CState<ID3D11SamplerState, D3D11_SAMPLER_DESC>;
+
+// ---- native programs -------------------------------------------------------------------------
+
+inline constexpr int32_t kMaxInputs = 4;
+inline constexpr int32_t kMaxVaryings = 8;
+inline constexpr int32_t kSlots = 8;
+
+struct Semantic {
+    const char* name;
+    uint32_t index;
+};
+
+struct ConstantView {
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    // Float i of the buffer, 0 past its end.
+    float Float(uint32_t i) const;
+};
+
+struct VertexIn {
+    float attr[kMaxInputs][4];
+    ConstantView constants[4];
+};
+struct VertexOut {
+    float pos[4];
+    float var[kMaxVaryings];
+};
+
+struct VertexProgram {
+    ShaderProgram id;
+    Semantic inputs[kMaxInputs];
+    int32_t inputCount;
+    int32_t varyingCount;
+    void (*run)(const VertexIn& in, VertexOut& out);
+};
+
+// value(px, py) = a * (px - x0) + (b * (py - y0) + f0); perspective: numerator / the q plane.
+struct Plane {
+    float a = 0.0f, b = 0.0f, f0 = 0.0f;
+    bool Flat() const { return a == 0.0f && b == 0.0f; }
+};
+struct Interp {
+    float x0 = 0.0f, y0 = 0.0f;
+    bool perspective = false;
+    Plane q;
+    Plane z;
+    int32_t count = 0;
+    uint32_t flat = 0;  // bit k: varying k is the same over the whole primitive
+    Plane v[kMaxVaryings];
+};
+
+struct SamplerSlot {
+    const CTexture2D* texture = nullptr;
+    uint32_t firstMip = 0, mipCount = 0;
+    D3D11_SAMPLER_DESC sampler;
+};
+
+// What a pixel program reads besides its span.
+struct DrawInputs {
+    SamplerSlot slots[kSlots];
+    ConstantView psConstants[4];
+    SimdLevel level = SimdLevel::Scalar;
+};
+
+struct Span {
+    const Interp* interp;
+    const DrawInputs* inputs;
+    int32_t x, y, n;
+    // Varying k of every pixel of the span into out[0..n).
+    void Evaluate(int32_t k, float* out) const;
+};
+
+struct PixelProgram {
+    ShaderProgram id;
+    // RGBA8 colours of the span's pixels: into scratch (n * 4 bytes), or a pointer to bytes that
+    // stay valid until the next call (a texture row).
+    const uint8_t* (*shade)(const Span& span, uint8_t* scratch);
+};
+
+const VertexProgram* FindVertexProgram(const void* bytecode, size_t size);
+const PixelProgram* FindPixelProgram(const void* bytecode, size_t size);
+
+// Sample texture slot `slot` for the span's pixels at varyings (u, v); same contract as shade.
+const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch);
+
+class CVertexShader : public common::SuicideRefCounter<ID3D11VertexShader> {
+public:
+    const VertexProgram* m_program = nullptr;
+};
+class CPixelShader : public common::SuicideRefCounter<ID3D11PixelShader> {
+public:
+    const PixelProgram* m_program = nullptr;
+};
+
+struct LayoutInput {
+    uint32_t offset = 0;
+    DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+};
+class CInputLayout : public common::SuicideRefCounter<ID3D11InputLayout> {
+public:
+    const VertexProgram* m_program = nullptr;
+    LayoutInput m_inputs[kMaxInputs];  // in the program's input order
+};
+
+// ---- the context's state and drawing ---------------------------------------------------------
+
+struct Pipeline {
+    common::CInterfacePtr<CVertexShader> vs;
+    common::CInterfacePtr<CPixelShader> ps;
+    common::CInterfacePtr<CInputLayout> layout;
+    common::CInterfacePtr<CBuffer> vertexBuffer;
+    uint32_t stride = 0, offset = 0;
+    common::CInterfacePtr<CBuffer> indexBuffer;
+    DXGI_FORMAT indexFormat = DXGI_FORMAT_R16_UINT;
+    uint32_t indexOffset = 0;
+    D3D11_PRIMITIVE_TOPOLOGY topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
+    common::CInterfacePtr<CBuffer> vsConstants[4];
+    common::CInterfacePtr<CBuffer> psConstants[4];
+    common::CInterfacePtr<CShaderResourceView> views[kSlots];
+    common::CInterfacePtr<CSamplerState> samplers[kSlots];
+    common::CInterfacePtr<CRenderTargetView> target;
+    common::CInterfacePtr<CDepthStencilView> depth;
+    common::CInterfacePtr<CBlendState> blend;
+    common::CInterfacePtr<CDepthStencilState> depthState;
+    common::CInterfacePtr<CRasterizerState> raster;
+    D3D11_VIEWPORT viewport;
+    uint32_t viewportCount = 0;
+};
+
+// One draw call: vertices from `indices` (null: consecutive from `first`), repeated per instance.
+struct DrawCall {
+    uint32_t count = 0;
+    uint32_t first = 0;
+    bool indexed = false;
+    int32_t baseVertex = 0;
+    uint32_t instances = 1;
+};
+
+void ExecuteDraw(const Pipeline& state, const DrawCall& call, SimdLevel level);
+
+// ---- half floats -----------------------------------------------------------------------------
+uint16_t FloatToHalf(float f);
+float HalfToFloat(uint16_t h);
+
+}  // namespace graphdevice::soft

@@ -1,0 +1,359 @@
+// The software device drawing through its interface: primitive kinds, clipping, perspective, and a
+// golden frame, checked as a hash, that every SIMD level must reproduce.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "graphengine/device/softdevice.h"
+#include "tests/graphengine/enginefixture.h"
+
+namespace graphtest {
+namespace {
+
+using graphdevice::ShaderProgram;
+
+#pragma pack(push, 1)
+struct ClipVertex {
+    float x, y, z, w;
+    uint8_t rgba[4];
+    float u, v;
+};
+#pragma pack(pop)
+
+// A bare device with a 64 x 48 RGBA8 target and depth, the clip-space program and one pixel program.
+class DeviceDraw : public ::testing::Test {
+protected:
+    static constexpr uint32_t W = 64, H = 48;
+
+    void SetUp() override {
+        ID3D11Device* d = nullptr;
+        ID3D11DeviceContext* c = nullptr;
+        ASSERT_EQ(S_OK, graphdevice::CreateDevice(D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &d, nullptr, &c));
+        device.Attach(d);
+        context.Attach(c);
+        D3D11_TEXTURE2D_DESC td;
+        td.Width = W;
+        td.Height = H;
+        td.MipLevels = 1;
+        td.ArraySize = 1;
+        td.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        td.BindFlags = D3D11_BIND_RENDER_TARGET;
+        ID3D11Texture2D* t = nullptr;
+        ASSERT_EQ(S_OK, d->CreateTexture2D(&td, nullptr, &t));
+        target.Attach(t);
+        ID3D11RenderTargetView* rtv = nullptr;
+        ASSERT_EQ(S_OK, d->CreateRenderTargetView(t, nullptr, &rtv));
+        targetView.Attach(rtv);
+        td.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
+        td.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+        ID3D11Texture2D* dt = nullptr;
+        ASSERT_EQ(S_OK, d->CreateTexture2D(&td, nullptr, &dt));
+        depth.Attach(dt);
+        ID3D11DepthStencilView* dsv = nullptr;
+        ASSERT_EQ(S_OK, d->CreateDepthStencilView(dt, nullptr, &dsv));
+        depthView.Attach(dsv);
+        c->OMSetRenderTargets(1, &rtv, dsv);
+        D3D11_VIEWPORT vp;
+        vp.Width = W;
+        vp.Height = H;
+        vp.MaxDepth = 1.0f;
+        c->RSSetViewports(1, &vp);
+        D3D11_RASTERIZER_DESC rd;
+        rd.CullMode = D3D11_CULL_NONE;
+        ID3D11RasterizerState* rs = nullptr;
+        ASSERT_EQ(S_OK, d->CreateRasterizerState(&rd, &rs));
+        raster.Attach(rs);
+        c->RSSetState(rs);
+        D3D11_DEPTH_STENCIL_DESC dd;
+        dd.DepthEnable = 0;
+        ID3D11DepthStencilState* ds = nullptr;
+        ASSERT_EQ(S_OK, d->CreateDepthStencilState(&dd, &ds));
+        noDepth.Attach(ds);
+        c->OMSetDepthStencilState(ds, 0);
+
+        const auto vsCode = graphdevice::ShaderBytecode(ShaderProgram::ClipSpaceVS);
+        ID3D11VertexShader* vs = nullptr;
+        ASSERT_EQ(S_OK, d->CreateVertexShader(vsCode.data(), vsCode.size(), nullptr, &vs));
+        vertexShader.Attach(vs);
+        const D3D11_INPUT_ELEMENT_DESC elements[] = {
+            {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT},
+            {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, D3D11_APPEND_ALIGNED_ELEMENT},
+            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT},
+        };
+        ID3D11InputLayout* layout = nullptr;
+        ASSERT_EQ(S_OK, d->CreateInputLayout(elements, 3, vsCode.data(), vsCode.size(), &layout));
+        inputLayout.Attach(layout);
+        c->VSSetShader(vs, nullptr, 0);
+        c->IASetInputLayout(layout);
+        UsePixelProgram(ShaderProgram::ColourPS);
+        Clear(0, 0, 0, 1);
+    }
+
+    void UsePixelProgram(ShaderProgram program) {
+        const auto code = graphdevice::ShaderBytecode(program);
+        ID3D11PixelShader* ps = nullptr;
+        ASSERT_EQ(S_OK, device->CreatePixelShader(code.data(), code.size(), nullptr, &ps));
+        pixelShader.Attach(ps);
+        context->PSSetShader(ps, nullptr, 0);
+    }
+
+    void Clear(float r, float g, float b, float a) {
+        const float c[4] = {r, g, b, a};
+        context->ClearRenderTargetView(targetView.Get(), c);
+        context->ClearDepthStencilView(depthView.Get(), D3D11_CLEAR_DEPTH, 1.0f, 0);
+    }
+
+    // An immutable buffer of the bytes, bound as the vertex or (16- or 32-bit) index buffer.
+    ID3D11Buffer* MakeBuffer(uint32_t bind, const void* data, size_t bytes) {
+        D3D11_BUFFER_DESC bd;
+        bd.ByteWidth = static_cast<uint32_t>(bytes);
+        bd.Usage = D3D11_USAGE_IMMUTABLE;
+        bd.BindFlags = bind;
+        D3D11_SUBRESOURCE_DATA init;
+        init.pSysMem = data;
+        ID3D11Buffer* b = nullptr;
+        EXPECT_EQ(S_OK, device->CreateBuffer(&bd, &init, &b));
+        return b;
+    }
+    void SetVertices(const std::vector<ClipVertex>& v) {
+        ID3D11Buffer* b = MakeBuffer(D3D11_BIND_VERTEX_BUFFER, v.data(), v.size() * sizeof(ClipVertex));
+        vertexBuffer.Attach(b);
+        const uint32_t stride = sizeof(ClipVertex), offset = 0;
+        context->IASetVertexBuffers(0, 1, &b, &stride, &offset);
+    }
+    template <class Index>
+    void SetIndices(const std::vector<Index>& v) {
+        ID3D11Buffer* b = MakeBuffer(D3D11_BIND_INDEX_BUFFER, v.data(), v.size() * sizeof(Index));
+        indexBuffer.Attach(b);
+        context->IASetIndexBuffer(b, sizeof(Index) == 4 ? DXGI_FORMAT_R32_UINT : DXGI_FORMAT_R16_UINT, 0);
+    }
+
+    std::vector<uint8_t> Frame() {
+        D3D11_TEXTURE2D_DESC td;
+        target->GetDesc(&td);
+        td.Usage = D3D11_USAGE_STAGING;
+        td.BindFlags = 0;
+        td.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        ID3D11Texture2D* s = nullptr;
+        EXPECT_EQ(S_OK, device->CreateTexture2D(&td, nullptr, &s));
+        common::CInterfacePtr<ID3D11Texture2D> held(s);
+        context->CopyResource(s, target.Get());
+        D3D11_MAPPED_SUBRESOURCE m;
+        EXPECT_EQ(S_OK, context->Map(s, 0, D3D11_MAP_READ, 0, &m));
+        const auto* p = static_cast<const uint8_t*>(m.pData);
+        std::vector<uint8_t> out(p, p + m.DepthPitch);
+        context->Unmap(s, 0);
+        return out;
+    }
+    const uint8_t* At(const std::vector<uint8_t>& f, uint32_t x, uint32_t y) { return f.data() + (y * W + x) * 4; }
+
+    // Pixel coordinates to clip space at depth z (w = 1), or scaled by w for perspective.
+    static ClipVertex V(float px, float py, float z, const uint8_t rgba[4], float u = 0, float v = 0, float w = 1) {
+        return {(px / W * 2 - 1) * w, (1 - py / H * 2) * w, z * w, w, {rgba[0], rgba[1], rgba[2], rgba[3]}, u, v};
+    }
+
+    common::CInterfacePtr<ID3D11Device> device;
+    common::CInterfacePtr<ID3D11DeviceContext> context;
+    common::CInterfacePtr<ID3D11Texture2D> target, depth;
+    common::CInterfacePtr<ID3D11RenderTargetView> targetView;
+    common::CInterfacePtr<ID3D11DepthStencilView> depthView;
+    common::CInterfacePtr<ID3D11RasterizerState> raster;
+    common::CInterfacePtr<ID3D11DepthStencilState> noDepth;
+    common::CInterfacePtr<ID3D11VertexShader> vertexShader;
+    common::CInterfacePtr<ID3D11PixelShader> pixelShader;
+    common::CInterfacePtr<ID3D11InputLayout> inputLayout;
+    common::CInterfacePtr<ID3D11Buffer> vertexBuffer, indexBuffer;
+};
+
+const uint8_t kRed[4] = {255, 0, 0, 255}, kGreen[4] = {0, 255, 0, 255}, kBlue[4] = {0, 0, 255, 255},
+              kWhite[4] = {255, 255, 255, 255};
+
+int32_t Count(const std::vector<uint8_t>& f, const uint8_t rgba[4]) {
+    int32_t n = 0;
+    for (size_t i = 0; i < f.size(); i += 4) n += std::memcmp(&f[i], rgba, 4) == 0;
+    return n;
+}
+
+TEST_F(DeviceDraw, StripIndexedAndInstancedDrawTheSameRectangle) {
+    // The rectangle (8, 8)-(24, 20): 16 x 12 pixels.
+    const std::vector<ClipVertex> quad = {V(8, 8, 0.5f, kRed), V(24, 8, 0.5f, kRed), V(8, 20, 0.5f, kRed),
+                                          V(24, 20, 0.5f, kRed)};
+    SetVertices(quad);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    context->Draw(4, 0);
+    const auto strip = Frame();
+    EXPECT_EQ(16 * 12, Count(strip, kRed));
+
+    Clear(0, 0, 0, 1);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    SetIndices(std::vector<uint16_t>{0, 1, 2, 1, 3, 2});
+    context->DrawIndexed(6, 0, 0);
+    EXPECT_EQ(strip, Frame());
+
+    Clear(0, 0, 0, 1);
+    SetIndices(std::vector<uint32_t>{7, 7, 0, 1, 2, 1, 3, 2});
+    context->DrawIndexedInstanced(6, 3, 2, 0, 0);
+    EXPECT_EQ(strip, Frame());
+
+    // Indices past the buffer fetch nothing: no crash, and the vertex is at the origin.
+    Clear(0, 0, 0, 1);
+    SetIndices(std::vector<uint32_t>{0, 1, 1000000});
+    context->DrawIndexed(6, 0, 0);
+    // Counts far past the buffers draw what the buffers hold, without taking memory for the rest.
+    SetIndices(std::vector<uint16_t>{0, 1, 2, 1, 3, 2});
+    context->DrawIndexed(0xFFFFFFF0u, 0, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    context->DrawInstanced(0xFFFFFFFFu, 1, 0, 0);
+    EXPECT_EQ(strip, Frame());
+}
+
+TEST_F(DeviceDraw, LinesDrawOnePixelPerMajorStepWithoutTheLastOne) {
+    SetVertices({V(2.5f, 4.5f, 0.5f, kGreen), V(12.5f, 4.5f, 0.5f, kGreen), V(30.5f, 2.5f, 0.5f, kBlue),
+                 V(30.5f, 10.5f, 0.5f, kBlue)});
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_LINELIST);
+    context->Draw(4, 0);
+    const auto f = Frame();
+    EXPECT_EQ(10, Count(f, kGreen));
+    EXPECT_EQ(8, Count(f, kBlue));
+    EXPECT_EQ(255, At(f, 2, 4)[1]);
+    EXPECT_EQ(0, At(f, 12, 4)[1]);
+}
+
+TEST_F(DeviceDraw, NearPlaneClipsAndFarPlaneClips) {
+    // A triangle whose right part is behind the eye (z < 0): only the part with z >= 0 is drawn.
+    SetVertices({V(0, 0, 0.5f, kWhite), V(64, 24, -0.5f, kWhite), V(0, 48, 0.5f, kWhite)});
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->Draw(3, 0);
+    auto f = Frame();
+    EXPECT_EQ(255, At(f, 10, 24)[0]);
+    EXPECT_EQ(0, At(f, 40, 24)[0]);  // z < 0 there
+    // w <= 0 everywhere: nothing, and no division by zero.
+    Clear(0, 0, 0, 1);
+    const uint8_t* c = kWhite;
+    SetVertices({{0, 0, 0, 0, {c[0], c[1], c[2], c[3]}, 0, 0},
+                 {1, 0, 0, -1, {c[0], c[1], c[2], c[3]}, 0, 0},
+                 {0, 1, 0, 0, {c[0], c[1], c[2], c[3]}, 0, 0}});
+    context->Draw(3, 0);
+    EXPECT_EQ(0, Count(Frame(), kWhite));
+    // Huge coordinates stay inside the guard band arithmetic.
+    SetVertices({V(-1e9f, -1e9f, 0.5f, kWhite), V(1e9f, -1e9f, 0.5f, kWhite), V(0, 1e9f, 0.5f, kWhite)});
+    context->Draw(3, 0);
+    EXPECT_EQ(static_cast<int32_t>(W * H), Count(Frame(), kWhite));
+}
+
+TEST_F(DeviceDraw, PerspectiveCorrectAttributes) {
+    // A quad whose right edge is 4 times farther (w = 4): the colour is interpolated in 1/w, so the
+    // screen midpoint is far from the halfway colour.
+    const uint8_t black[4] = {0, 0, 0, 255};
+    SetVertices({V(0, 0, 0.5f, black, 0, 0, 1), V(64, 0, 0.5f, kWhite, 0, 0, 4), V(0, 48, 0.5f, black, 0, 0, 1),
+                 V(64, 48, 0.5f, kWhite, 0, 0, 4)});
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    context->Draw(4, 0);
+    const auto f = Frame();
+    // At screen fraction s the attribute is s/w1 / ((1-s)/w0 + s/w1) with w0 = 1, w1 = 4.
+    const double s = 32.5 / 64.0;
+    const double t = (s / 4) / ((1 - s) + s / 4);
+    EXPECT_NEAR(t * 255, At(f, 32, 24)[0], 1.0);
+    EXPECT_LT(At(f, 32, 24)[0], 80);
+}
+
+TEST_F(DeviceDraw, CullModesFollowTheWinding) {
+    D3D11_RASTERIZER_DESC rd;
+    rd.CullMode = D3D11_CULL_BACK;
+    ID3D11RasterizerState* back = nullptr;
+    ASSERT_EQ(S_OK, device->CreateRasterizerState(&rd, &back));
+    common::CInterfacePtr<ID3D11RasterizerState> held(back);
+    context->RSSetState(back);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    // Clockwise on screen: drawn; counter-clockwise: culled.
+    SetVertices({V(0, 0, 0.5f, kRed), V(30, 0, 0.5f, kRed), V(0, 30, 0.5f, kRed), V(40, 0, 0.5f, kBlue),
+                 V(40, 30, 0.5f, kBlue), V(60, 0, 0.5f, kBlue)});
+    context->Draw(6, 0);
+    const auto f = Frame();
+    EXPECT_GT(Count(f, kRed), 0);
+    EXPECT_EQ(0, Count(f, kBlue));
+}
+
+// Everything at once, drawn at each SIMD level: the same bytes, and the recorded hash.
+TEST_F(DeviceDraw, GoldenSceneIsTheSameAtEveryLevel) {
+    // A 32 x 32 texture with mips: a gradient with alpha.
+    D3D11_TEXTURE2D_DESC td;
+    td.Width = td.Height = 32;
+    td.MipLevels = 6;
+    td.ArraySize = 1;
+    td.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    td.Usage = D3D11_USAGE_IMMUTABLE;
+    td.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    std::vector<std::vector<uint8_t>> levels;
+    D3D11_SUBRESOURCE_DATA init[6];
+    for (uint32_t l = 0; l < 6; ++l) {
+        const uint32_t s = 32 >> l;
+        levels.emplace_back(s * s * 4);
+        for (uint32_t i = 0; i < s * s; ++i) {
+            levels[l][i * 4 + 0] = static_cast<uint8_t>((i % s) * 255 / s);
+            levels[l][i * 4 + 1] = static_cast<uint8_t>((i / s) * 255 / s);
+            levels[l][i * 4 + 2] = static_cast<uint8_t>(l * 40);
+            levels[l][i * 4 + 3] = static_cast<uint8_t>(96 + (i * 7) % 160);
+        }
+        init[l] = {levels[l].data(), s * 4, 0};
+    }
+    ID3D11Texture2D* tex = nullptr;
+    ASSERT_EQ(S_OK, device->CreateTexture2D(&td, init, &tex));
+    common::CInterfacePtr<ID3D11Texture2D> texHeld(tex);
+    ID3D11ShaderResourceView* srv = nullptr;
+    ASSERT_EQ(S_OK, device->CreateShaderResourceView(tex, nullptr, &srv));
+    common::CInterfacePtr<ID3D11ShaderResourceView> srvHeld(srv);
+    context->PSSetShaderResources(0, 1, &srv);
+
+    auto drawScene = [&](D3D11_FILTER filter, int32_t mode) {
+        D3D11_SAMPLER_DESC sd;
+        sd.Filter = filter;
+        sd.AddressU = sd.AddressV = D3D11_TEXTURE_ADDRESS_WRAP;
+        ID3D11SamplerState* sampler = nullptr;
+        ASSERT_EQ(S_OK, device->CreateSamplerState(&sd, &sampler));
+        common::CInterfacePtr<ID3D11SamplerState> samplerHeld(sampler);
+        context->PSSetSamplers(0, 1, &sampler);
+        D3D11_BLEND_DESC bd;
+        const D3D11_BLEND src[] = {D3D11_BLEND_ONE,          D3D11_BLEND_SRC_ALPHA,      D3D11_BLEND_ONE,
+                                   D3D11_BLEND_SRC_ALPHA,    D3D11_BLEND_INV_DEST_COLOR, D3D11_BLEND_ZERO,
+                                   D3D11_BLEND_INV_SRC_ALPHA};
+        const D3D11_BLEND dst[] = {D3D11_BLEND_ZERO, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_ONE, D3D11_BLEND_ONE,
+                                   D3D11_BLEND_ONE,  D3D11_BLEND_SRC_COLOR,     D3D11_BLEND_ZERO};
+        bd.RenderTarget[0].BlendEnable = mode != 0;
+        bd.RenderTarget[0].SrcBlend = src[mode];
+        bd.RenderTarget[0].DestBlend = dst[mode];
+        ID3D11BlendState* blend = nullptr;
+        ASSERT_EQ(S_OK, device->CreateBlendState(&bd, &blend));
+        common::CInterfacePtr<ID3D11BlendState> blendHeld(blend);
+        context->OMSetBlendState(blend, nullptr, 0xFFFFFFFF);
+        const uint8_t tint[4] = {255, 220, 180, 255};
+        std::vector<ClipVertex> v = {
+            // 1:1 texel rows (the row fast path), then stretched, rotated and perspective quads.
+            V(3, 2, 0.5f, kWhite, 0, 0),        V(35, 2, 0.5f, kWhite, 1, 0),        V(3, 34, 0.5f, kWhite, 0, 1),
+            V(35, 2, 0.5f, kWhite, 1, 0),       V(35, 34, 0.5f, kWhite, 1, 1),       V(3, 34, 0.5f, kWhite, 0, 1),
+            V(30, 10, 0.3f, tint, -0.3f, 0.1f), V(63, 0, 0.3f, kWhite, 2.2f, -0.2f), V(40, 47, 0.3f, kRed, 0.4f, 3.1f),
+            V(0, 40, 0.2f, kGreen, 0, 0, 1),    V(50, 30, 0.2f, kBlue, 3, 0, 3),     V(10, 47, 0.2f, kWhite, 0, 2, 2),
+        };
+        SetVertices(v);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        context->Draw(static_cast<uint32_t>(v.size()), 0);
+    };
+    auto render = [&](graphdevice::SimdLevel level) {
+        graphdevice::GetSoftDeviceControl(device.Get())->SetSimdLevel(level);
+        Clear(0.2f, 0.4f, 0.6f, 1.0f);
+        UsePixelProgram(ShaderProgram::TextureModulatePS);
+        for (int32_t mode = 0; mode < 7; ++mode)
+            drawScene(mode % 2 ? D3D11_FILTER_MIN_MAG_MIP_POINT : D3D11_FILTER_ANISOTROPIC, mode);
+        return Frame();
+    };
+    const auto scalar = render(graphdevice::SimdLevel::Scalar);
+    EXPECT_EQ(scalar, render(graphdevice::SimdLevel::SSE2));
+    EXPECT_EQ(scalar, render(graphdevice::SimdLevel::AVX2));
+    // Recorded from this renderer; a change that moves it must say why in its commit.
+    EXPECT_EQ(15070526182412301791ull, Fnv1a(scalar)) << std::hex << Fnv1a(scalar);
+}
+
+}  // namespace
+}  // namespace graphtest

@@ -1,0 +1,98 @@
+// Every SIMD path of the renderer against its scalar oracle, byte for byte, on a table of sizes
+// and edges.
+#include "graphengine/device/kernels.h"
+
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using graphdevice::SimdLevel;
+namespace kernel = graphdevice::kernel;
+
+const SimdLevel kLevels[] = {SimdLevel::SSE2, SimdLevel::AVX2};
+const int32_t kSizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 67, 100};
+
+std::vector<uint8_t> Bytes(size_t n, uint32_t seed) {
+    std::vector<uint8_t> v(n);
+    for (auto& b : v) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        b = static_cast<uint8_t>(seed >> 3);
+    }
+    // The extremes every formula must survive.
+    const uint8_t edges[] = {0, 255, 1, 254, 128, 127};
+    for (size_t i = 0; i < n && i < 24; ++i) v[i] = edges[(i / 4 + i) % 6];
+    return v;
+}
+
+D3D11_RENDER_TARGET_BLEND_DESC FixedDesc(int32_t mode) {
+    const D3D11_BLEND src[] = {D3D11_BLEND_ONE,          D3D11_BLEND_SRC_ALPHA,      D3D11_BLEND_ONE,
+                               D3D11_BLEND_SRC_ALPHA,    D3D11_BLEND_INV_DEST_COLOR, D3D11_BLEND_ZERO,
+                               D3D11_BLEND_INV_SRC_ALPHA};
+    const D3D11_BLEND dst[] = {D3D11_BLEND_ZERO, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_ONE, D3D11_BLEND_ONE,
+                               D3D11_BLEND_ONE,  D3D11_BLEND_SRC_COLOR,     D3D11_BLEND_ZERO};
+    D3D11_RENDER_TARGET_BLEND_DESC d;
+    d.BlendEnable = mode != 0;
+    d.SrcBlend = src[mode];
+    d.DestBlend = dst[mode];
+    return d;
+}
+
+TEST(DeviceKernels, Div255RoundsToNearest) {
+    for (uint32_t x = 0; x <= 65025; ++x) ASSERT_EQ((2 * x + 255) / 510, kernel::Div255(x)) << x;
+}
+
+TEST(DeviceKernels, FixedBlendsEqualTheReferenceAtEveryLevel) {
+    for (int32_t mode = 0; mode < kernel::kFixedBlendModes; ++mode) {
+        ASSERT_EQ(mode, kernel::FixedBlendMode(FixedDesc(mode)));
+        for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2}) {
+            for (int32_t n : kSizes) {
+                for (int32_t offset : {0, 1, 3}) {  // unaligned rows too
+                    const auto src = Bytes(static_cast<size_t>(n + offset) * 4, 0x1234u + n);
+                    const auto dst0 = Bytes(static_cast<size_t>(n + offset) * 4, 0x9876u + n * 7);
+                    auto want = dst0, got = dst0;
+                    kernel::BlendSpanReference(FixedDesc(mode), want.data() + offset * 4, src.data() + offset * 4, n);
+                    kernel::GetFixedBlendSpan(mode, level)(got.data() + offset * 4, src.data() + offset * 4, n);
+                    ASSERT_EQ(want, got) << "mode " << mode << " level " << static_cast<int>(level) << " n " << n;
+                }
+            }
+        }
+    }
+}
+
+TEST(DeviceKernels, DescriptorsOutsideTheFixedModesAreNotTakenForThem) {
+    D3D11_RENDER_TARGET_BLEND_DESC d = FixedDesc(1);
+    d.RenderTargetWriteMask = 0x07;
+    EXPECT_EQ(-1, kernel::FixedBlendMode(d));
+    d = FixedDesc(1);
+    d.DestBlendAlpha = D3D11_BLEND_ONE;
+    EXPECT_EQ(-1, kernel::FixedBlendMode(d));
+    // The reference honours the write mask: masked channels keep the destination.
+    d = FixedDesc(0);
+    d.RenderTargetWriteMask = 0x05;
+    uint8_t dst[4] = {1, 2, 3, 4};
+    const uint8_t src[4] = {9, 9, 9, 9};
+    kernel::BlendSpanReference(d, dst, src, 1);
+    EXPECT_EQ((std::vector<uint8_t>{9, 2, 9, 4}), std::vector<uint8_t>(dst, dst + 4));
+}
+
+TEST(DeviceKernels, ModulateEqualsTheReference) {
+    const uint8_t colours[][4] = {{255, 255, 255, 255}, {0, 0, 0, 0}, {128, 64, 200, 255}, {1, 254, 127, 128}};
+    for (SimdLevel level : kLevels)
+        for (const auto& colour : colours)
+            for (int32_t n : kSizes) {
+                const auto src = Bytes(static_cast<size_t>(n) * 4, 77u + n);
+                std::vector<uint8_t> want(src.size()), got(src.size());
+                kernel::ModulateSpan(SimdLevel::Scalar, want.data(), src.data(), colour, n);
+                kernel::ModulateSpan(level, got.data(), src.data(), colour, n);
+                ASSERT_EQ(want, got) << n;
+                for (int32_t i = 0; i < n * 4; ++i)
+                    ASSERT_EQ(kernel::Div255(uint32_t{src[i]} * colour[i % 4]), want[i]);
+            }
+}
+
+}  // namespace
