@@ -31,4 +31,8 @@ constexpr int32_t CharIndexFillerBits(uint32_t word) { return static_cast<int32_
 // c being its count of set bits (which a rotation keeps); the reader rotates right by the same.
 inline constexpr int32_t kEXScrambleRotation[9] = {0, 3, 5, 1, 6, 2, 7, 4, 0};
 
+// Arcs and sectors of the shape rasteriser keep every traced point of their ellipse, so memory
+// grows with the radius: a larger radius is refused (the draw returns false).
+constexpr double kRasterMaxTraceRadius = 65536.0;
+
 }  // namespace formatconst
