@@ -1,12 +1,11 @@
 // Shape paths and the scan-line polygon fill.
-#include "partsengine/construction/raster/polygonraster.h"
-
 #include <cmath>
 #include <map>
 #include <utility>
 
 #include <gtest/gtest.h>
 
+#include "partsengine/construction/raster/polygonraster.h"
 #include "partsengine/construction/raster/rastertarget.h"
 #include "tests/partsengine/rastertestutil.h"
 

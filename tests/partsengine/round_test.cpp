@@ -1,12 +1,11 @@
 // Circles, ellipses, arcs and sectors, and the shape operations that choose between them.
-#include "partsengine/construction/raster/roundraster.h"
-
 #include <map>
 #include <utility>
 
 #include <gtest/gtest.h>
 
 #include "partsengine/construction/raster/rastertarget.h"
+#include "partsengine/construction/raster/roundraster.h"
 #include "partsengine/construction/raster/strokeraster.h"
 #include "tests/partsengine/rastertestutil.h"
 

@@ -45,13 +45,18 @@ bool DrawPolyline(CRasterTarget& owner, int32_t mode, const std::vector<int32_t>
 }
 
 // Where the line through p1, p2 meets the line through e1, e2, by the signed areas each of p1
-// and p2 spans with the edge; false when the lines run parallel.
+// and p2 spans with the edge; false when the lines run parallel. Bars built along one direction
+// differ in their last bits, so "parallel" is an angle whose sine is below 1e-9 (the point
+// would otherwise lie absurdly far away).
 bool Intersect(const CPointD& p1, const CPointD& p2, const CPointD& e1, const CPointD& e2, CPointD& out) {
     const double ex = e2.x - e1.x;
     const double ey = e2.y - e1.y;
     const double s1 = ex * (p1.y - e1.y) - ey * (p1.x - e1.x);
     const double s2 = ex * (p2.y - e1.y) - ey * (p2.x - e1.x);
-    if (s1 == s2) return false;
+    const double px = p2.x - p1.x;
+    const double py = p2.y - p1.y;
+    const double lengths = std::sqrt((ex * ex + ey * ey) * (px * px + py * py));
+    if (!(std::fabs(s1 - s2) > 1e-9 * lengths)) return false;
     const double t = s1 / (s1 - s2);
     out = {p1.x + (p2.x - p1.x) * t, p1.y + (p2.y - p1.y) * t};
     return std::isfinite(out.x) && std::isfinite(out.y);
