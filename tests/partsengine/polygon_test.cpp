@@ -101,16 +101,15 @@ TEST(PolygonFill, CrossingRules) {
     CPolygonRaster raster;
     raster.owner = &canvas.Target();
     ASSERT_TRUE(raster.PrepareRow({0, 0, 30, 30}, 40));
-    // A triangle's apex on the sub-scan-line: two equal crossings, one left unpaired.
+    // A triangle's apex on the sub-scan-line only touches it: nothing there.
     raster.path.AddPointExact(20, 10, false);
     raster.path.AddPointExact(30, 20, false);
     raster.path.AddPointExact(10, 20, false);
     std::vector<double> crossings;
     raster.FindCrossings(10.0, crossings);
-    EXPECT_EQ(crossings, std::vector<double>{20});
-    std::fill(raster.row.begin(), raster.row.end(), 0);
-    raster.AddSpans(crossings);
-    for (int32_t v : raster.row) EXPECT_EQ(v, 0);
+    EXPECT_TRUE(crossings.empty());
+    raster.FindCrossings(15.0, crossings);
+    EXPECT_EQ(crossings, (std::vector<double>{15, 25}));
     // An inner vertex touching the line between two crossings cancels out.
     std::vector<double> inner{2, 5, 5, 9};
     CPolygonRaster::RemoveCoincidentCrossings(inner);
@@ -172,6 +171,22 @@ TEST(PolygonFill, TwoSpansMeetingInOnePixelStayAtFullCoverage) {
     EXPECT_EQ(seen.at({5, 4}), 255);
     ASSERT_TRUE(canvas.Target().FillShapeColour(u, 200, 100, 50));
     EXPECT_EQ(canvas.At(5, 4), (rastertest::Pixel{200, 100, 50, 0}));  // not over-bright
+}
+
+TEST(PolygonFill, TipsOnOneLineAreNotJoined) {
+    // A W: its two bottom tips lie on the same sub-scan-line (y 30.5). Touches at the two ends
+    // of the crossing list must not pair up into a bar between the tips.
+    CCanvas canvas(60, 40);
+    ASSERT_TRUE(canvas.Target().FillPolygonColour({10, 10, 20, 30, 30, 10, 40, 30, 50, 10}, 200, 100, 50, false, 0));
+    EXPECT_EQ(canvas.At(30, 30).r, 0);
+    EXPECT_EQ(canvas.At(25, 30).r, 0);
+    EXPECT_GT(canvas.At(20, 30).r, 0);
+    EXPECT_EQ(canvas.At(20, 20).r, 200);
+    // An inner vertex touching the line between crossings still cancels out.
+    CCanvas notch(60, 40);
+    ASSERT_TRUE(notch.Target().FillPolygonColour({10, 10, 30, 20, 50, 10, 30, 35}, 200, 100, 50, false, 0));
+    EXPECT_EQ(notch.At(30, 21).r, 200);
+    EXPECT_EQ(notch.At(30, 15).r, 0);
 }
 
 TEST(PolygonFill, MaskLimitsCoverage) {

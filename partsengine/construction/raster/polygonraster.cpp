@@ -53,6 +53,14 @@ double CPolygonRaster::ClampToRow(double x) const {
     return std::clamp(x, static_cast<double>(rowX0), static_cast<double>(rowX1));
 }
 
+bool CPolygonRaster::TurnsBack(size_t v) const {
+    const size_t n = path.Size();
+    const double before = path.ys[(v + n - 1) % n];
+    const double at = path.ys[v];
+    const double after = path.ys[(v + 1) % n];
+    return (at > before && after < at) || (at < before && after > at);
+}
+
 void CPolygonRaster::FindCrossings(double y, std::vector<double>& out) const {
     out.clear();
     const size_t n = path.Size();
@@ -74,6 +82,13 @@ void CPolygonRaster::FindCrossings(double y, std::vector<double>& out) const {
                 ++i;
                 continue;
             }
+        }
+        // Where the outline only touches the line at a vertex and turns back, neither edge
+        // crosses it. Paired up with a crossing at the end of the list, such a touch would span
+        // to another shape part (two tips of a star on one line joined by a faint bar).
+        if ((y == y1 && TurnsBack(i1)) || (y == y0 && TurnsBack(i))) {
+            ++i;
+            continue;
         }
         if (y < std::min(y0, y1) || y > std::max(y0, y1)) {
             ++i;

@@ -35,6 +35,8 @@ struct CPolygonRaster {
 
 private:
     double ClampToRow(double x) const;
+    // Whether the outline's y turns back at vertex v (a strict local top or bottom).
+    bool TurnsBack(size_t v) const;
     void AddToPixel(int32_t x, int32_t value);
 };
 
