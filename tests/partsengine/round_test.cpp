@@ -223,6 +223,9 @@ TEST(BridgeShapes, FailuresAndHugeShapes) {
     EXPECT_FALSE(canvas.Target().DrawEllipse(8, 8, 0, 0, 1, 1, 1, 1, 0));
     EXPECT_FALSE(canvas.Target().FillEllipse(8, 8, 5, -1, 1, 1, 1, 0));
     EXPECT_FALSE(canvas.Target().DrawArcColour(8, 8, 100000000, 5, 0, 90, 1, 1, 1, 3, false, 0));
+    // Angles at the ends of the int range stay defined.
+    EXPECT_TRUE(canvas.Target().FillSector(8, 8, 5, 6, INT32_MAX, INT32_MAX, 1, 1, 1, INT32_MIN));
+    EXPECT_TRUE(canvas.Target().DrawArcColour(8, 8, 5, 6, INT32_MAX, 10, 1, 1, 1, 3, true, INT32_MAX));
     CSurfaceTarget empty;
     EXPECT_FALSE(empty.FillEllipse(8, 8, 5, 5, 1, 1, 1, 0));
     EXPECT_FALSE(empty.FillSector(8, 8, 5, 5, 0, 90, 1, 1, 1, 0));

@@ -125,15 +125,22 @@ bool CSpanBatch::Flush(Write what, int32_t c1, int32_t c2, int32_t c3, int32_t a
 }
 
 int32_t RingCoverage(double dx, double dy, double inner2, double outer2) {
-    double x2[8];
+    double x2[8], y2s[8];
     for (int i = 0; i < 8; ++i) {
         const double x = dx + i * kSampleStep;
+        const double y = dy + i * kSampleStep;
         x2[i] = x * x;
+        y2s[i] = y * y;
     }
+    // A rounded sum never decreases when a term grows, so the extreme squares bound every
+    // sample's distance exactly: whole cells inside or outside need no per-sample test.
+    const double lo = *std::min_element(x2, x2 + 8) + *std::min_element(y2s, y2s + 8);
+    const double hi = *std::max_element(x2, x2 + 8) + *std::max_element(y2s, y2s + 8);
+    if (hi < inner2 || lo > outer2) return 0;
+    if (lo >= inner2 && hi <= outer2) return 255;
     int32_t n = 0;
     for (int j = 0; j < 8; ++j) {
-        const double y = dy + j * kSampleStep;
-        const double y2 = y * y;
+        const double y2 = y2s[j];
         for (int i = 0; i < 8; ++i) {
             const double d = x2[i] + y2;
             n += (inner2 <= d && d <= outer2) ? 1 : 0;

@@ -264,13 +264,14 @@ bool CPixelWriter::Take() {
     if (!m_taken) {
         m_taken = true;
         m_surface = m_target.GetWritableSurface();
-        if (ISurface* s = m_surface.Get()) {
+        m_raw = m_surface.Get();
+        if (ISurface* s = m_raw) {
             m_width = std::min(m_width, s->GetWidth());
             m_height = std::min(m_height, s->GetHeight());
             m_alphaMap = s->HasAlpha();
         }
     }
-    return m_surface.IsValid();
+    return m_raw != nullptr;
 }
 
 void CPixelWriter::operator()(int32_t x, int32_t y, int32_t coverage) {
@@ -281,7 +282,7 @@ void CPixelWriter::operator()(int32_t x, int32_t y, int32_t coverage) {
     if (x < 0 || x >= m_width || y < 0 || y >= m_height) return;
     if (!Take() || x >= m_width || y >= m_height) return;
     const int64_t c = coverage;
-    uint8_t* p = m_surface.Get()->GetPixelAddress(x, y);
+    uint8_t* p = m_raw->GetPixelAddress(x, y);
     switch (m_mode) {
     case kModeColour:
         p[0] = Byte(c * m_r / 255);

@@ -163,7 +163,8 @@ private:
     int32_t m_width, m_height;
     bool m_taken = false;
     bool m_alphaMap = false;
-    common::CInterfacePtr<ISurface> m_surface;
+    common::CInterfacePtr<ISurface> m_surface;  // keeps m_raw alive
+    ISurface* m_raw = nullptr;                  // read per pixel without the holder's lock
 };
 
 // A target over a plain surface: shown size = the surface's size.

@@ -260,7 +260,8 @@ bool PrepareArcOutline(CRasterTarget* owner, int32_t kind, double& cx, double& c
     cx = outline.cx;
     cy = outline.cy;
     // The rotation normalised first: a negative one turns the limits with the points.
-    outline.SetAngleLimits(NormaliseDegrees(angle) + start, sweep);
+    const int64_t turned = int64_t{NormaliseDegrees(angle)} + start;
+    outline.SetAngleLimits(turned < 0 ? -1 : static_cast<int32_t>(turned % 360), sweep);
     return true;
 }
 
