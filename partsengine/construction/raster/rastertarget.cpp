@@ -37,43 +37,33 @@ int32_t ClipLineTo(int32_t w, int32_t h, int32_t& x0, int32_t& y0, int32_t& x1, 
 
 }  // namespace
 
-bool CRasterTarget::PutPixelColour(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
+bool CRasterTarget::PutPixel(int32_t x, int32_t y, bool colour, bool alpha, int32_t r, int32_t g, int32_t b,
+                             int32_t a) {
     if (x < 0 || x >= GetWidth() || y < 0 || y >= GetHeight()) return false;
     const auto surface = GetWritableSurface();
     ISurface* s = surface.Get();
     if (!s || x >= s->GetWidth() || y >= s->GetHeight()) return false;
+    alpha = alpha && s->HasAlpha();
+    if (!colour && !alpha) return true;  // alpha alone on a colour-only surface: nothing to do
     uint8_t* p = s->GetPixelAddress(x, y);
-    p[0] = Byte(r);
-    p[1] = Byte(g);
-    p[2] = Byte(b);
+    if (colour) {
+        p[0] = Byte(r);
+        p[1] = Byte(g);
+        p[2] = Byte(b);
+    }
+    if (alpha) p[3] = Byte(a);
     m_dirty.AddPoint(x, y);
     return true;
 }
 
-bool CRasterTarget::PutPixelAlpha(int32_t x, int32_t y, int32_t a) {
-    if (x < 0 || x >= GetWidth() || y < 0 || y >= GetHeight()) return false;
-    const auto surface = GetWritableSurface();
-    ISurface* s = surface.Get();
-    if (!s || x >= s->GetWidth() || y >= s->GetHeight()) return false;
-    if (s->HasAlpha()) {
-        s->GetPixelAddress(x, y)[3] = Byte(a);
-        m_dirty.AddPoint(x, y);
-    }
-    return true;
+bool CRasterTarget::PutPixelColour(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
+    return PutPixel(x, y, true, false, r, g, b, 0);
 }
+
+bool CRasterTarget::PutPixelAlpha(int32_t x, int32_t y, int32_t a) { return PutPixel(x, y, false, true, 0, 0, 0, a); }
 
 bool CRasterTarget::PutPixelColourAlpha(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t a) {
-    if (x < 0 || x >= GetWidth() || y < 0 || y >= GetHeight()) return false;
-    const auto surface = GetWritableSurface();
-    ISurface* s = surface.Get();
-    if (!s || x >= s->GetWidth() || y >= s->GetHeight()) return false;
-    uint8_t* p = s->GetPixelAddress(x, y);
-    p[0] = Byte(r);
-    p[1] = Byte(g);
-    p[2] = Byte(b);
-    if (s->HasAlpha()) p[3] = Byte(a);
-    m_dirty.AddPoint(x, y);
-    return true;
+    return PutPixel(x, y, true, true, r, g, b, a);
 }
 
 void CRasterTarget::GrowDirtyBoxByPoint(int32_t x, int32_t y) { m_dirty.AddPoint(x, y); }

@@ -139,6 +139,7 @@ private:
                          int32_t r, int32_t g, int32_t b, int32_t a, int32_t angle);
     bool FillPolygonShape(int32_t mode, const std::vector<int32_t>& points, int32_t r, int32_t g, int32_t b, int32_t a,
                           bool chamfer, int32_t angle);
+    bool PutPixel(int32_t x, int32_t y, bool colour, bool alpha, int32_t r, int32_t g, int32_t b, int32_t a);
     bool ThinLine(bool alpha, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g, int32_t b,
                   int32_t a);
 

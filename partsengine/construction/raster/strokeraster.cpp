@@ -62,6 +62,23 @@ bool Intersect(const CPointD& p1, const CPointD& p2, const CPointD& e1, const CP
     return std::isfinite(out.x) && std::isfinite(out.y);
 }
 
+// The target's segment operation of the mode between the path's two first points.
+template <typename Record>
+bool SegmentByMode(CRasterTarget& owner, int32_t mode, const Record& rec, int32_t startCap, int32_t endCap,
+                   const CShapePath& path) {
+    const CPointD p = path.At(0), q = path.At(1);
+    switch (mode) {
+    case kModeColour:
+        return owner.StrokeSegmentColour(rec.r, rec.g, rec.b, rec.width, startCap, endCap, p.x, p.y, q.x, q.y);
+    case kModeAlpha: return owner.StrokeSegmentAlpha(rec.a, rec.width, startCap, endCap, p.x, p.y, q.x, q.y);
+    case kModeColourAlpha:
+        return owner.StrokeSegmentColourAlpha(rec.r, rec.g, rec.b, rec.a, rec.width, startCap, endCap, p.x, p.y, q.x,
+                                              q.y);
+    case kModeBatch: return owner.StrokeSegmentCustom(rec.width, startCap, endCap, nullptr, p.x, p.y, q.x, q.y);
+    default: return false;
+    }
+}
+
 void AppendAll(CShapePath& out, std::initializer_list<CPointD> points) {
     for (const CPointD& p : points) out.AddPointExact(p.x, p.y, true);
 }
@@ -283,15 +300,7 @@ bool CStrokeRaster::StrokePolyline(int32_t mode, const CShapePath& path) {
 }
 
 bool CStrokeRaster::StrokeSingleSegment(int32_t mode, const CShapePath& path) {
-    const CPointD p = path.At(0), q = path.At(1);
-    switch (mode) {
-    case kModeColour: return owner->StrokeSegmentColour(r, g, b, width, startCap, endCap, p.x, p.y, q.x, q.y);
-    case kModeAlpha: return owner->StrokeSegmentAlpha(a, width, startCap, endCap, p.x, p.y, q.x, q.y);
-    case kModeColourAlpha:
-        return owner->StrokeSegmentColourAlpha(r, g, b, a, width, startCap, endCap, p.x, p.y, q.x, q.y);
-    case kModeBatch: return owner->StrokeSegmentCustom(width, startCap, endCap, nullptr, p.x, p.y, q.x, q.y);
-    default: return false;
-    }
+    return SegmentByMode(*owner, mode, *this, startCap, endCap, path);
 }
 
 namespace {
@@ -424,14 +433,8 @@ bool CClosedStrokeRaster::StrokeClosed(int32_t mode, const CShapePath& path) {
 }
 
 bool CClosedStrokeRaster::StrokeTwoPointClosed(int32_t mode, const CShapePath& path) {
-    const CPointD p = path.At(0), q = path.At(1);
-    switch (mode) {
-    case kModeColour: return owner->StrokeSegmentColour(r, g, b, width, kCapHalf, kCapHalf, p.x, p.y, q.x, q.y);
-    case kModeAlpha: return owner->StrokeSegmentAlpha(a, width, kCapHalf, kCapHalf, p.x, p.y, q.x, q.y);
-    case kModeColourAlpha:
-        return owner->StrokeSegmentColourAlpha(r, g, b, a, width, kCapHalf, kCapHalf, p.x, p.y, q.x, q.y);
-    default: return false;
-    }
+    if (mode == kModeBatch) return false;
+    return SegmentByMode(*owner, mode, *this, kCapHalf, kCapHalf, path);
 }
 
 bool CClosedStrokeRaster::StrokeThinClosed(int32_t mode, const CShapePath& path) {
