@@ -42,5 +42,8 @@ constexpr int32_t kEXMaxNesting = 256;
 // without bound).
 constexpr int32_t kEXMaxConstantTokens = 4096;
 constexpr int32_t kEXMaxExpandedTokens = 1 << 20;
+// Arcs and sectors of the shape rasteriser keep every traced point of their ellipse, so memory
+// grows with the radius: a larger radius is refused (the draw returns false).
+constexpr double kRasterMaxTraceRadius = 65536.0;
 
 }  // namespace formatconst

@@ -1,0 +1,346 @@
+#include "partsengine/construction/raster/coverage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace partsengine {
+
+namespace {
+
+int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+int32_t Finish(int32_t count) { return count == 0 ? 0 : count * 255 / 64; }
+
+constexpr double kSampleStep = 0.125;
+
+}  // namespace
+
+int32_t TruncToInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return INT_MAX;
+    if (v <= -2147483648.0) return INT_MIN;
+    return static_cast<int32_t>(v);
+}
+
+void CDirtyBox::AddPoint(int32_t x, int32_t y) {
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x);
+    bottom = std::max(bottom, y);
+}
+
+common::CRect CDirtyBox::GetClippedRect(int32_t w, int32_t h) const {
+    if (w < 1 || h < 1) return {};
+    const int32_t r = std::min(right, w - 1);
+    const int32_t b = std::min(bottom, h - 1);
+    const int32_t l = std::max(left, 0);
+    const int32_t t = std::max(top, 0);
+    if (r >= l && b >= t) return {l, t, r - l + 1, b - t + 1};
+    return {};
+}
+
+bool CSpanBatch::Init(int32_t width, int32_t height) {
+    Clear();
+    if (width < 1 || height < 1) return false;
+    m_width = width;
+    m_height = height;
+    m_coverage.assign(static_cast<size_t>(width) * static_cast<size_t>(height), -1);
+    return true;
+}
+
+void CSpanBatch::Clear() {
+    m_width = 0;
+    m_height = 0;
+    std::vector<int32_t>().swap(m_coverage);
+    m_box.Reset();
+}
+
+bool CSpanBatch::AddCoverage(int32_t x, int32_t y, int32_t coverage) {
+    if (x < 0 || x >= m_width || y < 0 || y >= m_height) return false;
+    const int32_t c = Clamp255(coverage);
+    int32_t& stored = m_coverage[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)];
+    if (stored < c) {
+        stored = c;
+        m_box.AddPoint(x, y);
+    }
+    return true;
+}
+
+int32_t CSpanBatch::At(int32_t x, int32_t y) const {
+    if (x < 0 || x >= m_width || y < 0 || y >= m_height) return -1;
+    return m_coverage[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)];
+}
+
+bool CSpanBatch::FlushColour(int32_t c1, int32_t c2, int32_t c3, common::CInterfacePtr<ISurface> surface) {
+    return Flush(Write::Colour, c1, c2, c3, 0, surface.Get());
+}
+
+bool CSpanBatch::FlushAlpha(int32_t a, common::CInterfacePtr<ISurface> surface) {
+    ISurface* s = surface.Get();
+    if (m_coverage.empty() || !s) return false;
+    if (!s->HasAlpha()) return true;
+    return Flush(Write::Alpha, 0, 0, 0, a, s);
+}
+
+bool CSpanBatch::FlushColourAlpha(int32_t c1, int32_t c2, int32_t c3, int32_t a,
+                                  common::CInterfacePtr<ISurface> surface) {
+    ISurface* s = surface.Get();
+    if (m_coverage.empty() || !s) return false;
+    return Flush(s->HasAlpha() ? Write::ColourAlpha : Write::Colour, c1, c2, c3, a, s);
+}
+
+bool CSpanBatch::Flush(Write what, int32_t c1, int32_t c2, int32_t c3, int32_t a, ISurface* surface) {
+    if (m_coverage.empty() || !surface) return false;
+    c1 = Clamp255(c1);
+    c2 = Clamp255(c2);
+    c3 = Clamp255(c3);
+    a = Clamp255(a);
+    // The batch has the shown size; never write past the surface itself.
+    const common::CRect rect =
+        m_box.GetClippedRect(std::min(m_width, surface->GetWidth()), std::min(m_height, surface->GetHeight()));
+    for (int32_t y = rect.position.y; y < rect.position.y + rect.size.height; ++y) {
+        uint8_t* p = surface->GetPixelAddress(rect.position.x, y);
+        const int32_t* row = &m_coverage[static_cast<size_t>(y) * static_cast<size_t>(m_width)];
+        for (int32_t x = rect.position.x; x < rect.position.x + rect.size.width; ++x, p += 4) {
+            const int32_t v = row[x];
+            if (v < 0) continue;
+            switch (what) {
+            case Write::Colour:
+                p[0] = static_cast<uint8_t>(v * c1 / 255);
+                p[1] = static_cast<uint8_t>(v * c2 / 255);
+                p[2] = static_cast<uint8_t>(v * c3 / 255);
+                break;
+            case Write::Alpha: p[3] = static_cast<uint8_t>(v * a / 255); break;
+            case Write::ColourAlpha:
+                p[0] = static_cast<uint8_t>(c1);
+                p[1] = static_cast<uint8_t>(c2);
+                p[2] = static_cast<uint8_t>(c3);
+                p[3] = static_cast<uint8_t>(v * a / 255);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+int32_t RingCoverage(double dx, double dy, double inner2, double outer2) {
+    double x2[8], y2s[8];
+    for (int i = 0; i < 8; ++i) {
+        const double x = dx + i * kSampleStep;
+        const double y = dy + i * kSampleStep;
+        x2[i] = x * x;
+        y2s[i] = y * y;
+    }
+    // A rounded sum never decreases when a term grows, so the extreme squares bound every
+    // sample's distance exactly: whole cells inside or outside need no per-sample test.
+    const double lo = *std::min_element(x2, x2 + 8) + *std::min_element(y2s, y2s + 8);
+    const double hi = *std::max_element(x2, x2 + 8) + *std::max_element(y2s, y2s + 8);
+    if (hi < inner2 || lo > outer2) return 0;
+    if (lo >= inner2 && hi <= outer2) return 255;
+    int32_t n = 0;
+    for (int j = 0; j < 8; ++j) {
+        const double y2 = y2s[j];
+        for (int i = 0; i < 8; ++i) {
+            const double d = x2[i] + y2;
+            n += (inner2 <= d && d <= outer2) ? 1 : 0;
+        }
+    }
+    return Finish(n);
+}
+
+int32_t DiscCoverage(double dx, double dy, double r2) { return RingCoverage(dx, dy, -1.0, r2); }
+
+namespace {
+
+// The sample offsets turned into the ellipse's own frame: u = X cos - Y sin, v = X sin + Y cos.
+struct CTurnedSamples {
+    double xc[8], xs[8];
+    CTurnedSamples(double dx, double cosA, double sinA) {
+        for (int i = 0; i < 8; ++i) {
+            const double x = dx + i * kSampleStep;
+            xc[i] = x * cosA;
+            xs[i] = x * sinA;
+        }
+    }
+};
+
+}  // namespace
+
+int32_t EllipseRingCoverage(double outerRx, double outerRy, double cosA, double sinA, double dx, double dy,
+                            double innerRx, double innerRy) {
+    const CTurnedSamples s(dx, cosA, sinA);
+    const bool hole = innerRx > 0 && innerRy > 0;
+    int32_t n = 0;
+    for (int j = 0; j < 8; ++j) {
+        const double y = dy + j * kSampleStep;
+        const double ys = y * sinA;
+        const double yc = y * cosA;
+        for (int i = 0; i < 8; ++i) {
+            const double u = s.xc[i] - ys;
+            const double v = s.xs[i] + yc;
+            if (hole) {
+                const double vi = v / innerRy;
+                const double ui = u / innerRx;
+                if (vi * vi + ui * ui < 1) continue;
+            }
+            const double vo = v / outerRy;
+            const double uo = u / outerRx;
+            n += (vo * vo + uo * uo <= 1) ? 1 : 0;
+        }
+    }
+    return Finish(n);
+}
+
+int32_t EllipseDiscCoverage(double cosA, double sinA, double dx, double dy, double rx, double ry) {
+    const CTurnedSamples s(dx, cosA, sinA);
+    int32_t n = 0;
+    for (int j = 0; j < 8; ++j) {
+        const double y = dy + j * kSampleStep;
+        const double ys = y * sinA;
+        const double yc = y * cosA;
+        for (int i = 0; i < 8; ++i) {
+            const double u = (s.xc[i] - ys) / rx;
+            const double v = (s.xs[i] + yc) / ry;
+            n += (u * u + v * v <= 1) ? 1 : 0;
+        }
+    }
+    return Finish(n);
+}
+
+int32_t CCoverageMask::Evaluate(int32_t x, int32_t y) const {
+    const double dx = x - cx;
+    const double dy = y - cy;
+    int32_t c;
+    switch (kind) {
+    case kRing: c = EllipseRingCoverage(outerRx, outerRy, cosA, sinA, dx, dy, innerRx, innerRy); break;
+    case kDisc: c = EllipseDiscCoverage(cosA, sinA, dx, dy, outerRx, outerRy); break;
+    default: return -1;
+    }
+    return c >= 1 ? c : -1;
+}
+
+CCoverageMask MakeDiscMask(double cx, double cy, double rx, double ry, double cosA, double sinA) {
+    CCoverageMask m;
+    m.kind = CCoverageMask::kDisc;
+    m.cx = cx;
+    m.cy = cy;
+    m.outerRx = rx;
+    m.outerRy = ry;
+    m.cosA = cosA;
+    m.sinA = sinA;
+    return m;
+}
+
+int32_t NormaliseDegrees(int32_t deg) { return ((deg % 360) + 360) % 360; }
+
+double DegreesToRadians(int32_t deg) { return NormaliseDegrees(deg) * 0.017453292519943295; }
+
+namespace {
+
+double WrapUnits(double v) {
+    if (!std::isfinite(v)) return 0;
+    while (v < 0) v += kAngleUnitsPerTurn;
+    while (v > kAngleUnitsPerTurn) v -= kAngleUnitsPerTurn;
+    return v;
+}
+
+}  // namespace
+
+int32_t DegreesToAngleUnits(int32_t deg) { return TruncToInt(WrapUnits(NormaliseDegrees(deg) * 182.04444444444445)); }
+
+double PointAngleUnits(double px, double py, double cx, double cy) {
+    return WrapUnits(std::atan2(py - cy, px - cx) * 10430.378350470453);
+}
+
+int32_t AngleBetweenPoints(double ax, double ay, double bx, double by) {
+    return NormaliseDegrees(TruncToInt(std::atan2(ay - by, ax - bx) * 57.29577951308232));
+}
+
+namespace {
+
+// How many +1.0 steps from x are known to be exact (x + j representable for every j up to the
+// result): x is a multiple of its lowest set bit g <= 1, so x + j stays exact while below
+// 2^53 g in magnitude. 0 when a single step may already round.
+int64_t ExactSteps(double x) {
+    constexpr int64_t kMax = int64_t{1} << 52;
+    if (x == 0) return kMax;
+    if (!std::isfinite(x)) return 0;
+    int e = 0;
+    const double m = std::frexp(x, &e);
+    const auto mantissa = static_cast<int64_t>(std::ldexp(m, 53));
+    const int lowExp = e - 53 + __builtin_ctzll(static_cast<uint64_t>(std::llabs(mantissa)));
+    if (lowExp > 0) return 0;
+    const double room = std::floor(std::ldexp(1.0, 53 + lowExp) - x) - 2;
+    if (room < 1) return 0;
+    return room >= static_cast<double>(kMax) ? kMax : static_cast<int64_t>(room);
+}
+
+// The first running value above bound, starting from x (x itself when already above); +inf
+// when the sum stops growing first.
+double SkipWhileAtMost(double x, double bound) {
+    while (x <= bound) {
+        const int64_t exact = ExactSteps(x);
+        if (exact < 1) {
+            const double next = x + 1.0;
+            if (next == x) return HUGE_VAL;
+            x = next;
+            continue;
+        }
+        const double need = std::floor(bound - x) + 1.0;
+        const int64_t k = need >= static_cast<double>(exact) ? exact : std::max<int64_t>(1, static_cast<int64_t>(need));
+        x += static_cast<double>(k);
+    }
+    return x;
+}
+
+}  // namespace
+
+double StepUnits(double x, int64_t n) {
+    while (n > 0) {
+        const int64_t exact = ExactSteps(x);
+        if (exact < 1) {
+            const double next = x + 1.0;
+            if (next == x) return x;
+            x = next;
+            --n;
+            continue;
+        }
+        const int64_t k = std::min(exact, n);
+        x += static_cast<double>(k);
+        n -= k;
+    }
+    return x;
+}
+
+CGridRun ClipGridWalk(double start, double end, int32_t limit) {
+    CGridRun run;
+    if (!(start <= end) || limit < 1) return run;
+    // trunc(x) >= 0 needs x > -1; trunc(x) < limit needs x < limit.
+    double x = start <= -1.0 ? SkipWhileAtMost(start, -1.0) : start;
+    run.first = x;
+    while (x <= end && x < limit) {
+        ++run.count;
+        x += 1.0;
+    }
+    return run;
+}
+
+CIndexRange ClipIndexGrid(double origin, double m, int64_t n, int32_t limit) {
+    CIndexRange r;
+    if (n <= 0 || limit < 1 || !std::isfinite(origin) || !std::isfinite(m)) return r;
+    // origin + (i - m) > -1  and  < limit, with a margin of two positions for rounding.
+    const double lo = std::floor(m - 1.0 - origin) - 2.0;
+    const double hi = std::ceil(m + limit - origin) + 2.0;
+    const auto clampIndex = [n](double v) -> int64_t {
+        if (v <= 0) return 0;
+        if (v >= static_cast<double>(n)) return n;
+        return static_cast<int64_t>(v);
+    };
+    r.lo = clampIndex(lo);
+    r.hi = clampIndex(hi);
+    if (r.hi < r.lo) r.hi = r.lo;
+    return r;
+}
+
+}  // namespace partsengine

@@ -1,0 +1,150 @@
+// The shape rasteriser's common currency: every shape turns into (x, y, coverage) triples,
+// coverage 1..255, that go either straight to a pixel writer or into a span batch that keeps
+// the largest coverage per pixel and is flushed once. Also the 8x8 sampling kernels, the
+// coverage mask that limits one shape by another, the dirty box and the angle helpers.
+#pragma once
+
+#include <climits>
+#include <concepts>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "cg/graph/surface.h"
+#include "foundation/common/interfaceptr.h"
+#include "foundation/common/values.h"
+
+namespace partsengine {
+
+// Writing modes of the shape entry points.
+enum RasterMode : int32_t {
+    kModeColour = 1,       // r, g, b written, alpha untouched
+    kModeAlpha = 2,        // only the alpha byte
+    kModeColourAlpha = 3,  // both
+    kModeBatch = 4,        // into the caller's span batch; no init, no flush
+};
+
+// A callable taking (x, y, coverage 1..255). Does not own what it calls: valid for the
+// length of the call it is handed to.
+class CoverageCallback {
+public:
+    template <typename F>
+    requires(!std::same_as<std::remove_cvref_t<F>, CoverageCallback>)
+        CoverageCallback(F& f)  // NOLINT: implicit on purpose, a lambda is the usual argument
+        : m_obj(&f), m_call([](void* o, int32_t x, int32_t y, int32_t c) { (*static_cast<F*>(o))(x, y, c); }) {}
+
+    void operator()(int32_t x, int32_t y, int32_t c) const { m_call(m_obj, x, y, c); }
+
+private:
+    void* m_obj;
+    void (*m_call)(void*, int32_t, int32_t, int32_t);
+};
+
+// Truncation toward zero that saturates at the int32 range (NaN gives 0): shape positions
+// far off the surface must stay defined, they are rejected by the sinks.
+int32_t TruncToInt(double v);
+
+// Inclusive box of touched pixels.
+struct CDirtyBox {
+    int32_t left = INT_MAX;
+    int32_t top = INT_MAX;
+    int32_t right = INT_MIN;
+    int32_t bottom = INT_MIN;
+
+    void AddPoint(int32_t x, int32_t y);
+    bool IsEmpty() const { return right < left || bottom < top; }
+    void Reset() { *this = CDirtyBox{}; }
+    // The box clipped to 0..w-1, 0..h-1; the all-zero rectangle when nothing is left.
+    common::CRect GetClippedRect(int32_t w, int32_t h) const;
+};
+
+// Per-pixel coverage of a composite shape: overlapping pieces combine by maximum and the
+// batch is written to the surface in one pass.
+class CSpanBatch {
+public:
+    bool Init(int32_t width, int32_t height);
+    // Frees the buffer and empties the box.
+    void Clear();
+    // Keeps max(stored, clamp(c)); false outside the batch. A stored 0 still marks the pixel.
+    bool AddCoverage(int32_t x, int32_t y, int32_t coverage);
+
+    // Each writes every touched pixel of the clipped box and releases the surface on every
+    // path; false when the batch was never initialised or the surface is missing.
+    bool FlushColour(int32_t c1, int32_t c2, int32_t c3, common::CInterfacePtr<ISurface> surface);
+    bool FlushAlpha(int32_t a, common::CInterfacePtr<ISurface> surface);
+    bool FlushColourAlpha(int32_t c1, int32_t c2, int32_t c3, int32_t a, common::CInterfacePtr<ISurface> surface);
+
+    bool IsPrepared() const { return !m_coverage.empty(); }
+    int32_t Width() const { return m_width; }
+    int32_t Height() const { return m_height; }
+    const CDirtyBox& Box() const { return m_box; }
+    // -1 untouched, else the largest coverage stored; -1 outside the batch too.
+    int32_t At(int32_t x, int32_t y) const;
+
+private:
+    enum class Write { Colour, Alpha, ColourAlpha };
+    bool Flush(Write what, int32_t c1, int32_t c2, int32_t c3, int32_t a, ISurface* surface);
+
+    std::vector<int32_t> m_coverage;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    CDirtyBox m_box;
+};
+
+// Sampling kernels: 64 samples at (dx + i/8, dy + j/8), i, j = 0..7; the result is
+// count * 255 / 64, or 0 when no sample counts.
+int32_t RingCoverage(double dx, double dy, double inner2, double outer2);
+int32_t DiscCoverage(double dx, double dy, double r2);
+// (u, v) = the sample turned by the angle whose cosine and sine are given: the sample's
+// coordinates in the unrotated ellipse. An inner radius <= 0 means no hole.
+int32_t EllipseRingCoverage(double outerRx, double outerRy, double cosA, double sinA, double dx, double dy,
+                            double innerRx, double innerRy);
+int32_t EllipseDiscCoverage(double cosA, double sinA, double dx, double dy, double rx, double ry);
+
+// A second coverage function that limits a fill (cap inside a ring, radius inside a disc).
+struct CCoverageMask {
+    enum Kind : int32_t { kRing = 1, kDisc = 2 };
+    int32_t kind = 0;
+    double cx = 0, cy = 0;
+    double innerRx = 0, innerRy = 0;
+    double outerRx = 0, outerRy = 0;
+    double cosA = 0, sinA = 0;
+
+    // Coverage 1..255 of the integer pixel (x, y) taken as offset from the centre, or -1.
+    int32_t Evaluate(int32_t x, int32_t y) const;
+};
+CCoverageMask MakeDiscMask(double cx, double cy, double rx, double ry, double cosA, double sinA);
+
+// Angles: callers give whole degrees, turning from +x toward +y (clockwise on screen).
+int32_t NormaliseDegrees(int32_t deg);
+double DegreesToRadians(int32_t deg);
+// 65536 units to a full turn.
+constexpr int32_t kAngleUnitsPerTurn = 65536;
+int32_t DegreesToAngleUnits(int32_t deg);
+// Angle of (px, py) around (cx, cy) in angle units, wrapped into 0..65536 (65536 possible).
+double PointAngleUnits(double px, double py, double cx, double cy);
+// Direction from (bx, by) to (ax, ay) in whole degrees 0..359.
+int32_t AngleBetweenPoints(double ax, double ay, double bx, double by);
+
+// Grid walks of the round shapes step a double by 1.0 at a time, so position k is a running
+// sum, not start + k. These find the stretch of such a walk that can land on pixels 0..limit-1
+// without visiting the rest one by one.
+struct CGridRun {
+    double first = 0;   // the running value of the first position kept
+    int64_t count = 0;  // positions kept
+};
+// The running value after n steps of +1.0 from x, each step rounded as a running sum is.
+double StepUnits(double x, int64_t n);
+// Positions start, start+1, ... while <= end, keeping those whose truncation lies in
+// 0..limit-1 (all such positions form one stretch).
+CGridRun ClipGridWalk(double start, double end, int32_t limit);
+
+// Index range [lo, hi) of an index grid position(i) = origin + (i - m), i = 0..n-1, that can
+// land on pixels 0..limit-1 (a few off-surface positions may stay inside; sinks drop them).
+struct CIndexRange {
+    int64_t lo = 0;
+    int64_t hi = 0;
+};
+CIndexRange ClipIndexGrid(double origin, double m, int64_t n, int32_t limit);
+
+}  // namespace partsengine

@@ -1,0 +1,168 @@
+#include "partsengine/construction/raster/polygonraster.h"
+
+#include <algorithm>
+
+#include "partsengine/construction/raster/rastertarget.h"
+
+namespace partsengine {
+
+bool CPolygonRaster::Fill(CoverageCallback callback) {
+    if (!owner || !owner->HasSurface() || path.Size() < 3) return false;
+    const int32_t width = owner->GetWidth();
+    const common::CRect rect = path.GetClippedBounds(width, owner->GetHeight());
+    if (rect.size.height <= 0) return false;
+    if (!PrepareRow(rect, width)) return false;
+    for (int32_t y = rect.position.y; y < rect.position.y + rect.size.height; ++y) {
+        AccumulateRow(y);
+        for (size_t j = 0; j < row.size(); ++j) {
+            // Two spans meeting in one pixel can sum past full coverage: full is the most a
+            // pixel can be covered.
+            int32_t coverage = std::min(row[j] / 8, 255);
+            if (coverage <= 0) continue;
+            const int32_t x = rowX0 + static_cast<int32_t>(j);
+            if (mask) {
+                const int32_t m = mask->Evaluate(x, y);
+                if (m < 0) continue;
+                coverage = std::min(coverage, m);
+            }
+            callback(x, y, coverage);
+        }
+    }
+    std::vector<int32_t>().swap(row);
+    return true;
+}
+
+bool CPolygonRaster::PrepareRow(const common::CRect& rect, int32_t surfaceWidth) {
+    rowX0 = std::max(0, rect.position.x - 1);
+    rowX1 = static_cast<int32_t>(std::min<int64_t>(int64_t{rect.position.x} + rect.size.width + 1, surfaceWidth));
+    if (rowX0 >= rowX1) return false;
+    row.assign(static_cast<size_t>(rowX1 - rowX0), 0);
+    return true;
+}
+
+void CPolygonRaster::AccumulateRow(int32_t y) {
+    std::fill(row.begin(), row.end(), 0);
+    std::vector<double> crossings;
+    for (int k = 0; k < 8; ++k) {
+        FindCrossings(y + k / 8.0, crossings);
+        AddSpans(crossings);
+    }
+}
+
+double CPolygonRaster::ClampToRow(double x) const {
+    return std::clamp(x, static_cast<double>(rowX0), static_cast<double>(rowX1));
+}
+
+bool CPolygonRaster::TurnsBack(size_t v) const {
+    const size_t n = path.Size();
+    const double before = path.ys[(v + n - 1) % n];
+    const double at = path.ys[v];
+    const double after = path.ys[(v + 1) % n];
+    return (at > before && after < at) || (at < before && after > at);
+}
+
+void CPolygonRaster::FindCrossings(double y, std::vector<double>& out) const {
+    out.clear();
+    const size_t n = path.Size();
+    const auto& xs = path.xs;
+    const auto& ys = path.ys;
+    size_t i = 0;
+    while (i < n) {
+        const size_t i1 = (i + 1) % n;
+        const double y0 = ys[i];
+        const double y1 = ys[i1];
+        if (y0 == y1) {
+            i = y0 == y ? AddHorizontalRunCrossing(i, y, out) : i + 1;
+            continue;
+        }
+        if (y == y1) {
+            // The end vertex is passed through, not turned at: the next edge gives the crossing.
+            const double y2 = ys[(i + 2) % n];
+            if ((y1 < y0 && y2 < y1) || (y1 > y0 && y2 > y1)) {
+                ++i;
+                continue;
+            }
+        }
+        // Where the outline only touches the line at a vertex and turns back, neither edge
+        // crosses it. Paired up with a crossing at the end of the list, such a touch would span
+        // to another shape part (two tips of a star on one line joined by a faint bar).
+        if ((y == y1 && TurnsBack(i1)) || (y == y0 && TurnsBack(i))) {
+            ++i;
+            continue;
+        }
+        if (y < std::min(y0, y1) || y > std::max(y0, y1)) {
+            ++i;
+            continue;
+        }
+        const bool firstOnTop = y0 < y1;
+        const double xt = firstOnTop ? xs[i] : xs[i1];
+        const double yt = firstOnTop ? y0 : y1;
+        const double xb = firstOnTop ? xs[i1] : xs[i];
+        const double yb = firstOnTop ? y1 : y0;
+        out.push_back(ClampToRow(xt + (xb - xt) * (y - yt) / (yb - yt)));
+        ++i;
+    }
+    std::sort(out.begin(), out.end());
+    RemoveCoincidentCrossings(out);
+}
+
+size_t CPolygonRaster::AddHorizontalRunCrossing(size_t i, double y, std::vector<double>& out) const {
+    const size_t n = path.Size();
+    const auto& xs = path.xs;
+    const auto& ys = path.ys;
+    double hi = xs[i % n];
+    double lo = hi;
+    size_t j = i;
+    size_t edges = 0;
+    while (edges < n) {
+        const size_t p = j % n;
+        const size_t q = (j + 1) % n;
+        if (ys[p] != y || ys[q] != y) break;
+        hi = std::max({hi, xs[p], xs[q]});
+        lo = std::min({lo, xs[p], xs[q]});
+        ++j;
+        ++edges;
+    }
+    if (edges == n) return n;  // the whole polygon lies on the line
+    const double leaving = xs[(j + 1) % n];
+    out.push_back(ClampToRow(leaving > hi ? hi : lo));
+    return j;
+}
+
+void CPolygonRaster::RemoveCoincidentCrossings(std::vector<double>& crossings) {
+    size_t j = 0;
+    while (j + 1 < crossings.size()) {
+        if (crossings[j] != crossings[j + 1]) {
+            ++j;
+            continue;
+        }
+        if (j == 0 || j + 2 == crossings.size()) {
+            crossings.erase(crossings.begin() + static_cast<ptrdiff_t>(j));
+        } else {
+            crossings.erase(crossings.begin() + static_cast<ptrdiff_t>(j),
+                            crossings.begin() + static_cast<ptrdiff_t>(j + 2));
+        }
+    }
+}
+
+void CPolygonRaster::AddToPixel(int32_t x, int32_t value) {
+    if (x >= rowX0 && x < rowX1) row[static_cast<size_t>(x - rowX0)] += value;
+}
+
+void CPolygonRaster::AddSpans(const std::vector<double>& crossings) {
+    for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+        const double a = crossings[k];
+        const double b = crossings[k + 1];
+        const int32_t ia = TruncToInt(a);
+        const int32_t ib = TruncToInt(b);
+        if (ia == ib) {
+            AddToPixel(ia, TruncToInt((b - a) * 255));
+            continue;
+        }
+        AddToPixel(ia, TruncToInt(255 - (a - ia) * 255));
+        for (int32_t p = std::max(ia + 1, rowX0); p <= ib && p < rowX1; ++p) row[static_cast<size_t>(p - rowX0)] += 255;
+        AddToPixel(ib + 1, TruncToInt((b - ib) * 255));
+    }
+}
+
+}  // namespace partsengine

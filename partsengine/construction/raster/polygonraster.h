@@ -1,0 +1,43 @@
+// Scan-line polygon fill: 8 sub-scan-lines per pixel row, crossings paired by the even-odd
+// rule, exact span lengths accumulated per pixel, so edges are anti-aliased both ways.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "partsengine/construction/raster/coverage.h"
+#include "partsengine/construction/raster/shapepath.h"
+
+namespace partsengine {
+
+class CRasterTarget;
+
+struct CPolygonRaster {
+    CRasterTarget* owner = nullptr;
+    int32_t r = 0, g = 0, b = 0, a = 0;
+    CShapePath path;
+    std::vector<int32_t> row;
+    int32_t rowX0 = 0, rowX1 = 0;
+    const CCoverageMask* mask = nullptr;
+
+    // Fills the (implicitly closed) path; false without owner or surface, with fewer than
+    // 3 points, or when the path's box misses the surface.
+    bool Fill(CoverageCallback callback);
+
+    bool PrepareRow(const common::CRect& rect, int32_t surfaceWidth);
+    void AccumulateRow(int32_t y);
+    // Sorted crossings of the sub-scan-line Y, coincident pairs resolved.
+    void FindCrossings(double y, std::vector<double>& out) const;
+    // The crossing of the horizontal run starting at edge i; returns the edge to go on with.
+    size_t AddHorizontalRunCrossing(size_t i, double y, std::vector<double>& out) const;
+    static void RemoveCoincidentCrossings(std::vector<double>& crossings);
+    void AddSpans(const std::vector<double>& crossings);
+
+private:
+    double ClampToRow(double x) const;
+    // Whether the outline's y turns back at vertex v (a strict local top or bottom).
+    bool TurnsBack(size_t v) const;
+    void AddToPixel(int32_t x, int32_t value);
+};
+
+}  // namespace partsengine
