@@ -16,6 +16,9 @@ namespace {
 std::mutex g_lock;
 std::deque<ScriptedAnswer> g_answers;
 std::vector<Request> g_shown;
+// The record is kept only once a test has used the scripted answers, so that a long game does not
+// collect every dialog it shows.
+bool g_recording = false;
 
 // One character per element: a cp932 lead byte keeps its trail byte.
 std::vector<std::string> Characters(const std::string& text) {
@@ -237,7 +240,7 @@ bool Show(const Request& request, Answer& answer) {
     std::optional<ScriptedAnswer> scripted;
     {
         std::lock_guard lk(g_lock);
-        g_shown.push_back(request);
+        if (g_recording) g_shown.push_back(request);
         if (!g_answers.empty()) {
             scripted = std::move(g_answers.front());
             g_answers.pop_front();
@@ -250,17 +253,20 @@ bool Show(const Request& request, Answer& answer) {
 
 void PushScriptedAnswer(ScriptedAnswer answer) {
     std::lock_guard lk(g_lock);
+    g_recording = true;
     g_answers.push_back(std::move(answer));
 }
 
 void ClearScriptedAnswers() {
     std::lock_guard lk(g_lock);
+    g_recording = true;
     g_answers.clear();
     g_shown.clear();
 }
 
 std::vector<Request> TakeShownRequests() {
     std::lock_guard lk(g_lock);
+    g_recording = true;
     std::vector<Request> out;
     out.swap(g_shown);
     return out;

@@ -65,6 +65,7 @@ void PushScriptedAnswer(ScriptedAnswer answer);
 // Drops the queued answers and the record of shown dialogs.
 void ClearScriptedAnswers();
 // The requests of the dialogs shown since the last call (by whoever answered), oldest first.
+// Dialogs are recorded from the first use of any of these three functions on.
 std::vector<Request> TakeShownRequests();
 
 // True when the file name (no folder) matches the pattern list: ';'-separated patterns of '*'

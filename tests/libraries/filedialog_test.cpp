@@ -119,7 +119,9 @@ TEST_F(FileDialogTest, OpenAndSaveDialogs) {
         int32_t page = -1;
         EXPECT_EQ(Open(c.function, c.initial, page, c.folder, c.descriptions, c.patterns), c.result);
         EXPECT_EQ(StringAt(page), c.text);
-        EXPECT_EQ(dlg::TakeShownRequests().size(), c.shown ? 1u : 0u);
+        const std::vector<dlg::Request> shown = dlg::TakeShownRequests();
+        ASSERT_EQ(shown.size(), c.shown ? 1u : 0u);
+        for (const dlg::Request& r : shown) EXPECT_EQ(r.filters.size(), c.descriptions.size());
     }
 
     // What the dialog was given.
