@@ -31,10 +31,14 @@
 #include "foundation/shellapi/vmerrordialog.h"
 #include "libraries/array/arraylib.h"
 #include "libraries/binding/binding.h"
+#include "libraries/clipboard/clipboard.h"
 #include "libraries/commonsystemdata/commonsystemdata.h"
 #include "libraries/delegate/delegate.h"
 #include "libraries/enginelibs/enginelibs.h"
+#include "libraries/filedialog/filedialog.h"
+#include "libraries/fileoperation/fileoperation.h"
 #include "libraries/hashmap/hashmap.h"
+#include "libraries/httpdownloader/httpdownloader.h"
 #include "libraries/math/mathlib.h"
 #include "libraries/passregister/passregister.h"
 #include "libraries/savedata/savedata.h"
@@ -116,6 +120,8 @@ public:
         commonsystemdata::CreateCommonSystemData();
         passregister::CreatePassRegister();
         vsfile::CreateVSFile();
+        httpdownloader::CreateHTTPDownloader();
+        clipboard::CreateClipboard();
         hashmap::CreateHashMapTable();
         // Every start (and restart) draws fresh random sequences.
         math::CreateRandomGenerators();
@@ -125,6 +131,8 @@ public:
     ~CComponents() {
         math::DestroyRandomGenerators();
         hashmap::ReleaseHashMapTable();
+        clipboard::ReleaseClipboard();
+        httpdownloader::ReleaseHTTPDownloader();
         vsfile::ReleaseVSFile();
         passregister::ReleasePassRegister();
         commonsystemdata::ReleaseCommonSystemData();
@@ -311,6 +319,10 @@ int main(int argc, char** argv) {
     mathlib::RegisterMathLibrary();
     vormelvmlib::RegisterVormelVMLibrary();
     delegatelib::RegisterDelegateLibrary();
+    fileoperation::RegisterFileOperationLibrary();
+    filedialog::RegisterFileDialogLibrary();
+    clipboard::RegisterClipboardLibrary();
+    httpdownloader::RegisterHTTPDownloaderLibrary();
 
     for (;;) {
         switch (RunOnce(options, gameFolder, saveRoot, common::Cp932(save.filename().string()), gameName)) {

@@ -1,0 +1,42 @@
+// One HTTP request at a time per call, run on the calling thread (libcurl). "https" goes through
+// TLS with the peer's certificate and host name checked against the trusted authorities;
+// "http" is plain. Redirects are followed (at most 10, to http and https only); the status of
+// the answer is not examined: the body of an error page is delivered like any other.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform::http {
+
+struct Request {
+    bool tls = false;
+    // Letters, digits, '-', '.' and '_' only; anything else is refused before a connection.
+    std::string host;
+    uint16_t port = 0;   // 0: the scheme's own (80, 443)
+    std::string object;  // the request target without its leading '/', query included
+    bool post = false;
+    std::string body;                  // sent with POST, also when empty
+    std::vector<std::string> headers;  // "Name: value" lines
+    std::string userAgent;
+    std::string referer;  // empty: none
+};
+
+enum class Result { Complete, Cancelled, Failed };
+
+// Runs the request. Each piece of the body goes to onData as it arrives. `cancelled` is asked
+// before each piece and while the transfer waits (connecting, sending, a silent peer, at least
+// once a second); once it says true the transfer stops and the result is Cancelled. On Failed,
+// `error` (when given) says why. Bytes of the object that cannot stand in a request line
+// (controls, space, '#', and bytes from 0x7F up) are sent percent-encoded; the rest as given.
+Result Perform(const Request& request, const std::function<void(const void* data, size_t size)>& onData,
+               const std::function<bool()>& cancelled, std::string* error = nullptr);
+
+// Tests: the PEM file of the authorities https peers are checked against, in place of the
+// system's; empty goes back to the system's.
+void SetTrustedAuthoritiesForTests(std::string pemFile);
+
+}  // namespace platform::http
