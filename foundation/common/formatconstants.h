@@ -31,4 +31,10 @@ constexpr int32_t CharIndexFillerBits(uint32_t word) { return static_cast<int32_
 // c being its count of set bits (which a rotation keeps); the reader rotates right by the same.
 inline constexpr int32_t kEXScrambleRotation[9] = {0, 3, 5, 1, 6, 2, 7, 4, 0};
 
+// Text surfaces: the 8-bit canvases and masks the text renderer draws in (4 x 4 samples per
+// output pixel) are at most kMaxTextCanvasSide samples on a side and kMaxTextCanvasSamples in
+// all; a character or dash that would need more gives an empty surface.
+constexpr int32_t kMaxTextCanvasSide = 8192;
+constexpr int64_t kMaxTextCanvasSamples = int64_t{1} << 24;
+
 }  // namespace formatconst
