@@ -2,6 +2,7 @@
 
 #include "archive/script/zpkfactorylib.h"
 #include "cg/script/cgmanagerlib.h"
+#include "cg/script/textsurfacemanagerlib.h"
 #include "exfile/script/mainexfilelib.h"
 #include "libraries/binding/binding.h"
 
@@ -11,7 +12,8 @@ bool RegisterEngineLibraries() {
     const bool zpk = hllbinder::SetBuiltinDispatcher("ZPKFactory", &zpkfactory::DispatchZPKFactory);
     const bool cg = hllbinder::SetBuiltinDispatcher("CGManager", &cgmanager::DispatchCGManager);
     const bool ex = hllbinder::SetBuiltinDispatcher("MainEXFile", &mainexfile::Dispatch);
-    return zpk && cg && ex;
+    const bool text = hllbinder::SetBuiltinDispatcher("TextSurfaceManager", &textsurface::DispatchTextSurfaceManager);
+    return zpk && cg && ex && text;
 }
 
 }  // namespace enginelibs
