@@ -64,6 +64,7 @@ public:
     void Close();
     bool IsOpen() const { return m_file.IsOpen(); }
     int32_t GetFontCount() const { return static_cast<int32_t>(m_fonts.size()); }
+    const std::vector<CExternalFont>& GetFonts() const { return m_fonts; }
 
     // The font's first height key, in file order, that is at least `wanted`; its last key when
     // none is; 0 for a font out of range or without heights.

@@ -75,8 +75,8 @@ bool CSurface8bpp::Dilate(const CSurface8bpp& source, float radius) {
     while (limit * limit > limit2) --limit;
     const auto far = static_cast<uint16_t>(limit + 1);
 
-    // Half-width of the covered span at each vertical distance.
-    std::vector<int32_t> halfWidth(static_cast<size_t>(limit) + 1);
+    // Half-width of the covered span at each vertical distance; -1 (an empty span) beyond reach.
+    std::vector<int32_t> halfWidth(static_cast<size_t>(far) + 1, -1);
     for (int64_t g = 0; g <= limit; ++g) {
         int64_t h = static_cast<int64_t>(std::sqrt(static_cast<double>(limit2 - g * g)));
         while ((h + 1) * (h + 1) + g * g <= limit2) ++h;
@@ -86,22 +86,27 @@ bool CSurface8bpp::Dilate(const CSurface8bpp& source, float radius) {
 
     try {
         m_columnDistance.resize(static_cast<size_t>(height) * static_cast<size_t>(cw));
-        m_reach.assign(static_cast<size_t>(width), -1);
+        m_reach.assign(static_cast<size_t>(width) + 1, -1);  // an empty span may start one past
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const auto distanceRow = [&](int32_t y) { return m_columnDistance.data() + static_cast<size_t>(y) * cw; };
+    // Plain pointers: the byte rows written below would otherwise make the compiler reload
+    // every vector's data on each step.
+    uint16_t* const distance = m_columnDistance.data();
+    int32_t* const reach = m_reach.data();
+    const auto distanceRow = [&](int32_t y) { return distance + static_cast<size_t>(y) * cw; };
     for (int32_t y = 0; y < height; ++y) {
         uint16_t* d = distanceRow(y);
-        const uint16_t* above = y > 0 ? distanceRow(y - 1) : nullptr;
         const int32_t sy = y - o;
         const uint8_t* s = sy >= 0 && sy < ch ? source.Row(sy) : nullptr;
-        for (int32_t x = 0; x < cw; ++x) {
-            if (s && s[x] != 0)
-                d[x] = 0;
-            else
-                d[x] = above ? std::min<uint16_t>(far, static_cast<uint16_t>(above[x] + 1)) : far;
+        if (y == 0) {
+            for (int32_t x = 0; x < cw; ++x) d[x] = s && s[x] ? 0 : far;
+            continue;
         }
+        const uint16_t* above = distanceRow(y - 1);
+        for (int32_t x = 0; x < cw; ++x) d[x] = std::min<uint16_t>(far, static_cast<uint16_t>(above[x] + 1));
+        if (s)
+            for (int32_t x = 0; x < cw; ++x) d[x] = s[x] ? 0 : d[x];
     }
     for (int32_t y = height - 2; y >= 0; --y) {
         uint16_t* d = distanceRow(y);
@@ -109,24 +114,27 @@ bool CSurface8bpp::Dilate(const CSurface8bpp& source, float radius) {
         for (int32_t x = 0; x < cw; ++x) d[x] = std::min<uint16_t>(d[x], static_cast<uint16_t>(below[x] + 1));
     }
 
+    const int32_t* const span = halfWidth.data();
     for (int32_t y = 0; y < height; ++y) {
         const uint16_t* d = distanceRow(y);
-        bool any = false;
+        int32_t first = width, last = -1;
         for (int32_t x = 0; x < cw; ++x) {
             if (d[x] > limit) continue;
-            const int32_t h = halfWidth[d[x]];
+            const int32_t h = span[d[x]];
             const int32_t centre = x + o;
             const int32_t start = std::max(0, centre - h);
-            m_reach[static_cast<size_t>(start)] = std::max(m_reach[static_cast<size_t>(start)], centre + h);
-            any = true;
+            reach[start] = std::max(reach[start], centre + h);
+            first = std::min(first, start);
+            last = std::max(last, centre + h);
         }
-        if (!any) continue;
+        if (last < 0) continue;
         uint8_t* out = Row(y);
-        int32_t reach = -1;
-        for (int32_t x = 0; x < width; ++x) {
-            reach = std::max(reach, m_reach[static_cast<size_t>(x)]);
-            m_reach[static_cast<size_t>(x)] = -1;
-            if (x <= reach) out[x] = 255;
+        last = std::min(last, width - 1);
+        int32_t covered = -1;
+        for (int32_t x = first; x <= last; ++x) {
+            covered = std::max(covered, reach[x]);
+            reach[x] = -1;
+            if (x <= covered) out[x] = 255;
         }
     }
     return true;
