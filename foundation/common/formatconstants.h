@@ -45,5 +45,10 @@ constexpr int32_t kEXMaxExpandedTokens = 1 << 20;
 // Arcs and sectors of the shape rasteriser keep every traced point of their ellipse, so memory
 // grows with the radius: a larger radius is refused (the draw returns false).
 constexpr double kRasterMaxTraceRadius = 65536.0;
+// Text surfaces: the 8-bit canvases and masks the text renderer draws in (4 x 4 samples per
+// output pixel) are at most kMaxTextCanvasSide samples on a side and kMaxTextCanvasSamples in
+// all; a character or dash that would need more gives an empty surface.
+constexpr int32_t kMaxTextCanvasSide = 8192;
+constexpr int64_t kMaxTextCanvasSamples = int64_t{1} << 24;
 
 }  // namespace formatconst

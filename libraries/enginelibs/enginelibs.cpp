@@ -2,6 +2,7 @@
 
 #include "archive/script/zpkfactorylib.h"
 #include "cg/script/cgmanagerlib.h"
+#include "cg/script/textsurfacemanagerlib.h"
 #include "exfile/script/exwriterlib.h"
 #include "exfile/script/mainexfilelib.h"
 #include "libraries/binding/binding.h"
@@ -13,7 +14,8 @@ bool RegisterEngineLibraries() {
     const bool cg = hllbinder::SetBuiltinDispatcher("CGManager", &cgmanager::DispatchCGManager);
     const bool ex = hllbinder::SetBuiltinDispatcher("MainEXFile", &mainexfile::Dispatch);
     const bool exWriter = hllbinder::SetBuiltinDispatcher("EXWriter", &exwriter::Dispatch);
-    return zpk && cg && ex && exWriter;
+    const bool text = hllbinder::SetBuiltinDispatcher("TextSurfaceManager", &textsurface::DispatchTextSurfaceManager);
+    return zpk && cg && ex && exWriter && text;
 }
 
 }  // namespace enginelibs

@@ -22,6 +22,7 @@
 #include "cg/decodecg/decodecg.h"
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
+#include "cg/textsurface/textsurfacemanager.h"
 #include "exfile/mainexfile.h"
 #include "exfile/script/exwriterlib.h"
 #include "exfile/script/mainexfilelib.h"
@@ -73,11 +74,11 @@ void Usage() {
         "  the main external-definition file <code stem>EX.ex (missing: empty; with --debug also\n"
         "    DebugData/01_First/EX in front and DebugData/02_Last/EX behind),\n"
         "  CG manager, with the archive <code stem>CG.zpk\n"
+        "  text-surface manager, with the glyph pack <code stem>Font.fnl (read when a text asks)\n"
         "When the script ends the game, the persistent stores (CommonSystemData.sav) are written\n"
         "  to the save folder; a restart does not write them.\n"
-        "Not built yet, skipped: the sound engine, the text-surface manager, the sprite engine,\n"
-        "  message skip, the random generators' seeding, the parts engine's GUI start-up and the\n"
-        "  ADV engine.\n"
+        "Not built yet, skipped: the sound engine, the sprite engine, message skip, the random\n"
+        "  generators' seeding, the parts engine's GUI start-up and the ADV engine.\n"
         "Exit status: 0 the script ended the game (system EndGame); 2 bad command line;\n"
         "  3 the script could not be loaded; 4 an engine failed to start; 5 a fatal VM error\n"
         "  stopped the script (also the main function returning).\n");
@@ -116,6 +117,7 @@ public:
         graph::CreateGraphImplement();
         zpkfactory::CreateZPKFactory();
         cgmanager::CreateCGManager();
+        textsurface::CreateTextSurfaceManager();
         textfile::CreateTextFileManager();
         commonsystemdata::CreateCommonSystemData();
         passregister::CreatePassRegister();
@@ -137,6 +139,7 @@ public:
         passregister::ReleasePassRegister();
         commonsystemdata::ReleaseCommonSystemData();
         textfile::ReleaseTextFileManager();
+        textsurface::DestroyTextSurfaceManager();
         cgmanager::DestroyCGManager();
         zpkfactory::DestroyZPKFactory();
         graph::ReleaseGraphImplement();
@@ -160,6 +163,10 @@ bool StartEngines(bool debug) {
     cgmanager::CCGManager* manager = cgmanager::GetCGManager();
     if (!manager || !manager->Init(archive, debug)) {
         usernotice::Error(common::Cp932("ＣＧマネージャの初期化に失敗しました。"));
+        return false;
+    }
+    if (!textsurface::InitTextSurfaceManager()) {
+        usernotice::Error(common::Cp932("テキストサーフェイスの初期化に失敗しました。"));
         return false;
     }
     return true;
