@@ -366,12 +366,14 @@ void CallDelegate(CPellamVM& vm) {
         }
         const SFunctionInfo* info = vm.GetCodeModelRef().GetFunction(function);
         const bool objectMissing = object != -1 && !vm.GetPageHeap().GetPageOfKind(object, kPageStruct);
-        if (!info || info->parameterWords != n || objectMissing) {
+        const bool runnable = info && info->parameterWords == n && !objectMissing;
+        if (!runnable || !vm.FunctionStartsInCode(*info, kName)) {
             // A function of another parameter shape would bind the words into the wrong slots; a
-            // method needs its struct page. Checked here, so that the arguments are released once.
+            // method needs its struct page; a start outside the code was reported by the check.
+            // Checked here, so that the arguments are released once.
             if (!info)
                 ReportNamed(vm, kName, kNoFunction, function);
-            else
+            else if (!runnable)
                 vm.NamedError(kName,
                               common::Cp932(objectMissing ? kMethodCallFailed : kFunctionCallFailed) + info->name);
             vm.PushValueWords(previous);
