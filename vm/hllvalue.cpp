@@ -280,33 +280,37 @@ void CHLLValue::InitNativeRefString(std::string* target) {
     nativeTarget = target;
 }
 
+bool CHLLValue::InitWordArray(int32_t elementCode, const std::vector<int32_t>& words) {
+    Reset();
+    if (words.size() > static_cast<size_t>(INT32_MAX)) return false;
+    const int32_t array = NewArrayPage(elementCode, static_cast<int32_t>(words.size()));
+    if (array < 0) return false;
+    CVarListPage* list = GetValueHeap()->GetVarListPage(array);
+    for (size_t i = 0; i < words.size(); ++i) list->SetWord(static_cast<int32_t>(i), words[i]);
+    type = kTypeArray;
+    return true;
+}
+
 void CHLLValue::InitNativeRefArray(std::vector<int32_t>* target) {
-    if (!target) return Reset();
-    InitIntArray(*target);
-    if (type != kTypeArray) return;
+    if (!target || !InitWordArray(kTypeInt, *target)) return Reset();
     type = kTypeRefArray;
     nativeTarget = target;
 }
 
 void CHLLValue::InitNativeRefArray(std::vector<float>* target) {
-    Reset();
-    if (!target || target->size() > static_cast<size_t>(INT32_MAX)) return;
-    const int32_t array = NewArrayPage(kTypeFloat, static_cast<int32_t>(target->size()));
-    if (array < 0) return;
-    CVarListPage* list = GetValueHeap()->GetVarListPage(array);
-    for (size_t i = 0; i < target->size(); ++i)
-        list->SetWord(static_cast<int32_t>(i), std::bit_cast<int32_t>((*target)[i]));
+    if (!target) return Reset();
+    std::vector<int32_t> words;
+    for (const float f : *target) words.push_back(std::bit_cast<int32_t>(f));
+    if (!InitWordArray(kTypeFloat, words)) return Reset();
     type = kTypeRefArray;
     nativeTarget = target;
 }
 
 void CHLLValue::InitNativeRefArray(std::vector<bool>* target) {
-    Reset();
-    if (!target || target->size() > static_cast<size_t>(INT32_MAX)) return;
-    const int32_t array = NewArrayPage(kTypeBool, static_cast<int32_t>(target->size()));
-    if (array < 0) return;
-    CVarListPage* list = GetValueHeap()->GetVarListPage(array);
-    for (size_t i = 0; i < target->size(); ++i) list->SetWord(static_cast<int32_t>(i), (*target)[i] ? 1 : 0);
+    if (!target) return Reset();
+    std::vector<int32_t> words;
+    for (const bool b : *target) words.push_back(b ? 1 : 0);
+    if (!InitWordArray(kTypeBool, words)) return Reset();
     type = kTypeRefArray;
     nativeTarget = target;
 }
@@ -338,15 +342,7 @@ int32_t CHLLValue::NewArrayPage(int32_t elementCode, int32_t count) {
     return array;
 }
 
-void CHLLValue::InitIntArray(const std::vector<int32_t>& values) {
-    Reset();
-    if (values.size() > static_cast<size_t>(INT32_MAX)) return;
-    const int32_t array = NewArrayPage(kTypeInt, static_cast<int32_t>(values.size()));
-    if (array < 0) return;
-    CVarListPage* list = GetValueHeap()->GetVarListPage(array);
-    for (size_t i = 0; i < values.size(); ++i) list->SetWord(static_cast<int32_t>(i), values[i]);
-    type = kTypeArray;
-}
+void CHLLValue::InitIntArray(const std::vector<int32_t>& values) { InitWordArray(kTypeInt, values); }
 
 void CHLLValue::InitStringArray(const std::vector<std::string>& texts) {
     Reset();

@@ -148,6 +148,8 @@ private:
     // A one-element array of `elementCode` holding `word`, referred to by `code`; false when it
     // cannot be made.
     bool InitNativeSlot(int32_t code, int32_t elementCode, int32_t word);
+    // A new array (79) of `elementCode` holding the words; false (type -1) when it cannot be made.
+    bool InitWordArray(int32_t elementCode, const std::vector<int32_t>& words);
     bool AppendTo(std::vector<int32_t>* words, memory::CFastIntVector* stack) const;
 };
 
