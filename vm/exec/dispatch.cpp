@@ -33,16 +33,14 @@ enum ELoopMode { kLoopWhileRunning, kLoopWhileContinue, kLoopSingle };
 
 // The instructions the loop runs itself (vm/exec/handlers.h lists them too). The last six are
 // fast paths in front of their handlers. None of them makes or frees a page (see SSlotCache).
-#define TAMSEL_INLINE_INSTRUCTIONS(X)                                                                                  \
-    X(Push)                                                                                                            \
-    X(Pop)                                                                                                             \
-    X(PushGlobalPage)                                                                                                  \
-    X(PushLocalPage)                                                                                                   \
-    X(PushStructPage) X(IntNegate) X(IntLogicalNot) X(IntBitNot) X(IntToBool) X(FloatToInt) X(IntToFloat) X(IntPlus)   \
-        X(IntMinus) X(IntMultiplies) X(IntDivides) X(IntModulus) X(IntBitAnd) X(IntBitOr) X(IntBitXor) X(IntLeftShift) \
-            X(IntRightShift) X(IntLess) X(IntGreater) X(IntLessEqual) X(IntGreaterEqual) X(IntNotEqualTo)              \
-                X(IntEqualTo) X(Jump) X(JumpIfZero) X(JumpIfNotZero) X(Ref) X(Assign) X(VariableInc) X(VariableDec)    \
-                    X(IntPlusAssign) X(IntMinusAssign)
+#define TAMSEL_INLINE_INSTRUCTIONS(X)                                                                                \
+    X(Push)                                                                                                          \
+    X(Pop)                                                                                                           \
+    X(PushGlobalPage) X(PushLocalPage) X(PushStructPage) X(IntNegate) X(IntLogicalNot) X(IntBitNot) X(IntToBool)     \
+        X(FloatToInt) X(IntToFloat) X(IntPlus) X(IntMinus) X(IntMultiplies) X(IntDivides) X(IntModulus) X(IntBitAnd) \
+            X(IntBitOr) X(IntBitXor) X(IntLeftShift) X(IntRightShift) X(IntLess) X(IntGreater) X(IntLessEqual)       \
+                X(IntGreaterEqual) X(IntNotEqualTo) X(IntEqualTo) X(Jump) X(JumpIfZero) X(JumpIfNotZero) X(Ref)      \
+                    X(Assign) X(VariableInc) X(VariableDec) X(IntPlusAssign) X(IntMinusAssign)
 
 struct SDispatchTables {
     // Index kOpcodeCount stands for every number from kOpcodeCount up.
