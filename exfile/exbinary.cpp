@@ -111,16 +111,14 @@ bool CEXBinaryAnalyser::ReadData(fileimage::CFileImageAnalyser& in, int32_t entr
         return false;
     }
     UnscrambleBytes(packed);
-    auto inflater = wembly::CreateZlibDecompressor();
-    if (inflater.IsNull()) return false;
+    // The declared length is only the buffer's size: whatever the stream fills of it is read,
+    // the rest stays zero. A longer buffer leaves a zero tail after the last entry; a shorter
+    // one cuts the stream, and the entry it cuts fails its size check. Nothing unread is
+    // trusted: every entry is checked as it is read.
     std::vector<uint8_t> body(static_cast<size_t>(unpackedLength), 0);
-    if (!body.empty()) {
-        // A body that does not inflate is read as it stands: its first entry then fails.
-        if (!inflater->Decompress(body.data(), static_cast<uint32_t>(body.size()), packed.data(),
-                                  static_cast<uint32_t>(packed.size()))) {
-            std::fill(body.begin(), body.end(), uint8_t{0});
-        }
-    }
+    if (!body.empty() && !packed.empty())
+        wembly::InflatePrefix(body.data(), static_cast<uint32_t>(body.size()), packed.data(),
+                              static_cast<uint32_t>(packed.size()));
     m_emptyRowBudget = unpackedLength / 4;
     m_depth = 0;
 

@@ -1,6 +1,7 @@
 // Resume images from arbitrary bytes, read into a machine that runs a small script. A refused
 // image must leave the machine exactly as it was; an accepted one must write an image that reads
 // back and writes the same bytes again. Comments of any image can be rewritten and read back.
+// The machine is made once and put back into its first state before each input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -63,11 +64,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     notices.clear();
     if (size > 0x100000) return 0;
 
-    resumefuzz::CQuietDialog dialog;
-    CPellamVM* vm = resumefuzz::MakeMachine(&dialog);
-    Check(vm != nullptr);
+    // One machine for the whole run: building one per input (assembling and loading the script)
+    // cost more than the input itself. Each input starts from the machine's first state, put
+    // back from an image of it.
+    static resumefuzz::CQuietDialog dialog;
+    static CPellamVM* const vm = [] {
+        CPellamVM* made = resumefuzz::MakeMachine(&dialog);
+        Check(made != nullptr);
+        CResumeImage first(made->GetResumeStore(), made->GetCodeModelRef());
+        Check(first.Write("<memory>base", *made, "base"));
+        return made;
+    }();
     CResumeStore& store = vm->GetResumeStore();
     CResumeImage image(store, vm->GetCodeModelRef());
+    SResumeReadResult restored;
+    Check(image.Read("<memory>base", *vm, "base", restored));
+    vm->GetPageHeap().RebuildFreeList();
     CImageStream input;
     Check(input.WriteBytes(data, static_cast<int32_t>(size)));
     Check(store.Store("<memory>in", input, true));
@@ -90,6 +102,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(image.WriteComments("<memory>in", "k", {"note", ""}));
     Check(image.ReadComments("<memory>in", "k", comments));
     Check(comments == std::vector<std::string>({"note", ""}));
-    resumefuzz::Destroy(vm);
     return 0;
 }

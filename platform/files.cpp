@@ -91,6 +91,7 @@ std::string ParentOf(const std::string& native) {
 // ---- Write fault hook --------------------------------------------------------------------
 
 std::atomic<int64_t> g_writeBudget{-1};
+std::atomic<uint64_t> g_readCalls{0};
 
 // How many of n bytes the hook lets through (n when it is off).
 std::size_t TakeWriteBudget(std::size_t n) {
@@ -440,6 +441,7 @@ Handle CreateForWrite(std::string_view path) {
 }
 
 bool Read(Handle h, void* buffer, std::size_t n) {
+    g_readCalls.fetch_add(1, std::memory_order_relaxed);
     if (h < 0) return false;
     return ReadAll(h, buffer, n);
 }
@@ -702,6 +704,8 @@ bool GetFileTime(std::string_view path, FileTime which, LocalTime& time) {
 }
 
 // ---- Test hook ---------------------------------------------------------------------------
+
+uint64_t ReadCallsForTests() { return g_readCalls.load(std::memory_order_relaxed); }
 
 void SetWriteFaultForTests(int64_t bytes) { g_writeBudget.store(bytes < 0 ? -1 : bytes); }
 

@@ -168,5 +168,8 @@ bool GetFileTime(std::string_view path, FileTime which, LocalTime& time);
 // that budget and fails, as a full disk or a crash halfway would. A negative value turns the
 // fault off. For tests only.
 void SetWriteFaultForTests(int64_t bytes);
+// How many times Read has been called so far (any handle), so that tests can see that readers
+// buffer. For tests only.
+uint64_t ReadCallsForTests();
 
 }  // namespace platform::files

@@ -143,7 +143,7 @@ CHLLValue::CHLLValue(CHLLValue&& other) noexcept
       nativeTarget(other.nativeTarget),
       inner(std::move(other.inner)) {
     other.type = kTypeUnset;
-    other.nativeTarget = nullptr;
+    other.nativeTarget = {};
 }
 
 CHLLValue& CHLLValue::operator=(CHLLValue&& other) noexcept {
@@ -156,7 +156,7 @@ CHLLValue& CHLLValue::operator=(CHLLValue&& other) noexcept {
     nativeTarget = other.nativeTarget;
     inner = std::move(other.inner);
     other.type = kTypeUnset;
-    other.nativeTarget = nullptr;
+    other.nativeTarget = {};
     return *this;
 }
 
@@ -169,7 +169,7 @@ void CHLLValue::Reset() {
     value = 0;
     page = -1;
     index = 0;
-    nativeTarget = nullptr;
+    nativeTarget = {};
     inner.reset();
 }
 
@@ -237,20 +237,89 @@ void CHLLValue::InitNullRef(int32_t refType) {
     index = 0;
 }
 
+bool CHLLValue::InitNativeSlot(int32_t code, int32_t elementCode, int32_t word) {
+    Reset();
+    CPageHeap* heap = GetValueHeap();
+    if (!heap) return false;
+    const int32_t array = heap->NewArrayPage(CObjType(elementCode));
+    if (array < 0) return false;
+    CArrayPage* list = heap->GetArrayPage(array);
+    if (!list || !list->AllocElements(1, false) || !list->SetWord(0, word)) {
+        heap->ReleasePage(array);
+        return false;
+    }
+    type = code;
+    page = array;
+    index = 0;
+    return true;
+}
+
 void CHLLValue::InitNativeRefInt(int32_t* target) {
+    if (!target) return Reset();
+    if (InitNativeSlot(kTypeRefInt, kTypeInt, *target)) nativeTarget = target;
+}
+
+void CHLLValue::InitNativeRefFloat(float* target) {
+    if (!target) return Reset();
+    if (InitNativeSlot(kTypeRefFloat, kTypeFloat, std::bit_cast<int32_t>(*target))) nativeTarget = target;
+}
+
+void CHLLValue::InitNativeRefBool(bool* target) {
+    if (!target) return Reset();
+    if (InitNativeSlot(kTypeRefBool, kTypeBool, *target ? 1 : 0)) nativeTarget = target;
+}
+
+void CHLLValue::InitNativeRefString(std::string* target) {
     Reset();
     CPageHeap* heap = GetValueHeap();
     if (!target || !heap) return;
-    const int32_t array = heap->NewArrayPage(CObjType(kTypeInt));
-    if (array < 0) return;
-    CArrayPage* list = heap->GetArrayPage(array);
-    if (!list || !list->AllocElements(1, false) || !list->SetWord(0, *target)) {
-        heap->ReleasePage(array);
-        return;
-    }
-    type = kTypeRefInt;
-    page = array;
-    index = 0;
+    const int32_t string = heap->NewStringPage(target->c_str());
+    if (string < 0) return;
+    type = kTypeRefString;
+    page = string;
+    nativeTarget = target;
+}
+
+bool CHLLValue::InitWordArray(int32_t elementCode, const std::vector<int32_t>& words) {
+    Reset();
+    if (words.size() > static_cast<size_t>(INT32_MAX)) return false;
+    const int32_t array = NewArrayPage(elementCode, static_cast<int32_t>(words.size()));
+    if (array < 0) return false;
+    CVarListPage* list = GetValueHeap()->GetVarListPage(array);
+    for (size_t i = 0; i < words.size(); ++i) list->SetWord(static_cast<int32_t>(i), words[i]);
+    type = kTypeArray;
+    return true;
+}
+
+void CHLLValue::InitNativeRefArray(std::vector<int32_t>* target) {
+    if (!target || !InitWordArray(kTypeInt, *target)) return Reset();
+    type = kTypeRefArray;
+    nativeTarget = target;
+}
+
+void CHLLValue::InitNativeRefArray(std::vector<float>* target) {
+    if (!target) return Reset();
+    std::vector<int32_t> words;
+    for (const float f : *target) words.push_back(std::bit_cast<int32_t>(f));
+    if (!InitWordArray(kTypeFloat, words)) return Reset();
+    type = kTypeRefArray;
+    nativeTarget = target;
+}
+
+void CHLLValue::InitNativeRefArray(std::vector<bool>* target) {
+    if (!target) return Reset();
+    std::vector<int32_t> words;
+    for (const bool b : *target) words.push_back(b ? 1 : 0);
+    if (!InitWordArray(kTypeBool, words)) return Reset();
+    type = kTypeRefArray;
+    nativeTarget = target;
+}
+
+void CHLLValue::InitNativeRefArray(std::vector<std::string>* target) {
+    if (!target) return Reset();
+    InitStringArray(*target);
+    if (type != kTypeArray) return;
+    type = kTypeRefArray;
     nativeTarget = target;
 }
 
@@ -273,15 +342,7 @@ int32_t CHLLValue::NewArrayPage(int32_t elementCode, int32_t count) {
     return array;
 }
 
-void CHLLValue::InitIntArray(const std::vector<int32_t>& values) {
-    Reset();
-    if (values.size() > static_cast<size_t>(INT32_MAX)) return;
-    const int32_t array = NewArrayPage(kTypeInt, static_cast<int32_t>(values.size()));
-    if (array < 0) return;
-    CVarListPage* list = GetValueHeap()->GetVarListPage(array);
-    for (size_t i = 0; i < values.size(); ++i) list->SetWord(static_cast<int32_t>(i), values[i]);
-    type = kTypeArray;
-}
+void CHLLValue::InitIntArray(const std::vector<int32_t>& values) { InitWordArray(kTypeInt, values); }
 
 void CHLLValue::InitStringArray(const std::vector<std::string>& texts) {
     Reset();
@@ -442,15 +503,83 @@ bool CHLLValue::AppendWords(std::vector<int32_t>& words) const {
     return false;
 }
 
+namespace {
+
+// The elements of an array page into a vector, as `read` turns each word into an element.
+template <class T, class Read>
+void CopyElements(CVarListPage& list, int32_t count, std::vector<T>& out, Read read) {
+    out.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t word = 0;
+        if (!list.GetWord(i, word) || !read(word, out, static_cast<size_t>(i))) return;
+    }
+}
+
+}  // namespace
+
 void CHLLValue::WriteBack() {
-    if (!nativeTarget || !IsReferenceType(type)) return;
+    if (std::holds_alternative<std::monostate>(nativeTarget) || !IsReferenceType(type)) return;
     CPageHeap* heap = GetValueHeap();
     if (!heap) return;
-    if (type != kTypeRefInt && type != kTypeRefFloat && type != kTypeRefEnum) return;
-    CPage* array = heap->GetPageOfKind(page, kPageArray);
+    if (type == kTypeRefString) {
+        auto* const* text = std::get_if<std::string*>(&nativeTarget);
+        CStringPage* string = heap->GetStringPage(page);
+        if (!text || !string) return;
+        const char* bytes = string->GetText();
+        (*text)->assign(bytes ? bytes : "");
+        return;
+    }
+    CArrayPage* array = heap->GetArrayPage(page);
     CVarListPage* list = array ? array->AsVarList() : nullptr;
+    if (!list) return;
     int32_t word = 0;
-    if (list && list->GetWord(index, word)) *nativeTarget = word;
+    switch (type) {
+    case kTypeRefInt:
+    case kTypeRefFloat:
+    case kTypeRefEnum:
+        if (!list->GetWord(index, word)) return;
+        if (auto* const* i = std::get_if<int32_t*>(&nativeTarget)) **i = word;
+        if (auto* const* f = std::get_if<float*>(&nativeTarget); f && type == kTypeRefFloat)
+            **f = std::bit_cast<float>(word);
+        return;
+    case kTypeRefBool:
+        if (auto* const* b = std::get_if<bool*>(&nativeTarget); b && list->GetWord(index, word)) **b = word != 0;
+        return;
+    case kTypeRefArray: {
+        const int32_t count = array->ElementCount();
+        if (count < 0) return;
+        const int32_t element = array->GetElementType().GetCode();
+        if (auto* const* ints = std::get_if<std::vector<int32_t>*>(&nativeTarget); ints && element == kTypeInt) {
+            CopyElements(*list, count, **ints, [](int32_t w, std::vector<int32_t>& out, size_t i) {
+                out[i] = w;
+                return true;
+            });
+        } else if (auto* const* floats = std::get_if<std::vector<float>*>(&nativeTarget);
+                   floats && element == kTypeFloat) {
+            CopyElements(*list, count, **floats, [](int32_t w, std::vector<float>& out, size_t i) {
+                out[i] = std::bit_cast<float>(w);
+                return true;
+            });
+        } else if (auto* const* bools = std::get_if<std::vector<bool>*>(&nativeTarget); bools && element == kTypeBool) {
+            CopyElements(*list, count, **bools, [](int32_t w, std::vector<bool>& out, size_t i) {
+                out[i] = w != 0;
+                return true;
+            });
+        } else if (auto* const* texts = std::get_if<std::vector<std::string>*>(&nativeTarget);
+                   texts && element == kTypeString) {
+            // An element whose page is missing keeps its old text.
+            CopyElements(*list, count, **texts, [heap](int32_t w, std::vector<std::string>& out, size_t i) {
+                if (CStringPage* string = heap->GetStringPage(w)) {
+                    const char* bytes = string->GetText();
+                    out[i] = bytes ? bytes : "";
+                }
+                return true;
+            });
+        }
+        return;
+    }
+    default: return;  // 21, 67, 82, 87, 89 write nothing
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

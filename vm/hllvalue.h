@@ -7,8 +7,8 @@
 // are moved, never copied, so exactly one of them releases it.
 //
 // Built so far: immediate, string and reference values, optionals, the stack layout both ways,
-// the readers, the slot pointers, the implicit conversions and the write-back of native int
-// references, arrays (int and string arrays, copies, selections, arrays of element references).
+// the readers, the slot pointers, the implicit conversions and the write-back of native
+// references (int, float, bool, string and arrays of them), arrays (int and string arrays, copies, selections, arrays of element references).
 // Array and struct values are made through the page heap.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "foundation/common/values.h"
@@ -26,6 +27,12 @@ namespace vormelvm {
 
 class CPageHeap;
 class IVMArray;
+
+// The native variable a reference value writes back into when the record is destroyed: int32
+// (ref int and ref enum, or a float's bits through ref float), float (ref float), bool (ref bool),
+// string (ref string), and vectors for a ref array of int, float, bool or string. Not owned.
+using NativeTarget = std::variant<std::monostate, int32_t*, float*, bool*, std::string*, std::vector<int32_t>*,
+                                  std::vector<float>*, std::vector<bool>*, std::vector<std::string>*>;
 class IVMDelegate;
 
 // The heap every record works on. Set explicitly (the machine that owns the heap), else the
@@ -80,6 +87,16 @@ public:
     // written back into *target when the record is destroyed. Type -1 for a null target or when
     // the array cannot be made.
     void InitNativeRefInt(int32_t* target);
+    // The same for the other native kinds: ref float and ref bool over a one-element array, ref
+    // string over a new string page, ref array over a new array of the vector's element type.
+    // Type -1 for a null target or when the page cannot be made.
+    void InitNativeRefFloat(float* target);
+    void InitNativeRefBool(bool* target);
+    void InitNativeRefString(std::string* target);
+    void InitNativeRefArray(std::vector<int32_t>* target);
+    void InitNativeRefArray(std::vector<float>* target);
+    void InitNativeRefArray(std::vector<bool>* target);
+    void InitNativeRefArray(std::vector<std::string>* target);
     // Deep copies of a page (the heap's page copy); type -1 when the copy fails.
     void InitStructCopy(int32_t page) { InitCopy(kTypeStruct, page); }
     void InitArrayCopy(int32_t page) { InitCopy(kTypeArray, page); }
@@ -104,7 +121,11 @@ public:
     bool PushToStack(memory::CFastIntVector& stack) const;
     // The same words appended to a list, without references.
     bool AppendWords(std::vector<int32_t>& words) const;
-    // Copies the referenced script value into the native target (native int references only).
+    // Copies the referenced script value into the native target: ref string (20) takes the
+    // string page's text; ref bool (51), ref int (18), ref float (19) and ref enum (93) the
+    // array element; ref array (80) the elements of an int, float, bool or string array, the
+    // target resized to the element count, stopping at the first element that cannot be read.
+    // A target of another kind than the value's, and every other type, write nothing.
     void WriteBack();
 
     bool IsValid() const { return type != kTypeUnset; }
@@ -117,13 +138,18 @@ public:
     int32_t value = 0;
     int32_t page = -1;
     int32_t index = 0;
-    int32_t* nativeTarget = nullptr;   // not owned
+    NativeTarget nativeTarget;         // not owned
     std::unique_ptr<CHLLValue> inner;  // the present value of an optional
 
 private:
     void Reset();
     void InitFixedRef(int32_t code, int32_t page, int32_t index);
     void InitCopy(int32_t code, int32_t page);
+    // A one-element array of `elementCode` holding `word`, referred to by `code`; false when it
+    // cannot be made.
+    bool InitNativeSlot(int32_t code, int32_t elementCode, int32_t word);
+    // A new array (79) of `elementCode` holding the words; false (type -1) when it cannot be made.
+    bool InitWordArray(int32_t elementCode, const std::vector<int32_t>& words);
     bool AppendTo(std::vector<int32_t>* words, memory::CFastIntVector* stack) const;
 };
 

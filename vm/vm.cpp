@@ -14,7 +14,6 @@
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
 #include "libraries/savedata/savedata.h"
-#include "vm/exec/verifier.h"
 #include "vm/pages/funcpage.h"
 #include "vm/pages/globalpage.h"
 #include "vm/views.h"
@@ -108,12 +107,9 @@ void* CPellamVM::QueryInterface(const common::GUID* iid) {
 // Loading
 
 bool CPellamVM::PrepareCode() {
+    // Nothing is refused here: every fetch, operand, jump and function entry is checked when it
+    // runs, so code that never runs cannot stop a load.
     const uint32_t size = m_codeModel.GetCodeSize();
-    std::string problem;
-    if (!VerifyCode(m_codeModel, problem)) {
-        usernotice::Error(problem);
-        return false;
-    }
     std::vector<uint8_t> padded(size + kCodePadding, 0xFF);
     if (size) std::copy_n(m_codeModel.GetCodeBase(), size, padded.begin());
     m_codeBytes = std::move(padded);
@@ -191,7 +187,7 @@ bool CPellamVM::LoadForTest(const uint8_t* data, size_t size, bool bindCallbacks
     if (!CreateGlobals() || !RunGlobalConstructor()) return false;
     if (entry < 0) return CreateMainFunc();
     const SFunctionInfo* function = m_codeModel.GetFunction(entry);
-    if (!function) return false;
+    if (!function || !FunctionStartsInCode(*function, "LoadForTest")) return false;
     const int32_t page = m_heap.NewFuncPage(function);
     if (page < 0 || !PushFrame(page)) return false;
     m_callKindStack.Push(kCallFromInit);
@@ -220,6 +216,7 @@ bool EnterFromNative(CPellamVM& vm, int32_t number, bool main, const char* name)
     if (!function || static_cast<uint32_t>(number) >= vm.GetCodeModelRef().GetFunctions().size())
         return vm.NamedError(
             name, common::FormatString(common::Cp932("存在しない関数を取得しようとしました\n関数番号 = %d"), number));
+    if (!vm.FunctionStartsInCode(*function, name)) return false;
     if (main) {
         // The stack is empty here; a main function declared with parameters gets none.
         const int32_t words = std::min<int32_t>(function->parameterWords, vm.StackDepth());
@@ -362,6 +359,15 @@ bool CPellamVM::RequireDepth(int32_t n) {
     return false;
 }
 
+bool CPellamVM::FunctionStartsInCode(const SFunctionInfo& function, std::string_view name) {
+    if (static_cast<uint32_t>(function.address) < static_cast<uint32_t>(m_codeEnd - m_codeBase)) return true;
+    if (!name.empty()) {
+        static const std::string text = common::Cp932("関数の開始位置がコードの範囲外です\n関数名 = %s\n開始位置 = %d");
+        NamedError(name, common::FormatString(text, function.name.c_str(), function.address));
+    }
+    return false;
+}
+
 bool CPellamVM::JumpTo(int32_t address) {
     if (static_cast<uint32_t>(address) >= static_cast<uint32_t>(m_codeEnd - m_codeBase)) {
         ReportBadJump(m_currentOpcode, address);
@@ -469,6 +475,99 @@ bool GetGlobalString(std::string_view name, IString* out) {
     if (!p || !out) return false;
     const char* text = p->GetString();
     out->SetString(text ? text : "");
+    return true;
+}
+
+namespace {
+
+// The function of that plain name when a machine with its global page is installed and the
+// function's records cover its parameter words; null otherwise.
+const SFunctionInfo* FunctionWithParameters(std::string_view name) {
+    CPellamVM* vm = GetVM();
+    if (!vm || !GetVMGlobal()) return nullptr;
+    const SFunctionInfo* function = vm->GetCodeModelRef().FindFunction(name);
+    if (!function || function->parameterWords < 0 ||
+        function->variables.size() < static_cast<size_t>(function->parameterWords))
+        return nullptr;
+    return function;
+}
+
+// Record indices of the parameters, stepping over the words each one occupies.
+std::vector<size_t> ParameterRecords(const SFunctionInfo& function) {
+    std::vector<size_t> records;
+    const auto words = static_cast<size_t>(function.parameterWords);
+    for (size_t i = 0; i < words;) {
+        records.push_back(i);
+        i += static_cast<size_t>(std::max<int32_t>(1, function.variables[i].type.SlotCount()));
+    }
+    return records;
+}
+
+int32_t ReferenceCodeOf(int32_t code) {
+    switch (code) {
+    case kTypeInt: return kTypeRefInt;
+    case kTypeFloat: return kTypeRefFloat;
+    case kTypeString: return kTypeRefString;
+    case kTypeStruct: return kTypeRefStruct;
+    case kTypeBool: return kTypeRefBool;
+    case kTypeDelegate: return kTypeRefDelegate;
+    case kTypeArray: return kTypeRefArray;
+    case kTypeRef: return kTypeRef;
+    case kTypeOptional: return kTypeRefOptional;
+    case kTypeEnum: return kTypeRefEnum;
+    case kTypeRefTarget: return kTypeStructSlotRef;
+    default: return 255;
+    }
+}
+
+// The record of parameter `index` when it has a default of type `code`.
+const SVariableInfo* DefaultOf(std::string_view name, int32_t index, int32_t code) {
+    const SFunctionInfo* function = FunctionWithParameters(name);
+    if (!function || index < 0) return nullptr;
+    const std::vector<size_t> records = ParameterRecords(*function);
+    if (static_cast<size_t>(index) >= records.size()) return nullptr;
+    const SVariableInfo& record = function->variables[records[static_cast<size_t>(index)]];
+    return record.hasDefault && record.type.GetCode() == code ? &record : nullptr;
+}
+
+}  // namespace
+
+bool GetFunctionArgTypes(std::string_view name, std::vector<int32_t>* types) {
+    const SFunctionInfo* function = FunctionWithParameters(name);
+    if (!function || !types) return false;
+    types->clear();
+    for (size_t record : ParameterRecords(*function)) {
+        const CObjType& type = function->variables[record].type;
+        types->push_back(type.GetCode() == kTypeRef ? ReferenceCodeOf(type.FirstSubType().GetCode()) : type.GetCode());
+    }
+    return true;
+}
+
+bool GetFunctionArgDefaultInt(int32_t* out, std::string_view name, int32_t index) {
+    const SVariableInfo* record = DefaultOf(name, index, kTypeInt);
+    if (!record || !out) return false;
+    *out = record->defaultInt;
+    return true;
+}
+
+bool GetFunctionArgDefaultFloat(float* out, std::string_view name, int32_t index) {
+    const SVariableInfo* record = DefaultOf(name, index, kTypeFloat);
+    if (!record || !out) return false;
+    *out = record->defaultFloat;
+    return true;
+}
+
+bool GetFunctionArgDefaultBool(bool* out, std::string_view name, int32_t index) {
+    const SVariableInfo* record = DefaultOf(name, index, kTypeBool);
+    if (!record || !out) return false;
+    *out = record->defaultInt != 0;
+    return true;
+}
+
+bool GetFunctionArgDefaultString(std::string* out, std::string_view name, int32_t index) {
+    const SVariableInfo* record = DefaultOf(name, index, kTypeString);
+    if (!record || !out) return false;
+    *out = record->defaultString;
     return true;
 }
 

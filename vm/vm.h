@@ -158,7 +158,7 @@ public:
     bool RunStructMethod(int32_t function, int32_t structPage) override;
 
     // ---- loading without the main system, for tests and tools: the code model loads the bytes, the
-    // code is verified, the callbacks are bound when bindCallbacks is set, the globals are made
+    // callbacks are bound when bindCallbacks is set, the globals are made
     // and the global constructor runs; then `entry` (a function number, or the script's main
     // function when -1) is entered like the main function. False after the message.
     bool LoadForTest(const uint8_t* data, size_t size, bool bindCallbacks = false, int32_t entry = -1);
@@ -200,6 +200,10 @@ public:
     // Sets the instruction pointer to code base + address. An address outside the code is a named
     // error under the running instruction (the pointer does not move) and gives false.
     bool JumpTo(int32_t address);
+    // True when the function's first instruction lies inside the code. Otherwise, with a
+    // non-empty name, reports "関数の開始位置がコードの範囲外です" as a named error under it.
+    // The code is not checked at load: a bad address only matters when the function is entered.
+    bool FunctionStartsInCode(const SFunctionInfo& function, std::string_view name = {});
     // The code offset of the instruction pointer.
     int32_t CodeOffset() const { return static_cast<int32_t>(m_ip - m_codeBase); }
     // The name of the instruction being executed ("" outside an instruction).
@@ -425,7 +429,7 @@ private:
 
     // Recomputes m_attention: the debugger wants the careful loop.
     void UpdateAttention() { m_attention = (m_hold == 0 || m_step != 0 || m_traceCallback != nullptr) ? 1 : 0; }
-    // Copies the code into the machine's own buffer with the end padding and verifies it.
+    // Copies the code into the machine's own buffer with the end padding.
     bool PrepareCode();
     bool GetMainSystemInterfaces();
     bool LoadCode();
@@ -491,5 +495,17 @@ bool GetGlobalInt(std::string_view name, int32_t* out);
 bool GetGlobalFloat(std::string_view name, float* out);
 bool GetGlobalBool(std::string_view name, bool* out);
 bool GetGlobalString(std::string_view name, IString* out);
+// The parameters of the function of that plain name (a name declared twice is not found): one
+// type code per parameter (not per word); a generic reference (82) is listed as the reference
+// code of its target (10→18, 11→19, 12→20, 13→21, 47→51, 63→67, 79→80, 82→82, 86→87, 92→93,
+// 100→89, any other 255). False when no function has the name or its records are fewer than
+// its parameter words.
+bool GetFunctionArgTypes(std::string_view name, std::vector<int32_t>* types);
+// The default of parameter `index` (counted in parameters, not words): true when the
+// parameter has a default and is of that type (int 10, float 11, bool 47, string 12).
+bool GetFunctionArgDefaultInt(int32_t* out, std::string_view name, int32_t index);
+bool GetFunctionArgDefaultFloat(float* out, std::string_view name, int32_t index);
+bool GetFunctionArgDefaultBool(bool* out, std::string_view name, int32_t index);
+bool GetFunctionArgDefaultString(std::string* out, std::string_view name, int32_t index);
 
 }  // namespace vormelvm

@@ -1,5 +1,5 @@
-// JPEG through libjpeg (jpeg62 API), read from memory: three-component images only. Library
-// errors unwind by longjmp to a single frame that holds no C++ objects.
+// JPEG through libjpeg-turbo (jpeg62 API and its RGBA output), read from memory: three-component
+// images only. Library errors unwind by longjmp to a single frame that holds no C++ objects.
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -21,17 +21,25 @@ namespace {
 struct SJpegJob {
     jpeg_decompress_struct cinfo;
     jpegerror::SErrorManager error;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    unsigned char* pixels = nullptr;  // width * height * 3, malloc'd
+    ISurfaceFactory* factory = nullptr;
+    CCGSurface* surface = nullptr;      // made once the first row decoded; released on failure
+    unsigned char* firstRow = nullptr;  // width * 4, malloc'd
 };
 
+void DropSurface(SJpegJob* job) {
+    if (job->surface) job->surface->Release();
+    job->surface = nullptr;
+    std::free(job->firstRow);
+    job->firstRow = nullptr;
+}
+
+// Decodes straight into the surface: the library writes RGBA rows (alpha 255) into the
+// surface's own rows, so there is no intermediate image and no copy.
 bool RunLibrary(SJpegJob* job, const unsigned char* data, int32_t size) {
     job->cinfo.err = jpegerror::Install(&job->error);
     if (setjmp(job->error.jump)) {
         jpeg_destroy_decompress(&job->cinfo);
-        std::free(job->pixels);
-        job->pixels = nullptr;
+        DropSurface(job);
         return false;
     }
     jpeg_create_decompress(&job->cinfo);
@@ -43,33 +51,49 @@ bool RunLibrary(SJpegJob* job, const unsigned char* data, int32_t size) {
         jpeg_destroy_decompress(&job->cinfo);
         return false;
     }
+    job->cinfo.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&job->cinfo);
-    job->width = job->cinfo.output_width;
-    job->height = job->cinfo.output_height;
-    if (job->cinfo.output_components != 3 || job->width == 0 || job->height == 0 ||
-        !IsDecodableSize(job->width, job->height)) {
+    const uint32_t width = job->cinfo.output_width;
+    const uint32_t height = job->cinfo.output_height;
+    if (job->cinfo.output_components != 4 || width == 0 || height == 0 || !IsDecodableSize(width, height)) {
         jpeg_destroy_decompress(&job->cinfo);
         return false;
     }
-    const size_t rowBytes = size_t{job->width} * 3;
-    job->pixels = static_cast<unsigned char*>(std::malloc(rowBytes * job->height));
-    if (!job->pixels) {
+    // The first row goes through a row of its own: a header can claim any size, and the surface
+    // is made only once the data has shown that it holds at least that row.
+    job->firstRow = static_cast<unsigned char*>(std::malloc(size_t{width} * 4));
+    if (!job->firstRow) {
         jpeg_destroy_decompress(&job->cinfo);
         return false;
     }
+    JSAMPROW first = job->firstRow;
+    if (jpeg_read_scanlines(&job->cinfo, &first, 1) != 1 || job->error.sawIncompleteData) {
+        jpeg_destroy_decompress(&job->cinfo);
+        DropSurface(job);
+        return false;
+    }
+    job->surface =
+        WrapSurface(job->factory->CreateColourSurface(static_cast<int32_t>(width), static_cast<int32_t>(height), 32));
+    if (!job->surface) {
+        jpeg_destroy_decompress(&job->cinfo);
+        DropSurface(job);
+        return false;
+    }
+    std::memcpy(job->surface->GetPixelAddress(0, 0), job->firstRow, size_t{width} * 4);
+    std::free(job->firstRow);
+    job->firstRow = nullptr;
     // Stops at the first sign of a truncated file instead of decoding the padding.
-    while (job->cinfo.output_scanline < job->height && !job->error.sawIncompleteData) {
-        JSAMPROW row = job->pixels + rowBytes * job->cinfo.output_scanline;
+    while (job->cinfo.output_scanline < height && !job->error.sawIncompleteData) {
+        JSAMPROW row = job->surface->GetPixelAddress(0, static_cast<int32_t>(job->cinfo.output_scanline));
         if (jpeg_read_scanlines(&job->cinfo, &row, 1) != 1) break;
     }
-    const bool complete = job->cinfo.output_scanline == job->height;
+    const bool complete = job->cinfo.output_scanline == height;
     if (complete) jpeg_finish_decompress(&job->cinfo);
     jpeg_destroy_decompress(&job->cinfo);
     // The library pads a truncated file or scan and only warns: an image that ended early is a
     // failed decode, not a partly grey picture.
     if (!complete || job->error.sawIncompleteData) {
-        std::free(job->pixels);
-        job->pixels = nullptr;
+        DropSurface(job);
         return false;
     }
     return true;
@@ -80,26 +104,8 @@ public:
     ICGSurface* Decode(const unsigned char* data, int32_t size, ISurfaceFactory* factory) override {
         if (!factory || !data || size <= 0) return nullptr;
         auto* job = new SJpegJob();
-        ICGSurface* result = nullptr;
-        if (RunLibrary(job, data, size)) {
-            const auto width = static_cast<int32_t>(job->width);
-            const auto height = static_cast<int32_t>(job->height);
-            CCGSurface* cg = WrapSurface(factory->CreateColourSurface(width, height, 32));
-            if (cg) {
-                const unsigned char* src = job->pixels;
-                for (int32_t y = 0; y < height; ++y) {
-                    uint8_t* dst = cg->GetPixelAddress(0, y);
-                    for (int32_t x = 0; x < width; ++x, dst += 4, src += 3) {
-                        dst[0] = src[0];
-                        dst[1] = src[1];
-                        dst[2] = src[2];
-                        dst[3] = 255;
-                    }
-                }
-            }
-            result = cg;
-            std::free(job->pixels);
-        }
+        job->factory = factory;
+        ICGSurface* result = RunLibrary(job, data, size) ? job->surface : nullptr;
         delete job;
         return result;
     }

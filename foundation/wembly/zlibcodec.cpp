@@ -88,6 +88,22 @@ bool InflateExactWithZlib(uint8_t* dest, uint32_t destSize, const uint8_t* src, 
     return rc == Z_STREAM_END && endRc == Z_OK && produced == destSize;
 }
 
+uint32_t InflatePrefix(uint8_t* dest, uint32_t destSize, const uint8_t* src, uint32_t srcSize) {
+    if (!dest || destSize == 0 || !src || srcSize == 0) return 0;
+    z_stream s{};
+    if (inflateInit(&s) != Z_OK) return 0;
+    s.next_in = const_cast<Bytef*>(src);
+    s.avail_in = srcSize;
+    s.next_out = dest;
+    s.avail_out = destSize;
+    // One call runs until the output is full, the stream ends, or an error; the output made
+    // before an error is kept either way.
+    inflate(&s, Z_FINISH);
+    const auto produced = static_cast<uint32_t>(s.total_out);
+    inflateEnd(&s);
+    return produced;
+}
+
 common::CInterfacePtr<ICompressor> CreateZlibCompressor(uint32_t mode) {
     bool ok = false;
     const int32_t level = LevelOfMode(mode, ok);

@@ -53,6 +53,12 @@ public:
     bool Decompress(uint8_t* dest, uint32_t destSize, const uint8_t* src, uint32_t srcSize) override;
 };
 
+// Inflates one zlib stream into at most destSize bytes and returns how many came out: it stops
+// when the destination is full, the stream ends, or the stream turns out damaged (what came out
+// before the damage stays). The rest of the destination is left untouched. For formats whose
+// declared size is only an upper bound of what their reader uses.
+uint32_t InflatePrefix(uint8_t* dest, uint32_t destSize, const uint8_t* src, uint32_t srcSize);
+
 // Mode 0..3 (see ZlibMode); any other mode gives an empty pointer.
 common::CInterfacePtr<ICompressor> CreateZlibCompressor(uint32_t mode);
 common::CInterfacePtr<IDecompressor> CreateZlibDecompressor();

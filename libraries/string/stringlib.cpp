@@ -1,12 +1,12 @@
 // The String library's dispatcher and its regular-expression functions.
 #include "libraries/string/stringlib.h"
 
-#include <exception>
-#include <regex>
+#include <memory>
 
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/usernotice.h"
 #include "libraries/binding/binding.h"
+#include "libraries/string/regex.h"
 #include "vm/pages/arraypage.h"
 #include "vm/pages/pageheap.h"
 
@@ -17,60 +17,6 @@ namespace {
 using vormelvm::CHLLArg;
 using vormelvm::CHLLValue;
 using vormelvm::IVMArray;
-
-// ---- cp932 <-> wide, through UTF-8 (the runner's one code-page table)
-
-bool Utf8ToWide(const std::string& utf8, std::wstring& out) {
-    out.clear();
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        const uint8_t b = static_cast<uint8_t>(utf8[i]);
-        uint32_t cp = 0;
-        size_t n = 0;
-        if (b < 0x80) {
-            cp = b;
-            n = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            n = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            n = 3;
-        } else {
-            return false;
-        }
-        if (i + n > utf8.size()) return false;
-        for (size_t k = 1; k < n; ++k) {
-            const uint8_t c = static_cast<uint8_t>(utf8[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        out.push_back(static_cast<wchar_t>(cp));
-        i += n;
-    }
-    return true;
-}
-
-bool WideToUtf8(std::wstring_view wide, std::string& out) {
-    out.clear();
-    out.reserve(wide.size() * 3);
-    for (const wchar_t w : wide) {
-        const uint32_t cp = static_cast<uint32_t>(w);
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            return false;  // cp932 has nothing outside the basic plane
-        }
-    }
-    return true;
-}
 
 // ---- arguments
 
@@ -101,97 +47,56 @@ void ReportRegexError(const std::string& pattern, const std::string& description
     usernotice::Error(common::Cp932("不正な正規表現【 ") + pattern + common::Cp932(" 】です\n") + description);
 }
 
-// The converted subject, pattern and (for the replacement) format, checked against the limits
-// and compiled. Failures are reported; `ok` is then false.
-struct SRegexJob {
-    std::wstring subject;
-    std::wstring format;
-    std::wregex regex;
-    bool ok = false;
-};
-
-SRegexJob PrepareRegex(const std::string& subject, const std::string& pattern, const std::string* format) {
-    SRegexJob job;
-    std::wstring widePattern;
-    if (!Cp932ToWide(pattern, widePattern) || !Cp932ToWide(subject, job.subject) ||
-        (format && !Cp932ToWide(*format, job.format))) {
-        ReportRegexError(pattern, common::Cp932("文字コードを変換できない文字があります"));
-        return job;
-    }
-    const int64_t subjectChars = static_cast<int64_t>(job.subject.size());
-    const int64_t weight = RegexPatternWeight(widePattern);
-    if (static_cast<int64_t>(widePattern.size()) > kRegexMaxPatternChars || subjectChars > kRegexMaxSubjectChars ||
-        subjectChars * weight > kRegexMaxWork) {
-        ReportRegexError(pattern, common::Cp932("正規表現または対象の文字列が長すぎます（パターン ") +
-                                      std::to_string(widePattern.size()) + common::Cp932(" 文字、対象 ") +
-                                      std::to_string(subjectChars) + common::Cp932(" 文字）"));
-        return job;
-    }
-    try {
-        job.regex.assign(widePattern, std::regex_constants::ECMAScript);
-    } catch (const std::exception& e) {
-        ReportRegexError(pattern, e.what());
-        return job;
-    }
-    job.ok = true;
-    return job;
-}
-
-std::string ToCp932(std::wstring_view wide) {
-    std::string out;
-    WideToCp932(wide, out);
-    return out;
+// The pattern compiled; a pattern that does not compile is reported and gives null.
+std::unique_ptr<regex::CRegex> Compile(const std::string& pattern) {
+    std::string error;
+    auto compiled = std::make_unique<regex::CRegex>(pattern, error);
+    if (compiled->IsValid()) return compiled;
+    ReportRegexError(pattern, error);
+    return nullptr;
 }
 
 // 14, 17.
 bool RegexTest(const std::string& subject, const std::string& pattern, bool whole) {
-    SRegexJob job = PrepareRegex(subject, pattern, nullptr);
-    if (!job.ok) return false;
-    try {
-        return whole ? std::regex_match(job.subject, job.regex) : std::regex_search(job.subject, job.regex);
-    } catch (const std::exception& e) {
-        ReportRegexError(pattern, e.what());
-        return false;
-    }
+    const auto compiled = Compile(pattern);
+    if (!compiled) return false;
+    std::string error;
+    const regex::EStatus status = compiled->Find(subject, whole, nullptr, error);
+    if (status == regex::EStatus::kError) ReportRegexError(pattern, error);
+    return status == regex::EStatus::kMatch;
 }
 
 // 15, 18.
 bool RegexGroups(const std::string& subject, IVMArray* array, const std::string& pattern, bool whole) {
-    SRegexJob job = PrepareRegex(subject, pattern, nullptr);
-    if (!job.ok) return false;
-    std::wsmatch match;
-    bool found = false;
-    try {
-        found =
-            whole ? std::regex_match(job.subject, match, job.regex) : std::regex_search(job.subject, match, job.regex);
-    } catch (const std::exception& e) {
-        ReportRegexError(pattern, e.what());
+    const auto compiled = Compile(pattern);
+    if (!compiled) return false;
+    regex::SMatch match;
+    std::string error;
+    const regex::EStatus status = compiled->Find(subject, whole, &match, error);
+    if (status == regex::EStatus::kError) {
+        ReportRegexError(pattern, error);
         return false;
     }
+    const bool found = status == regex::EStatus::kMatch;
     if (!array) return found;
     if (!found) {
         array->Free();
         return false;
     }
-    const int32_t count = static_cast<int32_t>(match.size());
+    const auto count = static_cast<int32_t>(match.groups.size());
     if (!array->Alloc(count)) return false;
-    for (int32_t i = 0; i < count; ++i) {
-        const std::string text = match[i].matched ? ToCp932(match[i].str()) : std::string();
-        array->SetString(i, text.c_str());
-    }
+    for (int32_t i = 0; i < count; ++i) array->SetString(i, match.groups[static_cast<size_t>(i)].c_str());
     return true;
 }
 
 // 16.
 bool RegexFindAll(const std::string& subject, IVMArray* array, const std::string& pattern) {
-    SRegexJob job = PrepareRegex(subject, pattern, nullptr);
-    if (!job.ok) return false;
+    const auto compiled = Compile(pattern);
+    if (!compiled) return false;
     std::vector<std::string> found;
-    try {
-        for (std::wsregex_iterator it(job.subject.begin(), job.subject.end(), job.regex), end; it != end; ++it)
-            found.push_back(ToCp932(it->str()));
-    } catch (const std::exception& e) {
-        ReportRegexError(pattern, e.what());
+    std::string error;
+    if (compiled->FindAll(subject, found, error) == regex::EStatus::kError) {
+        ReportRegexError(pattern, error);
         return false;
     }
     if (!array) return !found.empty();
@@ -206,56 +111,17 @@ bool RegexFindAll(const std::string& subject, IVMArray* array, const std::string
 
 // 20.
 std::string RegexReplace(const std::string& subject, const std::string& pattern, const std::string& format) {
-    SRegexJob job = PrepareRegex(subject, pattern, &format);
-    if (!job.ok) return subject;
-    try {
-        return ToCp932(std::regex_replace(job.subject, job.regex, job.format));
-    } catch (const std::exception& e) {
-        ReportRegexError(pattern, e.what());
+    const auto compiled = Compile(pattern);
+    if (!compiled) return subject;
+    std::string out, error;
+    if (compiled->Replace(subject, format, out, error) == regex::EStatus::kError) {
+        ReportRegexError(pattern, error);
         return subject;
     }
+    return out;
 }
 
 }  // namespace
-
-int32_t RegexPatternWeight(std::wstring_view pattern) {
-    int64_t weight = static_cast<int64_t>(pattern.size());
-    // Each {m}, {m,} or {m,n} adds its largest count.
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == L'\\') {
-            ++i;
-            continue;
-        }
-        if (pattern[i] != L'{') continue;
-        int64_t largest = 0, number = 0;
-        size_t k = i + 1;
-        for (; k < pattern.size() && ((pattern[k] >= L'0' && pattern[k] <= L'9') || pattern[k] == L','); ++k) {
-            if (pattern[k] == L',') {
-                number = 0;
-                continue;
-            }
-            number = std::min<int64_t>(number * 10 + (pattern[k] - L'0'), INT32_MAX);
-            largest = std::max(largest, number);
-        }
-        if (k < pattern.size() && pattern[k] == L'}') weight += largest;
-        weight = std::min<int64_t>(weight, INT32_MAX);
-    }
-    return static_cast<int32_t>(std::max<int64_t>(weight, 1));
-}
-
-bool Cp932ToWide(std::string_view cp932, std::wstring& out) {
-    std::string utf8;
-    out.clear();
-    if (!common::ConvertSjisToUtf8(utf8, std::string(cp932))) return false;
-    return Utf8ToWide(utf8, out);
-}
-
-bool WideToCp932(std::wstring_view wide, std::string& out) {
-    std::string utf8;
-    out.clear();
-    if (!WideToUtf8(wide, utf8)) return false;
-    return common::ConvertUtf8ToSjis(out, utf8);
-}
 
 CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
     if (function >= kStringFunctionCount) {

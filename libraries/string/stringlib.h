@@ -1,7 +1,8 @@
 // The "String" library: text operations on script strings. Script strings are cp932, so every
 // count, index, cut and case change walks the text character by character (a lead byte
 // 0x81-0x9F / 0xE0-0xEF and the byte after it make one character). The regular-expression
-// functions work on the text converted to wide characters with the ECMAScript grammar.
+// functions work on the text converted to code points (libraries/string/regex.h), with
+// ECMAScript-style patterns run by PCRE2.
 //
 // The text helpers below are the library's own operations on plain cp932 text; the dispatcher
 // reads the script's strings and arrays and hands them over.
@@ -56,18 +57,6 @@ enum EStringFunction : uint32_t {
     kStringFunctionCount = 36,
 };
 
-// The regular-expression engine recurses once or more per subject character and per pattern
-// element it passes; a deep recursion overflows the stack, which nothing can catch. Work that
-// could go that deep is refused up front and reported like an engine error. Measured on the
-// sanitizer build with an 8 MB stack: nested groups overflow from about 30,000 characters x
-// pattern weight; the limits keep half of that in reserve.
-inline constexpr int32_t kRegexMaxSubjectChars = 4096;  // characters of the searched text
-inline constexpr int32_t kRegexMaxPatternChars = 512;   // characters of the pattern
-inline constexpr int32_t kRegexMaxWork = 16384;         // subject characters x pattern weight
-// The pattern's weight: its characters plus the counts written in its {m,n} repetitions (each
-// repeats its atom that many times in the compiled automaton). At least 1.
-int32_t RegexPatternWeight(std::wstring_view pattern);
-
 namespace text {
 
 // Bytes of the character at `pos`: 2 for a lead byte with a byte after it, else 1. A lead byte
@@ -104,11 +93,6 @@ std::string Trim(std::string_view text, const std::string_view* set, bool start,
 std::vector<std::string> Split(std::string_view text, std::string_view separators, bool keepSeparators);
 
 }  // namespace text
-
-// cp932 <-> code points (each cp932 character is one code point of the basic plane). False for a
-// text with bytes that are no cp932 character; the output is then unusable.
-bool Cp932ToWide(std::string_view cp932, std::wstring& out);
-bool WideToCp932(std::wstring_view wide, std::string& out);
 
 // vormelvm::HLLDispatchFunc. Argument 0 is the string object; functions 5 to 8 change it in
 // place. An argument 0 without a string object reads as the empty text, and the in-place

@@ -163,7 +163,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         result->InitString(vm ? vm->GetCallStackFunctionName(ArgAt(args, 0).ToInt()) : std::string());
         break;
     case kScriptFunctionExists:
-        result->InitBool(vm && vm->GetCodeModelRef().FindFunctionNumber(ArgAt(args, 0).ToString()) >= 0);
+        result->InitBool(vm && vm->GetCodeModelRef().FindFunction(ArgAt(args, 0).ToString()) != nullptr);
         break;
     default: result->InitInvalid(); break;
     }

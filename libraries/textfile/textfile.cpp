@@ -1,5 +1,6 @@
 #include "libraries/textfile/textfile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -50,6 +51,7 @@ bool CTextFileReader::ReadAll(std::string& text) {
         text.clear();
         return true;
     }
+    DropBuffer();
     std::string bytes(size, '\0');
     if (!m_file.Seek(0) || !m_file.Read(bytes.data(), size)) return false;
     text = UpToNul(bytes.data(), bytes.size());
@@ -58,12 +60,27 @@ bool CTextFileReader::ReadAll(std::string& text) {
 
 bool CTextFileReader::ReadLine(std::string& text) {
     std::string line;
-    while (m_file.GetPosition() < m_file.GetSize()) {
-        char c = 0;
-        if (!m_file.Read(&c, 1)) return false;
-        if (c == '\r') continue;
-        if (c == '\n') break;
-        line += c;
+    while (Position() < m_file.GetSize()) {
+        if (m_next == m_buffer.size()) {
+            const uint32_t n = std::min(kBufferSize, m_file.GetSize() - m_file.GetPosition());
+            m_buffer.resize(n);
+            m_next = 0;
+            if (!m_file.Read(m_buffer.data(), n)) {
+                DropBuffer();
+                return false;
+            }
+        }
+        const char* from = m_buffer.data() + m_next;
+        const size_t available = m_buffer.size() - m_next;
+        const void* lf = std::memchr(from, '\n', available);
+        const size_t take = lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : available;
+        for (size_t i = 0; i < take; ++i)
+            if (from[i] != '\r') line += from[i];
+        m_next += take;
+        if (lf) {
+            ++m_next;  // the LF ends the line and is dropped
+            break;
+        }
     }
     text = UpToNul(line.data(), line.size());
     return true;

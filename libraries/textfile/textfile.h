@@ -37,16 +37,34 @@ std::string ConvertLineEnds(const std::string& text, bool& lastWasCR);
 class CTextFileReader {
 public:
     virtual ~CTextFileReader() = default;
-    bool Open(const std::string& path) { return m_file.Open(path); }
-    bool Close() { return m_file.Close(); }
+    bool Open(const std::string& path) {
+        DropBuffer();
+        return m_file.Open(path);
+    }
+    bool Close() {
+        DropBuffer();
+        return m_file.Close();
+    }
     // The whole file from its start, up to the first NUL; the position is then at the end.
     bool ReadAll(std::string& text);
-    // The next line without its CRs and LF, up to the first NUL; empty at the end.
+    // The next line without its CRs and LF, up to the first NUL; empty at the end. Lines are cut
+    // from a buffer of kBufferSize bytes, refilled in one read each time it runs dry.
     bool ReadLine(std::string& text);
-    bool IsEnd() const { return !m_file.IsOpen() || m_file.GetPosition() >= m_file.GetSize(); }
+    bool IsEnd() const { return !m_file.IsOpen() || Position() >= m_file.GetSize(); }
+
+    static constexpr uint32_t kBufferSize = 64 * 1024;
 
 private:
+    // The position of the next byte a line would take: the file's, less what is still buffered.
+    uint32_t Position() const { return m_file.GetPosition() - static_cast<uint32_t>(m_buffer.size() - m_next); }
+    void DropBuffer() {
+        m_buffer.clear();
+        m_next = 0;
+    }
+
     filesystem::CFile m_file;
+    std::string m_buffer;  // bytes read ahead; m_next is the first not yet taken
+    size_t m_next = 0;
 };
 
 class CTextFileWriter {

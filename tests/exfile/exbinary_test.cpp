@@ -358,13 +358,37 @@ std::vector<SCase> Cases() {
                          return exbin::BuildImage({{"a", exbin::Int(1)}}, o);
                      },
                      false, kData + "\n", nullptr});
+    // The inflate's own verdict is not asked: what it produced is read, entry by entry.
+    cases.push_back({"DamagedChecksumStillReadsTheEntries",
+                     [] {
+                         auto image = exbin::BuildImage({{"a", exbin::Int(1)}});
+                         image.back() ^= 0x55;  // breaks the checksum, not the data
+                         return image;
+                     },
+                     true, "", [](auto& f) { EXPECT_EQ(f.Find("a")->ReadInt(0), 1); }});
     cases.push_back({"BodyThatDoesNotInflate",
                      [] {
                          auto image = exbin::BuildImage({{"a", exbin::Int(1)}});
-                         image.back() ^= 0x55;  // breaks the checksum
+                         image[32] ^= 0xFF;  // the stream's first byte: nothing inflates, the zeros fail
                          return image;
                      },
                      false, "", nullptr});
+    const std::vector<exbin::SEntry> two = {{"a", exbin::Int(1)}, {"b", exbin::Int(2)}};
+    const auto bodySize = static_cast<int32_t>(exbin::BuildBody(two).size());
+    cases.push_back({"DeclaredLengthLongerThanTheBody",
+                     [two, bodySize] {
+                         exbin::SImageOptions o;
+                         o.unpackedLength = bodySize + 64;
+                         return exbin::BuildImage(two, o);
+                     },
+                     true, "", [](auto& f) { EXPECT_EQ(f.Find("b")->ReadInt(0), 2); }});
+    cases.push_back({"DeclaredLengthCutsAnEntry",
+                     [two, bodySize] {
+                         exbin::SImageOptions o;
+                         o.unpackedLength = bodySize - 2;
+                         return exbin::BuildImage(two, o);
+                     },
+                     false, kData + "\n", nullptr});
     cases.push_back({"HugeArrayCount",
                      [] {
                          SValue arr = exbin::Array({exbin::Int(1)});

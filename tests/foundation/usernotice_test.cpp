@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/vmerrordialog.h"
 #include "tests/support/shell_fakes.h"
 
 namespace {
@@ -114,6 +115,22 @@ TEST(UserNotice, InstalledDialogFormsShowNoticesOutsideConsoleMode) {
     EXPECT_EQ(usernotice::ErrorOkCancel("q"), usernotice::kIDOK);
     EXPECT_TRUE(g_shown.empty());
     EXPECT_NE(guard.console.find("ErrorOkCancel"), std::string::npos);
+}
+
+// The VM error dialog's console form: one framed trace text holding the message, the heading
+// and the call stack, so that a reader can tell a VM error from any other output.
+TEST(UserNotice, VMErrorDialogConsoleFormFramesMessageAndCallStack) {
+    ShellStateGuard guard;
+    FakeMainSystem mainSystem;
+    mainsystem::SetMainSystem(&mainSystem);
+    mainsystem::SetConsoleMode(true);
+    usernotice::CVMErrorDialog dialog(kMessageCp932, false);
+    EXPECT_EQ(dialog.Open(0, 0, {"main", "S::S"}), 1);
+    EXPECT_FALSE(dialog.IsDoNotShowAgainChecked());
+    EXPECT_EQ(guard.debugger, ".============== CVMErrorDialog::Open 出力開始\n" + kMessageUtf8 +
+                                  "\n\n関数呼び出しスタック:\nmain\nS::S\n\n"
+                                  ".============== CVMErrorDialog::Open 出力終了\n");
+    EXPECT_NE(guard.console.find("CVMErrorDialog::Open 出力開始"), std::string::npos);
 }
 
 TEST(UserNotice, NullTextShowsAnEmptyText) {

@@ -3,12 +3,14 @@
 // with their arrays and error reports.
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "foundation/shellapi/processwide.h"
+#include "libraries/string/regex.h"
 #include "libraries/string/stringlib.h"
 #include "platform/console.h"
 #include "tests/libraries/support/dispatchrun.h"
@@ -253,12 +255,25 @@ TEST(StringText, Splitting) {
     }
 }
 
-TEST(StringRegex, PatternWeightCountsRepetitions) {
-    EXPECT_EQ(stringlib::RegexPatternWeight(L""), 1);
-    EXPECT_EQ(stringlib::RegexPatternWeight(L"a+"), 2);
-    EXPECT_EQ(stringlib::RegexPatternWeight(L"a{3,40}"), 7 + 40);
-    EXPECT_EQ(stringlib::RegexPatternWeight(L"\\{99}"), 5) << "an escaped brace repeats nothing";
-    EXPECT_EQ(stringlib::RegexPatternWeight(L"(?:){99999999999}"), INT32_MAX);
+// Every byte sequence converts to code points and back unchanged, characters outside the
+// code-page table (user-defined rows, stray bytes) included.
+TEST(StringRegex, CodePointsRoundTripEveryByteSequence) {
+    const std::string a = Cp932("あ");
+    const std::vector<std::string> texts = {"",
+                                            "abc",
+                                            a + "x" + Cp932("表"),
+                                            "\xED\x40\xEE\xFC",
+                                            "\xF0\x40\xF9\xFC",
+                                            "\x80\xA0\xFD\xFE\xFF",
+                                            "a\x81",
+                                            std::string("\0x\0", 3),
+                                            "\xB1\xDF"};
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(stringlib::regex::ToCp932(stringlib::regex::ToCodePoints(t)), t);
+    }
+    EXPECT_EQ(stringlib::regex::ToCodePoints(a), U"あ");
+    EXPECT_EQ(stringlib::regex::ToCodePoints("\xF0\x40").size(), 1u);  // one user-defined character
 }
 
 // ---- through the dispatcher
@@ -444,7 +459,6 @@ TEST_F(StringLibraryTest, RegexGroupsFindAllAndReplace) {
 // Every refusal shows "不正な正規表現【 pattern 】です" with a description, answers false (the
 // replacement: the subject unchanged) and leaves the array as it was.
 TEST_F(StringLibraryTest, RegexFailuresAreReportedAndTouchNothing) {
-    const std::string longSubject(stringlib::kRegexMaxSubjectChars + 1, 'a');
     struct SFail {
         const char* name;
         std::string subject, pattern;
@@ -452,11 +466,8 @@ TEST_F(StringLibraryTest, RegexFailuresAreReportedAndTouchNothing) {
     const std::vector<SFail> cases = {
         {"invalid pattern", "abc", "("},
         {"unclosed bracket", "abc", "[a"},
-        {"subject over the limit", longSubject, "a"},
-        {"subject x pattern over the limit", std::string(stringlib::kRegexMaxWork / 8 + 1, 'a'), "(((a)))*"},
-        {"pattern over the limit", "a", std::string(stringlib::kRegexMaxPatternChars + 1, 'a')},
-        {"counted repetition over the limit", std::string(200, 'a'), "(?:a{0,200})*"},
-        {"subject not cp932", "a\xFF\xFF", "a"},
+        // Exponential backtracking runs out of its step budget instead of running for ever.
+        {"pathological pattern", std::string(40, 'a') + "b", "^(a|aa)*$"},
     };
     const int32_t array = NewStringArray({"keep"});
     for (const SFail& c : cases) {
@@ -484,24 +495,84 @@ TEST_F(StringLibraryTest, RegexFailuresAreReportedAndTouchNothing) {
     }
 }
 
-// The limits must keep the recursive engine inside the stack for the deepest patterns per
-// character: nested groups and alternatives, run right at the limit. A crash here is a stack
-// overflow that no handler could have caught.
-TEST_F(StringLibraryTest, RegexAtTheLimitsRunsWithoutOverflow) {
-    const std::vector<std::wstring> patterns = {
-        L"(a|b)*", L"((((((((a))))))))*", L"(((a)?)?)*", L"(a)*", L"(?:(?:(?:a|b)|c)|(d))*$", L"(.)*", L"[a-z]+",
-        L"(a?)*"};
-    for (const std::wstring& pattern : patterns) {
-        std::string cp932;
-        ASSERT_TRUE(stringlib::WideToCp932(pattern, cp932));
-        SCOPED_TRACE(cp932);
-        const int32_t weight = stringlib::RegexPatternWeight(pattern);
-        const size_t length = std::min<size_t>(stringlib::kRegexMaxSubjectChars, stringlib::kRegexMaxWork / weight);
+// Work that a recursive matcher could not do: long subjects, and text the code-page table
+// does not cover, which comes back byte for byte.
+TEST_F(StringLibraryTest, RegexOnLongSubjectsAndUnmappedText) {
+    struct SLong {
+        const char* pattern;
+        size_t length;
+    };
+    for (const SLong& c : std::vector<SLong>{
+             {"a", 1 << 20}, {"(a|b)*", 1 << 20}, {"(.)*", 1 << 20}, {"[a-z]+", 1 << 20}, {"((((a))))*", 1 << 16}}) {
+        SCOPED_TRACE(c.pattern);
         std::string out;
         const CHLLValue r =
-            Captured(stringlib::kRegexMatch, Args(m.String(std::string(length, 'a')), m.String(cp932)), out);
-        EXPECT_EQ(r.value, 1) << out;
+            Captured(stringlib::kRegexMatch, Args(m.String(std::string(c.length, 'a')), m.String(c.pattern)), out);
+        EXPECT_EQ(r.value, std::string(c.pattern) == "a" ? 0 : 1) << out;
         EXPECT_EQ(out.find("不正な正規表現"), std::string::npos) << out;
+    }
+    EXPECT_EQ(Call(stringlib::kRegexSearch, Args(m.String(std::string(1 << 20, 'x') + "a"), m.String("a"))).value, 1);
+    EXPECT_EQ(Call(stringlib::kRegexSearch, Args(m.String(std::string(5000, 'x') + "a"), m.String("a"))).value, 1);
+
+    const std::string user = "\xF0\x40", stray = "\xFF";
+    const int32_t all = NewStringArray({});
+    EXPECT_EQ(
+        Call(stringlib::kRegexFindAll, Args(m.String("a" + user + stray + "b"), ArrayArg(all), m.String("."))).value,
+        1);
+    EXPECT_EQ(Elements(all), (std::vector<std::string>{"a", user, stray, "b"}));
+    EXPECT_EQ(
+        m.Text(Call(stringlib::kRegexReplace, Args(m.String(user + "x" + user), m.String("x"), m.String("[$`|$']")))),
+        user + "[" + user + "|" + user + "]" + user);
+}
+
+// The same groups and replacements as the standard library's ECMAScript engine, where that
+// engine copes.
+TEST_F(StringLibraryTest, RegexAgreesWithTheStandardEngine) {
+    struct SCase {
+        std::string subject, pattern, format;
+    };
+    const std::vector<SCase> cases = {
+        {"x12-34y", "(\\d+)-(\\d+)", "<$2|$1|$&>"},
+        {"aaa", "a*", "[$&]"},
+        {"abc", "", "-"},
+        {"abcabc", "(a)|(b)", "$1$2$3$$"},
+        {"hello world", "\\b\\w", "^$&"},
+        {"a1b22c333", "\\d+", "($`)"},
+        {"a.b.c", "\\.", "$'"},
+        {"xAyBz", "[A-Z]", "$0$9$10"},
+        {"line1\nline2", "^\\w+$", "L"},
+        {"aXbX", "(X)\\1?", "!"},
+        {"foo", "(f)(o)(o)", "$3$2$1$4"},
+        {"tab\there", "\\s", "_"},
+        {"abc", "(?:a|b)+", "<$&>"},
+        {"aaa", "a{2}", "b"},
+        {"a-b_c", "[^a-z]", "."},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.subject + " / " + c.pattern);
+        const std::regex standard(c.pattern, std::regex_constants::ECMAScript);
+        const std::string expected = std::regex_replace(c.subject, standard, c.format);
+        EXPECT_EQ(
+            m.Text(Call(stringlib::kRegexReplace, Args(m.String(c.subject), m.String(c.pattern), m.String(c.format)))),
+            expected);
+
+        std::smatch match;
+        const bool found = std::regex_search(c.subject, match, standard);
+        const int32_t groups = NewStringArray({});
+        EXPECT_EQ(
+            Call(stringlib::kRegexSearchGroups, Args(m.String(c.subject), ArrayArg(groups), m.String(c.pattern))).value,
+            found ? 1 : 0);
+        std::vector<std::string> standardGroups;
+        if (found)
+            for (size_t i = 0; i < match.size(); ++i) standardGroups.push_back(match[i].matched ? match[i].str() : "");
+        EXPECT_EQ(Elements(groups), standardGroups);
+
+        std::vector<std::string> standardAll;
+        for (std::sregex_iterator it(c.subject.begin(), c.subject.end(), standard), end; it != end; ++it)
+            standardAll.push_back(it->str());
+        const int32_t all = NewStringArray({});
+        Call(stringlib::kRegexFindAll, Args(m.String(c.subject), ArrayArg(all), m.String(c.pattern)));
+        EXPECT_EQ(Elements(all), standardAll);
     }
 }
 

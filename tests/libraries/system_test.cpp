@@ -36,6 +36,9 @@ constexpr const char* kScript = R"(
     Pop
     Return
     FunctionEnd inner
+; Declared twice: the plain-name lookup finds neither.
+.function void twice at=0
+.function void twice at=0
 )";
 
 // The host's services wired into an installed machine, as Init would fetch them.
@@ -236,6 +239,7 @@ TEST_F(SystemLibraryTest, ScriptFunctionExists) {
     EXPECT_EQ(Call(systemlib::kScriptFunctionExists, Args(M().String("main"))).value, 1);
     EXPECT_EQ(Call(systemlib::kScriptFunctionExists, Args(M().String("missing"))).value, 0);
     EXPECT_EQ(Call(systemlib::kScriptFunctionExists, Args(M().String(""))).value, 0);
+    EXPECT_EQ(Call(systemlib::kScriptFunctionExists, Args(M().String("twice"))).value, 0);
 }
 
 TEST_F(SystemLibraryTest, CallStackFunctionNames) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "tests/libraries/support/savelibs.h"
 
 namespace {
@@ -112,6 +113,44 @@ TEST_F(TextFileTest, ReadsLinesThenTheWholeFileAgain) {
     EXPECT_EQ(B(kReadAllText, Args(vm.Int(h), RefString("?", page))), 1);
     EXPECT_EQ(StringAt(page), "a\r\nb");
     EXPECT_EQ(B(kIsEndOfTextFile, Args(vm.Int(h))), 1);
+}
+
+// Lines longer than the read-ahead buffer, a CR LF and a NUL at its edges, and the end test
+// between lines: the same lines as a byte-by-byte reader, with one read per buffer filled.
+TEST_F(TextFileTest, LinesAcrossTheReadBufferComeOutWholeWithFewReads) {
+    const size_t edge = CTextFileReader::kBufferSize;
+    std::string content;
+    std::vector<std::string> expected;
+    const std::string longLine(edge + 10, 'x');
+    content += longLine + "\r\n";
+    expected.push_back(longLine);
+    // A CR LF split by the second buffer's end.
+    const std::string toEdge(2 * edge - content.size() - 1, 'y');
+    content += toEdge + "\r\n";
+    expected.push_back(toEdge);
+    content += std::string("ab\0cd", 5) + "\n";
+    expected.push_back("ab");
+    for (int i = 0; i < 1000; ++i) {
+        content += "line " + std::to_string(i) + "\r\n";
+        expected.push_back("line " + std::to_string(i));
+    }
+    content += "last";
+    expected.push_back("last");
+    std::ofstream(N("big.txt"), std::ios::binary) << content;
+
+    const int32_t h = H(kOpenTextFileForRead, "big.txt");
+    ASSERT_GE(h, 0);
+    const uint64_t readsBefore = platform::files::ReadCallsForTests();
+    int32_t page = -1;
+    for (const std::string& line : expected) {
+        ASSERT_EQ(B(kIsEndOfTextFile, Args(vm.Int(h))), 0);
+        ASSERT_EQ(B(kReadTextLine, Args(vm.Int(h), RefString("?", page))), 1);
+        ASSERT_EQ(StringAt(page), line);
+    }
+    EXPECT_EQ(B(kIsEndOfTextFile, Args(vm.Int(h))), 1);
+    EXPECT_LE(platform::files::ReadCallsForTests() - readsBefore, content.size() / edge + 1);
+    EXPECT_EQ(B(kReadAllText, Args(vm.Int(h), RefString("?", page))), 1);
+    EXPECT_EQ(StringAt(page).size(), longLine.size() + 2 + toEdge.size() + 2 + 2);  // up to the NUL
 }
 
 TEST_F(TextFileTest, WholeFileReads) {

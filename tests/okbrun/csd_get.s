@@ -4,16 +4,9 @@
 
 .include "../../tools/okbasm/include/system.s"
 
-.library Int
-    .hllfunc string IntFormatDecimal(ref int value, int width)
+.include "../../tools/okbasm/include/int.s"
 
-.library CommonSystemData
-    .hllfunc bool LoadCommonSystemData()
-    .hllfunc bool SetCommonInt(string name, int value)
-    .hllfunc bool SetCommonFloat(string name, float value)
-    .hllfunc bool SetCommonString(string name, string value)
-    .hllfunc bool SetCommonBool(string name, bool value)
-    .hllfunc bool GetCommonInt(string name, ref int value)
+.include "../../tools/okbasm/include/commonsystemdata.s"
 
 .function void main at=body
     FunctionStart main

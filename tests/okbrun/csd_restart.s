@@ -6,23 +6,11 @@
 
 .include "../../tools/okbasm/include/system.s"
 
-.library Int
-    .hllfunc string IntFormatDecimal(ref int value, int width)
+.include "../../tools/okbasm/include/int.s"
 
-.library CommonSystemData
-    .hllfunc bool LoadCommonSystemData()
-    .hllfunc bool SetCommonInt(string name, int value)
-    .hllfunc bool SetCommonFloat(string name, float value)
-    .hllfunc bool SetCommonString(string name, string value)
-    .hllfunc bool SetCommonBool(string name, bool value)
-    .hllfunc bool GetCommonInt(string name, ref int value)
+.include "../../tools/okbasm/include/commonsystemdata.s"
 
-.library VSFile
-    .hllfunc bool OpenVSFileForWrite(string name)
-    .hllfunc bool OpenVSFileForRead(string name)
-    .hllfunc bool CloseVSFile()
-    .hllfunc bool WriteVSBool(int value)
-    .hllfunc bool WriteVSInt(int value)
+.include "../../tools/okbasm/include/vsfile.s"
 
 .function void main at=body
     FunctionStart main

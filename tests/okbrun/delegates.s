@@ -6,8 +6,7 @@
 
 .include "../../tools/okbasm/include/system.s"
 
-.library Int
-    .hllfunc string IntFormatDecimal(ref int value, int width)
+.include "../../tools/okbasm/include/int.s"
 
 .library Delegate
     .hllfunc void DelegateSet(ref D d, type(95) f)

@@ -4,9 +4,7 @@
 
 .include "../../tools/okbasm/include/system.s"
 
-.library PassRegister
-    .hllfunc bool SetRegisterFile(int slot, string name)
-    .hllfunc bool AddRegisterInt(int slot, int value)
+.include "../../tools/okbasm/include/passregister.s"
 
 .function void main at=body
     FunctionStart main

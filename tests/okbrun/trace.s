@@ -4,13 +4,8 @@
 .global int value
 
 .include "../../tools/okbasm/include/system.s"
-    .hllfunc int AskOkCancel(string text)
-    .hllfunc string ReportScriptError(string text)
-    .hllfunc void OpenWebPage(string address)
-    .hllfunc string GetSaveFolderPath()
 
-.library Int
-    .hllfunc string IntFormatDecimal(ref int value, int width)
+.include "../../tools/okbasm/include/int.s"
 
 .function void main at=body
     FunctionStart main

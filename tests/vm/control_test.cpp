@@ -105,17 +105,19 @@ TEST(Control, SwitchOnAMissingTableReportsAndConsumesTheValue) {
     }
 }
 
-TEST(Control, SwitchTargetsOutsideTheCodeAreRefusedAtLoad) {
+TEST(Control, SwitchTargetsOutsideTheCodeFailOnlyWhenTaken) {
     for (const char* table :
          {".switch s int default=9999\n", ".switch s int\n .case 1 9999\n", ".switch s string\n .case \"a\" 9999\n"}) {
         SCOPED_TRACE(table);
-        vmtest::ConsoleGuard console;
+        const bool strings = std::string(table).find("string") != std::string::npos;
         SMachine m;
-        const std::vector<uint8_t> bytes =
-            vmtest::Assemble(std::string(".main main\n") + table + ".function void main\n Push 1\n Switch s\n");
-        ASSERT_FALSE(bytes.empty());
-        EXPECT_FALSE(m.vm->LoadForTest(bytes.data(), bytes.size()));
-        EXPECT_NE(console.console.find("switchテーブルのジャンプ先がコードの範囲外です"), std::string::npos);
+        ASSERT_TRUE(m.Load(std::string(".main main\n") + table + ".function void main\n" +
+                               (strings ? " NewString \"a\"\n StringSwitch s\n" : " Push 1\n Switch s\n"),
+                           EDispatch::kSwitch));
+        m.vm->RunWhileRunning();
+        ASSERT_FALSE(m.dialog.messages.empty());
+        EXPECT_NE(m.dialog.messages[0].find("ジャンプ先がコードの範囲外です\nジャンプ先 = 9999"), std::string::npos)
+            << m.dialog.messages[0];
     }
 }
 

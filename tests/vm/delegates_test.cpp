@@ -14,6 +14,7 @@
 #include "vm/pages/delegatepage.h"
 #include "vm/pages/pageheap.h"
 #include "vm/pages/stringpage.h"
+#include "vm/resume/resumeimage.h"
 
 using namespace vormelvm;
 using scriptrun::CScriptRun;
@@ -224,6 +225,35 @@ TEST(DelegateCall, AnEntryThatDropsTheDelegateDoesNotCutTheCallShort) {
     EXPECT_EQ(run.Stack(), std::vector<int32_t>{2});
     // The call's own hold was the last reference: the page went when the call ended.
     EXPECT_EQ(CountKind(run.Heap(), kPageDelegate), 0);
+}
+
+// An image written while a delegate call runs carries the script's own count of the delegate's
+// page (the call's hold is the machine's); the call resumed from it ends without taking a
+// reference that the image never had, so the variable keeps its delegate.
+TEST(DelegateCall, ImagesWrittenDuringACallCarryTheScriptsCountsAndLoadWithoutLoss) {
+    const std::string library = ".library system\n.hllfunc bool ResumeSave(string key, string name, ref int result)\n";
+    const std::string save =
+        "NewString \"key\"\nNewString \"<memory>mid\"\nPushGlobalPage\nPush 1\nCallHll system, ResumeSave, 0\nPop\n";
+    const std::string decls =
+        library + kGlobals + ".function void none\nReturn\n.function int e1\n" + save + "Push 4\nReturn\n";
+    CScriptRun run;
+    ASSERT_TRUE(run.LoadAndRun(scriptrun::MainScript(MakeG() + Plus(1) + CallG("D"), "", decls)));
+    ASSERT_TRUE(run.dialog.messages.empty()) << run.dialog.messages.front();
+    const int32_t g = Global(run, kG);
+    EXPECT_EQ(run.RefCount(g), 1);
+    ASSERT_TRUE(run.Vm().GetResumeStore().Exists("<memory>mid"));
+
+    CResumeImage image(run.Vm().GetResumeStore(), run.Vm().GetCodeModelRef());
+    SResumeReadResult result;
+    ASSERT_TRUE(image.Read("<memory>mid", run.Vm(), "key", result));
+    EXPECT_EQ(run.RefCount(Global(run, kG)), 1);  // the variable's reference only
+    run.Vm().Push(0);                             // the save's result as a resumed save gives it
+    run.Vm().SetContinue(true);
+    run.Run();
+    ASSERT_TRUE(run.dialog.messages.empty()) << run.dialog.messages.front();
+    EXPECT_EQ(run.Stack(), std::vector<int32_t>{4});
+    EXPECT_EQ(run.RefCount(Global(run, kG)), 1);
+    EXPECT_EQ(Functions(G(run)), std::vector<int32_t>{1});
 }
 
 TEST(DelegateCall, EntriesThatCannotRunAreSkippedAndThePreviousResultStaysAlive) {

@@ -1,6 +1,7 @@
 // Library values that hold arrays: int and string arrays, selections, arrays of element
 // references, the array of a native int reference, and the array behind an argument. Each record
 // owns its page: the heap's live pages return to their start when the records go.
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "tests/vm/support/pagefixture.h"
 #include "vm/hllvalue.h"
 #include "vm/pages/arraypage.h"
+#include "vm/pages/stringpage.h"
 
 namespace {
 
@@ -65,6 +67,52 @@ TEST_F(HLLArrayTest, NativeIntReferenceWritesBack) {
         ASSERT_TRUE(heap.WritePageWord(ref.page, ref.index, 42));
     }
     EXPECT_EQ(target, 42);
+    EXPECT_EQ(heap.CountPages(), before);
+}
+
+// Every native kind: the script's change to the referenced value reaches the native variable
+// when the record goes, and the pages go with it.
+TEST_F(HLLArrayTest, NativeReferencesOfEveryKindWriteBack) {
+    const int32_t before = heap.CountPages();
+    float f = 1.5f;
+    bool b = false;
+    std::string text = "old";
+    std::vector<int32_t> ints{1, 2};
+    std::vector<float> floats{0.5f};
+    std::vector<bool> bools{false, true};
+    std::vector<std::string> texts{"a", "b"};
+    {
+        CHLLValue rf, rb, rs, ri, rfs, rbs, rts;
+        rf.InitNativeRefFloat(&f);
+        rb.InitNativeRefBool(&b);
+        rs.InitNativeRefString(&text);
+        ri.InitNativeRefArray(&ints);
+        rfs.InitNativeRefArray(&floats);
+        rbs.InitNativeRefArray(&bools);
+        rts.InitNativeRefArray(&texts);
+        ASSERT_EQ(rf.type, kTypeRefFloat);
+        ASSERT_EQ(rb.type, kTypeRefBool);
+        ASSERT_EQ(rs.type, kTypeRefString);
+        for (CHLLValue* array : {&ri, &rfs, &rbs, &rts}) ASSERT_EQ(array->type, kTypeRefArray);
+        EXPECT_EQ(TextOf(rs.page), "old");
+        EXPECT_EQ(Texts(rts.page), (std::vector<std::string>{"a", "b"}));
+
+        ASSERT_TRUE(heap.WritePageWord(rf.page, 0, std::bit_cast<int32_t>(2.25f)));
+        ASSERT_TRUE(heap.WritePageWord(rb.page, 0, 7));
+        heap.GetStringPage(rs.page)->SetText("new");
+        ASSERT_TRUE(heap.WritePageWord(ri.page, 1, 9));
+        ASSERT_TRUE(heap.WritePageWord(rfs.page, 0, std::bit_cast<int32_t>(-1.0f)));
+        ASSERT_TRUE(heap.WritePageWord(rbs.page, 0, 3));
+        ASSERT_TRUE(heap.WritePageWord(rbs.page, 1, 0));
+        heap.GetStringPage(heap.GetArrayPage(rts.page)->GetPageWord(1))->SetText("z");
+    }
+    EXPECT_EQ(f, 2.25f);
+    EXPECT_TRUE(b);
+    EXPECT_EQ(text, "new");
+    EXPECT_EQ(ints, (std::vector<int32_t>{1, 9}));
+    EXPECT_EQ(floats, (std::vector<float>{-1.0f}));
+    EXPECT_EQ(bools, (std::vector<bool>{true, false}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "z"}));
     EXPECT_EQ(heap.CountPages(), before);
 }
 

@@ -233,6 +233,35 @@ TEST_F(Profiler, ScriptRunCountsNestedRecursiveAndLibraryCalls) {
     EXPECT_EQ(console.console.find("main()"), std::string::npos);
 }
 
+// The machine's own library calls (resume save and load) are counted like any other, also when
+// they fail (here for want of arguments).
+TEST_F(Profiler, ResumeSaveAndLoadCallsAreCounted) {
+    ASSERT_TRUE(run.Load(R"(
+.main main
+.library sys
+    .hllfunc void resumeSave()
+    .hllfunc void resumeLoad()
+.function void main
+    CallHll sys, resumeSave, 0
+    CallHll sys, resumeLoad, 0
+    .op 2
+)"));
+    ASSERT_TRUE(P().IsBuilt());
+    ASSERT_TRUE(StartProfiling(run.Vm(), false));
+    for (int i = 0; i < 2; ++i) {
+        run.Vm().SetRunState(kRunning);
+        run.Vm().SetContinue(true);
+        const uint16_t opcode = static_cast<uint16_t>(run.Vm().Ip()[0] | (run.Vm().Ip()[1] << 8));
+        run.Vm().Ip() += 2;
+        run.Vm().Execute(opcode);
+    }
+    EXPECT_EQ(P().GetLibraryEntry(0, 0)->calls, 1);
+    EXPECT_EQ(P().GetLibraryEntry(0, 1)->calls, 1);
+    EXPECT_TRUE(P().GetLibraryEntry(0, 0)->timers.empty());
+    vmtest::ConsoleGuard console;
+    StopProfiling(run.Vm(), false);
+}
+
 TEST_F(Profiler, NothingIsTimedWhileProfilingIsOff) {
     Load();
     run.Run();

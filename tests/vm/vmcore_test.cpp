@@ -408,36 +408,83 @@ INSTANTIATE_TEST_SUITE_P(Checks, MalformedAtRunTime,
                                     std::get<1>(info.param).name;
                          });
 
-// ---- malformed code: the load-time check
+// A conditional jump that finds no value has still consumed its operand: a debugger that runs
+// on continues with the next instruction, never with the operand's bytes as an opcode.
+TEST(MalformedAtRunTime, ConditionalJumpUnderflowLeavesThePointerAfterTheInstruction) {
+    for (const EDispatch dispatch : vmtest::Strategies())
+        for (const char* jump : {"JumpIfZero", "JumpIfNotZero"}) {
+            SCOPED_TRACE(jump);
+            SMachine m;
+            // The operand's bytes 0x30 0x00 would be opcode 48 (CallFunc) if run.
+            ASSERT_TRUE(
+                m.Load(std::string(".main main\n.function void main\n ") + jump + " 48\n Push 7\n .op 2\n", dispatch));
+            m.vm->RunWhileRunning();
+            ASSERT_EQ(m.dialog.messages.size(), 1u);
+            EXPECT_EQ(m.vm->CodeOffset(), 6);
+            m.vm->SetRunState(kRunning);
+            m.vm->SetContinue(true);
+            m.vm->RunWhileRunning();
+            ASSERT_EQ(m.vm->StackDepth(), 1);
+            EXPECT_EQ(m.vm->Stack().buffer[0], 7);
+        }
+}
 
-TEST(CodeVerifier, RefusesCodeThatCannotRunSafely) {
+// ---- malformed code that only fails when it runs: the load accepts it
+
+TEST(CodeLoad, AcceptsCodeWhoseFaultsLieWhereItNeverRuns) {
+    // main ends the game (.op 2, undefined: an orderly stop) before reaching the faulty part.
     const SMalformedCase cases[] = {
-        {"jump_target_outside", ".function void main\n Jump 1000\n", "ジャンプ先がコードの範囲外です"},
-        {"jump_to_the_end", ".function void main\n Jump end\nend:\n", "ジャンプ先がコードの範囲外です"},
-        {"operand_cut_off", ".function void main\n Push 1\n .data h:0\n",
-         "命令のオペランドがコードの終端を越えています"},
-        {"half_an_opcode", ".function void main\n Push 1\n .data b:1\n", "命令コードが途中で切れています"},
+        {"jump_target_outside", ".function void main\n .op 2\n Jump 1000\n", nullptr},
+        {"jump_to_the_end", ".function void main\n .op 2\n Jump end\nend:\n", nullptr},
         {"function_end_of_another_function",
-         ".function void main\n FunctionStart main\n Push 1\n FunctionEnd other\n.function void other\n Push 1\n",
-         "関数の終端が関数の開始と対応していません"},
-        {"function_never_ends", ".function void main\n FunctionStart main\n Push 1\n", "関数の終端がありません"},
-        {"function_address_outside", ".function void main\n Push 1\n.function void f at=5000\n",
-         "関数の開始位置がコードの範囲外です"},
-        {"switch_default_outside", ".switch s int default=end\n.function void main\n Push 1\nend:\n",
-         "switchテーブルのジャンプ先がコードの範囲外です"},
-        {"switch_case_outside", ".switch s int\n.case 1 end\n.function void main\n Push 1\nend:\n",
-         "switchテーブルのジャンプ先がコードの範囲外です"},
+         ".function void main at=body\n FunctionStart main\nbody: .op 2\n FunctionEnd other\n"
+         ".function void other\n Push 1\n",
+         nullptr},
+        {"function_never_ends", ".function void main at=body\n FunctionStart main\nbody: .op 2\n", nullptr},
+        {"function_address_outside", ".function void main\n .op 2\n.function void f at=5000\n", nullptr},
+        {"switch_default_outside", ".switch s int default=end\n.function void main\n .op 2\nend:\n", nullptr},
+        {"switch_case_outside", ".switch s int\n.case 1 end\n.function void main\n .op 2\nend:\n", nullptr},
+        {"string_switch_outside", ".switch s string\n.case \"a\" 9999\n.function void main\n .op 2\n", nullptr},
+        {"operand_cut_off", ".function void main\n .op 2\n Push 1\n .data h:0\n", nullptr},
+        {"half_an_opcode", ".function void main\n .op 2\n Push 1\n .data b:1\n", nullptr},
     };
     for (const SMalformedCase& c : cases) {
         SCOPED_TRACE(c.name);
         vmtest::ConsoleGuard guard;
         SMachine m;
-        EXPECT_FALSE(m.Load(std::string(".main main\n") + c.code, EDispatch::kSwitch));
-        EXPECT_NE(guard.console.find(c.message), std::string::npos) << guard.console;
+        ASSERT_TRUE(m.Load(std::string(".main main\n") + c.code, EDispatch::kSwitch)) << guard.console;
+        m.vm->RunWhileRunning();
+        ASSERT_EQ(m.dialog.messages.size(), 1u);
+        EXPECT_NE(m.dialog.messages[0].find("未定義命令コード【 2 】"), std::string::npos) << m.dialog.messages[0];
     }
 }
 
-TEST(CodeVerifier, AcceptsNestedMarkersAndStopsAtAnUndefinedOpcode) {
+// The same faults when they are reached: an orderly run-time error, under the instruction.
+TEST(CodeLoad, FaultsThatRunAreRunTimeErrors) {
+    const SMalformedCase cases[] = {
+        {"call_of_a_function_outside", ".function void main\n CallFunc f\n.function void f at=5000\n",
+         "【 CallFunc 】命令\n関数の開始位置がコードの範囲外です\n関数名 = f\n開始位置 = 5000"},
+        {"switch_case_outside", ".switch s int\n.case 1 9999\n.function void main\n Push 1\n Switch s\n",
+         "【 Switch 】命令\nジャンプ先がコードの範囲外です\nジャンプ先 = 9999"},
+        {"switch_default_outside", ".switch s int default=9999\n.function void main\n Push 5\n Switch s\n",
+         "【 Switch 】命令\nジャンプ先がコードの範囲外です\nジャンプ先 = 9999"},
+        {"function_never_ends", ".function void main at=body\n FunctionStart main\nbody: Push 1\n",
+         "コードの終端を越えて実行しようとしました"},
+        {"running_into_a_function_end", ".function void main\n Push 1\n FunctionEnd other\n.function void other\n",
+         "関数の終端に到達しました\n関数名 = other"},
+    };
+    for (const SMalformedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SMachine m;
+        ASSERT_TRUE(m.Load(std::string(".main main\n") + c.code, EDispatch::kSwitch));
+        m.vm->RunWhileRunning();
+        ASSERT_GE(m.dialog.messages.size(), 1u);
+        EXPECT_NE(m.dialog.messages[0].find(c.message), std::string::npos) << m.dialog.messages[0];
+        EXPECT_EQ(m.vm->GetRunState(), kPaused);
+    }
+}
+
+TEST(CodeLoad, AcceptsNestedMarkersAndAnUndefinedOpcode) {
     SMachine m;
     EXPECT_TRUE(m.Load(R"(
 .main main

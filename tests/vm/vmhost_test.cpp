@@ -135,6 +135,60 @@ TEST_F(VMHost, SumLoopLeavesFiftyFiveInTheGlobal) {
     EXPECT_FALSE(GetGlobalInt("total", &total));
 }
 
+// The ADV engine reads a script function's parameter types and defaults by name.
+TEST(VMAccess, FunctionArgumentTypesAndDefaults) {
+    vmtest::SMachine m;
+    ASSERT_TRUE(m.Load(R"(
+.main main
+.function void main
+    .op 2
+.function void f
+    .param int a = 5
+    .param ref int b
+    .param void b2
+    .param float c = 1.5
+    .param string s = "x"
+    .param bool t = true
+    .param int& r
+    .param void r2
+    .param int? o
+    .param void o2
+    .param array<int>& l
+.function void twice
+.function void twice
+)",
+                       EDispatch::kSwitch));
+    SetVM(m.vm);
+    std::vector<int32_t> types;
+    ASSERT_TRUE(GetFunctionArgTypes("f", &types));
+    EXPECT_EQ(types, (std::vector<int32_t>{kTypeInt, kTypeRefInt, kTypeFloat, kTypeString, kTypeBool, kTypeRefInt,
+                                           kTypeOptional, kTypeRefArray}));
+    EXPECT_TRUE(GetFunctionArgTypes("main", &types));
+    EXPECT_TRUE(types.empty());
+    EXPECT_FALSE(GetFunctionArgTypes("twice", &types));
+    EXPECT_FALSE(GetFunctionArgTypes("missing", &types));
+
+    int32_t i = 0;
+    float f = 0;
+    bool b = false;
+    std::string text;
+    EXPECT_TRUE(GetFunctionArgDefaultInt(&i, "f", 0));
+    EXPECT_EQ(i, 5);
+    EXPECT_TRUE(GetFunctionArgDefaultFloat(&f, "f", 2));  // counted in parameters: b is one
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_TRUE(GetFunctionArgDefaultString(&text, "f", 3));
+    EXPECT_EQ(text, "x");
+    EXPECT_TRUE(GetFunctionArgDefaultBool(&b, "f", 4));
+    EXPECT_TRUE(b);
+    EXPECT_FALSE(GetFunctionArgDefaultInt(&i, "f", 1));  // no default
+    EXPECT_FALSE(GetFunctionArgDefaultInt(&i, "f", 2));  // another type
+    EXPECT_FALSE(GetFunctionArgDefaultInt(&i, "f", 8));  // no such parameter
+    EXPECT_FALSE(GetFunctionArgDefaultInt(&i, "f", -1));
+    SetVM(nullptr);
+    EXPECT_FALSE(GetFunctionArgTypes("f", &types));
+    EXPECT_FALSE(GetFunctionArgDefaultInt(&i, "f", 0));
+}
+
 TEST_F(VMHost, RunEndsWhenTheWindowCloses) {
     WriteScript(".main main\n.function void main\n .op 2\n");
     host::CHeadlessHost host(Settings());
@@ -184,8 +238,8 @@ TEST_F(VMHost, InitFailures) {
          "VMの初期化に失敗しました"},
         {"no_main_function", ".function void main\n Push 1\n", nullptr, false,
          "【 CreateMainFunc 】命令\n存在しない関数を取得しようとしました\n関数番号 = -1"},
-        {"code_that_cannot_run", ".main main\n.function void main\n Jump 5000\n", nullptr, false,
-         "ジャンプ先がコードの範囲外です"},
+        {"main_function_outside_the_code", ".main main\n.function void main at=5000\n Jump 5000\n", nullptr, false,
+         "【 CreateMainFunc 】命令\n関数の開始位置がコードの範囲外です"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,6 +17,7 @@
 #include "foundation/common/codepage.h"
 #include "tools/cgcontainer/cgcontainer.h"
 #include "tools/cgpack/toolio.h"
+#include "tools/common/toolcli.h"
 
 namespace {
 
@@ -26,13 +27,15 @@ using cgpack::WriteFile;
 
 constexpr char kProgram[] = "cgcontainer";
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: cgcontainer dcf PICTURE BASE BASENAME OUTPUT [--base-margins L T R B]\n"
-                 "       cgcontainer pcf PICTURE NAME OUTPUT [--margins L T R B]\n"
-                 "       cgcontainer ccr BASENAME X Y WIDTH HEIGHT OUTPUT [--scale SX SY] [--depth D]\n");
-    return 2;
-}
+constexpr char kUsage[] =
+    "usage: cgcontainer dcf PICTURE BASE BASENAME OUTPUT [--base-margins L T R B]\n"
+    "       cgcontainer pcf PICTURE NAME OUTPUT [--margins L T R B]\n"
+    "       cgcontainer ccr BASENAME X Y WIDTH HEIGHT OUTPUT [--scale SX SY] [--depth D]\n"
+    "       cgcontainer --help | --version\n"
+    "Exit status: 0 written; 1 an input could not be read or the output not written; 2 bad\n"
+    "  command line.\n";
+
+const toolcli::CTool kTool(kProgram, kUsage);
 
 bool ToName(const char* utf8, std::string& out) {
     std::string name;
@@ -95,16 +98,19 @@ int Finish(bool ok, const std::string& output, const std::vector<uint8_t>& bytes
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
+    int status = 0;
+    if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
+    if (argc < 2) return kTool.BadCommandLine("no command (dcf, pcf or ccr)");
     const std::string command = argv[1];
     surfacefactory::CreateSurfaceFactory();
     decodecg::CreateDecodeCG();
     std::vector<uint8_t> out;
 
     if (command == "dcf") {
-        if (argc < 6) return Usage();
+        if (argc < 6) return kTool.BadCommandLine("dcf takes PICTURE BASE BASENAME OUTPUT");
         cgcontainer::SMargins margins;
-        if (!ParseOptions(argc, argv, 6, &margins, "--base-margins", nullptr, nullptr)) return Usage();
+        if (!ParseOptions(argc, argv, 6, &margins, "--base-margins", nullptr, nullptr))
+            return kTool.BadCommandLine("bad option after OUTPUT (--base-margins L T R B)");
         cgpack::Image picture, base;
         std::string baseName;
         if (!LoadImage(kProgram, argv[2], picture) || !LoadImage(kProgram, argv[3], base) || !ToName(argv[4], baseName))
@@ -117,10 +123,11 @@ int main(int argc, char** argv) {
         return Finish(cgcontainer::MakeDCF(picture, base, margins, baseName, out), argv[5], out);
     }
     if (command == "pcf") {
-        if (argc < 5) return Usage();
+        if (argc < 5) return kTool.BadCommandLine("pcf takes PICTURE NAME OUTPUT");
         cgcontainer::SMargins margins;
         bool given = false;
-        if (!ParseOptions(argc, argv, 5, &margins, "--margins", &given, nullptr)) return Usage();
+        if (!ParseOptions(argc, argv, 5, &margins, "--margins", &given, nullptr))
+            return kTool.BadCommandLine("bad option after OUTPUT (--margins L T R B)");
         cgpack::Image picture;
         std::string name;
         if (!LoadImage(kProgram, argv[2], picture) || !ToName(argv[3], name)) return 1;
@@ -128,16 +135,18 @@ int main(int argc, char** argv) {
         return Finish(cgcontainer::MakePCF(picture, margins, name, out), argv[4], out);
     }
     if (command == "ccr") {
-        if (argc < 8) return Usage();
+        if (argc < 8) return kTool.BadCommandLine("ccr takes BASENAME X Y WIDTH HEIGHT OUTPUT");
         cgcontainer::SCCRParts parts;
         if (!ToName(argv[2], parts.baseName)) return 1;
         if (!ParseInt(argv[3], parts.x) || !ParseInt(argv[4], parts.y) || !ParseInt(argv[5], parts.width) ||
             !ParseInt(argv[6], parts.height))
-            return Usage();
-        if (!ParseOptions(argc, argv, 8, nullptr, "", nullptr, &parts)) return Usage();
-        const bool ok = parts.width > 0 && parts.height > 0 && parts.depth > 0 && parts.scaleX > 0 && parts.scaleY > 0;
-        if (ok) out = cgcontainer::BuildCCR(parts);
-        return Finish(ok, argv[7], out);
+            return kTool.BadCommandLine("X, Y, WIDTH and HEIGHT must be whole numbers");
+        if (!ParseOptions(argc, argv, 8, nullptr, "", nullptr, &parts))
+            return kTool.BadCommandLine("bad option after OUTPUT (--scale SX SY, --depth D)");
+        if (parts.width <= 0 || parts.height <= 0 || parts.depth <= 0 || parts.scaleX <= 0 || parts.scaleY <= 0)
+            return kTool.BadCommandLine("the size, depth and scale must be above 0");
+        out = cgcontainer::BuildCCR(parts);
+        return Finish(true, argv[7], out);
     }
-    return Usage();
+    return kTool.BadCommandLine("unknown command " + command);
 }

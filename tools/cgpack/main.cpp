@@ -15,6 +15,7 @@
 #include "cg/decodecg/decodecg.h"
 #include "tools/cgpack/cgpack.h"
 #include "tools/cgpack/toolio.h"
+#include "tools/common/toolcli.h"
 
 namespace {
 
@@ -24,19 +25,24 @@ using cgpack::WriteFile;
 
 constexpr char kProgram[] = "cgpack";
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: cgpack qnt INPUT OUTPUT [--version N] [--header-size N] [--offset X Y]"
-                 " [--no-colour] [--no-alpha]\n"
-                 "       cgpack qmw INPUT OUTPUT [--alpha MASK] [--no-colour] [--no-alpha]\n"
-                 "       cgpack test-qnt|test-qmw WIDTH HEIGHT OUTPUT [--no-colour] [--no-alpha]\n");
-    return 2;
-}
+constexpr char kUsage[] =
+    "usage: cgpack qnt INPUT OUTPUT [--qnt-version N] [--header-size N] [--offset X Y] [--no-colour]"
+    " [--no-alpha]\n"
+    "       cgpack qmw INPUT OUTPUT [--alpha MASK] [--no-colour] [--no-alpha]\n"
+    "       cgpack test-qnt|test-qmw WIDTH HEIGHT OUTPUT [--no-colour] [--no-alpha]\n"
+    "       cgpack --help | --version\n"
+    "  --qnt-version N  the QNT format version written (\"--version N\" after the command, too)\n"
+    "Exit status: 0 written; 1 an input could not be read or the output not written; 2 bad\n"
+    "  command line.\n";
+
+const toolcli::CTool kTool(kProgram, kUsage);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) return Usage();
+    int status = 0;
+    if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
+    if (argc < 4) return kTool.BadCommandLine("a command and its arguments are needed");
     const std::string command = argv[1];
     surfacefactory::CreateSurfaceFactory();
     decodecg::CreateDecodeCG();
@@ -46,7 +52,7 @@ int main(int argc, char** argv) {
     bool noColour = false, noAlpha = false;
     const bool generated = command == "test-qnt" || command == "test-qmw";
     const int firstOption = generated ? 5 : 4;
-    if (argc < firstOption) return Usage();
+    if (argc < firstOption) return kTool.BadCommandLine(command + " takes WIDTH HEIGHT OUTPUT");
     for (int i = firstOption; i < argc; ++i) {
         const std::string opt = argv[i];
         const bool more = i + 1 < argc;
@@ -54,17 +60,18 @@ int main(int argc, char** argv) {
             noColour = true;
         } else if (opt == "--no-alpha") {
             noAlpha = true;
-        } else if (opt == "--version" && more) {
-            if (!ParseInt(argv[++i], qnt.version)) return Usage();
+        } else if ((opt == "--qnt-version" || opt == "--version") && more) {
+            if (!ParseInt(argv[++i], qnt.version)) return kTool.BadCommandLine(opt + " takes a whole number");
         } else if (opt == "--header-size" && more) {
-            if (!ParseInt(argv[++i], qnt.headerSize)) return Usage();
+            if (!ParseInt(argv[++i], qnt.headerSize)) return kTool.BadCommandLine(opt + " takes a whole number");
         } else if (opt == "--offset" && i + 2 < argc) {
-            if (!ParseInt(argv[i + 1], qnt.x) || !ParseInt(argv[i + 2], qnt.y)) return Usage();
+            if (!ParseInt(argv[i + 1], qnt.x) || !ParseInt(argv[i + 2], qnt.y))
+                return kTool.BadCommandLine("--offset takes two whole numbers");
             i += 2;
         } else if (opt == "--alpha" && more) {
             maskPath = argv[++i];
         } else {
-            return Usage();
+            return kTool.BadCommandLine("unknown option " + opt + " (or a value is missing)");
         }
     }
 
@@ -72,7 +79,8 @@ int main(int argc, char** argv) {
     std::string output;
     if (generated) {
         int32_t w = 0, h = 0;
-        if (!ParseInt(argv[2], w) || !ParseInt(argv[3], h) || w < 1 || h < 1) return Usage();
+        if (!ParseInt(argv[2], w) || !ParseInt(argv[3], h) || w < 1 || h < 1)
+            return kTool.BadCommandLine("WIDTH and HEIGHT must be whole numbers above 0");
         image = cgpack::MakeTestImage(w, h);
         output = argv[4];
     } else {
@@ -101,7 +109,7 @@ int main(int argc, char** argv) {
     else if (command == "qmw" || command == "test-qmw")
         ok = cgpack::WriteQMW(image, file);
     else
-        return Usage();
+        return kTool.BadCommandLine("unknown command " + command);
     if (!ok) {
         std::fprintf(stderr, "cgpack: encoding failed (an image needs colour or alpha)\n");
         return 1;

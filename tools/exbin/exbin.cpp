@@ -1,8 +1,14 @@
 #include "tools/exbin/exbin.h"
 
 #include <bit>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "foundation/common/formatconstants.h"
 #include "foundation/common/interfaceptr.h"
@@ -196,6 +202,153 @@ bool WriteImage(const std::string& path, const std::vector<SEntry>& entries, con
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok && error) *error = "cannot write " + path;
     return ok;
+}
+
+bool ParseInt32(std::string_view text, int32_t& out, std::string& error) {
+    const std::string t(text);
+    errno = 0;
+    char* end = nullptr;
+    const bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
+    const long long v = std::strtoll(t.c_str(), &end, hex ? 16 : 10);
+    if (t.empty() || *end || std::isspace(static_cast<unsigned char>(t[0]))) {
+        error = "'" + t + "' is not an integer";
+        return false;
+    }
+    const long long low = hex ? 0 : INT32_MIN;
+    const long long high = hex ? static_cast<long long>(UINT32_MAX) : INT32_MAX;
+    if (errno == ERANGE || v < low || v > high) {
+        error = "'" + t + "' is outside the int range (" + (hex ? "0x0..0xFFFFFFFF" : "-2147483648..2147483647") + ")";
+        return false;
+    }
+    out = static_cast<int32_t>(static_cast<uint32_t>(v));
+    return true;
+}
+
+bool ParseFloat32(std::string_view text, float& out, std::string& error) {
+    const std::string t(text);
+    errno = 0;
+    char* end = nullptr;
+    const float v = std::strtof(t.c_str(), &end);
+    if (t.empty() || *end || std::isspace(static_cast<unsigned char>(t[0]))) {
+        error = "'" + t + "' is not a number";
+        return false;
+    }
+    if (errno == ERANGE && std::fabs(v) > 1.0f) {
+        error = "'" + t + "' is outside the float range";
+        return false;
+    }
+    if (!std::isfinite(v)) {
+        error = "'" + t + "' is not a finite number";
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool ParseScalar(int32_t type, std::string_view text, SValue& out, std::string& error) {
+    switch (type) {
+    case 1: {
+        int32_t v = 0;
+        if (!ParseInt32(text, v, error)) return false;
+        out = Int(v);
+        return true;
+    }
+    case 2: {
+        float v = 0.0f;
+        if (!ParseFloat32(text, v, error)) return false;
+        out = Float(v);
+        return true;
+    }
+    case 3: out = String(std::string(text)); return true;
+    default: error = "no scalar type " + std::to_string(type); return false;
+    }
+}
+
+int32_t ScalarTypeCode(std::string_view word) {
+    if (word == "int") return 1;
+    if (word == "float") return 2;
+    if (word == "string") return 3;
+    return 0;
+}
+
+std::vector<std::string> SplitList(std::string_view text) {
+    std::vector<std::string> items;
+    if (text.empty()) return items;
+    std::string item;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == ',' || text[i + 1] == '\\')) {
+            item += text[++i];
+        } else if (text[i] == ',') {
+            items.push_back(std::move(item));
+            item.clear();
+        } else {
+            item += text[i];
+        }
+    }
+    items.push_back(std::move(item));
+    return items;
+}
+
+namespace {
+
+std::string KeyText(const SValue& v) { return v.type == 1 ? "i" + std::to_string(v.i) : "s" + v.s; }
+
+bool CheckTable(const SEntry& entry, std::string& error) {
+    const SValue& table = entry.value;
+    std::set<std::string> names;
+    int32_t key = -1;
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+        const SValue::SColumn& column = table.columns[c];
+        if (column.name.empty()) {
+            error = entry.name + ": a column without a name";
+            return false;
+        }
+        if (!names.insert(column.name).second) {
+            error = entry.name + ": the column " + column.name + " is given twice";
+            return false;
+        }
+        if (column.key != 1) continue;
+        if (key >= 0) {
+            error = entry.name + ": more than one key column";
+            return false;
+        }
+        if (column.type != 1 && column.type != 3) {
+            error = entry.name + ": the key column " + column.name + " must be int or string";
+            return false;
+        }
+        key = static_cast<int32_t>(c);
+    }
+    std::set<std::string> keys;
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+        if (table.rows[r].size() != table.columns.size()) {
+            error = entry.name + ": row " + std::to_string(r + 1) + " has " + std::to_string(table.rows[r].size()) +
+                    " values for " + std::to_string(table.columns.size()) + " columns";
+            return false;
+        }
+        if (key >= 0 && !keys.insert(KeyText(table.rows[r][static_cast<size_t>(key)])).second) {
+            error = entry.name + ": row " + std::to_string(r + 1) + " repeats a key of an earlier row";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CheckEntries(const std::vector<SEntry>& entries, std::string& error) {
+    std::set<std::string> names;
+    for (const SEntry& entry : entries) {
+        if (entry.name.empty()) {
+            error = "an entry without a name";
+            return false;
+        }
+        if (!names.insert(entry.name).second) {
+            error = "the name " + entry.name + " is given twice";
+            return false;
+        }
+        if (entry.value.type == 4 && !CheckTable(entry, error)) return false;
+    }
+    return true;
 }
 
 }  // namespace exbin

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace exbin {
@@ -96,6 +97,25 @@ std::vector<uint8_t> PackBody(const std::vector<uint8_t>& body);
 std::vector<uint8_t> BuildImageFromBody(const std::vector<uint8_t>& body, int32_t entryCount,
                                         const SImageOptions& options = {});
 std::vector<uint8_t> BuildImage(const std::vector<SEntry>& entries, const SImageOptions& options = {});
+
+// ---- Values from text (the exbin command line, and any text front end)
+
+// A whole text as an int: decimal -2147483648..2147483647, or 0x0..0xFFFFFFFF (the bit
+// pattern). False with a reason for anything else (empty, trailing characters, out of range).
+bool ParseInt32(std::string_view text, int32_t& out, std::string& error);
+// A whole text as a finite float within the float range.
+bool ParseFloat32(std::string_view text, float& out, std::string& error);
+// A scalar value of type 1 (int), 2 (float) or 3 (string, taken as it is).
+bool ParseScalar(int32_t type, std::string_view text, SValue& out, std::string& error);
+// "int", "float", "string" → 1, 2, 3; 0 for any other word.
+int32_t ScalarTypeCode(std::string_view word);
+// A comma-separated list: "\," is a comma inside an item and "\\" a backslash. An empty text is
+// no item.
+std::vector<std::string> SplitList(std::string_view text);
+// Checks what the reader would refuse before it is written: empty or repeated entry names,
+// repeated column names, more than one key column, a key column that is not int or string,
+// rows whose cell count differs from the columns, repeated key values. False with a reason.
+bool CheckEntries(const std::vector<SEntry>& entries, std::string& error);
 
 // BuildImage, then the bytes to a file (a native path). False with a reason in error.
 bool WriteImage(const std::string& path, const std::vector<SEntry>& entries, const SImageOptions& options = {},

@@ -11,24 +11,27 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/toolcli.h"
 #include "tools/okbasm/okbasm.h"
 
 namespace {
 
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: okbasm [options] input.s -o output.okb\n"
-                 "       okbasm -d input.okb [-o output.s]\n"
-                 "options (they override the directives of the source):\n"
-                 "  --compress default|fast|best|stored|none\n"
-                 "  --magic TEXT        the 4 header bytes (shorter texts are padded with NUL)\n"
-                 "  --word4 N           the header word at offset 4\n"
-                 "  --unpacked N        the declared unpacked size\n"
-                 "  --packed N          the declared packed size\n"
-                 "  --trailing HEX      bytes after the packed stream\n"
-                 "  --vers N|none       the VERS chunk\n"
-                 "  --depfile FILE      also write a make-style list of the files read\n");
-}
+constexpr char kUsage[] =
+    "usage: okbasm [options] input.s -o output.okb\n"
+    "       okbasm -d input.okb [-o output.s]\n"
+    "       okbasm --help | --version\n"
+    "options (they override the directives of the source):\n"
+    "  --compress default|fast|best|stored|none\n"
+    "  --magic TEXT        the 4 header bytes (shorter texts are padded with NUL)\n"
+    "  --word4 N           the header word at offset 4\n"
+    "  --unpacked N        the declared unpacked size\n"
+    "  --packed N          the declared packed size\n"
+    "  --trailing HEX      bytes after the packed stream\n"
+    "  --vers N|none       the VERS chunk\n"
+    "  --depfile FILE      also write a make-style list of the files read\n"
+    "Exit status: 0 done; 1 the input could not be read, assembled or written; 2 bad command line.\n";
+
+const toolcli::CTool kTool("okbasm", kUsage);
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
     std::ifstream in(path, std::ios::binary);
@@ -68,21 +71,19 @@ bool ParseHex(const char* s, std::vector<uint8_t>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int status = 0;
+    if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     bool disassemble = false;
     std::string input, output, depfile;
     okbasm::SAssembleOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "okbasm: %s needs a value\n", arg.c_str());
-                std::exit(2);
-            }
+            if (i + 1 >= argc) std::exit(kTool.BadCommandLine(arg + " needs a value"));
             return argv[++i];
         };
         auto bad = [&](const char* v) {
-            std::fprintf(stderr, "okbasm: bad value '%s' for %s\n", v, arg.c_str());
-            std::exit(2);
+            std::exit(kTool.BadCommandLine("bad value '" + std::string(v) + "' for " + arg));
         };
         uint32_t n = 0;
         if (arg == "-d") {
@@ -119,43 +120,32 @@ int main(int argc, char** argv) {
                 options.version = std::optional<uint32_t>(n);
             else
                 bad(v);
-        } else if (arg == "-h" || arg == "--help") {
-            Usage();
-            return 0;
         } else if (!arg.empty() && arg[0] == '-') {
-            std::fprintf(stderr, "okbasm: unknown option %s\n", arg.c_str());
-            Usage();
-            return 2;
+            return kTool.BadCommandLine("unknown option " + arg);
         } else if (input.empty()) {
             input = arg;
         } else {
-            std::fprintf(stderr, "okbasm: more than one input\n");
-            return 2;
+            return kTool.BadCommandLine("more than one input");
         }
     }
-    if (input.empty() || (!disassemble && output.empty())) {
-        Usage();
-        return 2;
-    }
+    if (input.empty()) return kTool.BadCommandLine("no input file");
+    if (!disassemble && output.empty()) return kTool.BadCommandLine("no output file (-o)");
 
     if (disassemble) {
         std::vector<uint8_t> in;
         if (!ReadFile(input, in)) {
-            std::fprintf(stderr, "okbasm: cannot read %s\n", input.c_str());
-            return 1;
+            return kTool.Fail("cannot read " + input);
         }
         std::string text, error;
         if (!okbasm::Disassemble(in.data(), in.size(), text, error, input)) {
-            std::fprintf(stderr, "okbasm: %s: %s\n", input.c_str(), error.c_str());
-            return 1;
+            return kTool.Fail(input + ": " + error);
         }
         if (output.empty()) {
             std::fwrite(text.data(), 1, text.size(), stdout);
             return 0;
         }
         if (!WriteFile(output, text.data(), text.size())) {
-            std::fprintf(stderr, "okbasm: cannot write %s\n", output.c_str());
-            return 1;
+            return kTool.Fail("cannot write " + output);
         }
         return 0;
     }
@@ -193,14 +183,12 @@ int main(int argc, char** argv) {
         for (const std::string& file : source.files) deps += " " + escape(file);
         deps += "\n";
         if (!WriteFile(depfile, deps.data(), deps.size())) {
-            std::fprintf(stderr, "okbasm: cannot write %s\n", depfile.c_str());
-            return 1;
+            return kTool.Fail("cannot write " + depfile);
         }
     }
     if (!WriteFile(output, bytes.data(), bytes.size())) {
-        std::fprintf(stderr, "okbasm: cannot write %s\n", output.c_str());
         std::remove(output.c_str());
-        return 1;
+        return kTool.Fail("cannot write " + output);
     }
     return 0;
 }

@@ -1,24 +1,46 @@
-// zpkpack: writes a .zpk archive from a folder or a list file.
+// zpkpack: writes a .zpk archive from a folder or a list file, or lists what an archive holds.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "tools/common/toolcli.h"
 #include "tools/zpkpack/zpkpack.h"
 
 namespace {
 
-int Usage() {
-    std::fputs(
-        "usage: zpkpack [-v 2|3] [--no-flag] -o ARCHIVE.zpk (FOLDER | --list LISTFILE)...\n"
-        "  FOLDER    every file below it, named by its relative path\n"
-        "  LISTFILE  lines of \"name<TAB>file\" or \"file\", files relative to the list\n",
-        stderr);
-    return 2;
+constexpr char kUsage[] =
+    "usage: zpkpack [-v 2|3] [--no-flag] -o ARCHIVE.zpk (FOLDER | --list LISTFILE)...\n"
+    "       zpkpack --contents ARCHIVE.zpk\n"
+    "       zpkpack --help | --version\n"
+    "  FOLDER      every file below it, named by its relative path\n"
+    "  LISTFILE    lines of \"name<TAB>file\" or \"file\", files relative to the list\n"
+    "  --contents  prints each entry of the archive as \"name<TAB>size\", names in UTF-8\n"
+    "Exit status: 0 done; 1 an input could not be read or the archive not written; 2 bad\n"
+    "  command line.\n";
+
+const toolcli::CTool kTool("zpkpack", kUsage);
+
+int ListContents(const std::string& path) {
+    if (std::FILE* f = std::fopen(path.c_str(), "rb"))
+        std::fclose(f);
+    else
+        return kTool.Fail("cannot read " + path);
+    std::vector<zpkpack::SListedEntry> entries;
+    std::string error;
+    if (!zpkpack::ListArchive(path, entries, &error)) return kTool.Fail(error);
+    for (const zpkpack::SListedEntry& e : entries) std::printf("%s\t%u\n", e.name.c_str(), e.size);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    int status = 0;
+    if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
+    if (argc >= 2 && std::strcmp(argv[1], "--contents") == 0) {
+        if (argc != 3) return kTool.BadCommandLine("--contents takes exactly one archive");
+        return ListContents(argv[2]);
+    }
     zpkpack::SOptions options;
     std::string output;
     std::vector<zpkpack::SEntry> entries;
@@ -26,35 +48,31 @@ int main(int argc, char** argv) {
     bool haveInput = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "-v" && i + 1 < argc) {
+        const bool more = i + 1 < argc;
+        if (arg == "-v" || arg == "-o" || arg == "--list") {
+            if (!more) return kTool.BadCommandLine(arg + " needs a value");
+        }
+        if (arg == "-v") {
             const std::string v = argv[++i];
-            if (v != "2" && v != "3") return Usage();
+            if (v != "2" && v != "3") return kTool.BadCommandLine("the version must be 2 or 3, not " + v);
             options.version = v == "2" ? 2 : 3;
         } else if (arg == "--no-flag") {
             options.archiveFlag = false;
-        } else if (arg == "-o" && i + 1 < argc) {
+        } else if (arg == "-o") {
             output = argv[++i];
-        } else if (arg == "--list" && i + 1 < argc) {
-            if (!zpkpack::CollectList(argv[++i], entries, &error)) {
-                std::fprintf(stderr, "zpkpack: %s\n", error.c_str());
-                return 1;
-            }
+        } else if (arg == "--list") {
+            if (!zpkpack::CollectList(argv[++i], entries, &error)) return kTool.Fail(error);
             haveInput = true;
         } else if (!arg.empty() && arg[0] != '-') {
-            if (!zpkpack::CollectFolder(arg, entries, &error)) {
-                std::fprintf(stderr, "zpkpack: %s\n", error.c_str());
-                return 1;
-            }
+            if (!zpkpack::CollectFolder(arg, entries, &error)) return kTool.Fail(error);
             haveInput = true;
         } else {
-            return Usage();
+            return kTool.BadCommandLine("unknown option " + arg);
         }
     }
-    if (output.empty() || !haveInput) return Usage();
-    if (!zpkpack::WriteArchive(output, entries, options, &error)) {
-        std::fprintf(stderr, "zpkpack: %s\n", error.c_str());
-        return 1;
-    }
+    if (output.empty()) return kTool.BadCommandLine("no output archive (-o)");
+    if (!haveInput) return kTool.BadCommandLine("no input folder or list");
+    if (!zpkpack::WriteArchive(output, entries, options, &error)) return kTool.Fail(error);
     std::printf("%s: %zu entries, version %d\n", output.c_str(), entries.size(), options.version);
     return 0;
 }

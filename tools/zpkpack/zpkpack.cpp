@@ -7,9 +7,12 @@
 #include <sstream>
 
 #include "archive/charindex.h"
+#include "archive/zpkfile.h"
 #include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
+#include "foundation/shellapi/processwide.h"
 #include "foundation/wembly/zlibcodec.h"
+#include "platform/files.h"
 
 namespace zpkpack {
 
@@ -207,6 +210,43 @@ std::vector<uint8_t> WrapVersion2Table(const std::vector<uint8_t>& packedTable, 
     file.WriteInt32(static_cast<int32_t>(header.count));
     file.WriteBytes(packedTable.data(), static_cast<int32_t>(packedTable.size()));
     return file.TakeData();
+}
+
+bool ListArchive(const std::string& path, std::vector<SListedEntry>& entries, std::string* error) {
+    entries.clear();
+    const std::filesystem::path file(path);
+    if (file.extension() != ".zpk") {
+        if (error) *error = path + ": the archive's name must end in .zpk";
+        return false;
+    }
+    std::string folder;
+    const std::filesystem::path parent = std::filesystem::absolute(file).parent_path();
+    if (!platform::files::ToEnginePath(parent.string(), folder)) {
+        if (error) *error = path + ": the folder cannot be named in cp932";
+        return false;
+    }
+    // The reader opens archives by name below the game folder.
+    const std::string previous = mainsystem::GameFolder();
+    mainsystem::SetGameFolder(folder);
+    common::CInterfacePtr<zpkfactory::CZPKFile> archive(new zpkfactory::CZPKFile());
+    std::string stem;
+    const bool opened = platform::files::ToEnginePath(file.stem().string(), stem) && archive->Open(stem);
+    if (opened) {
+        for (int32_t i = 0; i < archive->GetCount(); ++i) {
+            common::CStringWrapper name;
+            archive->GetEntryName(&name, i);
+            SListedEntry entry;
+            common::ConvertSjisToUtf8(entry.name, name.Text());
+            if (IMemory* data = archive->Load(name.Text().c_str())) {
+                entry.size = data->GetSize();
+                data->Release();
+            }
+            entries.push_back(std::move(entry));
+        }
+    }
+    mainsystem::SetGameFolder(previous);
+    if (!opened && error) *error = path + ": not an archive the runner can open";
+    return opened;
 }
 
 }  // namespace zpkpack

@@ -36,6 +36,15 @@ bool CollectFolder(const std::string& folder, std::vector<SEntry>& entries, std:
 // starting with '#' are skipped. Names are taken as UTF-8 and converted to cp932.
 bool CollectList(const std::string& listFile, std::vector<SEntry>& entries, std::string* error = nullptr);
 
+// What an archive holds, read through the runner's own archive reader: one entry per name in
+// the archive's order, the name converted to UTF-8 ('*' for a character cp932 cannot give).
+// False (with a reason) when the runner would not open the file.
+struct SListedEntry {
+    std::string name;
+    uint32_t size = 0;
+};
+bool ListArchive(const std::string& path, std::vector<SListedEntry>& entries, std::string* error = nullptr);
+
 // ---- Lower level, for fixtures and fuzzing
 
 // The fields of a version-2 file that surround its deflated entry table. Left at -1, the sizes

@@ -203,7 +203,7 @@ bool EnterFrame(CPellamVM& vm, const SFunctionInfo& function, int32_t localPage,
         Unwind(vm, state);
         return vm.ErrorStop(common::Cp932("関数呼び出しの深さ制限に到達しました"));
     }
-    // Function addresses were checked against the code at load.
+    // The callers checked the address (FunctionStartsInCode).
     vm.Ip() = vm.CodeBase() + function.address;
     return true;
 }
@@ -212,7 +212,7 @@ bool EnterFrame(CPellamVM& vm, const SFunctionInfo& function, int32_t localPage,
 
 bool CPellamVM::EnterFunction(const SFunctionInfo* function, const int32_t* words, int32_t wordCount,
                               int32_t parentPage) {
-    if (!function || wordCount < function->parameterWords) return false;
+    if (!function || wordCount < function->parameterWords || !FunctionStartsInCode(*function)) return false;
     const int32_t localPage = m_heap.NewFuncPage(function);
     if (localPage < 0) return false;
     if (function->flag) m_heap.GetFuncPage(localPage)->SetParentPage(parentPage);
@@ -222,7 +222,7 @@ bool CPellamVM::EnterFunction(const SFunctionInfo* function, const int32_t* word
 bool CPellamVM::EnterMethod(const SFunctionInfo* function, int32_t structPage, const int32_t* words, int32_t wordCount,
                             int32_t parentPage) {
     // Fewer words than the function binds would read past the arguments.
-    if (!function || wordCount < function->parameterWords) return false;
+    if (!function || wordCount < function->parameterWords || !FunctionStartsInCode(*function)) return false;
     const int32_t localPage = m_heap.NewFuncPage(function);
     if (localPage < 0) return false;
     CFuncPage* page = m_heap.GetFuncPage(localPage);
@@ -246,6 +246,7 @@ CHLLArg& CPellamVM::RunSubroutine(CHLLArg& result, const SFunctionInfo* function
     // would not run anyway. While it runs (state 0) the flag only matters to nested loops.
     if (m_runState == kRunning) m_continue = 1;
     if (!m_continue || m_runState == kStopped) return result;
+    if (!FunctionStartsInCode(*function, kName)) return result;
 
     const bool method = structPage >= 0;
     const SEntryState state = TakeEntryState(*this);
@@ -484,6 +485,7 @@ void CallFunc(CPellamVM& vm) {
         vm.NamedError("CallFunc", WithNumber("関数情報の取得に失敗しました\n関数番号 = %d", number));
         return;
     }
+    if (!vm.FunctionStartsInCode(*function, "CallFunc")) return;
     const int32_t count = function->parameterWords;
     if (!vm.RequireDepth(count)) return;
     CArgumentWords words(count);
@@ -508,6 +510,7 @@ void CallMethod(CPellamVM& vm) {
         return;
     }
     if (!vm.RequireDepth(1)) return;
+    if (!vm.FunctionStartsInCode(*function, "CallMethod")) return;
     const int32_t structPage = vm.PopUnchecked();
     if (structPage == -1) {
         vm.NamedError("CallMethod", WithName("NULLオブジェクトからメソッドが呼び出されました\n関数名 = ", *function));

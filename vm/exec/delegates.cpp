@@ -8,6 +8,8 @@
 // once it has been replaced. The delegate page itself is held (one reference) from
 // PrepareCallDelegate to the step that ends the call, so that an entry which drops the last other
 // owner of the delegate cannot make its number name another page while the call still runs.
+// The hold is the heap's call hold: resume images leave it out, so they carry the script's own
+// counts, and a call resumed from an image (which holds nothing) gives nothing back at its end.
 #include <string>
 #include <vector>
 
@@ -312,7 +314,7 @@ void PrepareCallDelegate(CPellamVM& vm) {
     if (CDelegatePage* page = vm.GetPageHeap().GetDelegatePage(d)) {
         page->BeginCall();
         // The call's own hold, given back by the step that ends the call.
-        vm.GetPageHeap().AddPageRef(d);
+        vm.GetPageHeap().HoldForCall(d);
     } else {
         ReportNamed(vm, kName, kNoDelegatePage, d);
     }
@@ -366,12 +368,14 @@ void CallDelegate(CPellamVM& vm) {
         }
         const SFunctionInfo* info = vm.GetCodeModelRef().GetFunction(function);
         const bool objectMissing = object != -1 && !vm.GetPageHeap().GetPageOfKind(object, kPageStruct);
-        if (!info || info->parameterWords != n || objectMissing) {
+        const bool runnable = info && info->parameterWords == n && !objectMissing;
+        if (!runnable || !vm.FunctionStartsInCode(*info, kName)) {
             // A function of another parameter shape would bind the words into the wrong slots; a
-            // method needs its struct page. Checked here, so that the arguments are released once.
+            // method needs its struct page; a start outside the code was reported by the check.
+            // Checked here, so that the arguments are released once.
             if (!info)
                 ReportNamed(vm, kName, kNoFunction, function);
-            else
+            else if (!runnable)
                 vm.NamedError(kName,
                               common::Cp932(objectMissing ? kMethodCallFailed : kFunctionCallFailed) + info->name);
             vm.PushValueWords(previous);
@@ -394,7 +398,7 @@ void CallDelegate(CPellamVM& vm) {
     if (!vm.ReleaseArgumentWords(*delegateType, words.data()))
         vm.NamedError(kName, common::Cp932(kArgumentReleaseFailed) + typeName);
     vm.PushValueWords(previous);
-    if (page) vm.GetPageHeap().ReleasePage(d);
+    if (page) vm.GetPageHeap().DropCallHold(d);
     vm.JumpTo(endAddress);
 }
 

@@ -2,9 +2,11 @@
 // under GCC and Clang (one indirect jump per instruction, threaded through the bodies) and a
 // portable switch. Each comes in a fast form and a careful form for when the debugger wants the
 // hold wait, the trace or single steps, so the fast form pays nothing for them.
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "vm/exec/handlers.h"
 #include "vm/opcodes.h"
@@ -30,7 +32,7 @@ namespace {
 enum ELoopMode { kLoopWhileRunning, kLoopWhileContinue, kLoopSingle };
 
 // The instructions the loop runs itself (vm/exec/handlers.h lists them too). The last six are
-// fast paths in front of their handlers.
+// fast paths in front of their handlers. None of them makes or frees a page (see SSlotCache).
 // clang-format off
 #define TAMSEL_INLINE_INSTRUCTIONS(X)                                                            \
     X(Push) X(Pop) X(PushGlobalPage) X(PushLocalPage) X(PushStructPage)                          \
@@ -105,8 +107,10 @@ inline int32_t FloatBitsToInt(int32_t bits) {
 inline int32_t IntToFloatBits(int32_t i) { return std::bit_cast<int32_t>(static_cast<float>(i)); }
 
 // The slot (page, index) of a global or local page when the index is in range, else null.
-// The loop keeps the last two pages it looked up; only handlers make or free pages, so the loop
-// forgets them whenever a handler has run (RELOAD).
+// The loop keeps the last two pages it looked up (their word pointers); only handlers make or
+// free pages, so the loop forgets them whenever a handler has run (RELOAD). An inline body that
+// made, freed or resized a page would leave these pointers dangling: such an instruction must
+// go through l_call, or call slots.Forget() right after the page changes.
 struct SSlotCache {
     int32_t number[2] = {-2, -2};  // -2: no entry (-1 is "no page" in scripts)
     int32_t* words[2] = {nullptr, nullptr};

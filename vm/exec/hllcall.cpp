@@ -76,6 +76,23 @@ void CallHll(CPellamVM& vm) {
     const int32_t functionNumber = vm.ReadOperand();
     const int32_t generic = vm.ReadOperand();
 
+    // Counted and timed from here to the return, whichever way the call ends: the resume
+    // save and load and the failed look-ups too.
+    struct SProfileScope {
+        CPellamVM& vm;
+        int32_t library, function;
+        bool timed;
+        SProfileScope(CPellamVM& v, int32_t l, int32_t f) : vm(v), library(l), function(f), timed(v.Profiling()) {
+            if (timed) vm.Profiler().EnterLibrary(library, function);
+        }
+        ~SProfileScope() {
+            if (!timed) return;
+            const CFuncPage* page = vm.CurrentLocalPage();
+            const int32_t caller = page && page->GetFunction() ? page->GetFunction()->number : -1;
+            vm.Profiler().Leave(vm.Profiler().GetLibraryEntry(library, function), caller);
+        }
+    } profileScope(vm, libraryNumber, functionNumber);
+
     // The resume save and load capture and replace the machine itself, so the machine carries
     // them out instead of the library.
     if (libraryNumber == 0 && functionNumber == 0) {
@@ -102,22 +119,6 @@ void CallHll(CPellamVM& vm) {
     }
 
     std::vector<CHLLArg> args = PopHllArguments(vm, *function, generic);
-
-    // Timed from here to the return, whichever way the call ends.
-    struct SProfileScope {
-        CPellamVM& vm;
-        int32_t library, function;
-        bool timed;
-        SProfileScope(CPellamVM& v, int32_t l, int32_t f) : vm(v), library(l), function(f), timed(v.Profiling()) {
-            if (timed) vm.Profiler().EnterLibrary(library, function);
-        }
-        ~SProfileScope() {
-            if (!timed) return;
-            const CFuncPage* page = vm.CurrentLocalPage();
-            const int32_t caller = page && page->GetFunction() ? page->GetFunction()->number : -1;
-            vm.Profiler().Leave(vm.Profiler().GetLibraryEntry(library, function), caller);
-        }
-    } profileScope(vm, libraryNumber, functionNumber);
 
     if (library->dispatcher) {
         bool pushed = false;

@@ -1,5 +1,6 @@
 #include "vm/pages/page.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -34,6 +35,7 @@ CPage::~CPage() = default;
 
 void CPage::ResetForReuse() {
     m_refCount = 1;
+    m_callHolds = 0;
     m_releasing = false;
     m_data.size = 0;
     m_memoryView.reset();
@@ -77,7 +79,9 @@ bool CPage::LoadRefCount(CImageStream& reader) {
 }
 
 bool CPage::SaveHeader(CImageStream& writer) const {
-    return writer.WriteInt32(m_kind) && writer.WriteInt32(m_refCount);
+    // Images carry the script's own references: the holds of running calls are the machine's
+    // and are not part of them (a page held only by a call still has one owner in the image).
+    return writer.WriteInt32(m_kind) && writer.WriteInt32(std::max(1, m_refCount - m_callHolds));
 }
 
 // ---- CVarListPage ----

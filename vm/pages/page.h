@@ -100,6 +100,8 @@ private:
 
     const EPageKind m_kind;
     int32_t m_refCount = 1;
+    // How many of the references are holds of running calls (CPageHeap::HoldForCall).
+    int32_t m_callHolds = 0;
     // Set while the heap clears the page for recycling, so that a stray release of an already
     // dying page cannot recycle it a second time.
     bool m_releasing = false;

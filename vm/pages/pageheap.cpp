@@ -72,6 +72,19 @@ bool CPageHeap::AddPageRef(int32_t number) {
     return true;
 }
 
+bool CPageHeap::HoldForCall(int32_t number) {
+    if (!AddPageRef(number)) return false;
+    ++GetPage(number)->m_callHolds;
+    return true;
+}
+
+bool CPageHeap::DropCallHold(int32_t number) {
+    CPage* page = GetPage(number);
+    if (!page || page->m_callHolds <= 0) return true;
+    --page->m_callHolds;
+    return ReleasePage(number);
+}
+
 bool CPageHeap::ReleasePage(int32_t number) {
     CPage* page = GetPage(number);
     if (!page) return false;

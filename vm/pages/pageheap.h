@@ -71,6 +71,14 @@ public:
     // resets it into its kind's pool and frees the number. False for a missing page.
     bool ReleasePage(int32_t number);
 
+    // A running call's own hold on a page (the delegate call keeps its delegate alive so that an
+    // entry dropping the last other owner cannot make the number name another page). A hold is a
+    // reference, but images do not count it (SaveImage), and an image's pages carry none, so a
+    // call that was running when its image was written and ends after the load drops nothing.
+    // Drop gives back one hold of the page if it has one (true), and does nothing otherwise.
+    bool HoldForCall(int32_t number);
+    bool DropCallHold(int32_t number);
+
     // ---- making pages: the new page's number (reference count 1), or -1
     int32_t NewStringPage();
     int32_t NewStringPage(const char* text);

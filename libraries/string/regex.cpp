@@ -1,0 +1,316 @@
+#include "libraries/string/regex.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 32
+#include <memory>
+
+#include <pcre2.h>
+
+#include "platform/cp932.h"
+
+namespace stringlib::regex {
+
+namespace {
+
+constexpr char32_t kPrivateBase = 0xF0000;
+
+// cp932 lead bytes, the user-defined and extension rows included, so that every two-byte code
+// is one character here.
+bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Code (single byte, or lead << 8 | trail) → Unicode, 0 where the table has nothing.
+const std::vector<char32_t>& ForwardTable() {
+    static const std::vector<char32_t> table = [] {
+        std::vector<char32_t> t(0x10000, 0);
+        std::string utf8;
+        for (uint32_t code = 0x80; code < 0x10000; ++code) {
+            if (platform::cp932::CodeIndex(static_cast<uint16_t>(code)) < 0) continue;
+            const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+            const std::string_view in = code <= 0xFF ? std::string_view(bytes + 1, 1) : std::string_view(bytes, 2);
+            if (!platform::cp932::ToUtf8(in, utf8) || utf8.empty()) continue;
+            const auto b0 = static_cast<uint8_t>(utf8[0]);
+            char32_t cp = 0;
+            if (utf8.size() == 2 && (b0 & 0xE0) == 0xC0)
+                cp = (static_cast<char32_t>(b0 & 0x1F) << 6) | (utf8[1] & 0x3F);
+            else if (utf8.size() == 3 && (b0 & 0xF0) == 0xE0)
+                cp = (static_cast<char32_t>(b0 & 0x0F) << 12) | (static_cast<char32_t>(utf8[1] & 0x3F) << 6) |
+                     (utf8[2] & 0x3F);
+            t[code] = cp;
+        }
+        return t;
+    }();
+    return table;
+}
+
+void AppendCode(std::string& out, uint32_t code) {
+    if (code > 0xFF) out += static_cast<char>(code >> 8);
+    out += static_cast<char>(code & 0xFF);
+}
+
+using Code = pcre2_code_32;
+using MatchData = pcre2_match_data_32;
+
+std::string ErrorText(int code) {
+    PCRE2_UCHAR32 buffer[256];
+    const int n = pcre2_get_error_message(code, buffer, 256);
+    std::string text;
+    for (int i = 0; i < n; ++i) text += buffer[i] < 0x80 ? static_cast<char>(buffer[i]) : '?';
+    return text;
+}
+
+}  // namespace
+
+std::u32string ToCodePoints(std::string_view cp932) {
+    const std::vector<char32_t>& table = ForwardTable();
+    std::u32string out;
+    out.reserve(cp932.size());
+    for (size_t i = 0; i < cp932.size();) {
+        const auto b = static_cast<uint8_t>(cp932[i]);
+        if (b < 0x80) {
+            out += static_cast<char32_t>(b);
+            ++i;
+            continue;
+        }
+        uint32_t code = b;
+        if (IsLeadByte(b) && i + 1 < cp932.size()) {
+            code = (code << 8) | static_cast<uint8_t>(cp932[i + 1]);
+            i += 2;
+        } else {
+            ++i;
+        }
+        const char32_t mapped = table[code];
+        out += mapped ? mapped : kPrivateBase + code;
+    }
+    return out;
+}
+
+std::string ToCp932(std::u32string_view codePoints) {
+    std::string out;
+    out.reserve(codePoints.size());
+    for (const char32_t cp : codePoints) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp >= kPrivateBase && cp <= kPrivateBase + 0xFFFF) {
+            AppendCode(out, cp - kPrivateBase);
+        } else {
+            uint16_t code = 0;
+            if (cp < 0x800)
+                code = platform::cp932::LookupUtf8TwoByte(static_cast<uint8_t>(0xC0 | (cp >> 6)),
+                                                          static_cast<uint8_t>(0x80 | (cp & 0x3F)));
+            else if (cp < 0x10000)
+                code = platform::cp932::LookupUtf8ThreeByte(static_cast<uint8_t>(0xE0 | (cp >> 12)),
+                                                            static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F)),
+                                                            static_cast<uint8_t>(0x80 | (cp & 0x3F)));
+            // Only code points made by ToCodePoints come here, and every one has its code.
+            AppendCode(out, code ? code : '?');
+        }
+    }
+    return out;
+}
+
+// One match run: the subject, its match data and a context with the step budget and a JIT
+// stack large enough for long subjects.
+struct CRegex::SState {
+    const Code* code;
+    std::u32string subject;
+    MatchData* data = nullptr;
+    pcre2_match_context_32* context = nullptr;
+    pcre2_jit_stack_32* jitStack = nullptr;
+
+    SState(const Code* c, std::string_view text) : code(c), subject(ToCodePoints(text)) {
+        data = pcre2_match_data_create_from_pattern_32(code, nullptr);
+        context = pcre2_match_context_create_32(nullptr);
+        if (context) {
+            pcre2_set_match_limit_32(context, kMatchLimit);
+            pcre2_set_heap_limit_32(context, kHeapLimitKiB);
+            jitStack = pcre2_jit_stack_create_32(32 * 1024, 32 * 1024 * 1024, nullptr);
+            if (jitStack) pcre2_jit_stack_assign_32(context, nullptr, jitStack);
+        }
+    }
+    ~SState() {
+        if (jitStack) pcre2_jit_stack_free_32(jitStack);
+        if (context) pcre2_match_context_free_32(context);
+        if (data) pcre2_match_data_free_32(data);
+    }
+    SState(const SState&) = delete;
+    SState& operator=(const SState&) = delete;
+
+    // 1 match, 0 none, -1 error (text in `error`).
+    int Match(size_t start, uint32_t options, std::string& error) {
+        if (!data || !context) {
+            error = "out of memory";
+            return -1;
+        }
+        auto run = [&](uint32_t more) {
+            return pcre2_match_32(code, reinterpret_cast<PCRE2_SPTR32>(subject.data()), subject.size(), start,
+                                  options | more, data, context);
+        };
+        int rc = run(0);
+        // The JIT keeps its backtracking on a stack of bounded size; the interpreter keeps it on
+        // the heap (bounded by the heap limit), so it takes over what the JIT cannot hold.
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = run(PCRE2_NO_JIT);
+        if (rc >= 0) return 1;
+        if (rc == PCRE2_ERROR_NOMATCH) return 0;
+        error = ErrorText(rc);
+        return -1;
+    }
+    size_t Begin(uint32_t group = 0) const { return pcre2_get_ovector_pointer_32(data)[2 * group]; }
+    size_t End(uint32_t group = 0) const { return pcre2_get_ovector_pointer_32(data)[2 * group + 1]; }
+    uint32_t Groups() const { return pcre2_get_ovector_count_32(data); }
+    bool Matched(uint32_t group) const {
+        return group < Groups() && pcre2_get_ovector_pointer_32(data)[2 * group] != PCRE2_UNSET;
+    }
+    std::u32string_view Text(size_t from, size_t to) const {
+        return std::u32string_view(subject).substr(from, to - from);
+    }
+
+    // The next match at or after `start` as the standard iterator finds it: after an empty match
+    // at `start` (lastWasEmpty), first a non-empty one anchored there, then the search goes on
+    // one character further.
+    int Next(size_t& start, bool lastWasEmpty, std::string& error) {
+        if (lastWasEmpty) {
+            const int rc = Match(start, PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED, error);
+            if (rc != 0) return rc;
+            if (start >= subject.size()) return 0;
+            ++start;
+        }
+        return Match(start, 0, error);
+    }
+};
+
+namespace {
+
+// ECMAScript's rules where they differ from Perl's: $ only at the very end, \u and \x as
+// ECMAScript writes them, empty classes [] and [^], a reference to a group that took no part
+// matches the empty string; CR and LF end lines (for '.'). `extra`: compile-time anchoring.
+Code* CompilePattern(const std::u32string& points, uint32_t extra, std::string& error) {
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_compile_context_32* context = pcre2_compile_context_create_32(nullptr);
+    if (context) pcre2_set_newline_32(context, PCRE2_NEWLINE_ANYCRLF);
+    Code* compiled = pcre2_compile_32(
+        reinterpret_cast<PCRE2_SPTR32>(points.data()), points.size(),
+        PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS | PCRE2_MATCH_UNSET_BACKREF | extra, &code,
+        &offset, context);
+    if (context) pcre2_compile_context_free_32(context);
+    if (!compiled) {
+        error = ErrorText(code) + " (at " + std::to_string(offset) + ")";
+        return nullptr;
+    }
+    // Without the JIT (not built for this machine) the interpreter runs the same pattern.
+    pcre2_jit_compile_32(compiled, PCRE2_JIT_COMPLETE);
+    return compiled;
+}
+
+}  // namespace
+
+CRegex::CRegex(std::string_view pattern, std::string& error) : m_pattern(ToCodePoints(pattern)) {
+    m_code = CompilePattern(m_pattern, 0, error);
+}
+
+CRegex::~CRegex() {
+    if (m_code) pcre2_code_free_32(static_cast<Code*>(m_code));
+    if (m_wholeCode) pcre2_code_free_32(static_cast<Code*>(m_wholeCode));
+}
+
+EStatus CRegex::Find(std::string_view subject, bool whole, SMatch* match, std::string& error) const {
+    if (!m_code) return EStatus::kError;
+    // A whole match runs a second compilation anchored at both ends, so that the JIT (which
+    // takes no anchoring at match time) runs it too.
+    if (whole && !m_wholeCode) {
+        m_wholeCode = CompilePattern(m_pattern, PCRE2_ANCHORED | PCRE2_ENDANCHORED, error);
+        if (!m_wholeCode) return EStatus::kError;
+    }
+    SState state(static_cast<const Code*>(whole ? m_wholeCode : m_code), subject);
+    const int rc = state.Match(0, 0, error);
+    if (rc < 0) return EStatus::kError;
+    if (rc == 0) return EStatus::kNoMatch;
+    if (match) {
+        uint32_t captures = 0;
+        pcre2_pattern_info_32(static_cast<const Code*>(m_code), PCRE2_INFO_CAPTURECOUNT, &captures);
+        match->groups.assign(captures + 1, std::string());
+        match->matched.assign(captures + 1, false);
+        for (uint32_t g = 0; g <= captures; ++g) {
+            if (!state.Matched(g)) continue;
+            match->matched[g] = true;
+            match->groups[g] = ToCp932(state.Text(state.Begin(g), state.End(g)));
+        }
+    }
+    return EStatus::kMatch;
+}
+
+EStatus CRegex::FindAll(std::string_view subject, std::vector<std::string>& matches, std::string& error) const {
+    matches.clear();
+    if (!m_code) return EStatus::kError;
+    SState state(static_cast<const Code*>(m_code), subject);
+    size_t start = 0;
+    bool lastWasEmpty = false;
+    for (;;) {
+        const int rc = state.Next(start, lastWasEmpty, error);
+        if (rc < 0) return EStatus::kError;
+        if (rc == 0) break;
+        matches.push_back(ToCp932(state.Text(state.Begin(), state.End())));
+        start = state.End();
+        lastWasEmpty = state.Begin() == state.End();
+    }
+    return matches.empty() ? EStatus::kNoMatch : EStatus::kMatch;
+}
+
+EStatus CRegex::Replace(std::string_view subject, std::string_view format, std::string& out, std::string& error) const {
+    out.clear();
+    if (!m_code) return EStatus::kError;
+    SState state(static_cast<const Code*>(m_code), subject);
+    const std::u32string fmt = ToCodePoints(format);
+    const uint32_t groups = state.Groups();
+    std::u32string result;
+    size_t start = 0, previousEnd = 0;
+    bool lastWasEmpty = false, any = false;
+    for (;;) {
+        const int rc = state.Next(start, lastWasEmpty, error);
+        if (rc < 0) return EStatus::kError;
+        if (rc == 0) break;
+        any = true;
+        const size_t begin = state.Begin(), end = state.End();
+        result += state.Text(previousEnd, begin);
+        auto group = [&](uint32_t g) {
+            if (state.Matched(g)) result += state.Text(state.Begin(g), state.End(g));
+        };
+        for (size_t i = 0; i < fmt.size(); ++i) {
+            if (fmt[i] != U'$' || i + 1 >= fmt.size()) {
+                result += fmt[i];
+                continue;
+            }
+            const char32_t c = fmt[i + 1];
+            if (c == U'$') {
+                result += U'$';
+                ++i;
+            } else if (c == U'&') {
+                group(0);
+                ++i;
+            } else if (c == U'`') {
+                result += state.Text(previousEnd, begin);
+                ++i;
+            } else if (c == U'\'') {
+                result += state.Text(end, state.subject.size());
+                ++i;
+            } else if (c >= U'0' && c <= U'9') {
+                uint32_t n = c - U'0';
+                ++i;
+                if (i + 1 < fmt.size() && fmt[i + 1] >= U'0' && fmt[i + 1] <= U'9') {
+                    n = n * 10 + (fmt[i + 1] - U'0');
+                    ++i;
+                }
+                if (n < groups) group(n);
+            } else {
+                result += U'$';
+            }
+        }
+        previousEnd = end;
+        start = end;
+        lastWasEmpty = begin == end;
+    }
+    result += state.Text(previousEnd, state.subject.size());
+    out = ToCp932(result);
+    return any ? EStatus::kMatch : EStatus::kNoMatch;
+}
+
+}  // namespace stringlib::regex

@@ -1,0 +1,61 @@
+// Regular expressions for the String library: ECMAScript-style patterns run by PCRE2 over
+// code points, with a step budget instead of a recursion that could overflow the stack.
+//
+// Texts are cp932. Each character (one byte, or a lead byte and the byte after it) becomes one
+// code point: its Unicode value when the code-page table has one, otherwise a private code
+// U+F0000 + its code (lead << 8 | trail, or the single byte), so that no text is refused and
+// every result converts back to the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace stringlib::regex {
+
+// The reversible conversion described above.
+std::u32string ToCodePoints(std::string_view cp932);
+std::string ToCp932(std::u32string_view codePoints);
+
+// One match: the text of each group (0 the whole match), "" for a group that took no part.
+struct SMatch {
+    std::vector<std::string> groups;
+    std::vector<bool> matched;
+};
+
+enum class EStatus { kNoMatch, kMatch, kError };
+
+// The pattern compiled with ECMAScript-like options. A pattern that does not compile, and a
+// match that runs out of its budget, give kError with the engine's description (ASCII).
+class CRegex {
+public:
+    CRegex(std::string_view pattern, std::string& error);
+    ~CRegex();
+    CRegex(const CRegex&) = delete;
+    CRegex& operator=(const CRegex&) = delete;
+    bool IsValid() const { return m_code != nullptr; }
+
+    // The first match anywhere (whole: the match must cover the whole subject).
+    EStatus Find(std::string_view subject, bool whole, SMatch* match, std::string& error) const;
+    // Every successive non-overlapping match, as the standard match iterator steps (after an
+    // empty match the next one must not be empty at the same place).
+    EStatus FindAll(std::string_view subject, std::vector<std::string>& matches, std::string& error) const;
+    // Every match replaced by the format: $& the match, $1..$99 the groups (two digits taken
+    // when present; a group the pattern lacks gives nothing), $` the text between the previous
+    // match and this one, $' the text after the match, $$ a dollar sign; any other $ stays.
+    EStatus Replace(std::string_view subject, std::string_view format, std::string& out, std::string& error) const;
+
+    // Steps one match may take before it is abandoned as too complex.
+    static constexpr uint32_t kMatchLimit = 10'000'000;
+    // Memory one match may use for its backtracking, in KiB.
+    static constexpr uint32_t kHeapLimitKiB = 512 * 1024;
+
+private:
+    struct SState;
+    std::u32string m_pattern;
+    void* m_code = nullptr;               // pcre2_code_32
+    mutable void* m_wholeCode = nullptr;  // the same anchored at both ends, made when first needed
+};
+
+}  // namespace stringlib::regex

@@ -1,0 +1,6 @@
+; The CGManager library; its functions are called by their position in this list.
+.library CGManager
+    .hllfunc bool CGExists(string name)
+    .hllfunc void GetCGSize(string name, ref int width, ref int height)
+    .hllfunc int GetCGWidth(string name)
+    .hllfunc int GetCGHeight(string name)

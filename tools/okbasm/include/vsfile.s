@@ -1,0 +1,13 @@
+; The VSFile library; its functions are called by their position in this list.
+.library VSFile
+    .hllfunc bool OpenVSFileForWrite(string file)
+    .hllfunc bool OpenVSFileForRead(string file)
+    .hllfunc bool CloseVSFile()
+    .hllfunc bool WriteVSBool(int value)
+    .hllfunc bool WriteVSInt(int value)
+    .hllfunc bool WriteVSFloat(float value)
+    .hllfunc bool WriteVSString(string value)
+    .hllfunc bool ReadVSBool(ref int value)
+    .hllfunc bool ReadVSInt(ref int value)
+    .hllfunc bool ReadVSFloat(ref float value)
+    .hllfunc bool ReadVSString(ref string value)
