@@ -52,7 +52,7 @@ class NotifyRefCounter : public I {
 public:
     int32_t AddRef() { return m_count.fetch_add(1, std::memory_order_relaxed) + 1; }
     int32_t Release() {
-        int32_t n = m_count.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        const int32_t n = DecrementCount();
         Notify(n);
         return n;
     }
@@ -62,6 +62,8 @@ public:
     int32_t RefCount() const { return m_count.load(std::memory_order_relaxed); }
 
 protected:
+    int32_t DecrementCount() { return m_count.fetch_sub(1, std::memory_order_acq_rel) - 1; }
+
     NotifyRefCounter() = default;
     NotifyRefCounter(const NotifyRefCounter&) : I() {}
     NotifyRefCounter& operator=(const NotifyRefCounter&) { return *this; }
@@ -70,10 +72,17 @@ private:
     std::atomic<int32_t> m_count{1};
 };
 
-// The usual counter: the object deletes itself when the count reaches 0.
+// The usual counter: the object deletes itself when the count reaches 0. Its Release touches the
+// object only when its own decrement was the last: after any other, another thread may already
+// have released the last reference and deleted it (even a virtual call would read freed memory).
 template <class I>
 class SuicideRefCounter : public NotifyRefCounter<I> {
 public:
+    int32_t Release() {
+        const int32_t n = this->DecrementCount();
+        if (n == 0) delete this;
+        return n;
+    }
     void Notify(int32_t newCount) override {
         if (newCount == 0) delete this;
     }
