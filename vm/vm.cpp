@@ -153,7 +153,7 @@ bool CPellamVM::LoadCode() {
         return false;
     auto* version = Query<IGameVersion>(m_services.mainSystem, iid::IGameVersion);
     if (!version) return false;
-    version->SetGameVersion(m_codeModel.GetGameVersion());
+    version->SetVersion(m_codeModel.GetGameVersion());
     if (IsDebugMode()) m_profiler.Build(m_codeModel);
     m_continue = 1;
     return true;
@@ -274,7 +274,7 @@ void CPellamVM::RunPaused() {
     uint32_t passes = 0;
     while (m_runState == kPaused) {
         if ((passes++ & 31) == 0) {
-            if (!m_services.winMsg || !m_services.winMsg->PumpMessages()) {
+            if (!m_services.winMsg || !m_services.winMsg->Pump()) {
                 m_runState = kStopped;
                 return;
             }
@@ -308,7 +308,7 @@ bool CPellamVM::RunUntil() {
 
 bool CPellamVM::HoldWait() {
     while (m_hold == 0) {
-        if (!m_services.winMsg || !m_services.winMsg->PumpMessages()) {
+        if (!m_services.winMsg || !m_services.winMsg->Pump()) {
             // Stopped for good: a nested loop must not go on fetching past the held instruction.
             m_runState = kStopped;
             m_continue = 0;

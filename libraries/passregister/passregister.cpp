@@ -67,7 +67,7 @@ CPassRegisterSlot::~CPassRegisterSlot() {
 }
 
 uint32_t CPassRegisterSlot::Now() const {
-    return m_timer ? static_cast<uint32_t>(m_timer->GetElapsedMilliseconds()) : 0;
+    return m_timer ? static_cast<uint32_t>(m_timer->GetTime()) : 0;
 }
 
 bool CPassRegisterSlot::EnsureLoaded() {

@@ -34,7 +34,7 @@ void* CHeadlessHost::QueryInterface(const common::GUID* iid) {
     if (common::IsSameGUID(g, iid::IShutdown)) return static_cast<IShutdown*>(this);
     if (common::IsSameGUID(g, iid::IVormexPath)) return static_cast<IVormexPath*>(this);
     if (common::IsSameGUID(g, iid::IVormidIni) || common::IsSameGUID(g, iid::IVormidIni2))
-        return static_cast<IVormidIni*>(this);
+        return static_cast<IVormidIni2*>(this);
     if (common::IsSameGUID(g, iid::IGameVersion)) return static_cast<IGameVersion*>(this);
     if (common::IsSameGUID(g, iid::IDebugMode)) return static_cast<IDebugMode*>(this);
     if (common::IsSameGUID(g, iid::IDebugFile)) return static_cast<IDebugFile*>(this);
@@ -52,7 +52,7 @@ void CHeadlessHost::RequestRestart() {
     SetRestarting(true);
 }
 
-int32_t CHeadlessHost::GetElapsedMilliseconds() {
+int32_t CHeadlessHost::GetTime() {
     return static_cast<int32_t>(platform::CurrentClock().Milliseconds() - m_timerOrigin);
 }
 
@@ -62,7 +62,7 @@ bool CHeadlessHost::StartEngines() {
     return m_settings.startEnginesResult;
 }
 
-bool CHeadlessHost::PumpMessages() {
+bool CHeadlessHost::Pump() {
     if (m_quit || m_shutdown || m_restartRequested) return false;
     ++m_pumpCount;
     if (m_pumpHook && !m_pumpHook()) m_quit = true;

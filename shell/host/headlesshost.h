@@ -37,7 +37,7 @@ class CHeadlessHost final : public IMainSystem,
                             public IWinMsg,
                             public IShutdown,
                             public IVormexPath,
-                            public IVormidIni,
+                            public IVormidIni2,
                             public IGameVersion,
                             public IDebugMode,
                             public IDebugFile,
@@ -60,25 +60,34 @@ public:
 
     // ---- IWinMsg: false once shut down, quit or a restart is pending; otherwise the pump hook
     // decides (true without one).
-    bool PumpMessages() override;
+    bool Pump() override;
     // ---- IShutdown
     void Shutdown() override { m_shutdown = true; }
     // ---- IVormexPath
     const char* GetGameFolder() override { return m_gameFolderWithSlash.c_str(); }
-    const char* GetSaveFolder() override { return m_settings.saveFolder.c_str(); }
+    const char* GetRootFolder() override { return m_gameFolderWithSlash.c_str(); }
+    const char* GetUserFolder() override { return m_settings.saveFolder.c_str(); }
     // ---- IVormidIni
+    int32_t GetIniFileVersion() override { return 1; }
     const char* GetGameName() override { return m_settings.gameName.c_str(); }
     const char* GetRegName() override { return m_settings.regName.c_str(); }
     const char* GetCodeName() override { return m_settings.codeName.c_str(); }
-    const char* GetSaveFolderName() override { return m_settings.saveFolderName.c_str(); }
+    const char* GetDLLFolder() override { return "DLL"; }
+    const char* GetLoadDLL(int32_t) override { return nullptr; }
+    const char* GetSaveFolder() override { return m_settings.saveFolderName.c_str(); }
+    bool IsUseJoypad() override { return false; }
+    int32_t GetViewWidth() override { return 1280; }
+    int32_t GetViewHeight() override { return 720; }
+    int32_t GetSubViewWidth() override { return 1280; }
+    int32_t GetSubViewHeight() override { return 720; }
     // ---- IGameVersion
-    void SetGameVersion(int32_t version) override { m_gameVersion = version; }
-    int32_t GetGameVersion() override { return m_gameVersion; }
+    void SetVersion(int32_t version) override { m_gameVersion = version; }
+    int32_t GetVersion() override { return m_gameVersion; }
     // ---- IDebugMode, IDebugFile
     bool IsDebugMode() override { return m_settings.debugMode; }
     int32_t GetFunctionCount() override { return m_settings.debugFunctionCount; }
     // ---- ITimer (only with answerTimer)
-    int32_t GetElapsedMilliseconds() override;
+    int32_t GetTime() override;
 
     // ---- control
     // Called on every pump that is not refused; its answer is the pump's (false: quit seen).
