@@ -39,8 +39,10 @@ static_assert(sizeof(kStartupToken) == 36);
 // Start-up ini tokens are read into a buffer of this many bytes, terminator included: a longer
 // token is a parse error.
 constexpr int32_t kIniTokenBufferSize = 12272;
-// Include files of the start-up ini nest at most this deep (a cycle fails long before).
+// Include files of the start-up ini nest at most this deep (a cycle fails long before), and one
+// load reads at most this many files, so that includes repeated at every level cannot fan out.
 constexpr int32_t kIniIncludeDepthLimit = 32;
+constexpr int32_t kIniIncludeFileLimit = 256;
 
 // Named objects in the per-user runtime folder: the single-instance lock of a BootName and the
 // shared memory of a mapping name are files named prefix + the name made file-safe (bytes other

@@ -283,4 +283,30 @@ public:
     std::string debugger;
 };
 
+// Records every notice (cp932 text) instead of showing it, for its lifetime; errors become
+// "E:" lines, questions "Q:" (answered OK), messages "M:". Not for use from several threads.
+class NoticeRecorder {
+public:
+    NoticeRecorder() {
+        Lines().clear();
+        mainsystem::SetConsoleMode(false);
+        usernotice::SDialogForms forms;
+        forms.error = [](std::string_view text) { Lines().push_back("E:" + std::string(text)); };
+        forms.errorOkCancel = [](std::string_view text) {
+            Lines().push_back("Q:" + std::string(text));
+            return usernotice::kIDOK;
+        };
+        forms.showMessage = [](std::string_view text) { Lines().push_back("M:" + std::string(text)); };
+        usernotice::SetDialogForms(&forms);
+    }
+    ~NoticeRecorder() { usernotice::SetDialogForms(nullptr); }
+    NoticeRecorder(const NoticeRecorder&) = delete;
+    NoticeRecorder& operator=(const NoticeRecorder&) = delete;
+
+    static std::vector<std::string>& Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+};
+
 }  // namespace testing_shell
