@@ -1,5 +1,6 @@
 #include "foundation/shellapi/vmerrordialog.h"
 
+#include "foundation/common/codepage.h"
 #include "foundation/common/trace.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/usernotice.h"
@@ -17,14 +18,17 @@ int CVMErrorDialog::Open(std::uintptr_t instance, std::uintptr_t parentWindow,
             return answer == 1 && m_continueAllowed ? 1 : 0;
         }
     }
-    auto emit = [console](const std::string& line) {
+    // One framed block: the message, a blank line, the call stack.
+    std::string text = m_message + "\n\n" + common::Cp932("関数呼び出しスタック:\n");
+    for (const std::string& line : callStack) text += line + "\n";
+    text += "\n";
+    for (const std::string& part : {common::Cp932(".============== CVMErrorDialog::Open 出力開始\n"), text,
+                                    common::Cp932(".============== CVMErrorDialog::Open 出力終了\n")}) {
         if (console)
-            common::TraceOutputLine(line);
+            common::TraceOutput(part);
         else
-            common::SendToConsole(line + "\n");
-    };
-    emit(m_message);
-    for (const std::string& line : callStack) emit(line);
+            common::SendToConsole(part);
+    }
     m_doNotShowAgain = false;
     return 1;
 }

@@ -3,15 +3,34 @@
 #include "archive/script/zpkfactorylib.h"
 #include "cg/script/cgmanagerlib.h"
 #include "exfile/script/mainexfilelib.h"
+#include "libraries/array/arraylib.h"
 #include "libraries/binding/binding.h"
+#include "libraries/commonsystemdata/commonsystemdata.h"
+#include "libraries/delegate/delegate.h"
+#include "libraries/hashmap/hashmap.h"
+#include "libraries/math/mathlib.h"
+#include "libraries/passregister/passregister.h"
+#include "libraries/string/stringlib.h"
+#include "libraries/system/system.h"
+#include "libraries/textfile/textfile.h"
+#include "libraries/vormelvm/vormelvmlib.h"
+#include "libraries/vsfile/vsfile.h"
 
 namespace enginelibs {
 
 bool RegisterEngineLibraries() {
-    const bool zpk = hllbinder::SetBuiltinDispatcher("ZPKFactory", &zpkfactory::DispatchZPKFactory);
-    const bool cg = hllbinder::SetBuiltinDispatcher("CGManager", &cgmanager::DispatchCGManager);
-    const bool ex = hllbinder::SetBuiltinDispatcher("MainEXFile", &mainexfile::Dispatch);
-    return zpk && cg && ex;
+    hllbinder::InstallBinding();
+    bool ok = systemlib::RegisterSystemLibraries();
+    for (bool (*registerLibrary)() :
+         {&commonsystemdata::RegisterCommonSystemDataLibrary, &passregister::RegisterPassRegisterLibrary,
+          &vsfile::RegisterVSFileLibrary, &textfile::RegisterTextFileLibrary, &arraylib::RegisterArrayLibrary,
+          &hashmap::RegisterHashMapLibrary, &stringlib::RegisterStringLibrary, &mathlib::RegisterMathLibrary,
+          &vormelvmlib::RegisterVormelVMLibrary, &delegatelib::RegisterDelegateLibrary})
+        ok = registerLibrary() && ok;
+    ok = hllbinder::SetBuiltinDispatcher("ZPKFactory", &zpkfactory::DispatchZPKFactory) && ok;
+    ok = hllbinder::SetBuiltinDispatcher("CGManager", &cgmanager::DispatchCGManager) && ok;
+    ok = hllbinder::SetBuiltinDispatcher("MainEXFile", &mainexfile::Dispatch) && ok;
+    return ok;
 }
 
 }  // namespace enginelibs

@@ -65,6 +65,7 @@ public:
     // Overrides of the headless runner (okbrun): its command line beats the file.
     void SetGameName(std::string name) { m_gameName = std::move(name); }
     void SetCodeName(std::string name) { m_codeName = std::move(name); }
+    void SetSaveFolder(std::string name) { m_saveFolder = std::move(name); }
 
 private:
     class CParser;
