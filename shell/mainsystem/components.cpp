@@ -91,7 +91,9 @@ const std::vector<SComponent>& DefaultComponents() {
 
 CComponentManager::CComponentManager(std::vector<SComponent> components) : m_components(std::move(components)) {}
 
-CComponentManager::~CComponentManager() { Teardown(); }
+CComponentManager::~CComponentManager() {
+    if (m_created) Teardown();
+}
 
 std::vector<const SComponent*> CComponentManager::CreateOrder() const {
     std::vector<const SComponent*> order;
@@ -112,17 +114,23 @@ std::vector<const SComponent*> CComponentManager::TeardownOrder() const {
 }
 
 bool CComponentManager::Create(std::uintptr_t instance, IMainSystem* mainSystem, IComponentSupplier* supplier) {
+    m_created = true;
     Teardown();
     SetMainSystem(mainSystem);
     const SComponentContext context{instance, mainSystem, supplier};
-    for (const SComponent* c : CreateOrder())
+    for (const SComponent* c : CreateOrder()) {
+        if (m_observer) m_observer(true, c->name);
         if (c->create && !c->create(context)) return false;
+    }
     return true;
 }
 
 void CComponentManager::Teardown() {
-    for (const SComponent* c : TeardownOrder())
+    for (const SComponent* c : TeardownOrder()) {
+        if (m_observer) m_observer(false, c->name);
         if (c->teardown) c->teardown();
+    }
+    if (m_observer) m_observer(false, "main-system pointer");
     SetMainSystem(nullptr);
 }
 

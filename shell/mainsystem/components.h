@@ -42,7 +42,8 @@ class CComponentManager {
 public:
     // The components to run (copied); tests hand in fakes.
     explicit CComponentManager(std::vector<SComponent> components = DefaultComponents());
-    // Runs the teardown once more; it finds everything released.
+    // Runs the teardown once more (it finds everything released), unless this registry never
+    // created anything: the components are process-wide and may be another registry's.
     virtual ~CComponentManager();
     CComponentManager(const CComponentManager&) = delete;
     CComponentManager& operator=(const CComponentManager&) = delete;
@@ -53,12 +54,19 @@ public:
     // The teardown steps in order, then the process-wide main system is cleared.
     void Teardown();
 
+    // Told of every create and teardown step in the order they run, built or not (tests watch the
+    // registry with it); the teardown ends with the main-system pointer.
+    using Observer = std::function<void(bool create, const char* name)>;
+    void SetObserver(Observer observer) { m_observer = std::move(observer); }
+
     // The entries in create order and in teardown order.
     std::vector<const SComponent*> CreateOrder() const;
     std::vector<const SComponent*> TeardownOrder() const;
 
 private:
     std::vector<SComponent> m_components;
+    Observer m_observer;
+    bool m_created = false;
 };
 
 class CComponentSupplier final : public common::SuicideRefCounter<IComponentSupplier> {

@@ -45,7 +45,9 @@ std::string WithoutBackslash(const std::string& path) {
 }  // namespace
 
 CMainSystem::CMainSystem(SMainSystemOptions options)
-    : m_options(std::move(options)), m_components(m_options.components) {}
+    : m_options(std::move(options)), m_components(m_options.components) {
+    m_components.SetObserver(m_options.componentObserver);
+}
 
 CMainSystem::~CMainSystem() {
     Shutdown();
@@ -135,9 +137,8 @@ bool CMainSystem::Init(std::uintptr_t instance, const std::string& commandLine) 
 }
 
 bool CMainSystem::CreateComponents() {
-    m_loadDLL.Free();
-    m_supplier.Reset();
-    m_components.Teardown();
+    m_componentsMade = true;
+    ReleaseComponents();
     m_supplier.Attach(new CComponentSupplier());
     if (!m_components.Create(m_instance, this, m_supplier.Get())) return false;
     std::vector<std::string> names = m_ini.GetLoadDLLList();
@@ -172,6 +173,7 @@ bool CMainSystem::StartComponents(bool firstStart) {
 }
 
 void CMainSystem::ReleaseComponents() {
+    if (!m_componentsMade) return;
     m_loadDLL.Free();
     m_supplier.Reset();
     m_components.Teardown();
@@ -202,8 +204,8 @@ int CMainSystem::Run() {
         m_restartRequested = false;
         ReleaseComponents();
         if (!StartComponents(false)) {
-            // A restart that cannot start again ends the run as a failure, not as a success.
-            Fail(EFailure::kRestart);
+            // A restart that cannot start again ends the run as a failure (its step's status),
+            // not as a success.
             return ExitStatusAfterFailedInit();
         }
     }

@@ -41,6 +41,8 @@ struct SMainSystemOptions {
     // The components and engine starts to run; tests hand in fakes.
     std::vector<SComponent> components = DefaultComponents();
     std::vector<SEngineStart> engines = DefaultEngineStarts();
+    // Told of every create and teardown step of the registry (tests).
+    CComponentManager::Observer componentObserver;
     // Makes the main window; null: the window without a window.
     std::function<IMainWindow*()> makeWindow;
 };
@@ -58,7 +60,6 @@ public:
         kVM,
         kScript,
         kEngineStart,
-        kRestart,
     };
 
     explicit CMainSystem(SMainSystemOptions options = {});
@@ -137,6 +138,9 @@ private:
     bool m_timerResolutionRaised = false;
     EFailure m_failure = EFailure::kNone;
     bool m_engineStartFailed = false;
+    // Components are process-wide: a main system that never made them (a refused second copy)
+    // must not tear down another's.
+    bool m_componentsMade = false;
 };
 
 }  // namespace mainsystem

@@ -54,6 +54,7 @@ std::string MakeVersionString(int32_t version) {
 
 bool CVMHolder::CreateVM(std::uintptr_t instance) {
     ReleaseVM();
+    m_made = true;
     if (!vormelvm::CreateVM(instance)) return false;
     m_vm.SetInterface(vormelvm::GetVM());
     if (m_vm.IsNull()) return usernotice::Error(common::Cp932("VMの作成に失敗しました"));
@@ -62,7 +63,8 @@ bool CVMHolder::CreateVM(std::uintptr_t instance) {
 
 void CVMHolder::ReleaseVM() {
     m_vm.Reset();
-    vormelvm::SetVM(nullptr);
+    if (m_made) vormelvm::SetVM(nullptr);
+    m_made = false;
 }
 
 }  // namespace mainsystem

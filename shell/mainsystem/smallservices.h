@@ -92,12 +92,14 @@ public:
     ~CVMHolder() { ReleaseVM(); }
     // A new machine; false (with its notice) when none can be had.
     bool CreateVM(std::uintptr_t instance);
-    // Drops the holder's reference, then the process-wide machine.
+    // Drops the holder's reference, then the process-wide machine (only when this holder made
+    // one: the machine is process-wide).
     void ReleaseVM();
     vormelvm::IVM* Get() const { return m_vm.Get(); }
 
 private:
     common::CInterfacePtr<vormelvm::IVM> m_vm;
+    bool m_made = false;
 };
 
 }  // namespace mainsystem
