@@ -32,13 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     startup::CIniFile ini;
-    ini.SetFileSource({[&](const std::string& name, std::vector<uint8_t>& bytes) {
-                           auto it = files.find(name);
-                           if (it == files.end()) return false;
-                           bytes = it->second;
-                           return true;
-                       },
-                       [&](const std::string& name) { return files.count(name) != 0; }});
+    ini.SetFileSource(startup::CIniFile::MemorySource(files));
     ini.Load("TamselStart.ini");
     // Includes repeated at every level must not fan out without bound.
     if (ini.GetLoadDLLList().size() > 256 * size + 1) std::abort();

@@ -212,6 +212,16 @@ CIniFile::CIniFile() {
     m_source.exists = [](const std::string& name) { return filesystem::FileExists(name); };
 }
 
+CIniFile::SFileSource CIniFile::MemorySource(const std::map<std::string, std::vector<uint8_t>>& files) {
+    return {[&files](const std::string& name, std::vector<uint8_t>& bytes) {
+                auto it = files.find(name);
+                if (it == files.end()) return false;
+                bytes = it->second;
+                return true;
+            },
+            [&files](const std::string& name) { return files.count(name) != 0; }};
+}
+
 const char* CIniFile::GetLoadDLL(int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(m_loadDLL.size())) return nullptr;
     return m_loadDLL[static_cast<std::size_t>(index)].c_str();

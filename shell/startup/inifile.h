@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     CIniFile& operator=(const CIniFile&) = delete;
 
     void SetFileSource(SFileSource source) { m_source = std::move(source); }
+    // A source over files held in memory by name (the map must outlive the loads).
+    static SFileSource MemorySource(const std::map<std::string, std::vector<uint8_t>>& files);
 
     // Parses the named file (relative to the game folder) into this object; later values
     // overwrite earlier ones, LoadDLL entries accumulate. False after the failure's notice;

@@ -24,11 +24,6 @@ protected:
         platform::files::SetSpecialFolderRoot(std::nullopt);
         mainsystem::SetGameFolder("");
     }
-    static std::string E(const std::filesystem::path& p) {
-        std::string engine;
-        EXPECT_TRUE(platform::files::ToEnginePath(p.string(), engine));
-        return engine;
-    }
 };
 
 TEST_F(ProcessServices, SecondGuardOfTheSameNameIsRefusedUntilTheFirstGoes) {

@@ -56,9 +56,9 @@ TEST(DebugFile, HeaderAndFunctionCount) {
     bad[0] = 'X';
     debugfile::CDebugFile file;
     EXPECT_FALSE(file.Parse(bad));
-    EXPECT_FALSE(file.Parse(DebugFile(2, 1)));                   // versions below 3
-    EXPECT_FALSE(file.Parse(DebugFile(7, -1)));                  // a negative count
-    EXPECT_FALSE(file.Parse(DebugFile(7, 1, 0x7FFFFFFF)));       // a size no stream could fill
+    EXPECT_FALSE(file.Parse(DebugFile(2, 1)));              // versions below 3
+    EXPECT_FALSE(file.Parse(DebugFile(7, -1)));             // a negative count
+    EXPECT_FALSE(file.Parse(DebugFile(7, 1, 0x7FFFFFFF)));  // a size no stream could fill
     std::vector<uint8_t> cut = DebugFile(7, 1);
     cut.resize(cut.size() - 3);
     EXPECT_FALSE(file.Parse(cut));
@@ -89,8 +89,9 @@ TEST_F(DebugFileLoad, MissingIsOffDamagedIsNamed) {
     Touch("code.DebugA", "PDBG");
     EXPECT_FALSE(file.Load("code.DebugA"));
     EXPECT_FALSE(file.IsDebugMode());
-    EXPECT_EQ(testing_shell::NoticeRecorder::Lines(),
-              std::vector<std::string>{common::Cp932("E:デバッグ情報ファイル【 code.DebugA 】の読み込みに失敗しました")});
+    EXPECT_EQ(
+        testing_shell::NoticeRecorder::Lines(),
+        std::vector<std::string>{common::Cp932("E:デバッグ情報ファイル【 code.DebugA 】の読み込みに失敗しました")});
 }
 
 }  // namespace

@@ -152,13 +152,7 @@ TEST_P(IniFile, ParsesAsTheTableSays) {
         files[name].assign(bytes.begin(), bytes.end());
     }
     startup::CIniFile ini;
-    ini.SetFileSource({[&](const std::string& name, std::vector<uint8_t>& bytes) {
-                           auto it = files.find(name);
-                           if (it == files.end()) return false;
-                           bytes = it->second;
-                           return true;
-                       },
-                       [&](const std::string& name) { return files.count(name) != 0; }});
+    ini.SetFileSource(startup::CIniFile::MemorySource(files));
     EXPECT_EQ(ini.Load("TamselStart.ini"), c.ok);
     std::vector<std::string> expected;
     for (const std::string& n : c.notices) expected.push_back(common::Cp932(n));

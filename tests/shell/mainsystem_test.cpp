@@ -103,11 +103,6 @@ protected:
         savedata::SetSaveFolder("");
     }
 
-    static std::string E(const std::filesystem::path& p) {
-        std::string engine;
-        EXPECT_TRUE(platform::files::ToEnginePath(p.string(), engine));
-        return engine;
-    }
     void Script(const char* fixture = "pump_end") {
         std::filesystem::copy_file(std::string(TAMSEL_FIXTURE_DIR) + "/shell/" + fixture + ".okb", N("game/code.okb"),
                                    std::filesystem::copy_options::overwrite_existing);

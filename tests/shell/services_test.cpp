@@ -37,11 +37,6 @@ protected:
         platform::files::SetSpecialFolderRoot(std::nullopt);
         mainsystem::SetGameFolder("");
     }
-    static std::string E(const std::filesystem::path& p) {
-        std::string engine;
-        EXPECT_TRUE(platform::files::ToEnginePath(p.string(), engine));
-        return engine;
-    }
     void WriteSetting(const std::vector<uint8_t>& bytes) {
         Touch("game/InstallInfo/SaveFolderSetting.ini", std::string(bytes.begin(), bytes.end()));
     }
