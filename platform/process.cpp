@@ -16,12 +16,21 @@
 namespace platform::process {
 namespace {
 
+// Missing parents of the runtime folder, made one level at a time.
+bool MakePrivateFolderLevels(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakePrivateFolderLevels(path.substr(0, slash))) return false;
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
 bool IsPlainName(std::string_view name) {
     return !name.empty() && name.front() != '.' && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
 }
 
-// Makes each missing level; the last one private.
+// Makes each missing level (mode 0700); the last one must be private to this user.
 bool MakePrivateFolder(const std::string& path) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) {
@@ -29,7 +38,7 @@ bool MakePrivateFolder(const std::string& path) {
         if (slash != std::string::npos && slash > 0) {
             const std::string parent = path.substr(0, slash);
             struct stat pst;
-            if (stat(parent.c_str(), &pst) != 0 && mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return false;
+            if (stat(parent.c_str(), &pst) != 0 && !MakePrivateFolderLevels(parent)) return false;
         }
         if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
         if (lstat(path.c_str(), &st) != 0) return false;
