@@ -1,21 +1,31 @@
-// tamsel's entry. The script machine and the shell's window are not built yet: for now the
-// program reads its switches, can run a self-check of the foundation, and refuses to run a game
-// with a clear message.
+// tamsel's entry: the game folder, the run-patch hook, then the main system's init, run and
+// shutdown. Its own options (--self-check, --headless, --game DIR, --help) are taken out; the
+// rest of the command line is the runner's (switches D, H, P, A, C).
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/formatconstants.h"
 #include "foundation/common/memory.h"
+#include "foundation/filesystem/filesystem.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/usernotice.h"
 #include "foundation/thread/jobthread.h"
 #include "foundation/thread/workerthread.h"
 #include "foundation/wembly/zlibcodec.h"
+#include "foundation/win32only/processservices.h"
+#include "libraries/enginelibs/enginelibs.h"
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/files.h"
+#include "shell/mainsystem/engines.h"
+#include "shell/mainsystem/exitstatus.h"
+#include "shell/mainsystem/mainsystem.h"
+#include "shell/usernotice/dialogforms.h"
 
 namespace {
 
@@ -49,12 +59,54 @@ bool SelfCheck() {
 }
 
 void Usage() {
-    platform::ConsoleWrite(
-        "usage: tamsel [-C=1] [-headless] [--self-check] [GAME_DIR]\n"
-        "  -C=1          notices and trace to standard output (UTF-8)\n"
-        "  -headless     no window even when a display is present\n"
-        "  --self-check  check the foundation library and exit\n"
-        "Running a game is not built yet.\n");
+    std::string text =
+        "usage: tamsel [--headless] [--game DIR] [--self-check] [SWITCHES]\n"
+        "  Runs the game of the working folder (or of the program's own folder when TamselStart.ini\n"
+        "  lies only there).\n"
+        "  --game DIR     make DIR the working folder first\n"
+        "  --headless     no window even when a display is present\n"
+        "  --self-check   check the foundation library and exit\n"
+        "Switches (a dash or a slash, the letter, '=' and a value):\n"
+        "  -C=1           console mode: notices and trace to standard output, nothing waits\n"
+        "  -D=FOLDER      extension modules are looked for here first\n"
+        "  -H=HEX         the window handle of the IDE that started the runner\n"
+        "  -P=ID          wait until the process ID has ended\n"
+        "  -A=1           open the script debugger at the first start (debug mode)\n"
+        "Not built yet (the start stops at the first with its message):\n";
+    for (const std::string& name : mainsystem::UnbuiltEngineStarts()) text += "  " + name + "\n";
+    text +=
+        "Exit status: the game's own; 0 also when another copy already runs; 3 the start failed;\n"
+        "  4 an engine failed to start; 5 a fatal script error ended a run without a window.\n";
+    platform::ConsoleWrite(text);
+}
+
+// The runner's switches as one line: values holding spaces are quoted again.
+std::string JoinCommandLine(const std::vector<std::string>& args) {
+    std::string line;
+    for (const std::string& a : args) {
+        if (!line.empty()) line += ' ';
+        if (a.find(' ') == std::string::npos) {
+            line += a;
+        } else if (a.size() >= 3 && (a[0] == '-' || a[0] == '/') && a[2] == '=') {
+            line += a.substr(0, 3) + '"' + a.substr(3) + '"';
+        } else {
+            line += '"' + a + '"';
+        }
+    }
+    return line;
+}
+
+// The working folder: the current one, or the program's own when only it holds the ini.
+bool ChooseGameFolder() {
+    std::string current;
+    if (!platform::files::GetCurrentFolder(current)) return false;
+    mainsystem::SetGameFolder(current);
+    if (filesystem::FileExists("TamselStart.ini")) return true;
+    std::string own;
+    if (!platform::files::GetExecutableFolder(own)) return true;
+    if (platform::files::IsFile(own + "\\TamselStart.ini") && platform::files::SetCurrentFolder(own))
+        mainsystem::SetGameFolder(own);
+    return true;
 }
 
 }  // namespace
@@ -63,26 +115,28 @@ int main(int argc, char** argv) {
     bool selfCheck = false;
     bool headless = false;
     std::string game;
+    std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (std::strcmp(a, "--self-check") == 0) {
+        const std::string_view a = argv[i];
+        if (a == "--self-check") {
             selfCheck = true;
-        } else if (std::strcmp(a, "-headless") == 0 || std::strcmp(a, "--headless") == 0) {
+        } else if (a == "-headless" || a == "--headless") {
             headless = true;
-        } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+        } else if (a == "--game" && i + 1 < argc) {
+            game = argv[++i];
+        } else if (a == "--help" || a == "-h") {
             Usage();
-            return 0;
-        } else if ((a[0] == '-' || a[0] == '/') && (a[1] == 'C' || a[1] == 'c') && a[2] == '=') {
-            mainsystem::SetConsoleMode(true);
-        } else if (a[0] == '-') {
-            platform::ConsoleWrite(std::string("tamsel: unknown option ") + a + "\n");
+            return mainsystem::kExitEnded;
+        } else if (a.starts_with("--")) {
+            platform::ConsoleWrite("tamsel: unknown option " + std::string(a) + "\n");
             Usage();
-            return 2;
+            return mainsystem::kExitUsage;
         } else {
-            game = a;
+            rest.emplace_back(a);
         }
     }
     platform::SetBackend(platform::ChooseBackend(headless));
+    usernotice::InstallDesktopDialogForms();
 
     if (selfCheck) {
         if (!SelfCheck()) {
@@ -91,6 +145,28 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    usernotice::Error(common::Cp932("ゲームの実行はまだ実装されていません【 ") + game + common::Cp932(" 】"));
-    return 2;
+
+    mainsystem::SetStartupToken(formatconst::kStartupToken);
+    if (!game.empty() && !platform::files::SetCurrentFolder(common::Cp932(game))) {
+        usernotice::Error(common::Cp932("ゲームフォルダに移動できません【 ") + common::Cp932(game) +
+                          common::Cp932(" 】"));
+        return mainsystem::kExitStartFailed;
+    }
+    if (!ChooseGameFolder()) {
+        usernotice::Error(common::Cp932("作業フォルダを取得できません"));
+        return mainsystem::kExitStartFailed;
+    }
+    const std::string commandLine = common::Cp932(JoinCommandLine(rest));
+
+    // A run-patch module takes the whole run over; its result is the exit code.
+    win32only::CTamselRunPatch runPatch;
+    if (runPatch.Exists()) return runPatch.Run(0, 0, commandLine.c_str(), 1, formatconst::kStartupToken);
+
+    enginelibs::RegisterEngineLibraries();
+    mainsystem::CMainSystem mainSystem;
+    if (!mainSystem.Init(0, commandLine)) {
+        mainSystem.Shutdown();
+        return mainSystem.ExitStatusAfterFailedInit();
+    }
+    return mainSystem.ExitStatusAfterRun(mainSystem.Run());
 }

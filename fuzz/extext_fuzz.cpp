@@ -6,17 +6,17 @@
 
 #include "exfile/exdata.h"
 #include "exfile/extext.h"
-#include "shell/host/headlesshost.h"
 #include "tests/exfile/exdump.h"
+#include "tests/support/shell_fakes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static host::CHeadlessHost* debugFile = [] {
-        host::SHostSettings settings;
+    static testing_shell::FakeHost* debugFile = [] {
+        testing_shell::SHostSettings settings;
         settings.namedValues.ints = {{"I", 7}, {"Both", 1}};
         settings.namedValues.floats = {{"F", 0.5f}};
         settings.namedValues.strings = {{"S", "text"}, {"Both", "b"}};
         settings.namedValues.bools = {{"B", true}};
-        return new host::CHeadlessHost(settings);
+        return new testing_shell::FakeHost(settings);
     }();
     exfile::CDefineDataFactory factory;
     std::string log;

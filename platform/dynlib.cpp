@@ -26,4 +26,12 @@ void CloseSharedObject(void* handle) {
     if (handle) dlclose(handle);
 }
 
+void* FindLoadedSharedObject(const std::string& name) {
+    if (name.empty()) return nullptr;
+    void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    // RTLD_NOLOAD still counts a reference; give it back so the owner's close unloads it.
+    if (handle) dlclose(handle);
+    return handle;
+}
+
 }  // namespace platform

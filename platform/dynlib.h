@@ -13,5 +13,9 @@ void* OpenSharedObject(const std::string& path, std::string* error = nullptr);
 void* FindSharedObjectSymbol(void* handle, const char* name);
 // Closes a handle from OpenSharedObject; null is ignored.
 void CloseSharedObject(void* handle);
+// A shared object already loaded into the process, by the name it was loaded under (a full path,
+// or the file name the loader recorded); null when it is not loaded. Nothing is loaded, and the
+// handle needs no closing: it stays valid while the object stays loaded.
+void* FindLoadedSharedObject(const std::string& name);
 
 }  // namespace platform

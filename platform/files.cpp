@@ -342,8 +342,15 @@ std::string NativeSpecialFolder(SpecialFolder which) {
         case SpecialFolder::Documents: return Join(*root, "Documents");
         case SpecialFolder::AppData: return Join(*root, "AppData");
         case SpecialFolder::Settings: return Join(*root, "Settings");
+        case SpecialFolder::Runtime: return Join(*root, "Runtime");
         }
         return {};
+    }
+    if (which == SpecialFolder::Runtime) {
+        // Per-user and private: the session's runtime folder, else one of our own in /tmp.
+        std::string runtime = AbsoluteEnv("XDG_RUNTIME_DIR");
+        if (!runtime.empty()) return Join(runtime, "tamsel");
+        return "/tmp/tamsel-" + std::to_string(getuid());
     }
     const bool config = which == SpecialFolder::Settings;
     std::string base = AbsoluteEnv(config ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME");
@@ -357,6 +364,7 @@ std::string NativeSpecialFolder(SpecialFolder which) {
     case SpecialFolder::Documents: return Join(app, "Documents");
     case SpecialFolder::AppData: return Join(app, "AppData");
     case SpecialFolder::Settings: return app;
+    case SpecialFolder::Runtime: return {};
     }
     return {};
 }

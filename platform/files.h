@@ -139,11 +139,13 @@ bool SetCurrentFolder(std::string_view path);
 //   Documents  the user's documents         R/Documents            $XDG_DATA_HOME/tamsel/Documents
 //   AppData    the roaming app-data folder  R/AppData              $XDG_DATA_HOME/tamsel/AppData
 //   Settings   the settings (registry)      R/Settings             $XDG_CONFIG_HOME/tamsel
+//   Runtime    per-user locks, shared memory R/Runtime              $XDG_RUNTIME_DIR/tamsel, else
+//                                                                  /tmp/tamsel-<uid>
 //
 // R is the root given by SetSpecialFolderRoot, else $TAMSEL_HOME. $XDG_DATA_HOME defaults to
 // $HOME/.local/share and $XDG_CONFIG_HOME to $HOME/.config (a relative value is ignored, as
 // the XDG rules say).
-enum class SpecialFolder { Documents, AppData, Settings };
+enum class SpecialFolder { Documents, AppData, Settings, Runtime };
 // The engine path of the folder, no trailing `\`; with create, the folder and its parents are
 // made when missing. False when there is no home, the folder cannot be made, or cp932 cannot
 // spell its path.

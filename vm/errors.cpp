@@ -6,6 +6,7 @@
 #include "foundation/common/format.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/mainwindow.h"
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
 #include "foundation/shellapi/vmerrordialog.h"
@@ -77,8 +78,8 @@ std::string MakeCallStackName(std::string_view name) {
 
 std::uintptr_t CPellamVM::GetParentWindow() {
     if (!m_services.mainSystem) return 0;
-    auto* window = static_cast<IMainWindowHandle*>(m_services.mainSystem->QueryInterface(&iid::IMainWindow));
-    return window ? window->GetWindowHandle() : 0;
+    auto* window = static_cast<IMainWindow*>(m_services.mainSystem->QueryInterface(&iid::IMainWindow));
+    return window ? window->GetHWND() : 0;
 }
 
 std::vector<std::string> CPellamVM::MakeCallStackText() {

@@ -16,7 +16,7 @@ std::string Text(const char* text) { return text ? std::string(text) : std::stri
 IVMMachine* GetMachine() { return GetVM(); }
 
 bool CPellamVM::PumpWindowMessages() {
-    if (!m_services.winMsg || !m_services.winMsg->PumpMessages()) {
+    if (!m_services.winMsg || !m_services.winMsg->Pump()) {
         SetRunState(kStopped);
         return false;
     }
@@ -41,8 +41,8 @@ bool CPellamVM::StopProfiling(bool byHotKey) { return vormelvm::StopProfiling(*t
 
 std::string CPellamVM::GetSaveFolderPath() {
     std::string path;
-    if (m_services.vormexPath) path = Text(m_services.vormexPath->GetSaveFolder());
-    if (m_services.vormidIni) path += Text(m_services.vormidIni->GetSaveFolderName());
+    if (m_services.vormexPath) path = Text(m_services.vormexPath->GetUserFolder());
+    if (m_services.vormidIni) path += Text(m_services.vormidIni->GetSaveFolder());
     return path;
 }
 

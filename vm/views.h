@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/common/memory.h"
+#include "foundation/shellapi/guids.h"
 
 class IDebugFileObjType;
 
@@ -42,6 +43,9 @@ public:
     virtual void SetTraceCallback(IVMTraceCallback* callback) = 0;
     virtual ~IVMSetTraceCallback() = default;
 };
+
+// The GUID the machine answers IVMGameMsg for.
+inline constexpr common::GUID kGameMsgGuid = iid::detail::Parse("{87BCFA9C-1BD0-4D1C-B07A-F0F2954CAB81}");
 
 class IVMGameMsg {
 public:

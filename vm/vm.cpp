@@ -30,7 +30,6 @@ constexpr uint32_t kInitialStackWords = 0x4000;
 constexpr common::GUID kErrorMsgBoxGuid = iid::detail::Parse("{1B78EBFF-C05F-4298-BB76-8C3517E9C91B}");
 constexpr common::GUID kVMGlobalGuid = iid::detail::Parse("{10829C73-33E3-423B-BFBB-1592D483D9F4}");
 constexpr common::GUID kSetTraceCallbackGuid = iid::detail::Parse("{C9EB442C-0BBD-4431-BCAE-9C5423A66D61}");
-constexpr common::GUID kGameMsgGuid = iid::detail::Parse("{87BCFA9C-1BD0-4D1C-B07A-F0F2954CAB81}");
 constexpr common::GUID kDebugPageGuids[] = {iid::detail::Parse("{4CD9EBA2-DE24-462C-AA48-8D73EA5E55ED}"),
                                             iid::detail::Parse("{C32436B0-82EA-481E-B434-E06B59D6432F}"),
                                             iid::detail::Parse("{C7890BD2-C402-42A9-8F97-A4EFEAD0477B}")};
@@ -149,7 +148,7 @@ bool CPellamVM::LoadCode() {
         return false;
     auto* version = Query<IGameVersion>(m_services.mainSystem, iid::IGameVersion);
     if (!version) return false;
-    version->SetGameVersion(m_codeModel.GetGameVersion());
+    version->SetVersion(m_codeModel.GetGameVersion());
     if (IsDebugMode()) m_profiler.Build(m_codeModel);
     m_continue = 1;
     return true;
@@ -271,7 +270,7 @@ void CPellamVM::RunPaused() {
     uint32_t passes = 0;
     while (m_runState == kPaused) {
         if ((passes++ & 31) == 0) {
-            if (!m_services.winMsg || !m_services.winMsg->PumpMessages()) {
+            if (!m_services.winMsg || !m_services.winMsg->Pump()) {
                 m_runState = kStopped;
                 return;
             }
@@ -305,7 +304,7 @@ bool CPellamVM::RunUntil() {
 
 bool CPellamVM::HoldWait() {
     while (m_hold == 0) {
-        if (!m_services.winMsg || !m_services.winMsg->PumpMessages()) {
+        if (!m_services.winMsg || !m_services.winMsg->Pump()) {
             // Stopped for good: a nested loop must not go on fetching past the held instruction.
             m_runState = kStopped;
             m_continue = 0;

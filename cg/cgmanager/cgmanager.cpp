@@ -79,8 +79,8 @@ std::string FindSaveFolderPath() {
     auto* paths = static_cast<IVormexPath*>(mainSystem->QueryInterface(&iid::IVormexPath));
     auto* ini = static_cast<IVormidIni*>(mainSystem->QueryInterface(&iid::IVormidIni));
     if (!paths || !ini) return {};
-    const char* root = paths->GetSaveFolder();
-    const char* folder = ini->GetSaveFolderName();
+    const char* root = paths->GetUserFolder();
+    const char* folder = ini->GetSaveFolder();
     // The root already ends in a backslash; one separator is enough.
     return common::AddBackslash(root ? root : "") + (folder ? folder : "") + "\\";
 }

@@ -50,5 +50,26 @@ constexpr double kRasterMaxTraceRadius = 65536.0;
 // all; a character or dash that would need more gives an empty surface.
 constexpr int32_t kMaxTextCanvasSide = 8192;
 constexpr int64_t kMaxTextCanvasSamples = int64_t{1} << 24;
+// The start-up token: 35 characters of a-z and 0-9, handed to the run-patch module and returned
+// to scripts; never derived from anything.
+inline constexpr char kStartupToken[] = "k7tamselr0n9q2v5x8m1c4w6z3h0j2p5d8b";
+static_assert(sizeof(kStartupToken) == 36);
+
+// Start-up ini tokens are read into a buffer of this many bytes, terminator included: a longer
+// token is a parse error.
+constexpr int32_t kIniTokenBufferSize = 12272;
+// Include files of the start-up ini nest at most this deep (a cycle fails long before), and one
+// load reads at most this many files, so that includes repeated at every level cannot fan out.
+constexpr int32_t kIniIncludeDepthLimit = 32;
+constexpr int32_t kIniIncludeFileLimit = 256;
+
+// Named objects in the per-user runtime folder: the single-instance lock of a BootName and the
+// shared memory of a mapping name are files named prefix + the name made file-safe (bytes other
+// than A-Z a-z 0-9 '_' '-' written as %XX, upper-case hex) + suffix.
+inline constexpr char kBootLockPrefix[] = "boot-";
+inline constexpr char kBootLockSuffix[] = ".lock";
+inline constexpr char kSharedMemoryPrefix[] = "map-";
+// Registry keys are folders below the settings folder: Registry\<root name>\<sub-key>.
+inline constexpr char kRegistryFolder[] = "Registry";
 
 }  // namespace formatconst

@@ -69,6 +69,24 @@ inline constexpr common::GUID IDebugFile = detail::Parse("{7D3CBDE4-0B1B-48CD-AF
 inline constexpr common::GUID IEXReaderList = detail::Parse("{7383F8C7-04E0-4AA3-ACB7-2A6F8BF41952}");
 inline constexpr common::GUID ISystemVariable = detail::Parse("{1B96F63E-7E8D-4A68-AB9B-153E59641FE4}");
 
+// Answered by the main window's services.
+inline constexpr common::GUID IWindowActiveState = detail::Parse("{E8799FC1-0D83-4611-AC6F-B947337C6EA6}");
+
+// Components the component supplier hands out (IComponentSupplier::GetComponent).
+namespace component {
+inline constexpr common::GUID DecodeCG = detail::Parse("{49DFC85D-8828-4A86-958C-4A6B37DF1FE9}");
+inline constexpr common::GUID DecodeCG2 = detail::Parse("{B69DA3CA-91BD-42F2-95FD-775D66B5CBAF}");
+inline constexpr common::GUID Graph = detail::Parse("{A3D3E0BE-2B8F-417F-B817-EA5C075DB470}");
+inline constexpr common::GUID SurfaceFactory = detail::Parse("{379EAAEC-3599-4511-8B31-43F3EC8F516D}");
+inline constexpr common::GUID PartsEngine = detail::Parse("{E8E1172B-49C5-4DF7-8527-D0F140E344EE}");
+inline constexpr common::GUID DravinModelEngine = detail::Parse("{2B63D887-EBF3-41F7-BCF9-70B88E6651CD}");
+inline constexpr common::GUID ZlibDecompressor = detail::Parse("{EDC55CD4-613C-43B9-A515-EC5472F5690C}");
+inline constexpr common::GUID ZlibCompressorDefault = detail::Parse("{F5AAE46B-53A2-40DF-B6DE-BAD5E407EA57}");
+inline constexpr common::GUID ZlibCompressorFast = detail::Parse("{E581A213-2231-48E6-890D-7C536605BE7C}");
+inline constexpr common::GUID ZlibCompressorBest = detail::Parse("{06B99829-AC15-40B4-BB0A-A5A49846A261}");
+inline constexpr common::GUID ZlibCompressorStored = detail::Parse("{4365362D-691A-4819-BEEF-09AF1FF7EEC6}");
+}  // namespace component
+
 // Provided by the log viewer of the debugging tools, when it is attached.
 inline constexpr common::GUID IOutputLog = detail::Parse("{7CF012DE-5DC3-46C3-A20B-3CACB2786835}");
 

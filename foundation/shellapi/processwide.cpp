@@ -9,10 +9,21 @@ namespace {
 std::atomic<IMainSystem*> g_mainSystem{nullptr};
 std::atomic<bool> g_consoleMode{false};
 
-std::mutex g_gameFolderLock;
+std::atomic<std::uintptr_t> g_mainWindow{0};
+
+// Texts set once at start-up and read anywhere.
+std::mutex g_textLock;
 std::string& GameFolderStorage() {
     static std::string folder;
     return folder;
+}
+std::string& GameNameStorage() {
+    static std::string name;
+    return name;
+}
+std::string& TokenStorage() {
+    static std::string token;
+    return token;
 }
 }  // namespace
 
@@ -20,14 +31,37 @@ IMainSystem* GetMainSystem() { return g_mainSystem.load(std::memory_order_acquir
 void SetMainSystem(IMainSystem* mainSystem) { g_mainSystem.store(mainSystem, std::memory_order_release); }
 
 std::string GameFolder() {
-    std::lock_guard lk(g_gameFolderLock);
+    std::lock_guard lk(g_textLock);
     return GameFolderStorage();
 }
 
 void SetGameFolder(std::string folder) {
-    std::lock_guard lk(g_gameFolderLock);
+    std::lock_guard lk(g_textLock);
     GameFolderStorage() = std::move(folder);
 }
+
+std::string GameName() {
+    std::lock_guard lk(g_textLock);
+    return GameNameStorage();
+}
+
+void SetGameName(std::string name) {
+    std::lock_guard lk(g_textLock);
+    GameNameStorage() = std::move(name);
+}
+
+std::string StartupToken() {
+    std::lock_guard lk(g_textLock);
+    return TokenStorage();
+}
+
+void SetStartupToken(std::string token) {
+    std::lock_guard lk(g_textLock);
+    TokenStorage() = std::move(token);
+}
+
+std::uintptr_t MainWindowHandle() { return g_mainWindow.load(std::memory_order_acquire); }
+void SetMainWindowHandle(std::uintptr_t handle) { g_mainWindow.store(handle, std::memory_order_release); }
 
 bool IsConsoleMode() { return g_consoleMode.load(std::memory_order_relaxed); }
 void SetConsoleMode(bool on) { g_consoleMode.store(on, std::memory_order_relaxed); }

@@ -1,6 +1,7 @@
 // Process-wide values of the runtime shell that the foundation and the engines read.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class IMainSystem;
@@ -14,6 +15,20 @@ void SetMainSystem(IMainSystem* mainSystem);
 // The game folder, without a trailing backslash; set once at start-up before anything reads it.
 std::string GameFolder();
 void SetGameFolder(std::string folder);
+
+// The game's name (the start-up ini's GameName): the caption of every message box; empty until
+// the main system has read the ini.
+std::string GameName();
+void SetGameName(std::string name);
+
+// The start-up token the entry stores before anything else runs (the run-patch module receives
+// it, scripts can read it); empty before.
+std::string StartupToken();
+void SetStartupToken(std::string token);
+
+// The main window's native handle, the owner of message boxes; 0 before the window exists.
+std::uintptr_t MainWindowHandle();
+void SetMainWindowHandle(std::uintptr_t handle);
 
 // Console mode (switch C): notices and every trace line also go to standard output, and
 // notices never wait for the player.

@@ -4,57 +4,99 @@
 
 #include <cstdint>
 
-// IWinMsg: pumps the main window's pending messages. False once pumping stopped (quit seen,
-// shutdown, or a restart requested).
+#include "foundation/common/interface.h"
+
+// IWinMsg (answered by the main window): pumps the window's pending messages. False once
+// pumping stopped (quit seen, shutdown, or a restart requested).
 class IWinMsg {
 public:
-    virtual bool PumpMessages() = 0;
-
-protected:
-    ~IWinMsg() = default;
+    virtual bool Pump() = 0;
+    virtual ~IWinMsg() = default;
 };
 
-// IShutdown: stops pumping and ends the game (the window writes the persistent stores and goes).
+// IShutdown (answered by the main window): stops pumping and ends the game (the window writes the
+// persistent stores and goes).
 class IShutdown {
 public:
     virtual void Shutdown() = 0;
-
-protected:
-    ~IShutdown() = default;
+    virtual ~IShutdown() = default;
 };
 
-// IVormexPath.
+// IVormexPath (answered by the main system): the path roots, each ending in one backslash.
 class IVormexPath {
 public:
-    // The game folder ending in exactly one backslash.
+    // The game folder.
     virtual const char* GetGameFolder() = 0;
-    // The save root folder, always ending in a backslash.
-    virtual const char* GetSaveFolder() = 0;
-
-protected:
-    ~IVormexPath() = default;
+    // A second root, the same text as the game folder.
+    virtual const char* GetRootFolder() = 0;
+    // The user-data root: the save folder is this root followed by the ini's SaveFolder.
+    virtual const char* GetUserFolder() = 0;
+    virtual ~IVormexPath() = default;
 };
 
-// The start-up ini object (iid::IVormidIni and iid::IVormidIni2). Texts are cp932 C strings.
+// The start-up ini object (iid::IVormidIni and iid::IVormidIni2 answer the same object). Texts are
+// cp932 C strings, valid while the object lives.
 class IVormidIni {
 public:
-    virtual const char* GetGameName() = 0;        // "" when absent
-    virtual const char* GetRegName() = 0;         // "" when absent
-    virtual const char* GetCodeName() = 0;        // the compiled-script file name, "code.okb" by default
-    virtual const char* GetSaveFolderName() = 0;  // "SaveData" by default
-
-protected:
-    ~IVormidIni() = default;
+    virtual int32_t GetIniFileVersion() = 0;
+    virtual const char* GetGameName() = 0;   // "" when absent
+    virtual const char* GetRegName() = 0;    // "" when absent
+    virtual const char* GetCodeName() = 0;   // the compiled-script file name, "code.okb" by default
+    virtual const char* GetDLLFolder() = 0;  // "DLL" by default
+    // The LoadDLL entry, null outside 0..count-1.
+    virtual const char* GetLoadDLL(int32_t index) = 0;
+    virtual const char* GetSaveFolder() = 0;  // the save folder's name, "SaveData" by default
+    virtual bool IsUseJoypad() = 0;
+    // The view sizes: always 1280 x 720, whatever the ini says.
+    virtual int32_t GetViewWidth() = 0;
+    virtual int32_t GetViewHeight() = 0;
+    virtual int32_t GetSubViewWidth() = 0;
+    virtual int32_t GetSubViewHeight() = 0;
+    virtual ~IVormidIni() = default;
 };
+class IVormidIni2 : public IVormidIni {};
 
-// IGameVersion: the version number of the loaded compiled script.
+// IGameVersion (answered by the main system): the version number of the loaded compiled script.
 class IGameVersion {
 public:
-    virtual void SetGameVersion(int32_t version) = 0;
-    virtual int32_t GetGameVersion() = 0;
+    virtual void SetVersion(int32_t version) = 0;
+    virtual int32_t GetVersion() = 0;
+    virtual ~IGameVersion() = default;
+};
 
-protected:
-    ~IGameVersion() = default;
+// ITimer (answered by the main system): milliseconds of the program clock since the main system
+// last started the engines.
+class ITimer {
+public:
+    virtual int32_t GetTime() = 0;
+    virtual ~ITimer() = default;
+};
+
+// ISetCallback (answered by the main system): keeps registered objects alive (with a reference of
+// its own) until the end of the VM run.
+class ISetCallback {
+public:
+    virtual void SetCallback(IInterface* object) = 0;
+    virtual ~ISetCallback() = default;
+};
+
+// ISystemVariable (answered by the main system): two tables of text values by text name, kept
+// across restarts, never saved. Returned texts stay valid until their entry changes.
+class ISystemVariable {
+public:
+    virtual bool IsVariable(const char* name) = 0;
+    virtual void SetVariable(const char* name, const char* value) = 0;
+    virtual const char* GetVariable(const char* name) = 0;  // "" when absent
+    virtual int32_t GetVariableCount() = 0;
+    virtual const char* GetVariableAt(int32_t index) = 0;  // the value; "" outside 0..count-1
+    virtual void DeleteVariable(const char* name) = 0;
+    virtual bool IsVariable2(const char* name) = 0;
+    virtual void SetVariable2(const char* name, const char* value) = 0;
+    virtual const char* GetVariable2(const char* name) = 0;
+    virtual int32_t GetVariableCount2() = 0;
+    virtual const char* GetVariableAt2(int32_t index) = 0;
+    virtual void DeleteVariable2(const char* name) = 0;
+    virtual ~ISystemVariable() = default;
 };
 
 // IDebugMode: true when the debug-information file was loaded at start-up.
@@ -87,32 +129,13 @@ protected:
     ~IDebugFile() = default;
 };
 
-// IMainWindow, as far as the machine uses it: the parent of the VM error dialog.
-class IMainWindowHandle {
-public:
-    // The window handle; 0 when there is no window.
-    virtual std::uintptr_t GetWindowHandle() = 0;
-
-protected:
-    ~IMainWindowHandle() = default;
-};
-
-// IOpenWeb (answered by the main window): opens an address in the user's web browser.
+// IOpenWeb (answered by the main window): asks the player, then opens an address in the web
+// browser; opens a local .html/.htm document.
 class IOpenWeb {
 public:
-    virtual void OpenAddress(const char* address) = 0;
-
-protected:
-    ~IOpenWeb() = default;
-};
-
-// ITimer (answered by the main system): milliseconds since the main system started the game.
-class ITimer {
-public:
-    virtual int32_t GetElapsedMilliseconds() = 0;
-
-protected:
-    ~ITimer() = default;
+    virtual void OpenURL(const char* address) = 0;
+    virtual void OpenFile(const char* path) = 0;
+    virtual ~IOpenWeb() = default;
 };
 
 // IDXOption (answered by the main window): the display options the graphics engine reads. Id 0 is

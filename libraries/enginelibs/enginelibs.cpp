@@ -5,17 +5,42 @@
 #include "cg/script/textsurfacemanagerlib.h"
 #include "exfile/script/exwriterlib.h"
 #include "exfile/script/mainexfilelib.h"
+#include "libraries/array/arraylib.h"
 #include "libraries/binding/binding.h"
+#include "libraries/clipboard/clipboard.h"
+#include "libraries/commonsystemdata/commonsystemdata.h"
+#include "libraries/delegate/delegate.h"
+#include "libraries/filedialog/filedialog.h"
+#include "libraries/fileoperation/fileoperation.h"
+#include "libraries/hashmap/hashmap.h"
+#include "libraries/httpdownloader/httpdownloader.h"
+#include "libraries/math/mathlib.h"
+#include "libraries/passregister/passregister.h"
+#include "libraries/string/stringlib.h"
+#include "libraries/system/system.h"
+#include "libraries/textfile/textfile.h"
+#include "libraries/vormelvm/vormelvmlib.h"
+#include "libraries/vsfile/vsfile.h"
 
 namespace enginelibs {
 
 bool RegisterEngineLibraries() {
-    const bool zpk = hllbinder::SetBuiltinDispatcher("ZPKFactory", &zpkfactory::DispatchZPKFactory);
-    const bool cg = hllbinder::SetBuiltinDispatcher("CGManager", &cgmanager::DispatchCGManager);
-    const bool ex = hllbinder::SetBuiltinDispatcher("MainEXFile", &mainexfile::Dispatch);
-    const bool exWriter = hllbinder::SetBuiltinDispatcher("EXWriter", &exwriter::Dispatch);
-    const bool text = hllbinder::SetBuiltinDispatcher("TextSurfaceManager", &textsurface::DispatchTextSurfaceManager);
-    return zpk && cg && ex && exWriter && text;
+    hllbinder::InstallBinding();
+    bool ok = systemlib::RegisterSystemLibraries();
+    for (bool (*registerLibrary)() :
+         {&commonsystemdata::RegisterCommonSystemDataLibrary, &passregister::RegisterPassRegisterLibrary,
+          &vsfile::RegisterVSFileLibrary, &textfile::RegisterTextFileLibrary, &arraylib::RegisterArrayLibrary,
+          &hashmap::RegisterHashMapLibrary, &stringlib::RegisterStringLibrary, &mathlib::RegisterMathLibrary,
+          &vormelvmlib::RegisterVormelVMLibrary, &delegatelib::RegisterDelegateLibrary,
+          &fileoperation::RegisterFileOperationLibrary, &filedialog::RegisterFileDialogLibrary,
+          &clipboard::RegisterClipboardLibrary, &httpdownloader::RegisterHTTPDownloaderLibrary})
+        ok = registerLibrary() && ok;
+    ok = hllbinder::SetBuiltinDispatcher("ZPKFactory", &zpkfactory::DispatchZPKFactory) && ok;
+    ok = hllbinder::SetBuiltinDispatcher("CGManager", &cgmanager::DispatchCGManager) && ok;
+    ok = hllbinder::SetBuiltinDispatcher("TextSurfaceManager", &textsurface::DispatchTextSurfaceManager) && ok;
+    ok = hllbinder::SetBuiltinDispatcher("MainEXFile", &mainexfile::Dispatch) && ok;
+    ok = hllbinder::SetBuiltinDispatcher("EXWriter", &exwriter::Dispatch) && ok;
+    return ok;
 }
 
 }  // namespace enginelibs

@@ -1,12 +1,13 @@
-// Built-in libraries whose dispatchers live with their engines (archives, CG manager, EX files,
-// text surfaces): their entries in the binding table. The engines themselves do not know the
-// binding.
+// The one library registration of both programs (tamsel and okbrun): the machine's binding, the
+// built-in libraries, and the libraries whose dispatchers live with their engines (archives, CG
+// manager, text surfaces, EX files). The engines themselves do not know the binding.
 #pragma once
 
 namespace enginelibs {
 
-// Installs "ZPKFactory", "CGManager", "MainEXFile" and "TextSurfaceManager" into the built-in
-// dispatcher table; call before binding a script. Calling it again changes nothing. False when the table lacks a name.
+// Installs the binding and every built-in dispatcher ("system" and the small libraries, then the
+// engines' libraries); call before binding a script. Calling it again changes nothing. False when
+// the table lacks a name.
 bool RegisterEngineLibraries();
 
 }  // namespace enginelibs

@@ -4,6 +4,7 @@
 #include "foundation/common/trace.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/mainwindow.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/services.h"
 #include "foundation/win32only/filedialogs.h"
@@ -20,9 +21,8 @@ using vormelvm::CHLLValue;
 // The main window's handle, 0 when there is none.
 std::uintptr_t OwnerWindow() {
     IMainSystem* mainSystem = mainsystem::GetMainSystem();
-    auto* window =
-        mainSystem ? static_cast<IMainWindowHandle*>(mainSystem->QueryInterface(&iid::IMainWindow)) : nullptr;
-    const std::uintptr_t handle = window ? window->GetWindowHandle() : 0;
+    auto* window = mainSystem ? static_cast<IMainWindow*>(mainSystem->QueryInterface(&iid::IMainWindow)) : nullptr;
+    const std::uintptr_t handle = window ? window->GetHWND() : 0;
     if (!handle) common::TraceOutputLine("FileDialog: there is no main window to own the dialog");
     return handle;
 }

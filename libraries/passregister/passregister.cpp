@@ -66,9 +66,7 @@ CPassRegisterSlot::~CPassRegisterSlot() {
     Save(0);
 }
 
-uint32_t CPassRegisterSlot::Now() const {
-    return m_timer ? static_cast<uint32_t>(m_timer->GetElapsedMilliseconds()) : 0;
-}
+uint32_t CPassRegisterSlot::Now() const { return m_timer ? static_cast<uint32_t>(m_timer->GetTime()) : 0; }
 
 bool CPassRegisterSlot::EnsureLoaded() {
     if (m_fileName.empty()) return usernotice::Error(NoFileNameText());

@@ -148,7 +148,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     }
     case kOpenWebPage: {
         const std::string address = ArgAt(args, 0).ToString();
-        if (auto* web = QueryMainSystem<IOpenWeb>(iid::IOpenWeb)) web->OpenAddress(address.c_str());
+        if (auto* web = QueryMainSystem<IOpenWeb>(iid::IOpenWeb)) web->OpenURL(address.c_str());
         result->InitVoid();
         break;
     }
@@ -156,7 +156,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     case kQueryGameName: result->InitString(vm ? vm->GetGameName() : std::string()); break;
     case kGetElapsedMilliseconds: {
         auto* timer = QueryMainSystem<ITimer>(iid::ITimer);
-        result->InitInt(timer ? timer->GetElapsedMilliseconds() : 0);
+        result->InitInt(timer ? timer->GetTime() : 0);
         break;
     }
     case kGetCallStackFunctionName:

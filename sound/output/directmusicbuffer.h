@@ -60,7 +60,7 @@ private:
     bool RefillHalf(int half, bool silence);
     uint32_t PlayCursor(bool* ok);
     uint8_t SilenceByte();
-    int32_t Now() { return m_timer ? m_timer->GetElapsedMilliseconds() : 0; }
+    int32_t Now() { return m_timer ? m_timer->GetTime() : 0; }
 
     std::atomic<float> m_volume{0.0f};
     DeviceLostFlag m_deviceLost;

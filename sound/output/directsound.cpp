@@ -8,6 +8,7 @@
 #include "foundation/common/trace.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/mainwindow.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/usernotice.h"
 #include "platform/audio.h"
@@ -174,10 +175,9 @@ common::CInterfacePtr<ISoundBufferFactory> CreateSoundBufferFactory() {
     IMainSystem* mainSystem = mainsystem::GetMainSystem();
     if (!mainSystem) return {};
     auto* timer = static_cast<ITimer*>(mainSystem->QueryInterface(&iid::ITimer));
-    auto* window = static_cast<IMainWindowHandle*>(mainSystem->QueryInterface(&iid::IMainWindow));
+    auto* window = static_cast<IMainWindow*>(mainSystem->QueryInterface(&iid::IMainWindow));
     if (!timer || !window) return {};
-    return common::CInterfacePtr<ISoundBufferFactory>(
-        new CDirectSound(window->GetWindowHandle(), timer, GetOutputSettings()));
+    return common::CInterfacePtr<ISoundBufferFactory>(new CDirectSound(window->GetHWND(), timer, GetOutputSettings()));
 }
 
 }  // namespace fenno

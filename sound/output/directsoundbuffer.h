@@ -61,7 +61,7 @@ private:
     bool StartPlayback(bool readCursor);
     bool CheckStatus();
     void SetPendingError(const char* utf8);
-    int32_t Now() { return m_timer ? m_timer->GetElapsedMilliseconds() : 0; }
+    int32_t Now() { return m_timer ? m_timer->GetTime() : 0; }
 
     std::atomic<float> m_volume{0.0f};
     DeviceLostFlag m_deviceLost;

@@ -19,16 +19,9 @@ namespace {
 
 using namespace zpktest;
 
-class FakeIni : public IVormidIni {
+class FakeIni : public testing_shell::FakeVormidIni {
 public:
-    explicit FakeIni(std::string codeName) : m_codeName(std::move(codeName)) {}
-    const char* GetGameName() override { return ""; }
-    const char* GetRegName() override { return ""; }
-    const char* GetCodeName() override { return m_codeName.c_str(); }
-    const char* GetSaveFolderName() override { return "SaveData"; }
-
-private:
-    std::string m_codeName;
+    explicit FakeIni(std::string name) { codeName = std::move(name); }
 };
 
 std::optional<std::string> LoadText(IZPKFile* zpk, const char* name) {

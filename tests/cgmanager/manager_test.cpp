@@ -80,7 +80,7 @@ TEST_F(CGManagerTest, SaveNamesReadTheSaveFolderAndAreNeverCached) {
     Put(Save("dcf.png"), cgcontainer::BuildDCF({}));
     AddEntry("<save>thumb.png", QNT(Picture(50, 50, 6)));  // the archive is never asked
     ASSERT_TRUE(Init(false));
-    EXPECT_EQ(Manager().GetSaveFolderPath(), m_host->GetSaveFolder() + std::string("SaveData\\"));
+    EXPECT_EQ(Manager().GetSaveFolderPath(), m_host->GetUserFolder() + std::string("SaveData\\"));
 
     auto first = Manager().LoadCG("<save>thumb.png");
     auto second = Manager().LoadCG("<save>thumb.png");

@@ -16,8 +16,8 @@
 #include "cg/graph/graph.h"
 #include "foundation/shellapi/outputlog.h"
 #include "platform/files.h"
-#include "shell/host/headlesshost.h"
 #include "tests/cgmanager/cgtestutil.h"
+#include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 #include "tools/zpkpack/zpkpack.h"
 
@@ -103,11 +103,11 @@ protected:
         zpkfactory::CreateZPKFactory();
         std::string game;
         ASSERT_TRUE(platform::files::ToEnginePath(root_.string(), game));
-        host::SHostSettings settings;
+        testing_shell::SHostSettings settings;
         settings.gameFolder = game;
         settings.saveFolder = game + "\\User\\";
         settings.saveFolderName = "SaveData";
-        m_host = std::make_unique<host::CHeadlessHost>(settings);
+        m_host = std::make_unique<testing_shell::FakeHost>(settings);
         m_host->Install();
     }
 
@@ -148,7 +148,7 @@ protected:
         return s.IsValid() ? s->GetWidth() : 0;
     }
 
-    std::unique_ptr<host::CHeadlessHost> m_host;
+    std::unique_ptr<testing_shell::FakeHost> m_host;
     std::vector<zpkpack::SEntry> m_entries;
     std::unique_ptr<cgmanager::CCGManager> m_manager;
 };

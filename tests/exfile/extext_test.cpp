@@ -16,8 +16,8 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/formatconstants.h"
 #include "foundation/common/values.h"
-#include "shell/host/headlesshost.h"
 #include "tests/exfile/exdump.h"
+#include "tests/support/shell_fakes.h"
 
 namespace {
 
@@ -468,13 +468,13 @@ TEST(Parser, TreesDeeperThanTheBinaryCapFail) {
 }
 
 TEST(Parser, EmvoConstantsAskTheDebugFile) {
-    host::SHostSettings settings;
+    testing_shell::SHostSettings settings;
     settings.namedValues.ints = {{"Both", 7}, {"Key", 1}};
     settings.namedValues.strings = {{"Both", "text"}, {"Name", "名前"}};
     settings.namedValues.floats = {{"Rate", 0.25f}};
     settings.namedValues.bools = {{"Flag", true}};
     settings.namedValues.strings["Name"] = common::Cp932("名前");
-    host::CHeadlessHost host(settings);
+    testing_shell::FakeHost host(settings);
     Source s("A = ::Both\nB = ::Rate\nC = ::Flag\nD = ::Name\nE = -::Key", &host);
     ASSERT_TRUE(s.ok) << s.Log();
     EXPECT_EQ(s.Int("A"), 7);

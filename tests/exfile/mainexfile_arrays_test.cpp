@@ -13,9 +13,9 @@
 #include "exfile/script/mainexfilelib.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/processwide.h"
-#include "shell/host/headlesshost.h"
 #include "tests/libraries/support/arrayfixture.h"
 #include "tests/libraries/support/dispatchrun.h"
+#include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 #include "tools/exbin/exbin.h"
 
@@ -145,17 +145,6 @@ TEST_F(MainEXFileArrays, TreeAndValueNamesAreAppendedAfterTheArraysElements) {
     EXPECT_EQ(Names(31, "", untouched, 99), 0);
     EXPECT_EQ(arrays.StringsOf(untouched), std::vector<std::string>{"u"});
     EXPECT_EQ(BoolOf(Call(31, Args(m.String(""), m.Int(-1), m.Int(handle)))), 0);
-}
-
-TEST_F(MainEXFileArrays, HeadlessHostHandsOutTheMainListWhenGivenItsSource) {
-    host::CHeadlessHost host;
-    EXPECT_EQ(host.QueryInterface(&iid::IEXReaderList), nullptr);
-    host.SetEXReaderListSource(&mainexfile::GetEXReaderList);
-    common::CInterfacePtr<IEXReaderList> list = mainexfile::GetEXReaderList();
-    ASSERT_TRUE(list.IsValid());
-    EXPECT_EQ(host.QueryInterface(&iid::IEXReaderList), static_cast<void*>(list.Get()));
-    mainexfile::DestroyMainEXFile();
-    EXPECT_EQ(host.QueryInterface(&iid::IEXReaderList), nullptr);
 }
 
 }  // namespace

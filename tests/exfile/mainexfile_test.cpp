@@ -14,6 +14,7 @@
 #include "foundation/shellapi/services.h"
 #include "libraries/enginelibs/enginelibs.h"
 #include "tests/libraries/support/dispatchrun.h"
+#include "tests/support/shell_fakes.h"
 #include "tools/exbin/exbin.h"
 
 namespace {
@@ -21,10 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 using dispatchrun::Args;
 
-class CFakeMainSystem final : public IMainSystem, public IVormidIni, public IDebugMode {
+class CFakeMainSystem final : public IMainSystem, public testing_shell::FakeVormidIni, public IDebugMode {
 public:
+    CFakeMainSystem() { codeName = "game.okb"; }
     void* QueryInterface(const common::GUID* iid) override {
-        if (common::IsSameGUID(*iid, iid::IVormidIni2)) return static_cast<IVormidIni*>(this);
+        if (common::IsSameGUID(*iid, iid::IVormidIni2)) return static_cast<IVormidIni2*>(this);
         if (common::IsSameGUID(*iid, iid::IDebugMode)) return static_cast<IDebugMode*>(this);
         return nullptr;
     }
@@ -34,13 +36,8 @@ public:
     bool IsRestartRequested() override { return false; }
     void SetRestarting(bool) override {}
     bool IsRestarting() override { return false; }
-    const char* GetGameName() override { return ""; }
-    const char* GetRegName() override { return ""; }
-    const char* GetCodeName() override { return codeName.c_str(); }
-    const char* GetSaveFolderName() override { return "SaveData"; }
     bool IsDebugMode() override { return debug; }
 
-    std::string codeName = "game.okb";
     bool debug = false;
 };
 

@@ -22,10 +22,9 @@ using namespace filedialog;
 using dispatchrun::Args;
 using vormelvm::CHLLArg;
 
-class CFakeWindow final : public IMainWindowHandle {
+class CFakeWindow final : public testing_shell::FakeMainWindow {
 public:
-    std::uintptr_t GetWindowHandle() override { return handle; }
-    std::uintptr_t handle = 0x5150;
+    CFakeWindow() : FakeMainWindow(0x5150) {}
 };
 
 class FileDialogTest : public savelibs::CSaveLibTest {
@@ -34,7 +33,7 @@ protected:
     void SetUp() override {
         CSaveLibTest::SetUp();
         m_previous = mainsystem::GetMainSystem();
-        main.Answer(iid::IMainWindow, static_cast<IMainWindowHandle*>(&window));
+        main.Answer(iid::IMainWindow, static_cast<IMainWindow*>(&window));
         mainsystem::SetMainSystem(&main);
         dlg::ClearScriptedAnswers();
     }
@@ -179,7 +178,7 @@ TEST_F(FileDialogTest, FolderDialog) {
 TEST_F(FileDialogTest, WithoutAMainWindowNoDialogIsShown) {
     dlg::PushScriptedAnswer({true, "chosen", 0, {}});
     int32_t page = -1;
-    window.handle = 0;  // a window object without a window
+    window.hwnd = 0;  // a window object without a window
     EXPECT_EQ(Open(kShowOpenFileDialog, "", page, "", {}, {}), 0);
     EXPECT_EQ(BoolOf(Call(&Dispatch, kShowFolderDialog, Args(vm.String(""), vm.String(""), RefString("", page)))), 0);
     testing_shell::FakeMainSystem withoutWindow;

@@ -29,7 +29,7 @@ public:
     bool IsRestartRequested() override { return false; }
     void SetRestarting(bool) override {}
     bool IsRestarting() override { return false; }
-    int32_t GetElapsedMilliseconds() override { return now; }
+    int32_t GetTime() override { return now; }
 
     int32_t now = 0;
     bool hasTimer = true;

@@ -11,8 +11,8 @@
 #include "foundation/shellapi/processwide.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "shell/host/headlesshost.h"
 #include "tests/libraries/support/dispatchrun.h"
+#include "tests/support/shell_fakes.h"
 #include "vm/opcodes.h"
 
 using namespace vormelvm;
@@ -45,13 +45,13 @@ constexpr const char* kScript = R"(
 class SystemLibraryTest : public ::testing::Test {
 protected:
     void Start(bool debugMode, int32_t entry = -1) {
-        host::SHostSettings settings;
+        testing_shell::SHostSettings settings;
         settings.gameFolder = "/games/g";
         settings.saveFolder = "/save/root\\";
         settings.gameName = "\x83Q\x81[\x83\x80";  // ゲーム
         settings.debugMode = debugMode;
         m_machine.reset();
-        m_host = std::make_unique<host::CHeadlessHost>(settings);
+        m_host = std::make_unique<testing_shell::FakeHost>(settings);
         m_host->Install();
         m_machine = std::make_unique<CInstalledMachine>();
         ASSERT_TRUE(m_machine->Load(kScript, entry));
@@ -60,7 +60,7 @@ protected:
         vm.Services().winMsg = m_host.get();
         vm.Services().shutdown = m_host.get();
         vm.Services().vormexPath = m_host.get();
-        vm.Services().vormidIni = m_host.get();
+        vm.Services().vormidIni = &m_host->Ini();
         vm.Services().debugMode = m_host.get();
     }
     void TearDown() override {
@@ -86,7 +86,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<host::CHeadlessHost> m_host;
+    std::unique_ptr<testing_shell::FakeHost> m_host;
     std::unique_ptr<CInstalledMachine> m_machine;
 };
 

@@ -27,16 +27,13 @@ void RecordNotice(std::string_view text) { g_notices.emplace_back(text); }
 
 class ClockTimer final : public ITimer {
 public:
-    int32_t GetElapsedMilliseconds() override { return static_cast<int32_t>(platform::GetMilliseconds() - m_origin); }
+    int32_t GetTime() override { return static_cast<int32_t>(platform::GetMilliseconds() - m_origin); }
 
 private:
     uint32_t m_origin = platform::GetMilliseconds();
 };
 
-class FakeWindow final : public IMainWindowHandle {
-public:
-    std::uintptr_t GetWindowHandle() override { return 0; }
-};
+using FakeWindow = testing_shell::FakeMainWindow;
 
 // One frame of 16-bit stereo left in `left`, right in `right` of the capture.
 struct SFrame {
@@ -53,7 +50,7 @@ protected:
         forms.error = &RecordNotice;
         usernotice::SetDialogForms(&forms);
         m_main.Answer(iid::ITimer, static_cast<ITimer*>(&m_timer));
-        m_main.Answer(iid::IMainWindow, static_cast<IMainWindowHandle*>(&m_window));
+        m_main.Answer(iid::IMainWindow, static_cast<IMainWindow*>(&m_window));
         mainsystem::SetMainSystem(&m_main);
     }
     void TearDown() override { fenno::SetOutputSettings({}); }

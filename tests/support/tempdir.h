@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/files.h"
+
 namespace testsupport {
 
 // Fixture base. root_ is an empty folder under TAMSEL_TEST_TMP made for this test alone: it is
@@ -28,6 +30,13 @@ protected:
 
     // Native path of a name below the root; rel is UTF-8 with '/' separators.
     std::filesystem::path N(const std::string& rel) const { return root_ / std::filesystem::u8path(rel); }
+
+    // The engine form of a native path (cp932, backslashes).
+    static std::string E(const std::filesystem::path& p) {
+        std::string engine;
+        EXPECT_TRUE(platform::files::ToEnginePath(p.string(), engine));
+        return engine;
+    }
 
     // Writes text to rel, making the folders on the way.
     void Touch(const std::string& rel, const std::string& text = "x") const {

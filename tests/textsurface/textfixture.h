@@ -14,7 +14,7 @@
 #include "cg/graph/surface.h"
 #include "cg/textsurface/textsurfaceproperty.h"
 #include "platform/files.h"
-#include "shell/host/headlesshost.h"
+#include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 #include "tools/fnlpack/fnlpack.h"
 
@@ -56,11 +56,11 @@ protected:
         surfacefactory::CreateSurfaceFactory();
         graph::CreateGraphImplement();
         ASSERT_TRUE(platform::files::ToEnginePath(root_.string(), m_game));
-        host::SHostSettings settings;
+        testing_shell::SHostSettings settings;
         settings.gameFolder = m_game;
         settings.saveFolder = m_game + "\\User\\";
         settings.codeName = "game.okb";
-        m_host = std::make_unique<host::CHeadlessHost>(settings);
+        m_host = std::make_unique<testing_shell::FakeHost>(settings);
         m_host->Install();
     }
     void TearDown() override {
@@ -93,7 +93,7 @@ protected:
     }
 
     std::string m_game;
-    std::unique_ptr<host::CHeadlessHost> m_host;
+    std::unique_ptr<testing_shell::FakeHost> m_host;
     common::CInterfacePtr<ISurfaceFactory> m_factory;
     common::CInterfacePtr<IGraph> m_graph;
 };

@@ -10,8 +10,8 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/guids.h"
-#include "shell/host/headlesshost.h"
 #include "tests/support/paramname.h"
+#include "tests/support/shell_fakes.h"
 #include "tests/vm/support/vmrun.h"
 #include "tests/vm/vmtestsupport.h"
 #include "vm/vm.h"
@@ -216,9 +216,9 @@ TEST(VMErrors, CallStackLinesOnlyInDebugMode) {
 )";
     for (bool debug : {false, true}) {
         SCOPED_TRACE(debug);
-        host::SHostSettings settings;
+        testing_shell::SHostSettings settings;
         settings.debugMode = debug;
-        host::CHeadlessHost host(settings);
+        testing_shell::FakeHost host(settings);
         SMachine m;
         m.vm->Services().debugMode = &host;
         ASSERT_TRUE(m.Load(program, EDispatch::kSwitch, 1));
@@ -517,7 +517,7 @@ public:
 constexpr const char* kThreePushes = ".main main\n.function void main\n Push 1\n Push 2\n Push 3\n .op 2\n";
 
 TEST_P(Dispatch, SingleStepRunsOneInstructionPerRelease) {
-    host::CHeadlessHost host;
+    testing_shell::FakeHost host;
     SMachine m;
     ASSERT_TRUE(m.Load(kThreePushes, GetParam()));
     m.vm->Services().winMsg = &host;
@@ -537,7 +537,7 @@ TEST_P(Dispatch, SingleStepRunsOneInstructionPerRelease) {
 }
 
 TEST_P(Dispatch, ClosingTheWindowWhileHeldStopsBeforeTheNextInstruction) {
-    host::CHeadlessHost host;
+    testing_shell::FakeHost host;
     SMachine m;
     ASSERT_TRUE(m.Load(kThreePushes, GetParam()));
     m.vm->Services().winMsg = &host;
@@ -550,7 +550,7 @@ TEST_P(Dispatch, ClosingTheWindowWhileHeldStopsBeforeTheNextInstruction) {
 }
 
 TEST_P(Dispatch, TheFastLoopResumesWhenTheDebuggerLetsGo) {
-    host::CHeadlessHost host;
+    testing_shell::FakeHost host;
     SMachine m;
     ASSERT_TRUE(m.Load(kThreePushes, GetParam()));
     m.vm->Services().winMsg = &host;

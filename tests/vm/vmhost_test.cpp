@@ -8,7 +8,7 @@
 
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/processwide.h"
-#include "shell/host/headlesshost.h"
+#include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 #include "tests/vm/support/vmrun.h"
 #include "tests/vm/vmtestsupport.h"
@@ -97,8 +97,8 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    host::SHostSettings Settings() const {
-        host::SHostSettings s;
+    testing_shell::SHostSettings Settings() const {
+        testing_shell::SHostSettings s;
         s.gameFolder = root_.string();
         return s;
     }
@@ -108,14 +108,14 @@ TEST_F(VMHost, SumLoopLeavesFiftyFiveInTheGlobal) {
     WriteScript(kSum);
     for (EDispatch dispatch : vmtest::Strategies()) {
         SCOPED_TRACE(static_cast<int>(dispatch));
-        host::CHeadlessHost host(Settings());
+        testing_shell::FakeHost host(Settings());
         host.Install();
         vmtest::SMachine m;
         m.vm->SetDispatch(dispatch);
         SetVM(m.vm);
         ASSERT_TRUE(m.vm->Init(&host, &host));
         EXPECT_EQ(host.GetEngineStarts(), 1);
-        EXPECT_EQ(host.GetGameVersion(), 123);
+        EXPECT_EQ(host.GetVersion(), 123);
 
         EXPECT_TRUE(m.vm->RunUntil());
         EXPECT_TRUE(m.dialog.messages.empty()) << m.dialog.messages[0];
@@ -191,7 +191,7 @@ TEST(VMAccess, FunctionArgumentTypesAndDefaults) {
 
 TEST_F(VMHost, RunEndsWhenTheWindowCloses) {
     WriteScript(".main main\n.function void main\n .op 2\n");
-    host::CHeadlessHost host(Settings());
+    testing_shell::FakeHost host(Settings());
     host.Install();
     vmtest::SMachine m;
     ASSERT_TRUE(m.vm->Init(&host, &host));
@@ -207,7 +207,7 @@ TEST_F(VMHost, RunEndsWhenTheWindowCloses) {
 TEST_F(VMHost, BreakFileHoldsTheFirstInstruction) {
     WriteScript(".main main\n.function void main\n Push 1\n .op 2\n");
     Touch("Break.Inf");
-    host::CHeadlessHost host(Settings());
+    testing_shell::FakeHost host(Settings());
     host.Install();
     vmtest::SMachine m;
     ASSERT_TRUE(m.vm->Init(&host, &host));
@@ -245,10 +245,10 @@ TEST_F(VMHost, InitFailures) {
         SCOPED_TRACE(c.name);
         guard.console.clear();
         WriteScript(c.script);
-        host::SHostSettings settings = Settings();
+        testing_shell::SHostSettings settings = Settings();
         settings.debugMode = c.debugMode;
         settings.debugFunctionCount = 1;  // the scripts have four functions
-        host::CHeadlessHost host(settings);
+        testing_shell::FakeHost host(settings);
         if (c.withheld) host.Withhold(*c.withheld);
         host.Install();
         vmtest::SMachine m;
@@ -262,9 +262,9 @@ TEST_F(VMHost, InitFailures) {
 TEST_F(VMHost, ScriptFileOfAnotherNameFromTheIni) {
     WriteScript(".main main\n.function void main\n Push 1\n .op 2\n");
     std::filesystem::rename(N("code.okb"), N("game.okb"));
-    host::SHostSettings settings = Settings();
+    testing_shell::SHostSettings settings = Settings();
     settings.codeName = "game.okb";
-    host::CHeadlessHost host(settings);
+    testing_shell::FakeHost host(settings);
     host.Install();
     vmtest::SMachine m;
     ASSERT_TRUE(m.vm->Init(&host, &host));

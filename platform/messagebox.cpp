@@ -1,0 +1,53 @@
+#include "platform/messagebox.h"
+
+#include <mutex>
+
+#include <SDL.h>
+
+#include "platform/backend.h"
+
+namespace platform {
+namespace {
+
+// The clipboard needs the video subsystem; message boxes do not. Started once, on first use.
+bool StartVideo() {
+    static std::once_flag once;
+    static bool started = false;
+    std::call_once(once, [] { started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; });
+    return started;
+}
+
+}  // namespace
+
+int ShowMessageBox(MessageBoxKind kind, const std::string& title, const std::string& text,
+                   const std::vector<MessageBoxButton>& buttons) {
+    if (CurrentBackend() != Backend::Real || buttons.empty()) return -1;
+    std::vector<SDL_MessageBoxButtonData> data;
+    // SDL lays the buttons out in reverse of the array on most backends; keep the caller's order.
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+        Uint32 flags = 0;
+        if (it->isDefault) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (it->isEscape) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        data.push_back({flags, it->id, it->text.c_str()});
+    }
+    Uint32 flags = kind == MessageBoxKind::Error     ? SDL_MESSAGEBOX_ERROR
+                   : kind == MessageBoxKind::Warning ? SDL_MESSAGEBOX_WARNING
+                                                     : SDL_MESSAGEBOX_INFORMATION;
+    SDL_MessageBoxData box{};
+    box.flags = flags;
+    box.window = nullptr;
+    box.title = title.c_str();
+    box.message = text.c_str();
+    box.numbuttons = static_cast<int>(data.size());
+    box.buttons = data.data();
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
+    return pressed;
+}
+
+bool SetClipboardText(const std::string& text) {
+    if (CurrentBackend() != Backend::Real || !StartVideo()) return false;
+    return SDL_SetClipboardText(text.c_str()) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,98 @@
+#include "shell/mainsystem/engines.h"
+
+#include "archive/zpkfactory.h"
+#include "cg/cgmanager/cgmanager.h"
+#include "cg/textsurface/textsurfacemanager.h"
+#include "exfile/mainexfile.h"
+#include "foundation/common/codepage.h"
+#include "foundation/common/trace.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/services.h"
+#include "foundation/shellapi/usernotice.h"
+#include "libraries/math/mathlib.h"
+#include "vm/views.h"
+#include "vm/vm.h"
+
+namespace mainsystem {
+namespace {
+
+bool ReadDebugMode(SEngineContext& c) {
+    auto* mode = static_cast<IDebugMode*>(c.mainSystem->QueryInterface(&iid::IDebugMode));
+    c.debugMode = mode && mode->IsDebugMode();
+    return true;
+}
+
+bool LoadMainEX(SEngineContext& c) { return mainexfile::LoadMainEXFile(c.mainSystem); }
+
+bool StartCGManager(SEngineContext& c) {
+    common::CInterfacePtr<IZPKFile> archive = zpkfactory::OpenArchiveFile(zpkfactory::kArchiveCG, "CG.zpk");
+    cgmanager::CCGManager* manager = cgmanager::GetCGManager();
+    return manager && manager->Init(archive, c.debugMode);
+}
+
+bool StartTextSurfaceManager(SEngineContext&) { return textsurface::InitTextSurfaceManager(); }
+
+bool ReadMessageCount(SEngineContext& c) {
+    if (!c.vm) return false;
+    auto* messages = static_cast<vormelvm::IVMGameMsg*>(c.vm->QueryInterface(&vormelvm::kGameMsgGuid));
+    if (!messages) return false;
+    c.messageCount = messages->GetMessageCount();
+    return true;
+}
+
+bool SeedRandomGenerators(SEngineContext&) {
+    math::SeedMSequenceRandFromClock();
+    math::SeedMTRandFromClock();
+    return true;
+}
+
+}  // namespace
+
+// name, failure message, start. Not built yet: null start.
+const std::vector<SEngineStart>& DefaultEngineStarts() {
+    static const std::vector<SEngineStart> kSteps = {
+        {"debug mode", nullptr, &ReadDebugMode},
+        {"main EX file", "外部定義ファイルの解析に失敗しました。\n詳細はIDEに出力します。\nIDEから起動してください。",
+         &LoadMainEX},
+        {"sound engine", "サウンドエンジンの初期化に失敗しました。", nullptr},
+        {"CG manager", "ＣＧマネージャの初期化に失敗しました。", &StartCGManager},
+        {"text-surface manager", "テキストサーフェイスの初期化に失敗しました。", &StartTextSurfaceManager},
+        {"sprite engine", "スプライトエンジンの初期化に失敗しました。", nullptr},
+        {"message count", nullptr, &ReadMessageCount},
+        {"message skip", "既読スキップの初期化に失敗しました。", nullptr},
+        {"random seeds", nullptr, &SeedRandomGenerators},
+        {"parts engine GUI", "PartsEngineの初期化に失敗しました。", nullptr},
+        {"ADV engine", "ADVEngineの初期化に失敗しました。", nullptr},
+    };
+    return kSteps;
+}
+
+bool RunEngineStarts(const std::vector<SEngineStart>& steps, SEngineContext& context, bool skipUnbuilt,
+                     std::string* failed) {
+    for (const SEngineStart& step : steps) {
+        bool ok;
+        if (step.start) {
+            ok = step.start(context);
+        } else if (skipUnbuilt) {
+            continue;
+        } else {
+            common::TraceOutputLine(std::string("engine start: ") + step.name + " is not built yet");
+            ok = false;
+        }
+        if (ok) continue;
+        if (step.failureMessage) usernotice::Error(common::Cp932(step.failureMessage));
+        if (failed) *failed = step.name;
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> UnbuiltEngineStarts(const std::vector<SEngineStart>& steps) {
+    std::vector<std::string> names;
+    for (const SEngineStart& step : steps)
+        if (!step.start) names.push_back(step.name);
+    return names;
+}
+
+}  // namespace mainsystem

@@ -1,0 +1,12 @@
+// Exit statuses of tamsel and okbrun when the run does not end through the script's own end.
+#pragma once
+
+namespace mainsystem {
+
+constexpr int kExitEnded = 0;         // the script ended the game (or the start was refused as a second copy)
+constexpr int kExitUsage = 2;         // bad command line of the program's own options
+constexpr int kExitStartFailed = 3;   // ini, debug file, window, components, VM, or the script's load
+constexpr int kExitEngineFailed = 4;  // an engine failed to start
+constexpr int kExitFatalError = 5;    // a fatal script error stopped the run where nobody can close the window
+
+}  // namespace mainsystem

@@ -1,0 +1,277 @@
+#include "shell/mainsystem/mainsystem.h"
+
+#include "exfile/mainexfile.h"
+#include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
+#include "foundation/common/sjis.h"
+#include "foundation/filesystem/filesystem.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/usernotice.h"
+#include "foundation/thread/clock.h"
+#include "foundation/thread/processwait.h"
+#include "libraries/savedata/savedata.h"
+#include "shell/mainsystem/cmdline.h"
+#include "shell/mainsystem/exitstatus.h"
+#include "shell/mainwindow/headlesswindow.h"
+#include "vm/codemodel.h"
+#include "vm/vm.h"
+
+namespace mainsystem {
+namespace {
+
+// The folder's own name: the game's name when there is no ini to give one.
+std::string FolderName(const std::string& folder) {
+    filesystem::CFilePath path(folder);
+    path.RemoveBackslash();
+    return path.GetFileName();
+}
+
+// Functions of the compiled script, for debug mode without a debug file; -1 when it does not
+// load (the machine's own load then says why).
+int32_t CountScriptFunctions(const std::string& codeName) {
+    vormelvm::CCodeModel model;
+    model.SetLibraryBinding(false);
+    if (!model.Load(codeName)) return -1;
+    return static_cast<int32_t>(model.GetFunctions().size());
+}
+
+std::string WithoutBackslash(const std::string& path) {
+    filesystem::CFilePath p(path);
+    p.RemoveBackslash();
+    return p.GetPath();
+}
+
+}  // namespace
+
+CMainSystem::CMainSystem(SMainSystemOptions options)
+    : m_options(std::move(options)), m_components(m_options.components) {
+    m_components.SetObserver(m_options.componentObserver);
+}
+
+CMainSystem::~CMainSystem() {
+    Shutdown();
+    m_vm.ReleaseVM();
+    m_window.Reset();
+}
+
+bool CMainSystem::Fail(EFailure failure) {
+    if (m_failure == EFailure::kNone) m_failure = failure;
+    return false;
+}
+
+void CMainSystem::ApplyCommandLine(const std::string& commandLine) {
+    CCmdLineCutter cutter;
+    if (!cutter.Cut(commandLine)) return;  // a malformed line is ignored as a whole
+    for (const CCmdLineCutter::SItem& item : cutter.GetItems()) {
+        if (item.key == "D") {
+            m_dllFolder = item.value;
+        } else if (item.key == "H") {
+            uint32_t handle = 0;
+            if (ScanHex(item.value, handle))
+                m_ideWnd.SetHandle(handle);
+            else
+                usernotice::Error(common::Cp932("実行引数【 H 】のパラメータが不明です"));
+        } else if (item.key == "P") {
+            uint32_t process = 0;
+            if (ScanUnsigned(item.value, process)) thread::WaitForProcessExit(process);
+        } else if (item.key == "A") {
+            m_debugPluginFlag = true;
+        } else if (item.key == "C") {
+            SetConsoleMode(true);
+        }
+    }
+}
+
+bool CMainSystem::LoadIni() {
+    if (m_options.iniOptional && !filesystem::FileExists("TamselStart.ini")) {
+        m_ini.SetGameName(FolderName(GameFolder()));
+    } else if (!m_ini.Load("TamselStart.ini")) {
+        return false;
+    }
+    if (!m_options.codeName.empty()) m_ini.SetCodeName(m_options.codeName);
+    return true;
+}
+
+void CMainSystem::SetUpFolders() {
+    m_paths.Set(m_ini.GetGameName());
+    if (!m_options.saveFolder.empty()) {
+        // The save folder given directly: its parent is the user root, its name the ini's.
+        filesystem::CFilePath save(m_options.saveFolder);
+        save.RemoveBackslash();
+        filesystem::CFilePath parent(save.GetDirectory());
+        parent.AddBackslash();
+        m_paths.SetUserFolder(parent.GetPath());
+        m_ini.SetSaveFolder(save.GetFileName());
+    }
+    const std::string user = m_paths.GetUserFolder();
+    m_saveFolderPath = user + m_ini.GetSaveFolder() + "\\";
+    savedata::SetSaveFolder(m_saveFolderPath);
+    // A folder that cannot be made is not reported here: the writes into it fail where they happen.
+    filesystem::CreateFolderTree(WithoutBackslash(m_saveFolderPath));
+    filesystem::CreateFolderTree(user + "Screenshot");
+    if (m_debugFile.IsDebugMode()) filesystem::CreateFolderTree(m_saveFolderPath + "Snapshot");
+}
+
+bool CMainSystem::Init(std::uintptr_t instance, const std::string& commandLine) {
+    m_failure = EFailure::kNone;
+    m_instance = instance;
+    ApplyCommandLine(commandLine);
+    if (!LoadIni()) return Fail(EFailure::kIni);
+    if (!m_debugFile.Load(common::RemoveExtension(m_ini.GetCodeName()) + ".DebugA")) return Fail(EFailure::kDebugFile);
+    if (m_options.debugModeWithoutFile && !m_debugFile.IsDebugMode())
+        m_debugFile.SetDebugModeWithoutFile(CountScriptFunctions(m_ini.GetCodeName()));
+    SetUpFolders();
+    SetGameName(m_ini.GetGameName());
+    if (m_options.takeBootLock && !m_dualBoot.CreateBootMutex(m_ini.GetBootName())) {
+        usernotice::Error(common::FormatString(common::Cp932("『%s』は、\n既に起動しています"), m_ini.GetGameName()));
+        return Fail(EFailure::kSecondInstance);
+    }
+    m_timerResolutionRaised = common::SetTimerResolution();
+    m_window.Attach(m_options.makeWindow ? m_options.makeWindow() : new mainwindow::CHeadlessMainWindow());
+    if (m_window.IsNull() || !m_window->Create(this)) return Fail(EFailure::kWindow);
+    if (!StartComponents(true)) return Fail(EFailure::kComponents);
+    m_initDone = true;
+    m_window->DeleteWindowSetting();
+    return true;
+}
+
+bool CMainSystem::CreateComponents() {
+    m_componentsMade = true;
+    ReleaseComponents();
+    m_supplier.Attach(new CComponentSupplier());
+    if (!m_components.Create(m_instance, this, m_supplier.Get())) return false;
+    std::vector<std::string> names = m_ini.GetLoadDLLList();
+    filesystem::CFilePath fallback(m_paths.GetGameFolder());
+    fallback += m_ini.GetDLLFolder();
+    return m_loadDLL.Load(names, m_dllFolder, fallback.GetPath(), m_supplier.Get());
+}
+
+bool CMainSystem::StartComponents(bool firstStart) {
+    m_engineStartFailed = false;
+    if (!CreateComponents()) {
+        usernotice::Error(common::Cp932("コンポーネントの初期化に失敗しました"));
+        return Fail(EFailure::kComponents);
+    }
+    if (!m_window->AttachInputDevices()) return Fail(EFailure::kComponents);
+    m_timer.Reset();
+    if (!m_vm.CreateVM(m_instance)) return Fail(EFailure::kVM);
+    if (!m_vm.Get()->Init(this, this)) {
+        Fail(m_engineStartFailed ? EFailure::kEngineStart : EFailure::kScript);
+        Shutdown();
+        return false;
+    }
+    m_versionString = MakeVersionString(m_gameVersion.GetVersion());
+    const bool debug = m_debugFile.IsDebugMode();
+    if (firstStart && debug) {
+        m_window->SetTitle((std::string(m_ini.GetGameName()) + " [ " + m_versionString + " ]").c_str());
+        m_window->AddDebugMenu();
+    }
+    if (debug) m_window->LoadDebugPlugins(firstStart, m_debugPluginFlag);
+    if (firstStart && m_window->GetSavedFullScreen()) m_window->EnterFullScreen();
+    return true;
+}
+
+void CMainSystem::ReleaseComponents() {
+    if (!m_componentsMade) return;
+    m_loadDLL.Free();
+    m_supplier.Reset();
+    m_components.Teardown();
+}
+
+bool CMainSystem::StartEngines() {
+    SEngineContext context;
+    context.mainSystem = this;
+    context.vm = m_vm.Get();
+    if (RunEngineStarts(m_options.engines, context, m_options.skipUnbuiltEngines)) return true;
+    m_engineStartFailed = true;
+    return false;
+}
+
+int CMainSystem::Run() {
+    for (;;) {
+        vormelvm::IVM* vm = m_vm.Get();
+        if (!vm) {
+            Shutdown();
+            return 0;
+        }
+        vm->Run();
+        m_callbacks.Clear();
+        m_window->UnloadDebugPlugins();
+        m_vm.ReleaseVM();
+        if (!m_restartRequested) break;
+        m_window->Finish();
+        m_restartRequested = false;
+        ReleaseComponents();
+        if (!StartComponents(false)) {
+            // A restart that cannot start again ends the run as a failure (its step's status),
+            // not as a success.
+            return ExitStatusAfterFailedInit();
+        }
+    }
+    const int exitCode = m_window->GetExitCode();
+    Shutdown();
+    return exitCode;
+}
+
+void CMainSystem::Shutdown() {
+    if (m_window.IsValid()) {
+        m_window->ReleaseView();
+        while (m_window->PumpMessages()) {
+        }
+    }
+    ReleaseComponents();
+    if (m_window.IsValid()) m_window->ReleaseGraphicsDevice();
+    if (m_timerResolutionRaised) {
+        common::EndTimerResolution();
+        m_timerResolutionRaised = false;
+    }
+}
+
+int CMainSystem::ExitStatusAfterFailedInit() const {
+    switch (m_failure) {
+    case EFailure::kNone:
+    case EFailure::kSecondInstance: return kExitEnded;
+    case EFailure::kEngineStart: return kExitEngineFailed;
+    default: return kExitStartFailed;
+    }
+}
+
+int CMainSystem::ExitStatusAfterRun(int runResult) const {
+    return m_failure == EFailure::kNone ? runResult : ExitStatusAfterFailedInit();
+}
+
+void CMainSystem::RequestRestart() {
+    if (m_restartRequested) return;
+    m_restartRequested = true;
+    SetRestarting(true);
+}
+
+void* CMainSystem::QueryInterface(const common::GUID* iid) {
+    if (!iid) return nullptr;
+    if (m_window.IsValid())
+        if (void* answer = m_window->QueryInterface(iid)) return answer;
+    const common::GUID& g = *iid;
+    if (common::IsSameGUID(g, iid::IMainWindow)) return m_window.Get();
+    if (common::IsSameGUID(g, iid::ITimer)) return static_cast<ITimer*>(&m_timer);
+    if (common::IsSameGUID(g, iid::IVormidIni)) return static_cast<IVormidIni*>(&m_ini);
+    if (common::IsSameGUID(g, iid::IVormidIni2)) return static_cast<IVormidIni2*>(&m_ini);
+    if (common::IsSameGUID(g, iid::ISetCallback)) return static_cast<ISetCallback*>(&m_callbacks);
+    if (common::IsSameGUID(g, iid::IGameVersion)) return static_cast<IGameVersion*>(&m_gameVersion);
+    if (common::IsSameGUID(g, iid::IVormexPath)) return static_cast<IVormexPath*>(&m_paths);
+    if (common::IsSameGUID(g, iid::IVM)) return m_vm.Get();
+    if (common::IsSameGUID(g, iid::IIDEWnd)) return static_cast<IIDEWnd*>(&m_ideWnd);
+    if (common::IsSameGUID(g, iid::IDebugMode)) return static_cast<IDebugMode*>(&m_debugFile);
+    if (common::IsSameGUID(g, iid::IEXReaderList)) {
+        // The one answer with a reference: the caller releases it.
+        common::CInterfacePtr<IEXReaderList> list = mainexfile::GetEXReaderList();
+        IEXReaderList* p = list.Get();
+        if (p) p->AddRef();
+        return p;
+    }
+    if (common::IsSameGUID(g, iid::IDebugFile)) return static_cast<IDebugFile*>(&m_debugFile);
+    if (common::IsSameGUID(g, iid::ISystemVariable)) return static_cast<ISystemVariable*>(&m_systemVariables);
+    return nullptr;
+}
+
+}  // namespace mainsystem

@@ -1,0 +1,78 @@
+#include "shell/usernotice/dialogforms.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/common/codepage.h"
+#include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/usernotice.h"
+#include "platform/backend.h"
+#include "platform/messagebox.h"
+
+namespace usernotice {
+namespace {
+
+std::string Utf8(std::string_view cp932) {
+    std::string out;
+    // Bytes that do not convert are shown as they are rather than dropping the whole text.
+    if (!common::ConvertSjisToUtf8(out, std::string(cp932))) out.assign(cp932);
+    return out;
+}
+
+std::string Caption() { return Utf8(mainsystem::GameName()); }
+
+int Box(platform::MessageBoxKind kind, std::string_view text, std::vector<platform::MessageBoxButton> buttons,
+        const std::string& title = Caption()) {
+    return platform::ShowMessageBox(kind, title, Utf8(text), buttons);
+}
+
+void ShowError(std::string_view text) { Box(platform::MessageBoxKind::Error, text, {{kIDOK, "OK", true, true}}); }
+
+int AskOkCancel(std::string_view text) {
+    const int answer = Box(platform::MessageBoxKind::Warning, text,
+                           {{kIDOK, "OK", true, false}, {kIDCANCEL, "キャンセル", false, true}});
+    return answer == kIDOK ? kIDOK : kIDCANCEL;
+}
+
+void ShowPlain(std::string_view text) { Box(platform::MessageBoxKind::Information, text, {{kIDOK, "OK", true, true}}); }
+
+enum { kContinue = 1, kStop = 2, kCopy = 1003, kContinueAndSkip = 1004 };
+
+int AskVMError(const std::string& message, const std::vector<std::string>& callStack, bool continueAllowed,
+               std::uintptr_t, std::uintptr_t, bool& doNotShowAgain) {
+    std::string text = message + "\n\n" + common::Cp932("関数呼び出しスタック:\n");
+    for (const std::string& line : callStack) text += line + "\n";
+    std::vector<platform::MessageBoxButton> buttons;
+    if (continueAllowed) {
+        buttons.push_back({kContinue, "続行", false, false});
+        buttons.push_back({kContinueAndSkip, "次回以降このｴﾗｰはｽｷｯﾌﾟする", false, false});
+    }
+    buttons.push_back({kCopy, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞにｺﾋﾟｰ", false, false});
+    buttons.push_back({kStop, "停止", true, true});
+    doNotShowAgain = false;
+    for (;;) {
+        const int answer = Box(platform::MessageBoxKind::Error, text, buttons, "VormelVMｴﾗｰ");
+        if (answer == kCopy) {
+            platform::SetClipboardText(Utf8(text));
+            continue;
+        }
+        if (answer == kContinueAndSkip) doNotShowAgain = true;
+        return answer == kContinue || answer == kContinueAndSkip ? 1 : 0;
+    }
+}
+
+}  // namespace
+
+bool InstallDesktopDialogForms() {
+    if (platform::CurrentBackend() != platform::Backend::Real) return false;
+    SDialogForms forms;
+    forms.error = &ShowError;
+    forms.errorOkCancel = &AskOkCancel;
+    forms.showMessage = &ShowPlain;
+    forms.vmError = &AskVMError;
+    SetDialogForms(&forms);
+    return true;
+}
+
+}  // namespace usernotice

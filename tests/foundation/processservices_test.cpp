@@ -1,0 +1,165 @@
+// Process services: the single-instance guard, named shared memory, registry keys, loaded
+// modules, the run-patch hook, compiled-in resources and waiting for another process.
+#include "foundation/win32only/processservices.h"
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "foundation/common/formatconstants.h"
+#include "foundation/thread/processwait.h"
+#include "platform/files.h"
+#include "tests/support/shell_fakes.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+class ProcessServices : public testsupport::TempDirTest {
+protected:
+    ProcessServices() : TempDirTest("procsvc") { platform::files::SetSpecialFolderRoot(root_.string()); }
+    ~ProcessServices() override {
+        platform::files::SetSpecialFolderRoot(std::nullopt);
+        mainsystem::SetGameFolder("");
+    }
+};
+
+TEST_F(ProcessServices, SecondGuardOfTheSameNameIsRefusedUntilTheFirstGoes) {
+    auto first = std::make_unique<win32only::CDualBoot>();
+    win32only::CDualBoot second, other;
+    const std::string name = "\x83Q\x81[\x83\x80/Mutex";  // cp932 and a slash: made file-safe
+    EXPECT_TRUE(first->CreateBootMutex(name));
+    EXPECT_FALSE(second.CreateBootMutex(name));
+    EXPECT_TRUE(other.CreateBootMutex("\x83Q\x81[\x83\x80%2FMutex"));  // its safe form differs
+    first.reset();
+    EXPECT_TRUE(second.CreateBootMutex(name));
+    // The lock files stay in the private runtime folder, named safely.
+    EXPECT_TRUE(std::filesystem::exists(N("Runtime/boot-%83Q%81%5B%83%80%2FMutex.lock")));
+    EXPECT_EQ(std::filesystem::status(N("Runtime")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+}
+
+TEST_F(ProcessServices, TheGuardHoldsAgainstAnotherProcess) {
+    win32only::CDualBoot guard;
+    ASSERT_TRUE(guard.CreateBootMutex("VormidMutex"));
+    const pid_t child = fork();
+    if (child == 0) {
+        win32only::CDualBoot second;
+        _exit(second.CreateBootMutex("VormidMutex") ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(ProcessServices, SharedMemoryHasOneCreatorAndIsSeenByOpeners) {
+    win32only::CFileMapping creator, second, reader;
+    ASSERT_TRUE(creator.Create("TamselRunUserMessage", 64));
+    EXPECT_EQ(creator.GetSize(), 64u);
+    std::memcpy(creator.GetView(), "hello", 6);
+    EXPECT_FALSE(second.Create("TamselRunUserMessage", 64));
+    EXPECT_EQ(second.GetView(), nullptr);
+    ASSERT_TRUE(reader.Open("TamselRunUserMessage"));
+    EXPECT_STREQ(static_cast<const char*>(reader.GetView()), "hello");
+    EXPECT_EQ(reader.GetSize(), 0u);  // an opener does not learn the size
+    reader.Unmap();
+    EXPECT_EQ(reader.GetView(), nullptr);
+    creator.Close();
+    EXPECT_FALSE(reader.Open("TamselRunUserMessage"));
+    EXPECT_FALSE(reader.Open("NoSuchMapping"));
+}
+
+TEST_F(ProcessServices, ABlockLeftByADeadCreatorIsReplaced) {
+    win32only::CFileMapping mapping;
+    ASSERT_TRUE(mapping.Create("probe", 8));
+    win32only::CFileMapping probe;
+    ASSERT_TRUE(probe.Open("probe"));
+    // What a crashed creator leaves: the file without its lock.
+    std::filesystem::copy_file(N("Runtime/map-probe"), N("Runtime/left"));
+    mapping.Close();
+    std::filesystem::rename(N("Runtime/left"), N("Runtime/map-probe"));
+    win32only::CFileMapping fresh;
+    EXPECT_TRUE(fresh.Create("probe", 16));
+    EXPECT_EQ(fresh.GetSize(), 16u);
+}
+
+TEST_F(ProcessServices, RegistryKeysAreFoldersBelowTheSettings) {
+    std::string folder;
+    ASSERT_TRUE(
+        win32only::CRegistry::GetKeyFolder(win32only::CRegistry::kCurrentUser, "Software\\Maker\\Game", true, folder));
+    EXPECT_TRUE(std::filesystem::is_directory(N("Settings/Registry/HKEY_CURRENT_USER/Software/Maker/Game")));
+    win32only::CRegistry key;
+    EXPECT_TRUE(key.Open(win32only::CRegistry::kCurrentUser, "Software\\Maker\\Game"));
+    EXPECT_TRUE(key.Open(win32only::CRegistry::kCurrentUser, "software\\maker"));  // case-insensitive
+    EXPECT_FALSE(key.Open(win32only::CRegistry::kLocalMachine, "Software\\Maker\\Game"));
+    EXPECT_FALSE(key.IsOpen());
+    for (const char* refused : {"Software\\..\\..\\..", "..", "", "Software\\\\Maker", "Software\\."})
+        EXPECT_FALSE(win32only::CRegistry::GetKeyFolder(win32only::CRegistry::kCurrentUser, refused, false, folder))
+            << refused;
+    EXPECT_FALSE(key.Open(0x12345678u, "Software"));
+}
+
+TEST_F(ProcessServices, RunPatchCallsTheExportWithTheFiveValues) {
+    std::filesystem::copy_file(TAMSEL_TEST_RUNPATCH, N("TamselRunPatch.dll"));
+    mainsystem::SetGameFolder(E(root_) + "\\");  // one trailing backslash is removed, then added
+    win32only::CTamselRunPatch patch;
+    EXPECT_EQ(patch.GetPath(), E(root_) + "\\TamselRunPatch.dll");
+    ASSERT_TRUE(patch.Exists());
+    EXPECT_EQ(patch.Run(3, 0, "-C=1", 5, formatconst::kStartupToken), 3 * 1000000 + 4 * 1000 + 5 * 100 + 35);
+
+    std::filesystem::remove(N("TamselRunPatch.dll"));
+    std::filesystem::copy_file(TAMSEL_TEST_NORUNPATCH, N("TamselRunPatch.dll"));
+    EXPECT_EQ(patch.Run(3, 0, "", 5, "t"), 0);  // no export
+
+    std::filesystem::remove(N("TamselRunPatch.dll"));
+    std::filesystem::create_directory(N("TamselRunPatch.dll"));
+    EXPECT_FALSE(patch.Exists());  // a folder of that name does not count
+    EXPECT_EQ(patch.Run(3, 0, "", 5, "t"), 0);
+}
+
+TEST_F(ProcessServices, LoadedModulesAreFoundWithoutLoadingThem) {
+    win32only::CGetDLL dll;
+    EXPECT_EQ(dll.Get("libnot-loaded-here.so"), nullptr);
+    EXPECT_NE(dll.Get("libc.so.6"), nullptr);
+    EXPECT_EQ(dll.GetHandle(), dll.Get("libc.so.6"));
+}
+
+TEST(Resources, CompiledInResourcesAreCopied) {
+    static const uint8_t kBytes[] = {1, 2, 3};
+    static const win32only::SResource kTable[] = {{"SLK", "131", kBytes, 3}, {"SLK", "132", kBytes, 0}};
+    win32only::RegisterResources(kTable, 2);
+    std::vector<uint8_t> data;
+    ASSERT_TRUE(win32only::LoadResourceData(0, "131", "SLK", data));
+    EXPECT_EQ(data, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(win32only::LoadResourceData(0, "132", "SLK", data));  // empty
+    EXPECT_FALSE(win32only::LoadResourceData(0, "131", "PSO", data));
+    EXPECT_FALSE(win32only::LoadResourceData(0, "999", "SLK", data));
+}
+
+TEST(ProcessWait, WaitsUntilTheProcessEndsAndPumpsMeanwhile) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        char c;
+        close(pipeFds[1]);
+        (void)!read(pipeFds[0], &c, 1);  // ends when the parent lets it
+        _exit(0);
+    }
+    close(pipeFds[0]);
+    int pumps = 0;
+    thread::WaitForProcessExit(static_cast<uint32_t>(child), [&] {
+        if (++pumps == 3) close(pipeFds[1]);
+        usleep(1000);
+    });
+    EXPECT_GE(pumps, 3);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    // No such process: nothing to wait for.
+    EXPECT_TRUE(thread::WaitForProcessExit(0));
+    EXPECT_TRUE(thread::WaitForProcessExit(0x7FFFFFF0u));
+}
+
+}  // namespace

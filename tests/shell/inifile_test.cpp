@@ -1,0 +1,226 @@
+// The start-up ini reader, one table of files and what they give: values, notices, success.
+#include "shell/startup/inifile.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/common/codepage.h"
+#include "tests/support/paramname.h"
+#include "tests/support/shell_fakes.h"
+
+namespace {
+
+using testing_shell::NoticeRecorder;
+
+struct IniCase {
+    const char* name;
+    std::map<std::string, std::string> files;  // UTF-8 texts, turned into cp932; "TamselStart.ini" is loaded
+    bool ok;
+    std::vector<std::string> notices;  // UTF-8
+    std::string gameName = "";         // UTF-8
+    std::vector<std::string> loadDLL = {};
+    std::string codeName = "code.okb";
+};
+
+const std::string kTooLong(12272, 'a');
+
+const IniCase kCases[] = {
+    {"Empty", {{"TamselStart.ini", ""}}, true, {}},
+    {"QuotedJapaneseGameName", {{"TamselStart.ini", "GameName = \"ゲーム 1.0\"\n"}}, true, {}, "ゲーム 1.0"},
+    {"UnquotedJapaneseFails",
+     {{"TamselStart.ini", "GameName = ゲーム\n"}},
+     false,
+     {"E:【 TamselStart.ini 】の解析に失敗しました"}},
+    {"JapaneseWhereAKeyGoesFails",
+     {{"TamselStart.ini", "ゲーム\n"}},
+     false,
+     {"E:【 TamselStart.ini 】の解析に失敗しました"}},
+    {"CommentsAfterValues",
+     {{"TamselStart.ini", "GameName=\"A\" ; first\nCodeName = \"x.okb\" // second\n// GameName = \"B\"\n"}},
+     true,
+     {},
+     "A",
+     {},
+     "x.okb"},
+    {"SecondLineWins", {{"TamselStart.ini", "GameName=\"A\" GameName=\"B\""}}, true, {}, "B"},
+    {"LoadDLLWithInclude",
+     {{"TamselStart.ini", "LoadDLL = { \"a.dll\", \"more.inc\" }"}, {"more.inc", "LoadDLL = { \"b.dll\" }"}},
+     true,
+     {},
+     "",
+     {"a.dll", "b.dll"}},
+    {"EmptyList", {{"TamselStart.ini", "LoadDLL = { }"}}, true, {}},
+    {"ListMayEndAtTheEndOfTheFile", {{"TamselStart.ini", "LoadDLL = { \"a.dll\""}}, true, {}, "", {"a.dll"}},
+    {"UnquotedDLLNameWithADotFails",
+     {{"TamselStart.ini", "LoadDLL = { a.dll }"}},
+     false,
+     {"E:【 TamselStart.ini 】の解析に失敗しました"},
+     "",
+     {"a"}},
+    {"MissingComma",
+     {{"TamselStart.ini", "LoadDLL = { \"a.dll\" \"b.dll\" }"}},
+     false,
+     {"E:ＩＮＩファイル【 TamselStart.ini 】\n【 b.dll 】の後に【 , 】がありません",
+      "E:【 TamselStart.ini 】解析エラー"},
+     "",
+     {"a.dll"}},
+    {"MissingInnIsSkipped", {{"TamselStart.ini", "LoadDLL = { \"opt.inn\", \"a.dll\" }"}}, true, {}, "", {"a.dll"}},
+    {"PresentInnIsRead",
+     {{"TamselStart.ini", "LoadDLL = { \"opt.INN\" }"}, {"opt.INN", "GameName = \"from-inn\""}},
+     true,
+     {},
+     "from-inn"},
+    {"MissingIncFails",
+     {{"TamselStart.ini", "LoadDLL = { \"gone.inc\" }"}},
+     false,
+     {"E:【 gone.inc 】の読み込みに失敗しました", "E:【 TamselStart.ini 】解析エラー"}},
+    {"SelfIncludeIsRefused",
+     {{"TamselStart.ini", "LoadDLL = { \"TAMSELSTART.ini.inc\" }"},
+      {"TAMSELSTART.ini.inc", "LoadDLL = { \"tamselstart.INI.inc\" }"}},
+     false,
+     {"E:【 tamselstart.INI.inc 】解析エラー", "E:【 TAMSELSTART.ini.inc 】解析エラー",
+      "E:【 TamselStart.ini 】解析エラー"}},
+    {"IncludeCycleIsRefused",
+     {{"TamselStart.ini", "LoadDLL = { \"a.inc\" }"},
+      {"a.inc", "LoadDLL = { \"b.inc\" }"},
+      {"b.inc", "LoadDLL = { \"a.inc\" }"}},
+     false,
+     {"E:【 a.inc 】解析エラー", "E:【 b.inc 】解析エラー", "E:【 a.inc 】解析エラー",
+      "E:【 TamselStart.ini 】解析エラー"}},
+    {"IncludesThatFanOutStop",
+     {{"TamselStart.ini", "LoadDLL = { \"a.inc\", \"a.inc\" }"},
+      {"a.inc", "LoadDLL = { \"b.inc\", \"b.inc\" }"},
+      {"b.inc", "LoadDLL = { \"c.inc\", \"c.inc\" }"},
+      {"c.inc", std::string(300, ' ')}},
+     true,
+     {}},
+    {"IncludeErrorNamesBothFiles",
+     {{"TamselStart.ini", "LoadDLL = { \"bad.inc\" }"}, {"bad.inc", "GameName ="}},
+     false,
+     {"E:【 bad.inc 】解析エラー", "E:【 TamselStart.ini 】解析エラー"}},
+    {"UnknownKeyWarnsForEachToken",
+     {{"TamselStart.ini", "Colour = 3 GameName = \"G\""}},
+     true,
+     {"E:ＩＮＩファイルに解析不能な記号【 Colour 】が見つかりました",
+      "E:ＩＮＩファイルに解析不能な記号【 = 】が見つかりました",
+      "E:ＩＮＩファイルに解析不能な記号【 3 】が見つかりました"},
+     "G"},
+    {"IgnoredKeysAreParsed",
+     {{"TamselStart.ini",
+       "VolumeValancer[ \"BGM\" ] = 80, 3 VolumeValancer [1] = 2 MainVM = x UseCD = 0 MsgSkipName = \"m\" "
+       "ShowSoundSettingMenu = true MainSurfaceBpp = 32 DefaultVolumeRate = 1.5 GameName = \"G\""}},
+     true,
+     {},
+     "G"},
+    {"NumberThatIsNoNumberFails",
+     {{"TamselStart.ini", "ViewWidth = abc"}},
+     false,
+     {"E:【 TamselStart.ini 】解析エラー"}},
+    {"MissingEqualsFails", {{"TamselStart.ini", "GameName \"G\""}}, false, {"E:【 TamselStart.ini 】解析エラー"}},
+    {"UnclosedStringFails",
+     {{"TamselStart.ini", "GameName = \"open"}},
+     false,
+     {"E:【 TamselStart.ini 】の解析に失敗しました"}},
+    {"UnderscoreFails",
+     {{"TamselStart.ini", "Game_Name = 1"}},
+     false,
+     {"E:ＩＮＩファイルに解析不能な記号【 Game 】が見つかりました", "E:【 TamselStart.ini 】の解析に失敗しました"}},
+    {"LongestTokenFits",
+     {{"TamselStart.ini", "GameName = \"" + std::string(12271, 'a') + "\""}},
+     true,
+     {},
+     std::string(12271, 'a')},
+    {"TokenLongerThanTheBufferFails",
+     {{"TamselStart.ini", "GameName = \"" + kTooLong + "\""}},
+     false,
+     {"E:【 TamselStart.ini 】の解析に失敗しました"}},
+    {"MissingFile", {}, false, {"E:【 TamselStart.ini 】の読み込みに失敗しました"}},
+};
+
+class IniFile : public ::testing::TestWithParam<IniCase> {};
+
+TEST_P(IniFile, ParsesAsTheTableSays) {
+    const IniCase& c = GetParam();
+    testing_shell::ShellStateGuard guard;
+    NoticeRecorder notices;
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& [name, text] : c.files) {
+        const std::string bytes = common::Cp932(text);
+        files[name].assign(bytes.begin(), bytes.end());
+    }
+    startup::CIniFile ini;
+    ini.SetFileSource(startup::CIniFile::MemorySource(files));
+    EXPECT_EQ(ini.Load("TamselStart.ini"), c.ok);
+    std::vector<std::string> expected;
+    for (const std::string& n : c.notices) expected.push_back(common::Cp932(n));
+    EXPECT_EQ(NoticeRecorder::Lines(), expected);
+    EXPECT_EQ(std::string(ini.GetGameName()), common::Cp932(c.gameName));
+    EXPECT_EQ(ini.GetLoadDLLList(), c.loadDLL);
+    EXPECT_EQ(std::string(ini.GetCodeName()), c.codeName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IniFile, ::testing::ValuesIn(kCases), testsupport::ByName());
+
+TEST(IniFileIncludes, RepeatedIncludesCannotFanOutWithoutBound) {
+    testing_shell::ShellStateGuard guard;
+    NoticeRecorder notices;
+    // Each level includes the next twice: 2^12 reads without a bound.
+    int reads = 0;
+    startup::CIniFile ini;
+    ini.SetFileSource({[&](const std::string& name, std::vector<uint8_t>& bytes) {
+                           ++reads;
+                           const int level = name == "TamselStart.ini" ? 0 : std::stoi(name.substr(1));
+                           const std::string next = "\"f" + std::to_string(level + 1) + ".inc\"";
+                           const std::string text = level < 12 ? "LoadDLL = { " + next + ", " + next + " }" : "";
+                           bytes.assign(text.begin(), text.end());
+                           return true;
+                       },
+                       [](const std::string&) { return true; }});
+    EXPECT_FALSE(ini.Load("TamselStart.ini"));
+    EXPECT_LE(reads, 256);
+    ASSERT_FALSE(NoticeRecorder::Lines().empty());
+    EXPECT_EQ(NoticeRecorder::Lines().back(), common::Cp932("E:【 TamselStart.ini 】解析エラー"));
+}
+
+TEST(IniFileValues, KeysDefaultsAndConstantViewSizes) {
+    testing_shell::ShellStateGuard guard;
+    NoticeRecorder notices;
+    const std::string text =
+        "IniFileVersion = 3 ViewWidth = 1920 ViewHeight = -5 SubViewWidth=640 SubViewHeight=480 RegName = \"R\" "
+        "BootName = \"Boot\" DLL = \"Plug\" SaveFolder = \"Saves\" UseJoypad = TRUE";
+    startup::CIniFile ini;
+    ini.SetFileSource({[&](const std::string&, std::vector<uint8_t>& bytes) {
+                           bytes.assign(text.begin(), text.end());
+                           return true;
+                       },
+                       [](const std::string&) { return true; }});
+    startup::CIniFile defaults;
+    EXPECT_EQ(defaults.GetBootName(), "VormidMutex");
+    EXPECT_STREQ(defaults.GetDLLFolder(), "DLL");
+    EXPECT_STREQ(defaults.GetSaveFolder(), "SaveData");
+    EXPECT_STREQ(defaults.GetCodeName(), "code.okb");
+    EXPECT_EQ(defaults.GetIniFileVersion(), 1);
+
+    ASSERT_TRUE(ini.Load("TamselStart.ini"));
+    EXPECT_EQ(ini.GetIniFileVersion(), 3);
+    EXPECT_EQ(ini.GetStoredViewWidth(), 1920);
+    EXPECT_EQ(ini.GetStoredViewHeight(), -5);
+    EXPECT_EQ(ini.GetStoredSubViewWidth(), 640);
+    EXPECT_EQ(ini.GetViewWidth(), 1280);
+    EXPECT_EQ(ini.GetViewHeight(), 720);
+    EXPECT_EQ(ini.GetSubViewWidth(), 1280);
+    EXPECT_EQ(ini.GetSubViewHeight(), 720);
+    EXPECT_STREQ(ini.GetRegName(), "R");
+    EXPECT_EQ(ini.GetBootName(), "Boot");
+    EXPECT_STREQ(ini.GetDLLFolder(), "Plug");
+    EXPECT_STREQ(ini.GetSaveFolder(), "Saves");
+    EXPECT_FALSE(ini.IsUseJoypad());  // only "true" in lower case
+    EXPECT_EQ(ini.GetLoadDLL(0), nullptr);
+    EXPECT_EQ(ini.GetLoadDLL(-1), nullptr);
+    EXPECT_TRUE(NoticeRecorder::Lines().empty());
+}
+
+}  // namespace

@@ -1,0 +1,394 @@
+// The main system's life cycle in a game folder of its own: the start's steps and failures, the
+// registry's create and teardown orders (also across a restart), the engine start's order and
+// messages (with fake engines), a second copy, and the exit statuses.
+#include "shell/mainsystem/mainsystem.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "exfile/exreader.h"
+#include "foundation/common/codepage.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/processwide.h"
+#include "libraries/enginelibs/enginelibs.h"
+#include "libraries/savedata/savedata.h"
+#include "platform/files.h"
+#include "shell/mainsystem/exitstatus.h"
+#include "shell/mainwindow/headlesswindow.h"
+#include "tests/support/shell_fakes.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+using mainsystem::CMainSystem;
+using testing_shell::NoticeRecorder;
+
+// The registry's two orders, as the component table lists them.
+const std::vector<std::string> kCreateOrder = {"main EX file state",
+                                               "surface factory",
+                                               "CPU surface operations",
+                                               "archive factory",
+                                               "image decoder",
+                                               "text-surface manager",
+                                               "random generators",
+                                               "system-service object",
+                                               "output-log sink",
+                                               "message skip",
+                                               "Dravin model engine",
+                                               "InputString library object",
+                                               "PassRegister store",
+                                               "VSFile object",
+                                               "input engine",
+                                               "CG manager",
+                                               "sprite engine",
+                                               "sound engine",
+                                               "parts engine",
+                                               "3-D engine application object",
+                                               "ADV log list",
+                                               "common-system-data store",
+                                               "log-viewer window object",
+                                               "HTTP downloader",
+                                               "clipboard object",
+                                               "TextFile library tables",
+                                               "ADV engine",
+                                               "EXWriter handle table",
+                                               "HashMap library table"};
+const std::vector<std::string> kTeardownOrder = {"debugger tool controller",
+                                                 "HashMap library table",
+                                                 "EXWriter handle table",
+                                                 "ADV engine",
+                                                 "TextFile library tables",
+                                                 "clipboard object",
+                                                 "HTTP downloader",
+                                                 "log-viewer window object",
+                                                 "common-system-data store",
+                                                 "ADV log list",
+                                                 "3-D engine application object",
+                                                 "parts engine",
+                                                 "sound engine",
+                                                 "sprite engine",
+                                                 "CG manager",
+                                                 "input engine",
+                                                 "VSFile object",
+                                                 "PassRegister store",
+                                                 "InputString library object",
+                                                 "Dravin model engine",
+                                                 "message skip",
+                                                 "output-log sink",
+                                                 "system-service object",
+                                                 "random generators",
+                                                 "text-surface manager",
+                                                 "image decoder",
+                                                 "archive factory",
+                                                 "CPU surface operations",
+                                                 "surface factory",
+                                                 "main EX file state",
+                                                 "main-system pointer"};
+
+class MainSystemTest : public testsupport::TempDirTest {
+protected:
+    MainSystemTest() : TempDirTest("mainsys") {
+        platform::files::SetSpecialFolderRoot(N("home").string());
+        std::filesystem::create_directories(N("game"));
+        mainsystem::SetGameFolder(E(N("game")));
+        enginelibs::RegisterEngineLibraries();
+    }
+    ~MainSystemTest() override {
+        platform::files::SetSpecialFolderRoot(std::nullopt);
+        mainsystem::SetGameFolder("");
+        mainsystem::SetGameName("");
+        savedata::SetSaveFolder("");
+    }
+
+    void Script(const char* fixture = "pump_end") {
+        std::filesystem::copy_file(std::string(TAMSEL_FIXTURE_DIR) + "/shell/" + fixture + ".okb", N("game/code.okb"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    void Ini(const std::string& utf8) { Touch("game/TamselStart.ini", common::Cp932(utf8)); }
+    // Options with every unbuilt engine start passed over and the window kept for the test.
+    mainsystem::SMainSystemOptions Options() {
+        mainsystem::SMainSystemOptions o;
+        o.skipUnbuiltEngines = true;
+        o.makeWindow = [this] {
+            m_window = new mainwindow::CHeadlessMainWindow();
+            return m_window;
+        };
+        return o;
+    }
+    static std::vector<std::string> Cp932(const std::vector<std::string>& utf8) {
+        std::vector<std::string> out;
+        for (const std::string& s : utf8) out.push_back(common::Cp932(s));
+        return out;
+    }
+
+    testing_shell::ShellStateGuard m_guard;
+    NoticeRecorder m_notices;
+    mainwindow::CHeadlessMainWindow* m_window = nullptr;
+};
+
+TEST_F(MainSystemTest, RegistryRunsThePartsTablesAndRebuildsOnRestart) {
+    Script();
+    Ini("GameName = \"G\"");
+    std::vector<std::pair<bool, std::string>> log;
+    auto options = Options();
+    options.componentObserver = [&](bool create, const char* name) { log.emplace_back(create, name); };
+    {
+        CMainSystem mainSystem(options);
+        ASSERT_TRUE(mainSystem.Init(0, ""));
+        // The first pump of the first run asks for a restart; the second run ends the game.
+        int pumps = 0;
+        m_window->SetPumpHook([&] {
+            if (pumps++ == 0) mainSystem.RequestRestart();
+            return true;
+        });
+        EXPECT_EQ(mainSystem.Run(), 0);
+        EXPECT_TRUE(mainSystem.IsRestarting());
+        EXPECT_FALSE(mainSystem.IsRestartRequested());
+        EXPECT_EQ(mainSystem.GetFailure(), CMainSystem::EFailure::kNone);
+    }
+    // Phases of one kind. Back-to-back teardowns (the start tears down twice, finding nothing)
+    // must each be the whole table; one stands for them.
+    std::vector<std::pair<bool, std::vector<std::string>>> merged;
+    for (const auto& [create, name] : log) {
+        if (merged.empty() || merged.back().first != create) merged.push_back({create, {}});
+        merged.back().second.push_back(name);
+    }
+    for (auto& [create, names] : merged) {
+        if (create) continue;
+        ASSERT_EQ(names.size() % kTeardownOrder.size(), 0u);
+        for (size_t at = 0; at < names.size(); at += kTeardownOrder.size())
+            EXPECT_EQ(std::vector<std::string>(names.begin() + at, names.begin() + at + kTeardownOrder.size()),
+                      kTeardownOrder);
+        names.resize(kTeardownOrder.size());
+    }
+    ASSERT_EQ(merged.size(), 5u);  // start: teardown, create; restart: teardown, create; end: teardown
+    for (size_t i = 0; i < merged.size(); ++i) {
+        EXPECT_EQ(merged[i].first, i % 2 == 1) << i;
+        EXPECT_EQ(merged[i].second, i % 2 == 1 ? kCreateOrder : kTeardownOrder) << i;
+    }
+    EXPECT_TRUE(NoticeRecorder::Lines().empty());
+    EXPECT_EQ(mainsystem::GetMainSystem(), nullptr);
+}
+
+// Fake engine starts: each logs its name; the one named in `failing` fails.
+std::vector<std::string> g_engineLog;
+std::string g_failing;
+template <int I>
+bool FakeStart(mainsystem::SEngineContext&) {
+    const char* name = mainsystem::DefaultEngineStarts()[I].name;
+    g_engineLog.push_back(name);
+    return g_failing != name;
+}
+template <int... I>
+std::vector<mainsystem::SEngineStart> FakeEngines(std::integer_sequence<int, I...>) {
+    std::vector<mainsystem::SEngineStart> steps = mainsystem::DefaultEngineStarts();
+    ((steps[I].start = &FakeStart<I>), ...);
+    return steps;
+}
+
+TEST_F(MainSystemTest, EnginesStartInOrderAndEachFailureHasItsMessage) {
+    const auto& defaults = mainsystem::DefaultEngineStarts();
+    std::vector<std::string> names;
+    for (const auto& step : defaults) names.push_back(step.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"debug mode", "main EX file", "sound engine", "CG manager",
+                                               "text-surface manager", "sprite engine", "message count", "message skip",
+                                               "random seeds", "parts engine GUI", "ADV engine"}));
+    Script();
+    Ini("GameName = \"G\"");
+    const auto fakes = FakeEngines(std::make_integer_sequence<int, 11>());
+    for (size_t failing = 0; failing <= defaults.size(); ++failing) {
+        g_engineLog.clear();
+        g_failing = failing < defaults.size() ? defaults[failing].name : "";
+        NoticeRecorder::Lines().clear();
+        auto options = Options();
+        options.engines = fakes;
+        CMainSystem mainSystem(options);
+        const bool ok = mainSystem.Init(0, "");
+        EXPECT_EQ(ok, failing == defaults.size()) << g_failing;
+        const size_t ran = std::min(failing + 1, defaults.size());
+        EXPECT_EQ(g_engineLog, std::vector<std::string>(names.begin(), names.begin() + ran)) << g_failing;
+        if (ok) {
+            EXPECT_EQ(mainSystem.ExitStatusAfterRun(mainSystem.Run()), mainsystem::kExitEnded);
+            continue;
+        }
+        mainSystem.Shutdown();
+        EXPECT_EQ(mainSystem.GetFailure(), CMainSystem::EFailure::kEngineStart);
+        EXPECT_EQ(mainSystem.ExitStatusAfterFailedInit(), mainsystem::kExitEngineFailed);
+        std::vector<std::string> expected;
+        if (defaults[failing].failureMessage)
+            expected.push_back("E:" + common::Cp932(defaults[failing].failureMessage));
+        EXPECT_EQ(NoticeRecorder::Lines(), expected) << g_failing;
+    }
+}
+
+TEST_F(MainSystemTest, AnUnbuiltEngineStopsThePlayersStartWithItsMessage) {
+    Script();
+    Ini("GameName = \"G\"");
+    auto options = Options();
+    options.skipUnbuiltEngines = false;
+    CMainSystem mainSystem(options);
+    EXPECT_FALSE(mainSystem.Init(0, ""));
+    EXPECT_EQ(NoticeRecorder::Lines(), Cp932({"E:サウンドエンジンの初期化に失敗しました。"}));
+    EXPECT_EQ(mainSystem.ExitStatusAfterFailedInit(), mainsystem::kExitEngineFailed);
+}
+
+TEST_F(MainSystemTest, ASecondCopyIsRefusedBeforeAnyComponent) {
+    Script();
+    Ini("GameName = \"ゲーム\" BootName = \"Same\"");
+    auto first = Options();
+    CMainSystem running(first);
+    ASSERT_TRUE(running.Init(0, ""));
+    std::vector<std::string> log;
+    auto second = Options();
+    second.componentObserver = [&](bool, const char* name) { log.push_back(name); };
+    {
+        CMainSystem refused(second);
+        EXPECT_FALSE(refused.Init(0, ""));
+        EXPECT_EQ(refused.Window(), nullptr);
+        EXPECT_EQ(refused.GetFailure(), CMainSystem::EFailure::kSecondInstance);
+        EXPECT_EQ(refused.ExitStatusAfterFailedInit(), mainsystem::kExitEnded);
+    }
+    EXPECT_EQ(NoticeRecorder::Lines(), Cp932({"E:『ゲーム』は、\n既に起動しています"}));
+    // It neither created nor tore down anything: the running copy's components are its own.
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(mainsystem::GetMainSystem(), &running);
+    EXPECT_EQ(running.ExitStatusAfterRun(running.Run()), mainsystem::kExitEnded);
+}
+
+TEST_F(MainSystemTest, FailedStartsAndTheirStatuses) {
+    struct Case {
+        const char* name;
+        std::string ini;  // UTF-8; "" = no file
+        std::string debugFile;
+        std::vector<std::string> notices;
+        CMainSystem::EFailure failure;
+    };
+    const Case cases[] = {
+        {"ini", "GameName = ゲーム", "", {"E:【 TamselStart.ini 】の解析に失敗しました"}, CMainSystem::EFailure::kIni},
+        {"no ini", "", "", {"E:【 TamselStart.ini 】の読み込みに失敗しました"}, CMainSystem::EFailure::kIni},
+        {"debug file",
+         "GameName = \"G\"",
+         "PDBG-broken",
+         {"E:デバッグ情報ファイル【 code.DebugA 】の読み込みに失敗しました"},
+         CMainSystem::EFailure::kDebugFile},
+        {"script",
+         "GameName = \"G\" CodeName = \"missing.okb\"",
+         "",
+         {"E:OKBファイル【 missing.okb 】\nの読み込みに失敗しました",
+          "E:OKBファイル【 missing.okb 】の解析に失敗しました", "E:VMの初期化に失敗しました"},
+         CMainSystem::EFailure::kScript},
+    };
+    Script();
+    for (const Case& c : cases) {
+        NoticeRecorder::Lines().clear();
+        std::filesystem::remove(N("game/TamselStart.ini"));
+        std::filesystem::remove(N("game/code.DebugA"));
+        if (!c.ini.empty()) Ini(c.ini);
+        if (!c.debugFile.empty()) Touch("game/code.DebugA", c.debugFile);
+        CMainSystem mainSystem(Options());
+        EXPECT_FALSE(mainSystem.Init(0, "")) << c.name;
+        mainSystem.Shutdown();
+        EXPECT_EQ(mainSystem.GetFailure(), c.failure) << c.name;
+        EXPECT_EQ(mainSystem.ExitStatusAfterFailedInit(), mainsystem::kExitStartFailed) << c.name;
+        EXPECT_EQ(NoticeRecorder::Lines(), Cp932(c.notices)) << c.name;
+    }
+}
+
+TEST_F(MainSystemTest, ARestartWhoseComponentsFailEndsWithAFailure) {
+    Script();
+    Ini("GameName = \"G\"");
+    static int creates = 0;
+    creates = 0;
+    auto options = Options();
+    options.components.push_back({"fails at the second start", 30, 0,
+                                  [](const mainsystem::SComponentContext&) { return ++creates < 2; }, nullptr});
+    CMainSystem mainSystem(options);
+    ASSERT_TRUE(mainSystem.Init(0, ""));
+    m_window->SetPumpHook([&] {
+        mainSystem.RequestRestart();
+        return true;
+    });
+    const int status = mainSystem.ExitStatusAfterRun(mainSystem.Run());
+    EXPECT_EQ(status, mainsystem::kExitStartFailed);
+    EXPECT_EQ(mainSystem.GetFailure(), CMainSystem::EFailure::kComponents);
+    EXPECT_EQ(NoticeRecorder::Lines(), Cp932({"E:コンポーネントの初期化に失敗しました"}));
+}
+
+TEST_F(MainSystemTest, CommandLineSwitchesAreApplied) {
+    Script();
+    Ini("GameName = \"G\"");
+    struct Case {
+        std::string line;
+        std::string dllFolder;
+        std::uintptr_t ide;
+        bool debugPlugins;
+        std::vector<std::string> notices;
+    };
+    const Case cases[] = {
+        {"-D=Plugins /H=1a2b", "Plugins", 0x1A2B, false, {}},
+        {"-D=\"my plugins\" -A=1 word", "my plugins", 0, true, {}},
+        {"-D=Plugins -C", "", 0, false, {}},  // a lone switch voids the whole line
+        {"-H=zz -P=abc", "", 0, false, {"E:実行引数【 H 】のパラメータが不明です"}},
+    };
+    for (const Case& c : cases) {
+        NoticeRecorder::Lines().clear();
+        CMainSystem mainSystem(Options());
+        ASSERT_TRUE(mainSystem.Init(0, c.line)) << c.line;
+        EXPECT_EQ(mainSystem.GetDLLFolder(), c.dllFolder) << c.line;
+        EXPECT_EQ(mainSystem.GetIDEWindow(), c.ide) << c.line;
+        EXPECT_EQ(mainSystem.IsDebugPluginFlag(), c.debugPlugins) << c.line;
+        EXPECT_EQ(NoticeRecorder::Lines(), Cp932(c.notices)) << c.line;
+        EXPECT_EQ(mainSystem.Run(), 0);
+    }
+}
+
+TEST_F(MainSystemTest, ServicesAnsweredByGuid) {
+    Script();
+    Ini("GameName = \"G\" SaveFolder = \"Saves\"");
+    Touch("game/Version.txt", "2.1 beta\r\n");
+    CMainSystem mainSystem(Options());
+    ASSERT_TRUE(mainSystem.Init(0, ""));
+    EXPECT_STREQ(mainSystem.GetVersionString(), "2.1 beta\r\n");
+    auto* ini = static_cast<IVormidIni*>(mainSystem.QueryInterface(&iid::IVormidIni));
+    ASSERT_NE(ini, nullptr);
+    EXPECT_EQ(mainSystem.QueryInterface(&iid::IVormidIni2), static_cast<void*>(ini));
+    EXPECT_STREQ(ini->GetGameName(), "G");
+    auto* paths = static_cast<IVormexPath*>(mainSystem.QueryInterface(&iid::IVormexPath));
+    ASSERT_NE(paths, nullptr);
+    EXPECT_EQ(std::string(paths->GetGameFolder()), E(N("game")) + "\\");
+    EXPECT_EQ(mainSystem.GetSaveFolderPath(), std::string(paths->GetUserFolder()) + "Saves\\");
+    EXPECT_EQ(savedata::GetSaveFolder(), mainSystem.GetSaveFolderPath());
+    EXPECT_TRUE(std::filesystem::is_directory(N("home/Documents/Quillmere/G/Saves")));
+    EXPECT_TRUE(std::filesystem::is_directory(N("home/Documents/Quillmere/G/Screenshot")));
+    EXPECT_EQ(mainsystem::GameName(), "G");
+    for (const common::GUID* g :
+         {&iid::ITimer, &iid::ISetCallback, &iid::IGameVersion, &iid::IVM, &iid::IIDEWnd, &iid::IDebugMode,
+          &iid::IDebugFile, &iid::ISystemVariable, &iid::IMainWindow, &iid::IWinMsg, &iid::IShutdown})
+        EXPECT_NE(mainSystem.QueryInterface(g), nullptr);
+    EXPECT_EQ(mainSystem.QueryInterface(&iid::IOutputLog), nullptr);
+    auto* version = static_cast<IGameVersion*>(mainSystem.QueryInterface(&iid::IGameVersion));
+    EXPECT_EQ(version->GetVersion(), 100);  // the script's version (no GVER chunk)
+    // The EX reader list is the one answer that carries a reference.
+    auto* list = static_cast<IEXReaderList*>(mainSystem.QueryInterface(&iid::IEXReaderList));
+    ASSERT_NE(list, nullptr);
+    const int32_t held = list->AddRef();
+    EXPECT_EQ(list->Release(), held - 1);
+    list->Release();
+    EXPECT_EQ(mainSystem.Run(), 0);
+}
+
+TEST_F(MainSystemTest, DebugModeMakesTheSnapshotFolder) {
+    Script();
+    Ini("GameName = \"D\"");
+    auto options = Options();
+    options.debugModeWithoutFile = true;
+    CMainSystem mainSystem(options);
+    ASSERT_TRUE(mainSystem.Init(0, ""));
+    EXPECT_TRUE(std::filesystem::is_directory(N("home/Documents/Quillmere/D/SaveData/Snapshot")));
+    EXPECT_EQ(mainSystem.Run(), 0);
+}
+
+}  // namespace
