@@ -1,24 +1,10 @@
 #include "platform/messagebox.h"
 
-#include <mutex>
-
 #include <SDL.h>
 
 #include "platform/backend.h"
 
 namespace platform {
-namespace {
-
-// The clipboard needs the video subsystem; message boxes do not. Started once, on first use.
-bool StartVideo() {
-    static std::once_flag once;
-    static bool started = false;
-    std::call_once(once, [] { started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; });
-    return started;
-}
-
-}  // namespace
-
 int ShowMessageBox(MessageBoxKind kind, const std::string& title, const std::string& text,
                    const std::vector<MessageBoxButton>& buttons) {
     if (CurrentBackend() != Backend::Real || buttons.empty()) return -1;
@@ -43,11 +29,6 @@ int ShowMessageBox(MessageBoxKind kind, const std::string& title, const std::str
     int pressed = -1;
     if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
     return pressed;
-}
-
-bool SetClipboardText(const std::string& text) {
-    if (CurrentBackend() != Backend::Real || !StartVideo()) return false;
-    return SDL_SetClipboardText(text.c_str()) == 0;
 }
 
 }  // namespace platform

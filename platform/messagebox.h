@@ -21,7 +21,4 @@ struct MessageBoxButton {
 int ShowMessageBox(MessageBoxKind kind, const std::string& title, const std::string& text,
                    const std::vector<MessageBoxButton>& buttons);
 
-// Puts UTF-8 text on the desktop clipboard; false on the headless backend or when it fails.
-bool SetClipboardText(const std::string& text);
-
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/usernotice.h"
 #include "platform/backend.h"
+#include "platform/clipboard.h"
 #include "platform/messagebox.h"
 
 namespace usernotice {
@@ -54,7 +55,7 @@ int AskVMError(const std::string& message, const std::vector<std::string>& callS
     for (;;) {
         const int answer = Box(platform::MessageBoxKind::Error, text, buttons, "VormelVMｴﾗｰ");
         if (answer == kCopy) {
-            platform::SetClipboardText(Utf8(text));
+            platform::clipboard::SetText(text);
             continue;
         }
         if (answer == kContinueAndSkip) doNotShowAgain = true;

@@ -25,12 +25,14 @@
 #include "shell/mainsystem/engines.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainsystem/mainsystem.h"
+#include "tools/common/toolcli.h"
 
 namespace {
 
 void Usage() {
     std::string text =
         "usage: okbrun [--debug] [--save-dir DIR] [--code NAME] GAME_DIR\n"
+        "       okbrun --help | --version\n"
         "  Runs the game of GAME_DIR as tamsel does, without a window: GAME_DIR is the working\n"
         "  folder; notices and VM errors are written to standard output. TamselStart.ini is read\n"
         "  when present (else the game is named after its folder).\n"
@@ -66,29 +68,33 @@ bool ToEngine(const std::filesystem::path& path, std::string& engine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const toolcli::CTool tool("okbrun", "");
     SOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--help" || a == "-h") {
             Usage();
             return mainsystem::kExitEnded;
+        } else if (a == "--version" && argc == 2) {
+            int status = 0;
+            tool.AnswersStandardOptions(argc, argv, status);
+            return status;
         } else if (a == "--debug") {
             options.debug = true;
         } else if ((a == "--save-dir" || a == "--code") && i + 1 < argc) {
             (a == "--code" ? options.code : options.saveDir) = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
-            platform::ConsoleWrite("okbrun: unknown or incomplete option " + std::string(a) + "\n");
-            Usage();
+            tool.BadCommandLine("unknown or incomplete option " + std::string(a));
             return mainsystem::kExitUsage;
         } else if (options.gameDir.empty()) {
             options.gameDir = a;
         } else {
-            platform::ConsoleWrite("okbrun: more than one GAME_DIR\n");
+            tool.BadCommandLine("more than one GAME_DIR");
             return mainsystem::kExitUsage;
         }
     }
     if (options.gameDir.empty()) {
-        Usage();
+        tool.BadCommandLine("no GAME_DIR");
         return mainsystem::kExitUsage;
     }
     platform::SetBackend(platform::ChooseBackend(true));
