@@ -91,7 +91,8 @@ std::string CResponse::TakeText() {
     std::lock_guard lk(m_lock);
     const char* begin = reinterpret_cast<const char*>(m_bytes.data()) + m_front;
     const size_t size = m_bytes.size() - m_front;
-    const void* nul = std::memchr(begin, 0, size);
+    // An empty store may have no data pointer at all, which memchr must not see.
+    const void* nul = size ? std::memchr(begin, 0, size) : nullptr;
     std::string text(begin, nul ? static_cast<const char*>(nul) - begin : size);
     m_bytes.clear();
     m_front = 0;
