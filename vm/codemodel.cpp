@@ -128,7 +128,11 @@ bool SSwitchTable::FindInt(int32_t value, int32_t& address) const {
 
 // ---- code model ----------------------------------------------------------------------------
 
+// vm/objtypescript.cpp: the names types print, from the process-wide code model.
+const char* CodeModelDeclarationName(EDeclarationKind kind, int32_t number);
+
 CCodeModel::CCodeModel() {
+    SetDeclarationNameSource(&CodeModelDeclarationName);
     std::lock_guard lk(g_modelsLock);
     g_models.push_back(this);
 }

@@ -1,5 +1,6 @@
-// The parts of the script type that need the loaded script: printed declaration names and the
-// image form, which stores declarations by name. Declared with the type in vm/api/objtype.h.
+// The parts of the script type that need the loaded script: the source of declaration names the
+// type asks for, and the image form, which stores declarations by name. Declared with the type in
+// vm/api/objtype.h.
 #include "vm/api/objtype.h"
 #include "vm/codemodel.h"
 #include "vm/pages/imagestream.h"
@@ -10,54 +11,22 @@ namespace {
 // An image record takes at least its code and count.
 constexpr int32_t kMinImageRecordBytes = 8;
 
-constexpr const char* kUnknownTypeName = "unknown_type";
-
-// The declaration name behind a number: "" with no script, the fallback when out of range.
-template <class GetName>
-const char* DeclarationName(int32_t number, size_t count, const char* fallback, GetName getName) {
-    const CCodeModel* model = GetCodeModel();
-    if (!model) return "";
-    if (static_cast<uint32_t>(number) >= count) return fallback;
-    return getName(model, static_cast<size_t>(number));
-}
-
 }  // namespace
 
-const char* CObjType::GetTypeName() const {
-    if (IsStructCode(m_code)) {
-        const CCodeModel* model = GetCodeModel();
-        return DeclarationName(m_number, model ? model->GetStructs().size() : 0, "struct",
-                               [](const CCodeModel* m, size_t i) { return m->GetStructs()[i].name.c_str(); });
-    }
-    if (IsDelegateCode(m_code)) {
-        const CCodeModel* model = GetCodeModel();
-        return DeclarationName(m_number, model ? model->GetDelegates().size() : 0, "delegate",
-                               [](const CCodeModel* m, size_t i) { return m->GetDelegates()[i].name.c_str(); });
-    }
-    if (IsEnumCode(m_code)) {
-        const CCodeModel* model = GetCodeModel();
-        return DeclarationName(m_number, model ? model->GetEnumNames().size() : 0, "enum",
-                               [](const CCodeModel* m, size_t i) { return m->GetEnumNames()[i].c_str(); });
+const char* CodeModelDeclarationName(EDeclarationKind kind, int32_t number) {
+    const CCodeModel* model = GetCodeModel();
+    if (!model) return "";
+    const auto index = static_cast<size_t>(number);
+    switch (kind) {
+    case EDeclarationKind::kStruct:
+        return number >= 0 && index < model->GetStructs().size() ? model->GetStructs()[index].name.c_str() : "struct";
+    case EDeclarationKind::kDelegate:
+        return number >= 0 && index < model->GetDelegates().size() ? model->GetDelegates()[index].name.c_str()
+                                                                   : "delegate";
+    case EDeclarationKind::kEnum:
+        return number >= 0 && index < model->GetEnumNames().size() ? model->GetEnumNames()[index].c_str() : "enum";
     }
     return "";
-}
-
-std::string CObjType::StructName() const {
-    const CCodeModel* model = GetCodeModel();
-    return DeclarationName(m_number, model ? model->GetStructs().size() : 0, "struct",
-                           [](const CCodeModel* m, size_t i) { return m->GetStructs()[i].name.c_str(); });
-}
-
-std::string CObjType::DelegateName() const {
-    const CCodeModel* model = GetCodeModel();
-    return DeclarationName(m_number, model ? model->GetDelegates().size() : 0, "delegate",
-                           [](const CCodeModel* m, size_t i) { return m->GetDelegates()[i].name.c_str(); });
-}
-
-std::string CObjType::EnumName() const {
-    const CCodeModel* model = GetCodeModel();
-    return DeclarationName(m_number, model ? model->GetEnumNames().size() : 0, "enum",
-                           [](const CCodeModel* m, size_t i) { return m->GetEnumNames()[i].c_str(); });
 }
 
 bool CObjType::WriteToImage(CImageStream& stream) const {
@@ -102,66 +71,6 @@ bool CObjType::ReadFromImage(CImageStream& stream, int32_t depth) {
         if (!m_subTypes.back().ReadFromImage(stream, depth + 1)) return false;
     }
     return true;
-}
-
-std::string CObjType::TypeName() const {
-    std::string out;
-    AppendTypeName(out, 0);
-    return out;
-}
-
-void CObjType::AppendTypeName(std::string& out, int32_t depth) const {
-    // Types built in memory can nest without bound; stop printing where stored ones must end.
-    if (depth > kMaxTypeNesting) {
-        out += kUnknownTypeName;
-        return;
-    }
-    switch (m_code) {
-    case kTypeStruct: out += StructName(); return;
-    case kTypeRefStruct:
-    case kTypeStructSlotRef:
-        out += "ref ";
-        out += StructName();
-        return;
-    case kTypeDelegate: out += DelegateName(); return;
-    case kTypeRefDelegate:
-        out += "ref ";
-        out += DelegateName();
-        return;
-    case kTypeEnum: out += EnumName(); return;
-    case kTypeRefEnum:
-        out += "ref ";
-        out += EnumName();
-        return;
-    case kTypeArray:
-        out += "array<";
-        FirstSubType().AppendTypeName(out, depth + 1);
-        out += '>';
-        return;
-    case kTypeRefArray:
-        out += "ref array<";
-        FirstSubType().AppendTypeName(out, depth + 1);
-        out += '>';
-        return;
-    case kTypeRef:
-        FirstSubType().AppendTypeName(out, depth + 1);
-        out += '&';
-        return;
-    case kTypeOptional:
-        FirstSubType().AppendTypeName(out, depth + 1);
-        out += '?';
-        return;
-    case kTypeRefOptional:
-        out += "ref ";
-        FirstSubType().AppendTypeName(out, depth + 1);
-        out += '?';
-        return;
-    default: {
-        const STypeCodeInfo* info = FindTypeCodeInfo(m_code);
-        out += info && info->name ? info->name : kUnknownTypeName;
-        return;
-    }
-    }
 }
 
 }  // namespace vormelvm

@@ -1,5 +1,7 @@
 #include "vm/api/objtype.h"
 
+#include <atomic>
+
 #include "foundation/fileimage/fileimage.h"
 
 namespace vormelvm {
@@ -20,6 +22,8 @@ constexpr STypeCodeInfo kTypeCodes[] = {
     {kTypeEnum, nullptr, 1, false, kTypeRefEnum},    {kTypeRefEnum, nullptr, 2, true, -1},
     {kTypeFunction, "unknown_type", 0, false, -1},   {kTypeRefTarget, "unknown_type", 0, false, kTypeStructSlotRef},
 };
+
+constexpr const char* kUnknownTypeName = "unknown_type";
 
 // A stored type record takes at least these bytes: code, number, count in the compiled script;
 // code and count in an image.
@@ -202,6 +206,92 @@ bool CObjType::ReadFromCode(fileimage::CFileImageAnalyser& reader, int32_t depth
         if (!m_subTypes.back().ReadFromCode(reader, depth + 1)) return false;
     }
     return true;
+}
+
+// ---- declaration names ---------------------------------------------------------------------
+
+namespace {
+std::atomic<DeclarationNameSource> g_declarationNames{nullptr};
+
+const char* DeclarationName(EDeclarationKind kind, int32_t number) {
+    const DeclarationNameSource source = g_declarationNames.load(std::memory_order_acquire);
+    return source ? source(kind, number) : "";
+}
+}  // namespace
+
+void SetDeclarationNameSource(DeclarationNameSource source) {
+    g_declarationNames.store(source, std::memory_order_release);
+}
+
+const char* CObjType::GetTypeName() const {
+    if (IsStructCode(m_code)) return DeclarationName(EDeclarationKind::kStruct, m_number);
+    if (IsDelegateCode(m_code)) return DeclarationName(EDeclarationKind::kDelegate, m_number);
+    if (IsEnumCode(m_code)) return DeclarationName(EDeclarationKind::kEnum, m_number);
+    return "";
+}
+
+std::string CObjType::StructName() const { return DeclarationName(EDeclarationKind::kStruct, m_number); }
+std::string CObjType::DelegateName() const { return DeclarationName(EDeclarationKind::kDelegate, m_number); }
+std::string CObjType::EnumName() const { return DeclarationName(EDeclarationKind::kEnum, m_number); }
+
+std::string CObjType::TypeName() const {
+    std::string out;
+    AppendTypeName(out, 0);
+    return out;
+}
+
+void CObjType::AppendTypeName(std::string& out, int32_t depth) const {
+    // Types built in memory can nest without bound; stop printing where stored ones must end.
+    if (depth > kMaxTypeNesting) {
+        out += kUnknownTypeName;
+        return;
+    }
+    switch (m_code) {
+    case kTypeStruct: out += StructName(); return;
+    case kTypeRefStruct:
+    case kTypeStructSlotRef:
+        out += "ref ";
+        out += StructName();
+        return;
+    case kTypeDelegate: out += DelegateName(); return;
+    case kTypeRefDelegate:
+        out += "ref ";
+        out += DelegateName();
+        return;
+    case kTypeEnum: out += EnumName(); return;
+    case kTypeRefEnum:
+        out += "ref ";
+        out += EnumName();
+        return;
+    case kTypeArray:
+        out += "array<";
+        FirstSubType().AppendTypeName(out, depth + 1);
+        out += '>';
+        return;
+    case kTypeRefArray:
+        out += "ref array<";
+        FirstSubType().AppendTypeName(out, depth + 1);
+        out += '>';
+        return;
+    case kTypeRef:
+        FirstSubType().AppendTypeName(out, depth + 1);
+        out += '&';
+        return;
+    case kTypeOptional:
+        FirstSubType().AppendTypeName(out, depth + 1);
+        out += '?';
+        return;
+    case kTypeRefOptional:
+        out += "ref ";
+        FirstSubType().AppendTypeName(out, depth + 1);
+        out += '?';
+        return;
+    default: {
+        const STypeCodeInfo* info = FindTypeCodeInfo(m_code);
+        out += info && info->name ? info->name : kUnknownTypeName;
+        return;
+    }
+    }
 }
 
 }  // namespace vormelvm

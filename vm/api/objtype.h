@@ -84,6 +84,12 @@ bool NeedsSubType(int32_t code);
 // deeper records are refused as malformed rather than recursed into.
 constexpr int32_t kMaxTypeNesting = 64;
 
+// Declaration names live in the loaded script, which only the machine knows: it installs the
+// source (when a code model is made). Without one every declaration name is "".
+enum class EDeclarationKind { kStruct, kDelegate, kEnum };
+using DeclarationNameSource = const char* (*)(EDeclarationKind kind, int32_t number);
+void SetDeclarationNameSource(DeclarationNameSource source);
+
 class CObjType final : public IDebugFileObjType {
 public:
     CObjType() = default;
@@ -131,10 +137,8 @@ public:
 
     // The printed name (cp932), e.g. "array<ref int>", "string&", "ref int?".
     std::string TypeName() const;
-    // Declaration names: "" with no script loaded; "struct"/"delegate"/"enum" when the number
-    // is outside the declarations. These, GetTypeName and the image form need the loaded script:
-    // the machine implements them (vm/objtypescript.cpp); engines that only see this contract
-    // do not call them.
+    // Declaration names, from the source the machine installs (SetDeclarationNameSource): "" with
+    // no script loaded; "struct"/"delegate"/"enum" when the number is outside the declarations.
     std::string StructName() const;
     std::string DelegateName() const;
     std::string EnumName() const;
@@ -144,7 +148,8 @@ public:
     // kMaxTypeNesting; what was read so far stays.
     bool ReadFromCode(fileimage::CFileImageAnalyser& reader);
     // Image form (code, declaration name for the numbered codes, count, sub-records); the
-    // number is looked up by name in the loaded script. Both fail when no script is loaded.
+    // number is looked up by name in the loaded script. Both fail when no script is loaded. The
+    // machine implements them (vm/objtypescript.cpp): only its own code calls them.
     bool ReadFromImage(CImageStream& stream);
     bool WriteToImage(CImageStream& stream) const;
 
