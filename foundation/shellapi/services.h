@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "foundation/common/interface.h"
+
 // IWinMsg: pumps the main window's pending messages. False once pumping stopped (quit seen,
 // shutdown, or a restart requested).
 class IWinMsg {
@@ -125,4 +127,17 @@ public:
 
 protected:
     ~IDXOption() = default;
+};
+
+// ISetCallback (answered by the main system): the list of objects kept alive until the end of
+// the VM's run. The main system releases every entry once and empties the list when the run
+// has ended (before a restart or shutdown tears the components down) and on ClearCallbacks; an
+// engine registers an object whose release finalises it.
+class ISetCallback {
+public:
+    // Holds a reference of its own to the object.
+    virtual void SetCallback(IInterface* object) = 0;
+
+protected:
+    ~ISetCallback() = default;
 };

@@ -5,6 +5,7 @@
 #include "exfile/script/exwriterlib.h"
 #include "exfile/script/mainexfilelib.h"
 #include "libraries/binding/binding.h"
+#include "sound/script/fennosoundlib.h"
 
 namespace enginelibs {
 
@@ -13,7 +14,8 @@ bool RegisterEngineLibraries() {
     const bool cg = hllbinder::SetBuiltinDispatcher("CGManager", &cgmanager::DispatchCGManager);
     const bool ex = hllbinder::SetBuiltinDispatcher("MainEXFile", &mainexfile::Dispatch);
     const bool exWriter = hllbinder::SetBuiltinDispatcher("EXWriter", &exwriter::Dispatch);
-    return zpk && cg && ex && exWriter;
+    const bool sound = hllbinder::SetBuiltinDispatcher("FennoSoundEngine", &fenno::DispatchFennoSoundEngine);
+    return zpk && cg && ex && exWriter && sound;
 }
 
 }  // namespace enginelibs
