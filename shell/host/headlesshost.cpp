@@ -16,6 +16,7 @@ CHeadlessHost::CHeadlessHost(SHostSettings settings) : m_settings(std::move(sett
 }
 
 CHeadlessHost::~CHeadlessHost() {
+    ClearCallbacks();
     if (m_installed && mainsystem::GetMainSystem() == this) mainsystem::SetMainSystem(nullptr);
 }
 
@@ -39,11 +40,25 @@ void* CHeadlessHost::QueryInterface(const common::GUID* iid) {
     if (common::IsSameGUID(g, iid::IDebugMode)) return static_cast<IDebugMode*>(this);
     if (common::IsSameGUID(g, iid::IDebugFile)) return static_cast<IDebugFile*>(this);
     if (m_settings.answerTimer && common::IsSameGUID(g, iid::ITimer)) return static_cast<ITimer*>(this);
+    if (common::IsSameGUID(g, iid::ISetCallback)) return static_cast<ISetCallback*>(this);
+    if (m_settings.answerWindow && common::IsSameGUID(g, iid::IMainWindow))
+        return static_cast<IMainWindowHandle*>(this);
     if (common::IsSameGUID(g, iid::IEXReaderList) && m_exReaderListSource) {
         // The module keeps its own reference until its teardown; the answer adds none.
         return static_cast<IEXReaderList*>(m_exReaderListSource().Get());
     }
     return nullptr;
+}
+
+void CHeadlessHost::SetCallback(IInterface* object) {
+    if (object) m_callbacks.emplace_back(object, true);
+}
+
+void CHeadlessHost::ClearCallbacks() {
+    // Taken out first: a release may register again or ask for the list.
+    std::vector<common::CInterfacePtr<IInterface>> entries;
+    entries.swap(m_callbacks);
+    entries.clear();
 }
 
 void CHeadlessHost::RequestRestart() {

@@ -38,6 +38,8 @@ struct SHostSettings {
     // Answer ITimer: milliseconds of the installed clock since the host was made (the main system
     // resets its timer before each start of the engines). Off: no timer, as before.
     bool answerTimer = false;
+    // Answer IMainWindow with a window handle of 0 (the sound device asks for one).
+    bool answerWindow = false;
 };
 
 class CHeadlessHost final : public IMainSystem,
@@ -49,7 +51,9 @@ class CHeadlessHost final : public IMainSystem,
                             public IGameVersion,
                             public IDebugMode,
                             public IDebugFile,
-                            public ITimer {
+                            public ITimer,
+                            public ISetCallback,
+                            public IMainWindowHandle {
 public:
     explicit CHeadlessHost(SHostSettings settings = {});
     ~CHeadlessHost() override;
@@ -57,7 +61,8 @@ public:
     // ---- IMainSystem
     void* QueryInterface(const common::GUID* iid) override;
     const char* GetVersionString() override { return ""; }
-    void ClearCallbacks() override {}
+    // Releases every object registered through ISetCallback, once.
+    void ClearCallbacks() override;
     void RequestRestart() override;
     bool IsRestartRequested() override { return m_restartRequested; }
     void SetRestarting(bool restarting) override { m_restarting = m_restarting || restarting; }
@@ -96,6 +101,12 @@ public:
     // ---- ITimer (only with answerTimer)
     int32_t GetElapsedMilliseconds() override;
 
+    // ---- ISetCallback: kept until ClearCallbacks (the end of the VM's run) or the destructor.
+    void SetCallback(IInterface* object) override;
+    size_t GetCallbackCount() const { return m_callbacks.size(); }
+    // ---- IMainWindowHandle (only with answerWindow)
+    std::uintptr_t GetWindowHandle() override { return 0; }
+
     // ---- control
     // Called on every pump that is not refused; its answer is the pump's (false: quit seen).
     void SetPumpHook(std::function<bool()> hook) { m_pumpHook = std::move(hook); }
@@ -122,6 +133,7 @@ private:
     std::function<bool()> m_pumpHook;
     std::function<bool()> m_startEnginesHook;
     std::vector<common::GUID> m_withheld;
+    std::vector<common::CInterfacePtr<IInterface>> m_callbacks;
     EXReaderListSource m_exReaderListSource = nullptr;
     uint32_t m_timerOrigin = 0;
     int32_t m_gameVersion = 0;

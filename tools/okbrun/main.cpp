@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "archive/zpkfactory.h"
@@ -47,10 +49,14 @@
 #include "libraries/textfile/textfile.h"
 #include "libraries/vormelvm/vormelvmlib.h"
 #include "libraries/vsfile/vsfile.h"
+#include "platform/audio.h"
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "shell/host/headlesshost.h"
+#include "sound/engine/soundengine.h"
+#include "sound/output/directsound.h"
 #include "vm/vm.h"
 
 namespace {
@@ -63,21 +69,26 @@ constexpr int kExitFatalError = 5;
 
 void Usage() {
     platform::ConsoleWrite(
-        "usage: okbrun [--debug] [--save-dir DIR] [--code NAME] GAME_DIR\n"
+        "usage: okbrun [--debug] [--save-dir DIR] [--code NAME] [--pcm-out FILE] GAME_DIR\n"
         "  Runs the compiled script NAME (default code.okb) of GAME_DIR without a window. The\n"
         "  working folder is GAME_DIR; notices and VM errors are written to standard output.\n"
         "  --debug         debug mode on (TraceText and TraceTextLine print)\n"
         "  --save-dir DIR  the save folder (default GAME_DIR/SaveData; created when missing)\n"
         "  --code NAME     the compiled-script file in GAME_DIR\n"
+        "  --pcm-out FILE  writes what the sound engine played as a 44100 Hz 16-bit stereo WAV;\n"
+        "                  time is virtual and moves only while the script sleeps\n"
+        "                  (SleepMilliseconds), so the file is the same on every run\n"
         "Engines started before the script, in this order:\n"
         "  the main external-definition file <code stem>EX.ex (missing: empty; with --debug also\n"
         "    DebugData/01_First/EX in front and DebugData/02_Last/EX behind),\n"
+        "  sound engine, with the archives <code stem>Sound.zpk and <code stem>Voice.zpk, the\n"
+        "    group table of the EX file and Volume.sav in the save folder (with --debug also\n"
+        "    DebugData/01_First/Sound and DebugData/02_Last/Sound),\n"
         "  CG manager, with the archive <code stem>CG.zpk\n"
         "When the script ends the game, the persistent stores (CommonSystemData.sav) are written\n"
         "  to the save folder; a restart does not write them.\n"
-        "Not built yet, skipped: the sound engine, the text-surface manager, the sprite engine,\n"
-        "  message skip, the random generators' seeding, the parts engine's GUI start-up and the\n"
-        "  ADV engine.\n"
+        "Not built yet, skipped: the text-surface manager, the sprite engine, message skip, the\n"
+        "  random generators' seeding, the parts engine's GUI start-up and the ADV engine.\n"
         "Exit status: 0 the script ended the game (system EndGame); 2 bad command line;\n"
         "  3 the script could not be loaded; 4 an engine failed to start; 5 a fatal VM error\n"
         "  stopped the script (also the main function returning).\n");
@@ -103,7 +114,39 @@ struct SOptions {
     std::string saveDir;  // native
     std::string code = "code.okb";
     std::string gameDir;  // native
+    std::string pcmOut;   // native; empty: no capture kept
 };
+
+// --pcm-out: a virtual clock that moves only when the script sleeps. On the main thread a sleep
+// moves it through the sound output step by step, so the capture and the stepped buffer and
+// fade threads see the same times on every run.
+class CCaptureClock final : public platform::IClock {
+public:
+    uint32_t Milliseconds() override { return m_clock.Milliseconds(); }
+    uint64_t PerformanceCounter() override { return m_clock.PerformanceCounter(); }
+    uint64_t PerformanceFrequency() override { return m_clock.PerformanceFrequency(); }
+    void Sleep(uint32_t ms) override {
+        fenno::CFennoSoundEngine* engine = fenno::GetSoundEngine();
+        auto* device = engine ? dynamic_cast<fenno::CDirectSound*>(engine->GetBufferFactory()) : nullptr;
+        if (device && std::this_thread::get_id() == m_main)
+            device->Advance(m_clock, ms);
+        else
+            m_clock.Advance(ms);
+    }
+
+private:
+    platform::VirtualClock m_clock{0};
+    const std::thread::id m_main = std::this_thread::get_id();
+};
+
+// The capture of every run of the process (restarts append).
+std::vector<int16_t> g_captured;
+
+platform::audio::CaptureSink* SoundCapture() {
+    fenno::CFennoSoundEngine* engine = fenno::GetSoundEngine();
+    auto* device = engine ? dynamic_cast<fenno::CDirectSound*>(engine->GetBufferFactory()) : nullptr;
+    return device ? device->GetCapture() : nullptr;
+}
 
 // The components the main system's registry makes, in its order; torn down in reverse.
 class CComponents {
@@ -115,6 +158,7 @@ public:
         decodecg::CreateDecodeCG();
         graph::CreateGraphImplement();
         zpkfactory::CreateZPKFactory();
+        fenno::CreateSoundEngine();
         cgmanager::CreateCGManager();
         textfile::CreateTextFileManager();
         commonsystemdata::CreateCommonSystemData();
@@ -138,6 +182,7 @@ public:
         commonsystemdata::ReleaseCommonSystemData();
         textfile::ReleaseTextFileManager();
         cgmanager::DestroyCGManager();
+        fenno::DestroySoundEngine();
         zpkfactory::DestroyZPKFactory();
         graph::ReleaseGraphImplement();
         decodecg::ReleaseDecodeCG();
@@ -150,12 +195,17 @@ public:
 };
 
 // The engine start of the main system, for the engines that exist.
-bool StartEngines(bool debug) {
+bool StartEngines(bool debug, bool keepCapture) {
     if (!mainexfile::LoadMainEXFile(mainsystem::GetMainSystem())) {
         usernotice::Error(common::Cp932(
             "外部定義ファイルの解析に失敗しました。\n詳細はIDEに出力します。\nIDEから起動してください。"));
         return false;
     }
+    if (!fenno::InitSoundEngine()) {
+        usernotice::Error(common::Cp932("サウンドエンジンの初期化に失敗しました。"));
+        return false;
+    }
+    if (platform::audio::CaptureSink* capture = keepCapture ? SoundCapture() : nullptr) capture->SetRecording(true);
     common::CInterfacePtr<IZPKFile> archive = zpkfactory::OpenArchiveFile(zpkfactory::kArchiveCG, "CG.zpk");
     cgmanager::CCGManager* manager = cgmanager::GetCGManager();
     if (!manager || !manager->Init(archive, debug)) {
@@ -193,6 +243,7 @@ ERunEnd RunOnce(const SOptions& options, const std::string& gameFolder, const st
     settings.gameName = gameName;
     settings.debugMode = options.debug;
     settings.answerTimer = true;  // PassRegister paces its saves by it
+    settings.answerWindow = true;  // the sound device asks for the window
     if (options.debug) {
         settings.debugFunctionCount = CountScriptFunctions(options.code);
         if (settings.debugFunctionCount < 0) return ERunEnd::kLoadFailed;
@@ -204,7 +255,7 @@ ERunEnd RunOnce(const SOptions& options, const std::string& gameFolder, const st
 
     bool engineFailed = false;
     host.SetStartEnginesHook([&] {
-        engineFailed = !StartEngines(options.debug);
+        engineFailed = !StartEngines(options.debug, !options.pcmOut.empty());
         return !engineFailed;
     });
 
@@ -215,6 +266,7 @@ ERunEnd RunOnce(const SOptions& options, const std::string& gameFolder, const st
     // After a fatal report the machine only pumps; refusing the pump ends the run.
     host.SetPumpHook([&] {
         if (vm->GetRunState() == vormelvm::kPaused && !vm->GetContinue()) dialog.fatal = true;
+        fenno::PumpSoundOutput();
         return !dialog.fatal;
     });
 
@@ -230,6 +282,13 @@ ERunEnd RunOnce(const SOptions& options, const std::string& gameFolder, const st
         else
             end = ERunEnd::kEnded;
     }
+    if (platform::audio::CaptureSink* capture = SoundCapture()) {
+        std::vector<int16_t> samples = capture->TakeSamples();
+        g_captured.insert(g_captured.end(), samples.begin(), samples.end());
+    }
+    // The end of the run releases what engines registered to be kept until then (the sound
+    // engine finalises), before the components go.
+    host.ClearCallbacks();
     if (end == ERunEnd::kEnded) WritePersistentStores();
     vm->SetErrorDialog(nullptr);
     vormelvm::SetVM(nullptr);
@@ -253,6 +312,8 @@ int main(int argc, char** argv) {
             options.debug = true;
         } else if ((a == "--save-dir" || a == "--code") && i + 1 < argc) {
             (a == "--code" ? options.code : options.saveDir) = argv[++i];
+        } else if (a == "--pcm-out" && i + 1 < argc) {
+            options.pcmOut = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
             platform::ConsoleWrite("okbrun: unknown or incomplete option " + std::string(a) + "\n");
             Usage();
@@ -270,6 +331,13 @@ int main(int argc, char** argv) {
     }
     platform::SetBackend(platform::ChooseBackend(true));
     mainsystem::SetConsoleMode(true);
+    CCaptureClock captureClock;
+    std::filesystem::path pcmOut;
+    if (!options.pcmOut.empty()) {
+        pcmOut = std::filesystem::absolute(options.pcmOut);  // before the working folder changes
+        platform::InstallClock(&captureClock);
+        fenno::SetOutputSettings({fenno::ds::SinkKind::Capture, 10, true});
+    }
 
     std::error_code ec;
     const std::filesystem::path game = std::filesystem::absolute(options.gameDir, ec);
@@ -324,13 +392,25 @@ int main(int argc, char** argv) {
     clipboard::RegisterClipboardLibrary();
     httpdownloader::RegisterHTTPDownloaderLibrary();
 
-    for (;;) {
+    int status = -1;
+    while (status < 0) {
         switch (RunOnce(options, gameFolder, saveRoot, common::Cp932(save.filename().string()), gameName)) {
-        case ERunEnd::kEnded: return kExitEnded;
-        case ERunEnd::kRestart: continue;  // the script asked for a restart: everything anew
-        case ERunEnd::kLoadFailed: return kExitLoadFailed;
-        case ERunEnd::kEngineFailed: return kExitEngineFailed;
-        case ERunEnd::kFatal: return kExitFatalError;
+        case ERunEnd::kEnded: status = kExitEnded; break;
+        case ERunEnd::kRestart: break;  // the script asked for a restart: everything anew
+        case ERunEnd::kLoadFailed: status = kExitLoadFailed; break;
+        case ERunEnd::kEngineFailed: status = kExitEngineFailed; break;
+        case ERunEnd::kFatal: status = kExitFatalError; break;
         }
     }
+    if (!pcmOut.empty()) {
+        platform::InstallClock(nullptr);
+        const std::vector<uint8_t> wav = platform::audio::MakeWaveImage(g_captured);
+        std::ofstream out(pcmOut, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+        if (!out) {
+            platform::ConsoleWrite("okbrun: cannot write " + pcmOut.string() + "\n");
+            if (status == kExitEnded) status = kExitUsage;
+        }
+    }
+    return status;
 }
