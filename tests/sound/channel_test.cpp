@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         SoundTest::SetUp();
         Archive({{"tone.wav", DcWav(2000)}, {"other.wav", DcWav(500)}});
-        Start();
+        ASSERT_NO_FATAL_FAILURE(Start());
         ASSERT_TRUE(Channels()->LoadChannel(1, "tone", "", false));
         m_channel = Channels()->Table().Find(1);
     }
