@@ -81,8 +81,8 @@ TEST_F(Volumes, AGroupChangeEndsRunningFades) {
     Advance(50);
     V()->SetVolume(4, 60);  // any group
     EXPECT_FALSE(Channels()->IsFading(1));
-    EXPECT_EQ(VolumeOf(1), 0.0f);                  // the computed volume of factor 0
-    EXPECT_FALSE(Channels()->IsPlaying(1));       // and the fade's stop happened
+    EXPECT_EQ(VolumeOf(1), 0.0f);            // the computed volume of factor 0
+    EXPECT_FALSE(Channels()->IsPlaying(1));  // and the fade's stop happened
 }
 
 TEST_F(Volumes, SaveFilesParseOrReport) {
@@ -105,7 +105,8 @@ TEST_F(Volumes, SaveFilesParseOrReport) {
         ASSERT_NO_FATAL_FAILURE(Start());
         EXPECT_EQ(!soundtest::Notices().empty(), c.reported) << c.what;
         if (c.reported) {
-            EXPECT_EQ(soundtest::Notices().back(), common::Cp932("セーブファイル【 Volume.sav 】\nの解析に失敗しました"));
+            EXPECT_EQ(soundtest::Notices().back(),
+                      common::Cp932("セーブファイル【 Volume.sav 】\nの解析に失敗しました"));
         }
         EXPECT_EQ(V()->GetVolume(0), c.volume0) << c.what;
         EXPECT_EQ(V()->GetVolume(1), c.volume1) << c.what;

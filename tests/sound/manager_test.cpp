@@ -45,7 +45,7 @@ TEST_F(ChannelSets, AHandleFirstMadeBySetLoopCountStaysStreaming) {
     ASSERT_TRUE(Engine()->SetLoopCount(7, 3));
     ASSERT_TRUE(Channels()->LoadChannel(7, "tick", "", false));
     EXPECT_EQ(Channels()->Table().Find(7)->GetKind(), fenno::kChannelStreaming);
-    EXPECT_EQ(Channels()->GetGroup(7), 1);       // the default of a stream
+    EXPECT_EQ(Channels()->GetGroup(7), 1);      // the default of a stream
     EXPECT_EQ(Channels()->GetLoopCount(7), 0);  // a load makes a stream endless
 }
 
@@ -169,9 +169,9 @@ TEST_F(SoundLookup, SoundInfoIsCaseBlindButDebugFilesAreNot) {
     Archive({{"bgm01.wav", DcWav(100)}, TimeMap("timemap_main", kSoundInfo)});
     Put(First("BGM01.wav"), DcWav(100));
     ASSERT_NO_FATAL_FAILURE(Start(true));
-    EXPECT_EQ(Files().GetSoundGroup("Bgm01"), 4);        // the info row "BGM01"
+    EXPECT_EQ(Files().GetSoundGroup("Bgm01"), 4);  // the info row "BGM01"
     EXPECT_EQ(Files().GetSoundLoopStart("Bgm01"), 100);
-    EXPECT_EQ(Files().GetSoundGroup("BGM01"), -1);       // the debug file, which has no group
+    EXPECT_EQ(Files().GetSoundGroup("BGM01"), -1);  // the debug file, which has no group
     EXPECT_EQ(Files().GetSoundLoopEnd("BGM01"), 4410);
 }
 
@@ -242,10 +242,18 @@ TEST(LoopPoints, ChunkOrdersAndDamagedFormats) {
     const std::vector<uint8_t> pcm = wavgen::MakePcm({wavgen::Wave::DC, 2, 16, 44100, 1000});  // 4000 bytes
     std::vector<uint8_t> shortSmpl = SmplBody(5, 50);
     shortSmpl.resize(40);
-    auto C = [](const char* id, std::vector<uint8_t> body) { return wavgen::SChunk{id, std::move(body), std::nullopt}; };
+    auto C = [](const char* id, std::vector<uint8_t> body) {
+        return wavgen::SChunk{id, std::move(body), std::nullopt};
+    };
     const SLoopCase cases[] = {
-        {"smpl before data", {C("fmt ", FmtBody(2, 16, 44100)), C("smpl", SmplBody(100, 700)), C("data", pcm)}, 100, 700},
-        {"smpl after data", {C("fmt ", FmtBody(2, 16, 44100)), C("data", pcm), C("smpl", SmplBody(100, 700))}, 100, 700},
+        {"smpl before data",
+         {C("fmt ", FmtBody(2, 16, 44100)), C("smpl", SmplBody(100, 700)), C("data", pcm)},
+         100,
+         700},
+        {"smpl after data",
+         {C("fmt ", FmtBody(2, 16, 44100)), C("data", pcm), C("smpl", SmplBody(100, 700))},
+         100,
+         700},
         {"no smpl", {C("fmt ", FmtBody(2, 16, 44100)), C("data", pcm)}, 0, 1000},
         {"short smpl ignored", {C("fmt ", FmtBody(2, 16, 44100)), C("smpl", shortSmpl), C("data", pcm)}, 0, 1000},
         {"data before fmt", {C("data", pcm), C("fmt ", FmtBody(1, 8, 22050))}, 0, 4000},

@@ -112,9 +112,7 @@ protected:
         ASSERT_TRUE(zpkpack::WriteArchive(N(file).string(), entries, zpkpack::SOptions(), &error)) << error;
     }
     // A "timemap_" entry holding a SoundInfo table given as EX text rows.
-    static zpkpack::SEntry TimeMap(const std::string& name, const std::string& table) {
-        return {name, EXImage(table)};
-    }
+    static zpkpack::SEntry TimeMap(const std::string& name, const std::string& table) { return {name, EXImage(table)}; }
 
     // Makes the host (withholding the GUIDs given) and a new engine; does not start it.
     void MakeHost(bool debug = false, std::vector<common::GUID> withheld = {}) {
