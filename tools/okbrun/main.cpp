@@ -242,7 +242,7 @@ ERunEnd RunOnce(const SOptions& options, const std::string& gameFolder, const st
     settings.codeName = options.code;
     settings.gameName = gameName;
     settings.debugMode = options.debug;
-    settings.answerTimer = true;  // PassRegister paces its saves by it
+    settings.answerTimer = true;   // PassRegister paces its saves by it
     settings.answerWindow = true;  // the sound device asks for the window
     if (options.debug) {
         settings.debugFunctionCount = CountScriptFunctions(options.code);

@@ -91,8 +91,8 @@ int Compare(const char* wavPath, const char* goldenPath) {
     }
     const size_t count = (wav.size() - 44) / 2;
     for (size_t i = 0; i < count && i < expected.size(); ++i) {
-        const auto got = static_cast<int16_t>(static_cast<uint8_t>(wav[44 + 2 * i]) |
-                                              static_cast<uint8_t>(wav[45 + 2 * i]) << 8);
+        const auto got =
+            static_cast<int16_t>(static_cast<uint8_t>(wav[44 + 2 * i]) | static_cast<uint8_t>(wav[45 + 2 * i]) << 8);
         if (got != expected[i]) {
             std::fprintf(stderr, "soundcheck: frame %zu (%s): %d, expected %d\n", i / 2, i % 2 ? "right" : "left", got,
                          expected[i]);
