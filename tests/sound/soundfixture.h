@@ -11,7 +11,6 @@
 
 #include "archive/zpkfactory.h"
 #include "exfile/exloader.h"
-#include "exfile/extext.h"
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/usernotice.h"
@@ -24,25 +23,18 @@
 #include "sound/output/directsound.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
-#include "tools/exbin/fromtext.h"
+#include "tools/soundcheck/utf8ex.h"
 #include "tools/wavgen/wavgen.h"
 #include "tools/zpkpack/zpkpack.h"
 
 namespace soundtest {
 
-// The binary image of EX text given in UTF-8 (converted to cp932 first).
+// The binary image of EX text given in UTF-8.
 inline std::vector<uint8_t> EXImage(const std::string& utf8) {
-    const std::string text = common::Cp932(utf8);
-    exfile::CDefineDataFactory factory;
-    std::string log, error;
-    exfile::CEXTextAnalyser parser(&log);
-    std::vector<exbin::SEntry> entries;
-    if (!parser.AnalyseMemory(text.data(), text.size(), factory, nullptr) ||
-        !exbin::EntriesFromFactory(factory, entries, error)) {
-        ADD_FAILURE() << "EX text does not parse: " << log << error;
-        return {};
-    }
-    return exbin::BuildImage(entries);
+    std::vector<uint8_t> image;
+    std::string error;
+    if (!soundcheck::EXImageFromUtf8(utf8, image, error)) ADD_FAILURE() << "EX text does not parse: " << error;
+    return image;
 }
 
 // Groups 0..7 at full volume; 7 answers to voice group 2. Internal levels left at their defaults.

@@ -15,11 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "exfile/exdata.h"
-#include "exfile/extext.h"
-#include "foundation/common/codepage.h"
-#include "tools/exbin/exbin.h"
-#include "tools/exbin/fromtext.h"
+#include "tools/soundcheck/utf8ex.h"
 
 namespace {
 
@@ -31,25 +27,20 @@ bool ReadFile(const char* path, std::string& out) {
 }
 
 int Ex(const char* source, const char* output) {
-    std::string utf8;
+    std::string utf8, error;
+    std::vector<uint8_t> image;
     if (!ReadFile(source, utf8)) {
         std::fprintf(stderr, "soundcheck: cannot read %s\n", source);
         return 1;
     }
-    const std::string text = common::Cp932(utf8);
-    exfile::CDefineDataFactory factory;
-    std::string log, error;
-    exfile::CEXTextAnalyser parser(&log);
-    std::vector<exbin::SEntry> entries;
-    if (!parser.AnalyseMemory(text.data(), text.size(), factory, nullptr) ||
-        !exbin::EntriesFromFactory(factory, entries, error)) {
-        std::string utf8Log;
-        common::ConvertSjisToUtf8(utf8Log, log);
-        std::fprintf(stderr, "soundcheck: %s: %s%s\n", source, utf8Log.c_str(), error.c_str());
+    if (!soundcheck::EXImageFromUtf8(utf8, image, error)) {
+        std::fprintf(stderr, "soundcheck: %s: %s\n", source, error.c_str());
         return 1;
     }
-    if (!exbin::WriteImage(output, entries, {}, &error)) {
-        std::fprintf(stderr, "soundcheck: %s\n", error.c_str());
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    if (!out) {
+        std::fprintf(stderr, "soundcheck: cannot write %s\n", output);
         return 1;
     }
     return 0;
