@@ -20,11 +20,26 @@ T* Query(IMainSystem* mainSystem, const common::GUID& iid) {
 
 }  // namespace
 
-CFennoSoundEngine::CFennoSoundEngine() : m_finalizer(this) {}
+int32_t CFennoSoundEngine::CFinalizer::Release() {
+    const int32_t n = m_count.fetch_sub(1) - 1;
+    // Back to the engine's own reference: the list let it go.
+    if (n == 1) {
+        if (CFennoSoundEngine* engine = m_engine.exchange(nullptr)) engine->Finalize();
+    }
+    if (n == 0) delete this;
+    return n;
+}
+
+void CFennoSoundEngine::CFinalizer::Detach() {
+    m_engine.store(nullptr);
+    Release();
+}
+
+CFennoSoundEngine::CFennoSoundEngine() : m_finalizer(new CFinalizer(this)) {}
 
 CFennoSoundEngine::~CFennoSoundEngine() {
     Teardown();
-    m_finalizer.SetTarget(nullptr);
+    m_finalizer->Detach();
 }
 
 bool CFennoSoundEngine::Init() {
@@ -54,7 +69,7 @@ bool CFennoSoundEngine::Init() {
         Teardown();
         return false;
     }
-    callbacks->SetCallback(&m_finalizer);
+    callbacks->SetCallback(m_finalizer);
     m_initialised = true;
     m_initialising = false;
     return true;

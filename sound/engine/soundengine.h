@@ -4,10 +4,10 @@
 // down when the VM's run ends.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
-#include "foundation/common/finalizer.h"
 #include "foundation/common/interfaceptr.h"
 #include "sound/engine/channelmanager.h"
 #include "sound/output/soundbuffer.h"
@@ -53,8 +53,22 @@ public:
     ISoundBufferFactory* GetBufferFactory() const { return m_factory.Get(); }
 
 private:
-    struct SFinalize {
-        void operator()(CFennoSoundEngine* engine) const { engine->Finalize(); }
+    // What the engine registers with the main system's end-of-run list: when the list lets go of
+    // it, the engine is finalised, once. It is counted (the engine holds one reference), so that
+    // an engine deleted while the list still holds it leaves the list a harmless object rather
+    // than a dangling one.
+    class CFinalizer final : public IInterface {
+    public:
+        explicit CFinalizer(CFennoSoundEngine* engine) : m_engine(engine) {}
+        int32_t AddRef() override { return m_count.fetch_add(1) + 1; }
+        int32_t Release() override;
+        // The engine's own release, at its destruction: nothing is finalised any more.
+        void Detach();
+
+    private:
+        ~CFinalizer() = default;
+        std::atomic<int32_t> m_count{1};
+        std::atomic<CFennoSoundEngine*> m_engine;
     };
 
     bool SetUpVolumeGroups();
@@ -71,7 +85,7 @@ private:
     common::CInterfacePtr<ISoundBufferFactory> m_factory;
     std::unique_ptr<CVolumeChanger> m_changer;
     std::unique_ptr<CSoundChannelManager> m_channels;
-    common::CFinalizer<CFennoSoundEngine, SFinalize> m_finalizer;
+    CFinalizer* m_finalizer;
 };
 
 // The component registry's step: deletes any engine there is, empties the status list and
