@@ -155,6 +155,16 @@ TEST_F(EngineLife, InitOnceAndNeverAfterFinalize) {
     EXPECT_FALSE(Engine()->Init());
 }
 
+TEST_F(EngineLife, DeletingTheEngineBeforeTheListIsClearedLeavesNoDanglingEntry) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    std::filesystem::remove(N("Save/Volume.sav"));
+    fenno::DestroySoundEngine();
+    EXPECT_TRUE(std::filesystem::exists(N("Save/Volume.sav")));
+    std::filesystem::remove(N("Save/Volume.sav"));
+    m_host->ClearCallbacks();  // finalises nothing: the engine is gone
+    EXPECT_FALSE(std::filesystem::exists(N("Save/Volume.sav")));
+}
+
 TEST_F(EngineLife, WithoutATimerTheStartFailsForGood) {
     MakeHost(false, {iid::ITimer});
     EXPECT_FALSE(Engine()->Init());
