@@ -21,6 +21,7 @@
 #include "libraries/textfile/textfile.h"
 #include "libraries/vormelvm/vormelvmlib.h"
 #include "libraries/vsfile/vsfile.h"
+#include "sound/script/fennosoundlib.h"
 
 namespace enginelibs {
 
@@ -40,6 +41,7 @@ bool RegisterEngineLibraries() {
     ok = hllbinder::SetBuiltinDispatcher("TextSurfaceManager", &textsurface::DispatchTextSurfaceManager) && ok;
     ok = hllbinder::SetBuiltinDispatcher("MainEXFile", &mainexfile::Dispatch) && ok;
     ok = hllbinder::SetBuiltinDispatcher("EXWriter", &exwriter::Dispatch) && ok;
+    ok = hllbinder::SetBuiltinDispatcher("FennoSoundEngine", &fenno::DispatchFennoSoundEngine) && ok;
     return ok;
 }
 

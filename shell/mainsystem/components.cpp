@@ -22,6 +22,7 @@
 #include "libraries/passregister/passregister.h"
 #include "libraries/textfile/textfile.h"
 #include "libraries/vsfile/vsfile.h"
+#include "sound/engine/soundengine.h"
 
 namespace mainsystem {
 namespace {
@@ -77,7 +78,7 @@ const std::vector<SComponent>& DefaultComponents() {
         {"input engine", 15, 16, nullptr, nullptr},
         {"CG manager", 16, 15, &Plain<cgmanager::CreateCGManager>, &cgmanager::DestroyCGManager},
         {"sprite engine", 17, 14, nullptr, nullptr},
-        {"sound engine", 18, 13, nullptr, nullptr},
+        {"sound engine", 18, 13, &Plain<fenno::CreateSoundEngine>, &fenno::DestroySoundEngine},
         {"parts engine", 19, 12, nullptr, nullptr},
         {"3-D engine application object", 20, 11, nullptr, nullptr},
         {"ADV log list", 21, 10, nullptr, nullptr},

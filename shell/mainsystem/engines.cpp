@@ -11,6 +11,7 @@
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
 #include "libraries/math/mathlib.h"
+#include "sound/engine/soundengine.h"
 #include "vm/views.h"
 #include "vm/vm.h"
 
@@ -30,6 +31,8 @@ bool StartCGManager(SEngineContext& c) {
     cgmanager::CCGManager* manager = cgmanager::GetCGManager();
     return manager && manager->Init(archive, c.debugMode);
 }
+
+bool StartSoundEngine(SEngineContext&) { return fenno::InitSoundEngine(); }
 
 bool StartTextSurfaceManager(SEngineContext&) { return textsurface::InitTextSurfaceManager(); }
 
@@ -55,7 +58,7 @@ const std::vector<SEngineStart>& DefaultEngineStarts() {
         {"debug mode", nullptr, &ReadDebugMode},
         {"main EX file", "外部定義ファイルの解析に失敗しました。\n詳細はIDEに出力します。\nIDEから起動してください。",
          &LoadMainEX},
-        {"sound engine", "サウンドエンジンの初期化に失敗しました。", nullptr},
+        {"sound engine", "サウンドエンジンの初期化に失敗しました。", &StartSoundEngine},
         {"CG manager", "ＣＧマネージャの初期化に失敗しました。", &StartCGManager},
         {"text-surface manager", "テキストサーフェイスの初期化に失敗しました。", &StartTextSurfaceManager},
         {"sprite engine", "スプライトエンジンの初期化に失敗しました。", nullptr},

@@ -7,6 +7,7 @@
 #include "foundation/shellapi/mainsystem.h"
 #include "libraries/commonsystemdata/commonsystemdata.h"
 #include "shell/mainsystem/exitstatus.h"
+#include "sound/engine/soundengine.h"
 #include "vm/vm.h"
 
 namespace mainwindow {
@@ -24,6 +25,8 @@ void CHeadlessMainWindow::SaveSystemData() {
 
 bool CHeadlessMainWindow::PumpMessages() {
     if (m_quit) return false;
+    // Without a sound device pulling frames, the capture is driven from here.
+    fenno::PumpSoundOutput();
     if (m_mainSystem && m_mainSystem->IsRestartRequested()) return false;
     while (!m_queue.empty()) {
         const uint32_t message = m_queue.front();

@@ -55,6 +55,7 @@ public:
     platform::audio::CaptureSink* GetCapture() const;
     // Null unless the threads are stepped.
     CThreadStepper* GetStepper() const { return m_stepper.get(); }
+    std::shared_ptr<CThreadStepper> GetSharedStepper() const { return m_stepper; }
     // Headless runs: mixes the steps the installed clock has passed and lets stepped threads
     // handle what came due.
     void Pump();

@@ -231,7 +231,15 @@ TEST_F(MainSystemTest, AnUnbuiltEngineStopsThePlayersStartWithItsMessage) {
     options.skipUnbuiltEngines = false;
     CMainSystem mainSystem(options);
     EXPECT_FALSE(mainSystem.Init(0, ""));
-    EXPECT_EQ(NoticeRecorder::Lines(), Cp932({"E:サウンドエンジンの初期化に失敗しました。"}));
+    // The first engine start not built yet, whichever that is today.
+    const char* message = nullptr;
+    for (const mainsystem::SEngineStart& step : mainsystem::DefaultEngineStarts())
+        if (!step.start) {
+            message = step.failureMessage;
+            break;
+        }
+    ASSERT_NE(message, nullptr) << "every engine start is built: the test has nothing to show";
+    EXPECT_EQ(NoticeRecorder::Lines(), std::vector<std::string>{"E:" + common::Cp932(message)});
     EXPECT_EQ(mainSystem.ExitStatusAfterFailedInit(), mainsystem::kExitEngineFailed);
 }
 

@@ -82,6 +82,53 @@ public:
     int32_t GetSubViewHeight() override { return 720; }
 };
 
+// A main window that only has a handle: for engines that ask the main system for IMainWindow to
+// learn its handle (dialog owners, the sound device). Every other slot answers 0/false.
+class FakeMainWindow : public common::NotifyRefCounter<IMainWindow> {
+public:
+    explicit FakeMainWindow(std::uintptr_t handle = 0) : hwnd(handle) {}
+    void Notify(int32_t) override {}
+    bool Create(IMainSystem*) override { return true; }
+    bool AttachInputDevices() override { return true; }
+    void AddDebugMenu() override {}
+    void LoadDebugPlugins(bool, bool) override {}
+    bool SetTitle(const char*) override { return true; }
+    void SaveSystemData() override {}
+    void ReleaseView() override {}
+    void ReleaseGraphicsDevice() override {}
+    void UnloadDebugPlugins() override {}
+    int32_t GetExitCode() override { return 0; }
+    void Finish() override {}
+    bool PumpMessages() override { return true; }
+    std::uintptr_t GetHWND() override { return hwnd; }
+    bool ResetWindowPlacement() override { return false; }
+    bool IsActive() override { return true; }
+    bool Redraw() override { return true; }
+    int32_t GetScaledWidth() override { return 1280; }
+    int32_t GetScaledHeight() override { return 720; }
+    int32_t GetViewWidth() override { return 1280; }
+    int32_t GetViewHeight() override { return 720; }
+    bool SetViewSize(int32_t, int32_t) override { return false; }
+    bool SetScale(float) override { return false; }
+    float GetScale() override { return 1.0f; }
+    bool SetWindowPosition(int32_t, int32_t) override { return false; }
+    int32_t GetWindowX() override { return 0; }
+    int32_t GetWindowY() override { return 0; }
+    bool GetSavedFullScreen() override { return false; }
+    bool IsFullScreen() override { return false; }
+    bool EnterFullScreen() override { return false; }
+    bool LeaveFullScreen() override { return false; }
+    bool SetFreeResize(bool) override { return false; }
+    bool IsFreeResize() override { return false; }
+    bool SaveScreenshot(const char*, int32_t, int32_t, int32_t, int32_t) override { return false; }
+    bool SetResizable(bool) override { return false; }
+    bool IsResizable() override { return false; }
+    void* QueryInterface(const common::GUID*) override { return nullptr; }
+    bool DeleteWindowSetting() override { return false; }
+
+    std::uintptr_t hwnd;
+};
+
 struct SHostSettings {
     std::string gameFolder;  // without a trailing backslash
     std::string saveFolder;  // the user-data root, ending in a backslash
@@ -101,6 +148,8 @@ struct SHostSettings {
     bool startEnginesResult = true;
     // Answer ITimer: milliseconds of the installed clock since the host was made. Off: no timer.
     bool answerTimer = false;
+    // Answer IMainWindow with a window of handle 0 (the sound device asks for one).
+    bool answerWindow = false;
 };
 
 // A main system without a window for machine and library tests: it answers the services the
@@ -113,7 +162,8 @@ class FakeHost final : public IMainSystem,
                        public IGameVersion,
                        public IDebugMode,
                        public IDebugFile,
-                       public ITimer {
+                       public ITimer,
+                       public ISetCallback {
 public:
     explicit FakeHost(SHostSettings settings = {}) : m_settings(std::move(settings)) {
         m_gameFolderWithSlash = m_settings.gameFolder;
@@ -148,12 +198,19 @@ public:
         if (common::IsSameGUID(g, iid::IDebugMode)) return static_cast<IDebugMode*>(this);
         if (common::IsSameGUID(g, iid::IDebugFile)) return static_cast<IDebugFile*>(this);
         if (m_settings.answerTimer && common::IsSameGUID(g, iid::ITimer)) return static_cast<ITimer*>(this);
+        if (m_settings.answerWindow && common::IsSameGUID(g, iid::IMainWindow))
+            return static_cast<IMainWindow*>(&m_window);
+        if (common::IsSameGUID(g, iid::ISetCallback)) return static_cast<ISetCallback*>(this);
         for (const auto& [guid, answer] : m_answers)
             if (common::IsSameGUID(g, guid)) return answer();
         return nullptr;
     }
     const char* GetVersionString() override { return ""; }
-    void ClearCallbacks() override {}
+    // Releases every object registered through ISetCallback, once (the end of the VM's run).
+    void ClearCallbacks() override {
+        std::vector<common::CInterfacePtr<IInterface>> held;
+        held.swap(m_callbacks);
+    }
     void RequestRestart() override {
         if (m_restartRequested) return;
         m_restartRequested = true;
@@ -199,6 +256,10 @@ public:
     }
     bool HasNamedBool(const char* name) override { return name && m_settings.namedValues.bools.count(name); }
     bool GetNamedBool(const char* name) override { return HasNamedBool(name) && m_settings.namedValues.bools.at(name); }
+    void SetCallback(IInterface* object) override {
+        if (object) m_callbacks.emplace_back(object, true);
+    }
+    size_t GetCallbackCount() const { return m_callbacks.size(); }
     int32_t GetTime() override { return static_cast<int32_t>(platform::CurrentClock().Milliseconds() - m_timerOrigin); }
 
     // ---- control
@@ -225,6 +286,8 @@ public:
 private:
     SHostSettings m_settings;
     FakeVormidIni m_ini;
+    FakeMainWindow m_window;
+    std::vector<common::CInterfacePtr<IInterface>> m_callbacks;
     std::string m_gameFolderWithSlash;
     std::function<bool()> m_pumpHook;
     std::function<bool()> m_startEnginesHook;
@@ -330,53 +393,6 @@ public:
         static std::vector<std::string> lines;
         return lines;
     }
-};
-
-// A main window that only has a handle: for engines that ask the main system for IMainWindow to
-// learn its handle (dialog owners, the sound device). Every other slot answers 0/false.
-class FakeMainWindow : public common::NotifyRefCounter<IMainWindow> {
-public:
-    explicit FakeMainWindow(std::uintptr_t handle = 0) : hwnd(handle) {}
-    void Notify(int32_t) override {}
-    bool Create(IMainSystem*) override { return true; }
-    bool AttachInputDevices() override { return true; }
-    void AddDebugMenu() override {}
-    void LoadDebugPlugins(bool, bool) override {}
-    bool SetTitle(const char*) override { return true; }
-    void SaveSystemData() override {}
-    void ReleaseView() override {}
-    void ReleaseGraphicsDevice() override {}
-    void UnloadDebugPlugins() override {}
-    int32_t GetExitCode() override { return 0; }
-    void Finish() override {}
-    bool PumpMessages() override { return true; }
-    std::uintptr_t GetHWND() override { return hwnd; }
-    bool ResetWindowPlacement() override { return false; }
-    bool IsActive() override { return true; }
-    bool Redraw() override { return true; }
-    int32_t GetScaledWidth() override { return 1280; }
-    int32_t GetScaledHeight() override { return 720; }
-    int32_t GetViewWidth() override { return 1280; }
-    int32_t GetViewHeight() override { return 720; }
-    bool SetViewSize(int32_t, int32_t) override { return false; }
-    bool SetScale(float) override { return false; }
-    float GetScale() override { return 1.0f; }
-    bool SetWindowPosition(int32_t, int32_t) override { return false; }
-    int32_t GetWindowX() override { return 0; }
-    int32_t GetWindowY() override { return 0; }
-    bool GetSavedFullScreen() override { return false; }
-    bool IsFullScreen() override { return false; }
-    bool EnterFullScreen() override { return false; }
-    bool LeaveFullScreen() override { return false; }
-    bool SetFreeResize(bool) override { return false; }
-    bool IsFreeResize() override { return false; }
-    bool SaveScreenshot(const char*, int32_t, int32_t, int32_t, int32_t) override { return false; }
-    bool SetResizable(bool) override { return false; }
-    bool IsResizable() override { return false; }
-    void* QueryInterface(const common::GUID*) override { return nullptr; }
-    bool DeleteWindowSetting() override { return false; }
-
-    std::uintptr_t hwnd;
 };
 
 }  // namespace testing_shell

@@ -11,27 +11,38 @@
 //   4  an engine failed to start
 //   5  a fatal VM error stopped the script (the main function returning counts as one)
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "foundation/common/codepage.h"
+#include "foundation/common/interface.h"
+#include "foundation/common/interfaceptr.h"
+#include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
 #include "libraries/enginelibs/enginelibs.h"
+#include "platform/audio.h"
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "shell/mainsystem/engines.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainsystem/mainsystem.h"
+#include "sound/engine/soundengine.h"
+#include "sound/output/directsound.h"
 #include "tools/common/toolcli.h"
 
 namespace {
 
 void Usage() {
     std::string text =
-        "usage: okbrun [--debug] [--save-dir DIR] [--code NAME] GAME_DIR\n"
+        "usage: okbrun [--debug] [--save-dir DIR] [--code NAME] [--pcm-out FILE] GAME_DIR\n"
         "       okbrun --help | --version\n"
         "  Runs the game of GAME_DIR as tamsel does, without a window: GAME_DIR is the working\n"
         "  folder; notices and VM errors are written to standard output. TamselStart.ini is read\n"
@@ -39,10 +50,14 @@ void Usage() {
         "  --debug         debug mode on without a debug-information file (TraceText prints)\n"
         "  --save-dir DIR  the save folder (default GAME_DIR/SaveData; created when missing)\n"
         "  --code NAME     the compiled-script file in GAME_DIR, in place of the ini's CodeName\n"
+        "  --pcm-out FILE  writes what the sound engine played as a 44100 Hz 16-bit stereo WAV;\n"
+        "                  time is virtual and moves only while the script sleeps\n"
+        "                  (SleepMilliseconds), so the file is the same on every run\n"
         "Engines started before the script, in the main system's order: the main external-\n"
         "  definition file <code stem>EX.ex (missing: empty; with --debug also\n"
-        "  DebugData/01_First/EX in front and DebugData/02_Last/EX behind), the CG manager with\n"
-        "  the archive <code stem>CG.zpk, the random generators' seeds.\n"
+        "  DebugData/01_First/EX in front and DebugData/02_Last/EX behind), the sound engine with\n"
+        "  <code stem>Sound.zpk, <code stem>Voice.zpk and Volume.sav, the CG manager with\n"
+        "  <code stem>CG.zpk, the text-surface manager, the random generators' seeds.\n"
         "Engine starts not built yet, skipped:\n";
     for (const std::string& name : mainsystem::UnbuiltEngineStarts()) text += "  " + name + "\n";
     text +=
@@ -59,7 +74,71 @@ struct SOptions {
     std::string saveDir;  // native
     std::string code;
     std::string gameDir;  // native
+    std::string pcmOut;   // native; empty: no capture kept
 };
+
+fenno::CDirectSound* SoundDevice() {
+    fenno::CFennoSoundEngine* engine = fenno::GetSoundEngine();
+    return engine ? dynamic_cast<fenno::CDirectSound*>(engine->GetBufferFactory()) : nullptr;
+}
+
+// --pcm-out: a virtual clock that moves only when the script sleeps. On the main thread a sleep
+// moves it through the sound output step by step, so the capture and the stepped buffer and
+// fade threads see the same times on every run.
+class CCaptureClock final : public platform::IClock {
+public:
+    uint32_t Milliseconds() override { return m_clock.Milliseconds(); }
+    uint64_t PerformanceCounter() override { return m_clock.PerformanceCounter(); }
+    uint64_t PerformanceFrequency() override { return m_clock.PerformanceFrequency(); }
+    void Sleep(uint32_t ms) override {
+        fenno::CDirectSound* device = SoundDevice();
+        if (device && std::this_thread::get_id() == m_main)
+            device->Advance(m_clock, ms);
+        else
+            m_clock.Advance(ms);
+    }
+
+private:
+    platform::VirtualClock m_clock{0};
+    const std::thread::id m_main = std::this_thread::get_id();
+};
+
+// The capture of every run of the process (restarts append).
+std::vector<int16_t> g_captured;
+
+// Kept by the main system until the end of the script's run, registered before the sound engine's
+// own finaliser so that it goes first: it takes what was captured while the device still exists.
+class CCaptureKeeper final : public common::SuicideRefCounter<IInterface> {
+public:
+    ~CCaptureKeeper() override {
+        fenno::CDirectSound* device = SoundDevice();
+        if (platform::audio::CaptureSink* capture = device ? device->GetCapture() : nullptr) {
+            const std::vector<int16_t> samples = capture->TakeSamples();
+            g_captured.insert(g_captured.end(), samples.begin(), samples.end());
+        }
+    }
+};
+
+bool KeepCapture(mainsystem::SEngineContext& context) {
+    auto* keep = static_cast<ISetCallback*>(context.mainSystem->QueryInterface(&iid::ISetCallback));
+    if (!keep) return false;
+    common::CInterfacePtr<IInterface> keeper(new CCaptureKeeper());
+    keep->SetCallback(keeper.Get());
+    return true;
+}
+
+bool StartRecording(mainsystem::SEngineContext&) {
+    fenno::CDirectSound* device = SoundDevice();
+    if (platform::audio::CaptureSink* capture = device ? device->GetCapture() : nullptr) capture->SetRecording(true);
+    return true;
+}
+
+bool WriteCapture(const std::filesystem::path& path) {
+    const std::vector<uint8_t> wav = platform::audio::MakeWaveImage(g_captured);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+    return static_cast<bool>(out);
+}
 
 bool ToEngine(const std::filesystem::path& path, std::string& engine) {
     return platform::files::ToEnginePath(path.string(), engine);
@@ -83,6 +162,8 @@ int main(int argc, char** argv) {
             options.debug = true;
         } else if ((a == "--save-dir" || a == "--code") && i + 1 < argc) {
             (a == "--code" ? options.code : options.saveDir) = argv[++i];
+        } else if (a == "--pcm-out" && i + 1 < argc) {
+            options.pcmOut = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
             tool.BadCommandLine("unknown or incomplete option " + std::string(a));
             return mainsystem::kExitUsage;
@@ -99,6 +180,13 @@ int main(int argc, char** argv) {
     }
     platform::SetBackend(platform::ChooseBackend(true));
     mainsystem::SetConsoleMode(true);
+    CCaptureClock captureClock;
+    std::filesystem::path pcmOut;
+    if (!options.pcmOut.empty()) {
+        pcmOut = std::filesystem::absolute(options.pcmOut);  // before the working folder changes
+        platform::InstallClock(&captureClock);
+        fenno::SetOutputSettings({fenno::ds::SinkKind::Capture, 10, true});
+    }
 
     std::error_code ec;
     std::filesystem::path game = std::filesystem::absolute(options.gameDir, ec).lexically_normal();
@@ -133,11 +221,31 @@ int main(int argc, char** argv) {
     run.saveFolder = saveFolder;
     run.debugModeWithoutFile = options.debug;
     run.skipUnbuiltEngines = true;
-    enginelibs::RegisterEngineLibraries();
-    mainsystem::CMainSystem mainSystem(run);
-    if (!mainSystem.Init(0, "")) {
-        mainSystem.Shutdown();
-        return mainSystem.ExitStatusAfterFailedInit();
+    if (!pcmOut.empty()) {
+        for (auto it = run.engines.begin(); it != run.engines.end(); ++it)
+            if (std::string_view(it->name) == "sound engine") {
+                it = run.engines.insert(it, {"sound capture keeper", nullptr, &KeepCapture});
+                run.engines.insert(it + 2, {"sound capture", nullptr, &StartRecording});
+                break;
+            }
     }
-    return mainSystem.ExitStatusAfterRun(mainSystem.Run());
+    enginelibs::RegisterEngineLibraries();
+    int status;
+    {
+        mainsystem::CMainSystem mainSystem(run);
+        if (!mainSystem.Init(0, "")) {
+            mainSystem.Shutdown();
+            status = mainSystem.ExitStatusAfterFailedInit();
+        } else {
+            status = mainSystem.ExitStatusAfterRun(mainSystem.Run());
+        }
+    }
+    if (!pcmOut.empty()) {
+        platform::InstallClock(nullptr);
+        if (!WriteCapture(pcmOut)) {
+            platform::ConsoleWrite("okbrun: cannot write " + pcmOut.string() + "\n");
+            if (status == mainsystem::kExitEnded) status = 1;
+        }
+    }
+    return status;
 }

@@ -1,0 +1,107 @@
+// soundcheck: helpers of the sound engine's end-to-end tests.
+//
+//   soundcheck ex SOURCE.txt OUT.ex
+//       EX text kept in UTF-8 (so that its Japanese keys stay readable in the source tree),
+//       converted to cp932 and written as a binary image.
+//   soundcheck compare CAPTURE.wav GOLDEN.txt
+//       The capture (44100 Hz 16-bit stereo) against a golden list: lines "FRAMES LEFT RIGHT"
+//       (FRAMES frames of that sample pair), '#' starts a comment. Exit 0 when they are equal,
+//       1 with the first difference otherwise.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/soundcheck/utf8ex.h"
+
+namespace {
+
+bool ReadFile(const char* path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), {});
+    return true;
+}
+
+int Ex(const char* source, const char* output) {
+    std::string utf8, error;
+    std::vector<uint8_t> image;
+    if (!ReadFile(source, utf8)) {
+        std::fprintf(stderr, "soundcheck: cannot read %s\n", source);
+        return 1;
+    }
+    if (!soundcheck::EXImageFromUtf8(utf8, image, error)) {
+        std::fprintf(stderr, "soundcheck: %s: %s\n", source, error.c_str());
+        return 1;
+    }
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    if (!out) {
+        std::fprintf(stderr, "soundcheck: cannot write %s\n", output);
+        return 1;
+    }
+    return 0;
+}
+
+uint32_t U32(const std::string& b, size_t at) {
+    return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+int Compare(const char* wavPath, const char* goldenPath) {
+    std::string wav, golden;
+    if (!ReadFile(wavPath, wav) || !ReadFile(goldenPath, golden)) {
+        std::fprintf(stderr, "soundcheck: cannot read the capture or the golden list\n");
+        return 1;
+    }
+    // The capture writer's own layout: a 44-byte header, then the samples.
+    if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0 || U32(wav, 24) != 44100 || U32(wav, 40) != wav.size() - 44) {
+        std::fprintf(stderr, "soundcheck: %s is not a 44100 Hz capture\n", wavPath);
+        return 1;
+    }
+    std::vector<int16_t> expected;
+    std::istringstream lines(golden);
+    std::string line;
+    for (int n = 1; std::getline(lines, line); ++n) {
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::istringstream fields(line);
+        long frames = 0, left = 0, right = 0;
+        if (!(fields >> frames)) continue;
+        if (!(fields >> left >> right) || frames < 0) {
+            std::fprintf(stderr, "soundcheck: %s:%d: FRAMES LEFT RIGHT expected\n", goldenPath, n);
+            return 1;
+        }
+        for (long i = 0; i < frames; ++i) {
+            expected.push_back(static_cast<int16_t>(left));
+            expected.push_back(static_cast<int16_t>(right));
+        }
+    }
+    const size_t count = (wav.size() - 44) / 2;
+    for (size_t i = 0; i < count && i < expected.size(); ++i) {
+        const auto got =
+            static_cast<int16_t>(static_cast<uint8_t>(wav[44 + 2 * i]) | static_cast<uint8_t>(wav[45 + 2 * i]) << 8);
+        if (got != expected[i]) {
+            std::fprintf(stderr, "soundcheck: frame %zu (%s): %d, expected %d\n", i / 2, i % 2 ? "right" : "left", got,
+                         expected[i]);
+            return 1;
+        }
+    }
+    if (count != expected.size()) {
+        std::fprintf(stderr, "soundcheck: %zu frames, expected %zu\n", count / 2, expected.size() / 2);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "ex") return Ex(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "compare") return Compare(argv[2], argv[3]);
+    std::fputs("usage: soundcheck ex SOURCE.txt OUT.ex | soundcheck compare CAPTURE.wav GOLDEN.txt\n", stderr);
+    return 2;
+}
