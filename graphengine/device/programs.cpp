@@ -441,6 +441,161 @@ const PixelProgram kPixelPrograms[] = {
     {ShaderProgram::ConstantColourPS, ConstantColourPS},
 };
 
+// ---- sprite programs -------------------------------------------------------------------------
+// What each variant key computes is written down in docs/spriteshaders.md; the colour work is in
+// 8-bit integers, like the blend that follows.
+
+// Sprite vertices: POSITION xyz (clip space), TEXCOORD 0 (u, v), TEXCOORD 1 (w, 0).
+constexpr int32_t kSpriteU = 0, kSpriteV = 1;
+
+void SpriteVS(const VertexIn& in, VertexOut& out) {
+    out.pos[0] = in.attr[0][0];
+    out.pos[1] = in.attr[0][1];
+    out.pos[2] = in.attr[0][2];
+    out.pos[3] = in.attr[2][0];
+    out.var[kSpriteU] = in.attr[1][0];
+    out.var[kSpriteV] = in.attr[1][1];
+}
+
+void SpriteUnitWVS(const VertexIn& in, VertexOut& out) {
+    SpriteVS(in, out);
+    out.pos[3] = 1.0f;
+}
+
+// Sprite key bits.
+constexpr uint32_t kKeyBlendKind = 3, kKeyMultiplyAlpha = 4, kKeyTextureAlpha = 8, kKeyAddColour = 16,
+                   kKeyMultiplyColour = 32, kKeyMask = 64, kKeyOption = 128, kKeyRectangle = 256;
+
+uint8_t Clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// Limited-range BT.601 Y, Cb, Cr (in r, g, b) to RGB.
+void YCbCrToRgb(uint8_t* p) {
+    const int32_t c = p[0] - 16, d = p[1] - 128, e = p[2] - 128;
+    p[0] = Clamp255((298 * c + 409 * e + 128) >> 8);
+    p[1] = Clamp255((298 * c - 100 * d - 208 * e + 128) >> 8);
+    p[2] = Clamp255((298 * c + 516 * d + 128) >> 8);
+}
+
+// The pixel-centre interval [lo, hi] of pixels whose centre c + 0.5 lies in [from, to); false
+// when empty. Bounds beyond the int range are held inside it.
+bool CentreRange(float from, float to, int32_t* lo, int32_t* hi) {
+    constexpr float kLimit = 1.0e9f;
+    if (!(from < to)) return false;  // also NaN
+    from = std::clamp(from, -kLimit, kLimit);
+    to = std::clamp(to, -kLimit, kLimit);
+    *lo = static_cast<int32_t>(std::ceil(from - 0.5f));
+    *hi = static_cast<int32_t>(std::ceil(to - 0.5f)) - 1;
+    return *lo <= *hi;
+}
+
+bool SpriteBounds(const DrawInputs& inputs, int32_t y, int32_t* xl, int32_t* xr) {
+    if (!(inputs.variant & kKeyRectangle)) return true;
+    const ConstantView& k = inputs.psConstants[0];
+    int32_t top = 0, bottom = 0, left = 0, right = 0;
+    if (!CentreRange(k.Float(9), k.Float(11), &top, &bottom) || y < top || y > bottom) return false;
+    if (!CentreRange(k.Float(8), k.Float(10), &left, &right)) return false;
+    *xl = std::max(*xl, left);
+    *xr = std::min(*xr, right);
+    return *xl <= *xr;
+}
+
+const uint8_t* SpriteShade(const Span& span, uint8_t* scratch) {
+    const uint32_t key = span.inputs->variant;
+    const uint8_t* tex = SampleSpan(span, 0, kSpriteU, kSpriteV, scratch);
+    const uint32_t kind = key & kKeyBlendKind;
+    const bool plain = !(key & (kKeyMultiplyAlpha | kKeyAddColour | kKeyMultiplyColour | kKeyMask | kKeyOption));
+    if (plain && kind < 2 && (key & kKeyTextureAlpha)) return tex;
+    if (tex != scratch) std::memcpy(scratch, tex, static_cast<size_t>(span.n) * 4);
+    if (plain && kind < 2) {
+        for (int32_t i = 0; i < span.n; ++i) scratch[i * 4 + 3] = 255;
+        return scratch;
+    }
+    const ConstantView& k = span.inputs->psConstants[0];
+    uint8_t multiply[4], add[3];
+    for (uint32_t c = 0; c < 4; ++c) multiply[c] = ToUnorm8(k.Float(c));
+    for (uint32_t c = 0; c < 3; ++c) add[c] = ToUnorm8(k.Float(4 + c));
+    const bool subtract = k.Float(7) < 0.0f;
+    const float maskLeft = k.Float(14), maskTop = k.Float(15), maskU = k.Float(12), maskV = k.Float(13);
+    const float maskRow = (static_cast<float>(span.y) + 0.5f - maskTop) * maskV;
+    const SamplerSlot& maskSlot = span.inputs->slots[1];
+    uint8_t* p = scratch;
+    for (int32_t i = 0; i < span.n; ++i, p += 4) {
+        if (key & kKeyOption) YCbCrToRgb(p);
+        uint32_t a = (key & kKeyTextureAlpha) ? p[3] : 255u;
+        if (key & kKeyMultiplyColour)
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(kernel::Div255(uint32_t{p[c]} * multiply[c]));
+        if (key & kKeyAddColour)
+            for (int c = 0; c < 3; ++c) p[c] = Clamp255(subtract ? p[c] - add[c] : p[c] + add[c]);
+        if (key & kKeyMultiplyAlpha) a = kernel::Div255(a * multiply[3]);
+        if (key & kKeyMask) {
+            uint8_t m[4];
+            const float u = (static_cast<float>(span.x + i) + 0.5f - maskLeft) * maskU;
+            SampleAt(maskSlot, u, maskRow, m);
+            a = kernel::Div255(a * m[3]);
+        }
+        if (kind == 2) {
+            // Multiply: the colour fades to white (no change) as the sprite fades out.
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(255 - kernel::Div255((255u - p[c]) * a));
+        } else if (kind == 3) {
+            // Screen: the colour fades to black (no change).
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(kernel::Div255(uint32_t{p[c]} * a));
+        }
+        p[3] = static_cast<uint8_t>(a);
+    }
+    return scratch;
+}
+
+// Converted sprite key bits.
+constexpr uint32_t kConvTexture = 16, kConvVertexColour = 8, kConvBlend = 4, kConvPremultiply = 2, kConvColour = 1;
+
+const uint8_t* ConvertedSpriteShade(const Span& span, uint8_t* scratch) {
+    const uint32_t key = span.inputs->variant;
+    const size_t bytes = static_cast<size_t>(span.n) * 4;
+    if (key & kConvTexture) {
+        const uint8_t* tex = SampleSpan(span, 0, kU, kV, scratch);
+        if (key == (kConvTexture | kConvBlend)) return tex;
+        if (tex != scratch) std::memcpy(scratch, tex, bytes);
+    } else {
+        std::memset(scratch, 255, bytes);
+    }
+    if (key & kConvVertexColour) {
+        uint8_t colours[256 * 4];
+        for (int32_t done = 0; done < span.n; done += 256) {
+            Span part = span;
+            part.x = span.x + done;
+            part.n = std::min<int32_t>(256, span.n - done);
+            ColoursOf(part, colours);
+            uint8_t* p = scratch + static_cast<size_t>(done) * 4;
+            for (int32_t i = 0; i < part.n * 4; ++i)
+                p[i] = static_cast<uint8_t>(kernel::Div255(uint32_t{p[i]} * colours[i]));
+        }
+    }
+    if (key & kConvColour) {
+        uint8_t colour[4];
+        for (uint32_t c = 0; c < 4; ++c) colour[c] = ToUnorm8(span.inputs->psConstants[0].Float(c));
+        kernel::ModulateSpan(span.inputs->level, scratch, scratch, colour, span.n);
+    }
+    uint8_t* p = scratch;
+    for (int32_t i = 0; i < span.n; ++i, p += 4) {
+        if (key & kConvPremultiply)
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(kernel::Div255(uint32_t{p[c]} * p[3]));
+        if (!(key & kConvBlend)) p[3] = 255;
+    }
+    return scratch;
+}
+
+}  // namespace
+
+const VertexProgram kSpriteVertexPrograms[2] = {
+    {ShaderProgram::SpriteVS, {{"POSITION", 0}, {"TEXCOORD", 0}, {"TEXCOORD", 1}}, 3, 2, SpriteVS},
+    {ShaderProgram::SpriteUnitWVS, {{"POSITION", 0}, {"TEXCOORD", 0}, {"TEXCOORD", 1}}, 3, 2, SpriteUnitWVS},
+};
+const PixelProgram kSpritePixelProgram{ShaderProgram::SpritePS, SpriteShade, kSpritePSKeys, SpriteBounds};
+const PixelProgram kConvertedSpritePixelProgram{ShaderProgram::ConvertedSpritePS, ConvertedSpriteShade,
+                                                kConvertedSpritePSKeys, nullptr};
+
+namespace {
+
 bool ProgramId(const void* bytecode, size_t size, uint32_t* id) {
     if (!bytecode || size != 8) return false;
     const auto* b = static_cast<const uint8_t*>(bytecode);
@@ -456,15 +611,36 @@ const VertexProgram* FindVertexProgram(const void* bytecode, size_t size) {
     if (!ProgramId(bytecode, size, &id)) return nullptr;
     for (const VertexProgram& p : kVertexPrograms)
         if (static_cast<uint32_t>(p.id) == id) return &p;
+    for (const VertexProgram& p : kSpriteVertexPrograms)
+        if (static_cast<uint32_t>(p.id) == id) return &p;
     return nullptr;
 }
 
-const PixelProgram* FindPixelProgram(const void* bytecode, size_t size) {
+const PixelProgram* FindPixelProgram(const void* bytecode, size_t size, uint32_t* variant) {
     uint32_t id = 0;
     if (!ProgramId(bytecode, size, &id)) return nullptr;
+    if (variant) *variant = 0;
     for (const PixelProgram& p : kPixelPrograms)
         if (static_cast<uint32_t>(p.id) == id) return &p;
+    for (const PixelProgram* family : {&kSpritePixelProgram, &kConvertedSpritePixelProgram}) {
+        const auto base = static_cast<uint32_t>(family->id);
+        if (id < base || id - base >= family->variants) continue;
+        if (variant) *variant = id - base;
+        return family;
+    }
     return nullptr;
+}
+
+void SampleAt(const SamplerSlot& slot, float u, float v, uint8_t* out) {
+    if (!slot.texture || slot.mipCount < 1) {
+        std::memset(out, 0, 4);
+        return;
+    }
+    const Level& l = slot.texture->m_levels[slot.firstMip];
+    if (IsPointFilter(slot.sampler.Filter))
+        SamplePoint(*slot.texture, l, slot.sampler, u, v, out);
+    else
+        SampleLinear(*slot.texture, l, slot.sampler, u, v, out);
 }
 
 }  // namespace graphdevice::soft

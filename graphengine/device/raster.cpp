@@ -170,6 +170,7 @@ bool CDraw::Prepare() {
             m_vin.constants[i] = {b->m_data.data(), static_cast<uint32_t>(b->m_data.size())};
     }
     m_inputs.level = m_level;
+    m_inputs.variant = ps->m_variant;
     m_scratch.resize(static_cast<size_t>(cl.width) * 4 + 64);
     return true;
 }
@@ -415,6 +416,7 @@ bool DepthPasses(D3D11_COMPARISON_FUNC f, uint32_t z, uint32_t stored) {
 }
 
 void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr) {
+    if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) return;
     if (!m_depthTest) {
         if (m_colourWrite) Colour(in, y, xl, xr - xl + 1);
         return;

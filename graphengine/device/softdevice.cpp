@@ -440,7 +440,10 @@ public:
         return MakeShader<CVertexShader>(FindVertexProgram(bytecode, size), shader);
     }
     HRESULT CreatePixelShader(const void* bytecode, size_t size, void*, ID3D11PixelShader** shader) override {
-        return MakeShader<CPixelShader>(FindPixelProgram(bytecode, size), shader);
+        uint32_t variant = 0;
+        const HRESULT hr = MakeShader<CPixelShader>(FindPixelProgram(bytecode, size, &variant), shader);
+        if (Succeeded(hr)) static_cast<CPixelShader*>(*shader)->m_variant = variant;
+        return hr;
     }
 
     HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) override {
@@ -652,6 +655,10 @@ std::vector<uint8_t> ShaderBytecode(ShaderProgram program) {
     std::vector<uint8_t> b = {'T', 'S', 'P', 'G', 0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<uint8_t>(id >> (8 * i));
     return b;
+}
+
+std::vector<uint8_t> ShaderBytecode(ShaderProgram family, uint32_t variant) {
+    return ShaderBytecode(static_cast<ShaderProgram>(static_cast<uint32_t>(family) + variant));
 }
 
 ISoftDeviceControl* GetSoftDeviceControl(ID3D11Device* device) { return dynamic_cast<soft::CDevice*>(device); }
