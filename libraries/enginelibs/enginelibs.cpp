@@ -4,6 +4,7 @@
 #include "cg/script/cgmanagerlib.h"
 #include "exfile/script/exwriterlib.h"
 #include "exfile/script/mainexfilelib.h"
+#include "graphengine/quabbit/script/quabbitlib.h"
 #include "libraries/binding/binding.h"
 
 namespace enginelibs {
@@ -13,7 +14,8 @@ bool RegisterEngineLibraries() {
     const bool cg = hllbinder::SetBuiltinDispatcher("CGManager", &cgmanager::DispatchCGManager);
     const bool ex = hllbinder::SetBuiltinDispatcher("MainEXFile", &mainexfile::Dispatch);
     const bool exWriter = hllbinder::SetBuiltinDispatcher("EXWriter", &exwriter::Dispatch);
-    return zpk && cg && ex && exWriter;
+    const bool sprite = hllbinder::SetBuiltinDispatcher("QuabbitSpriteEngine", &quabbit::HLLDispatch);
+    return zpk && cg && ex && exWriter && sprite;
 }
 
 }  // namespace enginelibs
