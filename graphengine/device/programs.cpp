@@ -233,8 +233,10 @@ FixedCoord AffineCoord(const Span& span, const Plane& p, float size, bool linear
     const float py = static_cast<float>(span.y) + 0.5f;
     const float t = p.a * ((static_cast<float>(span.x) + 0.5f) - in.x0) + (p.b * (py - in.y0) + p.f0);
     float f = t * size;
-    if (linear) f = f - 0.5f;
-    return {ToFixed(f), ToFixed(p.a * size)};
+    if (!linear) return {ToFixed(f), ToFixed(p.a * size)};
+    // Filter weights are 8-bit: the coordinate is rounded to the nearest weight step, so that a
+    // texel centre missed by a rounding error of the planes still reads that texel alone.
+    return {ToFixed(f - 0.5f) + 128, ToFixed(p.a * size)};
 }
 
 int32_t FixedTexel(int64_t v) { return static_cast<int32_t>(v >> 16); }
@@ -503,44 +505,68 @@ const uint8_t* SpriteShade(const Span& span, uint8_t* scratch) {
     const uint32_t key = span.inputs->variant;
     const uint8_t* tex = SampleSpan(span, 0, kSpriteU, kSpriteV, scratch);
     const uint32_t kind = key & kKeyBlendKind;
+    const int32_t n = span.n;
     const bool plain = !(key & (kKeyMultiplyAlpha | kKeyAddColour | kKeyMultiplyColour | kKeyMask | kKeyOption));
     if (plain && kind < 2 && (key & kKeyTextureAlpha)) return tex;
-    if (tex != scratch) std::memcpy(scratch, tex, static_cast<size_t>(span.n) * 4);
-    if (plain && kind < 2) {
-        for (int32_t i = 0; i < span.n; ++i) scratch[i * 4 + 3] = 255;
-        return scratch;
-    }
+    // Each step is a pass over the span, in this order: YCbCr, texture alpha, multiply colour and
+    // alpha (channels apart, so one modulate serves both), add colour, mask, blend kind.
     const ConstantView& k = span.inputs->psConstants[0];
-    uint8_t multiply[4], add[3];
-    for (uint32_t c = 0; c < 4; ++c) multiply[c] = ToUnorm8(k.Float(c));
-    for (uint32_t c = 0; c < 3; ++c) add[c] = ToUnorm8(k.Float(4 + c));
-    const bool subtract = k.Float(7) < 0.0f;
-    const float maskLeft = k.Float(14), maskTop = k.Float(15), maskU = k.Float(12), maskV = k.Float(13);
-    const float maskRow = (static_cast<float>(span.y) + 0.5f - maskTop) * maskV;
-    const SamplerSlot& maskSlot = span.inputs->slots[1];
-    uint8_t* p = scratch;
-    for (int32_t i = 0; i < span.n; ++i, p += 4) {
-        if (key & kKeyOption) YCbCrToRgb(p);
-        uint32_t a = (key & kKeyTextureAlpha) ? p[3] : 255u;
-        if (key & kKeyMultiplyColour)
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(kernel::Div255(uint32_t{p[c]} * multiply[c]));
-        if (key & kKeyAddColour)
-            for (int c = 0; c < 3; ++c) p[c] = Clamp255(subtract ? p[c] - add[c] : p[c] + add[c]);
-        if (key & kKeyMultiplyAlpha) a = kernel::Div255(a * multiply[3]);
-        if (key & kKeyMask) {
+    uint8_t multiply[4] = {255, 255, 255, 255};
+    if (key & kKeyMultiplyColour)
+        for (uint32_t c = 0; c < 3; ++c) multiply[c] = ToUnorm8(k.Float(c));
+    if (key & kKeyMultiplyAlpha) multiply[3] = ToUnorm8(k.Float(3));
+    const bool modulate = key & (kKeyMultiplyColour | kKeyMultiplyAlpha);
+    if (modulate && !(key & kKeyOption) && (key & kKeyTextureAlpha)) {
+        kernel::ModulateSpan(span.inputs->level, scratch, tex, multiply, n);
+    } else {
+        if (!(key & kKeyTextureAlpha) && !(key & kKeyOption)) {
+            // Copy and alpha in one pass (the opaque background's whole cost).
+            for (int32_t i = 0; i < n; ++i) {
+                uint32_t v;
+                std::memcpy(&v, tex + i * 4, 4);
+                v |= 0xFF000000u;
+                std::memcpy(scratch + i * 4, &v, 4);
+            }
+        } else {
+            if (tex != scratch) std::memcpy(scratch, tex, static_cast<size_t>(n) * 4);
+            if (key & kKeyOption)
+                for (int32_t i = 0; i < n; ++i) YCbCrToRgb(scratch + i * 4);
+            if (!(key & kKeyTextureAlpha))
+                for (int32_t i = 0; i < n; ++i) scratch[i * 4 + 3] = 255;
+        }
+        if (modulate) kernel::ModulateSpan(span.inputs->level, scratch, scratch, multiply, n);
+    }
+    if (key & kKeyAddColour) {
+        const bool subtract = k.Float(7) < 0.0f;
+        const uint8_t add[3] = {ToUnorm8(k.Float(4)), ToUnorm8(k.Float(5)), ToUnorm8(k.Float(6))};
+        for (int32_t i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c) {
+                uint8_t& v = scratch[i * 4 + c];
+                v = Clamp255(subtract ? v - add[c] : v + add[c]);
+            }
+    }
+    if (key & kKeyMask) {
+        const float maskLeft = k.Float(14), maskU = k.Float(12);
+        const float maskRow = (static_cast<float>(span.y) + 0.5f - k.Float(15)) * k.Float(13);
+        const SamplerSlot& maskSlot = span.inputs->slots[1];
+        for (int32_t i = 0; i < n; ++i) {
             uint8_t m[4];
-            const float u = (static_cast<float>(span.x + i) + 0.5f - maskLeft) * maskU;
-            SampleAt(maskSlot, u, maskRow, m);
-            a = kernel::Div255(a * m[3]);
+            SampleAt(maskSlot, (static_cast<float>(span.x + i) + 0.5f - maskLeft) * maskU, maskRow, m);
+            scratch[i * 4 + 3] = static_cast<uint8_t>(kernel::Div255(uint32_t{scratch[i * 4 + 3]} * m[3]));
         }
-        if (kind == 2) {
-            // Multiply: the colour fades to white (no change) as the sprite fades out.
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(255 - kernel::Div255((255u - p[c]) * a));
-        } else if (kind == 3) {
-            // Screen: the colour fades to black (no change).
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(kernel::Div255(uint32_t{p[c]} * a));
+    }
+    if (kind == 2) {
+        // Multiply: the colour fades to white (no change) as the sprite fades out.
+        for (int32_t i = 0; i < n; ++i) {
+            uint8_t* p = scratch + i * 4;
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(255 - kernel::Div255((255u - p[c]) * p[3]));
         }
-        p[3] = static_cast<uint8_t>(a);
+    } else if (kind == 3) {
+        // Screen: the colour fades to black (no change).
+        for (int32_t i = 0; i < n; ++i) {
+            uint8_t* p = scratch + i * 4;
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(kernel::Div255(uint32_t{p[c]} * p[3]));
+        }
     }
     return scratch;
 }

@@ -146,6 +146,7 @@ bool CDraw::Prepare() {
     // Without depth testing nothing is written to depth either, as on any device of this shape.
     m_depthTest = m_target.depthLevel && m_depthDesc.DepthEnable;
     m_depthWrite = m_depthTest && m_depthDesc.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL;
+    if (m_depthWrite) m_st.depth.Get()->m_texture.Get()->m_uniform = false;
     const uint8_t mask = m_blend.RenderTargetWriteMask & 0x0F;
     m_colourWrite = mask != 0;
     if (m_target.colour->m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM) {

@@ -51,6 +51,10 @@ public:
     }
     D3D11_TEXTURE2D_DESC m_desc;
     std::vector<Level> m_levels;
+    // Set by a depth clear: every texel holds m_uniformValue. Anything that may write the texture
+    // clears it.
+    bool m_uniform = false;
+    uint32_t m_uniformValue = 0;
 };
 
 template <class I>
