@@ -407,16 +407,9 @@ const uint8_t* ColourPS(const Span& span, uint8_t* scratch) {
     return scratch;
 }
 
-const uint8_t* TextureModulatePS(const Span& span, uint8_t* scratch) {
-    const uint8_t* tex = SampleSpan(span, 0, kU, kV, scratch);
-    uint8_t colour[4];
-    if (FlatColour(span, colour)) {
-        if (colour[0] == 255 && colour[1] == 255 && colour[2] == 255 && colour[3] == 255) return tex;
-        kernel::ModulateSpan(span.inputs->level, scratch, tex, colour, span.n);
-        return scratch;
-    }
-    if (tex != scratch) std::memcpy(scratch, tex, static_cast<size_t>(span.n) * 4);
-    // Per-pixel colours go through a second buffer of the same size, in parts.
+// The span's colours in place times each pixel's vertex colour; the colours go through a second
+// buffer, in parts.
+void ModulateByVertexColours(const Span& span, uint8_t* scratch) {
     uint8_t colours[256 * 4];
     for (int32_t done = 0; done < span.n; done += 256) {
         Span part = span;
@@ -427,6 +420,18 @@ const uint8_t* TextureModulatePS(const Span& span, uint8_t* scratch) {
         for (int32_t i = 0; i < part.n * 4; ++i)
             p[i] = static_cast<uint8_t>(kernel::Div255(uint32_t{p[i]} * colours[i]));
     }
+}
+
+const uint8_t* TextureModulatePS(const Span& span, uint8_t* scratch) {
+    const uint8_t* tex = SampleSpan(span, 0, kU, kV, scratch);
+    uint8_t colour[4];
+    if (FlatColour(span, colour)) {
+        if (colour[0] == 255 && colour[1] == 255 && colour[2] == 255 && colour[3] == 255) return tex;
+        kernel::ModulateSpan(span.inputs->level, scratch, tex, colour, span.n);
+        return scratch;
+    }
+    if (tex != scratch) std::memcpy(scratch, tex, static_cast<size_t>(span.n) * 4);
+    ModulateByVertexColours(span, scratch);
     return scratch;
 }
 
@@ -584,18 +589,7 @@ const uint8_t* ConvertedSpriteShade(const Span& span, uint8_t* scratch) {
     } else {
         std::memset(scratch, 255, bytes);
     }
-    if (key & kConvVertexColour) {
-        uint8_t colours[256 * 4];
-        for (int32_t done = 0; done < span.n; done += 256) {
-            Span part = span;
-            part.x = span.x + done;
-            part.n = std::min<int32_t>(256, span.n - done);
-            ColoursOf(part, colours);
-            uint8_t* p = scratch + static_cast<size_t>(done) * 4;
-            for (int32_t i = 0; i < part.n * 4; ++i)
-                p[i] = static_cast<uint8_t>(kernel::Div255(uint32_t{p[i]} * colours[i]));
-        }
-    }
+    if (key & kConvVertexColour) ModulateByVertexColours(span, scratch);
     if (key & kConvColour) {
         uint8_t colour[4];
         for (uint32_t c = 0; c < 4; ++c) colour[c] = ToUnorm8(span.inputs->psConstants[0].Float(c));

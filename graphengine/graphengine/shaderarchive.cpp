@@ -48,6 +48,15 @@ bool CShaderArchive::ParseTable(const uint8_t* table, size_t size) {
     return true;
 }
 
+bool CShaderArchive::Adopt(const uint8_t* table, size_t size) {
+    if (ParseTable(table, size)) {
+        m_decompressor = wembly::CreateZlibDecompressor();
+        if (m_decompressor.IsValid()) return true;
+    }
+    m_entries.clear();
+    return false;
+}
+
 bool CShaderArchive::LoadFile(const std::string& name) {
     Clear();
     filesystem::CFile file;
@@ -59,15 +68,7 @@ bool CShaderArchive::LoadFile(const std::string& name) {
     if (tableSize <= 0) return true;
     if (static_cast<uint32_t>(tableSize) > file.GetSize() - file.GetPosition()) return false;
     std::vector<uint8_t> table(static_cast<size_t>(tableSize));
-    if (!file.Read(table.data(), static_cast<uint32_t>(tableSize)) || !ParseTable(table.data(), table.size())) {
-        m_entries.clear();
-        return false;
-    }
-    m_decompressor = wembly::CreateZlibDecompressor();
-    if (!m_decompressor.IsValid()) {
-        m_entries.clear();
-        return false;
-    }
+    if (!file.Read(table.data(), static_cast<uint32_t>(tableSize)) || !Adopt(table.data(), table.size())) return false;
     m_source = kFile;
     m_fileName = name;
     return true;
@@ -81,15 +82,7 @@ bool CShaderArchive::LoadMemory(const std::vector<uint8_t>& bytes) {
     if (tableSize <= 0) return true;
     // The entries must lie inside the buffer; the stated table size bounds them as well.
     const size_t available = std::min<size_t>(bytes.size() - 12, static_cast<size_t>(tableSize));
-    if (!ParseTable(bytes.data() + 12, available)) {
-        m_entries.clear();
-        return false;
-    }
-    m_decompressor = wembly::CreateZlibDecompressor();
-    if (!m_decompressor.IsValid()) {
-        m_entries.clear();
-        return false;
-    }
+    if (!Adopt(bytes.data() + 12, available)) return false;
     m_source = kMemory;
     m_data = bytes;
     return true;

@@ -44,6 +44,8 @@ private:
     // The table of `count` entries at `table` (`size` bytes available); false when it does not
     // hold them.
     bool ParseTable(const uint8_t* table, size_t size);
+    // The table parsed and the decompressor made; on failure no entries are kept.
+    bool Adopt(const uint8_t* table, size_t size);
     bool ReadStored(const SEntry& entry, std::vector<uint8_t>& out);
 
     int32_t m_source = kNone;
