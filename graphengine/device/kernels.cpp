@@ -174,6 +174,19 @@ __attribute__((target("avx2"))) void FixedAVX2(uint8_t* dst, const uint8_t* src,
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+        if constexpr (Mode == 1 || Mode == 3) {
+            // Whole blocks of opaque or of clear pixels, as sprites are away from their edges.
+            const int mask = _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(s, alphaBytes), alphaBytes));
+            if (Mode == 1 && mask == -1) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), s);
+                continue;
+            }
+            if (_mm256_testz_si256(s, alphaBytes)) {
+                const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), _mm256_andnot_si256(alphaBytes, d));
+                continue;
+            }
+        }
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
         __m256i out;
         if constexpr (Mode == 2) {

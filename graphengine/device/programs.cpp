@@ -233,8 +233,10 @@ FixedCoord AffineCoord(const Span& span, const Plane& p, float size, bool linear
     const float py = static_cast<float>(span.y) + 0.5f;
     const float t = p.a * ((static_cast<float>(span.x) + 0.5f) - in.x0) + (p.b * (py - in.y0) + p.f0);
     float f = t * size;
-    if (linear) f = f - 0.5f;
-    return {ToFixed(f), ToFixed(p.a * size)};
+    if (!linear) return {ToFixed(f), ToFixed(p.a * size)};
+    // Filter weights are 8-bit: the coordinate is rounded to the nearest weight step, so that a
+    // texel centre missed by a rounding error of the planes still reads that texel alone.
+    return {ToFixed(f - 0.5f) + 128, ToFixed(p.a * size)};
 }
 
 int32_t FixedTexel(int64_t v) { return static_cast<int32_t>(v >> 16); }
@@ -405,16 +407,9 @@ const uint8_t* ColourPS(const Span& span, uint8_t* scratch) {
     return scratch;
 }
 
-const uint8_t* TextureModulatePS(const Span& span, uint8_t* scratch) {
-    const uint8_t* tex = SampleSpan(span, 0, kU, kV, scratch);
-    uint8_t colour[4];
-    if (FlatColour(span, colour)) {
-        if (colour[0] == 255 && colour[1] == 255 && colour[2] == 255 && colour[3] == 255) return tex;
-        kernel::ModulateSpan(span.inputs->level, scratch, tex, colour, span.n);
-        return scratch;
-    }
-    if (tex != scratch) std::memcpy(scratch, tex, static_cast<size_t>(span.n) * 4);
-    // Per-pixel colours go through a second buffer of the same size, in parts.
+// The span's colours in place times each pixel's vertex colour; the colours go through a second
+// buffer, in parts.
+void ModulateByVertexColours(const Span& span, uint8_t* scratch) {
     uint8_t colours[256 * 4];
     for (int32_t done = 0; done < span.n; done += 256) {
         Span part = span;
@@ -425,6 +420,18 @@ const uint8_t* TextureModulatePS(const Span& span, uint8_t* scratch) {
         for (int32_t i = 0; i < part.n * 4; ++i)
             p[i] = static_cast<uint8_t>(kernel::Div255(uint32_t{p[i]} * colours[i]));
     }
+}
+
+const uint8_t* TextureModulatePS(const Span& span, uint8_t* scratch) {
+    const uint8_t* tex = SampleSpan(span, 0, kU, kV, scratch);
+    uint8_t colour[4];
+    if (FlatColour(span, colour)) {
+        if (colour[0] == 255 && colour[1] == 255 && colour[2] == 255 && colour[3] == 255) return tex;
+        kernel::ModulateSpan(span.inputs->level, scratch, tex, colour, span.n);
+        return scratch;
+    }
+    if (tex != scratch) std::memcpy(scratch, tex, static_cast<size_t>(span.n) * 4);
+    ModulateByVertexColours(span, scratch);
     return scratch;
 }
 
@@ -441,6 +448,174 @@ const PixelProgram kPixelPrograms[] = {
     {ShaderProgram::ConstantColourPS, ConstantColourPS},
 };
 
+// ---- sprite programs -------------------------------------------------------------------------
+// What each variant key computes is written down in docs/spriteshaders.md; the colour work is in
+// 8-bit integers, like the blend that follows.
+
+// Sprite vertices: POSITION xyz (clip space), TEXCOORD 0 (u, v), TEXCOORD 1 (w, 0).
+constexpr int32_t kSpriteU = 0, kSpriteV = 1;
+
+void SpriteVS(const VertexIn& in, VertexOut& out) {
+    out.pos[0] = in.attr[0][0];
+    out.pos[1] = in.attr[0][1];
+    out.pos[2] = in.attr[0][2];
+    out.pos[3] = in.attr[2][0];
+    out.var[kSpriteU] = in.attr[1][0];
+    out.var[kSpriteV] = in.attr[1][1];
+}
+
+void SpriteUnitWVS(const VertexIn& in, VertexOut& out) {
+    SpriteVS(in, out);
+    out.pos[3] = 1.0f;
+}
+
+// Sprite key bits.
+constexpr uint32_t kKeyBlendKind = 3, kKeyMultiplyAlpha = 4, kKeyTextureAlpha = 8, kKeyAddColour = 16,
+                   kKeyMultiplyColour = 32, kKeyMask = 64, kKeyOption = 128, kKeyRectangle = 256;
+
+uint8_t Clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// Limited-range BT.601 Y, Cb, Cr (in r, g, b) to RGB.
+void YCbCrToRgb(uint8_t* p) {
+    const int32_t c = p[0] - 16, d = p[1] - 128, e = p[2] - 128;
+    p[0] = Clamp255((298 * c + 409 * e + 128) >> 8);
+    p[1] = Clamp255((298 * c - 100 * d - 208 * e + 128) >> 8);
+    p[2] = Clamp255((298 * c + 516 * d + 128) >> 8);
+}
+
+// The pixel-centre interval [lo, hi] of pixels whose centre c + 0.5 lies in [from, to); false
+// when empty. Bounds beyond the int range are held inside it.
+bool CentreRange(float from, float to, int32_t* lo, int32_t* hi) {
+    constexpr float kLimit = 1.0e9f;
+    if (!(from < to)) return false;  // also NaN
+    from = std::clamp(from, -kLimit, kLimit);
+    to = std::clamp(to, -kLimit, kLimit);
+    *lo = static_cast<int32_t>(std::ceil(from - 0.5f));
+    *hi = static_cast<int32_t>(std::ceil(to - 0.5f)) - 1;
+    return *lo <= *hi;
+}
+
+bool SpriteBounds(const DrawInputs& inputs, int32_t y, int32_t* xl, int32_t* xr) {
+    if (!(inputs.variant & kKeyRectangle)) return true;
+    const ConstantView& k = inputs.psConstants[0];
+    int32_t top = 0, bottom = 0, left = 0, right = 0;
+    if (!CentreRange(k.Float(9), k.Float(11), &top, &bottom) || y < top || y > bottom) return false;
+    if (!CentreRange(k.Float(8), k.Float(10), &left, &right)) return false;
+    *xl = std::max(*xl, left);
+    *xr = std::min(*xr, right);
+    return *xl <= *xr;
+}
+
+const uint8_t* SpriteShade(const Span& span, uint8_t* scratch) {
+    const uint32_t key = span.inputs->variant;
+    const uint8_t* tex = SampleSpan(span, 0, kSpriteU, kSpriteV, scratch);
+    const uint32_t kind = key & kKeyBlendKind;
+    const int32_t n = span.n;
+    const bool plain = !(key & (kKeyMultiplyAlpha | kKeyAddColour | kKeyMultiplyColour | kKeyMask | kKeyOption));
+    if (plain && kind < 2 && (key & kKeyTextureAlpha)) return tex;
+    // Each step is a pass over the span, in this order: YCbCr, texture alpha, multiply colour and
+    // alpha (channels apart, so one modulate serves both), add colour, mask, blend kind.
+    const ConstantView& k = span.inputs->psConstants[0];
+    uint8_t multiply[4] = {255, 255, 255, 255};
+    if (key & kKeyMultiplyColour)
+        for (uint32_t c = 0; c < 3; ++c) multiply[c] = ToUnorm8(k.Float(c));
+    if (key & kKeyMultiplyAlpha) multiply[3] = ToUnorm8(k.Float(3));
+    const bool modulate = key & (kKeyMultiplyColour | kKeyMultiplyAlpha);
+    if (modulate && !(key & kKeyOption) && (key & kKeyTextureAlpha)) {
+        kernel::ModulateSpan(span.inputs->level, scratch, tex, multiply, n);
+    } else {
+        if (!(key & kKeyTextureAlpha) && !(key & kKeyOption)) {
+            // Copy and alpha in one pass (the opaque background's whole cost).
+            for (int32_t i = 0; i < n; ++i) {
+                uint32_t v;
+                std::memcpy(&v, tex + i * 4, 4);
+                v |= 0xFF000000u;
+                std::memcpy(scratch + i * 4, &v, 4);
+            }
+        } else {
+            if (tex != scratch) std::memcpy(scratch, tex, static_cast<size_t>(n) * 4);
+            if (key & kKeyOption)
+                for (int32_t i = 0; i < n; ++i) YCbCrToRgb(scratch + i * 4);
+            if (!(key & kKeyTextureAlpha))
+                for (int32_t i = 0; i < n; ++i) scratch[i * 4 + 3] = 255;
+        }
+        if (modulate) kernel::ModulateSpan(span.inputs->level, scratch, scratch, multiply, n);
+    }
+    if (key & kKeyAddColour) {
+        const bool subtract = k.Float(7) < 0.0f;
+        const uint8_t add[3] = {ToUnorm8(k.Float(4)), ToUnorm8(k.Float(5)), ToUnorm8(k.Float(6))};
+        for (int32_t i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c) {
+                uint8_t& v = scratch[i * 4 + c];
+                v = Clamp255(subtract ? v - add[c] : v + add[c]);
+            }
+    }
+    if (key & kKeyMask) {
+        const float maskLeft = k.Float(14), maskU = k.Float(12);
+        const float maskRow = (static_cast<float>(span.y) + 0.5f - k.Float(15)) * k.Float(13);
+        const SamplerSlot& maskSlot = span.inputs->slots[1];
+        for (int32_t i = 0; i < n; ++i) {
+            uint8_t m[4];
+            SampleAt(maskSlot, (static_cast<float>(span.x + i) + 0.5f - maskLeft) * maskU, maskRow, m);
+            scratch[i * 4 + 3] = static_cast<uint8_t>(kernel::Div255(uint32_t{scratch[i * 4 + 3]} * m[3]));
+        }
+    }
+    if (kind == 2) {
+        // Multiply: the colour fades to white (no change) as the sprite fades out.
+        for (int32_t i = 0; i < n; ++i) {
+            uint8_t* p = scratch + i * 4;
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(255 - kernel::Div255((255u - p[c]) * p[3]));
+        }
+    } else if (kind == 3) {
+        // Screen: the colour fades to black (no change).
+        for (int32_t i = 0; i < n; ++i) {
+            uint8_t* p = scratch + i * 4;
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(kernel::Div255(uint32_t{p[c]} * p[3]));
+        }
+    }
+    return scratch;
+}
+
+// Converted sprite key bits.
+constexpr uint32_t kConvTexture = 16, kConvVertexColour = 8, kConvBlend = 4, kConvPremultiply = 2, kConvColour = 1;
+
+const uint8_t* ConvertedSpriteShade(const Span& span, uint8_t* scratch) {
+    const uint32_t key = span.inputs->variant;
+    const size_t bytes = static_cast<size_t>(span.n) * 4;
+    if (key & kConvTexture) {
+        const uint8_t* tex = SampleSpan(span, 0, kU, kV, scratch);
+        if (key == (kConvTexture | kConvBlend)) return tex;
+        if (tex != scratch) std::memcpy(scratch, tex, bytes);
+    } else {
+        std::memset(scratch, 255, bytes);
+    }
+    if (key & kConvVertexColour) ModulateByVertexColours(span, scratch);
+    if (key & kConvColour) {
+        uint8_t colour[4];
+        for (uint32_t c = 0; c < 4; ++c) colour[c] = ToUnorm8(span.inputs->psConstants[0].Float(c));
+        kernel::ModulateSpan(span.inputs->level, scratch, scratch, colour, span.n);
+    }
+    uint8_t* p = scratch;
+    for (int32_t i = 0; i < span.n; ++i, p += 4) {
+        if (key & kConvPremultiply)
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(kernel::Div255(uint32_t{p[c]} * p[3]));
+        if (!(key & kConvBlend)) p[3] = 255;
+    }
+    return scratch;
+}
+
+}  // namespace
+
+const VertexProgram kSpriteVertexPrograms[2] = {
+    {ShaderProgram::SpriteVS, {{"POSITION", 0}, {"TEXCOORD", 0}, {"TEXCOORD", 1}}, 3, 2, SpriteVS},
+    {ShaderProgram::SpriteUnitWVS, {{"POSITION", 0}, {"TEXCOORD", 0}, {"TEXCOORD", 1}}, 3, 2, SpriteUnitWVS},
+};
+const PixelProgram kSpritePixelProgram{ShaderProgram::SpritePS, SpriteShade, kSpritePSKeys, SpriteBounds};
+const PixelProgram kConvertedSpritePixelProgram{ShaderProgram::ConvertedSpritePS, ConvertedSpriteShade,
+                                                kConvertedSpritePSKeys, nullptr};
+
+namespace {
+
 bool ProgramId(const void* bytecode, size_t size, uint32_t* id) {
     if (!bytecode || size != 8) return false;
     const auto* b = static_cast<const uint8_t*>(bytecode);
@@ -456,15 +631,36 @@ const VertexProgram* FindVertexProgram(const void* bytecode, size_t size) {
     if (!ProgramId(bytecode, size, &id)) return nullptr;
     for (const VertexProgram& p : kVertexPrograms)
         if (static_cast<uint32_t>(p.id) == id) return &p;
+    for (const VertexProgram& p : kSpriteVertexPrograms)
+        if (static_cast<uint32_t>(p.id) == id) return &p;
     return nullptr;
 }
 
-const PixelProgram* FindPixelProgram(const void* bytecode, size_t size) {
+const PixelProgram* FindPixelProgram(const void* bytecode, size_t size, uint32_t* variant) {
     uint32_t id = 0;
     if (!ProgramId(bytecode, size, &id)) return nullptr;
+    if (variant) *variant = 0;
     for (const PixelProgram& p : kPixelPrograms)
         if (static_cast<uint32_t>(p.id) == id) return &p;
+    for (const PixelProgram* family : {&kSpritePixelProgram, &kConvertedSpritePixelProgram}) {
+        const auto base = static_cast<uint32_t>(family->id);
+        if (id < base || id - base >= family->variants) continue;
+        if (variant) *variant = id - base;
+        return family;
+    }
     return nullptr;
+}
+
+void SampleAt(const SamplerSlot& slot, float u, float v, uint8_t* out) {
+    if (!slot.texture || slot.mipCount < 1) {
+        std::memset(out, 0, 4);
+        return;
+    }
+    const Level& l = slot.texture->m_levels[slot.firstMip];
+    if (IsPointFilter(slot.sampler.Filter))
+        SamplePoint(*slot.texture, l, slot.sampler, u, v, out);
+    else
+        SampleLinear(*slot.texture, l, slot.sampler, u, v, out);
 }
 
 }  // namespace graphdevice::soft

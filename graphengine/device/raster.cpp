@@ -146,6 +146,7 @@ bool CDraw::Prepare() {
     // Without depth testing nothing is written to depth either, as on any device of this shape.
     m_depthTest = m_target.depthLevel && m_depthDesc.DepthEnable;
     m_depthWrite = m_depthTest && m_depthDesc.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL;
+    if (m_depthWrite) m_st.depth.Get()->m_texture.Get()->m_uniform = false;
     const uint8_t mask = m_blend.RenderTargetWriteMask & 0x0F;
     m_colourWrite = mask != 0;
     if (m_target.colour->m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM) {
@@ -170,6 +171,7 @@ bool CDraw::Prepare() {
             m_vin.constants[i] = {b->m_data.data(), static_cast<uint32_t>(b->m_data.size())};
     }
     m_inputs.level = m_level;
+    m_inputs.variant = ps->m_variant;
     m_scratch.resize(static_cast<size_t>(cl.width) * 4 + 64);
     return true;
 }
@@ -415,6 +417,7 @@ bool DepthPasses(D3D11_COMPARISON_FUNC f, uint32_t z, uint32_t stored) {
 }
 
 void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr) {
+    if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) return;
     if (!m_depthTest) {
         if (m_colourWrite) Colour(in, y, xl, xr - xl + 1);
         return;

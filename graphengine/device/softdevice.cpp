@@ -96,6 +96,7 @@ public:
         auto* t = static_cast<CTexture2D*>(resource);
         if (subresource >= t->m_levels.size() || t->m_desc.Usage != D3D11_USAGE_STAGING) return E_INVALIDARG;
         Level& l = t->m_levels[subresource];
+        t->m_uniform = false;
         mapped->pData = l.bytes.data();
         mapped->RowPitch = l.pitch;
         mapped->DepthPitch = l.pitch * static_cast<uint32_t>(l.height);
@@ -176,6 +177,8 @@ public:
             d->m_desc.Format != s->m_desc.Format || d->m_levels.size() != s->m_levels.size())
             return;
         for (size_t i = 0; i < d->m_levels.size(); ++i) d->m_levels[i].bytes = s->m_levels[i].bytes;
+        d->m_uniform = s->m_uniform;
+        d->m_uniformValue = s->m_uniformValue;
     }
     void UpdateSubresource(ID3D11Resource* dst, uint32_t subresource, const void* box, const void* data,
                            uint32_t rowPitch, uint32_t) override {
@@ -190,6 +193,7 @@ public:
         auto* t = static_cast<CTexture2D*>(dst);
         if (subresource >= t->m_levels.size() || t->m_desc.Usage != D3D11_USAGE_DEFAULT) return;
         Level& l = t->m_levels[subresource];
+        t->m_uniform = false;
         const auto* in = static_cast<const uint8_t*>(data);
         const uint32_t row = l.pitch;
         for (int32_t y = 0; y < l.height; ++y) std::memcpy(l.Row(y), in + static_cast<size_t>(rowPitch) * y, row);
@@ -206,6 +210,7 @@ public:
             d->m_levels[0].bytes.size() != s->m_levels[0].bytes.size())
             return;
         d->m_levels[0].bytes = s->m_levels[0].bytes;
+        d->m_uniform = false;
     }
     void ClearRenderTargetView(ID3D11RenderTargetView* view, const float colour[4]) override;
     void ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t flags, float depth, uint8_t) override;
@@ -272,10 +277,10 @@ void CContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const float c
     case DXGI_FORMAT_R32_FLOAT: std::memcpy(px, colour, 4); break;
     default: return;
     }
-    for (int32_t y = 0; y < l.height; ++y) {
-        uint8_t* row = l.Row(y);
-        for (int32_t x = 0; x < l.width; ++x) std::memcpy(row + static_cast<size_t>(x) * bytes, px, bytes);
-    }
+    if (l.height < 1) return;
+    uint8_t* first = l.Row(0);
+    for (int32_t x = 0; x < l.width; ++x) std::memcpy(first + static_cast<size_t>(x) * bytes, px, bytes);
+    for (int32_t y = 1; y < l.height; ++y) std::memcpy(l.Row(y), first, static_cast<size_t>(l.width) * bytes);
 }
 
 void CContext::ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t flags, float depth, uint8_t) {
@@ -285,6 +290,11 @@ void CContext::ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t flag
     if (!t || t->m_levels.empty()) return;
     const double d = depth > 0.0f ? (depth < 1.0f ? depth : 1.0f) : 0.0f;
     const auto value = static_cast<uint32_t>(d * 16777215.0 + 0.5);
+    // Clearing to the value the whole buffer already holds changes nothing (the sprite frame
+    // clears depth every frame without ever writing it).
+    if (t->m_uniform && t->m_uniformValue == value) return;
+    t->m_uniform = true;
+    t->m_uniformValue = value;
     Level& l = t->m_levels[0];
     for (int32_t y = 0; y < l.height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(l.Row(y));
@@ -440,7 +450,10 @@ public:
         return MakeShader<CVertexShader>(FindVertexProgram(bytecode, size), shader);
     }
     HRESULT CreatePixelShader(const void* bytecode, size_t size, void*, ID3D11PixelShader** shader) override {
-        return MakeShader<CPixelShader>(FindPixelProgram(bytecode, size), shader);
+        uint32_t variant = 0;
+        const HRESULT hr = MakeShader<CPixelShader>(FindPixelProgram(bytecode, size, &variant), shader);
+        if (Succeeded(hr)) static_cast<CPixelShader*>(*shader)->m_variant = variant;
+        return hr;
     }
 
     HRESULT CreateBlendState(const D3D11_BLEND_DESC* desc, ID3D11BlendState** state) override {
@@ -652,6 +665,10 @@ std::vector<uint8_t> ShaderBytecode(ShaderProgram program) {
     std::vector<uint8_t> b = {'T', 'S', 'P', 'G', 0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<uint8_t>(id >> (8 * i));
     return b;
+}
+
+std::vector<uint8_t> ShaderBytecode(ShaderProgram family, uint32_t variant) {
+    return ShaderBytecode(static_cast<ShaderProgram>(static_cast<uint32_t>(family) + variant));
 }
 
 ISoftDeviceControl* GetSoftDeviceControl(ID3D11Device* device) { return dynamic_cast<soft::CDevice*>(device); }

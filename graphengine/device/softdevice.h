@@ -42,10 +42,22 @@ enum class ShaderProgram : uint32_t {
     ColourPS = 101,           // the vertex colour
     TextureModulatePS = 102,  // texture 0 times the vertex colour
     ConstantColourPS = 103,   // pixel constant buffer 0 (float rgba)
+    // The sprite vertex programs. Inputs POSITION (xyz, clip space), TEXCOORD 0 (u, v) and
+    // TEXCOORD 1 (w, unused); output the texture coordinate.
+    SpriteVS = 3,       // clip = (x, y, z, w): perspective-correct sprites
+    SpriteUnitWVS = 4,  // clip = (x, y, z, 1)
+    // Families of pixel programs: the number is the family plus a variant key, which selects what
+    // the program computes (docs/spriteshaders.md).
+    SpritePS = 0x10000,           // keys 0..511: the sprite pixel shader
+    ConvertedSpritePS = 0x20000,  // keys 0..31: the converted sprite pixel shader
 };
+inline constexpr uint32_t kSpritePSKeys = 512;
+inline constexpr uint32_t kConvertedSpritePSKeys = 32;
 
 // The bytecode of a program (8 bytes: a tag and the program number).
 std::vector<uint8_t> ShaderBytecode(ShaderProgram program);
+// The bytecode of a family's variant.
+std::vector<uint8_t> ShaderBytecode(ShaderProgram family, uint32_t variant);
 
 // The context's calls, for counting (a recording device for tests of redundant-state filters).
 enum class ContextCall : int32_t {

@@ -51,6 +51,10 @@ public:
     }
     D3D11_TEXTURE2D_DESC m_desc;
     std::vector<Level> m_levels;
+    // Set by a depth clear: every texel holds m_uniformValue. Anything that may write the texture
+    // clears it.
+    bool m_uniform = false;
+    uint32_t m_uniformValue = 0;
 };
 
 template <class I>
@@ -143,6 +147,7 @@ struct DrawInputs {
     SamplerSlot slots[kSlots];
     ConstantView psConstants[4];
     SimdLevel level = SimdLevel::Scalar;
+    uint32_t variant = 0;  // the pixel program's variant key
 };
 
 struct Span {
@@ -158,10 +163,23 @@ struct PixelProgram {
     // RGBA8 colours of the span's pixels: into scratch (n * 4 bytes), or a pointer to bytes that
     // stay valid until the next call (a texture row).
     const uint8_t* (*shade)(const Span& span, uint8_t* scratch);
+    // Variant keys below this count belong to the family (0: a single program).
+    uint32_t variants = 0;
+    // The program's discard test, when it has one: pixel centres outside a rectangle are not
+    // drawn at all (no colour, no depth). Narrows row y's pixels [xl, xr]; false when none is left.
+    bool (*bounds)(const DrawInputs& inputs, int32_t y, int32_t* xl, int32_t* xr) = nullptr;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size);
-const PixelProgram* FindPixelProgram(const void* bytecode, size_t size);
+// The program a bytecode names and its variant key.
+const PixelProgram* FindPixelProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);
+// The sprite programs' families (spriteprograms.cpp).
+extern const PixelProgram kSpritePixelProgram;
+extern const PixelProgram kConvertedSpritePixelProgram;
+extern const VertexProgram kSpriteVertexPrograms[2];
+
+// The texel of slot `slot` at (u, v) in the slot's filter and address modes, at its first level.
+void SampleAt(const SamplerSlot& slot, float u, float v, uint8_t* out);
 
 // Sample texture slot `slot` for the span's pixels at varyings (u, v); same contract as shade.
 const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch);
@@ -173,6 +191,7 @@ public:
 class CPixelShader : public common::SuicideRefCounter<ID3D11PixelShader> {
 public:
     const PixelProgram* m_program = nullptr;
+    uint32_t m_variant = 0;
 };
 
 struct LayoutInput {

@@ -29,6 +29,8 @@ CGraphEngine::CGraphEngine(const common::CSize& viewSize, const common::CSize& b
       m_debug(debug) {}
 
 CGraphEngine::~CGraphEngine() {
+    m_convertedSpriteShader.Uninit();
+    m_spriteShader.Uninit();
     // Objects still held outside outlive the engine: they lose their back pointer first.
     m_vertexBuffers.DetachAll();
     m_indexBuffers.DetachAll();
@@ -50,6 +52,8 @@ IGraphEngine* CreateGraphEngine(const common::CSize& viewSize, const common::CSi
 void CGraphEngine::Uninit() {
     m_samplers.Release();
     m_blends.Release();
+    m_convertedSpriteShader.Uninit();
+    m_spriteShader.Uninit();
     ForgetBound();
     m_d3d.Uninit();
     m_depthTest = false;
@@ -74,7 +78,10 @@ bool CGraphEngine::Create() {
     if (m_option) m_option->Get(0, &level);
     const int32_t samples = level == 1 ? 2 : level == 2 ? 4 : level == 3 ? 8 : level == 4 ? 16 : 0;
     if (!m_d3d.Init(m_window, m_backBufferSize.width, m_backBufferSize.height, samples)) return false;
-    // The two sprite-shader sets are initialised here once they exist.
+    if (!m_spriteShader.Init(m_module))
+        return usernotice::Error(common::Cp932("スプライトシェーダの初期化に失敗しました"));
+    if (!m_convertedSpriteShader.Init(m_module))
+        return usernotice::Error(common::Cp932("変換済みスプライトシェーダの初期化に失敗しました"));
     if (!m_blends.Create(GetDevice()) || !m_samplers.Create(GetDevice())) return false;
     m_createdOnce = true;
     return true;
@@ -91,6 +98,8 @@ bool CGraphEngine::ReleaseDeviceObjects() {
     ForgetBound();
     m_samplers.Release();
     m_blends.Release();
+    m_convertedSpriteShader.ReleaseDeviceObjects();
+    m_spriteShader.ReleaseDeviceObjects();
     m_pixelShaders.ForEach([](CPixelShader* s) { s->ReleaseDeviceObjects(); });
     m_vertexShaders.ForEach([](CVertexShader* s) { s->ReleaseDeviceObjects(); });
     m_renderTargets.ForEach([](CRenderTarget* t) { t->ReleaseDeviceObjects(); });
@@ -110,6 +119,7 @@ bool CGraphEngine::RestoreDeviceObjects() {
     if (!m_renderTargets.AllOf([](CRenderTarget* t) { return t->RestoreDeviceObjects(); })) return false;
     if (!m_vertexShaders.AllOf([](CVertexShader* s) { return s->RestoreDeviceObjects(); })) return false;
     if (!m_pixelShaders.AllOf([](CPixelShader* s) { return s->RestoreDeviceObjects(); })) return false;
+    if (!m_spriteShader.RestoreDeviceObjects() || !m_convertedSpriteShader.RestoreDeviceObjects()) return false;
     if (!m_blends.Create(GetDevice())) return false;
     return m_samplers.Create(GetDevice());
 }
@@ -181,9 +191,8 @@ CPixelShader* CGraphEngine::CreatePixelShaderObject() {
     return o;
 }
 
-ITexture* CGraphEngine::GetCachedTexture(ISurface*, bool) {
-    NotBuilt("GetCachedTexture (the texture cache)");
-    return nullptr;
+ITexture* CGraphEngine::GetCachedTexture(ISurface* surface, bool mipmap) {
+    return m_textureCache.GetTexture(surface, mipmap);
 }
 
 bool CGraphEngine::Clear(uint32_t argb) {
@@ -258,14 +267,37 @@ void CGraphEngine::ResetState() {
     ForgetBound();
 }
 
-bool CGraphEngine::SetSpriteShader(int32_t, bool, int32_t, bool, uint32_t, uint32_t, bool, bool, bool, float, float,
-                                   float, float, float, float, float, bool, float, float, float, float, int32_t,
-                                   int32_t) {
-    return NotBuilt("SetSpriteShader (the sprite shaders)");
+bool CGraphEngine::SetSpriteShader(int32_t, bool vertexVariant, int32_t blendKind, bool hasAlpha,
+                                   uint32_t multiplyColour, uint32_t addColour, bool subtract, bool shaderOption,
+                                   bool mask, float maskLeft, float maskTop, float maskRight, float maskBottom,
+                                   float textureWidth, float textureHeight, float, bool clip, float clipLeft,
+                                   float clipTop, float clipRight, float clipBottom, int32_t, int32_t) {
+    // A kind outside 0..3 has no blend mode; nothing is bound for it.
+    if (blendKind < 0 || blendKind > 3) return false;
+    SSpriteShaderParams p;
+    p.blendKind = blendKind;
+    p.hasAlpha = hasAlpha;
+    p.multiply = multiplyColour;
+    p.add = addColour;
+    p.subtract = subtract;
+    p.option = shaderOption;
+    p.mask = mask;
+    p.maskLeft = maskLeft, p.maskTop = maskTop, p.maskRight = maskRight, p.maskBottom = maskBottom;
+    p.textureWidth = textureWidth, p.textureHeight = textureHeight;
+    p.clip = clip;
+    p.clipLeft = clipLeft, p.clipTop = clipTop, p.clipRight = clipRight, p.clipBottom = clipBottom;
+    if (!m_spriteShader.SelectVertexShader(vertexVariant) || !m_spriteShader.SelectPixelShader(p)) return false;
+    const bool opaque = !hasAlpha && (multiplyColour >> 24) == 255 && !mask;
+    static constexpr int32_t kModes[4][2] = {{1, 0}, {3, 2}, {5, 5}, {4, 4}};
+    SetBlendMode(kModes[blendKind][opaque ? 1 : 0]);
+    return true;
 }
 
-bool CGraphEngine::SetConvertedSpriteShader(bool, bool, bool, bool, bool, uint32_t) {
-    return NotBuilt("SetConvertedSpriteShader (the sprite shaders)");
+bool CGraphEngine::SetConvertedSpriteShader(bool a, bool b, bool c, bool d, bool useBackBufferSize, uint32_t colour) {
+    const common::CSize size = useBackBufferSize ? m_backBufferSize : m_viewSize;
+    if (!m_convertedSpriteShader.SelectVertexShader(&size)) return false;
+    if (!m_convertedSpriteShader.SelectPixelShader(a, b, c, d, colour)) return false;
+    return SetBlendMode(c ? 1 : 0);
 }
 
 bool CGraphEngine::SetBlendMode(int32_t mode) {
@@ -308,7 +340,7 @@ bool CGraphEngine::SetAmbientOcclusionShader(int32_t, int32_t, float, float, flo
     return NotBuilt("SetAmbientOcclusionShader (the shader builder)");
 }
 bool CGraphEngine::SetScaleShader(int32_t, int32_t, int32_t, int32_t) {
-    return NotBuilt("SetScaleShader (the shader builder)");
+    return NotBuilt("SetScaleShader (the shader builder; the main view falls back to filter mode 0)");
 }
 bool CGraphEngine::ResetShaderBuilder() { return NotBuilt("ResetShaderBuilder (the shader builder)"); }
 
@@ -333,7 +365,7 @@ void CGraphEngine::SetMipmapDebug(bool on) {
 }
 
 void CGraphEngine::PurgeResources() {
-    // The texture cache purges its unused entries first, once it exists.
+    m_textureCache.Purge();
     m_vertexBuffers.Purge();
     m_indexBuffers.Purge();
     m_textures.Purge();

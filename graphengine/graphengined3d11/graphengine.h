@@ -13,8 +13,10 @@
 #include "foundation/shellapi/services.h"
 #include "graphengine/device/presenttarget.h"
 #include "graphengine/graphengine/graphengine.h"
+#include "graphengine/graphengine/texturecache.h"
 #include "graphengine/graphengined3d11/d3ddevice.h"
 #include "graphengine/graphengined3d11/resources.h"
+#include "graphengine/graphengined3d11/spriteshader.h"
 
 namespace graphengined3d11 {
 
@@ -192,6 +194,9 @@ public:
     size_t GetTextureCount() const { return m_textures.Size(); }
     size_t GetRenderTargetCount() const { return m_renderTargets.Size(); }
     size_t GetViewportCount() const { return m_viewports.Size(); }
+    graphengine::CTextureCache& GetTextureCache() { return m_textureCache; }
+    CSpriteShader& GetSpriteShader() { return m_spriteShader; }
+    CConvertedSpriteShader& GetConvertedSpriteShader() { return m_convertedSpriteShader; }
 
 private:
     common::CSize m_viewSize;
@@ -224,6 +229,9 @@ private:
     std::vector<IGraphPlugin*> m_plugins;
     bool m_debug;
     bool m_mipmapDebug = false;
+    CSpriteShader m_spriteShader{this};
+    CConvertedSpriteShader m_convertedSpriteShader{this};
+    graphengine::CTextureCache m_textureCache{this};
 };
 
 // The notify of every listed resource: count 0 deletes it; count 1 (only its list still holds it)

@@ -5,6 +5,7 @@
 #include "cg/script/textsurfacemanagerlib.h"
 #include "exfile/script/exwriterlib.h"
 #include "exfile/script/mainexfilelib.h"
+#include "graphengine/quabbit/script/quabbitlib.h"
 #include "libraries/array/arraylib.h"
 #include "libraries/binding/binding.h"
 #include "libraries/clipboard/clipboard.h"
@@ -42,6 +43,7 @@ bool RegisterEngineLibraries() {
     ok = hllbinder::SetBuiltinDispatcher("MainEXFile", &mainexfile::Dispatch) && ok;
     ok = hllbinder::SetBuiltinDispatcher("EXWriter", &exwriter::Dispatch) && ok;
     ok = hllbinder::SetBuiltinDispatcher("FennoSoundEngine", &fenno::DispatchFennoSoundEngine) && ok;
+    ok = hllbinder::SetBuiltinDispatcher("QuabbitSpriteEngine", &quabbit::HLLDispatch) && ok;
     return ok;
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/shellapi/outputlog.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/wembly/zlibcodec.h"
+#include "graphengine/quabbit/spriteengine.h"
 #include "libraries/clipboard/clipboard.h"
 #include "libraries/commonsystemdata/commonsystemdata.h"
 #include "libraries/hashmap/hashmap.h"
@@ -77,7 +78,7 @@ const std::vector<SComponent>& DefaultComponents() {
         {"VSFile object", 14, 17, &Plain<vsfile::CreateVSFile>, &vsfile::ReleaseVSFile},
         {"input engine", 15, 16, nullptr, nullptr},
         {"CG manager", 16, 15, &Plain<cgmanager::CreateCGManager>, &cgmanager::DestroyCGManager},
-        {"sprite engine", 17, 14, nullptr, nullptr},
+        {"sprite engine", 17, 14, &Plain<quabbit::CreateSpriteEngine>, &quabbit::DeleteSpriteEngine},
         {"sound engine", 18, 13, &Plain<fenno::CreateSoundEngine>, &fenno::DestroySoundEngine},
         {"parts engine", 19, 12, nullptr, nullptr},
         {"3-D engine application object", 20, 11, nullptr, nullptr},

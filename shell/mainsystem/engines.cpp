@@ -10,6 +10,7 @@
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
+#include "graphengine/quabbit/spriteengine.h"
 #include "libraries/math/mathlib.h"
 #include "sound/engine/soundengine.h"
 #include "vm/views.h"
@@ -36,6 +37,8 @@ bool StartSoundEngine(SEngineContext&) { return fenno::InitSoundEngine(); }
 
 bool StartTextSurfaceManager(SEngineContext&) { return textsurface::InitTextSurfaceManager(); }
 
+bool StartSpriteEngine(SEngineContext&) { return quabbit::InitSpriteEngine(); }
+
 bool ReadMessageCount(SEngineContext& c) {
     if (!c.vm) return false;
     auto* messages = static_cast<vormelvm::IVMGameMsg*>(c.vm->QueryInterface(&vormelvm::kGameMsgGuid));
@@ -61,7 +64,7 @@ const std::vector<SEngineStart>& DefaultEngineStarts() {
         {"sound engine", "サウンドエンジンの初期化に失敗しました。", &StartSoundEngine},
         {"CG manager", "ＣＧマネージャの初期化に失敗しました。", &StartCGManager},
         {"text-surface manager", "テキストサーフェイスの初期化に失敗しました。", &StartTextSurfaceManager},
-        {"sprite engine", "スプライトエンジンの初期化に失敗しました。", nullptr},
+        {"sprite engine", "スプライトエンジンの初期化に失敗しました。", &StartSpriteEngine},
         {"message count", nullptr, &ReadMessageCount},
         {"message skip", "既読スキップの初期化に失敗しました。", nullptr},
         {"random seeds", nullptr, &SeedRandomGenerators},

@@ -352,7 +352,7 @@ TEST_F(DeviceDraw, GoldenSceneIsTheSameAtEveryLevel) {
     EXPECT_EQ(scalar, render(graphdevice::SimdLevel::SSE2));
     EXPECT_EQ(scalar, render(graphdevice::SimdLevel::AVX2));
     // Recorded from this renderer; a change that moves it must say why in its commit.
-    EXPECT_EQ(15070526182412301791ull, Fnv1a(scalar)) << std::hex << Fnv1a(scalar);
+    EXPECT_EQ(15982195562182829384ull, Fnv1a(scalar)) << std::hex << Fnv1a(scalar);
 }
 
 }  // namespace

@@ -455,12 +455,6 @@ TEST_F(EngineTest, ViewportApplyTwiceKeepsTheFirstSave) {
 }
 
 TEST_F(EngineTest, MissingPartsAnswerFalseOrNull) {
-    uint8_t grey[4] = {1, 2, 3, 4};
-    std::unique_ptr<ISurface, Released> s(SolidSurface(4, 4, grey));
-    EXPECT_EQ(nullptr, engine->GetCachedTexture(s.get(), false));
-    EXPECT_FALSE(engine->SetSpriteShader(0, false, 0, true, 0xFFFFFFFF, 0, false, false, false, 0, 0, 0, 0, 4, 4, 1,
-                                         false, 0, 0, 0, 0, 64, 48));
-    EXPECT_FALSE(engine->SetConvertedSpriteShader(false, false, false, false, true, 0xFFFFFFFF));
     EXPECT_FALSE(engine->SetModelShader(nullptr, nullptr, nullptr));
     EXPECT_FALSE(engine->SetBlurShader(0, false, 1, true, 8, 8));
     EXPECT_FALSE(engine->SetDepthOfFieldShader(0, 0, 0, 0, 0, 0));

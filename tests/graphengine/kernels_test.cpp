@@ -51,13 +51,20 @@ TEST(DeviceKernels, FixedBlendsEqualTheReferenceAtEveryLevel) {
         ASSERT_EQ(mode, kernel::FixedBlendMode(FixedDesc(mode)));
         for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2}) {
             for (int32_t n : kSizes) {
-                for (int32_t offset : {0, 1, 3}) {  // unaligned rows too
-                    const auto src = Bytes(static_cast<size_t>(n + offset) * 4, 0x1234u + n);
-                    const auto dst0 = Bytes(static_cast<size_t>(n + offset) * 4, 0x9876u + n * 7);
-                    auto want = dst0, got = dst0;
-                    kernel::BlendSpanReference(FixedDesc(mode), want.data() + offset * 4, src.data() + offset * 4, n);
-                    kernel::GetFixedBlendSpan(mode, level)(got.data() + offset * 4, src.data() + offset * 4, n);
-                    ASSERT_EQ(want, got) << "mode " << mode << " level " << static_cast<int>(level) << " n " << n;
+                for (int32_t offset : {0, 1, 3}) {           // unaligned rows too
+                    for (int32_t alphaRun : {-1, 0, 255}) {  // random alpha, or blocks of clear or opaque
+                        auto src = Bytes(static_cast<size_t>(n + offset) * 4, 0x1234u + n);
+                        if (alphaRun >= 0)
+                            for (size_t i = 3; i < src.size(); i += 4)
+                                src[i] = (i / 4) % 19 == 5 ? 77 : static_cast<uint8_t>(alphaRun);
+                        const auto dst0 = Bytes(static_cast<size_t>(n + offset) * 4, 0x9876u + n * 7);
+                        auto want = dst0, got = dst0;
+                        kernel::BlendSpanReference(FixedDesc(mode), want.data() + offset * 4, src.data() + offset * 4,
+                                                   n);
+                        kernel::GetFixedBlendSpan(mode, level)(got.data() + offset * 4, src.data() + offset * 4, n);
+                        ASSERT_EQ(want, got) << "mode " << mode << " level " << static_cast<int>(level) << " n " << n
+                                             << " alpha " << alphaRun;
+                    }
                 }
             }
         }

@@ -1,0 +1,170 @@
+#include "graphengine/quabbit/renderer.h"
+
+namespace quabbit {
+
+namespace {
+
+constexpr uint32_t kSpriteKinds[] = {1, 6, 7};
+
+}  // namespace
+
+void CSpriteList::CopyFrom(const CSpriteList& other) {
+    m_records.clear();
+    m_records.reserve(other.m_records.size());
+    for (const auto& r : other.m_records)
+        if (r) m_records.push_back(std::make_shared<CSprite>(*r));
+}
+
+void CSpriteList::ReleaseDrawPlugins() {
+    for (const auto& r : m_records)
+        if (r) r->m_drawPlugin.Reset();
+}
+
+void CSpriteList::ReleaseBuffers() {
+    m_ring.clear();
+    m_current.Reset();
+}
+
+bool CSpriteList::Prepare(const common::CRect& view, IGraphEngine* engine) {
+    m_view = view;
+    for (const auto& r : m_records) {
+        if (!r->UpdateTexture(engine)) return false;
+        if (r->m_mask && !r->m_mask->UpdateTexture(engine)) return false;
+    }
+    if (m_ring.empty()) {
+        for (size_t i = 0; i < kRing; ++i) {
+            common::CInterfacePtr<IVertexBuffer> b(engine->CreateVertexBuffer());
+            if (!b.IsValid()) return false;
+            m_ring.push_back(b);
+        }
+    }
+    // Each frame writes the buffer written five frames earlier.
+    m_current = m_ring.front();
+    m_ring.erase(m_ring.begin());
+    m_ring.push_back(m_current);
+    if (m_records.empty()) return true;
+    const int64_t needed = 6 * static_cast<int64_t>(m_records.size());
+    if (needed > INT32_MAX / 28) return false;
+    if (m_current->GetVertexCount() < needed && !m_current->Create(static_cast<int32_t>(needed), kSpriteKinds, 3, true))
+        return false;
+    auto* out = static_cast<SSpriteVertex*>(m_current->Lock());
+    if (!out) return false;
+    int32_t n = 0;
+    for (const auto& r : m_records) WriteVertices(*r, out, &n);
+    return m_current->Unlock();
+}
+
+void CSpriteList::WriteVertices(CSprite& r, SSpriteVertex* out, int32_t* n) const {
+    r.m_firstVertex = 0;
+    if (!r.m_texture || !r.m_texture->texture.IsValid()) return;
+    ITexture* t = r.m_texture->texture.Get();
+    const float tw = static_cast<float>(t->GetWidth()), th = static_cast<float>(t->GetHeight());
+    const float W = static_cast<float>(r.m_projectionSize.width), H = static_cast<float>(r.m_projectionSize.height);
+    const float rx = static_cast<float>(m_view.position.x), ry = static_cast<float>(m_view.position.y);
+    const float rw = static_cast<float>(m_view.size.width), rh = static_cast<float>(m_view.size.height);
+    SSpriteVertex corner[4];
+    for (int i = 0; i < 4; ++i) {
+        const SCorner& c = r.m_corners[i];
+        float u = r.m_textureCoordinates[i * 2] / tw, v = r.m_textureCoordinates[i * 2 + 1] / th;
+        if (r.m_addressMode == 1) {
+            u *= r.m_uScale;
+            v *= r.m_vScale;
+        }
+        corner[i] = {(2.0f / rw) * (rx * c.w + c.x * W / 2.0f) - c.w,
+                     (-2.0f / rh) * (ry * c.w - c.y * H / 2.0f) + c.w,
+                     c.z,
+                     u,
+                     v,
+                     c.w,
+                     0.0f};
+    }
+    SSpriteVertex* v = out + *n;
+    v[0] = corner[0];
+    v[1] = corner[1];
+    v[2] = corner[2];
+    v[3] = corner[2];
+    v[4] = corner[1];
+    v[5] = corner[3];
+    r.m_firstVertex = *n;
+    *n += 6;
+}
+
+void CSpriteList::DrawBatch(IGraphEngine* engine, CSprite& first, int32_t firstVertex, int32_t count) {
+    // A batch whose state cannot be set is skipped; the rest of the list is drawn.
+    if (!first.SetDrawState(engine, m_view)) return;
+    m_current->DrawTriangles(firstVertex, 2 * count);
+}
+
+bool CSpriteList::Draw(IGraphEngine* engine) {
+    if (!m_current.IsValid() || !m_current->IsFilled()) return true;
+    if (!m_current->Bind()) return false;
+    CSprite* batch = nullptr;
+    int32_t batchFirst = 0, batchCount = 0;
+    for (const auto& r : m_records) {
+        if (r->m_drawPlugin.IsValid()) {
+            if (batch) DrawBatch(engine, *batch, batchFirst, batchCount);
+            batch = nullptr;
+            if (!r->m_drawPlugin->Draw()) return false;
+            if (!m_current->Bind()) return false;
+        } else if (!batch) {
+            batch = r.get();
+            batchFirst = r->m_firstVertex;
+            batchCount = 1;
+        } else if (r->IsSameDrawState(*batch)) {
+            ++batchCount;
+        } else {
+            DrawBatch(engine, *batch, batchFirst, batchCount);
+            batch = r.get();
+            batchFirst = r->m_firstVertex;
+            batchCount = 1;
+        }
+    }
+    if (batch) DrawBatch(engine, *batch, batchFirst, batchCount);
+    engine->ResetState();
+    return true;
+}
+
+bool CSpriteRenderer::Init() {
+    Reset();
+    m_transition.Attach(new viewtrans::CDXTransition());
+    return m_transition.IsValid();
+}
+
+void CSpriteRenderer::Reset() {
+    m_frame.ReleaseBuffers();
+    m_snapshot.ReleaseBuffers();
+    m_transition.Reset();
+    m_prepared = false;
+    m_frame.Clear();
+    m_snapshot.Clear();
+}
+
+bool CSpriteRenderer::Prepare(const common::CRect& view, IGraphEngine* engine) {
+    m_prepared = false;
+    if (!m_transition.IsValid()) return true;
+    if (!engine || !m_frame.Prepare(view, engine)) return false;
+    if (!m_transition->IsRunning())
+        m_snapshot.Clear();
+    else if (!m_snapshot.Prepare(view, engine))
+        return false;
+    m_prepared = true;
+    return true;
+}
+
+bool CSpriteRenderer::Draw(IGraphEngine* engine) {
+    if (!m_transition.IsValid() || !m_prepared) return true;
+    if (!engine) return false;
+    viewtrans::CDXTransition* t = m_transition.Get();
+    if (t->IsRunning()) {
+        if (!t->BeginOutgoing(engine) || !m_snapshot.Draw(engine) || !t->EndOutgoing()) return false;
+        if (!t->BeginIncoming(engine) || !m_frame.Draw(engine) || !t->EndIncoming()) return false;
+        if (!t->Draw(engine)) return false;
+    } else {
+        engine->ClearWithDepth(0, 1.0f);
+        if (!m_frame.Draw(engine)) return false;
+    }
+    m_prepared = false;
+    return true;
+}
+
+}  // namespace quabbit

@@ -1,0 +1,180 @@
+#include "graphengine/quabbit/sprite.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
+#include "foundation/shellapi/usernotice.h"
+
+namespace quabbit {
+
+namespace {
+
+std::atomic<bool> g_largeTextureWarned{false};
+constexpr int32_t kLargestTexture = 2048;
+
+}  // namespace
+
+namespace testhooks {
+void ResetLargeTextureWarning() { g_largeTextureWarned = false; }
+}  // namespace testhooks
+
+CSprite::CSprite(const CSprite& o)
+    : m_z(o.m_z),
+      m_alpha(o.m_alpha),
+      m_blendMode(o.m_blendMode),
+      m_mask(o.m_mask),
+      m_visible(o.m_visible),
+      m_clipOn(o.m_clipOn),
+      m_clip(o.m_clip),
+      m_projectionSize(o.m_projectionSize),
+      m_subtract(o.m_subtract),
+      m_uScale(o.m_uScale),
+      m_vScale(o.m_vScale),
+      m_linearFilter(o.m_linearFilter),
+      m_addressMode(o.m_addressMode),
+      m_shaderOption(o.m_shaderOption),
+      m_mipmap(o.m_mipmap),
+      m_surface(o.m_surface),
+      m_drawPlugin(o.m_drawPlugin) {
+    std::memcpy(m_corners, o.m_corners, sizeof(m_corners));
+    std::memcpy(m_viewCorners, o.m_viewCorners, sizeof(m_viewCorners));
+    std::memcpy(m_textureCoordinates, o.m_textureCoordinates, sizeof(m_textureCoordinates));
+    std::memcpy(m_multiply, o.m_multiply, sizeof(m_multiply));
+    std::memcpy(m_add, o.m_add, sizeof(m_add));
+}
+
+CSprite::~CSprite() {
+    m_textureSource.Reset();
+    m_texture.reset();
+    m_drawPlugin.Reset();
+    m_surface.Reset();
+    m_mask.reset();
+}
+
+void CSprite::SetSurface(ISurface* surface) {
+    m_surface.SetInterface(surface);
+    m_texture.reset();
+}
+
+void CSprite::InvalidateTexture() {
+    m_textureSource.Reset();
+    m_texture.reset();
+    m_textureSuspended = 1;
+}
+
+int32_t CSprite::GetSurfaceWidth() const { return m_surface.IsValid() ? m_surface->GetWidth() : 0; }
+int32_t CSprite::GetSurfaceHeight() const { return m_surface.IsValid() ? m_surface->GetHeight() : 0; }
+
+namespace {
+
+SCorner ToView(const SCorner& c, const common::CSize& size) {
+    const float r = c.w == 0.0f ? 1.0f : 1.0f / c.w;
+    return {c.x * r * static_cast<float>(size.width) / 2.0f, c.y * r * (-static_cast<float>(size.height) / 2.0f),
+            c.z * r, c.w};
+}
+
+}  // namespace
+
+void CSprite::SetGeometry(const SCorner corners[4], const SCorner hitQuad[4], const float textureCoordinates[8],
+                          const common::CSize& projectionSize) {
+    std::memcpy(m_corners, corners, sizeof(m_corners));
+    std::memcpy(m_textureCoordinates, textureCoordinates, sizeof(m_textureCoordinates));
+    m_projectionSize = projectionSize;
+    for (int i = 0; i < 4; ++i) {
+        m_viewCorners[i] = ToView(corners[i], projectionSize);
+        m_hitQuad[i] = ToView(hitQuad[i], projectionSize);
+    }
+}
+
+bool CSprite::BuildD3DPlugin() {
+    if (!m_drawPlugin.IsValid() || m_drawPlugin->Build()) return true;
+    return usernotice::Error(common::Cp932("Direct3Dプラグインのビルドに失敗しました"));
+}
+
+void CSprite::DetachDrawPlugin(IGraphPlugin* plugin) {
+    if (m_drawPlugin.Get() == plugin) m_drawPlugin.Reset();
+}
+
+bool CheckTextureSurface(ISurface* surface) {
+    if (!surface) {
+        usernotice::ShowMessage(common::Cp932("テクスチャが存在しませんでした。"));
+        return false;
+    }
+    if ((surface->GetWidth() > kLargestTexture || surface->GetHeight() > kLargestTexture) &&
+        !g_largeTextureWarned.exchange(true))
+        usernotice::ShowMessage(common::Cp932("テクスチャの幅または高さが2048pxを超えています。"));
+    return true;
+}
+
+bool CSprite::UpdateTexture(IGraphEngine* engine) {
+    if (!engine) return false;
+    if (m_textureSuspended) return true;
+    if (m_surface.IsValid() && (m_surface->GetWidth() <= 0 || m_surface->GetHeight() <= 0)) return true;
+    const bool same = m_textureSource.Get() == m_surface.Get();
+    if (!m_texture ? same : (same && m_texture->mipmap == (m_mipmap != 0))) return true;
+    m_textureSource = m_surface;
+    m_texture.reset();
+    if (!CheckTextureSurface(m_surface.Get())) {
+        usernotice::ShowMessage(common::FormatString(
+            common::Cp932("テクスチャを作成しません。正しいデータを使用してください。【Ｚ値：%d】"), m_z));
+        return true;
+    }
+    ITexture* texture = engine->GetCachedTexture(m_surface.Get(), m_mipmap != 0);
+    if (!texture) return usernotice::Error(common::Cp932("テクスチャの作成に失敗しました"));
+    m_texture = std::make_unique<CSpriteTexture>();
+    m_texture->texture.Attach(texture);
+    m_texture->surface = m_surface;
+    m_texture->mipmap = m_mipmap != 0;
+    return true;
+}
+
+CSprite::SMaskParameters CSprite::GetMaskParameters(const common::CRect& view) const {
+    SMaskParameters p;
+    const CSprite* m = m_mask.get();
+    if (!m || !m->m_texture || !m->m_texture->texture.IsValid()) return p;
+    ITexture* t = m->m_texture->texture.Get();
+    if (!t->SetToSlot(1, 0, 0, true)) return p;
+    p.left = static_cast<float>(view.position.x) + m->m_viewCorners[0].x;
+    p.top = static_cast<float>(view.position.y) + m->m_viewCorners[0].y;
+    p.right = p.left + static_cast<float>(m->GetSurfaceWidth()) * m->m_uScale;
+    p.bottom = p.top + static_cast<float>(m->GetSurfaceHeight()) * m->m_vScale;
+    p.textureWidth = static_cast<float>(t->GetWidth()) * m->m_uScale;
+    p.textureHeight = static_cast<float>(t->GetHeight()) * m->m_vScale;
+    p.ratio = static_cast<float>(m->GetSurfaceHeight()) / static_cast<float>(t->GetHeight());
+    p.mask = true;
+    return p;
+}
+
+bool CSprite::SetDrawState(IGraphEngine* engine, const common::CRect& view) {
+    if (!m_surface.IsValid() || !engine || !m_texture || !m_texture->texture.IsValid()) return false;
+    if (!m_texture->texture->SetToSlot(0, m_linearFilter == 1 ? 1 : 0, m_mipmap, m_addressMode == 0)) return false;
+    const SMaskParameters mask = GetMaskParameters(view);
+    const uint32_t multiply = static_cast<uint32_t>(m_alpha) << 24 | static_cast<uint32_t>(m_multiply[0] & 255) << 16 |
+                              static_cast<uint32_t>(m_multiply[1] & 255) << 8 |
+                              static_cast<uint32_t>(m_multiply[2] & 255);
+    const uint32_t add = static_cast<uint32_t>(m_add[3]) << 24 | static_cast<uint32_t>(m_add[0] & 255) << 16 |
+                         static_cast<uint32_t>(m_add[1] & 255) << 8 | static_cast<uint32_t>(m_add[2] & 255);
+    if (!engine->SetSpriteShader(
+            1, true, m_blendMode, m_surface->HasAlpha(), multiply, add, m_subtract != 0, m_shaderOption != 0, mask.mask,
+            mask.left, mask.top, mask.right, mask.bottom, mask.textureWidth, mask.textureHeight, mask.ratio,
+            m_clipOn != 0, static_cast<float>(m_clip.position.x), static_cast<float>(m_clip.position.y),
+            static_cast<float>(m_clip.position.x + m_clip.size.width),
+            static_cast<float>(m_clip.position.y + m_clip.size.height), view.size.width, view.size.height))
+        return usernotice::Error(common::Cp932("スプライトレンダラのシェーダ設定に失敗しました"));
+    return true;
+}
+
+bool CSprite::IsSameDrawState(const CSprite& o) const {
+    if (!m_texture || !o.m_texture) return false;
+    if (m_texture->texture.Get() != o.m_texture->texture.Get() || m_texture->mipmap != o.m_texture->mipmap)
+        return false;
+    return m_linearFilter == o.m_linearFilter && m_addressMode == o.m_addressMode &&
+           std::memcmp(m_multiply, o.m_multiply, sizeof(m_multiply)) == 0 &&
+           std::memcmp(m_add, o.m_add, sizeof(m_add)) == 0 && m_subtract == o.m_subtract &&
+           m_blendMode == o.m_blendMode && m_alpha == o.m_alpha && m_mask == o.m_mask &&
+           m_shaderOption == o.m_shaderOption && m_clipOn == o.m_clipOn && m_clip == o.m_clip;
+}
+
+}  // namespace quabbit

@@ -1,0 +1,429 @@
+// Golden frames of fixed sprite lists through the sprite engine and the headless device: what each
+// sprite shader variant computes (docs/spriteshaders.md), batching, and the renderer's edge cases.
+#include <array>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundation/common/codepage.h"
+#include "graphengine/quabbit/spriteengine.h"
+#include "tests/graphengine/spritefixture.h"
+
+namespace {
+
+using quabbit::CSprite;
+using spritetest::Place;
+using spritetest::SpriteFixture;
+using Rgb = std::array<int, 3>;
+
+class SpriteFrameTest : public SpriteFixture {
+public:
+    static constexpr int32_t W = kWidth, H = kHeight;
+    void SetUp() override {
+        SpriteFixture::SetUp();
+        const uint8_t grey[4] = {100, 100, 100, 255};
+        background = Place(Keep(graphtest::SolidSurface(kWidth, kHeight, grey)), 0, 0, kWidth, kHeight);
+    }
+    std::shared_ptr<CSprite> Solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a, float x, float y, int32_t w = 16,
+                                   int32_t h = 16) {
+        const uint8_t c[4] = {r, g, b, a};
+        return Place(Keep(graphtest::SolidSurface(w, h, c)), x, y, kWidth, kHeight);
+    }
+    Rgb At(const std::vector<uint8_t>& f, int32_t x, int32_t y) {
+        const uint8_t* p = Pixel(f, x, y);
+        return {p[0], p[1], p[2]};
+    }
+    uint64_t Draws() { return Control()->GetCallCount(graphdevice::ContextCall::Draw); }
+    using SpriteFixture::Engine;
+    using SpriteFixture::Keep;
+
+    std::shared_ptr<CSprite> background;
+};
+
+const Rgb kGrey = {100, 100, 100};
+
+struct GoldenCase {
+    const char* name;
+    void (*setup)(SpriteFrameTest& t, std::vector<std::shared_ptr<CSprite>>& list);
+    int32_t x, y;  // a pixel inside the sprite
+    Rgb inside;
+    int32_t ox, oy;  // a pixel the sprite leaves as the background
+    uint64_t hash;
+};
+
+const GoldenCase kGolden[] = {
+    {"alpha 128 over grey",
+     [](SpriteFrameTest& t, auto& l) {
+         auto s = t.Solid(255, 0, 0, 255, 8, 8);
+         s->m_alpha = 128;
+         l.push_back(s);
+     },
+     10,
+     10,
+     {178, 50, 50},
+     30,
+     10,
+     639284468222415747ull},
+    {"add kind",
+     [](SpriteFrameTest& t, auto& l) {
+         auto s = t.Solid(100, 50, 0, 255, 8, 8);
+         s->m_blendMode = 1;
+         l.push_back(s);
+     },
+     10,
+     10,
+     {200, 150, 100},
+     30,
+     10,
+     317236251733653379ull},
+    {"subtracted add colour",
+     [](SpriteFrameTest& t, auto& l) {
+         auto s = t.Solid(100, 50, 0, 255, 8, 8);
+         s->m_add[0] = s->m_add[1] = s->m_add[2] = 30;
+         s->m_subtract = 1;
+         l.push_back(s);
+     },
+     10,
+     10,
+     {70, 20, 0},
+     30,
+     10,
+     16734389135024489859ull},
+    {"added add colour saturates",
+     [](SpriteFrameTest& t, auto& l) {
+         auto s = t.Solid(240, 50, 0, 255, 8, 8);
+         s->m_add[0] = s->m_add[1] = s->m_add[2] = 30;
+         l.push_back(s);
+     },
+     10,
+     10,
+     {255, 80, 30},
+     30,
+     10,
+     12056793243375596419ull},
+    {"multiply colour",
+     [](SpriteFrameTest& t, auto& l) {
+         auto s = t.Solid(255, 255, 255, 255, 8, 8);
+         s->m_multiply[0] = 128;
+         s->m_multiply[2] = 0;
+         l.push_back(s);
+     },
+     10,
+     10,
+     {128, 255, 0},
+     30,
+     10,
+     7820793122274884483ull},
+    {"multiply kind",
+     [](SpriteFrameTest& t, auto& l) {
+         auto s = t.Solid(128, 255, 0, 255, 8, 8);
+         s->m_blendMode = 2;
+         l.push_back(s);
+     },
+     10,
+     10,
+     {50, 100, 0},
+     30,
+     10,
+     2052926690151335299ull},
+    {"multiply kind at alpha 128 fades to white",
+     [](SpriteFrameTest& t, auto& l) {
+         auto s = t.Solid(128, 255, 0, 255, 8, 8);
+         s->m_blendMode = 2;
+         s->m_alpha = 128;
+         l.push_back(s);
+     },
+     10,
+     10,
+     {75, 100, 50},
+     30,
+     10,
+     595640881008288643ull},
+    {"screen kind",
+     [](SpriteFrameTest& t, auto& l) {
+         auto s = t.Solid(0, 128, 255, 255, 8, 8);
+         s->m_blendMode = 3;
+         l.push_back(s);
+     },
+     10,
+     10,
+     {100, 178, 255},
+     30,
+     10,
+     81760358086529923ull},
+    {"mask: the mask's alpha, left half on",
+     [](SpriteFrameTest& t, auto& l) {
+         auto s = t.Solid(255, 255, 255, 255, 8, 8);
+         ISurface* m = t.Keep(surfacefactory::NewSurface(16, 16, true, true));
+         for (int32_t y = 0; y < 16; ++y)
+             for (int32_t x = 0; x < 16; ++x) m->GetPixelAddress(x, y)[3] = x < 8 ? 255 : 0;
+         s->SetMask(Place(m, 8, 8, SpriteFrameTest::W, SpriteFrameTest::H));
+         l.push_back(s);
+     },
+     9,
+     9,
+     {255, 255, 255},
+     20,
+     9,
+     13644459408015410563ull},
+    {"clip rectangle",
+     [](SpriteFrameTest& t, auto& l) {
+         auto s = t.Solid(255, 255, 255, 255, 0, 0, 32, 32);
+         s->m_clipOn = 1;
+         s->m_clip = common::CRect(4, 4, 8, 8);
+         l.push_back(s);
+     },
+     11,
+     11,
+     {255, 255, 255},
+     12,
+     11,
+     15593882224422401155ull},
+    {"wrap with u scale 0.5 shows the left half",
+     [](SpriteFrameTest& t, auto& l) {
+         ISurface* s = t.Keep(surfacefactory::NewSurface(16, 16, true, true));
+         for (int32_t y = 0; y < 16; ++y)
+             for (int32_t x = 0; x < 16; ++x) {
+                 uint8_t* p = s->GetPixelAddress(x, y);
+                 p[0] = x < 8 ? 255 : 0;
+                 p[1] = x < 8 ? 0 : 255;
+                 p[2] = 0;
+                 p[3] = 255;
+             }
+         auto r = Place(s, 8, 8, SpriteFrameTest::W, SpriteFrameTest::H);
+         r->m_addressMode = 1;
+         r->m_uScale = 0.5f;
+         r->m_linearFilter = 0;
+         l.push_back(r);
+     },
+     23,
+     10,
+     {255, 0, 0},
+     30,
+     10,
+     15762922591567254915ull},
+    {"view offset of 10 pixels",
+     [](SpriteFrameTest& t, auto& l) {
+         t.Engine()->m_viewOffset = {10, 0};
+         l.push_back(t.Solid(0, 0, 255, 255, 8, 8));
+     },
+     18,
+     8,
+     {0, 0, 255},
+     17,
+     8,
+     9592282723137092995ull},
+};
+
+TEST_F(SpriteFrameTest, GoldenFramesOfEachVariantAtEveryLevel) {
+    for (const auto level :
+         {graphdevice::SimdLevel::Scalar, graphdevice::SimdLevel::SSE2, graphdevice::SimdLevel::AVX2})
+        for (const GoldenCase& c : kGolden) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(static_cast<int>(level));
+            Control()->SetSimdLevel(level);
+            Engine()->m_viewOffset = {0, 0};
+            std::vector<std::shared_ptr<CSprite>> list;
+            c.setup(*this, list);
+            if (Engine()->m_viewOffset.x != 0) {
+                // The background is moved with everything else; leave it out to see the edge.
+                list.insert(list.begin(), Solid(100, 100, 100, 255, -10, 0, kWidth, kHeight));
+            } else {
+                list.insert(list.begin(), background);
+            }
+            const std::vector<uint8_t> frame = Show(list);
+            EXPECT_EQ(c.inside, At(frame, c.x, c.y));
+            EXPECT_EQ(kGrey, At(frame, c.ox, c.oy));
+            EXPECT_EQ(c.hash, graphtest::Fnv1a(frame)) << graphtest::Fnv1a(frame);
+        }
+}
+
+// A plug-in drawn in a record's place, noting how many draws came before it.
+class CountingPlugin : public common::SuicideRefCounter<IGraphPlugin> {
+public:
+    explicit CountingPlugin(graphdevice::ISoftDeviceControl* control) : m_control(control) {}
+    bool Build() override { return true; }
+    bool Draw() override {
+        drawsBefore = static_cast<int>(m_control->GetCallCount(graphdevice::ContextCall::Draw));
+        ++draws;
+        return result;
+    }
+    void ReleaseDeviceObjects() override {}
+    bool IsDrawable() override { return true; }
+    int draws = 0, drawsBefore = -1;
+    bool result = true;
+
+private:
+    graphdevice::ISoftDeviceControl* m_control;
+};
+
+TEST_F(SpriteFrameTest, EqualRecordsMakeOneDrawAndAnotherAlphaASecond) {
+    auto a = Solid(255, 0, 0, 255, 0, 0);
+    auto b = Place(a->m_surface.Get(), 20, 0, W, H);  // the same surface, so the same texture
+    quabbit::ClearFrameList();
+    quabbit::QueueSpriteDraw(a);
+    quabbit::QueueSpriteDraw(b);
+    ASSERT_TRUE(quabbit::UpdateFrame());
+    Control()->ResetCallCounts();
+    std::vector<uint8_t> frame = DrawFrame();
+    EXPECT_EQ(1u, Draws());  // 4 triangles in one draw
+    EXPECT_EQ((Rgb{255, 0, 0}), At(frame, 25, 5));
+    auto c = Place(a->m_surface.Get(), 40, 0, W, H);
+    c->m_alpha = 200;
+    quabbit::QueueSpriteDraw(c);
+    ASSERT_TRUE(quabbit::UpdateFrame());
+    Control()->ResetCallCounts();
+    frame = DrawFrame();
+    EXPECT_EQ(2u, Draws());
+    // A second draw without a new build draws nothing (the target is not even cleared).
+    Control()->ResetCallCounts();
+    DrawFrame();
+    EXPECT_EQ(0u, Draws());
+    EXPECT_EQ(0u, Control()->GetCallCount(graphdevice::ContextCall::ClearRenderTargetView));
+}
+
+TEST_F(SpriteFrameTest, APluginSplitsBatchesAndDrawsBetweenThem) {
+    auto a = Solid(255, 0, 0, 255, 0, 0);
+    auto b = Place(a->m_surface.Get(), 20, 0, W, H);
+    auto middle = std::make_shared<CSprite>();
+    auto* plugin = new CountingPlugin(Control());
+    middle->m_drawPlugin.Attach(plugin);
+    quabbit::QueueSpriteDraw(a);
+    quabbit::QueueSpriteDraw(middle);
+    quabbit::QueueSpriteDraw(b);
+    ASSERT_TRUE(quabbit::UpdateFrame());
+    Control()->ResetCallCounts();
+    DrawFrame();
+    EXPECT_EQ(2u, Draws());
+    EXPECT_EQ(1, plugin->draws);
+    EXPECT_EQ(1, plugin->drawsBefore);
+    // A plug-in that fails stops the list: the engine reports the draw failure.
+    plugin->result = false;
+    ASSERT_TRUE(quabbit::UpdateFrame());
+    EXPECT_FALSE(engine->DrawPlugins());
+    EXPECT_NE(std::string::npos, shell.console.find("ビューの描画に失敗しました"));
+}
+
+TEST_F(SpriteFrameTest, EmptyListAndEmptySurfaceDrawNothingButTheClear) {
+    Control()->ResetCallCounts();
+    std::vector<uint8_t> frame = Show({});
+    EXPECT_EQ(0u, Control()->GetCallCount(graphdevice::ContextCall::Map));
+    EXPECT_EQ(0u, Draws());
+    EXPECT_EQ((Rgb{0, 0, 0}), At(frame, 5, 5));
+    ISurface* none = Keep(surfacefactory::NewSurface(1, 1, true, true));
+    auto empty = Place(none, 0, 0, W, H);
+    // A surface of 0 x 0 pixels: a record whose surface reports no size.
+    struct ZeroSurface : common::SuicideRefCounter<ISurface> {
+        uint8_t* GetPixelAddress(int32_t, int32_t) override { return nullptr; }
+        uint8_t* GetAlphaAddress(int32_t, int32_t) override { return nullptr; }
+        int32_t GetWidth() override { return 0; }
+        int32_t GetHeight() override { return 0; }
+        int32_t GetBitsPerPixel() override { return 32; }
+        int32_t GetStride() override { return 0; }
+        int32_t GetAlphaStride() override { return 0; }
+        bool HasColour() override { return true; }
+        bool HasAlpha() override { return true; }
+    };
+    common::CInterfacePtr<ISurface> zero(new ZeroSurface);
+    empty->SetSurface(zero.Get());
+    Control()->ResetCallCounts();
+    Show({empty});
+    EXPECT_EQ(nullptr, empty->m_texture);
+    EXPECT_EQ(0, empty->m_firstVertex);
+    EXPECT_EQ(0u, Draws());
+}
+
+TEST_F(SpriteFrameTest, SuspendedAndMissingSurfacesKeepNoTextureAndTheFrameGoesOn) {
+    auto suspended = Solid(255, 0, 0, 255, 0, 0);
+    suspended->InvalidateTexture();
+    // A record whose surface went away: its texture goes and the notices say why.
+    auto missing = Solid(0, 0, 255, 255, 20, 0);
+    missing->m_z = 42;
+    Show({missing});
+    ASSERT_NE(nullptr, missing->m_texture);
+    missing->SetSurface(nullptr);
+    std::vector<uint8_t> frame = Show({background, suspended, missing});
+    EXPECT_EQ(kGrey, At(frame, 5, 5));
+    EXPECT_EQ(nullptr, missing->m_texture);
+    EXPECT_NE(std::string::npos, shell.console.find("テクスチャが存在しませんでした。"));
+    EXPECT_NE(std::string::npos, shell.console.find("【Ｚ値：42】"));
+}
+
+TEST_F(SpriteFrameTest, LargeTextureWarnsOncePerRunAndIsStillDrawn) {
+    quabbit::testhooks::ResetLargeTextureWarning();
+    const std::string warning = "テクスチャの幅または高さが2048pxを超えています。";
+    auto wide = Solid(0, 255, 0, 255, 0, 0, 4096, 4);
+    auto wide2 = Solid(0, 255, 0, 255, 0, 10, 4096, 4);
+    std::vector<uint8_t> frame = Show({wide, wide2});
+    EXPECT_EQ((Rgb{0, 255, 0}), At(frame, 5, 2));
+    EXPECT_EQ((Rgb{0, 255, 0}), At(frame, 5, 12));
+    const size_t first = shell.console.find(warning);
+    ASSERT_NE(std::string::npos, first);
+    EXPECT_EQ(std::string::npos, shell.console.find(warning, first + 1));
+}
+
+TEST_F(SpriteFrameTest, TexturesFollowTheSurfaceAndTheMipmapFlag) {
+    auto r = Solid(255, 0, 0, 255, 0, 0);
+    Show({r});
+    ITexture* first = r->m_texture->texture.Get();
+    Show({r});
+    EXPECT_EQ(first, r->m_texture->texture.Get());
+    r->m_mipmap = 1;
+    Show({r});
+    EXPECT_TRUE(r->m_texture->mipmap);
+    const uint8_t blue[4] = {0, 0, 255, 255};
+    r->SetSurface(Keep(graphtest::SolidSurface(16, 16, blue)));
+    std::vector<uint8_t> frame = Show({r});
+    EXPECT_EQ((Rgb{0, 0, 255}), At(frame, 5, 5));
+}
+
+TEST_F(SpriteFrameTest, SnapshotCopiesStartWithoutTexturesAndModeOffEmptiesThem) {
+    auto r = Solid(255, 0, 0, 255, 0, 0);
+    Show({r});
+    const auto& snapshot = Engine()->m_renderer->GetSnapshotList().GetRecords();
+    ASSERT_EQ(1u, snapshot.size());
+    EXPECT_NE(r.get(), snapshot[0].get());
+    EXPECT_EQ(nullptr, snapshot[0]->m_texture);
+    EXPECT_EQ(r->m_surface.Get(), snapshot[0]->m_surface.Get());
+    EXPECT_TRUE(quabbit::SetSnapshotMode(true));  // already on: nothing changes
+    EXPECT_EQ(1u, Engine()->m_renderer->GetSnapshotList().GetRecords().size());
+    EXPECT_TRUE(quabbit::SetSnapshotMode(false));
+    EXPECT_TRUE(Engine()->m_renderer->GetSnapshotList().GetRecords().empty());
+}
+
+TEST_F(SpriteFrameTest, DrawScreenToSurfaceRendersTheFrame) {
+    EXPECT_FALSE(quabbit::DrawScreenToSurface(nullptr));
+    auto r = Solid(255, 0, 0, 255, 8, 8);
+    quabbit::QueueSpriteDraw(background);
+    quabbit::QueueSpriteDraw(r);
+    common::CInterfacePtr<ISurface> shot(surfacefactory::NewSurface(kWidth, kHeight, true, true));
+    ASSERT_TRUE(quabbit::DrawScreenToSurface(shot.Get()));
+    EXPECT_EQ(255, shot->GetPixelAddress(10, 10)[0]);
+    EXPECT_EQ(100, shot->GetPixelAddress(30, 10)[0]);
+}
+
+TEST_F(SpriteFrameTest, TransitionsAreRefusedUntilTheirKindsExistAndTheFramePassesThrough) {
+    auto* t = static_cast<viewtrans::CDXTransition*>(Engine()->m_renderer->GetTransition());
+    for (int32_t kind : {0, 1, 2, 53, 61}) EXPECT_FALSE(quabbit::BeginTransition(kind)) << kind;
+    EXPECT_FALSE(t->IsRunning());
+    EXPECT_TRUE(t->IsPrepared());
+    IRenderTexture* incoming = t->GetIncoming();
+    EXPECT_TRUE(t->Prepare(engine, kWidth, kHeight, 0));
+    EXPECT_EQ(incoming, t->GetIncoming());  // the same size and tag keep the targets
+    EXPECT_TRUE(t->Prepare(engine, 32, 32, 0));
+    EXPECT_NE(incoming, t->GetIncoming());
+    EXPECT_FALSE(quabbit::EndTransition());
+    EXPECT_FALSE(t->BeginIncoming(engine));
+    EXPECT_FALSE(t->Draw(engine));
+    t->SetProgress(1.5f);
+    EXPECT_EQ(1.5f, t->GetProgress());
+    // The frame goes straight to the current target.
+    ASSERT_TRUE(quabbit::DrawTransitionFrame(0.5f));
+    EXPECT_EQ(0.5f, t->GetProgress());
+    quabbit::QueueSpriteDraw(background);
+    ASSERT_TRUE(quabbit::UpdateFrame());
+    EXPECT_EQ(kGrey, At(DrawFrame(), 1, 1));
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// slkpack: writes a shader archive ("SLK") from files or from the software device's program
+// numbers, as an archive file or as a C++ source that compiles it into the program.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "graphengine/device/softdevice.h"
+#include "tools/slkpack/slkpack.h"
+
+namespace {
+
+int Usage() {
+    std::fputs(
+        "usage: slkpack [-m 0|1] -o OUTPUT [--cpp NAMESPACE::SYMBOL] ENTRY...\n"
+        "  -m METHOD               method of the entries that follow: 0 stored, 1 zlib (default)\n"
+        "  --file KEY=FILE         the file's bytes under KEY\n"
+        "  --program KEY=NUMBER    the bytecode of the software device's program NUMBER\n"
+        "  --programs K0-K1=BASE   keys K0..K1 hold programs BASE + 0 .. BASE + (K1 - K0)\n"
+        "  --cpp NS::SYMBOL        write a C++ source defining the archive bytes instead\n",
+        stderr);
+    return 2;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    uint8_t buffer[65536];
+    size_t n;
+    out.clear();
+    while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) out.insert(out.end(), buffer, buffer + n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool WriteFile(const std::string& path, const void* data, size_t n) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(data, 1, n, f) == n;
+    return std::fclose(f) == 0 && ok;
+}
+
+bool ParseInt(const std::string& text, long* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    *value = std::strtol(text.c_str(), &end, 0);
+    return end && *end == '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string output, cppName;
+    int32_t method = 1;
+    std::vector<slkpack::SEntry> entries;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const std::string value = i + 1 < argc ? argv[i + 1] : "";
+        const size_t eq = value.find('=');
+        long a = 0, b = 0, c = 0;
+        if (arg == "-m" && i + 1 < argc) {
+            if (value != "0" && value != "1") return Usage();
+            method = value == "0" ? 0 : 1;
+        } else if (arg == "-o" && i + 1 < argc) {
+            output = value;
+        } else if (arg == "--cpp" && i + 1 < argc) {
+            cppName = value;
+        } else if (arg == "--file" && eq != std::string::npos && ParseInt(value.substr(0, eq), &a)) {
+            slkpack::SEntry e{static_cast<int32_t>(a), {}, method};
+            if (!ReadFile(value.substr(eq + 1), e.data)) {
+                std::fprintf(stderr, "slkpack: cannot read %s\n", value.substr(eq + 1).c_str());
+                return 1;
+            }
+            entries.push_back(e);
+        } else if (arg == "--program" && eq != std::string::npos && ParseInt(value.substr(0, eq), &a) &&
+                   ParseInt(value.substr(eq + 1), &b)) {
+            entries.push_back({static_cast<int32_t>(a),
+                               graphdevice::ShaderBytecode(static_cast<graphdevice::ShaderProgram>(b)), method});
+        } else if (arg == "--programs" && eq != std::string::npos) {
+            const std::string range = value.substr(0, eq);
+            const size_t dash = range.find('-');
+            if (dash == std::string::npos || !ParseInt(range.substr(0, dash), &a) ||
+                !ParseInt(range.substr(dash + 1), &b) || !ParseInt(value.substr(eq + 1), &c) || b < a)
+                return Usage();
+            for (long k = a; k <= b; ++k)
+                entries.push_back({static_cast<int32_t>(k),
+                                   graphdevice::ShaderBytecode(static_cast<graphdevice::ShaderProgram>(c + (k - a))),
+                                   method});
+        } else {
+            return Usage();
+        }
+        ++i;
+    }
+    if (output.empty() || entries.empty()) return Usage();
+    std::vector<uint8_t> archive;
+    std::string error;
+    if (!slkpack::BuildArchive(entries, archive, &error)) {
+        std::fprintf(stderr, "slkpack: %s\n", error.c_str());
+        return 1;
+    }
+    bool ok;
+    if (cppName.empty()) {
+        ok = WriteFile(output, archive.data(), archive.size());
+    } else {
+        const size_t sep = cppName.rfind("::");
+        if (sep == std::string::npos) return Usage();
+        const std::string source = slkpack::ToCppSource(archive, cppName.substr(0, sep), cppName.substr(sep + 2));
+        ok = WriteFile(output, source.data(), source.size());
+    }
+    if (!ok) {
+        std::fprintf(stderr, "slkpack: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
