@@ -20,6 +20,24 @@ SAngle Angle(float freq, int32_t sampleRate) {
 // Bandwidth in octaves as the cookbook's alpha.
 float BandAlpha(const SAngle& a, float bandwidth) { return a.s * std::sinh(bandwidth * kHalfLn2 * a.w0 / a.s); }
 
+// Low- and high-pass share their poles; the zeros sit at Nyquist (low) or at DC (high).
+SBiquadCoefficients PassCoefficients(float freq, float q, int32_t sampleRate, bool high) {
+    const SAngle a = Angle(freq, sampleRate);
+    const float alpha = a.s / (2.0f * q);
+    const float k = 1.0f / (1.0f + alpha);
+    SBiquadCoefficients c;
+    c.a1 = -2.0f * a.c * k;
+    c.a2 = (1.0f - alpha) * k;
+    if (high) {
+        c.b1 = -(1.0f + a.c) * k;
+        c.b0 = c.b2 = (1.0f + a.c) * 0.5f * k;
+    } else {
+        c.b1 = (1.0f - a.c) * k;
+        c.b0 = c.b2 = (1.0f - a.c) * 0.5f * k;
+    }
+    return c;
+}
+
 }  // namespace
 
 void CBiquadFilterProcess::SetCoefficients(const SBiquadCoefficients& c) {
@@ -51,29 +69,11 @@ void CBiquadFilterProcess::ProcessStereo(std::vector<float>& left, std::vector<f
 }
 
 CLowPassFilterProcess::CLowPassFilterProcess(float freq, float q, int32_t sampleRate) {
-    if (!(q > 0.0f)) return;
-    const SAngle a = Angle(freq, sampleRate);
-    const float alpha = a.s / (2.0f * q);
-    const float k = 1.0f / (1.0f + alpha);
-    SBiquadCoefficients c;
-    c.a1 = -2.0f * a.c * k;
-    c.a2 = (1.0f - alpha) * k;
-    c.b1 = (1.0f - a.c) * k;
-    c.b0 = c.b2 = (1.0f - a.c) * 0.5f * k;
-    SetCoefficients(c);
+    if (q > 0.0f) SetCoefficients(PassCoefficients(freq, q, sampleRate, false));
 }
 
 CHighPassFilterProcess::CHighPassFilterProcess(float freq, float q, int32_t sampleRate) {
-    if (!(q > 0.0f)) return;
-    const SAngle a = Angle(freq, sampleRate);
-    const float alpha = a.s / (2.0f * q);
-    const float k = 1.0f / (1.0f + alpha);
-    SBiquadCoefficients c;
-    c.a1 = -2.0f * a.c * k;
-    c.a2 = (1.0f - alpha) * k;
-    c.b1 = -(1.0f + a.c) * k;
-    c.b0 = c.b2 = (1.0f + a.c) * 0.5f * k;
-    SetCoefficients(c);
+    if (q > 0.0f) SetCoefficients(PassCoefficients(freq, q, sampleRate, true));
 }
 
 CBandPassFilterProcess::CBandPassFilterProcess(float freq, float bandwidth, int32_t sampleRate) {

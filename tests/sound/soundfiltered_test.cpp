@@ -208,6 +208,23 @@ TEST_F(FilterSets, SubChainsNestUpToTheLimit) {
     }
 }
 
+TEST_F(FilterSets, PitchTakesItsClipRatioFromTheFirstClipEntry) {
+    // The clip chain would silence the copy; it runs only when its first entry's ratio is not 1.
+    const std::string copyOnly = "*\t*\tp *** 種類 = \"ピッチ\" *** ratio = 1.0 *** clip\n";
+    AddText("Ｅ＿音声加工\n*\tone\n" + copyOnly +
+            "*\t*\t*\t*\ta ***** 種類 = \"ゲイン\" ***** ratio = 1.0\n"
+            "*\t*\t*\t*\tb ***** 種類 = \"ゲイン\" ***** ratio = 0.0\n"
+            "*\thalf\n" +
+            copyOnly +
+            "*\t*\t*\t*\ta ***** 種類 = \"ゲイン\" ***** ratio = 0.5\n"
+            "*\t*\t*\t*\tb ***** 種類 = \"ゲイン\" ***** ratio = 0.0\n");
+    for (const auto& [set, expected] : {std::pair<const char*, int16_t>{"one", 500}, {"half", 0}}) {
+        SSound s = Load(RawWav(1, 16, Pcm16({500})));
+        CInterfacePtr<ISoundData> filtered(new CSoundDataFiltered(s.data.Get(), s.format.Get(), set));
+        EXPECT_EQ(Samples16(ReadAll(filtered.Get(), 100)), std::vector<int16_t>{expected}) << set;
+    }
+}
+
 TEST_F(FilterSets, HostileParametersAreCut) {
     std::string text =
         "Ｅ＿音声加工\n"
