@@ -97,7 +97,7 @@ bool CSoundDataFiltered::Read(void* buffer, uint32_t wanted, uint32_t* delivered
         int64_t outFrames = requestedFrames;
         if (got < sourceWanted) {
             // The source has ended: what is left of the tail follows it.
-            const int64_t tailLeft = std::max<int64_t>(TailFrames(layout) - m_tailFramesOut, 0);
+            const int64_t tailLeft = std::max<int64_t>(TailFrames(layout) - m_tailFramesOut.load(), 0);
             outFrames = std::min<int64_t>(requestedFrames, sourceFrames + tailLeft);
         }
         if (outFrames <= 0) return false;
@@ -171,7 +171,7 @@ int32_t CSoundDataFiltered::GetPosition() {
     const int32_t at = source->GetPosition();
     if (at < 0) return at;
     SLayout layout;
-    const int64_t tail = Layout(layout) ? m_tailFramesOut * layout.frameBytes() : 0;
+    const int64_t tail = Layout(layout) ? m_tailFramesOut.load() * layout.frameBytes() : 0;
     const int64_t position = static_cast<int64_t>(at) * (m_upmix ? 2 : 1) + tail;
     return static_cast<int32_t>(std::min<int64_t>(position, std::numeric_limits<int32_t>::max()));
 }

@@ -4,6 +4,7 @@
 // sounds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -55,7 +56,9 @@ private:
     common::CInterfacePtr<IWaveFormat> m_format;
     FilterChain m_chain;
     bool m_upmix = false;
-    int64_t m_tailFramesOut = 0;  // frames handed out past the source's end since the last seek
+    // Frames handed out past the source's end since the last seek; the feeding thread reads while
+    // the buffer asks for the position.
+    std::atomic<int64_t> m_tailFramesOut{0};
 };
 
 }  // namespace fenno
