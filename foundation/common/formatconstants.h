@@ -72,4 +72,20 @@ inline constexpr char kSharedMemoryPrefix[] = "map-";
 // Registry keys are folders below the settings folder: Registry\<root name>\<sub-key>.
 inline constexpr char kRegistryFolder[] = "Registry";
 
+// Sound effect filters (EX filter sets). Delay lines, taps and pre-delays are cut to
+// kSoundFilterMaxDelayFrames frames (negative ones become 0); a channel keeps at most
+// kSoundFilterMaxTaps taps; all delay lines of one filter set together hold at most
+// kSoundFilterMaxSetDelayFrames frames (a filter past that budget is left out of the set); sub-chains
+// nest at most kSoundFilterMaxNesting levels (deeper ones are empty). Windows are cut to
+// kSoundFilterMaxWindowFrames frames (at least 1), fades to half the window. Speed, time-stretch
+// and pitch-shift ratios are cut to [kSoundFilterMinRatio, kSoundFilterMaxRatio]; a ratio that is 0,
+// negative or not a number leaves the sound unchanged.
+constexpr int32_t kSoundFilterMaxDelayFrames = 1 << 18;
+constexpr int32_t kSoundFilterMaxTaps = 32;
+constexpr int64_t kSoundFilterMaxSetDelayFrames = 1 << 22;
+constexpr int32_t kSoundFilterMaxNesting = 8;
+constexpr int32_t kSoundFilterMaxWindowFrames = 1 << 16;
+constexpr float kSoundFilterMinRatio = 1.0f / 16.0f;
+constexpr float kSoundFilterMaxRatio = 16.0f;
+
 }  // namespace formatconst

@@ -1,18 +1,15 @@
-#include "foundation/common/codepage.h"
-#include "foundation/common/format.h"
-#include "foundation/common/trace.h"
 #include "sound/channel/soundchannel.h"
+#include "sound/data/soundfiltered.h"
 
 namespace fenno {
 
-// Filter sets are not built yet: a sound asked for with one fails its load, loudly, rather
-// than play unfiltered.
-common::CInterfacePtr<ISoundData> WrapWithFilter(common::CInterfacePtr<ISoundData> data, IWaveFormat*,
+// A named set plays the sound through its filters; `format` is the one the caller hands to its
+// buffer, made stereo in place when the set needs two sides. A name the EX data does not hold
+// plays the sound as it is.
+common::CInterfacePtr<ISoundData> WrapWithFilter(common::CInterfacePtr<ISoundData> data, IWaveFormat* format,
                                                  const std::string& filterName) {
-    if (filterName.empty()) return data;
-    common::TraceOutput(
-        common::FormatString(common::Cp932("サウンドフィルタ【%s】は未対応です\n"), filterName.c_str()));
-    return {};
+    if (filterName.empty() || !data.IsValid()) return data;
+    return common::CInterfacePtr<ISoundData>(new CSoundDataFiltered(data.Get(), format, filterName));
 }
 
 }  // namespace fenno

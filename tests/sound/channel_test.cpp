@@ -1,12 +1,15 @@
 // Fade curves and the channel's fades, heard on the capture with stepped fade threads.
 #include <cmath>
 
+#include "exfile/exloader.h"
+#include "exfile/mainexfile.h"
 #include "sound/channel/soundchannel.h"
 #include "tests/sound/soundfixture.h"
 
 namespace {
 
 using soundtest::DcWav;
+using soundtest::EXImage;
 using soundtest::SoundTest;
 
 TEST(FadeCurve, ValuesOfEveryType) {
@@ -118,12 +121,33 @@ TEST_F(ChannelFade, AChannelFadedToZeroStaysSilentAfterANewLoad) {
     EXPECT_FLOAT_EQ(VolumeOf(1), 0.5f);
 }
 
-TEST_F(ChannelFade, ANamedFilterFailsTheLoadLoudly) {
-    m_guard.debugger.clear();
-    EXPECT_FALSE(Channels()->LoadChannel(2, "tone", "echo", false));
-    EXPECT_NE(m_guard.debugger.find("echo"), std::string::npos);
-    EXPECT_TRUE(Channels()->HasChannel(2));  // the channel stays, unloaded
-    EXPECT_FALSE(Channels()->Play(2) && Channels()->IsPlaying(2));
+// A load with a filter-set name plays the sound through the set of the main EX file: a gain of
+// 0.25 quarters the level; a name the EX data does not hold plays the sound as it is.
+TEST_F(ChannelFade, ANamedFilterSetShapesWhatTheChannelPlays) {
+    mainexfile::CreateMainEXFile();
+    const std::vector<uint8_t> image =
+        EXImage("Ｅ＿音声加工\n*\tquiet\n*\t*\tg\n*\t*\t*\t種類 = \"ゲイン\"\n*\t*\t*\tratio = 0.25\n");
+    auto reader = exfile::CreateEXReaderFromBinary(reinterpret_cast<const char*>(image.data()),
+                                                   static_cast<int32_t>(image.size()));
+    ASSERT_TRUE(reader.IsValid());
+    mainexfile::GetEXReaderList()->AddBack(reader.Get());
+    auto levelOf = [&](const char* set) {
+        EXPECT_TRUE(Channels()->LoadChannel(2, "tone", set, false));
+        EXPECT_TRUE(Channels()->Fade(2, 0, 1.0f, false, 0));
+        TakeLeft();
+        EXPECT_TRUE(Channels()->Play(2));
+        Advance(50);
+        const std::vector<int16_t> left = TakeLeft();
+        EXPECT_TRUE(Channels()->Stop(2));
+        return left.empty() ? 0 : static_cast<int>(left[left.size() / 2]);
+    };
+    const int plain = levelOf("");
+    const int quiet = levelOf("quiet");
+    const int unknown = levelOf("no-such-set");
+    mainexfile::DestroyMainEXFile();
+    ASSERT_GT(plain, 1000);
+    EXPECT_NEAR(quiet, plain / 4, 2);
+    EXPECT_EQ(unknown, plain);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 //       The capture (44100 Hz 16-bit stereo) against a golden list: lines "FRAMES LEFT RIGHT"
 //       (FRAMES frames of that sample pair), '#' starts a comment. Exit 0 when they are equal,
 //       1 with the first difference otherwise.
+//   soundcheck hash CAPTURE.wav
+//       Prints the capture's frame count and the FNV-1a hash of its samples ("FRAMES HASH"), for
+//       captures no hand-made list describes (filtered sound); its golden is that line.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -97,11 +100,25 @@ int Compare(const char* wavPath, const char* goldenPath) {
     return 0;
 }
 
+int Hash(const char* wavPath) {
+    std::string wav;
+    if (!ReadFile(wavPath, wav) || wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0 ||
+        U32(wav, 40) != wav.size() - 44) {
+        std::fprintf(stderr, "soundcheck: %s is not a capture\n", wavPath);
+        return 1;
+    }
+    uint32_t hash = 2166136261u;
+    for (size_t i = 44; i < wav.size(); ++i) hash = (hash ^ static_cast<uint8_t>(wav[i])) * 16777619u;
+    std::printf("%zu %08x\n", (wav.size() - 44) / 4, hash);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "ex") return Ex(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "compare") return Compare(argv[2], argv[3]);
-    std::fputs("usage: soundcheck ex SOURCE.txt OUT.ex | soundcheck compare CAPTURE.wav GOLDEN.txt\n", stderr);
+    if (argc == 3 && std::string(argv[1]) == "hash") return Hash(argv[2]);
+    std::fputs("usage: soundcheck ex SOURCE.txt OUT.ex | compare CAPTURE.wav GOLDEN.txt | hash CAPTURE.wav\n", stderr);
     return 2;
 }
