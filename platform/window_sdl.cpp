@@ -81,8 +81,8 @@ KeyInfo MapKey(const SDL_Keysym& k) {
     // The keypad gives navigation keys while Num Lock is off, as the desktop does.
     const bool numLock = (SDL_GetModState() & KMOD_NUM) != 0;
     if (s >= SDL_SCANCODE_KP_1 && s <= SDL_SCANCODE_KP_0) {
-        static constexpr int kNav[10] = {VK_END, VK_DOWN, VK_NEXT, VK_LEFT, VK_CLEAR,
-                                         VK_RIGHT, VK_HOME, VK_UP, VK_PRIOR, VK_INSERT};
+        static constexpr int kNav[10] = {VK_END,   VK_DOWN, VK_NEXT, VK_LEFT,  VK_CLEAR,
+                                         VK_RIGHT, VK_HOME, VK_UP,   VK_PRIOR, VK_INSERT};
         const int i = s - SDL_SCANCODE_KP_1;  // KP_1..KP_9, then KP_0
         if (numLock) return {i == 9 ? VK_NUMPAD0 : VK_NUMPAD0 + 1 + i};
         return {kNav[i]};
@@ -273,8 +273,8 @@ void Poll() {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             const Handle h = FromId(e.button.windowID);
-            const int button = e.button.button == SDL_BUTTON_LEFT    ? 0
-                               : e.button.button == SDL_BUTTON_RIGHT ? 1
+            const int button = e.button.button == SDL_BUTTON_LEFT     ? 0
+                               : e.button.button == SDL_BUTTON_RIGHT  ? 1
                                : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                                       : -1;
             if (h && button >= 0) detail::OnButton(h, button, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);

@@ -51,8 +51,8 @@ bool CDisplayModeDD::SetDisplayMode(int32_t width, int32_t height, int32_t& outW
     const int32_t bits = pw::GetDesktopMode().bitsPerPixel;
     const int32_t index = FindMode(width, height, bits);
     if (index < 0) {
-        usernotice::Error(common::FormatString(common::Cp932("画面モード(%d, %d, %d bpp)への切り替えに失敗しました").c_str(),
-                                               width, height, bits));
+        usernotice::Error(common::FormatString(
+            common::Cp932("画面モード(%d, %d, %d bpp)への切り替えに失敗しました").c_str(), width, height, bits));
         return false;
     }
     const pw::DisplayMode& m = m_modes[static_cast<size_t>(index)];

@@ -25,9 +25,9 @@ namespace mainwindow {
 namespace pw = platform::window;
 using namespace pw::win;
 using common::CPoint;
+using common::CSize;
 using pw::HiWord;
 using pw::LoWord;
-using common::CSize;
 
 namespace {
 
@@ -40,7 +40,9 @@ constexpr const char* kToolMapping = "TamselRunUserMessage";
 // settings file says.
 constexpr int32_t kCoordinateLimit = 32767;
 
-int32_t ClampCoordinate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -kCoordinateLimit, kCoordinateLimit)); }
+int32_t ClampCoordinate(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -kCoordinateLimit, kCoordinateLimit));
+}
 
 }  // namespace
 
@@ -217,7 +219,8 @@ intptr_t CMainWindow::WindowProc(win32only::HWND hwnd, uint32_t message, uintptr
     }
     case WM_DESTROY: OnDestroy(); return 0;
     case WM_SIZE:
-        if (wParam != SIZE_MINIMIZED) OnSize(LoWord(static_cast<uintptr_t>(lParam)), HiWord(static_cast<uintptr_t>(lParam)));
+        if (wParam != SIZE_MINIMIZED)
+            OnSize(LoWord(static_cast<uintptr_t>(lParam)), HiWord(static_cast<uintptr_t>(lParam)));
         return 0;
     case WM_ACTIVATE: OnActivate(wParam, lParam); return 0;
     case WM_SETFOCUS: ClearKeyboardState(); return 0;
@@ -432,23 +435,41 @@ bool CMainWindow::OnSizing(uint32_t edge, pw::Rect& r) {
     auto heightFromWidth = [&](bool moveTop, bool sideLeft) {
         const int64_t chNew = cw * H / W;
         const int32_t delta = static_cast<int32_t>(chNew - ch);
-        if (moveTop) r.top -= delta; else r.bottom += delta;
+        if (moveTop)
+            r.top -= delta;
+        else
+            r.bottom += delta;
         if (r.Height() > maxH) {
             const int64_t allowed = chNew - (r.Height() - maxH);
             const int32_t cwNew = static_cast<int32_t>(allowed * W / H);
-            if (sideLeft) r.left = r.right - (cwNew + frameW); else r.right = r.left + cwNew + frameW;
-            if (moveTop) r.top = r.bottom - maxH; else r.bottom = r.top + maxH;
+            if (sideLeft)
+                r.left = r.right - (cwNew + frameW);
+            else
+                r.right = r.left + cwNew + frameW;
+            if (moveTop)
+                r.top = r.bottom - maxH;
+            else
+                r.bottom = r.top + maxH;
         }
     };
     auto widthFromHeight = [&](bool moveLeft, bool sideTop) {
         const int64_t cwNew = ch * W / H;
         const int32_t delta = static_cast<int32_t>(cwNew - cw);
-        if (moveLeft) r.left -= delta; else r.right += delta;
+        if (moveLeft)
+            r.left -= delta;
+        else
+            r.right += delta;
         if (r.Width() > maxW) {
             const int64_t allowed = cwNew - (r.Width() - maxW);
             const int32_t chNew = static_cast<int32_t>(allowed * H / W);
-            if (sideTop) r.top = r.bottom - (chNew + frameH); else r.bottom = r.top + chNew + frameH;
-            if (moveLeft) r.left = r.right - maxW; else r.right = r.left + maxW;
+            if (sideTop)
+                r.top = r.bottom - (chNew + frameH);
+            else
+                r.bottom = r.top + chNew + frameH;
+            if (moveLeft)
+                r.left = r.right - maxW;
+            else
+                r.right = r.left + maxW;
         }
     };
     const int64_t a = H * cw / W;
@@ -552,8 +573,9 @@ bool CMainWindow::ResetWindowPlacement() {
     if (m_fullScreen && !LeaveFullScreen()) return true;
     pw::ShowWindow(hwnd, SW_RESTORE);
     if (Place(false, false, {}, {}, false) == 2)
-        usernotice::Error(common::Cp932("ウィンドウのサイズが画面内に収まりませんでした。\nウィンドウサイズを変更するかフルスクリーン"
-                                        "でプレイすることをおすすめします。"));
+        usernotice::Error(
+            common::Cp932("ウィンドウのサイズが画面内に収まりませんでした。\nウィンドウサイズを変更するかフルスクリーン"
+                          "でプレイすることをおすすめします。"));
     return true;
 }
 
@@ -851,8 +873,7 @@ void* CMainWindow::QueryInterface(const common::GUID* iid) {
     if (common::IsSameGUID(g, iid::IMouseWheel)) return static_cast<IMouseWheel*>(&m_wheel);
     if (common::IsSameGUID(g, iid::IMouseCursorPos)) return static_cast<IMouseCursorPos*>(&m_cursorPos);
     if (common::IsSameGUID(g, iid::IMouseCursorConfig)) return static_cast<IMouseCursorConfig*>(&m_cursorConfig);
-    if (common::IsSameGUID(g, iid::IHideMouseCursorByGame))
-        return static_cast<IHideMouseCursorByGame*>(&m_hideCursor);
+    if (common::IsSameGUID(g, iid::IHideMouseCursorByGame)) return static_cast<IHideMouseCursorByGame*>(&m_hideCursor);
     if (common::IsSameGUID(g, iid::IDisableScreensaver)) return static_cast<IDisableScreensaver*>(&m_screensaver);
     // Any other GUID goes to the debug plug-ins, which do not exist yet.
     return nullptr;

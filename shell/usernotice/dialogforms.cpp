@@ -83,14 +83,16 @@ int ShowDialog(const win32only::SDialogState& dialog) {
             text += item.text;
         } else if (item.enabled) {
             std::string label = item.text;
-            if (item.kind == EKind::CheckBox) label = (item.checked ? "[x] " : "[ ] ") + Utf8(label);
-            else label = Utf8(label);
+            if (item.kind == EKind::CheckBox)
+                label = (item.checked ? "[x] " : "[ ] ") + Utf8(label);
+            else
+                label = Utf8(label);
             buttons.push_back({item.id, label, item.kind == EKind::DefaultButton, item.id == 2});
         }
     }
     if (buttons.empty()) return win32only::kDialogNotShown;
-    const int answer = platform::ShowMessageBox(platform::MessageBoxKind::Information, Utf8(dialog.caption),
-                                                Utf8(text), buttons);
+    const int answer =
+        platform::ShowMessageBox(platform::MessageBoxKind::Information, Utf8(dialog.caption), Utf8(text), buttons);
     return answer < 0 ? win32only::kDialogNotShown : answer;
 }
 

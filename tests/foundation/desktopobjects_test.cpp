@@ -1,11 +1,11 @@
 // The desktop objects over the headless window service: windows and their class, menus, the
 // accelerators, dialogs with their handlers (the web confirmation), the yes-or-no question without
 // a form, and the choice of display mode by each method.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/openwebdlg.h"
@@ -114,8 +114,10 @@ TEST_F(DesktopObjectsTest, AcceleratorsTurnKeysIntoCommands) {
     std::vector<bool> translated;
     pw::Message m;
     while (pw::PeekMessage(m, true))
-        if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) translated.push_back(table.Translate(window.GetHandle(), m));
-        else pw::DispatchMessage(m);
+        if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN)
+            translated.push_back(table.Translate(window.GetHandle(), m));
+        else
+            pw::DispatchMessage(m);
     EXPECT_EQ(translated, (std::vector<bool>{true, false}));
     EXPECT_EQ(std::count(callback.messages.begin(), callback.messages.end(), WM_COMMAND), 1);
 }

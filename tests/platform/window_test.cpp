@@ -1,15 +1,16 @@
 // The window service on the headless backend: the queue's order, timers on the virtual clock,
 // paint, scripted input turned into messages (keys, text as cp932 bytes, mouse, wheel, drops,
 // close), the frame and menu geometry, and the pump hook's care for WM_QUIT.
-#include <gtest/gtest.h>
+#include "platform/window.h"
 
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
-#include "platform/window.h"
 
 namespace {
 

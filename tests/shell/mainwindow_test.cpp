@@ -2,7 +2,7 @@
 // the aspect-keeping sizing border, first placement, closing, dropped files and tool messages to
 // the script's queue, the wheel, the screensaver lock, the cursor in view coordinates, opening
 // pages and documents, and the services answered by GUID.
-#include <gtest/gtest.h>
+#include "shell/mainwindow/mainwindow.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
@@ -24,7 +26,6 @@
 #include "platform/namedobjects.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "shell/mainwindow/mainwindow.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 
@@ -42,7 +43,7 @@ struct Script {
     static inline std::vector<std::string> queue;  // "7", "T:name", ...
     static inline int answer = usernotice::kIDYES;
     static inline std::vector<std::string> notices;  // "E:", "Y:" lines
-    static inline int dialogButton = 1;               // the button the web dialog gets
+    static inline int dialogButton = 1;              // the button the web dialog gets
     static inline std::vector<std::string> dialogs;  // captions
 };
 
@@ -220,8 +221,12 @@ TEST_F(MainWindowTest, ASavedScaleIsClampedAsSetScaleClampsIt) {
     const struct {
         float stored;
         float read;
-    } cases[] = {{0.0f, 0.1f}, {2.0f, 1.0f}, {std::numeric_limits<float>::quiet_NaN(), 1.0f}, {0.5f, 0.5f},
-                 {-std::numeric_limits<float>::infinity(), 0.1f}, {std::numeric_limits<float>::infinity(), 1.0f}};
+    } cases[] = {{0.0f, 0.1f},
+                 {2.0f, 1.0f},
+                 {std::numeric_limits<float>::quiet_NaN(), 1.0f},
+                 {0.5f, 0.5f},
+                 {-std::numeric_limits<float>::infinity(), 0.1f},
+                 {std::numeric_limits<float>::infinity(), 1.0f}};
     for (const auto& c : cases) {
         CWindowSetting s;
         ASSERT_TRUE(s.Parse(SettingFile(8, 1, c.stored)));
@@ -258,8 +263,8 @@ TEST_F(MainWindowTest, SetScaleClampsAndSizesViewAndClient) {
 TEST_F(MainWindowTest, SizingKeepsTheAspect) {
     CMainWindow& w = Make();
     const int32_t fw = 2 * pw::GetSystemMetrics(SM_CXFRAME);
-    const int32_t fh = pw::GetSystemMetrics(SM_CYMENU) + 2 * pw::GetSystemMetrics(SM_CYFRAME) +
-                       pw::GetSystemMetrics(SM_CYCAPTION);
+    const int32_t fh =
+        pw::GetSystemMetrics(SM_CYMENU) + 2 * pw::GetSystemMetrics(SM_CYFRAME) + pw::GetSystemMetrics(SM_CYCAPTION);
     const int32_t maxH = pw::GetSystemMetrics(SM_CYMAXTRACK);
     const struct {
         const char* what;
@@ -274,8 +279,7 @@ TEST_F(MainWindowTest, SizingKeepsTheAspect) {
         {"bottom-right, taller than wide", WMSZ_BOTTOMRIGHT, {0, 0, 1400, 900}, {0, 0, 1600 + fw, 900 + fh}},
         {"top-left keeps the top on screen", WMSZ_TOPLEFT, {0, 20, 1600, 740}, {0, 0, 1600 + fw, 900 + fh}},
         // 1920 wide asks for 1080 high: past the tallest window, so both give way.
-        {"max track", WMSZ_RIGHT, {0, 0, 1920, 720},
-         {0, 0, (1080 - (1080 + fh - maxH)) * 16 / 9 + fw, maxH}},
+        {"max track", WMSZ_RIGHT, {0, 0, 1920, 720}, {0, 0, (1080 - (1080 + fh - maxH)) * 16 / 9 + fw, maxH}},
     };
     for (const auto& c : cases) {
         pw::Rect r{c.proposed.left, c.proposed.top, c.proposed.right + fw, c.proposed.bottom + fh};
@@ -360,8 +364,8 @@ TEST_F(MainWindowTest, CloseAsksAndOnlyYesEndsTheGame) {
     Script::answer = usernotice::kIDNO;
     Push(pw::headless::PlainEvent(pw::headless::Event::Kind::Close));
     EXPECT_TRUE(w.PumpMessages());
-    EXPECT_EQ(Script::notices,
-              std::vector<std::string>{common::Cp932("Y:ゲームを終了しますか？\n\n※セーブされていないデータは失われます")});
+    EXPECT_EQ(Script::notices, std::vector<std::string>{
+                                   common::Cp932("Y:ゲームを終了しますか？\n\n※セーブされていないデータは失われます")});
     EXPECT_TRUE(pw::IsWindow(H()));
     EXPECT_TRUE(SavedFile().empty());
 
@@ -394,7 +398,7 @@ TEST_F(MainWindowTest, WithoutConfirmationAndThroughShutdownTheGameEndsAtOnce) {
     auto* shutdown = static_cast<IShutdown*>(second.QueryInterface(&iid::IShutdown));
     auto* pump = static_cast<IWinMsg*>(second.QueryInterface(&iid::IWinMsg));
     shutdown->Shutdown();
-    EXPECT_FALSE(pump->Pump());        // pumping stopped at once
+    EXPECT_FALSE(pump->Pump());           // pumping stopped at once
     EXPECT_FALSE(second.PumpMessages());  // the window went; the quit follows
     EXPECT_EQ(SavedFile().size(), 47u);
 }
@@ -574,10 +578,9 @@ TEST_F(MainWindowTest, WindowSettingIdsSetAndGet) {
 
 TEST_F(MainWindowTest, EveryGUIDOfTheWindowIsAnswered) {
     CMainWindow& w = Make();
-    for (const common::GUID* g :
-         {&iid::IWinMsg, &iid::IShutdown, &iid::IWindowSetting, &iid::IWindowActiveState, &iid::IOpenWeb,
-          &iid::IInputDevice, &iid::IMouseWheel, &iid::IMouseCursorPos, &iid::IMouseCursorConfig,
-          &iid::IHideMouseCursorByGame, &iid::IDisableScreensaver})
+    for (const common::GUID* g : {&iid::IWinMsg, &iid::IShutdown, &iid::IWindowSetting, &iid::IWindowActiveState,
+                                  &iid::IOpenWeb, &iid::IInputDevice, &iid::IMouseWheel, &iid::IMouseCursorPos,
+                                  &iid::IMouseCursorConfig, &iid::IHideMouseCursorByGame, &iid::IDisableScreensaver})
         EXPECT_NE(w.QueryInterface(g), nullptr);
     // Those of engines not built yet, and an unknown one (no debug plug-ins), answer null.
     const common::GUID unknown{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};

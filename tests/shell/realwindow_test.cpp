@@ -1,12 +1,11 @@
 // The main window on the real backend, run by CTest under a virtual X server (xvfb-run, a
 // 1920 x 1080 screen) with TAMSEL_REAL_WINDOW_TEST set; skipped in the ordinary headless run.
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/guids.h"
