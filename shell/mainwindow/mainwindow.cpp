@@ -430,48 +430,41 @@ bool CMainWindow::OnSizing(uint32_t edge, pw::Rect& r) {
     const int64_t W = m_viewSize.width, H = m_viewSize.height;
     const int32_t maxW = pw::GetSystemMetrics(SM_CXMAXTRACK), maxH = pw::GetSystemMetrics(SM_CYMAXTRACK);
 
-    // The moving edge takes the new height from the width; the side edge gives way when the
-    // window would grow past the largest size the desktop allows.
-    auto heightFromWidth = [&](bool moveTop, bool sideLeft) {
-        const int64_t chNew = cw * H / W;
-        const int32_t delta = static_cast<int32_t>(chNew - ch);
-        if (moveTop)
-            r.top -= delta;
-        else
-            r.bottom += delta;
-        if (r.Height() > maxH) {
-            const int64_t allowed = chNew - (r.Height() - maxH);
-            const int32_t cwNew = static_cast<int32_t>(allowed * W / H);
-            if (sideLeft)
-                r.left = r.right - (cwNew + frameW);
-            else
-                r.right = r.left + cwNew + frameW;
-            if (moveTop)
-                r.top = r.bottom - maxH;
-            else
-                r.bottom = r.top + maxH;
-        }
+    // One axis follows the other: the moving edge of the `across` axis takes the length the
+    // aspect gives the `along` axis; past the largest size the desktop allows, the along axis
+    // gives way at its side edge.
+    struct SAxis {
+        int32_t* lo;
+        int32_t* hi;
+        int64_t client;
+        int64_t view;
+        int32_t frame;
+        int32_t max;
     };
-    auto widthFromHeight = [&](bool moveLeft, bool sideTop) {
-        const int64_t cwNew = ch * W / H;
-        const int32_t delta = static_cast<int32_t>(cwNew - cw);
-        if (moveLeft)
-            r.left -= delta;
+    const SAxis horizontal{&r.left, &r.right, cw, W, frameW, maxW};
+    const SAxis vertical{&r.top, &r.bottom, ch, H, frameH, maxH};
+    auto follow = [](const SAxis& along, const SAxis& across, bool moveLo, bool sideLo) {
+        const int64_t wanted = along.client * across.view / along.view;
+        const int32_t delta = static_cast<int32_t>(wanted - across.client);
+        if (moveLo)
+            *across.lo -= delta;
         else
-            r.right += delta;
-        if (r.Width() > maxW) {
-            const int64_t allowed = cwNew - (r.Width() - maxW);
-            const int32_t chNew = static_cast<int32_t>(allowed * H / W);
-            if (sideTop)
-                r.top = r.bottom - (chNew + frameH);
-            else
-                r.bottom = r.top + chNew + frameH;
-            if (moveLeft)
-                r.left = r.right - maxW;
-            else
-                r.right = r.left + maxW;
-        }
+            *across.hi += delta;
+        const int32_t length = *across.hi - *across.lo;
+        if (length <= across.max) return;
+        const int64_t allowed = wanted - (length - across.max);
+        const int32_t alongNew = static_cast<int32_t>(allowed * along.view / across.view);
+        if (sideLo)
+            *along.lo = *along.hi - (alongNew + along.frame);
+        else
+            *along.hi = *along.lo + alongNew + along.frame;
+        if (moveLo)
+            *across.lo = *across.hi - across.max;
+        else
+            *across.hi = *across.lo + across.max;
     };
+    auto heightFromWidth = [&](bool moveTop, bool sideLeft) { follow(horizontal, vertical, moveTop, sideLeft); };
+    auto widthFromHeight = [&](bool moveLeft, bool sideTop) { follow(vertical, horizontal, moveLeft, sideTop); };
     const int64_t a = H * cw / W;
     switch (edge) {
     case WMSZ_LEFT: heightFromWidth(false, true); break;
