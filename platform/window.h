@@ -228,7 +228,7 @@ bool IsWindow(Handle window);
 
 // Calls the procedure now; 0 for a window that does not exist.
 intptr_t SendMessage(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-// Queues the message; false when the window does not exist (0 posts to the thread's queue).
+// Queues the message (0: for no window); one for a window that is gone by then is dropped.
 bool PostMessage(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void PostQuitMessage(int32_t exitCode);
 // The next message: first what is queued, then new events of the backend, then a due timer, then

@@ -230,7 +230,7 @@ TEST_F(WindowServiceTest, TheCloseBoxEndsInDestroyThroughTheDefaults) {
     Drain();
     EXPECT_EQ(rec.Messages(), (std::vector<uint32_t>{WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
     EXPECT_FALSE(pw::IsWindow(h));
-    EXPECT_FALSE(pw::PostMessage(h, WM_USER, 0, 0) && pw::IsWindow(h));
+    pw::PostMessage(h, WM_USER, 0, 0);
     EXPECT_EQ(Drain(), -1);  // the message to the gone window is dropped
 }
 
