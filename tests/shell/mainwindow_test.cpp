@@ -258,6 +258,11 @@ TEST_F(MainWindowTest, SetScaleClampsAndSizesViewAndClient) {
         EXPECT_EQ(ClientRect().right, c.width) << c.scale;
         EXPECT_EQ(ClientRect().bottom, c.height) << c.scale;
     }
+    // A view size the window was placed for answers true; one of no size is refused.
+    EXPECT_TRUE(w.SetViewSize(960, 540));
+    EXPECT_EQ(w.GetViewWidth(), 960);
+    EXPECT_FALSE(w.SetViewSize(0, 540));
+    EXPECT_EQ(w.GetViewWidth(), 960);
 }
 
 TEST_F(MainWindowTest, SizingKeepsTheAspect) {
