@@ -49,6 +49,14 @@ inline constexpr common::GUID IMouseCursorConfig = detail::Parse("{D0B5F8ED-8B8C
 inline constexpr common::GUID IDisableScreensaver = detail::Parse("{CD76455F-53E4-4589-B94E-6B87172FCD76}");
 inline constexpr common::GUID IDXOption = detail::Parse("{7D53FB48-B44D-4D8A-AAD7-307EB0837501}");
 inline constexpr common::GUID IOpenWeb = detail::Parse("{A35D64B3-E0B7-4A7F-BAF8-73AFC7B2EA00}");
+// The window's input services (foundation/shellapi/windowservices.h); the joystick and the
+// IME text object belong to the input engine.
+inline constexpr common::GUID IInputDevice = detail::Parse("{BB684490-CB5A-4F65-87C1-759495155205}");
+inline constexpr common::GUID IMouseWheel = detail::Parse("{A7DA89EA-C1BB-48C9-BD0D-7F1EBD5A042A}");
+inline constexpr common::GUID IJoystick = detail::Parse("{6693000C-EFA5-43F5-9E77-DED9398F1422}");
+inline constexpr common::GUID IMouseCursorPos = detail::Parse("{4C59A2AD-2752-4E0B-86DD-C27400D32963}");
+inline constexpr common::GUID IHideMouseCursorByGame = detail::Parse("{CA7B00C8-DBF5-4419-8686-860493EFC5C4}");
+inline constexpr common::GUID IInputString = detail::Parse("{6DD02307-C02F-4259-90E9-092F597B233D}");
 // The graphics engine (graphengine/graphengine/graphengine.h).
 inline constexpr common::GUID IGraphEngine = detail::Parse("{0C03E68B-24CE-459D-96F1-EE307D3B9DFF}");
 

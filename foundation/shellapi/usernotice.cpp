@@ -29,6 +29,13 @@ constexpr std::string_view kForcedOk =
     ".============== \x8B\xAD\x90\xA7\x93"
     "I\x82\xC9"
     "IDOK\x82\xF0\x95\xD4\x82\xB5\x82\xDC\x82\xB7";
+constexpr std::string_view kYesNoBegin = ".============== usernotice::AskYesNo" TAMSEL_OUTPUT_BEGIN;
+constexpr std::string_view kYesNoEnd = ".============== usernotice::AskYesNo" TAMSEL_OUTPUT_END;
+// ".============== 強制的にIDYESを返します"
+constexpr std::string_view kForcedYes =
+    ".============== \x8B\xAD\x90\xA7\x93"
+    "I\x82\xC9"
+    "IDYES\x82\xF0\x95\xD4\x82\xB5\x82\xDC\x82\xB7";
 constexpr std::string_view kMessageBegin = ".============== usernotice::ShowMessage" TAMSEL_OUTPUT_BEGIN;
 constexpr std::string_view kMessageEnd = ".============== usernotice::ShowMessage" TAMSEL_OUTPUT_END;
 #undef TAMSEL_OUTPUT_BEGIN
@@ -89,6 +96,12 @@ int ErrorOkCancel(std::string_view text) {
 }
 
 int ErrorOkCancel(const char* text) { return ErrorOkCancel(OrEmpty(text)); }
+
+int AskYesNo(std::string_view text, std::string_view caption) {
+    if (auto ask = DialogForms().askYesNo) return ask(text, caption) == kIDYES ? kIDYES : kIDNO;
+    Emit({kYesNoBegin, text, kForcedYes, kYesNoEnd});
+    return kIDYES;
+}
 
 void ShowMessage(std::string_view text) {
     if (auto show = DialogForms().showMessage) return show(text);

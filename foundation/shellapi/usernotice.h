@@ -24,6 +24,12 @@ bool Error(const char* text);  // null shows an empty text
 int ErrorOkCancel(std::string_view text);
 int ErrorOkCancel(const char* text);
 
+// Asks yes or no under the caption (a question) and returns kIDYES or kIDNO. Where nobody can be
+// asked (console mode, or no message box yet) it answers kIDYES and says so in the output.
+inline constexpr int kIDYES = 6;
+inline constexpr int kIDNO = 7;
+int AskYesNo(std::string_view text, std::string_view caption);
+
 // A plain notice.
 void ShowMessage(std::string_view text);
 void ShowMessage(const char* text);
@@ -37,6 +43,7 @@ struct SDialogForms {
     // The VM error dialog (CVMErrorDialog::Open): 1 continue, 0 stop.
     int (*vmError)(const std::string& message, const std::vector<std::string>& callStack, bool continueAllowed,
                    std::uintptr_t instance, std::uintptr_t parentWindow, bool& doNotShowAgain) = nullptr;
+    int (*askYesNo)(std::string_view text, std::string_view caption) = nullptr;  // kIDYES or kIDNO
 };
 // Installs the forms (copied); null goes back to the console forms.
 void SetDialogForms(const SDialogForms* forms);

@@ -13,7 +13,7 @@
 #include "libraries/savedata/savedata.h"
 #include "shell/mainsystem/cmdline.h"
 #include "shell/mainsystem/exitstatus.h"
-#include "shell/mainwindow/headlesswindow.h"
+#include "shell/mainwindow/mainwindow.h"
 #include "vm/codemodel.h"
 #include "vm/vm.h"
 
@@ -128,7 +128,7 @@ bool CMainSystem::Init(std::uintptr_t instance, const std::string& commandLine) 
         return Fail(EFailure::kSecondInstance);
     }
     m_timerResolutionRaised = common::SetTimerResolution();
-    m_window.Attach(m_options.makeWindow ? m_options.makeWindow() : new mainwindow::CHeadlessMainWindow());
+    m_window.Attach(m_options.makeWindow ? m_options.makeWindow() : new mainwindow::CMainWindow());
     if (m_window.IsNull() || !m_window->Create(this)) return Fail(EFailure::kWindow);
     if (!StartComponents(true)) return Fail(EFailure::kComponents);
     m_initDone = true;

@@ -43,7 +43,7 @@ struct SMainSystemOptions {
     std::vector<SEngineStart> engines = DefaultEngineStarts();
     // Told of every create and teardown step of the registry (tests).
     CComponentManager::Observer componentObserver;
-    // Makes the main window; null: the window without a window.
+    // Makes the main window; null: the runner's own (mainwindow::CMainWindow).
     std::function<IMainWindow*()> makeWindow;
 };
 

@@ -7,6 +7,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/usernotice.h"
+#include "foundation/win32only/dialog.h"
 #include "platform/backend.h"
 #include "platform/clipboard.h"
 #include "platform/messagebox.h"
@@ -63,6 +64,38 @@ int AskVMError(const std::string& message, const std::vector<std::string>& callS
     }
 }
 
+int AskQuestion(std::string_view text, std::string_view caption) {
+    const int answer = Box(platform::MessageBoxKind::Information, text,
+                           {{kIDYES, "はい", true, false}, {kIDNO, "いいえ", false, true}}, Utf8(caption));
+    return answer == kIDYES ? kIDYES : kIDNO;
+}
+
+// A dialog as a message box: its texts one under the other, its buttons (and check boxes) in
+// order; Escape presses the cancel button (id 2) when there is one.
+int ShowDialog(const win32only::SDialogState& dialog) {
+    using EKind = win32only::SDialogItem::EKind;
+    std::string text;
+    std::vector<platform::MessageBoxButton> buttons;
+    for (const win32only::SDialogItem& item : dialog.items) {
+        if (item.kind == EKind::Static || item.kind == EKind::Edit) {
+            if (item.text.empty()) continue;
+            if (!text.empty()) text += "\n\n";
+            text += item.text;
+        } else if (item.enabled) {
+            std::string label = item.text;
+            if (item.kind == EKind::CheckBox)
+                label = (item.checked ? "[x] " : "[ ] ") + Utf8(label);
+            else
+                label = Utf8(label);
+            buttons.push_back({item.id, label, item.kind == EKind::DefaultButton, item.id == 2});
+        }
+    }
+    if (buttons.empty()) return win32only::kDialogNotShown;
+    const int answer =
+        platform::ShowMessageBox(platform::MessageBoxKind::Information, Utf8(dialog.caption), Utf8(text), buttons);
+    return answer < 0 ? win32only::kDialogNotShown : answer;
+}
+
 }  // namespace
 
 bool InstallDesktopDialogForms() {
@@ -72,7 +105,9 @@ bool InstallDesktopDialogForms() {
     forms.errorOkCancel = &AskOkCancel;
     forms.showMessage = &ShowPlain;
     forms.vmError = &AskVMError;
+    forms.askYesNo = &AskQuestion;
     SetDialogForms(&forms);
+    win32only::SetDialogForm(&ShowDialog);
     return true;
 }
 

@@ -16,8 +16,9 @@
 #include "libraries/enginelibs/enginelibs.h"
 #include "libraries/savedata/savedata.h"
 #include "platform/files.h"
+#include "platform/window.h"
 #include "shell/mainsystem/exitstatus.h"
-#include "shell/mainwindow/headlesswindow.h"
+#include "shell/mainwindow/mainwindow.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 
@@ -95,8 +96,10 @@ protected:
         std::filesystem::create_directories(N("game"));
         mainsystem::SetGameFolder(E(N("game")));
         enginelibs::RegisterEngineLibraries();
+        platform::window::headless::Reset();
     }
     ~MainSystemTest() override {
+        platform::window::headless::Reset();
         platform::files::SetSpecialFolderRoot(std::nullopt);
         mainsystem::SetGameFolder("");
         mainsystem::SetGameName("");
@@ -113,7 +116,7 @@ protected:
         mainsystem::SMainSystemOptions o;
         o.skipUnbuiltEngines = true;
         o.makeWindow = [this] {
-            m_window = new mainwindow::CHeadlessMainWindow();
+            m_window = new mainwindow::CMainWindow();
             return m_window;
         };
         return o;
@@ -126,7 +129,7 @@ protected:
 
     testing_shell::ShellStateGuard m_guard;
     NoticeRecorder m_notices;
-    mainwindow::CHeadlessMainWindow* m_window = nullptr;
+    mainwindow::CMainWindow* m_window = nullptr;
 };
 
 TEST_F(MainSystemTest, RegistryRunsThePartsTablesAndRebuildsOnRestart) {

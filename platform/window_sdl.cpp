@@ -1,0 +1,398 @@
+// The window service's real backend: SDL2 windows mirror the core's state, SDL events become the
+// core's input. Frames are shown through a streamed texture scaled to the client area.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/window_internal.h"
+
+namespace platform::window::sdl {
+using namespace win;
+
+namespace {
+
+struct Native {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int32_t textureWidth = 0;
+    int32_t textureHeight = 0;
+};
+
+std::map<Handle, Native> g_windows;
+std::vector<std::string> g_drop;
+
+// The video part is started once and kept: the screen metrics are asked before any window exists,
+// and SDL counts the starts of the clipboard and the message boxes beside ours.
+bool VideoReady() {
+    static const bool ready = [] {
+        // The runner decides itself when the screensaver may start.
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            DebuggerWrite(std::string("window: cannot reach the desktop: ") + SDL_GetError() + "\n");
+            return false;
+        }
+        SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+        SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
+        return true;
+    }();
+    return ready;
+}
+
+Native* Find(Handle h) {
+    auto it = g_windows.find(h);
+    return it == g_windows.end() ? nullptr : &it->second;
+}
+
+Handle FromId(Uint32 id) {
+    for (const auto& [h, n] : g_windows)
+        if (SDL_GetWindowID(n.window) == id) return h;
+    return 0;
+}
+
+bool Renderer(Native& n) {
+    if (n.renderer) return true;
+    n.renderer = SDL_CreateRenderer(n.window, -1, 0);
+    if (!n.renderer) n.renderer = SDL_CreateRenderer(n.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!n.renderer) DebuggerWrite(std::string("window: no renderer: ") + SDL_GetError() + "\n");
+    return n.renderer != nullptr;
+}
+
+struct KeyInfo {
+    int vk = 0;
+    uint32_t scan = 0;
+    bool extended = false;
+};
+
+// The desktop's virtual-key code of a key. Letters and digits follow the layout (the key's
+// symbol); the rest go by position.
+KeyInfo MapKey(const SDL_Keysym& k) {
+    const SDL_Keycode sym = k.sym;
+    if (sym >= SDLK_a && sym <= SDLK_z) return {static_cast<int>('A' + (sym - SDLK_a))};
+    if (sym >= SDLK_0 && sym <= SDLK_9) return {static_cast<int>('0' + (sym - SDLK_0))};
+    const SDL_Scancode s = k.scancode;
+    if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12) return {VK_F1 + (s - SDL_SCANCODE_F1)};
+    if (s >= SDL_SCANCODE_F13 && s <= SDL_SCANCODE_F24) return {0x7C + (s - SDL_SCANCODE_F13)};
+    // The keypad gives navigation keys while Num Lock is off, as the desktop does.
+    const bool numLock = (SDL_GetModState() & KMOD_NUM) != 0;
+    if (s >= SDL_SCANCODE_KP_1 && s <= SDL_SCANCODE_KP_0) {
+        static constexpr int kNav[10] = {VK_END,   VK_DOWN, VK_NEXT, VK_LEFT,  VK_CLEAR,
+                                         VK_RIGHT, VK_HOME, VK_UP,   VK_PRIOR, VK_INSERT};
+        const int i = s - SDL_SCANCODE_KP_1;  // KP_1..KP_9, then KP_0
+        if (numLock) return {i == 9 ? VK_NUMPAD0 : VK_NUMPAD0 + 1 + i};
+        return {kNav[i]};
+    }
+    switch (s) {
+    case SDL_SCANCODE_RETURN: return {VK_RETURN};
+    case SDL_SCANCODE_ESCAPE: return {VK_ESCAPE};
+    case SDL_SCANCODE_BACKSPACE: return {VK_BACK};
+    case SDL_SCANCODE_TAB: return {VK_TAB};
+    case SDL_SCANCODE_SPACE: return {VK_SPACE};
+    case SDL_SCANCODE_MINUS: return {0xBD};
+    case SDL_SCANCODE_EQUALS: return {0xBB};
+    case SDL_SCANCODE_LEFTBRACKET: return {0xDB};
+    case SDL_SCANCODE_RIGHTBRACKET: return {0xDD};
+    case SDL_SCANCODE_BACKSLASH: return {0xDC};
+    case SDL_SCANCODE_NONUSHASH: return {0xDC};
+    case SDL_SCANCODE_SEMICOLON: return {0xBA};
+    case SDL_SCANCODE_APOSTROPHE: return {0xDE};
+    case SDL_SCANCODE_GRAVE: return {0xC0};
+    case SDL_SCANCODE_COMMA: return {0xBC};
+    case SDL_SCANCODE_PERIOD: return {0xBE};
+    case SDL_SCANCODE_SLASH: return {0xBF};
+    case SDL_SCANCODE_NONUSBACKSLASH: return {0xE2};
+    case SDL_SCANCODE_INTERNATIONAL1: return {0xE2};  // the Japanese "ro" key
+    case SDL_SCANCODE_INTERNATIONAL3: return {0xDC};  // yen
+    case SDL_SCANCODE_INTERNATIONAL2: return {0x15};  // kana
+    case SDL_SCANCODE_INTERNATIONAL4: return {0x1C};  // convert
+    case SDL_SCANCODE_INTERNATIONAL5: return {0x1D};  // no convert
+    case SDL_SCANCODE_CAPSLOCK: return {0x14};
+    case SDL_SCANCODE_PRINTSCREEN: return {0x2C, 0, true};
+    case SDL_SCANCODE_SCROLLLOCK: return {0x91};
+    case SDL_SCANCODE_PAUSE: return {0x13};
+    case SDL_SCANCODE_INSERT: return {VK_INSERT, 0, true};
+    case SDL_SCANCODE_HOME: return {VK_HOME, 0, true};
+    case SDL_SCANCODE_PAGEUP: return {VK_PRIOR, 0, true};
+    case SDL_SCANCODE_DELETE: return {VK_DELETE, 0, true};
+    case SDL_SCANCODE_END: return {VK_END, 0, true};
+    case SDL_SCANCODE_PAGEDOWN: return {VK_NEXT, 0, true};
+    case SDL_SCANCODE_RIGHT: return {VK_RIGHT, 0, true};
+    case SDL_SCANCODE_LEFT: return {VK_LEFT, 0, true};
+    case SDL_SCANCODE_DOWN: return {VK_DOWN, 0, true};
+    case SDL_SCANCODE_UP: return {VK_UP, 0, true};
+    case SDL_SCANCODE_NUMLOCKCLEAR: return {VK_NUMLOCK, 0, true};
+    case SDL_SCANCODE_KP_DIVIDE: return {0x6F, 0, true};
+    case SDL_SCANCODE_KP_MULTIPLY: return {0x6A};
+    case SDL_SCANCODE_KP_MINUS: return {0x6D};
+    case SDL_SCANCODE_KP_PLUS: return {0x6B};
+    case SDL_SCANCODE_KP_ENTER: return {VK_RETURN, 0, true};
+    case SDL_SCANCODE_KP_PERIOD: return {numLock ? VK_DECIMAL : VK_DELETE};
+    case SDL_SCANCODE_APPLICATION: return {0x5D, 0, true};
+    case SDL_SCANCODE_LCTRL: return {VK_CONTROL, 0x1D};
+    case SDL_SCANCODE_RCTRL: return {VK_CONTROL, 0x1D, true};
+    case SDL_SCANCODE_LSHIFT: return {VK_SHIFT, 0x2A};
+    case SDL_SCANCODE_RSHIFT: return {VK_SHIFT, 0x36};
+    case SDL_SCANCODE_LALT: return {VK_MENU, 0x38};
+    case SDL_SCANCODE_RALT: return {VK_MENU, 0x38, true};
+    case SDL_SCANCODE_LGUI: return {0x5B, 0, true};
+    case SDL_SCANCODE_RGUI: return {0x5C, 0, true};
+    default: return {};
+    }
+}
+
+void OnWindowEvent(const SDL_WindowEvent& e) {
+    const Handle h = FromId(e.windowID);
+    if (!h) return;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE: detail::OnCloseBox(h); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: detail::OnFocus(h, true); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: detail::OnFocus(h, false); break;
+    case SDL_WINDOWEVENT_MINIMIZED: detail::OnMinimised(h, true); break;
+    case SDL_WINDOWEVENT_RESTORED: detail::OnMinimised(h, false); break;
+    case SDL_WINDOWEVENT_EXPOSED: detail::OnExposed(h); break;
+    case SDL_WINDOWEVENT_MOVED: detail::OnMoved(h, e.data1, e.data2); break;
+    case SDL_WINDOWEVENT_RESIZED: {
+        Rect window, client;
+        if (!detail::GetRects(h, window, client) || IsFullScreen(h)) break;
+        if (e.data1 == client.Width() && e.data2 == client.Height()) break;  // our own change
+        // The desktop does not say which edge the player drags: the right, the bottom, or the
+        // corner between them, by what changed.
+        const bool w = e.data1 != client.Width(), ht = e.data2 != client.Height();
+        const uint32_t edge = w && ht ? WMSZ_BOTTOMRIGHT : w ? WMSZ_RIGHT : WMSZ_BOTTOM;
+        Rect proposed = window;
+        proposed.right += e.data1 - client.Width();
+        proposed.bottom += e.data2 - client.Height();
+        detail::OnUserResize(h, edge, proposed);
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace
+
+bool Create(Handle h, const std::string& title, const Rect& client, bool resizable, bool bordered) {
+    if (!VideoReady()) return false;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (!bordered) flags |= SDL_WINDOW_BORDERLESS;
+    SDL_Window* w = SDL_CreateWindow(title.c_str(), client.left, client.top, std::max(1, client.Width()),
+                                     std::max(1, client.Height()), flags);
+    if (!w) {
+        DebuggerWrite(std::string("window: cannot make a window: ") + SDL_GetError() + "\n");
+        return false;
+    }
+    g_windows[h].window = w;
+    return true;
+}
+
+void Destroy(Handle h) {
+    Native* n = Find(h);
+    if (!n) return;
+    if (n->texture) SDL_DestroyTexture(n->texture);
+    if (n->renderer) SDL_DestroyRenderer(n->renderer);
+    SDL_DestroyWindow(n->window);
+    g_windows.erase(h);
+}
+
+void SetTitle(Handle h, const std::string& title) {
+    if (Native* n = Find(h)) SDL_SetWindowTitle(n->window, title.c_str());
+}
+
+void SetClientRect(Handle h, const Rect& client) {
+    Native* n = Find(h);
+    if (!n) return;
+    int x = 0, y = 0, w = 0, ht = 0;
+    SDL_GetWindowPosition(n->window, &x, &y);
+    SDL_GetWindowSize(n->window, &w, &ht);
+    if (x != client.left || y != client.top) SDL_SetWindowPosition(n->window, client.left, client.top);
+    const int cw = std::max(1, client.Width()), ch = std::max(1, client.Height());
+    if (w != cw || ht != ch) SDL_SetWindowSize(n->window, cw, ch);
+}
+
+void SetFrame(Handle h, bool resizable, bool bordered) {
+    Native* n = Find(h);
+    if (!n) return;
+    SDL_SetWindowResizable(n->window, resizable ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowBordered(n->window, bordered ? SDL_TRUE : SDL_FALSE);
+}
+
+void Show(Handle h, bool visible) {
+    Native* n = Find(h);
+    if (!n) return;
+    if (visible)
+        SDL_ShowWindow(n->window);
+    else
+        SDL_HideWindow(n->window);
+}
+
+void Minimise(Handle h, bool minimised) {
+    Native* n = Find(h);
+    if (!n) return;
+    const bool now = (SDL_GetWindowFlags(n->window) & SDL_WINDOW_MINIMIZED) != 0;
+    if (now == minimised) return;
+    if (minimised)
+        SDL_MinimizeWindow(n->window);
+    else
+        SDL_RestoreWindow(n->window);
+}
+
+void SetFullScreen(Handle h, bool on) {
+    if (Native* n = Find(h)) SDL_SetWindowFullscreen(n->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void SetTopMost(Handle h, bool on) {
+    if (Native* n = Find(h)) SDL_SetWindowAlwaysOnTop(n->window, on ? SDL_TRUE : SDL_FALSE);
+}
+
+void Raise(Handle h) {
+    if (Native* n = Find(h)) SDL_RaiseWindow(n->window);
+}
+
+void Poll() {
+    if (g_windows.empty()) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const KeyInfo k = MapKey(e.key.keysym);
+            if (k.vk) detail::OnKey(e.type == SDL_KEYDOWN, k.vk, k.scan, k.extended);
+            break;
+        }
+        case SDL_TEXTINPUT: detail::OnText(e.text.text); break;
+        case SDL_MOUSEMOTION:
+            if (const Handle h = FromId(e.motion.windowID)) detail::OnMouseMove(h, e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const Handle h = FromId(e.button.windowID);
+            const int button = e.button.button == SDL_BUTTON_LEFT     ? 0
+                               : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                               : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                      : -1;
+            if (h && button >= 0) detail::OnButton(h, button, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            int x = 0, y = 0;
+            SDL_GetGlobalMouseState(&x, &y);
+            detail::SetKnownCursor(x, y);
+            int32_t notches = e.wheel.y;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            if (notches) detail::OnWheel(notches * 120);
+            break;
+        }
+        case SDL_DROPBEGIN: g_drop.clear(); break;
+        case SDL_DROPFILE: {
+            std::string engine;
+            if (e.drop.file && files::ToEnginePath(e.drop.file, engine)) g_drop.push_back(engine);
+            SDL_free(e.drop.file);
+            break;
+        }
+        case SDL_DROPTEXT: SDL_free(e.drop.file); break;
+        case SDL_DROPCOMPLETE: {
+            Handle h = FromId(e.drop.windowID);
+            if (!h && !g_windows.empty()) h = g_windows.begin()->first;
+            detail::OnDrop(h, std::move(g_drop));
+            g_drop.clear();
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+bool GetCursor(int32_t& x, int32_t& y) {
+    if (!VideoReady()) return false;
+    int cx = 0, cy = 0;
+    SDL_GetGlobalMouseState(&cx, &cy);
+    x = cx;
+    y = cy;
+    return true;
+}
+
+void WarpCursor(int32_t x, int32_t y) {
+    if (VideoReady()) SDL_WarpMouseGlobal(x, y);
+}
+
+void Capture(bool on) {
+    if (VideoReady()) SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
+void ShowCursor(bool shown) {
+    if (VideoReady()) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void AcceptDrops(bool on) {
+    if (!VideoReady()) return;
+    SDL_EventState(SDL_DROPFILE, on ? SDL_ENABLE : SDL_DISABLE);
+    SDL_EventState(SDL_DROPBEGIN, on ? SDL_ENABLE : SDL_DISABLE);
+    SDL_EventState(SDL_DROPCOMPLETE, on ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool Present(Handle h, const uint8_t* pixels, int32_t width, int32_t height, int32_t stride) {
+    Native* n = Find(h);
+    if (!n || !Renderer(*n)) return false;
+    if (!n->texture || n->textureWidth != width || n->textureHeight != height) {
+        if (n->texture) SDL_DestroyTexture(n->texture);
+        n->texture = SDL_CreateTexture(n->renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
+        n->textureWidth = n->texture ? width : 0;
+        n->textureHeight = n->texture ? height : 0;
+        if (!n->texture) return false;
+    }
+    if (SDL_UpdateTexture(n->texture, nullptr, pixels, stride) != 0) return false;
+    SDL_SetRenderDrawColor(n->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(n->renderer);
+    if (SDL_RenderCopy(n->renderer, n->texture, nullptr, nullptr) != 0) return false;
+    SDL_RenderPresent(n->renderer);
+    return true;
+}
+
+bool PaintBlack(Handle h) {
+    Native* n = Find(h);
+    if (!n || !Renderer(*n)) return false;
+    SDL_SetRenderDrawColor(n->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(n->renderer);
+    SDL_RenderPresent(n->renderer);
+    return true;
+}
+
+void AllowScreensaver(bool allowed) {
+    if (!VideoReady()) return;
+    if (allowed)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
+bool ScreenSize(int32_t& width, int32_t& height) {
+    if (!VideoReady()) return false;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+    width = mode.w;
+    height = mode.h;
+    return true;
+}
+
+bool ListModes(std::vector<DisplayMode>& modes) {
+    modes.clear();
+    if (!VideoReady()) return false;
+    const int count = SDL_GetNumDisplayModes(0);
+    if (count < 1) return false;
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+        const DisplayMode d{m.w, m.h, static_cast<int32_t>(SDL_BITSPERPIXEL(m.format))};
+        if (std::find(modes.begin(), modes.end(), d) == modes.end()) modes.push_back(d);
+    }
+    return !modes.empty();
+}
+
+}  // namespace platform::window::sdl

@@ -1,0 +1,284 @@
+// The runner's one window: its procedure, the pump the script drives, closing with confirmation,
+// placement, the aspect-keeping sizing border, scale, free resize, full screen, the window
+// settings (WindowSetting.sav), and the small services engines reach by GUID. It is also where
+// finished frames are shown (graphdevice::IPresentTarget). Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "foundation/common/interface.h"
+#include "foundation/common/values.h"
+#include "foundation/shellapi/mainwindow.h"
+#include "foundation/shellapi/services.h"
+#include "foundation/shellapi/windowservices.h"
+#include "foundation/win32only/displaysetting.h"
+#include "foundation/win32only/window.h"
+#include "graphengine/device/presenttarget.h"
+#include "shell/mainwindow/mainview.h"
+#include "shell/mainwindow/windowsetting.h"
+
+namespace mainwindow {
+
+class CMainWindow;
+
+// ---- The services, each a face of the window -------------------------------------------------------
+
+template <class W>
+class CWinMsg final : public IWinMsg {
+public:
+    explicit CWinMsg(W* window) : m_window(window) {}
+    bool Pump() override { return m_window->IsRunning() && m_window->PumpMessages(); }
+
+private:
+    W* m_window;
+};
+
+template <class W>
+class CShutdown final : public IShutdown {
+public:
+    explicit CShutdown(W* window) : m_window(window) {}
+    void Shutdown() override { m_window->PostEndGame(); }
+
+private:
+    W* m_window;
+};
+
+template <class W>
+class CWindowSettingProxy final : public IWindowSetting {
+public:
+    explicit CWindowSettingProxy(W* window) : m_window(window) {}
+    bool Set(int32_t id, int32_t value) override { return m_window->SetSetting(id, value); }
+    bool Get(int32_t id, int32_t* value) override { return m_window->GetSetting(id, value); }
+
+private:
+    W* m_window;
+};
+
+class CWindowActiveState final : public IWindowActiveState {
+public:
+    explicit CWindowActiveState(const bool* active) : m_active(active) {}
+    bool IsActive() override { return *m_active; }
+
+private:
+    const bool* m_active;
+};
+
+template <class W>
+class COpenWeb final : public IOpenWeb {
+public:
+    explicit COpenWeb(W* window) : m_window(window) {}
+    void OpenURL(const char* address) override { m_window->OpenURL(address); }
+    void OpenFile(const char* path) override { m_window->OpenFile(path); }
+
+private:
+    W* m_window;
+};
+
+template <class W>
+class CInputDevice final : public IInputDevice {
+public:
+    explicit CInputDevice(W* window) : m_window(window) {}
+    bool GetCursorPos(int32_t* x, int32_t* y) override { return m_window->GetCursorInView(x, y); }
+
+private:
+    W* m_window;
+};
+
+template <class W>
+class CMouseCursorPos final : public IMouseCursorPos {
+public:
+    explicit CMouseCursorPos(W* window) : m_window(window) {}
+    bool SetCursorPos(int32_t x, int32_t y) override { return m_window->SetCursorInView(x, y); }
+
+private:
+    W* m_window;
+};
+
+// Whole notches of the wheel: WM_MOUSEWHEEL adds its delta to a remainder that gives a count per
+// 120 either way.
+class CMouseWheel final : public IMouseWheel {
+public:
+    void Add(int32_t delta);
+    void Reset() override { m_forward = m_backward = 0; }
+    int32_t GetForward() override { return m_forward; }
+    int32_t GetBackward() override { return m_backward; }
+
+private:
+    int32_t m_forward = 0;
+    int32_t m_backward = 0;
+    int32_t m_remainder = 0;
+};
+
+// The screensaver is held off for 30 s after each Set(true).
+class CDisableScreensaver final : public IDisableScreensaver {
+public:
+    static constexpr uint32_t kHoldMs = 29999;
+    CDisableScreensaver();
+    void Set(bool on) override;
+    bool IsActive() override;
+
+private:
+    bool m_on = false;
+    uint32_t m_stamp = 0;
+};
+
+// The mouse cursor's options and the game's hide request, answered by the input engine's cursor
+// object once one is attached; without one, Set and Get answer false.
+class CMouseCursorConfigProxy final : public IMouseCursorConfig {
+public:
+    void Attach(IMouseCursorConfig* cursor) { m_cursor = cursor; }
+    bool Set(int32_t id, int32_t value) override { return m_cursor && m_cursor->Set(id, value); }
+    bool Get(int32_t id, int32_t* value) override { return m_cursor && m_cursor->Get(id, value); }
+
+private:
+    IMouseCursorConfig* m_cursor = nullptr;
+};
+
+class CHideMouseCursorByGameProxy final : public IHideMouseCursorByGame {
+public:
+    void Attach(IHideMouseCursorByGame* cursor) { m_cursor = cursor; }
+    void Set(bool hide) override {
+        if (m_cursor) m_cursor->Set(hide);
+    }
+    bool Get() override { return m_cursor && m_cursor->Get(); }
+
+private:
+    IHideMouseCursorByGame* m_cursor = nullptr;
+};
+
+// ---- The window -------------------------------------------------------------------------------------
+
+class CMainWindow final : public win32only::CWindowCallback,
+                          public common::SuicideRefCounter<IMainWindow>,
+                          public graphdevice::IPresentTarget {
+public:
+    // The private message that saves the settings and destroys the window.
+    static constexpr uint32_t kEndGameMessage = 0x7FFF;
+    // Messages from companion tools, forwarded to the script in debug mode.
+    static constexpr uint32_t kToolMessageFirst = 0x8A00;
+    static constexpr uint32_t kToolMessageLast = 0x8A03;
+    static constexpr uint32_t kTimerId = 1;
+    static constexpr uint32_t kTimerMs = 200;
+
+    CMainWindow();
+    ~CMainWindow() override;
+
+    // ---- IMainWindow
+    bool Create(IMainSystem* mainSystem) override;
+    bool AttachInputDevices() override;
+    void AddDebugMenu() override;
+    void LoadDebugPlugins(bool buildMenu, bool openDebugger) override;
+    bool SetTitle(const char* title) override;
+    void SaveSystemData() override;
+    void ReleaseView() override;
+    void ReleaseGraphicsDevice() override {}
+    void UnloadDebugPlugins() override {}
+    int32_t GetExitCode() override { return m_exitCode; }
+    void Finish() override;
+    bool PumpMessages() override;
+    std::uintptr_t GetHWND() override { return m_window.GetHandle(); }
+    bool ResetWindowPlacement() override;
+    bool IsActive() override;
+    bool Redraw() override { return true; }
+    int32_t GetScaledWidth() override { return m_scaledSize.width; }
+    int32_t GetScaledHeight() override { return m_scaledSize.height; }
+    int32_t GetViewWidth() override { return m_viewSize.width; }
+    int32_t GetViewHeight() override { return m_viewSize.height; }
+    bool SetViewSize(int32_t width, int32_t height) override;
+    bool SetScale(float scale) override;
+    float GetScale() override { return m_setting.scale; }
+    bool SetWindowPosition(int32_t x, int32_t y) override;
+    int32_t GetWindowX() override;
+    int32_t GetWindowY() override;
+    bool GetSavedFullScreen() override { return m_setting.savedFullScreen; }
+    bool IsFullScreen() override { return m_fullScreen; }
+    bool EnterFullScreen() override;
+    bool LeaveFullScreen() override;
+    bool SetFreeResize(bool on) override;
+    bool IsFreeResize() override { return m_freeResize; }
+    bool SaveScreenshot(const char* path, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    bool SetResizable(bool on) override;
+    bool IsResizable() override { return m_setting.resizable; }
+    void* QueryInterface(const common::GUID* iid) override;
+    bool DeleteWindowSetting() override { return m_setting.Delete(); }
+
+    // ---- the window procedure
+    intptr_t WindowProc(win32only::HWND hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+    // ---- IPresentTarget: frames go to the window's client area.
+    void PresentFrame(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride) override;
+    bool IsMinimised() override;
+
+    // ---- for the services
+    bool IsRunning() const { return m_running; }
+    void PostEndGame();
+    bool SetSetting(int32_t id, int32_t value);
+    bool GetSetting(int32_t id, int32_t* value);
+    void OpenURL(const char* address);
+    void OpenFile(const char* path);
+    bool GetCursorInView(int32_t* x, int32_t* y);
+    bool SetCursorInView(int32_t x, int32_t y);
+
+    // Placement: 0 placed as asked, 1 placed by the fallback, 2 the window does not fit the
+    // screen, 3 no window.
+    int32_t Place(bool useSaved, bool useGiven, common::CSize givenSize, common::CPoint givenPosition, bool fallback);
+    void RememberPlacement();
+
+    CWindowSetting& Setting() { return m_setting; }
+    const CMainView& View() const { return m_view; }
+    // Tests: called on every pump that gets through; false ends the run like a closed window.
+    void SetPumpHook(std::function<bool()> hook) { m_pumpHook = std::move(hook); }
+
+private:
+    void OnSize(int32_t width, int32_t height);
+    void OnActivate(uintptr_t wParam, intptr_t lParam);
+    void OnClose();
+    void OnEndGame();
+    void OnDestroy();
+    bool OnSizing(uint32_t edge, platform::window::Rect& rect);
+    void OnDropFiles(uintptr_t drop);
+    void OnToolMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void ClearKeyboardState();
+    bool IsDebugMode();
+    // The frame around the client area the sizing rules assume.
+    void ApplyFullScreenStyle(bool on);
+
+    win32only::CWindow m_window;
+    uint32_t m_processId = 0;
+    int32_t m_exitCode = 0;
+    CShutdown<CMainWindow> m_shutdown{this};
+    bool m_quit = true;
+    CWinMsg<CMainWindow> m_winMsg{this};
+    bool m_running = true;
+    bool m_active = false;
+    CWindowActiveState m_activeState{&m_active};
+    bool m_freeResize = false;
+    common::CSize m_scaledSize{1280, 720};
+    common::CSize m_baseSize{1280, 720};
+    common::CSize m_viewSize{1280, 720};
+    common::CSize m_clientSize{0, 0};
+    CWindowSetting m_setting;
+    CWindowSettingProxy<CMainWindow> m_settingProxy{this};
+    CMainView m_view;
+    CInputDevice<CMainWindow> m_inputDevice{this};
+    CMouseWheel m_wheel;
+    CDisableScreensaver m_screensaver;
+    CMouseCursorPos<CMainWindow> m_cursorPos{this};
+    CMouseCursorConfigProxy m_cursorConfig;
+    CHideMouseCursorByGameProxy m_hideCursor;
+    int32_t m_captureCount = 0;
+    bool m_drawEnabled = false;
+    bool m_fullScreen = false;
+    win32only::CDisplaySetting m_display;
+    win32only::CAccelerator m_accelerator;
+    win32only::CMenu m_mainMenu;
+    win32only::CTimer m_timer;
+    COpenWeb<CMainWindow> m_openWeb{this};
+    IMainSystem* m_mainSystem = nullptr;
+    // The view was released at shutdown: a window nobody closed goes once the queue is empty.
+    bool m_closing = false;
+    std::function<bool()> m_pumpHook;
+};
+
+}  // namespace mainwindow

@@ -1,0 +1,105 @@
+#include "shell/mainwindow/windowsetting.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "foundation/common/codepage.h"
+#include "foundation/fileimage/fileimage.h"
+#include "foundation/shellapi/usernotice.h"
+
+namespace mainwindow {
+namespace {
+
+constexpr char kMagic[4] = {'T', 'W', 'S', '\0'};
+constexpr float kMinScale = 0.1f;  // 0x3DCCCCCD
+
+std::string Named(const char* before, const char* after) {
+    return common::Cp932(before) + CWindowSetting::kFileName + common::Cp932(after);
+}
+
+}  // namespace
+
+CWindowSetting::CWindowSetting() : m_saveData(savedata::CreateSaveData()) {}
+
+float CWindowSetting::ClampScale(float s) {
+    if (std::isnan(s)) return 1.0f;
+    s = std::min(s, 1.0f);
+    return std::max(s, kMinScale);
+}
+
+bool CWindowSetting::Parse(const std::vector<uint8_t>& bytes) {
+    fileimage::CFileImageAnalyser in(bytes);
+    char magic[4];
+    uint32_t version = 0;
+    if (bytes.empty() || !in.ReadBytes(magic, 4) || std::memcmp(magic, kMagic, 4) != 0 || !in.ReadUInt32(version) ||
+        version > kVersion)
+        return false;
+    int32_t v = 0;
+    if (!in.ReadInt32(v)) return false;
+    keepDisplayMode = v != 0;
+    if (!in.ReadInt32(filterMode)) return false;
+    // Fields older versions kept and this one no longer reads.
+    if (version >= 1 && version <= 6 && !in.Skip(4)) return false;
+    if (version >= 2 && version <= 7 && !in.Skip(4)) return false;
+    minimizeOnDeactivate = true;
+    if (version >= 3) {
+        if (!in.ReadInt32(v)) return false;
+        minimizeOnDeactivate = v != 0;
+    }
+    confirmReturnToTitle = confirmQuit = true;
+    if (version >= 4 && (!in.ReadBool(confirmReturnToTitle) || !in.ReadBool(confirmQuit))) return false;
+    if (!in.ReadInt32(v)) return false;
+    savedFullScreen = v != 0;
+    if (in.GetRemaining() < 16) return false;
+    x = in.ReadInt32Unchecked();
+    y = in.ReadInt32Unchecked();
+    width = in.ReadInt32Unchecked();
+    height = in.ReadInt32Unchecked();
+    scale = 1.0f;
+    if (version >= 5) {
+        float s = 1.0f;
+        if (!in.ReadFloat(s)) return false;
+        // A damaged file must not give a view of no size, or one larger than the base.
+        scale = ClampScale(s);
+    }
+    resizable = true;
+    if (version >= 6 && !in.ReadBool(resizable)) return false;
+    return true;
+}
+
+std::vector<uint8_t> CWindowSetting::Serialize() const {
+    fileimage::CFileImageMaker out;
+    out.WriteBytes(kMagic, 4);
+    out.WriteInt32(static_cast<int32_t>(kVersion));
+    out.WriteInt32(keepDisplayMode ? 1 : 0);
+    out.WriteInt32(filterMode);
+    out.WriteInt32(minimizeOnDeactivate ? 1 : 0);
+    out.WriteByte(confirmReturnToTitle ? 1 : 0);
+    out.WriteByte(confirmQuit ? 1 : 0);
+    out.WriteInt32(savedFullScreen ? 1 : 0);
+    out.WriteInt32(x);
+    out.WriteInt32(y);
+    out.WriteInt32(width);
+    out.WriteInt32(height);
+    out.WriteFloat(scale);
+    out.WriteByte(resizable ? 1 : 0);
+    return out.TakeData();
+}
+
+bool CWindowSetting::Load() {
+    if (m_saveData.IsNull() || !m_saveData->Exists(kFileName)) return true;
+    std::vector<uint8_t> bytes;
+    if (!m_saveData->Load(kFileName, bytes) || !Parse(bytes))
+        return usernotice::Error(Named("セーブファイル【 ", " 】\nの読み込みに失敗しました"));
+    return true;
+}
+
+bool CWindowSetting::Save() {
+    if (m_saveData.IsNull() || !m_saveData->Save(kFileName, Serialize()))
+        return usernotice::Error(Named("セーブファイル【 ", " 】\nの保存に失敗しました"));
+    return true;
+}
+
+bool CWindowSetting::Delete() { return m_saveData.IsValid() && m_saveData->Delete(kFileName); }
+
+}  // namespace mainwindow

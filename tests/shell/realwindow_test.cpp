@@ -1,0 +1,94 @@
+// The main window on the real backend, run by CTest under a virtual X server (xvfb-run, a
+// 1920 x 1080 screen) with TAMSEL_REAL_WINDOW_TEST set; skipped in the ordinary headless run.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "foundation/common/codepage.h"
+#include "foundation/shellapi/guids.h"
+#include "libraries/savedata/savedata.h"
+#include "platform/backend.h"
+#include "platform/window.h"
+#include "shell/mainwindow/mainwindow.h"
+#include "tests/support/shell_fakes.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+namespace pw = platform::window;
+
+SDL_Window* OnlySDLWindow() {
+    SDL_Window* found = nullptr;
+    for (Uint32 id = 1; id < 64; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id)) found = w;
+    return found;
+}
+
+class RealWindowTest : public testsupport::TempDirTest {
+protected:
+    RealWindowTest() : TempDirTest("realwin") {}
+    void SetUp() override {
+        if (!platform::GetEnvironment("TAMSEL_REAL_WINDOW_TEST")) GTEST_SKIP() << "runs under xvfb-run only";
+        platform::SetBackend(platform::Backend::Real);
+        std::filesystem::create_directories(N("save"));
+        savedata::SetSaveFolder(E(N("save")) + "\\");
+        ini.gameName = common::Cp932("窓のテスト");
+        mainSystem.Answer(iid::IVormidIni, static_cast<IVormidIni*>(&ini));
+    }
+    void TearDown() override {
+        savedata::SetSaveFolder("");
+        platform::SetBackend(platform::Backend::Headless);
+    }
+
+    testing_shell::ShellStateGuard guard;
+    testing_shell::FakeVormidIni ini;
+    testing_shell::FakeMainSystem mainSystem;
+};
+
+TEST_F(RealWindowTest, OpensA1280x720ClientTitledWithTheGameAndClosesCleanly) {
+    auto* window = new mainwindow::CMainWindow();
+    ASSERT_TRUE(window->Create(&mainSystem));
+    EXPECT_FALSE(window->IsFullScreen());
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_TRUE(window->PumpMessages());
+        SDL_Delay(10);
+    }
+    SDL_Window* sdl = OnlySDLWindow();
+    ASSERT_NE(sdl, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl, &w, &h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(sdl)), "窓のテスト");
+    EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN);
+    pw::Rect client;
+    pw::GetClientRect(window->GetHWND(), client);
+    EXPECT_EQ(client.right, 1280);
+    EXPECT_EQ(client.bottom, 720);
+
+    // A frame reaches the window.
+    std::vector<uint8_t> frame(1280 * 720 * 4, 0x80);
+    window->PresentFrame(frame.data(), 1280, 720, 1280 * 4);
+
+    // The close box, without the question, ends the game: settings saved, window gone, quit seen.
+    window->Setting().confirmQuit = false;
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(sdl);
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    bool running = true;
+    for (int i = 0; i < 100 && running; ++i) running = window->PumpMessages();
+    EXPECT_FALSE(running);
+    EXPECT_EQ(window->GetExitCode(), 0);
+    EXPECT_EQ(OnlySDLWindow(), nullptr);
+    std::vector<uint8_t> saved;
+    EXPECT_TRUE(savedata::ReadSaveFile("WindowSetting.sav", saved));
+    EXPECT_EQ(saved.size(), 47u);
+    window->Release();
+}
+
+}  // namespace
