@@ -142,10 +142,47 @@ public:
 // the anti-alias level 0..4.
 class IDXOption {
 public:
-    virtual void Set(int32_t id, int32_t value) = 0;
+    // False for an unknown id, and when a changed value needs the view's device objects rebuilt
+    // and that fails; an unchanged value is true.
+    virtual bool Set(int32_t id, int32_t value) = 0;
     // False when the id is unknown (the value is then left as it was).
     virtual bool Get(int32_t id, int32_t* value) = 0;
 
 protected:
     ~IDXOption() = default;
+};
+
+// IWindowSetting (answered by the main window): window settings 0-4 (0 the display-mode switch,
+// 1 an int setting, 2 minimise on deactivation in full screen, 3 ask before going back to the
+// title, 4 ask before quitting). False for another number; Get stores 0 or 1 for the bool ones.
+class IWindowSetting {
+public:
+    virtual bool Set(int32_t number, int32_t value) = 0;
+    virtual bool Get(int32_t number, int32_t* value) = 0;
+
+protected:
+    ~IWindowSetting() = default;
+};
+
+// IMouseCursorConfig (answered by the main window): mouse-cursor options 0-2 (0 hides a cursor
+// that rests 3000 ms), stored as bools. False for another number or without a cursor object.
+class IMouseCursorConfig {
+public:
+    virtual bool Set(int32_t number, int32_t value) = 0;
+    virtual bool Get(int32_t number, int32_t* value) = 0;
+
+protected:
+    ~IMouseCursorConfig() = default;
+};
+
+// IDisableScreensaver (answered by the main window): Set(true) keeps the screensaver and monitor
+// power-off away for the next 30000 ms (the script calls it again to extend); IsDisabled turns
+// false once 29999 ms have passed since the last Set(true).
+class IDisableScreensaver {
+public:
+    virtual void Set(bool disable) = 0;
+    virtual bool IsDisabled() = 0;
+
+protected:
+    ~IDisableScreensaver() = default;
 };

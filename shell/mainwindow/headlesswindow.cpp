@@ -94,7 +94,7 @@ void* CHeadlessMainWindow::QueryInterface(const common::GUID* iid) {
     if (common::IsSameGUID(*iid, iid::IWinMsg)) return static_cast<IWinMsg*>(this);
     if (common::IsSameGUID(*iid, iid::IShutdown)) return static_cast<IShutdown*>(this);
     if (common::IsSameGUID(*iid, iid::IWindowActiveState)) return static_cast<IWindowActiveState*>(this);
-    return nullptr;
+    return m_services.QueryInterface(*iid);
 }
 
 }  // namespace mainwindow

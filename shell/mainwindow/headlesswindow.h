@@ -10,6 +10,7 @@
 #include "foundation/common/interface.h"
 #include "foundation/shellapi/mainwindow.h"
 #include "foundation/shellapi/services.h"
+#include "shell/mainwindow/headlessservices.h"
 
 namespace mainwindow {
 
@@ -80,6 +81,7 @@ public:
 
 private:
     IMainSystem* m_mainSystem = nullptr;
+    SHeadlessServices m_services;
     std::deque<uint32_t> m_queue;
     std::function<bool()> m_pumpHook;
     int32_t m_exitCode = 0;
