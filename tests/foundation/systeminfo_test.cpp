@@ -109,12 +109,17 @@ TEST_F(SystemInfo, EachFeatureHasItsOwnBit) {
         int32_t feature;
     };
     const SCase cases[] = {
-        {0, 1u << 23, 0, win32only::kCpuMMX},     {0, 1u << 25, 0, win32only::kCpuSSE},
-        {0, 1u << 26, 0, win32only::kCpuSSE2},    {1u << 0, 0, 0, win32only::kCpuSSE3},
-        {1u << 9, 0, 0, win32only::kCpuSSSE3},    {1u << 19, 0, 0, win32only::kCpuSSE41},
-        {1u << 20, 0, 0, win32only::kCpuSSE42},   {1u << 28, 0, 0, win32only::kCpuAVX},
-        {0, 0, 1u << 5, win32only::kCpuAVX2},     {~0u & ~((1u << 0) | (1u << 9) | (1u << 19) | (1u << 20) | (1u << 28)),
-                                                   ~0u & ~((1u << 23) | (1u << 25) | (1u << 26)), ~(1u << 5), 0},
+        {0, 1u << 23, 0, win32only::kCpuMMX},
+        {0, 1u << 25, 0, win32only::kCpuSSE},
+        {0, 1u << 26, 0, win32only::kCpuSSE2},
+        {1u << 0, 0, 0, win32only::kCpuSSE3},
+        {1u << 9, 0, 0, win32only::kCpuSSSE3},
+        {1u << 19, 0, 0, win32only::kCpuSSE41},
+        {1u << 20, 0, 0, win32only::kCpuSSE42},
+        {1u << 28, 0, 0, win32only::kCpuAVX},
+        {0, 0, 1u << 5, win32only::kCpuAVX2},
+        {~0u & ~((1u << 0) | (1u << 9) | (1u << 19) | (1u << 20) | (1u << 28)),
+         ~0u & ~((1u << 23) | (1u << 25) | (1u << 26)), ~(1u << 5), 0},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.feature);
@@ -187,10 +192,20 @@ TEST(SystemInfoNames, DisplayModeOfTheHeadlessScreen) {
 
 TEST(SystemInfoNames, CountryCodeOfTheLocale) {
     const std::pair<const char*, const char*> cases[] = {
-        {"ja_JP.UTF-8", "81"}, {"ja_JP", "81"},        {"ja_JP.eucJP@x", "81"}, {"en_US.UTF-8", "1"},
-        {"fr_CA.UTF-8", "2"},  {"de_DE@euro", "49"},   {"zh_TW.Big5", "886"},   {"C", ""},
-        {"POSIX", ""},         {"C.UTF-8", ""},        {"en", ""},              {"xx_ZZ.UTF-8", ""},
-        {"", ""},              {"ja_jp.UTF-8", ""},  // territories are upper case
+        {"ja_JP.UTF-8", "81"},
+        {"ja_JP", "81"},
+        {"ja_JP.eucJP@x", "81"},
+        {"en_US.UTF-8", "1"},
+        {"fr_CA.UTF-8", "2"},
+        {"de_DE@euro", "49"},
+        {"zh_TW.Big5", "886"},
+        {"C", ""},
+        {"POSIX", ""},
+        {"C.UTF-8", ""},
+        {"en", ""},
+        {"xx_ZZ.UTF-8", ""},
+        {"", ""},
+        {"ja_jp.UTF-8", ""},  // territories are upper case
     };
     for (const auto& [locale, code] : cases) EXPECT_EQ(win32only::CountryCodeOfLocale(locale), code) << locale;
 }
@@ -209,10 +224,8 @@ TEST(SystemInfoNames, CountryCodeFromTheEnvironment) {
             unsetenv(name);
     };
     const std::tuple<std::optional<std::string>, std::optional<std::string>, const char*> cases[] = {
-        {"ja_JP.UTF-8", "en_US.UTF-8", "81"},
-        {"", "en_US.UTF-8", "1"},
-        {std::nullopt, "de_DE.UTF-8", "49"},
-        {"C", "ja_JP.UTF-8", ""},
+        {"ja_JP.UTF-8", "en_US.UTF-8", "81"}, {"", "en_US.UTF-8", "1"},
+        {std::nullopt, "de_DE.UTF-8", "49"},  {"C", "ja_JP.UTF-8", ""},
         {std::nullopt, std::nullopt, ""},
     };
     for (const auto& [all, language, code] : cases) {

@@ -59,8 +59,10 @@ TEST_F(InstallInfoTest, AProductIsFoundUnderAnyOfItsFourKeys) {
     };
     for (const SCase& p : places) MakeKey(p.root, p.key);
     const std::pair<const char*, const char*> cases[] = {
-        {"One", "b:1"},   {"Two", "b:1"},   {"Three", "b:1"},    {"Four", "b:1"},
-        {"Five", "b:0"},  {"Six", "b:0"},   {"Seven", "b:0"},    {"four", "b:1"},  // keys ignore case
+        {"One", "b:1"},   {"Two", "b:1"},
+        {"Three", "b:1"}, {"Four", "b:1"},
+        {"Five", "b:0"},  {"Six", "b:0"},
+        {"Seven", "b:0"}, {"four", "b:1"},                 // keys ignore case
         {"", "b:0"},      {"..\\Quillmere\\Four", "b:0"},  // nothing climbs out
     };
     for (const auto& [name, expected] : cases) {
@@ -81,7 +83,9 @@ TEST_F(InstallInfoTest, TheInstallKindFollowsTheRegNamesFileNamePart) {
         {"", "i:1"},
         {"DL\\game", "i:1"},
         // The 0x5C of a two-byte character is no separator.
-        {"\x83\x5C" "DL", "i:1"},
+        {"\x83\x5C"
+         "DL",
+         "i:1"},
         {"\x83\x5C\\DL", "i:2"},
     };
     for (const auto& [regName, expected] : cases) {

@@ -69,7 +69,9 @@ public:
     int32_t GetWindowY() override { return Note("GetWindowY", 22); }
     bool SetFreeResize(bool on) override { return Note(std::string("SetFreeResize(") + (on ? "1)" : "0)"), true); }
     bool IsFreeResize() override { return Note("IsFreeResize", true); }
-    bool SaveScreenshot(const char*, int32_t, int32_t, int32_t, int32_t) override { return Note("SaveScreenshot", true); }
+    bool SaveScreenshot(const char*, int32_t, int32_t, int32_t, int32_t) override {
+        return Note("SaveScreenshot", true);
+    }
     bool SetResizable(bool on) override { return Note(std::string("SetResizable(") + (on ? "1)" : "0)"), true); }
     bool IsResizable() override { return Note("IsResizable", false); }
 
@@ -285,10 +287,8 @@ TEST_F(SystemServiceTest, EachFunctionForwardsToItsServiceSlot) {
         {kGetViewHeight, none, "i:720", {"GetViewHeight"}},
         {kSetWindowScale, [this] { return Args(Float(0.75f)); }, "v", {"SetScale(0.75)"}},
         {kGetWindowScale, none, "f:0.5", {"GetScale"}},
-        {kSetViewSize, [this] { return Args(vm.Int(640), vm.Int(360)); }, "v",
-         {"SetViewSize(640,360)"}},
-        {kSetWindowPosition, [this] { return Args(vm.Int(-5), vm.Int(7)); }, "v",
-         {"SetWindowPosition(-5,7)"}},
+        {kSetViewSize, [this] { return Args(vm.Int(640), vm.Int(360)); }, "v", {"SetViewSize(640,360)"}},
+        {kSetWindowPosition, [this] { return Args(vm.Int(-5), vm.Int(7)); }, "v", {"SetWindowPosition(-5,7)"}},
         {kGetWindowX, none, "i:11", {"GetWindowX"}},
         {kGetWindowY, none, "i:22", {"GetWindowY"}},
         {kSetViewFollowsWindow, [this] { return Args(Bool(true)); }, "v", {"SetFreeResize(1)"}},
@@ -297,12 +297,9 @@ TEST_F(SystemServiceTest, EachFunctionForwardsToItsServiceSlot) {
         {kIsWindowResizable, none, "b:0", {"IsResizable"}},
         {kSetAntialiasLevel, [this] { return Args(vm.Int(2)); }, "b:1", {"DX.Set(0,2)"}},
         {kGetAntialiasLevel, none, "i:3", {"DX.Get(0)"}},
-        {kSetWindowSetting, [this] { return Args(vm.Int(4), vm.Int(1)); }, "b:1",
-         {"Window.Set(4,1)"}},
-        {kSetWindowSetting, [this] { return Args(vm.Int(5), vm.Int(1)); }, "b:0",
-         {"Window.Set(5,1)"}},
-        {kSetMouseCursorSetting, [this] { return Args(vm.Int(2), vm.Int(1)); }, "b:1",
-         {"Cursor.Set(2,1)"}},
+        {kSetWindowSetting, [this] { return Args(vm.Int(4), vm.Int(1)); }, "b:1", {"Window.Set(4,1)"}},
+        {kSetWindowSetting, [this] { return Args(vm.Int(5), vm.Int(1)); }, "b:0", {"Window.Set(5,1)"}},
+        {kSetMouseCursorSetting, [this] { return Args(vm.Int(2), vm.Int(1)); }, "b:1", {"Cursor.Set(2,1)"}},
         {kKeepScreensaverOff, none, "v", {"Screensaver.Set(1)"}},
         {kWasRestarted, none, "b:0", {}},
     };
@@ -522,8 +519,7 @@ TEST_F(SystemServiceTest, DebugMessagesArriveOnlyInDebugMode) {
         debugHost.Answer(iid::IDXOption, [this] { return static_cast<IDXOption*>(&dx); });
         debugHost.Answer(iid::IWindowSetting, [this] { return static_cast<IWindowSetting*>(&windowSetting); });
         debugHost.Answer(iid::IMouseCursorConfig, [this] { return static_cast<IMouseCursorConfig*>(&cursor); });
-        debugHost.Answer(iid::IDisableScreensaver,
-                         [this] { return static_cast<IDisableScreensaver*>(&screensaver); });
+        debugHost.Answer(iid::IDisableScreensaver, [this] { return static_cast<IDisableScreensaver*>(&screensaver); });
         debugHost.Answer(iid::IMainWindow, [this] { return static_cast<IMainWindow*>(&window); });
         debugHost.Answer(iid::IOpenWeb, [this] { return static_cast<IOpenWeb*>(&opener); });
         debugHost.Answer(iid::ISystemVariable, [this] { return static_cast<ISystemVariable*>(&variables); });

@@ -50,12 +50,13 @@ TEST(Machine, MeminfoTexts) {
 
 TEST(Machine, ArchitectureNames) {
     const std::pair<const char*, Architecture> cases[] = {
-        {"x86_64", Architecture::X64}, {"amd64", Architecture::X64},   {"i386", Architecture::X86},
-        {"i686", Architecture::X86},   {"i786", Architecture::Other},  {"aarch64", Architecture::Arm},
-        {"armv7l", Architecture::Arm}, {"ia64", Architecture::IA64},   {"riscv64", Architecture::Other},
+        {"x86_64", Architecture::X64}, {"amd64", Architecture::X64},     {"i386", Architecture::X86},
+        {"i686", Architecture::X86},   {"i786", Architecture::Other},    {"aarch64", Architecture::Arm},
+        {"armv7l", Architecture::Arm}, {"ia64", Architecture::IA64},     {"riscv64", Architecture::Other},
         {"", Architecture::Other},     {"ppc64le", Architecture::Other},
     };
-    for (const auto& [name, architecture] : cases) EXPECT_EQ(platform::machine::ArchitectureOfMachineName(name), architecture) << name;
+    for (const auto& [name, architecture] : cases)
+        EXPECT_EQ(platform::machine::ArchitectureOfMachineName(name), architecture) << name;
 #if defined(__x86_64__)
     EXPECT_EQ(platform::machine::GetNativeArchitecture(), Architecture::X64);
 #endif
