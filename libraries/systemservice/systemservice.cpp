@@ -121,7 +121,14 @@ void GetTime(const std::vector<CHLLArg>& args) {
     Store(RefInt(ArgAt(args, 2)), now.second);
 }
 
-// One of the window's or the cursor's settings into the reference (when it is one).
+// One of the window's or the cursor's settings: (number, value), or (number, ref value) whose
+// reference takes the value when it is one.
+template <class Settings>
+bool SetSetting(Settings* settings, const std::vector<CHLLArg>& args) {
+    const int32_t number = ArgAt(args, 0).ToInt();
+    return settings->Set(number, ArgAt(args, 1).ToInt());
+}
+
 template <class Settings>
 bool GetSetting(Settings* settings, const std::vector<CHLLArg>& args) {
     int32_t value = 0;
@@ -211,19 +218,9 @@ void DispatchBound(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& a
         result->InitInt(level);
         break;
     }
-    case kSetWindowSetting: {
-        const int32_t number = ArgAt(args, 0).ToInt();
-        const int32_t value = ArgAt(args, 1).ToInt();
-        result->InitBool(!s || s->windowSetting->Set(number, value));
-        break;
-    }
+    case kSetWindowSetting: result->InitBool(!s || SetSetting(s->windowSetting, args)); break;
     case kGetWindowSetting: result->InitBool(!s || GetSetting(s->windowSetting, args)); break;
-    case kSetMouseCursorSetting: {
-        const int32_t number = ArgAt(args, 0).ToInt();
-        const int32_t value = ArgAt(args, 1).ToInt();
-        result->InitBool(!s || s->mouseCursor->Set(number, value));
-        break;
-    }
+    case kSetMouseCursorSetting: result->InitBool(!s || SetSetting(s->mouseCursor, args)); break;
     case kGetMouseCursorSetting: result->InitBool(!s || GetSetting(s->mouseCursor, args)); break;
     case kGetGameFolder: {
         const char* folder = s ? s->paths->GetGameFolder() : nullptr;

@@ -182,7 +182,7 @@ void DestroyApp();
 // The library's object; null outside start-up and teardown. The main window pushes through it.
 CApp* GetApp();
 
-// For the parts engine: the view size (window slots 20 and 21), 0 without the object or its
+// For the parts engine: the window's view size, 0 without the object or its
 // services; a window coordinate in view coordinates (divided by the window scale unless that is
 // exactly 1), unchanged without them. The int form truncates toward zero.
 int32_t GetViewWidth();

@@ -176,13 +176,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(vm.Load(kScript));
         graph::CreateGraphImplement();
-        host.Answer(iid::IDXOption, [this] { return static_cast<IDXOption*>(&dx); });
-        host.Answer(iid::IWindowSetting, [this] { return static_cast<IWindowSetting*>(&windowSetting); });
-        host.Answer(iid::IMouseCursorConfig, [this] { return static_cast<IMouseCursorConfig*>(&cursor); });
-        host.Answer(iid::IDisableScreensaver, [this] { return static_cast<IDisableScreensaver*>(&screensaver); });
-        host.Answer(iid::IMainWindow, [this] { return static_cast<IMainWindow*>(&window); });
-        host.Answer(iid::IOpenWeb, [this] { return static_cast<IOpenWeb*>(&opener); });
-        host.Answer(iid::ISystemVariable, [this] { return static_cast<ISystemVariable*>(&variables); });
+        AnswerServices(host);
         host.SetVersion(123);
         host.Install();
         ASSERT_TRUE(CreateApp());
@@ -193,6 +187,17 @@ protected:
         graph::ReleaseGraphImplement();
         platform::SetLocalDateTimeForTests(std::nullopt);
         win32only::SetCpuidForTests(nullptr);
+    }
+
+    // The window's services and the variable tables, as the host's answers.
+    void AnswerServices(testing_shell::FakeHost& to) {
+        to.Answer(iid::IDXOption, [this] { return static_cast<IDXOption*>(&dx); });
+        to.Answer(iid::IWindowSetting, [this] { return static_cast<IWindowSetting*>(&windowSetting); });
+        to.Answer(iid::IMouseCursorConfig, [this] { return static_cast<IMouseCursorConfig*>(&cursor); });
+        to.Answer(iid::IDisableScreensaver, [this] { return static_cast<IDisableScreensaver*>(&screensaver); });
+        to.Answer(iid::IMainWindow, [this] { return static_cast<IMainWindow*>(&window); });
+        to.Answer(iid::IOpenWeb, [this] { return static_cast<IOpenWeb*>(&opener); });
+        to.Answer(iid::ISystemVariable, [this] { return static_cast<ISystemVariable*>(&variables); });
     }
 
     CHLLValue Call(uint32_t function, std::vector<CHLLArg> args = {}) {
@@ -516,13 +521,7 @@ TEST_F(SystemServiceTest, DebugMessagesArriveOnlyInDebugMode) {
         testing_shell::SHostSettings settings = Settings(root_);
         settings.debugMode = debug;
         testing_shell::FakeHost debugHost(settings);
-        debugHost.Answer(iid::IDXOption, [this] { return static_cast<IDXOption*>(&dx); });
-        debugHost.Answer(iid::IWindowSetting, [this] { return static_cast<IWindowSetting*>(&windowSetting); });
-        debugHost.Answer(iid::IMouseCursorConfig, [this] { return static_cast<IMouseCursorConfig*>(&cursor); });
-        debugHost.Answer(iid::IDisableScreensaver, [this] { return static_cast<IDisableScreensaver*>(&screensaver); });
-        debugHost.Answer(iid::IMainWindow, [this] { return static_cast<IMainWindow*>(&window); });
-        debugHost.Answer(iid::IOpenWeb, [this] { return static_cast<IOpenWeb*>(&opener); });
-        debugHost.Answer(iid::ISystemVariable, [this] { return static_cast<ISystemVariable*>(&variables); });
+        AnswerServices(debugHost);
         debugHost.Install();
         ASSERT_TRUE(CreateApp());
         CApp& app = *GetApp();
