@@ -41,7 +41,7 @@ struct Vertex {
 
 class NoOption : public IDXOption {
 public:
-    void Set(int32_t, int32_t) override {}
+    bool Set(int32_t id, int32_t) override { return id == 0; }
     bool Get(int32_t, int32_t* value) override {
         *value = 0;
         return true;

@@ -13,10 +13,10 @@
 #include "exfile/exreaderwrap.h"
 #include "exfile/mainexfile.h"
 #include "foundation/common/codepage.h"
-#include "shell/host/headlesshost.h"
 #include "sound/data/filterfactory.h"
 #include "sound/data/sounddatawav.h"
 #include "sound/data/soundfiltered.h"
+#include "tests/support/shell_fakes.h"
 #include "tools/wavgen/wavgen.h"
 
 namespace {
@@ -81,11 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)made;
     static const std::string kSets = common::Cp932("Ｅ＿音声加工");
     // Answers Emvo constants, so that values written as ::Name reach the filters too.
-    static host::CHeadlessHost* debugFile = [] {
-        host::SHostSettings settings;
+    static testing_shell::FakeHost* debugFile = [] {
+        testing_shell::SHostSettings settings;
         settings.namedValues.ints = {{"I", 100000}};
         settings.namedValues.floats = {{"F", 0.5f}};
-        return new host::CHeadlessHost(settings);
+        return new testing_shell::FakeHost(settings);
     }();
     common::CInterfacePtr<exfile::CEXReader> reader(new exfile::CEXReader);
     (void)reader->LoadText(reinterpret_cast<const char*>(data), static_cast<int32_t>(size), debugFile);

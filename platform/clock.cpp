@@ -15,6 +15,9 @@ std::atomic<uint32_t> g_generation{0};
 std::mutex g_periodMutex;
 int g_activePeriods = 0;
 
+std::mutex g_fixedTimeMutex;
+std::optional<SLocalDateTime> g_fixedTime;
+
 uint64_t MonotonicNanoseconds() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -108,6 +111,32 @@ bool EndTimerPeriod(uint32_t ms) {
 int ActiveTimerPeriods() {
     std::lock_guard lk(g_periodMutex);
     return g_activePeriods;
+}
+
+bool GetLocalDateTime(SLocalDateTime& now) {
+    {
+        std::lock_guard lk(g_fixedTimeMutex);
+        if (g_fixedTime) {
+            now = *g_fixedTime;
+            return true;
+        }
+    }
+    const time_t t = time(nullptr);
+    tm local{};
+    if (t == static_cast<time_t>(-1) || !localtime_r(&t, &local)) return false;
+    now.year = local.tm_year + 1900;
+    now.month = local.tm_mon + 1;
+    now.day = local.tm_mday;
+    now.weekday = local.tm_wday;
+    now.hour = local.tm_hour;
+    now.minute = local.tm_min;
+    now.second = local.tm_sec;
+    return true;
+}
+
+void SetLocalDateTimeForTests(std::optional<SLocalDateTime> fixed) {
+    std::lock_guard lk(g_fixedTimeMutex);
+    g_fixedTime = fixed;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 
@@ -84,5 +85,23 @@ bool GetTimerMinimumPeriod(uint32_t* ms);
 bool BeginTimerPeriod(uint32_t ms);
 bool EndTimerPeriod(uint32_t ms);
 int ActiveTimerPeriods();
+
+// ---- Wall clock ---------------------------------------------------------------------------
+// The local date and time of day, apart from the clock above (which only measures intervals).
+
+struct SLocalDateTime {
+    int32_t year = 0;     // four digits
+    int32_t month = 0;    // 1-12
+    int32_t day = 0;      // 1-31
+    int32_t weekday = 0;  // 0 Sunday .. 6 Saturday
+    int32_t hour = 0;     // 0-23
+    int32_t minute = 0;   // 0-59
+    int32_t second = 0;   // 0-60 (60 in a leap second)
+};
+
+// Now, in the local time zone; false (fields as they were) when the system cannot say.
+bool GetLocalDateTime(SLocalDateTime& now);
+// Tests: while set, GetLocalDateTime answers this value; nullopt goes back to the system's time.
+void SetLocalDateTimeForTests(std::optional<SLocalDateTime> fixed);
 
 }  // namespace platform

@@ -4,11 +4,8 @@
 #include <limits>
 #include <new>
 
+#include "foundation/win32only/systeminfo.h"
 #include "platform/workingset.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
 
 namespace memory {
 
@@ -98,17 +95,14 @@ bool CpuidFeatureBit(uint32_t highestLeaf, uint32_t leaf1Edx, int bit) {
 namespace {
 
 bool Leaf1Edx(uint32_t& highest, uint32_t& edx) {
-#if defined(__x86_64__) || defined(__i386__)
-    highest = __get_cpuid_max(0, nullptr);
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (highest == 0 || !__get_cpuid(1, &a, &b, &c, &d)) return false;
-    edx = d;
-    return true;
-#else
+    uint32_t a = 0, b = 0, c = 0, d = 0;
     highest = 0;
     edx = 0;
-    return false;
-#endif
+    if (!win32only::ExecuteCpuid(0, a, b, c, d) || a == 0) return false;
+    highest = a;
+    win32only::ExecuteCpuid(1, a, b, c, d);
+    edx = d;
+    return true;
 }
 
 bool HasEdxBit(int bit) {

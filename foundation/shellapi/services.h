@@ -142,7 +142,9 @@ public:
 // the anti-alias level 0..4.
 class IDXOption {
 public:
-    virtual void Set(int32_t id, int32_t value) = 0;
+    // False for an unknown id, and when a changed value needs the view's device objects rebuilt
+    // and that fails; an unchanged value is true.
+    virtual bool Set(int32_t id, int32_t value) = 0;
     // False when the id is unknown (the value is then left as it was).
     virtual bool Get(int32_t id, int32_t* value) = 0;
 

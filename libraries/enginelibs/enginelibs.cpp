@@ -11,14 +11,17 @@
 #include "libraries/clipboard/clipboard.h"
 #include "libraries/commonsystemdata/commonsystemdata.h"
 #include "libraries/delegate/delegate.h"
+#include "libraries/dravin/dravin.h"
 #include "libraries/filedialog/filedialog.h"
 #include "libraries/fileoperation/fileoperation.h"
 #include "libraries/hashmap/hashmap.h"
 #include "libraries/httpdownloader/httpdownloader.h"
+#include "libraries/installinfo/installinfo.h"
 #include "libraries/math/mathlib.h"
 #include "libraries/passregister/passregister.h"
 #include "libraries/string/stringlib.h"
 #include "libraries/system/system.h"
+#include "libraries/systemservice/systemservice.h"
 #include "libraries/textfile/textfile.h"
 #include "libraries/vormelvm/vormelvmlib.h"
 #include "libraries/vsfile/vsfile.h"
@@ -35,7 +38,8 @@ bool RegisterEngineLibraries() {
           &hashmap::RegisterHashMapLibrary, &stringlib::RegisterStringLibrary, &mathlib::RegisterMathLibrary,
           &vormelvmlib::RegisterVormelVMLibrary, &delegatelib::RegisterDelegateLibrary,
           &fileoperation::RegisterFileOperationLibrary, &filedialog::RegisterFileDialogLibrary,
-          &clipboard::RegisterClipboardLibrary, &httpdownloader::RegisterHTTPDownloaderLibrary})
+          &clipboard::RegisterClipboardLibrary, &httpdownloader::RegisterHTTPDownloaderLibrary,
+          &installinfo::RegisterInstallInfoLibrary, &dravin::RegisterDravinModelEngineLibrary})
         ok = registerLibrary() && ok;
     ok = hllbinder::SetBuiltinDispatcher("ZPKFactory", &zpkfactory::DispatchZPKFactory) && ok;
     ok = hllbinder::SetBuiltinDispatcher("CGManager", &cgmanager::DispatchCGManager) && ok;
@@ -44,6 +48,7 @@ bool RegisterEngineLibraries() {
     ok = hllbinder::SetBuiltinDispatcher("EXWriter", &exwriter::Dispatch) && ok;
     ok = hllbinder::SetBuiltinDispatcher("FennoSoundEngine", &fenno::DispatchFennoSoundEngine) && ok;
     ok = hllbinder::SetBuiltinDispatcher("QuabbitSpriteEngine", &quabbit::HLLDispatch) && ok;
+    ok = hllbinder::SetBuiltinDispatcher("SystemService", &systemservice::Dispatch) && ok;
     return ok;
 }
 

@@ -17,10 +17,12 @@
 #include "graphengine/quabbit/spriteengine.h"
 #include "libraries/clipboard/clipboard.h"
 #include "libraries/commonsystemdata/commonsystemdata.h"
+#include "libraries/dravin/dravin.h"
 #include "libraries/hashmap/hashmap.h"
 #include "libraries/httpdownloader/httpdownloader.h"
 #include "libraries/math/mathlib.h"
 #include "libraries/passregister/passregister.h"
+#include "libraries/systemservice/systemservice.h"
 #include "libraries/textfile/textfile.h"
 #include "libraries/vsfile/vsfile.h"
 #include "sound/engine/soundengine.h"
@@ -69,10 +71,10 @@ const std::vector<SComponent>& DefaultComponents() {
         {"text-surface manager", 6, 25, &Plain<textsurface::CreateTextSurfaceManager>,
          &textsurface::DestroyTextSurfaceManager},
         {"random generators", 7, 24, &Always<math::CreateRandomGenerators>, &math::DestroyRandomGenerators},
-        {"system-service object", 8, 23, nullptr, nullptr},
+        {"system-service object", 8, 23, &Plain<systemservice::CreateApp>, &systemservice::DestroyApp},
         {"output-log sink", 9, 22, &Always<ReleaseOutputLogSink>, &ReleaseOutputLogSink},
         {"message skip", 10, 21, nullptr, nullptr},
-        {"Dravin model engine", 11, 20, nullptr, nullptr},
+        {"Dravin model engine", 11, 20, &Plain<dravin::CreateDravinModelEngine>, &dravin::DestroyDravinModelEngine},
         {"InputString library object", 12, 19, nullptr, nullptr},
         {"PassRegister store", 13, 18, &Plain<passregister::CreatePassRegister>, &passregister::ReleasePassRegister},
         {"VSFile object", 14, 17, &Plain<vsfile::CreateVSFile>, &vsfile::ReleaseVSFile},
@@ -151,8 +153,10 @@ IInterface* CComponentSupplier::GetComponent(const common::GUID* iid) {
     if (common::IsSameGUID(g, c::DecodeCG) || common::IsSameGUID(g, c::DecodeCG2)) return Hand(decodecg::GetDecodeCG());
     if (common::IsSameGUID(g, c::Graph)) return Hand(graph::GetGraph());
     if (common::IsSameGUID(g, c::SurfaceFactory)) return Hand(surfacefactory::GetSurfaceFactory());
-    // The parts engine and the Dravin model engine are not built yet: nothing to hand out.
-    if (common::IsSameGUID(g, c::PartsEngine) || common::IsSameGUID(g, c::DravinModelEngine)) return nullptr;
+    // The parts engine is not built yet: nothing to hand out.
+    if (common::IsSameGUID(g, c::PartsEngine)) return nullptr;
+    // The one answer without a reference: the registry is not counted.
+    if (common::IsSameGUID(g, c::DravinModelEngine)) return dravin::GetDravinModelEngine();
     if (common::IsSameGUID(g, c::ZlibDecompressor)) return Give(wembly::CreateZlibDecompressor());
     if (common::IsSameGUID(g, c::ZlibCompressorDefault))
         return Give(wembly::CreateZlibCompressor(wembly::kZlibModeDefault));

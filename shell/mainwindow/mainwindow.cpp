@@ -865,8 +865,9 @@ void* CMainWindow::QueryInterface(const common::GUID* iid) {
     if (common::IsSameGUID(g, iid::IShutdown)) return static_cast<IShutdown*>(&m_shutdown);
     if (common::IsSameGUID(g, iid::IWindowSetting)) return static_cast<IWindowSetting*>(&m_settingProxy);
     if (common::IsSameGUID(g, iid::IWindowActiveState)) return static_cast<IWindowActiveState*>(&m_activeState);
-    // The graph engine and its display options come with the sprite pipeline; the joystick and
-    // the IME text object with the input engine.
+    if (common::IsSameGUID(g, iid::IDXOption)) return static_cast<IDXOption*>(&m_dxOption);
+    // The graph engine comes with the main view; the joystick and the IME text object with the
+    // input engine.
     if (common::IsSameGUID(g, iid::IOpenWeb)) return static_cast<IOpenWeb*>(&m_openWeb);
     if (common::IsSameGUID(g, iid::IInputDevice)) return static_cast<IInputDevice*>(&m_inputDevice);
     if (common::IsSameGUID(g, iid::IMouseWheel)) return static_cast<IMouseWheel*>(&m_wheel);

@@ -64,6 +64,26 @@ private:
     const bool* m_active;
 };
 
+// IDXOption: option 0 is the anti-alias level the graphics engine reads when it makes its render
+// targets. A change rebuilds the view's device objects once the main view holds any; until then
+// the value is only kept.
+class CDXOption final : public IDXOption {
+public:
+    bool Set(int32_t id, int32_t value) override {
+        if (id != 0) return false;
+        m_level = value;
+        return true;
+    }
+    bool Get(int32_t id, int32_t* value) override {
+        if (id != 0 || !value) return false;
+        *value = m_level;
+        return true;
+    }
+
+private:
+    int32_t m_level = 0;
+};
+
 template <class W>
 class COpenWeb final : public IOpenWeb {
 public:
@@ -275,6 +295,7 @@ private:
     win32only::CMenu m_mainMenu;
     win32only::CTimer m_timer;
     COpenWeb<CMainWindow> m_openWeb{this};
+    CDXOption m_dxOption;
     IMainSystem* m_mainSystem = nullptr;
     // The view was released at shutdown: a window nobody closed goes once the queue is empty.
     bool m_closing = false;

@@ -47,8 +47,10 @@ inline void AddQuad(std::vector<Vertex>& out, float x0, float y0, float x1, floa
 
 class FakeOption : public IDXOption {
 public:
-    void Set(int32_t id, int32_t value) override {
-        if (id == 0) level = value;
+    bool Set(int32_t id, int32_t value) override {
+        if (id != 0) return false;
+        level = value;
+        return true;
     }
     bool Get(int32_t id, int32_t* value) override {
         if (id != 0 || !value) return false;

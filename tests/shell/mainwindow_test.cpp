@@ -583,14 +583,22 @@ TEST_F(MainWindowTest, WindowSettingIdsSetAndGet) {
 
 TEST_F(MainWindowTest, EveryGUIDOfTheWindowIsAnswered) {
     CMainWindow& w = Make();
-    for (const common::GUID* g : {&iid::IWinMsg, &iid::IShutdown, &iid::IWindowSetting, &iid::IWindowActiveState,
-                                  &iid::IOpenWeb, &iid::IInputDevice, &iid::IMouseWheel, &iid::IMouseCursorPos,
-                                  &iid::IMouseCursorConfig, &iid::IHideMouseCursorByGame, &iid::IDisableScreensaver})
+    for (const common::GUID* g :
+         {&iid::IWinMsg, &iid::IShutdown, &iid::IWindowSetting, &iid::IWindowActiveState, &iid::IOpenWeb,
+          &iid::IInputDevice, &iid::IMouseWheel, &iid::IMouseCursorPos, &iid::IMouseCursorConfig,
+          &iid::IHideMouseCursorByGame, &iid::IDisableScreensaver, &iid::IDXOption})
         EXPECT_NE(w.QueryInterface(g), nullptr);
     // Those of engines not built yet, and an unknown one (no debug plug-ins), answer null.
     const common::GUID unknown{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
-    for (const common::GUID* g : {&iid::IGraphEngine, &iid::IDXOption, &iid::IJoystick, &iid::IInputString, &unknown})
+    for (const common::GUID* g : {&iid::IGraphEngine, &iid::IJoystick, &iid::IInputString, &unknown})
         EXPECT_EQ(w.QueryInterface(g), nullptr);
+    // The anti-alias level is kept (no device objects to rebuild yet); other option ids are refused.
+    auto* option = static_cast<IDXOption*>(w.QueryInterface(&iid::IDXOption));
+    int32_t level = -1;
+    EXPECT_TRUE(option->Set(0, 2));
+    EXPECT_TRUE(option->Get(0, &level));
+    EXPECT_EQ(level, 2);
+    EXPECT_FALSE(option->Set(1, 2));
     // Without a mouse-cursor object the cursor services answer false.
     auto* config = static_cast<IMouseCursorConfig*>(w.QueryInterface(&iid::IMouseCursorConfig));
     int32_t v = 0;

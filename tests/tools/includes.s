@@ -17,6 +17,9 @@
 .include "../../tools/okbasm/include/zpkfactory.s"
 .include "../../tools/okbasm/include/cgmanager.s"
 .include "../../tools/okbasm/include/mainexfile.s"
+.include "../../tools/okbasm/include/systemservice.s"
+.include "../../tools/okbasm/include/installinfo.s"
+.include "../../tools/okbasm/include/dravinmodelengine.s"
 
 .function void main at=body
     FunctionStart main

@@ -1,0 +1,92 @@
+;; SystemService across a restart, with InstallInfo and DravinModelEngine. The first run (told
+;; apart by WasRestarted, whose fallback would be true) stores a variable in each table, takes
+;; close requests and restarts; the second finds the queue empty and the flag clear, the
+;; variables kept, then traces the game's name, the install kind from the ini's RegName and the
+;; models' update, and ends the game.
+.main main
+.global int value
+
+.include "../../tools/okbasm/include/system.s"
+
+.include "../../tools/okbasm/include/int.s"
+
+.include "../../tools/okbasm/include/systemservice.s"
+
+.include "../../tools/okbasm/include/installinfo.s"
+
+.include "../../tools/okbasm/include/dravinmodelengine.s"
+
+.function void main at=body
+    FunctionStart main
+body:
+    CallHll SystemService, WasRestarted, 0
+    JumpIfNotZero second
+    NewString "first-run"
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "keep"
+    NewString "kept-value"
+    CallHll SystemService, SetSystemVariable, 0
+    NewString "keep"
+    NewString "second-table"
+    CallHll SystemService, SetSystemVariable2, 0
+    Push 1
+    CallHll SystemService, SetScriptTakesCloseRequests, 0
+    CallHll SystemService, GetScriptTakesCloseRequests, 0
+    JumpIfZero bad
+    NewString "takes-close-requests"
+    CallHll system, TraceTextLine, 0
+    Pop
+    CallHll system, RestartGame, 0
+    Return
+second:
+    NewString "second-run"
+    CallHll system, TraceTextLine, 0
+    Pop
+    CallHll SystemService, HasMessage, 0
+    JumpIfNotZero bad
+    CallHll SystemService, GetScriptTakesCloseRequests, 0
+    JumpIfNotZero bad
+    NewString "queue-empty-flag-clear"
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "keep"
+    CallHll SystemService, GetSystemVariable, 0
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "keep"
+    CallHll SystemService, GetSystemVariable2, 0
+    CallHll system, TraceTextLine, 0
+    Pop
+    CallHll SystemService, GetGameName, 0
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage          ; value = InstallInfo.GetInstallKind()
+    Push 0
+    CallHll InstallInfo, GetInstallKind, 0
+    Assign 1
+    Pop
+    PushGlobalPage          ; TraceTextLine(Int.IntFormatDecimal(value, 5))
+    Push 0
+    Push 5
+    CallHll Int, IntFormatDecimal, 0
+    CallHll system, TraceTextLine, 0
+    Pop
+    CallHll DravinModelEngine, UpdateModels, 0
+    JumpIfZero bad
+    NewString "models-updated"
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 0
+    CallHll system, EndGame, 0
+    Return
+bad:
+    NewString "systemservice-failed"
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 0
+    CallHll system, EndGame, 0
+    Return
+    FunctionEnd main
+
+.include "../../tools/okbasm/include/callbacks.s"

@@ -1,0 +1,3 @@
+; The DravinModelEngine library; its function is called by its position in this list.
+.library DravinModelEngine
+    .hllfunc bool UpdateModels()
