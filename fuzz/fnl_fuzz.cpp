@@ -53,11 +53,6 @@ int32_t CodeOfIndex(int32_t i) {
     return lead * 256 + trail;
 }
 
-std::string TextOf(int32_t code) {
-    if (code < 0x100) return std::string(1, static_cast<char>(code));
-    return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-}
-
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }

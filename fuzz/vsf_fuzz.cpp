@@ -72,8 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int32_t i = 0;
         float f = 0;
         std::string s;
-        const bool any = reader.ReadBool(i) | reader.ReadInt(i) | reader.ReadFloat(f) | reader.ReadString(s);
-        (void)any;
+        // Every reader runs, whatever the others answer.
+        reader.ReadBool(i);
+        reader.ReadInt(i);
+        reader.ReadFloat(f);
+        reader.ReadString(s);
     }
     int32_t i = 0;
     Check(!reader.ReadBool(i));  // everything was taken

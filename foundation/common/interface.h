@@ -51,7 +51,7 @@ class NotifyRefCounter : public I {
 
 public:
     int32_t AddRef() { return m_count.fetch_add(1, std::memory_order_relaxed) + 1; }
-    int32_t Release() {
+    virtual int32_t Release() {
         const int32_t n = DecrementCount();
         Notify(n);
         return n;
@@ -78,7 +78,7 @@ private:
 template <class I>
 class SuicideRefCounter : public NotifyRefCounter<I> {
 public:
-    int32_t Release() {
+    int32_t Release() override {
         const int32_t n = this->DecrementCount();
         if (n == 0) delete this;
         return n;

@@ -396,7 +396,7 @@ TEST_F(SystemServiceTest, WithoutItsServicesEachFunctionGivesItsFallbackAndCalls
     const std::vector<std::function<void()>> breakages = {
         [] { mainsystem::SetMainSystem(nullptr); },
         [this] { Withhold(iid::IGameVersion); },
-        [this] {
+        [] {
             graph::ReleaseGraphImplement();
             ASSERT_TRUE(CreateApp());
         },

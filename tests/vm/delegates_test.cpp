@@ -34,8 +34,6 @@ const char kGlobals[] = R"(
 .delegate int DI
 .param int n
 )";
-constexpr int32_t kTypeD = 0;
-
 // trace = trace * 10 + k
 std::string Trace(int32_t k) {
     return "PushGlobalPage\nPush 1\nPushGlobalPage\nPush 1\nRef 1\nPush 10\nIntMultiplies\nPush " + std::to_string(k) +

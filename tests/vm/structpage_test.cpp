@@ -131,7 +131,8 @@ const char kDecls[] = R"(
     Return
 )";
 
-constexpr int32_t kS = 0, kP = 1, kInner = 2, kBad = 3, kBadCtor = 4, kHolder = 5;
+// Struct numbers in the order the source declares them (Inner, 2, is only reached through P).
+constexpr int32_t kS = 0, kP = 1, kBad = 3, kBadCtor = 4, kHolder = 5;
 constexpr int32_t kConstructed = 0, kDestroyed = 1, kSeenChar = 2, kSeenX = 3, kGlobalS = 4;
 // Member indices of P.
 constexpr int32_t kPx = 0, kPs = 1, kPd = 2, kPin = 3, kPf = 4, kPb = 5;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -178,7 +179,7 @@ std::vector<std::string> CheckIncludes(const std::string& root, const STable& ta
         while (std::getline(in, line)) {
             ++number;
             std::smatch m;
-            if (!std::regex_search(line, m, kInclude)) continue;
+            if (line.find("include") == std::string::npos || !std::regex_search(line, m, kInclude)) continue;
             const std::string name = m[1].str();
             // Next to the including file first, as the compiler looks.
             std::string included;
@@ -257,6 +258,14 @@ std::vector<std::string> CheckOsCalls(const std::string& root, const STable& tab
             // Comments may name the calls they avoid.
             const size_t comment = line.find("//");
             const std::string code = comment == std::string::npos ? line : line.substr(0, comment);
+            // The regular expression only for lines that name one of the calls (it is slow unoptimised).
+            static const char* const kWords[] = {"fopen",  "getenv", "setenv",  "printf",         "puts",
+                                                 "system", "popen",  "opendir", "unlink",         "rename",
+                                                 "mkdir",  "rmdir",  "dlopen",  "dlsym",          "dlclose",
+                                                 "sleep",  "std::c", "fstream", "std::filesystem"};
+            if (std::none_of(std::begin(kWords), std::end(kWords),
+                             [&](const char* w) { return code.find(w) != std::string::npos; }))
+                continue;
             if (std::regex_search(code, kCall))
                 out.push_back(file + ":" + std::to_string(number) + ": OS call outside platform/: " + Trim(line));
         }

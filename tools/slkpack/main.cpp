@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     std::string output, cppName;
     int32_t method = 1;
     std::vector<slkpack::SEntry> entries;
-    for (int i = 1; i < argc; ++i) {
+    // Every option takes one value: the loop steps over both.
+    for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
         const std::string value = i + 1 < argc ? argv[i + 1] : "";
         const size_t eq = value.find('=');
@@ -90,7 +91,6 @@ int main(int argc, char** argv) {
         } else {
             return Usage();
         }
-        ++i;
     }
     if (output.empty() || entries.empty()) return Usage();
     std::vector<uint8_t> archive;
