@@ -26,7 +26,7 @@ bool CDXTransitionCrossFade::Fill(float t) {
 
 bool CDXTransitionCrossFade::Draw(IGraphEngine* engine, IRenderTexture* incoming, IRenderTexture* outgoing, float t) {
     return Fill(t) && DrawBuffer(engine, m_second, outgoing, false, false, true) &&
-           DrawBuffer(engine, m_first, incoming, false, true, true);
+           DrawBuffer(engine, m_first, incoming, false, true, true, White(ClampAlpha(255.0f * t)));
 }
 
 // ---- blinds ------------------------------------------------------------------------------------
@@ -133,7 +133,7 @@ bool CDXTransitionSoftWipe::Init(IGraphEngine* engine, int32_t width, int32_t he
 
 bool CDXTransitionSoftWipe::Draw(IGraphEngine* engine, IRenderTexture* incoming, IRenderTexture* outgoing, float t) {
     return Fill(t) && DrawBuffer(engine, m_second, outgoing, false, false, true) &&
-           DrawBuffer(engine, m_first, incoming, false, true, true);
+           DrawBuffer(engine, m_first, incoming, false, true, true, 0xFFFFFFFFu, true);
 }
 
 bool CDXTransitionCrossFadeLR::Fill(float t) {
@@ -312,7 +312,7 @@ bool CDXTransitionZoomInCrossFade::Fill(float t) {
 bool CDXTransitionZoomInCrossFade::Draw(IGraphEngine* engine, IRenderTexture* incoming, IRenderTexture* outgoing,
                                         float t) {
     return Fill(t) && DrawBuffer(engine, m_first, incoming, false, false, true) &&
-           DrawBuffer(engine, m_second, outgoing, true, true, true);
+           DrawBuffer(engine, m_second, outgoing, true, true, true, White(255 - ClampAlpha(255.0f * t)));
 }
 
 // ---- wavy fade ---------------------------------------------------------------------------------
@@ -360,8 +360,9 @@ bool CDXTransitionCrossFadeUneuneY::Fill(float t) {
 
 bool CDXTransitionCrossFadeUneuneY::Draw(IGraphEngine* engine, IRenderTexture* incoming, IRenderTexture* outgoing,
                                          float t) {
-    return Fill(t) && DrawBuffer(engine, m_second, outgoing, false, true, false) &&
-           DrawBuffer(engine, m_first, incoming, false, true, false);
+    const int32_t a = ClampAlpha(255.0f * t);
+    return Fill(t) && DrawBuffer(engine, m_second, outgoing, false, true, false, White(255 - a)) &&
+           DrawBuffer(engine, m_first, incoming, false, true, false, White(a));
 }
 
 }  // namespace viewtrans

@@ -99,13 +99,13 @@ bool CDXTransitionType::WriteQuad(SVertexBufferHolder& holder, float x0, float y
 }
 
 bool CDXTransitionType::DrawBuffer(IGraphEngine* engine, SVertexBufferHolder& holder, IRenderTexture* picture,
-                                   bool linear, bool blend, bool strip) {
+                                   bool linear, bool blend, bool strip, uint32_t colour, bool vertexColour) {
     if (!engine || !picture || !holder.buffer.IsValid()) return false;
     if (!picture->SetToSlot(0, linear ? 1 : 0, 0, true)) return false;
     if (!engine->SetDepthTest(false) || !engine->SetDepthWrite(false)) return false;
-    // The vertex colour carries each kind's alpha (fades, soft edges), so the picture is multiplied
-    // by it; the blend switch picks alpha blending or a plain copy.
-    if (!engine->SetConvertedSpriteShader(true, true, blend, false, false, 0xFFFFFFFFu)) return false;
+    // A layer's one alpha goes in as the shader's constant colour, which costs far less per pixel
+    // than colours interpolated from the vertices; only an alpha that varies needs those.
+    if (!engine->SetConvertedSpriteShader(true, vertexColour, blend, false, false, colour)) return false;
     if (!holder.buffer->Bind()) return false;
     return strip ? holder.buffer->DrawStrip() : holder.buffer->DrawTriangles(0, holder.listTriangles);
 }

@@ -116,10 +116,11 @@ protected:
     // The quad (x0, y0)-(x1, y1) in strip order with the whole picture's texture coordinates.
     static bool WriteQuad(SVertexBufferHolder& holder, float x0, float y0, float x1, float y1, int32_t alpha = 255);
     // Binds the picture to pixel slot 0 (point or linear sampling, clamped), turns depth off, selects
-    // the converted sprite shader (the picture times the vertex colour; alpha-blended or copied) and
-    // draws the buffer as a strip or as a triangle list.
+    // the converted sprite shader and draws the buffer as a strip or as a triangle list. The picture
+    // is multiplied by `colour` (a layer's one alpha), or, with `vertexColour`, by the vertex colours
+    // (an alpha that varies across the buffer); `blend` picks alpha blending or a plain copy.
     static bool DrawBuffer(IGraphEngine* engine, SVertexBufferHolder& holder, IRenderTexture* picture, bool linear,
-                           bool blend, bool strip);
+                           bool blend, bool strip, uint32_t colour = 0xFFFFFFFFu, bool vertexColour = false);
 
     int32_t m_x = 0, m_y = 0, m_width = 0, m_height = 0;
     SVertexBufferHolder m_first;
