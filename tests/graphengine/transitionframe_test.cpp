@@ -266,6 +266,15 @@ TEST_F(TransitionFrameTest, MidwayPixelsMatchTheKindsGeometry) {
     ASSERT_TRUE(quabbit::EndTransition());
 }
 
+// Anti-aliasing asked for: the software device offers no multisampling, so the targets keep one
+// sample and the frame is the same.
+TEST_F(TransitionFrameTest, AntiAliasingFollowsTheDevicesAnswer) {
+    option.level = 2;
+    ASSERT_TRUE(StartWithB(1));
+    EXPECT_EQ(kGolden[0].hash[2], Fnv1a(TransitionFrame(0.5f)));
+    ASSERT_TRUE(quabbit::EndTransition());
+}
+
 // ---- the script's path -------------------------------------------------------------------------
 
 vormelvm::CHLLArg Int(int32_t v) {
