@@ -27,15 +27,6 @@ namespace {
 
 constexpr int32_t kWidth = 1280, kHeight = 720;
 
-class NoOption : public IDXOption {
-public:
-    void Set(int32_t, int32_t) override {}
-    bool Get(int32_t, int32_t* value) override {
-        *value = 0;
-        return true;
-    }
-};
-
 common::CInterfacePtr<ISurface> Noise(uint32_t seed) {
     common::CInterfacePtr<ISurface> s(surfacefactory::NewSurface(kWidth, kHeight, true, true));
     benchdata::XorShift32 next{seed};
@@ -113,7 +104,7 @@ private:
     }
 
     graphdevice::CMemoryPresentTarget m_window;
-    NoOption m_option;
+    spritetest::NoAntiAliasOption m_option;
     spritetest::FakeTimer m_timer;
     spritetest::FakeMainWindow m_mainWindow;
     spritetest::FakeMainSystem m_system;
@@ -122,16 +113,23 @@ private:
     bool m_ok = false;
 };
 
+// The scene of the benchmark's kind, or null (the run marked as skipped).
+std::unique_ptr<CTransitionScene> Begun(benchmark::State& state) {
+    auto scene = std::make_unique<CTransitionScene>(static_cast<int32_t>(state.range(0)));
+    if (!scene->IsOk()) {
+        state.SkipWithError("the transition did not begin");
+        return nullptr;
+    }
+    scene->Frame(0.5f);
+    return scene;
+}
+
 // Kinds: 1 cross-fade, 8 blind, 14 star, 20 spin, 39 wavy fade, 43 push, 45 soft wipe, 48 zoom fade.
 void BM_TransitionCompose(benchmark::State& state) {
-    CTransitionScene scene(static_cast<int32_t>(state.range(0)));
-    if (!scene.IsOk()) {
-        state.SkipWithError("the transition did not begin");
-        return;
-    }
-    scene.Frame(0.5f);
+    const auto scene = Begun(state);
+    if (!scene) return;
     for (auto _ : state) {
-        if (!scene.Compose(0.5f)) {
+        if (!scene->Compose(0.5f)) {
             state.SkipWithError("the frame failed");
             break;
         }
@@ -151,14 +149,10 @@ BENCHMARK(BM_TransitionCompose)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_TransitionFrame(benchmark::State& state) {
-    CTransitionScene scene(static_cast<int32_t>(state.range(0)));
-    if (!scene.IsOk()) {
-        state.SkipWithError("the transition did not begin");
-        return;
-    }
-    scene.Frame(0.5f);
+    const auto scene = Begun(state);
+    if (!scene) return;
     for (auto _ : state) {
-        scene.Frame(0.5f);
+        scene->Frame(0.5f);
         benchmark::ClobberMemory();
     }
 }

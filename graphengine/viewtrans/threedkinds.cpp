@@ -36,7 +36,12 @@ float CutFraction() { return static_cast<float>((math::ShortRand() & 127) - 64) 
 
 // ---- shared ------------------------------------------------------------------------------------
 
-void CDXTransition3D::BuildProjection(float m22, float m32) {
+bool CDXTransition3D::Start(int32_t width, int32_t height, float nearZ, float farZ, float m22, float m32) {
+    if (width < 1 || height < 1) return false;
+    m_width = width;
+    m_height = height;
+    m_near = nearZ;
+    m_far = farZ;
     m_projection = math3d::SMatrix{};
     for (auto& row : m_projection.m)
         for (float& e : row) e = 0.0f;
@@ -45,6 +50,7 @@ void CDXTransition3D::BuildProjection(float m22, float m32) {
     m_projection.m[2][2] = m22;
     m_projection.m[2][3] = 1.0f;
     m_projection.m[3][2] = m32;
+    return true;
 }
 
 bool CDXTransition3D::Draw3D(IGraphEngine*, SVertexBufferHolder&, IRenderTexture*, bool, bool) {
@@ -62,12 +68,8 @@ float CDXTransitionRotate::Angle(bool reverse, float t) {
 
 bool CDXTransitionRotate::Init(IGraphEngine* engine, int32_t width, int32_t height) {
     Release();
-    if (width < 1 || height < 1) return false;
-    m_width = width;
-    m_height = height;
-    m_near = 10.0f;
-    m_far = 100.0f;
-    BuildProjection(m_far / (m_far - m_near), -m_near * m_far / (m_far - m_near));
+    constexpr float kNear = 10.0f, kFar = 100.0f;
+    if (!Start(width, height, kNear, kFar, kFar / (kFar - kNear), -kNear * kFar / (kFar - kNear))) return false;
     return m_second.Create(engine, 4, true);
 }
 
@@ -110,12 +112,7 @@ bool CDXTransitionRotate::Draw(IGraphEngine* engine, IRenderTexture* incoming, I
 
 bool CDXTransitionPolyExplosion::Init(IGraphEngine* engine, int32_t width, int32_t height) {
     Release();
-    if (width < 1 || height < 1) return false;
-    m_width = width;
-    m_height = height;
-    m_near = 1.0f;
-    m_far = 1000.0f;
-    BuildProjection(1.001001f, -1.001001f);
+    if (!Start(width, height, 1.0f, 1000.0f, 1.001001f, -1.001001f)) return false;
     math3d::SMatrix inverse;
     m_projection.Inverse(inverse);
     const math3d::S3D corner = math3d::S3D{-1.0f, 1.0f, 0.999f}.TransformCoord(inverse);

@@ -22,7 +22,9 @@ public:
     float GetFar() const { return m_far; }
 
 protected:
-    void BuildProjection(float m22, float m32);
+    // Stores the size, the near and far distances and the projection with its m22 and m32; false
+    // for an empty size.
+    bool Start(int32_t width, int32_t height, float nearZ, float farZ, float m22, float m32);
     // The buffer drawn with the picture through the 3-D shading path; not built yet: a trace line
     // and false.
     static bool Draw3D(IGraphEngine* engine, SVertexBufferHolder& holder, IRenderTexture* picture, bool depth,
