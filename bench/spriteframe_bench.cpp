@@ -28,15 +28,6 @@ namespace {
 
 constexpr int32_t kWidth = 1280, kHeight = 720;
 
-class NoOption : public IDXOption {
-public:
-    void Set(int32_t, int32_t) override {}
-    bool Get(int32_t, int32_t* value) override {
-        *value = 0;
-        return true;
-    }
-};
-
 // Opaque noise without alpha (a background as JPEG gives it), or a soft-edged shape (alpha falling
 // off towards the border) as characters and glyphs have.
 common::CInterfacePtr<ISurface> Picture(int32_t w, int32_t h, bool shaped, uint32_t seed) {
@@ -79,7 +70,7 @@ std::vector<Layer> TypicalFrame(bool sharedGlyph = false) {
 void BM_SpriteEngineTypicalFrame(benchmark::State& state) {
     graph::CreateGraphImplement();
     graphdevice::CMemoryPresentTarget window;
-    NoOption option;
+    spritetest::NoAntiAliasOption option;
     auto* engine = new graphengined3d11::CGraphEngine({kWidth, kHeight}, {kWidth, kHeight}, &window, 0, &option, false);
     spritetest::FakeTimer timer;
     spritetest::FakeMainWindow mainWindow;

@@ -1,4 +1,8 @@
+#include <string>
+
 #include "foundation/common/trace.h"
+#include "graphengine/viewtrans/flatkinds.h"
+#include "graphengine/viewtrans/threedkinds.h"
 #include "graphengine/viewtrans/viewtransition.h"
 
 namespace viewtrans {
@@ -29,17 +33,89 @@ bool CDXTransition::Prepare(IGraphEngine* engine, int32_t width, int32_t height,
     return true;
 }
 
-std::unique_ptr<CDXTransitionType> CDXTransition::MakeKind(int32_t kind) {
-    if (kind < 1 || kind > 60 || kind == 53) return nullptr;
-    common::TraceOutputLine("viewtrans: screen transition kind " + std::to_string(kind) + " is not available yet");
+SKindInfo DescribeKind(int32_t number) {
+    SKindInfo r;
+    auto set = [&r](EKindClass kind, bool first = false, bool second = false, float amplitude = 0.0f) {
+        r = {kind, first, second, amplitude};
+    };
+    switch (number) {
+    case 7: set(EKindClass::kBlindTB); break;
+    case 8: set(EKindClass::kBlindLR); break;
+    case 9: set(EKindClass::kBlindTBLR); break;
+    case 12: set(EKindClass::kCrossFadeTB, true); break;
+    case 13: set(EKindClass::kCrossFadeTB, false); break;
+    case 14: set(EKindClass::kZoomStar, true, false); break;
+    case 15: set(EKindClass::kZoomStar, false, false); break;
+    case 16: set(EKindClass::kZoomStar, true, true); break;
+    case 17: set(EKindClass::kZoomStar, false, true); break;
+    case 20: set(EKindClass::kRotateZ, true, true); break;
+    case 21: set(EKindClass::kRotateZ, false, true); break;
+    case 22: set(EKindClass::kRotateZ, true, false); break;
+    case 23: set(EKindClass::kRotateZ, false, false); break;
+    case 25: set(EKindClass::kRotate, false, false); break;
+    case 26: set(EKindClass::kRotate, false, true); break;
+    case 28: set(EKindClass::kRotate, true, true); break;
+    case 29: set(EKindClass::kRotate, true, false); break;
+    case 34: set(EKindClass::kPolyExplosion); break;
+    case 39: set(EKindClass::kCrossFadeUneuneY, true, false, 0.5f); break;
+    case 43: set(EKindClass::kStretchLR, false); break;
+    case 44: set(EKindClass::kStretchLR, true); break;
+    case 45: set(EKindClass::kCrossFadeLR, true); break;
+    case 46: set(EKindClass::kCrossFadeLR, false); break;
+    case 48: set(EKindClass::kZoomInCrossFade); break;
+    case 53: break;
+    case 54: set(EKindClass::kCrossFadeUneuneY, true, false, 0.25f); break;
+    case 55: set(EKindClass::kCrossFadeUneuneY, true, false, 0.125f); break;
+    case 56: set(EKindClass::kCrossFadeUneuneY, true, false, 0.0625f); break;
+    case 57: set(EKindClass::kCrossFadeUneuneY, false, false, 0.5f); break;
+    case 58: set(EKindClass::kCrossFadeUneuneY, false, false, 0.25f); break;
+    case 59: set(EKindClass::kCrossFadeUneuneY, false, false, 0.125f); break;
+    case 60: set(EKindClass::kCrossFadeUneuneY, false, false, 0.0625f); break;
+    default:
+        // Every other number of the range is the plain cross-fade.
+        if (number >= 1 && number <= 60) set(EKindClass::kCrossFade);
+        break;
+    }
+    return r;
+}
+
+std::unique_ptr<CDXTransitionType> MakeKind(const SKindInfo& i) {
+    switch (i.kind) {
+    case EKindClass::kNone: return nullptr;
+    case EKindClass::kCrossFade: return std::make_unique<CDXTransitionCrossFade>();
+    case EKindClass::kBlindLR: return std::make_unique<CDXTransitionBlindLR>();
+    case EKindClass::kBlindTB: return std::make_unique<CDXTransitionBlindTB>();
+    case EKindClass::kBlindTBLR: return std::make_unique<CDXTransitionBlindTBLR>();
+    case EKindClass::kCrossFadeLR: return std::make_unique<CDXTransitionCrossFadeLR>(i.first);
+    case EKindClass::kCrossFadeTB: return std::make_unique<CDXTransitionCrossFadeTB>(i.first);
+    case EKindClass::kStretchLR: return std::make_unique<CDXTransitionStretchLR>(i.first);
+    case EKindClass::kRotateZ: return std::make_unique<CDXTransitionRotateZ>(i.first, i.second);
+    case EKindClass::kZoomStar: return std::make_unique<CDXTransitionZoomStar>(i.first, i.second);
+    case EKindClass::kZoomInCrossFade: return std::make_unique<CDXTransitionZoomInCrossFade>();
+    case EKindClass::kCrossFadeUneuneY: return std::make_unique<CDXTransitionCrossFadeUneuneY>(i.amplitude, i.first);
+    case EKindClass::kRotate: return std::make_unique<CDXTransitionRotate>(i.first, i.second);
+    case EKindClass::kPolyExplosion: return std::make_unique<CDXTransitionPolyExplosion>();
+    }
     return nullptr;
+}
+
+bool IsKindAvailable(EKindClass kind) {
+    return kind != EKindClass::kNone && kind != EKindClass::kRotate && kind != EKindClass::kPolyExplosion;
 }
 
 bool CDXTransition::Begin(int32_t kind) {
     if (m_running || m_kind) return false;
-    std::unique_ptr<CDXTransitionType> made = MakeKind(kind);
-    if (!made) return false;
-    if (!made->Init(m_engine.Get(), m_width, m_height)) return false;
+    // Without targets of the stored size there is nothing to compose from.
+    if (!m_prepared) return false;
+    const SKindInfo info = DescribeKind(kind);
+    if (info.kind == EKindClass::kNone) return false;
+    if (!IsKindAvailable(info.kind)) {
+        common::TraceOutputLine("viewtrans: screen transition kind " + std::to_string(kind) +
+                                " draws through the 3-D shading path, which is not built yet");
+        return false;
+    }
+    std::unique_ptr<CDXTransitionType> made = MakeKind(info);
+    if (!made || !made->Init(m_engine.Get(), m_width, m_height)) return false;
     m_kind = std::move(made);
     m_running = true;
     return true;

@@ -9,6 +9,7 @@
 #include "foundation/common/interface.h"
 #include "foundation/common/interfaceptr.h"
 #include "graphengine/graphengine/graphengine.h"
+#include "graphengine/viewtrans/transitiontype.h"
 
 class IViewTransition : public IInterface {
 public:
@@ -31,26 +32,44 @@ protected:
 
 namespace viewtrans {
 
-// Base of every transition kind: the full-view size and two vertex buffers.
-class CDXTransitionType {
-public:
-    CDXTransitionType() = default;
-    CDXTransitionType(const CDXTransitionType&) = delete;
-    CDXTransitionType& operator=(const CDXTransitionType&) = delete;
-    virtual ~CDXTransitionType() = default;
-    virtual bool Init(IGraphEngine* engine, int32_t width, int32_t height) = 0;
-    virtual bool Release() = 0;
-    virtual bool Draw(IGraphEngine* engine, IRenderTexture* incoming, IRenderTexture* outgoing, float progress) = 0;
-
-protected:
-    int32_t m_x = 0, m_y = 0, m_width = 0, m_height = 0;
-    common::CInterfacePtr<IVertexBuffer> m_first;
-    common::CInterfacePtr<IVertexBuffer> m_second;
+// The kind classes of the numbers a script asks for, with their parameters.
+enum class EKindClass : int32_t {
+    kNone,
+    kCrossFade,
+    kBlindLR,
+    kBlindTB,
+    kBlindTBLR,
+    kCrossFadeLR,
+    kCrossFadeTB,
+    kStretchLR,
+    kRotateZ,
+    kZoomStar,
+    kZoomInCrossFade,
+    kCrossFadeUneuneY,
+    kRotate,
+    kPolyExplosion,
 };
 
-// The sprite engine's one transition object. The frame is built here; the kinds come with their
-// own classes, and until then Begin refuses every kind (loudly), so nothing is ever running and
-// the sprite renderer draws the frame straight to the current target.
+struct SKindInfo {
+    EKindClass kind = EKindClass::kNone;
+    // The kind's switches, in the order of its constructor: soft wipes forward; push from the
+    // right; spin reverse, turn; star grow, six points; rotate horizontal axis, reverse; wavy fade
+    // rolling (second unused).
+    bool first = false, second = false;
+    float amplitude = 0.0f;  // wavy fade: fraction of the width
+
+    bool operator==(const SKindInfo&) const = default;
+};
+
+// The table of kind numbers 1 to 60; kNone for 53 and every number outside.
+SKindInfo DescribeKind(int32_t number);
+// The kind object of a description (null for kNone), not yet initialised.
+std::unique_ptr<CDXTransitionType> MakeKind(const SKindInfo& info);
+// Whether the kind can draw in this build (the 3-D kinds need the 3-D shading path).
+bool IsKindAvailable(EKindClass kind);
+
+// The sprite engine's one transition object: it owns the two pictures' targets and the running
+// kind. Begin refuses (with a trace line) the kinds that cannot draw in this build.
 class CDXTransition final : public common::SuicideRefCounter<IViewTransition> {
 public:
     CDXTransition() = default;
@@ -71,10 +90,9 @@ public:
     float GetProgress() const { return m_progress; }
     IRenderTexture* GetIncoming() const { return m_incoming.Get(); }
     IRenderTexture* GetOutgoing() const { return m_outgoing.Get(); }
+    CDXTransitionType* GetKind() const { return m_kind.get(); }
 
 private:
-    // The kind object of a number, or null (a number outside the table, 53, or a kind not built).
-    static std::unique_ptr<CDXTransitionType> MakeKind(int32_t kind);
     bool BeginTarget(IRenderTexture* target, IGraphEngine* engine);
 
     bool m_prepared = false;

@@ -110,9 +110,11 @@ TEST_F(QuabbitLibTest, FrameFpsOffsetSnapshotTransitionsAndTheEnd) {
     EXPECT_EQ(vormelvm::kTypeBool, off.type);
     EXPECT_EQ(1, off.value);
     EXPECT_EQ(0, Call(7).value);
-    EXPECT_EQ(0, Call(2, One(Int(1))).value);  // no transition kinds yet
+    EXPECT_EQ(0, Call(2, One(Int(53))).value);  // no such kind
+    EXPECT_EQ(1, Call(2, One(Int(1))).value);
     EXPECT_EQ(1, Call(3, One(Float(0.5f))).value);
-    EXPECT_EQ(0, Call(4).value);
+    EXPECT_EQ(1, Call(4).value);
+    EXPECT_EQ(0, Call(4).value);  // not running any more
     CHLLValue last = Call(18);
     EXPECT_EQ(vormelvm::kTypeInt, last.type);
     EXPECT_EQ(0, last.value);

@@ -76,6 +76,17 @@ public:
     IDXOption* option = nullptr;
 };
 
+// The display options with anti-aliasing off.
+class NoAntiAliasOption : public IDXOption {
+public:
+    void Set(int32_t, int32_t) override {}
+    bool Get(int32_t, int32_t* value) override {
+        if (!value) return false;
+        *value = 0;
+        return true;
+    }
+};
+
 // Answers the window, the timer and the graphics engine (a new reference, as the main view does).
 class FakeMainSystem : public IMainSystem {
 public:

@@ -403,9 +403,9 @@ TEST_F(SpriteFrameTest, DrawScreenToSurfaceRendersTheFrame) {
     EXPECT_EQ(100, shot->GetPixelAddress(30, 10)[0]);
 }
 
-TEST_F(SpriteFrameTest, TransitionsAreRefusedUntilTheirKindsExistAndTheFramePassesThrough) {
+TEST_F(SpriteFrameTest, RefusedTransitionsLeaveTheFramePassingThrough) {
     auto* t = static_cast<viewtrans::CDXTransition*>(Engine()->m_renderer->GetTransition());
-    for (int32_t kind : {0, 1, 2, 53, 61}) EXPECT_FALSE(quabbit::BeginTransition(kind)) << kind;
+    for (int32_t kind : {0, 53, 61}) EXPECT_FALSE(quabbit::BeginTransition(kind)) << kind;
     EXPECT_FALSE(t->IsRunning());
     EXPECT_TRUE(t->IsPrepared());
     IRenderTexture* incoming = t->GetIncoming();
