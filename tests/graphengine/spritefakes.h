@@ -79,7 +79,7 @@ public:
 // The display options with anti-aliasing off.
 class NoAntiAliasOption : public IDXOption {
 public:
-    void Set(int32_t, int32_t) override {}
+    bool Set(int32_t, int32_t) override { return true; }
     bool Get(int32_t, int32_t* value) override {
         if (!value) return false;
         *value = 0;
