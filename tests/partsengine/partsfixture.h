@@ -15,6 +15,9 @@
 #include "cg/cgmanager/cgmanager.h"
 #include "cg/decodecg/decodecg.h"
 #include "cg/graph/surface.h"
+#include "exfile/exloader.h"
+#include "exfile/exreaderwrap.h"
+#include "foundation/common/codepage.h"
 #include "foundation/shellapi/outputlog.h"
 #include "foundation/shellapi/processwide.h"
 #include "partsengine/sprites/projection.h"
@@ -65,6 +68,7 @@ protected:
     }
 
     void TearDown() override {
+        m_activity.Reset();
         cgmanager::DestroyCGManager();
         m_archive.Reset();
         zpkfactory::DestroyZPKFactory();
@@ -98,6 +102,15 @@ protected:
         ASSERT_TRUE(cgmanager::GetCGManager()->Init(m_archive, false));
     }
 
+    // A tree of the activity fixture (tests/partsengine/fixtures/activity.txtex).
+    common::CEXTreeReader Activity(const std::string& utf8Name) {
+        if (!m_activity.IsValid())
+            m_activity = exfile::CreateEXReaderFromBinaryFile(TAMSEL_PARTS_FIXTURES "/activity.ex");
+        EXPECT_TRUE(m_activity.IsValid());
+        IEXTreeReader* root = GetEXTreeFace(m_activity.Get());
+        return common::CEXTreeReader(root ? root->GetTree(common::Cp932(utf8Name).c_str()) : nullptr);
+    }
+
     std::vector<std::string> Traces() { return m_sink->Lines(); }
     bool Traced(const std::string& cp932Text) {
         for (const auto& line : Traces())
@@ -114,6 +127,7 @@ protected:
     std::vector<zpkpack::SEntry> m_entries;
     common::CInterfacePtr<IZPKFile> m_archive;
     cgtest::CTraceSink* m_sink = nullptr;
+    common::CInterfacePtr<IEXReader> m_activity;
 };
 
 }  // namespace partstest

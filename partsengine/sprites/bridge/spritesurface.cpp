@@ -509,6 +509,14 @@ void Weights(float px, float py, const quabbit::SCorner& a, const quabbit::SCorn
     out[2] = DoubledArea(a, b, p) / area;
 }
 
+// A whole pixel for a screen position: single-precision projection leaves the corners of a quad
+// that lands on whole pixels a few millionths off them, and truncating 19.999998 would drop
+// the last column from the hit area.
+int32_t SnapToPixel(float v) {
+    const float nearest = std::round(v);
+    return TruncToInt(std::fabs(v - nearest) < 1e-3f ? nearest : v);
+}
+
 int32_t Wrap(int32_t v, int32_t size) {
     const int32_t m = v % size;
     return m < 0 ? m + size : m;
@@ -537,13 +545,15 @@ bool CSpriteSurface::HitTest(int32_t x, int32_t y, bool pixelTest) {
     if (!m_sprite || !m_sprite->m_surface.IsValid()) return false;
     const quabbit::CSprite& sp = *m_sprite;
     const SBox fullBox = BoundsOf(sp.m_hitQuad);
-    if (x < TruncToInt(fullBox.minX) || x >= TruncToInt(fullBox.maxX) || y < TruncToInt(fullBox.minY) ||
-        y >= TruncToInt(fullBox.maxY))
+    if (x < SnapToPixel(fullBox.minX) || x >= SnapToPixel(fullBox.maxX) || y < SnapToPixel(fullBox.minY) ||
+        y >= SnapToPixel(fullBox.maxY))
         return false;
     const SBox imageBox = BoundsOf(sp.m_viewCorners);
     const float left = imageBox.minX, top = imageBox.minY;
     const float width = imageBox.maxX - left, height = imageBox.maxY - top;
     const float px = static_cast<float>(x), py = static_cast<float>(y);
+    const bool onImage = x >= SnapToPixel(imageBox.minX) && x < SnapToPixel(imageBox.maxX) &&
+                         y >= SnapToPixel(imageBox.minY) && y < SnapToPixel(imageBox.maxY);
     const float* tc = sp.m_textureCoordinates;
     const float sLeft = tc[0], sTop = tc[1], sRight = tc[2], sBottom = tc[5];
     const bool wrap = sp.m_addressMode == 1;
@@ -551,8 +561,7 @@ bool CSpriteSurface::HitTest(int32_t x, int32_t y, bool pixelTest) {
         if (!pixelTest) return true;
         // An image of no width or height has no pixel to test; a point on a CG's transparent
         // margin lies outside the image.
-        if (!(width > 0.0f) || !(height > 0.0f)) return false;
-        if (px < left || px >= left + width || py < top || py >= top + height) return false;
+        if (!(width > 0.0f) || !(height > 0.0f) || !onImage) return false;
         const float u = (px - left) / width, v = (py - top) / height;
         const float ew = (sRight - sLeft) * (wrap ? sp.m_uScale : 1.0f);
         const float eh = (sBottom - sTop) * (wrap ? sp.m_vScale : 1.0f);
@@ -568,7 +577,7 @@ bool CSpriteSurface::HitTest(int32_t x, int32_t y, bool pixelTest) {
     int idx[3] = {0, 1, 2};
     Weights(px, py, v[0], v[1], v[2], areaA, w);
     if (aligned) {
-        if (px < left || px >= left + width || py < top || py >= top + height) return false;
+        if (!onImage) return false;
     } else if (w[0] < 0.0f || w[1] < 0.0f || w[2] < 0.0f) {
         idx[0] = 2, idx[1] = 1, idx[2] = 3;
         Weights(px, py, v[2], v[1], v[3], areaB, w);
