@@ -35,6 +35,18 @@ common::CRect VisibleArea(const common::CRect& a, int32_t width, int32_t height,
                          Cut(height, a.position.y, a.size.height));
 }
 
+void CPictureSprite::ApplyDrawState(CDrawState& state) {
+    if (!m_bridge.EngineSprite()) return;
+    state.displayArea = m_area;
+    m_bridge.ApplyDrawState(state);
+}
+
+bool CPictureSprite::HitTestPicture(int32_t x, int32_t y, const CDrawState& state, bool pixelTest) {
+    CDrawState copy = state;
+    ApplyDrawState(copy);
+    return m_bridge.HitTest(x, y, pixelTest);
+}
+
 // ---- CG sprite -------------------------------------------------------------------------------
 
 bool CCGSprite::SetCG(const std::string& name, int32_t deform) {
@@ -75,25 +87,6 @@ void CCGSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t w, int32_t h) {
     if (x < 0 || y < 0 || w < 0 || h < 0) return;
     m_area = common::CRect(x, y, w, h);
     m_changed = true;
-}
-
-void CCGSprite::ApplyDrawState(CDrawState& state) {
-    if (!m_bridge.EngineSprite()) return;
-    state.displayArea = m_area;
-    m_bridge.ApplyDrawState(state);
-}
-
-bool CCGSprite::HitTest(int32_t x, int32_t y, const CDrawState& state, bool pixelTest) {
-    CDrawState copy = state;
-    ApplyDrawState(copy);
-    return m_bridge.HitTest(x, y, pixelTest);
-}
-
-int32_t CCGSprite::GetWidth() {
-    return VisibleArea(m_area, m_bridge.GetWidth(), m_bridge.GetHeight(), true).size.width;
-}
-int32_t CCGSprite::GetHeight() {
-    return VisibleArea(m_area, m_bridge.GetWidth(), m_bridge.GetHeight(), true).size.height;
 }
 
 bool CCGSprite::Save(fileimage::CFileImageMaker& out) {
@@ -171,25 +164,6 @@ void CCGDetectionSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t w, int32_t
     if (area == m_area) return;
     m_area = area;
     m_changed = true;
-}
-
-void CCGDetectionSprite::ApplyDrawState(CDrawState& state) {
-    if (!m_bridge.EngineSprite()) return;
-    state.displayArea = m_area;
-    m_bridge.ApplyDrawState(state);
-}
-
-bool CCGDetectionSprite::HitTest(int32_t x, int32_t y, const CDrawState& state, bool) {
-    CDrawState copy = state;
-    ApplyDrawState(copy);
-    return m_bridge.HitTest(x, y, true);
-}
-
-int32_t CCGDetectionSprite::GetWidth() {
-    return VisibleArea(m_area, m_bridge.GetWidth(), m_bridge.GetHeight(), false).size.width;
-}
-int32_t CCGDetectionSprite::GetHeight() {
-    return VisibleArea(m_area, m_bridge.GetWidth(), m_bridge.GetHeight(), false).size.height;
 }
 
 bool CCGDetectionSprite::Save(fileimage::CFileImageMaker& out) {

@@ -22,7 +22,33 @@ namespace partsengine {
 // below 1 (wholeWhenEitherUnset false).
 common::CRect VisibleArea(const common::CRect& area, int32_t width, int32_t height, bool wholeWhenEitherUnset);
 
-class CCGSprite final : public common::SuicideRefCounter<CSprite> {
+// What the CG and CG-detection sprites share: a CG by name on a bridge, shown through an area.
+class CPictureSprite : public common::SuicideRefCounter<CSprite> {
+public:
+    const std::string& GetCGName() const { return m_name; }
+    const common::CRect& GetSurfaceArea() const { return m_area; }
+    CSpriteSurface& Bridge() { return m_bridge; }
+
+    bool IsChanged() override { return m_changed; }
+    void ClearChanged() override { m_changed = false; }
+    // With an engine sprite: the surface area becomes the state's display area, then the bridge
+    // takes the state.
+    void ApplyDrawState(CDrawState& state) override;
+
+protected:
+    // A copy of the state applied first.
+    bool HitTestPicture(int32_t x, int32_t y, const CDrawState& state, bool pixelTest);
+    common::CRect Shown(bool wholeWhenEitherUnset) {
+        return VisibleArea(m_area, m_bridge.GetWidth(), m_bridge.GetHeight(), wholeWhenEitherUnset);
+    }
+
+    std::string m_name;
+    CSpriteSurface m_bridge;
+    common::CRect m_area{0, 0, 0, 0};
+    bool m_changed = true;
+};
+
+class CCGSprite final : public CPictureSprite {
 public:
     CCGSprite() = default;
 
@@ -34,21 +60,17 @@ public:
     // Ignored when any value is negative.
     void SetSurfaceArea(int32_t x, int32_t y, int32_t w, int32_t h);
 
-    const std::string& GetCGName() const { return m_name; }
     int32_t GetDeform() const { return m_deform; }
-    const common::CRect& GetSurfaceArea() const { return m_area; }
-    CSpriteSurface& Bridge() { return m_bridge; }
 
     int32_t GetType() override { return kKindCG; }
-    bool IsChanged() override { return m_changed; }
-    void ClearChanged() override { m_changed = false; }
     void Update() override { m_bridge.QueueDraw(); }
-    void ApplyDrawState(CDrawState& state) override;
     void SetTextureOption(uint8_t option) override { m_bridge.SetTextureOption(option); }
     bool HasEngineSprite() override { return m_bridge.EngineSprite() != nullptr; }
-    bool HitTest(int32_t x, int32_t y, const CDrawState& state, bool pixelTest) override;
-    int32_t GetWidth() override;
-    int32_t GetHeight() override;
+    bool HitTest(int32_t x, int32_t y, const CDrawState& state, bool pixelTest) override {
+        return HitTestPicture(x, y, state, pixelTest);
+    }
+    int32_t GetWidth() override { return Shown(true).size.width; }
+    int32_t GetHeight() override { return Shown(true).size.height; }
     void SuspendTexture() override { m_bridge.SuspendTexture(); }
     void ResumeTexture() override { m_bridge.ResumeTexture(); }
     bool Save(fileimage::CFileImageMaker& out) override;
@@ -58,14 +80,10 @@ public:
     void CollectEngineSprites(std::vector<std::shared_ptr<quabbit::CSprite>>& out) override;
 
 private:
-    std::string m_name;
     uint8_t m_deform = 0;
-    CSpriteSurface m_bridge;
-    common::CRect m_area{0, 0, 0, 0};
-    bool m_changed = true;
 };
 
-class CCGDetectionSprite final : public common::SuicideRefCounter<CSprite> {
+class CCGDetectionSprite final : public CPictureSprite {
 public:
     CCGDetectionSprite() = default;
 
@@ -74,29 +92,18 @@ public:
     // Stored as given, negative values included.
     void SetSurfaceArea(int32_t x, int32_t y, int32_t w, int32_t h);
 
-    const std::string& GetCGName() const { return m_name; }
-    const common::CRect& GetSurfaceArea() const { return m_area; }
-    CSpriteSurface& Bridge() { return m_bridge; }
-
     int32_t GetType() override { return kKindCGDetection; }
-    bool IsChanged() override { return m_changed; }
-    void ClearChanged() override { m_changed = false; }
-    void ApplyDrawState(CDrawState& state) override;
     bool HasEngineSprite() override { return true; }
     // Always by the picture's alpha, whatever the caller asks.
-    bool HitTest(int32_t x, int32_t y, const CDrawState& state, bool pixelTest) override;
-    int32_t GetWidth() override;
-    int32_t GetHeight() override;
+    bool HitTest(int32_t x, int32_t y, const CDrawState& state, bool) override {
+        return HitTestPicture(x, y, state, true);
+    }
+    int32_t GetWidth() override { return Shown(false).size.width; }
+    int32_t GetHeight() override { return Shown(false).size.height; }
     bool Save(fileimage::CFileImageMaker& out) override;
     bool Load(int32_t dataVersion, fileimage::CFileImageAnalyser& in, bool textureSuspend) override;
     bool WriteText(const std::string& prefix, std::string& output) override;
     bool LoadFromEX(int32_t dataVersion, const common::CEXTreeReader& reader, bool textureSuspend) override;
-
-private:
-    std::string m_name;
-    CSpriteSurface m_bridge;
-    common::CRect m_area{0, 0, 0, 0};
-    bool m_changed = true;
 };
 
 }  // namespace partsengine

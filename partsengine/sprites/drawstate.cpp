@@ -58,16 +58,21 @@ void CPartsTransform::Translate(float x, float y, const CProjection& projection)
     math3d::SMatrix::Multiply(matrix, MakePartWorldMatrix(projection, x, y, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f), matrix);
 }
 
-void CDrawState::Inherit(const CDrawState& o) {
+void CDrawState::CombineEffects(const int32_t mul[3], const int32_t plus[3], int32_t otherAlpha, bool otherVisible,
+                                uint8_t filter, uint8_t filtering, uint8_t addressing) {
     for (int i = 0; i < 3; ++i) {
-        multiply[i] = MulColour(o.multiply[i], multiply[i]);
-        add[i] = AddSaturating(add[i], o.add[i]);
+        multiply[i] = MulColour(mul[i], multiply[i]);
+        add[i] = AddSaturating(add[i], plus[i]);
     }
-    alpha = MulColour(o.alpha, alpha);
-    visible = visible && o.visible;
-    if (o.drawFilter != 0) drawFilter = o.drawFilter;
-    if (o.textureFiltering == 0) textureFiltering = 0;
-    if (o.textureAddressing == 1) textureAddressing = 1;
+    alpha = MulColour(otherAlpha, alpha);
+    visible = visible && otherVisible;
+    if (filter != 0) drawFilter = filter;
+    if (filtering == 0) textureFiltering = 0;
+    if (addressing == 1) textureAddressing = 1;
+}
+
+void CDrawState::Inherit(const CDrawState& o) {
+    CombineEffects(o.multiply, o.add, o.alpha, o.visible, o.drawFilter, o.textureFiltering, o.textureAddressing);
     displayArea = o.displayArea;
     originMode = o.originMode;
     if (o.alphaClipSource) alphaClipSource = o.alphaClipSource;
@@ -76,15 +81,7 @@ void CDrawState::Inherit(const CDrawState& o) {
 }
 
 void CDrawState::ApplyComponentProperties(float x, float y, float scaleX, const SPartsDrawProperties& p) {
-    for (int i = 0; i < 3; ++i) {
-        multiply[i] = MulColour(multiply[i], p.multiply[i]);
-        add[i] = AddSaturating(add[i], p.add[i]);
-    }
-    alpha = MulColour(alpha, p.alpha);
-    visible = visible && p.visible;
-    if (p.drawFilter != 0) drawFilter = p.drawFilter;
-    if (p.textureFiltering == 0) textureFiltering = 0;
-    if (p.textureAddressing == 1) textureAddressing = 1;
+    CombineEffects(p.multiply, p.add, p.alpha, p.visible, p.drawFilter, p.textureFiltering, p.textureAddressing);
     originMode = p.originMode;
     displayArea = p.displayArea;
     if (p.alphaClipSource) alphaClipSource = p.alphaClipSource;

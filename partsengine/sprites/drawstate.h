@@ -105,6 +105,11 @@ public:
     std::shared_ptr<IAlphaClipSource> alphaClipSource;
     std::shared_ptr<quabbit::CSprite> alphaClipSprite;
     std::shared_ptr<CProjection> projection;
+
+private:
+    // The colour effects of a parent or of the component's own properties on this state.
+    void CombineEffects(const int32_t mul[3], const int32_t plus[3], int32_t otherAlpha, bool otherVisible,
+                        uint8_t filter, uint8_t filtering, uint8_t addressing);
 };
 
 }  // namespace partsengine

@@ -110,21 +110,23 @@ common::CInterfacePtr<CSprite> CLLParts::GetStateSprite(int32_t state) const {
     return IsState(state) ? m_sprites[state] : common::CInterfacePtr<CSprite>();
 }
 
+CSprite* CLLParts::Slot(int32_t state) const { return IsState(state) ? m_sprites[state].Get() : nullptr; }
+
 int32_t CLLParts::GetStateSpriteWidth(int32_t state) const {
-    const auto sprite = GetStateSprite(state);
-    return sprite.IsValid() && sprite->HasEngineSprite() ? sprite->GetWidth() : 0;
+    CSprite* sprite = Slot(state);
+    return sprite && sprite->HasEngineSprite() ? sprite->GetWidth() : 0;
 }
 
 int32_t CLLParts::GetStateSpriteHeight(int32_t state) const {
-    const auto sprite = GetStateSprite(state);
-    return sprite.IsValid() && sprite->HasEngineSprite() ? sprite->GetHeight() : 0;
+    CSprite* sprite = Slot(state);
+    return sprite && sprite->HasEngineSprite() ? sprite->GetHeight() : 0;
 }
 
 int32_t CLLParts::ResolveShownState(int32_t wanted) const {
     if (!m_stateFallback) return wanted;
     const auto shows = [this](int32_t state) {
-        const auto sprite = GetStateSprite(state);
-        return sprite.IsValid() && sprite->HasEngineSprite();
+        CSprite* sprite = Slot(state);
+        return sprite && sprite->HasEngineSprite();
     };
     if (shows(wanted)) return wanted;
     if (wanted == kStateKeyDown && shows(kStateOnCursor)) return kStateOnCursor;
@@ -135,7 +137,7 @@ void CLLParts::SetShownState(int32_t wanted) {
     const int32_t shown = ResolveShownState(wanted);
     if (shown == m_shownState) return;
     m_shownState = shown;
-    if (auto sprite = GetStateSprite(shown); sprite.IsValid()) sprite->ResetTime();
+    if (CSprite* sprite = Slot(shown)) sprite->ResetTime();
 }
 
 void CLLParts::SetStateSoundName(const std::string& name, int32_t state) {
@@ -175,27 +177,27 @@ void CLLParts::ReleaseStateSprites() {
 
 void CLLParts::UpdateStates() {
     for (int32_t i = kStateNormal; i < kStateCount; ++i)
-        if (auto s = m_sprites[i]; s.IsValid()) s->Update();
+        if (CSprite* s = Slot(i)) s->Update();
 }
 
 void CLLParts::SuspendTextures() {
     for (int32_t i = kStateNormal; i < kStateCount; ++i)
-        if (auto s = m_sprites[i]; s.IsValid()) s->SuspendTexture();
+        if (CSprite* s = Slot(i)) s->SuspendTexture();
 }
 
 void CLLParts::ResumeTextures() {
     for (int32_t i = kStateNormal; i < kStateCount; ++i)
-        if (auto s = m_sprites[i]; s.IsValid()) s->ResumeTexture();
+        if (CSprite* s = Slot(i)) s->ResumeTexture();
 }
 
 void CLLParts::Draw(ILLPartsComponent* component, const CDrawState& state, int32_t extraWidth, int32_t extraHeight) {
     const int32_t shown = ResolveShownState(m_shownState);
     const uint8_t option = component ? component->GetTextureOption() : 0;
     for (int32_t i = kStateNormal; i < kStateCount; ++i) {
-        const auto sprite = m_sprites[i];
-        if (!sprite.IsValid()) continue;
+        CSprite* sprite = Slot(i);
+        if (!sprite) continue;
         if (sprite->GetType() == kKindRectangleDetection) {
-            auto* rect = static_cast<CRectangleDetectionSprite*>(sprite.Get());
+            auto* rect = static_cast<CRectangleDetectionSprite*>(sprite);
             if (rect->IsRectangleMode()) rect->RefreshRectangle(extraWidth, extraHeight);
         }
         sprite->SetTextureOption(option);

@@ -114,6 +114,9 @@ public:
 
 private:
     bool TextureSuspendOfComponent() const;
+    // The state's sprite without a reference of its own (the slots change on the main thread
+    // only, where the part is used); null outside 0..3.
+    CSprite* Slot(int32_t state) const;
 
     int32_t m_ownerKey;
     std::string m_soundNames[kStateCount];

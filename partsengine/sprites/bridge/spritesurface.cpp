@@ -300,34 +300,28 @@ bool CSpriteSurface::LoadCGDeformed(const std::string& name, int32_t deform, int
     }
 }
 
-bool CSpriteSurface::MirrorX() {
+bool CSpriteSurface::Mirror(bool leftRight) {
     const auto current = GetEngineSurface();
     ISurface* s = current.Get();
     if (!s) return false;
     auto out = CreateSurfaceLike(s);
     if (!out.IsValid()) return false;
-    if (m_graph.IsValid()) {
-        m_graph->CopyMirrorXColour(out.Get(), 0, 0, s, 0, 0, s->GetWidth(), s->GetHeight());
-        m_graph->CopyMirrorXAlpha(out.Get(), 0, 0, s, 0, 0, s->GetWidth(), s->GetHeight());
+    if (IGraph* g = m_graph.Get()) {
+        const int32_t w = s->GetWidth(), h = s->GetHeight();
+        if (leftRight) {
+            g->CopyMirrorXColour(out.Get(), 0, 0, s, 0, 0, w, h);
+            g->CopyMirrorXAlpha(out.Get(), 0, 0, s, 0, 0, w, h);
+        } else {
+            g->CopyMirrorYColour(out.Get(), 0, 0, s, 0, 0, w, h);
+            g->CopyMirrorYAlpha(out.Get(), 0, 0, s, 0, 0, w, h);
+        }
     }
     Attach(out.Get());
     // The mirrored picture's frame is mirrored too: its left margin is the old right one.
-    std::swap(m_leading.width, m_trailing.width);
-    return true;
-}
-
-bool CSpriteSurface::MirrorY() {
-    const auto current = GetEngineSurface();
-    ISurface* s = current.Get();
-    if (!s) return false;
-    auto out = CreateSurfaceLike(s);
-    if (!out.IsValid()) return false;
-    if (m_graph.IsValid()) {
-        m_graph->CopyMirrorYColour(out.Get(), 0, 0, s, 0, 0, s->GetWidth(), s->GetHeight());
-        m_graph->CopyMirrorYAlpha(out.Get(), 0, 0, s, 0, 0, s->GetWidth(), s->GetHeight());
-    }
-    Attach(out.Get());
-    std::swap(m_leading.height, m_trailing.height);
+    if (leftRight)
+        std::swap(m_leading.width, m_trailing.width);
+    else
+        std::swap(m_leading.height, m_trailing.height);
     return true;
 }
 
@@ -361,19 +355,16 @@ bool CSpriteSurface::StretchToSizeSmooth(int32_t w, int32_t h) {
 
 // ---- Sizes and clipping ----------------------------------------------------------------------
 
-int32_t CSpriteSurface::GetWidth() {
-    if (!m_sprite) return 0;
-    if (m_areaInUse) return m_area.size.width;
-    if (ICGInfo* info = m_cgInfo.Get()) return info->GetWidth();
-    return m_sprite->GetSurfaceWidth();
+common::CSize CSpriteSurface::ShownSize() const {
+    if (!m_sprite) return common::CSize(0, 0);
+    if (m_areaInUse) return m_area.size;
+    if (ICGInfo* info = m_cgInfo.Get()) return common::CSize(info->GetWidth(), info->GetHeight());
+    ISurface* s = m_sprite->m_surface.Get();
+    return s ? common::CSize(s->GetWidth(), s->GetHeight()) : common::CSize(0, 0);
 }
 
-int32_t CSpriteSurface::GetHeight() {
-    if (!m_sprite) return 0;
-    if (m_areaInUse) return m_area.size.height;
-    if (ICGInfo* info = m_cgInfo.Get()) return info->GetHeight();
-    return m_sprite->GetSurfaceHeight();
-}
+int32_t CSpriteSurface::GetWidth() { return ShownSize().width; }
+int32_t CSpriteSurface::GetHeight() { return ShownSize().height; }
 
 bool CSpriteSurface::HasSurface() { return m_sprite && m_sprite->m_surface.IsValid(); }
 
@@ -438,8 +429,9 @@ void CSpriteSurface::ApplyDrawState(const CDrawState& state) {
 
     // Copies: every frame starts from the CG's own margins.
     common::CSize leading = m_leading, trailing = m_trailing;
-    int32_t iw = GetWidth() - trailing.width - leading.width;
-    int32_t ih = GetHeight() - trailing.height - leading.height;
+    const common::CSize shown = ShownSize();
+    int32_t iw = shown.width - trailing.width - leading.width;
+    int32_t ih = shown.height - trailing.height - leading.height;
     const SAreaClip c = ClipAreaToImage(leading, trailing, iw, ih, state.displayArea, t.flipLeftRight, t.flipTopBottom);
     const float offX = m_areaInUse ? static_cast<float>(m_area.position.x) : 0.0f;
     const float offY = m_areaInUse ? static_cast<float>(m_area.position.y) : 0.0f;

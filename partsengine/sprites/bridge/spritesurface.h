@@ -90,8 +90,8 @@ public:
     // LoadCG as is, then by deform: 0 nothing, 1 mirrored left-right, 2 top-bottom, 3 stretched to
     // (width, height); any other deform fails.
     bool LoadCGDeformed(const std::string& name, int32_t deform, int32_t width, int32_t height);
-    bool MirrorX();
-    bool MirrorY();
+    bool MirrorX() { return Mirror(true); }
+    bool MirrorY() { return Mirror(false); }
     bool StretchToSize(int32_t w, int32_t h);
     bool StretchToSizeSmooth(int32_t w, int32_t h);
 
@@ -145,6 +145,9 @@ private:
     void Attach(ISurface* surface);
     void TakeCGInfo(const std::string& name);
     bool HasMargins() const;
+    bool Mirror(bool leftRight);
+    // GetWidth and GetHeight at once.
+    common::CSize ShownSize() const;
     // Whether the surface pixel at the source position (truncated, wrapped, held at the edges) shows.
     bool PixelHit(float sx, float sy);
 
