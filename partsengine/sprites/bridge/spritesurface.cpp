@@ -325,30 +325,21 @@ bool CSpriteSurface::Mirror(bool leftRight) {
     return true;
 }
 
-bool CSpriteSurface::StretchToSize(int32_t w, int32_t h) {
+bool CSpriteSurface::Stretch(int32_t w, int32_t h, bool smooth) {
     if (!m_sprite || w < 1 || h < 1) return false;
     const auto current = GetEngineSurface();
     ISurface* s = current.Get();
     if (!s) return false;
     auto out = CreateCompatibleSurface(s, w, h);
     if (!out.IsValid()) return false;
-    if (m_graph.IsValid())
-        m_graph->CopyStretch(out.Get(), 0, 0, w, h, s, 0.0f, 0.0f, static_cast<float>(s->GetWidth()),
-                             static_cast<float>(s->GetHeight()));
-    Attach(out.Get());
-    return true;
-}
-
-bool CSpriteSurface::StretchToSizeSmooth(int32_t w, int32_t h) {
-    if (!m_sprite || w < 1 || h < 1) return false;
-    const auto current = GetEngineSurface();
-    ISurface* s = current.Get();
-    if (!s) return false;
-    auto out = CreateCompatibleSurface(s, w, h);
-    if (!out.IsValid()) return false;
-    if (m_graph.IsValid())
-        m_graph->CopyStretchBilinear(out.Get(), 0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), s, 0.0f, 0.0f,
-                                     static_cast<float>(s->GetWidth()), static_cast<float>(s->GetHeight()));
+    const float sw = static_cast<float>(s->GetWidth()), sh = static_cast<float>(s->GetHeight());
+    if (IGraph* g = m_graph.Get()) {
+        if (smooth)
+            g->CopyStretchBilinear(out.Get(), 0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), s, 0.0f, 0.0f,
+                                   sw, sh);
+        else
+            g->CopyStretch(out.Get(), 0, 0, w, h, s, 0.0f, 0.0f, sw, sh);
+    }
     Attach(out.Get());
     return true;
 }

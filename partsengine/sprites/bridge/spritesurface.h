@@ -92,8 +92,9 @@ public:
     bool LoadCGDeformed(const std::string& name, int32_t deform, int32_t width, int32_t height);
     bool MirrorX() { return Mirror(true); }
     bool MirrorY() { return Mirror(false); }
-    bool StretchToSize(int32_t w, int32_t h);
-    bool StretchToSizeSmooth(int32_t w, int32_t h);
+    // Nearest samples, or bilinear.
+    bool StretchToSize(int32_t w, int32_t h) { return Stretch(w, h, false); }
+    bool StretchToSizeSmooth(int32_t w, int32_t h) { return Stretch(w, h, true); }
 
     // ---- Sizes and clipping
 
@@ -146,6 +147,7 @@ private:
     void TakeCGInfo(const std::string& name);
     bool HasMargins() const;
     bool Mirror(bool leftRight);
+    bool Stretch(int32_t w, int32_t h, bool smooth);
     // GetWidth and GetHeight at once.
     common::CSize ShownSize() const;
     // Whether the surface pixel at the source position (truncated, wrapped, held at the edges) shows.
