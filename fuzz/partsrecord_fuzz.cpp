@@ -55,22 +55,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (which >= 0xC0) {
         common::CInterfacePtr<CLLParts> part(new CLLParts(0, nullptr, nullptr, nullptr, nullptr));
         if (!part->LoadStates(version, in)) return 0;
-        const std::vector<uint8_t> first = SaveOf(*part);
+        const std::vector<uint8_t> first = SaveOf(*part.Get());
         common::CInterfacePtr<CLLParts> again(new CLLParts(0, nullptr, nullptr, nullptr, nullptr));
         fileimage::CFileImageAnalyser back(first);
         if (!again->LoadStates(kPartsDataVersion, back) || !back.IsEnd()) __builtin_trap();
-        if (SaveOf(*again) != first) __builtin_trap();
+        if (SaveOf(*again.Get()) != first) __builtin_trap();
         part->DumpStates("", text);
         part->Draw(nullptr, CDrawState(), 3, 4);
         return 0;
     }
     auto sprite = MakeSprite(which);
     if (!sprite->Load(version, in, (which & 0x80) != 0)) return 0;
-    const std::vector<uint8_t> first = SaveOf(*sprite);
+    const std::vector<uint8_t> first = SaveOf(*sprite.Get());
     auto again = MakeSprite(which);
     fileimage::CFileImageAnalyser back(first);
     if (!again->Load(kPartsDataVersion, back, false) || !back.IsEnd()) __builtin_trap();
-    if (SaveOf(*again) != first) __builtin_trap();
+    if (SaveOf(*again.Get()) != first) __builtin_trap();
     sprite->WriteText("*\t", text);
     sprite->GetWidth();
     sprite->GetHeight();
