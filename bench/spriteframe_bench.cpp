@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/headlessspriteengine.h"
 #include "bench/xorshift.h"
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
@@ -68,20 +69,9 @@ std::vector<Layer> TypicalFrame(bool sharedGlyph = false) {
 }
 
 void BM_SpriteEngineTypicalFrame(benchmark::State& state) {
-    graph::CreateGraphImplement();
-    graphdevice::CMemoryPresentTarget window;
-    spritetest::NoAntiAliasOption option;
-    auto* engine = new graphengined3d11::CGraphEngine({kWidth, kHeight}, {kWidth, kHeight}, &window, 0, &option, false);
-    spritetest::FakeTimer timer;
-    spritetest::FakeMainWindow mainWindow;
-    mainWindow.width = kWidth;
-    mainWindow.height = kHeight;
-    spritetest::FakeMainSystem system;
-    system.window = &mainWindow;
-    system.timer = &timer;
-    system.graph = engine;
-    mainsystem::SetMainSystem(&system);
-    if (!quabbit::CreateSpriteEngine() || !quabbit::InitSpriteEngine() || !quabbit::GetSpriteEngine()->m_renderer) {
+    benchsupport::CHeadlessSpriteEngine headless(kWidth, kHeight);
+    auto* engine = headless.engine;
+    if (!headless.ready) {
         state.SkipWithError("no sprite engine");
         return;
     }
@@ -110,10 +100,6 @@ void BM_SpriteEngineTypicalFrame(benchmark::State& state) {
         graphdevice::GetSoftDeviceControl(engine->GetDevice())->GetCallCount(graphdevice::ContextCall::Draw) /
         (state.iterations() + 1));
     records.clear();
-    quabbit::DeleteSpriteEngine();
-    mainsystem::SetMainSystem(nullptr);
-    engine->Release();
-    graph::ReleaseGraphImplement();
 }
 BENCHMARK(BM_SpriteEngineTypicalFrame)->ArgName("sharedGlyph")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

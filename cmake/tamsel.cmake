@@ -18,6 +18,9 @@ function(tamsel_library name dir)
   add_library(tamsel_${name} STATIC ${_srcs})
   target_include_directories(tamsel_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(tamsel_${name} PUBLIC ${TAMSEL_LAYER_LINKS_${name}} ${ARGN})
+  if(TAMSEL_FUZZ)
+    target_compile_options(tamsel_${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # One test program per folder of tests/.

@@ -31,10 +31,20 @@ IEXTreeReader* CEXTreeReader::GetTree(const std::string& key) const {
     return m_reader ? m_reader->GetTree(key.c_str()) : nullptr;
 }
 
+IEXArrayReader* CEXTreeReader::GetArray(const std::string& key) const {
+    return m_reader ? m_reader->GetArray(key.c_str()) : nullptr;
+}
+
+int32_t CEXTreeReader::CountTrees() const { return m_reader ? m_reader->CountTrees() : 0; }
+
 int32_t CEXArrayReader::GetSize() const { return m_reader ? m_reader->GetCount() : 0; }
 
 int32_t CEXArrayReader::GetInt(int32_t index, int32_t defaultValue) const {
     return m_reader ? m_reader->GetInt(index, defaultValue) : defaultValue;
+}
+
+float CEXArrayReader::GetFloat(int32_t index, float defaultValue) const {
+    return m_reader ? m_reader->GetFloat(index, defaultValue) : defaultValue;
 }
 
 std::string CEXArrayReader::GetString(int32_t index, const std::string& defaultValue) const {

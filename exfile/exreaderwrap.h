@@ -22,6 +22,10 @@ public:
     std::string GetTreeName(int32_t index) const;   // empty when there is none
     std::string GetValueName(int32_t index) const;  // empty when there is none
     IEXTreeReader* GetTree(const std::string& key) const;
+    // Null when missing.
+    IEXArrayReader* GetArray(const std::string& key) const;
+    // The number of child sub-trees; 0 without a reader.
+    int32_t CountTrees() const;
     IEXTreeReader* Get() const { return m_reader; }
 
 private:
@@ -35,6 +39,7 @@ public:
 
     int32_t GetSize() const;
     int32_t GetInt(int32_t index, int32_t defaultValue) const;
+    float GetFloat(int32_t index, float defaultValue) const;
     std::string GetString(int32_t index, const std::string& defaultValue) const;
     IEXArrayReader* Get() const { return m_reader; }
 

@@ -13,7 +13,7 @@ namespace cgmanager {
 
 class CCGManager;
 
-class CThreadSurface : public graph::TForwardSurface<ISurface, CThreadSurface> {
+class CThreadSurface : public graph::TForwardSurface<ISurface, CThreadSurface>, public graph::IForwardSurfaceTag {
 public:
     // The manager is not owned: it stops its job thread and drops queued jobs before it goes.
     CThreadSurface(CCGManager* manager, std::string name);

@@ -10,6 +10,14 @@
 
 namespace graph {
 
+// Marks a stand-in for a surface others may share (a background load's placeholder): its count
+// says nothing of who else holds what it shows, so a holder that wants a surface of its own
+// copies it instead of writing into it.
+class IForwardSurfaceTag {
+public:
+    virtual ~IForwardSurfaceTag() = default;
+};
+
 // Derived::Target() returns the surface to ask: a plain pointer where it cannot change while
 // the stand-in is in use, or a counted copy where another thread may replace it, so that the
 // copy keeps it alive for the length of the call. Interface is ISurface or one derived from it.
@@ -58,5 +66,7 @@ private:
         return s ? call(s) : none;
     }
 };
+
+inline bool IsForwardSurface(ISurface* surface) { return dynamic_cast<IForwardSurfaceTag*>(surface) != nullptr; }
 
 }  // namespace graph

@@ -1,5 +1,6 @@
 // Golden images: every shape in every writing mode on a 64 x 64 opaque-black surface, checked
-// by hash against golden_shapes.txt (which the independent model checks too).
+// by hash against golden_shapes.txt (which the independent model checks too), drawn on a plain
+// surface target and through a sprite-surface bridge.
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
@@ -190,11 +191,17 @@ bool Draw(CRasterTarget& t, const Golden& g) {
     return false;
 }
 
-TEST(GoldenShapes, EveryShapeInEveryMode) {
+// On a plain surface target and through a sprite-surface bridge, the shapes' real owner.
+template <class Canvas>
+class GoldenShapes : public ::testing::Test {};
+using GoldenTargets = ::testing::Types<rastertest::CCanvas, rastertest::CBridgeCanvas>;
+TYPED_TEST_SUITE(GoldenShapes, GoldenTargets);
+
+TYPED_TEST(GoldenShapes, EveryShapeInEveryMode) {
     const auto goldens = ReadGoldens();
     ASSERT_GE(goldens.size(), 90u);
     for (const Golden& g : goldens) {
-        rastertest::CCanvas canvas(64, 64, true, 0, 255);
+        TypeParam canvas(64, 64, true, 0, 255);
         EXPECT_TRUE(Draw(canvas.Target(), g)) << g.name << " " << g.mode;
         char hash[17];
         std::snprintf(hash, sizeof hash, "%016" PRIx64, Fnv1a(canvas.Bytes()));

@@ -48,7 +48,8 @@ CEllipseRaster Ellipse(CRasterTarget& t, double cx, double cy, double rx, double
     return e;
 }
 
-int32_t CountSet(CCanvas& canvas) {
+template <class Canvas>
+int32_t CountSet(Canvas& canvas) {
     const auto bytes = canvas.Bytes();
     int32_t n = 0;
     for (size_t i = 0; i < bytes.size(); i += 4) n += bytes[i] != 0;
@@ -183,8 +184,14 @@ TEST(Sectors, ThinOutlineLeavesItsGapOpen) {
     EXPECT_GT(CountSet(canvas), 100);
 }
 
-TEST(BridgeShapes, CircleOrEllipsePath) {
-    CCanvas a(64, 64), b(64, 64);
+// The shape operations on a plain surface target and through a sprite-surface bridge.
+template <class Canvas>
+class BridgeShapes : public ::testing::Test {};
+using ShapeTargets = ::testing::Types<CCanvas, rastertest::CBridgeCanvas>;
+TYPED_TEST_SUITE(BridgeShapes, ShapeTargets);
+
+TYPED_TEST(BridgeShapes, CircleOrEllipsePath) {
+    TypeParam a(64, 64), b(64, 64);
     ASSERT_TRUE(a.Target().DrawEllipse(30, 30, 10, 10, 200, 100, 50, 2, 0));
     ASSERT_TRUE(b.Target().DrawEllipse(30, 30, 10, 10, 200, 100, 50, 2, 37));
     EXPECT_EQ(a.Bytes(), b.Bytes());  // circles ignore the angle
@@ -192,7 +199,7 @@ TEST(BridgeShapes, CircleOrEllipsePath) {
     CPixelWriter writer(direct.Target(), kModeColour, 200, 100, 50, 0);
     ASSERT_TRUE(Circle(direct.Target(), 30.5, 30.5, 10, 2).DrawRing(writer));
     EXPECT_EQ(a.Bytes(), direct.Bytes());
-    CCanvas c(64, 64), d(64, 64);
+    TypeParam c(64, 64), d(64, 64);
     ASSERT_TRUE(c.Target().DrawEllipse(30, 30, 10, 11, 200, 100, 50, 2, 0));
     ASSERT_TRUE(d.Target().DrawEllipse(30, 30, 10, 11, 200, 100, 50, 2, 37));
     EXPECT_NE(c.Bytes(), d.Bytes());
@@ -202,24 +209,25 @@ TEST(BridgeShapes, CircleOrEllipsePath) {
     EXPECT_EQ(d.Bytes(), e.Bytes());
 }
 
-TEST(BridgeShapes, InscribedCircleAndDirtyRect) {
-    CCanvas inRect(16, 16), direct(16, 16);
+TYPED_TEST(BridgeShapes, InscribedCircleAndDirtyRect) {
+    TypeParam inRect(16, 16);
+    CCanvas direct(16, 16);
     ASSERT_TRUE(inRect.Target().FillEllipseInRect(0, 0, 9, 9, 200, 100, 50, 0));
     CPixelWriter writer(direct.Target(), kModeColour, 200, 100, 50, 0);
     ASSERT_TRUE(Circle(direct.Target(), 5.0, 5.0, 4.5, 0).Fill(writer));
     EXPECT_EQ(inRect.Bytes(), direct.Bytes());
-    CCanvas left(32, 32);
+    TypeParam left(32, 32);
     ASSERT_TRUE(left.Target().FillEllipse(-3, 10, 8, 8, 200, 100, 50, 0));
     const common::CRect dirty = left.Target().GetDirtyRect();
     EXPECT_EQ(dirty.position.x, 0);
     EXPECT_GT(dirty.size.width, 0);
-    CCanvas colourOnly(16, 16, false);
+    TypeParam colourOnly(16, 16, false);
     EXPECT_TRUE(colourOnly.Target().FillEllipseToAlpha(8, 8, 5, 5, 200, 0));
     EXPECT_EQ(CountSet(colourOnly), 0);
 }
 
-TEST(BridgeShapes, FailuresAndHugeShapes) {
-    CCanvas canvas(16, 16);
+TYPED_TEST(BridgeShapes, FailuresAndHugeShapes) {
+    TypeParam canvas(16, 16);
     EXPECT_FALSE(canvas.Target().DrawEllipse(8, 8, 0, 0, 1, 1, 1, 1, 0));
     EXPECT_FALSE(canvas.Target().FillEllipse(8, 8, 5, -1, 1, 1, 1, 0));
     EXPECT_FALSE(canvas.Target().DrawArcColour(8, 8, 100000000, 5, 0, 90, 1, 1, 1, 3, false, 0));

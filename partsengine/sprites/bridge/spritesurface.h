@@ -1,0 +1,171 @@
+// The bridge from a parts sprite to the sprite engine: it owns the engine's record of the sprite,
+// puts a picture into it (a CG by name, a blank or filled surface, rendered text, a capture of the
+// view), pushes the part's draw state into it every frame, queues it, answers hit tests and
+// reports the size shown. Every drawn sprite kind embeds one; construction steps draw on private
+// ones.
+//
+// It is also the shape rasteriser's target (pixel writes, one-pixel lines, dirty box, span batch,
+// strokes, polygon fills, ellipses, arcs, sectors and polygons): the target's shown size is the
+// bridge's, and the first write into a surface that others hold copies it (GetWritableSurface).
+//
+// A bridge is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cg/cgmanager/cginfo.h"
+#include "cg/graph/graph.h"
+#include "cg/graph/surface.h"
+#include "cg/textsurface/textsurfaceproperty.h"
+#include "foundation/common/interfaceptr.h"
+#include "foundation/common/values.h"
+#include "graphengine/quabbit/sprite.h"
+#include "partsengine/construction/raster/rastertarget.h"
+#include "partsengine/sprites/drawstate.h"
+
+namespace partsengine {
+
+// The part of a picture an area shows. Margins and inner size are updated to what remains inside
+// the area; the source rectangle is in the inner picture's pixels. An area with a width or height
+// of 0 or less, or one starting beyond the full picture, shows the whole picture.
+struct SAreaClip {
+    float sLeft = 0, sTop = 0, sRight = 0, sBottom = 0;
+};
+SAreaClip ClipAreaToImage(common::CSize& leading, common::CSize& trailing, int32_t& innerWidth, int32_t& innerHeight,
+                          const common::CRect& area, bool flipLeftRight, bool flipTopBottom);
+
+class CSpriteSurface : public CRasterTarget {
+public:
+    CSpriteSurface();
+    ~CSpriteSurface() override;
+    CSpriteSurface(const CSpriteSurface&) = delete;
+    CSpriteSurface& operator=(const CSpriteSurface&) = delete;
+
+    // ---- Lifecycle and surfaces
+
+    // Releases the engine sprite and the CG info and forgets the CG's margins; shown again.
+    void Clear();
+    // Clear, then a new engine sprite (keeping no texture while textures are suspended).
+    void CreateEngineSprite();
+    // Attaches the surface (the sprite made when missing); area in use off. True when the surface
+    // is empty (null).
+    bool SetEngineSurface(ISurface* surface);
+    common::CInterfacePtr<ISurface> GetEngineSurface() const;
+    // A surface whose width or height is 0 or less; false without sprite or surface.
+    bool IsEngineSurfaceEmpty() const;
+    bool HasAlpha() const;
+    // False for a size below 1; a w x h surface with colour and alpha filled with (r, g, b, a).
+    bool CreateSurface(int32_t w, int32_t h, int32_t r, int32_t g, int32_t b, int32_t a);
+    // False for a size below 1; a blank colour-only w x h surface.
+    bool CreatePixelOnlySurface(int32_t w, int32_t h);
+    // A blank w x h surface of the source's kind (colour and alpha, colour only, alpha only); empty
+    // when the source has neither.
+    common::CInterfacePtr<ISurface> CreateCompatibleSurface(ISurface* source, int32_t w, int32_t h) const;
+    common::CInterfacePtr<ISurface> CreateSurfaceLike(ISurface* source) const;
+    // A blank surface like the source with all of its pixels, attached.
+    common::CInterfacePtr<ISurface> CopyCurrentSurface(ISurface* source);
+    // The shown surface when nothing else holds it, else a private copy attached first; empty
+    // without sprite or surface. A stand-in surface (a background load, a construction still
+    // running) is always copied: its count says nothing of the surface behind it.
+    common::CInterfacePtr<ISurface> GetWritableSurface() override;
+    // The text in the text property's style; false when no surface is made.
+    bool RenderText(const std::string& text);
+    // The view as it is drawn now into a colour-only surface of the view's size; the sprite is
+    // hidden while the view renders and stays hidden when that fails.
+    bool CaptureView();
+    bool SetDrawPlugin(IGraphPlugin* plugin);
+    bool ClearDrawPlugin();
+
+    // ---- CGs
+
+    // The empty name clears. A trimmed CG keeps its margins: attached as is it is shown offset by
+    // them, else it is padded to its full size.
+    bool LoadCG(const std::string& name, bool attachAsIs);
+    // The background loader's surface; the first QueueDraw after it is skipped.
+    bool LoadCGAsync(const std::string& name);
+    // The part of the CG inside the area (full-picture coordinates), with the margins that remain.
+    bool LoadCGArea(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h);
+    // LoadCG as is, then by deform: 0 nothing, 1 mirrored left-right, 2 top-bottom, 3 stretched to
+    // (width, height); any other deform fails.
+    bool LoadCGDeformed(const std::string& name, int32_t deform, int32_t width, int32_t height);
+    bool MirrorX() { return Mirror(true); }
+    bool MirrorY() { return Mirror(false); }
+    // Nearest samples, or bilinear.
+    bool StretchToSize(int32_t w, int32_t h) { return Stretch(w, h, false); }
+    bool StretchToSizeSmooth(int32_t w, int32_t h) { return Stretch(w, h, true); }
+
+    // ---- Sizes and clipping
+
+    // 0 without an engine sprite; the area's size when in use; else the CG's full size when one was
+    // loaded by name; else the surface's.
+    int32_t GetWidth() override;
+    int32_t GetHeight() override;
+    bool HasSurface() override;
+    // True without an engine sprite, for a rectangle reaching outside the shown size and for an
+    // empty one.
+    bool IsRectOutside(int32_t x, int32_t y, int32_t w, int32_t h);
+    void ClipRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h);
+    // -1 without an engine sprite; else 1 when the segment now lies inside, 0 when not.
+    int32_t ClipLine(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1);
+
+    // ---- Per frame
+
+    void ApplyDrawState(const CDrawState& state);
+    // Queues the engine sprite when it is visible, has alpha above 0 and a non-empty surface; the
+    // first call after LoadCGAsync only clears the skip flag.
+    void QueueDraw();
+    bool HitTest(int32_t x, int32_t y, bool pixelTest);
+
+    // ---- Fields others set
+
+    const std::shared_ptr<quabbit::CSprite>& EngineSprite() const { return m_sprite; }
+    void SetShow(bool show) { m_show = show; }
+    bool IsShown() const { return m_show; }
+    // Texture suspension: a new engine sprite keeps no texture; the current one drops it now.
+    void SuspendTexture();
+    // Clears suspension and the engine sprite's rebuild mark.
+    void ResumeTexture();
+    bool IsTextureSuspended() const { return m_textureSuspend; }
+    void SetTextureOption(uint8_t option);
+    // Shows only the rectangle of the surface (packed surfaces); attaching a surface ends it.
+    void SetArea(const common::CRect& area);
+    void ClearArea() { m_areaInUse = false; }
+    bool IsAreaInUse() const { return m_areaInUse; }
+    void SetSkipNextDraw(bool skip) { m_skipNextDraw = skip; }
+    bool IsSkipNextDraw() const { return m_skipNextDraw; }
+    textsurface::CTextSurfaceProperty& TextProperty() { return m_textProperty; }
+    const common::CSize& LeadingMargin() const { return m_leading; }
+    const common::CSize& TrailingMargin() const { return m_trailing; }
+    bool IsRotated() const { return m_rotated; }
+    IGraph* Graph() const { return m_graph.Get(); }
+
+private:
+    // Makes the sprite when missing and attaches the surface.
+    void Attach(ISurface* surface);
+    void TakeCGInfo(const std::string& name);
+    bool HasMargins() const;
+    bool Mirror(bool leftRight);
+    bool Stretch(int32_t w, int32_t h, bool smooth);
+    // GetWidth and GetHeight at once.
+    common::CSize ShownSize() const;
+    // Whether the surface pixel at the source position (truncated, wrapped, held at the edges) shows.
+    bool PixelHit(float sx, float sy);
+
+    std::shared_ptr<quabbit::CSprite> m_sprite;
+    common::CInterfacePtr<ICGInfo> m_cgInfo;
+    common::CSize m_leading{0, 0};
+    common::CSize m_trailing{0, 0};
+    common::CInterfacePtr<ISurfaceFactory> m_factory;
+    common::CInterfacePtr<IGraph> m_graph;
+    bool m_show = true;
+    bool m_rotated = false;
+    bool m_areaInUse = false;
+    common::CRect m_area{0, 0, 0, 0};
+    bool m_textureSuspend = false;
+    textsurface::CTextSurfaceProperty m_textProperty;
+    bool m_skipNextDraw = false;
+};
+
+}  // namespace partsengine

@@ -1,0 +1,28 @@
+#include "partsengine/sprites/displayinfo.h"
+
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/mainwindow.h"
+#include "foundation/shellapi/processwide.h"
+
+namespace partsengine {
+
+SDisplayInfo GetDisplayInfo() {
+    SDisplayInfo info;
+    IMainSystem* system = mainsystem::GetMainSystem();
+    if (!system) return info;
+    auto* window = static_cast<IMainWindow*>(system->QueryInterface(&iid::IMainWindow));
+    if (!window) return info;
+    info.viewWidth = window->GetViewWidth();
+    info.viewHeight = window->GetViewHeight();
+    info.scale = window->GetScale();
+    return info;
+}
+
+float ToViewCoordinateF(float value) {
+    const float scale = GetDisplayInfo().scale;
+    // A scale of 0 would divide by zero: such a window shows nothing to map.
+    return scale == 1.0f || scale == 0.0f ? value : value / scale;
+}
+
+}  // namespace partsengine

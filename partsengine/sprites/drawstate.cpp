@@ -1,0 +1,140 @@
+#include "partsengine/sprites/drawstate.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "partsengine/construction/raster/coverage.h"
+#include "partsengine/sprites/displayinfo.h"
+
+namespace partsengine {
+
+namespace {
+
+// Add colours accumulate without limit; far beyond any colour they stop instead of wrapping.
+int32_t AddSaturating(int32_t a, int32_t b) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+int32_t MulColour(int32_t a, int32_t b) {
+    const float product = static_cast<float>(int64_t{a} * b);
+    return TruncToInt(static_cast<double>(product * 0.003921569f));
+}
+
+CPartsTransform::CPartsTransform() {
+    const SDisplayInfo info = GetDisplayInfo();
+    centreX = static_cast<float>(info.viewWidth) * 0.5f;
+    centreY = static_cast<float>(info.viewHeight) * 0.5f;
+}
+
+void CPartsTransform::Inherit(const CPartsTransform& other) {
+    flipTopBottom ^= other.flipTopBottom;
+    flipLeftRight ^= other.flipLeftRight;
+    scaleX *= other.scaleX;
+    scaleY *= other.scaleY;
+    rotated = rotated || other.rotated;
+    math3d::SMatrix::Multiply(matrix, other.matrix, matrix);
+}
+
+void CPartsTransform::ApplyPlacement(float x, float y, const CProjection& projection, float sx, float sy, float angleX,
+                                     float angleY, float angleZ, int32_t originX, int32_t originY, bool flipLR,
+                                     bool flipTB) {
+    flipLeftRight ^= flipLR;
+    flipTopBottom ^= flipTB;
+    scaleX *= sx;
+    scaleY *= sy;
+    rotated = rotated || angleX != 0.0f || angleY != 0.0f || angleZ != 0.0f;
+    math3d::SMatrix f = math3d::MakeScaleMatrix(flipLR ? -1.0f : 1.0f, flipTB ? -1.0f : 1.0f, 1.0f);
+    if (originX != 0 || originY != 0)
+        math3d::SMatrix::Multiply(f, f,
+                                  math3d::MakeTranslationMatrix(-static_cast<float>(originX) * projection.Kx(),
+                                                                -static_cast<float>(originY) * projection.Ky(), 0.0f));
+    math3d::SMatrix::Multiply(f, f, MakePartWorldMatrix(projection, x, y, sx, sy, angleX, angleY, angleZ));
+    math3d::SMatrix::Multiply(matrix, f, matrix);
+}
+
+void CPartsTransform::Translate(float x, float y, const CProjection& projection) {
+    math3d::SMatrix::Multiply(matrix, MakePartWorldMatrix(projection, x, y, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f), matrix);
+}
+
+void CDrawState::CombineEffects(const int32_t mul[3], const int32_t plus[3], int32_t otherAlpha, bool otherVisible,
+                                uint8_t filter, uint8_t filtering, uint8_t addressing) {
+    for (int i = 0; i < 3; ++i) {
+        multiply[i] = MulColour(mul[i], multiply[i]);
+        add[i] = AddSaturating(add[i], plus[i]);
+    }
+    alpha = MulColour(otherAlpha, alpha);
+    visible = visible && otherVisible;
+    if (filter != 0) drawFilter = filter;
+    if (filtering == 0) textureFiltering = 0;
+    if (addressing == 1) textureAddressing = 1;
+}
+
+void CDrawState::Inherit(const CDrawState& o) {
+    CombineEffects(o.multiply, o.add, o.alpha, o.visible, o.drawFilter, o.textureFiltering, o.textureAddressing);
+    displayArea = o.displayArea;
+    originMode = o.originMode;
+    if (o.alphaClipSource) alphaClipSource = o.alphaClipSource;
+    if (o.alphaClipSprite) alphaClipSprite = o.alphaClipSprite;
+    transform.Inherit(o.transform);
+}
+
+void CDrawState::ApplyComponentProperties(float x, float y, float scaleX, const SPartsDrawProperties& p) {
+    CombineEffects(p.multiply, p.add, p.alpha, p.visible, p.drawFilter, p.textureFiltering, p.textureAddressing);
+    originMode = p.originMode;
+    displayArea = p.displayArea;
+    if (p.alphaClipSource) alphaClipSource = p.alphaClipSource;
+    alphaClipSprite = alphaClipSource ? alphaClipSource->GetAlphaClipSprite() : nullptr;
+    transform.ApplyPlacement(x, y, GetProjection(), scaleX, p.scaleY, p.angleX, p.angleY, p.angleZ, p.originX,
+                             p.originY, p.flipLeftRight, p.flipTopBottom);
+}
+
+void CDrawState::IntersectClip(int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (!clipOn) {
+        clipOn = true;
+        clip = common::CRect(x, y, w, h);
+        return;
+    }
+    // In 64 bits: rectangles near the int range must not wrap into a visible one.
+    const int64_t left = std::max<int64_t>(clip.position.x, x);
+    const int64_t top = std::max<int64_t>(clip.position.y, y);
+    const int64_t right = std::min<int64_t>(int64_t{clip.position.x} + clip.size.width, int64_t{x} + w);
+    const int64_t bottom = std::min<int64_t>(int64_t{clip.position.y} + clip.size.height, int64_t{y} + h);
+    const auto narrow = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    clip = common::CRect(narrow(left), narrow(top), narrow(right - left), narrow(bottom - top));
+}
+
+void CDrawState::ResetClip() {
+    clipOn = false;
+    clip = common::CRect(0, 0, 0, 0);
+    alphaClipSource.reset();
+    alphaClipSprite.reset();
+}
+
+void CDrawState::Offset(float x, float y) { transform.Translate(x, y, GetProjection()); }
+
+void CDrawState::SetProjection(const CProjection& p) {
+    if (projection && projection->IsEquivalent(p)) return;
+    projection = std::make_shared<CProjection>(p);
+}
+
+void CDrawState::TakeTransformResetEffects(const CDrawState& other, bool keepAlpha, bool keepAdd, bool keepMultiply,
+                                           bool keepFilter) {
+    if (!keepMultiply) std::fill(std::begin(multiply), std::end(multiply), 255);
+    if (!keepAdd) std::fill(std::begin(add), std::end(add), 0);
+    if (!keepFilter) drawFilter = 0;
+    if (!keepAlpha) alpha = 255;
+    transform = other.transform;
+}
+
+void CDrawState::TakeTransformCopyEffects(const CDrawState& effects, const CDrawState& transformSource, bool copyAlpha,
+                                          bool copyAdd, bool copyMultiply, bool copyFilter) {
+    if (copyAlpha) alpha = effects.alpha;
+    if (copyAdd) std::copy(std::begin(effects.add), std::end(effects.add), std::begin(add));
+    if (copyMultiply) std::copy(std::begin(effects.multiply), std::end(effects.multiply), std::begin(multiply));
+    if (copyFilter) drawFilter = effects.drawFilter;
+    transform = transformSource.transform;
+}
+
+}  // namespace partsengine

@@ -1,0 +1,281 @@
+#include "partsengine/sprites/llparts.h"
+
+#include <mutex>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
+#include "foundation/common/trace.h"
+#include "partsengine/gui/partstypes.h"
+#include "partsengine/sprites/cgsprite.h"
+#include "partsengine/sprites/rectdetection.h"
+
+namespace partsengine {
+
+namespace {
+
+std::mutex g_factoryLock;
+SpriteKindFactory g_factories[kPartsKindCount] = {};
+
+bool IsRegistrable(int32_t kind) {
+    switch (kind) {
+    case kKindLoopCG:
+    case kKindText:
+    case kKindHGauge:
+    case kKindVGauge:
+    case kKindNumeral:
+    case kKindConstruction:
+    case kKindFlat:
+    case kKind3DLayer:
+    case kKindMovie: return true;
+    default: return false;
+    }
+}
+
+SpriteKindFactory FactoryOf(int32_t kind) {
+    std::lock_guard lk(g_factoryLock);
+    return IsRegistrable(kind) ? g_factories[kind] : nullptr;
+}
+
+bool IsState(int32_t state) { return state >= 0 && state < kStateCount; }
+
+const char* const kStateNames[kStateCount] = {"", "通常状態", "オンカーソル状態", "キーダウン状態"};
+
+void TraceRefused(const std::string& text) { common::TraceOutputLine(text); }
+
+}  // namespace
+
+bool RegisterSpriteKind(int32_t kind, SpriteKindFactory factory) {
+    if (!IsRegistrable(kind)) return false;
+    std::lock_guard lk(g_factoryLock);
+    g_factories[kind] = factory;
+    return true;
+}
+
+CLLParts::CLLParts(int32_t ownerKey, ILLPartsComponent* component, void* flatData1, void* flatData2,
+                   CConstructionWorker* worker)
+    : m_ownerKey(ownerKey), m_flatData1(flatData1), m_flatData2(flatData2), m_worker(worker), m_component(component) {
+    for (auto& slot : m_sprites) slot.Attach(new CCGSprite());
+}
+
+CLLParts::~CLLParts() {
+    ReleaseSounds();
+    ReleaseStateSprites();
+    for (auto& slot : m_sprites) slot.Reset();
+}
+
+bool CLLParts::EnsureSpriteKind(int32_t kind, int32_t state) {
+    if (!IsState(state)) {
+        // Scripts name states by number; only the four slots exist.
+        TraceRefused(common::FormatString(common::Cp932("【低レベルパーツ】状態番号【%d】は0〜3の範囲外です"), state));
+        return false;
+    }
+    common::CInterfacePtr<CSprite>& slot = m_sprites[state];
+    if (CSprite* current = slot.Get(); current && current->GetType() == kind) return true;
+    CSprite* made = nullptr;
+    switch (kind) {
+    case kKindCG: made = new CCGSprite(); break;
+    case kKindRectangleDetection: made = new CRectangleDetectionSprite(); break;
+    case kKindCGDetection: made = new CCGDetectionSprite(); break;
+    default:
+        if (kind < kKindCG || kind > kKindMovie) {
+            made = new CCGSprite();
+            break;
+        }
+        if (SpriteKindFactory factory = FactoryOf(kind)) {
+            SSpriteKindContext context;
+            context.part = this;
+            context.ownerKey = m_ownerKey;
+            context.flatData1 = m_flatData1;
+            context.flatData2 = m_flatData2;
+            context.worker = m_worker;
+            made = factory(context).Detach();
+        }
+        if (!made) {
+            TraceRefused(common::FormatString(
+                common::Cp932("【低レベルパーツ】スプライトの種類【%d：%s】はまだ作れません (not built yet)"), kind,
+                GetPartsTypeName(kind)));
+            return false;
+        }
+    }
+    slot.Attach(made);
+    return true;
+}
+
+common::CInterfacePtr<CSprite> CLLParts::EnsureSpriteKindAndGet(int32_t kind, int32_t state) {
+    if (!EnsureSpriteKind(kind, state)) return {};
+    return m_sprites[state];
+}
+
+common::CInterfacePtr<CSprite> CLLParts::GetStateSprite(int32_t state) const {
+    return IsState(state) ? m_sprites[state] : common::CInterfacePtr<CSprite>();
+}
+
+CSprite* CLLParts::Slot(int32_t state) const { return IsState(state) ? m_sprites[state].Get() : nullptr; }
+
+int32_t CLLParts::GetStateSpriteWidth(int32_t state) const {
+    CSprite* sprite = Slot(state);
+    return sprite && sprite->HasEngineSprite() ? sprite->GetWidth() : 0;
+}
+
+int32_t CLLParts::GetStateSpriteHeight(int32_t state) const {
+    CSprite* sprite = Slot(state);
+    return sprite && sprite->HasEngineSprite() ? sprite->GetHeight() : 0;
+}
+
+int32_t CLLParts::ResolveShownState(int32_t wanted) const {
+    if (!m_stateFallback) return wanted;
+    const auto shows = [this](int32_t state) {
+        CSprite* sprite = Slot(state);
+        return sprite && sprite->HasEngineSprite();
+    };
+    if (shows(wanted)) return wanted;
+    if (wanted == kStateKeyDown && shows(kStateOnCursor)) return kStateOnCursor;
+    return kStateNormal;
+}
+
+void CLLParts::SetShownState(int32_t wanted) {
+    const int32_t shown = ResolveShownState(wanted);
+    if (shown == m_shownState) return;
+    m_shownState = shown;
+    if (CSprite* sprite = Slot(shown)) sprite->ResetTime();
+}
+
+void CLLParts::SetStateSoundName(const std::string& name, int32_t state) {
+    if (!IsState(state) || m_soundNames[state] == name) return;
+    m_soundNames[state] = name;
+    common::CInterfacePtr<ISound>* slot =
+        state == kStateOnCursor ? &m_onCursorSound : (state == kStateKeyDown ? &m_clickSound : nullptr);
+    if (!slot) return;
+    slot->Reset();
+    if (!name.empty()) *slot = CSound::CreatePartSound(name);
+}
+
+std::string CLLParts::GetStateSoundName(int32_t state) const {
+    return IsState(state) ? m_soundNames[state] : std::string();
+}
+
+int32_t CLLParts::PlayClickSound() {
+    if (m_soundNames[kStateKeyDown].empty()) return 0;
+    const auto sound = m_clickSound;
+    return sound.IsValid() ? (sound->Play() ? 1 : 0) : 0;
+}
+
+int32_t CLLParts::PlayOnCursorSound() {
+    if (m_soundNames[kStateOnCursor].empty()) return 0;
+    const auto sound = m_onCursorSound;
+    return sound.IsValid() ? (sound->Play() ? 1 : 0) : 0;
+}
+
+void CLLParts::ReleaseSounds() {
+    m_onCursorSound.Reset();
+    m_clickSound.Reset();
+}
+
+void CLLParts::ReleaseStateSprites() {
+    for (int32_t i = kStateNormal; i < kStateCount; ++i) m_sprites[i].Reset();
+}
+
+void CLLParts::UpdateStates() {
+    for (int32_t i = kStateNormal; i < kStateCount; ++i)
+        if (CSprite* s = Slot(i)) s->Update();
+}
+
+void CLLParts::SuspendTextures() {
+    for (int32_t i = kStateNormal; i < kStateCount; ++i)
+        if (CSprite* s = Slot(i)) s->SuspendTexture();
+}
+
+void CLLParts::ResumeTextures() {
+    for (int32_t i = kStateNormal; i < kStateCount; ++i)
+        if (CSprite* s = Slot(i)) s->ResumeTexture();
+}
+
+void CLLParts::Draw(ILLPartsComponent* component, const CDrawState& state, int32_t extraWidth, int32_t extraHeight) {
+    const int32_t shown = ResolveShownState(m_shownState);
+    const uint8_t option = component ? component->GetTextureOption() : 0;
+    for (int32_t i = kStateNormal; i < kStateCount; ++i) {
+        CSprite* sprite = Slot(i);
+        if (!sprite) continue;
+        if (sprite->GetType() == kKindRectangleDetection) {
+            auto* rect = static_cast<CRectangleDetectionSprite*>(sprite);
+            if (rect->IsRectangleMode()) rect->RefreshRectangle(extraWidth, extraHeight);
+        }
+        sprite->SetTextureOption(option);
+        CDrawState copy = state;
+        if (i != shown) copy.visible = false;
+        sprite->ApplyDrawState(copy);
+        sprite->ClearChanged();
+    }
+}
+
+bool CLLParts::TextureSuspendOfComponent() const { return m_component && m_component->IsTextureSuspended(); }
+
+bool CLLParts::SaveStates(fileimage::CFileImageMaker& out) {
+    out.WriteByte(m_stateFallback ? 1 : 0);
+    out.WriteByte(kStateCount);
+    for (const auto& slot : m_sprites) {
+        const auto sprite = slot;
+        if (!sprite.IsValid()) return false;
+        out.WriteInt32(sprite->GetType());
+        if (!sprite->Save(out)) return false;
+    }
+    return true;
+}
+
+bool CLLParts::LoadStates(int32_t dataVersion, fileimage::CFileImageAnalyser& in) {
+    uint8_t fallback = 0;
+    if (!in.ReadByte(fallback)) return false;
+    m_stateFallback = fallback == 1;
+    int32_t count = 0;
+    if (dataVersion < kPartsDataByteFieldsVersion) {
+        if (!in.ReadInt32(count)) return false;
+        count &= 0xFF;
+    } else {
+        uint8_t b = 0;
+        if (!in.ReadByte(b)) return false;
+        count = b;
+    }
+    // Four slots: a larger count is damaged data, and no slot past the fourth exists to fill.
+    if (count > kStateCount) return false;
+    const bool suspend = TextureSuspendOfComponent();
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t kind = 0;
+        if (!in.ReadInt32(kind)) return false;
+        if (!EnsureSpriteKind(kind, i)) return false;
+        const auto sprite = m_sprites[i];
+        if (!sprite.IsValid() || !sprite->Load(dataVersion, in, suspend)) return false;
+    }
+    return true;
+}
+
+bool CLLParts::DumpStates(const std::string& prefix, std::string& output) {
+    CTextLineWriter w(prefix, output);
+    w.WriteLine(common::Cp932("クリップ許可 = ") + (m_stateFallback ? "1" : "0"));
+    const std::string inner = prefix + "*\t";
+    bool result = true;
+    for (int32_t i = kStateNormal; i < kStateCount; ++i) {
+        const auto sprite = m_sprites[i];
+        if (!sprite.IsValid()) return false;
+        w.WriteLine(common::Cp932(kStateNames[i]));
+        w.WriteLine(common::Cp932("*\tパーツタイプ = \"") + GetPartsTypeName(sprite->GetType()) + "\"");
+        result = sprite->WriteText(inner, output);
+        if (!result) return false;
+    }
+    return result;
+}
+
+bool CLLParts::LoadStatesFromEX(int32_t dataVersion, int32_t formatVersion, const common::CEXTreeReader& reader) {
+    m_stateFallback = reader.GetInt(common::Cp932("クリップ許可"), 0) == 1;
+    const bool suspend = TextureSuspendOfComponent();
+    for (int32_t i = kStateNormal; i < kStateCount; ++i) {
+        const std::string name = common::Cp932(kStateNames[i]);
+        const int32_t kind = KindFromActivityEntry(reader, name + common::Cp932(".パーツタイプ"), formatVersion);
+        if (!EnsureSpriteKind(kind, i)) return false;
+        const auto sprite = m_sprites[i];
+        if (!sprite.IsValid()) return false;
+        if (!sprite->LoadFromEX(dataVersion, common::CEXTreeReader(reader.GetTree(name)), suspend)) return false;
+    }
+    return true;
+}
+
+}  // namespace partsengine

@@ -1,0 +1,291 @@
+#include "partsengine/sprites/projection.h"
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "partsengine/construction/raster/coverage.h"
+#include "partsengine/sprites/displayinfo.h"
+#include "partsengine/sprites/drawstate.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr float kScreenDepthWorld = 20.0f;
+constexpr float kDegreeToRadianF = 0.017453292f;
+constexpr double kDegreeToRadian = 0.017453292519943295;
+constexpr int32_t kFallbackViewWidth = 1280;
+constexpr int32_t kFallbackViewHeight = 720;
+constexpr float kDefaultFov = 30.0f;
+
+float& E(math3d::SMatrix& m, int k) { return m.m[k / 4][k % 4]; }
+float E(const math3d::SMatrix& m, int k) { return m.m[k / 4][k % 4]; }
+
+math3d::SMatrix ZeroMatrix() {
+    math3d::SMatrix m;
+    for (auto& row : m.m)
+        for (float& v : row) v = 0.0f;
+    return m;
+}
+
+// (x, y, z, 1) x M with the homogeneous divide: none when the fourth value is 1, the given
+// fallback when it is 0.
+math3d::S3D TransformPoint(float x, float y, float z, const math3d::SMatrix& m, const math3d::S3D& whenZero) {
+    const float X = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
+    const float Y = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
+    const float Z = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+    const float W = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
+    if (W == 1.0f) return {X, Y, Z};
+    if (W == 0.0f) return whenZero;
+    return {X / W, Y / W, Z / W};
+}
+
+std::mutex g_defaultLock;
+std::unique_ptr<CProjection> g_default;
+
+}  // namespace
+
+void CProjection::Setup(int32_t width, int32_t height, float fov) {
+    m_matrix = ZeroMatrix();
+    m_inverse = ZeroMatrix();
+    m_screenCentre = {0.0f, 0.0f, kScreenDepthWorld};
+    m_width = width;
+    m_height = height;
+    m_halfWidth = static_cast<float>(width) * 0.5f;
+    m_halfHeight = static_cast<float>(height) * 0.5f;
+    m_pixelToClipX = 1.0f / m_halfWidth;
+    m_pixelToClipY = 1.0f / m_halfHeight;
+    m_near = 10.0f;
+    m_far = 30.0f;
+    m_fov = fov;
+    const double w = width, h = height;
+    const double t = std::tan(static_cast<double>(fov) * 0.5 * kDegreeToRadian);
+    m_nearExtent = {static_cast<float>(10.0 * t), static_cast<float>(10.0 * t * h / w)};
+    m_farExtent = {static_cast<float>(30.0 * t), static_cast<float>(30.0 * t * h / w)};
+    if (fov > 0.0f) {
+        const double tm = std::tan(static_cast<double>(fov) * 0.5 * static_cast<double>(kDegreeToRadianF));
+        E(m_matrix, 0) = static_cast<float>(1.0 / tm);
+        E(m_matrix, 5) = static_cast<float>(w / (h * tm));
+        E(m_matrix, 10) = 1.5f;
+        E(m_matrix, 11) = 1.0f;
+        E(m_matrix, 14) = -15.0f;
+    } else {
+        const float s = -fov;
+        E(m_matrix, 0) = s;
+        E(m_matrix, 5) = static_cast<float>(width) * s / static_cast<float>(height);
+        E(m_matrix, 10) = 0.05f;
+        E(m_matrix, 15) = 1.0f;
+    }
+    const float a = E(m_matrix, 0), b = E(m_matrix, 5), c = E(m_matrix, 10), d = E(m_matrix, 11), e = E(m_matrix, 14),
+                f = E(m_matrix, 15);
+    const float g = c * f - d * e;
+    E(m_inverse, 0) = 1.0f / a;
+    E(m_inverse, 5) = 1.0f / b;
+    E(m_inverse, 10) = f / g;
+    E(m_inverse, 11) = -d / g;
+    E(m_inverse, 14) = -e / g;
+    E(m_inverse, 15) = c / g;
+    m_screenDepth = ApplyProjectionMatrix(m_screenCentre, m_matrix).z;
+    const float scale = 1.0f / (E(m_inverse, 11) * m_screenDepth + E(m_inverse, 15));
+    m_kx = m_pixelToClipX * scale * E(m_inverse, 0);
+    m_ky = -(m_pixelToClipY * scale * E(m_inverse, 5));
+}
+
+bool CProjection::IsEquivalent(const CProjection& o) const {
+    return m_width == o.m_width && m_height == o.m_height && std::fabs(m_near - o.m_near) <= FLT_EPSILON &&
+           std::fabs(m_far - o.m_far) <= FLT_EPSILON && std::fabs(m_fov - o.m_fov) <= FLT_EPSILON;
+}
+
+SPointF CProjection::Lift(float x, float y) const {
+    const math3d::S3D p = ApplyProjectionMatrix({m_pixelToClipX * x, -m_pixelToClipY * y, m_screenDepth}, m_inverse);
+    return {p.x, p.y};
+}
+
+void CreateDefaultProjection(int32_t width, int32_t height) {
+    auto p = std::make_unique<CProjection>(width, height, kDefaultFov);
+    std::lock_guard lk(g_defaultLock);
+    g_default = std::move(p);
+}
+
+const CProjection& GetDefaultProjection() {
+    std::lock_guard lk(g_defaultLock);
+    if (!g_default) {
+        const SDisplayInfo info = GetDisplayInfo();
+        const bool known = info.viewWidth > 0 && info.viewHeight > 0;
+        g_default = std::make_unique<CProjection>(known ? info.viewWidth : kFallbackViewWidth,
+                                                  known ? info.viewHeight : kFallbackViewHeight, kDefaultFov);
+    }
+    return *g_default;
+}
+
+void ReleaseDefaultProjection() {
+    std::lock_guard lk(g_defaultLock);
+    g_default.reset();
+}
+
+math3d::S3D ApplyProjectionMatrix(const math3d::S3D& p, const math3d::SMatrix& m) {
+    const float w = E(m, 11) * p.z + E(m, 15);
+    const float x = E(m, 0) * p.x, y = E(m, 5) * p.y, z = E(m, 10) * p.z + E(m, 14);
+    if (w == 1.0f) return {x, y, z};
+    if (w == 0.0f) return p;
+    return {x / w, y / w, z / w};
+}
+
+math3d::SMatrix MakePartWorldMatrix(const CProjection& projection, float x, float y, float scaleX, float scaleY,
+                                    float angleX, float angleY, float angleZ) {
+    math3d::SMatrix w = math3d::MakeScaleMatrix(scaleX, scaleY, 1.0f);
+    const auto turn = [&w](float angle, math3d::SMatrix (*make)(float, float)) {
+        if (angle == 0.0f) return;
+        const float theta = angle * -kDegreeToRadianF;
+        math3d::SMatrix::Multiply(w, w, make(std::cos(theta), std::sin(theta)));
+    };
+    turn(angleY, math3d::MakeRotationYMatrix);
+    turn(angleX, math3d::MakeRotationXMatrix);
+    turn(angleZ, math3d::MakeRotationZMatrix);
+    const SPointF at = projection.Lift(x, y);
+    E(w, 12) = at.x;
+    E(w, 13) = at.y;
+    return w;
+}
+
+void ProjectScreenPoint(float& x, float& y, float xOffset, float yOffset, const CProjection& projection,
+                        const math3d::SMatrix& m) {
+    const SPointF lifted = projection.Lift(x, y);
+    const math3d::S3D p = TransformPoint(lifted.x, lifted.y, 0.0f, m, {lifted.x, lifted.y, 0.0f});
+    const math3d::SMatrix& pm = projection.Matrix();
+    const float w = E(pm, 11) * (kScreenDepthWorld + p.z) + E(pm, 15);
+    x = xOffset + (1.0f / w) * E(pm, 0) * p.x * projection.HalfWidth();
+    y = yOffset - (1.0f / w) * E(pm, 5) * p.y * projection.HalfHeight();
+}
+
+namespace {
+
+math3d::SMatrix AboutCentre(const math3d::SMatrix& m, float centreX, float centreY, const CProjection& projection) {
+    math3d::SMatrix out;
+    math3d::SMatrix::Multiply(
+        out, m, math3d::MakeTranslationMatrix(-centreX * projection.Kx(), -centreY * projection.Ky(), 0.0f));
+    return out;
+}
+
+}  // namespace
+
+void ProjectPartPoint(float& x, float& y, float centreX, float centreY, const math3d::SMatrix& m,
+                      const CProjection& projection) {
+    ProjectScreenPoint(x, y, centreX, centreY, projection, AboutCentre(m, centreX, centreY, projection));
+}
+
+void ProjectPartQuad(SPointF corners[4], float centreX, float centreY, const math3d::SMatrix& m,
+                     const CProjection& projection) {
+    const math3d::SMatrix about = AboutCentre(m, centreX, centreY, projection);
+    for (int i = 0; i < 4; ++i) ProjectScreenPoint(corners[i].x, corners[i].y, centreX, centreY, projection, about);
+}
+
+SVertex ProjectLocalPoint(const CProjection& projection, float x, float y, const math3d::SMatrix& m) {
+    const SPointF lifted = projection.Lift(x, y);
+    const math3d::S3D p = TransformPoint(lifted.x, lifted.y, 0.0f, m, {lifted.x, lifted.y, 0.0f});
+    const math3d::SMatrix& pm = projection.Matrix();
+    const float g = E(pm, 11) * (kScreenDepthWorld + p.z) + E(pm, 15);
+    float sx = E(pm, 0) * p.x, sy = E(pm, 5) * p.y, sz = E(pm, 10) * (kScreenDepthWorld + p.z) + E(pm, 14);
+    if (g != 0.0f) {
+        sx /= g;
+        sy /= g;
+        sz /= g;
+    }
+    return {sx * projection.HalfWidth(), -sy * projection.HalfHeight(), sz, g};
+}
+
+void ProjectQuad(const math3d::SMatrix& m, const SPointF corners[4], float centreX, float centreY,
+                 const CProjection& projection, SVertex out[4]) {
+    const math3d::SMatrix about = AboutCentre(m, centreX, centreY, projection);
+    const math3d::SMatrix& pm = projection.Matrix();
+    for (int i = 0; i < 4; ++i) {
+        const float qx = corners[i].x * projection.Kx(), qy = corners[i].y * projection.Ky();
+        const math3d::S3D p = TransformPoint(qx, qy, 0.0f, about, {qx, qy, 0.0f});
+        const float w = E(pm, 11) * (kScreenDepthWorld + p.z) + E(pm, 15);
+        out[i].w = w;
+        out[i].z = E(pm, 10) * (kScreenDepthWorld + p.z) + E(pm, 14);
+        out[i].x = E(pm, 0) * p.x + w * projection.PixelToClipX() * centreX;
+        out[i].y = E(pm, 5) * p.y - w * projection.PixelToClipY() * centreY;
+    }
+}
+
+SPartScreenPosition MakePartScreenPosition(int32_t absoluteZ, const CDrawState& state) {
+    float x = 0.0f, y = 0.0f;
+    ProjectPartPoint(x, y, 0.0f, 0.0f, state.transform.matrix, state.GetProjection());
+    SPartScreenPosition out;
+    out.z = absoluteZ;
+    out.x = TruncToInt(ToViewCoordinateF(x));
+    out.y = TruncToInt(ToViewCoordinateF(y));
+    return out;
+}
+
+int32_t GetAnchorOffsetX(int32_t mode, int32_t width) {
+    switch (mode & 0xFF) {
+    case 2:
+    case 5:
+    case 8: return width / -2;
+    case 3:
+    case 6:
+    case 9: return -width;
+    default: return 0;
+    }
+}
+
+int32_t GetAnchorOffsetY(int32_t mode, int32_t height) {
+    switch (mode & 0xFF) {
+    case 4:
+    case 5:
+    case 6: return height / -2;
+    case 7:
+    case 8:
+    case 9: return -height;
+    default: return 0;
+    }
+}
+
+namespace {
+
+float Side(const SPointF& q, const SPointF& u, const SPointF& v) {
+    return (u.x - q.x) * (u.y - v.y) + (q.y - u.y) * (u.x - v.x);
+}
+
+}  // namespace
+
+bool IsPointInTriangle(float px, float py, const SPointF& a, const SPointF& b, const SPointF& c) {
+    if (a.x == b.x && a.y == b.y && a.x == c.x && a.y == c.y) return false;
+    const SPointF m{(a.x + b.x + c.x) * 0.33333334f, (a.y + b.y + c.y) * 0.33333334f};
+    const SPointF p{px, py};
+    const SPointF edges[3][2] = {{a, b}, {b, c}, {c, a}};
+    for (const auto& e : edges)
+        if (Side(m, e[0], e[1]) * Side(p, e[0], e[1]) < 0.0f) return false;
+    return true;
+}
+
+bool IsPointInQuad(float px, float py, const SPointF c[4]) {
+    return IsPointInTriangle(px, py, c[0], c[1], c[2]) || IsPointInTriangle(px, py, c[2], c[1], c[3]);
+}
+
+bool IsPointInVertexQuad(float px, float py, const SVertex v[4]) {
+    const SPointF c[4] = {{v[0].x, v[0].y}, {v[1].x, v[1].y}, {v[2].x, v[2].y}, {v[3].x, v[3].y}};
+    return IsPointInQuad(px, py, c);
+}
+
+bool HitTestPartRect(float px, float py, const CDrawState& state, int32_t width, int32_t height) {
+    if (width < 1 || height < 1) return false;
+    const int32_t ox = GetAnchorOffsetX(state.originMode, width);
+    const int32_t oy = GetAnchorOffsetY(state.originMode, height);
+    const CProjection& projection = state.GetProjection();
+    const float left = static_cast<float>(ox), top = static_cast<float>(oy);
+    const float right = static_cast<float>(int64_t{ox} + width), bottom = static_cast<float>(int64_t{oy} + height);
+    const SPointF local[4] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+    SPointF quad[4];
+    for (int i = 0; i < 4; ++i) {
+        const SVertex v = ProjectLocalPoint(projection, local[i].x, local[i].y, state.transform.matrix);
+        quad[i] = {v.x, v.y};
+    }
+    return IsPointInQuad(px, py, quad);
+}
+
+}  // namespace partsengine

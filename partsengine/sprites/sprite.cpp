@@ -1,0 +1,44 @@
+#include "partsengine/sprites/sprite.h"
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
+
+namespace partsengine {
+
+int32_t KindFromActivityEntry(const common::CEXTreeReader& reader, const std::string& key, int32_t formatVersion) {
+    if (!reader.Get()) return 0;
+    if (formatVersion > 3) return FindPartsKind(reader.GetString(key, std::string()));
+    const int32_t n = reader.GetInt(key, 0);
+    // Before type names, the sprite kinds followed the ten widget kinds of that time directly.
+    return n < 10 ? n : n + 6;
+}
+
+std::string AreaLine(const char* utf8Key, const common::CRect& a) {
+    return common::FormatString(common::Cp932(utf8Key) + " = [%d, %d, %d, %d]", a.position.x, a.position.y,
+                                a.size.width, a.size.height);
+}
+
+bool ReadAreaArray(const common::CEXTreeReader& reader, const std::string& key, common::CRect& out) {
+    IEXArrayReader* array = reader.GetArray(key);
+    if (!array) return false;
+    const common::CEXArrayReader a(array);
+    out = common::CRect(a.GetInt(0, 0), a.GetInt(1, 0), a.GetInt(2, 0), a.GetInt(3, 0));
+    return true;
+}
+
+bool ReadArea(fileimage::CFileImageAnalyser& in, common::CRect& out) {
+    int32_t v[4];
+    for (int32_t& x : v)
+        if (!in.ReadInt32(x)) return false;
+    out = common::CRect(v[0], v[1], v[2], v[3]);
+    return true;
+}
+
+void WriteArea(fileimage::CFileImageMaker& out, const common::CRect& a) {
+    out.WriteInt32(a.position.x);
+    out.WriteInt32(a.position.y);
+    out.WriteInt32(a.size.width);
+    out.WriteInt32(a.size.height);
+}
+
+}  // namespace partsengine
