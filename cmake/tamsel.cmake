@@ -31,6 +31,9 @@ function(tamsel_tests name dir)
   endif()
   add_executable(${name}_tests ${_srcs})
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # The test framework and the usual containers are parsed once per test program.
+  target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <functional> <map> <memory>
+    <string> <vector>)
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${name}_tests PRIVATE TAMSEL_TEST_TMP="${PROJECT_BINARY_DIR}/test-tmp")
   if(TAMSEL_TEST_DISCOVERY)

@@ -176,7 +176,7 @@ TEST_F(Profiler, ThreeCallsOfTenMillisecondsWithFourInCalleesGiveTheDocumentedLi
     EXPECT_EQ(lines[0], kTitle);
     EXPECT_EQ(lines[1], "総時間 = 100 ms\n\n");
     EXPECT_EQ(lines[2], kHeader);
-    EXPECT_EQ(lines[3], std::string(95, '=') + "\n");
+    EXPECT_EQ(lines[3], std::string(95, '=').append("\n"));
     // Sorted by time, largest first; entries never called are left out.
     EXPECT_EQ(lines[4],
               "          30 ms |  30% |            3 回 |       10,000 μs/回 |       6,000,000 ns/回 | f()\n");
