@@ -642,13 +642,68 @@ const PixelProgram* FindPixelProgram(const void* bytecode, size_t size, uint32_t
     if (variant) *variant = 0;
     for (const PixelProgram& p : kPixelPrograms)
         if (static_cast<uint32_t>(p.id) == id) return &p;
-    for (const PixelProgram* family : {&kSpritePixelProgram, &kConvertedSpritePixelProgram}) {
+    for (const PixelProgram* family : {&kSpritePixelProgram, &kConvertedSpritePixelProgram, &kFilterPixelProgram}) {
         const auto base = static_cast<uint32_t>(family->id);
         if (id < base || id - base >= family->variants) continue;
         if (variant) *variant = id - base;
         return family;
     }
     return nullptr;
+}
+
+void FetchAddressed(const SamplerSlot& slot, int32_t x, int32_t y, uint8_t* out) {
+    if (!slot.texture || slot.mipCount < 1) {
+        std::memset(out, 0, 4);
+        return;
+    }
+    const Level& l = slot.texture->m_levels[slot.firstMip];
+    FetchTexel(*slot.texture, l, Address(slot.sampler.AddressU, x, l.width),
+               Address(slot.sampler.AddressV, y, l.height), out);
+}
+
+int32_t AddressCoord(D3D11_TEXTURE_ADDRESS_MODE mode, int32_t t, int32_t size) { return Address(mode, t, size); }
+
+float SampleRedAt(const SamplerSlot& slot, float u, float v) {
+    if (!slot.texture || slot.mipCount < 1) return 0.0f;
+    const CTexture2D& t = *slot.texture;
+    const Level& l = t.m_levels[slot.firstMip];
+    const int32_t x = Address(slot.sampler.AddressU, FloorCoord(u * static_cast<float>(l.width)), l.width);
+    const int32_t y = Address(slot.sampler.AddressV, FloorCoord(v * static_cast<float>(l.height)), l.height);
+    const uint8_t* p = l.Row(y);
+    switch (t.m_desc.Format) {
+    case DXGI_FORMAT_R32_FLOAT: {
+        float f;
+        std::memcpy(&f, p + static_cast<size_t>(x) * 4, 4);
+        return f;
+    }
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+    case DXGI_FORMAT_R16G16_FLOAT: {
+        uint16_t h;
+        std::memcpy(&h, p + static_cast<size_t>(x) * FormatBytes(t.m_desc.Format), 2);
+        return HalfToFloat(h);
+    }
+    default: {
+        uint8_t texel[4];
+        FetchTexel(t, l, x, y, texel);
+        return static_cast<float>(texel[0]) / 255.0f;
+    }
+    }
+}
+
+void TexelCoords(const Span& span, int32_t var, float size, int64_t* out) {
+    if (!span.interp->perspective) {
+        const FixedCoord c = AffineCoord(span, span.interp->v[var], size, true);
+        for (int32_t i = 0; i < span.n; ++i) out[i] = c.first + c.step * i;
+        return;
+    }
+    float values[256];
+    for (int32_t done = 0; done < span.n; done += 256) {
+        Span part = span;
+        part.x = span.x + done;
+        part.n = std::min<int32_t>(256, span.n - done);
+        part.Evaluate(var, values);
+        for (int32_t i = 0; i < part.n; ++i) out[done + i] = ToFixed(values[i] * size - 0.5f) + 128;
+    }
 }
 
 void SampleAt(const SamplerSlot& slot, float u, float v, uint8_t* out) {
