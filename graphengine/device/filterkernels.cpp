@@ -136,11 +136,17 @@ int32_t RowValue(const int32_t* w, const float* c, int ch) {
     return std::clamp((o + 16384) >> 15, 0, 255);
 }
 
-void CubicRowScalar(uint8_t* out, const float* columns, const int32_t* base, const uint8_t* fraction, int32_t from,
-                    int32_t n) {
+// Column and weight row of pixel i.
+inline const float* ColumnsOf(const float* columns, int64_t position) {
+    return columns + static_cast<ptrdiff_t>(position >> 16) * 4;
+}
+inline uint32_t FractionOf(int64_t position) { return static_cast<uint32_t>(position >> 8) & 255; }
+
+void CubicRowScalar(uint8_t* out, const float* columns, int64_t first, int64_t step, int32_t from, int32_t n) {
     for (int32_t i = from; i < n; ++i) {
-        const int32_t* w = Table128()[fraction[i]].data();
-        const float* c = columns + static_cast<ptrdiff_t>(base[i]) * 4;
+        const int64_t position = first + step * i;
+        const int32_t* w = Table128()[FractionOf(position)].data();
+        const float* c = ColumnsOf(columns, position);
         for (int ch = 0; ch < 4; ++ch) out[i * 4 + ch] = static_cast<uint8_t>(RowValue(w, c, ch));
     }
 }
@@ -214,14 +220,14 @@ inline __m128i FinishRow(__m128 o) {
     return _mm_cvttps_epi32(_mm_min_ps(v, _mm_set1_ps(255.0f)));
 }
 
-int32_t CubicRowSSE2(uint8_t* out, const float* columns, const int32_t* base, const uint8_t* fraction, int32_t i,
-                     int32_t n) {
+int32_t CubicRowSSE2(uint8_t* out, const float* columns, int64_t first, int64_t step, int32_t i, int32_t n) {
     const auto& table = Wide128();
+    int64_t position = first + step * i;
     for (; i + 4 <= n; i += 4) {
         __m128i px[4];
-        for (int k = 0; k < 4; ++k) {
-            const float* c = columns + static_cast<ptrdiff_t>(base[i + k]) * 4;
-            const WideWeights& w = table[fraction[i + k]];
+        for (int k = 0; k < 4; ++k, position += step) {
+            const float* c = ColumnsOf(columns, position);
+            const WideWeights& w = table[FractionOf(position)];
             const __m128 o = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c), _mm_load_ps(w.w[0])),
                                                    _mm_mul_ps(_mm_loadu_ps(c + 4), _mm_load_ps(w.w[1]))),
                                         _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c + 8), _mm_load_ps(w.w[2])),
@@ -247,13 +253,14 @@ __attribute__((target("avx2"))) inline __m256 PartialY(const float* c, const Wid
                          _mm256_mul_ps(_mm256_loadu_ps(c + 8), _mm256_load_ps(w.w[2])));
 }
 
-__attribute__((target("avx2"))) int32_t CubicRowAVX2(uint8_t* out, const float* columns, const int32_t* base,
-                                                     const uint8_t* fraction, int32_t i, int32_t n) {
+__attribute__((target("avx2"))) int32_t CubicRowAVX2(uint8_t* out, const float* columns, int64_t first, int64_t step,
+                                                     int32_t i, int32_t n) {
     const auto& table = Wide128();
+    int64_t position = first + step * i;
     for (; i + 4 <= n; i += 4) {
         __m256 s[4];
-        for (int k = 0; k < 4; ++k)
-            s[k] = PartialY(columns + static_cast<ptrdiff_t>(base[i + k]) * 4, table[fraction[i + k]]);
+        for (int k = 0; k < 4; ++k, position += step)
+            s[k] = PartialY(ColumnsOf(columns, position), table[FractionOf(position)]);
         // (pixel 0 | pixel 1) and (pixel 2 | pixel 3), each half summed from its pixel's two halves.
         const __m256 p01 =
             _mm256_add_ps(_mm256_permute2f128_ps(s[0], s[1], 0x20), _mm256_permute2f128_ps(s[0], s[1], 0x31));
@@ -284,15 +291,14 @@ void CubicColumns(SimdLevel level, float* columns, const uint8_t* const rows[4],
     CubicColumnsScalar(columns, rows, w, done, values);
 }
 
-void CubicRow(SimdLevel level, uint8_t* out, const float* columns, const int32_t* base, const uint8_t* fraction,
-              int32_t n) {
+void CubicRow(SimdLevel level, uint8_t* out, const float* columns, int64_t first, int64_t step, int32_t n) {
     int32_t done = 0;
 #ifdef TAMSEL_DEVICE_X86
     level = ClampSimdLevel(level);
-    if (level == SimdLevel::AVX2) done = CubicRowAVX2(out, columns, base, fraction, done, n);
-    if (level != SimdLevel::Scalar) done = CubicRowSSE2(out, columns, base, fraction, done, n);
+    if (level == SimdLevel::AVX2) done = CubicRowAVX2(out, columns, first, step, done, n);
+    if (level != SimdLevel::Scalar) done = CubicRowSSE2(out, columns, first, step, done, n);
 #endif
-    CubicRowScalar(out, columns, base, fraction, done, n);
+    CubicRowScalar(out, columns, first, step, done, n);
 }
 
 }  // namespace graphdevice::kernel

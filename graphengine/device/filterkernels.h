@@ -27,9 +27,9 @@ const int32_t* CubicWeights128(uint32_t f);
 // columns. The sums are whole numbers (held exactly in the floats).
 void CubicColumns(SimdLevel level, float* columns, const uint8_t* const rows[4], const int32_t w[4], int32_t count);
 
-// Horizontal pass: pixel i is O = sum over j of CubicWeights128(fraction[i])[j] *
-// columns[(base[i] + j) * 4 + ch], written as (O + 16384) >> 15 held to 0..255.
-void CubicRow(SimdLevel level, uint8_t* out, const float* columns, const int32_t* base, const uint8_t* fraction,
-              int32_t n);
+// Horizontal pass along a row whose pixel i lies at first + step * i (16.16 fixed point, in columns
+// of `columns`): with b = that >> 16 and f = (that >> 8) & 255, pixel i is O = sum over j of
+// CubicWeights128(f)[j] * columns[(b + j) * 4 + ch], written as (O + 16384) >> 15 held to 0..255.
+void CubicRow(SimdLevel level, uint8_t* out, const float* columns, int64_t first, int64_t step, int32_t n);
 
 }  // namespace graphdevice::kernel

@@ -101,8 +101,6 @@ std::atomic<bool> g_bicubicSeparable{true};
 
 struct BicubicBuffers {
     std::vector<int64_t> u, v;
-    std::vector<int32_t> base;
-    std::vector<uint8_t> fraction;
     std::vector<float> columns;
 };
 BicubicBuffers& Buffers() {
@@ -136,51 +134,49 @@ void BicubicPixel(const SamplerSlot& slot, const int32_t dx[16], const int32_t d
     for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>(std::clamp((o[c] + 16384) >> 15, 0, 255));
 }
 
-// One row of the source feeds the whole span: columns first (vertical pass), then each pixel from
-// its four columns. False when the span does not allow it.
-bool BicubicSeparable(const Span& span, const SamplerSlot& slot, BicubicBuffers& b, uint8_t* out) {
-    const CTexture2D& t = *slot.texture;
-    const Level& l = t.m_levels[slot.firstMip];
+// One row of the source feeds the whole span (u steps by `uStep` from `uFirst`, v is `v` all
+// along): columns first (vertical pass), then each pixel from its four columns. False when the
+// span reads too many columns for that to pay.
+bool BicubicSeparable(const Span& span, const SamplerSlot& slot, int64_t uFirst, int64_t uStep, int64_t v,
+                      uint8_t* out) {
+    const Level& l = slot.texture->m_levels[slot.firstMip];
     const int32_t n = span.n;
-    if (t.m_desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM || span.interp->perspective || span.interp->v[kV].a != 0.0f)
-        return false;
-    const int64_t first = std::min(b.u[0], b.u[static_cast<size_t>(n) - 1]);
-    const int64_t last = std::max(b.u[0], b.u[static_cast<size_t>(n) - 1]);
-    const int64_t from = (first >> 16) - 1, to = (last >> 16) + 2;
+    const int64_t uLast = uFirst + uStep * (n - 1);
+    const int64_t from = (std::min(uFirst, uLast) >> 16) - 1, to = (std::max(uFirst, uLast) >> 16) + 2;
     // A strong reduction reads many columns per pixel: not worth a pass of its own.
     if (to - from + 1 > 2 * static_cast<int64_t>(n) + 8) return false;
     const auto count = static_cast<int32_t>(to - from + 1);
     const auto x0 = static_cast<int32_t>(from);
-    const auto y0 = static_cast<int32_t>(b.v[0] >> 16);
-    const int32_t* wy = kernel::CubicWeights256(static_cast<uint32_t>(b.v[0] >> 8) & 255);
+    const auto y0 = static_cast<int32_t>(v >> 16);
+    const int32_t* wy = kernel::CubicWeights256(static_cast<uint32_t>(v >> 8) & 255);
     const uint8_t* rows[4];
     for (int32_t r = 0; r < 4; ++r) rows[r] = l.Row(AddressCoord(slot.sampler.AddressV, y0 + r - 1, l.height));
-    b.columns.resize(static_cast<size_t>(count) * 4);
+    std::vector<float>& columns = Buffers().columns;
+    if (columns.size() < static_cast<size_t>(count) * 4) columns.resize(static_cast<size_t>(count) * 4);
     // Columns inside the level in one pass; the ones outside through the address mode.
     const int32_t inFrom = std::max(x0, 0), inTo = std::min(x0 + count - 1, l.width - 1);
     if (inFrom <= inTo) {
         const uint8_t* shifted[4];
         for (int32_t r = 0; r < 4; ++r) shifted[r] = rows[r] + static_cast<size_t>(inFrom) * 4;
-        kernel::CubicColumns(span.inputs->level, b.columns.data() + static_cast<size_t>(inFrom - x0) * 4, shifted, wy,
+        kernel::CubicColumns(span.inputs->level, columns.data() + static_cast<size_t>(inFrom - x0) * 4, shifted, wy,
                              inTo - inFrom + 1);
     }
-    for (int32_t c = 0; c < count; ++c) {
-        const int32_t x = x0 + c;
-        if (x >= inFrom && x <= inTo) continue;
-        const int32_t tx = AddressCoord(slot.sampler.AddressU, x, l.width);
+    auto addressed = [&](int32_t c) {
+        const int32_t tx = AddressCoord(slot.sampler.AddressU, x0 + c, l.width);
         for (int32_t ch = 0; ch < 4; ++ch) {
             int32_t sum = 0;
             for (int32_t r = 0; r < 4; ++r) sum += wy[r] * rows[r][static_cast<size_t>(tx) * 4 + ch];
-            b.columns[static_cast<size_t>(c) * 4 + ch] = static_cast<float>(sum);
+            columns[static_cast<size_t>(c) * 4 + ch] = static_cast<float>(sum);
         }
+    };
+    if (inFrom > inTo) {
+        for (int32_t c = 0; c < count; ++c) addressed(c);
+    } else {
+        for (int32_t c = 0; c < inFrom - x0; ++c) addressed(c);
+        for (int32_t c = inTo - x0 + 1; c < count; ++c) addressed(c);
     }
-    b.base.resize(static_cast<size_t>(n));
-    b.fraction.resize(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        b.base[i] = static_cast<int32_t>((b.u[i] >> 16) - 1 - from);
-        b.fraction[i] = static_cast<uint8_t>((b.u[i] >> 8) & 255);
-    }
-    kernel::CubicRow(span.inputs->level, out, b.columns.data(), b.base.data(), b.fraction.data(), n);
+    // Pixel i's left tap is column (u >> 16) - 1 - from.
+    kernel::CubicRow(span.inputs->level, out, columns.data(), uFirst - ((from + 1) << 16), uStep, n);
     return true;
 }
 
@@ -202,13 +198,17 @@ const uint8_t* BicubicShade(const Span& span, uint8_t* scratch) {
         dy[i] = TapTexels(k.Float(9 + 4 * i), h);
         grid = grid && dx[i] == static_cast<int32_t>(i % 4) - 1 && dy[i] == static_cast<int32_t>(i / 4) - 1;
     }
+    int64_t uFirst = 0, uStep = 0, vFirst = 0, vStep = 0;
+    if (grid && g_bicubicSeparable.load(std::memory_order_relaxed) &&
+        slot.texture->m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM && AffineTexelCoords(span, kU, w, &uFirst, &uStep) &&
+        AffineTexelCoords(span, kV, h, &vFirst, &vStep) && vStep == 0 &&
+        BicubicSeparable(span, slot, uFirst, uStep, vFirst, scratch))
+        return scratch;
     BicubicBuffers& b = Buffers();
     b.u.resize(static_cast<size_t>(span.n));
     b.v.resize(static_cast<size_t>(span.n));
     TexelCoords(span, kU, w, b.u.data());
     TexelCoords(span, kV, h, b.v.data());
-    if (grid && g_bicubicSeparable.load(std::memory_order_relaxed) && BicubicSeparable(span, slot, b, scratch))
-        return scratch;
     for (int32_t i = 0; i < span.n; ++i) BicubicPixel(slot, dx, dy, b.u[i], b.v[i], scratch + i * 4);
     return scratch;
 }

@@ -290,9 +290,25 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
         // A row that reads consecutive texels of one RGBA8 texel row unfiltered is that row itself.
         if (wl == 0 && t.m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM && cu.step == 65536 && cv.step == 0 &&
             (point || (FixedWeight(cu.first) == 0 && FixedWeight(cv.first) == 0))) {
-            const int32_t tx = FixedTexel(cu.first), ty = FixedTexel(cv.first);
-            if (tx >= 0 && tx + span.n <= l0.width && ty >= 0 && ty < l0.height)
-                return l0.Row(ty) + static_cast<size_t>(tx) * 4;
+            const int32_t tx = FixedTexel(cu.first);
+            const uint8_t* row = l0.Row(Address(s.AddressV, FixedTexel(cv.first), l0.height));
+            if (tx >= 0 && tx + span.n <= l0.width) return row + static_cast<size_t>(tx) * 4;
+            // Clamped at either end: the edge texels repeated around the part inside.
+            if (s.AddressU == D3D11_TEXTURE_ADDRESS_CLAMP) {
+                const int64_t from = std::clamp<int64_t>(tx, 0, l0.width),
+                              to = std::clamp<int64_t>(int64_t{tx} + span.n, 0, l0.width);
+                uint8_t* out = scratch;
+                for (int64_t x = tx; x < std::min<int64_t>(from, int64_t{tx} + span.n); ++x, out += 4)
+                    std::memcpy(out, row, 4);
+                if (to > from) {
+                    std::memcpy(out, row + from * 4, static_cast<size_t>(to - from) * 4);
+                    out += (to - from) * 4;
+                }
+                const uint8_t* last = row + static_cast<size_t>(l0.width - 1) * 4;
+                for (int64_t x = std::max<int64_t>(to, tx); x < int64_t{tx} + span.n; ++x, out += 4)
+                    std::memcpy(out, last, 4);
+                return scratch;
+            }
         }
         uint8_t* out = scratch;
         for (int32_t i = 0; i < span.n; ++i, out += 4) {
@@ -690,10 +706,18 @@ float SampleRedAt(const SamplerSlot& slot, float u, float v) {
     }
 }
 
+bool AffineTexelCoords(const Span& span, int32_t var, float size, int64_t* first, int64_t* step) {
+    if (span.interp->perspective) return false;
+    const FixedCoord c = AffineCoord(span, span.interp->v[var], size, true);
+    *first = c.first;
+    *step = c.step;
+    return true;
+}
+
 void TexelCoords(const Span& span, int32_t var, float size, int64_t* out) {
-    if (!span.interp->perspective) {
-        const FixedCoord c = AffineCoord(span, span.interp->v[var], size, true);
-        for (int32_t i = 0; i < span.n; ++i) out[i] = c.first + c.step * i;
+    int64_t first = 0, step = 0;
+    if (AffineTexelCoords(span, var, size, &first, &step)) {
+        for (int32_t i = 0; i < span.n; ++i) out[i] = first + step * i;
         return;
     }
     float values[256];

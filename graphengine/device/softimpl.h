@@ -194,6 +194,9 @@ float SampleRedAt(const SamplerSlot& slot, float u, float v);
 // 16.16 fixed point rounded to the nearest 1/256, as linear filtering reads them: the left texel
 // is value >> 16 and the right one's weight (value >> 8) & 255. `out` takes n values.
 void TexelCoords(const Span& span, int32_t var, float size, int64_t* out);
+// The same for a span without perspective: pixel i's value is first + step * i. False (nothing
+// written) for a span in perspective.
+bool AffineTexelCoords(const Span& span, int32_t var, float size, int64_t* first, int64_t* step);
 
 // Sample texture slot `slot` for the span's pixels at varyings (u, v); same contract as shade.
 const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch);

@@ -40,9 +40,10 @@ inline std::vector<uint8_t> GameBytecode(uint32_t key) {
     return b;
 }
 
-class BuilderFixture : public graphtest::EngineFixture {
-protected:
-    void SetUp() override {
+// A fresh game folder for the test (with its Data folder), made the game folder for its lifetime.
+class TempGameFolder {
+public:
+    TempGameFolder() {
         static std::atomic<int> counter{0};
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         root = std::filesystem::path(TAMSEL_TEST_TMP) / (std::string("shaderbuilder_") + info->name() + "_" +
@@ -51,32 +52,39 @@ protected:
         std::filesystem::create_directories(root / "Data");
         savedFolder = mainsystem::GameFolder();
         mainsystem::SetGameFolder(root.string());
-        EngineFixture::SetUp();
     }
-    void TearDown() override {
-        EngineFixture::TearDown();
+    ~TempGameFolder() {
         mainsystem::SetGameFolder(savedFolder);
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }
+    TempGameFolder(const TempGameFolder&) = delete;
+    TempGameFolder& operator=(const TempGameFolder&) = delete;
 
-    void WriteArchive(const std::vector<slkpack::SEntry>& entries) {
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(slkpack::BuildArchive(entries, bytes));
-        WriteGameFile("Data/Shader.slk", bytes);
-    }
-    void WriteGameFile(const std::string& rel, const std::vector<uint8_t>& bytes) {
+    void WriteFile(const std::string& rel, const std::vector<uint8_t>& bytes) const {
         std::filesystem::create_directories((root / rel).parent_path());
         std::ofstream(root / rel, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-
-    graphengine::CShaderBuilder* Builder() { return engine->GetShaderBuilder(); }
-    std::vector<std::string>& Notices() { return testing_shell::NoticeRecorder::Lines(); }
-    static std::string Error(const char* utf8) { return "E:" + common::Cp932(utf8); }
+    void WriteArchive(const std::vector<slkpack::SEntry>& entries) const {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(slkpack::BuildArchive(entries, bytes));
+        WriteFile("Data/Shader.slk", bytes);
+    }
 
     std::filesystem::path root;
     std::string savedFolder;
+};
+
+class BuilderFixture : public graphtest::EngineFixture {
+protected:
+    void WriteArchive(const std::vector<slkpack::SEntry>& entries) { folder.WriteArchive(entries); }
+    void WriteGameFile(const std::string& rel, const std::vector<uint8_t>& bytes) { folder.WriteFile(rel, bytes); }
+
+    graphengine::CShaderBuilder* Builder() { return engine->GetShaderBuilder(); }
+    std::vector<std::string>& Notices() { return testing_shell::NoticeRecorder::Lines(); }
+
+    TempGameFolder folder;
     testing_shell::NoticeRecorder notices;
 };
 
