@@ -215,20 +215,6 @@ const uint8_t* BicubicShade(const Span& span, uint8_t* scratch) {
 
 // ---- depth of field and ambient occlusion -----------------------------------------------------
 
-// The span's (u, v) at each pixel centre, in parts of at most 256 pixels.
-template <class F>
-void ForEachCoord(const Span& span, F f) {
-    float us[256], vs[256];
-    for (int32_t done = 0; done < span.n; done += 256) {
-        Span part = span;
-        part.x = span.x + done;
-        part.n = std::min<int32_t>(256, span.n - done);
-        part.Evaluate(kU, us);
-        part.Evaluate(kV, vs);
-        for (int32_t i = 0; i < part.n; ++i) f(done + i, us[i], vs[i]);
-    }
-}
-
 // Unit directions of the eight ring taps, 45 degrees apart.
 constexpr float kRing[8][2] = {{1.0f, 0.0f},  {0.70710677f, 0.70710677f},   {0.0f, 1.0f},  {-0.70710677f, 0.70710677f},
                                {-1.0f, 0.0f}, {-0.70710677f, -0.70710677f}, {0.0f, -1.0f}, {0.70710677f, -0.70710677f}};
@@ -245,7 +231,7 @@ const uint8_t* DepthOfFieldShade(const Span& span, uint8_t* scratch) {
         th = static_cast<float>(scene.texture->m_levels[scene.firstMip].height);
     }
     const uint32_t scale = kernel::WeightedSumScale(9);
-    ForEachCoord(span, [&](int32_t i, float u, float v) {
+    ForEachPixelCoord(span, kU, kV, [&](int32_t i, float u, float v) {
         const float d = SampleRedAt(depth, u, v) * depthScale;
         float r = d > 0.0f && strength != 0.0f ? strength * std::fabs(d - focus) / d : 0.0f;
         if (!(r > 0.0f)) r = 0.0f;  // also NaN
@@ -272,7 +258,7 @@ const uint8_t* AmbientOcclusionShade(const Span& span, uint8_t* scratch) {
     const float bias = k.Float(4), depthScale = k.Float(5);
     const float invTanX = k.Float(10), invTanY = k.Float(11);
     const SamplerSlot& depth = span.inputs->slots[0];
-    ForEachCoord(span, [&](int32_t i, float u, float v) {
+    ForEachPixelCoord(span, kU, kV, [&](int32_t i, float u, float v) {
         const float z = SampleRedAt(depth, u, v) * depthScale;
         float occlusion = 0.0f;
         if (z > 0.0f) {

@@ -334,26 +334,18 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
         return scratch;
     }
 
-    float us[256], vs[256];
-    for (int32_t done = 0; done < span.n; done += 256) {
-        Span part = span;
-        part.x = span.x + done;
-        part.n = std::min<int32_t>(256, span.n - done);
-        part.Evaluate(uVar, us);
-        part.Evaluate(vVar, vs);
-        uint8_t* out = scratch + static_cast<size_t>(done) * 4;
-        for (int32_t i = 0; i < part.n; ++i, out += 4) {
-            if (point) {
-                SamplePoint(t, l0, s, us[i], vs[i], out);
-                continue;
-            }
-            SampleLinear(t, l0, s, us[i], vs[i], out);
-            if (wl == 0) continue;
-            uint8_t second[4];
-            SampleLinear(t, l1, s, us[i], vs[i], second);
-            BlendLevels(out, second, wl);
+    ForEachPixelCoord(span, uVar, vVar, [&](int32_t i, float u, float v) {
+        uint8_t* out = scratch + static_cast<size_t>(i) * 4;
+        if (point) {
+            SamplePoint(t, l0, s, u, v, out);
+            return;
         }
-    }
+        SampleLinear(t, l0, s, u, v, out);
+        if (wl == 0) return;
+        uint8_t second[4];
+        SampleLinear(t, l1, s, u, v, second);
+        BlendLevels(out, second, wl);
+    });
     return scratch;
 }
 

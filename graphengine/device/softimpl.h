@@ -158,6 +158,21 @@ struct Span {
     void Evaluate(int32_t k, float* out) const;
 };
 
+// f(i, u, v) for each pixel i of the span, (u, v) its varyings uVar and vVar at the pixel centre;
+// evaluated in parts of at most 256 pixels.
+template <class F>
+void ForEachPixelCoord(const Span& span, int32_t uVar, int32_t vVar, F f) {
+    float us[256], vs[256];
+    for (int32_t done = 0; done < span.n; done += 256) {
+        Span part = span;
+        part.x = span.x + done;
+        part.n = span.n - done < 256 ? span.n - done : 256;
+        part.Evaluate(uVar, us);
+        part.Evaluate(vVar, vs);
+        for (int32_t i = 0; i < part.n; ++i) f(done + i, us[i], vs[i]);
+    }
+}
+
 struct PixelProgram {
     ShaderProgram id;
     // RGBA8 colours of the span's pixels: into scratch (n * 4 bytes), or a pointer to bytes that

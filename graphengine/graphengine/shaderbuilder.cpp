@@ -96,12 +96,8 @@ graphengined3d11::CVertexShader* CShaderBuilder::GetVertexShader(const CShaderPa
     const auto it = m_vertexShaders.find(key);
     if (it != m_vertexShaders.end()) return it->second.Get();
     if (!m_engine) return nullptr;
-    std::vector<uint8_t> code = FindBytecode(key, false, params.m_subKind == 5);
+    const std::vector<uint8_t> code = ProgramBytecode(key, false, params.m_subKind == 5);
     if (code.empty()) return nullptr;
-    if (!graphdevice::IsNativeBytecode(code.data(), code.size())) {
-        std::vector<uint8_t> native = NativeBytecodeForKey(key, false);
-        if (!native.empty()) code = std::move(native);
-    }
     const bool filter = params.m_subKind >= 2 && params.m_subKind <= 5;
     common::CInterfacePtr<graphengined3d11::CVertexShader> shader;
     shader.Attach(m_engine->CreateVertexShaderObject());
@@ -121,12 +117,8 @@ graphengined3d11::CPixelShader* CShaderBuilder::GetPixelShader(const CShaderPara
     const auto it = m_pixelShaders.find(key);
     if (it != m_pixelShaders.end()) return it->second.Get();
     if (!m_engine) return nullptr;
-    std::vector<uint8_t> code = FindBytecode(key, true, params.m_subKind == 5);
+    const std::vector<uint8_t> code = ProgramBytecode(key, true, params.m_subKind == 5);
     if (code.empty()) return nullptr;
-    if (!graphdevice::IsNativeBytecode(code.data(), code.size())) {
-        std::vector<uint8_t> native = NativeBytecodeForKey(key, true);
-        if (!native.empty()) code = std::move(native);
-    }
     common::CInterfacePtr<graphengined3d11::CPixelShader> shader;
     shader.Attach(m_engine->CreatePixelShaderObject());
     if (!shader->Create(code.data(), static_cast<int32_t>(code.size()))) {
@@ -136,6 +128,13 @@ graphengined3d11::CPixelShader* CShaderBuilder::GetPixelShader(const CShaderPara
         return nullptr;
     }
     return m_pixelShaders.emplace(key, shader).first->second.Get();
+}
+
+std::vector<uint8_t> CShaderBuilder::ProgramBytecode(uint32_t key, bool pixel, bool bicubic) {
+    std::vector<uint8_t> code = FindBytecode(key, pixel, bicubic);
+    if (code.empty() || graphdevice::IsNativeBytecode(code.data(), code.size())) return code;
+    std::vector<uint8_t> native = NativeBytecodeForKey(key, pixel);
+    return native.empty() ? code : native;
 }
 
 std::vector<uint8_t> CShaderBuilder::FindBytecode(uint32_t key, bool pixel, bool bicubic) {

@@ -111,6 +111,9 @@ private:
     // The bytecode of a key: compiled from source, the bicubic resource or the archive, with the
     // failure shown; empty when there is none.
     std::vector<uint8_t> FindBytecode(uint32_t key, bool pixel, bool bicubic);
+    // The same, with bytes that are not ours replaced by the native program of the key (when it
+    // has one).
+    std::vector<uint8_t> ProgramBytecode(uint32_t key, bool pixel, bool bicubic);
     std::vector<uint8_t> CompileFromSource(uint32_t key, bool pixel);
     bool Write(int32_t number, const void* data);
     bool WriteFilterBuffers(const CShaderParam& preset, int32_t W, int32_t H, const float constants[128]);

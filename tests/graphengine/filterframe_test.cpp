@@ -193,6 +193,24 @@ protected:
         EXPECT_TRUE(engine->Clear(0));
         EXPECT_TRUE(engine->BeginScene());
     }
+    // Begins the frame with a one-channel float depth target drawn: `around` (as r / 255)
+    // everywhere, `inside` in the rectangle.
+    std::unique_ptr<IRenderTexture, Released> DepthMap(uint8_t around, uint8_t inside, float x0, float y0, float x1,
+                                                       float y1) {
+        auto depth = Target(W, H, 4);
+        const uint8_t a[4] = {around, 0, 0, 255}, b[4] = {inside, 0, 0, 255};
+        const auto outer = Texture(graphtest::SolidSurface(1, 1, a));
+        const auto inner = Texture(graphtest::SolidSurface(1, 1, b));
+        Begin();
+        EXPECT_TRUE(depth->Begin());
+        EXPECT_TRUE(engine->SetConvertedSpriteShader(true, false, false, false, false, 0xFFFFFFFFu));
+        EXPECT_TRUE(outer->SetToSlot(0, 0, 0, true));
+        DrawRect(0, 0, W, H);
+        EXPECT_TRUE(inner->SetToSlot(0, 0, 0, true));
+        DrawRect(x0, y0, x1, y1);
+        EXPECT_TRUE(depth->End());
+        return depth;
+    }
     std::vector<uint8_t> End() {
         EXPECT_TRUE(engine->ResetShaderBuilder());
         EXPECT_TRUE(engine->EndScene());
@@ -261,23 +279,7 @@ ISurface* Checker() {
 TEST_F(SmallFilterTest, DepthOfFieldKeepsTheFocusSharp) {
     const auto scene = Texture(Checker());
     // Depth 64 / 255 on the left half (in focus), 192 / 255 on the right.
-    auto depth = Target(W, H, 4);
-    const auto flat = Texture([] {
-        const uint8_t c[4] = {64, 0, 0, 255};
-        return graphtest::SolidSurface(1, 1, c);
-    }());
-    const auto far = Texture([] {
-        const uint8_t c[4] = {192, 0, 0, 255};
-        return graphtest::SolidSurface(1, 1, c);
-    }());
-    Begin();
-    ASSERT_TRUE(depth->Begin());
-    ASSERT_TRUE(engine->SetConvertedSpriteShader(true, false, false, false, false, 0xFFFFFFFFu));
-    ASSERT_TRUE(flat->SetToSlot(0, 0, 0, true));
-    DrawRect(0, 0, 32, H);
-    ASSERT_TRUE(far->SetToSlot(0, 0, 0, true));
-    DrawRect(32, 0, W, H);
-    ASSERT_TRUE(depth->End());
+    const auto depth = DepthMap(192, 64, 0, 0, 32, H);
     // Depth scale 100: the halves are about 25.1 and 75.3 away; focus on the left. With p4 = 1
     // and p3 chosen so, the blur reaches 4 pixels at the right half.
     const float focus = 64.0f / 255.0f * 100.0f;
@@ -301,23 +303,7 @@ TEST_F(SmallFilterTest, DepthOfFieldKeepsTheFocusSharp) {
 
 TEST_F(SmallFilterTest, AmbientOcclusionDarkensBesideACloserBox) {
     // A plane at depth 128 / 255 (times 10: about 5 units away) with a box at 64 / 255 in the middle.
-    auto depth = Target(W, H, 4);
-    const auto plane = Texture([] {
-        const uint8_t c[4] = {128, 0, 0, 255};
-        return graphtest::SolidSurface(1, 1, c);
-    }());
-    const auto box = Texture([] {
-        const uint8_t c[4] = {64, 0, 0, 255};
-        return graphtest::SolidSurface(1, 1, c);
-    }());
-    Begin();
-    ASSERT_TRUE(depth->Begin());
-    ASSERT_TRUE(engine->SetConvertedSpriteShader(true, false, false, false, false, 0xFFFFFFFFu));
-    ASSERT_TRUE(plane->SetToSlot(0, 0, 0, true));
-    DrawRect(0, 0, W, H);
-    ASSERT_TRUE(box->SetToSlot(0, 0, 0, true));
-    DrawRect(24, 16, 40, 32);
-    ASSERT_TRUE(depth->End());
+    const auto depth = DepthMap(128, 64, 24, 16, 40, 32);
     // Field of view 90 degrees; samples from 0.1 to 1 unit over two turns; occluders count fully
     // from a depth difference of 0.01 up to 4 units (an empty range: a step); full strength.
     ASSERT_TRUE(engine->SetAmbientOcclusionShader(W, H, 90.0f, 0.01f, 10.0f, 1.0f, 2.0f, 0.1f, 1.0f, 4.0f, 4.0f, W, H));
