@@ -72,8 +72,8 @@ common::CInterfacePtr<ISurface> FrameSurface(int32_t w, int32_t h) {
     common::CInterfacePtr<ISurface> s(surfacefactory::NewSurface(w, h, true, false));
     const std::vector<uint8_t> px = FramePixels(w, h);
     for (int32_t y = 0; y < h; ++y)
-        std::copy(px.begin() + static_cast<ptrdiff_t>(y) * w * 4, px.begin() + static_cast<ptrdiff_t>(y + 1) * w * 4,
-                  s->GetPixelAddress(0, y));
+        std::copy(px.begin() + static_cast<std::ptrdiff_t>(y) * w * 4,
+                  px.begin() + static_cast<std::ptrdiff_t>(y + 1) * w * 4, s->GetPixelAddress(0, y));
     return s;
 }
 

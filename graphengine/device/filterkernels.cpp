@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -138,7 +139,7 @@ int32_t RowValue(const int32_t* w, const float* c, int ch) {
 
 // Column and weight row of pixel i.
 inline const float* ColumnsOf(const float* columns, int64_t position) {
-    return columns + static_cast<ptrdiff_t>(position >> 16) * 4;
+    return columns + static_cast<std::ptrdiff_t>(position >> 16) * 4;
 }
 inline uint32_t FractionOf(int64_t position) { return static_cast<uint32_t>(position >> 8) & 255; }
 
