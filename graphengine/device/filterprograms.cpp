@@ -297,7 +297,7 @@ const uint8_t* FilterShade(const Span& span, uint8_t* scratch) {
 
 }  // namespace
 
-const PixelProgram kFilterPixelProgram{ShaderProgram::FilterPS, FilterShade, kFilterPSKeys, nullptr};
+const PixelProgram kFilterPixelProgram{ShaderProgram::FilterPS, FilterShade, kFilterPSKeys, nullptr, true};
 
 }  // namespace graphdevice::soft
 

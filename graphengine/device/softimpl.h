@@ -183,6 +183,9 @@ struct PixelProgram {
     // The program's discard test, when it has one: pixel centres outside a rectangle are not
     // drawn at all (no colour, no depth). Narrows row y's pixels [xl, xr]; false when none is left.
     bool (*bounds)(const DrawInputs& inputs, int32_t y, int32_t* xl, int32_t* xr) = nullptr;
+    // The program writes exactly the span's n * 4 bytes of its scratch and reads nothing back that
+    // it did not write: a copying draw may hand it the target row itself as its scratch.
+    bool writesSpanOnly = false;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size);
