@@ -159,6 +159,15 @@ TEST(FilterConstants, PixelMapping) {
     EXPECT_EQ(-2.0f / 720, v[1]);
     EXPECT_EQ(-1.0f, v[2]);
     EXPECT_EQ(1.0f, v[3]);
+    // A size of 0 gives 0, never an infinity the programs would carry on.
+    graphengine::FilterVertexConstants(0, 0, v);
+    EXPECT_EQ(0.0f, v[0]);
+    EXPECT_EQ(0.0f, v[1]);
+    float k[128];
+    graphengine::BicubicConstants(0, 0, k);
+    for (float f : k) EXPECT_TRUE(std::isfinite(f));
+    graphengine::AmbientOcclusionConstants(0, 0, 0, 1, 1, 1, 1, 0, 1, 0, 1, k);
+    for (float f : k) EXPECT_TRUE(std::isfinite(f));
 }
 
 struct TapCase {
