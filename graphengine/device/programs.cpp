@@ -290,9 +290,25 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
         // A row that reads consecutive texels of one RGBA8 texel row unfiltered is that row itself.
         if (wl == 0 && t.m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM && cu.step == 65536 && cv.step == 0 &&
             (point || (FixedWeight(cu.first) == 0 && FixedWeight(cv.first) == 0))) {
-            const int32_t tx = FixedTexel(cu.first), ty = FixedTexel(cv.first);
-            if (tx >= 0 && tx + span.n <= l0.width && ty >= 0 && ty < l0.height)
-                return l0.Row(ty) + static_cast<size_t>(tx) * 4;
+            const int32_t tx = FixedTexel(cu.first);
+            const uint8_t* row = l0.Row(Address(s.AddressV, FixedTexel(cv.first), l0.height));
+            if (tx >= 0 && tx + span.n <= l0.width) return row + static_cast<size_t>(tx) * 4;
+            // Clamped at either end: the edge texels repeated around the part inside.
+            if (s.AddressU == D3D11_TEXTURE_ADDRESS_CLAMP) {
+                const int64_t from = std::clamp<int64_t>(tx, 0, l0.width),
+                              to = std::clamp<int64_t>(int64_t{tx} + span.n, 0, l0.width);
+                uint8_t* out = scratch;
+                for (int64_t x = tx; x < std::min<int64_t>(from, int64_t{tx} + span.n); ++x, out += 4)
+                    std::memcpy(out, row, 4);
+                if (to > from) {
+                    std::memcpy(out, row + from * 4, static_cast<size_t>(to - from) * 4);
+                    out += (to - from) * 4;
+                }
+                const uint8_t* last = row + static_cast<size_t>(l0.width - 1) * 4;
+                for (int64_t x = std::max<int64_t>(to, tx); x < int64_t{tx} + span.n; ++x, out += 4)
+                    std::memcpy(out, last, 4);
+                return scratch;
+            }
         }
         uint8_t* out = scratch;
         for (int32_t i = 0; i < span.n; ++i, out += 4) {
@@ -318,26 +334,18 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
         return scratch;
     }
 
-    float us[256], vs[256];
-    for (int32_t done = 0; done < span.n; done += 256) {
-        Span part = span;
-        part.x = span.x + done;
-        part.n = std::min<int32_t>(256, span.n - done);
-        part.Evaluate(uVar, us);
-        part.Evaluate(vVar, vs);
-        uint8_t* out = scratch + static_cast<size_t>(done) * 4;
-        for (int32_t i = 0; i < part.n; ++i, out += 4) {
-            if (point) {
-                SamplePoint(t, l0, s, us[i], vs[i], out);
-                continue;
-            }
-            SampleLinear(t, l0, s, us[i], vs[i], out);
-            if (wl == 0) continue;
-            uint8_t second[4];
-            SampleLinear(t, l1, s, us[i], vs[i], second);
-            BlendLevels(out, second, wl);
+    ForEachPixelCoord(span, uVar, vVar, [&](int32_t i, float u, float v) {
+        uint8_t* out = scratch + static_cast<size_t>(i) * 4;
+        if (point) {
+            SamplePoint(t, l0, s, u, v, out);
+            return;
         }
-    }
+        SampleLinear(t, l0, s, u, v, out);
+        if (wl == 0) return;
+        uint8_t second[4];
+        SampleLinear(t, l1, s, u, v, second);
+        BlendLevels(out, second, wl);
+    });
     return scratch;
 }
 
@@ -642,13 +650,76 @@ const PixelProgram* FindPixelProgram(const void* bytecode, size_t size, uint32_t
     if (variant) *variant = 0;
     for (const PixelProgram& p : kPixelPrograms)
         if (static_cast<uint32_t>(p.id) == id) return &p;
-    for (const PixelProgram* family : {&kSpritePixelProgram, &kConvertedSpritePixelProgram}) {
+    for (const PixelProgram* family : {&kSpritePixelProgram, &kConvertedSpritePixelProgram, &kFilterPixelProgram}) {
         const auto base = static_cast<uint32_t>(family->id);
         if (id < base || id - base >= family->variants) continue;
         if (variant) *variant = id - base;
         return family;
     }
     return nullptr;
+}
+
+void FetchAddressed(const SamplerSlot& slot, int32_t x, int32_t y, uint8_t* out) {
+    if (!slot.texture || slot.mipCount < 1) {
+        std::memset(out, 0, 4);
+        return;
+    }
+    const Level& l = slot.texture->m_levels[slot.firstMip];
+    FetchTexel(*slot.texture, l, Address(slot.sampler.AddressU, x, l.width),
+               Address(slot.sampler.AddressV, y, l.height), out);
+}
+
+int32_t AddressCoord(D3D11_TEXTURE_ADDRESS_MODE mode, int32_t t, int32_t size) { return Address(mode, t, size); }
+
+float SampleRedAt(const SamplerSlot& slot, float u, float v) {
+    if (!slot.texture || slot.mipCount < 1) return 0.0f;
+    const CTexture2D& t = *slot.texture;
+    const Level& l = t.m_levels[slot.firstMip];
+    const int32_t x = Address(slot.sampler.AddressU, FloorCoord(u * static_cast<float>(l.width)), l.width);
+    const int32_t y = Address(slot.sampler.AddressV, FloorCoord(v * static_cast<float>(l.height)), l.height);
+    const uint8_t* p = l.Row(y);
+    switch (t.m_desc.Format) {
+    case DXGI_FORMAT_R32_FLOAT: {
+        float f;
+        std::memcpy(&f, p + static_cast<size_t>(x) * 4, 4);
+        return f;
+    }
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+    case DXGI_FORMAT_R16G16_FLOAT: {
+        uint16_t h;
+        std::memcpy(&h, p + static_cast<size_t>(x) * FormatBytes(t.m_desc.Format), 2);
+        return HalfToFloat(h);
+    }
+    default: {
+        uint8_t texel[4];
+        FetchTexel(t, l, x, y, texel);
+        return static_cast<float>(texel[0]) / 255.0f;
+    }
+    }
+}
+
+bool AffineTexelCoords(const Span& span, int32_t var, float size, int64_t* first, int64_t* step) {
+    if (span.interp->perspective) return false;
+    const FixedCoord c = AffineCoord(span, span.interp->v[var], size, true);
+    *first = c.first;
+    *step = c.step;
+    return true;
+}
+
+void TexelCoords(const Span& span, int32_t var, float size, int64_t* out) {
+    int64_t first = 0, step = 0;
+    if (AffineTexelCoords(span, var, size, &first, &step)) {
+        for (int32_t i = 0; i < span.n; ++i) out[i] = first + step * i;
+        return;
+    }
+    float values[256];
+    for (int32_t done = 0; done < span.n; done += 256) {
+        Span part = span;
+        part.x = span.x + done;
+        part.n = std::min<int32_t>(256, span.n - done);
+        part.Evaluate(var, values);
+        for (int32_t i = 0; i < part.n; ++i) out[done + i] = ToFixed(values[i] * size - 0.5f) + 128;
+    }
 }
 
 void SampleAt(const SamplerSlot& slot, float u, float v, uint8_t* out) {

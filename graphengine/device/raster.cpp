@@ -460,11 +460,17 @@ float FactorF(D3D11_BLEND blend, float sc, float sa, float dc, float da) {
 
 void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n) {
     const Span span{&in, &m_inputs, xl, y, n};
-    const uint8_t* src = m_pp->shade(span, m_scratch.data());
     Level& l = *m_target.colourLevel;
     const DXGI_FORMAT format = m_target.colour->m_desc.Format;
     if (format == DXGI_FORMAT_R8G8B8A8_UNORM) {
         uint8_t* dst = l.Row(y) + static_cast<size_t>(xl) * 4;
+        if (m_fixedBlend == 0 && m_pp->writesSpanOnly) {
+            // A copy: the program writes the row itself.
+            const uint8_t* shaded = m_pp->shade(span, dst);
+            if (shaded != dst) std::memmove(dst, shaded, static_cast<size_t>(n) * 4);
+            return;
+        }
+        const uint8_t* src = m_pp->shade(span, m_scratch.data());
         if (m_blendSpan)
             m_blendSpan(dst, src, n);
         else
@@ -472,6 +478,7 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n) {
         return;
     }
     // Float targets: the 8-bit colour / 255, blended in float.
+    const uint8_t* src = m_pp->shade(span, m_scratch.data());
     const int32_t channels =
         format == DXGI_FORMAT_R16G16B16A16_FLOAT ? 4 : (format == DXGI_FORMAT_R16G16_FLOAT ? 2 : 1);
     const uint32_t bytes = FormatBytes(format);

@@ -671,6 +671,10 @@ std::vector<uint8_t> ShaderBytecode(ShaderProgram family, uint32_t variant) {
     return ShaderBytecode(static_cast<ShaderProgram>(static_cast<uint32_t>(family) + variant));
 }
 
+bool IsNativeBytecode(const void* bytecode, size_t size) {
+    return bytecode && size == 8 && std::memcmp(bytecode, "TSPG", 4) == 0;
+}
+
 ISoftDeviceControl* GetSoftDeviceControl(ID3D11Device* device) { return dynamic_cast<soft::CDevice*>(device); }
 
 namespace testhooks {

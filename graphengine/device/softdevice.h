@@ -50,14 +50,21 @@ enum class ShaderProgram : uint32_t {
     // the program computes (docs/spriteshaders.md).
     SpritePS = 0x10000,           // keys 0..511: the sprite pixel shader
     ConvertedSpritePS = 0x20000,  // keys 0..31: the converted sprite pixel shader
+    // Keys 0..13: the screen filters by filter number (docs/filters.md); they read the quad
+    // program's colour and texture coordinate (PixelQuadVS).
+    FilterPS = 0x30000,
 };
 inline constexpr uint32_t kSpritePSKeys = 512;
 inline constexpr uint32_t kConvertedSpritePSKeys = 32;
+inline constexpr uint32_t kFilterPSKeys = 14;
 
 // The bytecode of a program (8 bytes: a tag and the program number).
 std::vector<uint8_t> ShaderBytecode(ShaderProgram program);
 // The bytecode of a family's variant.
 std::vector<uint8_t> ShaderBytecode(ShaderProgram family, uint32_t variant);
+// True when the bytes have the form of our programs' bytecode (whether or not the program exists);
+// anything else (a game's compiled shader) is foreign to this device.
+bool IsNativeBytecode(const void* bytecode, size_t size);
 
 // The context's calls, for counting (a recording device for tests of redundant-state filters).
 enum class ContextCall : int32_t {
@@ -117,6 +124,9 @@ ISoftDeviceControl* GetSoftDeviceControl(ID3D11Device* device);
 namespace testhooks {
 // Driver types CreateDevice refuses with E_FAIL: bit (1 << type). 0 (the default) refuses none.
 void SetRefusedDriverTypes(uint32_t mask);
+// Off: the bicubic filter computes every pixel on its own (its reference), never a row's columns
+// first. On by default.
+void SetBicubicSeparable(bool on);
 }  // namespace testhooks
 
 }  // namespace graphdevice

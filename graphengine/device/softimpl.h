@@ -158,6 +158,21 @@ struct Span {
     void Evaluate(int32_t k, float* out) const;
 };
 
+// f(i, u, v) for each pixel i of the span, (u, v) its varyings uVar and vVar at the pixel centre;
+// evaluated in parts of at most 256 pixels.
+template <class F>
+void ForEachPixelCoord(const Span& span, int32_t uVar, int32_t vVar, F f) {
+    float us[256], vs[256];
+    for (int32_t done = 0; done < span.n; done += 256) {
+        Span part = span;
+        part.x = span.x + done;
+        part.n = span.n - done < 256 ? span.n - done : 256;
+        part.Evaluate(uVar, us);
+        part.Evaluate(vVar, vs);
+        for (int32_t i = 0; i < part.n; ++i) f(done + i, us[i], vs[i]);
+    }
+}
+
 struct PixelProgram {
     ShaderProgram id;
     // RGBA8 colours of the span's pixels: into scratch (n * 4 bytes), or a pointer to bytes that
@@ -168,18 +183,38 @@ struct PixelProgram {
     // The program's discard test, when it has one: pixel centres outside a rectangle are not
     // drawn at all (no colour, no depth). Narrows row y's pixels [xl, xr]; false when none is left.
     bool (*bounds)(const DrawInputs& inputs, int32_t y, int32_t* xl, int32_t* xr) = nullptr;
+    // The program writes exactly the span's n * 4 bytes of its scratch and reads nothing back that
+    // it did not write: a copying draw may hand it the target row itself as its scratch.
+    bool writesSpanOnly = false;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size);
 // The program a bytecode names and its variant key.
 const PixelProgram* FindPixelProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);
-// The sprite programs' families (spriteprograms.cpp).
+// The sprite programs' families (programs.cpp).
 extern const PixelProgram kSpritePixelProgram;
 extern const PixelProgram kConvertedSpritePixelProgram;
 extern const VertexProgram kSpriteVertexPrograms[2];
+// The screen filters' family (filterprograms.cpp).
+extern const PixelProgram kFilterPixelProgram;
 
 // The texel of slot `slot` at (u, v) in the slot's filter and address modes, at its first level.
 void SampleAt(const SamplerSlot& slot, float u, float v, uint8_t* out);
+// Texel (x, y) of the slot's first level after its address modes, as RGBA8; zeros without a
+// texture.
+void FetchAddressed(const SamplerSlot& slot, int32_t x, int32_t y, uint8_t* out);
+// Texel coordinate t of a level `size` texels long after an address mode.
+int32_t AddressCoord(D3D11_TEXTURE_ADDRESS_MODE mode, int32_t t, int32_t size);
+// The red channel at (u, v) as a float, point-sampled at the first level in the slot's address
+// modes: float formats as stored, RGBA8 as r / 255; 0 without a texture.
+float SampleRedAt(const SamplerSlot& slot, float u, float v);
+// Texel coordinates of the span's pixels along varying `var` for a level `size` texels long, in
+// 16.16 fixed point rounded to the nearest 1/256, as linear filtering reads them: the left texel
+// is value >> 16 and the right one's weight (value >> 8) & 255. `out` takes n values.
+void TexelCoords(const Span& span, int32_t var, float size, int64_t* out);
+// The same for a span without perspective: pixel i's value is first + step * i. False (nothing
+// written) for a span in perspective.
+bool AffineTexelCoords(const Span& span, int32_t var, float size, int64_t* first, int64_t* step);
 
 // Sample texture slot `slot` for the span's pixels at varyings (u, v); same contract as shade.
 const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch);

@@ -6,16 +6,14 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/trace.h"
 #include "foundation/shellapi/usernotice.h"
+#include "graphengine/graphengine/shaderbuilder.h"
 
 namespace graphengined3d11 {
 
 namespace {
 
-// Operations whose machinery comes with the sprite shaders and the shader builder.
-bool NotBuilt(const char* operation) {
-    common::TraceOutputLine(std::string("graphengine: ") + operation + " is not available yet");
-    return false;
-}
+// The exponent of the model shader's specular lookup.
+constexpr float kRampExponent = 32.0f;
 
 }  // namespace
 
@@ -29,6 +27,9 @@ CGraphEngine::CGraphEngine(const common::CSize& viewSize, const common::CSize& b
       m_debug(debug) {}
 
 CGraphEngine::~CGraphEngine() {
+    m_shaderBuilder.reset();
+    m_rampTexture.Reset();
+    m_rampSurface.Reset();
     m_convertedSpriteShader.Uninit();
     m_spriteShader.Uninit();
     // Objects still held outside outlive the engine: they lose their back pointer first.
@@ -54,6 +55,7 @@ void CGraphEngine::Uninit() {
     m_blends.Release();
     m_convertedSpriteShader.Uninit();
     m_spriteShader.Uninit();
+    m_shaderBuilder.reset();
     ForgetBound();
     m_d3d.Uninit();
     m_depthTest = false;
@@ -98,6 +100,7 @@ bool CGraphEngine::ReleaseDeviceObjects() {
     ForgetBound();
     m_samplers.Release();
     m_blends.Release();
+    m_shaderBuilder.reset();
     m_convertedSpriteShader.ReleaseDeviceObjects();
     m_spriteShader.ReleaseDeviceObjects();
     m_pixelShaders.ForEach([](CPixelShader* s) { s->ReleaseDeviceObjects(); });
@@ -326,23 +329,62 @@ bool CGraphEngine::SetColourWrite(bool on) {
     return m_blends.Select(static_cast<uint32_t>(m_blendMode), m_colourWrite, GetContext());
 }
 
-bool CGraphEngine::SetModelShader(IRenderParam*, IDrawParam*, IShaderParam*) {
-    return NotBuilt("SetModelShader (the shader builder)");
+graphengine::CShaderBuilder* CGraphEngine::GetShaderBuilder() {
+    if (m_shaderBuilder) return m_shaderBuilder.get();
+    auto builder = std::make_unique<graphengine::CShaderBuilder>(this, m_module, m_debug);
+    if (!builder->Init()) {
+        // Every shader-builder operation tries again; say why once.
+        if (!m_shaderBuilderFailureTraced)
+            common::TraceOutputLine(IsCreated()
+                                        ? "graphengine: the shader builder cannot start (constant buffers, or a "
+                                          "corrupt Data\\Shader.slk)"
+                                        : "graphengine: the shader builder needs a device");
+        m_shaderBuilderFailureTraced = true;
+        return nullptr;
+    }
+    m_shaderBuilder = std::move(builder);
+    return m_shaderBuilder.get();
 }
-bool CGraphEngine::SetBlurShader(int32_t, bool, int32_t, bool, int32_t, int32_t) {
-    return NotBuilt("SetBlurShader (the shader builder)");
+
+bool CGraphEngine::SetModelShader(IRenderParam* render, IDrawParam* draw, IShaderParam* shader) {
+    graphengine::CShaderBuilder* builder = GetShaderBuilder();
+    if (!builder ||
+        !builder->SetModelShader(render, draw, shader, m_alphaTestMode, m_alphaTestReference, kRampExponent))
+        return false;
+    if (!shader->GetSpecularMode()) return true;
+    if (!m_rampTexture.Get() && !graphengine::MakeRampTexture(this, m_rampSurface, m_rampTexture)) return false;
+    return m_rampTexture->SetToSlot(7, 1, 0, true);
 }
-bool CGraphEngine::SetDepthOfFieldShader(float, float, float, float, float, float) {
-    return NotBuilt("SetDepthOfFieldShader (the shader builder)");
+
+bool CGraphEngine::SetBlurShader(int32_t g, bool w, int32_t count, bool horizontal, int32_t width, int32_t height) {
+    graphengine::CShaderBuilder* builder = GetShaderBuilder();
+    return builder && builder->SetBlurShader(g, w, count, horizontal, width, height);
 }
-bool CGraphEngine::SetAmbientOcclusionShader(int32_t, int32_t, float, float, float, float, float, float, float, float,
-                                             float, int32_t, int32_t) {
-    return NotBuilt("SetAmbientOcclusionShader (the shader builder)");
+
+bool CGraphEngine::SetDepthOfFieldShader(float p1, float p2, float p3, float p4, float width, float height) {
+    graphengine::CShaderBuilder* builder = GetShaderBuilder();
+    return builder && builder->SetDepthOfFieldShader(p1, p2, p3, p4, width, height);
 }
-bool CGraphEngine::SetScaleShader(int32_t, int32_t, int32_t, int32_t) {
-    return NotBuilt("SetScaleShader (the shader builder; the main view falls back to filter mode 0)");
+
+bool CGraphEngine::SetAmbientOcclusionShader(int32_t width, int32_t height, float fieldOfView, float k1, float k2,
+                                             float k3, float turns, float radiusFrom, float radiusTo, float rangeStart,
+                                             float rangeEnd, int32_t W, int32_t H) {
+    graphengine::CShaderBuilder* builder = GetShaderBuilder();
+    return builder && builder->SetAmbientOcclusionShader(width, height, fieldOfView, k1, k2, k3, turns, radiusFrom,
+                                                         radiusTo, rangeStart, rangeEnd, W, H);
 }
-bool CGraphEngine::ResetShaderBuilder() { return NotBuilt("ResetShaderBuilder (the shader builder)"); }
+
+// The first two arguments are not used: the back buffer is the destination.
+bool CGraphEngine::SetScaleShader(int32_t, int32_t, int32_t sourceWidth, int32_t sourceHeight) {
+    graphengine::CShaderBuilder* builder = GetShaderBuilder();
+    return builder &&
+           builder->SetScaleShader(m_backBufferSize.width, m_backBufferSize.height, sourceWidth, sourceHeight);
+}
+
+bool CGraphEngine::ResetShaderBuilder() {
+    graphengine::CShaderBuilder* builder = GetShaderBuilder();
+    return builder && builder->Deselect();
+}
 
 int32_t CGraphEngine::GetVideoMemorySize() {
     int64_t total = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "graphengine/graphengined3d11/d3ddevice.h"
 #include "graphengine/graphengined3d11/resources.h"
 #include "graphengine/graphengined3d11/spriteshader.h"
+
+namespace graphengine {
+class CShaderBuilder;
+}
 
 namespace graphengined3d11 {
 
@@ -197,6 +202,11 @@ public:
     graphengine::CTextureCache& GetTextureCache() { return m_textureCache; }
     CSpriteShader& GetSpriteShader() { return m_spriteShader; }
     CConvertedSpriteShader& GetConvertedSpriteShader() { return m_convertedSpriteShader; }
+    // The shader builder, made and initialised on first use (null when that fails: no device, a
+    // constant buffer refused, a corrupt shader archive).
+    graphengine::CShaderBuilder* GetShaderBuilder();
+    // The builder as it stands, without making one.
+    graphengine::CShaderBuilder* PeekShaderBuilder() const { return m_shaderBuilder.get(); }
 
 private:
     common::CSize m_viewSize;
@@ -232,6 +242,11 @@ private:
     CSpriteShader m_spriteShader{this};
     CConvertedSpriteShader m_convertedSpriteShader{this};
     graphengine::CTextureCache m_textureCache{this};
+    std::unique_ptr<graphengine::CShaderBuilder> m_shaderBuilder;
+    bool m_shaderBuilderFailureTraced = false;
+    // The specular lookup of the model shader, made on the first draw that asks for it.
+    common::CInterfacePtr<ISurface> m_rampSurface;
+    common::CInterfacePtr<ITexture> m_rampTexture;
 };
 
 // The notify of every listed resource: count 0 deletes it; count 1 (only its list still holds it)

@@ -12,6 +12,10 @@ extern const unsigned char kSpriteShaderSLK[];
 extern const unsigned long kSpriteShaderSLK_size;
 extern const unsigned char kConvertedSpriteShaderSLK[];
 extern const unsigned long kConvertedSpriteShaderSLK_size;
+extern const unsigned char kBicubicVSO[];
+extern const unsigned long kBicubicVSO_size;
+extern const unsigned char kBicubicPSO[];
+extern const unsigned long kBicubicPSO_size;
 }  // namespace graphengined3d11
 
 namespace graphengined3d11 {
@@ -26,13 +30,15 @@ std::map<std::string, std::vector<uint8_t>>& Replacements() {
 
 }  // namespace
 
-// The sprite-shader archives join the program's resources once, on first use.
-void RegisterSpriteShaderResources() {
+// The shader resources join the program's resources once, on first use.
+void RegisterShaderResources() {
     static std::once_flag once;
     std::call_once(once, [] {
         static const win32only::SResource kResources[] = {
             {"SLK", "131", kSpriteShaderSLK, static_cast<std::size_t>(kSpriteShaderSLK_size)},
             {"SLK", "132", kConvertedSpriteShaderSLK, static_cast<std::size_t>(kConvertedSpriteShaderSLK_size)},
+            {"VSO", "120", kBicubicVSO, static_cast<std::size_t>(kBicubicVSO_size)},
+            {"PSO", "111", kBicubicPSO, static_cast<std::size_t>(kBicubicPSO_size)},
         };
         win32only::RegisterResources(kResources, std::size(kResources));
     });
@@ -40,7 +46,7 @@ void RegisterSpriteShaderResources() {
 
 bool LoadShaderResource(std::uintptr_t module, const std::string& name, const std::string& type,
                         std::vector<uint8_t>& data) {
-    if (type != "SLK") return false;
+    if (type != "SLK" && type != "VSO" && type != "PSO") return false;
     {
         std::lock_guard lk(g_lock);
         const auto it = Replacements().find(name);
@@ -49,7 +55,7 @@ bool LoadShaderResource(std::uintptr_t module, const std::string& name, const st
             return !data.empty();
         }
     }
-    RegisterSpriteShaderResources();
+    RegisterShaderResources();
     return win32only::LoadResourceData(module, name, type, data);
 }
 

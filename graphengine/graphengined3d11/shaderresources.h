@@ -1,6 +1,6 @@
-// The program's own shader archives, compiled in at build time (written by slkpack from the
-// software device's program numbers): type "SLK", name "131" (sprite shader) and "132" (converted
-// sprite shader).
+// The program's own shaders, compiled in at build time (written by slkpack from the software
+// device's program numbers): the archives "SLK" 131 (sprite shader) and 132 (converted sprite
+// shader), and the bicubic filter's bytecode "VSO" 120 (vertex) and "PSO" 111 (pixel).
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,8 @@ bool LoadShaderResource(std::uintptr_t module, const std::string& name, const st
                         std::vector<uint8_t>& data);
 
 namespace testhooks {
-// Serves `bytes` for the named "SLK" resource instead of the compiled-in one (an empty vector: a
-// missing resource). RestoreShaderResources undoes every replacement.
+// Serves `bytes` for the named resource (names are unique across the types) instead of the
+// compiled-in one (an empty vector: a missing resource). RestoreShaderResources undoes every replacement.
 void ReplaceShaderResource(const std::string& name, std::vector<uint8_t> bytes);
 void RestoreShaderResources();
 }  // namespace testhooks

@@ -12,12 +12,13 @@ namespace {
 
 int Usage() {
     std::fputs(
-        "usage: slkpack [-m 0|1] -o OUTPUT [--cpp NAMESPACE::SYMBOL] ENTRY...\n"
+        "usage: slkpack [-m 0|1] -o OUTPUT [--cpp NAMESPACE::SYMBOL] [--raw] ENTRY...\n"
         "  -m METHOD               method of the entries that follow: 0 stored, 1 zlib (default)\n"
         "  --file KEY=FILE         the file's bytes under KEY\n"
         "  --program KEY=NUMBER    the bytecode of the software device's program NUMBER\n"
         "  --programs K0-K1=BASE   keys K0..K1 hold programs BASE + 0 .. BASE + (K1 - K0)\n"
-        "  --cpp NS::SYMBOL        write a C++ source defining the archive bytes instead\n",
+        "  --cpp NS::SYMBOL        write a C++ source defining the archive bytes instead\n"
+        "  --raw                   write the one entry's bytes as they are, without an archive\n",
         stderr);
     return 2;
 }
@@ -53,10 +54,16 @@ bool ParseInt(const std::string& text, long* value) {
 int main(int argc, char** argv) {
     std::string output, cppName;
     int32_t method = 1;
+    bool raw = false;
     std::vector<slkpack::SEntry> entries;
-    // Every option takes one value: the loop steps over both.
+    // Every option but --raw takes one value: the loop steps over both.
     for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
+        if (arg == "--raw") {
+            raw = true;
+            --i;
+            continue;
+        }
         const std::string value = i + 1 < argc ? argv[i + 1] : "";
         const size_t eq = value.find('=');
         long a = 0, b = 0, c = 0;
@@ -92,10 +99,12 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (output.empty() || entries.empty()) return Usage();
+    if (output.empty() || entries.empty() || (raw && entries.size() != 1)) return Usage();
     std::vector<uint8_t> archive;
     std::string error;
-    if (!slkpack::BuildArchive(entries, archive, &error)) {
+    if (raw) {
+        archive = entries[0].data;
+    } else if (!slkpack::BuildArchive(entries, archive, &error)) {
         std::fprintf(stderr, "slkpack: %s\n", error.c_str());
         return 1;
     }
