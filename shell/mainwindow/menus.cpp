@@ -142,7 +142,9 @@ void CFullScreenMenu::OnCreate(win32only::HWND hwnd) {
     pw::Rect client;
     pw::GetClientRect(hwnd, client);
     m_height -= client.Height();
-    pw::SetWindowPos(hwnd, pw::ZOrder::Unchanged, 0, 0, m_width, m_height, SWP_NOMOVE | SWP_NOZORDER);
+    // Its maximised place: just above the top edge, so the slide starts with its bottom on row 0
+    // and a cursor resting there is not taken as leaving below.
+    pw::SetWindowPos(hwnd, pw::ZOrder::Unchanged, 0, -m_height, m_width, m_height, SWP_NOZORDER);
     pw::SetMenu(hwnd, m_menu);
     if (m_mainWindow) m_mainWindow->PrepareMenuBar(m_menu);
     pw::DrawMenuBar(hwnd);
