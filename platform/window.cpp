@@ -91,8 +91,10 @@ struct State {
     std::map<MenuHandle, std::vector<MenuItem>> menus;
     MenuHandle nextMenu = 0x20000;
     std::deque<headless::Event> script;
-    // A WaitIdle at the script's front holds the rest until the queue has run empty once.
+    // A WaitIdle at the script's front holds the rest until a pump has found the queue empty.
     bool waitingForIdle = false;
+    // The queue ran empty and a look found nothing: the pump that saw the step is over.
+    bool idleReached = false;
     headless::Frame frame;
     bool screensaverAllowed = true;
     MenuTrackState track;
@@ -338,8 +340,13 @@ void PollBackend() {
     State& s = S();
     while (!s.script.empty()) {
         if (s.script.front().kind == headless::Event::Kind::WaitIdle) {
-            s.waitingForIdle = true;
-            return;
+            if (!s.idleReached) {
+                s.waitingForIdle = true;
+                return;
+            }
+            s.script.pop_front();
+            s.waitingForIdle = s.idleReached = false;
+            continue;
         }
         headless::Event e = std::move(s.script.front());
         s.script.pop_front();
@@ -972,11 +979,6 @@ bool PeekMessage(Message& m, bool remove) {
         return true;
     }
     State& s = S();
-    if (s.waitingForIdle) {
-        // The queue ran empty: the script goes on at the next look.
-        s.waitingForIdle = false;
-        if (!s.script.empty() && s.script.front().kind == headless::Event::Kind::WaitIdle) s.script.pop_front();
-    }
     for (auto& [h, w] : s.windows) {
         if (w.visible && !w.minimised && w.invalid) {
             m = Message{h, WM_PAINT, 0, 0, GetMilliseconds()};
@@ -991,6 +993,8 @@ bool PeekMessage(Message& m, bool remove) {
             return true;
         }
     }
+    // Nothing left for this pump: a waiting script goes on at the next one.
+    if (s.waitingForIdle) s.idleReached = true;
     return false;
 }
 

@@ -475,8 +475,9 @@ struct Event {
         // The scripted joystick `key` (0 the first) takes this state: `axes` X, Y, Z, Rz in
         // 0..65535 (centre 32768) and `buttons`, bit i for button i.
         Joystick,
-        // The events after this one wait until the queue has run empty once: each step of a
-        // script is seen by one frame of a game that pumps once per frame.
+        // The events after this one wait until a pump has run the queue empty (a look found
+        // nothing): each step of a script is seen by one frame of a game that pumps once per
+        // frame.
         WaitIdle,
     };
     Kind kind = Kind::KeyDown;
