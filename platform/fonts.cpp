@@ -202,6 +202,21 @@ bool CFont::SetEmPixels(int32_t emPixels) {
     return true;
 }
 
+int32_t CFont::Measure(std::string_view cp932) {
+    SImpl& f = *m_impl;
+    int32_t pen = 0;
+    for (const SCharacter& c : SplitCharacters(cp932)) {
+        if (m_vertical && c.doubleByte) {
+            pen += m_em;
+        } else if (c.codepoint == 0) {
+            pen += c.doubleByte ? m_em : (m_em + 1) / 2;
+        } else if (FT_Load_Glyph(f.face, FT_Get_Char_Index(f.face, c.codepoint), FT_LOAD_DEFAULT) == 0) {
+            pen += static_cast<int32_t>((f.face->glyph->advance.x + 32) >> 6);
+        }
+    }
+    return pen;
+}
+
 bool CFont::Draw(std::string_view cp932, uint8_t* canvas, int32_t width, int32_t height, int32_t stride) {
     if (!canvas || width < 0 || height < 0 || stride < width) return false;
     SImpl& f = *m_impl;

@@ -45,6 +45,9 @@ public:
     // False for a null canvas or a stride below the width; an empty text draws nothing.
     bool Draw(std::string_view cp932, uint8_t* canvas, int32_t width, int32_t height, int32_t stride);
 
+    // The width Draw gives the text: the sum of the characters' advances.
+    int32_t Measure(std::string_view cp932);
+
     // Changes the character height (cheaper than a new font); false for a height below 1 or one
     // the face cannot take, which leaves the font as it was.
     bool SetEmPixels(int32_t emPixels);

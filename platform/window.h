@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::window {
@@ -32,6 +33,7 @@ inline constexpr uint32_t WM_KILLFOCUS = 0x0008;
 inline constexpr uint32_t WM_PAINT = 0x000F;
 inline constexpr uint32_t WM_CLOSE = 0x0010;
 inline constexpr uint32_t WM_QUIT = 0x0012;
+inline constexpr uint32_t WM_GETMINMAXINFO = 0x0024;
 inline constexpr uint32_t WM_NCCREATE = 0x0081;
 inline constexpr uint32_t WM_KEYDOWN = 0x0100;
 inline constexpr uint32_t WM_KEYUP = 0x0101;
@@ -45,6 +47,7 @@ inline constexpr uint32_t WM_IME_COMPOSITION = 0x010F;
 inline constexpr uint32_t WM_COMMAND = 0x0111;
 inline constexpr uint32_t WM_SYSCOMMAND = 0x0112;
 inline constexpr uint32_t WM_TIMER = 0x0113;
+inline constexpr uint32_t WM_INITMENU = 0x0116;
 inline constexpr uint32_t WM_MENUSELECT = 0x011F;
 inline constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 inline constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
@@ -55,6 +58,7 @@ inline constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 inline constexpr uint32_t WM_MBUTTONUP = 0x0208;
 inline constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 inline constexpr uint32_t WM_SIZING = 0x0214;
+inline constexpr uint32_t WM_MOVING = 0x0216;
 inline constexpr uint32_t WM_DROPFILES = 0x0233;
 inline constexpr uint32_t WM_USER = 0x0400;
 
@@ -76,6 +80,7 @@ inline constexpr uint32_t WMSZ_BOTTOM = 6;
 inline constexpr uint32_t WMSZ_BOTTOMLEFT = 7;
 inline constexpr uint32_t WMSZ_BOTTOMRIGHT = 8;
 // WM_SYSCOMMAND (wParam & 0xFFF0)
+inline constexpr uint32_t SC_MOVE = 0xF010;
 inline constexpr uint32_t SC_MINIMIZE = 0xF020;
 inline constexpr uint32_t SC_MAXIMIZE = 0xF030;
 inline constexpr uint32_t SC_CLOSE = 0xF060;
@@ -106,6 +111,7 @@ inline constexpr int32_t CW_USEDEFAULT = static_cast<int32_t>(0x80000000);
 // ShowWindow
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOWMAXIMIZED = 3;
 inline constexpr int SW_MINIMIZE = 6;
 inline constexpr int SW_SHOW = 5;
 inline constexpr int SW_RESTORE = 9;
@@ -160,9 +166,13 @@ inline constexpr int VK_F1 = 0x70;
 inline constexpr int VK_F4 = 0x73;
 inline constexpr int VK_F10 = 0x79;
 inline constexpr int VK_F11 = 0x7A;
+inline constexpr int VK_F12 = 0x7B;
+inline constexpr int VK_F24 = 0x87;
 inline constexpr int VK_NUMLOCK = 0x90;
 inline constexpr int VK_LSHIFT = 0xA0;
 inline constexpr int VK_RSHIFT = 0xA1;
+inline constexpr int VK_OEM_1 = 0xBA;     // ';' / ':' on the desktop's layouts
+inline constexpr int VK_OEM_PLUS = 0xBB;  // '=' / '+' (';' on a Japanese keyboard)
 }  // namespace win
 
 // SetWindowPos z-order
@@ -217,6 +227,12 @@ struct CreateParams {
     int32_t width = win::CW_USEDEFAULT, height = win::CW_USEDEFAULT;
     Procedure procedure = nullptr;  // null: every message gets DefWindowProc
     void* context = nullptr;
+    // A WS_POPUP window with a parent belongs to it: the real backend draws it (caption and menu
+    // bar) inside the parent's window, over the picture, at its rectangle in screen coordinates;
+    // when it goes, the parent is activated again.
+    Handle parent = 0;
+    // The menu bar the window has from the start (WM_CREATE already sees it).
+    std::uintptr_t menu = 0;
 };
 // Makes the window (hidden unless the style has WS_VISIBLE); WM_NCCREATE and WM_CREATE reach the
 // procedure before it returns (a WM_CREATE answer of -1 fails the creation). 0 on failure.
@@ -283,6 +299,43 @@ bool SetMenuItem(MenuHandle menu, uint32_t key, bool byPosition, const MenuItem&
 // The window's menu bar (part of its frame); 0 removes it.
 bool SetMenu(Handle window, MenuHandle menu);
 MenuHandle GetMenu(Handle window);
+// The window's system menu: a menu of the model made on first demand, destroyed with the window.
+// Its items send WM_SYSCOMMAND with their id instead of WM_COMMAND.
+MenuHandle GetSystemMenu(Handle window);
+// Greys (or un-greys) the item with the command id in the menu and its sub-menus.
+bool EnableMenuItem(MenuHandle menu, uint32_t commandId, bool enabled);
+// Shows the window's menu bar again after its items changed.
+bool DrawMenuBar(Handle window);
+
+// The player works a menu: the bar of a window (F10, or on the real backend the cursor resting on
+// the client area's top row) or its system menu (Alt+Space). While one is open, keys and mouse
+// buttons work the menu instead of reaching windows: Left and Right move along the bar, Down or
+// Return open a popup, Up and Down move in it, Return chooses, Escape goes back, F10 and Alt
+// close; a click on an item chooses it, a click elsewhere closes. The owner hears WM_INITMENU and
+// WM_MENUSELECT (low word: item id, or the popup's position; high word MF_* flags; lParam the
+// menu) when the menu opens and WM_MENUSELECT with 0xFFFF in the high word and lParam 0 when it
+// closes; a chosen item that is not greyed is then posted as WM_COMMAND (high word 0) or, from the
+// system menu, WM_SYSCOMMAND.
+inline constexpr uint32_t MF_POPUP = 0x0010;
+inline constexpr uint32_t MF_HILITE = 0x0080;
+inline constexpr uint32_t MF_SYSMENU = 0x2000;
+bool TrackMenuBar(Handle window);
+bool TrackSystemMenu(Handle window);
+// Closes whatever menu is open (as Escape would, all the way).
+void EndMenu();
+// The window whose menu is open; 0 when none is.
+Handle GetMenuOwner();
+// What the player sees of an open menu: the highlighted bar item (-1 none), the open popup (0
+// none) and its highlighted item (-1 none).
+struct MenuTrackState {
+    Handle owner = 0;
+    MenuHandle bar = 0;
+    bool system = false;
+    int32_t barItem = -1;
+    MenuHandle popup = 0;
+    int32_t popupItem = -1;
+};
+MenuTrackState GetMenuTrackState();
 
 // Moves and sizes the window rectangle. A new size sends WM_SIZE with the client size.
 bool SetWindowPos(Handle window, ZOrder z, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags);
@@ -325,6 +378,31 @@ bool ReleaseCapture();
 Handle GetCapture();
 // The display counter of the cursor: shown while it is 0 or more. Answers the new count.
 int32_t ShowCursor(bool show);
+
+// ---- Text input and the input method ------------------------------------------------------------
+// Committed text reaches the active window as WM_CHAR, one per cp932 byte. While the player
+// composes text in the input method the window hears WM_IME_STARTCOMPOSITION first and
+// WM_IME_ENDCOMPOSITION once the text is committed or dropped; the real backend draws the text
+// being composed itself, at the composition point in the composition font's height, and tells the
+// input method that place for its own windows.
+struct CompositionFont {
+    int32_t height = 0;  // negative: the character height in pixels
+    int32_t weight = 0;
+    uint8_t charSet = 0;
+    uint8_t pitchAndFamily = 0;
+    std::string face;  // cp932
+};
+// The open state is the player's switch between typing through the input method and typing
+// directly. The real backend keeps the text input on either way (SDL2 cannot switch the desktop's
+// input method) and only remembers the state.
+bool SetImeOpen(Handle window, bool open);
+bool IsImeOpen(Handle window);
+// Drops the text being composed (the window hears WM_IME_ENDCOMPOSITION when something was).
+bool CancelComposition(Handle window);
+bool SetCompositionFont(Handle window, const CompositionFont& font);
+bool SetCompositionPoint(Handle window, Point client);
+// The input method's candidate strings: none on either backend (SDL2 does not offer them).
+std::vector<std::string> GetCandidateList(Handle window);
 
 // The key state, 256 entries (bit 0x80 down, bit 0x01 toggled), updated as key and button
 // messages are removed from the queue.
@@ -388,6 +466,19 @@ struct Event {
         DropFiles,  // files: engine paths
         // The player drags the frame: edge (WMSZ_*) and the proposed window rectangle `rect`.
         Resize,
+        // The text being composed in the input method (text, UTF-8): a first non-empty one starts
+        // the composition, an empty one drops it; a Text event while composing commits it.
+        Composition,
+        // The player chooses the item `key` (a command id) from the active window's menu bar, else
+        // from its system menu, as if by the mouse; a greyed or missing item chooses nothing.
+        MenuCommand,
+        // The scripted joystick `key` (0 the first) takes this state: `axes` X, Y, Z, Rz in
+        // 0..65535 (centre 32768) and `buttons`, bit i for button i.
+        Joystick,
+        // The events after this one wait until a pump has run the queue empty (a look found
+        // nothing): each step of a script is seen by one frame of a game that pumps once per
+        // frame.
+        WaitIdle,
     };
     Kind kind = Kind::KeyDown;
     int key = 0;
@@ -398,6 +489,8 @@ struct Event {
     std::vector<std::string> files;
     uint32_t edge = 0;
     Rect rect;
+    int32_t axes[4] = {32768, 32768, 32768, 32768};
+    uint32_t buttons = 0;
 };
 
 inline Event KeyEvent(bool down, int virtualKey) {
@@ -445,8 +538,66 @@ inline Event ResizeEvent(uint32_t edge, Rect proposed) {
     return e;
 }
 
-// Queues an event; the next PeekMessage turns pending events into messages, in order.
+inline Event CompositionEvent(std::string utf8) {
+    Event e;
+    e.kind = Event::Kind::Composition;
+    e.text = std::move(utf8);
+    return e;
+}
+inline Event MenuCommandEvent(uint32_t commandId) {
+    Event e;
+    e.kind = Event::Kind::MenuCommand;
+    e.key = static_cast<int>(commandId);
+    return e;
+}
+inline Event JoystickEvent(int device, int32_t x, int32_t y, uint32_t buttons, int32_t z = 32768, int32_t rz = 32768) {
+    Event e;
+    e.kind = Event::Kind::Joystick;
+    e.key = device;
+    e.axes[0] = x;
+    e.axes[1] = y;
+    e.axes[2] = z;
+    e.axes[3] = rz;
+    e.buttons = buttons;
+    return e;
+}
+
+// Queues an event; the next PeekMessage turns pending events into messages, in order (up to a
+// WaitIdle).
 void PushEvent(Event event);
+
+// An event script as text, one event a line ('#' starts a comment; blank lines are skipped):
+//   key-down K | key-up K | key K      K: a virtual-key code (decimal or 0x..) or a letter or
+//                                      digit; "key" is a press and a release
+//   text T                             T: the rest of the line, UTF-8
+//   move X Y | button-down B X Y | button-up B X Y | click B X Y    B: left, right or middle
+//   wheel D | close | activate | deactivate | minimise | restore
+//   composition [T]                    no text: the composition is dropped
+//   menu ID                            chooses the menu item with that command id
+//   joystick N [x=V] [y=V] [z=V] [rz=V] [buttons=I,J,...]   unnamed axes are centred
+//   joysticks N                        N scripted joysticks are attached from the start
+//   wait                               WaitIdle
+struct EventScript {
+    std::vector<Event> events;
+    int32_t joysticks = 0;
+};
+// False with the line number and the fault in `error` for a line it cannot read.
+bool ParseEventScript(std::string_view text, EventScript& script, std::string& error);
+
+// What the input method was told last, for tests.
+struct ImeState {
+    bool open = false;
+    bool composing = false;
+    std::string composition;  // cp932
+    CompositionFont font;
+    Point point;
+    int32_t fontSets = 0;   // SetCompositionFont calls
+    int32_t pointSets = 0;  // SetCompositionPoint calls
+    int32_t cancels = 0;
+};
+ImeState GetImeState(Handle window);
+// The cursor's display counter (ShowCursor): shown while it is 0 or more.
+int32_t CursorShowCount();
 // The screen (1920 x 1080 until set); also the desktop display mode.
 void SetScreenSize(int32_t width, int32_t height);
 void SetDisplayModes(std::vector<DisplayMode> modes);

@@ -28,9 +28,46 @@ void OnExposed(Handle window);
 void OnDrop(Handle window, std::vector<std::string> enginePaths);
 // The cursor's last known screen position (the real backend reads the desktop's instead).
 void SetKnownCursor(int32_t x, int32_t y);
+// The input method's text being composed (empty: dropped), and text committed while composing.
+void OnComposition(const std::string& utf8);
+// The real backend's check, after each poll, for a cursor resting on a window's top row.
+void CheckMenuHover();
 
 // Window state the backend reads.
 bool GetRects(Handle window, Rect& windowRect, Rect& clientScreenRect);
+
+// ---- What is drawn over a native window's picture (the real backend draws it) -----------------
+struct MenuItemBox {
+    Rect rect;
+    std::string label;  // cp932, without '&' marks
+    std::string key;    // the text after the tab
+    bool separator = false;
+    bool greyed = false;
+    bool checked = false;
+    bool highlighted = false;
+};
+struct MenuBox {
+    Rect rect;
+    std::vector<MenuItemBox> items;
+};
+struct CaptionBox {
+    Rect rect;
+    std::string title;  // cp932
+};
+struct Overlay {
+    std::vector<CaptionBox> captions;  // windows drawn inside this one: frame and title
+    std::vector<MenuBox> bars;         // menu bars shown (an open menu's, those of such windows)
+    std::vector<MenuBox> popups;       // the open popup
+    bool composing = false;
+    std::string composition;  // cp932
+    Point compositionPoint;   // client coordinates
+    int32_t compositionHeight = 0;
+};
+// In the native window's client coordinates.
+Overlay GetOverlay(Handle native);
+// Widths of menu texts in pixels as the backend draws them.
+using MeasureFn = int32_t (*)(const std::string& cp932);
+void SetTextMeasure(MeasureFn measure);
 
 }  // namespace platform::window::detail
 
@@ -58,5 +95,10 @@ bool PaintBlack(Handle window);
 void AllowScreensaver(bool allowed);
 bool ScreenSize(int32_t& width, int32_t& height);
 bool ListModes(std::vector<DisplayMode>& modes);
+// Shows the last picture again with what is drawn over it now (detail::GetOverlay).
+void RedrawOverlay(Handle window);
+// The input method: where the text being composed is shown, and dropping it.
+void SetTextInputRect(Handle window, const Rect& client);
+void ResetTextInput();
 
 }  // namespace platform::window::sdl

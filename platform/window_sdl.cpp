@@ -2,6 +2,7 @@
 // core's input. Frames are shown through a streamed texture scaled to the client area.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/fonts.h"
 #include "platform/window_internal.h"
 
 namespace platform::window::sdl {
@@ -19,13 +21,155 @@ namespace {
 struct Native {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    SDL_Texture* texture = nullptr;  // the last picture
     int32_t textureWidth = 0;
     int32_t textureHeight = 0;
+    bool black = true;  // the window was painted black since
+    SDL_Texture* overlay = nullptr;
+    int32_t overlayWidth = 0;
+    int32_t overlayHeight = 0;
 };
 
 std::map<Handle, Native> g_windows;
 std::vector<std::string> g_drop;
+
+// ---- What is drawn over the picture: menus, windows drawn inside this one, the text being
+// composed. Drawn on the CPU into one picture of the window's size, shown blended over the frame.
+
+constexpr int32_t kMenuTextPixels = 12;
+
+platform::fonts::CFont* MenuFont() {
+    static std::unique_ptr<platform::fonts::CFont> font =
+        platform::fonts::CFont::Create(platform::fonts::EFace::kGothic, false, kMenuTextPixels);
+    return font.get();
+}
+
+int32_t MeasureMenuText(const std::string& cp932) {
+    platform::fonts::CFont* font = MenuFont();
+    return font ? font->Measure(cp932) : static_cast<int32_t>(cp932.size()) * 7;
+}
+
+struct Canvas {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgba;
+
+    void Fill(Rect r, uint32_t rgb, uint8_t alpha = 255) {
+        r.left = std::max(r.left, 0);
+        r.top = std::max(r.top, 0);
+        r.right = std::min(r.right, width);
+        r.bottom = std::min(r.bottom, height);
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x) {
+                uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+                p[0] = static_cast<uint8_t>(rgb >> 16);
+                p[1] = static_cast<uint8_t>(rgb >> 8);
+                p[2] = static_cast<uint8_t>(rgb);
+                p[3] = alpha;
+            }
+    }
+    void Frame(const Rect& r, uint32_t rgb) {
+        Fill({r.left, r.top, r.right, r.top + 1}, rgb);
+        Fill({r.left, r.bottom - 1, r.right, r.bottom}, rgb);
+        Fill({r.left, r.top, r.left + 1, r.bottom}, rgb);
+        Fill({r.right - 1, r.top, r.right, r.bottom}, rgb);
+    }
+    // The text's coverage in the colour, its cell's top-left corner at (x, y).
+    void Text(platform::fonts::CFont* font, const std::string& cp932, int32_t x, int32_t y, int32_t cellHeight,
+              uint32_t rgb) {
+        if (!font || cp932.empty()) return;
+        const int32_t w = font->Measure(cp932) + 2;
+        const int32_t h = cellHeight + cellHeight / 2;
+        if (w < 1 || h < 1) return;
+        std::vector<uint8_t> coverage(static_cast<size_t>(w) * h, 0);
+        font->Draw(cp932, coverage.data(), w, h, w);
+        for (int32_t cy = 0; cy < h; ++cy) {
+            const int32_t ty = y + cy;
+            if (ty < 0 || ty >= height) continue;
+            for (int32_t cx = 0; cx < w; ++cx) {
+                const int32_t tx = x + cx;
+                const uint8_t a = coverage[static_cast<size_t>(cy) * w + cx];
+                if (a == 0 || tx < 0 || tx >= width) continue;
+                uint8_t* p = &rgba[(static_cast<size_t>(ty) * width + tx) * 4];
+                const uint8_t c[3] = {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                      static_cast<uint8_t>(rgb)};
+                for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>((c[i] * a + p[i] * (255 - a)) / 255);
+                p[3] = std::max(p[3], a);
+            }
+        }
+    }
+};
+
+constexpr uint32_t kMenuFace = 0xF0F0F0;
+constexpr uint32_t kMenuText = 0x000000;
+constexpr uint32_t kMenuGrey = 0x8C8C8C;
+constexpr uint32_t kMenuHighlight = 0x3170C8;
+constexpr uint32_t kMenuHighlightText = 0xFFFFFF;
+constexpr uint32_t kMenuBorder = 0x7A7A7A;
+constexpr uint32_t kCaption = 0x203860;
+constexpr uint32_t kCaptionText = 0xFFFFFF;
+
+void DrawMenuBox(Canvas& c, const detail::MenuBox& box, bool popup) {
+    platform::fonts::CFont* font = MenuFont();
+    c.Fill(box.rect, kMenuFace);
+    if (popup)
+        c.Frame(box.rect, kMenuBorder);
+    else
+        c.Fill({box.rect.left, box.rect.bottom - 1, box.rect.right, box.rect.bottom}, kMenuBorder);
+    for (const detail::MenuItemBox& item : box.items) {
+        const Rect& r = item.rect;
+        if (item.separator) {
+            if (popup)
+                c.Fill({r.left + 2, r.top + r.Height() / 2, r.right - 2, r.top + r.Height() / 2 + 1}, kMenuBorder);
+            continue;
+        }
+        uint32_t text = item.greyed ? kMenuGrey : kMenuText;
+        if (item.highlighted) {
+            c.Fill(r, kMenuHighlight);
+            if (!item.greyed) text = kMenuHighlightText;
+        }
+        const int32_t ty = r.top + (r.Height() - kMenuTextPixels) / 2 - 1;
+        if (!popup) {
+            c.Text(font, item.label, r.left + 7, ty, kMenuTextPixels, text);
+            continue;
+        }
+        if (item.checked) c.Fill({r.left + 7, r.top + 7, r.left + 12, r.top + 12}, text);
+        c.Text(font, item.label, r.left + 20, ty, kMenuTextPixels, text);
+        if (!item.key.empty())
+            c.Text(font, item.key, r.right - 14 - MeasureMenuText(item.key), ty, kMenuTextPixels, text);
+    }
+}
+
+// The overlay of the window as one picture of its client size; false when nothing is to be drawn.
+bool DrawOverlay(Handle h, int32_t width, int32_t height, Canvas& c) {
+    const detail::Overlay o = detail::GetOverlay(h);
+    if (o.captions.empty() && o.bars.empty() && o.popups.empty() && !o.composing) return false;
+    c.width = std::max(1, width);
+    c.height = std::max(1, height);
+    c.rgba.assign(static_cast<size_t>(c.width) * c.height * 4, 0);
+    platform::fonts::CFont* font = MenuFont();
+    for (const detail::CaptionBox& cap : o.captions) {
+        c.Fill(cap.rect, kCaption);
+        c.Text(font, cap.title, cap.rect.left + 8, cap.rect.top + (cap.rect.Height() - kMenuTextPixels) / 2 - 1,
+               kMenuTextPixels, kCaptionText);
+    }
+    for (const detail::MenuBox& bar : o.bars) DrawMenuBox(c, bar, false);
+    for (const detail::MenuBox& popup : o.popups) DrawMenuBox(c, popup, true);
+    if (o.composing && !o.composition.empty()) {
+        // The text being composed, underlined, in the composition font's height.
+        const int32_t em = std::clamp(o.compositionHeight, 8, 96);
+        std::unique_ptr<platform::fonts::CFont> big =
+            platform::fonts::CFont::Create(platform::fonts::EFace::kGothic, false, em);
+        platform::fonts::CFont* f = big ? big.get() : font;
+        const int32_t w = (f ? f->Measure(o.composition) : 0) + 4;
+        const Rect box{o.compositionPoint.x, o.compositionPoint.y, o.compositionPoint.x + w,
+                       o.compositionPoint.y + em + em / 3 + 2};
+        c.Fill(box, 0xFFFFFF);
+        c.Text(f, o.composition, box.left + 2, box.top + 1, em, 0x000000);
+        c.Fill({box.left + 2, box.bottom - 2, box.right - 2, box.bottom - 1}, 0x000000);
+    }
+    return true;
+}
 
 // The video part is started once and kept: the screen metrics are asked before any window exists,
 // and SDL counts the starts of the clipboard and the message boxes beside ours.
@@ -39,6 +183,9 @@ bool VideoReady() {
         }
         SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
         SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
+        detail::SetTextMeasure(&MeasureMenuText);
+        // The input method's text being composed comes as editing events, which we draw.
+        SDL_StartTextInput();
         return true;
     }();
     return ready;
@@ -53,6 +200,33 @@ Handle FromId(Uint32 id) {
     for (const auto& [h, n] : g_windows)
         if (SDL_GetWindowID(n.window) == id) return h;
     return 0;
+}
+
+bool Renderer(Native& n);
+
+// The last picture (or black) with the overlay over it.
+bool ShowPicture(Handle h, Native& n) {
+    if (!Renderer(n)) return false;
+    SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(n.renderer);
+    if (!n.black && n.texture && SDL_RenderCopy(n.renderer, n.texture, nullptr, nullptr) != 0) return false;
+    int w = 0, ht = 0;
+    SDL_GetRendererOutputSize(n.renderer, &w, &ht);
+    Canvas c;
+    if (DrawOverlay(h, w, ht, c)) {
+        if (!n.overlay || n.overlayWidth != c.width || n.overlayHeight != c.height) {
+            if (n.overlay) SDL_DestroyTexture(n.overlay);
+            n.overlay =
+                SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, c.width, c.height);
+            n.overlayWidth = n.overlay ? c.width : 0;
+            n.overlayHeight = n.overlay ? c.height : 0;
+            if (n.overlay) SDL_SetTextureBlendMode(n.overlay, SDL_BLENDMODE_BLEND);
+        }
+        if (n.overlay && SDL_UpdateTexture(n.overlay, nullptr, c.rgba.data(), c.width * 4) == 0)
+            SDL_RenderCopy(n.renderer, n.overlay, nullptr, nullptr);
+    }
+    SDL_RenderPresent(n.renderer);
+    return true;
 }
 
 bool Renderer(Native& n) {
@@ -194,6 +368,7 @@ bool Create(Handle h, const std::string& title, const Rect& client, bool resizab
 void Destroy(Handle h) {
     Native* n = Find(h);
     if (!n) return;
+    if (n->overlay) SDL_DestroyTexture(n->overlay);
     if (n->texture) SDL_DestroyTexture(n->texture);
     if (n->renderer) SDL_DestroyRenderer(n->renderer);
     SDL_DestroyWindow(n->window);
@@ -267,6 +442,7 @@ void Poll() {
             break;
         }
         case SDL_TEXTINPUT: detail::OnText(e.text.text); break;
+        case SDL_TEXTEDITING: detail::OnComposition(e.edit.text); break;
         case SDL_MOUSEMOTION:
             if (const Handle h = FromId(e.motion.windowID)) detail::OnMouseMove(h, e.motion.x, e.motion.y);
             break;
@@ -307,6 +483,7 @@ void Poll() {
         default: break;
         }
     }
+    detail::CheckMenuHover();
 }
 
 bool GetCursor(int32_t& x, int32_t& y) {
@@ -348,20 +525,32 @@ bool Present(Handle h, const uint8_t* pixels, int32_t width, int32_t height, int
         if (!n->texture) return false;
     }
     if (SDL_UpdateTexture(n->texture, nullptr, pixels, stride) != 0) return false;
-    SDL_SetRenderDrawColor(n->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(n->renderer);
-    if (SDL_RenderCopy(n->renderer, n->texture, nullptr, nullptr) != 0) return false;
-    SDL_RenderPresent(n->renderer);
-    return true;
+    n->black = false;
+    return ShowPicture(h, *n);
 }
 
 bool PaintBlack(Handle h) {
     Native* n = Find(h);
     if (!n || !Renderer(*n)) return false;
-    SDL_SetRenderDrawColor(n->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(n->renderer);
-    SDL_RenderPresent(n->renderer);
-    return true;
+    n->black = true;
+    return ShowPicture(h, *n);
+}
+
+void RedrawOverlay(Handle h) {
+    Native* n = Find(h);
+    if (n && n->renderer) ShowPicture(h, *n);
+}
+
+void SetTextInputRect(Handle h, const Rect& client) {
+    if (!Find(h)) return;
+    SDL_Rect r{client.left, client.top, std::max(1, client.Width()), std::max(1, client.Height())};
+    SDL_SetTextInputRect(&r);
+}
+
+void ResetTextInput() {
+    if (!VideoReady()) return;
+    SDL_StopTextInput();
+    SDL_StartTextInput();
 }
 
 void AllowScreensaver(bool allowed) {

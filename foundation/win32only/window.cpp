@@ -12,6 +12,8 @@ struct CWindow::SImpl {
     uint32_t style = WS_OVERLAPPEDWINDOW;
     int32_t x = CW_USEDEFAULT, y = CW_USEDEFAULT, width = CW_USEDEFAULT, height = CW_USEDEFAULT;
     CWindowCallback* callback = nullptr;
+    HWND parent = 0;
+    HMENU menu = 0;
 };
 
 CWindow::CWindow() : m_impl(std::make_unique<SImpl>()) {}
@@ -31,6 +33,8 @@ void CWindow::SetRect(int32_t x, int32_t y, int32_t width, int32_t height) {
     m_impl->height = height;
 }
 void CWindow::SetCallback(CWindowCallback* callback) { m_impl->callback = callback; }
+void CWindow::SetParent(HWND parent) { m_impl->parent = parent; }
+void CWindow::SetMenu(HMENU menu) { m_impl->menu = menu; }
 HWND CWindow::GetHandle() const { return m_impl->handle; }
 bool CWindow::IsRegistered() const { return m_impl->registered; }
 
@@ -65,6 +69,8 @@ bool CWindow::Create() {
     p.height = d.height;
     p.procedure = &CWindow::Procedure;
     p.context = &d;
+    p.parent = d.parent;
+    p.menu = d.menu;
     const HWND h = pw::CreateWindow(p);
     if (!h) {
         d.handle = 0;

@@ -39,6 +39,9 @@ public:
     void SetStyle(uint32_t style);
     void SetRect(int32_t x, int32_t y, int32_t width, int32_t height);
     void SetCallback(CWindowCallback* callback);
+    // The window it belongs to (a popup drawn inside it) and the menu bar it starts with.
+    void SetParent(HWND parent);
+    void SetMenu(HMENU menu);
 
     // Destroys a window made before and registers the class again, then makes the window. False
     // when the class cannot be registered or the window cannot be made (the class is then

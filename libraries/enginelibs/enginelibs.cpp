@@ -16,6 +16,7 @@
 #include "libraries/fileoperation/fileoperation.h"
 #include "libraries/hashmap/hashmap.h"
 #include "libraries/httpdownloader/httpdownloader.h"
+#include "libraries/inputstring/inputstring.h"
 #include "libraries/installinfo/installinfo.h"
 #include "libraries/math/mathlib.h"
 #include "libraries/passregister/passregister.h"
@@ -25,6 +26,7 @@
 #include "libraries/textfile/textfile.h"
 #include "libraries/vormelvm/vormelvmlib.h"
 #include "libraries/vsfile/vsfile.h"
+#include "shell/input/script/suvoinputlib.h"
 #include "sound/script/fennosoundlib.h"
 
 namespace enginelibs {
@@ -49,6 +51,8 @@ bool RegisterEngineLibraries() {
     ok = hllbinder::SetBuiltinDispatcher("FennoSoundEngine", &fenno::DispatchFennoSoundEngine) && ok;
     ok = hllbinder::SetBuiltinDispatcher("QuabbitSpriteEngine", &quabbit::HLLDispatch) && ok;
     ok = hllbinder::SetBuiltinDispatcher("SystemService", &systemservice::Dispatch) && ok;
+    ok = hllbinder::SetBuiltinDispatcher("SuvoInputEngine", &suvo::DispatchSuvoInputEngine) && ok;
+    ok = hllbinder::SetBuiltinDispatcher("InputString", &inputstring::Dispatch) && ok;
     return ok;
 }
 

@@ -9,6 +9,8 @@
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
 #include "platform/clock.h"
+#include "platform/window.h"
+#include "shell/input/inputengine.h"
 #include "vm/codemodel.h"
 #include "vm/machine.h"
 #include "vm/resume/globalsave.h"
@@ -65,6 +67,19 @@ void Sleep(int32_t milliseconds) {
     platform::Sleep(static_cast<uint32_t>(milliseconds));  // 0 yields
 }
 
+// The profiler's hot key: while the two keys right of L (';' and ':' on a Japanese keyboard) are
+// held in the active window a measurement runs; releasing them stops one the keys started.
+void DriveProfilerHotKey(IVMMachine& vm) {
+    namespace win = platform::window::win;
+    suvo::CInputEngine* engine = suvo::GetInputEngine();
+    const bool held = engine && engine->Initialize() && engine->ActiveState()->IsActive() &&
+                      (platform::window::GetKeyState(win::VK_OEM_1) & 0x8000) && engine->IsKeyDown(win::VK_OEM_PLUS);
+    if (held)
+        vm.StartProfiling(true);
+    else
+        vm.StopProfiling(true);
+}
+
 std::string Trace(IVMMachine* vm, std::string text) {
     if (vm && vm->IsDebugMode()) common::TraceOutput(text);
     return text;
@@ -89,8 +104,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         result->InitVoid();
         break;
     case kPumpWindowMessages:
-        // The debug-mode profiler hot key belongs here, once the input engine it reads exists.
-        if (vm) vm->PumpWindowMessages();
+        if (vm && vm->PumpWindowMessages() && vm->IsDebugMode()) DriveProfilerHotKey(*vm);
         result->InitVoid();
         break;
     case kEndGame:

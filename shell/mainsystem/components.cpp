@@ -20,11 +20,13 @@
 #include "libraries/dravin/dravin.h"
 #include "libraries/hashmap/hashmap.h"
 #include "libraries/httpdownloader/httpdownloader.h"
+#include "libraries/inputstring/inputstring.h"
 #include "libraries/math/mathlib.h"
 #include "libraries/passregister/passregister.h"
 #include "libraries/systemservice/systemservice.h"
 #include "libraries/textfile/textfile.h"
 #include "libraries/vsfile/vsfile.h"
+#include "shell/input/inputengine.h"
 #include "sound/engine/soundengine.h"
 
 namespace mainsystem {
@@ -75,10 +77,10 @@ const std::vector<SComponent>& DefaultComponents() {
         {"output-log sink", 9, 22, &Always<ReleaseOutputLogSink>, &ReleaseOutputLogSink},
         {"message skip", 10, 21, nullptr, nullptr},
         {"Dravin model engine", 11, 20, &Plain<dravin::CreateDravinModelEngine>, &dravin::DestroyDravinModelEngine},
-        {"InputString library object", 12, 19, nullptr, nullptr},
+        {"InputString library object", 12, 19, &Plain<inputstring::CreateApp>, &inputstring::DestroyApp},
         {"PassRegister store", 13, 18, &Plain<passregister::CreatePassRegister>, &passregister::ReleasePassRegister},
         {"VSFile object", 14, 17, &Plain<vsfile::CreateVSFile>, &vsfile::ReleaseVSFile},
-        {"input engine", 15, 16, nullptr, nullptr},
+        {"input engine", 15, 16, &Plain<suvo::CreateInputEngine>, &suvo::DestroyInputEngine},
         {"CG manager", 16, 15, &Plain<cgmanager::CreateCGManager>, &cgmanager::DestroyCGManager},
         {"sprite engine", 17, 14, &Plain<quabbit::CreateSpriteEngine>, &quabbit::DeleteSpriteEngine},
         {"sound engine", 18, 13, &Plain<fenno::CreateSoundEngine>, &fenno::DestroySoundEngine},

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/namedobjects.h"
 #include "platform/process.h"
+#include "shell/input/inputengine.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "sound/engine/soundengine.h"
 #include "vm/vm.h"
@@ -72,7 +73,7 @@ bool CDisableScreensaver::IsActive() { return m_on && platform::GetMilliseconds(
 
 // ---- Construction and creation ----------------------------------------------------------------------
 
-CMainWindow::CMainWindow() = default;
+CMainWindow::CMainWindow() : m_joystick(new suvo::CJoystick()) { m_joystick->SetScreensaver(&m_screensaver); }
 
 CMainWindow::~CMainWindow() {
     // A window still open at the end goes quietly: its procedure would reach members already gone.
@@ -112,9 +113,14 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
     mainsystem::SetMainWindowHandle(hwnd);
     // Waits elsewhere in the program keep this window answering.
     pw::InstallPumpHook();
+    if (m_joystick.IsValid()) {
+        m_joystick->SetEnabled(ini->IsUseJoypad());
+        m_joystick->Initialize(hwnd, 0);
+    }
 
     m_timer.Set(hwnd, kTimerId, kTimerMs);
     m_processId = platform::process::CurrentProcessId();
+    m_accelerator.SetTable(AcceleratorTable());
     if (IsDebugMode()) pw::DragAcceptFiles(hwnd, true);
 
     const int32_t placed = Place(true, false, {}, {}, false);
@@ -128,12 +134,32 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
 }
 
 bool CMainWindow::AttachInputDevices() {
-    // The mouse-cursor object comes with the input engine; until then the cursor proxies answer
-    // false and nothing hides the cursor.
+    // Without the input engine the cursor proxies answer false and nothing hides the cursor.
+    suvo::CInputEngine* engine = suvo::GetInputEngine();
+    if (!engine) return true;
+    m_cursor = engine->GetMouseCursor();
+    m_cursorConfig.Attach(m_cursor.get());
+    m_hideCursor.Attach(m_cursor.get());
+    if (m_joystick.IsValid()) m_joystick->SetMouseCursor(m_cursor);
+    m_cursor->SetTimer(m_mainSystem ? static_cast<ITimer*>(m_mainSystem->QueryInterface(&iid::ITimer)) : nullptr);
+    m_cursor->Load();
     return true;
 }
 
-void CMainWindow::AddDebugMenu() { common::TraceOutputLine("debug menu: not built yet (no menu items)"); }
+void CMainWindow::DropMouseCursor() {
+    if (!m_cursor) return;
+    m_cursor->Save();
+    m_cursor->Show();
+    m_cursorConfig.Attach(nullptr);
+    m_hideCursor.Attach(nullptr);
+    if (m_joystick.IsValid()) m_joystick->SetMouseCursor(nullptr);
+    m_cursor.reset();
+}
+
+void CMainWindow::AddDebugMenu() {
+    AddDebugItems(m_mainMenu.Get());
+    pw::DrawMenuBar(m_window.GetHandle());
+}
 
 void CMainWindow::LoadDebugPlugins(bool, bool) { common::TraceOutputLine("debug plug-ins: not built yet"); }
 
@@ -154,8 +180,8 @@ void CMainWindow::ReleaseView() {
 
 void CMainWindow::Finish() {
     if (m_freeResize) SetFreeResize(false);
-    // The mouse-cursor object (saved and shown here) and the graph engine's plug-ins come with the
-    // input engine and the sprite pipeline.
+    // The graph engine's plug-ins come with the sprite pipeline.
+    DropMouseCursor();
 }
 
 bool CMainWindow::IsDebugMode() {
@@ -179,6 +205,7 @@ bool CMainWindow::PumpMessages() {
         pw::TranslateMessage(m);
         pw::DispatchMessage(m);
     }
+    m_fullScreenMenu.CheckCursor();
     // The run ended without the window being closed (a failed start, a script that stopped): the
     // window goes without saving its settings, which ends the pump.
     if (m_closing && m_window.GetHandle()) {
@@ -214,12 +241,13 @@ void CMainWindow::PostEndGame() {
 
 intptr_t CMainWindow::WindowProc(win32only::HWND hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
-    case WM_CREATE: {
-        // The menu bar is part of the frame from the start; its items come with the menu commands.
-        m_mainMenu.Attach(pw::CreateMenu(), true);
+    case WM_CREATE:
+        m_inputString.SetWindow(hwnd);
+        m_mainMenu.Attach(LoadMainMenu(), true);
+        PrepareMenuBar(m_mainMenu.Get());
         pw::SetMenu(hwnd, m_mainMenu.Get());
+        AddResetPlacementItem(pw::GetSystemMenu(hwnd));
         return 0;
-    }
     case WM_DESTROY: OnDestroy(); return 0;
     case WM_SIZE:
         if (wParam != SIZE_MINIMIZED)
@@ -236,9 +264,16 @@ intptr_t CMainWindow::WindowProc(win32only::HWND hwnd, uint32_t message, uintptr
         }
         return 0;
     case WM_CLOSE: OnClose(); return 0;
-    case WM_KEYDOWN:
-        // The mouse-cursor object hears key use here once the input engine exists.
+    case WM_KEYDOWN: {
+        const int vk = static_cast<int>(wParam);
+        if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON || !m_cursor) return 0;
+        pw::Point p;
+        pw::Rect c;
+        if (pw::GetCursorPos(p) && pw::ScreenToClient(hwnd, p) && pw::GetClientRect(hwnd, c) && p.x >= 0 && p.y >= 0 &&
+            p.x < c.right && p.y < c.bottom)
+            m_cursor->OnInput();
         return 0;
+    }
     case WM_KEYUP: {
         const int vk = static_cast<int>(wParam);
         if (vk == VK_SHIFT || vk == VK_NUMLOCK || vk == VK_LSHIFT || vk == VK_RSHIFT) {
@@ -253,21 +288,30 @@ intptr_t CMainWindow::WindowProc(win32only::HWND hwnd, uint32_t message, uintptr
         }
         return 0;
     }
-    case WM_SYSCOMMAND: {
-        const uint32_t command = static_cast<uint32_t>(wParam & 0xFFF0);
-        if ((command == SC_SCREENSAVE || command == SC_MONITORPOWER) && m_screensaver.IsActive()) return 1;
+    case WM_CHAR: {
+        const auto c = static_cast<unsigned char>(wParam & 0xFF);
+        if (c != 127 && (c >= 0x80 || c > 31)) {
+            const char text[2] = {static_cast<char>(c), '\0'};
+            m_inputString.AppendText(text);
+        }
         return pw::DefWindowProc(hwnd, message, wParam, lParam);
     }
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+        m_inputString.SetComposing(message == WM_IME_STARTCOMPOSITION);
+        return pw::DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_SYSCOMMAND: return OnSysCommand(hwnd, wParam, lParam);
     case WM_TIMER:
-        if (wParam == kTimerId) {
-            if (!IsActive()) fenno::SetSoundWindowActive(false);
-            // The screensaver lock, on a desktop that never asks the window first.
-            pw::SetScreensaverAllowed(!m_screensaver.IsActive());
-        }
+        if (wParam == kTimerId) OnTimer();
         return 0;
-    case WM_COMMAND:
+    case WM_COMMAND: OnCommand(wParam); return 0;
     case WM_MENUSELECT:
-    case WM_MOUSEMOVE: return 0;
+        if (m_cursor) m_cursor->SetMenuOpen(!(HiWord(wParam) == 0xFFFF && lParam == 0));
+        return 0;
+    case WM_MOUSEMOVE:
+        if (m_cursor) m_cursor->Update(hwnd);
+        if (m_fullScreen && pw::GetForegroundWindow() == hwnd) CheckTopEdge(pw::YFromLParam(lParam));
+        return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
@@ -340,7 +384,7 @@ void CMainWindow::OnActivate(uintptr_t wParam, intptr_t lParam) {
         if (m_captureCount > 0) pw::ReleaseCapture();
         m_captureCount = 0;
     }
-    // The joystick's devices join with the input engine.
+    if (m_joystick.IsValid()) m_joystick->SetActive(activated);
 }
 
 void CMainWindow::OnClose() {
@@ -361,6 +405,7 @@ void CMainWindow::OnEndGame() {
     if (m_mainSystem) m_mainSystem->ClearCallbacks();
     m_setting.Save();
     SaveSystemData();
+    DropMouseCursor();
     m_display.Restore();
     const win32only::HWND hwnd = m_window.GetHandle();
     pw::ShowWindow(hwnd, SW_HIDE);
@@ -372,6 +417,10 @@ void CMainWindow::OnDestroy() {
     m_running = false;
     if (m_captureCount > 0) pw::ReleaseCapture();
     m_captureCount = 0;
+    if (m_joystick.IsValid()) {
+        m_joystick->Clear();
+        m_joystick.Reset();
+    }
     m_timer.Kill();
     if (mainsystem::MainWindowHandle() != 0) mainsystem::SetMainWindowHandle(0);
     pw::PostQuitMessage(0);
@@ -651,6 +700,7 @@ void CMainWindow::ApplyFullScreenStyle(bool on) {
         pw::SetFullScreen(hwnd, true);
     } else {
         pw::SetWindowStyle(hwnd, style | WS_CAPTION | WS_THICKFRAME);
+        PrepareMenuBar(m_mainMenu.Get());
         pw::SetMenu(hwnd, m_mainMenu.Get());
         pw::SetFullScreen(hwnd, false);
     }
@@ -866,15 +916,21 @@ void* CMainWindow::QueryInterface(const common::GUID* iid) {
     if (common::IsSameGUID(g, iid::IWindowSetting)) return static_cast<IWindowSetting*>(&m_settingProxy);
     if (common::IsSameGUID(g, iid::IWindowActiveState)) return static_cast<IWindowActiveState*>(&m_activeState);
     if (common::IsSameGUID(g, iid::IDXOption)) return static_cast<IDXOption*>(&m_dxOption);
-    // The graph engine comes with the main view; the joystick and the IME text object with the
-    // input engine.
+    // The graph engine comes with the main view.
     if (common::IsSameGUID(g, iid::IOpenWeb)) return static_cast<IOpenWeb*>(&m_openWeb);
     if (common::IsSameGUID(g, iid::IInputDevice)) return static_cast<IInputDevice*>(&m_inputDevice);
     if (common::IsSameGUID(g, iid::IMouseWheel)) return static_cast<IMouseWheel*>(&m_wheel);
+    if (common::IsSameGUID(g, iid::IJoystick)) {
+        // The one service handed out with a reference of its own.
+        if (m_joystick.IsNull()) return nullptr;
+        m_joystick->AddRef();
+        return static_cast<IJoystick*>(m_joystick.Get());
+    }
     if (common::IsSameGUID(g, iid::IMouseCursorPos)) return static_cast<IMouseCursorPos*>(&m_cursorPos);
     if (common::IsSameGUID(g, iid::IMouseCursorConfig)) return static_cast<IMouseCursorConfig*>(&m_cursorConfig);
     if (common::IsSameGUID(g, iid::IHideMouseCursorByGame)) return static_cast<IHideMouseCursorByGame*>(&m_hideCursor);
     if (common::IsSameGUID(g, iid::IDisableScreensaver)) return static_cast<IDisableScreensaver*>(&m_screensaver);
+    if (common::IsSameGUID(g, iid::IInputString)) return static_cast<IInputString*>(&m_inputString);
     // Any other GUID goes to the debug plug-ins, which do not exist yet.
     return nullptr;
 }

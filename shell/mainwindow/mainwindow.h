@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "foundation/common/interface.h"
 #include "foundation/common/values.h"
@@ -15,7 +16,11 @@
 #include "foundation/win32only/displaysetting.h"
 #include "foundation/win32only/window.h"
 #include "graphengine/device/presenttarget.h"
+#include "shell/input/joystick.h"
+#include "shell/input/mousecursor.h"
+#include "shell/mainwindow/inputstring.h"
 #include "shell/mainwindow/mainview.h"
+#include "shell/mainwindow/menus.h"
 #include "shell/mainwindow/windowsetting.h"
 
 namespace mainwindow {
@@ -180,6 +185,8 @@ public:
     static constexpr uint32_t kToolMessageLast = 0x8A03;
     static constexpr uint32_t kTimerId = 1;
     static constexpr uint32_t kTimerMs = 200;
+    // In full screen the cursor resting this long on the top row opens the drop-down menu.
+    static constexpr uint32_t kTopEdgeHoverMs = 300;
 
     CMainWindow();
     ~CMainWindow() override;
@@ -240,6 +247,26 @@ public:
     bool GetCursorInView(int32_t* x, int32_t* y);
     bool SetCursorInView(int32_t x, int32_t y);
 
+    // ---- menus and commands (commands.cpp)
+    // A menu bar being shown: the manual item greyed without a manual, the debug plug-ins' popup.
+    void PrepareMenuBar(win32only::HMENU menu);
+    // <game folder>Manual\index.html, and whether it is a file.
+    std::string ManualPath();
+    bool HasManual();
+    // Asks (when the setting says so), shows the cursor and restarts the game.
+    void BackToTitle();
+    // The game's name and version in a notice.
+    void ShowVersion();
+    // The screenshot and snapshot dialogs (screenshotcommands.cpp).
+    void OnScreenshotCommand();
+    void OnSnapshotSaveCommand();
+    void OnSnapshotLoadCommand();
+    CFullScreenMenu& DropDownMenu() { return m_fullScreenMenu; }
+    CInputString& InputString() { return m_inputString; }
+    suvo::CJoystick* Joystick() { return m_joystick.Get(); }
+    const std::shared_ptr<suvo::CMouseCursor>& MouseCursor() const { return m_cursor; }
+    win32only::HMENU MainMenu() const { return m_mainMenu.Get(); }
+
     // Placement: 0 placed as asked, 1 placed by the fallback, 2 the window does not fit the
     // screen, 3 no window.
     int32_t Place(bool useSaved, bool useGiven, common::CSize givenSize, common::CPoint givenPosition, bool fallback);
@@ -261,6 +288,15 @@ private:
     void OnToolMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void ClearKeyboardState();
     bool IsDebugMode();
+    void OnCommand(uintptr_t wParam);
+    intptr_t OnSysCommand(win32only::HWND hwnd, uintptr_t wParam, intptr_t lParam);
+    void OnTimer();
+    // Full screen: the cursor on the client's top row (y) long enough opens the drop-down menu.
+    void CheckTopEdge(int32_t y);
+    // The IME's view offset and scale from the view's place in the client area.
+    void UpdateImeTransform();
+    // Saves the cursor's settings, shows it and lets it go (closing, restart).
+    void DropMouseCursor();
     // The frame around the client area the sizing rules assume.
     void ApplyFullScreenStyle(bool on);
 
@@ -283,13 +319,19 @@ private:
     CMainView m_view;
     CInputDevice<CMainWindow> m_inputDevice{this};
     CMouseWheel m_wheel;
+    std::shared_ptr<suvo::CMouseCursor> m_cursor;
+    CInputString m_inputString;
     CDisableScreensaver m_screensaver;
+    common::CInterfacePtr<suvo::CJoystick> m_joystick;
     CMouseCursorPos<CMainWindow> m_cursorPos{this};
     CMouseCursorConfigProxy m_cursorConfig;
     CHideMouseCursorByGameProxy m_hideCursor;
     int32_t m_captureCount = 0;
     bool m_drawEnabled = false;
     bool m_fullScreen = false;
+    CFullScreenMenu m_fullScreenMenu;
+    bool m_atTopEdge = false;
+    uint32_t m_topEdgeSince = 0;
     win32only::CDisplaySetting m_display;
     win32only::CAccelerator m_accelerator;
     win32only::CMenu m_mainMenu;

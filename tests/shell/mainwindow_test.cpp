@@ -586,12 +586,15 @@ TEST_F(MainWindowTest, EveryGUIDOfTheWindowIsAnswered) {
     for (const common::GUID* g :
          {&iid::IWinMsg, &iid::IShutdown, &iid::IWindowSetting, &iid::IWindowActiveState, &iid::IOpenWeb,
           &iid::IInputDevice, &iid::IMouseWheel, &iid::IMouseCursorPos, &iid::IMouseCursorConfig,
-          &iid::IHideMouseCursorByGame, &iid::IDisableScreensaver, &iid::IDXOption})
+          &iid::IHideMouseCursorByGame, &iid::IDisableScreensaver, &iid::IDXOption, &iid::IInputString})
         EXPECT_NE(w.QueryInterface(g), nullptr);
+    // The joystick comes with a reference of its own.
+    auto* joystick = static_cast<IJoystick*>(w.QueryInterface(&iid::IJoystick));
+    ASSERT_NE(joystick, nullptr);
+    joystick->Release();
     // Those of engines not built yet, and an unknown one (no debug plug-ins), answer null.
     const common::GUID unknown{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
-    for (const common::GUID* g : {&iid::IGraphEngine, &iid::IJoystick, &iid::IInputString, &unknown})
-        EXPECT_EQ(w.QueryInterface(g), nullptr);
+    for (const common::GUID* g : {&iid::IGraphEngine, &unknown}) EXPECT_EQ(w.QueryInterface(g), nullptr);
     // The anti-alias level is kept (no device objects to rebuild yet); other option ids are refused.
     auto* option = static_cast<IDXOption*>(w.QueryInterface(&iid::IDXOption));
     int32_t level = -1;

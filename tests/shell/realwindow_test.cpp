@@ -9,6 +9,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/usernotice.h"
 #include "libraries/savedata/savedata.h"
 #include "platform/backend.h"
 #include "platform/window.h"
@@ -89,6 +90,73 @@ TEST_F(RealWindowTest, OpensA1280x720ClientTitledWithTheGameAndClosesCleanly) {
     EXPECT_TRUE(savedata::ReadSaveFile("WindowSetting.sav", saved));
     EXPECT_EQ(saved.size(), 47u);
     window->Release();
+}
+
+// Keys as the X server sends them: a press and a release of one scancode.
+void PressKey(SDL_Window* sdl, SDL_Scancode code) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(sdl);
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+}
+
+std::vector<std::string> g_messages;
+
+TEST_F(RealWindowTest, F10OpensTheInWindowMenuAndItsItemsReachTheWindow) {
+    usernotice::SDialogForms forms;
+    forms.showMessage = [](std::string_view t) { g_messages.emplace_back(t); };
+    usernotice::SetDialogForms(&forms);
+    g_messages.clear();
+    auto* window = new mainwindow::CMainWindow();
+    ASSERT_TRUE(window->Create(&mainSystem));
+    auto pump = [&] {
+        for (int i = 0; i < 10; ++i) {
+            window->PumpMessages();
+            SDL_Delay(5);
+        }
+    };
+    pump();
+    SDL_Window* sdl = OnlySDLWindow();
+    ASSERT_NE(sdl, nullptr);
+
+    // F10 opens the menu bar on System; Down opens its popup on "画像保存(&S)...\tAlt+S".
+    PressKey(sdl, SDL_SCANCODE_F10);
+    pump();
+    pw::MenuTrackState t = pw::GetMenuTrackState();
+    EXPECT_EQ(t.owner, window->GetHWND());
+    EXPECT_EQ(t.barItem, 0);
+    PressKey(sdl, SDL_SCANCODE_DOWN);
+    pump();
+    t = pw::GetMenuTrackState();
+    ASSERT_NE(t.popup, 0u);
+    EXPECT_EQ(t.popupItem, 0);
+    PressKey(sdl, SDL_SCANCODE_RETURN);
+    pump();
+    EXPECT_EQ(pw::GetMenuOwner(), 0u);
+
+    // Help's version item: Right, Down past the greyed manual and the separator, Return.
+    PressKey(sdl, SDL_SCANCODE_F10);
+    PressKey(sdl, SDL_SCANCODE_RIGHT);
+    PressKey(sdl, SDL_SCANCODE_DOWN);
+    PressKey(sdl, SDL_SCANCODE_DOWN);
+    PressKey(sdl, SDL_SCANCODE_RETURN);
+    pump();
+    EXPECT_EQ(pw::GetMenuOwner(), 0u);
+    EXPECT_EQ(g_messages, std::vector<std::string>{common::Cp932("窓のテスト\r\n\r\nVersion 1.00")});
+
+    window->Setting().confirmQuit = false;
+    pw::SendMessage(window->GetHWND(), pw::win::WM_CLOSE, 0, 0);
+    for (int i = 0; i < 100 && window->PumpMessages(); ++i) {
+    }
+    window->Release();
+    usernotice::SetDialogForms(nullptr);
+    // The screenshot item's dialog and its BMP come with the screenshot support.
+    GTEST_SKIP() << "the screenshot dialog is not built yet: the chosen item only traces so";
 }
 
 }  // namespace

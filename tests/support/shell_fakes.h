@@ -65,6 +65,7 @@ class FakeVormidIni : public IVormidIni2 {
 public:
     std::string gameName, regName, codeName = "code.okb", dllFolder = "DLL", saveFolder = "SaveData";
     std::vector<std::string> loadDLL;
+    bool useJoypad = false;
 
     int32_t GetIniFileVersion() override { return 1; }
     const char* GetGameName() override { return gameName.c_str(); }
@@ -75,7 +76,7 @@ public:
         return index >= 0 && index < static_cast<int32_t>(loadDLL.size()) ? loadDLL[index].c_str() : nullptr;
     }
     const char* GetSaveFolder() override { return saveFolder.c_str(); }
-    bool IsUseJoypad() override { return false; }
+    bool IsUseJoypad() override { return useJoypad; }
     int32_t GetViewWidth() override { return 1280; }
     int32_t GetViewHeight() override { return 720; }
     int32_t GetSubViewWidth() override { return 1280; }

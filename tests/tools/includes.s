@@ -20,6 +20,8 @@
 .include "../../tools/okbasm/include/systemservice.s"
 .include "../../tools/okbasm/include/installinfo.s"
 .include "../../tools/okbasm/include/dravinmodelengine.s"
+.include "../../tools/okbasm/include/suvoinputengine.s"
+.include "../../tools/okbasm/include/inputstring.s"
 
 .function void main at=body
     FunctionStart main

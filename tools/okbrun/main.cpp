@@ -12,6 +12,7 @@
 //   5  a fatal VM error stopped the script (the main function returning counts as one)
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -31,6 +32,8 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/joystick.h"
+#include "platform/window.h"
 #include "shell/mainsystem/engines.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainsystem/mainsystem.h"
@@ -42,7 +45,7 @@ namespace {
 
 void Usage() {
     std::string text =
-        "usage: okbrun [--debug] [--save-dir DIR] [--code NAME] [--pcm-out FILE] GAME_DIR\n"
+        "usage: okbrun [--debug] [--save-dir DIR] [--code NAME] [--pcm-out FILE] [--events FILE] GAME_DIR\n"
         "       okbrun --help | --version\n"
         "  Runs the game of GAME_DIR as tamsel does, without a window: GAME_DIR is the working\n"
         "  folder; notices and VM errors are written to standard output. TamselStart.ini is read\n"
@@ -53,6 +56,12 @@ void Usage() {
         "  --pcm-out FILE  writes what the sound engine played as a 44100 Hz 16-bit stereo WAV;\n"
         "                  time is virtual and moves only while the script sleeps\n"
         "                  (SleepMilliseconds), so the file is the same on every run\n"
+        "  --events FILE   the player's input, fed to the window without a display: one event\n"
+        "                  a line (key-down K, key-up K, key K, text T, move X Y, click B X Y,\n"
+        "                  wheel D, composition [T], menu ID, joysticks N, joystick N [x=V]\n"
+        "                  [y=V] [z=V] [rz=V] [buttons=I,J], close, activate, deactivate,\n"
+        "                  minimise, restore, wait; '#' starts a comment); \"wait\" holds the rest\n"
+        "                  until the window's queue has run empty once (one frame of a game)\n"
         "Engines started before the script, in the main system's order: the main external-\n"
         "  definition file <code stem>EX.ex (missing: empty; with --debug also\n"
         "  DebugData/01_First/EX in front and DebugData/02_Last/EX behind), the sound engine with\n"
@@ -75,7 +84,28 @@ struct SOptions {
     std::string code;
     std::string gameDir;  // native
     std::string pcmOut;   // native; empty: no capture kept
+    std::string events;   // native; empty: no input
 };
+
+// --events: the script read and queued before the run (the window's queue takes it in order).
+bool LoadEvents(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        platform::ConsoleWrite("okbrun: cannot read " + file + "\n");
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    namespace hw = platform::window::headless;
+    hw::EventScript script;
+    std::string error;
+    if (!hw::ParseEventScript(text, script, error)) {
+        platform::ConsoleWrite("okbrun: " + file + ": " + error + "\n");
+        return false;
+    }
+    platform::joystick::headless::SetDeviceCount(script.joysticks);
+    for (hw::Event& e : script.events) hw::PushEvent(std::move(e));
+    return true;
+}
 
 fenno::CDirectSound* SoundDevice() {
     fenno::CFennoSoundEngine* engine = fenno::GetSoundEngine();
@@ -164,6 +194,8 @@ int main(int argc, char** argv) {
             (a == "--code" ? options.code : options.saveDir) = argv[++i];
         } else if (a == "--pcm-out" && i + 1 < argc) {
             options.pcmOut = argv[++i];
+        } else if (a == "--events" && i + 1 < argc) {
+            options.events = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
             tool.BadCommandLine("unknown or incomplete option " + std::string(a));
             return mainsystem::kExitUsage;
@@ -179,6 +211,7 @@ int main(int argc, char** argv) {
         return mainsystem::kExitUsage;
     }
     platform::SetBackend(platform::ChooseBackend(true));
+    if (!options.events.empty() && !LoadEvents(options.events)) return mainsystem::kExitUsage;
     mainsystem::SetConsoleMode(true);
     CCaptureClock captureClock;
     std::filesystem::path pcmOut;

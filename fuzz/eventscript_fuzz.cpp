@@ -1,0 +1,30 @@
+// The headless window's event script (okbrun --events) from arbitrary text: it is read or refused
+// with a line number, never crashes, and what it reads stays in the ranges the window takes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/window.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    namespace hw = platform::window::headless;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    hw::EventScript script;
+    std::string error;
+    if (!hw::ParseEventScript(text, script, error)) {
+        if (error.rfind("line ", 0) != 0) std::abort();
+        return 0;
+    }
+    if (script.joysticks < 0 || script.joysticks > 16) std::abort();
+    for (const hw::Event& e : script.events) {
+        if (e.kind == hw::Event::Kind::Joystick) {
+            if (e.key < 0 || e.key > 15) std::abort();
+            for (int32_t axis : e.axes)
+                if (axis < 0 || axis > 65535) std::abort();
+        }
+        if (e.kind == hw::Event::Kind::MenuCommand && (e.key < 0 || e.key > 0xFFFF)) std::abort();
+    }
+    return 0;
+}
