@@ -7,6 +7,7 @@
 #include "foundation/common/trace.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/sprites/cgsprite.h"
+#include "partsengine/sprites/numeral.h"
 #include "partsengine/sprites/rectdetection.h"
 
 namespace partsengine {
@@ -22,7 +23,6 @@ bool IsRegistrable(int32_t kind) {
     case kKindText:
     case kKindHGauge:
     case kKindVGauge:
-    case kKindNumeral:
     case kKindConstruction:
     case kKindFlat:
     case kKind3DLayer:
@@ -76,6 +76,7 @@ bool CLLParts::EnsureSpriteKind(int32_t kind, int32_t state) {
     case kKindCG: made = new CCGSprite(); break;
     case kKindRectangleDetection: made = new CRectangleDetectionSprite(); break;
     case kKindCGDetection: made = new CCGDetectionSprite(); break;
+    case kKindNumeral: made = new CNumeralSprite(); break;
     default:
         if (kind < kKindCG || kind > kKindMovie) {
             made = new CCGSprite();
