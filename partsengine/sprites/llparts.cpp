@@ -7,6 +7,7 @@
 #include "foundation/common/trace.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/sprites/cgsprite.h"
+#include "partsengine/sprites/loopcg.h"
 #include "partsengine/sprites/numeral.h"
 #include "partsengine/sprites/rectdetection.h"
 
@@ -19,7 +20,6 @@ SpriteKindFactory g_factories[kPartsKindCount] = {};
 
 bool IsRegistrable(int32_t kind) {
     switch (kind) {
-    case kKindLoopCG:
     case kKindText:
     case kKindHGauge:
     case kKindVGauge:
@@ -76,6 +76,7 @@ bool CLLParts::EnsureSpriteKind(int32_t kind, int32_t state) {
     case kKindCG: made = new CCGSprite(); break;
     case kKindRectangleDetection: made = new CRectangleDetectionSprite(); break;
     case kKindCGDetection: made = new CCGDetectionSprite(); break;
+    case kKindLoopCG: made = new CLoopCGSprite(); break;
     case kKindNumeral: made = new CNumeralSprite(); break;
     default:
         if (kind < kKindCG || kind > kKindMovie) {

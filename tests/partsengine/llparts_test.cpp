@@ -228,7 +228,7 @@ TEST_F(LLPartsTest, StatesRecordVersionsAndDamage) {
         const auto r = DefaultCGRecord();
         five.insert(five.end(), r.begin(), r.end());
     }
-    std::vector<uint8_t> unbuilt = {1, 1, kKindLoopCG, 0, 0, 0};
+    std::vector<uint8_t> unbuilt = {1, 1, kKindFlat, 0, 0, 0};
     const Case cases[] = {
         {"empty", {}, false},
         {"no count", {1}, false},
