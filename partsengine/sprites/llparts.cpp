@@ -7,6 +7,7 @@
 #include "foundation/common/trace.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/sprites/cgsprite.h"
+#include "partsengine/sprites/gauge.h"
 #include "partsengine/sprites/loopcg.h"
 #include "partsengine/sprites/numeral.h"
 #include "partsengine/sprites/rectdetection.h"
@@ -21,8 +22,6 @@ SpriteKindFactory g_factories[kPartsKindCount] = {};
 bool IsRegistrable(int32_t kind) {
     switch (kind) {
     case kKindText:
-    case kKindHGauge:
-    case kKindVGauge:
     case kKindConstruction:
     case kKindFlat:
     case kKind3DLayer:
@@ -77,6 +76,8 @@ bool CLLParts::EnsureSpriteKind(int32_t kind, int32_t state) {
     case kKindRectangleDetection: made = new CRectangleDetectionSprite(); break;
     case kKindCGDetection: made = new CCGDetectionSprite(); break;
     case kKindLoopCG: made = new CLoopCGSprite(); break;
+    case kKindHGauge: made = new CHGaugeSprite(); break;
+    case kKindVGauge: made = new CVGaugeSprite(); break;
     case kKindNumeral: made = new CNumeralSprite(); break;
     default:
         if (kind < kKindCG || kind > kKindMovie) {
