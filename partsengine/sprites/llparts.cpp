@@ -8,7 +8,9 @@
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/sprites/cgsprite.h"
 #include "partsengine/sprites/gauge.h"
+#include "partsengine/sprites/layer3d.h"
 #include "partsengine/sprites/loopcg.h"
+#include "partsengine/sprites/movie.h"
 #include "partsengine/sprites/numeral.h"
 #include "partsengine/sprites/rectdetection.h"
 
@@ -23,9 +25,7 @@ bool IsRegistrable(int32_t kind) {
     switch (kind) {
     case kKindText:
     case kKindConstruction:
-    case kKindFlat:
-    case kKind3DLayer:
-    case kKindMovie: return true;
+    case kKindFlat: return true;
     default: return false;
     }
 }
@@ -79,6 +79,8 @@ bool CLLParts::EnsureSpriteKind(int32_t kind, int32_t state) {
     case kKindHGauge: made = new CHGaugeSprite(); break;
     case kKindVGauge: made = new CVGaugeSprite(); break;
     case kKindNumeral: made = new CNumeralSprite(); break;
+    case kKind3DLayer: made = new C3DLayerSprite(m_ownerKey); break;
+    case kKindMovie: made = new CMovieSprite(); break;
     default:
         if (kind < kKindCG || kind > kKindMovie) {
             made = new CCGSprite();
