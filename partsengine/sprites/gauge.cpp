@@ -90,10 +90,7 @@ bool CGaugeSprite::Save(fileimage::CFileImageMaker& out) {
 }
 
 bool CGaugeSprite::Load(int32_t, fileimage::CFileImageAnalyser& in, bool textureSuspend) {
-    if (textureSuspend)
-        SuspendTexture();
-    else
-        ResumeTexture();
+    ApplyLoadTextureSuspend(*this, textureSuspend);
     std::string name;
     float numerator = 0.0f, denominator = 0.0f;
     uint8_t reverse = 0;
@@ -119,12 +116,8 @@ bool CGaugeSprite::WriteText(const std::string& prefix, std::string& output) {
 }
 
 bool CGaugeSprite::LoadFromEX(int32_t, const common::CEXTreeReader& reader, bool textureSuspend) {
-    if (textureSuspend)
-        SuspendTexture();
-    else
-        ResumeTexture();
-    common::CRect area;
-    if (!ReadAreaArray(reader, common::Cp932("サーフェイスエリア"), area)) area = common::CRect(0, 0, 0, 0);
+    ApplyLoadTextureSuspend(*this, textureSuspend);
+    const common::CRect area = ReadSurfaceAreaKey(reader);
     SetSurfaceArea(area.position.x, area.position.y, area.size.width, area.size.height);
     SetCGName(reader.GetString(common::Cp932("ＣＧ名"), std::string()));
     SetFraction(reader.GetFloat(common::Cp932("分子"), 0.0f), reader.GetFloat(common::Cp932("分母"), 0.0f));

@@ -143,10 +143,7 @@ bool CLoopCGSprite::Save(fileimage::CFileImageMaker& out) {
 }
 
 bool CLoopCGSprite::Load(int32_t, fileimage::CFileImageAnalyser& in, bool textureSuspend) {
-    if (textureSuspend)
-        SuspendTexture();
-    else
-        ResumeTexture();
+    ApplyLoadTextureSuspend(*this, textureSuspend);
     std::string name;
     int32_t start = 0, count = 0, milliseconds = 0;
     common::CRect area;
@@ -168,12 +165,8 @@ bool CLoopCGSprite::WriteText(const std::string& prefix, std::string& output) {
 }
 
 bool CLoopCGSprite::LoadFromEX(int32_t, const common::CEXTreeReader& reader, bool textureSuspend) {
-    if (textureSuspend)
-        SuspendTexture();
-    else
-        ResumeTexture();
-    common::CRect area;
-    if (!ReadAreaArray(reader, common::Cp932("サーフェイスエリア"), area)) area = common::CRect(0, 0, 0, 0);
+    ApplyLoadTextureSuspend(*this, textureSuspend);
+    const common::CRect area = ReadSurfaceAreaKey(reader);
     SetSurfaceArea(area.position.x, area.position.y, area.size.width, area.size.height);
     const std::string name = reader.GetString(common::Cp932("ＣＧ名"), std::string());
     const int32_t milliseconds = reader.GetInt(common::Cp932("表示ミリ秒"), 0);

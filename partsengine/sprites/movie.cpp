@@ -143,10 +143,7 @@ bool CMovieSprite::Save(fileimage::CFileImageMaker& out) {
 
 bool CMovieSprite::Load(int32_t, fileimage::CFileImageAnalyser& in, bool textureSuspend) {
     ReleaseMovie();
-    if (textureSuspend)
-        SuspendTexture();
-    else
-        ResumeTexture();
+    ApplyLoadTextureSuspend(*this, textureSuspend);
     uint8_t created = 0;
     std::string name;
     int32_t soundId = 0, soundGroup = 0, colour[3] = {}, time = 0;
@@ -175,10 +172,7 @@ bool CMovieSprite::WriteText(const std::string& prefix, std::string& output) {
 
 bool CMovieSprite::LoadFromEX(int32_t, const common::CEXTreeReader& reader, bool textureSuspend) {
     ReleaseMovie();
-    if (textureSuspend)
-        SuspendTexture();
-    else
-        ResumeTexture();
+    ApplyLoadTextureSuspend(*this, textureSuspend);
     const common::CEXArrayReader colour(reader.GetArray(common::Cp932("色")));
     const int32_t created = reader.GetInt(common::Cp932("作成フラグ"), 0);
     m_fileName = reader.GetString(common::Cp932("ファイル名"), std::string());

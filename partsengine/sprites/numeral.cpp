@@ -370,8 +370,7 @@ bool CNumeralSprite::LoadFromEX(int32_t, const common::CEXTreeReader& reader, bo
     }
     default: break;
     }
-    common::CRect area;
-    if (!ReadAreaArray(reader, common::Cp932("サーフェイスエリア"), area)) area = common::CRect(0, 0, 0, 0);
+    const common::CRect area = ReadSurfaceAreaKey(reader);
     SetSurfaceArea(area.position.x, area.position.y, area.size.width, area.size.height);
     SetValue(reader.GetInt(common::Cp932("数値"), 0));
     SetCommaDisplay(reader.GetInt(common::Cp932("コンマ表示"), 0) == 1);
