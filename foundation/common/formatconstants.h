@@ -88,4 +88,10 @@ constexpr int32_t kSoundFilterMaxWindowFrames = 1 << 16;
 constexpr float kSoundFilterMinRatio = 1.0f / 16.0f;
 constexpr float kSoundFilterMaxRatio = 16.0f;
 
+// Parts sprites. A loop CG loads at most kLoopCGMaxFrames frames (a larger count is refused with
+// a trace line); a numeral pads to at most kNumeralMaxDigits digits (the digit count itself is
+// kept as given). Both only bound damaged records: real ones stay far below.
+constexpr int32_t kLoopCGMaxFrames = 4096;
+constexpr int32_t kNumeralMaxDigits = 256;
+
 }  // namespace formatconst

@@ -7,6 +7,11 @@
 #include "foundation/common/trace.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/sprites/cgsprite.h"
+#include "partsengine/sprites/gauge.h"
+#include "partsengine/sprites/layer3d.h"
+#include "partsengine/sprites/loopcg.h"
+#include "partsengine/sprites/movie.h"
+#include "partsengine/sprites/numeral.h"
 #include "partsengine/sprites/rectdetection.h"
 
 namespace partsengine {
@@ -18,15 +23,9 @@ SpriteKindFactory g_factories[kPartsKindCount] = {};
 
 bool IsRegistrable(int32_t kind) {
     switch (kind) {
-    case kKindLoopCG:
     case kKindText:
-    case kKindHGauge:
-    case kKindVGauge:
-    case kKindNumeral:
     case kKindConstruction:
-    case kKindFlat:
-    case kKind3DLayer:
-    case kKindMovie: return true;
+    case kKindFlat: return true;
     default: return false;
     }
 }
@@ -76,6 +75,12 @@ bool CLLParts::EnsureSpriteKind(int32_t kind, int32_t state) {
     case kKindCG: made = new CCGSprite(); break;
     case kKindRectangleDetection: made = new CRectangleDetectionSprite(); break;
     case kKindCGDetection: made = new CCGDetectionSprite(); break;
+    case kKindLoopCG: made = new CLoopCGSprite(); break;
+    case kKindHGauge: made = new CHGaugeSprite(); break;
+    case kKindVGauge: made = new CVGaugeSprite(); break;
+    case kKindNumeral: made = new CNumeralSprite(); break;
+    case kKind3DLayer: made = new C3DLayerSprite(m_ownerKey); break;
+    case kKindMovie: made = new CMovieSprite(); break;
     default:
         if (kind < kKindCG || kind > kKindMovie) {
             made = new CCGSprite();

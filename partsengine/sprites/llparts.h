@@ -3,9 +3,10 @@
 // state to show, applies the frame's draw state to its sprites, keeps the on-cursor and click
 // sounds, and writes and reads its states in the parts save image and the activity data.
 //
-// Kinds 17 (CG), 23 (rectangle detection) and 25 (CG detection) are made here; the other sprite
-// kinds are made by factories their code registers (RegisterSpriteKind). A kind without one is
-// refused with a trace line.
+// Kinds 17 (CG), 18 (loop CG), 20 and 21 (gauges), 22 (numeral), 23 (rectangle detection), 25
+// (CG detection), 27 (3-D layer) and 28 (movie) are made here; the other sprite kinds are made by
+// factories their code registers (RegisterSpriteKind). A kind without one is refused with a trace
+// line.
 #pragma once
 
 #include <cstdint>
@@ -44,9 +45,8 @@ struct SSpriteKindContext {
 };
 using SpriteKindFactory = common::CInterfacePtr<CSprite> (*)(const SSpriteKindContext& context);
 
-// For the kinds whose code lies above this layer (loop CG, text, gauges, numeral, construction,
-// flat, 3-D layer, movie). False for any other kind; a second registration replaces the first,
-// null removes it.
+// For the kinds whose code lies above this layer (text, construction, flat). False for any other
+// kind; a second registration replaces the first, null removes it.
 bool RegisterSpriteKind(int32_t kind, SpriteKindFactory factory);
 
 inline constexpr int32_t kStateCount = 4;

@@ -41,4 +41,17 @@ void WriteArea(fileimage::CFileImageMaker& out, const common::CRect& a) {
     out.WriteInt32(a.size.height);
 }
 
+common::CRect ReadSurfaceAreaKey(const common::CEXTreeReader& reader) {
+    common::CRect area;
+    if (!ReadAreaArray(reader, common::Cp932("サーフェイスエリア"), area)) area = common::CRect(0, 0, 0, 0);
+    return area;
+}
+
+void ApplyLoadTextureSuspend(CSprite& sprite, bool suspend) {
+    if (suspend)
+        sprite.SuspendTexture();
+    else
+        sprite.ResumeTexture();
+}
+
 }  // namespace partsengine

@@ -78,5 +78,9 @@ std::string AreaLine(const char* utf8Key, const common::CRect& area);
 bool ReadAreaArray(const common::CEXTreeReader& reader, const std::string& key, common::CRect& out);
 bool ReadArea(fileimage::CFileImageAnalyser& in, common::CRect& out);
 void WriteArea(fileimage::CFileImageMaker& out, const common::CRect& area);
+// The kinds' "サーフェイスエリア" key; (0, 0, 0, 0) when it is missing.
+common::CRect ReadSurfaceAreaKey(const common::CEXTreeReader& reader);
+// What a record's or activity load asks of the sprite's textures.
+void ApplyLoadTextureSuspend(CSprite& sprite, bool suspend);
 
 }  // namespace partsengine

@@ -123,7 +123,7 @@ TEST_F(LLPartsTest, KindsAreMadeOnRequest) {
     EXPECT_FALSE(m_part->EnsureSpriteKind(kKindText, kStateNormal));
     EXPECT_TRUE(Traced("not built yet"));
     EXPECT_EQ(m_part->GetStateSprite(kStateNormal)->GetType(), kKindCG);
-    EXPECT_FALSE(m_part->EnsureSpriteKindAndGet(kKindMovie, kStateNormal).IsValid());
+    EXPECT_FALSE(m_part->EnsureSpriteKindAndGet(kKindFlat, kStateNormal).IsValid());
 
     // A text setter on a CG state replaces it: the CG is gone.
     ASSERT_TRUE(RegisterSpriteKind(kKindText, MakeTextStandIn));
@@ -228,7 +228,7 @@ TEST_F(LLPartsTest, StatesRecordVersionsAndDamage) {
         const auto r = DefaultCGRecord();
         five.insert(five.end(), r.begin(), r.end());
     }
-    std::vector<uint8_t> unbuilt = {1, 1, kKindLoopCG, 0, 0, 0};
+    std::vector<uint8_t> unbuilt = {1, 1, kKindFlat, 0, 0, 0};
     const Case cases[] = {
         {"empty", {}, false},
         {"no count", {1}, false},
