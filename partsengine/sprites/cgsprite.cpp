@@ -97,10 +97,7 @@ bool CCGSprite::Save(fileimage::CFileImageMaker& out) {
 }
 
 bool CCGSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& in, bool textureSuspend) {
-    if (textureSuspend)
-        SuspendTexture();
-    else
-        ResumeTexture();
+    ApplyLoadTextureSuspend(*this, textureSuspend);
     std::string name;
     if (!in.ReadString(name)) return false;
     int32_t deform = 0;
@@ -129,10 +126,7 @@ bool CCGSprite::WriteText(const std::string& prefix, std::string& output) {
 }
 
 bool CCGSprite::LoadFromEX(int32_t, const common::CEXTreeReader& reader, bool textureSuspend) {
-    if (textureSuspend)
-        SuspendTexture();
-    else
-        ResumeTexture();
+    ApplyLoadTextureSuspend(*this, textureSuspend);
     const std::string name = reader.GetString(common::Cp932("ＣＧ名"), std::string());
     const int32_t deform = reader.GetInt(common::Cp932("変形"), 0);
     SetCG(name, deform);
@@ -189,8 +183,7 @@ bool CCGDetectionSprite::WriteText(const std::string& prefix, std::string& outpu
 }
 
 bool CCGDetectionSprite::LoadFromEX(int32_t, const common::CEXTreeReader& reader, bool) {
-    common::CRect area;
-    if (!ReadAreaArray(reader, common::Cp932("サーフェイスエリア"), area)) area = common::CRect(0, 0, 0, 0);
+    const common::CRect area = ReadSurfaceAreaKey(reader);
     SetSurfaceArea(area.position.x, area.position.y, area.size.width, area.size.height);
     SetCG(reader.GetString(common::Cp932("ＣＧ名"), std::string()));
     return true;
