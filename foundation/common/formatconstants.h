@@ -88,4 +88,9 @@ constexpr int32_t kSoundFilterMaxWindowFrames = 1 << 16;
 constexpr float kSoundFilterMinRatio = 1.0f / 16.0f;
 constexpr float kSoundFilterMaxRatio = 16.0f;
 
+// Highlight bars behind text are at most kTextHighlightMaxSide pixels on a side (a glyph is never
+// larger: glyph pages are that size); a character spacing or line height past it would only take
+// memory, one bar per character and frame.
+constexpr int32_t kTextHighlightMaxSide = 2048;
+
 }  // namespace formatconst

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "cg/textsurface/textsurfacemanager.h"
+#include "foundation/common/formatconstants.h"
 #include "partsengine/sprites/text/textlinesprite.h"
 #include "tests/partsengine/textfixture.h"
 
@@ -203,6 +204,31 @@ TEST_F(TextLineTest, HighlightBarsAndRuby) {
     line->SetHighlights({});
     line->LayoutText(CDrawState(), 3, 30, 0, 0, common::CRect(), 0);
     EXPECT_TRUE(line->HighlightBars().empty());
+}
+
+// Bars of one size and colour share a surface; a spacing far past any glyph makes no bar larger
+// than a glyph page, so a damaged record cannot make every frame allocate gigabytes.
+TEST_F(TextLineTest, HighlightBarsAreSharedAndBounded) {
+    auto line = Line("abab", 20);
+    line->SetHighlights({CTextHighlightModel(0, 3, 2, 0, 0, 255), CTextHighlightModel(3, 1, 3, 0, 255, 0)});
+    line->LayoutText(CDrawState(), 0, 0, 0, 0, common::CRect(), 0);
+    const auto& bars = line->HighlightBars();
+    ASSERT_EQ(bars.size(), 4u);
+    EXPECT_EQ(bars[0]->GetEngineSurface().Get(), bars[1]->GetEngineSurface().Get());
+    EXPECT_EQ(bars[0]->GetEngineSurface().Get(), bars[2]->GetEngineSurface().Get());
+    EXPECT_NE(bars[0]->GetEngineSurface().Get(), bars[3]->GetEngineSurface().Get());  // another colour
+    EXPECT_EQ(bars[3]->GetEngineSurface()->GetPixelAddress(0, 0)[1], 255);
+    EXPECT_NE(bars[0]->EngineSprite(), bars[1]->EngineSprite());  // each placed on its own
+
+    CTextDecoration wide;
+    wide.property = partstest::PackStyle(20);
+    wide.characterSpacing = 1 << 30;
+    line->SetDecoration(wide);
+    line->SetHighlights({CTextHighlightModel(0, 1, 0, 255, 0, 0)});
+    line->LayoutText(CDrawState(), 0, 0, 0, 0, common::CRect(), 0);
+    ASSERT_EQ(line->HighlightBars().size(), 1u);
+    EXPECT_EQ(line->HighlightBars()[0]->GetWidth(), formatconst::kTextHighlightMaxSide);
+    EXPECT_EQ(line->HighlightBars()[0]->GetHeight(), 20);
 }
 
 }  // namespace

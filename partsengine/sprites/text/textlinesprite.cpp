@@ -6,6 +6,7 @@
 
 #include "cg/graph/graph.h"
 #include "cg/textsurface/textsurfacemanager.h"
+#include "foundation/common/formatconstants.h"
 #include "partsengine/construction/surfacepack.h"
 #include "partsengine/sprites/text/textmarkup.h"
 
@@ -20,6 +21,11 @@ constexpr char kDash[] = "\x81\x5C";
 constexpr double kFadePerMillisecond = 0.005;
 
 int32_t ToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+struct SBarKey {
+    int32_t width, height, red, green, blue;
+    bool operator==(const SBarKey&) const = default;
+};
 
 }  // namespace
 
@@ -201,6 +207,7 @@ void CTextLineSprite::LayoutText(const CDrawState& state, int32_t x, int32_t y, 
     CDrawState work = state;
     int64_t advance = 0;
     bool allShown = true;
+    std::vector<std::pair<SBarKey, common::CInterfacePtr<ISurface>>> barSurfaces;
     for (size_t i = 0; i < m_glyphs.size(); ++i) {
         CSpriteSurface& glyph = *m_glyphs[i];
         const int32_t gw = glyph.GetWidth(), gh = glyph.GetHeight();
@@ -218,9 +225,17 @@ void CTextLineSprite::LayoutText(const CDrawState& state, int32_t x, int32_t y, 
         if (record == m_highlights.end()) continue;
         m_bars.push_back(NewBridge());
         CSpriteSurface& bar = *m_bars.back();
-        const int32_t barWidth = ToInt32(int64_t{gw} + spacing);
-        bar.CreateSurface(barWidth, lineHeight, record->red, record->green, record->blue, 255);
-        const SGlyphClip barClip = ClipToWindow(barWidth, lineHeight, left, static_cast<float>(y), ox, oy, window);
+        const int32_t barWidth = std::min(ToInt32(int64_t{gw} + spacing), formatconst::kTextHighlightMaxSide);
+        const int32_t barHeight = std::min(lineHeight, formatconst::kTextHighlightMaxSide);
+        // Bars of one size and colour show one surface.
+        const SBarKey key{barWidth, barHeight, record->red, record->green, record->blue};
+        const auto made = std::find_if(barSurfaces.begin(), barSurfaces.end(),
+                                       [&key](const auto& entry) { return entry.first == key; });
+        if (made != barSurfaces.end())
+            bar.SetEngineSurface(made->second.Get());
+        else if (bar.CreateSurface(barWidth, barHeight, key.red, key.green, key.blue, 255))
+            barSurfaces.emplace_back(key, bar.GetEngineSurface());
+        const SGlyphClip barClip = ClipToWindow(barWidth, barHeight, left, static_cast<float>(y), ox, oy, window);
         ApplyGlyphState(bar, work, state, barClip, factor);
     }
     if (allShown) m_timePerCharacter = 0;
