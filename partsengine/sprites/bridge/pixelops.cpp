@@ -85,7 +85,10 @@ bool CSpriteSurface::FillRectAlpha(int32_t x, int32_t y, int32_t w, int32_t h, i
 
 bool CSpriteSurface::MultiplyAlpha(int32_t x, int32_t y, int32_t w, int32_t h, int32_t factor) {
     const uint32_t f = static_cast<uint32_t>(factor) & 0xFFu;
-    return ForEachPixel(x, y, w, h, [f](uint8_t* p) { p[3] = static_cast<uint8_t>(p[3] * f / 255u); });
+    // One look-up per pixel instead of a multiply and a divide.
+    uint8_t scaled[256];
+    for (uint32_t a = 0; a < 256; ++a) scaled[a] = static_cast<uint8_t>(a * f / 255u);
+    return ForEachPixel(x, y, w, h, [&scaled](uint8_t* p) { p[3] = scaled[p[3]]; });
 }
 
 bool CSpriteSurface::ApplyGrayscale(int32_t x, int32_t y, int32_t w, int32_t h) {
