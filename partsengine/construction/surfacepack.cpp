@@ -61,6 +61,7 @@ void CSurfacePackNode::Place(ISurface* s) {
         const common::CRect r = node->rect;
         if (w == r.size.width && h == r.size.height) {
             node->surface.SetInterface(s);
+            node->placed = s;
             return;
         }
         const int32_t x = r.position.x, y = r.position.y;
@@ -83,7 +84,7 @@ bool CSurfacePackNode::FindPosition(ISurface* s, common::CPoint& out) const {
     while (!stack.empty() && !found) {
         const CSurfacePackNode* node = stack.back();
         stack.pop_back();
-        if (node->surface.Get() == s) {
+        if (node->placed == s) {
             out = common::CPoint(node->rect.position.x + 1, node->rect.position.y + 1);
             found = true;
         }
@@ -121,7 +122,7 @@ bool CSurfacePackPage::Render(ISurfaceFactory* factory, IGraph* graph) {
     if (!graph) return true;
     ISurface* page = pageSurface.Get();
     Walk(root.get(), [&](const CSurfacePackNode& node) {
-        ISurface* s = node.surface.Get();
+        ISurface* s = node.placed;
         if (!s) return;
         const int32_t x = node.rect.position.x, y = node.rect.position.y;
         const int32_t a = s->GetWidth(), b = s->GetHeight();
@@ -170,7 +171,7 @@ std::unordered_map<ISurface*, CSurfacePackList::SPlace> CSurfacePackList::Places
     std::unordered_map<ISurface*, SPlace> out;
     for (const auto& page : m_pages)
         Walk(page->root.get(), [&](const CSurfacePackNode& node) {
-            if (ISurface* s = node.surface.Get())
+            if (ISurface* s = node.placed)
                 out.try_emplace(s,
                                 SPlace{page.get(), common::CPoint(node.rect.position.x + 1, node.rect.position.y + 1)});
         });

@@ -33,10 +33,12 @@ public:
     // depth first.
     bool FindPosition(ISurface* surface, common::CPoint& out) const;
     bool IsSplit() const { return children[0] != nullptr; }
-    bool IsOccupied() const { return surface.IsValid(); }
+    bool IsOccupied() const { return placed != nullptr; }
 
     common::CRect rect;
     common::CInterfacePtr<ISurface> surface;
+    // The same surface as a plain pointer: searches read it without taking the holder's lock.
+    ISurface* placed = nullptr;
     std::unique_ptr<CSurfacePackNode> children[2];
 
 private:
