@@ -94,4 +94,9 @@ constexpr float kSoundFilterMaxRatio = 16.0f;
 constexpr int32_t kLoopCGMaxFrames = 4096;
 constexpr int32_t kNumeralMaxDigits = 256;
 
+// Highlight bars behind text are at most kTextHighlightMaxSide pixels on a side (a glyph is never
+// larger: glyph pages are that size); a character spacing or line height past it would only take
+// memory, one bar per character and frame.
+constexpr int32_t kTextHighlightMaxSide = 2048;
+
 }  // namespace formatconst

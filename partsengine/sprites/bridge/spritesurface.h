@@ -118,6 +118,48 @@ public:
     void QueueDraw();
     bool HitTest(int32_t x, int32_t y, bool pixelTest);
 
+    // ---- Pixel operations (pixelops.cpp)
+    //
+    // Rectangles are normalised (a negative width or height lies on the other side of x or y)
+    // and clipped to the shown size; an empty result, or no engine sprite, is false and changes
+    // nothing. The work goes into the writable surface; without the surface operations the
+    // forwarding ones do nothing and still answer true. Colours are clamped to 0..255.
+
+    bool FillRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b);
+    bool FillRectAlphaOnly(int32_t x, int32_t y, int32_t w, int32_t h, int32_t a);
+    // The colour laid over the pixels with opacity a.
+    bool BlendFillRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b, int32_t a);
+    bool FillRectAlpha(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b, int32_t a);
+    // alpha = alpha * (factor & 255) / 255, rounded down; the fourth byte even without an alpha map.
+    bool MultiplyAlpha(int32_t x, int32_t y, int32_t w, int32_t h, int32_t factor);
+    // The source rectangle at (sx, sy) laid over by its alpha; AlphaBlendFrom also keeps the larger
+    // alpha. Where clipping moves the destination, the source moves with it. False for an empty
+    // source.
+    bool BlendFrom(int32_t dx, int32_t dy, const common::CInterfacePtr<ISurface>& source, int32_t sx, int32_t sy,
+                   int32_t w, int32_t h);
+    bool AlphaBlendFrom(int32_t dx, int32_t dy, const common::CInterfacePtr<ISurface>& source, int32_t sx, int32_t sy,
+                        int32_t w, int32_t h);
+    // The w x h rectangle at the source's top-left corner: whole pixels, colour only, alpha only.
+    bool CopyFrom(int32_t dx, int32_t dy, const common::CInterfacePtr<ISurface>& source, int32_t w, int32_t h);
+    bool CopyColourFrom(int32_t dx, int32_t dy, const common::CInterfacePtr<ISurface>& source, int32_t w, int32_t h);
+    bool AlphaPaintFrom(int32_t dx, int32_t dy, const common::CInterfacePtr<ISurface>& source, int32_t w, int32_t h);
+    // grey = (G * 601 + R * 306 + B * 117) >> 10 into R, G and B; alpha kept.
+    bool ApplyGrayscale(int32_t x, int32_t y, int32_t w, int32_t h);
+    // Colour added (saturating) or multiplied (x * k / 255); alpha kept.
+    bool ApplyAddFilter(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b);
+    bool ApplyMultiplyFilter(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b);
+    // Box blurs of the colour read from a copy of the surface, so no written pixel is read again.
+    bool BlurHorizontal(int32_t x, int32_t y, int32_t w, int32_t h, int32_t value);
+    bool BlurVertical(int32_t x, int32_t y, int32_t w, int32_t h, int32_t value);
+    // A w x h dash bar in the text property's style, attached; false for a size below 1 or when
+    // no bar is made (the sprite keeps its surface).
+    bool CreateDashSurface(int32_t w, int32_t h);
+    // The pieces of a joined dash run, each w x h: the left w columns of a bar 2w wide, the middle
+    // ones of a bar 3w wide, the right ones of a bar 2w wide; no inset where a neighbour joins.
+    bool CreateDashSurfaceHead(int32_t w, int32_t h) { return CreateDashPiece(w, h, 2, 0); }
+    bool CreateDashSurfaceMiddle(int32_t w, int32_t h) { return CreateDashPiece(w, h, 3, 1); }
+    bool CreateDashSurfaceTail(int32_t w, int32_t h) { return CreateDashPiece(w, h, 2, 1); }
+
     // ---- Fields others set
 
     const std::shared_ptr<quabbit::CSprite>& EngineSprite() const { return m_sprite; }
@@ -152,6 +194,19 @@ private:
     common::CSize ShownSize() const;
     // Whether the surface pixel at the source position (truncated, wrapped, held at the edges) shows.
     bool PixelHit(float sx, float sy);
+    // Pixel operations: the rectangle normalised and clipped; false without an engine sprite or
+    // when nothing is left. The shift is how far clipping moved the normalised corner.
+    bool PrepareRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h, int64_t* shiftX = nullptr,
+                     int64_t* shiftY = nullptr);
+    using PairOperation = void (IGraph::*)(ISurface*, int32_t, int32_t, ISurface*, int32_t, int32_t, int32_t, int32_t);
+    bool PairFrom(PairOperation operation, int32_t dx, int32_t dy, const common::CInterfacePtr<ISurface>& source,
+                  int32_t sx, int32_t sy, int32_t w, int32_t h);
+    bool ColourFilter(bool add, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b);
+    bool Blur(bool horizontal, int32_t x, int32_t y, int32_t w, int32_t h, int32_t value);
+    // Runs fn(pixel) over the rectangle's pixels of the writable surface (held inside it).
+    template <class Fn>
+    bool ForEachPixel(int32_t x, int32_t y, int32_t w, int32_t h, Fn fn);
+    bool CreateDashPiece(int32_t w, int32_t h, int32_t barPieces, int32_t firstPiece);
 
     std::shared_ptr<quabbit::CSprite> m_sprite;
     common::CInterfacePtr<ICGInfo> m_cgInfo;

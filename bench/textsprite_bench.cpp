@@ -1,0 +1,239 @@
+// The text sprite on one core: a 400-character tagged text (positions, font sizes, ruby, reveal
+// times, dash runs, line breaks) with every glyph already in the text-surface cache, laid out
+// again from its source (markup, glyph look-ups, page packing) and queued; and one frame of an
+// already built text (placing, revealing and queueing the glyphs). HarfBuzz shaping the same
+// rows, tags stripped, in the same gothic face is the yardstick. Target: 1 ms or less.
+//
+// Alpha scaling: MultiplyAlpha over a 1280 x 720 sprite, beside pixman's IN_REVERSE of a solid
+// alpha over the same size.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/headlessspriteengine.h"
+#include "cg/graph/graph.h"
+#include "cg/graph/surface.h"
+#include "cg/textsurface/textsurfacemanager.h"
+#include "foundation/common/codepage.h"
+#include "graphengine/quabbit/spriteengine.h"
+#include "partsengine/sprites/bridge/spritesurface.h"
+#include "partsengine/sprites/projection.h"
+#include "partsengine/sprites/text/textmarkup.h"
+#include "partsengine/sprites/text/textsprite.h"
+
+#ifdef TAMSEL_HAVE_PIXMAN
+#include <pixman.h>
+#endif
+#ifdef TAMSEL_HAVE_HARFBUZZ
+#include <fontconfig/fontconfig.h>
+#include <hb.h>
+#endif
+
+namespace {
+
+constexpr int32_t kWidth = 1280, kHeight = 720;
+constexpr int32_t kTextCharacters = 400;
+
+// One paragraph of the tagged text (UTF-8); repeated until the text holds 400 characters.
+constexpr char kParagraph[] =
+    "${pos 左上}今日は${ruby text=はれ}晴${/ruby}れ、${font size=28}風${/font}が少し吹いている。"
+    "――Hello, world!${time 20}文字は一つずつ現れる。${/time}\n"
+    "${pos 中上}${font size=20 r=255 g=200 b=0}選択肢を選んでください${/font}${/pos}\n";
+
+// The rows of a tagged text (tags removed) and its ruby strings.
+void PlainRuns(const std::string& tagged, std::vector<std::string>& rows, std::vector<std::string>& ruby) {
+    std::string row;
+    for (size_t i = 0; i < tagged.size();) {
+        if (tagged.compare(i, 2, "${") == 0) {
+            const size_t end = tagged.find('}', i);
+            const std::string tag = tagged.substr(i, end - i);
+            const size_t text = tag.find("ruby text=");
+            if (text != std::string::npos) ruby.push_back(tag.substr(text + 10));
+            i = end + 1;
+        } else if (tagged[i] == '\n') {
+            rows.push_back(row);
+            row.clear();
+            ++i;
+        } else {
+            row += tagged[i++];
+        }
+    }
+    if (!row.empty()) rows.push_back(row);
+}
+
+int32_t VisibleCharacters(const std::string& tagged) {
+    std::vector<std::string> rows, ruby;
+    PlainRuns(tagged, rows, ruby);
+    int32_t n = 0;
+    for (const std::string& row : rows) n += partsengine::CountCharacters(common::Cp932(row));
+    return n;
+}
+
+// The tagged text in UTF-8: the paragraph repeated until it shows at least 400 characters.
+std::string TaggedText() {
+    std::string text;
+    while (VisibleCharacters(text) < kTextCharacters) text += kParagraph;
+    return text;
+}
+
+textsurface::CTextSurfaceProperty Style(int32_t size) {
+    textsurface::CTextSurfaceProperty p;
+    p.size = size;
+    return p;
+}
+
+// The sprite engine, the surface services, the projection and a text-surface manager over the
+// installed fonts, for one benchmark.
+class CTextBench {
+public:
+    CTextBench() : headless(kWidth, kHeight) {
+        surfacefactory::CreateSurfaceFactory();
+        partsengine::CreateDefaultProjection(kWidth, kHeight);
+        textsurface::CreateTextSurfaceManager();
+        auto factory = surfacefactory::GetSurfaceFactory();
+        auto g = graph::GetGraph();
+        textsurface::SetSurfaceFactory(factory.Get());
+        textsurface::SetGraph(g.Get());
+    }
+    ~CTextBench() {
+        textsurface::DestroyTextSurfaceManager();
+        partsengine::ReleaseDefaultProjection();
+        surfacefactory::ReleaseSurfaceFactory();
+    }
+    CTextBench(const CTextBench&) = delete;
+    CTextBench& operator=(const CTextBench&) = delete;
+
+    benchsupport::CHeadlessSpriteEngine headless;
+};
+
+// range(0): 1 = the text laid out again from its source each time, 0 = one frame of built text.
+void BM_TextSprite400(benchmark::State& state) {
+    CTextBench bench;
+    if (!bench.headless.ready) {
+        state.SkipWithError("no sprite engine");
+        return;
+    }
+    const bool rebuild = state.range(0) != 0;
+    common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite());
+    sprite->SetTextProperty(Style(24));
+    sprite->SetRubyProperty(Style(12));
+    sprite->SetTagProcessing(true);
+    sprite->SetTimePerCharacter(30);
+    sprite->AddHighlight(10, 30, 0, 0, 160);
+    sprite->SetText(common::Cp932(TaggedText()));
+    sprite->AdvanceTime(1000000);  // everything revealed
+    size_t glyphs = 0;
+    for (const auto& line : sprite->Lines()) glyphs += line->Glyphs().size() + line->RubyGlyphs().size();
+    if (glyphs < kTextCharacters) {
+        state.SkipWithError("the text made too few glyphs (no gothic font?)");
+        return;
+    }
+    partsengine::CDrawState root;
+    root.Offset(40.0f, 40.0f);
+    for (auto _ : state) {
+        if (rebuild) sprite->RebuildText();
+        partsengine::CDrawState s = root;
+        sprite->ApplyDrawState(s);
+        quabbit::ClearFrameList();
+        sprite->Update();
+        benchmark::DoNotOptimize(quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().size());
+    }
+    state.counters["characters"] = VisibleCharacters(TaggedText());
+    state.counters["glyphs"] = static_cast<double>(glyphs);
+    state.counters["queued"] =
+        static_cast<double>(quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().size());
+}
+BENCHMARK(BM_TextSprite400)->ArgNames({"rebuild"})->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+#ifdef TAMSEL_HAVE_HARFBUZZ
+// Yardstick: the same rows and ruby shaped by HarfBuzz (no drawing, no packing) in the face the
+// gothic name matches.
+void BM_HarfBuzzShape400(benchmark::State& state) {
+    std::string path;
+    if (FcInit()) {
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcChar8* file = nullptr;
+        if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+            path = reinterpret_cast<const char*>(file);
+        if (match) FcPatternDestroy(match);
+        FcPatternDestroy(pattern);
+    }
+    if (path.empty()) {
+        state.SkipWithError("no gothic font");
+        return;
+    }
+    hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    hb_font_set_scale(font, 24 * 64, 24 * 64);
+    hb_buffer_t* buffer = hb_buffer_create();
+    std::vector<std::string> runs, ruby;
+    PlainRuns(TaggedText(), runs, ruby);
+    runs.insert(runs.end(), ruby.begin(), ruby.end());
+    for (auto _ : state) {
+        int64_t advance = 0;
+        for (const std::string& run : runs) {
+            hb_buffer_reset(buffer);
+            hb_buffer_add_utf8(buffer, run.data(), static_cast<int>(run.size()), 0, static_cast<int>(run.size()));
+            hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+            hb_buffer_set_script(buffer, HB_SCRIPT_HAN);
+            hb_buffer_set_language(buffer, hb_language_from_string("ja", -1));
+            hb_shape(font, buffer, nullptr, 0);
+            unsigned int n = 0;
+            const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+            for (unsigned int i = 0; i < n; ++i) advance += pos[i].x_advance;
+        }
+        benchmark::DoNotOptimize(advance);
+    }
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+}
+BENCHMARK(BM_HarfBuzzShape400)->Unit(benchmark::kMicrosecond);
+#endif
+
+void BM_MultiplyAlpha1280x720(benchmark::State& state) {
+    benchsupport::CHeadlessSpriteEngine headless(kWidth, kHeight);
+    surfacefactory::CreateSurfaceFactory();
+    {
+        partsengine::CSpriteSurface bridge;
+        if (!headless.ready || !bridge.CreateSurface(kWidth, kHeight, 200, 100, 50, 255)) {
+            state.SkipWithError("no sprite engine");
+        } else {
+            for (auto _ : state) {
+                bridge.MultiplyAlpha(0, 0, kWidth, kHeight, 254);
+                benchmark::ClobberMemory();
+            }
+            state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
+        }
+    }
+    surfacefactory::ReleaseSurfaceFactory();
+}
+BENCHMARK(BM_MultiplyAlpha1280x720)->Unit(benchmark::kMicrosecond);
+
+#ifdef TAMSEL_HAVE_PIXMAN
+// Yardstick: every channel of a premultiplied 1280 x 720 picture scaled by a solid alpha.
+void BM_PixmanInReverseSolid1280x720(benchmark::State& state) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, 0xFF326496u);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, pixels.data(), kWidth * 4);
+    const pixman_color_t colour = {0, 0, 0, 254 * 257};
+    pixman_image_t* src = pixman_image_create_solid_fill(&colour);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_IN_REVERSE, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
+}
+BENCHMARK(BM_PixmanInReverseSolid1280x720)->Unit(benchmark::kMicrosecond);
+#endif
+
+}  // namespace

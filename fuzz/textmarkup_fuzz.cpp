@@ -1,0 +1,89 @@
+// The text markup from any bytes: chunks, tag parsers and the lines a text sprite builds, with
+// glyph pictures (transparent cells of the glyph-pack font, which needs no pack file), packing,
+// dash runs, layout through a window, highlights and hit tests. Byte 0 holds the switches (bit 0
+// tags, 1 line breaks shown, 2 dash joining, 3 a window), byte 1 the font size, the rest is the
+// text. The chunks, less the spaces shown before line breaks, give back the text but for a lead
+// byte at its very end.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cg/graph/graph.h"
+#include "cg/graph/surface.h"
+#include "cg/textsurface/textsurfacemanager.h"
+#include "partsengine/sprites/text/textmarkup.h"
+#include "partsengine/sprites/text/textsprite.h"
+
+namespace {
+
+using namespace partsengine;
+
+void CheckChunks(const std::string& text, bool tags, bool breaks) {
+    const std::vector<std::string> chunks = SplitChunks(text, tags, breaks);
+    std::string joined;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        if (chunks[i].empty()) __builtin_trap();
+        const bool shownBreak = breaks && chunks[i] == " " && i + 1 < chunks.size() && chunks[i + 1] == "\n";
+        if (!shownBreak) joined += chunks[i];
+    }
+    const bool whole = joined == text;
+    const bool leadDropped = !text.empty() && joined.size() + 1 == text.size() &&
+                             IsLeadByte(static_cast<uint8_t>(text.back())) &&
+                             text.compare(0, joined.size(), joined) == 0;
+    if (!whole && !leadDropped) __builtin_trap();
+    for (const std::string& chunk : chunks) {
+        const std::string name = GetTagName(chunk, tags);
+        CTextDecoration d;
+        std::string ruby;
+        if (name == "pos" && (ParsePosTag(chunk) < 1 || ParsePosTag(chunk) > 9)) __builtin_trap();
+        if (name == "time") ParseTimeTag(chunk);
+        if (name == "font") ParseFontTag(chunk, d);
+        if (name == "ruby") ParseRubyTag(chunk, ruby, d);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = [] {
+        surfacefactory::CreateSurfaceFactory();
+        graph::CreateGraphImplement();
+        textsurface::CreateTextSurfaceManager();
+        auto factory = surfacefactory::GetSurfaceFactory();
+        auto graph = graph::GetGraph();
+        textsurface::SetSurfaceFactory(factory.Get());
+        textsurface::SetGraph(graph.Get());
+        return true;
+    }();
+    (void)ready;
+    if (size < 2) return 0;
+    const uint8_t flags = data[0];
+    const bool tags = (flags & 1) != 0, breaks = (flags & 2) != 0;
+    const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
+    CheckChunks(text, tags, breaks);
+
+    textsurface::CTextSurfaceProperty style;
+    style.fontType = textsurface::kExternalFontType;
+    style.size = 1 + data[1] % 48;
+    textsurface::CTextSurfaceProperty ruby = style;
+    ruby.size = 1 + style.size / 2;
+    common::CInterfacePtr<CTextSprite> sprite(new CTextSprite());
+    sprite->SetTextProperty(style);
+    sprite->SetRubyProperty(ruby);
+    sprite->SetTagProcessing(tags);
+    sprite->SetShowLineBreaks(breaks);
+    sprite->SetDashJoining((flags & 4) != 0);
+    sprite->SetTimePerCharacter(flags >> 4);
+    if (flags & 8) sprite->SetSurfaceArea(3, 2, 40, 20);
+    sprite->AddHighlight(1, 3, 10, 20, 30);
+    sprite->SetText(text);
+    sprite->Measure();
+    CDrawState state;
+    state.originMode = 1 + flags % 9;
+    sprite->AdvanceTime(120);
+    sprite->ApplyDrawState(state);
+    sprite->HitTest(5, 5, state, true);
+    sprite->Update();
+    return 0;
+}

@@ -1,0 +1,299 @@
+#include "partsengine/sprites/text/textlinesprite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "cg/graph/graph.h"
+#include "cg/textsurface/textsurfacemanager.h"
+#include "foundation/common/formatconstants.h"
+#include "partsengine/construction/surfacepack.h"
+#include "partsengine/sprites/text/textmarkup.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr int32_t kGlyphPageSize = 2048;
+// The horizontal bar (―) whose runs are joined.
+constexpr char kDash[] = "\x81\x5C";
+// A character fades in over 200 ms.
+constexpr double kFadePerMillisecond = 0.005;
+
+int32_t ToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+struct SBarKey {
+    int32_t width, height, red, green, blue;
+    bool operator==(const SBarKey&) const = default;
+};
+
+}  // namespace
+
+SGlyphClip ClipToWindow(int32_t w, int32_t h, float x, float y, int32_t ox, int32_t oy, const common::CRect& window) {
+    SGlyphClip c;
+    const float rx = static_cast<float>(window.position.x), ry = static_cast<float>(window.position.y);
+    const float rw = static_cast<float>(window.size.width), rh = static_cast<float>(window.size.height);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    if (window.size.width < 1 || window.size.height < 1) {
+        c.visible = true;
+        c.drawX = x;
+        c.drawY = y;
+        c.area = window;
+        return c;
+    }
+    if (x + fw <= rx || y + fh <= ry || x >= rx + rw || y >= ry + rh) return c;
+    if (!(x > rx && y > ry && x + fw < rx + rw && y + fh < ry + rh)) {
+        const auto cut = [](float v) { return v < 1.0f ? 0 : static_cast<int32_t>(std::trunc(v)); };
+        const auto extent = [](float v) { return static_cast<int32_t>(std::trunc(std::min(v, 2147483520.0f))); };
+        const int32_t left = cut(rx - x), top = cut(ry - y);
+        const int32_t width =
+            x < rx && x + fw > rx + rw ? window.size.width : extent(std::min(rx + rw - x, x + fw - rx));
+        const int32_t height =
+            y < ry && y + fh > ry + rh ? window.size.height : extent(std::min(ry + rh - y, y + fh - ry));
+        // Less than a whole pixel inside: an area of no width would show the whole glyph.
+        if (width < 1 || height < 1) return c;
+        c.area = common::CRect(left, top, width, height);
+    }
+    c.visible = true;
+    c.drawX = x >= rx ? x - rx + static_cast<float>(ox) : static_cast<float>(ox);
+    c.drawY = y >= ry ? y - ry + static_cast<float>(oy) : static_cast<float>(oy);
+    return c;
+}
+
+float RevealFactor(double start, double step, int32_t index, int32_t elapsed) {
+    if (step < 1.0) return 1.0f;
+    const double v = (elapsed - (start + index * step)) * kFadePerMillisecond;
+    return static_cast<float>(std::clamp(v, 0.0, 1.0));
+}
+
+int32_t CTextLineSprite::ListWidth(const Bridges& list, int32_t spacing) {
+    int64_t width = int64_t{spacing} * (static_cast<int64_t>(list.size()) - 1);
+    for (const auto& b : list) width += b->GetWidth();
+    return ToInt32(width);
+}
+
+int32_t CTextLineSprite::ListHeight(const Bridges& list, const textsurface::CTextSurfaceProperty& property) {
+    int32_t height = property.GetTextHeight();
+    for (const auto& b : list) height = std::max(height, b->GetHeight());
+    return height;
+}
+
+std::unique_ptr<CSpriteSurface> CTextLineSprite::NewBridge() const {
+    auto bridge = std::make_unique<CSpriteSurface>();
+    if (m_textureSuspend) bridge->SuspendTexture();
+    return bridge;
+}
+
+void CTextLineSprite::SetText(const std::string& text, const std::string& ruby, bool dashJoining,
+                              int32_t timePerCharacter, int32_t& cursor) {
+    if (text == m_text && ruby == m_ruby && dashJoining == m_dashJoining && timePerCharacter == m_timePerCharacter &&
+        m_startTime == cursor) {
+        // Nothing to make again, but the next run still starts after this one.
+        cursor = m_endTime;
+        return;
+    }
+    m_glyphs.clear();
+    m_rubyGlyphs.clear();
+    if (text == kLineBreak) {
+        m_text = text;
+        m_ruby.clear();
+        return;
+    }
+    BuildGlyphs(text, m_glyphs, dashJoining, m_decoration.property);
+    BuildGlyphs(ruby, m_rubyGlyphs, dashJoining, m_rubyDecoration.property);
+    m_text = text;
+    m_ruby = ruby;
+    m_dashJoining = dashJoining;
+    m_timePerCharacter = timePerCharacter;
+    m_startTime = cursor;
+    m_endTime = ToInt32(int64_t{cursor} + int64_t{timePerCharacter} * CountCharacters(text));
+    cursor = m_endTime;
+}
+
+void CTextLineSprite::Remake() {
+    const std::string text = std::move(m_text), ruby = std::move(m_ruby);
+    m_text.clear();
+    m_ruby.clear();
+    int32_t cursor = m_startTime;
+    SetText(text, ruby, m_dashJoining, m_timePerCharacter, cursor);
+}
+
+void CTextLineSprite::SetDecoration(const CTextDecoration& decoration) {
+    if (decoration == m_decoration) return;
+    m_decoration = decoration;
+    Remake();
+}
+
+void CTextLineSprite::SetRubyDecoration(const CTextDecoration& decoration) {
+    if (decoration == m_rubyDecoration) return;
+    m_rubyDecoration = decoration;
+    Remake();
+}
+
+void CTextLineSprite::BuildGlyphs(const std::string& text, Bridges& list, bool dashJoining,
+                                  const textsurface::CTextSurfaceProperty& property) {
+    const std::vector<std::string> characters = SplitCharacters(text);
+    if (characters.empty()) return;
+    std::vector<common::CInterfacePtr<ISurface>> surfaces;
+    surfaces.reserve(characters.size());
+    std::vector<ISurface*> distinct;
+    std::unordered_set<ISurface*> seen;
+    for (const std::string& c : characters) {
+        surfaces.push_back(textsurface::GetTextSurface(c, property));
+        ISurface* s = surfaces.back().Get();
+        if (s && seen.insert(s).second) distinct.push_back(s);
+    }
+    CSurfacePackList pack(kGlyphPageSize);
+    const auto factory = surfacefactory::GetSurfaceFactory();
+    const auto graph = graph::GetGraph();
+    // A run that cannot be packed shows nothing of it.
+    if (!pack.Pack(distinct, factory.Get(), graph.Get())) return;
+    const auto places = pack.Places();
+
+    for (size_t i = 0; i < characters.size();) {
+        list.push_back(NewBridge());
+        if (dashJoining && characters[i] == kDash) {
+            size_t run = 1;
+            while (i + run < characters.size() && characters[i + run] == kDash) ++run;
+            if (run >= 2) {
+                // One bar cut into pieces of one dash's width: a head, middles and a tail.
+                int32_t w = 0;
+                if (!textsurface::MeasureTextWidth(m_decoration.property, kDash, &w)) w = 0;
+                const int32_t h = m_decoration.property.GetTextHeight();
+                for (size_t k = 0; k < run; ++k) {
+                    if (k > 0) list.push_back(NewBridge());
+                    CSpriteSurface& piece = *list.back();
+                    piece.TextProperty() = property;
+                    if (k == 0)
+                        piece.CreateDashSurfaceHead(w, h);
+                    else if (k + 1 == run)
+                        piece.CreateDashSurfaceTail(w, h);
+                    else
+                        piece.CreateDashSurfaceMiddle(w, h);
+                }
+                i += run;
+                continue;
+            }
+        }
+        ISurface* s = surfaces[i].Get();
+        if (const auto it = s ? places.find(s) : places.end(); it != places.end()) {
+            CSpriteSurface& bridge = *list.back();
+            bridge.SetEngineSurface(it->second.page->pageSurface.Get());
+            bridge.SetArea(common::CRect(it->second.position, common::CSize(s->GetWidth(), s->GetHeight())));
+        }
+        ++i;
+    }
+}
+
+void CTextLineSprite::ApplyGlyphState(CSpriteSurface& bridge, CDrawState& work, const CDrawState& state,
+                                      const SGlyphClip& clip, float factor) {
+    bridge.SetShow(clip.visible);
+    if (const auto& sprite = bridge.EngineSprite()) sprite->m_visible = clip.visible ? 1 : 0;
+    work.transform = state.transform;
+    work.transform.Translate(clip.drawX, clip.drawY, state.GetProjection());
+    work.displayArea = clip.area;
+    work.originMode = 1;
+    const double faded = std::trunc(std::trunc(factor * 255.0) * state.alpha * 0.003921569);
+    work.alpha = static_cast<int32_t>(std::clamp(faded, -2147483648.0, 2147483647.0));
+    bridge.ApplyDrawState(work);
+}
+
+void CTextLineSprite::LayoutText(const CDrawState& state, int32_t x, int32_t y, int32_t ox, int32_t oy,
+                                 const common::CRect& window, int32_t elapsed) {
+    m_bars.clear();
+    const int32_t lineHeight = GetTextHeight();
+    const float bottom = static_cast<float>(int64_t{y} + lineHeight);
+    const int32_t spacing = m_decoration.characterSpacing;
+    CDrawState work = state;
+    int64_t advance = 0;
+    bool allShown = true;
+    std::vector<std::pair<SBarKey, common::CInterfacePtr<ISurface>>> barSurfaces;
+    for (size_t i = 0; i < m_glyphs.size(); ++i) {
+        CSpriteSurface& glyph = *m_glyphs[i];
+        const int32_t gw = glyph.GetWidth(), gh = glyph.GetHeight();
+        const int64_t before = advance;
+        const float left = static_cast<float>(x + before);
+        advance += int64_t{gw} + spacing;
+        const SGlyphClip clip = ClipToWindow(gw, gh, left, bottom - static_cast<float>(gh), ox, oy, window);
+        const float factor = RevealFactor(m_startTime, m_timePerCharacter, static_cast<int32_t>(i), elapsed);
+        if (factor < 1.0f) allShown = false;
+        ApplyGlyphState(glyph, work, state, clip, factor);
+
+        const auto index = static_cast<int64_t>(i);
+        const auto record = std::find_if(m_highlights.begin(), m_highlights.end(),
+                                         [index](const auto& h) { return h.start <= index && index <= h.last; });
+        if (record == m_highlights.end()) continue;
+        m_bars.push_back(NewBridge());
+        CSpriteSurface& bar = *m_bars.back();
+        const int32_t barWidth = std::min(ToInt32(int64_t{gw} + spacing), formatconst::kTextHighlightMaxSide);
+        const int32_t barHeight = std::min(lineHeight, formatconst::kTextHighlightMaxSide);
+        // Bars of one size and colour show one surface.
+        const SBarKey key{barWidth, barHeight, record->red, record->green, record->blue};
+        const auto made = std::find_if(barSurfaces.begin(), barSurfaces.end(),
+                                       [&key](const auto& entry) { return entry.first == key; });
+        if (made != barSurfaces.end())
+            bar.SetEngineSurface(made->second.Get());
+        else if (bar.CreateSurface(barWidth, barHeight, key.red, key.green, key.blue, 255))
+            barSurfaces.emplace_back(key, bar.GetEngineSurface());
+        const SGlyphClip barClip = ClipToWindow(barWidth, barHeight, left, static_cast<float>(y), ox, oy, window);
+        ApplyGlyphState(bar, work, state, barClip, factor);
+    }
+    if (allShown) m_timePerCharacter = 0;
+}
+
+void CTextLineSprite::LayoutRuby(const CDrawState& state, int32_t x, int32_t y, int32_t ox, int32_t oy,
+                                 const common::CRect& window, int32_t elapsed) {
+    if (m_rubyGlyphs.empty()) return;
+    const double step = static_cast<double>(int64_t{m_endTime} - m_startTime) / CountCharacters(m_ruby);
+    const int32_t textWidth = GetTextWidth();
+    const int32_t rubyWidth = ListWidth(m_rubyGlyphs, m_rubyDecoration.characterSpacing);
+    float left = static_cast<float>(x + (static_cast<double>(textWidth) - rubyWidth) * 0.5);
+    const float bottom = static_cast<float>(int64_t{y} - m_rubyDecoration.lineSpacing);
+    CDrawState work = state;
+    for (size_t i = 0; i < m_rubyGlyphs.size(); ++i) {
+        CSpriteSurface& glyph = *m_rubyGlyphs[i];
+        const int32_t gw = glyph.GetWidth(), gh = glyph.GetHeight();
+        const SGlyphClip clip = ClipToWindow(gw, gh, left, bottom - static_cast<float>(gh), ox, oy, window);
+        left += static_cast<float>(int64_t{gw} + m_rubyDecoration.characterSpacing);
+        const float factor =
+            m_timePerCharacter < 1 ? 1.0f : RevealFactor(m_startTime, step, static_cast<int32_t>(i), elapsed);
+        ApplyGlyphState(glyph, work, state, clip, factor);
+    }
+}
+
+void CTextLineSprite::Update() {
+    for (auto* list : {&m_bars, &m_glyphs, &m_rubyGlyphs})
+        for (auto& b : *list) b->QueueDraw();
+}
+
+void CTextLineSprite::SetTextureOption(uint8_t option) {
+    for (auto* list : {&m_glyphs, &m_rubyGlyphs, &m_bars})
+        for (auto& b : *list) b->SetTextureOption(option);
+}
+
+void CTextLineSprite::CollectEngineSprites(std::vector<std::shared_ptr<quabbit::CSprite>>& out) {
+    for (auto* list : {&m_glyphs, &m_rubyGlyphs, &m_bars})
+        for (auto& b : *list)
+            if (b->EngineSprite()) out.push_back(b->EngineSprite());
+}
+
+bool CTextLineSprite::HitTest(int32_t x, int32_t y, bool pixelTest) {
+    for (auto* list : {&m_glyphs, &m_rubyGlyphs, &m_bars})
+        for (auto& b : *list)
+            if (b->HitTest(x, y, pixelTest)) return true;
+    return false;
+}
+
+void CTextLineSprite::SuspendTexture() {
+    m_textureSuspend = true;
+    for (auto* list : {&m_glyphs, &m_rubyGlyphs, &m_bars})
+        for (auto& b : *list) b->SuspendTexture();
+}
+
+void CTextLineSprite::ResumeTexture() {
+    m_textureSuspend = false;
+    for (auto* list : {&m_glyphs, &m_rubyGlyphs, &m_bars})
+        for (auto& b : *list) b->ResumeTexture();
+}
+
+}  // namespace partsengine

@@ -1,0 +1,134 @@
+// One run of a text sprite: a piece of text in one decoration, optionally with ruby above it.
+// Its characters become glyph images from the text-surface cache, packed into shared page
+// surfaces (one texture per page rather than per glyph); every character gets a bridge showing
+// its rectangle of a page. Runs of two or more dashes (―) are drawn as one unbroken bar. When the
+// text sprite lays out, the line places its glyphs on their common bottom edge, fades each in at
+// its reveal time, clips them to the sprite's window and puts highlight bars behind chosen
+// characters. The text sprite forwards the per-frame sprite calls to it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/common/values.h"
+#include "partsengine/sprites/bridge/spritesurface.h"
+#include "partsengine/sprites/drawstate.h"
+#include "partsengine/sprites/text/textdecoration.h"
+
+namespace partsengine {
+
+// Characters painted behind with a colour: indices count the visible characters of the runs,
+// line breaks and ruby not counted. last = start + count - 1, kept by whoever makes the record.
+class CTextHighlightModel {
+public:
+    CTextHighlightModel() = default;
+    CTextHighlightModel(int32_t start, int32_t count, int32_t last, int32_t r, int32_t g, int32_t b)
+        : start(start), count(count), last(last), red(r), green(g), blue(b) {}
+    CTextHighlightModel(const CTextHighlightModel&) = default;
+    CTextHighlightModel& operator=(const CTextHighlightModel&) = default;
+    virtual ~CTextHighlightModel() = default;
+
+    int32_t start = 0;
+    int32_t count = 0;
+    int32_t last = -1;
+    int32_t red = 0, green = 0, blue = 0;  // stored as given
+};
+
+// A glyph's place in the text sprite's window (rx, ry, rw, rh; no window when rw or rh is below 1).
+struct SGlyphClip {
+    bool visible = false;
+    float drawX = 0.0f, drawY = 0.0f;
+    // The part of the glyph shown; all zero for the whole glyph.
+    common::CRect area{0, 0, 0, 0};
+};
+// The window's top-left corner is drawn at the offset point (ox, oy). A glyph less than a whole
+// pixel inside the window is not shown.
+SGlyphClip ClipToWindow(int32_t w, int32_t h, float x, float y, int32_t ox, int32_t oy, const common::CRect& window);
+
+// The alpha factor of character i of a run revealed from `start` every `step` ms, fading in over
+// 200 ms; 1 when the step is below 1.
+float RevealFactor(double start, double step, int32_t index, int32_t elapsed);
+
+class CTextLineSprite {
+public:
+    using Bridges = std::vector<std::unique_ptr<CSpriteSurface>>;
+
+    CTextLineSprite() = default;
+    virtual ~CTextLineSprite() = default;
+    CTextLineSprite(const CTextLineSprite&) = delete;
+    CTextLineSprite& operator=(const CTextLineSprite&) = delete;
+
+    // Makes the glyphs, reveal times from the cursor, and moves the cursor past this run
+    // (timePerCharacter x its characters). The text "\n" is a line break: no glyphs, no time.
+    void SetText(const std::string& text, const std::string& ruby, bool dashJoining, int32_t timePerCharacter,
+                 int32_t& cursor);
+    // A different style makes the run again.
+    void SetDecoration(const CTextDecoration& decoration);
+    void SetRubyDecoration(const CTextDecoration& decoration);
+
+    // The glyphs placed from origin (x, y), then the ruby above them; the window and the offsets
+    // (ox, oy) as in ClipToWindow. Remakes the highlight bars.
+    void LayoutText(const CDrawState& state, int32_t x, int32_t y, int32_t ox, int32_t oy, const common::CRect& window,
+                    int32_t elapsed);
+    void LayoutRuby(const CDrawState& state, int32_t x, int32_t y, int32_t ox, int32_t oy, const common::CRect& window,
+                    int32_t elapsed);
+
+    // The sprite calls, over the bars, the glyphs and the ruby.
+    void Update();
+    void SetTextureOption(uint8_t option);
+    void CollectEngineSprites(std::vector<std::shared_ptr<quabbit::CSprite>>& out);
+    bool HitTest(int32_t x, int32_t y, bool pixelTest);
+    void SuspendTexture();
+    void ResumeTexture();
+
+    bool IsLineBreak() const { return m_text == "\n"; }
+    const std::string& GetText() const { return m_text; }
+    const std::string& GetRuby() const { return m_ruby; }
+    const CTextDecoration& GetDecoration() const { return m_decoration; }
+    const CTextDecoration& GetRubyDecoration() const { return m_rubyDecoration; }
+    // Sum of the glyph widths plus the character spacing between them.
+    int32_t GetTextWidth() const { return ListWidth(m_glyphs, m_decoration.characterSpacing); }
+    // The larger of the style's line height and the tallest glyph.
+    int32_t GetTextHeight() const { return ListHeight(m_glyphs, m_decoration.property); }
+    const Bridges& Glyphs() const { return m_glyphs; }
+    const Bridges& RubyGlyphs() const { return m_rubyGlyphs; }
+    const Bridges& HighlightBars() const { return m_bars; }
+    void SetHighlights(std::vector<CTextHighlightModel> highlights) { m_highlights = std::move(highlights); }
+    const std::vector<CTextHighlightModel>& GetHighlights() const { return m_highlights; }
+    int32_t GetAlignment() const { return m_alignment; }
+    void SetAlignment(int32_t alignment) { m_alignment = alignment; }
+    int32_t GetTimePerCharacter() const { return m_timePerCharacter; }
+    int32_t GetStartTime() const { return m_startTime; }
+    int32_t GetEndTime() const { return m_endTime; }
+
+    static int32_t ListWidth(const Bridges& list, int32_t spacing);
+    static int32_t ListHeight(const Bridges& list, const textsurface::CTextSurfaceProperty& property);
+
+private:
+    std::unique_ptr<CSpriteSurface> NewBridge() const;
+    void BuildGlyphs(const std::string& text, Bridges& list, bool dashJoining,
+                     const textsurface::CTextSurfaceProperty& property);
+    // The state moved to the drawing position, shown through the area, faded by the factor.
+    static void ApplyGlyphState(CSpriteSurface& bridge, CDrawState& work, const CDrawState& state,
+                                const SGlyphClip& clip, float factor);
+    void Remake();
+
+    std::string m_text;
+    std::string m_ruby;
+    CTextDecoration m_decoration;
+    CTextDecoration m_rubyDecoration;
+    Bridges m_glyphs;
+    Bridges m_rubyGlyphs;
+    Bridges m_bars;
+    std::vector<CTextHighlightModel> m_highlights;
+    int32_t m_alignment = 7;
+    bool m_dashJoining = true;
+    int32_t m_timePerCharacter = 0;
+    int32_t m_startTime = 0;
+    int32_t m_endTime = 0;
+    bool m_textureSuspend = false;
+};
+
+}  // namespace partsengine

@@ -1,0 +1,314 @@
+#include "partsengine/sprites/text/textmarkup.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/trace.h"
+#include "partsengine/sprites/text/textlinesprite.h"
+
+namespace partsengine {
+
+namespace {
+
+// The length of the character at i: 0 for a line feed, 1 or 2, and 0 for a lead byte that ends
+// the text (dropped).
+size_t CharacterLength(std::string_view text, size_t i, bool& dropped) {
+    dropped = false;
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (b == '\n') return 0;
+    if (!IsLeadByte(b)) return 1;
+    if (i + 1 < text.size()) return 2;
+    dropped = true;
+    return 0;
+}
+
+// As sscanf's "%d": leading white space, a sign, digits; the value held to the int range.
+bool ScanInt(const std::string& value, int32_t& out) {
+    const char* begin = value.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(begin, &end, 10);
+    if (end == begin) return false;
+    out = static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+    return true;
+}
+
+// As sscanf's "%f".
+bool ScanFloat(const std::string& value, float& out) {
+    const char* begin = value.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const float v = std::strtof(begin, &end);
+    if (end == begin) return false;
+    out = v;
+    return true;
+}
+
+// The chunk between "${" and its last byte.
+std::string_view TagBody(const std::string& chunk) {
+    if (chunk.size() < 3) return {};
+    return std::string_view(chunk).substr(2, chunk.size() - 3);
+}
+
+bool EndsWithLineFeed(const std::string& s) { return !s.empty() && s.back() == '\n'; }
+
+}  // namespace
+
+std::vector<std::string> SplitCharacters(std::string_view text) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < text.size();) {
+        bool dropped = false;
+        const size_t n = CharacterLength(text, i, dropped);
+        if (n > 0) out.emplace_back(text.substr(i, n));
+        i += n > 0 ? n : 1;
+    }
+    return out;
+}
+
+int32_t CountCharacters(std::string_view text) {
+    int32_t count = 0;
+    for (size_t i = 0; i < text.size();) {
+        bool dropped = false;
+        const size_t n = CharacterLength(text, i, dropped);
+        if (n > 0) ++count;
+        i += n > 0 ? n : 1;
+    }
+    return count;
+}
+
+std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool showLineBreaks) {
+    std::vector<std::string> chunks;
+    const auto push = [&](std::string chunk) {
+        if (showLineBreaks && chunk == kLineBreak) chunks.emplace_back(" ");
+        chunks.push_back(std::move(chunk));
+    };
+    size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == '\n') {
+            push(kLineBreak);
+            ++pos;
+            continue;
+        }
+        size_t i = pos;
+        bool tagTaken = false, leadDropped = false;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '\n') break;
+            if (tags && c == '$' && i + 1 < text.size() && text[i + 1] == '{') {
+                if (i != pos) break;
+                // The first "}" outside double quotes closes the tag, byte by byte.
+                bool quoted = false;
+                size_t close = std::string_view::npos;
+                for (size_t j = i + 2; j < text.size() && close == std::string_view::npos; ++j) {
+                    if (text[j] == '"')
+                        quoted = !quoted;
+                    else if (text[j] == '}' && !quoted)
+                        close = j;
+                }
+                if (close != std::string_view::npos) {
+                    push(std::string(text.substr(pos, close + 1 - pos)));
+                    pos = close + 1;
+                    tagTaken = true;
+                    break;
+                }
+                common::TraceOutput(common::Cp932("${ に対応する } がありません\n"));
+                ++i;  // the "$" is text
+                continue;
+            }
+            const size_t n = CharacterLength(text, i, leadDropped);
+            if (leadDropped) break;
+            i += n;
+        }
+        if (tagTaken) continue;
+        if (i > pos) push(std::string(text.substr(pos, i - pos)));
+        // A lead byte with nothing after it is dropped, and the text ends there.
+        pos = leadDropped ? text.size() : i;
+    }
+    return chunks;
+}
+
+std::string GetTagName(const std::string& chunk, bool tags) {
+    if (!tags || chunk.size() <= 2 || chunk[0] != '$' || chunk[1] != '{' || chunk.back() != '}') return {};
+    const size_t end = chunk.find_first_of("} ", 2);
+    return chunk.substr(2, end - 2);
+}
+
+std::vector<std::string> SplitTokens(std::string_view text, std::string_view delimiters) {
+    std::vector<std::string> tokens;
+    std::string current;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '"') {
+            // The quote, and everything up to and including the next one.
+            current += c;
+            ++i;
+            while (i < text.size()) {
+                current += text[i];
+                if (text[i++] == '"') break;
+            }
+            continue;
+        }
+        ++i;
+        if (delimiters.find(c) != std::string_view::npos) {
+            if (!current.empty()) tokens.push_back(std::move(current));
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.empty()) tokens.push_back(std::move(current));
+    return tokens;
+}
+
+int32_t ParsePosTag(const std::string& chunk) {
+    const std::vector<std::string> tokens = SplitTokens(TagBody(chunk), " ");
+    if (tokens.size() != 2) return kDefaultTextPosition;
+    static const char* const kNames[9] = {"左上", "中上", "右上", "左中", "中中", "右中", "左下", "中下", "右下"};
+    for (int32_t i = 0; i < 9; ++i)
+        if (tokens[1] == common::Cp932(kNames[i])) return i + 1;
+    return kDefaultTextPosition;
+}
+
+void ParseFontTag(const std::string& chunk, CTextDecoration& decoration) {
+    textsurface::CTextSurfaceProperty& p = decoration.property;
+    for (const std::string& token : SplitTokens(TagBody(chunk), " ")) {
+        const std::vector<std::string> parts = SplitTokens(token, "=");
+        if (parts.size() != 2) continue;
+        const std::string& name = parts[0];
+        int32_t i = 0;
+        float f = 0.0f;
+        const bool isInt = ScanInt(parts[1], i);
+        const bool isFloat = ScanFloat(parts[1], f);
+        const int32_t byte = std::clamp(i, 0, 255);
+        if (isInt) {
+            if (name == "type") p.fontType = i;
+            if (name == "size") p.size = i;
+            if (name == "r") p.colour.r = byte;
+            if (name == "g") p.colour.g = byte;
+            if (name == "b") p.colour.b = byte;
+            if (name == "er") p.edgeColour.r = byte;
+            if (name == "eg") p.edgeColour.g = byte;
+            if (name == "eb") p.edgeColour.b = byte;
+            if (name == "leading") decoration.lineSpacing = i;
+            if (name == "tracking") decoration.characterSpacing = i;
+            if (name == "r" || name == "g" || name == "b") p.colour.a = 255;
+            if (name == "er" || name == "eg" || name == "eb") p.edgeColour.a = 255;
+        }
+        if (isFloat) {
+            if (name == "bold") p.weight = f;
+            if (name == "edge") p.edge = f;
+        }
+    }
+}
+
+int32_t ParseTimeTag(const std::string& chunk) {
+    const std::vector<std::string> tokens = SplitTokens(chunk, " @");
+    int32_t value = 0;
+    if (tokens.size() != 2 || !ScanInt(tokens[1], value)) return 0;
+    return value;
+}
+
+void ParseRubyTag(const std::string& chunk, std::string& rubyText, CTextDecoration& rubyDecoration) {
+    bool given = false;
+    for (const std::string& token : SplitTokens(TagBody(chunk), " ")) {
+        std::vector<std::string> parts = SplitTokens(token, "=");
+        if (parts.size() == 2 && parts[0] == "text") {
+            rubyText = std::move(parts[1]);
+            given = true;
+        }
+    }
+    if (given) {
+        if (!rubyText.empty() && rubyText.front() == '"') rubyText.erase(0, 1);
+        if (!rubyText.empty() && rubyText.back() == '"') rubyText.pop_back();
+    }
+    ParseFontTag(chunk, rubyDecoration);
+}
+
+void BuildTextLines(std::vector<std::string>& chunks, const STextBuildSettings& settings,
+                    std::vector<std::unique_ptr<CTextLineSprite>>& lines) {
+    CTextDecoration decoration = settings.text;
+    CTextDecoration rubyDecoration = settings.ruby;
+    int32_t position = settings.position;
+    int32_t time = settings.timePerCharacter;
+    int32_t cursor = 0;
+    std::vector<CTextDecoration> decorations;
+    std::vector<int32_t> positions, times;
+    bool inRuby = false;
+    std::string rubyBase, rubyText;
+    bool alignmentChanged = false;
+    bool atRowStart = true;
+
+    const auto addLine = [&](const std::string& text, const std::string& ruby, bool withRuby) {
+        auto line = std::make_unique<CTextLineSprite>();
+        if (settings.textureSuspend) line->SuspendTexture();
+        line->SetDecoration(decoration);
+        if (withRuby) line->SetRubyDecoration(rubyDecoration);
+        line->SetText(text, ruby, settings.dashJoining, time, cursor);
+        line->SetAlignment(position);
+        lines.push_back(std::move(line));
+    };
+
+    for (std::string& chunk : chunks) {
+        const std::string name = GetTagName(chunk, settings.tags);
+        if (name == "pos") {
+            const int32_t old = position;
+            positions.push_back(position);
+            position = ParsePosTag(chunk);
+            alignmentChanged = old % 3 != position % 3;
+        } else if (name == "/pos") {
+            if (!positions.empty()) {
+                const int32_t popped = positions.back();
+                positions.pop_back();
+                alignmentChanged = position % 3 != popped % 3;
+                position = popped;
+            }
+        } else if (name == "font") {
+            decorations.push_back(decoration);
+            ParseFontTag(chunk, decoration);
+        } else if (name == "/font") {
+            if (!decorations.empty()) {
+                decoration = decorations.back();
+                decorations.pop_back();
+            }
+        } else if (name == "time") {
+            times.push_back(time);
+            time = ParseTimeTag(chunk);
+        } else if (name == "/time") {
+            if (!times.empty()) {
+                time = times.back();
+                times.pop_back();
+            }
+        } else if (name == "ruby") {
+            inRuby = true;
+            rubyBase.clear();
+            ParseRubyTag(chunk, rubyText, rubyDecoration);
+        } else {
+            if (alignmentChanged) {
+                if (!atRowStart && (chunk.empty() || chunk.front() != '\n')) {
+                    addLine(kLineBreak, std::string(), false);
+                    atRowStart = true;
+                }
+                alignmentChanged = false;
+            }
+            if (inRuby && name != "/ruby") {
+                rubyBase += chunk;
+                continue;
+            }
+            if (name == "/ruby") {
+                addLine(rubyBase, rubyText, true);
+                if (!rubyBase.empty()) atRowStart = EndsWithLineFeed(rubyBase);
+                rubyBase.clear();
+                rubyText.clear();
+                inRuby = false;
+            } else {
+                addLine(chunk, std::string(), false);
+                atRowStart = EndsWithLineFeed(chunk);
+            }
+        }
+    }
+    chunks.clear();
+}
+
+}  // namespace partsengine

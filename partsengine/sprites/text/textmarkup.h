@@ -1,0 +1,68 @@
+// The text sprite's markup: its source text cut into chunks (line feeds, tags between "${" and
+// "}", runs of text), the inline tags pos, font, time and ruby with their closing forms, and the
+// state machine that makes one text line per run with the style, ruby, alignment and reveal
+// time in force there. Markup never fails: what is not a known tag is shown as written.
+//
+// Characters are one byte, or two when the first is a cp932 lead byte (0x81..0x9F, 0xE0..0xEF).
+// A lead byte at the very end of a text has no second byte: it is dropped.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "partsengine/sprites/text/textdecoration.h"
+
+namespace partsengine {
+
+class CTextLineSprite;
+
+inline constexpr char kLineBreak[] = "\n";
+// Text positions 1..9 (top-left to bottom-right, rows of three); 7 is bottom-left.
+inline constexpr int32_t kDefaultTextPosition = 7;
+
+inline bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
+// The characters of a text, line feeds left out.
+std::vector<std::string> SplitCharacters(std::string_view text);
+int32_t CountCharacters(std::string_view text);
+
+// Chunks of the whole text. With tags on, "${" at the front of a chunk reaches to the first "}"
+// outside double quotes (a "$" without one is traced once and taken as text); elsewhere it ends
+// the chunk before it. With showLineBreaks every "\n" chunk is preceded by a " " chunk.
+std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool showLineBreaks);
+
+// The tag's name ("pos", "/font", ...): its bytes after "${" up to the first "}" or space; empty
+// for text, and for everything while tags are off.
+std::string GetTagName(const std::string& chunk, bool tags);
+// Tokens split at any of the delimiter bytes; a double quote takes itself and everything up to
+// and including the next one. Empty tokens are never made.
+std::vector<std::string> SplitTokens(std::string_view text, std::string_view delimiters);
+// "${pos 右上}": 1..9 by the position's name, 7 for anything else.
+int32_t ParsePosTag(const std::string& chunk);
+// "${font size=24 r=255}": the attributes given applied to the decoration.
+void ParseFontTag(const std::string& chunk, CTextDecoration& decoration);
+// "${time 50}": the step in milliseconds, 0 when unreadable.
+int32_t ParseTimeTag(const std::string& chunk);
+// "${ruby text=かな size=12}": the ruby text (quotes taken off) when given, and the font
+// attributes applied to the ruby decoration.
+void ParseRubyTag(const std::string& chunk, std::string& rubyText, CTextDecoration& rubyDecoration);
+
+// What a build starts from: the sprite's styles and switches.
+struct STextBuildSettings {
+    CTextDecoration text;
+    CTextDecoration ruby;
+    int32_t position = kDefaultTextPosition;
+    int32_t timePerCharacter = 0;
+    bool dashJoining = true;
+    bool textureSuspend = false;
+    bool tags = false;
+};
+
+// Consumes the chunks and appends one line per run (and a line break where the horizontal
+// alignment changes mid-row).
+void BuildTextLines(std::vector<std::string>& chunks, const STextBuildSettings& settings,
+                    std::vector<std::unique_ptr<CTextLineSprite>>& lines);
+
+}  // namespace partsengine

@@ -1,0 +1,129 @@
+// The text sprite (kind 19): a block of laid-out text shown by a part. It keeps its whole source
+// text (tags included), cuts it into runs through the markup whenever the text or a style
+// changes (one text line per run), and each frame measures the rows, aligns them, and has every
+// line place, reveal and clip its glyphs and paint its highlight bars. Rows end only at line
+// feeds and where the markup changes the horizontal alignment: there is no wrapping.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/common/values.h"
+#include "partsengine/sprites/sprite.h"
+#include "partsengine/sprites/text/textdecoration.h"
+#include "partsengine/sprites/text/textlinesprite.h"
+
+namespace partsengine {
+
+// Registers the text sprite's kind with the low-level part (the parts engine's start calls it).
+bool RegisterTextSpriteKind();
+
+class CTextSprite final : public common::SuicideRefCounter<CSprite> {
+public:
+    CTextSprite();
+    ~CTextSprite() override;
+    CTextSprite(const CTextSprite&) = delete;
+    CTextSprite& operator=(const CTextSprite&) = delete;
+
+    // ---- The sprite contract
+
+    int32_t GetType() override { return kKindText; }
+    bool IsChanged() override { return m_changed; }
+    void ClearChanged() override { m_changed = false; }
+    void Update() override;
+    // Measures, hands the highlights to the lines and lays them out.
+    void ApplyDrawState(CDrawState& state) override;
+    void SetTextureOption(uint8_t option) override;
+    bool HasEngineSprite() override { return !m_lines.empty(); }
+    bool HitTest(int32_t x, int32_t y, const CDrawState& state, bool pixelTest) override;
+    // The natural size, held to the surface area when both its sides are set.
+    int32_t GetWidth() override;
+    int32_t GetHeight() override;
+    void SuspendTexture() override;
+    void ResumeTexture() override;
+    void AdvanceTime(int32_t milliseconds) override;
+    void ResetTime() override { m_elapsed = 0; }
+    bool Save(fileimage::CFileImageMaker& out) override;
+    bool Load(int32_t dataVersion, fileimage::CFileImageAnalyser& in, bool textureSuspend) override;
+    bool WriteText(const std::string& prefix, std::string& output) override;
+    bool LoadFromEX(int32_t dataVersion, const common::CEXTreeReader& reader, bool textureSuspend) override;
+    void CollectEngineSprites(std::vector<std::shared_ptr<quabbit::CSprite>>& out) override;
+
+    // ---- Text and styles
+
+    // Nothing when equal; else the text replaced and the lines rebuilt.
+    void SetText(const std::string& text);
+    // Appended, and the lines rebuilt from the whole text (revealed characters stay shown).
+    void AddText(const std::string& text);
+    void RebuildText();
+    // Drops everything up to and including the first line feed.
+    void DeleteFirstLine();
+    // False, with nothing changed, when any value is negative; width and height below 1 show the
+    // whole text.
+    bool SetSurfaceArea(int32_t x, int32_t y, int32_t w, int32_t h);
+    // The style of the body text (the spacings stay); rebuilds when it differs.
+    void SetTextProperty(const textsurface::CTextSurfaceProperty& property);
+    void SetFontColour(int32_t r, int32_t g, int32_t b);
+    void SetEdgeColour(int32_t r, int32_t g, int32_t b);
+    void SetRubyProperty(const textsurface::CTextSurfaceProperty& property);
+    void AddHighlight(int32_t start, int32_t count, int32_t r, int32_t g, int32_t b);
+    void ClearHighlights();
+
+    // Written directly by the part views, which call RebuildText afterwards.
+    void SetShowLineBreaks(bool on) { m_showLineBreaks = on; }
+    void SetTextPosition(uint8_t position) { m_textPosition = position; }
+    void SetTagProcessing(bool on) { m_tags = on; }
+    void SetDashJoining(bool on) { m_dashJoining = on; }
+    void SetTimePerCharacter(int32_t ms) { m_timePerCharacter = ms; }
+    void SetCharacterSpacing(int32_t pixels) { m_decoration.characterSpacing = pixels; }
+    void SetLineSpacing(int32_t pixels) { m_decoration.lineSpacing = pixels; }
+
+    const std::string& GetText() const { return m_text; }
+    const CTextDecoration& GetDecoration() const { return m_decoration; }
+    const CTextDecoration& GetRubyDecoration() const { return m_rubyDecoration; }
+    const std::vector<CTextHighlightModel>& GetHighlights() const { return m_highlights; }
+    const common::CRect& GetSurfaceArea() const { return m_area; }
+    bool IsShowLineBreaks() const { return m_showLineBreaks; }
+    uint8_t GetTextPosition() const { return m_textPosition; }
+    bool IsTagProcessing() const { return m_tags; }
+    bool IsDashJoining() const { return m_dashJoining; }
+    int32_t GetTimePerCharacter() const { return m_timePerCharacter; }
+    int32_t GetElapsedTime() const { return m_elapsed; }
+    const std::vector<std::unique_ptr<CTextLineSprite>>& Lines() const { return m_lines; }
+    int32_t GetShownWidth() const { return m_shownWidth; }
+    int32_t GetShownHeight() const { return m_shownHeight; }
+
+    // The natural size of the laid-out text.
+    common::CSize Measure() const;
+    // Each line's share of the highlights, in its own character indices.
+    void DistributeHighlights();
+    // The markup: chunks of the whole text, and the lines made from them.
+    std::vector<std::string> SplitChunks(const std::string& text) const;
+    void BuildLines(std::vector<std::string>& chunks);
+
+private:
+    void DeleteLines() { m_lines.clear(); }
+    static int32_t LineWidth(const CTextLineSprite& line);
+    static int32_t LineHeight(const CTextLineSprite& line);
+
+    CTextDecoration m_decoration;
+    CTextDecoration m_rubyDecoration;
+    std::vector<CTextHighlightModel> m_highlights;
+    int32_t m_shownWidth = 0;
+    int32_t m_shownHeight = 0;
+    std::vector<std::unique_ptr<CTextLineSprite>> m_lines;
+    common::CRect m_area{0, 0, 0, 0};
+    bool m_showLineBreaks = false;
+    int32_t m_elapsed = 0;
+    int32_t m_timePerCharacter = 0;
+    uint8_t m_textPosition = 7;
+    bool m_changed = true;
+    std::string m_text;
+    bool m_tags = false;
+    bool m_dashJoining = true;
+    bool m_textureSuspend = false;
+};
+
+}  // namespace partsengine
