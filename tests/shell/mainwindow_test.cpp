@@ -588,9 +588,15 @@ TEST_F(MainWindowTest, EveryGUIDOfTheWindowIsAnswered) {
           &iid::IInputDevice, &iid::IMouseWheel, &iid::IMouseCursorPos, &iid::IMouseCursorConfig,
           &iid::IHideMouseCursorByGame, &iid::IDisableScreensaver, &iid::IDXOption})
         EXPECT_NE(w.QueryInterface(g), nullptr);
+    // The graphics engine, made on first demand, comes with a reference of the caller's own.
+    auto* engine = static_cast<IGraphEngine*>(w.QueryInterface(&iid::IGraphEngine));
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(static_cast<IGraphEngine*>(w.QueryInterface(&iid::IGraphEngine)), engine);
+    EXPECT_EQ(engine->Release(), 2);
+    EXPECT_EQ(engine->Release(), 1);
     // Those of engines not built yet, and an unknown one (no debug plug-ins), answer null.
     const common::GUID unknown{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
-    for (const common::GUID* g : {&iid::IGraphEngine, &iid::IJoystick, &iid::IInputString, &unknown})
+    for (const common::GUID* g : {&iid::IJoystick, &iid::IInputString, &unknown})
         EXPECT_EQ(w.QueryInterface(g), nullptr);
     // The anti-alias level is kept (no device objects to rebuild yet); other option ids are refused.
     auto* option = static_cast<IDXOption*>(w.QueryInterface(&iid::IDXOption));

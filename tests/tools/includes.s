@@ -20,6 +20,7 @@
 .include "../../tools/okbasm/include/systemservice.s"
 .include "../../tools/okbasm/include/installinfo.s"
 .include "../../tools/okbasm/include/dravinmodelengine.s"
+.include "../../tools/okbasm/include/quabbitspriteengine.s"
 
 .function void main at=body
     FunctionStart main
