@@ -30,7 +30,6 @@
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 #include "tools/cgpack/cgpack.h"
-#include "tools/zpkpack/zpkpack.h"
 #include "vm/hllvalue.h"
 
 namespace {
@@ -181,27 +180,25 @@ protected:
         std::filesystem::create_directories(N("save"));
         mainsystem::SetGameFolder(E(N("game")));
         enginelibs::RegisterEngineLibraries();
-        EXPECT_TRUE(hllbinder::SetBuiltinDispatcher("PartsEngine", &PartsStandIn));
+        // The stand-in goes in only while the parts engine has no dispatcher of its own.
+        m_partsBefore = hllbinder::CHLLBinder("PartsEngine").Bind();
+        if (m_partsBefore == &hllbinder::NotBuiltDispatcher)
+            EXPECT_TRUE(hllbinder::SetBuiltinDispatcher("PartsEngine", &PartsStandIn));
+        else
+            ADD_FAILURE() << "the parts engine is built: put the CGs on screen through its own functions";
         Shown().clear();
         platform::files::GetCurrentFolder(m_folderBefore);
         EXPECT_TRUE(platform::files::SetCurrentFolder(E(N("game"))));
 
+        // The pictures cgpack wrote into the archive at build time (tests/CMakeLists.txt).
         m_cgs.push_back({"bg", 0, 0, cgpack::MakeTestImage(kW, kH, true, false, 1)});
         m_cgs.push_back({"chara\\left", 80, 120, cgpack::MakeTestImage(400, 500, true, true, 2)});
         m_cgs.push_back({"chara\\right", 760, 200, cgpack::MakeTestImage(360, 480, true, true, 3)});
-        std::vector<zpkpack::SEntry> entries;
-        for (const SCG& cg : m_cgs) {
-            zpkpack::SEntry e{std::string(cg.name) + ".qnt", {}};
-            EXPECT_TRUE(cgpack::WriteQNT(cg.image, cgpack::QNTOptions(), e.data));
-            entries.push_back(std::move(e));
-        }
-        std::string error;
-        EXPECT_TRUE(zpkpack::WriteArchive(N("game/codeCG.zpk").string(), entries, zpkpack::SOptions(), &error))
-            << error;
+        std::filesystem::copy_file(std::string(TAMSEL_FIXTURE_DIR) + "/shell/codeCG.zpk", N("game/codeCG.zpk"));
     }
     ~FrameEndToEndTest() override {
         Shown().clear();
-        hllbinder::SetBuiltinDispatcher("PartsEngine", &hllbinder::NotBuiltDispatcher);
+        hllbinder::SetBuiltinDispatcher("PartsEngine", m_partsBefore);
         platform::files::SetCurrentFolder(m_folderBefore);
         platform::window::headless::Reset();
         platform::files::SetSpecialFolderRoot(std::nullopt);
@@ -254,6 +251,7 @@ protected:
     platform::VirtualClock m_clock{1000};
     platform::ScopedClock m_scopedClock{m_clock};
     std::string m_folderBefore;
+    vormelvm::HLLDispatchFunc m_partsBefore = nullptr;
     std::vector<SCG> m_cgs;
 };
 
