@@ -1,9 +1,9 @@
 // First pixels end to end: scripts assembled by okbasm run in the main system as okbrun runs it
 // (headless window, no single-instance lock, the game folder as the working folder), put CGs of
-// codeCG.zpk on screen through a stand-in for the parts engine, draw frames through
+// codeCG.zpk on screen through a stand-in for the parts engine, draw frames and transitions through
 // QuabbitSpriteEngine and SystemService, and save screenshots with SystemService function 21.
-// Each screenshot is checked pixel by pixel against the CGs composed here, and byte for byte
-// against its golden hash; the window shows what was saved.
+// Each screenshot or frame is checked pixel by pixel against the CGs composed here, and byte for
+// byte against its golden hash; the window shows what was saved.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -286,6 +286,45 @@ TEST_F(FrameEndToEndTest, ACrossFadeSavedHalfWay) {
     uint64_t endHash = 0;
     EXPECT_LE(MaxDifference(Screenshot("end.bmp", endHash), after, &solid), 1);
     EXPECT_EQ(endHash, 0xf06c5975f0ff3feaull) << std::hex << endHash;
+}
+
+// Transition 45 from tests/okbrun: the soft wipe from the left. At progress 0.6 of a 1280-pixel
+// view the band ends at s = trunc(1534 * 0.6) = 920 and starts at c = s - 254 = 666: left of c
+// the new scene alone, right of s the old one, between them the new scene fading out.
+TEST_F(FrameEndToEndTest, TheSoftWipeFromTheLeftAtSixTenths) {
+    EXPECT_EQ(RunGame("wipe45"), 0);
+    EXPECT_EQ(testing_shell::NoticeRecorder::Lines(), std::vector<std::string>{});
+    ASSERT_EQ(platform::window::headless::LastFrame().width, kW);
+    const Picture frame = Presented();
+    const Picture before = Compose({&m_cgs[0], &m_cgs[1]});
+    const Picture after = Compose({&m_cgs[0], &m_cgs[2]});
+    constexpr int32_t kC = 666, kS = 920;
+    Picture model(frame.size());
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const float a = x <= kC ? 1.0f : x >= kS ? 0.0f : static_cast<float>(kS - x) / (kS - kC);
+            for (int c = 0; c < 3; ++c) {
+                const size_t i = (static_cast<size_t>(y) * kW + x) * 3 + c;
+                model[i] = static_cast<uint8_t>(before[i] + (after[i] - before[i]) * a + 0.5f);
+            }
+        }
+    // Translucent sprite pixels let the other scene show through their layer (see the cross-fade);
+    // the golden hash holds those too.
+    std::vector<bool> solid = Solid({&m_cgs[1], &m_cgs[2]}), outside = solid, band = solid;
+    for (size_t i = 0; i < solid.size(); ++i) {
+        const int32_t x = static_cast<int32_t>(i % kW);
+        outside[i] = solid[i] && (x < kC || x > kS);
+        band[i] = solid[i] && x >= kC && x <= kS;
+    }
+    EXPECT_EQ(MaxDifference(frame, model, &outside), 0);
+    EXPECT_LE(MaxDifference(frame, model, &band), 2);
+    // The headless frame byte for byte: its golden hash was taken from a frame that met the model.
+    const std::vector<uint8_t>& pixels = platform::window::headless::LastFrame().pixels;
+    const uint64_t golden = Fnv1a(std::string(pixels.begin(), pixels.end()));
+    EXPECT_EQ(golden, 0x1057595a58fdcfb5ull) << std::hex << golden;
+    // The capture of that frame through SystemService is the same picture.
+    uint64_t hash = 0;
+    EXPECT_EQ(MaxDifference(Screenshot("wipe.bmp", hash), frame), 0);
 }
 
 }  // namespace
