@@ -945,6 +945,15 @@ void PostQuitMessage(int32_t exitCode) {
     g_quitCode = exitCode;
 }
 
+void EndOfPump() {
+    if (Real()) return;
+    State& s = S();
+    if (!s.waitingForIdle) return;
+    // A pump stopped early with messages of the waited-for step still queued has not seen it all.
+    std::lock_guard lk(g_queueLock);
+    if (g_queue.empty()) s.idleReached = true;
+}
+
 bool PeekMessage(Message& m, bool remove) {
     PollBackend();
     for (;;) {

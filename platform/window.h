@@ -250,6 +250,9 @@ void PostQuitMessage(int32_t exitCode);
 // The next message: first what is queued, then new events of the backend, then a due timer, then
 // WM_PAINT of a window that needs painting. False when there is none.
 bool PeekMessage(Message& message, bool remove);
+// The caller's pump for this frame is over (it may stop early, after one key or button): once
+// nothing is queued, a scripted `wait` of the headless backend goes on at the next pump.
+void EndOfPump();
 // WM_KEYDOWN of Return, Backspace, Tab and Escape queues the WM_CHAR of its control code (text
 // itself arrives as WM_CHAR from the backend, one per cp932 byte). True when it queued one.
 bool TranslateMessage(const Message& message);

@@ -54,6 +54,10 @@ bool CFileDlgBase::Run() {
     Prepare(request);
     platform::dialogs::Answer answer;
     if (!platform::dialogs::Show(request, answer)) return false;
+    // A name with no full stop at all; one ending in a full stop keeps it as the player typed it.
+    if (!m_defaultExtension.empty() && !common::GetFileName(answer.path).empty() &&
+        common::RemoveExtension(answer.path) == answer.path)
+        answer.path += "." + m_defaultExtension;
     if (answer.path.size() >= m_fileNameBufferSize) return false;
     m_fileName = answer.path;
     m_filterIndex = answer.filterIndex;

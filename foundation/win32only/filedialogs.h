@@ -39,6 +39,10 @@ public:
     // False when the text does not fit the buffer with its NUL.
     bool SetInitialFolder(const std::string& folder);
     bool SetFileName(const std::string& name);
+    // The filter selected at the start, counted from 1.
+    void SetFilterIndex(int index) { m_filterIndex = index; }
+    // Without the full stop ("bmp"): a chosen name without an extension gets this one.
+    void SetDefaultExtension(const std::string& extension) { m_defaultExtension = extension; }
 
     // Shows the dialog. True on OK, with the chosen path in GetFileName and its filter in
     // GetFilterIndex; false on cancel, on failure, or when the chosen path does not fit the
@@ -62,6 +66,7 @@ private:
     std::string m_initialFolder;
     std::string m_fileName;
     int m_filterIndex;
+    std::string m_defaultExtension;
     bool m_confirmOverwrite;
     std::array<char, kFilterBufferSize> m_filters{};
     size_t m_filterLength = 0;

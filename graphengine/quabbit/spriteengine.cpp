@@ -209,7 +209,10 @@ bool DrawScreenToSurface(ISurface* surface) {
     if (!surface || !MainSystem() || !g_engine) return false;
     common::CInterfacePtr<IGraphEngine> graph(Query<IGraphEngine>(iid::IGraphEngine));
     if (!graph.IsValid() || !BuildFrame()) return false;
-    CopyToSnapshot(g_engine.get());
+    // While a transition runs the snapshot list is the picture being left: a capture then must not
+    // replace it, or the capture and the rest of the transition lose that picture.
+    IViewTransition* t = g_engine->m_renderer ? g_engine->m_renderer->GetTransition() : nullptr;
+    if (!t || !t->IsRunning()) CopyToSnapshot(g_engine.get());
     return graph->RenderToSurface(surface);
 }
 

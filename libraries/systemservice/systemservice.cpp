@@ -1,7 +1,7 @@
 #include "libraries/systemservice/systemservice.h"
 
-#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -14,8 +14,10 @@
 #include "foundation/shellapi/systemmessages.h"
 #include "foundation/win32only/systeminfo.h"
 #include "graphengine/graphengine/graphengine.h"
+#include "graphengine/quabbit/spriteengine.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "vm/api/vmarray.h"
 
 namespace systemservice {
 namespace {
@@ -54,22 +56,50 @@ bool NeedsNoBinding(uint32_t function) {
     case kGetProcessMemoryMB:
     case kGetGraphicsMemoryUse:
     case kSetTextureHighlight:
-    case kGetTextureHighlight:
-    case kRedrawWindow:
-    case kCaptureScreen:
-    case kCaptureScreenReduced:
-    case kSaveScreenRect: return true;
+    case kGetTextureHighlight: return true;
     default: return false;
     }
 }
 
-// Frame drawing and screen captures come with the sprite engine; until then each says so (once)
-// and answers false.
-bool NotBuilt(uint32_t function, const char* name) {
-    static std::atomic<bool> told[kFunctionCount];
-    if (function < kFunctionCount && !told[function].exchange(true))
-        common::TraceOutputLine(std::string("SystemService: ") + name + " is not built yet (no frame to draw)");
-    return false;
+// The current frame at the view size, reduced by the divisor (a power of two), into the array:
+// one element per pixel, rows top first, each element 0xAARRGGBB. The array is left as it was
+// when anything fails before it is filled.
+bool CaptureScreen(const SServices& s, vormelvm::IVMArray* array, int32_t divisor) {
+    if (!array || divisor < 1 || (divisor & (divisor - 1)) != 0) return false;
+    const int32_t W = s.window->GetViewWidth(), H = s.window->GetViewHeight();
+    if (W < 1 || H < 1) return false;
+    const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+    if (factory.IsNull()) return false;
+    const common::CInterfacePtr<ISurface> frame(factory->CreateColourSurface(W, H, 32));
+    if (frame.IsNull()) return false;
+    common::CInterfacePtr<ISurface> reduced;
+    if (divisor != 1) {
+        reduced.Attach(factory->CreateColourSurface(W / divisor, H / divisor, 32));
+        if (reduced.IsNull()) return false;
+    }
+    if (!quabbit::DrawScreenToSurface(frame.Get())) return false;
+    ISurface* out = frame.Get();
+    if (divisor != 1) {
+        out = reduced.Get();
+        const float w = static_cast<float>(out->GetWidth()), h = static_cast<float>(out->GetHeight());
+        s.graph->CopyStretchBilinear(out, 0.0f, 0.0f, w, h, frame.Get(), 0.0f, 0.0f, static_cast<float>(W),
+                                     static_cast<float>(H));
+    }
+    const int32_t width = out->GetWidth(), height = out->GetHeight();
+    if (!array->Alloc(width * height)) return false;
+    int32_t* first = array->GetIntAddress(0);
+    if (!first) return false;
+    // Elements of one int each, or more (an optional int): step by what the array holds.
+    const ptrdiff_t step = width * height > 1 ? array->GetIntAddress(1) - first : 1;
+    if (step < 1) return false;
+    int32_t* element = first;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* p = out->GetPixelAddress(0, y);
+        for (int32_t x = 0; x < width; ++x, p += 4, element += step)
+            *element = static_cast<int32_t>(uint32_t{p[2]} | uint32_t{p[1]} << 8 | uint32_t{p[0]} << 16 |
+                                            uint32_t{p[3]} << 24);
+    }
+    return true;
 }
 
 // The graphics engine, asked for at each call: the answer carries a reference, dropped at once.
@@ -167,6 +197,21 @@ void DispatchBound(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& a
     case kChangeToWindowed: result->InitBool(w && w->LeaveFullScreen()); break;
     case kChangeToFullScreen: result->InitBool(w && w->EnterFullScreen()); break;
     case kRestoreWindow: result->InitBool(w && w->ResetWindowPlacement()); break;
+    case kRedrawWindow: result->InitBool(w && w->Redraw()); break;
+    case kCaptureScreen:
+    case kCaptureScreenReduced: {
+        vormelvm::IVMArray* array = ArgAt(args, 0).GetArray();
+        const int32_t divisor = function == kCaptureScreen ? 1 : ArgAt(args, 1).ToInt();
+        result->InitBool(s && CaptureScreen(*s, array, divisor));
+        break;
+    }
+    case kSaveScreenRect: {
+        const std::string path = ArgAt(args, 0).ToString();
+        int32_t rect[4];
+        for (size_t i = 0; i < 4; ++i) rect[i] = ArgAt(args, i + 1).ToInt();
+        result->InitBool(w && w->SaveScreenshot(path.c_str(), rect[0], rect[1], rect[2], rect[3]));
+        break;
+    }
     case kGetWindowWidth: result->InitInt(w ? w->GetScaledWidth() : 0); break;
     case kGetWindowHeight: result->InitInt(w ? w->GetScaledHeight() : 0); break;
     case kGetViewWidth: result->InitInt(w ? w->GetViewWidth() : 0); break;
@@ -466,21 +511,6 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         return result;
     }
     switch (function) {
-    case kRedrawWindow: result->InitBool(NotBuilt(function, "RedrawWindow")); break;
-    case kCaptureScreen:
-        ArgAt(args, 0).GetArray();
-        result->InitBool(NotBuilt(function, "CaptureScreen"));
-        break;
-    case kCaptureScreenReduced:
-        ArgAt(args, 0).GetArray();
-        ArgAt(args, 1).ToInt();
-        result->InitBool(NotBuilt(function, "CaptureScreenReduced"));
-        break;
-    case kSaveScreenRect:
-        ArgAt(args, 0).ToString();
-        for (size_t i = 1; i < 5; ++i) ArgAt(args, i).ToInt();
-        result->InitBool(NotBuilt(function, "SaveScreenRect"));
-        break;
     case kGetDate:
         GetDate(args);
         result->InitVoid();

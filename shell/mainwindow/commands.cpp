@@ -36,7 +36,7 @@ void CMainWindow::OnCommand(uintptr_t wParam) {
                 EnterFullScreen();
             break;
         case command::kBackToTitleKey: BackToTitle(); break;
-        case command::kScreenshotKey: OnScreenshotCommand(); break;
+        case command::kScreenshotKey: ScreenshotCommand(); break;
         case command::kReloadKey: reload(); break;
         default: break;
         }
@@ -45,7 +45,7 @@ void CMainWindow::OnCommand(uintptr_t wParam) {
     if (HiWord(wParam) != 0) return;
     switch (id) {
     case command::kScreenshot:
-        OnScreenshotCommand();
+        ScreenshotCommand();
         // The dialog took the input method's settings away.
         m_inputString.Reapply();
         break;
@@ -56,8 +56,8 @@ void CMainWindow::OnCommand(uintptr_t wParam) {
         break;
     case command::kVersion: ShowVersion(); break;
     case command::kReload: reload(); break;
-    case command::kSnapshotSave: OnSnapshotSaveCommand(); break;
-    case command::kSnapshotLoad: OnSnapshotLoadCommand(); break;
+    case command::kSnapshotSave: SnapshotSaveCommand(); break;
+    case command::kSnapshotLoad: SnapshotLoadCommand(); break;
     default:
         if (id >= command::kDebugPluginFirst && id <= command::kDebugPluginLast)
             common::TraceOutputLine("debug plug-ins: not built yet (no plug-in to open)");

@@ -174,13 +174,13 @@ void CMainWindow::SaveSystemData() {
 }
 
 void CMainWindow::ReleaseView() {
-    m_view.ReleaseRenderObjects();
+    m_view.ReleaseEngine();
     m_closing = true;
 }
 
 void CMainWindow::Finish() {
     if (m_freeResize) SetFreeResize(false);
-    // The graph engine's plug-ins come with the sprite pipeline.
+    m_view.ReleasePlugins();
     DropMouseCursor();
 }
 
@@ -189,7 +189,26 @@ bool CMainWindow::IsDebugMode() {
     return debug && debug->IsDebugMode();
 }
 
-// ---- The pump --------------------------------------------------------------------------------------
+// ---- The pump and the frame ------------------------------------------------------------------------
+
+namespace {
+
+// Each pump hands the script at most one key or button transition; the rest wait for the next.
+bool EndsPump(uint32_t message) {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
 
 bool CMainWindow::PumpMessages() {
     if (m_quit) return false;
@@ -201,10 +220,13 @@ bool CMainWindow::PumpMessages() {
             m_quit = true;
             return false;
         }
-        if (m_accelerator.IsLoaded() && m_accelerator.Translate(m_window.GetHandle(), m)) continue;
-        pw::TranslateMessage(m);
-        pw::DispatchMessage(m);
+        if (!m_accelerator.IsLoaded() || !m_accelerator.Translate(m_window.GetHandle(), m)) {
+            pw::TranslateMessage(m);
+            pw::DispatchMessage(m);
+        }
+        if (EndsPump(m.message)) break;
     }
+    pw::EndOfPump();
     m_fullScreenMenu.CheckCursor();
     // The run ended without the window being closed (a failed start, a script that stopped): the
     // window goes without saving its settings, which ends the pump.
@@ -231,6 +253,8 @@ bool CMainWindow::PumpMessages() {
     }
     return true;
 }
+
+bool CMainWindow::Redraw() { return m_view.Render(this, 0, m_setting.filterMode, IsDebugMode()); }
 
 void CMainWindow::PostEndGame() {
     m_running = false;
@@ -787,11 +811,6 @@ bool CMainWindow::SetResizable(bool on) {
     return true;
 }
 
-bool CMainWindow::SaveScreenshot(const char*, int32_t, int32_t, int32_t, int32_t) {
-    common::TraceOutputLine("screenshot: not built yet (no frame is drawn)");
-    return false;
-}
-
 // ---- Window settings through IWindowSetting -----------------------------------------------------------
 
 bool CMainWindow::SetSetting(int32_t id, int32_t value) {
@@ -915,8 +934,9 @@ void* CMainWindow::QueryInterface(const common::GUID* iid) {
     if (common::IsSameGUID(g, iid::IShutdown)) return static_cast<IShutdown*>(&m_shutdown);
     if (common::IsSameGUID(g, iid::IWindowSetting)) return static_cast<IWindowSetting*>(&m_settingProxy);
     if (common::IsSameGUID(g, iid::IWindowActiveState)) return static_cast<IWindowActiveState*>(&m_activeState);
-    if (common::IsSameGUID(g, iid::IDXOption)) return static_cast<IDXOption*>(&m_dxOption);
-    // The graph engine comes with the main view.
+    if (common::IsSameGUID(g, iid::IDXOption)) return m_view.GetDXOption();
+    // The one answer with a reference: the caller releases it.
+    if (common::IsSameGUID(g, iid::IGraphEngine)) return m_view.GetEngine(this, 0, IsDebugMode());
     if (common::IsSameGUID(g, iid::IOpenWeb)) return static_cast<IOpenWeb*>(&m_openWeb);
     if (common::IsSameGUID(g, iid::IInputDevice)) return static_cast<IInputDevice*>(&m_inputDevice);
     if (common::IsSameGUID(g, iid::IMouseWheel)) return static_cast<IMouseWheel*>(&m_wheel);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "foundation/common/interface.h"
 #include "foundation/common/values.h"
@@ -67,26 +68,6 @@ public:
 
 private:
     const bool* m_active;
-};
-
-// IDXOption: option 0 is the anti-alias level the graphics engine reads when it makes its render
-// targets. A change rebuilds the view's device objects once the main view holds any; until then
-// the value is only kept.
-class CDXOption final : public IDXOption {
-public:
-    bool Set(int32_t id, int32_t value) override {
-        if (id != 0) return false;
-        m_level = value;
-        return true;
-    }
-    bool Get(int32_t id, int32_t* value) override {
-        if (id != 0 || !value) return false;
-        *value = m_level;
-        return true;
-    }
-
-private:
-    int32_t m_level = 0;
 };
 
 template <class W>
@@ -199,7 +180,7 @@ public:
     bool SetTitle(const char* title) override;
     void SaveSystemData() override;
     void ReleaseView() override;
-    void ReleaseGraphicsDevice() override {}
+    void ReleaseGraphicsDevice() override { m_view.ShutDownDevice(); }
     void UnloadDebugPlugins() override {}
     int32_t GetExitCode() override { return m_exitCode; }
     void Finish() override;
@@ -207,7 +188,7 @@ public:
     std::uintptr_t GetHWND() override { return m_window.GetHandle(); }
     bool ResetWindowPlacement() override;
     bool IsActive() override;
-    bool Redraw() override { return true; }
+    bool Redraw() override;
     int32_t GetScaledWidth() override { return m_scaledSize.width; }
     int32_t GetScaledHeight() override { return m_scaledSize.height; }
     int32_t GetViewWidth() override { return m_viewSize.width; }
@@ -257,10 +238,6 @@ public:
     void BackToTitle();
     // The game's name and version in a notice.
     void ShowVersion();
-    // The screenshot and snapshot dialogs (screenshotcommands.cpp).
-    void OnScreenshotCommand();
-    void OnSnapshotSaveCommand();
-    void OnSnapshotLoadCommand();
     CFullScreenMenu& DropDownMenu() { return m_fullScreenMenu; }
     CInputString& InputString() { return m_inputString; }
     suvo::CJoystick* Joystick() { return m_joystick.Get(); }
@@ -273,7 +250,18 @@ public:
     void RememberPlacement();
 
     CWindowSetting& Setting() { return m_setting; }
+    CMainView& View() { return m_view; }
     const CMainView& View() const { return m_view; }
+
+    // ---- screenshots and snapshots (the menu commands call these)
+    // Type 0 BMP, 1 JPEG: that rectangle of the current frame, clipped to the view, to the file.
+    bool SaveViewImage(const std::string& path, int32_t type, int32_t x, int32_t y, int32_t width, int32_t height);
+    // The player's screenshot: asks for a file in the remembered folder and type, saves the whole
+    // view, tells the player, remembers folder and type.
+    void ScreenshotCommand();
+    // Debug mode: asks for a snapshot file name to save or load and hands it to the script.
+    void SnapshotSaveCommand();
+    void SnapshotLoadCommand();
     // Tests: called on every pump that gets through; false ends the run like a closed window.
     void SetPumpHook(std::function<bool()> hook) { m_pumpHook = std::move(hook); }
 
@@ -337,7 +325,6 @@ private:
     win32only::CMenu m_mainMenu;
     win32only::CTimer m_timer;
     COpenWeb<CMainWindow> m_openWeb{this};
-    CDXOption m_dxOption;
     IMainSystem* m_mainSystem = nullptr;
     // The view was released at shutdown: a window nobody closed goes once the queue is empty.
     bool m_closing = false;

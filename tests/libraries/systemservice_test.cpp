@@ -20,10 +20,13 @@
 #include "foundation/win32only/systeminfo.h"
 #include "graphengine/device/presenttarget.h"
 #include "graphengine/graphengined3d11/graphengine.h"
+#include "graphengine/quabbit/spriteengine.h"
 #include "shell/mainsystem/smallservices.h"
+#include "tests/graphengine/spritefakes.h"
 #include "tests/libraries/support/dispatchrun.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
+#include "vm/pages/arraypage.h"
 #include "vm/pages/stringpage.h"
 
 namespace {
@@ -69,8 +72,10 @@ public:
     int32_t GetWindowY() override { return Note("GetWindowY", 22); }
     bool SetFreeResize(bool on) override { return Note(std::string("SetFreeResize(") + (on ? "1)" : "0)"), true); }
     bool IsFreeResize() override { return Note("IsFreeResize", true); }
-    bool SaveScreenshot(const char*, int32_t, int32_t, int32_t, int32_t) override {
-        return Note("SaveScreenshot", true);
+    bool SaveScreenshot(const char* path, int32_t x, int32_t y, int32_t w, int32_t h) override {
+        return Note("SaveScreenshot(" + std::string(path) + "," + std::to_string(x) + "," + std::to_string(y) + "," +
+                        std::to_string(w) + "," + std::to_string(h) + ")",
+                    true);
     }
     bool SetResizable(bool on) override { return Note(std::string("SetResizable(") + (on ? "1)" : "0)"), true); }
     bool IsResizable() override { return Note("IsResizable", false); }
@@ -286,6 +291,11 @@ TEST_F(SystemServiceTest, EachFunctionForwardsToItsServiceSlot) {
         {kChangeToWindowed, none, "b:1", {"LeaveFullScreen"}},
         {kChangeToFullScreen, none, "b:1", {"EnterFullScreen"}},
         {kRestoreWindow, none, "b:1", {"ResetWindowPlacement"}},
+        {kRedrawWindow, none, "b:1", {"Redraw"}},
+        {kSaveScreenRect,
+         [this] { return Args(vm.String("shot.bmp"), vm.Int(-10), vm.Int(5), vm.Int(100), vm.Int(0)); },
+         "b:1",
+         {"SaveScreenshot(shot.bmp,-10,5,100,0)"}},
         {kGetWindowWidth, none, "i:960", {"GetScaledWidth"}},
         {kGetWindowHeight, none, "i:540", {"GetScaledHeight"}},
         {kGetViewWidth, none, "i:1280", {"GetViewWidth"}},
@@ -355,6 +365,9 @@ TEST_F(SystemServiceTest, WithoutItsServicesEachFunctionGivesItsFallbackAndCalls
         {kChangeToFullScreen, "b:0"},
         {kRestoreWindow, "b:0"},
         {kRedrawWindow, "b:0"},
+        {kCaptureScreen, "b:0"},
+        {kCaptureScreenReduced, "b:0"},
+        {kSaveScreenRect, "b:0"},
         {kGetWindowWidth, "i:0"},
         {kGetWindowHeight, "i:0"},
         {kGetViewWidth, "i:0"},
@@ -747,13 +760,90 @@ TEST_F(SystemServiceTest, WindowCoordinatesBecomeViewCoordinates) {
     EXPECT_EQ(GetViewHeight(), 0);
 }
 
-// Functions the sprite engine brings answer false until then.
-TEST_F(SystemServiceTest, FrameAndCaptureFunctionsSayTheyAreNotBuilt) {
-    EXPECT_EQ(Run(kRedrawWindow), "b:0");
-    EXPECT_EQ(Run(kCaptureScreen, Args(vm.Int(0))), "b:0");
-    EXPECT_EQ(Run(kCaptureScreenReduced, Args(vm.Int(0), vm.Int(2))), "b:0");
-    EXPECT_EQ(Run(kSaveScreenRect, Args(vm.String("a.bmp"), vm.Int(0), vm.Int(0), vm.Int(8), vm.Int(8))), "b:0");
-    EXPECT_EQ(log, Log{});
+// ---- screen captures
+
+// The current frame at 1280 x 720 through the sprite engine: a picture red on the left half, blue
+// on the right, with one green pixel in the top-left corner.
+class SystemServiceCaptureTest : public SystemServiceTest {
+protected:
+    void SetUp() override {
+        SystemServiceTest::SetUp();
+        surfacefactory::CreateSurfaceFactory();
+        engine = new graphengined3d11::CGraphEngine({1280, 720}, {1280, 720}, &target, 0, &option, false);
+        host.Answer(iid::ITimer, [this] { return static_cast<ITimer*>(&timer); });
+        host.Answer(iid::IGraphEngine, [this] {
+            engine->AddRef();
+            return static_cast<IGraphEngine*>(engine);
+        });
+        ASSERT_TRUE(quabbit::CreateSpriteEngine());
+        ASSERT_TRUE(quabbit::InitSpriteEngine());
+        picture.Attach(surfacefactory::NewSurface(1280, 720, true, true));
+        for (int32_t y = 0; y < 720; ++y)
+            for (int32_t x = 0; x < 1280; ++x) {
+                uint8_t* p = picture->GetPixelAddress(x, y);
+                p[0] = x < 640 ? 255 : 0;
+                p[1] = x == 0 && y == 0 ? 255 : 0;
+                p[2] = x < 640 ? 0 : 255;
+                p[3] = 255;
+                if (x == 0 && y == 0) p[0] = 0;
+            }
+        quabbit::QueueSpriteDraw(spritetest::Place(picture.Get(), 0, 0, 1280, 720));
+        CHLLValue value;
+        value.InitIntArray({7, 8, 9});
+        arrayPage = value.page;
+        value.page = -1;  // the test keeps the reference
+        value.type = vormelvm::kTypeVoid;
+    }
+    void TearDown() override {
+        quabbit::DeleteSpriteEngine();
+        picture.Reset();
+        engine->Release();
+        surfacefactory::ReleaseSurfaceFactory();
+        SystemServiceTest::TearDown();
+    }
+
+    CHLLArg ArrayArg() {
+        vm.Vm().Stack().PushBack(arrayPage);
+        return CHLLArg(vormelvm::CObjType(vormelvm::kTypeRefArray, -1, {vormelvm::CObjType(vormelvm::kTypeInt)}),
+                       vm.Vm().Stack());
+    }
+    vormelvm::CArrayPage* Array() { return vm.Vm().GetPageHeap().GetArrayPage(arrayPage); }
+    uint32_t At(int32_t index) { return static_cast<uint32_t>(*Array()->GetIntAddress(index)); }
+
+    graphdevice::CMemoryPresentTarget target;
+    spritetest::NoAntiAliasOption option;
+    spritetest::FakeTimer timer;
+    graphengined3d11::CGraphEngine* engine = nullptr;
+    common::CInterfacePtr<ISurface> picture;
+    int32_t arrayPage = -1;
+};
+
+TEST_F(SystemServiceCaptureTest, TheWholeViewOnePixelPerElementAsARGB) {
+    EXPECT_EQ(Run(kCaptureScreen, Args(ArrayArg())), "b:1");
+    ASSERT_EQ(Array()->GetCount(), 1280 * 720);
+    EXPECT_EQ(At(0), 0xFF00FF00u);
+    EXPECT_EQ(At(1), 0xFFFF0000u);
+    EXPECT_EQ(At(639), 0xFFFF0000u);
+    EXPECT_EQ(At(640), 0xFF0000FFu);
+    EXPECT_EQ(At(1280), 0xFFFF0000u);  // the second row follows the first without a gap
+    EXPECT_EQ(At(1280 * 720 - 1), 0xFF0000FFu);
+}
+
+TEST_F(SystemServiceCaptureTest, ReducedByAPowerOfTwoOnly) {
+    EXPECT_EQ(Run(kCaptureScreenReduced, Args(ArrayArg(), vm.Int(2))), "b:1");
+    ASSERT_EQ(Array()->GetCount(), 640 * 360);
+    EXPECT_EQ(At(640 * 10 + 10), 0xFFFF0000u);
+    EXPECT_EQ(At(640 * 10 + 630), 0xFF0000FFu);
+    // Any other divisor, and a capture without a frame to draw, leave the array as it was.
+    const uint32_t kept = At(5);
+    for (int32_t divisor : {3, 0, -2, 6}) {
+        EXPECT_EQ(Run(kCaptureScreenReduced, Args(ArrayArg(), vm.Int(divisor))), "b:0") << divisor;
+        EXPECT_EQ(Array()->GetCount(), 640 * 360);
+        EXPECT_EQ(At(5), kept);
+    }
+    quabbit::DeleteSpriteEngine();
+    EXPECT_EQ(Run(kCaptureScreen, Args(ArrayArg())), "b:0");
+    EXPECT_EQ(Array()->GetCount(), 640 * 360);
 }
 
 }  // namespace

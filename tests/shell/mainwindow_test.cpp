@@ -549,6 +549,55 @@ TEST_F(MainWindowTest, CursorInViewCoordinates) {
     EXPECT_FALSE(setter->SetCursorPos(1280, 6));
 }
 
+// ---- The pump ------------------------------------------------------------------------------------------
+
+bool Down(int vk) { return (pw::GetKeyState(vk) & 0x8000) != 0; }
+
+TEST_F(MainWindowTest, EachPumpHandsOverOneKeyOrButtonTransition) {
+    CMainWindow& w = Make();
+    // Three presses, each a key-down, its character and a key-up: six pumps.
+    for (int vk : {'A', 'B', 'C'}) {
+        Push(pw::headless::KeyEvent(true, vk));
+        Push(pw::headless::TextEvent(std::string(1, static_cast<char>(vk + 32))));
+        Push(pw::headless::KeyEvent(false, vk));
+    }
+    const struct {
+        bool a, b, c;
+    } after[] = {{true, false, false},  {false, false, false}, {false, true, false},
+                 {false, false, false}, {false, false, true},  {false, false, false}};
+    for (size_t i = 0; i < std::size(after); ++i) {
+        SCOPED_TRACE("pump " + std::to_string(i + 1));
+        EXPECT_TRUE(w.PumpMessages());
+        EXPECT_EQ(Down('A'), after[i].a);
+        EXPECT_EQ(Down('B'), after[i].b);
+        EXPECT_EQ(Down('C'), after[i].c);
+    }
+    // A double click goes by; the button-up after it ends the pump, as a button-down does.
+    constexpr uint32_t kLeftDoubleClick = 0x0203;
+    ASSERT_TRUE(pw::PostMessage(H(), kLeftDoubleClick, 0, 0));
+    Push(pw::headless::MouseEvent(pw::headless::Event::Kind::ButtonUp, 10, 10, 0));
+    Push(pw::headless::MouseEvent(pw::headless::Event::Kind::ButtonDown, 10, 10, 1));
+    Push(pw::headless::KeyEvent(true, 'D'));
+    EXPECT_TRUE(w.PumpMessages());
+    EXPECT_FALSE(Down(VK_RBUTTON));
+    EXPECT_TRUE(w.PumpMessages());
+    EXPECT_TRUE(Down(VK_RBUTTON));
+    EXPECT_FALSE(Down('D'));
+    EXPECT_TRUE(w.PumpMessages());
+    EXPECT_TRUE(Down('D'));
+}
+
+TEST_F(MainWindowTest, AfterTheQuitMessageEveryPumpAnswersFalse) {
+    CMainWindow& w = Make();
+    pw::PostQuitMessage(3);
+    EXPECT_FALSE(w.PumpMessages());
+    EXPECT_EQ(w.GetExitCode(), 3);
+    Push(pw::headless::KeyEvent(true, 'Q'));
+    EXPECT_FALSE(w.PumpMessages());
+    EXPECT_FALSE(w.PumpMessages());
+    EXPECT_FALSE(Down('Q'));
+}
+
 TEST_F(MainWindowTest, ReleasingShiftClearsHeldKeypadKeys) {
     CMainWindow& w = Make();
     Push(pw::headless::KeyEvent(true, VK_SHIFT));
@@ -592,9 +641,15 @@ TEST_F(MainWindowTest, EveryGUIDOfTheWindowIsAnswered) {
     auto* joystick = static_cast<IJoystick*>(w.QueryInterface(&iid::IJoystick));
     ASSERT_NE(joystick, nullptr);
     joystick->Release();
-    // Those of engines not built yet, and an unknown one (no debug plug-ins), answer null.
+    // The graphics engine, made on first demand, comes with a reference of the caller's own.
+    auto* engine = static_cast<IGraphEngine*>(w.QueryInterface(&iid::IGraphEngine));
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(static_cast<IGraphEngine*>(w.QueryInterface(&iid::IGraphEngine)), engine);
+    EXPECT_EQ(engine->Release(), 2);
+    EXPECT_EQ(engine->Release(), 1);
+    // An unknown one (no debug plug-ins) answers null.
     const common::GUID unknown{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
-    for (const common::GUID* g : {&iid::IGraphEngine, &unknown}) EXPECT_EQ(w.QueryInterface(g), nullptr);
+    EXPECT_EQ(w.QueryInterface(&unknown), nullptr);
     // The anti-alias level is kept (no device objects to rebuild yet); other option ids are refused.
     auto* option = static_cast<IDXOption*>(w.QueryInterface(&iid::IDXOption));
     int32_t level = -1;

@@ -12,6 +12,7 @@
 #include "foundation/shellapi/usernotice.h"
 #include "libraries/savedata/savedata.h"
 #include "platform/backend.h"
+#include "platform/dialogs.h"
 #include "platform/window.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "tests/support/shell_fakes.h"
@@ -106,12 +107,15 @@ void PressKey(SDL_Window* sdl, SDL_Scancode code) {
 }
 
 std::vector<std::string> g_messages;
+std::vector<std::string> g_errors;
 
 TEST_F(RealWindowTest, F10OpensTheInWindowMenuAndItsItemsReachTheWindow) {
     usernotice::SDialogForms forms;
     forms.showMessage = [](std::string_view t) { g_messages.emplace_back(t); };
+    forms.error = [](std::string_view t) { g_errors.emplace_back(t); };
     usernotice::SetDialogForms(&forms);
     g_messages.clear();
+    g_errors.clear();
     auto* window = new mainwindow::CMainWindow();
     ASSERT_TRUE(window->Create(&mainSystem));
     auto pump = [&] {
@@ -135,9 +139,17 @@ TEST_F(RealWindowTest, F10OpensTheInWindowMenuAndItsItemsReachTheWindow) {
     t = pw::GetMenuTrackState();
     ASSERT_NE(t.popup, 0u);
     EXPECT_EQ(t.popupItem, 0);
+    // The item opens the screenshot's save dialog; without a sprite engine there is no frame to
+    // save, which the player is told (the pictures themselves: screenshot_test.cpp).
+    platform::dialogs::PushScriptedAnswer({true, E(N("shot.bmp")), 1, {}});
     PressKey(sdl, SDL_SCANCODE_RETURN);
     pump();
     EXPECT_EQ(pw::GetMenuOwner(), 0u);
+    const std::vector<platform::dialogs::Request> shown = platform::dialogs::TakeShownRequests();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, platform::dialogs::Kind::SaveImage);
+    EXPECT_EQ(g_errors, std::vector<std::string>{common::Cp932("スクリーンショットの保存に失敗しました")});
+    EXPECT_TRUE(g_messages.empty());
 
     // Help's version item: Right, Down past the greyed manual and the separator, Return.
     PressKey(sdl, SDL_SCANCODE_F10);
@@ -155,8 +167,7 @@ TEST_F(RealWindowTest, F10OpensTheInWindowMenuAndItsItemsReachTheWindow) {
     }
     window->Release();
     usernotice::SetDialogForms(nullptr);
-    // The screenshot item's dialog and its BMP come with the screenshot support.
-    GTEST_SKIP() << "the screenshot dialog is not built yet: the chosen item only traces so";
+    platform::dialogs::ClearScriptedAnswers();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 .include "../../tools/okbasm/include/dravinmodelengine.s"
 .include "../../tools/okbasm/include/suvoinputengine.s"
 .include "../../tools/okbasm/include/inputstring.s"
+.include "../../tools/okbasm/include/quabbitspriteengine.s"
 
 .function void main at=body
     FunctionStart main

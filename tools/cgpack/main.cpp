@@ -2,7 +2,7 @@
 //
 //   cgpack qnt INPUT OUTPUT [--version N] [--header-size N] [--offset X Y] [--no-colour] [--no-alpha]
 //   cgpack qmw INPUT OUTPUT [--alpha MASK] [--no-colour] [--no-alpha]
-//   cgpack test-qnt|test-qmw WIDTH HEIGHT OUTPUT [--no-colour] [--no-alpha]
+//   cgpack test-qnt|test-qmw WIDTH HEIGHT OUTPUT [--seed N] [--no-colour] [--no-alpha]
 //
 // INPUT and MASK are any image the runner decodes (BMP, TGA, PNG, JFIF JPEG, QNT, QMW). A colour
 // image without alpha gives a file without an alpha part unless --alpha names a mask, whose own
@@ -29,9 +29,11 @@ constexpr char kUsage[] =
     "usage: cgpack qnt INPUT OUTPUT [--qnt-version N] [--header-size N] [--offset X Y] [--no-colour]"
     " [--no-alpha]\n"
     "       cgpack qmw INPUT OUTPUT [--alpha MASK] [--no-colour] [--no-alpha]\n"
-    "       cgpack test-qnt|test-qmw WIDTH HEIGHT OUTPUT [--no-colour] [--no-alpha]\n"
+    "       cgpack test-qnt|test-qmw WIDTH HEIGHT OUTPUT [--seed N] [--no-colour] [--no-alpha]\n"
     "       cgpack --help | --version\n"
     "  --qnt-version N  the QNT format version written (\"--version N\" after the command, too)\n"
+    "  --seed N         test-*: the generated picture's seed (default 1; the same seed gives the\n"
+    "                   same picture)\n"
     "Exit status: 0 written; 1 an input could not be read or the output not written; 2 bad\n"
     "  command line.\n";
 
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
     cgpack::QNTOptions qnt;
     std::string maskPath;
     bool noColour = false, noAlpha = false;
+    int32_t seed = 1;
     const bool generated = command == "test-qnt" || command == "test-qmw";
     const int firstOption = generated ? 5 : 4;
     if (argc < firstOption) return kTool.BadCommandLine(command + " takes WIDTH HEIGHT OUTPUT");
@@ -68,6 +71,9 @@ int main(int argc, char** argv) {
             if (!ParseInt(argv[i + 1], qnt.x) || !ParseInt(argv[i + 2], qnt.y))
                 return kTool.BadCommandLine("--offset takes two whole numbers");
             i += 2;
+        } else if (opt == "--seed" && more && generated) {
+            if (!ParseInt(argv[++i], seed) || seed < 0)
+                return kTool.BadCommandLine("--seed takes a whole number from 0");
         } else if (opt == "--alpha" && more) {
             maskPath = argv[++i];
         } else {
@@ -81,7 +87,7 @@ int main(int argc, char** argv) {
         int32_t w = 0, h = 0;
         if (!ParseInt(argv[2], w) || !ParseInt(argv[3], h) || w < 1 || h < 1)
             return kTool.BadCommandLine("WIDTH and HEIGHT must be whole numbers above 0");
-        image = cgpack::MakeTestImage(w, h);
+        image = cgpack::MakeTestImage(w, h, true, true, static_cast<uint32_t>(seed));
         output = argv[4];
     } else {
         if (!LoadImage(kProgram, argv[2], image)) return 1;

@@ -28,7 +28,9 @@ first:                                      ; frames pass until A is held (at mo
     Push 100
     IntLess
     JumpIfNotZero first
-held:
+held:                                       ; each key change ends a pump: F12 and the rest
+    CallHll system, PumpWindowMessages, 0
+    CallHll system, PumpWindowMessages, 0
     NewString "key-a="                      ; IsKeyDown('A')
     Push 0x41
     CallHll SuvoInputEngine, IsKeyDown, 0
@@ -103,7 +105,9 @@ held:
     Pop
     CallHll InputString, End, 0
     CallHll SuvoInputEngine, ResetWheel, 0
-    CallHll system, PumpWindowMessages, 0   ; the next frame: all let go
+    CallHll system, PumpWindowMessages, 0   ; the next frame: all let go (A, F12, the stick)
+    CallHll system, PumpWindowMessages, 0
+    CallHll system, PumpWindowMessages, 0
     CallHll SuvoInputEngine, ResetJoystickPoll, 0
     NewString "then-key-a="
     Push 0x41
