@@ -19,6 +19,8 @@ namespace partsengine {
 bool RunConstructionStep(CSpriteSurface& bridge, const CConstructionProcess& step);
 // Commands 10, 18 and 30..127.
 bool RunShapeStep(CSpriteSurface& target, const CConstructionProcess& step);
+// The text a shape step traces when its operation fails (cp932); empty for other commands.
+std::string ShapeStepFailureText(const CConstructionProcess& step);
 
 // The characters of a cp932 text: a lead byte and the byte after it, or one byte.
 std::vector<std::string> SplitTextCharacters(const std::string& text);

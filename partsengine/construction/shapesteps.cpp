@@ -256,6 +256,11 @@ bool Draw(CRasterTarget& t, int32_t shape, int32_t raster, const CConstructionPr
 
 }  // namespace
 
+std::string ShapeStepFailureText(const CConstructionProcess& s) {
+    int32_t shape = 0, mode = 0;
+    return ShapeOfCommand(s.command, shape, mode) ? FailureText(shape, mode, s) : std::string();
+}
+
 bool RunShapeStep(CSpriteSurface& target, const CConstructionProcess& s) {
     int32_t shape = 0, mode = 0;
     if (!ShapeOfCommand(s.command, shape, mode)) return true;
