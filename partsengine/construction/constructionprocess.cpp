@@ -128,21 +128,21 @@ bool ShapeFields(IO& io, CConstructionProcess& s, int32_t version) {
     const SShapeLayout& layout = kLayouts[shape];
     bool ok = true;
     switch (layout.geometry) {
-        case kGeomLine: ok = Ints(io, {&s.x, &s.y, &s.x2, &s.y2}); break;
-        case kGeomList: ok = io.List(s.coordinates); break;
-        case kGeomRect: ok = Ints(io, {&s.x, &s.y, &s.w, &s.h}); break;
-        case kGeomCentreRadius:
-            ok = Ints(io, {&s.x, &s.y, &s.radiusX});
-            if (IO::kReading) s.radiusY = s.radiusX;
-            break;
-        case kGeomCentreRadii: ok = Ints(io, {&s.x, &s.y, &s.radiusX, &s.radiusY}); break;
+    case kGeomLine: ok = Ints(io, {&s.x, &s.y, &s.x2, &s.y2}); break;
+    case kGeomList: ok = io.List(s.coordinates); break;
+    case kGeomRect: ok = Ints(io, {&s.x, &s.y, &s.w, &s.h}); break;
+    case kGeomCentreRadius:
+        ok = Ints(io, {&s.x, &s.y, &s.radiusX});
+        if (IO::kReading) s.radiusY = s.radiusX;
+        break;
+    case kGeomCentreRadii: ok = Ints(io, {&s.x, &s.y, &s.radiusX, &s.radiusY}); break;
     }
     if (!ok) return false;
     if (layout.arc && !Ints(io, {&s.arcStart, &s.arcSweep})) return false;
     switch (mode) {
-        case kStepPixel: ok = Ints(io, {&s.colour1.r, &s.colour1.g, &s.colour1.b}); break;
-        case kStepAlphaOnly: ok = io.Int(s.colour1.a); break;
-        default: ok = Ints(io, {&s.colour1.r, &s.colour1.g, &s.colour1.b, &s.colour1.a}); break;
+    case kStepPixel: ok = Ints(io, {&s.colour1.r, &s.colour1.g, &s.colour1.b}); break;
+    case kStepAlphaOnly: ok = io.Int(s.colour1.a); break;
+    default: ok = Ints(io, {&s.colour1.r, &s.colour1.g, &s.colour1.b, &s.colour1.a}); break;
     }
     if (!ok) return false;
     if ((layout.tail & kTailWidth) && !io.Int(s.lineWidth)) return false;
@@ -172,57 +172,56 @@ bool Interpolation(IO& io, CConstructionProcess& s, int32_t version) {
 template <class IO>
 bool Fields(IO& io, CConstructionProcess& s, int32_t version) {
     switch (s.command) {
-        case kStepCreateSurface:
-        case kStepCreatePixelOnlySurface: return Ints(io, {&s.w, &s.h});
-        case kStepCreateCGSurface: return io.String(s.cgName);
-        case kStepFill:
-        case kStepAddFilter:
-        case kStepMultiplyFilter:
-            if (!Ints(io, {&s.x, &s.y, &s.w, &s.h, &s.colour1.r, &s.colour1.g, &s.colour1.b})) return false;
-            // The filters had their flag from the start; only the fill waited for it.
-            if (s.command != kStepFill) return io.Bool(s.whole);
-            return WholeFlag(io, s, version);
-        case kStepBlendFill:
-        case kStepFillWithAlpha:
-            if (!Ints(io, {&s.x, &s.y, &s.w, &s.h, &s.colour1.r, &s.colour1.g, &s.colour1.b, &s.colour1.a}))
-                return false;
-            return WholeFlag(io, s, version);
-        case kStepFillAlphaOnly:
-            if (!Ints(io, {&s.x, &s.y, &s.w, &s.h, &s.colour1.a})) return false;
-            return WholeFlag(io, s, version);
-        case kStepDrawText:
-        case kStepDrawTextCopy:
-        case kStepDrawTextAlphaBlend:
-        case kStepDrawTextAlphaPaint: {
-            textsurface::CTextSurfaceProperty& p = s.textProperty;
-            return Ints(io, {&s.x, &s.y}) && io.String(s.text) && Ints(io, {&p.fontType, &p.size}) &&
-                   TextColour(io, p.colour) && io.Float(p.weight) && TextColour(io, p.edgeColour) &&
-                   io.Float(p.edge) && Ints(io, {&s.characterSpacing, &s.lineSpacing});
-        }
-        case kStepDrawGradient:
-            if (!Ints(io, {&s.x, &s.y, &s.w, &s.h, &s.colour1.r, &s.colour1.g, &s.colour1.b, &s.colour2.r,
-                           &s.colour2.g, &s.colour2.b}))
-                return false;
-            return WholeFlag(io, s, version);
-        case kStepBlendCGPart:
-        case kStepCopyCGPart:
-        case kStepBlendCGPartScaled:
-        case kStepCopyCGPartScaled:
-        case kStepAlphaBlendCGPart:
-        case kStepAlphaBlendCGPartScaled:
-        case kStepAlphaPaintCGPart:
-        case kStepAlphaPaintCGPartScaled:
-            return io.String(s.cgName) && Ints(io, {&s.srcX, &s.srcY, &s.srcW, &s.srcH, &s.x, &s.y, &s.w, &s.h}) &&
-                   Interpolation(io, s, version);
-        case kStepGrayscaleFilter: return Ints(io, {&s.x, &s.y, &s.w, &s.h}) && io.Bool(s.whole);
-        case kStepDrawAlphaMapGradient:
-        case kStepDrawAlphaMapGradient2:
-            if (!Ints(io, {&s.x, &s.y, &s.w, &s.h, &s.colour1.a, &s.colour2.a})) return false;
-            return WholeFlag(io, s, version);
-        case kStepHorizontalBlur:
-        case kStepVerticalBlur: return Ints(io, {&s.x, &s.y, &s.w, &s.h, &s.blur}) && io.Bool(s.whole);
-        case kStepBlendCG: return io.String(s.cgName) && Ints(io, {&s.x, &s.y});
-        default: break;
+    case kStepCreateSurface:
+    case kStepCreatePixelOnlySurface: return Ints(io, {&s.w, &s.h});
+    case kStepCreateCGSurface: return io.String(s.cgName);
+    case kStepFill:
+    case kStepAddFilter:
+    case kStepMultiplyFilter:
+        if (!Ints(io, {&s.x, &s.y, &s.w, &s.h, &s.colour1.r, &s.colour1.g, &s.colour1.b})) return false;
+        // The filters had their flag from the start; only the fill waited for it.
+        if (s.command != kStepFill) return io.Bool(s.whole);
+        return WholeFlag(io, s, version);
+    case kStepBlendFill:
+    case kStepFillWithAlpha:
+        if (!Ints(io, {&s.x, &s.y, &s.w, &s.h, &s.colour1.r, &s.colour1.g, &s.colour1.b, &s.colour1.a})) return false;
+        return WholeFlag(io, s, version);
+    case kStepFillAlphaOnly:
+        if (!Ints(io, {&s.x, &s.y, &s.w, &s.h, &s.colour1.a})) return false;
+        return WholeFlag(io, s, version);
+    case kStepDrawText:
+    case kStepDrawTextCopy:
+    case kStepDrawTextAlphaBlend:
+    case kStepDrawTextAlphaPaint: {
+        textsurface::CTextSurfaceProperty& p = s.textProperty;
+        return Ints(io, {&s.x, &s.y}) && io.String(s.text) && Ints(io, {&p.fontType, &p.size}) &&
+               TextColour(io, p.colour) && io.Float(p.weight) && TextColour(io, p.edgeColour) && io.Float(p.edge) &&
+               Ints(io, {&s.characterSpacing, &s.lineSpacing});
+    }
+    case kStepDrawGradient:
+        if (!Ints(io, {&s.x, &s.y, &s.w, &s.h, &s.colour1.r, &s.colour1.g, &s.colour1.b, &s.colour2.r, &s.colour2.g,
+                       &s.colour2.b}))
+            return false;
+        return WholeFlag(io, s, version);
+    case kStepBlendCGPart:
+    case kStepCopyCGPart:
+    case kStepBlendCGPartScaled:
+    case kStepCopyCGPartScaled:
+    case kStepAlphaBlendCGPart:
+    case kStepAlphaBlendCGPartScaled:
+    case kStepAlphaPaintCGPart:
+    case kStepAlphaPaintCGPartScaled:
+        return io.String(s.cgName) && Ints(io, {&s.srcX, &s.srcY, &s.srcW, &s.srcH, &s.x, &s.y, &s.w, &s.h}) &&
+               Interpolation(io, s, version);
+    case kStepGrayscaleFilter: return Ints(io, {&s.x, &s.y, &s.w, &s.h}) && io.Bool(s.whole);
+    case kStepDrawAlphaMapGradient:
+    case kStepDrawAlphaMapGradient2:
+        if (!Ints(io, {&s.x, &s.y, &s.w, &s.h, &s.colour1.a, &s.colour2.a})) return false;
+        return WholeFlag(io, s, version);
+    case kStepHorizontalBlur:
+    case kStepVerticalBlur: return Ints(io, {&s.x, &s.y, &s.w, &s.h, &s.blur}) && io.Bool(s.whole);
+    case kStepBlendCG: return io.String(s.cgName) && Ints(io, {&s.x, &s.y});
+    default: break;
     }
     if (s.command >= 0 && s.command <= kStepLastCommand) return ShapeFields(io, s, version);
     return true;
@@ -267,8 +266,8 @@ bool CConstructionProcess::IsEqual(const CConstructionProcess& o) const {
            p.size == q.size && p.colour == q.colour && p.weight == q.weight && p.edge == q.edge &&
            p.edgeColour == q.edgeColour && text == o.text && cgName == o.cgName && whole == o.whole &&
            radiusX == o.radiusX && radiusY == o.radiusY && lineWidth == o.lineWidth && endRounding == o.endRounding &&
-           cornerRounding == o.cornerRounding && angle == o.angle && arcStart == o.arcStart &&
-           arcSweep == o.arcSweep && coordinates == o.coordinates;
+           cornerRounding == o.cornerRounding && angle == o.angle && arcStart == o.arcStart && arcSweep == o.arcSweep &&
+           coordinates == o.coordinates;
 }
 
 void CConstructionProcess::SetCGName(const std::string& name) {
@@ -284,8 +283,8 @@ void CConstructionProcess::SetFill(int32_t x_, int32_t y_, int32_t w_, int32_t h
     whole = whole_;
 }
 
-void CConstructionProcess::SetBlendFill(int32_t x_, int32_t y_, int32_t w_, int32_t h_, int32_t r, int32_t g,
-                                        int32_t b, int32_t a, bool whole_) {
+void CConstructionProcess::SetBlendFill(int32_t x_, int32_t y_, int32_t w_, int32_t h_, int32_t r, int32_t g, int32_t b,
+                                        int32_t a, bool whole_) {
     SetFill(x_, y_, w_, h_, r, g, b, whole_);
     command = kStepBlendFill;
     colour1.a = a;
@@ -315,8 +314,8 @@ void CConstructionProcess::SetGradient(int32_t x_, int32_t y_, int32_t w_, int32
     colour2.r = r2, colour2.g = g2, colour2.b = b2;
 }
 
-void CConstructionProcess::SetDrawRect(int32_t x_, int32_t y_, int32_t w_, int32_t h_, int32_t r, int32_t g,
-                                       int32_t b, int32_t lineWidth_, bool cornerRounding_, int32_t angle_) {
+void CConstructionProcess::SetDrawRect(int32_t x_, int32_t y_, int32_t w_, int32_t h_, int32_t r, int32_t g, int32_t b,
+                                       int32_t lineWidth_, bool cornerRounding_, int32_t angle_) {
     command = kStepDrawRect;
     x = x_, y = y_, w = w_, h = h_;
     colour1.r = r, colour1.g = g, colour1.b = b;
@@ -343,15 +342,15 @@ void CConstructionProcess::SetAlphaMapGradient(int32_t x_, int32_t y_, int32_t w
     whole = whole_;
 }
 
-void CConstructionProcess::SetAlphaMapGradient2(int32_t x_, int32_t y_, int32_t w_, int32_t h_, int32_t a1,
-                                                int32_t a2, bool whole_) {
+void CConstructionProcess::SetAlphaMapGradient2(int32_t x_, int32_t y_, int32_t w_, int32_t h_, int32_t a1, int32_t a2,
+                                                bool whole_) {
     SetAlphaMapGradient(x_, y_, w_, h_, a1, a2, whole_);
     command = kStepDrawAlphaMapGradient2;
 }
 
-void CConstructionProcess::SetDrawLineWithAlpha(int32_t x_, int32_t y_, int32_t x2_, int32_t y2_, int32_t r,
-                                                int32_t g, int32_t b, int32_t a, int32_t lineWidth_,
-                                                bool endRounding_, int32_t angle_) {
+void CConstructionProcess::SetDrawLineWithAlpha(int32_t x_, int32_t y_, int32_t x2_, int32_t y2_, int32_t r, int32_t g,
+                                                int32_t b, int32_t a, int32_t lineWidth_, bool endRounding_,
+                                                int32_t angle_) {
     command = kStepDrawLineWithAlpha;
     x = x_, y = y_, x2 = x2_, y2 = y2_;
     colour1.r = r, colour1.g = g, colour1.b = b, colour1.a = a;

@@ -110,8 +110,8 @@ public:
                    int32_t sw, int32_t sh, uint8_t interpolation);
     void SetAlphaMapGradient(int32_t x, int32_t y, int32_t w, int32_t h, int32_t a1, int32_t a2, bool whole);
     void SetAlphaMapGradient2(int32_t x, int32_t y, int32_t w, int32_t h, int32_t a1, int32_t a2, bool whole);
-    void SetDrawLineWithAlpha(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t r, int32_t g, int32_t b,
-                              int32_t a, int32_t lineWidth, bool endRounding, int32_t angle);
+    void SetDrawLineWithAlpha(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t r, int32_t g, int32_t b, int32_t a,
+                              int32_t lineWidth, bool endRounding, int32_t angle);
 
     // The 23 fixed lines (and the coordinate line for a non-empty list), each prefix + text + CR LF.
     void WriteText(const std::string& prefix, std::string& output) const;

@@ -57,8 +57,8 @@ bool Fill(CSpriteSurface& bridge, const CConstructionProcess& s) {
     const SRect e = Effective(bridge, s);
     const auto& c = s.colour1;
     if (bridge.FillRect(e.x, e.y, e.w, e.h, c.r, c.g, c.b)) return true;
-    Trace("【構築手順】塗りつぶしに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d Ｇ：%d Ｂ：%d\n", e.x, e.y, e.w, e.h,
-          c.r, c.g, c.b);
+    Trace("【構築手順】塗りつぶしに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d Ｇ：%d Ｂ：%d\n", e.x, e.y, e.w,
+          e.h, c.r, c.g, c.b);
     return false;
 }
 
@@ -66,8 +66,8 @@ bool BlendFill(CSpriteSurface& bridge, const CConstructionProcess& s) {
     const SRect e = Effective(bridge, s);
     const auto& c = s.colour1;
     if (bridge.BlendFillRect(e.x, e.y, e.w, e.h, c.r, c.g, c.b, c.a)) return true;
-    Trace("【構築手順】ブレンド塗りつぶしに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d Ｇ：%d Ｂ：%d Ａ：%d\n", e.x,
-          e.y, e.w, e.h, c.r, c.g, c.b, c.a);
+    Trace("【構築手順】ブレンド塗りつぶしに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d Ｇ：%d Ｂ：%d Ａ：%d\n",
+          e.x, e.y, e.w, e.h, c.r, c.g, c.b, c.a);
     return false;
 }
 
@@ -82,7 +82,8 @@ bool FillAlphaOnly(CSpriteSurface& bridge, const CConstructionProcess& s) {
         return true;
     }
     if (bridge.FillRectAlphaOnly(e.x, e.y, e.w, e.h, a)) return true;
-    Trace("【構築手順】アルファのみ塗りつぶしに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ａ：%d\n", e.x, e.y, e.w, e.h, a);
+    Trace("【構築手順】アルファのみ塗りつぶしに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ａ：%d\n", e.x, e.y, e.w,
+          e.h, a);
     return false;
 }
 
@@ -116,7 +117,8 @@ bool Gradient(CSpriteSurface& bridge, const CConstructionProcess& s) {
         if (bridge.FillRect(e.x, Clamp32(int64_t{e.y} + i), e.w, 1, Clamp32(c1.r + dr * i / e.h),
                             Clamp32(c1.g + dg * i / e.h), Clamp32(c1.b + db * i / e.h)))
             continue;
-        Trace("【構築手順】グラデーションの書き込みに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d\n", e.x, e.y, e.w, e.h);
+        Trace("【構築手順】グラデーションの書き込みに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d\n", e.x, e.y, e.w,
+              e.h);
         return false;
     }
     return true;
@@ -133,8 +135,8 @@ bool AlphaGradient(CSpriteSurface& bridge, const CConstructionProcess& s, bool h
         const bool ok = horizontal ? bridge.MultiplyAlpha(Clamp32(int64_t{e.x} + i), e.y, 1, e.h, value)
                                    : bridge.MultiplyAlpha(e.x, Clamp32(int64_t{e.y} + i), e.w, 1, value);
         if (ok) continue;
-        Trace("【構築手順】アルファマップグラデーションの書き込みに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d\n", e.x, e.y,
-              e.w, e.h);
+        Trace("【構築手順】アルファマップグラデーションの書き込みに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d\n", e.x,
+              e.y, e.w, e.h);
         return false;
     }
     return true;
@@ -146,11 +148,11 @@ enum class Put { Blend, Copy, AlphaBlend, AlphaPaint };
 bool PutSurface(CSpriteSurface& bridge, Put how, int32_t dx, int32_t dy, const common::CInterfacePtr<ISurface>& source,
                 int32_t w, int32_t h) {
     switch (how) {
-        case Put::Blend: return bridge.BlendFrom(dx, dy, source, 0, 0, w, h);
-        case Put::AlphaBlend: return bridge.AlphaBlendFrom(dx, dy, source, 0, 0, w, h);
-        case Put::AlphaPaint: return bridge.AlphaPaintFrom(dx, dy, source, w, h);
-        case Put::Copy:
-            return bridge.HasAlpha() ? bridge.CopyFrom(dx, dy, source, w, h) : bridge.CopyColourFrom(dx, dy, source, w, h);
+    case Put::Blend: return bridge.BlendFrom(dx, dy, source, 0, 0, w, h);
+    case Put::AlphaBlend: return bridge.AlphaBlendFrom(dx, dy, source, 0, 0, w, h);
+    case Put::AlphaPaint: return bridge.AlphaPaintFrom(dx, dy, source, w, h);
+    case Put::Copy:
+        return bridge.HasAlpha() ? bridge.CopyFrom(dx, dy, source, w, h) : bridge.CopyColourFrom(dx, dy, source, w, h);
     }
     return false;
 }
@@ -204,14 +206,14 @@ bool Text(CSpriteSurface& bridge, const CConstructionProcess& s, Put how) {
 
 const char* CGPartText(int32_t command) {
     switch (command) {
-        case kStepBlendCGPart: return "【構築手順】ＣＧ部分ブレンドに失敗しました。";
-        case kStepCopyCGPart: return "【構築手順】ＣＧ部分コピーに失敗しました。";
-        case kStepBlendCGPartScaled: return "【構築手順】ＣＧ部分拡大縮小ブレンドに失敗しました。";
-        case kStepCopyCGPartScaled: return "【構築手順】ＣＧ部分拡大縮小コピーに失敗しました。";
-        case kStepAlphaBlendCGPart: return "【構築手順】ＣＧ部分アルファブレンドに失敗しました。";
-        case kStepAlphaBlendCGPartScaled: return "【構築手順】ＣＧ部分拡大縮小アルファブレンドに失敗しました。";
-        case kStepAlphaPaintCGPart: return "【構築手順】ＣＧ部分アルファ塗りに失敗しました。";
-        default: return "【構築手順】ＣＧ部分拡大縮小アルファ塗りに失敗しました。";
+    case kStepBlendCGPart: return "【構築手順】ＣＧ部分ブレンドに失敗しました。";
+    case kStepCopyCGPart: return "【構築手順】ＣＧ部分コピーに失敗しました。";
+    case kStepBlendCGPartScaled: return "【構築手順】ＣＧ部分拡大縮小ブレンドに失敗しました。";
+    case kStepCopyCGPartScaled: return "【構築手順】ＣＧ部分拡大縮小コピーに失敗しました。";
+    case kStepAlphaBlendCGPart: return "【構築手順】ＣＧ部分アルファブレンドに失敗しました。";
+    case kStepAlphaBlendCGPartScaled: return "【構築手順】ＣＧ部分拡大縮小アルファブレンドに失敗しました。";
+    case kStepAlphaPaintCGPart: return "【構築手順】ＣＧ部分アルファ塗りに失敗しました。";
+    default: return "【構築手順】ＣＧ部分拡大縮小アルファ塗りに失敗しました。";
     }
 }
 
@@ -252,30 +254,30 @@ bool Filter(CSpriteSurface& bridge, const CConstructionProcess& s) {
     const SRect e = Effective(bridge, s);
     const auto& c = s.colour1;
     switch (s.command) {
-        case kStepGrayscaleFilter:
-            if (bridge.ApplyGrayscale(e.x, e.y, e.w, e.h)) return true;
-            Trace("【構築手順】グレイスケールフィルタに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d\n", e.x, e.y, e.w, e.h);
-            return false;
-        case kStepAddFilter:
-            if (bridge.ApplyAddFilter(e.x, e.y, e.w, e.h, c.r, c.g, c.b)) return true;
-            Trace("【構築手順】加算フィルタに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d Ｇ：%d Ｂ：%d\n", e.x, e.y,
-                  e.w, e.h, c.r, c.g, c.b);
-            return false;
-        case kStepMultiplyFilter:
-            if (bridge.ApplyMultiplyFilter(e.x, e.y, e.w, e.h, c.r, c.g, c.b)) return true;
-            Trace("【構築手順】乗算フィルタに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d Ｇ：%d Ｂ：%d\n", e.x, e.y,
-                  e.w, e.h, c.r, c.g, c.b);
-            return false;
-        case kStepHorizontalBlur:
-            if (bridge.BlurHorizontal(e.x, e.y, e.w, e.h, s.blur)) return true;
-            Trace("【構築手順】横ブラーに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d ブラー値：%d\n", e.x, e.y, e.w, e.h,
-                  s.blur);
-            return false;
-        default:
-            if (bridge.BlurVertical(e.x, e.y, e.w, e.h, s.blur)) return true;
-            Trace("【構築手順】縦ブラーに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d ブラー値：%d\n", e.x, e.y, e.w, e.h,
-                  s.blur);
-            return false;
+    case kStepGrayscaleFilter:
+        if (bridge.ApplyGrayscale(e.x, e.y, e.w, e.h)) return true;
+        Trace("【構築手順】グレイスケールフィルタに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d\n", e.x, e.y, e.w, e.h);
+        return false;
+    case kStepAddFilter:
+        if (bridge.ApplyAddFilter(e.x, e.y, e.w, e.h, c.r, c.g, c.b)) return true;
+        Trace("【構築手順】加算フィルタに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d Ｇ：%d Ｂ：%d\n", e.x, e.y,
+              e.w, e.h, c.r, c.g, c.b);
+        return false;
+    case kStepMultiplyFilter:
+        if (bridge.ApplyMultiplyFilter(e.x, e.y, e.w, e.h, c.r, c.g, c.b)) return true;
+        Trace("【構築手順】乗算フィルタに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d Ｇ：%d Ｂ：%d\n", e.x, e.y,
+              e.w, e.h, c.r, c.g, c.b);
+        return false;
+    case kStepHorizontalBlur:
+        if (bridge.BlurHorizontal(e.x, e.y, e.w, e.h, s.blur)) return true;
+        Trace("【構築手順】横ブラーに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d ブラー値：%d\n", e.x, e.y, e.w, e.h,
+              s.blur);
+        return false;
+    default:
+        if (bridge.BlurVertical(e.x, e.y, e.w, e.h, s.blur)) return true;
+        Trace("【構築手順】縦ブラーに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d ブラー値：%d\n", e.x, e.y, e.w, e.h,
+              s.blur);
+        return false;
     }
 }
 
@@ -304,10 +306,10 @@ common::CSize MeasureDashRun(int32_t count, const textsurface::CTextSurfacePrope
 
 bool RunConstructionStep(CSpriteSurface& bridge, const CConstructionProcess& s) {
     switch (s.command) {
-        case kStepCreateSurface: return CreateSurface(bridge, s);
-        case kStepCreatePixelOnlySurface: return CreatePixelOnlySurface(bridge, s);
-        case kStepCreateCGSurface: return CreateCGSurface(bridge, s);
-        default: break;
+    case kStepCreateSurface: return CreateSurface(bridge, s);
+    case kStepCreatePixelOnlySurface: return CreatePixelOnlySurface(bridge, s);
+    case kStepCreateCGSurface: return CreateCGSurface(bridge, s);
+    default: break;
     }
     if (s.command < 0 || s.command > kStepLastCommand) return true;
     if (s.command == kStepDrawRect || s.command == kStepDrawLine || s.command >= kStepDrawLineWithAlpha)
@@ -315,27 +317,27 @@ bool RunConstructionStep(CSpriteSurface& bridge, const CConstructionProcess& s) 
     // No create step has run yet: nothing to draw on, and nothing to say.
     if (!bridge.EngineSprite()) return false;
     switch (s.command) {
-        case kStepFill: return Fill(bridge, s);
-        case kStepBlendFill: return BlendFill(bridge, s);
-        case kStepFillAlphaOnly: return FillAlphaOnly(bridge, s);
-        case kStepFillWithAlpha: return FillWithAlpha(bridge, s);
-        case kStepDrawText: return Text(bridge, s, Put::Blend);
-        case kStepDrawTextCopy: return Text(bridge, s, Put::Copy);
-        case kStepDrawTextAlphaBlend: return Text(bridge, s, Put::AlphaBlend);
-        case kStepDrawTextAlphaPaint: return Text(bridge, s, Put::AlphaPaint);
-        case kStepDrawGradient: return Gradient(bridge, s);
-        case kStepBlendCGPart: return CGPart(bridge, s, Put::Blend, false);
-        case kStepCopyCGPart: return CGPart(bridge, s, Put::Copy, false);
-        case kStepBlendCGPartScaled: return CGPart(bridge, s, Put::Blend, true);
-        case kStepCopyCGPartScaled: return CGPart(bridge, s, Put::Copy, true);
-        case kStepAlphaBlendCGPart: return CGPart(bridge, s, Put::AlphaBlend, false);
-        case kStepAlphaBlendCGPartScaled: return CGPart(bridge, s, Put::AlphaBlend, true);
-        case kStepAlphaPaintCGPart: return CGPart(bridge, s, Put::AlphaPaint, false);
-        case kStepAlphaPaintCGPartScaled: return CGPart(bridge, s, Put::AlphaPaint, true);
-        case kStepDrawAlphaMapGradient: return AlphaGradient(bridge, s, false);
-        case kStepDrawAlphaMapGradient2: return AlphaGradient(bridge, s, true);
-        case kStepBlendCG: return BlendCG(bridge, s);
-        default: return Filter(bridge, s);
+    case kStepFill: return Fill(bridge, s);
+    case kStepBlendFill: return BlendFill(bridge, s);
+    case kStepFillAlphaOnly: return FillAlphaOnly(bridge, s);
+    case kStepFillWithAlpha: return FillWithAlpha(bridge, s);
+    case kStepDrawText: return Text(bridge, s, Put::Blend);
+    case kStepDrawTextCopy: return Text(bridge, s, Put::Copy);
+    case kStepDrawTextAlphaBlend: return Text(bridge, s, Put::AlphaBlend);
+    case kStepDrawTextAlphaPaint: return Text(bridge, s, Put::AlphaPaint);
+    case kStepDrawGradient: return Gradient(bridge, s);
+    case kStepBlendCGPart: return CGPart(bridge, s, Put::Blend, false);
+    case kStepCopyCGPart: return CGPart(bridge, s, Put::Copy, false);
+    case kStepBlendCGPartScaled: return CGPart(bridge, s, Put::Blend, true);
+    case kStepCopyCGPartScaled: return CGPart(bridge, s, Put::Copy, true);
+    case kStepAlphaBlendCGPart: return CGPart(bridge, s, Put::AlphaBlend, false);
+    case kStepAlphaBlendCGPartScaled: return CGPart(bridge, s, Put::AlphaBlend, true);
+    case kStepAlphaPaintCGPart: return CGPart(bridge, s, Put::AlphaPaint, false);
+    case kStepAlphaPaintCGPartScaled: return CGPart(bridge, s, Put::AlphaPaint, true);
+    case kStepDrawAlphaMapGradient: return AlphaGradient(bridge, s, false);
+    case kStepDrawAlphaMapGradient2: return AlphaGradient(bridge, s, true);
+    case kStepBlendCG: return BlendCG(bridge, s);
+    default: return Filter(bridge, s);
     }
 }
 

@@ -55,27 +55,27 @@ std::string Values(const char* codes, const CConstructionProcess& s) {
         const char* label = "";
         int32_t v = 0;
         switch (*c) {
-            case '1': label = "Ｘ１", v = s.x; break;
-            case '2': label = "Ｙ１", v = s.y; break;
-            case '3': label = "Ｘ２", v = s.x2; break;
-            case '4': label = "Ｙ２", v = s.y2; break;
-            case 'x': label = "Ｘ", v = s.x; break;
-            case 'y': label = "Ｙ", v = s.y; break;
-            case 'w': label = "幅", v = s.w; break;
-            case 'h': label = "高さ", v = s.h; break;
-            case 'n': label = "頂点数", v = VertexCount(s); break;
-            case 'R': label = "半径", v = s.radiusX; break;
-            case 'L': label = "長径", v = s.radiusX; break;
-            case 'S': label = "短径", v = s.radiusY; break;
-            case 'o': label = "開始角度", v = s.arcStart; break;
-            case 'm': label = "移動角度", v = s.arcSweep; break;
-            case 'i': label = "線幅", v = s.lineWidth; break;
-            case 'e': label = "丸め", v = s.endRounding; break;
-            case 'E': label = "端丸め", v = s.endRounding; break;
-            case 'k': label = "角丸め", v = s.cornerRounding; break;
-            case 'K': label = "丸め", v = s.cornerRounding; break;
-            case 'd': label = "角度", v = s.angle; break;
-            default: break;
+        case '1': label = "Ｘ１", v = s.x; break;
+        case '2': label = "Ｙ１", v = s.y; break;
+        case '3': label = "Ｘ２", v = s.x2; break;
+        case '4': label = "Ｙ２", v = s.y2; break;
+        case 'x': label = "Ｘ", v = s.x; break;
+        case 'y': label = "Ｙ", v = s.y; break;
+        case 'w': label = "幅", v = s.w; break;
+        case 'h': label = "高さ", v = s.h; break;
+        case 'n': label = "頂点数", v = VertexCount(s); break;
+        case 'R': label = "半径", v = s.radiusX; break;
+        case 'L': label = "長径", v = s.radiusX; break;
+        case 'S': label = "短径", v = s.radiusY; break;
+        case 'o': label = "開始角度", v = s.arcStart; break;
+        case 'm': label = "移動角度", v = s.arcSweep; break;
+        case 'i': label = "線幅", v = s.lineWidth; break;
+        case 'e': label = "丸め", v = s.endRounding; break;
+        case 'E': label = "端丸め", v = s.endRounding; break;
+        case 'k': label = "角丸め", v = s.cornerRounding; break;
+        case 'K': label = "丸め", v = s.cornerRounding; break;
+        case 'd': label = "角度", v = s.angle; break;
+        default: break;
         }
         if (!out.empty()) out += " ";
         out += std::string(label) + "：" + common::FormatString("%d", v);
@@ -108,15 +108,15 @@ std::string FailureText(int32_t shape, int32_t mode, const CConstructionProcess&
 // Degenerate shapes: 0 go on, 1 true with nothing drawn, -1 false without a text.
 int32_t Degenerate(int32_t shape, int32_t mode, const CConstructionProcess& s) {
     switch (shape) {
-        case kShapeLine: return 0;
-        case kShapePolyline:
-        case kShapePolygon:
-        case kShapeFillPolygon: return VertexCount(s) < 2 ? -1 : 0;
-        case kShapeRect:
-        case kShapeFillRect: return s.w < 1 || s.h < 1 ? 1 : 0;
-        case kShapeCircle:
-        case kShapeFillCircle: return s.radiusX < 1 ? 1 : 0;
-        default: break;
+    case kShapeLine: return 0;
+    case kShapePolyline:
+    case kShapePolygon:
+    case kShapeFillPolygon: return VertexCount(s) < 2 ? -1 : 0;
+    case kShapeRect:
+    case kShapeFillRect: return s.w < 1 || s.h < 1 ? 1 : 0;
+    case kShapeCircle:
+    case kShapeFillCircle: return s.radiusX < 1 ? 1 : 0;
+    default: break;
     }
     if (!kSteps[shape].byRect) return s.radiusX < 1 || s.radiusY < 1 ? 1 : 0;
     if (mode == kStepPixel) return s.w < 1 && s.h < 1 ? 1 : 0;
@@ -175,82 +175,80 @@ bool Draw(CRasterTarget& t, int32_t shape, int32_t raster, const CConstructionPr
     const bool ends = s.endRounding, corners = s.cornerRounding;
     const bool c1 = raster == kModeColour, al = raster == kModeAlpha;
     switch (shape) {
-        case kShapeLine:
-            if (c1) return CStrokeRaster::DrawLineColour(t, s.x, s.y, s.x2, s.y2, r, g, b, lw, ends, deg);
-            if (al) return CStrokeRaster::DrawLineAlpha(t, s.x, s.y, s.x2, s.y2, a, lw, ends, deg);
-            return CStrokeRaster::DrawLineColourAlpha(t, s.x, s.y, s.x2, s.y2, r, g, b, a, lw, ends, deg);
-        case kShapePolyline:
-            if (c1) return CStrokeRaster::DrawPolylineColour(t, s.coordinates, r, g, b, lw, ends, corners, deg);
-            if (al) return CStrokeRaster::DrawPolylineAlpha(t, s.coordinates, a, lw, ends, corners, deg);
-            return CStrokeRaster::DrawPolylineColourAlpha(t, s.coordinates, r, g, b, a, lw, ends, corners, deg);
-        case kShapeRect:
-            if (c1) return CClosedStrokeRaster::DrawRectColour(t, s.x, s.y, s.w, s.h, r, g, b, lw, corners, deg);
-            if (al) return CClosedStrokeRaster::DrawRectAlpha(t, s.x, s.y, s.w, s.h, a, lw, corners, deg);
-            return CClosedStrokeRaster::DrawRectColourAlpha(t, s.x, s.y, s.w, s.h, r, g, b, a, lw, corners, deg);
-        case kShapePolygon:
-            if (c1) return CClosedStrokeRaster::DrawPolygonColour(t, s.coordinates, r, g, b, lw, corners, deg);
-            if (al) return CClosedStrokeRaster::DrawPolygonAlpha(t, s.coordinates, a, lw, corners, deg);
-            return CClosedStrokeRaster::DrawPolygonColourAlpha(t, s.coordinates, r, g, b, a, lw, corners, deg);
-        case kShapeCircle: return Circle(t, raster, s, false, false);
-        case kShapeCircleInRect: return Circle(t, raster, s, true, false);
-        case kShapeEllipse:
-            if (c1) return t.DrawEllipse(s.x, s.y, s.radiusX, s.radiusY, r, g, b, lw, deg);
-            if (al) return t.DrawEllipseToAlpha(s.x, s.y, s.radiusX, s.radiusY, a, lw, deg);
-            return t.DrawEllipseColourAlpha(s.x, s.y, s.radiusX, s.radiusY, r, g, b, a, lw, deg);
-        case kShapeEllipseInRect:
-            if (c1) return t.DrawEllipseInRect(s.x, s.y, s.w, s.h, r, g, b, lw, deg);
-            if (al) return t.DrawEllipseInRectAlpha(s.x, s.y, s.w, s.h, a, lw, deg);
-            return t.DrawEllipseInRectColourAlpha(s.x, s.y, s.w, s.h, r, g, b, a, lw, deg);
-        case kShapeArc:
-            if (c1) return t.DrawArcColour(s.x, s.y, s.radiusX, s.radiusY, st, sw, r, g, b, lw, ends, deg);
-            if (al) return CArcRaster::DrawArcAlpha(t, s.x, s.y, s.radiusX, s.radiusY, st, sw, a, lw, ends, deg);
-            return t.DrawArcColourAlpha(s.x, s.y, s.radiusX, s.radiusY, st, sw, r, g, b, a, lw, ends, deg);
-        case kShapeArcInRect:
-            if (c1) return t.DrawArcInRectColour(s.x, s.y, s.w, s.h, st, sw, r, g, b, lw, ends, deg);
-            if (al) return CArcRaster::DrawArcInRectAlpha(t, s.x, s.y, s.w, s.h, st, sw, a, lw, ends, deg);
-            return t.DrawArcInRectColourAlpha(s.x, s.y, s.w, s.h, st, sw, r, g, b, a, lw, ends, deg);
-        case kShapeSector:
-            if (c1)
-                return CSectorOutlineRaster::DrawSectorColour(t, s.x, s.y, s.radiusX, s.radiusY, st, sw, r, g, b, lw,
-                                                              deg);
-            if (al) return CSectorOutlineRaster::DrawSectorAlpha(t, s.x, s.y, s.radiusX, s.radiusY, st, sw, a, lw, deg);
-            return CSectorOutlineRaster::DrawSectorColourAlpha(t, s.x, s.y, s.radiusX, s.radiusY, st, sw, r, g, b, a,
-                                                               lw, deg);
-        case kShapeSectorInRect:
-            if (c1) return CSectorOutlineRaster::DrawSectorInRectColour(t, s.x, s.y, s.w, s.h, st, sw, r, g, b, lw, deg);
-            if (al) return CSectorOutlineRaster::DrawSectorInRectAlpha(t, s.x, s.y, s.w, s.h, st, sw, a, lw, deg);
-            return CSectorOutlineRaster::DrawSectorInRectColourAlpha(t, s.x, s.y, s.w, s.h, st, sw, r, g, b, a, lw,
-                                                                     deg);
-        case kShapeFillRect: {
-            CShapePath path;
-            path.AddRectPath(s.x, s.y, s.w, s.h, corners);
-            path.Rotate(deg);
-            if (c1) return t.FillShapeColour(path, r, g, b);
-            if (al) return t.FillShapeAlpha(path, a);
-            return t.FillShapeColourAlpha(path, r, g, b, a);
-        }
-        case kShapeFillPolygon:
-            if (c1) return t.FillPolygonColour(s.coordinates, r, g, b, corners, deg);
-            if (al) return t.FillPolygonAlpha(s.coordinates, a, corners, deg);
-            return t.FillPolygonColourAlpha(s.coordinates, r, g, b, a, corners, deg);
-        case kShapeFillCircle: return Circle(t, raster, s, false, true);
-        case kShapeFillCircleInRect: return Circle(t, raster, s, true, true);
-        case kShapeFillEllipse:
-            if (c1) return t.FillEllipse(s.x, s.y, s.radiusX, s.radiusY, r, g, b, deg);
-            if (al) return t.FillEllipseToAlpha(s.x, s.y, s.radiusX, s.radiusY, a, deg);
-            return t.FillEllipseColourAlpha(s.x, s.y, s.radiusX, s.radiusY, r, g, b, a, deg);
-        case kShapeFillEllipseInRect:
-            if (c1) return t.FillEllipseInRect(s.x, s.y, s.w, s.h, r, g, b, deg);
-            if (al) return t.FillEllipseInRectAlpha(s.x, s.y, s.w, s.h, a, deg);
-            return t.FillEllipseInRectColourAlpha(s.x, s.y, s.w, s.h, r, g, b, a, deg);
-        case kShapeFillSector:
-            if (c1) return t.FillSector(s.x, s.y, s.radiusX, s.radiusY, st, sw, r, g, b, deg);
-            if (al) return SectorAlpha(t, s, false);
-            return t.FillSectorColourAlpha(s.x, s.y, s.radiusX, s.radiusY, st, sw, r, g, b, a, deg);
-        default:
-            if (c1) return t.FillSectorInRect(s.x, s.y, s.w, s.h, st, sw, r, g, b, deg);
-            if (al) return SectorAlpha(t, s, true);
-            return t.FillSectorInRectColourAlpha(s.x, s.y, s.w, s.h, st, sw, r, g, b, a, deg);
+    case kShapeLine:
+        if (c1) return CStrokeRaster::DrawLineColour(t, s.x, s.y, s.x2, s.y2, r, g, b, lw, ends, deg);
+        if (al) return CStrokeRaster::DrawLineAlpha(t, s.x, s.y, s.x2, s.y2, a, lw, ends, deg);
+        return CStrokeRaster::DrawLineColourAlpha(t, s.x, s.y, s.x2, s.y2, r, g, b, a, lw, ends, deg);
+    case kShapePolyline:
+        if (c1) return CStrokeRaster::DrawPolylineColour(t, s.coordinates, r, g, b, lw, ends, corners, deg);
+        if (al) return CStrokeRaster::DrawPolylineAlpha(t, s.coordinates, a, lw, ends, corners, deg);
+        return CStrokeRaster::DrawPolylineColourAlpha(t, s.coordinates, r, g, b, a, lw, ends, corners, deg);
+    case kShapeRect:
+        if (c1) return CClosedStrokeRaster::DrawRectColour(t, s.x, s.y, s.w, s.h, r, g, b, lw, corners, deg);
+        if (al) return CClosedStrokeRaster::DrawRectAlpha(t, s.x, s.y, s.w, s.h, a, lw, corners, deg);
+        return CClosedStrokeRaster::DrawRectColourAlpha(t, s.x, s.y, s.w, s.h, r, g, b, a, lw, corners, deg);
+    case kShapePolygon:
+        if (c1) return CClosedStrokeRaster::DrawPolygonColour(t, s.coordinates, r, g, b, lw, corners, deg);
+        if (al) return CClosedStrokeRaster::DrawPolygonAlpha(t, s.coordinates, a, lw, corners, deg);
+        return CClosedStrokeRaster::DrawPolygonColourAlpha(t, s.coordinates, r, g, b, a, lw, corners, deg);
+    case kShapeCircle: return Circle(t, raster, s, false, false);
+    case kShapeCircleInRect: return Circle(t, raster, s, true, false);
+    case kShapeEllipse:
+        if (c1) return t.DrawEllipse(s.x, s.y, s.radiusX, s.radiusY, r, g, b, lw, deg);
+        if (al) return t.DrawEllipseToAlpha(s.x, s.y, s.radiusX, s.radiusY, a, lw, deg);
+        return t.DrawEllipseColourAlpha(s.x, s.y, s.radiusX, s.radiusY, r, g, b, a, lw, deg);
+    case kShapeEllipseInRect:
+        if (c1) return t.DrawEllipseInRect(s.x, s.y, s.w, s.h, r, g, b, lw, deg);
+        if (al) return t.DrawEllipseInRectAlpha(s.x, s.y, s.w, s.h, a, lw, deg);
+        return t.DrawEllipseInRectColourAlpha(s.x, s.y, s.w, s.h, r, g, b, a, lw, deg);
+    case kShapeArc:
+        if (c1) return t.DrawArcColour(s.x, s.y, s.radiusX, s.radiusY, st, sw, r, g, b, lw, ends, deg);
+        if (al) return CArcRaster::DrawArcAlpha(t, s.x, s.y, s.radiusX, s.radiusY, st, sw, a, lw, ends, deg);
+        return t.DrawArcColourAlpha(s.x, s.y, s.radiusX, s.radiusY, st, sw, r, g, b, a, lw, ends, deg);
+    case kShapeArcInRect:
+        if (c1) return t.DrawArcInRectColour(s.x, s.y, s.w, s.h, st, sw, r, g, b, lw, ends, deg);
+        if (al) return CArcRaster::DrawArcInRectAlpha(t, s.x, s.y, s.w, s.h, st, sw, a, lw, ends, deg);
+        return t.DrawArcInRectColourAlpha(s.x, s.y, s.w, s.h, st, sw, r, g, b, a, lw, ends, deg);
+    case kShapeSector:
+        if (c1)
+            return CSectorOutlineRaster::DrawSectorColour(t, s.x, s.y, s.radiusX, s.radiusY, st, sw, r, g, b, lw, deg);
+        if (al) return CSectorOutlineRaster::DrawSectorAlpha(t, s.x, s.y, s.radiusX, s.radiusY, st, sw, a, lw, deg);
+        return CSectorOutlineRaster::DrawSectorColourAlpha(t, s.x, s.y, s.radiusX, s.radiusY, st, sw, r, g, b, a, lw,
+                                                           deg);
+    case kShapeSectorInRect:
+        if (c1) return CSectorOutlineRaster::DrawSectorInRectColour(t, s.x, s.y, s.w, s.h, st, sw, r, g, b, lw, deg);
+        if (al) return CSectorOutlineRaster::DrawSectorInRectAlpha(t, s.x, s.y, s.w, s.h, st, sw, a, lw, deg);
+        return CSectorOutlineRaster::DrawSectorInRectColourAlpha(t, s.x, s.y, s.w, s.h, st, sw, r, g, b, a, lw, deg);
+    case kShapeFillRect: {
+        CShapePath path;
+        path.AddRectPath(s.x, s.y, s.w, s.h, corners);
+        path.Rotate(deg);
+        if (c1) return t.FillShapeColour(path, r, g, b);
+        if (al) return t.FillShapeAlpha(path, a);
+        return t.FillShapeColourAlpha(path, r, g, b, a);
+    }
+    case kShapeFillPolygon:
+        if (c1) return t.FillPolygonColour(s.coordinates, r, g, b, corners, deg);
+        if (al) return t.FillPolygonAlpha(s.coordinates, a, corners, deg);
+        return t.FillPolygonColourAlpha(s.coordinates, r, g, b, a, corners, deg);
+    case kShapeFillCircle: return Circle(t, raster, s, false, true);
+    case kShapeFillCircleInRect: return Circle(t, raster, s, true, true);
+    case kShapeFillEllipse:
+        if (c1) return t.FillEllipse(s.x, s.y, s.radiusX, s.radiusY, r, g, b, deg);
+        if (al) return t.FillEllipseToAlpha(s.x, s.y, s.radiusX, s.radiusY, a, deg);
+        return t.FillEllipseColourAlpha(s.x, s.y, s.radiusX, s.radiusY, r, g, b, a, deg);
+    case kShapeFillEllipseInRect:
+        if (c1) return t.FillEllipseInRect(s.x, s.y, s.w, s.h, r, g, b, deg);
+        if (al) return t.FillEllipseInRectAlpha(s.x, s.y, s.w, s.h, a, deg);
+        return t.FillEllipseInRectColourAlpha(s.x, s.y, s.w, s.h, r, g, b, a, deg);
+    case kShapeFillSector:
+        if (c1) return t.FillSector(s.x, s.y, s.radiusX, s.radiusY, st, sw, r, g, b, deg);
+        if (al) return SectorAlpha(t, s, false);
+        return t.FillSectorColourAlpha(s.x, s.y, s.radiusX, s.radiusY, st, sw, r, g, b, a, deg);
+    default:
+        if (c1) return t.FillSectorInRect(s.x, s.y, s.w, s.h, st, sw, r, g, b, deg);
+        if (al) return SectorAlpha(t, s, true);
+        return t.FillSectorInRectColourAlpha(s.x, s.y, s.w, s.h, st, sw, r, g, b, a, deg);
     }
 }
 

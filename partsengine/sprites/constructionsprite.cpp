@@ -102,8 +102,8 @@ bool CConstructionSprite::AddCopyCGStep(const std::string& name, int32_t, int32_
     return true;
 }
 
-bool CConstructionSprite::AddDrawLineWithAlphaStep(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r,
-                                                   int32_t g, int32_t b, int32_t) {
+bool CConstructionSprite::AddDrawLineWithAlphaStep(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g,
+                                                   int32_t b, int32_t) {
     CConstructionProcess step;
     step.SetDrawLineWithAlpha(x1, y1, x2, y2, r, g, b, 255, 1, false, 0);
     AddProcess(step);

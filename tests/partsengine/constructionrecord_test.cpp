@@ -71,8 +71,7 @@ TEST(ConstructionRecord, EveryCommandRoundTripsThroughBothForms) {
 TEST(ConstructionRecord, CommandsOutsideTheTableStoreNothingAndLoadAsNone) {
     steplist::SStep odd;
     odd.command = 300;
-    const std::vector<uint8_t> stored =
-        steplist::WriteStepList({odd, steplist::SampleStep(0)}, 1, 2, 3, 4, kVersion);
+    const std::vector<uint8_t> stored = steplist::WriteStepList({odd, steplist::SampleStep(0)}, 1, 2, 3, 4, kVersion);
     fileimage::CFileImageAnalyser in(stored);
     CConstructionProcessList list;
     ASSERT_TRUE(ReadConstructionList(in, kVersion, list));

@@ -1,10 +1,11 @@
 // Running step lists: the failure rules of a run, the raster-free steps (fills, gradients, text
 // layout, CG parts) and the shape steps' guards, degenerate shapes, by-rectangle conversions,
 // blends and failure texts.
+#include "partsengine/construction/constructionsteps.h"
+
 #include <gtest/gtest.h>
 
 #include "cg/textsurface/textsurfacemanager.h"
-#include "partsengine/construction/constructionsteps.h"
 #include "tests/partsengine/constructionfixture.h"
 
 namespace {
@@ -86,8 +87,9 @@ TEST_F(ConstructionStepsTest, WholeFlagCoversTheSurfaceAndIsPrinted) {
     EXPECT_FALSE(pixelOnly.failed);
     EXPECT_EQ(At(pixelOnly.surface.Get(), 2, 2)[0], 4);
     ASSERT_EQ(StepTraces().size(), 1u);
-    EXPECT_EQ(StepTraces()[0], common::Cp932("【構築手順】サーフェイスにアルファマップが含まれていません。\n手順をスキッ"
-                                             "プします。Ｘ：0 Ｙ：0 幅：8 高さ：6 Ａ：9\n"));
+    EXPECT_EQ(StepTraces()[0],
+              common::Cp932("【構築手順】サーフェイスにアルファマップが含まれていません。\n手順をスキッ"
+                            "プします。Ｘ：0 Ｙ：0 幅：8 高さ：6 Ａ：9\n"));
 }
 
 TEST_F(ConstructionStepsTest, GradientsStepByTruncatedDivision) {
@@ -96,7 +98,8 @@ TEST_F(ConstructionStepsTest, GradientsStepByTruncatedDivision) {
     auto rows = Run({Create(2, 4), colour});
     ASSERT_TRUE(rows.surface.IsValid());
     const int expected[] = {0, 63, 127, 191};
-    for (int32_t y = 0; y < 4; ++y) EXPECT_EQ(At(rows.surface.Get(), 1, y), (Rgba{expected[y], expected[y], expected[y], 255}));
+    for (int32_t y = 0; y < 4; ++y)
+        EXPECT_EQ(At(rows.surface.Get(), 1, y), (Rgba{expected[y], expected[y], expected[y], 255}));
 
     CConstructionProcess base;
     base.SetFillWithAlpha(0, 0, 2, 2, 10, 10, 10, 200, false);
@@ -229,13 +232,15 @@ TEST_F(ConstructionStepsTest, DegenerateShapes) {
             EXPECT_EQ(Pixels(run.surface.Get()), Pixels(Run({Create(20, 20)}).surface.Get())) << c.name;
         }
     }
-    EXPECT_EQ(StepTraces().back(),
-              common::Cp932("【構築手順】楕円描画：矩形指定（ピクセル）に失敗しました。Ｘ：2 Ｙ：3 幅：10 高さ：0 Ｒ：200 "
-                            "Ｇ：100 Ｂ：50 線幅：2 角度：0\n"));
-    EXPECT_NE(std::find(StepTraces().begin(), StepTraces().end(),
-                        common::Cp932("【構築手順】多角形塗りつぶし（ピクセル）に失敗しました。頂点数：2 Ｒ：200 Ｇ：100 "
-                                      "Ｂ：50 丸め：0 角度：0\n")),
-              StepTraces().end());
+    EXPECT_EQ(
+        StepTraces().back(),
+        common::Cp932("【構築手順】楕円描画：矩形指定（ピクセル）に失敗しました。Ｘ：2 Ｙ：3 幅：10 高さ：0 Ｒ：200 "
+                      "Ｇ：100 Ｂ：50 線幅：2 角度：0\n"));
+    EXPECT_NE(
+        std::find(StepTraces().begin(), StepTraces().end(),
+                  common::Cp932("【構築手順】多角形塗りつぶし（ピクセル）に失敗しました。頂点数：2 Ｒ：200 Ｇ：100 "
+                                "Ｂ：50 丸め：0 角度：0\n")),
+        StepTraces().end());
 }
 
 TEST_F(ConstructionStepsTest, ShapesByRectangleConvertToCentreAndRadii) {
@@ -243,9 +248,9 @@ TEST_F(ConstructionStepsTest, ShapesByRectangleConvertToCentreAndRadii) {
         CConstructionProcess byRect, byCentre;
     };
     const Case cases[] = {
-        {Shape(49, 2, 3, 10, 0), Shape(48, 7, 8, 0, 0, 5)},    // the circle of the larger side
-        {Shape(49, 2, 3, 10, 4), Shape(48, 7, 8, 0, 0, 5)},    // reaching below the rectangle
-        {Shape(59, 2, 3, 10, 4), Shape(58, 7, 5, 0, 0, 5, 2)}, // the inscribed ellipse
+        {Shape(49, 2, 3, 10, 0), Shape(48, 7, 8, 0, 0, 5)},     // the circle of the larger side
+        {Shape(49, 2, 3, 10, 4), Shape(48, 7, 8, 0, 0, 5)},     // reaching below the rectangle
+        {Shape(59, 2, 3, 10, 4), Shape(58, 7, 5, 0, 0, 5, 2)},  // the inscribed ellipse
         {Shape(99, 2, 3, 10, 4), Shape(98, 7, 8, 0, 0, 5)},
     };
     for (const Case& c : cases) {
@@ -290,8 +295,9 @@ TEST_F(ConstructionStepsTest, BlendModesCompositeOverTheTarget) {
     auto missed = Run({Create(20, 20), outside});
     EXPECT_TRUE(missed.failed);
     ASSERT_FALSE(StepTraces().empty());
-    EXPECT_EQ(StepTraces().back(), common::Cp932("【構築手順】円描画（ブレンド）に失敗しました。Ｘ：100 Ｙ：100 半径：3 Ｒ："
-                                                 "200 Ｇ：100 Ｂ：50 Ａ：255 線幅：2\n"));
+    EXPECT_EQ(StepTraces().back(),
+              common::Cp932("【構築手順】円描画（ブレンド）に失敗しました。Ｘ：100 Ｙ：100 半径：3 Ｒ："
+                            "200 Ｇ：100 Ｂ：50 Ａ：255 線幅：2\n"));
 }
 
 TEST_F(ConstructionStepsTest, FailureTextsNameShapeAndMode) {
@@ -319,23 +325,27 @@ TEST_F(ConstructionStepsTest, FailureTextsNameShapeAndMode) {
     Run({Create(20, 20), line});
     std::vector<std::string> texts = StepTraces();
     ASSERT_EQ(texts.size(), 4u);
-    EXPECT_EQ(texts[3], common::Cp932("【構築手順】線描画（ピクセル）に失敗しました。Ｘ１：-50 Ｙ１：-50 Ｘ２：-40 Ｙ２：-45 "
-                                      "Ｒ：200 Ｇ：100 Ｂ：50 線幅：2 丸め：0 角度：0\n"));
+    EXPECT_EQ(texts[3],
+              common::Cp932("【構築手順】線描画（ピクセル）に失敗しました。Ｘ１：-50 Ｙ１：-50 Ｘ２：-40 Ｙ２：-45 "
+                            "Ｒ：200 Ｇ：100 Ｂ：50 線幅：2 丸め：0 角度：0\n"));
     // Steps that rarely fail keep their texts all the same.
-    EXPECT_EQ(ShapeStepFailureText(Shape(103, 1, 2, 6, 4)),
-              common::Cp932("【構築手順】円塗りつぶし：矩形指定（アルファのみ）に失敗しました。Ｘ：1 Ｙ：2 幅：6 高さ：4 "
-                            "Ａ：255\n"));
+    EXPECT_EQ(
+        ShapeStepFailureText(Shape(103, 1, 2, 6, 4)),
+        common::Cp932("【構築手順】円塗りつぶし：矩形指定（アルファのみ）に失敗しました。Ｘ：1 Ｙ：2 幅：6 高さ：4 "
+                      "Ａ：255\n"));
     CConstructionProcess polyline = Shape(36, 0, 0, 0, 0);
     polyline.coordinates = {1, 2, 3, 4, 5};
     polyline.endRounding = true;
-    EXPECT_EQ(ShapeStepFailureText(polyline),
-              common::Cp932("【構築手順】連続線描画（アルファ）に失敗しました。頂点数：2 Ａ：255 線幅：2 端丸め：1 角丸め：0 "
-                            "角度：0\n"));
+    EXPECT_EQ(
+        ShapeStepFailureText(polyline),
+        common::Cp932("【構築手順】連続線描画（アルファ）に失敗しました。頂点数：2 Ａ：255 線幅：2 端丸め：1 角丸め：0 "
+                      "角度：0\n"));
     EXPECT_EQ(texts[0], common::Cp932(cases[0].text));
     EXPECT_EQ(texts[1], common::Cp932(cases[1].text));
-    EXPECT_EQ(texts[2], common::Cp932(
-                            "【構築手順】線の描画（アルファブレンド）に失敗しました。Ｘ１：50 Ｙ１：50 Ｘ２：60 Ｙ２：60 "
-                            "Ｒ：200 Ｇ：100 Ｂ：50 Ａ：255 線幅：2 丸め：0 角度：0\n"));
+    EXPECT_EQ(
+        texts[2],
+        common::Cp932("【構築手順】線の描画（アルファブレンド）に失敗しました。Ｘ１：50 Ｙ１：50 Ｘ２：60 Ｙ２：60 "
+                      "Ｒ：200 Ｇ：100 Ｂ：50 Ａ：255 線幅：2 丸め：0 角度：0\n"));
 }
 
 }  // namespace

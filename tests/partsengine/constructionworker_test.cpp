@@ -271,8 +271,7 @@ TEST_F(ConstructionWorkerTest, GoldenFramesMatchAtOnceAndOnTheWorker) {
     CConstructionProcess text;
     text.SetDrawText(2, 2, "ab\x81\x5C\x81\x5C", partstest::PackStyle(8), 1, 0);
     steps.push_back(text);
-    const int32_t shapes[kStepModeCount] = {kShapeLine, kShapeFillEllipse, kShapeCircle, kShapeFillSector,
-                                            kShapeRect};
+    const int32_t shapes[kStepModeCount] = {kShapeLine, kShapeFillEllipse, kShapeCircle, kShapeFillSector, kShapeRect};
     for (int32_t mode = 0; mode < kStepModeCount; ++mode) {
         CConstructionProcess s = Step(ShapeCommand(shapes[mode], mode));
         s.x = 10 + 8 * mode, s.y = 16, s.x2 = 50, s.y2 = 40, s.w = 12, s.h = 10;

@@ -35,35 +35,35 @@ std::string StoredFields(int32_t c, int32_t v) {
     const std::string whole = v < 42 ? "" : "F";
     const std::string interp = v < 39 ? "N" : "I";
     switch (c) {
-        case 0:
-        case 1: return "wh";
-        case 2: return "C";
-        case 3: return "xywhrgb" + whole;
-        case 16:
-        case 17: return "xywhrgbF";
-        case 4:
-        case 6: return "xywhrgba" + whole;
-        case 5: return "xywha" + whole;
-        case 7:
-        case 8:
-        case 23:
-        case 24: return "xyTnz1W2Ecl";
-        case 9: return "xywhrgbRGK" + whole;
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 19:
-        case 20:
-        case 21:
-        case 22: return "Csxywh" + interp;
-        case 15: return "xywhF";
-        case 25:
-        case 26: return "xywhaA" + whole;
-        case 27:
-        case 28: return "xywhBF";
-        case 29: return "Cxy";
-        default: break;
+    case 0:
+    case 1: return "wh";
+    case 2: return "C";
+    case 3: return "xywhrgb" + whole;
+    case 16:
+    case 17: return "xywhrgbF";
+    case 4:
+    case 6: return "xywhrgba" + whole;
+    case 5: return "xywha" + whole;
+    case 7:
+    case 8:
+    case 23:
+    case 24: return "xyTnz1W2Ecl";
+    case 9: return "xywhrgbRGK" + whole;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 19:
+    case 20:
+    case 21:
+    case 22: return "Csxywh" + interp;
+    case 15: return "xywhF";
+    case 25:
+    case 26: return "xywhaA" + whole;
+    case 27:
+    case 28: return "xywhBF";
+    case 29: return "Cxy";
+    default: break;
     }
     if (c == 18 && v < 44) return "xyXYrgbD";
     if (c == 10 && v < 45) return "xywhrgb";
@@ -80,60 +80,60 @@ void WriteStep(fileimage::CFileImageMaker& o, const SStep& s, int32_t version) {
     o.WriteInt32(s.command);
     for (char f : StoredFields(s.command, version)) {
         switch (f) {
-            case 'x': o.WriteInt32(s.x); break;
-            case 'y': o.WriteInt32(s.y); break;
-            case 'X': o.WriteInt32(s.x2); break;
-            case 'Y': o.WriteInt32(s.y2); break;
-            case 'w': o.WriteInt32(s.w); break;
-            case 'h': o.WriteInt32(s.h); break;
-            case 'q': o.WriteInt32(s.radiusX); break;
-            case 'Q':
-                o.WriteInt32(s.radiusX);
-                o.WriteInt32(s.radiusY);
-                break;
-            case 'L':
-                o.WriteInt32(static_cast<int32_t>(s.coordinates.size()));
-                for (int32_t e : s.coordinates) o.WriteInt32(e);
-                break;
-            case 'o':
-                o.WriteInt32(s.arcStart);
-                o.WriteInt32(s.arcSweep);
-                break;
-            case 'i': o.WriteInt32(s.lineWidth); break;
-            case 'e': o.WriteBool(s.endRounding); break;
-            case 'k': o.WriteBool(s.cornerRounding); break;
-            case 'd': o.WriteInt32(s.angle); break;
-            case 'C': o.WriteString(s.cgName); break;
-            case 'T': o.WriteString(s.text); break;
-            case 'F': o.WriteBool(s.whole); break;
-            case 'r': o.WriteInt32(s.r); break;
-            case 'g': o.WriteInt32(s.g); break;
-            case 'b': o.WriteInt32(s.b); break;
-            case 'a': o.WriteInt32(s.a); break;
-            case 'R': o.WriteInt32(s.r2); break;
-            case 'G': o.WriteInt32(s.g2); break;
-            case 'K': o.WriteInt32(s.b2); break;
-            case 'A': o.WriteInt32(s.a2); break;
-            case 's':
-                for (int32_t e : {s.srcX, s.srcY, s.srcW, s.srcH}) o.WriteInt32(e);
-                break;
-            case 'I': o.WriteByte(s.interpolation); break;
-            case 'N': o.WriteInt32(s.interpolation); break;
-            case 'B': o.WriteInt32(s.blur); break;
-            case 'n': o.WriteInt32(s.fontType); break;
-            case 'z': o.WriteInt32(s.fontSize); break;
-            case '1':
-                for (int32_t e : {s.fontR, s.fontG, s.fontB}) o.WriteInt32(e);
-                break;
-            case 'W': o.WriteFloat(s.weight); break;
-            case '2':
-                for (int32_t e : {s.edgeR, s.edgeG, s.edgeB}) o.WriteInt32(e);
-                break;
-            case 'E': o.WriteFloat(s.edge); break;
-            case 'c': o.WriteInt32(s.characterSpacing); break;
-            case 'l': o.WriteInt32(s.lineSpacing); break;
-            case 'D': o.WriteInt32(s.dropped); break;
-            default: break;
+        case 'x': o.WriteInt32(s.x); break;
+        case 'y': o.WriteInt32(s.y); break;
+        case 'X': o.WriteInt32(s.x2); break;
+        case 'Y': o.WriteInt32(s.y2); break;
+        case 'w': o.WriteInt32(s.w); break;
+        case 'h': o.WriteInt32(s.h); break;
+        case 'q': o.WriteInt32(s.radiusX); break;
+        case 'Q':
+            o.WriteInt32(s.radiusX);
+            o.WriteInt32(s.radiusY);
+            break;
+        case 'L':
+            o.WriteInt32(static_cast<int32_t>(s.coordinates.size()));
+            for (int32_t e : s.coordinates) o.WriteInt32(e);
+            break;
+        case 'o':
+            o.WriteInt32(s.arcStart);
+            o.WriteInt32(s.arcSweep);
+            break;
+        case 'i': o.WriteInt32(s.lineWidth); break;
+        case 'e': o.WriteBool(s.endRounding); break;
+        case 'k': o.WriteBool(s.cornerRounding); break;
+        case 'd': o.WriteInt32(s.angle); break;
+        case 'C': o.WriteString(s.cgName); break;
+        case 'T': o.WriteString(s.text); break;
+        case 'F': o.WriteBool(s.whole); break;
+        case 'r': o.WriteInt32(s.r); break;
+        case 'g': o.WriteInt32(s.g); break;
+        case 'b': o.WriteInt32(s.b); break;
+        case 'a': o.WriteInt32(s.a); break;
+        case 'R': o.WriteInt32(s.r2); break;
+        case 'G': o.WriteInt32(s.g2); break;
+        case 'K': o.WriteInt32(s.b2); break;
+        case 'A': o.WriteInt32(s.a2); break;
+        case 's':
+            for (int32_t e : {s.srcX, s.srcY, s.srcW, s.srcH}) o.WriteInt32(e);
+            break;
+        case 'I': o.WriteByte(s.interpolation); break;
+        case 'N': o.WriteInt32(s.interpolation); break;
+        case 'B': o.WriteInt32(s.blur); break;
+        case 'n': o.WriteInt32(s.fontType); break;
+        case 'z': o.WriteInt32(s.fontSize); break;
+        case '1':
+            for (int32_t e : {s.fontR, s.fontG, s.fontB}) o.WriteInt32(e);
+            break;
+        case 'W': o.WriteFloat(s.weight); break;
+        case '2':
+            for (int32_t e : {s.edgeR, s.edgeG, s.edgeB}) o.WriteInt32(e);
+            break;
+        case 'E': o.WriteFloat(s.edge); break;
+        case 'c': o.WriteInt32(s.characterSpacing); break;
+        case 'l': o.WriteInt32(s.lineSpacing); break;
+        case 'D': o.WriteInt32(s.dropped); break;
+        default: break;
         }
     }
 }
