@@ -4,15 +4,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "exfile/exloader.h"
 #include "exfile/exreaderwrap.h"
 #include "foundation/common/codepage.h"
+#include "foundation/shellapi/usernotice.h"
 #include "partsengine/construction/constructionprocess.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace partsengine;
     static const std::string kSteps = common::Cp932("手順リスト");
+    // Text that does not parse is told to the player; here it is only not read.
+    static const bool quiet = [] {
+        usernotice::SDialogForms forms;
+        forms.error = [](std::string_view) {};
+        usernotice::SetDialogForms(&forms);
+        return true;
+    }();
+    (void)quiet;
     if (size > (1u << 20)) return 0;
     const auto ex = exfile::CreateEXReaderFromText(reinterpret_cast<const char*>(data), static_cast<int32_t>(size));
     if (!ex.IsValid()) return 0;
