@@ -133,15 +133,15 @@ void CConstructionSprite::GetProcess(CConstructionProcess& out, int32_t index) c
         out = CConstructionProcess();
 }
 
-bool CConstructionSprite::Attach(const common::CInterfacePtr<ISurface>& surface) {
-    m_bridge.SetEngineSurface(surface.Get());
+bool CConstructionSprite::BeginBuild() {
+    if (m_list.steps.empty()) return false;
+    m_bridge.Clear();
+    m_changed = true;
     return true;
 }
 
 bool CConstructionSprite::Build() {
-    if (m_list.steps.empty()) return true;
-    m_bridge.Clear();
-    m_changed = true;
+    if (!BeginBuild()) return true;
     if (!m_worker) {
         common::TraceOutput(common::Cp932("【構築パーツ】構築ワーカーがありません。\n"));
         return false;
@@ -149,47 +149,26 @@ bool CConstructionSprite::Build() {
     bool failed = false;
     const common::CInterfacePtr<ISurface> surface = m_worker->Construct(m_list, failed);
     if (surface.IsNull()) return false;
-    Attach(surface);
+    m_bridge.SetEngineSurface(surface.Get());
     return !failed;
 }
 
 bool CConstructionSprite::BuildAsync() {
-    if (m_list.steps.empty()) return true;
-    m_bridge.Clear();
-    m_changed = true;
+    if (!BeginBuild()) return true;
     if (!m_worker) {
         common::TraceOutput(common::Cp932("【構築パーツ】構築ワーカーがありません。\n"));
         return false;
     }
     const common::CInterfacePtr<ISurface> proxy = m_worker->StartConstruction(m_list);
     if (proxy.IsNull()) return false;
-    return Attach(proxy);
+    m_bridge.SetEngineSurface(proxy.Get());
+    return true;
 }
 
 void CConstructionSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t w, int32_t h) {
     if (x < 0 || y < 0 || w < 0 || h < 0) return;
     m_area = common::CRect(x, y, w, h);
     m_changed = true;
-}
-
-void CConstructionSprite::ApplyDrawState(CDrawState& state) {
-    if (!m_bridge.EngineSprite()) return;
-    state.displayArea = m_area;
-    m_bridge.ApplyDrawState(state);
-}
-
-bool CConstructionSprite::HitTest(int32_t x, int32_t y, const CDrawState& state, bool pixelTest) {
-    CDrawState copy = state;
-    ApplyDrawState(copy);
-    return m_bridge.HitTest(x, y, pixelTest);
-}
-
-int32_t CConstructionSprite::GetWidth() {
-    return VisibleArea(m_area, m_bridge.GetWidth(), m_bridge.GetHeight(), false).size.width;
-}
-
-int32_t CConstructionSprite::GetHeight() {
-    return VisibleArea(m_area, m_bridge.GetWidth(), m_bridge.GetHeight(), false).size.height;
 }
 
 bool CConstructionSprite::Save(fileimage::CFileImageMaker& out) {

@@ -12,6 +12,7 @@
 #include "partsengine/construction/constructionprocess.h"
 #include "partsengine/construction/constructionworker.h"
 #include "partsengine/sprites/bridge/spritesurface.h"
+#include "partsengine/sprites/cgsprite.h"
 #include "partsengine/sprites/sprite.h"
 
 namespace partsengine {
@@ -19,7 +20,9 @@ namespace partsengine {
 // Registers kind 24 with the low-level part.
 bool RegisterConstructionSpriteKind();
 
-class CConstructionSprite final : public common::SuicideRefCounter<CSprite> {
+// The picture side (bridge, surface area, changed flag, draw state, hit test) is the CG sprite's;
+// no CG name is kept.
+class CConstructionSprite final : public CPictureSprite {
 public:
     // The worker is the engine's; not owned.
     explicit CConstructionSprite(CConstructionWorker* worker);
@@ -65,21 +68,19 @@ public:
     bool BuildAsync();
     // Ignored when any value is negative.
     void SetSurfaceArea(int32_t x, int32_t y, int32_t w, int32_t h);
-    const common::CRect& GetSurfaceArea() const { return m_area; }
-    CSpriteSurface& Bridge() { return m_bridge; }
 
     // ---- Sprite contract
 
     int32_t GetType() override { return kKindConstruction; }
-    bool IsChanged() override { return m_changed; }
-    void ClearChanged() override { m_changed = false; }
     void Update() override { m_bridge.QueueDraw(); }
-    void ApplyDrawState(CDrawState& state) override;
     void SetTextureOption(uint8_t option) override { m_bridge.SetTextureOption(option); }
     bool HasEngineSprite() override { return m_bridge.EngineSprite() != nullptr; }
-    bool HitTest(int32_t x, int32_t y, const CDrawState& state, bool pixelTest) override;
-    int32_t GetWidth() override;
-    int32_t GetHeight() override;
+    bool HitTest(int32_t x, int32_t y, const CDrawState& state, bool pixelTest) override {
+        return HitTestPicture(x, y, state, pixelTest);
+    }
+    // The whole picture only when both area w and h are below 1.
+    int32_t GetWidth() override { return Shown(false).size.width; }
+    int32_t GetHeight() override { return Shown(false).size.height; }
     void SuspendTexture() override { m_bridge.SuspendTexture(); }
     void ResumeTexture() override { m_bridge.ResumeTexture(); }
     bool Save(fileimage::CFileImageMaker& out) override;
@@ -89,13 +90,11 @@ public:
     void CollectEngineSprites(std::vector<std::shared_ptr<quabbit::CSprite>>& out) override;
 
 private:
-    bool Attach(const common::CInterfacePtr<ISurface>& surface);
+    // An empty list keeps the picture (false); otherwise the picture goes and the build may start.
+    bool BeginBuild();
 
     CConstructionWorker* m_worker;
-    CSpriteSurface m_bridge;
     CConstructionProcessList m_list;
-    common::CRect m_area{0, 0, 0, 0};
-    bool m_changed = true;
 };
 
 }  // namespace partsengine

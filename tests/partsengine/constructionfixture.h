@@ -9,6 +9,7 @@
 
 #include "partsengine/construction/constructionprocess.h"
 #include "partsengine/construction/constructionworker.h"
+#include "tests/partsengine/rastertestutil.h"
 #include "tests/partsengine/textfixture.h"
 
 namespace partstest {
@@ -34,21 +35,11 @@ inline partsengine::CConstructionProcess Fill(int32_t x, int32_t y, int32_t w, i
 }
 
 inline Rgba At(ISurface* s, int32_t x, int32_t y) {
-    const uint8_t* p = s->GetPixelAddress(x, y);
-    return {p[0], p[1], p[2], p[3]};
+    const auto p = rastertest::PixelAt(s, x, y);
+    return {p.r, p.g, p.b, p.a};
 }
-
-// Every pixel's four bytes, row by row.
-inline std::vector<uint8_t> Pixels(ISurface* s) {
-    std::vector<uint8_t> out;
-    if (!s) return out;
-    for (int32_t y = 0; y < s->GetHeight(); ++y)
-        for (int32_t x = 0; x < s->GetWidth(); ++x) {
-            const Rgba p = At(s, x, y);
-            out.insert(out.end(), {uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2]), uint8_t(p[3])});
-        }
-    return out;
-}
+// Every pixel's four bytes, row by row; nothing for no surface.
+inline std::vector<uint8_t> Pixels(ISurface* s) { return s ? rastertest::BytesOf(s) : std::vector<uint8_t>(); }
 
 class ConstructionFixture : public TextFixture {
 protected:
