@@ -94,6 +94,40 @@ private:
     fileimage::CFileImageAnalyser& m_in;
 };
 
+// Values handed over by a caller in the stored order.
+class CValueReader {
+public:
+    explicit CValueReader(const std::vector<int32_t>& values) : m_values(values) {}
+    static constexpr bool kReading = true;
+    bool Int(int32_t& v) {
+        if (m_next >= m_values.size()) return false;
+        v = m_values[m_next++];
+        return true;
+    }
+    bool Bool(bool& v) {
+        int32_t i = 0;
+        if (!Int(i)) return false;
+        v = i == 1;
+        return true;
+    }
+    bool List(std::vector<int32_t>& v) {
+        int32_t n = 0;
+        if (!Int(n)) return false;
+        v.clear();
+        if (n <= 0) return true;
+        if (static_cast<size_t>(n) > m_values.size() - m_next) return false;
+        v.assign(m_values.begin() + static_cast<std::ptrdiff_t>(m_next),
+                 m_values.begin() + static_cast<std::ptrdiff_t>(m_next + static_cast<size_t>(n)));
+        m_next += static_cast<size_t>(n);
+        return true;
+    }
+    bool AtEnd() const { return m_next == m_values.size(); }
+
+private:
+    const std::vector<int32_t>& m_values;
+    size_t m_next = 0;
+};
+
 template <class IO>
 bool Ints(IO& io, std::initializer_list<int32_t*> values) {
     for (int32_t* v : values)
@@ -357,6 +391,17 @@ void CConstructionProcess::SetDrawLineWithAlpha(int32_t x_, int32_t y_, int32_t 
     lineWidth = lineWidth_;
     endRounding = endRounding_;
     angle = angle_;
+}
+
+bool CConstructionProcess::SetShapeFields(int32_t command_, const std::vector<int32_t>& values) {
+    int32_t shape = 0, mode = 0;
+    if (!ShapeOfCommand(command_, shape, mode)) return false;
+    CConstructionProcess set = *this;
+    set.command = command_;
+    CValueReader reader(values);
+    if (!ShapeFields(reader, set, kStepRectFieldsVersion) || !reader.AtEnd()) return false;
+    *this = std::move(set);
+    return true;
 }
 
 void CConstructionProcess::WriteText(const std::string& prefix, std::string& output) const {

@@ -113,6 +113,11 @@ public:
     void SetDrawLineWithAlpha(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t r, int32_t g, int32_t b, int32_t a,
                               int32_t lineWidth, bool endRounding, int32_t angle);
 
+    // Any shape command (10, 18, 30..127; the script library's setters of 111..127): its fields
+    // in the order of the stored record (a coordinate list as its count, then the values; flags
+    // true for 1). False, with nothing changed, for another command or the wrong number of values.
+    bool SetShapeFields(int32_t command, const std::vector<int32_t>& values);
+
     // The 23 fixed lines (and the coordinate line for a non-empty list), each prefix + text + CR LF.
     void WriteText(const std::string& prefix, std::string& output) const;
     // The step's EX keys; missing keys (all of them without a tree) take the reader's defaults,

@@ -229,3 +229,34 @@ TEST(ConstructionRecord, EqualityLooksAtEveryField) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConstructionRecord, ShapeSettersTakeTheStoredOrder) {
+    using namespace partsengine;
+    CConstructionProcess s;
+    s.text = "kept";
+    ASSERT_TRUE(s.SetShapeFields(120, {1, 2, 30, 20, 45, 90, 10, 20, 30, 40, 15}));
+    EXPECT_EQ(s.command, 120);
+    EXPECT_EQ(s.radiusY, 20);
+    EXPECT_EQ(s.arcSweep, 90);
+    EXPECT_EQ(s.colour1, (common::SColor{10, 20, 30, 40}));
+    EXPECT_EQ(s.angle, 15);
+    EXPECT_EQ(s.text, "kept");
+    ASSERT_TRUE(s.SetShapeFields(127, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(s.w, 3);
+    ASSERT_TRUE(s.SetShapeFields(111, {0, 0, 8, 6, 1, 2, 3, 4, 0}));  // ellipse by rect, with alpha
+    EXPECT_EQ(s.h, 6);
+    ASSERT_TRUE(s.SetShapeFields(116, {0, 0, 8, 6, 1, 2, 3, 4, 0}));
+    EXPECT_EQ(s.radiusX, 8);
+    ASSERT_TRUE(s.SetShapeFields(36, {3, 1, 2, 3, 9, 4, 1, 0, 5}));  // polyline, alpha only
+    EXPECT_EQ(s.coordinates, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_TRUE(s.endRounding);
+    const CConstructionProcess before = s;
+    EXPECT_FALSE(s.SetShapeFields(120, {1, 2, 3}));
+    EXPECT_FALSE(s.SetShapeFields(112, {0, 0, 8, 6, 4, 0, 1}));
+    EXPECT_FALSE(s.SetShapeFields(7, {}));
+    EXPECT_TRUE(s.IsEqual(before));
+}
+
+}  // namespace
