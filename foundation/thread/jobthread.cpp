@@ -113,6 +113,11 @@ void CJobThread::Clear() {
 
 bool CJobThread::IsRunning() const { return m_thread.IsRunning(); }
 
+bool CJobThread::HasWork() const {
+    CCriticalLock lock(*this);
+    return !m_queue.empty() || m_busy.load();
+}
+
 uint32_t CJobThread::ThreadEntry(void* self) {
     static_cast<CJobThread*>(self)->Run();
     return 0;

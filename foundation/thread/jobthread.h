@@ -46,6 +46,8 @@ public:
 
     // The thread exists and has not ended.
     bool IsRunning() const;
+    // A job is queued or running, read at once under the section.
+    bool HasWork() const;
     // Stop has been asked since the last Start; a long job may look at it to finish early.
     bool IsStopRequested() const { return m_stopRequested.load(); }
 
