@@ -1,5 +1,6 @@
 // The native shader programs and texture sampling.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -242,6 +243,36 @@ FixedCoord AffineCoord(const Span& span, const Plane& p, float size, bool linear
 int32_t FixedTexel(int64_t v) { return static_cast<int32_t>(v >> 16); }
 int32_t FixedWeight(int64_t v) { return static_cast<int32_t>((v >> 8) & 0xFF); }
 
+std::atomic<bool> g_bilinearRows{true};
+
+// Bilinear samples of an RGBA8 level along an affine span into out. The pixels whose four texels
+// all lie inside the level form one run (the coordinates are affine in the pixel, so each bound
+// holds on an interval): the row kernel reads those directly, the pixels outside go through the
+// address modes.
+void BilinearRuns(SimdLevel level, const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s,
+                  const FixedCoord& cu, const FixedCoord& cv, int32_t n, uint8_t* out) {
+    auto inside = [&](int32_t i) {
+        const int64_t x = (cu.first + cu.step * i) >> 16, y = (cv.first + cv.step * i) >> 16;
+        return x >= 0 && x < l.width - 1 && y >= 0 && y < l.height - 1;
+    };
+    auto addressed = [&](int32_t i) {
+        const int64_t u = cu.first + cu.step * i, v = cv.first + cv.step * i;
+        Bilinear(t, l, s, FixedTexel(u), FixedTexel(v), FixedWeight(u), FixedWeight(v), out + i * 4);
+    };
+    int32_t from = 0;
+    while (from < n && !inside(from)) addressed(from++);
+    if (from == n) return;
+    // The run's end: the first pixel past `from` outside, by bisection.
+    int32_t in = from, end = n;
+    while (end - in > 1) {
+        const int32_t mid = in + (end - in) / 2;
+        (inside(mid) ? in : end) = mid;
+    }
+    kernel::BilinearSpan(level, out + from * 4, l.bytes.data(), l.pitch, cu.first + cu.step * from, cu.step,
+                         cv.first + cv.step * from, cv.step, end - from);
+    for (int32_t i = end; i < n; ++i) addressed(i);
+}
+
 void BlendLevels(uint8_t* out, const uint8_t* second, int32_t wl) {
     for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((out[c] * (256 - wl) + second[c] * wl + 128) >> 8);
 }
@@ -311,14 +342,18 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
             }
         }
         uint8_t* out = scratch;
-        for (int32_t i = 0; i < span.n; ++i, out += 4) {
-            const int64_t u = cu.first + cu.step * i, v = cv.first + cv.step * i;
-            if (point) {
-                FetchTexel(t, l0, Address(s.AddressU, FixedTexel(u), l0.width),
-                           Address(s.AddressV, FixedTexel(v), l0.height), out);
-                continue;
+        if (!point && t.m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM && g_bilinearRows.load(std::memory_order_relaxed)) {
+            BilinearRuns(span.inputs->level, t, l0, s, cu, cv, span.n, scratch);
+        } else {
+            for (int32_t i = 0; i < span.n; ++i, out += 4) {
+                const int64_t u = cu.first + cu.step * i, v = cv.first + cv.step * i;
+                if (point) {
+                    FetchTexel(t, l0, Address(s.AddressU, FixedTexel(u), l0.width),
+                               Address(s.AddressV, FixedTexel(v), l0.height), out);
+                    continue;
+                }
+                Bilinear(t, l0, s, FixedTexel(u), FixedTexel(v), FixedWeight(u), FixedWeight(v), out);
             }
-            Bilinear(t, l0, s, FixedTexel(u), FixedTexel(v), FixedWeight(u), FixedWeight(v), out);
         }
         if (wl != 0) {
             cu = AffineCoord(span, pu, static_cast<float>(l1.width), true);
@@ -735,3 +770,7 @@ void SampleAt(const SamplerSlot& slot, float u, float v, uint8_t* out) {
 }
 
 }  // namespace graphdevice::soft
+
+namespace graphdevice::testhooks {
+void SetBilinearRows(bool on) { soft::g_bilinearRows.store(on, std::memory_order_relaxed); }
+}  // namespace graphdevice::testhooks
