@@ -425,14 +425,24 @@ bool FlatColour(const Span& span, uint8_t colour[4]) {
 }
 
 void ColoursOf(const Span& span, uint8_t* out) {
+    const Interp& in = *span.interp;
     float values[256];
     for (int32_t done = 0; done < span.n; done += 256) {
         Span part = span;
         part.x = span.x + done;
         part.n = std::min<int32_t>(256, span.n - done);
         for (int c = 0; c < 4; ++c) {
+            const Plane& p = in.v[kColour + c];
+            uint8_t* o = out + static_cast<size_t>(done) * 4 + c;
+            if (!in.perspective && p.a == 0.0f) {
+                // Constant along the row (a soft wipe's colours, or its alpha across a top-to-bottom
+                // band): the row's value, as Evaluate gives it to every pixel (0 * dx adds a zero).
+                const uint8_t v = ToUnorm8(p.b * ((static_cast<float>(span.y) + 0.5f) - in.y0) + p.f0);
+                for (int32_t i = 0; i < part.n; ++i) o[i * 4] = v;
+                continue;
+            }
             part.Evaluate(kColour + c, values);
-            for (int32_t i = 0; i < part.n; ++i) out[(done + i) * 4 + c] = ToUnorm8(values[i]);
+            for (int32_t i = 0; i < part.n; ++i) o[i * 4] = ToUnorm8(values[i]);
         }
     }
 }
@@ -625,19 +635,28 @@ constexpr uint32_t kConvTexture = 16, kConvVertexColour = 8, kConvBlend = 4, kCo
 const uint8_t* ConvertedSpriteShade(const Span& span, uint8_t* scratch) {
     const uint32_t key = span.inputs->variant;
     const size_t bytes = static_cast<size_t>(span.n) * 4;
+    // The colours so far: a texture row as it is, or scratch. A texture row is copied only where a
+    // step works in place.
+    const uint8_t* src = scratch;
     if (key & kConvTexture) {
-        const uint8_t* tex = SampleSpan(span, 0, kU, kV, scratch);
-        if (key == (kConvTexture | kConvBlend)) return tex;
-        if (tex != scratch) std::memcpy(scratch, tex, bytes);
+        src = SampleSpan(span, 0, kU, kV, scratch);
+        if (key == (kConvTexture | kConvBlend)) return src;
     } else {
         std::memset(scratch, 255, bytes);
     }
-    if (key & kConvVertexColour) ModulateByVertexColours(span, scratch);
+    if (key & kConvVertexColour) {
+        if (src != scratch) std::memcpy(scratch, src, bytes);
+        ModulateByVertexColours(span, scratch);
+        src = scratch;
+    }
     if (key & kConvColour) {
         uint8_t colour[4];
         for (uint32_t c = 0; c < 4; ++c) colour[c] = ToUnorm8(span.inputs->psConstants[0].Float(c));
-        kernel::ModulateSpan(span.inputs->level, scratch, scratch, colour, span.n);
+        kernel::ModulateSpan(span.inputs->level, scratch, src, colour, span.n);
+        src = scratch;
     }
+    if (src != scratch) std::memcpy(scratch, src, bytes);
+    if (!(key & kConvPremultiply) && (key & kConvBlend)) return scratch;
     uint8_t* p = scratch;
     for (int32_t i = 0; i < span.n; ++i, p += 4) {
         if (key & kConvPremultiply)
