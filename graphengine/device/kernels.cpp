@@ -16,7 +16,8 @@ namespace graphdevice {
 SimdLevel DetectSimdLevel() {
 #ifdef TAMSEL_DEVICE_X86
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return SimdLevel::AVX2;
+    // Every processor with AVX2 also has FMA; the AVX2 loops may use both.
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return SimdLevel::AVX2;
     if (__builtin_cpu_supports("sse2")) return SimdLevel::SSE2;
 #endif
     return SimdLevel::Scalar;
