@@ -357,7 +357,7 @@ void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo) {
     struct EdgeStep {
         int kind;  // 0: all or nothing, 1: right bound, 2: left bound
         int64_t c, K, q, r, qs, rs;
-    } e[3];
+    } e[3]{};
     const int64_t py0 = int64_t{yFrom} * kSubpixel + kSubpixel / 2;
     for (int i = 0; i < 3; ++i) {
         EdgeStep& s = e[i];
@@ -368,6 +368,7 @@ void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo) {
         s.K = k > 0 ? k : -k;
         s.q = FloorDiv(s.c, s.K);
         s.r = s.c - s.q * s.K;
+        if (yTo == yFrom) continue;  // no step (a one-row triangle: the division is worth saving)
         const int64_t dc = t.dx[i] * kSubpixel;
         s.qs = FloorDiv(dc, s.K);
         s.rs = dc - s.qs * s.K;
@@ -384,6 +385,7 @@ void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo) {
             }
         }
         if (xl <= xr) Pixels(t.interp, y, static_cast<int32_t>(xl), static_cast<int32_t>(xr));
+        if (y == yTo) break;
         for (EdgeStep& s : e) {
             if (s.kind == 0) {
                 s.c += t.dx[&s - e] * kSubpixel;
