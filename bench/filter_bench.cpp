@@ -34,7 +34,7 @@ constexpr int32_t kViewW = 1280, kViewH = 720, kBackW = 1920, kBackH = 1080;
 
 class NoOption : public IDXOption {
 public:
-    void Set(int32_t, int32_t) override {}
+    bool Set(int32_t, int32_t) override { return true; }
     bool Get(int32_t, int32_t* value) override {
         *value = 0;
         return true;

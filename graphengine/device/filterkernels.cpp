@@ -242,35 +242,44 @@ int32_t CubicRowSSE2(uint8_t* out, const float* columns, int64_t first, int64_t 
     return i;
 }
 
-__attribute__((target("avx2"))) inline __m256i FinishRowY(__m256 o) {
-    const __m256 v = _mm256_mul_ps(_mm256_max_ps(_mm256_add_ps(o, _mm256_set1_ps(16384.0f)), _mm256_setzero_ps()),
-                                   _mm256_set1_ps(1.0f / 32768.0f));
-    return _mm256_cvttps_epi32(_mm256_min_ps(v, _mm256_set1_ps(255.0f)));
+// (o + 16384) / 32768 truncated: exact in one fused step (o + 16384 stays below 2^24). Negative
+// results and those above 255 are left to the saturating packs that follow, which hold them to
+// 0..255 as the scalar clamp does.
+__attribute__((target("avx2,fma"))) inline __m256i FinishRowY(__m256 o) {
+    return _mm256_cvttps_epi32(_mm256_fmadd_ps(o, _mm256_set1_ps(1.0f / 32768.0f), _mm256_set1_ps(0.5f)));
 }
 
-// One pixel's four partial sums: (columns 0 and 1 weighted | columns 2 and 3 weighted).
-__attribute__((target("avx2"))) inline __m256 PartialY(const float* c, const WideWeights& w) {
-    return _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(c), _mm256_load_ps(w.w[0])),
-                         _mm256_mul_ps(_mm256_loadu_ps(c + 8), _mm256_load_ps(w.w[2])));
+// One pixel's four partial sums: (columns 0 and 1 weighted | columns 2 and 3 weighted). Products and
+// sums are whole numbers below 2^24, so the fused multiply-add rounds nothing.
+__attribute__((target("avx2,fma"))) inline __m256 PartialY(const float* c, const WideWeights& w) {
+    return _mm256_fmadd_ps(_mm256_loadu_ps(c + 8), _mm256_load_ps(w.w[2]),
+                           _mm256_mul_ps(_mm256_loadu_ps(c), _mm256_load_ps(w.w[0])));
 }
 
-__attribute__((target("avx2"))) int32_t CubicRowAVX2(uint8_t* out, const float* columns, int64_t first, int64_t step,
-                                                     int32_t i, int32_t n) {
+// Pixels a and b's sums (a | b) from their partial sums: (a.low | b.high) + (a.high | b.low), the
+// halves of b added in the other order (float addition commutes exactly), with one lane-crossing
+// permute for the two pixels.
+__attribute__((target("avx2"))) inline __m256 PairSum(__m256 a, __m256 b) {
+    return _mm256_add_ps(_mm256_blend_ps(a, b, 0xF0), _mm256_permute2f128_ps(a, b, 0x21));
+}
+
+// Eight pixels a step. The AVX2 level implies FMA (DetectSimdLevel).
+__attribute__((target("avx2,fma"))) int32_t CubicRowAVX2(uint8_t* out, const float* columns, int64_t first,
+                                                         int64_t step, int32_t i, int32_t n) {
     const auto& table = Wide128();
+    // After the packs pixel k sits at dword (k % 2) * 4 + k / 2.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     int64_t position = first + step * i;
-    for (; i + 4 <= n; i += 4) {
-        __m256 s[4];
-        for (int k = 0; k < 4; ++k, position += step)
+    for (; i + 8 <= n; i += 8) {
+        __m256 s[8];
+        for (int k = 0; k < 8; ++k, position += step)
             s[k] = PartialY(ColumnsOf(columns, position), table[FractionOf(position)]);
-        // (pixel 0 | pixel 1) and (pixel 2 | pixel 3), each half summed from its pixel's two halves.
-        const __m256 p01 =
-            _mm256_add_ps(_mm256_permute2f128_ps(s[0], s[1], 0x20), _mm256_permute2f128_ps(s[0], s[1], 0x31));
-        const __m256 p23 =
-            _mm256_add_ps(_mm256_permute2f128_ps(s[2], s[3], 0x20), _mm256_permute2f128_ps(s[2], s[3], 0x31));
-        // Words: (p0, p2 | p1, p3) -> (p0, p1 | p2, p3).
-        const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(FinishRowY(p01), FinishRowY(p23)), 0xD8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4),
-                         _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
+        // Per 128-bit lane: words (p0, p2 | p1, p3) and (p4, p6 | p5, p7), then bytes
+        // (p0 p2 p4 p6 | p1 p3 p5 p7).
+        const __m256i w0 = _mm256_packs_epi32(FinishRowY(PairSum(s[0], s[1])), FinishRowY(PairSum(s[2], s[3])));
+        const __m256i w1 = _mm256_packs_epi32(FinishRowY(PairSum(s[4], s[5])), FinishRowY(PairSum(s[6], s[7])));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(w0, w1), order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 4), bytes);
     }
     return i;
 }

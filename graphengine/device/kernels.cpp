@@ -16,7 +16,8 @@ namespace graphdevice {
 SimdLevel DetectSimdLevel() {
 #ifdef TAMSEL_DEVICE_X86
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return SimdLevel::AVX2;
+    // Every processor with AVX2 also has FMA; the AVX2 loops may use both.
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return SimdLevel::AVX2;
     if (__builtin_cpu_supports("sse2")) return SimdLevel::SSE2;
 #endif
     return SimdLevel::Scalar;
@@ -294,6 +295,174 @@ void ModulateSpan(SimdLevel level, uint8_t* out, const uint8_t* src, const uint8
     }
 #endif
     ModulateScalar(out, src, colour, n);
+}
+
+namespace {
+
+void BilinearScalar(uint8_t* out, const uint8_t* texels, size_t pitch, int64_t u, int64_t du, int64_t v, int64_t dv,
+                    int32_t n) {
+    for (int32_t i = 0; i < n; ++i, u += du, v += dv, out += 4) {
+        const uint8_t* p = texels + static_cast<size_t>(v >> 16) * pitch + static_cast<size_t>(u >> 16) * 4;
+        const uint8_t* q = p + pitch;
+        const auto wx = static_cast<uint32_t>((u >> 8) & 255), wy = static_cast<uint32_t>((v >> 8) & 255);
+        for (int c = 0; c < 4; ++c) {
+            const uint32_t top = p[c] * (256 - wx) + p[4 + c] * wx;
+            const uint32_t bottom = q[c] * (256 - wx) + q[4 + c] * wx;
+            out[c] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
+        }
+    }
+}
+
+#ifdef TAMSEL_DEVICE_X86
+// Texels x and x + 1 of two pixels a and b as 16-bit lanes: left = (a.x, b.x), right = (a.x + 1,
+// b.x + 1), and the horizontal pass left (256 - w) + right w, which stays below 2^16.
+inline __m128i HorizontalPair(const uint8_t* a, const uint8_t* b, __m128i wRight, __m128i wLeft) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i t = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+    t = _mm_shuffle_epi32(t, _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), wLeft),
+                         _mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), wRight));
+}
+
+// Four lanes of a pixel's weight w, then four of the next pixel's.
+inline __m128i PairWeights(uint32_t a, uint32_t b) {
+    return _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(a)), _mm_set1_epi16(static_cast<int16_t>(b)));
+}
+
+void BilinearSSE2(uint8_t* out, const uint8_t* texels, size_t pitch, int64_t u, int64_t du, int64_t v, int64_t dv,
+                  int32_t n) {
+    const __m128i k256 = _mm_set1_epi16(256);
+    int32_t i = 0;
+    if (dv == 0 && ((v >> 8) & 255) == 0) {
+        // One texel row (wy = 0): the vertical pass is (top * 256 + 32768) >> 16 = (top + 128) >> 8.
+        const uint8_t* row = texels + static_cast<size_t>(v >> 16) * pitch;
+        const __m128i k128 = _mm_set1_epi16(128);
+        for (; i + 2 <= n; i += 2, u += 2 * du, out += 8) {
+            const int64_t ub = u + du;
+            const __m128i wr =
+                PairWeights(static_cast<uint32_t>((u >> 8) & 255), static_cast<uint32_t>((ub >> 8) & 255));
+            const __m128i top = HorizontalPair(row + static_cast<size_t>(u >> 16) * 4,
+                                               row + static_cast<size_t>(ub >> 16) * 4, wr, _mm_sub_epi16(k256, wr));
+            const __m128i r = _mm_srli_epi16(_mm_add_epi16(top, k128), 8);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(r, r));
+        }
+    } else {
+        const __m128i k32768 = _mm_set1_epi32(32768);
+        for (; i + 2 <= n; i += 2, u += 2 * du, v += 2 * dv, out += 8) {
+            const int64_t ub = u + du, vb = v + dv;
+            const uint8_t* a = texels + static_cast<size_t>(v >> 16) * pitch + static_cast<size_t>(u >> 16) * 4;
+            const uint8_t* b = texels + static_cast<size_t>(vb >> 16) * pitch + static_cast<size_t>(ub >> 16) * 4;
+            const __m128i wr =
+                PairWeights(static_cast<uint32_t>((u >> 8) & 255), static_cast<uint32_t>((ub >> 8) & 255));
+            const __m128i wl = _mm_sub_epi16(k256, wr);
+            const __m128i top = HorizontalPair(a, b, wr, wl);
+            const __m128i bottom = HorizontalPair(a + pitch, b + pitch, wr, wl);
+            const __m128i wb =
+                PairWeights(static_cast<uint32_t>((v >> 8) & 255), static_cast<uint32_t>((vb >> 8) & 255));
+            const __m128i wt = _mm_sub_epi16(k256, wb);
+            // The vertical pass needs 32 bits: the products' low and high halves, interleaved.
+            const __m128i tl = _mm_mullo_epi16(top, wt), th = _mm_mulhi_epu16(top, wt);
+            const __m128i bl = _mm_mullo_epi16(bottom, wb), bh = _mm_mulhi_epu16(bottom, wb);
+            __m128i ra = _mm_add_epi32(_mm_unpacklo_epi16(tl, th), _mm_unpacklo_epi16(bl, bh));
+            __m128i rb = _mm_add_epi32(_mm_unpackhi_epi16(tl, th), _mm_unpackhi_epi16(bl, bh));
+            ra = _mm_srli_epi32(_mm_add_epi32(ra, k32768), 16);
+            rb = _mm_srli_epi32(_mm_add_epi32(rb, k32768), 16);
+            const __m128i r = _mm_packs_epi32(ra, rb);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(r, r));
+        }
+    }
+    if (i < n) BilinearScalar(out, texels, pitch, u, du, v, dv, n - i);
+}
+
+// Texels x and x + 1 of four pixels (a and b in the low 128-bit lane, c and d in the high one).
+__attribute__((target("avx2"))) inline __m256i Texels4(const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                                                       const uint8_t* d) {
+    const __m128i ab = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+    const __m128i cd = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(ab), cd, 1);
+}
+
+// The horizontal pass of four pixels in 16-bit lanes (see HorizontalPair).
+__attribute__((target("avx2"))) inline __m256i Horizontal4(__m256i t, __m256i wRight, __m256i wLeft) {
+    const __m256i zero = _mm256_setzero_si256();
+    t = _mm256_shuffle_epi32(t, _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), wLeft),
+                            _mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), wRight));
+}
+
+// Four pixels of 16-bit results (two per 128-bit lane) as 16 bytes.
+__attribute__((target("avx2"))) inline void Store4(uint8_t* out, __m256i r) {
+    r = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(r));
+}
+
+__attribute__((target("avx2"))) void BilinearAVX2(uint8_t* out, const uint8_t* texels, size_t pitch, int64_t u,
+                                                  int64_t du, int64_t v, int64_t dv, int32_t n) {
+    const __m256i k256 = _mm256_set1_epi16(256);
+    // The coordinates of four pixels in 64-bit lanes; a weight is byte 1 of its lane, spread over the
+    // four 16-bit lanes of that pixel's channels.
+    const __m256i spread = _mm256_setr_epi8(1, -1, 1, -1, 1, -1, 1, -1, 9, -1, 9, -1, 9, -1, 9, -1, 1, -1, 1, -1, 1, -1,
+                                            1, -1, 9, -1, 9, -1, 9, -1, 9, -1);
+    __m256i us = _mm256_setr_epi64x(u, u + du, u + 2 * du, u + 3 * du);
+    __m256i vs = _mm256_setr_epi64x(v, v + dv, v + 2 * dv, v + 3 * dv);
+    const __m256i uStep = _mm256_set1_epi64x(4 * du), vStep = _mm256_set1_epi64x(4 * dv);
+    int32_t i = 0;
+    if (dv == 0 && ((v >> 8) & 255) == 0) {
+        const uint8_t* row = texels + static_cast<size_t>(v >> 16) * pitch;
+        const __m256i k128 = _mm256_set1_epi16(128);
+        for (; i + 4 <= n; i += 4, u += 4 * du, us = _mm256_add_epi64(us, uStep), out += 16) {
+            const __m256i wr = _mm256_shuffle_epi8(us, spread);
+            const __m256i top = Horizontal4(
+                Texels4(row + static_cast<size_t>(u >> 16) * 4, row + static_cast<size_t>((u + du) >> 16) * 4,
+                        row + static_cast<size_t>((u + 2 * du) >> 16) * 4,
+                        row + static_cast<size_t>((u + 3 * du) >> 16) * 4),
+                wr, _mm256_sub_epi16(k256, wr));
+            Store4(out, _mm256_srli_epi16(_mm256_add_epi16(top, k128), 8));
+        }
+    } else {
+        const __m256i k32768 = _mm256_set1_epi32(32768);
+        for (; i + 4 <= n; i += 4, u += 4 * du, v += 4 * dv, us = _mm256_add_epi64(us, uStep),
+                                                             vs = _mm256_add_epi64(vs, vStep), out += 16) {
+            const uint8_t* p[4];
+            for (int32_t k = 0; k < 4; ++k)
+                p[k] = texels + static_cast<size_t>((v + k * dv) >> 16) * pitch +
+                       static_cast<size_t>((u + k * du) >> 16) * 4;
+            const __m256i wr = _mm256_shuffle_epi8(us, spread), wl = _mm256_sub_epi16(k256, wr);
+            const __m256i top = Horizontal4(Texels4(p[0], p[1], p[2], p[3]), wr, wl);
+            const __m256i bottom = Horizontal4(Texels4(p[0] + pitch, p[1] + pitch, p[2] + pitch, p[3] + pitch), wr, wl);
+            const __m256i wb = _mm256_shuffle_epi8(vs, spread), wt = _mm256_sub_epi16(k256, wb);
+            const __m256i tl = _mm256_mullo_epi16(top, wt), th = _mm256_mulhi_epu16(top, wt);
+            const __m256i bl = _mm256_mullo_epi16(bottom, wb), bh = _mm256_mulhi_epu16(bottom, wb);
+            __m256i ra = _mm256_add_epi32(_mm256_unpacklo_epi16(tl, th), _mm256_unpacklo_epi16(bl, bh));
+            __m256i rb = _mm256_add_epi32(_mm256_unpackhi_epi16(tl, th), _mm256_unpackhi_epi16(bl, bh));
+            ra = _mm256_srli_epi32(_mm256_add_epi32(ra, k32768), 16);
+            rb = _mm256_srli_epi32(_mm256_add_epi32(rb, k32768), 16);
+            Store4(out, _mm256_packs_epi32(ra, rb));
+        }
+    }
+    if (i < n) BilinearSSE2(out, texels, pitch, u, du, v, dv, n - i);
+}
+#endif
+
+}  // namespace
+
+void BilinearSpan(SimdLevel level, uint8_t* out, const uint8_t* texels, size_t pitch, int64_t u0, int64_t du,
+                  int64_t v0, int64_t dv, int32_t n) {
+#ifdef TAMSEL_DEVICE_X86
+    level = ClampSimdLevel(level);
+    if (level == SimdLevel::AVX2) {
+        BilinearAVX2(out, texels, pitch, u0, du, v0, dv, n);
+        return;
+    }
+    if (level == SimdLevel::SSE2) {
+        BilinearSSE2(out, texels, pitch, u0, du, v0, dv, n);
+        return;
+    }
+#endif
+    BilinearScalar(out, texels, pitch, u0, du, v0, dv, n);
 }
 
 }  // namespace kernel

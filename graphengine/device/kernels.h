@@ -36,4 +36,12 @@ BlendSpanFunc GetFixedBlendSpan(int32_t mode, SimdLevel level);
 // out = round(src * colour / 255) per channel.
 void ModulateSpan(SimdLevel level, uint8_t* out, const uint8_t* src, const uint8_t colour[4], int32_t n);
 
+// Bilinear samples of an RGBA8 level along an affine row: pixel i reads at u = u0 + du * i,
+// v = v0 + dv * i (16.16 texels: left texel u >> 16, the right one's weight wx = (u >> 8) & 255;
+// the same for v), per channel
+//   ((t00 (256 - wx) + t10 wx) (256 - wy) + (t01 (256 - wx) + t11 wx) wy + 32768) >> 16.
+// Every pixel's four texels must lie inside the level (texel x + 1 and row y + 1 included).
+void BilinearSpan(SimdLevel level, uint8_t* out, const uint8_t* texels, size_t pitch, int64_t u0, int64_t du,
+                  int64_t v0, int64_t dv, int32_t n);
+
 }  // namespace graphdevice::kernel

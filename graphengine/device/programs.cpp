@@ -1,5 +1,6 @@
 // The native shader programs and texture sampling.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -242,6 +243,36 @@ FixedCoord AffineCoord(const Span& span, const Plane& p, float size, bool linear
 int32_t FixedTexel(int64_t v) { return static_cast<int32_t>(v >> 16); }
 int32_t FixedWeight(int64_t v) { return static_cast<int32_t>((v >> 8) & 0xFF); }
 
+std::atomic<bool> g_bilinearRows{true};
+
+// Bilinear samples of an RGBA8 level along an affine span into out. The pixels whose four texels
+// all lie inside the level form one run (the coordinates are affine in the pixel, so each bound
+// holds on an interval): the row kernel reads those directly, the pixels outside go through the
+// address modes.
+void BilinearRuns(SimdLevel level, const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s,
+                  const FixedCoord& cu, const FixedCoord& cv, int32_t n, uint8_t* out) {
+    auto inside = [&](int32_t i) {
+        const int64_t x = (cu.first + cu.step * i) >> 16, y = (cv.first + cv.step * i) >> 16;
+        return x >= 0 && x < l.width - 1 && y >= 0 && y < l.height - 1;
+    };
+    auto addressed = [&](int32_t i) {
+        const int64_t u = cu.first + cu.step * i, v = cv.first + cv.step * i;
+        Bilinear(t, l, s, FixedTexel(u), FixedTexel(v), FixedWeight(u), FixedWeight(v), out + i * 4);
+    };
+    int32_t from = 0;
+    while (from < n && !inside(from)) addressed(from++);
+    if (from == n) return;
+    // The run's end: the first pixel past `from` outside, by bisection.
+    int32_t in = from, end = n;
+    while (end - in > 1) {
+        const int32_t mid = in + (end - in) / 2;
+        (inside(mid) ? in : end) = mid;
+    }
+    kernel::BilinearSpan(level, out + from * 4, l.bytes.data(), l.pitch, cu.first + cu.step * from, cu.step,
+                         cv.first + cv.step * from, cv.step, end - from);
+    for (int32_t i = end; i < n; ++i) addressed(i);
+}
+
 void BlendLevels(uint8_t* out, const uint8_t* second, int32_t wl) {
     for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((out[c] * (256 - wl) + second[c] * wl + 128) >> 8);
 }
@@ -311,14 +342,18 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
             }
         }
         uint8_t* out = scratch;
-        for (int32_t i = 0; i < span.n; ++i, out += 4) {
-            const int64_t u = cu.first + cu.step * i, v = cv.first + cv.step * i;
-            if (point) {
-                FetchTexel(t, l0, Address(s.AddressU, FixedTexel(u), l0.width),
-                           Address(s.AddressV, FixedTexel(v), l0.height), out);
-                continue;
+        if (!point && t.m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM && g_bilinearRows.load(std::memory_order_relaxed)) {
+            BilinearRuns(span.inputs->level, t, l0, s, cu, cv, span.n, scratch);
+        } else {
+            for (int32_t i = 0; i < span.n; ++i, out += 4) {
+                const int64_t u = cu.first + cu.step * i, v = cv.first + cv.step * i;
+                if (point) {
+                    FetchTexel(t, l0, Address(s.AddressU, FixedTexel(u), l0.width),
+                               Address(s.AddressV, FixedTexel(v), l0.height), out);
+                    continue;
+                }
+                Bilinear(t, l0, s, FixedTexel(u), FixedTexel(v), FixedWeight(u), FixedWeight(v), out);
             }
-            Bilinear(t, l0, s, FixedTexel(u), FixedTexel(v), FixedWeight(u), FixedWeight(v), out);
         }
         if (wl != 0) {
             cu = AffineCoord(span, pu, static_cast<float>(l1.width), true);
@@ -390,14 +425,24 @@ bool FlatColour(const Span& span, uint8_t colour[4]) {
 }
 
 void ColoursOf(const Span& span, uint8_t* out) {
+    const Interp& in = *span.interp;
     float values[256];
     for (int32_t done = 0; done < span.n; done += 256) {
         Span part = span;
         part.x = span.x + done;
         part.n = std::min<int32_t>(256, span.n - done);
         for (int c = 0; c < 4; ++c) {
+            const Plane& p = in.v[kColour + c];
+            uint8_t* o = out + static_cast<size_t>(done) * 4 + c;
+            if (!in.perspective && p.a == 0.0f) {
+                // Constant along the row (a soft wipe's colours, or its alpha across a top-to-bottom
+                // band): the row's value, as Evaluate gives it to every pixel (0 * dx adds a zero).
+                const uint8_t v = ToUnorm8(p.b * ((static_cast<float>(span.y) + 0.5f) - in.y0) + p.f0);
+                for (int32_t i = 0; i < part.n; ++i) o[i * 4] = v;
+                continue;
+            }
             part.Evaluate(kColour + c, values);
-            for (int32_t i = 0; i < part.n; ++i) out[(done + i) * 4 + c] = ToUnorm8(values[i]);
+            for (int32_t i = 0; i < part.n; ++i) o[i * 4] = ToUnorm8(values[i]);
         }
     }
 }
@@ -590,19 +635,28 @@ constexpr uint32_t kConvTexture = 16, kConvVertexColour = 8, kConvBlend = 4, kCo
 const uint8_t* ConvertedSpriteShade(const Span& span, uint8_t* scratch) {
     const uint32_t key = span.inputs->variant;
     const size_t bytes = static_cast<size_t>(span.n) * 4;
+    // The colours so far: a texture row as it is, or scratch. A texture row is copied only where a
+    // step works in place.
+    const uint8_t* src = scratch;
     if (key & kConvTexture) {
-        const uint8_t* tex = SampleSpan(span, 0, kU, kV, scratch);
-        if (key == (kConvTexture | kConvBlend)) return tex;
-        if (tex != scratch) std::memcpy(scratch, tex, bytes);
+        src = SampleSpan(span, 0, kU, kV, scratch);
+        if (key == (kConvTexture | kConvBlend)) return src;
     } else {
         std::memset(scratch, 255, bytes);
     }
-    if (key & kConvVertexColour) ModulateByVertexColours(span, scratch);
+    if (key & kConvVertexColour) {
+        if (src != scratch) std::memcpy(scratch, src, bytes);
+        ModulateByVertexColours(span, scratch);
+        src = scratch;
+    }
     if (key & kConvColour) {
         uint8_t colour[4];
         for (uint32_t c = 0; c < 4; ++c) colour[c] = ToUnorm8(span.inputs->psConstants[0].Float(c));
-        kernel::ModulateSpan(span.inputs->level, scratch, scratch, colour, span.n);
+        kernel::ModulateSpan(span.inputs->level, scratch, src, colour, span.n);
+        src = scratch;
     }
+    if (src != scratch) std::memcpy(scratch, src, bytes);
+    if (!(key & kConvPremultiply) && (key & kConvBlend)) return scratch;
     uint8_t* p = scratch;
     for (int32_t i = 0; i < span.n; ++i, p += 4) {
         if (key & kConvPremultiply)
@@ -735,3 +789,7 @@ void SampleAt(const SamplerSlot& slot, float u, float v, uint8_t* out) {
 }
 
 }  // namespace graphdevice::soft
+
+namespace graphdevice::testhooks {
+void SetBilinearRows(bool on) { soft::g_bilinearRows.store(on, std::memory_order_relaxed); }
+}  // namespace graphdevice::testhooks

@@ -106,6 +106,7 @@ private:
     DrawInputs m_inputs;
     VertexIn m_vin;
     std::vector<Triangle> m_triangles;
+    std::vector<uint32_t> m_bandStart, m_bandFill, m_bandList;
     std::vector<uint8_t> m_scratch;
     std::vector<uint8_t> m_runMask;
 };
@@ -356,7 +357,7 @@ void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo) {
     struct EdgeStep {
         int kind;  // 0: all or nothing, 1: right bound, 2: left bound
         int64_t c, K, q, r, qs, rs;
-    } e[3];
+    } e[3]{};
     const int64_t py0 = int64_t{yFrom} * kSubpixel + kSubpixel / 2;
     for (int i = 0; i < 3; ++i) {
         EdgeStep& s = e[i];
@@ -367,6 +368,7 @@ void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo) {
         s.K = k > 0 ? k : -k;
         s.q = FloorDiv(s.c, s.K);
         s.r = s.c - s.q * s.K;
+        if (yTo == yFrom) continue;  // no step (a one-row triangle: the division is worth saving)
         const int64_t dc = t.dx[i] * kSubpixel;
         s.qs = FloorDiv(dc, s.K);
         s.rs = dc - s.qs * s.K;
@@ -383,6 +385,7 @@ void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo) {
             }
         }
         if (xl <= xr) Pixels(t.interp, y, static_cast<int32_t>(xl), static_cast<int32_t>(xr));
+        if (y == yTo) break;
         for (EdgeStep& s : e) {
             if (s.kind == 0) {
                 s.c += t.dx[&s - e] * kSubpixel;
@@ -604,6 +607,7 @@ void CDraw::Run(const DrawCall& call) {
             continue;
         }
         m_triangles.clear();
+        m_triangles.reserve(topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST ? count / 3 : count);
         if (topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST) {
             for (uint32_t i = 0; i + 2 < count; i += 3) SetupTriangle(&verts[i], &verts[i + 1], &verts[i + 2]);
         } else {
@@ -617,10 +621,23 @@ void CDraw::Run(const DrawCall& call) {
         if (m_triangles.empty()) continue;
         const int32_t rowBytes = m_target.colourLevel->width * 4;
         const int32_t band = std::max(1, kBandBytes / std::max(1, rowBytes));
-        for (int32_t y0 = m_target.y0; y0 <= m_target.y1; y0 += band) {
-            const int32_t y1 = std::min(m_target.y1, y0 + band - 1);
-            for (const Triangle& t : m_triangles) {
-                if (t.yMax < y0 || t.yMin > y1) continue;
+        const int32_t bands = (m_target.y1 - m_target.y0) / band + 1;
+        // Each band's triangles in submission order, as a flat list per band: a band visits only
+        // the triangles that reach it (many short ones would otherwise be scanned once per band).
+        m_bandStart.assign(static_cast<size_t>(bands) + 1, 0);
+        auto bandOf = [&](int32_t y) { return (y - m_target.y0) / band; };
+        for (const Triangle& t : m_triangles)
+            for (int32_t b = bandOf(t.yMin); b <= bandOf(t.yMax); ++b) ++m_bandStart[static_cast<size_t>(b) + 1];
+        for (int32_t b = 0; b < bands; ++b) m_bandStart[b + 1] += m_bandStart[b];
+        m_bandList.resize(m_bandStart[bands]);
+        m_bandFill.assign(m_bandStart.begin(), m_bandStart.end() - 1);
+        for (uint32_t i = 0; i < m_triangles.size(); ++i)
+            for (int32_t b = bandOf(m_triangles[i].yMin); b <= bandOf(m_triangles[i].yMax); ++b)
+                m_bandList[m_bandFill[b]++] = i;
+        for (int32_t b = 0; b < bands; ++b) {
+            const int32_t y0 = m_target.y0 + b * band, y1 = std::min(m_target.y1, y0 + band - 1);
+            for (uint32_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
+                const Triangle& t = m_triangles[m_bandList[k]];
                 RasterTriangleRows(t, std::max(t.yMin, y0), std::min(t.yMax, y1));
             }
         }

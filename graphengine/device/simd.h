@@ -6,6 +6,7 @@
 
 namespace graphdevice {
 
+// AVX2 stands for AVX2 with FMA, which every processor with AVX2 has.
 enum class SimdLevel : int32_t { Scalar = 0, SSE2 = 1, AVX2 = 2 };
 
 // The best level this processor supports.

@@ -127,6 +127,9 @@ void SetRefusedDriverTypes(uint32_t mask);
 // Off: the bicubic filter computes every pixel on its own (its reference), never a row's columns
 // first. On by default.
 void SetBicubicSeparable(bool on);
+// Off: linear filtering of RGBA8 textures reads every pixel's texels through the address modes
+// (the reference), never a row's inside texels directly. On by default.
+void SetBilinearRows(bool on);
 }  // namespace testhooks
 
 }  // namespace graphdevice

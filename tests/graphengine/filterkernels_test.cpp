@@ -104,6 +104,9 @@ TEST(FilterKernels, CubicPassesAtEveryLevel) {
         const uint8_t* pointers[4];
         for (int r = 0; r < 4; ++r) {
             rows.push_back(Noise(static_cast<size_t>(count) * 4, static_cast<uint32_t>(count * 4 + r + 1)));
+            // Pairs of black and white columns, whose ringing falls below 0 and above 255: the clamp.
+            if (count == 40)
+                for (size_t j = 0; j < rows[r].size(); ++j) rows[r][j] = (j / 8) % 2 ? 255 : 0;
             pointers[r] = rows[r].data();
         }
         const int32_t* wy = kernel::CubicWeights256(77);
@@ -123,6 +126,7 @@ TEST(FilterKernels, CubicPassesAtEveryLevel) {
         for (const auto& [first, step] : {std::pair<int64_t, int64_t>{0, 43690}, {12345, 65536}, {777, 120000}}) {
             const auto n = static_cast<int32_t>(((int64_t{count - 4} << 16) - first) / step + 1);
             std::vector<uint8_t> expected(static_cast<size_t>(n) * 4);
+            int32_t clamped = 0;
             for (int32_t i = 0; i < n; ++i) {
                 const int64_t p = first + step * i;
                 const int32_t* wx = kernel::CubicWeights128(static_cast<uint32_t>(p >> 8) & 255);
@@ -132,12 +136,16 @@ TEST(FilterKernels, CubicPassesAtEveryLevel) {
                         o += wx[j] * static_cast<int32_t>(reference[static_cast<size_t>((p >> 16) + j) * 4 + ch]);
                     expected[static_cast<size_t>(i) * 4 + ch] =
                         static_cast<uint8_t>(std::clamp((o + 16384) >> 15, 0, 255));
+                    clamped += (o + 16384) >> 15 < 0 || (o + 16384) >> 15 > 255 ? 1 : 0;
                 }
             }
             for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2}) {
                 std::vector<uint8_t> out(expected.size(), 0xEE);
                 kernel::CubicRow(level, out.data(), reference.data(), first, step, n);
                 EXPECT_EQ(expected, out) << static_cast<int>(level) << " count " << count << " step " << step;
+            }
+            if (count == 40 && step != 65536) {
+                EXPECT_GT(clamped, 0) << step;
             }
         }
     }

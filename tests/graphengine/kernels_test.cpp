@@ -102,4 +102,33 @@ TEST(DeviceKernels, ModulateEqualsTheReference) {
             }
 }
 
+// Rows of a 16 x 8 level read forwards, backwards, on one texel row (the vertical pass skipped) or
+// across rows, every length's tail included: each level gives the scalar bytes.
+TEST(DeviceKernels, BilinearRowsAtEveryLevel) {
+    constexpr int32_t kW = 16, kH = 8;
+    const auto texels = Bytes(static_cast<size_t>(kW) * kH * 4, 0x5EEDu);
+    struct Path {
+        int64_t u0, du, v0, dv;
+    };
+    // 16.16 texels; 100 pixels of each stay inside (x <= kW - 2, y <= kH - 2).
+    const Path paths[] = {
+        {0, 0x1000, 0x30000, 0},              // one texel row, wy = 0
+        {0x20080, 0x0C35, 0x10000, 0},        // fractions, wy = 0
+        {0x4FF00, 0x0A11, 0x18040, 0},        // one row, wy = 0x40
+        {0xE0000, -0x1C00, 0x08000, 0x0900},  // backwards across rows
+        {0x00010, 0x1FF7, 0x6FFFF, -0x0E01},  // up the level
+    };
+    for (const Path& p : paths) {
+        for (int32_t n : kSizes) {
+            std::vector<uint8_t> want(static_cast<size_t>(n) * 4 + 4, 0xA5);
+            kernel::BilinearSpan(SimdLevel::Scalar, want.data(), texels.data(), kW * 4, p.u0, p.du, p.v0, p.dv, n);
+            for (SimdLevel level : kLevels) {
+                std::vector<uint8_t> got(want.size(), 0xA5);
+                kernel::BilinearSpan(level, got.data(), texels.data(), kW * 4, p.u0, p.du, p.v0, p.dv, n);
+                ASSERT_EQ(want, got) << "level " << static_cast<int>(level) << " n " << n << " u0 " << p.u0;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 // What the engine's fixed states draw: exact framebuffer bytes for each blend mode and colour-write
 // setting, the four depth keys, and the samplers on a checkerboard.
+#include <cmath>
+
 #include "tests/graphengine/enginefixture.h"
 
 namespace graphtest {
@@ -186,6 +188,70 @@ TEST_F(PixelsTest, FillRuleCoversSharedEdgesOnce) {
         }
     // Centres x + 0.5 in [3.5, 60.0): x 3..59; y + 0.5 in [2.25, 30.75): y 2..30.
     EXPECT_EQ(57 * 29, covered);
+}
+
+// Linear filtering reads the texels of a row's inside run directly; every pixel must come out as
+// the per-pixel path through the address modes gives it, at every level: quads turned, scaled,
+// mirrored and reaching past the texture's edges, on an odd-sized picture of noise.
+TEST_F(PixelsTest, LinearRowsEqualThePerPixelPath) {
+    std::unique_ptr<ISurface, Released> noise(surfacefactory::NewSurface(37, 29, true, true));
+    uint32_t seed = 0x2545F491u;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    for (int32_t y = 0; y < 29; ++y)
+        for (int32_t x = 0; x < 37; ++x) {
+            const uint32_t v = next();
+            std::memcpy(noise->GetPixelAddress(x, y), &v, 4);
+        }
+    std::unique_ptr<ITexture, Released> texture(engine->CreateTexture());
+    ASSERT_TRUE(texture->CreateFromSurface(noise.get(), false));
+    auto unit = [&] { return static_cast<float>(next() % 10000) / 10000.0f; };
+    std::vector<Vertex> quads;
+    for (int32_t q = 0; q < 24; ++q) {
+        const float cx = unit() * kWidth, cy = unit() * kHeight, angle = unit() * 6.2831853f;
+        const float hw = 4.0f + unit() * 40.0f, hh = 4.0f + unit() * 30.0f;
+        // Every fourth quad upright, which keeps v the same along a row.
+        const float c = q % 4 == 0 ? 1.0f : std::cos(angle), s = q % 4 == 0 ? 0.0f : std::sin(angle);
+        const float u0 = unit() * 1.6f - 0.6f, u1 = unit() * 1.6f, v0 = unit() * 1.6f - 0.6f, v1 = unit() * 1.6f;
+        auto corner = [&](float dx, float dy, float u, float v) {
+            quads.push_back(Vertex{cx + dx * c - dy * s, cy + dx * s + dy * c, 0.5f, 1.0f, {255, 255, 255, 255}, u, v});
+        };
+        corner(-hw, -hh, u0, v0), corner(hw, -hh, u1, v0), corner(-hw, hh, u0, v1);
+        corner(hw, -hh, u1, v0), corner(hw, hh, u1, v1), corner(-hw, hh, u0, v1);
+    }
+    for (bool clamp : {false, true}) {
+        std::vector<uint8_t> reference;
+        for (bool rows : {false, true}) {
+            graphdevice::testhooks::SetBilinearRows(rows);
+            for (graphdevice::SimdLevel level :
+                 {graphdevice::SimdLevel::Scalar, graphdevice::SimdLevel::SSE2, graphdevice::SimdLevel::AVX2}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "clamp " << clamp << " rows " << rows << " level " << static_cast<int>(level));
+                Control()->SetSimdLevel(level);
+                ASSERT_TRUE(engine->BeginScene());
+                ASSERT_TRUE(engine->Clear(0xFF000000));
+                UseQuadProgram(ShaderProgram::TextureModulatePS);
+                ASSERT_TRUE(texture->SetToSlot(0, 1, 0, clamp));
+                DrawList(quads);
+                ASSERT_TRUE(engine->EndScene());
+                const std::vector<uint8_t> frame = PresentedFrame();
+                if (reference.empty()) {
+                    reference = frame;
+                    // The quads cover most of the frame.
+                    size_t drawn = 0;
+                    for (size_t i = 0; i < frame.size(); i += 4)
+                        drawn += frame[i] | frame[i + 1] | frame[i + 2] ? 1 : 0;
+                    EXPECT_GT(drawn, frame.size() / 8);
+                } else
+                    EXPECT_EQ(reference, frame);
+            }
+        }
+        graphdevice::testhooks::SetBilinearRows(true);
+    }
 }
 
 }  // namespace
