@@ -51,7 +51,13 @@ struct CDirtyBox {
     int32_t right = INT_MIN;
     int32_t bottom = INT_MIN;
 
-    void AddPoint(int32_t x, int32_t y);
+    // Inline: shapes call it for every pixel they write.
+    void AddPoint(int32_t x, int32_t y) {
+        left = x < left ? x : left;
+        top = y < top ? y : top;
+        right = x > right ? x : right;
+        bottom = y > bottom ? y : bottom;
+    }
     bool IsEmpty() const { return right < left || bottom < top; }
     void Reset() { *this = CDirtyBox{}; }
     // The box clipped to 0..w-1, 0..h-1; the all-zero rectangle when nothing is left.
@@ -94,12 +100,28 @@ private:
 // Sampling kernels: 64 samples at (dx + i/8, dy + j/8), i, j = 0..7; the result is
 // count * 255 / 64, or 0 when no sample counts.
 int32_t RingCoverage(double dx, double dy, double inner2, double outer2);
+// RingCoverage split at its row: the y squares are shared by every cell of a row, and the
+// cell's extreme squared distances (Lowest, Highest: the very values the kernel rejects whole
+// cells by) let a row walk find the stretches of cells that come out 0 without sampling them.
+struct CRingRow {
+    double y2s[8];
+    double yLo, yHi;
+    explicit CRingRow(double dy);
+    double Lowest(double dx) const;
+    double Highest(double dx) const;
+    int32_t Coverage(double dx, double inner2, double outer2) const;
+};
 int32_t DiscCoverage(double dx, double dy, double r2);
 // (u, v) = the sample turned by the angle whose cosine and sine are given: the sample's
 // coordinates in the unrotated ellipse. An inner radius <= 0 means no hole.
 int32_t EllipseRingCoverage(double outerRx, double outerRy, double cosA, double sinA, double dx, double dy,
                             double innerRx, double innerRy);
 int32_t EllipseDiscCoverage(double cosA, double sinA, double dx, double dy, double rx, double ry);
+// The same kernels testing every sample, without the whole-cell shortcuts of the two above
+// (which give the same results: the tests hold them to these).
+int32_t EllipseRingSamples(double outerRx, double outerRy, double cosA, double sinA, double dx, double dy,
+                           double innerRx, double innerRy);
+int32_t EllipseDiscSamples(double cosA, double sinA, double dx, double dy, double rx, double ry);
 
 // A second coverage function that limits a fill (cap inside a ring, radius inside a disc).
 struct CCoverageMask {
