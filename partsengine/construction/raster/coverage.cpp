@@ -16,13 +16,6 @@ constexpr double kSampleStep = 0.125;
 
 }  // namespace
 
-int32_t TruncToInt(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT_MAX;
-    if (v <= -2147483648.0) return INT_MIN;
-    return static_cast<int32_t>(v);
-}
-
 common::CRect CDirtyBox::GetClippedRect(int32_t w, int32_t h) const {
     if (w < 1 || h < 1) return {};
     const int32_t r = std::min(right, w - 1);
@@ -47,17 +40,6 @@ void CSpanBatch::Clear() {
     m_height = 0;
     std::vector<int32_t>().swap(m_coverage);
     m_box.Reset();
-}
-
-bool CSpanBatch::AddCoverage(int32_t x, int32_t y, int32_t coverage) {
-    if (x < 0 || x >= m_width || y < 0 || y >= m_height) return false;
-    const int32_t c = Clamp255(coverage);
-    int32_t& stored = m_coverage[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)];
-    if (stored < c) {
-        stored = c;
-        m_box.AddPoint(x, y);
-    }
-    return true;
 }
 
 int32_t CSpanBatch::At(int32_t x, int32_t y) const {
@@ -90,6 +72,13 @@ namespace {
 template <int kWhat>
 void FlushRow(uint8_t* p, const int32_t* row, int32_t count, int32_t c1, int32_t c2, int32_t c3, int32_t a) {
     for (int32_t x = 0; x < count; ++x, p += 4) {
+        // Batches are mostly untouched (-1): four at a time are passed over when all their
+        // sign bits are set.
+        while (x + 4 <= count && (row[x] & row[x + 1] & row[x + 2] & row[x + 3]) < 0) {
+            x += 4;
+            p += 16;
+        }
+        if (x >= count) break;
         const int32_t v = row[x];
         if (v < 0) continue;
         if constexpr (kWhat == 0) {

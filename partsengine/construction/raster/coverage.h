@@ -42,7 +42,13 @@ private:
 
 // Truncation toward zero that saturates at the int32 range (NaN gives 0): shape positions
 // far off the surface must stay defined, they are rejected by the sinks.
-int32_t TruncToInt(double v);
+// Inline, like the other per-pixel helpers here: shapes call it for every position.
+inline int32_t TruncToInt(double v) {
+    if (v != v) return 0;  // NaN
+    if (v >= 2147483647.0) return INT_MAX;
+    if (v <= -2147483648.0) return INT_MIN;
+    return static_cast<int32_t>(v);
+}
 
 // Inclusive box of touched pixels.
 struct CDirtyBox {
@@ -72,7 +78,16 @@ public:
     // Frees the buffer and empties the box.
     void Clear();
     // Keeps max(stored, clamp(c)); false outside the batch. A stored 0 still marks the pixel.
-    bool AddCoverage(int32_t x, int32_t y, int32_t coverage);
+    bool AddCoverage(int32_t x, int32_t y, int32_t coverage) {
+        if (x < 0 || x >= m_width || y < 0 || y >= m_height) return false;
+        const int32_t c = coverage < 0 ? 0 : (coverage > 255 ? 255 : coverage);
+        int32_t& stored = m_coverage[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)];
+        if (stored < c) {
+            stored = c;
+            m_box.AddPoint(x, y);
+        }
+        return true;
+    }
 
     // Each writes every touched pixel of the clipped box and releases the surface on every
     // path; false when the batch was never initialised or the surface is missing.

@@ -6,6 +6,16 @@
 
 namespace partsengine {
 
+namespace {
+
+// i % n without a division for the indices a vertex walk meets (i < 2n).
+size_t Wrap(size_t i, size_t n) {
+    if (i < n) return i;
+    return i - n < n ? i - n : i % n;
+}
+
+}  // namespace
+
 bool CPolygonRaster::Fill(CoverageCallback callback) {
     if (!owner || !owner->HasSurface() || path.Size() < 3) return false;
     const int32_t width = owner->GetWidth();
@@ -77,9 +87,9 @@ double CPolygonRaster::ClampToRow(double x) const {
 
 bool CPolygonRaster::TurnsBack(size_t v) const {
     const size_t n = path.Size();
-    const double before = path.ys[(v + n - 1) % n];
+    const double before = path.ys[Wrap(v + n - 1, n)];
     const double at = path.ys[v];
-    const double after = path.ys[(v + 1) % n];
+    const double after = path.ys[Wrap(v + 1, n)];
     return (at > before && after < at) || (at < before && after > at);
 }
 
@@ -90,7 +100,7 @@ void CPolygonRaster::FindCrossings(double y, std::vector<double>& out) const {
     const auto& ys = path.ys;
     size_t i = 0;
     while (i < n) {
-        const size_t i1 = (i + 1) % n;
+        const size_t i1 = Wrap(i + 1, n);
         const double y0 = ys[i];
         const double y1 = ys[i1];
         if (y0 == y1) {
@@ -99,7 +109,7 @@ void CPolygonRaster::FindCrossings(double y, std::vector<double>& out) const {
         }
         if (y == y1) {
             // The end vertex is passed through, not turned at: the next edge gives the crossing.
-            const double y2 = ys[(i + 2) % n];
+            const double y2 = ys[Wrap(i + 2, n)];
             if ((y1 < y0 && y2 < y1) || (y1 > y0 && y2 > y1)) {
                 ++i;
                 continue;
