@@ -32,6 +32,44 @@ TEST(Coverage, BoundariesOfRingsCount) {
     EXPECT_LT(EllipseRingCoverage(3, 3, 1, 0, -0.5, -0.5, 2, 2), 255);
 }
 
+// The elliptic kernels settle whole cells from their corners; every cell they settle must get
+// the count that sampling it gives. Cells are drawn near the ellipse (where the shortcuts are
+// tightest), on the walks' grid positions and anywhere, at turned and unturned angles.
+TEST(Coverage, WholeCellShortcutsMatchEverySample) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const auto radius = [&] { return std::exp(unit(rng) * 8 - 2); };  // about 0.14 .. 400
+    int settled = 0;
+    for (int k = 0; k < 60000; ++k) {
+        const double rx = radius();
+        const double ry = k % 4 == 0 ? rx : radius();
+        const double theta = k % 3 == 0 ? DegreesToRadians(static_cast<int32_t>(rng() % 360)) : unit(rng) * 7;
+        const double c = std::cos(theta), s = std::sin(theta);
+        const double phi = unit(rng) * 7;
+        const double stretch = k % 2 ? 1 + (unit(rng) - 0.5) * 0.05 : unit(rng) * 1.5;
+        double dx = (rx * std::cos(phi) * c + ry * std::sin(phi) * s) * stretch - unit(rng);
+        double dy = (ry * std::sin(phi) * c - rx * std::cos(phi) * s) * stretch - unit(rng);
+        if (k % 5 == 0) {
+            dx = std::round(dx) - 0.5 * (k % 10 == 0);
+            dy = std::round(dy);
+        }
+        const int32_t disc = EllipseDiscSamples(c, s, dx, dy, rx, ry);
+        ASSERT_EQ(EllipseDiscCoverage(c, s, dx, dy, rx, ry), disc)
+            << rx << " " << ry << " " << theta << " " << dx << " " << dy;
+        settled += disc == 0 || disc == 255;
+        const double irx = k % 7 == 0 ? 0.0 : rx * unit(rng);
+        const double iry = k % 7 == 0 ? 0.0 : ry * unit(rng);
+        ASSERT_EQ(EllipseRingCoverage(rx, ry, c, s, dx, dy, irx, iry),
+                  EllipseRingSamples(rx, ry, c, s, dx, dy, irx, iry))
+            << rx << " " << ry << " " << theta << " " << dx << " " << dy << " " << irx << " " << iry;
+    }
+    EXPECT_GT(settled, 10000);  // the draws reach the shortcuts, not only mixed cells
+    // Sizes outside the range the shortcuts were worked out for go straight to the samples.
+    EXPECT_EQ(EllipseDiscCoverage(1, 0, 0, 0, 1e-120, 1), EllipseDiscSamples(1, 0, 0, 0, 1e-120, 1));
+    EXPECT_EQ(EllipseDiscCoverage(1, 0, 1e200, 0, 1, 1), 0);
+    EXPECT_EQ(EllipseDiscCoverage(1, 0, NAN, 0, 1, 1), EllipseDiscSamples(1, 0, NAN, 0, 1, 1));
+}
+
 TEST(SpanBatch, AddCoverageClampsAndKeepsTheMaximum) {
     CSpanBatch batch;
     ASSERT_TRUE(batch.Init(10, 10));

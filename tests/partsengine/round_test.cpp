@@ -1,6 +1,10 @@
 // Circles, ellipses, arcs and sectors, and the shape operations that choose between them.
+#include <array>
+#include <cmath>
 #include <map>
+#include <random>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +71,40 @@ TEST(Circles, RingGridAndRadii) {
     EXPECT_EQ(rec.seen.count({100, 100}), 0u);
 }
 
+// Circles skip the stretches of each row that the kernel rejects whole; what they hand on must
+// be exactly what visiting every position of the grid gives, in the same order.
+TEST(Circles, RowSkipsMatchTheFullWalk) {
+    CCanvas canvas(120, 90);
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int k = 0; k < 400; ++k) {
+        const double cx = unit(rng) * 160 - 20 + (k % 2 ? 0.5 : unit(rng));
+        const double cy = unit(rng) * 130 - 20 + (k % 3 ? 0.5 : 0.0);
+        const double radius = k % 9 == 0 ? unit(rng) * 2 : std::exp(unit(rng) * 4.5);
+        const int32_t width = static_cast<int32_t>(rng() % 12);
+        for (const bool fill : {false, true}) {
+            const CCircleRaster circle = Circle(canvas.Target(), cx, cy, radius, width);
+            std::vector<std::array<int32_t, 3>> got, want;
+            auto record = [&got](int32_t x, int32_t y, int32_t c) { got.push_back({x, y, c}); };
+            ASSERT_TRUE(fill ? circle.Fill(record) : circle.DrawRing(record));
+            const double half = fill ? 0.0 : width / 2.0;
+            const double inner = std::max(0.0, radius - half), outer = radius + half;
+            const double inner2 = fill ? -1.0 : inner * inner;
+            const CGridRun rows = ClipGridWalk(cy - radius - half, cy + radius + half, 90);
+            const CGridRun cols = ClipGridWalk(cx - radius - half, cx + radius + half, 120);
+            double y = rows.first;
+            for (int64_t j = 0; j < rows.count; ++j, y += 1.0) {
+                double x = cols.first;
+                for (int64_t i = 0; i < cols.count; ++i, x += 1.0) {
+                    const int32_t c = RingCoverage(x - cx, y - cy, inner2, outer * outer);
+                    if (c > 0) want.push_back({TruncToInt(x), TruncToInt(y), c});
+                }
+            }
+            ASSERT_EQ(got, want) << cx << " " << cy << " " << radius << " " << width << " " << fill;
+        }
+    }
+}
+
 TEST(Circles, WidthBeyondTheDiameterMakesADisc) {
     CCanvas canvas(40, 40);
     CRecorder ring, disc;
@@ -122,6 +160,42 @@ TEST(Arcs, LimitsAndCaps) {
     ASSERT_TRUE(round.Target().DrawArcColour(32, 32, 20, 14, 30, 120, 200, 100, 50, 6, true, 0));
     ASSERT_TRUE(flat.Target().DrawArcColour(32, 32, 20, 14, 30, 120, 200, 100, 50, 6, false, 0));
     EXPECT_GT(CountSet(round), CountSet(flat));
+}
+
+// The cross-product angle test must answer as the atan2 one everywhere, most of all at points
+// on and beside the limit rays, on the axes and at the centre.
+TEST(Arcs, QuickAngleTestMatchesTheAngle) {
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int decided = 0;
+    for (int k = 0; k < 3000; ++k) {
+        CArcOutline outline;
+        outline.kind = k % 2 ? CArcOutline::kArc : CArcOutline::kSector;
+        outline.cx = std::round(unit(rng) * 100) + (k % 3 ? 0.5 : unit(rng));
+        outline.cy = std::round(unit(rng) * 100) + (k % 4 ? 0.5 : 0.0);
+        if (k % 50 != 0) outline.SetAngleLimits(static_cast<int32_t>(rng() % 360), static_cast<int32_t>(rng() % 800));
+        const CAngleTest test(outline);
+        for (int i = 0; i < 100; ++i) {
+            double px, py;
+            const double r = i % 10 == 0 ? unit(rng) : unit(rng) * 300;
+            if (i % 3 == 0) {  // on or beside a limit ray
+                const int32_t units = i % 2 ? outline.startLimit : outline.endLimit + 1;
+                const double a = units * (2 * M_PI / kAngleUnitsPerTurn) + (unit(rng) - 0.5) * 1e-6 * (i % 4);
+                px = outline.cx + r * std::cos(a);
+                py = outline.cy + r * std::sin(a);
+            } else if (i % 7 == 0) {  // on an axis through the centre, or the centre itself
+                px = outline.cx + (i % 2 ? std::round(r) - 150 : 0.0);
+                py = outline.cy + (i % 2 ? 0.0 : std::round(r) - 150);
+            } else {
+                px = std::round(outline.cx + r * (unit(rng) - 0.5) * 2);
+                py = std::round(outline.cy + r * (unit(rng) - 0.5) * 2) + 0.5 * (i % 2);
+            }
+            ASSERT_EQ(outline.ContainsAngleQuick(test, px, py), outline.ContainsAngle(px, py))
+                << outline.startLimit << " " << outline.endLimit << " " << px - outline.cx << " " << py - outline.cy;
+            decided += test.Decide(px - outline.cx, py - outline.cy) >= 0;
+        }
+    }
+    EXPECT_GT(decided, 150000);  // most points never need the atan2
 }
 
 TEST(Arcs, WholeTurnsDrawTheWholeRing) {

@@ -16,20 +16,6 @@ constexpr double kSampleStep = 0.125;
 
 }  // namespace
 
-int32_t TruncToInt(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0) return INT_MAX;
-    if (v <= -2147483648.0) return INT_MIN;
-    return static_cast<int32_t>(v);
-}
-
-void CDirtyBox::AddPoint(int32_t x, int32_t y) {
-    left = std::min(left, x);
-    top = std::min(top, y);
-    right = std::max(right, x);
-    bottom = std::max(bottom, y);
-}
-
 common::CRect CDirtyBox::GetClippedRect(int32_t w, int32_t h) const {
     if (w < 1 || h < 1) return {};
     const int32_t r = std::min(right, w - 1);
@@ -56,17 +42,6 @@ void CSpanBatch::Clear() {
     m_box.Reset();
 }
 
-bool CSpanBatch::AddCoverage(int32_t x, int32_t y, int32_t coverage) {
-    if (x < 0 || x >= m_width || y < 0 || y >= m_height) return false;
-    const int32_t c = Clamp255(coverage);
-    int32_t& stored = m_coverage[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)];
-    if (stored < c) {
-        stored = c;
-        m_box.AddPoint(x, y);
-    }
-    return true;
-}
-
 int32_t CSpanBatch::At(int32_t x, int32_t y) const {
     if (x < 0 || x >= m_width || y < 0 || y >= m_height) return -1;
     return m_coverage[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)];
@@ -90,6 +65,39 @@ bool CSpanBatch::FlushColourAlpha(int32_t c1, int32_t c2, int32_t c3, int32_t a,
     return Flush(s->HasAlpha() ? Write::ColourAlpha : Write::Colour, c1, c2, c3, a, s);
 }
 
+namespace {
+
+// One row of a flush, with the writing mode fixed at compile time so the per-pixel loop has
+// no branch but the untouched test.
+template <int kWhat>
+void FlushRow(uint8_t* p, const int32_t* row, int32_t count, int32_t c1, int32_t c2, int32_t c3, int32_t a) {
+    for (int32_t x = 0; x < count; ++x, p += 4) {
+        // Batches are mostly untouched (-1): four at a time are passed over when all their
+        // sign bits are set.
+        while (x + 4 <= count && (row[x] & row[x + 1] & row[x + 2] & row[x + 3]) < 0) {
+            x += 4;
+            p += 16;
+        }
+        if (x >= count) break;
+        const int32_t v = row[x];
+        if (v < 0) continue;
+        if constexpr (kWhat == 0) {
+            p[0] = static_cast<uint8_t>(v * c1 / 255);
+            p[1] = static_cast<uint8_t>(v * c2 / 255);
+            p[2] = static_cast<uint8_t>(v * c3 / 255);
+        } else if constexpr (kWhat == 1) {
+            p[3] = static_cast<uint8_t>(v * a / 255);
+        } else {
+            p[0] = static_cast<uint8_t>(c1);
+            p[1] = static_cast<uint8_t>(c2);
+            p[2] = static_cast<uint8_t>(c3);
+            p[3] = static_cast<uint8_t>(v * a / 255);
+        }
+    }
+}
+
+}  // namespace
+
 bool CSpanBatch::Flush(Write what, int32_t c1, int32_t c2, int32_t c3, int32_t a, ISurface* surface) {
     if (m_coverage.empty() || !surface) return false;
     c1 = Clamp255(c1);
@@ -99,43 +107,54 @@ bool CSpanBatch::Flush(Write what, int32_t c1, int32_t c2, int32_t c3, int32_t a
     // The batch has the shown size; never write past the surface itself.
     const common::CRect rect =
         m_box.GetClippedRect(std::min(m_width, surface->GetWidth()), std::min(m_height, surface->GetHeight()));
+    const auto writeRow = what == Write::Colour ? &FlushRow<0> : what == Write::Alpha ? &FlushRow<1> : &FlushRow<2>;
     for (int32_t y = rect.position.y; y < rect.position.y + rect.size.height; ++y) {
         uint8_t* p = surface->GetPixelAddress(rect.position.x, y);
         const int32_t* row = &m_coverage[static_cast<size_t>(y) * static_cast<size_t>(m_width)];
-        for (int32_t x = rect.position.x; x < rect.position.x + rect.size.width; ++x, p += 4) {
-            const int32_t v = row[x];
-            if (v < 0) continue;
-            switch (what) {
-            case Write::Colour:
-                p[0] = static_cast<uint8_t>(v * c1 / 255);
-                p[1] = static_cast<uint8_t>(v * c2 / 255);
-                p[2] = static_cast<uint8_t>(v * c3 / 255);
-                break;
-            case Write::Alpha: p[3] = static_cast<uint8_t>(v * a / 255); break;
-            case Write::ColourAlpha:
-                p[0] = static_cast<uint8_t>(c1);
-                p[1] = static_cast<uint8_t>(c2);
-                p[2] = static_cast<uint8_t>(c3);
-                p[3] = static_cast<uint8_t>(v * a / 255);
-                break;
-            }
-        }
+        writeRow(p, row + rect.position.x, rect.size.width, c1, c2, c3, a);
     }
     return true;
 }
 
-int32_t RingCoverage(double dx, double dy, double inner2, double outer2) {
-    double x2[8], y2s[8];
+CRingRow::CRingRow(double dy) {
+    for (int j = 0; j < 8; ++j) {
+        const double y = dy + j * kSampleStep;
+        y2s[j] = y * y;
+    }
+    yLo = *std::min_element(y2s, y2s + 8);
+    yHi = *std::max_element(y2s, y2s + 8);
+}
+
+namespace {
+
+void SampleSquares(double dx, double (&x2)[8]) {
     for (int i = 0; i < 8; ++i) {
         const double x = dx + i * kSampleStep;
-        const double y = dy + i * kSampleStep;
         x2[i] = x * x;
-        y2s[i] = y * y;
     }
+}
+
+}  // namespace
+
+double CRingRow::Lowest(double dx) const {
+    double x2[8];
+    SampleSquares(dx, x2);
+    return *std::min_element(x2, x2 + 8) + yLo;
+}
+
+double CRingRow::Highest(double dx) const {
+    double x2[8];
+    SampleSquares(dx, x2);
+    return *std::max_element(x2, x2 + 8) + yHi;
+}
+
+int32_t CRingRow::Coverage(double dx, double inner2, double outer2) const {
+    double x2[8];
+    SampleSquares(dx, x2);
     // A rounded sum never decreases when a term grows, so the extreme squares bound every
     // sample's distance exactly: whole cells inside or outside need no per-sample test.
-    const double lo = *std::min_element(x2, x2 + 8) + *std::min_element(y2s, y2s + 8);
-    const double hi = *std::max_element(x2, x2 + 8) + *std::max_element(y2s, y2s + 8);
+    const double lo = *std::min_element(x2, x2 + 8) + yLo;
+    const double hi = *std::max_element(x2, x2 + 8) + yHi;
     if (hi < inner2 || lo > outer2) return 0;
     if (lo >= inner2 && hi <= outer2) return 255;
     int32_t n = 0;
@@ -147,6 +166,10 @@ int32_t RingCoverage(double dx, double dy, double inner2, double outer2) {
         }
     }
     return Finish(n);
+}
+
+int32_t RingCoverage(double dx, double dy, double inner2, double outer2) {
+    return CRingRow(dy).Coverage(dx, inner2, outer2);
 }
 
 int32_t DiscCoverage(double dx, double dy, double r2) { return RingCoverage(dx, dy, -1.0, r2); }
@@ -167,8 +190,8 @@ struct CTurnedSamples {
 
 }  // namespace
 
-int32_t EllipseRingCoverage(double outerRx, double outerRy, double cosA, double sinA, double dx, double dy,
-                            double innerRx, double innerRy) {
+int32_t EllipseRingSamples(double outerRx, double outerRy, double cosA, double sinA, double dx, double dy,
+                           double innerRx, double innerRy) {
     const CTurnedSamples s(dx, cosA, sinA);
     const bool hole = innerRx > 0 && innerRy > 0;
     int32_t n = 0;
@@ -192,7 +215,7 @@ int32_t EllipseRingCoverage(double outerRx, double outerRy, double cosA, double 
     return Finish(n);
 }
 
-int32_t EllipseDiscCoverage(double cosA, double sinA, double dx, double dy, double rx, double ry) {
+int32_t EllipseDiscSamples(double cosA, double sinA, double dx, double dy, double rx, double ry) {
     const CTurnedSamples s(dx, cosA, sinA);
     int32_t n = 0;
     for (int j = 0; j < 8; ++j) {
@@ -206,6 +229,72 @@ int32_t EllipseDiscCoverage(double cosA, double sinA, double dx, double dy, doub
         }
     }
     return Finish(n);
+}
+
+namespace {
+
+enum class Cell { kMixed, kInside, kOutside };
+
+// Where all 64 samples of a cell lie against the ellipse u^2 + v^2 <= 1 (u = (X cos - Y sin)/rx,
+// v = (X sin + Y cos)/ry), or kMixed when that takes sampling. The samples lie in the box of
+// the cell's first and last sample (their positions are rounded monotonically), u^2 + v^2 is
+// convex, so its largest value over the box is at a corner; |a u + b v| <= 1 inside the
+// ellipse when a^2 + b^2 <= 1, and such a linear bound is smallest at a corner too. The kernels'
+// rounded sums stay within about 1e-15 (1 + mu^2 + mv^2) of the exact values (mu, mv bound |u|,
+// |v| on the box), so a margin of 1e-12 times that makes each answer the one every sample gets.
+Cell ClassifyCell(double cosA, double sinA, double dx, double dy, double rx, double ry) {
+    // The margin was worked out for ordinary magnitudes only (no overflow or underflow).
+    if (!(rx >= 1e-100 && ry >= 1e-100 && rx <= 1e100 && ry <= 1e100)) return Cell::kMixed;
+    const double xs[2] = {dx, dx + 7 * kSampleStep};
+    const double ys[2] = {dy, dy + 7 * kSampleStep};
+    const double ax = std::max(std::fabs(xs[0]), std::fabs(xs[1]));
+    const double ay = std::max(std::fabs(ys[0]), std::fabs(ys[1]));
+    const double c = std::fabs(cosA), s = std::fabs(sinA);
+    // Reciprocals: their extra rounding is far inside the margin.
+    const double irx = 1 / rx, iry = 1 / ry;
+    const double mu = (ax * c + ay * s) * irx;
+    const double mv = (ax * s + ay * c) * iry;
+    if (!(mu < 1e100 && mv < 1e100) || !(c <= 1e100 && s <= 1e100)) return Cell::kMixed;
+    const double margin = 1e-12 * (1 + mu * mu + mv * mv);
+    constexpr double k = 0.7071067811865;  // just under 1/sqrt(2)
+    double most = 0;
+    double least[8];
+    std::fill(least, least + 8, HUGE_VAL);
+    for (const double x : xs) {
+        for (const double y : ys) {
+            const double u = (x * cosA - y * sinA) * irx;
+            const double v = (x * sinA + y * cosA) * iry;
+            most = std::max(most, u * u + v * v);
+            const double bounds[8] = {u, -u, v, -v, k * (u + v), -k * (u + v), k * (u - v), -k * (u - v)};
+            for (int d = 0; d < 8; ++d) least[d] = std::min(least[d], bounds[d]);
+        }
+    }
+    if (most <= 1 - margin) return Cell::kInside;
+    if (*std::max_element(least, least + 8) > 1 + margin) return Cell::kOutside;
+    return Cell::kMixed;
+}
+
+}  // namespace
+
+int32_t EllipseRingCoverage(double outerRx, double outerRy, double cosA, double sinA, double dx, double dy,
+                            double innerRx, double innerRy) {
+    const bool hole = innerRx > 0 && innerRy > 0;
+    // Whole cells first: outside the outer ellipse or inside the hole is 0, inside the band 255.
+    const Cell outer = ClassifyCell(cosA, sinA, dx, dy, outerRx, outerRy);
+    if (outer == Cell::kOutside) return 0;
+    const Cell inner = hole ? ClassifyCell(cosA, sinA, dx, dy, innerRx, innerRy) : Cell::kOutside;
+    if (inner == Cell::kInside) return 0;
+    if (outer == Cell::kInside && inner == Cell::kOutside) return 255;
+    return EllipseRingSamples(outerRx, outerRy, cosA, sinA, dx, dy, innerRx, innerRy);
+}
+
+int32_t EllipseDiscCoverage(double cosA, double sinA, double dx, double dy, double rx, double ry) {
+    switch (ClassifyCell(cosA, sinA, dx, dy, rx, ry)) {
+    case Cell::kInside: return 255;
+    case Cell::kOutside: return 0;
+    case Cell::kMixed: break;
+    }
+    return EllipseDiscSamples(cosA, sinA, dx, dy, rx, ry);
 }
 
 int32_t CCoverageMask::Evaluate(int32_t x, int32_t y) const {

@@ -42,7 +42,13 @@ private:
 
 // Truncation toward zero that saturates at the int32 range (NaN gives 0): shape positions
 // far off the surface must stay defined, they are rejected by the sinks.
-int32_t TruncToInt(double v);
+// Inline, like the other per-pixel helpers here: shapes call it for every position.
+inline int32_t TruncToInt(double v) {
+    if (v != v) return 0;  // NaN
+    if (v >= 2147483647.0) return INT_MAX;
+    if (v <= -2147483648.0) return INT_MIN;
+    return static_cast<int32_t>(v);
+}
 
 // Inclusive box of touched pixels.
 struct CDirtyBox {
@@ -51,7 +57,13 @@ struct CDirtyBox {
     int32_t right = INT_MIN;
     int32_t bottom = INT_MIN;
 
-    void AddPoint(int32_t x, int32_t y);
+    // Inline: shapes call it for every pixel they write.
+    void AddPoint(int32_t x, int32_t y) {
+        left = x < left ? x : left;
+        top = y < top ? y : top;
+        right = x > right ? x : right;
+        bottom = y > bottom ? y : bottom;
+    }
     bool IsEmpty() const { return right < left || bottom < top; }
     void Reset() { *this = CDirtyBox{}; }
     // The box clipped to 0..w-1, 0..h-1; the all-zero rectangle when nothing is left.
@@ -66,7 +78,16 @@ public:
     // Frees the buffer and empties the box.
     void Clear();
     // Keeps max(stored, clamp(c)); false outside the batch. A stored 0 still marks the pixel.
-    bool AddCoverage(int32_t x, int32_t y, int32_t coverage);
+    bool AddCoverage(int32_t x, int32_t y, int32_t coverage) {
+        if (x < 0 || x >= m_width || y < 0 || y >= m_height) return false;
+        const int32_t c = coverage < 0 ? 0 : (coverage > 255 ? 255 : coverage);
+        int32_t& stored = m_coverage[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)];
+        if (stored < c) {
+            stored = c;
+            m_box.AddPoint(x, y);
+        }
+        return true;
+    }
 
     // Each writes every touched pixel of the clipped box and releases the surface on every
     // path; false when the batch was never initialised or the surface is missing.
@@ -94,12 +115,28 @@ private:
 // Sampling kernels: 64 samples at (dx + i/8, dy + j/8), i, j = 0..7; the result is
 // count * 255 / 64, or 0 when no sample counts.
 int32_t RingCoverage(double dx, double dy, double inner2, double outer2);
+// RingCoverage split at its row: the y squares are shared by every cell of a row, and the
+// cell's extreme squared distances (Lowest, Highest: the very values the kernel rejects whole
+// cells by) let a row walk find the stretches of cells that come out 0 without sampling them.
+struct CRingRow {
+    double y2s[8];
+    double yLo, yHi;
+    explicit CRingRow(double dy);
+    double Lowest(double dx) const;
+    double Highest(double dx) const;
+    int32_t Coverage(double dx, double inner2, double outer2) const;
+};
 int32_t DiscCoverage(double dx, double dy, double r2);
 // (u, v) = the sample turned by the angle whose cosine and sine are given: the sample's
 // coordinates in the unrotated ellipse. An inner radius <= 0 means no hole.
 int32_t EllipseRingCoverage(double outerRx, double outerRy, double cosA, double sinA, double dx, double dy,
                             double innerRx, double innerRy);
 int32_t EllipseDiscCoverage(double cosA, double sinA, double dx, double dy, double rx, double ry);
+// The same kernels testing every sample, without the whole-cell shortcuts of the two above
+// (which give the same results: the tests hold them to these).
+int32_t EllipseRingSamples(double outerRx, double outerRy, double cosA, double sinA, double dx, double dy,
+                           double innerRx, double innerRy);
+int32_t EllipseDiscSamples(double cosA, double sinA, double dx, double dy, double rx, double ry);
 
 // A second coverage function that limits a fill (cap inside a ring, radius inside a disc).
 struct CCoverageMask {

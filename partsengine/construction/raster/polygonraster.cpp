@@ -6,6 +6,16 @@
 
 namespace partsengine {
 
+namespace {
+
+// i % n without a division for the indices a vertex walk meets (i < 2n).
+size_t Wrap(size_t i, size_t n) {
+    if (i < n) return i;
+    return i - n < n ? i - n : i % n;
+}
+
+}  // namespace
+
 bool CPolygonRaster::Fill(CoverageCallback callback) {
     if (!owner || !owner->HasSurface() || path.Size() < 3) return false;
     const int32_t width = owner->GetWidth();
@@ -14,7 +24,8 @@ bool CPolygonRaster::Fill(CoverageCallback callback) {
     if (!PrepareRow(rect, width)) return false;
     for (int32_t y = rect.position.y; y < rect.position.y + rect.size.height; ++y) {
         AccumulateRow(y);
-        for (size_t j = 0; j < row.size(); ++j) {
+        for (int32_t jj = touchLo; jj <= touchHi; ++jj) {
+            const auto j = static_cast<size_t>(jj);
             // Two spans meeting in one pixel can sum past full coverage: full is the most a
             // pixel can be covered.
             int32_t coverage = std::min(row[j] / 8, 255);
@@ -29,6 +40,7 @@ bool CPolygonRaster::Fill(CoverageCallback callback) {
         }
     }
     std::vector<int32_t>().swap(row);
+    std::vector<int32_t>().swap(runs);
     return true;
 }
 
@@ -37,16 +49,36 @@ bool CPolygonRaster::PrepareRow(const common::CRect& rect, int32_t surfaceWidth)
     rowX1 = static_cast<int32_t>(std::min<int64_t>(int64_t{rect.position.x} + rect.size.width + 1, surfaceWidth));
     if (rowX0 >= rowX1) return false;
     row.assign(static_cast<size_t>(rowX1 - rowX0), 0);
+    runs.assign(row.size() + 1, 0);
+    touchLo = rowX1 - rowX0;
+    touchHi = -1;
     return true;
 }
 
+void CPolygonRaster::Touch(int32_t index) {
+    touchLo = std::min(touchLo, index);
+    touchHi = std::max(touchHi, index);
+}
+
 void CPolygonRaster::AccumulateRow(int32_t y) {
-    std::fill(row.begin(), row.end(), 0);
-    std::vector<double> crossings;
+    // Only the stretch the last row touched can hold anything.
+    if (touchLo <= touchHi) std::fill(row.begin() + touchLo, row.begin() + touchHi + 1, 0);
+    touchLo = rowX1 - rowX0;
+    touchHi = -1;
     for (int k = 0; k < 8; ++k) {
         FindCrossings(y + k / 8.0, crossings);
         AddSpans(crossings);
     }
+    // Whole pixels of the spans were noted as run starts and ends: one running sum adds them
+    // (integers, so the same totals as adding 255 pixel by pixel).
+    if (touchLo > touchHi) return;
+    int32_t run = 0;
+    for (auto j = static_cast<size_t>(touchLo); j <= static_cast<size_t>(touchHi); ++j) {
+        run += runs[j];
+        runs[j] = 0;
+        row[j] += run;
+    }
+    runs[static_cast<size_t>(touchHi) + 1] = 0;
 }
 
 double CPolygonRaster::ClampToRow(double x) const {
@@ -55,9 +87,9 @@ double CPolygonRaster::ClampToRow(double x) const {
 
 bool CPolygonRaster::TurnsBack(size_t v) const {
     const size_t n = path.Size();
-    const double before = path.ys[(v + n - 1) % n];
+    const double before = path.ys[Wrap(v + n - 1, n)];
     const double at = path.ys[v];
-    const double after = path.ys[(v + 1) % n];
+    const double after = path.ys[Wrap(v + 1, n)];
     return (at > before && after < at) || (at < before && after > at);
 }
 
@@ -68,7 +100,7 @@ void CPolygonRaster::FindCrossings(double y, std::vector<double>& out) const {
     const auto& ys = path.ys;
     size_t i = 0;
     while (i < n) {
-        const size_t i1 = (i + 1) % n;
+        const size_t i1 = Wrap(i + 1, n);
         const double y0 = ys[i];
         const double y1 = ys[i1];
         if (y0 == y1) {
@@ -77,7 +109,7 @@ void CPolygonRaster::FindCrossings(double y, std::vector<double>& out) const {
         }
         if (y == y1) {
             // The end vertex is passed through, not turned at: the next edge gives the crossing.
-            const double y2 = ys[(i + 2) % n];
+            const double y2 = ys[Wrap(i + 2, n)];
             if ((y1 < y0 && y2 < y1) || (y1 > y0 && y2 > y1)) {
                 ++i;
                 continue;
@@ -146,7 +178,9 @@ void CPolygonRaster::RemoveCoincidentCrossings(std::vector<double>& crossings) {
 }
 
 void CPolygonRaster::AddToPixel(int32_t x, int32_t value) {
-    if (x >= rowX0 && x < rowX1) row[static_cast<size_t>(x - rowX0)] += value;
+    if (x < rowX0 || x >= rowX1) return;
+    row[static_cast<size_t>(x - rowX0)] += value;
+    Touch(x - rowX0);
 }
 
 void CPolygonRaster::AddSpans(const std::vector<double>& crossings) {
@@ -160,7 +194,14 @@ void CPolygonRaster::AddSpans(const std::vector<double>& crossings) {
             continue;
         }
         AddToPixel(ia, TruncToInt(255 - (a - ia) * 255));
-        for (int32_t p = std::max(ia + 1, rowX0); p <= ib && p < rowX1; ++p) row[static_cast<size_t>(p - rowX0)] += 255;
+        const int32_t first = std::max(ia + 1, rowX0);
+        const int32_t last = std::min(ib, rowX1 - 1);
+        if (first <= last) {
+            runs[static_cast<size_t>(first - rowX0)] += 255;
+            runs[static_cast<size_t>(last - rowX0) + 1] -= 255;
+            Touch(first - rowX0);
+            Touch(last - rowX0);
+        }
         AddToPixel(ib + 1, TruncToInt((b - ib) * 255));
     }
 }

@@ -17,6 +17,13 @@ struct CPolygonRaster {
     int32_t r = 0, g = 0, b = 0, a = 0;
     CShapePath path;
     std::vector<int32_t> row;
+    // Whole-pixel spans of the current row as +255 at their first pixel and -255 past their
+    // last, summed into row once per row instead of pixel by pixel per sub-scan-line.
+    std::vector<int32_t> runs;
+    std::vector<double> crossings;  // reused by every sub-scan-line
+    // Indices of row the current row's spans reached (empty when touchLo > touchHi): thin
+    // shapes in a wide box leave the rest at 0, which needs neither clearing nor reading.
+    int32_t touchLo = 0, touchHi = -1;
     int32_t rowX0 = 0, rowX1 = 0;
     const CCoverageMask* mask = nullptr;
 
@@ -38,6 +45,7 @@ private:
     // Whether the outline's y turns back at vertex v (a strict local top or bottom).
     bool TurnsBack(size_t v) const;
     void AddToPixel(int32_t x, int32_t value);
+    void Touch(int32_t index);
 };
 
 }  // namespace partsengine

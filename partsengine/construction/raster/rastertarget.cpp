@@ -259,9 +259,27 @@ bool CPixelWriter::Take() {
             m_width = std::min(m_width, s->GetWidth());
             m_height = std::min(m_height, s->GetHeight());
             m_alphaMap = s->HasAlpha();
+            m_packed = s->GetBitsPerPixel() == 32;
+            // Every coverage's scaled bytes once, instead of three divisions per pixel.
+            for (int64_t c = 0; c < 256; ++c) {
+                m_scaled[0][c] = Byte(c * m_r / 255);
+                m_scaled[1][c] = Byte(c * m_g / 255);
+                m_scaled[2][c] = Byte(c * m_b / 255);
+                m_scaled[3][c] = Byte(m_a * c / 255);
+            }
         }
     }
     return m_raw != nullptr;
+}
+
+uint8_t* CPixelWriter::PixelAddress(int32_t x, int32_t y) {
+    if (!m_packed) return m_raw->GetPixelAddress(x, y);
+    // Shapes hand their pixels on row by row: one surface call per row, not per pixel.
+    if (y != m_rowY) {
+        m_rowY = y;
+        m_row = m_raw->GetPixelAddress(0, y);
+    }
+    return m_row + static_cast<size_t>(x) * 4;
 }
 
 void CPixelWriter::operator()(int32_t x, int32_t y, int32_t coverage) {
@@ -270,24 +288,25 @@ void CPixelWriter::operator()(int32_t x, int32_t y, int32_t coverage) {
         return;
     }
     if (x < 0 || x >= m_width || y < 0 || y >= m_height) return;
-    if (!Take() || x >= m_width || y >= m_height) return;
+    if ((!m_taken && !Take()) || !m_raw || x >= m_width || y >= m_height) return;
     const int64_t c = coverage;
-    uint8_t* p = m_raw->GetPixelAddress(x, y);
+    const bool inTable = coverage >= 0 && coverage <= 255;
+    uint8_t* p = PixelAddress(x, y);
     switch (m_mode) {
     case kModeColour:
-        p[0] = Byte(c * m_r / 255);
-        p[1] = Byte(c * m_g / 255);
-        p[2] = Byte(c * m_b / 255);
+        p[0] = inTable ? m_scaled[0][c] : Byte(c * m_r / 255);
+        p[1] = inTable ? m_scaled[1][c] : Byte(c * m_g / 255);
+        p[2] = inTable ? m_scaled[2][c] : Byte(c * m_b / 255);
         break;
     case kModeAlpha:
         if (!m_alphaMap) return;
-        p[3] = Byte(m_a * c / 255);
+        p[3] = inTable ? m_scaled[3][c] : Byte(m_a * c / 255);
         break;
     case kModeColourAlpha:
         p[0] = Byte(m_r);
         p[1] = Byte(m_g);
         p[2] = Byte(m_b);
-        if (m_alphaMap) p[3] = Byte(m_a * c / 255);
+        if (m_alphaMap) p[3] = inTable ? m_scaled[3][c] : Byte(m_a * c / 255);
         break;
     default: return;
     }

@@ -157,6 +157,7 @@ public:
 
 private:
     bool Take();
+    uint8_t* PixelAddress(int32_t x, int32_t y);
 
     CRasterTarget& m_target;
     int32_t m_mode;
@@ -166,6 +167,10 @@ private:
     bool m_alphaMap = false;
     common::CInterfacePtr<ISurface> m_surface;  // keeps m_raw alive
     ISurface* m_raw = nullptr;                  // read per pixel without the holder's lock
+    bool m_packed = false;                      // 4 bytes a pixel: a row's address serves it all
+    int32_t m_rowY = -1;
+    uint8_t* m_row = nullptr;
+    uint8_t m_scaled[4][256] = {};  // r, g, b, a scaled by each coverage 0..255
 };
 
 // A target over a plain surface: shown size = the surface's size.

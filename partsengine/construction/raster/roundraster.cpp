@@ -20,16 +20,68 @@ int64_t GridSize(double m) {
     return n >= 9.0e18 ? int64_t{9000000000000000000} : static_cast<int64_t>(n);
 }
 
-// Walks the rows and columns of a running-sum grid from (x0, y0) to (x1, y1) inclusive,
-// skipping the positions that cannot land on the owner's pixels.
+// The first index in [lo, hi) where holds() is false, for a predicate true on a prefix.
+template <typename P>
+size_t FirstFailing(size_t lo, size_t hi, P&& holds) {
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (holds(mid)) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+// WalkGrid for a circle's RingCoverage: hands visit(x, y, x - cx, row of y - cy) only the cells
+// the kernel could give more than 0, in the same order. The cells it rejects whole are found
+// per row by bisection, on the kernel's own bounds:
+// - past the outer radius (Lowest > outer2): while a cell's last sample column is <= 0 its
+//   smallest square is that column's, which only shrinks rightward, so these cells form a
+//   prefix of the row's left part; from the first dx >= 0 on the smallest square is the first
+//   column's, which only grows, so they form a suffix of the right part;
+// - inside the hole (Highest < inner2): the largest square is an end column's, a maximum of
+//   two functions that fall then rise along the row, so these cells form one stretch, grown
+//   from the cell nearest the centre (dx nearest -7/16); none is skipped when that cell is
+//   not inside the hole.
 template <typename F>
-void WalkGrid(CRasterTarget& owner, double x0, double x1, double y0, double y1, F&& visit) {
+void WalkRingCells(CRasterTarget& owner, double cx, double cy, double x0, double x1, double y0, double y1,
+                   double inner2, double outer2, F&& visit) {
     const CGridRun rows = ClipGridWalk(y0, y1, owner.GetHeight());
     const CGridRun cols = ClipGridWalk(x0, x1, owner.GetWidth());
+    if (rows.count <= 0 || cols.count <= 0) return;
+    const auto n = static_cast<size_t>(cols.count);
+    std::vector<double> xs(n), dxs(n);
+    double x = cols.first;
+    for (size_t k = 0; k < n; ++k, x += 1.0) {
+        xs[k] = x;
+        dxs[k] = x - cx;
+    }
+    const size_t leftPart = FirstFailing(0, n, [&](size_t k) { return dxs[k] + 7 * 0.125 <= 0; });
+    const size_t rightPart = FirstFailing(0, n, [&](size_t k) { return dxs[k] < 0; });
+    const size_t middle = FirstFailing(0, n, [&](size_t k) { return dxs[k] < -7 * 0.0625; });
     double y = rows.first;
     for (int64_t j = 0; j < rows.count; ++j, y += 1.0) {
-        double x = cols.first;
-        for (int64_t i = 0; i < cols.count; ++i, x += 1.0) visit(x, y);
+        const CRingRow row(y - cy);
+        const auto outside = [&](size_t k) { return row.Lowest(dxs[k]) > outer2; };
+        const size_t first = FirstFailing(0, leftPart, outside);
+        const size_t end = FirstFailing(rightPart, n, [&](size_t k) { return !outside(k); });
+        size_t holeFirst = n, holeEnd = n;
+        if (inner2 > 0) {
+            const auto inHole = [&](size_t k) { return row.Highest(dxs[k]) < inner2; };
+            size_t m = n;
+            if (middle < n && inHole(middle))
+                m = middle;
+            else if (middle > 0 && inHole(middle - 1))
+                m = middle - 1;
+            if (m < n) {
+                holeFirst = FirstFailing(0, m, [&](size_t k) { return !inHole(k); });
+                holeEnd = FirstFailing(m, n, inHole);
+            }
+        }
+        for (size_t k = first; k < std::min(end, holeFirst); ++k) visit(xs[k], y, dxs[k], row);
+        for (size_t k = std::max(first, holeEnd); k < end; ++k) visit(xs[k], y, dxs[k], row);
     }
 }
 
@@ -66,29 +118,30 @@ bool CCircleRaster::DrawRing(CoverageCallback callback) const {
     const double outer = radius + half;
     const double inner2 = inner * inner;
     const double outer2 = outer * outer;
-    WalkGrid(*owner, cx - radius - half, cx + radius + half, cy - radius - half, cy + radius + half,
-             [&](double x, double y) {
-                 const int32_t c = RingCoverage(x - cx, y - cy, inner2, outer2);
-                 if (c > 0) callback(TruncToInt(x), TruncToInt(y), c);
-             });
+    WalkRingCells(*owner, cx, cy, cx - radius - half, cx + radius + half, cy - radius - half, cy + radius + half,
+                  inner2, outer2, [&](double x, double y, double dx, const CRingRow& row) {
+                      const int32_t c = row.Coverage(dx, inner2, outer2);
+                      if (c > 0) callback(TruncToInt(x), TruncToInt(y), c);
+                  });
     return true;
 }
 
 bool CCircleRaster::Fill(CoverageCallback callback) const {
     if (!Usable(owner) || !(radius > 0)) return false;
     const double r2 = radius * radius;
-    WalkGrid(*owner, cx - radius, cx + radius, cy - radius, cy + radius, [&](double x, double y) {
-        int32_t c = DiscCoverage(x - cx, y - cy, r2);
-        if (c <= 0) return;
-        const int32_t px = TruncToInt(x);
-        const int32_t py = TruncToInt(y);
-        if (mask) {
-            const int32_t m = mask->Evaluate(px, py);
-            if (m < 0) return;
-            c = std::min(c, m);
-        }
-        callback(px, py, c);
-    });
+    WalkRingCells(*owner, cx, cy, cx - radius, cx + radius, cy - radius, cy + radius, -1.0, r2,
+                  [&](double x, double y, double dx, const CRingRow& row) {
+                      int32_t c = row.Coverage(dx, -1.0, r2);
+                      if (c <= 0) return;
+                      const int32_t px = TruncToInt(x);
+                      const int32_t py = TruncToInt(y);
+                      if (mask) {
+                          const int32_t m = mask->Evaluate(px, py);
+                          if (m < 0) return;
+                          c = std::min(c, m);
+                      }
+                      callback(px, py, c);
+                  });
     return true;
 }
 
@@ -230,6 +283,44 @@ bool CArcOutline::InLimits(int32_t angleUnits) const {
 
 bool CArcOutline::ContainsAngle(double x, double y) const { return InLimits(Units(PointAngleUnits(x, y, cx, cy))); }
 
+bool CArcOutline::ContainsAngleQuick(const CAngleTest& test, double x, double y) const {
+    const int32_t quick = test.Decide(x - cx, y - cy);
+    return quick >= 0 ? quick == 1 : ContainsAngle(x, y);
+}
+
+CAngleTest::CAngleTest(const CArcOutline& outline) {
+    if (outline.startLimit < 0 || outline.endLimit < 0) {
+        none = true;
+        return;
+    }
+    all = outline.fullTurn;
+    const int32_t end = outline.endLimit + 1;
+    const int32_t length = ((end - outline.startLimit) % kAngleUnitsPerTurn + kAngleUnitsPerTurn) % kAngleUnitsPerTurn;
+    wide = length > kAngleUnitsPerTurn / 2;
+    constexpr double kRadiansPerUnit = 2 * M_PI / kAngleUnitsPerTurn;
+    ax = std::cos(outline.startLimit * kRadiansPerUnit);
+    ay = std::sin(outline.startLimit * kRadiansPerUnit);
+    bx = std::cos(end * kRadiansPerUnit);
+    by = std::sin(end * kRadiansPerUnit);
+}
+
+int32_t CAngleTest::Decide(double px, double py) const {
+    if (all) return 1;
+    if (none) return 0;
+    const double size = std::max(std::fabs(px), std::fabs(py));
+    if (!(size >= 1e-100 && size <= 1e100)) return -1;
+    // Sines of the angles from the start ray to the point and from the point to the end ray,
+    // times the point's length.
+    const double fromStart = ax * py - ay * px;
+    const double toEnd = px * by - py * bx;
+    const double margin = 1e-9 * size;
+    if (!(std::fabs(fromStart) > margin && std::fabs(toEnd) > margin)) return -1;
+    // A short arc is where both turns are positive; a long one is everywhere but where both
+    // are negative (its short complement, from the end ray to the start ray).
+    if (!wide) return fromStart > 0 && toEnd > 0 ? 1 : 0;
+    return fromStart < 0 && toEnd < 0 ? 0 : 1;
+}
+
 namespace {
 
 bool PointAt(const std::vector<CShapePath>& paths, int32_t path, int32_t index) {
@@ -359,12 +450,15 @@ void CArcRaster::AccumulateRing(const CArcOutline& outline) const {
     const double orx = rx + half, ory = ry + half;
     const double irx = std::max(0.0, rx - half), iry = std::max(0.0, ry - half);
     CSpanBatch& batch = owner->SpanBatch();
+    const CAngleTest angles(outline);
     WalkIndexGrid(*owner, cx, cy, std::max(orx, ory), [&](double dx, double dy) {
+        // Both tests are pure: the cheap coverage goes first so that the angle (an atan2) is
+        // only taken where something would be drawn.
+        const int32_t c = EllipseRingCoverage(orx, ory, t.c, t.s, dx, dy, irx, iry);
+        if (c <= 0) return;
         const double px = cx + dx;
         const double py = cy + dy;
-        if (!outline.ContainsAngle(px, py)) return;
-        const int32_t c = EllipseRingCoverage(orx, ory, t.c, t.s, dx, dy, irx, iry);
-        if (c > 0) batch.AddCoverage(TruncToInt(px), TruncToInt(py), c);
+        if (outline.ContainsAngleQuick(angles, px, py)) batch.AddCoverage(TruncToInt(px), TruncToInt(py), c);
     });
 }
 
@@ -406,12 +500,14 @@ bool CSectorRaster::Prepare() {
 bool CSectorRaster::Fill(CoverageCallback callback) {
     if (!Prepare()) return false;
     const CTurn t = InverseTurn(angle);
+    const CAngleTest angles(outline);
     WalkIndexGrid(*owner, cx, cy, std::max(rx, ry), [&](double dx, double dy) {
+        // Coverage first, as for arcs: the angle only where something would be drawn.
+        const int32_t c = EllipseDiscCoverage(t.c, t.s, dx, dy, rx, ry);
+        if (c <= 0) return;
         const double px = cx + dx;
         const double py = cy + dy;
-        if (!outline.ContainsAngle(px, py)) return;
-        const int32_t c = EllipseDiscCoverage(t.c, t.s, dx, dy, rx, ry);
-        if (c > 0) callback(TruncToInt(px), TruncToInt(py), c);
+        if (outline.ContainsAngleQuick(angles, px, py)) callback(TruncToInt(px), TruncToInt(py), c);
     });
     return true;
 }

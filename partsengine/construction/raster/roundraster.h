@@ -64,6 +64,8 @@ struct CArcOutline {
     bool GetBoxCentre(double& px, double& py) const;
     bool InLimits(int32_t angleUnits) const;
     bool ContainsAngle(double x, double y) const;
+    // ContainsAngle without the atan2 wherever that is safe (see CAngleTest); the same answers.
+    bool ContainsAngleQuick(const struct CAngleTest& test, double x, double y) const;
     bool HasStart() const;
     bool HasEnd() const;
     // 0 when the point is missing.
@@ -72,6 +74,22 @@ struct CArcOutline {
     double EndX() const;
     double EndY() const;
     CShapePath CopyPath(size_t i) const;
+};
+
+// The angle limits of an outline as two rays, for deciding a point's angle with cross products
+// instead of an atan2. The limits cover the angles whose unit value truncates into them: the
+// arc from startLimit to endLimit + 1 units. atan2 and the unit scaling stay within 1e-10 units
+// of the exact angle, so a point whose direction is clearly off both rays' lines (sine of the
+// angle to each above 1e-9) gets the same answer from either; Decide leaves the rest (-1).
+struct CAngleTest {
+    bool all = false;   // every point is inside (a whole turn)
+    bool none = false;  // limits unset: no point is
+    bool wide = false;  // the arc is longer than half a turn
+    double ax = 0, ay = 0, bx = 0, by = 0;
+
+    explicit CAngleTest(const CArcOutline& outline);
+    // 1 inside, 0 outside, -1 undecided; (px, py) is the point minus the outline's centre.
+    int32_t Decide(double px, double py) const;
 };
 
 // Fills the outline for one draw of an arc (kind 1) or sector (kind 2): limits, trace,
