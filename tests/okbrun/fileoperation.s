@@ -7,10 +7,7 @@
 
 .include "../../tools/okbasm/include/system.s"
 .include "../../tools/okbasm/include/fileoperation.s"
-
-.library TextFile
-    .hllfunc bool CloseTextFile(int handle)
-    .hllfunc bool WriteWholeTextFile(string path, string text)
+.include "../../tools/okbasm/include/textfile.s"
 
 .function void main at=body
     FunctionStart main

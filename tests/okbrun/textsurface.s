@@ -7,9 +7,7 @@
 
 .include "../../tools/okbasm/include/system.s"
 .include "../../tools/okbasm/include/textsurfacemanager.s"
-
-.library Int
-    .hllfunc string IntFormatDecimal(ref int value, int width)
+.include "../../tools/okbasm/include/int.s"
 
 .function void main at=body
     FunctionStart main

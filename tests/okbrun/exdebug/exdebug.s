@@ -5,28 +5,8 @@
 .global int value
 
 .include "../../../tools/okbasm/include/system.s"
-
-.library Int
-    .hllfunc string IntFormatDecimal(ref int value, int width)
-
-;; Functions are numbered by their place here, so every one up to the last used is declared.
-.library MainEXFile
-    .hllfunc bool Reload()
-    .hllfunc int LoadEXFile(string file)
-    .hllfunc void ReleaseEXFile(int handle)
-    .hllfunc bool AddBinaryFileFront(string name)
-    .hllfunc bool AddTextFileFront(string name)
-    .hllfunc bool SaveState(ref array<int> state)
-    .hllfunc bool LoadState(ref array<int> state)
-    .hllfunc int GetTableRowCount(string name, int handle)
-    .hllfunc int GetCount(string name, int handle)
-    .hllfunc int GetType(string name, int handle)
-    .hllfunc int GetArrayType(string name, int index, int handle)
-    .hllfunc int GetTableType(string name, int row, int column, int handle)
-    .hllfunc bool Exists(string name, int handle)
-    .hllfunc bool ArrayExists(string name, int index, int handle)
-    .hllfunc bool TableExists(string name, int row, int column, int handle)
-    .hllfunc int GetInt(string name, int defaultValue, int handle)
+.include "../../../tools/okbasm/include/int.s"
+.include "../../../tools/okbasm/include/mainexfile.s"
 
 .function void main at=body
     FunctionStart main
