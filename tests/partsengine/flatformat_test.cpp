@@ -491,3 +491,21 @@ TEST_F(FlatFormat, NullOrEmptyInputFails) {
 }
 
 }  // namespace
+
+namespace {
+
+class FlatRefusedByEngine : public flattest::FlatFixture {
+protected:
+    FlatRefusedByEngine() { debugMode = true; }
+};
+
+TEST_F(FlatRefusedByEngine, RefusedFilesLoadNothingAndCacheNothing) {
+    const std::vector<SRefused> rows = RefusedFiles();
+    for (size_t i = 0; i < rows.size(); ++i) WriteLoose("01_First", "bad" + std::to_string(i) + ".flat", rows[i].bytes);
+    partsengine::CFlatEngine engine;
+    ASSERT_TRUE(engine.Initialize());
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_FALSE(engine.Load("bad" + std::to_string(i))) << rows[i].what;
+    EXPECT_EQ(engine.CacheSize(), 0u);
+}
+
+}  // namespace

@@ -85,7 +85,8 @@ private:
             for (size_t i = 0; i < raw.size(); ++i) {
                 const char c = raw[i];
                 if (quoted) {
-                    if (c == '\\' && i + 1 < raw.size()) {
+                    // Only \" and \\ are escapes: other backslashes stay, as in Windows names.
+                    if (c == '\\' && i + 1 < raw.size() && (raw[i + 1] == '"' || raw[i + 1] == '\\')) {
                         word += raw[++i];
                     } else if (c == '"') {
                         quoted = false;
