@@ -36,13 +36,13 @@ int main(int argc, char** argv) {
             emitter.particleName = "img";
             emitter.lifetime = 2;
             flatpack::SFlat flat;
-            flat.chunks = {flatpack::HeaderChunk(header), flatpack::TimelineChunk(timeline),
-                           flatpack::LibraryChunk({flatpack::ImageItem("img", qnt, 1, version),
-                                                   flatpack::SoundItem("se", wav),
-                                                   flatpack::TimelineItem("sub", timeline, version),
-                                                   flatpack::StopMotionItem("walk", {"img", 2, 1}),
-                                                   flatpack::EmitterItem("fx", emitter, version)}),
-                           flatpack::AtlasChunk({flatpack::SAtlas{qnt, {{"a", 0, 0, 2, 2}}, {}}})};
+            flat.chunks = {
+                flatpack::HeaderChunk(header), flatpack::TimelineChunk(timeline),
+                flatpack::LibraryChunk({flatpack::ImageItem("img", qnt, 1, version), flatpack::SoundItem("se", wav),
+                                        flatpack::TimelineItem("sub", timeline, version),
+                                        flatpack::StopMotionItem("walk", {"img", 2, 1}),
+                                        flatpack::EmitterItem("fx", emitter, version)}),
+                flatpack::AtlasChunk({flatpack::SAtlas{qnt, {{"a", 0, 0, 2, 2}}, {}}})};
             if (version == 3) flat.chunks.insert(flat.chunks.begin() + 1, flatpack::MarkerChunk());
             seeds.push_back(flatpack::WriteFlat(flat));
         }
