@@ -183,8 +183,8 @@ SChunk RawChunk(const std::string& tag, std::vector<uint8_t> payload);
 
 // ---- Whole files
 
-// The file's bytes. Timeline blocks and item data take the data version of the last header
-// before them (0 without one).
+// The file's bytes. The main timeline's block takes the data version of the last header before
+// it (0 without one); items carry the data their maker wrote for a version.
 std::vector<uint8_t> WriteFlat(const SFlat& flat);
 bool WriteFlatFile(const std::string& path, const SFlat& flat, std::string* error = nullptr);
 
