@@ -94,11 +94,15 @@ public:
 
 private:
     bool BeginTarget(IRenderTexture* target, IGraphEngine* engine);
+    bool EndTarget(IRenderTexture* target);
+    // Sets the alpha of the target being drawn to 255 and keeps its colours.
+    bool MakeOpaque(IGraphEngine* engine);
 
     bool m_prepared = false;
     int32_t m_tag = 0;
     common::CInterfacePtr<IRenderTexture> m_incoming;
     common::CInterfacePtr<IRenderTexture> m_outgoing;
+    SVertexBufferHolder m_opaque;  // one quad over the whole target
     bool m_running = false;
     std::unique_ptr<CDXTransitionType> m_kind;
     float m_progress = 0.0f;
