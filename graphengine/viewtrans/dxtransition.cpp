@@ -154,14 +154,14 @@ bool CDXTransition::MakeOpaque(IGraphEngine* engine) {
     return m_opaque.buffer->DrawStrip();
 }
 
-bool CDXTransition::EndTarget(IRenderTexture* target) {
+bool CDXTransition::EndTarget(IRenderTexture* target, bool blended) {
     if (!m_running || !target) return false;
-    const bool opaque = MakeOpaque(m_engine.Get());
+    const bool opaque = !blended || MakeOpaque(m_engine.Get());
     return target->End() && opaque;
 }
 
-bool CDXTransition::EndIncoming() { return EndTarget(m_incoming.Get()); }
-bool CDXTransition::EndOutgoing() { return EndTarget(m_outgoing.Get()); }
+bool CDXTransition::EndIncoming() { return EndTarget(m_incoming.Get(), m_kind && m_kind->BlendsIncoming()); }
+bool CDXTransition::EndOutgoing() { return EndTarget(m_outgoing.Get(), m_kind && m_kind->BlendsOutgoing()); }
 
 bool CDXTransition::Draw(IGraphEngine* engine) {
     if (!m_running || !m_kind || !engine) return false;

@@ -90,6 +90,9 @@ public:
     virtual bool Draw(IGraphEngine* engine, IRenderTexture* incoming, IRenderTexture* outgoing, float progress) = 0;
     // Writes the frame's geometry for the progress into the buffers (the first step of Draw).
     virtual bool Fill(float progress) = 0;
+    // Whether Draw blends the picture (reads its alpha); a copied picture's alpha is never read.
+    virtual bool BlendsIncoming() const { return false; }
+    virtual bool BlendsOutgoing() const { return false; }
 
     // The quad (x0, y0)-(x1, y1) in strip order with the whole picture's texture coordinates.
     static bool WriteQuad(SVertexBufferHolder& holder, float x0, float y0, float x1, float y1, int32_t alpha = 255);

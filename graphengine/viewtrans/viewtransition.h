@@ -94,7 +94,8 @@ public:
 
 private:
     bool BeginTarget(IRenderTexture* target, IGraphEngine* engine);
-    bool EndTarget(IRenderTexture* target);
+    // Ends the target; a picture the running kind blends is made opaque first.
+    bool EndTarget(IRenderTexture* target, bool blended);
     // Sets the alpha of the target being drawn to 255 and keeps its colours.
     bool MakeOpaque(IGraphEngine* engine);
 
