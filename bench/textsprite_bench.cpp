@@ -7,8 +7,9 @@
 // Alpha scaling: MultiplyAlpha over a 1280 x 720 sprite, beside pixman's IN_REVERSE of a solid
 // alpha over the same size.
 //
-// Markup chunks: 1 MB of "${" that no "}" closes (each "$" traced as unclosed) split into chunks,
-// beside 1 MB of the tagged paragraphs; the unclosed text must cost about what the tagged one does.
+// Markup chunks: 1 MB of "${" that no "}" closes (each "$" a chunk and a trace line) split into
+// chunks, beside 1 MB of the tagged paragraphs: both take one walk over the text, so the open tags
+// cost what their half million chunks and trace lines cost, not a walk each to the end.
 #include <cstdint>
 #include <string>
 #include <vector>
