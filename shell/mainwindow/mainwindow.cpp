@@ -179,6 +179,10 @@ void CMainWindow::ReleaseView() {
     m_closing = true;
 }
 
+// Finish does not save the persistent stores (SaveSystemData), though the window's table of
+// services lists that call: the main system calls Finish before a restart, and a restart writes
+// neither the common system data nor the message-skip marks, both of which SaveSystemData saves.
+// The end of the game saves them on its own message (OnEndGame).
 void CMainWindow::Finish() {
     if (m_freeResize) SetFreeResize(false);
     m_view.ReleasePlugins();
