@@ -99,4 +99,8 @@ constexpr int32_t kNumeralMaxDigits = 256;
 // memory, one bar per character and frame.
 constexpr int32_t kTextHighlightMaxSide = 2048;
 
+// ZLB-packed 3-D files: an unpacked size above kZlbMaxInflateRatio times the packed size is
+// refused before any buffer is made for it (deflate cannot expand data further).
+constexpr int64_t kZlbMaxInflateRatio = 1032;
+
 }  // namespace formatconst
