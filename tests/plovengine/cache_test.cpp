@@ -131,7 +131,8 @@ TEST_F(PlovTest, SurfacesAreReadOnceAndKeptUntilThePurge) {
 }
 
 TEST_F(PlovTest, SoundFilesAreKeptButAMissingOneIsAskedForAgain) {
-    auto archive = MakeArchive({ZlbEntry("fx\\fire\\fire.wav", Bytes("RIFF...."))});
+    auto archive = MakeArchive({ZlbEntry("fx\\fire\\fire.wav", Bytes("RIFF....")),
+                                ZlbEntry("fx\\bad\\bad.wav", Bytes("RIFF...."), {.unpackedSize = 3})});
     plovengine::CResourceManager& m = MakeManager(archive.Get(), false);
     auto a = m.GetSoundMemory("fx\\fire\\fire.wav");
     auto b = m.GetSoundMemory("fx\\fire\\fire.wav");
@@ -140,6 +141,10 @@ TEST_F(PlovTest, SoundFilesAreKeptButAMissingOneIsAskedForAgain) {
     EXPECT_EQ(archive->Loads("fx\\fire\\fire.wav.zlb"), 1);
     EXPECT_TRUE(m.GetSoundMemory("fx\\ice\\ice.wav").IsNull());
     EXPECT_TRUE(m.GetSoundMemory("fx\\ice\\ice.wav").IsNull());
+    // One that does not load is read again at the next request.
+    EXPECT_TRUE(m.GetSoundMemory("fx\\bad\\bad.wav").IsNull());
+    EXPECT_TRUE(m.GetSoundMemory("fx\\bad\\bad.wav").IsNull());
+    EXPECT_EQ(archive->Loads("fx\\bad\\bad.wav.zlb"), 2);
     m.ClearAll();
     EXPECT_NE(m.GetSoundMemory("fx\\fire\\fire.wav").Get(), a.Get());
     EXPECT_EQ(archive->Loads("fx\\fire\\fire.wav.zlb"), 2);
