@@ -67,7 +67,9 @@ private:
 
 // One cache per resource type. Its lock is held for look-ups, inserts, erases and the candidate
 // set, never while a factory reads a file or builds an object; it is recursive, so a release that
-// runs while the same thread purges is safe.
+// runs while the same thread purges is safe. The cache keeps its reference as a plain pointer:
+// under its lock it touches no pointer holder's lock, while a holder's release takes the cache's
+// lock inside its own, so the two are always taken in that one order.
 template <class T>
 class CResourceCache {
 public:
@@ -85,23 +87,32 @@ public:
     Pointer GetOrCreate(const std::string& key, const Factory& factory) {
         if (Pointer found = Find(key); found.IsValid()) return found;
         Pointer made = factory ? factory() : Pointer();
-        if (made.IsNull()) return {};
-        Pointer result;
+        T* object = made.Get();
+        if (!object) return {};
+        T* result;
         {
             thread::CCriticalLock lock(m_lock);
-            auto [it, inserted] = m_entries.try_emplace(key, made);
+            auto [it, inserted] = m_entries.try_emplace(key, object);
             // Looked up and inserted under one lock: a winner found here is never gone before it
             // is handed out, and a lost race never turns a good build into an empty result.
-            result = inserted ? made : it->second;
+            result = it->second;
+            if (inserted) result->AddRef();  // the cache's own reference
+            result->AddRef();                // the caller's
         }
-        return result;
+        return Pointer(result);
     }
 
     // Empty when absent; never creates.
     Pointer Find(const std::string& key) const {
-        thread::CCriticalLock lock(m_lock);
-        auto it = m_entries.find(key);
-        return it == m_entries.end() ? Pointer() : it->second;
+        T* object = nullptr;
+        {
+            thread::CCriticalLock lock(m_lock);
+            auto it = m_entries.find(key);
+            if (it == m_entries.end()) return {};
+            object = it->second;
+            object->AddRef();
+        }
+        return Pointer(object);
     }
 
     // The object of the name fell back to being held by the cache alone.
@@ -111,27 +122,36 @@ public:
     }
 
     // The purge point: every candidate still held by the cache alone is erased (and so freed),
-    // in ascending byte order of the names; candidates picked up again just leave the set.
+    // in ascending byte order of the names; candidates picked up again just leave the set. An
+    // erased object is no longer reachable by anyone, so it is freed after the lock is left: its
+    // destructor, which may release objects of other caches, never runs inside this lock.
     void ReleaseUnused() {
-        thread::CCriticalLock lock(m_lock);
-        std::set<std::string> candidates;
-        candidates.swap(m_candidates);
-        for (const std::string& name : candidates) {
-            auto it = m_entries.find(name);
-            if (it == m_entries.end() || it->second.IsNull()) continue;
-            if (it->second->RefCount() == 1) m_entries.erase(it);
+        std::vector<T*> erased;
+        {
+            thread::CCriticalLock lock(m_lock);
+            std::set<std::string> candidates;
+            candidates.swap(m_candidates);
+            for (const std::string& name : candidates) {
+                auto it = m_entries.find(name);
+                if (it == m_entries.end() || it->second->RefCount() != 1) continue;
+                it->second->DetachCache();
+                erased.push_back(it->second);
+                m_entries.erase(it);
+            }
         }
+        for (T* object : erased) object->Release();
     }
 
     // Forgets every object: those held elsewhere live on, detached, and never post again. The
     // candidate set stays (its names find no entry any more).
     void Clear() {
-        thread::CCriticalLock lock(m_lock);
-        for (auto& [key, object] : m_entries)
-            if (object.IsValid()) object->DetachCache();
-        std::unordered_map<std::string, Pointer> dropped;
-        dropped.swap(m_entries);
-        dropped.clear();
+        std::unordered_map<std::string, T*> dropped;
+        {
+            thread::CCriticalLock lock(m_lock);
+            for (auto& [key, object] : m_entries) object->DetachCache();
+            dropped.swap(m_entries);
+        }
+        for (auto& [key, object] : dropped) object->Release();
     }
 
     size_t GetCount() const {
@@ -146,7 +166,8 @@ public:
 
 private:
     mutable thread::CCriticalSection m_lock;
-    std::unordered_map<std::string, Pointer> m_entries;
+    // Each holds one reference of the cache's.
+    std::unordered_map<std::string, T*> m_entries;
     std::set<std::string> m_candidates;
 };
 
