@@ -147,10 +147,11 @@ int32_t CComponentSet::IndexOf(const IEventSender* sender) const {
 
 void CComponentSet::OnComponentMouseLeave(int32_t index) {
     int32_t& entry = m_hover[static_cast<size_t>(index)];
-    // A sub-part that never reported a time was never counted as hovered: adding its -1 would
-    // make the widget leave without having entered.
-    if (entry >= 0)
-        m_accumulated = static_cast<int32_t>(std::clamp<int64_t>(int64_t{m_accumulated} + entry, -1, INT32_MAX));
+    // Only time of a widget that counts as hovered is kept: adding the -1 of a sub-part that never
+    // reported a time, or a time reported before the widget's MouseEnter, would make the widget
+    // send a MouseLeave without a MouseEnter before it.
+    if (entry >= 0 && m_accumulated >= 0)
+        m_accumulated = static_cast<int32_t>(std::min<int64_t>(int64_t{m_accumulated} + entry, INT32_MAX));
     entry = -1;
 }
 

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "foundation/fileimage/fileimage.h"
+#include "partsengine/construction/constructionworker.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partsregistry.h"
+#include "partsengine/gui/partsservices.h"
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/constructionsprite.h"
 #include "partsengine/sprites/text/textsprite.h"
@@ -171,10 +173,13 @@ protected:
         RegisterViewKind(0, MakeCompositeStandIn);
         RegisterViewKind(15, MakeProbeView);
         ProbeLog().clear();
-        m_registry = std::make_unique<CPartsRegistry>(&m_messages, nullptr);
+        m_worker = std::make_unique<CConstructionWorker>();
+        m_services.constructionWorker = m_worker.get();
+        m_registry = std::make_unique<CPartsRegistry>(&m_messages, &m_services);
     }
     void TearDown() override {
         m_registry.reset();
+        m_worker.reset();
         RegisterViewKind(0, nullptr);
         RegisterViewKind(15, nullptr);
         RegisterSpriteKind(kKindText, nullptr);
@@ -190,6 +195,8 @@ protected:
     CSystemWithErrorBox m_system;
     CErrorBox m_box;
     CRecorder m_messages;
+    std::unique_ptr<CConstructionWorker> m_worker;
+    SPartsServices m_services;
     std::unique_ptr<CPartsRegistry> m_registry;
 };
 
