@@ -2,7 +2,8 @@
 // numbers. Parts are made on first use, found, deleted, and saved and loaded together as one
 // record of the parts save image. The registry also hands out numbers of its own for system parts
 // (from 1000010000 on) and keeps the use counts of alpha-clip parts. Numbers below 1 belong to no
-// page and name no part.
+// page and name no part. Components keep a plain pointer to their registry: whoever holds one
+// beyond a call lets it go before the registry goes.
 #pragma once
 
 #include <cstdint>
