@@ -27,7 +27,6 @@ namespace {
 constexpr size_t kCodePadding = 16;
 constexpr uint32_t kInitialStackWords = 0x4000;
 
-constexpr common::GUID kErrorMsgBoxGuid = iid::detail::Parse("{1B78EBFF-C05F-4298-BB76-8C3517E9C91B}");
 constexpr common::GUID kVMGlobalGuid = iid::detail::Parse("{10829C73-33E3-423B-BFBB-1592D483D9F4}");
 constexpr common::GUID kSetTraceCallbackGuid = iid::detail::Parse("{C9EB442C-0BBD-4431-BCAE-9C5423A66D61}");
 constexpr common::GUID kDebugPageGuids[] = {iid::detail::Parse("{4CD9EBA2-DE24-462C-AA48-8D73EA5E55ED}"),

@@ -24,6 +24,7 @@
 #include "foundation/memory/fastmemory.h"
 #include "foundation/wembly/zlibcodec.h"
 #include "libraries/savedata/savedata.h"
+#include "vm/api/errormsgbox.h"
 #include "vm/codemodel.h"
 #include "vm/machine.h"
 #include "vm/opcodes.h"
@@ -77,13 +78,6 @@ public:
 
 protected:
     ~IVMTraceCallback() = default;
-};
-
-// Other engines' continuable script errors (GUID {1B78EBFF-C05F-4298-BB76-8C3517E9C91B}).
-class IErrorMsgBox {
-public:
-    virtual void Show(const char* text) = 0;
-    virtual ~IErrorMsgBox() = default;
 };
 
 // The VM error dialog as the machine calls it. The default shows usernotice::CVMErrorDialog;

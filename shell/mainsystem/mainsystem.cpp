@@ -14,6 +14,7 @@
 #include "shell/mainsystem/cmdline.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainwindow/mainwindow.h"
+#include "vm/api/errormsgbox.h"
 #include "vm/codemodel.h"
 #include "vm/vm.h"
 
@@ -260,6 +261,9 @@ void* CMainSystem::QueryInterface(const common::GUID* iid) {
     if (common::IsSameGUID(g, iid::IGameVersion)) return static_cast<IGameVersion*>(&m_gameVersion);
     if (common::IsSameGUID(g, iid::IVormexPath)) return static_cast<IVormexPath*>(&m_paths);
     if (common::IsSameGUID(g, iid::IVM)) return m_vm.Get();
+    // The box is the machine's: engines ask here so that they need not know the machine.
+    if (common::IsSameGUID(g, vormelvm::kErrorMsgBoxGuid))
+        return m_vm.Get() ? m_vm.Get()->QueryInterface(iid) : nullptr;
     if (common::IsSameGUID(g, iid::IIDEWnd)) return static_cast<IIDEWnd*>(&m_ideWnd);
     if (common::IsSameGUID(g, iid::IDebugMode)) return static_cast<IDebugMode*>(&m_debugFile);
     if (common::IsSameGUID(g, iid::IEXReaderList)) {

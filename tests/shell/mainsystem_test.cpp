@@ -23,6 +23,8 @@
 #include "shell/mainwindow/mainwindow.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
+#include "vm/api/errormsgbox.h"
+#include "vm/vm.h"
 
 namespace {
 
@@ -400,6 +402,10 @@ TEST_F(MainSystemTest, ServicesAnsweredByGuid) {
           &iid::IDebugFile, &iid::ISystemVariable, &iid::IMainWindow, &iid::IWinMsg, &iid::IShutdown})
         EXPECT_NE(mainSystem.QueryInterface(g), nullptr);
     EXPECT_EQ(mainSystem.QueryInterface(&iid::IOutputLog), nullptr);
+    // The error box engines use is the machine's own.
+    void* box = mainSystem.QueryInterface(&vormelvm::kErrorMsgBoxGuid);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box, mainSystem.GetVM()->QueryInterface(&vormelvm::kErrorMsgBoxGuid));
     auto* version = static_cast<IGameVersion*>(mainSystem.QueryInterface(&iid::IGameVersion));
     EXPECT_EQ(version->GetVersion(), 100);  // the script's version (no GVER chunk)
     // The EX reader list is the one answer that carries a reference.
