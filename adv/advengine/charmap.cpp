@@ -30,8 +30,8 @@ CharIndexList CCharMap::EncodeExisting(const std::string& text) const {
     return out;
 }
 
-bool CCharMap::Read(fileimage::CFileImageBitAnalyser& reader) {
-    const bool ok = charindex::ReadCharTable(reader, m_table);
+bool CCharMap::Read(fileimage::CFileImageBitAnalyser& reader, charindex::CFillerRunCache* cache) {
+    const bool ok = charindex::ReadCharTable(reader, m_table, cache);
     RebuildIndex();
     return ok;
 }

@@ -31,8 +31,8 @@ public:
     std::string Decode(const CharIndexList& list) const { return charindex::Decode(m_table, list); }
 
     // Replaces the table with one read from the stream; false when the stream ends early (the
-    // entries read so far stay).
-    bool Read(fileimage::CFileImageBitAnalyser& reader);
+    // entries read so far stay). The cache (optional) holds filler runs by length.
+    bool Read(fileimage::CFileImageBitAnalyser& reader, charindex::CFillerRunCache* cache = nullptr);
     void Write(fileimage::CFileImageBitMaker& maker) const { charindex::WriteCharTable(maker, m_table); }
     void Clear();
 

@@ -202,7 +202,7 @@ bool CFunctionSyntax::ReadCompiled(fileimage::CFileImageBitAnalyser& reader) {
         m_attributes.emplace(std::move(key), std::move(value));  // a repeated key keeps its first value
     }
     int32_t lines = 0;
-    if (!m_charMap.Read(in) || !in.ReadInt32(lines)) return false;
+    if (!m_charMap.Read(in, &m_fillerRuns) || !in.ReadInt32(lines)) return false;
     for (int32_t i = 0; i < lines; ++i) {
         if (!in.SkipBits(1)) return false;
         auto holder = std::make_unique<LineHolder>();
