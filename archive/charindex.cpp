@@ -17,15 +17,19 @@ size_t CapByStream(int32_t count, const fileimage::CFileImageBitAnalyser& reader
     return static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(count), fit));
 }
 
-// The elements of a table or list whose filler runs are known, read straight from the bytes once
-// the stream is known to hold all of them: `bits` bits each, at the current bit offset. False
-// (nothing read) when the stream is shorter; the caller then reads element by element, so that
-// a short stream keeps the elements before its end.
-template <typename Put>
-bool ReadWhole(fileimage::CFileImageBitAnalyser& reader, const std::vector<uint8_t>& runs, int32_t bits, Put put) {
-    uint64_t total = static_cast<uint64_t>(bits) * runs.size();
+// Whether the stream still holds every element of a table or list whose filler runs are known,
+// `bits` bits each after its run.
+bool HoldsAll(const fileimage::CFileImageBitAnalyser& reader, const std::vector<uint8_t>& runs, int32_t bits,
+              uint64_t& total) {
+    total = static_cast<uint64_t>(bits) * runs.size();
     for (uint8_t r : runs) total += r;
-    if (total > reader.GetRemainingBits()) return false;
+    return total <= reader.GetRemainingBits();
+}
+
+// Reads those elements straight from the bytes, in one pass, once HoldsAll said they are there.
+template <typename Put>
+void ReadAll(fileimage::CFileImageBitAnalyser& reader, const std::vector<uint8_t>& runs, int32_t bits, uint64_t total,
+             Put put) {
     const uint8_t* p = reader.GetCursor();
     uint64_t at = static_cast<uint64_t>(reader.GetBitOffset());
     // Eight bits from bit `at`; the next byte is touched only when the bits reach into it.
@@ -39,7 +43,7 @@ bool ReadWhole(fileimage::CFileImageBitAnalyser& reader, const std::vector<uint8
         put(byteAt, at);
         at += static_cast<uint64_t>(bits);
     }
-    return reader.SkipBits(static_cast<int32_t>(total));
+    reader.SkipBits(static_cast<int32_t>(total));
 }
 
 void WriteFiller(fileimage::CFileImageBitMaker& maker, CFillerBits& filler) {
@@ -106,11 +110,14 @@ bool ReadCharTable(fileimage::CFileImageBitAnalyser& reader, std::vector<char>& 
     // A table's filler runs are those of a list of the same length.
     if (cache && count <= CFillerRunCache::kMaxCachedCount) {
         const std::vector<uint8_t>& runs = cache->Runs(count);
-        table.resize(static_cast<size_t>(count));
-        size_t i = 0;
-        if (ReadWhole(reader, runs, 8, [&](auto byteAt, uint64_t at) { table[i++] = static_cast<char>(byteAt(at)); }))
+        uint64_t total = 0;
+        if (HoldsAll(reader, runs, 8, total)) {
+            table.resize(static_cast<size_t>(count));
+            size_t i = 0;
+            ReadAll(reader, runs, 8, total,
+                    [&](auto byteAt, uint64_t at) { table[i++] = static_cast<char>(byteAt(at)); });
             return true;
-        table.clear();
+        }
     }
     table.reserve(CapByStream(count, reader, 1 + 8));
     CFillerBits filler(count);
@@ -139,13 +146,15 @@ bool ReadCharIndexList(fileimage::CFileImageBitAnalyser& reader, std::vector<int
     };
     if (cache && count <= CFillerRunCache::kMaxCachedCount) {
         const std::vector<uint8_t>& runs = cache->Runs(count);
-        list.resize(static_cast<size_t>(count));
-        size_t i = 0;
-        const bool whole = ReadWhole(reader, runs, 16, [&](auto byteAt, uint64_t at) {
-            list[i++] = static_cast<int32_t>(byteAt(at) | (byteAt(at + 8) << 8));
-        });
-        if (whole) return true;
-        list.clear();
+        uint64_t total = 0;
+        if (HoldsAll(reader, runs, 16, total)) {
+            list.resize(static_cast<size_t>(count));
+            size_t i = 0;
+            ReadAll(reader, runs, 16, total, [&](auto byteAt, uint64_t at) {
+                list[i++] = static_cast<int32_t>(byteAt(at) | (byteAt(at + 8) << 8));
+            });
+            return true;
+        }
         for (uint8_t bits : runs)
             if (!readCode(bits)) return false;
         return true;
