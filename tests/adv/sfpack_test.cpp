@@ -24,6 +24,7 @@ TEST_F(SfPack, RefusesWhatTheRunnerCouldNotRead) {
         {"void A {}\njunk void B {}", "s.txt:2:1: expected \"void\" and a function, found \"junk\""},
         {"void A {}\nvoid B", "s.txt:2:6: the function \"B\" has no body"},
         {"void A {} void A {}", "s.txt: the function \"A\" is defined twice"},
+        {"void A {}\n  void", "s.txt:2:3: \"void\" without a function"},
     };
     for (const auto& c : cases) {
         std::vector<zpkpack::SEntry> entries;

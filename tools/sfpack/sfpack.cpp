@@ -39,6 +39,10 @@ bool CheckTopLevel(const std::string& text, const std::string& label, std::strin
             return false;
         }
         const advengine::CToken name = analyser.NextToken();
+        if (name.Is(advengine::kTokenEndOfText)) {
+            error = At(label, word.GetLine(), word.GetColumn(), "\"void\" without a function");
+            return false;
+        }
         for (;;) {
             const advengine::CToken t = analyser.SkipToken();
             if (t.Is(advengine::kTokenEndOfText)) {
