@@ -46,6 +46,8 @@ void ReadPngBytes(png_structp png, png_bytep out, png_size_t count) {
 // Any PNG libpng reads, as the 8-bit RGBA the runner's formats store: 16-bit samples scaled down,
 // palettes, grey and low bit depths expanded, transparency turned into alpha. No gamma is applied,
 // so the stored values are the file's.
+}  // namespace
+
 bool LoadAnyPng(const std::vector<uint8_t>& bytes, Image& image) {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return false;
     // libpng's own messages would go to standard error before ours; ours names the file.
@@ -83,8 +85,6 @@ bool LoadAnyPng(const std::vector<uint8_t>& bytes, Image& image) {
     png_destroy_read_struct(&png, &info, nullptr);
     return width > 0 && height > 0;
 }
-
-}  // namespace
 
 bool LoadImage(const char* program, const std::string& path, Image& image) {
     std::vector<uint8_t> bytes;
