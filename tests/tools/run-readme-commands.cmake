@@ -2,6 +2,7 @@
 # configure (CMake's default generator) and the build of tamsel and the tools, then the demo. The
 # fixtures are built too, at -j8, where a rule writing into a folder only another rule makes fails.
 #   README  the file;  SOURCE  the source folder;  WORK  a scratch folder
+cmake_policy(SET CMP0007 NEW)
 file(READ "${README}" _text)
 string(FIND "${_text}" "Other builds" _at)
 if(_at EQUAL -1)
