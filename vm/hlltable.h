@@ -22,7 +22,9 @@
 // checks the number against the table before the dispatcher sees it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -48,6 +50,27 @@ struct SHllLibraryTable {
 
     constexpr uint32_t Count() const { return static_cast<uint32_t>(functions.size()); }
 };
+
+// True when `declaration` reads "RESULT NAME(PARAMS)" exactly as the row: a dispatcher that keeps
+// rows of its own (declaration text beside the code that runs it) checks them against its table
+// at compile time, so that the two cannot drift.
+constexpr bool DeclarationMatches(const SHllFunctionDecl& row, std::string_view declaration) {
+    for (std::string_view part :
+         {row.result, std::string_view(" "), row.name, std::string_view("("), row.params, std::string_view(")")}) {
+        if (declaration.substr(0, part.size()) != part) return false;
+        declaration.remove_prefix(part.size());
+    }
+    return declaration.empty();
+}
+
+// True when the rows' declarations are exactly the table's, in order.
+template <class Rows>
+constexpr bool RowsMatch(const SHllLibraryTable& table, const Rows& rows) {
+    if (std::size(rows) != table.Count()) return false;
+    for (size_t i = 0; i < std::size(rows); ++i)
+        if (!DeclarationMatches(table.functions[i], rows[i].declaration)) return false;
+    return true;
+}
 
 // A function the library does not serve (a number past the table, or a row whose code is not
 // built yet): one trace line naming the library, the number (and the row's name) and "(not built

@@ -4,6 +4,9 @@
 // that gets a table adds its line here.
 #pragma once
 
+#include "adv/script/grenlowadvloglisttable.h"
+#include "adv/script/msgskiptable.h"
+#include "adv/script/outputlogtable.h"
 #include "archive/script/zpkfactorytable.h"
 #include "cg/script/cgmanagertable.h"
 #include "cg/script/textsurfacemanagertable.h"
@@ -66,6 +69,9 @@ inline constexpr const vormelvm::SHllLibraryTable* kBuiltinTables[] = {
     &cgmanager::kCGManagerLibrary,
     &textsurface::kTextSurfaceManagerLibrary,
     &exwriter::kEXWriterLibrary,
+    &msgskip::kMsgSkipLibrary,
+    &grenlow::kGrenlowADVLogListLibrary,
+    &outputlog::kOutputLogLibrary,
 };
 
 }  // namespace enginelibs

@@ -1,5 +1,8 @@
 #include "libraries/enginelibs/enginelibs.h"
 
+#include "adv/script/advloglistlib.h"
+#include "adv/script/msgskiplib.h"
+#include "adv/script/outputloglib.h"
 #include "archive/script/zpkfactorylib.h"
 #include "cg/script/cgmanagerlib.h"
 #include "cg/script/textsurfacemanagerlib.h"
@@ -55,6 +58,9 @@ bool RegisterEngineLibraries() {
     ok = hllbinder::RegisterBuiltinLibrary<systemservice::kSystemServiceLibrary, &systemservice::Dispatch>() && ok;
     ok = hllbinder::RegisterBuiltinLibrary<suvo::kSuvoInputEngineLibrary, &suvo::DispatchSuvoInputEngine>() && ok;
     ok = hllbinder::RegisterBuiltinLibrary<inputstring::kInputStringLibrary, &inputstring::Dispatch>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<msgskip::kMsgSkipLibrary, &msgskip::DispatchMsgSkip>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<grenlow::kGrenlowADVLogListLibrary, &grenlow::DispatchADVLogList>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<outputlog::kOutputLogLibrary, &outputlog::DispatchOutputLog>() && ok;
     return ok;
 }
 

@@ -62,7 +62,8 @@ void CTextLineWriter::WriteLine(const std::string& line) {
 }
 
 std::string EscapeTextValue(const std::string& text) {
-    return common::ReplaceStrings(text, {{"\\", "\\\\"}, {"\n", "\\n"}, {"\"", "\\\""}});
+    // A carriage return is dropped: the EX text reader refuses a line break inside a string.
+    return common::ReplaceStrings(text, {{"\r", ""}, {"\\", "\\\\"}, {"\n", "\\n"}, {"\"", "\\\""}});
 }
 
 }  // namespace partsengine

@@ -47,8 +47,9 @@ private:
     std::string* m_output;
 };
 
-// Backslash, line feed and double quote escaped, in that order, for a quoted string value; a
-// two-byte character is never split.
+// Backslash, line feed and double quote escaped, in that order, for a quoted string value, and
+// carriage returns dropped (no reader takes a line break inside a string); a two-byte character is
+// never split.
 std::string EscapeTextValue(const std::string& text);
 
 }  // namespace partsengine

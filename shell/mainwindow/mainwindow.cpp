@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "adv/msgskip/msgskip.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/sjis.h"
 #include "foundation/common/trace.h"
@@ -170,7 +171,7 @@ bool CMainWindow::SetTitle(const char* title) {
 
 void CMainWindow::SaveSystemData() {
     if (commonsystemdata::CCommonSystemData* store = commonsystemdata::GetCommonSystemData()) store->Save();
-    // The message-skip marks join here once message skip exists.
+    if (msgskip::CMsgSkip* skip = msgskip::GetMsgSkip()) skip->Save();
 }
 
 void CMainWindow::ReleaseView() {

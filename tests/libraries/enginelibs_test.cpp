@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "adv/script/advloglistlib.h"
+#include "adv/script/msgskiplib.h"
+#include "adv/script/outputloglib.h"
 #include "archive/script/zpkfactorylib.h"
 #include "archive/zpkfactory.h"
 #include "cg/script/cgmanagerlib.h"
@@ -23,6 +26,9 @@ TEST(EngineLibraries, RegisterUnderTheirTableNames) {
     EXPECT_EQ(hllbinder::BuiltinTable("ZPKFactory"), &zpkfactory::kZPKFactoryLibrary);
     EXPECT_EQ(hllbinder::BuiltinTable("CGManager"), &cgmanager::kCGManagerLibrary);
     EXPECT_FALSE(hllbinder::IsNotBuilt(hllbinder::CHLLBinder("ZPKFactory").Bind()));
+    EXPECT_EQ(hllbinder::BuiltinTable("MsgSkip"), &msgskip::kMsgSkipLibrary);
+    EXPECT_EQ(hllbinder::BuiltinTable("GrenlowADVLogList"), &grenlow::kGrenlowADVLogListLibrary);
+    EXPECT_EQ(hllbinder::BuiltinTable("OutputLog"), &outputlog::kOutputLogLibrary);
     EXPECT_TRUE(enginelibs::RegisterEngineLibraries()) << "again: the same entries";
     hllbinder::ResetBuiltinDispatchers();
 }

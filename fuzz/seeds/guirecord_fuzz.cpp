@@ -1,0 +1,83 @@
+// Seeds for guirecord_fuzz: message queues and GUI models at the current and old data versions,
+// laid out field by field as the tests do, one queue claiming more messages than it holds.
+#include <string>
+#include <vector>
+
+#include "fuzz/seeds/seedwriter.h"
+#include "partsengine/gui/guidebugflag.h"
+#include "tests/partsengine/guirecords.h"
+
+namespace {
+
+using namespace partsengine;
+using V = CGUIMessageVariable;
+
+std::vector<uint8_t> With(uint8_t which, int32_t version, const guirecords::CFieldList& record) {
+    std::vector<uint8_t> out{which, static_cast<uint8_t>(version - 34)};
+    const auto bytes = record.Join();
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
+CGUIMessage Message(int32_t part, int32_t type, std::vector<V> variables) {
+    CGUIMessage m;
+    m.partsNumber = part;
+    m.tagA = part + 1;
+    m.tagB = part + 2;
+    m.type = type;
+    m.variables = std::move(variables);
+    return m;
+}
+
+CGUIModel Model() {
+    CGUIModel m;
+    m.tagA = 3;
+    m.x = 0.5f;
+    m.originMode = 5;
+    m.SetAddColor(10, 20, 30);
+    m.subtractMode = true;
+    m.scaleX = 2.0f;
+    m.clip = true;
+    m.clipRect = common::CRect(1, 2, 30, 40);
+    m.alphaClipperLink = 12;
+    m.onCursorShowLink = 13;
+    m.children = {4, 5, 6};
+    m.anchorRight = true;
+    m.updateLock = 1;
+    m.soundNames[2] = "on";
+    m.SetComment("note\\n\"q\"");
+    m.speedUpEnabled = false;
+    return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string dir = seedwriter::Folder(argc, argv);
+    std::vector<std::vector<uint8_t>> seeds;
+
+    const std::vector<CGUIMessage> main = {
+        Message(10, kEventMouseClick, {V::Int(5), V::Int(6), V::Int(1)}),
+        Message(0, kEventKeyDown, {V::Int(13)}),
+        Message(11, kEventChangedFlg, {V::Bool(true), V::Float(1.5f), V::String("s")}),
+    };
+    const std::vector<CGUIMessage> deferred = {Message(12, kEventMouseEnter, {V::Int(1), V::Int(2)})};
+    for (int32_t version : {45, 40, 38}) {
+        guirecords::CFieldList queues;
+        guirecords::QueueFields(queues, main, version);
+        guirecords::QueueFields(queues, deferred, version);
+        seeds.push_back(With(0, version, queues));
+    }
+    guirecords::CFieldList huge;
+    huge.Int(0x7FFFFFFF);
+    guirecords::MessageFields(huge, main[0], 45);
+    seeds.push_back(With(0, 45, huge));
+
+    SetGUIDebugMode(true);
+    for (int32_t version : {45, 42, 38, 35, 34})
+        seeds.push_back(With(0x81, version, guirecords::ModelFields(Model(), version, version < 39 ? 0x100 : 0)));
+    seeds.push_back(With(1, 45, guirecords::ModelFields(CGUIModel(), 45)));
+
+    seedwriter::WriteNumbered(dir, seeds);
+    return 0;
+}

@@ -1,0 +1,403 @@
+#include "partsengine/gui/guimodel.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
+#include "partsengine/gui/guidebugflag.h"
+#include "partsengine/gui/partstypes.h"
+#include "partsengine/sprites/displayinfo.h"
+#include "partsengine/sprites/sprite.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr float kModelFieldOfView = 30.0f;
+// Record gates: tag B from 41, subtract mode from 43, speed-up flag from 36; version 34 alone
+// has 16 bytes before the comment.
+constexpr int32_t kTagBVersion = 41;
+constexpr int32_t kSubtractModeVersion = 43;
+constexpr int32_t kSpeedUpVersion = 36;
+constexpr int32_t kPaddedCommentVersion = 34;
+constexpr uint32_t kPaddingBeforeComment = 16;
+
+int32_t Clamp255(int32_t v) { return std::clamp(v, 0, 255); }
+
+// A narrow field: an int32 before the byte-fields version (its low byte kept), then a byte.
+bool ReadNarrow(fileimage::CFileImageAnalyser& in, int32_t dataVersion, uint8_t& out) {
+    if (dataVersion < kPartsDataByteFieldsVersion) {
+        int32_t wide = 0;
+        if (!in.ReadInt32(wide)) return false;
+        out = static_cast<uint8_t>(wide & 0xFF);
+        return true;
+    }
+    return in.ReadByte(out);
+}
+
+bool ReadLowByte(fileimage::CFileImageAnalyser& in, uint8_t& out) {
+    int32_t wide = 0;
+    if (!in.ReadInt32(wide)) return false;
+    out = static_cast<uint8_t>(wide & 0xFF);
+    return true;
+}
+
+bool ReadRect(fileimage::CFileImageAnalyser& in, common::CRect& r) {
+    return in.ReadInt32(r.position.x) && in.ReadInt32(r.position.y) && in.ReadInt32(r.size.width) &&
+           in.ReadInt32(r.size.height);
+}
+
+void WriteRect(fileimage::CFileImageMaker& out, const common::CRect& r) {
+    for (int32_t v : {r.position.x, r.position.y, r.size.width, r.size.height}) out.WriteInt32(v);
+}
+
+// The six links in record and text order, with their activity keys.
+struct SLinkKey {
+    int32_t CGUIModel::*field;
+    const char* utf8Key;
+};
+constexpr SLinkKey kLinks[] = {
+    {&CGUIModel::alphaClipperLink, "アルファクリッパー"},    {&CGUIModel::onCursorShowLink, "オンカーソル表示連動"},
+    {&CGUIModel::scrollXLink, "スクロールＸ座標連動"},       {&CGUIModel::scrollYLink, "スクロールＹ座標連動"},
+    {&CGUIModel::scrollAlphaLink, "スクロールアルファ連動"}, {&CGUIModel::checkBoxShowLink, "チェックボックス表示連動"},
+};
+
+// Text values are written without carriage returns: the EX text reader refuses a line break
+// inside a string, so a value holding one could never be read back.
+std::string WithoutCarriageReturns(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+class CModelTextWriter {
+public:
+    CModelTextWriter(const std::string& prefix, std::string& output) : m_writer(prefix, output) {}
+
+    template <typename... Args>
+    void Line(const char* utf8Format, const Args&... args) {
+        m_writer.WriteLine(common::FormatString(common::Cp932(utf8Format), args...));
+    }
+    // Key, " = ", then a text value between double quotes (already escaped by the caller when
+    // it must be).
+    void Quoted(const char* utf8Key, const std::string& value) {
+        m_writer.WriteLine(common::Cp932(utf8Key) + " = \"" + value + "\"");
+    }
+
+private:
+    CTextLineWriter m_writer;
+};
+
+class CModelEXReader {
+public:
+    explicit CModelEXReader(const common::CEXTreeReader& reader) : m_reader(reader) {}
+
+    int32_t Int(const char* utf8Key, int32_t defaultValue = 0) const {
+        return m_reader.GetInt(common::Cp932(utf8Key), defaultValue);
+    }
+    // True only for exactly 1.
+    bool Bool(const char* utf8Key, int32_t defaultValue = 0) const { return Int(utf8Key, defaultValue) == 1; }
+    uint8_t LowByte(const char* utf8Key) const { return static_cast<uint8_t>(Int(utf8Key) & 0xFF); }
+    std::string String(const char* utf8Key) const { return m_reader.GetString(common::Cp932(utf8Key), std::string()); }
+    common::CEXArrayReader Array(const char* utf8Key) const {
+        return common::CEXArrayReader(m_reader.GetArray(common::Cp932(utf8Key)));
+    }
+
+private:
+    const common::CEXTreeReader& m_reader;
+};
+
+}  // namespace
+
+CGUIModel::CGUIModel() {
+    // Without a view a 0 x 0 projection would divide by zero: the default projection's size
+    // stands in until a view is known.
+    const SDisplayInfo display = GetDisplayInfo();
+    if (display.viewWidth > 0 && display.viewHeight > 0) {
+        projection.Setup(display.viewWidth, display.viewHeight, kModelFieldOfView);
+    } else {
+        const CProjection& fallback = GetDefaultProjection();
+        projection.Setup(fallback.Width(), fallback.Height(), kModelFieldOfView);
+    }
+}
+
+void CGUIModel::SetAddColor(int32_t r, int32_t g, int32_t b) {
+    addColor[0] = Clamp255(r);
+    addColor[1] = Clamp255(g);
+    addColor[2] = Clamp255(b);
+}
+
+void CGUIModel::SetMulColor(int32_t r, int32_t g, int32_t b) {
+    mulColor[0] = Clamp255(r);
+    mulColor[1] = Clamp255(g);
+    mulColor[2] = Clamp255(b);
+}
+
+void CGUIModel::AddChild(int32_t number) {
+    RemoveChild(number);
+    children.push_back(number);
+}
+
+void CGUIModel::RemoveChild(int32_t number) {
+    const auto it = std::find(children.begin(), children.end(), number);
+    if (it != children.end()) children.erase(it);
+}
+
+void CGUIModel::MoveChildTo(int32_t number, int32_t index) {
+    const auto it = std::find(children.begin(), children.end(), number);
+    if (it == children.end()) return;
+    if (index >= static_cast<int32_t>(children.size())) {
+        children.erase(it);
+        children.push_back(number);
+        return;
+    }
+    children.erase(it);
+    children.insert(children.begin() + std::max(index, 0), number);
+}
+
+void CGUIModel::SetComment(const std::string& comment) {
+    if (IsGUIDebugMode()) {
+        m_comment = comment;
+    } else {
+        m_comment.clear();
+    }
+}
+
+bool CGUIModel::SaveImage(fileimage::CFileImageMaker& out) const {
+    out.WriteInt32(tagA);
+    out.WriteInt32(tagB);
+    for (bool b : {inputEnabled, saveWalk, stateFreeze}) out.WriteBool(b);
+    out.WriteFloat(x);
+    out.WriteFloat(y);
+    for (int32_t v : {z, originX, originY}) out.WriteInt32(v);
+    out.WriteByte(originMode);
+    for (bool b : {flipTopBottom, flipLeftRight, show, shownInEditor, messageWindowShowLink, messageWindowEffectLink})
+        out.WriteBool(b);
+    for (int32_t v : {alpha, addColor[0], addColor[1], addColor[2]}) out.WriteInt32(v);
+    out.WriteBool(subtractMode);
+    for (int32_t v : mulColor) out.WriteInt32(v);
+    out.WriteByte(drawFilter);
+    for (float f : {scaleX, scaleY, rotationX, rotationY, rotationZ}) out.WriteFloat(f);
+    WriteRect(out, showArea);
+    out.WriteBool(clip);
+    WriteRect(out, clipRect);
+    for (int32_t v : {marginTop, marginBottom, marginLeft, marginRight}) out.WriteInt32(v);
+    for (const SLinkKey& link : kLinks) out.WriteInt32(this->*link.field);
+    out.WriteInt32(textureFiltering);
+    out.WriteByte(textureAddressing);
+    out.WriteBool(mipmap);
+    out.WriteInt32(parent);
+    out.WriteInt32(static_cast<int32_t>(children.size()));
+    for (int32_t child : children) out.WriteInt32(child);
+    for (bool b : {clickAllowed, onCursorTransparent, drag}) out.WriteBool(b);
+    out.WriteByte(swipe);
+    for (bool b : {gazePointUpdate, anchorTop, anchorBottom, anchorLeft, anchorRight, pixelTest, coordinatesAsRate})
+        out.WriteBool(b);
+    out.WriteByte(updateLock);
+    out.WriteBool(wheelEnabled);
+    for (const std::string& name : soundNames) out.WriteString(name);
+    out.WriteString(m_comment);
+    out.WriteBool(textureSuspend);
+    out.WriteBool(speedUpEnabled);
+    return true;
+}
+
+bool CGUIModel::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in) {
+    if (!in.ReadInt32(tagA)) return false;
+    if (dataVersion >= kTagBVersion) {
+        if (!in.ReadInt32(tagB)) return false;
+    } else {
+        tagB = -1;
+    }
+    for (bool* b : {&inputEnabled, &saveWalk, &stateFreeze})
+        if (!in.ReadBool(*b)) return false;
+    if (!in.ReadFloat(x) || !in.ReadFloat(y)) return false;
+    for (int32_t* v : {&z, &originX, &originY})
+        if (!in.ReadInt32(*v)) return false;
+    if (!ReadNarrow(in, dataVersion, originMode)) return false;
+    for (bool* b :
+         {&flipTopBottom, &flipLeftRight, &show, &shownInEditor, &messageWindowShowLink, &messageWindowEffectLink})
+        if (!in.ReadBool(*b)) return false;
+    for (int32_t* v : {&alpha, &addColor[0], &addColor[1], &addColor[2]})
+        if (!in.ReadInt32(*v)) return false;
+    if (dataVersion >= kSubtractModeVersion) {
+        if (!in.ReadBool(subtractMode)) return false;
+    } else {
+        subtractMode = false;
+    }
+    for (int32_t& v : mulColor)
+        if (!in.ReadInt32(v)) return false;
+    if (!ReadNarrow(in, dataVersion, drawFilter)) return false;
+    for (float* f : {&scaleX, &scaleY, &rotationX, &rotationY, &rotationZ})
+        if (!in.ReadFloat(*f)) return false;
+    if (!ReadRect(in, showArea) || !in.ReadBool(clip) || !ReadRect(in, clipRect)) return false;
+    for (int32_t* v : {&marginTop, &marginBottom, &marginLeft, &marginRight})
+        if (!in.ReadInt32(*v)) return false;
+    for (const SLinkKey& link : kLinks)
+        if (!in.ReadInt32(this->*link.field)) return false;
+    if (!ReadLowByte(in, textureFiltering) || !ReadNarrow(in, dataVersion, textureAddressing)) return false;
+    if (!in.ReadBool(mipmap) || !in.ReadInt32(parent)) return false;
+    int32_t childCount = 0;
+    if (!in.ReadInt32(childCount)) return false;
+    // One number at a time: the count may claim far more than the data holds.
+    for (int32_t i = 0; i < childCount; ++i) {
+        int32_t child = 0;
+        if (!in.ReadInt32(child)) return false;
+        children.push_back(child);
+    }
+    for (bool* b : {&clickAllowed, &onCursorTransparent, &drag})
+        if (!in.ReadBool(*b)) return false;
+    if (!in.ReadByte(swipe)) return false;
+    for (bool* b :
+         {&gazePointUpdate, &anchorTop, &anchorBottom, &anchorLeft, &anchorRight, &pixelTest, &coordinatesAsRate})
+        if (!in.ReadBool(*b)) return false;
+    if (!ReadNarrow(in, dataVersion, updateLock) || !in.ReadBool(wheelEnabled)) return false;
+    for (std::string& name : soundNames)
+        if (!in.ReadString(name)) return false;
+    if (dataVersion == kPaddedCommentVersion && !in.Skip(kPaddingBeforeComment)) return false;
+    std::string comment;
+    if (!in.ReadString(comment)) return false;
+    SetComment(comment);
+    if (!in.ReadBool(textureSuspend)) return false;
+    if (dataVersion >= kSpeedUpVersion && !in.ReadBool(speedUpEnabled)) return false;
+    return true;
+}
+
+bool CGUIModel::WriteText(const std::string& prefix, std::string& output, const IActivityContext* context) const {
+    CModelTextWriter w(prefix, output);
+    const auto flag = [](bool b) { return b ? 1 : 0; };
+    w.Line("座標 = [%f, %f, %d]", x, y, z);
+    w.Line("原点座標 = [%d, %d]", originX, originY);
+    w.Line("原点座標モード = %d", originMode);
+    w.Line("上下反転 = %d", flag(flipTopBottom));
+    w.Line("左右反転 = %d", flag(flipLeftRight));
+    w.Line("表示 = %d", flag(show));
+    w.Line("エディタ上表示 = %d", flag(shownInEditor));
+    w.Line("メッセージウィンドウ表示連動 = %d", flag(messageWindowShowLink));
+    w.Line("メッセージウィンドウ視覚効果連動 = %d", flag(messageWindowEffectLink));
+    w.Line("アルファ = %d", alpha);
+    w.Line("加算色 = [%d, %d, %d]", addColor[0], addColor[1], addColor[2]);
+    w.Line("減算色モード = %d", flag(subtractMode));
+    w.Line("乗算色 = [%d, %d, %d]", mulColor[0], mulColor[1], mulColor[2]);
+    w.Line("描画フィルタ = %d", drawFilter);
+    w.Line("拡大縮小 = [%f, %f]", scaleX, scaleY);
+    w.Line("回転 = [%f, %f, %f]", rotationX, rotationY, rotationZ);
+    w.Line("表示領域 = [%d, %d, %d, %d]", showArea.position.x, showArea.position.y, showArea.size.width,
+           showArea.size.height);
+    w.Line("クリップ領域 = [%d, %d, %d, %d, %d]", flag(clip), clipRect.position.x, clipRect.position.y,
+           clipRect.size.width, clipRect.size.height);
+    w.Line("マージン = [%d, %d, %d, %d]", marginTop, marginBottom, marginLeft, marginRight);
+    for (const SLinkKey& link : kLinks) {
+        const int32_t number = this->*link.field;
+        const std::string name = number != 0 && context ? context->GetPartsName(number) : std::string();
+        w.Quoted(link.utf8Key, EscapeTextValue(name));
+    }
+    w.Line("テクスチャフィルタリング = %d", textureFiltering);
+    w.Line("テクスチャアドレッシング = %d", textureAddressing);
+    w.Line("ミップマップ = %d", flag(mipmap));
+    w.Line("クリック許可 = %d", flag(clickAllowed));
+    w.Line("オンカーソル透過 = %d", flag(onCursorTransparent));
+    w.Line("ドラッグ = %d", flag(drag));
+    w.Line("スワイプ = %d", swipe);
+    w.Line("注視点更新 = %d", flag(gazePointUpdate));
+    w.Line("アンカー = [%d, %d, %d, %d]", flag(anchorTop), flag(anchorBottom), flag(anchorLeft), flag(anchorRight));
+    w.Line("マウスカーソルピクセル判定 = %d", flag(pixelTest));
+    w.Line("座標をレートとして認識する = %d", flag(coordinatesAsRate));
+    w.Line("更新のロック = %d", updateLock);
+    w.Line("ホイール有効 = %d", flag(wheelEnabled));
+    // Sound names go in unescaped, as the activity text has always held them.
+    w.Quoted("オンカーソル効果音", WithoutCarriageReturns(soundNames[2]));
+    w.Quoted("クリック効果音", WithoutCarriageReturns(soundNames[3]));
+    w.Quoted("コメント", EscapeTextValue(m_comment));
+    w.Line("テクスチャサスペンド = %d", flag(textureSuspend));
+    w.Line("スピードアップ有効 = %d", flag(speedUpEnabled));
+    return true;
+}
+
+bool CGUIModel::ReadEX(const common::CEXTreeReader& reader, const IActivityContext* context) {
+    const CModelEXReader r(reader);
+    {
+        const common::CEXArrayReader a = r.Array("座標");
+        x = a.GetFloat(0, 0.0f);
+        y = a.GetFloat(1, 0.0f);
+        z = a.GetInt(2, 0);
+    }
+    {
+        const common::CEXArrayReader a = r.Array("原点座標");
+        originX = a.GetInt(0, 0);
+        originY = a.GetInt(1, 0);
+    }
+    originMode = r.LowByte("原点座標モード");
+    flipTopBottom = r.Bool("上下反転");
+    flipLeftRight = r.Bool("左右反転");
+    show = r.Bool("表示");
+    shownInEditor = r.Bool("エディタ上表示", 1);
+    messageWindowShowLink = r.Bool("メッセージウィンドウ表示連動");
+    messageWindowEffectLink = r.Bool("メッセージウィンドウ視覚効果連動");
+    alpha = r.Int("アルファ");
+    for (auto [key, colour] : {std::pair{"加算色", addColor}, std::pair{"乗算色", mulColor}}) {
+        const common::CEXArrayReader a = r.Array(key);
+        for (int32_t i = 0; i < 3; ++i) colour[i] = a.GetInt(i, 0);
+    }
+    subtractMode = r.Bool("減算色モード");
+    drawFilter = r.LowByte("描画フィルタ");
+    {
+        const common::CEXArrayReader a = r.Array("拡大縮小");
+        scaleX = a.GetFloat(0, 0.0f);
+        scaleY = a.GetFloat(1, 0.0f);
+    }
+    {
+        const common::CEXArrayReader a = r.Array("回転");
+        rotationX = a.GetFloat(0, 0.0f);
+        rotationY = a.GetFloat(1, 0.0f);
+        rotationZ = a.GetFloat(2, 0.0f);
+    }
+    {
+        const common::CEXArrayReader a = r.Array("表示領域");
+        showArea = common::CRect(a.GetInt(0, 0), a.GetInt(1, 0), a.GetInt(2, 0), a.GetInt(3, 0));
+    }
+    {
+        const common::CEXArrayReader a = r.Array("クリップ領域");
+        clip = a.GetInt(0, 0) != 0;
+        clipRect = common::CRect(a.GetInt(1, 0), a.GetInt(2, 0), a.GetInt(3, 0), a.GetInt(4, 0));
+    }
+    {
+        const common::CEXArrayReader a = r.Array("マージン");
+        marginTop = a.GetInt(0, 0);
+        marginBottom = a.GetInt(1, 0);
+        marginLeft = a.GetInt(2, 0);
+        marginRight = a.GetInt(3, 0);
+    }
+    for (const SLinkKey& link : kLinks) {
+        // An empty name is no link, whatever the activity calls its unnamed parts.
+        const std::string name = r.String(link.utf8Key);
+        this->*link.field = !name.empty() && context ? context->GetPartsNumber(name) : 0;
+    }
+    textureFiltering = r.LowByte("テクスチャフィルタリング");
+    textureAddressing = r.LowByte("テクスチャアドレッシング");
+    mipmap = r.Bool("ミップマップ");
+    clickAllowed = r.Bool("クリック許可");
+    onCursorTransparent = r.Bool("オンカーソル透過");
+    drag = r.Bool("ドラッグ");
+    swipe = r.LowByte("スワイプ");
+    gazePointUpdate = r.Bool("注視点更新");
+    {
+        const common::CEXArrayReader a = r.Array("アンカー");
+        anchorTop = a.GetInt(0, 0) == 1;
+        anchorBottom = a.GetInt(1, 0) == 1;
+        anchorLeft = a.GetInt(2, 0) == 1;
+        anchorRight = a.GetInt(3, 0) == 1;
+    }
+    pixelTest = r.Bool("マウスカーソルピクセル判定");
+    coordinatesAsRate = r.Bool("座標をレートとして認識する");
+    updateLock = r.LowByte("更新のロック");
+    wheelEnabled = r.Bool("ホイール有効");
+    soundNames[2] = r.String("オンカーソル効果音");
+    soundNames[3] = r.String("クリック効果音");
+    SetComment(r.String("コメント"));
+    textureSuspend = r.Bool("テクスチャサスペンド");
+    speedUpEnabled = r.Bool("スピードアップ有効", 1);
+    return true;
+}
+
+}  // namespace partsengine
