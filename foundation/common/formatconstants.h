@@ -99,4 +99,8 @@ constexpr int32_t kNumeralMaxDigits = 256;
 // memory, one bar per character and frame.
 constexpr int32_t kTextHighlightMaxSide = 2048;
 
+// OVEK movies: a width or height above kOvekMaxSide fails the open with a trace line (a picture
+// buffer of that side already holds 48 MiB, and the player keeps 30 of them).
+constexpr int32_t kOvekMaxSide = 4096;
+
 }  // namespace formatconst
