@@ -242,6 +242,21 @@ TEST_F(PlayerTest, StopHoldsTheFirstPictureReachingItsTime) {
     EXPECT_EQ(Shown(), 70);
 }
 
+TEST_F(PlayerTest, StopKeepsThePictureItWillShowWhileItDecodesOn) {
+    // Nothing reaches 200: Stop shows the last picture it decoded, the B picture at 40. The next
+    // decode takes a fresh buffer, zeroes it and fails on the cut chunk; had it taken the B
+    // picture's buffer, the held picture would be that zeroed buffer.
+    ovekpack::SMovieFile movie =
+        movietest::Describe("ovek width=16 height=16 length=200\nindex 0 0\n" + Flat('I', 0, 60) + Flat('P', 120, 150) +
+                            Flat('B', 40, 90) + Flat('B', 80, 120));
+    movie.cutAt = ovekpack::ChunkOffsets(movie)[3] + 12;
+    COvekPlayer player(&m_track);
+    ASSERT_TRUE(player.Open(Write("cutb.ovk", movie), 0, 0));
+    EXPECT_TRUE(player.Stop(200));
+    EXPECT_TRUE(player.Draw(m_target.Get()));
+    EXPECT_EQ(Shown(), 90);
+}
+
 TEST_F(PlayerTest, OfEqualTimeStampsTheFirstDecodedIsShown) {
     COvekPlayer player(&m_track);
     ASSERT_TRUE(player.Open(Movie(Flat('I', 0, 60) + Flat('I', 0, 200)), 0, 0));

@@ -355,23 +355,23 @@ private:
         const ovek::prediction::SPart lx = ovek::prediction::LumaPart(v.x), ly = ovek::prediction::LumaPart(v.y);
         const int32_t s = m_width;
         int64_t sad = 0;
-        for (int32_t r = 0; r < 16; ++r) {
-            const uint8_t* src = m_y.data() + static_cast<size_t>(my + r) * s + mx;
-            const int16_t* p = ref.luma.data() + static_cast<size_t>(my + r + ly.full) * s + mx + lx.full;
-            for (int32_t c = 0; c < 16; ++c) {
-                int32_t pred;
-                if (!lx.half && !ly.half)
-                    pred = p[c];
-                else if (lx.half && !ly.half)
-                    pred = (p[c] + p[c + 1] + 1) / 2;
-                else if (!lx.half)
-                    pred = (p[c] + p[c + s] + 1) / 2;
-                else
-                    pred = (p[c] + p[c + 1] + p[c + s] + p[c + s + 1] + 2) / 4;
-                sad += std::abs(src[c] - pred);
+        // One loop per case, so the per-sample work has no test of the half-sample flags.
+        auto rows = [&](auto predict) {
+            for (int32_t r = 0; r < 16; ++r) {
+                const uint8_t* src = m_y.data() + static_cast<size_t>(my + r) * s + mx;
+                const int16_t* p = ref.luma.data() + static_cast<size_t>(my + r + ly.full) * s + mx + lx.full;
+                for (int32_t c = 0; c < 16; ++c) sad += std::abs(src[c] - predict(p + c));
+                if (sad > limit) return;
             }
-            if (sad > limit) return sad;
-        }
+        };
+        if (!lx.half && !ly.half)
+            rows([](const int16_t* p) { return static_cast<int32_t>(p[0]); });
+        else if (lx.half && !ly.half)
+            rows([](const int16_t* p) { return (p[0] + p[1] + 1) / 2; });
+        else if (!lx.half)
+            rows([s](const int16_t* p) { return (p[0] + p[s] + 1) / 2; });
+        else
+            rows([s](const int16_t* p) { return (p[0] + p[1] + p[s] + p[s + 1] + 2) / 4; });
         return sad;
     }
 
