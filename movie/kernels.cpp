@@ -156,17 +156,45 @@ inline __m128i Row(const int16_t* p, int32_t s) {
     }
 }
 
+// The 8 rows of a block's prediction. The four-sample case runs in 16-bit lanes when every sample
+// of its 9 x 9 window lies in -8192 .. 8191 (its sums then fit), else in 32-bit lanes.
+template <int H>
+inline void Predict(const int16_t* p, int32_t s, __m128i* out) {
+    if constexpr (H == 3) {
+        __m128i h[9];
+        __m128i low = _mm_set1_epi16(32767), high = _mm_set1_epi16(-32768);
+        for (int32_t i = 0; i < 9; ++i) {
+            const __m128i a = Load(p + i * s), b = Load(p + i * s + 1);
+            low = _mm_min_epi16(low, _mm_min_epi16(a, b));
+            high = _mm_max_epi16(high, _mm_max_epi16(a, b));
+            h[i] = _mm_add_epi16(a, b);
+        }
+        const __m128i fits =
+            _mm_and_si128(_mm_cmpgt_epi16(low, _mm_set1_epi16(-8193)), _mm_cmplt_epi16(high, _mm_set1_epi16(8192)));
+        if (_mm_movemask_epi8(fits) == 0xFFFF) {
+            for (int32_t y = 0; y < 8; ++y) {
+                const __m128i sum = _mm_add_epi16(_mm_add_epi16(h[y], h[y + 1]), _mm_set1_epi16(2));
+                out[y] = _mm_srai_epi16(_mm_add_epi16(sum, _mm_srli_epi16(_mm_srai_epi16(sum, 15), 14)), 2);
+            }
+            return;
+        }
+    }
+    for (int32_t y = 0; y < 8; ++y) out[y] = Row<H>(p + y * s, s);
+}
+
 template <int H>
 void AddBlock(int16_t* d, const int16_t* r, int32_t s) {
-    for (int32_t y = 0; y < 8; ++y) Store(d + y * s, _mm_add_epi16(Load(d + y * s), Row<H>(r + y * s, s)));
+    __m128i p[8];
+    Predict<H>(r, s, p);
+    for (int32_t y = 0; y < 8; ++y) Store(d + y * s, _mm_add_epi16(Load(d + y * s), p[y]));
 }
 
 template <int HF, int HB>
 void Bidirectional(int16_t* d, const int16_t* f, const int16_t* b, int32_t s) {
-    for (int32_t y = 0; y < 8; ++y) {
-        const __m128i p = Average(Row<HF>(f + y * s, s), Row<HB>(b + y * s, s));
-        Store(d + y * s, _mm_add_epi16(Load(d + y * s), p));
-    }
+    __m128i pf[8], pb[8];
+    Predict<HF>(f, s, pf);
+    Predict<HB>(b, s, pb);
+    for (int32_t y = 0; y < 8; ++y) Store(d + y * s, _mm_add_epi16(Load(d + y * s), Average(pf[y], pb[y])));
 }
 
 // Low 32 bits of each lane's product by a constant (SSE2 has no 32-bit multiply).
@@ -338,18 +366,49 @@ OVEK_AVX2 inline __m256i Rows(const int16_t* p, int32_t s) {
     }
 }
 
+// The block's prediction as four pairs of rows; the four-sample case in 16-bit lanes when its
+// window's samples lie in -8192 .. 8191, as at SSE2.
+template <int H>
+OVEK_AVX2 inline void Predict(const int16_t* p, int32_t s, __m256i* out) {
+    if constexpr (H == 3) {
+        __m128i h[9];
+        __m128i low = _mm_set1_epi16(32767), high = _mm_set1_epi16(-32768);
+        for (int32_t i = 0; i < 9; ++i) {
+            const __m128i a = Load(p + i * s), b = Load(p + i * s + 1);
+            low = _mm_min_epi16(low, _mm_min_epi16(a, b));
+            high = _mm_max_epi16(high, _mm_max_epi16(a, b));
+            h[i] = _mm_add_epi16(a, b);
+        }
+        const __m128i fits =
+            _mm_and_si128(_mm_cmpgt_epi16(low, _mm_set1_epi16(-8193)), _mm_cmplt_epi16(high, _mm_set1_epi16(8192)));
+        if (_mm_movemask_epi8(fits) == 0xFFFF) {
+            const __m256i two = _mm256_set1_epi16(2);
+            for (int32_t k = 0; k < 4; ++k) {
+                const __m256i upper = _mm256_castsi128_si256(_mm_add_epi16(h[2 * k], h[2 * k + 1]));
+                const __m256i sum =
+                    _mm256_add_epi16(_mm256_inserti128_si256(upper, _mm_add_epi16(h[2 * k + 1], h[2 * k + 2]), 1), two);
+                out[k] = _mm256_srai_epi16(_mm256_add_epi16(sum, _mm256_srli_epi16(_mm256_srai_epi16(sum, 15), 14)), 2);
+            }
+            return;
+        }
+    }
+    for (int32_t k = 0; k < 4; ++k) out[k] = Rows<H>(p + 2 * k * s, s);
+}
+
 template <int H>
 OVEK_AVX2 void AddBlock(int16_t* d, const int16_t* r, int32_t s) {
-    for (int32_t y = 0; y < 8; y += 2)
-        Store2(d + y * s, s, _mm256_add_epi16(Load2(d + y * s, s), Rows<H>(r + y * s, s)));
+    __m256i p[4];
+    Predict<H>(r, s, p);
+    for (int32_t k = 0; k < 4; ++k) Store2(d + 2 * k * s, s, _mm256_add_epi16(Load2(d + 2 * k * s, s), p[k]));
 }
 
 template <int HF, int HB>
 OVEK_AVX2 void Bidirectional(int16_t* d, const int16_t* f, const int16_t* b, int32_t s) {
-    for (int32_t y = 0; y < 8; y += 2) {
-        const __m256i p = Average(Rows<HF>(f + y * s, s), Rows<HB>(b + y * s, s));
-        Store2(d + y * s, s, _mm256_add_epi16(Load2(d + y * s, s), p));
-    }
+    __m256i pf[4], pb[4];
+    Predict<HF>(f, s, pf);
+    Predict<HB>(b, s, pb);
+    for (int32_t k = 0; k < 4; ++k)
+        Store2(d + 2 * k * s, s, _mm256_add_epi16(Load2(d + 2 * k * s, s), Average(pf[k], pb[k])));
 }
 
 OVEK_AVX2 inline __m256i MulK(__m256i a, int32_t k) { return _mm256_mullo_epi32(a, _mm256_set1_epi32(k)); }
