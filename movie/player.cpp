@@ -49,14 +49,19 @@ bool COvekPlayer::Open(const std::string& path, int32_t soundHandle, int32_t vol
     if (HasSound()) {
         const std::vector<uint8_t>& sound = m_decoder.Sound();
         if (!m_sound->HasChannels() ||
-            !m_sound->Load(soundHandle, sound.data(), static_cast<uint32_t>(sound.size()), volumeGroup))
+            !m_sound->Load(soundHandle, sound.data(), static_cast<uint32_t>(sound.size()), volumeGroup)) {
+            m_decoder.Close();
             return false;
+        }
         m_soundHandle = soundHandle;
         m_soundLoaded = true;
         return true;
     }
     IMainSystem* system = mainsystem::GetMainSystem();
-    if (!system) return false;
+    if (!system) {
+        m_decoder.Close();
+        return false;
+    }
     m_clock = static_cast<ITimer*>(system->QueryInterface(&iid::ITimer));
     return true;
 }
