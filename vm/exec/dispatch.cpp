@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 
+#include "vm/exec/execform.h"
 #include "vm/exec/handlers.h"
 #include "vm/opcodes.h"
 #include "vm/pages/page.h"
@@ -124,19 +125,45 @@ struct SSlotCache {
         return Miss(vm, page, index);
     }
 
+    // Any variable list (globals, locals, structs, arrays): the handlers treat them alike.
     int32_t* Miss(CPellamVM& vm, int32_t page, int32_t index) {
         CPage* p = vm.GetPageHeap().GetPage(page);
-        if (!p) return nullptr;
-        const EPageKind kind = p->GetKind();
-        if (kind != kPageGlobal && kind != kPageFunc) return nullptr;
-        const memory::CFastMemory& data = p->Data();
+        CVarListPage* list = p ? p->AsVarList() : nullptr;
+        if (!list) return nullptr;
         number[1] = number[0];
         words[1] = words[0];
         count[1] = count[0];
         number[0] = page;
-        words[0] = reinterpret_cast<int32_t*>(data.buffer);
-        count[0] = data.size / 4;
+        words[0] = list->GetWords();
+        count[0] = words[0] ? static_cast<uint32_t>(list->GetWordCount()) : 0;
         return static_cast<uint32_t>(index) < count[0] ? words[0] + index : nullptr;
+    }
+};
+
+// The words of one page the loop knows by number (the local page, the global page), looked up
+// on first use after each RELOAD; the same lifetime rule as SSlotCache.
+struct SPageWords {
+    int32_t* words = nullptr;
+    uint32_t count = 0;
+    bool looked = false;
+
+    void Forget() {
+        words = nullptr;
+        count = 0;
+        looked = false;
+    }
+    int32_t* At(CPellamVM& vm, int32_t page, int32_t index) {
+        if (static_cast<uint32_t>(index) < count) return words + index;
+        return Look(vm, page, index);
+    }
+    int32_t* Look(CPellamVM& vm, int32_t page, int32_t index) {
+        if (looked) return nullptr;
+        looked = true;
+        CPage* p = vm.GetPageHeap().GetPage(page);
+        CVarListPage* list = p ? p->AsVarList() : nullptr;
+        words = list ? list->GetWords() : nullptr;
+        count = words ? static_cast<uint32_t>(list->GetWordCount()) : 0;
+        return static_cast<uint32_t>(index) < count ? words + index : nullptr;
     }
 };
 
