@@ -107,6 +107,18 @@ inline int32_t FloatBitsToInt(int32_t bits) {
 }
 inline int32_t IntToFloatBits(int32_t i) { return std::bit_cast<int32_t>(static_cast<float>(i)); }
 
+// The variable list of a page, by its kind (no virtual call: the loop asks after every handler).
+inline CVarListPage* VarListOf(CPage* p) {
+    if (!p) return nullptr;
+    switch (p->GetKind()) {
+    case kPageGlobal:
+    case kPageFunc:
+    case kPageArray:
+    case kPageStruct: return static_cast<CVarListPage*>(p);
+    default: return nullptr;
+    }
+}
+
 // The slot (page, index) of a global or local page when the index is in range, else null.
 // The loop keeps the last two pages it looked up (their word pointers); only handlers make or
 // free pages, so the loop forgets them whenever a handler has run (RELOAD). An inline body that
@@ -127,8 +139,7 @@ struct SSlotCache {
 
     // Any variable list (globals, locals, structs, arrays): the handlers treat them alike.
     int32_t* Miss(CPellamVM& vm, int32_t page, int32_t index) {
-        CPage* p = vm.GetPageHeap().GetPage(page);
-        CVarListPage* list = p ? p->AsVarList() : nullptr;
+        CVarListPage* list = VarListOf(vm.GetPageHeap().GetPage(page));
         if (!list) return nullptr;
         number[1] = number[0];
         words[1] = words[0];
@@ -159,13 +170,29 @@ struct SPageWords {
     int32_t* Look(CPellamVM& vm, int32_t page, int32_t index) {
         if (looked) return nullptr;
         looked = true;
-        CPage* p = vm.GetPageHeap().GetPage(page);
-        CVarListPage* list = p ? p->AsVarList() : nullptr;
+        CVarListPage* list = VarListOf(vm.GetPageHeap().GetPage(page));
         words = list ? list->GetWords() : nullptr;
         count = words ? static_cast<uint32_t>(list->GetWordCount()) : 0;
         return static_cast<uint32_t>(index) < count ? words + index : nullptr;
     }
 };
+
+// The loop's state that only handlers change (RELOAD sets it).
+struct SLoopState {
+    SSlotCache slots;
+    SPageWords locals, globals;
+    int32_t localPage = -1, globalPage = -1;
+    const uint8_t* codeEnd = nullptr;  // of the code being run
+};
+
+// The same pointer, which the optimizer can no longer trace to its object.
+template <class T>
+T* HideFromOptimizer(T* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    asm("" : "+r"(p));
+#endif
+    return p;
+}
 
 }  // namespace
 
