@@ -161,7 +161,7 @@ CHLLValue& CHLLValue::operator=(CHLLValue&& other) noexcept {
 }
 
 void CHLLValue::Reset() {
-    WriteBack();
+    if (!std::holds_alternative<std::monostate>(nativeTarget)) WriteBack();
     if (page >= 0 && IsPageHoldingType(type)) {
         if (CPageHeap* heap = GetValueHeap()) heap->ReleasePage(page);
     }
@@ -673,7 +673,10 @@ void CHLLArg::Release() {
     if (page >= 0 && IsPageHolding()) {
         if (CPageHeap* heap = GetValueHeap()) heap->ReleasePage(page);
     }
-    type = CObjType(kTypeUnset, -1);
+    // The unset type, keeping the sub-type list's storage.
+    type.SetCode(kTypeUnset);
+    type.SetNumber(-1);
+    type.GetSubTypes().clear();
     flags = 0;
 }
 

@@ -50,20 +50,37 @@ void PushEmptyValue(CPellamVM& vm, const CObjType& type) {
 void PopHllArgument(CPellamVM& vm, const CObjType& declared, int32_t generic, CHLLArg& arg) {
     const int32_t code = declared.GetCode();
     if (code == kTypeHllParam || code == kTypeHllParamByRef) {
-        arg.type = CObjType(kTypeHllParam, -1);
+        arg.type.SetCode(kTypeHllParam);
+        arg.type.SetNumber(-1);
+        arg.type.GetSubTypes().clear();
         arg.flags = code == kTypeHllParam               ? generic
                     : (generic & kGenericOptional) != 0 ? kGenericImmediateByRef
                                                         : (generic | kGenericByRef);
     } else {
-        arg.type = declared;
+        // Most declared types have no sub-types: no list to copy.
+        if (declared.HasFirstSubType() || arg.type.HasFirstSubType()) {
+            arg.type = declared;
+        } else {
+            arg.type.SetCode(code);
+            arg.type.SetNumber(declared.GetNumber());
+        }
         arg.flags = 0;
     }
-    arg.Pop(vm.Stack());
+    arg.value = 0;
+    arg.page = -1;
+    arg.index = 0;
+    // A declared immediate is one word (CHLLArg::Pop's first case, without the call).
+    memory::CFastIntVector& stack = vm.Stack();
+    if (code != kTypeHllParam && code != kTypeHllParamByRef && IsImmediateType(code) && stack.size > 0) {
+        arg.value = stack.buffer[--stack.size];
+        return;
+    }
+    arg.Pop(stack);
 }
 
 // The argument lists of the calls in progress, one per nesting level (a library may run script
-// code that calls a library again), kept with their capacity so that a call allocates nothing.
-// Each list is empty between calls: its records are released when the call ends.
+// code that calls a library again), kept with their records so that a call allocates nothing.
+// Between calls every record is released (the unset type, no page).
 class CArgumentLists {
 public:
     std::vector<CHLLArg>& Take() {
@@ -71,7 +88,7 @@ public:
         return m_lists[m_depth++];
     }
     void Give(std::vector<CHLLArg>& list) {
-        list.clear();
+        for (CHLLArg& arg : list) arg.Release();
         --m_depth;
     }
 
