@@ -219,6 +219,23 @@ INSTANTIATE_TEST_SUITE_P(
         SProgram{"ref_then_pop", " PushLocalPage\n Push 0\n Ref 1\n Pop\n"}),
     testsupport::ByName{});
 
+// Page -2 is what the loop's page cache calls an empty entry. Named by the script after a handler
+// emptied the cache, it must be no page, not the page an entry held before.
+TEST(ExecForm, PageMinusTwoIsNoPageAfterAHandler) {
+    const std::string text = std::string(kHead) +
+                             " PushLocalPage\n Push 2\n VariableInc\n NewString \"s\"\n Pop\n"
+                             " PushGlobalPage\n Push 0\n Push 1\n IntMinusAssign\n Pop\n"
+                             " Push -2\n Push 0\n VariableDec\n PushLocalPage\n Push 0\n Ref 1\n .op 2\n";
+    for (EDispatch dispatch : vmtest::Strategies()) {
+        for (EExecForm form : {EExecForm::kOriginal, EExecForm::kRewritten}) {
+            const SOutcome out = RunIn(form, dispatch, text);
+            ASSERT_FALSE(out.messages.empty());
+            EXPECT_NE(out.messages[0].find("【 VariableDec 】命令"), std::string::npos) << out.messages[0];
+            EXPECT_NE(out.messages[0].find("-2"), std::string::npos) << out.messages[0];
+        }
+    }
+}
+
 // A resume image saved in a loop under one form is byte for byte the one the other form saves,
 // and loads in the other form to the same state.
 const char kSaveInLoop[] = R"(

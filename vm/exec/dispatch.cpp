@@ -129,7 +129,12 @@ struct SSlotCache {
     int32_t* words[2] = {nullptr, nullptr};
     uint32_t count[2] = {0, 0};
 
-    void Forget() { number[0] = number[1] = -2; }
+    // The counts go too: a script may name page -2 itself, which must then find no words
+    // rather than the last page an entry held (it may be gone).
+    void Forget() {
+        number[0] = number[1] = -2;
+        count[0] = count[1] = 0;
+    }
 
     int32_t* Slot(CPellamVM& vm, int32_t page, int32_t index) {
         if (page == number[0]) return static_cast<uint32_t>(index) < count[0] ? words[0] + index : nullptr;
