@@ -1,4 +1,4 @@
-// The 3-D archive the build writes with the tools (plovpack zlb and litp, cgpack qnt, exbin -t,
+// The 3-D archive the build writes with the tools (plovpack pol, mot, zlb and litp, cgpack qnt, exbin -t,
 // zpkpack --list), read the way the engine reads a game's "code3D.zpk".
 #include <bit>
 #include <filesystem>
@@ -11,8 +11,8 @@ namespace {
 
 using plovtest::PlovTest;
 
-std::vector<uint8_t> ReadSource(const std::string& name) {
-    std::ifstream in(std::string(TAMSEL_PLOV_SOURCES) + "/" + name, std::ios::binary);
+std::vector<uint8_t> ReadBuilt(const std::string& name) {
+    std::ifstream in(std::string(TAMSEL_PLOV_FIXTURES) + "/src/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -24,7 +24,7 @@ TEST_F(PlovTest, TheBuiltArchiveReadsAsTheToolsWroteIt) {
 
     plovengine::CLoadedFileData pol;
     ASSERT_TRUE(m.LoadFileData("chara\\hero\\hero.pol", pol));
-    EXPECT_EQ(std::vector<uint8_t>(pol.Data(), pol.Data() + pol.Size()), ReadSource("hero.pol"));
+    EXPECT_EQ(std::vector<uint8_t>(pol.Data(), pol.Data() + pol.Size()), ReadBuilt("hero.pol"));
     EXPECT_TRUE(m.FileExists("chara\\hero\\walk.mot"));
     // plovpack's damaged header: refused before anything is sized, silently.
     EXPECT_FALSE(m.LoadFileData("damaged.pol", pol));
@@ -43,6 +43,26 @@ TEST_F(PlovTest, TheBuiltArchiveReadsAsTheToolsWroteIt) {
     EXPECT_EQ(std::bit_cast<uint32_t>(light->GetValues()[33]), 0x7FC00001u);
     EXPECT_EQ(std::bit_cast<uint32_t>(light->GetValues()[34]), 0x80000000u);
     EXPECT_EQ(light->GetValues()[23], 140.0f);
+
+    // The model and its motion, as plovpack wrote them from their descriptions.
+    plovengine::CGameTextureCache textures(m);
+    {
+        auto hero = m.GetPolyData("chara\\hero", true, textures);
+        ASSERT_TRUE(hero.IsValid());
+        EXPECT_EQ(hero->GetVertices().size(), 7u);
+        ASSERT_EQ(hero->GetMeshes().size(), 2u);
+        EXPECT_TRUE(hero->GetMeshes()[1]->alphaBlending);
+        EXPECT_EQ(hero->GetMeshes()[1]->faces[0][0].colour, 0x80FF0000u);
+        EXPECT_EQ(hero->FindRootBone(), 0);
+        EXPECT_EQ(hero->GetVertices()[1].weights, (std::vector<float>{0.5f, 0.5f}));
+        EXPECT_EQ(hero->FindMaterial(0, 0)->GetColourTextures().size(), 1u);
+        auto walk = m.GetMotionData("chara\\hero", "walk");
+        ASSERT_TRUE(walk.IsValid());
+        EXPECT_EQ(walk->GetFrameCount(), 4);
+        ASSERT_EQ(walk->GetTrackCount(), 3);
+        EXPECT_EQ(walk->GetTracks()[2].parentIndex, 1);
+        EXPECT_FLOAT_EQ(walk->GetPose(2.5f)[0].position.x, 2.5f * 0.0254f);
+    }
 
     auto texture = m.GetSurface("chara\\hero\\tex.png");
     ASSERT_TRUE(texture.IsValid());
