@@ -38,7 +38,9 @@ constexpr int kSide = kCells + 1;
 constexpr int kBones = 60;
 constexpr int kFrames = 120;
 
-float Height(int i, int j) { return 4.0f * std::sin(static_cast<float>(i) * 0.1f) * std::cos(static_cast<float>(j) * 0.07f); }
+float Height(int i, int j) {
+    return 4.0f * std::sin(static_cast<float>(i) * 0.1f) * std::cos(static_cast<float>(j) * 0.07f);
+}
 
 // The grid in four bands of rows, each band its own object with its own vertices.
 struct SGrid {
@@ -65,13 +67,16 @@ struct SGrid {
                     v.y = Height(i, j);
                     v.z = static_cast<float>(j) * 10;
                     const int bone = i * kBones / kSide;
-                    v.weights = {{bone, 0.4f}, {(bone + 1) % kBones, 0.3f}, {(bone + 2) % kBones, 0.2f},
+                    v.weights = {{bone, 0.4f},
+                                 {(bone + 1) % kBones, 0.3f},
+                                 {(bone + 2) % kBones, 0.2f},
                                  {(bone + 3) % kBones, 0.1f}};
                     o.vertices.push_back(v);
                     o.uv1.push_back({static_cast<float>(i) / kCells, -static_cast<float>(j) / kCells});
                 }
             auto normal = [&](int i, int j) {
-                const float dx = (Height(i + 1, j) - Height(i - 1, j)) / 20, dz = (Height(i, j + 1) - Height(i, j - 1)) / 20;
+                const float dx = (Height(i + 1, j) - Height(i - 1, j)) / 20,
+                            dz = (Height(i, j + 1) - Height(i, j - 1)) / 20;
                 const float l = std::sqrt(dx * dx + 1 + dz * dz);
                 return std::array<float, 3>{-dx / l, 1 / l, -dz / l};
             };
@@ -86,7 +91,8 @@ struct SGrid {
                             f.position[static_cast<size_t>(k)] = vi;
                             f.uv[static_cast<size_t>(k)] = vi;
                             const auto n = normal(gi, gj);
-                            for (int c3 = 0; c3 < 3; ++c3) f.normals[static_cast<size_t>(3 * k + c3)] = n[static_cast<size_t>(c3)];
+                            for (int c3 = 0; c3 < 3; ++c3)
+                                f.normals[static_cast<size_t>(3 * k + c3)] = n[static_cast<size_t>(c3)];
                             const auto& v = o.vertices[static_cast<size_t>(vi)];
                             const auto& uv = o.uv1[static_cast<size_t>(vi)];
                             corners.push_back({{v.x, v.y, v.z}, {n[0], n[1], n[2]}, {uv[0], uv[1]}});
@@ -151,9 +157,9 @@ struct SFixture {
         mainsystem::SetGameFolder(dir.string());
         common::CInterfacePtr<zpkfactory::CZPKFile> zpk(new zpkfactory::CZPKFile());
         if (!zpk->Open("3D.zpk")) std::abort();
-        manager = std::make_unique<plovengine::CResourceManager>(
-            common::CInterfacePtr<IZPKFile>(zpk.Get(), true), surfacefactory::GetSurfaceFactory(), graph::GetGraph(),
-            decodecg::GetDecodeCG(), false);
+        manager = std::make_unique<plovengine::CResourceManager>(common::CInterfacePtr<IZPKFile>(zpk.Get(), true),
+                                                                 surfacefactory::GetSurfaceFactory(), graph::GetGraph(),
+                                                                 decodecg::GetDecodeCG(), false);
         if (!manager->Init("")) std::abort();
         MakePly();
     }
@@ -209,7 +215,8 @@ void BM_PlovModelLoad_AssimpYardstick(benchmark::State& state) {
     SFixture& f = Data();
     for (auto _ : state) {
         Assimp::Importer importer;
-        const aiScene* scene = importer.ReadFileFromMemory(f.ply.data(), f.ply.size(), aiProcess_JoinIdenticalVertices, "ply");
+        const aiScene* scene =
+            importer.ReadFileFromMemory(f.ply.data(), f.ply.size(), aiProcess_JoinIdenticalVertices, "ply");
         if (!scene || scene->mNumMeshes != 1 || scene->mMeshes[0]->mNumFaces != 2 * kCells * kCells)
             state.SkipWithError("assimp failed");
         benchmark::DoNotOptimize(scene);

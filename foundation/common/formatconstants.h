@@ -103,4 +103,8 @@ constexpr int32_t kTextHighlightMaxSide = 2048;
 // refused before any buffer is made for it (deflate cannot expand data further).
 constexpr int64_t kZlbMaxInflateRatio = 1032;
 
+// Material trees of polygon files nest at most kPolMaxMaterialDepth levels (the root is level 1);
+// deeper ones fail the file, so outside data cannot drive the reader's recursion without bound.
+constexpr int32_t kPolMaxMaterialDepth = 64;
+
 }  // namespace formatconst

@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     }
     for (int version = 0; version <= 1; ++version)
         seedwriter::Write(dir, "v" + std::to_string(version),
-                          Pol("pol " + std::to_string(version) + "\nobject \"old\" 0" + kOldBody + "legacy\nobject \"drop\" 0" +
-                              kOldBody + "end\n" + bones));
+                          Pol("pol " + std::to_string(version) + "\nobject \"old\" 0" + kOldBody +
+                              "legacy\nobject \"drop\" 0" + kOldBody + "end\n" + bones));
     seedwriter::Write(dir, "empty", Pol("pol 4\n"));
     return 0;
 }

@@ -151,8 +151,10 @@ bool CMotionData::ReadExtraData(IEXTreeReader* exTree) {
             }
             IEXTreeReader* key = root->GetTree(treeName.Text().c_str());
             if (!key) continue;
-            if (IEXArrayReader* a = key->GetArray(kObjectDiffuse.c_str())) m_objectDiffuse.push_back({frame, 1, ColourOf(a)});
-            if (IEXArrayReader* a = key->GetArray(kObjectAmbient.c_str())) m_objectAmbient.push_back({frame, 1, ColourOf(a)});
+            if (IEXArrayReader* a = key->GetArray(kObjectDiffuse.c_str()))
+                m_objectDiffuse.push_back({frame, 1, ColourOf(a)});
+            if (IEXArrayReader* a = key->GetArray(kObjectAmbient.c_str()))
+                m_objectAmbient.push_back({frame, 1, ColourOf(a)});
             if (key->Exists(kObjectAlpha.c_str()))
                 m_objectAlpha.push_back({frame, 1, key->GetFloat(kObjectAlpha.c_str(), 0)});
             auto meshColours = [&](const std::string& name, MeshKeyMap<SColorKey>& map) {
@@ -311,8 +313,8 @@ std::string CMotionDataRef::GetName() const {
 
 // ---- Motion entries ------------------------------------------------------------------------
 
-void AppendMotionEntry(MotionEntryList& list, const std::string& label, const std::string& motionName,
-                       float frameStart, float frameEnd, float loopStart, float loopEnd) {
+void AppendMotionEntry(MotionEntryList& list, const std::string& label, const std::string& motionName, float frameStart,
+                       float frameEnd, float loopStart, float loopEnd) {
     list.push_back({label, motionName, frameStart, frameEnd, loopStart, loopEnd});
 }
 

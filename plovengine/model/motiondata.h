@@ -149,8 +149,8 @@ struct SPolyMotionEntry {
 };
 using MotionEntryList = std::vector<SPolyMotionEntry>;
 
-void AppendMotionEntry(MotionEntryList& list, const std::string& label, const std::string& motionName,
-                       float frameStart, float frameEnd, float loopStart, float loopEnd);
+void AppendMotionEntry(MotionEntryList& list, const std::string& label, const std::string& motionName, float frameStart,
+                       float frameEnd, float loopStart, float loopEnd);
 // The first entry whose label (motion name) equals the text exactly; null when none.
 const SPolyMotionEntry* FindMotionEntryByLabel(const MotionEntryList& list, const std::string& label);
 const SPolyMotionEntry* FindMotionEntryByMotionName(const MotionEntryList& list, const std::string& name);

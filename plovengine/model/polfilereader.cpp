@@ -177,8 +177,8 @@ bool CPolFileReader::ReadObject(fileimage::CFileImageAnalyser& r, SPolObject& o,
     o.hasExtraBytes = uv3 > 0 && !extras.empty();
     // Faces.
     const bool hasUV3 = uv3 > 0;
-    const uint64_t faceSize = 76 + (o.hasSecondUV ? 12 : 0) + (hasUV3 ? 12 : 0) + (alphas.empty() ? 0 : 12) +
-                              (extras.empty() ? 0 : 12);
+    const uint64_t faceSize =
+        76 + (o.hasSecondUV ? 12 : 0) + (hasUV3 ? 12 : 0) + (alphas.empty() ? 0 : 12) + (extras.empty() ? 0 : 12);
     int32_t faceCount = 0;
     if (!r.ReadInt32(faceCount) || !Fits(r, faceCount, faceSize)) return false;
     o.faces.resize(static_cast<size_t>(faceCount));
@@ -302,8 +302,9 @@ bool CPolFileReader::Finish() {
             for (const SPolVertex& v : o->vertices)
                 if (v.weights.empty())
                     return ReportError(common::FormatString(
-                        common::Cp932("ボーンが存在するPOLデータにおいて、ボーン関連づけが存在しない頂点が含まれていました\n\n"
-                                      "オブジェクト名 = [%s]"),
+                        common::Cp932(
+                            "ボーンが存在するPOLデータにおいて、ボーン関連づけが存在しない頂点が含まれていました\n\n"
+                            "オブジェクト名 = [%s]"),
                         o->name.c_str()));
     }
     std::unordered_map<int32_t, int32_t> firstOfId;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/common/formatconstants.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/math3d/math3d.h"
 
@@ -73,8 +74,7 @@ struct SPolBone {
 class CPolFileReader {
 public:
     static constexpr int32_t kMaxVersion = 5;
-    // Material trees of the file may nest this deep; deeper ones fail the read.
-    static constexpr int32_t kMaxMaterialDepth = 64;
+    static constexpr int32_t kMaxMaterialDepth = formatconst::kPolMaxMaterialDepth;
 
     explicit CPolFileReader(float scale = 0.0254f) : m_scale(scale) {}
 

@@ -37,9 +37,9 @@ struct SNormalKeyHasher {
         h = (h ^ (h >> 29)) + Bits(k.y) * 0xBF58476D1CE4E5B9ull;
         h = (h ^ (h >> 31)) + Bits(k.z) * 0x94D049BB133111EBull;
         h = (h ^ (h >> 29)) + static_cast<uint32_t>(k.vertex) * 0x9E3779B97F4A7C15ull;
-        h = (h ^ (h >> 31)) + (static_cast<uint64_t>(static_cast<uint32_t>(k.object)) << 32 |
-                               static_cast<uint32_t>(k.group)) *
-                                  0xBF58476D1CE4E5B9ull;
+        h = (h ^ (h >> 31)) +
+            (static_cast<uint64_t>(static_cast<uint32_t>(k.object)) << 32 | static_cast<uint32_t>(k.group)) *
+                0xBF58476D1CE4E5B9ull;
         return static_cast<size_t>(h ^ (h >> 32));
     }
 };
@@ -169,62 +169,71 @@ bool CPolyData::BuildMeshes(std::vector<std::unique_ptr<SPolObject>>& objects) {
             }
             m_vertices.push_back(std::move(vertex));
         }
+        // One group without sub-materials: faces go straight into it.
         std::map<int32_t, std::vector<SPolyFace>> groups;
+        if (!hasSub) groups[0].reserve(object.faces.size());
         for (const SPolFace& f : object.faces) {
             const int32_t group = hasSub ? f.subMaterial : 0;
-            SPolyFace face;
+            SPolyFace& face = groups[group].emplace_back();
             for (int k = 0; k < 3; ++k) {
-                const int src = 2 - k;
+                const auto src = static_cast<size_t>(2 - k);
                 SPolyCorner& c = face[static_cast<size_t>(k)];
-                c.vertex = base + f.position[static_cast<size_t>(src)];
-                c.colour = f.colour[static_cast<size_t>(src)];
-                c.extra = f.extra[static_cast<size_t>(src)];
-                const auto& uv1 = object.uvs[static_cast<size_t>(f.uv1[static_cast<size_t>(src)])];
-                const auto& uv2 = object.uvs[static_cast<size_t>(f.uv2[static_cast<size_t>(src)])];
-                const auto& uv3 = object.uvs[static_cast<size_t>(f.uv3[static_cast<size_t>(src)])];
+                c.vertex = base + f.position[src];
+                c.colour = f.colour[src];
+                c.extra = f.extra[src];
+                const auto& uv1 = object.uvs[static_cast<size_t>(f.uv1[src])];
+                const auto& uv2 = object.uvs[static_cast<size_t>(f.uv2[src])];
+                const auto& uv3 = object.uvs[static_cast<size_t>(f.uv3[src])];
                 c.u1 = uv1[0], c.v1 = uv1[1] + 1.0f;
                 c.u2 = uv2[0], c.v2 = uv2[1] + 1.0f;
                 c.u3 = uv3[0], c.v3 = uv3[1] + 1.0f;
-                c.normalKey = FindOrAddNormalKey(f.normal[static_cast<size_t>(src)], c.vertex, objectIndex, group);
+                c.normalKey = FindOrAddNormalKey(f.normal[src], c.vertex, objectIndex, group);
             }
-            groups[group].push_back(face);
         }
-        for (auto& [key, faces] : groups) {
+        for (auto& group : groups) {
+            const int32_t key = group.first;
+            std::vector<SPolyFace>& faces = group.second;
             const int32_t sub = hasSub ? ResolveSubMaterialIndex(object.material, key) : key;
             const CPolyMaterial* resolved = FindMaterial(object.material, sub);
-            auto make = [&] {
-                return std::make_unique<CPolyMesh>(object.name, object.material, sub, object.hasSecondUV,
-                                                   object.hasExtraBytes, resolved && resolved->IsSprite());
-            };
-            auto close = [&](std::unique_ptr<CPolyMesh>& mesh) {
-                mesh->CollectBones(m_vertices);
+            // Meshes of faces [first, last): the bones the set gathered for them, ascending. The
+            // whole group in one mesh takes the face list itself.
+            size_t first = 0;
+            auto close = [&](size_t last, size_t boneCount) {
+                auto mesh = std::make_unique<CPolyMesh>(object.name, object.material, sub, object.hasSecondUV,
+                                                        object.hasExtraBytes, resolved && resolved->IsSprite());
+                if (first == 0 && last == faces.size())
+                    mesh->faces = std::move(faces);
+                else
+                    mesh->faces.assign(faces.begin() + static_cast<ptrdiff_t>(first),
+                                       faces.begin() + static_cast<ptrdiff_t>(last));
+                mesh->bones.assign(setMembers.begin(), setMembers.begin() + static_cast<ptrdiff_t>(boneCount));
+                std::sort(mesh->bones.begin(), mesh->bones.end());
                 m_meshes.push_back(std::move(mesh));
                 for (int32_t m : setMembers) inSet[static_cast<size_t>(m + 1)] = 0;
                 setMembers.clear();
+                first = last;
             };
-            std::unique_ptr<CPolyMesh> mesh = make();
-            for (const SPolyFace& face : faces) {
-                auto join = [&] {
-                    for (const SPolyCorner& c : face) {
-                        if (c.vertex < 0 || static_cast<size_t>(c.vertex) >= m_vertices.size()) return false;
-                        for (int32_t bone : m_vertices[static_cast<size_t>(c.vertex)].boneIndices) {
-                            const size_t slot = static_cast<size_t>(bone + 1);
-                            if (slot >= inSet.size() || inSet[slot]) continue;
-                            inSet[slot] = 1;
-                            setMembers.push_back(bone);
-                        }
+            auto join = [&](const SPolyFace& face) {
+                for (const SPolyCorner& c : face) {
+                    if (c.vertex < 0 || static_cast<size_t>(c.vertex) >= m_vertices.size()) return false;
+                    for (int32_t bone : m_vertices[static_cast<size_t>(c.vertex)].boneIndices) {
+                        const auto slot = static_cast<size_t>(bone + 1);
+                        if (slot >= inSet.size() || inSet[slot]) continue;
+                        inSet[slot] = 1;
+                        setMembers.push_back(bone);
                     }
-                    return true;
-                };
-                if (!join()) return false;
-                if (static_cast<int32_t>(setMembers.size()) > m_boneLimit) {
-                    close(mesh);
-                    mesh = make();
-                    join();
                 }
-                mesh->faces.push_back(face);
+                return true;
+            };
+            for (size_t i = 0; i < faces.size(); ++i) {
+                const size_t before = setMembers.size();
+                if (!join(faces[i])) return false;
+                if (static_cast<int32_t>(setMembers.size()) > m_boneLimit) {
+                    close(i, before);
+                    join(faces[i]);
+                }
             }
-            close(mesh);
+            close(faces.size(), setMembers.size());
         }
     }
     return true;
@@ -240,7 +249,8 @@ void CPolyData::ComputeTangents() {
             const math3d::S3D& p2 = m_vertices[static_cast<size_t>(f[2].vertex)].position;
             const math3d::S3D t =
                 ComputeTriangleTangent(p0, p1, p2, {f[0].u1, f[0].v1}, {f[1].u1, f[1].v1}, {f[2].u1, f[2].v1});
-            for (const SPolyCorner& c : f) m_tangents[static_cast<size_t>(c.vertex)] = m_tangents[static_cast<size_t>(c.vertex)] + t;
+            for (const SPolyCorner& c : f)
+                m_tangents[static_cast<size_t>(c.vertex)] = m_tangents[static_cast<size_t>(c.vertex)] + t;
         }
     }
     for (math3d::S3D& t : m_tangents) {
@@ -324,25 +334,34 @@ void CPolyData::ReadMotionEntries(IEXTreeReader* exTree) {
 void CPolyData::ApplyMeshExtraData(IEXTreeReader* exTree) {
     IEXTreeReader* extra = exTree ? exTree->GetTree(common::Cp932("メッシュ追加データ").c_str()) : nullptr;
     if (!extra) return;
-    enum EKey { kShadow, kZWrite, kScroll, kSpecColour, kSpecPower, kParallax, kRelief, kHeight, kBlend, kMerge,
-                kSky, kAlpha, kLighting, kMakeShadow, kEnv, kBoth, kSprite };
+    enum EKey {
+        kShadow,
+        kZWrite,
+        kScroll,
+        kSpecColour,
+        kSpecPower,
+        kParallax,
+        kRelief,
+        kHeight,
+        kBlend,
+        kMerge,
+        kSky,
+        kAlpha,
+        kLighting,
+        kMakeShadow,
+        kEnv,
+        kBoth,
+        kSprite
+    };
     static const std::vector<std::pair<std::string, EKey>> kKeys = {
-        {common::Cp932("シャドウ描画"), kShadow},
-        {common::Cp932("Ｚバッファ書き込み"), kZWrite},
-        {common::Cp932("ＵＶ座標スクロール"), kScroll},
-        {common::Cp932("スペキュラ色"), kSpecColour},
-        {common::Cp932("スペキュラ強度"), kSpecPower},
-        {common::Cp932("パララクススケール"), kParallax},
-        {common::Cp932("レリーフスケール"), kRelief},
-        {common::Cp932("高さ当たり判定"), kHeight},
-        {common::Cp932("ブレンドモード"), kBlend},
-        {common::Cp932("メッシュ統合許可"), kMerge},
-        {common::Cp932("スカイドーム描画"), kSky},
-        {common::Cp932("アルファブレンディング"), kAlpha},
-        {common::Cp932("ライティング"), kLighting},
-        {common::Cp932("シャドウ生成"), kMakeShadow},
-        {common::Cp932("環境マッピング"), kEnv},
-        {common::Cp932("両面レンダリング"), kBoth},
+        {common::Cp932("シャドウ描画"), kShadow},       {common::Cp932("Ｚバッファ書き込み"), kZWrite},
+        {common::Cp932("ＵＶ座標スクロール"), kScroll}, {common::Cp932("スペキュラ色"), kSpecColour},
+        {common::Cp932("スペキュラ強度"), kSpecPower},  {common::Cp932("パララクススケール"), kParallax},
+        {common::Cp932("レリーフスケール"), kRelief},   {common::Cp932("高さ当たり判定"), kHeight},
+        {common::Cp932("ブレンドモード"), kBlend},      {common::Cp932("メッシュ統合許可"), kMerge},
+        {common::Cp932("スカイドーム描画"), kSky},      {common::Cp932("アルファブレンディング"), kAlpha},
+        {common::Cp932("ライティング"), kLighting},     {common::Cp932("シャドウ生成"), kMakeShadow},
+        {common::Cp932("環境マッピング"), kEnv},        {common::Cp932("両面レンダリング"), kBoth},
         {common::Cp932("スプライト抜き"), kSprite},
     };
     static const std::string kPartial = common::Cp932("部分指定");
@@ -369,7 +388,7 @@ void CPolyData::ApplyMeshExtraData(IEXTreeReader* exTree) {
             const float f = entry->GetFloat(k, 0);
             const int32_t n = entry->GetInt(k, 0);
             common::CEXArrayReader array(known->second == kScroll || known->second == kSpecColour ? entry->GetArray(k)
-                                                                                                   : nullptr);
+                                                                                                  : nullptr);
             const std::string text =
                 known->second == kBlend ? common::CEXTreeReader(entry).GetString(key, "") : std::string();
             for (CPolyMesh* mesh : selected) {

@@ -52,10 +52,11 @@ bool CPolyMaterial::LoadTextures(const std::string& folder, CGameTextureCache& c
         m_normalTexture = cache.GetNormalTexture(normal, map);
         if (!m_normalTexture) {
             if (!map.empty())
-                return ReportError(common::FormatString(
-                    common::Cp932("法線テクスチャ【 %s / %s 】\nの読み込みに失敗しました"), normal.c_str(), map.c_str()));
-            return ReportError(
-                common::FormatString(common::Cp932("法線テクスチャ【 %s 】\nの読み込みに失敗しました"), normal.c_str()));
+                return ReportError(
+                    common::FormatString(common::Cp932("法線テクスチャ【 %s / %s 】\nの読み込みに失敗しました"),
+                                         normal.c_str(), map.c_str()));
+            return ReportError(common::FormatString(common::Cp932("法線テクスチャ【 %s 】\nの読み込みに失敗しました"),
+                                                    normal.c_str()));
         }
     }
     for (const auto& child : m_children)

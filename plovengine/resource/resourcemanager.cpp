@@ -146,7 +146,7 @@ std::vector<std::string> CResourceManager::ListMotionNames(const std::string& mo
 }
 
 common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string& name, bool merge,
-                                                              CGameTextureCache& textures) {
+                                                               CGameTextureCache& textures) {
     return m_polyDataCache.GetOrCreate(name, [&]() -> common::CInterfacePtr<CPolyData> {
         const std::string path = MakePolFileName(name);
         CLoadedFileData data;
@@ -160,7 +160,7 @@ common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string
 }
 
 common::CInterfacePtr<CPolyData> CResourceManager::GetPolyDataDefault(const std::string& name,
-                                                                     CGameTextureCache& textures) {
+                                                                      CGameTextureCache& textures) {
     return GetPolyData(name, true, textures);
 }
 
@@ -219,8 +219,8 @@ void WriteArrayObject(fileimage::CFileImageMaker& out, const char* name, const s
 }  // namespace
 
 common::CInterfacePtr<CPolyData> CResourceManager::CreatePolyData(const std::vector<math3d::S3D>& positions,
-                                                                 const std::vector<math3d::SColorF>& colours,
-                                                                 bool withCollision, CGameTextureCache& textures) {
+                                                                  const std::vector<math3d::SColorF>& colours,
+                                                                  bool withCollision, CGameTextureCache& textures) {
     if (positions.size() != colours.size()) return {};
     fileimage::CFileImageMaker image;
     image.WriteString("POL");
@@ -243,7 +243,7 @@ common::CInterfacePtr<CPolyData> CResourceManager::CreatePolyData(const std::vec
 }
 
 common::CInterfacePtr<CMotionData> CResourceManager::GetMotionData(const std::string& model,
-                                                                  const std::string& motion) {
+                                                                   const std::string& motion) {
     const std::string key = model + "/" + motion;
     return m_motionCache.GetOrCreate(key, [&]() -> common::CInterfacePtr<CMotionData> {
         CLoadedFileData data;

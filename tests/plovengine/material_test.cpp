@@ -44,7 +44,8 @@ end
     ASSERT_EQ(leaf->GetColourTextures().size(), 1u);
     EXPECT_TRUE(leaf->IsSprite());
     for (const auto& mesh : model->GetMeshes()) EXPECT_EQ(mesh->sprite, mesh->name == "b") << mesh->name;
-    EXPECT_EQ(model->GetMaterialDebugText(), "plain\n\n\n\n\n\n\n\n\n\n\n\n\nleaf(sprite)\n8\n4\n1\nt.png\n\n\n\n\n\n\n\n\n");
+    EXPECT_EQ(model->GetMaterialDebugText(),
+              "plain\n\n\n\n\n\n\n\n\n\n\n\n\nleaf(sprite)\n8\n4\n1\nt.png\n\n\n\n\n\n\n\n\n");
 }
 
 TEST_F(ModelTest, AFailingLightMapOfASubMaterialFailsTheRoot) {
@@ -69,7 +70,8 @@ TEST_F(ModelTest, NormalTextureFailuresNameBothPaths) {
         const char* refs;
         const char* notice;
     } cases[] = {
-        {"  texture \"n.png\" 8\n  texture \"h.png\" 11\n", "E:法線テクスチャ【 m\\n.png / m\\h.png 】\nの読み込みに失敗しました"},
+        {"  texture \"n.png\" 8\n  texture \"h.png\" 11\n",
+         "E:法線テクスチャ【 m\\n.png / m\\h.png 】\nの読み込みに失敗しました"},
         {"  texture \"n.png\" 8\n", "E:法線テクスチャ【 m\\n.png 】\nの読み込みに失敗しました"},
     };
     for (const SCase& c : cases) {
@@ -89,11 +91,11 @@ TEST_F(ModelTest, TexturePathsJoinTheFolderWithOneBackslash) {
 }
 
 TEST_F(ModelTest, ASharedTextureCountsOnceInTheMemoryEstimate) {
-    auto model = Load("pol 4\nmaterial \"a\"\n  texture \"t.png\" 1\nend\nmaterial \"b\"\n  texture \"t.png\" 1\n"
-                      "  texture \"l.png\" 7\nend\n" +
-                          Object("a", 0, "0") + Object("b", 1, "0"),
-                      "",
-                      {QntEntry("m\\t.png", Solid(4, 4, 1, 2, 3, 255)), QntEntry("m\\l.png", Solid(8, 2, 1, 2, 3, 255))});
+    auto model = Load(
+        "pol 4\nmaterial \"a\"\n  texture \"t.png\" 1\nend\nmaterial \"b\"\n  texture \"t.png\" 1\n"
+        "  texture \"l.png\" 7\nend\n" +
+            Object("a", 0, "0") + Object("b", 1, "0"),
+        "", {QntEntry("m\\t.png", Solid(4, 4, 1, 2, 3, 255)), QntEntry("m\\l.png", Solid(8, 2, 1, 2, 3, 255))});
     ASSERT_TRUE(model.IsValid());
     EXPECT_EQ(model->GetTextureMemorySize(), static_cast<int32_t>((4 * 4 * 4 + 8 * 2 * 4) * 1.5f));
 }
@@ -197,9 +199,10 @@ end
 }
 
 TEST_F(ModelTest, ASingleSharedTextureMakesNoAtlas) {
-    auto model = Load("pol 4\nmaterial \"ma\"\n  texture \"a.png\" 1\nend\nmaterial \"mb\"\n  texture \"a.png\" 1\nend\n" +
-                          Object("a", 0) + Object("b", 1),
-                      "", {QntEntry("m\\a.png", Solid(16, 16, 255, 0, 0, 255))});
+    auto model =
+        Load("pol 4\nmaterial \"ma\"\n  texture \"a.png\" 1\nend\nmaterial \"mb\"\n  texture \"a.png\" 1\nend\n" +
+                 Object("a", 0) + Object("b", 1),
+             "", {QntEntry("m\\a.png", Solid(16, 16, 255, 0, 0, 255))});
     ASSERT_TRUE(model.IsValid());
     EXPECT_EQ(model->GetMaterials().count(1000), 0u);
     EXPECT_EQ(model->GetMeshes()[0]->materialKey, 0);
@@ -238,8 +241,8 @@ TEST_F(ModelTest, ModelsFromArrays) {
     EXPECT_EQ(main.faces[0][2].colour, 0xFFFF007Fu);
     EXPECT_TRUE(model->GetMeshes()[1]->IsCollision());
     // A degenerate triangle gets the normal (0, 0, 0).
-    auto flat = manager->CreatePolyData({S3D{1, 1, 1}, S3D{1, 1, 1}, S3D{1, 1, 1}},
-                                        {SColorF{}, SColorF{}, SColorF{}}, false, *textures);
+    auto flat = manager->CreatePolyData({S3D{1, 1, 1}, S3D{1, 1, 1}, S3D{1, 1, 1}}, {SColorF{}, SColorF{}, SColorF{}},
+                                        false, *textures);
     ASSERT_TRUE(flat.IsValid());
     EXPECT_EQ(flat->GetNormalKeys()[0].normal, (S3D{0, 0, 0}));
     EXPECT_EQ(flat->GetMeshes().size(), 1u);

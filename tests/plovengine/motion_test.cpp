@@ -178,8 +178,9 @@ TEST_F(MotionTest, ExtraDataOfTheMotionsOwnTreeSortedByFrame) {
 }
 
 TEST_F(MotionTest, AnUnreadableFrameNameIsReportedAndTheMotionStays) {
-    auto motion = LoadMotion(kThreeFrames, "モーション追加データ\n*\twalk\n*\t*\t\"3\"\n*\t*\t*\tオブジェクトアルファ乗算カラー = "
-                                           "1\n*\t*\tx\n*\t*\t*\tオブジェクトアルファ乗算カラー = 2\n");
+    auto motion = LoadMotion(kThreeFrames,
+                             "モーション追加データ\n*\twalk\n*\t*\t\"3\"\n*\t*\t*\tオブジェクトアルファ乗算カラー = "
+                             "1\n*\t*\tx\n*\t*\t*\tオブジェクトアルファ乗算カラー = 2\n");
     ASSERT_TRUE(motion.IsValid());
     ASSERT_EQ(Notices().size(), 1u);
     EXPECT_EQ(Notices()[0], "E:フレーム番号の解析に失敗しました");

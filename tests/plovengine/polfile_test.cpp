@@ -100,8 +100,8 @@ TEST_F(ModelTest, VersionZeroColoursAreClampedBeforeScaling) {
 }
 
 TEST_F(ModelTest, AnEmptyObjectSlotMakesNoObject) {
-    auto model = Load("pol 4\nempty\n" + Model(4).substr(6) + "object \"two\" 0\n" + kTriangle + "end\n", "", {},
-                      false);
+    auto model =
+        Load("pol 4\nempty\n" + Model(4).substr(6) + "object \"two\" 0\n" + kTriangle + "end\n", "", {}, false);
     ASSERT_TRUE(model.IsValid());
     ASSERT_EQ(model->GetMeshes().size(), 2u);
     // Object indices count real objects only.
@@ -122,13 +122,14 @@ TEST_F(ModelTest, WeightsAreScaledAndCut) {
         // Kept weights that sum to zero are not divided.
         {"0 0 1 0 2 0 3 0 4 0", {0, 1, 2, 3}, {0, 0, 0, 0}},
     };
-    const std::string bones = "bone \"b0\" 0 -1 0 0 0\nbone \"b1\" 1 0 0 0 0\nbone \"b2\" 2 0 0 0 0\n"
-                              "bone \"b3\" 3 0 0 0 0\nbone \"b4\" 4 0 0 0 0\nbone \"b5\" 5 0 0 0 0\n";
+    const std::string bones =
+        "bone \"b0\" 0 -1 0 0 0\nbone \"b1\" 1 0 0 0 0\nbone \"b2\" 2 0 0 0 0\n"
+        "bone \"b3\" 3 0 0 0 0\nbone \"b4\" 4 0 0 0 0\nbone \"b5\" 5 0 0 0 0\n";
     for (int version : {1, 4}) {
         for (const SCase& c : cases) {
             SCOPED_TRACE(std::to_string(version) + ": " + c.weights);
-            const std::string body = std::string("vertex 0 0 0 ") + c.weights + "\nvertex 1 0 0 0 1\nvertex 0 1 0 0 1\n" +
-                                     "uv 0.5 -0.5\nface 0 1 2\n";
+            const std::string body = std::string("vertex 0 0 0 ") + c.weights +
+                                     "\nvertex 1 0 0 0 1\nvertex 0 1 0 0 1\n" + "uv 0.5 -0.5\nface 0 1 2\n";
             auto model = Load(Model(version, body, bones));
             ASSERT_TRUE(model.IsValid());
             const auto& v = model->GetVertices()[0];
@@ -143,8 +144,9 @@ TEST_F(ModelTest, AVertexWithoutWeightsFailsAModelWithBones) {
     const std::string body = "vertex 0 0 0 0 1\nvertex 1 0 0\nvertex 0 1 0 0 1\nuv 0.5 -0.5\nface 0 1 2\n";
     EXPECT_TRUE(Load(Model(4, body, "bone \"b\" 0 -1 0 0 0\n")).IsNull());
     ASSERT_EQ(Notices().size(), 1u);
-    EXPECT_EQ(Notices()[0],
-              "E:ボーンが存在するPOLデータにおいて、ボーン関連づけが存在しない頂点が含まれていました\n\nオブジェクト名 = [body]");
+    EXPECT_EQ(
+        Notices()[0],
+        "E:ボーンが存在するPOLデータにおいて、ボーン関連づけが存在しない頂点が含まれていました\n\nオブジェクト名 = [body]");
     // Without bones the same vertex is fine.
     EXPECT_TRUE(Load(Model(4, body)).IsValid());
 }

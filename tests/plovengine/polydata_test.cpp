@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,9 +30,10 @@ std::string ThreeHundredBones() {
     std::string body = "uv 0.5 -0.5\n";
     for (int i = 0; i < 300; ++i) body += "vertex " + std::to_string(i) + " 0 0 " + std::to_string(i) + " 1\n";
     for (int k = 0; k < 298; ++k)
-        body += "face " + std::to_string(k) + " " + std::to_string(k + 1) + " " + std::to_string(k + 2) +
-                " normal 0 1 0\n";
-    const std::string one = "vertex 0 0 0 0 1\nvertex 1 0 0 0 1\nvertex 0 0 1 0 1\nuv 0.5 -0.5\nface 0 1 2 normal 0 1 0\n";
+        body +=
+            "face " + std::to_string(k) + " " + std::to_string(k + 1) + " " + std::to_string(k + 2) + " normal 0 1 0\n";
+    const std::string one =
+        "vertex 0 0 0 0 1\nvertex 1 0 0 0 1\nvertex 0 0 1 0 1\nuv 0.5 -0.5\nface 0 1 2 normal 0 1 0\n";
     std::string text = "pol 4\n" + Object("body", 0, body) + Object("glass(alpha)(both)", 0, one) +
                        Object("floor", 0, one) + Object("collision", 1, one);
     for (int i = 0; i < 300; ++i) text += "bone \"b" + std::to_string(i) + "\" " + std::to_string(i) + " -1 0 0 0\n";
@@ -122,8 +125,9 @@ TEST_F(ModelTest, TangentsFollowTheVCoordinates) {
     EXPECT_EQ(plovengine::ComputeTriangleTangent(p0, p1, p2, S2D{0, 0}, S2D{0, 0}, S2D{0, 3}), (S3D{1, 0, 0}));
     // A model with a normal texture gets one unit tangent per vertex.
     auto model = Load("pol 4\nmaterial \"skin\"\n  texture \"n.png\" 8\nend\n" +
-                          Object("body", 0, "vertex 0 0 0\nvertex 10 0 0\nvertex 0 10 0\nuv 0.1 -0.1\nuv 0.1 -0.5\n"
-                                            "uv 0.1 -0.9\nface 0 1 2 uv 0 1 2 normal 0 0 1\n"),
+                          Object("body", 0,
+                                 "vertex 0 0 0\nvertex 10 0 0\nvertex 0 10 0\nuv 0.1 -0.1\nuv 0.1 -0.5\n"
+                                 "uv 0.1 -0.9\nface 0 1 2 uv 0 1 2 normal 0 0 1\n"),
                       "", {plovtest::QntEntry("m\\n.png", plovtest::Solid(4, 4, 128, 128, 255, 255))});
     ASSERT_TRUE(model.IsValid());
     ASSERT_EQ(model->GetTangents().size(), 3u);
@@ -200,8 +204,9 @@ TEST_F(ModelTest, BoundingDataAndQueries) {
     math3d::S3D lo, hi;
     EXPECT_FALSE(empty->GetBoundingBox(lo, hi));
     EXPECT_EQ(empty->GetBoundingRadius(), 0.0f);
-    auto model = Load("pol 4\n" + Object("body", 0, "vertex -10 0 0\nvertex 10 0 30\nvertex 0 40 0\nuv 0.5 -0.5\n"
-                                                    "face 0 1 2\n"));
+    auto model = Load("pol 4\n" + Object("body", 0,
+                                         "vertex -10 0 0\nvertex 10 0 30\nvertex 0 40 0\nuv 0.5 -0.5\n"
+                                         "face 0 1 2\n"));
     ASSERT_TRUE(model->GetBoundingBox(lo, hi));
     EXPECT_EQ(lo, (math3d::S3D{-10 * 0.0254f, 0, 0}));
     EXPECT_EQ(hi, (math3d::S3D{10 * 0.0254f, 40 * 0.0254f, 30 * 0.0254f}));
@@ -247,10 +252,10 @@ TEST_F(ModelTest, AMissingTextureFailsTheModelWithItsPath) {
 TEST_F(ModelTest, PartialSelection) {
     for (int partial : {0, 1}) {
         SCOPED_TRACE(partial);
-        auto model = Load("pol 4\n" + Object("armL", 0) + Object("armR", 0) + Object("leg", 0),
-                          "メッシュ追加データ\n*\tarm\n*\t*\t部分指定 = " + std::to_string(partial) +
-                              "\n*\t*\tシャドウ描画 = 0\n",
-                          {}, false);
+        auto model = Load(
+            "pol 4\n" + Object("armL", 0) + Object("armR", 0) + Object("leg", 0),
+            "メッシュ追加データ\n*\tarm\n*\t*\t部分指定 = " + std::to_string(partial) + "\n*\t*\tシャドウ描画 = 0\n",
+            {}, false);
         ASSERT_TRUE(model.IsValid());
         for (const auto& mesh : model->GetMeshes())
             EXPECT_EQ(mesh->shadowDraw, !(partial && mesh->name != "leg")) << mesh->name;
@@ -266,9 +271,12 @@ TEST_F(ModelTest, MeshSettingsTable) {
         {"ブレンドモード = \"加算\"", [](const auto& m) { EXPECT_EQ(m.blendMode, 0); }},
         {"シャドウ描画 = 0", [](const auto& m) { EXPECT_TRUE(!m.shadowDraw && m.shadowValue == 0); }},
         {"シャドウ描画 = 0.5", [](const auto& m) { EXPECT_TRUE(m.shadowDraw && m.shadowValue == 0.5f); }},
-        {"ＵＶ座標スクロール = [0.25, 0.5]", [](const auto& m) { EXPECT_TRUE(m.uvScrollU == 0.25f && m.uvScrollV == 0.5f); }},
+        {"ＵＶ座標スクロール = [0.25, 0.5]",
+         [](const auto& m) { EXPECT_TRUE(m.uvScrollU == 0.25f && m.uvScrollV == 0.5f); }},
         {"スペキュラ色 = [0.5]",
-         [](const auto& m) { EXPECT_EQ(m.specularColour, (std::array<float, 4>{0.5f, 0, 0, 1})); }},
+         [](const auto& m) {
+             EXPECT_EQ(m.specularColour, (std::array<float, 4>{0.5f, 0, 0, 1}));
+         }},
         {"両面レンダリング = 1", [](const auto& m) { EXPECT_TRUE(m.doubleSided && m.GetFaceCount() == 2); }},
         {"高さ当たり判定 = 1", [](const auto& m) { EXPECT_TRUE(m.IsHeightCollision()); }},
         {"ライティング = 0\n*\t*\t未知 = 5", [](const auto& m) { EXPECT_FALSE(m.lighting); }},
@@ -276,8 +284,8 @@ TEST_F(ModelTest, MeshSettingsTable) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.values);
-        auto model = Load("pol 4\n" + Object("body", 0),
-                          std::string("メッシュ追加データ\n*\tbody\n*\t*\t") + c.values + "\n");
+        auto model =
+            Load("pol 4\n" + Object("body", 0), std::string("メッシュ追加データ\n*\tbody\n*\t*\t") + c.values + "\n");
         ASSERT_TRUE(model.IsValid());
         c.check(*model->GetMeshes()[0]);
     }
@@ -309,8 +317,7 @@ TEST_F(ModelTest, DoubleSidedFacesSurviveReapplying) {
     ASSERT_EQ(mesh.GetFaceCount(), 20);
     // The back faces turn round: corners 1 and 2 swapped, normals negated.
     EXPECT_EQ(mesh.faces[10][1].vertex, mesh.faces[0][2].vertex);
-    EXPECT_EQ(model->GetNormalKeys()[static_cast<size_t>(mesh.faces[10][0].normalKey)].normal,
-              (math3d::S3D{0, -1, 0}));
+    EXPECT_EQ(model->GetNormalKeys()[static_cast<size_t>(mesh.faces[10][0].normalKey)].normal, (math3d::S3D{0, -1, 0}));
     EXPECT_TRUE(manager->ApplyPolyExtraData("m", J(ex + "メッシュ追加データ\n*\t\"\"\n*\t*\tシャドウ描画 = 0\n")));
     EXPECT_EQ(mesh.GetFaceCount(), 20);
     EXPECT_EQ(model->GetFaceCount(), 20);
@@ -353,6 +360,38 @@ TEST_F(ModelTest, MergedDoubleSidedMeshesKeepTheirFrontFacesWhenReapplied) {
     for (size_t i = 0; i < 10; ++i) EXPECT_TRUE(same(mesh.faces[i], before[i])) << i;
     for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(same(mesh.faces[10 + i], before[20 + i])) << i;
     for (size_t i = 0; i < 10; ++i) EXPECT_TRUE(same(mesh.faces[15 + i], before[10 + i])) << i;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelTest, LoaderThreadsAskingAtOnceShareOneModelAndMotion) {
+    OpenModel("pol 4\nmaterial \"skin\"\n  texture \"t.png\" 1\nend\n" + Object("body", 0) + Object("arm(both)", 0), "",
+              {plovtest::QntEntry("m\\t.png", plovtest::Solid(4, 4, 1, 2, 3, 255)),
+               plovtest::ZlbEntry("m\\walk.mot", plovtest::Mot("mot 2\nbone \"a\" 1 -1\nkey 1 2 3\n"))});
+    constexpr int kThreads = 8;
+    std::vector<common::CInterfacePtr<plovengine::CPolyData>> models(kThreads);
+    std::vector<common::CInterfacePtr<plovengine::CMotionData>> motions(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            models[static_cast<size_t>(i)] = manager->GetPolyData("m", true, *textures);
+            motions[static_cast<size_t>(i)] = manager->GetMotionData("m", "walk");
+        });
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < kThreads; ++i) {
+        ASSERT_TRUE(models[static_cast<size_t>(i)].IsValid());
+        EXPECT_EQ(models[static_cast<size_t>(i)].Get(), models[0].Get());
+        EXPECT_EQ(motions[static_cast<size_t>(i)].Get(), motions[0].Get());
+    }
+    EXPECT_EQ(manager->GetPolyDataCache().GetCount(), 1u);
+    EXPECT_EQ(textures->GetCount(), 1u);
+    models.clear();
+    motions.clear();
+    manager->ReleaseUnused();
+    EXPECT_EQ(manager->GetPolyDataCache().GetCount(), 0u);
+    EXPECT_EQ(manager->GetMotionCache().GetCount(), 0u);
 }
 
 }  // namespace
