@@ -611,7 +611,7 @@ int32_t CPolyData::GetTextureMemorySize() const {
     float total = 0;
     for (CGameTexture* t : textures) {
         ISurface* s = t->GetSurface();
-        if (s) total += static_cast<float>(s->GetWidth() * s->GetHeight() * 4);
+        if (s) total += static_cast<float>(s->GetWidth()) * static_cast<float>(s->GetHeight()) * 4.0f;
     }
     const float size = total * 1.5f;
     return size >= 2147483520.0f ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(size);
