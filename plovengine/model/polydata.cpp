@@ -149,6 +149,10 @@ bool CPolyData::BuildMeshes(std::vector<std::unique_ptr<SPolObject>>& objects) {
     size_t totalVertices = 0;
     for (const auto& o : objects) totalVertices += o->vertices.size();
     m_vertices.reserve(totalVertices);
+    // Smooth models have about one normal key a vertex.
+    m_normalKeys.reserve(totalVertices);
+    if (!m_normalIndex) m_normalIndex = std::make_unique<SNormalKeyIndex>();
+    m_normalIndex->map.reserve(totalVertices);
     // Bones in the open mesh, indexed by bone index + 1 (-1 is an unresolved bone of its own).
     std::vector<uint8_t> inSet(m_bones.size() + 1, 0);
     std::vector<int32_t> setMembers;

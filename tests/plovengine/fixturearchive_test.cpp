@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "tests/plovengine/plovfixture.h"
+#include "tools/plovpack/plovmodel.h"
 
 namespace {
 
@@ -83,6 +84,42 @@ TEST(PlovpackValues, ParseOrSayWhy) {
     EXPECT_FALSE(plovpack::ParseLitpValues(text + "x", values, error));
     EXPECT_FALSE(plovpack::ParseLitpValues(std::string(text).replace(0, 1, "q"), values, error));
     EXPECT_EQ(error, "value 0 (\"q\") is not a number");
+}
+
+TEST(PlovpackDescriptions, ParseOrSayWhy) {
+    struct SCase {
+        const char* text;
+        const char* error;
+    } pol[] = {
+        {"", "line 1: empty description"},
+        {"pol 4\nobject \"a 0\n", "line 2: unterminated name"},
+        {"pol 4\nobject \"a\" 0\nvertex 1 2\nend\n", "line 3: vertex needs 3 numbers"},
+        {"pol 4\nobject \"a\" 0\nface 0 1 2 normal 1 2\nend\n", "line 3: normal takes 3 or 9 numbers"},
+        {"pol 4\nmaterial \"a\"\n", "line 2: material without end"},
+        {"pol 4\nwobble\n", "line 2: unknown statement wobble"},
+    };
+    for (const SCase& c : pol) {
+        plovpack::SPolFile file;
+        std::string error;
+        EXPECT_FALSE(plovpack::ParsePolDescription(c.text, file, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+    plovpack::SMotFile mot;
+    std::string error;
+    EXPECT_FALSE(plovpack::ParseMotDescription("mot 2\nkey 1 2 3\n", mot, error));
+    EXPECT_EQ(error, "line 2: key before the first bone");
+    // The layout, byte by byte: a version-2 object with one weighted vertex and no faces.
+    plovpack::SPolFile file;
+    ASSERT_TRUE(plovpack::ParsePolDescription("pol 2\nobject \"o\" 3\nvertex 1 0 0 7 0.5\nend\n", file, error));
+    const std::vector<uint8_t> bytes = plovpack::BuildPol(file);
+    const std::vector<uint8_t> expected = {
+        'P', 'O', 'L', 0, 2, 0, 0,    0,    0,   0, 0, 0,              // magic, version, roots
+        1,   0,   0,   0, 0, 0, 0,    0,    'o', 0, 3, 0, 0, 0,        // objects, tag, name, material
+        1,   0,   0,   0, 0, 0, 0x80, 0x3F, 0,   0, 0, 0, 0, 0, 0, 0,  // vertex
+        1,   0,   7,   0, 0, 0, 0,    0x3F,                            // int16 weights
+        0,   0,   0,   0, 0, 0, 0,    0,    0,   0, 0, 0, 0, 0, 0, 0,  // UV 1, 2, colours, alphas
+        0,   0,   0,   0, 0, 0, 0,    0};                              // faces, bones
+    EXPECT_EQ(bytes, expected);
 }
 
 }  // namespace
