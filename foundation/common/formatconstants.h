@@ -113,4 +113,8 @@ constexpr int64_t kZlbMaxInflateRatio = 1032;
 // buffer of that side already holds 48 MiB, and the player keeps 30 of them).
 constexpr int32_t kOvekMaxSide = 4096;
 
+// Material trees of polygon files nest at most kPolMaxMaterialDepth levels (the root is level 1);
+// deeper ones fail the file, so outside data cannot drive the reader's recursion without bound.
+constexpr int32_t kPolMaxMaterialDepth = 64;
+
 }  // namespace formatconst
