@@ -13,6 +13,7 @@
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
+#include "foundation/thread/slimlock.h"
 #include "libraries/savedata/savedata.h"
 #include "vm/pages/funcpage.h"
 #include "vm/pages/globalpage.h"
@@ -37,7 +38,7 @@ constexpr common::GUID kDebugGuid = iid::detail::Parse("{C005D7FC-F815-4D2B-9B6A
 constexpr common::GUID kDebugOkbFileGuid = iid::detail::Parse("{EF95E861-D06A-4BA5-88B2-B00E73A8131E}");
 
 // The singleton and its lock (exclusive to replace, shared to read).
-std::shared_mutex g_vmLock;
+thread::CSlimRWLock g_vmLock;
 CPellamVM* g_vm = nullptr;
 
 class CErrorMsgBox final : public IErrorMsgBox {
