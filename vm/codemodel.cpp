@@ -28,10 +28,8 @@ std::vector<CCodeModel*> g_models;
 
 // File header: "OK2", one skipped byte, a zero word, unpacked size, packed size.
 constexpr size_t kHeaderSize = 16;
-// Deflate cannot expand beyond about 1032:1; a declared body larger than the packed bytes could
-// ever inflate to is refused before its buffer is made. The slack covers the zlib header and
-// checksum and tiny streams.
-constexpr uint64_t kMaxInflateRatio = 1032;
+// A declared body larger than the packed bytes could ever inflate to is refused before its buffer
+// is made. The slack covers the zlib header and checksum and tiny streams.
 constexpr uint64_t kInflateSlack = 1024;
 
 // Least bytes each stored record can take, so that a count the remaining bytes cannot hold is
@@ -205,7 +203,7 @@ bool CCodeModel::LoadFromMemory(const uint8_t* data, size_t size, const std::str
             common::FormatString(common::Cp932("OKBファイル【 %s 】\nの展開に失敗しました"), name));
     };
     if (packedSize > size - kHeaderSize) return unpackFailed();
-    if (unpackedSize > static_cast<uint64_t>(packedSize) * kMaxInflateRatio + kInflateSlack) return unpackFailed();
+    if (!wembly::InflatedSizePlausible(packedSize, unpackedSize, kInflateSlack)) return unpackFailed();
     // Inflated once, straight into a buffer that is not cleared first: inflating writes every
     // byte of it or fails.
     std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[std::max<uint32_t>(unpackedSize, 1)]);
