@@ -151,9 +151,10 @@ public:
     virtual int32_t GetAntiAliasLevel() = 0;
     virtual bool Placeholder2(int32_t) = 0;
     virtual bool Placeholder3() = 0;
-    virtual bool Placeholder4() = 0;
-    virtual bool Placeholder5() = 0;
-    virtual int32_t Placeholder6() = 0;
+    // Whether the device runs the level-3 3-D shaders.
+    virtual bool GetCapabilityLevel() = 0;
+    virtual bool SupportsAnisotropicFiltering() = 0;
+    virtual uint32_t GetMaxAnisotropy() = 0;
     virtual bool Placeholder7() = 0;
     virtual bool Placeholder8() = 0;
     virtual bool Placeholder9() = 0;

@@ -1,6 +1,9 @@
 #include "graphengine/graphengine/shaderparam.h"
 
+#include <atomic>
 #include <tuple>
+
+#include "foundation/common/trace.h"
 
 namespace graphengine {
 
@@ -42,6 +45,14 @@ auto Fields(const CShaderParam& p) {
 }  // namespace
 
 bool CShaderParam::operator==(const CShaderParam& other) const { return Fields(*this) == Fields(other); }
+
+bool CShaderParam::Setup(const IDrawParam&, const IRenderParam&, const SCapabilityRecord&, bool) {
+    static std::atomic<bool> traced{false};
+    if (!traced.exchange(true))
+        common::TraceOutputLine("CShaderParam::Setup: the 3-D shader switches (not built yet); no 3-D draw is made");
+    *this = CShaderParam();
+    return false;
+}
 
 void CShaderParam::SetShadeOff(uint8_t g, uint8_t w, int32_t width) {
     *this = CShaderParam();

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+class IDrawParam;
+class IRenderParam;
+
 class IShaderParam {
 public:
     virtual int32_t GetKind() = 0;
@@ -39,6 +42,13 @@ public:
 
 namespace graphengine {
 
+// What the 3-D render context knows of the device and the options: the render level it runs at
+// (1 to 3) and the normal-map mode (option value 0).
+struct SCapabilityRecord {
+    int32_t renderLevel = 1;
+    int32_t normalMapMode = 0;
+};
+
 class CShaderParam : public IShaderParam {
 public:
     CShaderParam() = default;
@@ -49,6 +59,11 @@ public:
     bool operator==(const CShaderParam& other) const;
     bool operator!=(const CShaderParam& other) const { return !(*this == other); }
 
+    // The switches of one 3-D draw from its draw and render blocks, the capability record and the
+    // device's level-3 support. Not built yet: the first call says so on the trace line; every
+    // call answers false, so no 3-D draw is made.
+    bool Setup(const IDrawParam& draw, const IRenderParam& render, const SCapabilityRecord& capabilities,
+               bool level3Support);
     void SetShadeOff(uint8_t g, uint8_t w, int32_t width);
     void SetDepthOfField();
     void SetAmbientOcclusion();

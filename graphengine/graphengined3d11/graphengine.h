@@ -128,13 +128,13 @@ public:
     int32_t GetAntiAliasLevel() override;
     bool Placeholder2(int32_t) override { return true; }
     bool Placeholder3() override { return true; }
-    bool Placeholder4() override { return true; }
-    bool Placeholder5() override { return true; }
-    int32_t Placeholder6() override { return 16; }
+    bool GetCapabilityLevel() override { return true; }
+    bool SupportsAnisotropicFiltering() override { return true; }
+    uint32_t GetMaxAnisotropy() override { return 16; }
     bool Placeholder7() override { return true; }
-    bool Placeholder8() override { return Placeholder4(); }
+    bool Placeholder8() override { return GetCapabilityLevel(); }
     bool Placeholder9() override { return true; }
-    bool Placeholder10() override { return Placeholder4(); }
+    bool Placeholder10() override { return GetCapabilityLevel(); }
     bool Placeholder11() override { return true; }
     void ResetState() override;
     bool SetSpriteShader(int32_t, bool, int32_t, bool, uint32_t, uint32_t, bool, bool, bool, float, float, float, float,

@@ -254,6 +254,19 @@ common::CInterfacePtr<CMotionData> CResourceManager::GetMotionData(const std::st
     });
 }
 
+common::CInterfacePtr<CConstMeshList> CResourceManager::GetConstMeshList(const CPolyData& polyData, bool skinned,
+                                                                         CSurfaceTextureCache& textures) {
+    auto build = [&](const std::string& key, CResourceCache<CConstMeshList>* cache) {
+        common::CInterfacePtr<CConstMeshList> made(new CConstMeshList(key, cache));
+        if (!made->Build(polyData, skinned, textures)) return common::CInterfacePtr<CConstMeshList>();
+        return made;
+    };
+    if (polyData.GetName().empty()) return build(std::string(), nullptr);
+    // Skinned lists carry bone slots and palettes, unskinned ones none: one model may need both.
+    const std::string key = skinned ? polyData.GetName() + kSkinnedMeshListSuffix : polyData.GetName();
+    return m_meshListCache.GetOrCreate(key, [&]() { return build(key, &m_meshListCache); });
+}
+
 bool CResourceManager::ApplyPolyExtraData(const std::string& model, const std::string& text) {
     IEXTreeReader* tree = m_installer ? m_installer->InstallText(model, text) : nullptr;
     if (!tree) return false;

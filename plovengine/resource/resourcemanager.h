@@ -35,6 +35,7 @@
 #include "plovengine/resource/loadedfiledata.h"
 #include "plovengine/resource/resourcecache.h"
 #include "plovengine/resource/resourcesurface.h"
+#include "plovengine/resource/surfacetexture.h"
 
 namespace plovengine {
 
@@ -102,6 +103,12 @@ public:
                                                     CGameTextureCache& textures);
     // The motion of the model, cached under model + "/" + motion; empty when missing or bad.
     common::CInterfacePtr<CMotionData> GetMotionData(const std::string& model, const std::string& motion);
+    // The model's drawable form, built once per model and flag: the skinned list is cached under
+    // name + ":S", the unskinned one under the name (no file name holds a colon). A model without
+    // a name (from script arrays) gets a fresh list each call. Empty when the build fails.
+    static constexpr char kSkinnedMeshListSuffix[] = ":S";
+    common::CInterfacePtr<CConstMeshList> GetConstMeshList(const CPolyData& polyData, bool skinned,
+                                                           CSurfaceTextureCache& textures);
     // Installs EX text for the model (replacing older text) and re-applies it to the cached model
     // (motion's extra data); false when the text does not install or nothing is cached (the text
     // stays installed for later loads).

@@ -461,7 +461,6 @@ TEST_F(EngineTest, MissingPartsAnswerFalseOrNull) {
     EXPECT_FALSE(engine->SetBlurShader(0, false, 1, true, 8, 8));
     EXPECT_FALSE(engine->SetDepthOfFieldShader(0, 0, 0, 0, 0, 0));
     EXPECT_FALSE(engine->SetAmbientOcclusionShader(1, 1, 60, 0, 0, 0, 1, 0, 1, 0, 1, 1, 1));
-    EXPECT_EQ(16, engine->Placeholder6());
 }
 
 TEST_F(EngineTest, VideoMemoryCountsEveryResourceKind) {

@@ -29,6 +29,13 @@ inline std::vector<uint8_t> Mot(const std::string& description) {
     return plovpack::BuildMot(file);
 }
 
+inline std::vector<uint8_t> Bon(const std::string& description) {
+    plovpack::SBonFile file;
+    std::string error;
+    EXPECT_TRUE(plovpack::ParseBonDescription(description, file, error)) << error;
+    return plovpack::BuildBon(file);
+}
+
 // UTF-8 test text in cp932, as names are stored.
 inline std::string J(const std::string& utf8) { return common::Cp932(utf8); }
 

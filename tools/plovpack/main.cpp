@@ -18,6 +18,7 @@ constexpr char kUsage[] =
     "       plovpack litp VALUES OUT\n"
     "       plovpack pol DESC OUT\n"
     "       plovpack mot DESC OUT\n"
+    "       plovpack bone DESC OUT\n"
     "       plovpack --help | --version\n"
     "  zlb   IN packed as a ZLB entry of the 3-D archive (name it like the file + \".zlb\")\n"
     "        --unpacked N, --packed N  write N as that header size instead of the true one\n"
@@ -33,6 +34,9 @@ constexpr char kUsage[] =
     "        [W X Y Z]; cut N.  Names are UTF-8 in double quotes, written as cp932; '#' comments\n"
     "  mot   a motion file from DESC: mot FRAMES; magic \"TEXT\" [nonul]; version N; bonecount N;\n"
     "        cut N; bone \"NAME\" ID PARENT followed by key X Y Z [W X Y Z] lines, one a frame\n"
+    "  bone  a bone file from DESC: bon; magic \"TEXT\"; version N; bonecount N; groupcount N;\n"
+    "        cut N; bone ENABLED [MINX MINY MINZ MAXX MAXY MAXZ DAMPING MASS FACTOR];\n"
+    "        group KIND CX CY CZ QX QY QZ RADIUS BONE [MEMBER]...; membercount N (the last group's)\n"
     "Exit status: 0 written; 1 an input could not be read or the output not written; 2 bad\n"
     "  command line.\n";
 
@@ -116,5 +120,6 @@ int main(int argc, char** argv) {
     if (command == "litp") return Litp(argc, argv);
     if (command == "pol") return Model(argc, argv, "pol", plovpack::ParsePolDescription, plovpack::BuildPol);
     if (command == "mot") return Model(argc, argv, "mot", plovpack::ParseMotDescription, plovpack::BuildMot);
+    if (command == "bone") return Model(argc, argv, "bone", plovpack::ParseBonDescription, plovpack::BuildBon);
     return kTool.BadCommandLine("unknown command " + command);
 }

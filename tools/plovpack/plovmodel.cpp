@@ -191,6 +191,32 @@ std::vector<uint8_t> BuildMot(const SMotFile& file) {
     return w.Take(file.cut);
 }
 
+std::vector<uint8_t> BuildBon(const SBonFile& file) {
+    CWriter w;
+    w.Str(file.magic);
+    w.I32(file.version);
+    w.I32(file.boneCount ? *file.boneCount : static_cast<int64_t>(file.bones.size()));
+    for (const SBonBone& b : file.bones) {
+        w.I32(b.enabled);
+        for (float f : b.minimum) w.F32(f);
+        for (float f : b.maximum) w.F32(f);
+        w.F32(b.damping);
+        w.F32(b.mass);
+        w.F32(b.collisionFactor);
+    }
+    w.I32(file.groupCount ? *file.groupCount : static_cast<int64_t>(file.groups.size()));
+    for (const SBonGroup& g : file.groups) {
+        w.I32(g.kind);
+        for (float f : g.centre) w.F32(f);
+        for (float f : g.second) w.F32(f);
+        w.F32(g.radius);
+        w.I32(g.bone);
+        w.I32(g.memberCount ? *g.memberCount : static_cast<int64_t>(g.members.size()));
+        for (int32_t m : g.members) w.I32(m);
+    }
+    return w.Take(file.cut);
+}
+
 // ---- Descriptions -----------------------------------------------------------------------------
 
 namespace {
@@ -556,6 +582,68 @@ bool ParseMotDescription(const std::string& text, SMotFile& out, std::string& er
                 k.w = q[0], k.rx = q[1], k.ry = q[2], k.rz = q[3];
             }
             out.bones.back().keys.push_back(k);
+        } else {
+            return p.Fail("unknown statement " + key);
+        }
+    }
+    return true;
+}
+
+bool ParseBonDescription(const std::string& text, SBonFile& out, std::string& error) {
+    out = SBonFile();
+    CParser p(error);
+    if (!p.Load(text)) return false;
+    if (p.AtEnd()) return p.Fail("empty description");
+    if (const std::vector<SWord>& head = p.Next(); head[0].text != "bon" || head.size() != 1)
+        return p.Fail("a description starts with: bon");
+    auto count = [&](const std::vector<SWord>& words, std::optional<int32_t>& field) {
+        int32_t n = 0;
+        if (words.size() != 2 || !p.Int32(words[1], n)) return p.Fail(words[0].text + " takes a number");
+        field = n;
+        return true;
+    };
+    while (!p.AtEnd()) {
+        const std::vector<SWord>& words = p.Next();
+        const std::string& key = words[0].text;
+        if (key == "magic") {
+            if (words.size() != 2 || !p.Name(words[1], out.magic)) return p.Fail("magic takes a name");
+        } else if (key == "version") {
+            if (words.size() != 2 || !p.Int32(words[1], out.version)) return p.Fail("version takes a number");
+        } else if (key == "bonecount") {
+            if (!count(words, out.boneCount)) return false;
+        } else if (key == "groupcount") {
+            if (!count(words, out.groupCount)) return false;
+        } else if (key == "cut") {
+            if (!ParseCut(p, words, out.cut)) return false;
+        } else if (key == "bone") {
+            SBonBone b;
+            if ((words.size() != 2 && words.size() != 11) || !p.Int32(words[1], b.enabled))
+                return p.Fail("bone takes ENABLED [MINX MINY MINZ MAXX MAXY MAXZ DAMPING MASS FACTOR]");
+            if (words.size() == 11) {
+                std::array<float, 9> v{};
+                if (!p.Floats(words, 2, v)) return false;
+                b.minimum = {v[0], v[1], v[2]};
+                b.maximum = {v[3], v[4], v[5]};
+                b.damping = v[6], b.mass = v[7], b.collisionFactor = v[8];
+            }
+            out.bones.push_back(b);
+        } else if (key == "group") {
+            SBonGroup g;
+            std::array<float, 7> v{};
+            if (words.size() < 10 || !p.Int32(words[1], g.kind) || !p.Floats(words, 2, v) || !p.Int32(words[9], g.bone))
+                return p.Fail("group takes KIND CX CY CZ QX QY QZ RADIUS BONE [MEMBER]...");
+            g.centre = {v[0], v[1], v[2]};
+            g.second = {v[3], v[4], v[5]};
+            g.radius = v[6];
+            for (size_t i = 10; i < words.size(); ++i) {
+                int32_t m = 0;
+                if (!p.Int32(words[i], m)) return false;
+                g.members.push_back(m);
+            }
+            out.groups.push_back(std::move(g));
+        } else if (key == "membercount") {
+            if (out.groups.empty()) return p.Fail("membercount before the first group");
+            if (!count(words, out.groups.back().memberCount)) return false;
         } else {
             return p.Fail("unknown statement " + key);
         }

@@ -101,6 +101,33 @@ struct SMotFile {
 
 std::vector<uint8_t> BuildMot(const SMotFile& file);
 
+struct SBonBone {
+    int32_t enabled = 0;
+    std::array<float, 3> minimum{-180, -180, -180}, maximum{180, 180, 180};
+    float damping = 0.5f, mass = 1.0f, collisionFactor = 0.2f;
+};
+
+struct SBonGroup {
+    int32_t kind = 0;
+    std::array<float, 3> centre{}, second{};
+    float radius = 0;
+    int32_t bone = -1;
+    std::vector<int32_t> members;        // as written, duplicates and order kept
+    std::optional<int32_t> memberCount;  // written in place of the number of members
+};
+
+struct SBonFile {
+    std::string magic = "BON";
+    int32_t version = 0;
+    std::optional<int32_t> boneCount;  // written in place of the number of bones
+    std::vector<SBonBone> bones;
+    std::optional<int32_t> groupCount;  // written in place of the number of groups
+    std::vector<SBonGroup> groups;
+    std::optional<size_t> cut;
+};
+
+std::vector<uint8_t> BuildBon(const SBonFile& file);
+
 // "plovpack pol" description:
 //   pol VERSION                     the header (first statement)
 //   magic "TEXT"                    another magic
@@ -126,5 +153,14 @@ bool ParsePolDescription(const std::string& text, SPolFile& out, std::string& er
 //   bone "NAME" ID PARENT           a track; its keys follow
 //     key X Y Z [W X Y Z]           the next frame's position and rotation
 bool ParseMotDescription(const std::string& text, SMotFile& out, std::string& error);
+
+// "plovpack bone" description:
+//   bon                             the header (first statement)
+//   magic "TEXT" | version N | bonecount N | groupcount N | cut N
+//   bone ENABLED [MINX MINY MINZ MAXX MAXY MAXZ DAMPING MASS FACTOR]
+//                                   one settings record (the defaults when only ENABLED is given)
+//   group KIND CX CY CZ QX QY QZ RADIUS BONE [MEMBER]...
+//   membercount N                   the last group's member count as written
+bool ParseBonDescription(const std::string& text, SBonFile& out, std::string& error);
 
 }  // namespace plovpack
