@@ -99,4 +99,12 @@ constexpr int32_t kNumeralMaxDigits = 256;
 // memory, one bar per character and frame.
 constexpr int32_t kTextHighlightMaxSide = 2048;
 
+// Flat animations: names of library items and atlas sprites, and the data of stop-motion and
+// emitter items, are stored XORed with this byte in scrambled files (the reader and flatpack share
+// it; a flat scrambled with another byte reads with wrong names).
+constexpr uint8_t kFlatNameScramble = 0xA5;
+// A compressed timeline block of a flat may declare at most this many times its zlib bytes (the
+// archives' ratio), checked before its buffer is made.
+constexpr int64_t kFlatMaxInflateRatio = 1032;
+
 }  // namespace formatconst

@@ -33,4 +33,40 @@ bool ReleaseOutputLog() {
 
 common::CInterfacePtr<IOutputLog> GetOutputLog() { return Sink(); }
 
+namespace {
+// The sink for one forwarded call, kept alive by the caller's reference; empty without one.
+common::CInterfacePtr<IOutputLog> ConnectedSink() {
+    if (!ConnectOutputLog()) return {};
+    return GetOutputLog();
+}
+}  // namespace
+
+int32_t AddChannel(const char* name) {
+    common::CInterfacePtr<IOutputLog> sink = ConnectedSink();
+    return sink.IsValid() ? sink->AddChannel(name) : -1;
+}
+
+void Write(int32_t channel, const char* text) {
+    if (common::CInterfacePtr<IOutputLog> sink = ConnectedSink(); sink.IsValid()) sink->Write(channel, text);
+}
+
+void Clear(int32_t channel) {
+    if (common::CInterfacePtr<IOutputLog> sink = ConnectedSink(); sink.IsValid()) sink->Clear(channel);
+}
+
+bool SaveToFile(int32_t channel, const char* fileName) {
+    common::CInterfacePtr<IOutputLog> sink = ConnectedSink();
+    return sink.IsValid() && sink->SaveToFile(channel, fileName);
+}
+
+bool AppendSaveName(int32_t channel, const char* text) {
+    common::CInterfacePtr<IOutputLog> sink = ConnectedSink();
+    return sink.IsValid() && sink->AppendSaveName(channel, text);
+}
+
+bool ClearSaveName(int32_t channel) {
+    common::CInterfacePtr<IOutputLog> sink = ConnectedSink();
+    return sink.IsValid() && sink->ClearSaveName(channel);
+}
+
 }  // namespace outputlog

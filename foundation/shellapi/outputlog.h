@@ -39,4 +39,14 @@ bool ReleaseOutputLog();
 // even if another thread releases the global one meanwhile. Empty when none is held.
 common::CInterfacePtr<IOutputLog> GetOutputLog();
 
+// The sink's operations for the script library: each connects first and, without a sink, does
+// nothing and answers the neutral value (-1 or false). Channel numbers are the sink's own and
+// pass through unchecked.
+int32_t AddChannel(const char* name);
+void Write(int32_t channel, const char* text);
+void Clear(int32_t channel);
+bool SaveToFile(int32_t channel, const char* fileName);
+bool AppendSaveName(int32_t channel, const char* text);
+bool ClearSaveName(int32_t channel);
+
 }  // namespace outputlog

@@ -99,7 +99,7 @@ bool CCommonSystemData::Load() {
     if (!m_saveData->Exists(m_fileName)) return true;
     std::vector<uint8_t> image;
     if (!m_saveData->Load(m_fileName, image) || image.empty())
-        return usernotice::Error(packedsave::ReadFailedText(m_fileName));
+        return usernotice::Error(savedata::ReadFailedText(m_fileName));
     std::vector<uint8_t> data;
     switch (packedsave::Unpack(image, kTag, data)) {
     case packedsave::EUnpack::kNoData: return true;
@@ -113,7 +113,7 @@ bool CCommonSystemData::Save() {
     if (!m_saveData.IsValid()) return false;
     std::vector<uint8_t> image;
     if (!packedsave::Pack(kTag, BuildEntries(m_table), image)) return false;
-    if (!m_saveData->Save(m_fileName, image)) return usernotice::Error(packedsave::WriteFailedText(m_fileName));
+    if (!m_saveData->Save(m_fileName, image)) return usernotice::Error(savedata::WriteFailedText(m_fileName));
     return true;
 }
 

@@ -1,5 +1,8 @@
 #include "libraries/enginelibs/enginelibs.h"
 
+#include "adv/script/advloglistlib.h"
+#include "adv/script/msgskiplib.h"
+#include "adv/script/outputloglib.h"
 #include "archive/script/zpkfactorylib.h"
 #include "cg/script/cgmanagerlib.h"
 #include "cg/script/textsurfacemanagerlib.h"
@@ -53,6 +56,9 @@ bool RegisterEngineLibraries() {
     ok = hllbinder::SetBuiltinDispatcher("SystemService", &systemservice::Dispatch) && ok;
     ok = hllbinder::SetBuiltinDispatcher("SuvoInputEngine", &suvo::DispatchSuvoInputEngine) && ok;
     ok = hllbinder::SetBuiltinDispatcher("InputString", &inputstring::Dispatch) && ok;
+    ok = hllbinder::SetBuiltinDispatcher("MsgSkip", &msgskip::DispatchMsgSkip) && ok;
+    ok = hllbinder::SetBuiltinDispatcher("GrenlowADVLogList", &grenlow::DispatchADVLogList) && ok;
+    ok = hllbinder::SetBuiltinDispatcher("OutputLog", &outputlog::DispatchOutputLog) && ok;
     return ok;
 }
 

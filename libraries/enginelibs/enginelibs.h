@@ -1,6 +1,7 @@
 // The one library registration of both programs (tamsel and okbrun): the machine's binding, the
 // built-in libraries, and the libraries whose dispatchers live with their engines (archives, CG
-// manager, text surfaces, EX files). The engines themselves do not know the binding.
+// manager, text surfaces, EX files, message skip, the ADV log list, the output log). The engines
+// themselves do not know the binding.
 #pragma once
 
 namespace enginelibs {

@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 
-#include "foundation/common/codepage.h"
 #include "foundation/common/interfaceptr.h"
 #include "foundation/common/memory.h"
 #include "foundation/fileimage/fileimage.h"
@@ -55,14 +54,6 @@ bool Pack(const char* tag, const std::vector<uint8_t>& data, std::vector<uint8_t
     maker.WriteBytes(packed->GetData(), packed->GetSize());
     image = maker.TakeData();
     return true;
-}
-
-std::string ReadFailedText(const std::string& fileName) {
-    return common::Cp932("セーブファイル【 ") + fileName + common::Cp932(" 】\nの読み込みに失敗しました");
-}
-
-std::string WriteFailedText(const std::string& fileName) {
-    return common::Cp932("セーブファイル【 ") + fileName + common::Cp932(" 】\nの保存に失敗しました");
 }
 
 }  // namespace packedsave

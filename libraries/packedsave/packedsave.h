@@ -28,8 +28,4 @@ inline EUnpack Unpack(const std::vector<uint8_t>& image, const char* tag, std::v
 // fails, or the data does not fit 32-bit sizes.
 bool Pack(const char* tag, const std::vector<uint8_t>& data, std::vector<uint8_t>& image);
 
-// "セーブファイル【 name 】\nの読み込みに失敗しました" / "...の保存に失敗しました" in cp932.
-std::string ReadFailedText(const std::string& fileName);
-std::string WriteFailedText(const std::string& fileName);
-
 }  // namespace packedsave

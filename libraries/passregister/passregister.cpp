@@ -86,7 +86,7 @@ bool CPassRegisterSlot::EnsureLoaded() {
 bool CPassRegisterSlot::LoadFile() {
     if (!m_saveData->Exists(m_fileName)) return true;
     std::vector<uint8_t> image;
-    if (!m_saveData->Load(m_fileName, image)) return usernotice::Error(packedsave::ReadFailedText(m_fileName));
+    if (!m_saveData->Load(m_fileName, image)) return usernotice::Error(savedata::ReadFailedText(m_fileName));
     if (image.empty()) return true;
     std::vector<uint8_t> data;
     switch (packedsave::Unpack(image, kTag, data)) {
@@ -112,7 +112,7 @@ bool CPassRegisterSlot::Save(uint32_t now) {
     m_lastSaveTime = now;
     std::vector<uint8_t> image;
     if (!packedsave::Pack(kTag, BuildSets(m_ints, m_strings), image)) return false;
-    if (!m_saveData->Save(m_fileName, image)) return usernotice::Error(packedsave::WriteFailedText(m_fileName));
+    if (!m_saveData->Save(m_fileName, image)) return usernotice::Error(savedata::WriteFailedText(m_fileName));
     m_dirty = false;
     return true;
 }

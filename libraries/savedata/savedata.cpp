@@ -3,6 +3,7 @@
 #include <limits>
 #include <mutex>
 
+#include "foundation/common/codepage.h"
 #include "foundation/filesystem/filesystem.h"
 #include "platform/files.h"
 
@@ -55,6 +56,14 @@ bool SaveFileExists(const std::string& fileName) {
 bool DeleteSaveFile(const std::string& fileName) {
     if (!SaveFileExists(fileName)) return true;
     return platform::files::DeleteFile(SavePath(fileName));
+}
+
+std::string ReadFailedText(const std::string& fileName) {
+    return common::Cp932("セーブファイル【 ") + fileName + common::Cp932(" 】\nの読み込みに失敗しました");
+}
+
+std::string WriteFailedText(const std::string& fileName) {
+    return common::Cp932("セーブファイル【 ") + fileName + common::Cp932(" 】\nの保存に失敗しました");
 }
 
 bool CSaveData::Save(const std::string& fileName, const std::vector<uint8_t>& bytes) {

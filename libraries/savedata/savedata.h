@@ -40,6 +40,11 @@ bool ReadSaveFile(const std::string& fileName, std::vector<uint8_t>& bytes);
 bool SaveFileExists(const std::string& fileName);
 bool DeleteSaveFile(const std::string& fileName);
 
+// The notices of a save file that could not be read or written, for every owner of one:
+// "セーブファイル【 name 】\nの読み込みに失敗しました" / "...の保存に失敗しました" in cp932.
+std::string ReadFailedText(const std::string& fileName);
+std::string WriteFailedText(const std::string& fileName);
+
 class CSaveData : public common::SuicideRefCounter<ISaveData> {
 public:
     bool Save(const std::string& fileName, const std::vector<uint8_t>& bytes) override;

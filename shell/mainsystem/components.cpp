@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "adv/grenlow/advloglist.h"
+#include "adv/msgskip/msgskip.h"
 #include "archive/zpkfactory.h"
 #include "cg/cgmanager/cgmanager.h"
 #include "cg/decodecg/decodecg.h"
@@ -75,7 +77,7 @@ const std::vector<SComponent>& DefaultComponents() {
         {"random generators", 7, 24, &Always<math::CreateRandomGenerators>, &math::DestroyRandomGenerators},
         {"system-service object", 8, 23, &Plain<systemservice::CreateApp>, &systemservice::DestroyApp},
         {"output-log sink", 9, 22, &Always<ReleaseOutputLogSink>, &ReleaseOutputLogSink},
-        {"message skip", 10, 21, nullptr, nullptr},
+        {"message skip", 10, 21, &Plain<msgskip::CreateMsgSkip>, &msgskip::DeleteMsgSkip},
         {"Dravin model engine", 11, 20, &Plain<dravin::CreateDravinModelEngine>, &dravin::DestroyDravinModelEngine},
         {"InputString library object", 12, 19, &Plain<inputstring::CreateApp>, &inputstring::DestroyApp},
         {"PassRegister store", 13, 18, &Plain<passregister::CreatePassRegister>, &passregister::ReleasePassRegister},
@@ -86,7 +88,7 @@ const std::vector<SComponent>& DefaultComponents() {
         {"sound engine", 18, 13, &Plain<fenno::CreateSoundEngine>, &fenno::DestroySoundEngine},
         {"parts engine", 19, 12, nullptr, nullptr},
         {"3-D engine application object", 20, 11, nullptr, nullptr},
-        {"ADV log list", 21, 10, nullptr, nullptr},
+        {"ADV log list", 21, 10, &Plain<grenlow::CreateADVLogList>, &grenlow::DeleteADVLogList},
         {"common-system-data store", 22, 9, &Plain<commonsystemdata::CreateCommonSystemData>,
          &commonsystemdata::ReleaseCommonSystemData},
         {"log-viewer window object", 23, 8, nullptr, nullptr},

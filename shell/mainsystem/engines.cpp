@@ -1,8 +1,10 @@
 #include "shell/mainsystem/engines.h"
 
+#include "adv/msgskip/msgskip.h"
 #include "archive/zpkfactory.h"
 #include "cg/cgmanager/cgmanager.h"
 #include "cg/textsurface/textsurfacemanager.h"
+#include "exfile/exreaderwrap.h"
 #include "exfile/mainexfile.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/trace.h"
@@ -47,6 +49,16 @@ bool ReadMessageCount(SEngineContext& c) {
     return true;
 }
 
+// Set up with the message count read just before and the game's save-name prefix.
+bool StartMsgSkip(SEngineContext& c) {
+    msgskip::CMsgSkip* store = msgskip::GetMsgSkip();
+    if (!store) return false;
+    // The list stays held while its tree face is read.
+    const common::CInterfacePtr<IEXReaderList> list = mainexfile::GetEXReaderList();
+    const common::CEXTreeReader ex(GetEXTreeFace(list.Get()));
+    return store->Init(c.messageCount, ex.GetString(common::Cp932("Ｅ＿セーブファイル名＿接頭語"), ""));
+}
+
 bool SeedRandomGenerators(SEngineContext&) {
     math::SeedMSequenceRandFromClock();
     math::SeedMTRandFromClock();
@@ -66,7 +78,7 @@ const std::vector<SEngineStart>& DefaultEngineStarts() {
         {"text-surface manager", "テキストサーフェイスの初期化に失敗しました。", &StartTextSurfaceManager},
         {"sprite engine", "スプライトエンジンの初期化に失敗しました。", &StartSpriteEngine},
         {"message count", nullptr, &ReadMessageCount},
-        {"message skip", "既読スキップの初期化に失敗しました。", nullptr},
+        {"message skip", "既読スキップの初期化に失敗しました。", &StartMsgSkip},
         {"random seeds", nullptr, &SeedRandomGenerators},
         {"parts engine GUI", "PartsEngineの初期化に失敗しました。", nullptr},
         {"ADV engine", "ADVEngineの初期化に失敗しました。", nullptr},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "adv/msgskip/msgskip.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/sjis.h"
 #include "foundation/common/trace.h"
@@ -170,7 +171,7 @@ bool CMainWindow::SetTitle(const char* title) {
 
 void CMainWindow::SaveSystemData() {
     if (commonsystemdata::CCommonSystemData* store = commonsystemdata::GetCommonSystemData()) store->Save();
-    // The message-skip marks join here once message skip exists.
+    if (msgskip::CMsgSkip* skip = msgskip::GetMsgSkip()) skip->Save();
 }
 
 void CMainWindow::ReleaseView() {
@@ -178,6 +179,10 @@ void CMainWindow::ReleaseView() {
     m_closing = true;
 }
 
+// Finish does not save the persistent stores (SaveSystemData), though the window's table of
+// services lists that call: the main system calls Finish before a restart, and a restart writes
+// neither the common system data nor the message-skip marks, both of which SaveSystemData saves.
+// The end of the game saves them on its own message (OnEndGame).
 void CMainWindow::Finish() {
     if (m_freeResize) SetFreeResize(false);
     m_view.ReleasePlugins();

@@ -104,6 +104,10 @@ private:
             while (end < m_data.size() && (IsLetter(m_data[end]) || IsDigit(m_data[end]))) ++end;
             return Take(m_pos, end, end, token);
         }
+        // Any other byte is bad. So an unquoted name with a dot (LoadDLL = { a.dll }) gives the
+        // parse-failure message, not the entry error: the word stops before the dot, and the dot
+        // is then scanned as a token of its own, which fails with the error flag set. File names
+        // (and values with spaces or Japanese text) must be quoted.
         return Bad();
     }
 

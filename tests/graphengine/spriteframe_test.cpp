@@ -350,6 +350,32 @@ TEST_F(SpriteFrameTest, SuspendedAndMissingSurfacesKeepNoTextureAndTheFrameGoesO
     EXPECT_NE(std::string::npos, shell.console.find("【Ｚ値：42】"));
 }
 
+// Setting a surface always makes the texture again at the next frame, also when it is the one the
+// last texture came from (a movie swaps two surfaces back and forth between frames).
+TEST_F(SpriteFrameTest, ASurfaceSetAgainIsDrawnAtTheNextFrame) {
+    const uint8_t red[4] = {255, 0, 0, 255}, blue[4] = {0, 0, 255, 255};
+    ISurface* a = Keep(graphtest::SolidSurface(16, 16, red));
+    ISurface* b = Keep(graphtest::SolidSurface(16, 16, blue));
+    const struct {
+        const char* name;
+        ISurface* built;                     // the surface of the last frame
+        std::vector<ISurface*> setsBetween;  // then set, in order, without a frame
+    } cases[] = {
+        {"the same surface again", a, {a}},
+        {"A, B, then A again", a, {b, a}},
+        {"none, then A", nullptr, {a}},
+    };
+    for (const auto& c : cases) {
+        auto sprite = Place(a, 0, 0, W, H);
+        sprite->SetSurface(c.built);
+        Show({background, sprite});
+        for (ISurface* s : c.setsBetween) sprite->SetSurface(s);
+        const std::vector<uint8_t> frame = Show({background, sprite});
+        EXPECT_EQ((Rgb{255, 0, 0}), At(frame, 5, 5)) << c.name;
+        EXPECT_NE(nullptr, sprite->m_texture) << c.name;
+    }
+}
+
 TEST_F(SpriteFrameTest, LargeTextureWarnsOncePerRunAndIsStillDrawn) {
     quabbit::testhooks::ResetLargeTextureWarning();
     const std::string warning = "テクスチャの幅または高さが2048pxを超えています。";

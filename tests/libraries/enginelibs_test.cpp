@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "adv/script/advloglistlib.h"
+#include "adv/script/msgskiplib.h"
+#include "adv/script/outputloglib.h"
 #include "archive/script/zpkfactorylib.h"
 #include "archive/zpkfactory.h"
 #include "cg/script/cgmanagerlib.h"
@@ -22,6 +25,9 @@ TEST(EngineLibraries, RegisterUnderTheirTableNames) {
     ASSERT_TRUE(enginelibs::RegisterEngineLibraries());
     EXPECT_EQ(hllbinder::CHLLBinder("ZPKFactory").Bind(), &zpkfactory::DispatchZPKFactory);
     EXPECT_EQ(hllbinder::CHLLBinder("CGManager").Bind(), &cgmanager::DispatchCGManager);
+    EXPECT_EQ(hllbinder::CHLLBinder("MsgSkip").Bind(), &msgskip::DispatchMsgSkip);
+    EXPECT_EQ(hllbinder::CHLLBinder("GrenlowADVLogList").Bind(), &grenlow::DispatchADVLogList);
+    EXPECT_EQ(hllbinder::CHLLBinder("OutputLog").Bind(), &outputlog::DispatchOutputLog);
     EXPECT_TRUE(enginelibs::RegisterEngineLibraries()) << "again: the same entries";
     hllbinder::ResetBuiltinDispatchers();
 }

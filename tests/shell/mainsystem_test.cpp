@@ -13,8 +13,10 @@
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/processwide.h"
+#include "libraries/binding/loaddll.h"
 #include "libraries/enginelibs/enginelibs.h"
 #include "libraries/savedata/savedata.h"
+#include "platform/dynlib.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "shell/mainsystem/exitstatus.h"
@@ -356,6 +358,24 @@ TEST_F(MainSystemTest, CommandLineSwitchesAreApplied) {
         EXPECT_EQ(NoticeRecorder::Lines(), Cp932(c.notices)) << c.line;
         EXPECT_EQ(mainSystem.Run(), 0);
     }
+}
+
+// A module only in the game's own DLL folder (the ini's default "DLL"), found through the game
+// folder's engine path, loads and is handed the component supplier.
+TEST_F(MainSystemTest, ModulesLoadFromTheGamesDLLFolder) {
+    Script();
+    Ini("GameName = \"G\"\nLoadDLL = { \"ext.so\" }");
+    std::filesystem::create_directories(N("game/DLL"));
+    std::filesystem::copy_file(TAMSEL_TEST_EXTMODULE, N("game/DLL/ext.so"));
+    CMainSystem mainSystem(Options());
+    ASSERT_TRUE(mainSystem.Init(0, ""));
+    EXPECT_TRUE(NoticeRecorder::Lines().empty());
+    void* module = mainsystem::FindLoadedModule("ext");
+    ASSERT_NE(module, nullptr);
+    auto supplied = reinterpret_cast<IInterface* (*)()>(platform::FindSharedObjectSymbol(module, "SuppliedComponent"));
+    ASSERT_NE(supplied, nullptr);
+    EXPECT_NE(supplied(), nullptr);
+    EXPECT_EQ(mainSystem.Run(), 0);
 }
 
 TEST_F(MainSystemTest, ServicesAnsweredByGuid) {

@@ -318,7 +318,10 @@ private:
     std::uintptr_t m_handle;
 };
 
-// Deletes itself at a count of 0, so a use after the last release shows under ASan.
+// Deletes itself at a count of 0, so a use after the last release shows under ASan. Lines() are
+// the default channel's texts; Calls() every other operation as "Name channel [text]", where
+// AddChannel gives each call a channel of its own, numbered from 0, and the file operations
+// answer fileAnswer.
 class FakeOutputLog : public common::SuicideRefCounter<IOutputLog> {
 public:
     explicit FakeOutputLog(std::atomic<bool>* destroyed = nullptr) : m_destroyed(destroyed) {}
@@ -329,22 +332,48 @@ public:
         std::lock_guard lk(m_lock);
         return m_lines;
     }
+    std::vector<std::string> Calls() {
+        std::lock_guard lk(m_lock);
+        return m_calls;
+    }
 
-    int32_t AddChannel(const char*) override { return 0; }
-    void Write(int32_t, const char*) override {}
-    void Clear(int32_t) override {}
-    bool SaveToFile(int32_t, const char*) override { return false; }
-    bool AppendSaveName(int32_t, const char*) override { return false; }
-    bool ClearSaveName(int32_t) override { return false; }
+    int32_t AddChannel(const char* name) override {
+        std::lock_guard lk(m_lock);
+        m_calls.push_back(std::string("AddChannel ") + name);
+        return m_channels++;
+    }
+    void Write(int32_t channel, const char* text) override { Record("Write", channel, text); }
+    void Clear(int32_t channel) override { Record("Clear", channel); }
+    bool SaveToFile(int32_t channel, const char* fileName) override {
+        Record("SaveToFile", channel, fileName);
+        return fileAnswer;
+    }
+    bool AppendSaveName(int32_t channel, const char* text) override {
+        Record("AppendSaveName", channel, text);
+        return fileAnswer;
+    }
+    bool ClearSaveName(int32_t channel) override {
+        Record("ClearSaveName", channel);
+        return fileAnswer;
+    }
     void WriteDefault(const char* text) override {
         std::lock_guard lk(m_lock);
         m_lines.emplace_back(text);
     }
 
+    std::atomic<bool> fileAnswer{false};
+
 private:
+    void Record(const char* what, int32_t channel, const char* text = nullptr) {
+        std::lock_guard lk(m_lock);
+        m_calls.push_back(std::string(what) + " " + std::to_string(channel) + (text ? std::string(" ") + text : ""));
+    }
+
     std::atomic<bool>* m_destroyed;
     std::mutex m_lock;
     std::vector<std::string> m_lines;
+    std::vector<std::string> m_calls;
+    int32_t m_channels = 0;
 };
 
 // Captures console and debugger output for the test's lifetime and leaves the process-wide

@@ -23,6 +23,9 @@
 .include "../../tools/okbasm/include/suvoinputengine.s"
 .include "../../tools/okbasm/include/inputstring.s"
 .include "../../tools/okbasm/include/quabbitspriteengine.s"
+.include "../../tools/okbasm/include/msgskip.s"
+.include "../../tools/okbasm/include/grenlowadvloglist.s"
+.include "../../tools/okbasm/include/outputlog.s"
 
 .function void main at=body
     FunctionStart main

@@ -66,12 +66,14 @@ void Usage() {
         "  definition file <code stem>EX.ex (missing: empty; with --debug also\n"
         "  DebugData/01_First/EX in front and DebugData/02_Last/EX behind), the sound engine with\n"
         "  <code stem>Sound.zpk, <code stem>Voice.zpk and Volume.sav, the CG manager with\n"
-        "  <code stem>CG.zpk, the text-surface manager, the random generators' seeds.\n"
+        "  <code stem>CG.zpk, the text-surface manager, message skip (the save folder's\n"
+        "  <prefix>MsgSkip.msk, the prefix from the EX string Ｅ＿セーブファイル名＿接頭語), the\n"
+        "  random generators' seeds.\n"
         "Engine starts not built yet, skipped:\n";
     for (const std::string& name : mainsystem::UnbuiltEngineStarts()) text += "  " + name + "\n";
     text +=
-        "When the script ends the game, the persistent stores (CommonSystemData.sav) are written\n"
-        "  to the save folder; a restart does not write them.\n"
+        "When the script ends the game, the persistent stores (CommonSystemData.sav and\n"
+        "  <prefix>MsgSkip.msk) are written to the save folder; a restart does not write them.\n"
         "Exit status: 0 the script ended the game (system EndGame); 2 bad command line;\n"
         "  3 the start failed (the script could not be loaded); 4 an engine failed to start;\n"
         "  5 a fatal VM error stopped the script (also the main function returning).\n";

@@ -1,0 +1,151 @@
+#include "adv/msgskip/msgskip.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "foundation/fileimage/fileimage.h"
+#include "foundation/shellapi/usernotice.h"
+
+namespace msgskip {
+namespace {
+
+constexpr char kTag[] = "MSK";
+constexpr uint32_t kTagSize = 4;
+
+std::unique_ptr<CMsgSkip> g_msgSkip;
+
+}  // namespace
+
+CMsgSkip::CMsgSkip() : m_saveData(savedata::CreateSaveData()) {}
+
+CMsgSkip::CMsgSkip(common::CInterfacePtr<ISaveData> saveData) : m_saveData(std::move(saveData)) {}
+
+CMsgSkip::~CMsgSkip() = default;
+
+bool CMsgSkip::Init(int32_t messageCount, const std::string& savePrefix) {
+    if (m_setUp) return true;
+    m_messageCount = std::max(messageCount, 0);
+    m_savePrefix = savePrefix;
+    m_readFlags.assign((static_cast<size_t>(m_messageCount) + 7) / 8, 0);
+    m_marks.clear();
+    Load();
+    m_setUp = true;
+    return true;
+}
+
+bool CMsgSkip::IsValidMessage(int32_t n) const {
+    return m_setUp && !m_readFlags.empty() && n >= 0 && n < m_messageCount;
+}
+
+bool CMsgSkip::IsRead(int32_t n) const {
+    if (!IsValidMessage(n)) return false;
+    return (m_readFlags[static_cast<size_t>(n) / 8] & (0x80u >> (n % 8))) != 0;
+}
+
+void CMsgSkip::SetRead(int32_t n) {
+    if (!IsValidMessage(n)) return;
+    m_readFlags[static_cast<size_t>(n) / 8] |= static_cast<uint8_t>(0x80u >> (n % 8));
+}
+
+void CMsgSkip::RecordMark(const std::string& name, int32_t stamp, int32_t mark) {
+    if (!m_setUp) return;
+    auto [it, added] = m_marks.try_emplace(name, SMark{stamp, mark});
+    if (added) return;
+    if (it->second.stamp == stamp)
+        it->second.mark = std::max(it->second.mark, mark);
+    else
+        it->second = SMark{stamp, mark};
+}
+
+bool CMsgSkip::HasMark(const std::string& name, int32_t stamp, int32_t mark) const {
+    if (!m_setUp) return false;
+    auto it = m_marks.find(name);
+    return it != m_marks.end() && it->second.stamp == stamp && it->second.mark >= mark;
+}
+
+std::vector<uint8_t> CMsgSkip::MakeImage() const {
+    fileimage::CFileImageMaker maker;
+    maker.WriteString(kTag);
+    maker.WriteInt32(kVersion);
+    maker.WriteString(m_carriedText);
+    maker.WriteInt32(m_messageCount);
+    maker.WriteInt32(static_cast<int32_t>(m_readFlags.size()));
+    maker.WriteBytes(m_readFlags.data(), static_cast<int32_t>(m_readFlags.size()));
+    maker.WriteInt32(static_cast<int32_t>(m_marks.size()));
+    for (const auto& [name, mark] : m_marks) {
+        maker.WriteString(name);
+        maker.WriteInt32(mark.stamp);
+        maker.WriteInt32(mark.mark);
+    }
+    return maker.TakeData();
+}
+
+bool CMsgSkip::ReadImage(const uint8_t* data, size_t size) {
+    fileimage::CFileImageAnalyser reader(data, data ? size : 0);
+    std::string tag, carried;
+    int32_t version = -1, storedCount = 0, storedBytes = 0;
+    if (!reader.ReadFixedString(tag, kTagSize) || tag != kTag) return false;
+    if (!reader.ReadInt32(version) || version != kVersion) return false;
+    if (!reader.ReadString(carried) || !reader.ReadInt32(storedCount) || !reader.ReadInt32(storedBytes)) return false;
+    if (storedCount < 0 || storedBytes <= 0 || static_cast<size_t>(storedBytes) > reader.GetRemaining()) return false;
+    m_carriedText = std::move(carried);
+
+    std::fill(m_readFlags.begin(), m_readFlags.end(), 0);
+    const size_t needed = (static_cast<size_t>(std::min(storedCount, m_messageCount)) + 7) / 8;
+    // More flag bytes than this game has messages for: a file of another game version.
+    if (needed > m_readFlags.size() || needed < static_cast<size_t>(storedBytes)) return false;
+    // A file holding fewer bytes than its own count needs gives what it has; the rest stays unread.
+    const uint32_t copied = static_cast<uint32_t>(std::min(needed, static_cast<size_t>(storedBytes)));
+    if (!reader.ReadBytes(m_readFlags.data(), copied)) return false;
+    if (!reader.Skip(static_cast<uint32_t>(storedBytes) - copied)) return false;
+
+    m_marks.clear();
+    int32_t markCount = 0;
+    if (!reader.ReadInt32(markCount)) return false;
+    // Each mark is read before it is stored: a count the bytes cannot hold costs nothing.
+    for (int32_t i = 0; i < markCount; ++i) {
+        std::string name;
+        SMark mark;
+        if (!reader.ReadString(name) || !reader.ReadInt32(mark.stamp) || !reader.ReadInt32(mark.mark)) return false;
+        m_marks.try_emplace(std::move(name), mark);
+    }
+    return true;
+}
+
+bool CMsgSkip::Load() {
+    if (m_readFlags.empty() || !m_saveData.IsValid()) return true;
+    const std::string name = GetSaveName();
+    if (!m_saveData->Exists(name)) return true;
+    std::vector<uint8_t> bytes;
+    if (!m_saveData->Load(name, bytes) || bytes.empty()) return usernotice::Error(savedata::ReadFailedText(name));
+    if (ReadImage(bytes.data(), bytes.size())) return true;
+    m_refusedImage = std::move(bytes);
+    return false;
+}
+
+bool CMsgSkip::Save() {
+    if (m_readFlags.empty()) return true;
+    const std::string name = GetSaveName();
+    if (!m_saveData.IsValid()) return usernotice::Error(savedata::WriteFailedText(name));
+    if (!m_refusedImage.empty()) {
+        // Without its copy the refused file is left as it is: the player's history must not go.
+        const std::string copy = name + kRefusedSuffix;
+        if (!m_saveData->Save(copy, m_refusedImage)) return usernotice::Error(savedata::WriteFailedText(copy));
+        m_refusedImage.clear();
+    }
+    if (!m_saveData->Save(name, MakeImage())) return usernotice::Error(savedata::WriteFailedText(name));
+    return true;
+}
+
+bool CreateMsgSkip() {
+    g_msgSkip.reset();
+    g_msgSkip = std::make_unique<CMsgSkip>();
+    return true;
+}
+
+void DeleteMsgSkip() { g_msgSkip.reset(); }
+
+CMsgSkip* GetMsgSkip() { return g_msgSkip.get(); }
+
+}  // namespace msgskip

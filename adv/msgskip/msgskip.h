@@ -1,0 +1,97 @@
+// Message skip: which messages of the compiled script the player has already read, one bit per
+// message, and a few named high-water marks, kept across runs in the save folder as
+// prefix + "MsgSkip.msk". The engine start sets it up with the script's message count; the main
+// window saves it with the player's system data when the game ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/common/interfaceptr.h"
+#include "libraries/savedata/savedata.h"
+
+namespace msgskip {
+
+// "MsgSkip.msk": tag "MSK\0", int32 version 0, the carried text, int32 message count S, int32
+// flag byte count B, B flag bytes (message n is bit 7 - n % 8 of byte n / 8), int32 mark count E,
+// then E marks (name, int32 stamp, int32 mark). Little-endian, strings NUL-ended.
+inline constexpr char kFileName[] = "MsgSkip.msk";
+// A file the load refused is kept under this name beside it before the first save replaces it.
+inline constexpr char kRefusedSuffix[] = ".bak";
+inline constexpr int32_t kVersion = 0;
+
+struct SMark {
+    int32_t stamp = 0;
+    int32_t mark = 0;
+};
+
+class CMsgSkip {
+public:
+    // Holds a new save-data service.
+    CMsgSkip();
+    // Holds the given one (tests stand in for the save folder).
+    explicit CMsgSkip(common::CInterfacePtr<ISaveData> saveData);
+    ~CMsgSkip();
+    CMsgSkip(const CMsgSkip&) = delete;
+    CMsgSkip& operator=(const CMsgSkip&) = delete;
+
+    // Once: makes (count + 7) / 8 clear flag bytes (none for a count of 0 or below), empties the
+    // marks and loads the file; the load's result is not used. Later calls do nothing. Always true.
+    bool Init(int32_t messageCount, const std::string& savePrefix);
+
+    // Only after set-up and for 0 <= n < count; otherwise false / nothing.
+    bool IsRead(int32_t n) const;
+    void SetRead(int32_t n);
+
+    // A name not held is added; the same stamp keeps the larger mark; another stamp replaces both.
+    // Ignored before set-up.
+    void RecordMark(const std::string& name, int32_t stamp, int32_t mark);
+    // Set up, the name held with this stamp and a mark of at least `mark`.
+    bool HasMark(const std::string& name, int32_t stamp, int32_t mark) const;
+
+    // Writes the file (nothing without flags: before set-up or for a count of 0). A file the load
+    // refused is first copied to its ".bak" name. A failed write shows the save notice; false.
+    bool Save();
+    // Reads the file into clear flags: true without flags or without a file; a file that cannot
+    // be read shows the load notice; a refused one (tag, version, sizes) leaves the flags clear;
+    // the marks are read up to the first that is cut short.
+    bool Load();
+
+    // Reads an image into the flags and marks as Load does after reading the file (false:
+    // refused, or a mark cut short with the marks before it kept).
+    bool ReadImage(const uint8_t* data, size_t size);
+    std::vector<uint8_t> MakeImage() const;
+
+    bool IsSetUp() const { return m_setUp; }
+    int32_t GetMessageCount() const { return m_messageCount; }
+    const std::vector<uint8_t>& GetReadFlags() const { return m_readFlags; }
+    const std::map<std::string, SMark>& GetMarks() const { return m_marks; }
+    const std::string& GetCarriedText() const { return m_carriedText; }
+    // prefix + "MsgSkip.msk"
+    std::string GetSaveName() const { return m_savePrefix + kFileName; }
+
+private:
+    bool IsValidMessage(int32_t n) const;
+
+    common::CInterfacePtr<ISaveData> m_saveData;
+    bool m_setUp = false;
+    int32_t m_messageCount = 0;
+    std::vector<uint8_t> m_readFlags;
+    std::string m_savePrefix;
+    std::string m_carriedText;
+    // In byte order of the names, so that a save is the same bytes every time.
+    std::map<std::string, SMark> m_marks;
+    // The bytes of a file the load did not take whole; written to the ".bak" name by the next
+    // save, so that a file of another version is never simply overwritten.
+    std::vector<uint8_t> m_refusedImage;
+};
+
+// The one instance: Create replaces (and deletes) an earlier one; always true.
+bool CreateMsgSkip();
+void DeleteMsgSkip();
+CMsgSkip* GetMsgSkip();
+
+}  // namespace msgskip

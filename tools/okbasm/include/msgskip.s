@@ -1,0 +1,6 @@
+; The MsgSkip library; its functions are called by their position in this list.
+.library MsgSkip
+    .hllfunc void SetRead(int message)
+    .hllfunc int IsRead(int message)
+    .hllfunc void RecordMark(string name, int stamp, int mark)
+    .hllfunc int HasMark(string name, int stamp, int mark)

@@ -1,0 +1,8 @@
+; The OutputLog library; its functions are called by their position in this list.
+.library OutputLog
+    .hllfunc int AddChannel(string name)
+    .hllfunc void Write(int channel, string text)
+    .hllfunc void Clear(int channel)
+    .hllfunc int SaveToFile(int channel, string fileName)
+    .hllfunc bool AppendSaveName(int channel, string text)
+    .hllfunc bool ClearSaveName(int channel)
