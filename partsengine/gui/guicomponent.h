@@ -26,10 +26,22 @@
 
 namespace partsengine {
 
+class CGUIComponent;
 class CGUIPartsView;
 class CPartsRegistry;
 class ILayerController;
 struct SPartsServices;
+
+// A part's place in its layer's draw order: its absolute Z, then the screen y and x of its origin
+// in view coordinates, truncated. Each part owns one; its layer refreshes and sorts them every
+// frame.
+class CPartsSortEntry {
+public:
+    int32_t z = 0;
+    int32_t y = 0;
+    int32_t x = 0;
+    CGUIComponent* component = nullptr;
+};
 
 class CGUIComponent final : public std::enable_shared_from_this<CGUIComponent>,
                             public IEventObserver,
@@ -170,9 +182,26 @@ public:
     uint8_t GetTextureOption() override;
     std::shared_ptr<quabbit::CSprite> GetAlphaClipSprite() override;
 
-    // The per-frame update of the part and its subtree.
+    // The per-frame update of the part and its subtree, parents before their children, children
+    // in list order: links resolved, anchors applied to the parent's size change, the draw state
+    // composed from the parent's and handed to the view. A part whose update lock is 2 keeps its
+    // whole subtree as it was.
     void Update(int32_t elapsed, int32_t speedUpElapsed, const CDrawState* parentState, int32_t widthChange,
                 int32_t heightChange);
+    // The on-cursor show link's fade: towards 1 while the linked part is under the cursor,
+    // towards 0 otherwise, over the fade duration; 1 at once without a live link.
+    void UpdateOnCursorFade(int32_t elapsed);
+
+    // ---- Draw order
+
+    // Refreshes the part's own sort entry, then appends every existing descendant's (refreshed),
+    // parent before its children, children in list order; the part's own is not appended. The
+    // parts are also appended to the holds, when given, so that the entries outlive a deletion.
+    void CollectSortEntries(std::vector<CPartsSortEntry*>& entries,
+                            std::vector<std::shared_ptr<CGUIComponent>>* holds = nullptr);
+    const CPartsSortEntry& GetSortEntry() const { return m_sortEntry; }
+    // Whether the part hangs in the layer that is topmost in the GUI engine's main scene.
+    bool IsInTopLayer();
 
     // ---- Records
 
@@ -194,6 +223,11 @@ private:
     std::shared_ptr<CGUIComponent> Find(int32_t partsNumber) const;
     template <class F>
     void ForEachChild(F&& f) const;
+    // Steps of Update for this part alone; false when its update lock holds it (and its subtree).
+    // The change its children get is left in the two outputs.
+    bool UpdateSelf(int32_t elapsed, int32_t speedUpElapsed, const CDrawState* parentState, int32_t widthChange,
+                    int32_t heightChange, int32_t& childWidthChange, int32_t& childHeightChange);
+    void RefreshSortEntry(int32_t absoluteZ, float windowScale);
 
     CEventSubject m_subject;
     int32_t m_number;
@@ -214,6 +248,10 @@ private:
     CDrawState m_drawState;
     int32_t m_lastContainerWidth = 0;
     int32_t m_lastContainerHeight = 0;
+    CPartsSortEntry m_sortEntry;
+    // The walk that last reached the part: a part met twice in one walk (looping or shared child
+    // numbers in damaged data) is not entered again.
+    uint32_t m_walkMark = 0;
 };
 
 }  // namespace partsengine
