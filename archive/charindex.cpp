@@ -17,6 +17,35 @@ size_t CapByStream(int32_t count, const fileimage::CFileImageBitAnalyser& reader
     return static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(count), fit));
 }
 
+// Whether the stream still holds every element of a table or list whose filler runs are known,
+// `bits` bits each after its run.
+bool HoldsAll(const fileimage::CFileImageBitAnalyser& reader, const std::vector<uint8_t>& runs, int32_t bits,
+              uint64_t& total) {
+    total = static_cast<uint64_t>(bits) * runs.size();
+    for (uint8_t r : runs) total += r;
+    return total <= reader.GetRemainingBits();
+}
+
+// Reads those elements straight from the bytes, in one pass, once HoldsAll said they are there.
+template <typename Put>
+void ReadAll(fileimage::CFileImageBitAnalyser& reader, const std::vector<uint8_t>& runs, int32_t bits, uint64_t total,
+             Put put) {
+    const uint8_t* p = reader.GetCursor();
+    uint64_t at = static_cast<uint64_t>(reader.GetBitOffset());
+    // Eight bits from bit `at`; the next byte is touched only when the bits reach into it.
+    auto byteAt = [p](uint64_t bit) {
+        const uint8_t* b = p + bit / 8;
+        const uint32_t shift = static_cast<uint32_t>(bit % 8);
+        return static_cast<uint8_t>(shift ? (b[0] << shift) | (b[1] >> (8 - shift)) : b[0]);
+    };
+    for (uint8_t r : runs) {
+        at += r;
+        put(byteAt, at);
+        at += static_cast<uint64_t>(bits);
+    }
+    reader.SkipBits(static_cast<int32_t>(total));
+}
+
 void WriteFiller(fileimage::CFileImageBitMaker& maker, CFillerBits& filler) {
     int32_t bits = 0;
     uint32_t value = 0;
@@ -73,11 +102,23 @@ std::string Decode(const std::vector<char>& table, const std::vector<int32_t>& i
     return out;
 }
 
-bool ReadCharTable(fileimage::CFileImageBitAnalyser& reader, std::vector<char>& table) {
+bool ReadCharTable(fileimage::CFileImageBitAnalyser& reader, std::vector<char>& table, CFillerRunCache* cache) {
     table.clear();
     int32_t count = 0;
     if (!reader.ReadInt32(count)) return false;
     if (count < 1) return true;
+    // A table's filler runs are those of a list of the same length.
+    if (cache && count <= CFillerRunCache::kMaxCachedCount) {
+        const std::vector<uint8_t>& runs = cache->Runs(count);
+        uint64_t total = 0;
+        if (HoldsAll(reader, runs, 8, total)) {
+            table.resize(static_cast<size_t>(count));
+            size_t i = 0;
+            ReadAll(reader, runs, 8, total,
+                    [&](auto byteAt, uint64_t at) { table[i++] = static_cast<char>(byteAt(at)); });
+            return true;
+        }
+    }
     table.reserve(CapByStream(count, reader, 1 + 8));
     CFillerBits filler(count);
     for (int32_t i = 0; i < count; ++i) {
@@ -104,7 +145,17 @@ bool ReadCharIndexList(fileimage::CFileImageBitAnalyser& reader, std::vector<int
         return true;
     };
     if (cache && count <= CFillerRunCache::kMaxCachedCount) {
-        for (uint8_t bits : cache->Runs(count))
+        const std::vector<uint8_t>& runs = cache->Runs(count);
+        uint64_t total = 0;
+        if (HoldsAll(reader, runs, 16, total)) {
+            list.resize(static_cast<size_t>(count));
+            size_t i = 0;
+            ReadAll(reader, runs, 16, total, [&](auto byteAt, uint64_t at) {
+                list[i++] = static_cast<int32_t>(byteAt(at) | (byteAt(at + 8) << 8));
+            });
+            return true;
+        }
+        for (uint8_t bits : runs)
             if (!readCode(bits)) return false;
         return true;
     }

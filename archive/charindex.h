@@ -51,8 +51,10 @@ std::vector<int32_t> Encode(std::vector<char>& table, const std::string& text, b
 std::string Decode(const std::vector<char>& table, const std::vector<int32_t>& indices);
 
 // Replace table or list with one read from the stream. False when the stream ends before an
-// element (the elements read so far stay).
-bool ReadCharTable(fileimage::CFileImageBitAnalyser& reader, std::vector<char>& table);
+// element (the elements read so far stay). With a cache, the filler runs come from it (a table's
+// are those of a list of its length) and a stream that holds every element is read in one pass.
+bool ReadCharTable(fileimage::CFileImageBitAnalyser& reader, std::vector<char>& table,
+                   CFillerRunCache* cache = nullptr);
 bool ReadCharIndexList(fileimage::CFileImageBitAnalyser& reader, std::vector<int32_t>& list,
                        CFillerRunCache* cache = nullptr);
 // Indices keep their low 16 bits.

@@ -1,5 +1,6 @@
 #include "archive/charindex.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,49 @@ TEST(CharIndex, ShortOrLyingStreamsFailWithoutOverreading) {
     fileimage::CFileImageBitAnalyser rn(neg.GetData());
     EXPECT_TRUE(charindex::ReadCharIndexList(rn, back));
     EXPECT_TRUE(back.empty());
+}
+
+// The one-pass read of a cached length gives what the element-by-element read gives: the same
+// elements at every bit offset, and on a short stream the same failure with the same prefix.
+TEST(CharIndex, CachedReadsMatchTheElementwiseReads) {
+    charindex::CFillerRunCache cache;
+    for (int32_t count : {1, 2, 7, 64, 300}) {
+        std::vector<int32_t> list;
+        std::vector<char> table;
+        for (int32_t i = 0; i < count; ++i) {
+            list.push_back((i * 7919) & 0xFFFF);
+            table.push_back(static_cast<char>(i * 31));
+        }
+        for (int32_t lead = 0; lead < 8; ++lead) {
+            fileimage::CFileImageBitMaker m;
+            if (lead) m.WriteBits(0x55, lead);
+            charindex::WriteCharIndexList(m, list);
+            charindex::WriteCharTable(m, table);
+            m.WriteBits(1, 1);
+            const size_t step = count > 64 ? 37 : 1;
+            for (size_t cut = 0; cut <= m.GetSize();
+                 cut = cut == m.GetSize() ? cut + 1 : std::min(cut + step, m.GetSize())) {
+                const std::vector<uint8_t> head(m.GetData().begin(), m.GetData().begin() + static_cast<long>(cut));
+                fileimage::CFileImageBitAnalyser a(head), b(head);
+                a.SkipBits(lead);
+                b.SkipBits(lead);
+                std::vector<int32_t> la, lb;
+                std::vector<char> ta, tb;
+                const bool okA = charindex::ReadCharIndexList(a, la, &cache);
+                const bool okB = charindex::ReadCharIndexList(b, lb);
+                ASSERT_EQ(okA, okB) << count << " " << lead << " " << cut;
+                ASSERT_EQ(la, lb) << count << " " << lead << " " << cut;
+                if (!okA) continue;
+                EXPECT_EQ(la, list);
+                const bool tA = charindex::ReadCharTable(a, ta, &cache);
+                const bool tB = charindex::ReadCharTable(b, tb);
+                ASSERT_EQ(tA, tB) << count << " " << lead << " " << cut;
+                ASSERT_EQ(ta, tb) << count << " " << lead << " " << cut;
+                if (tA) EXPECT_EQ(ta, table);
+                EXPECT_EQ(a.GetRemainingBits(), b.GetRemainingBits());
+            }
+        }
+    }
 }
 
 }  // namespace
