@@ -92,6 +92,10 @@ public:
         std::shared_lock lk(m_lock);
         return m_ptr;
     }
+    // For the one thread that ever replaces this pointer (an owner that changes it on the main
+    // thread only): its own read cannot race with a write, so it takes no lock. Other threads
+    // still read through Get.
+    T* GetOnOwnerThread() const { return m_ptr; }
     bool IsValid() const { return Get() != nullptr; }
     bool IsNull() const { return Get() == nullptr; }
 

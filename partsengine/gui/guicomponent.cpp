@@ -105,14 +105,14 @@ CGUIPartsView* CGUIComponent::GetPartsViewIfAny() const {
 }
 
 bool CGUIComponent::IsViewOf(int32_t type, int32_t state) const {
-    const auto view = m_view;
-    if (!view.IsValid()) return false;
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    if (!view) return false;
     return type > kKindLLParts ? view->GetStateType(state) == type : view->GetType() == type;
 }
 
 int32_t CGUIComponent::GetSpriteType(int32_t state) const {
-    const auto view = m_view;
-    return view.IsValid() ? view->GetStateType(state) : -1;
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr ? view->GetStateType(state) : -1;
 }
 
 bool CGUIComponent::ReplaceByWidget(int32_t kind) {
@@ -178,35 +178,35 @@ bool CGUIComponent::IsSizedKind() const {
 }
 
 int32_t CGUIComponent::GetVerticalScrollPosition() const {
-    const auto view = m_view;
-    return view.IsValid() && view->GetStateType(1) == kKindVScrollbar ? view->GetScrollPosition() : 0;
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr && view->GetStateType(1) == kKindVScrollbar ? view->GetScrollPosition() : 0;
 }
 
 int32_t CGUIComponent::GetHorizontalScrollPosition() const {
-    const auto view = m_view;
-    return view.IsValid() && view->GetStateType(1) == kKindHScrollbar ? view->GetScrollPosition() : 0;
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr && view->GetStateType(1) == kKindHScrollbar ? view->GetScrollPosition() : 0;
 }
 
 float CGUIComponent::GetVerticalScrollRate() const {
-    const auto view = m_view;
-    return view.IsValid() && view->GetStateType(1) == kKindVScrollbar ? view->GetScrollRate() : 0.0f;
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr && view->GetStateType(1) == kKindVScrollbar ? view->GetScrollRate() : 0.0f;
 }
 
 float CGUIComponent::GetHorizontalScrollRate() const {
-    const auto view = m_view;
-    return view.IsValid() && view->GetStateType(1) == kKindHScrollbar ? view->GetScrollRate() : 0.0f;
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr && view->GetStateType(1) == kKindHScrollbar ? view->GetScrollRate() : 0.0f;
 }
 
 bool CGUIComponent::IsChecked() const {
-    const auto view = m_view;
-    return view.IsValid() && view->GetStateType(1) == kKindCheckBox && view->IsChecked();
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr && view->GetStateType(1) == kKindCheckBox && view->IsChecked();
 }
 
 bool CGUIComponent::AcceptsWheel() const {
-    const auto view = m_view;
-    const int32_t kind = view.IsValid() ? view->GetStateType(1) : -1;
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    const int32_t kind = view != nullptr ? view->GetStateType(1) : -1;
     if (kind == kKindListBox || kind == kKindMultiTextBox || kind == kKindForm) return true;
-    if (view.IsValid() && view->HasFocus() &&
+    if (view != nullptr && view->HasFocus() &&
         (kind == kKindVScrollbar || kind == kKindHScrollbar || kind == kKindComboBox || kind == kKindSpinBox))
         return true;
     if (m_owner && m_owner->AcceptsWheel()) return true;
@@ -214,8 +214,8 @@ bool CGUIComponent::AcceptsWheel() const {
 }
 
 void CGUIComponent::RebindRadioBox() {
-    const auto view = m_view;
-    if (view.IsValid() && view->GetStateType(1) == kKindRadioBox) view->BindCheckBoxes();
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    if (view != nullptr && view->GetStateType(1) == kKindRadioBox) view->BindCheckBoxes();
 }
 
 // ---- The tree
@@ -469,21 +469,24 @@ void CGUIComponent::SetClipArea(int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 
 bool CGUIComponent::HitTest(int32_t x, int32_t y, int32_t spriteState) {
-    const auto view = m_view;
-    return view.IsValid() && view->HitTest(x, y, spriteState);
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr && view->HitTest(x, y, spriteState);
 }
 
 int32_t CGUIComponent::GetDisplayStateIndex() const {
     if (m_model.parent > 0 && m_registry) {
         const auto parent = Find(m_model.parent);
-        if (!parent) return 1;
-        if (parent->GetSpriteType(1) > kLastWidgetKind) {
-            const auto view = parent->GetView();
-            return view.IsValid() ? view->GetState() : 1;
-        }
+        return parent ? GetDisplayStateIndexUnder(*parent) : 1;
     }
-    const auto view = m_view;
-    return view.IsValid() ? view->GetState() : 1;
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr ? view->GetState() : 1;
+}
+
+int32_t CGUIComponent::GetDisplayStateIndexUnder(const CGUIComponent& parent) const {
+    CGUIView* const parentView = parent.m_view.GetOnOwnerThread();
+    if (parentView && parentView->GetStateType(1) > kLastWidgetKind) return parentView->GetState();
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr ? view->GetState() : 1;
 }
 
 // ---- Links used by drawing
@@ -553,11 +556,11 @@ void CGUIComponent::ClearFocusInTree() {
 }
 
 std::shared_ptr<CGUIComponent> CGUIComponent::FindFocusedInTree() {
-    if (const auto view = m_view; view.IsValid() && view->HasFocus()) return shared_from_this();
+    if (CGUIView* const view = m_view.GetOnOwnerThread(); view && view->HasFocus()) return shared_from_this();
     std::shared_ptr<CGUIComponent> found;
     WalkDescendants(*this, m_registry, [&](const CGUIComponent& c) {
-        const auto view = c.GetView();
-        if (view.IsValid() && view->HasFocus()) found = const_cast<CGUIComponent&>(c).shared_from_this();
+        CGUIView* const view = c.m_view.GetOnOwnerThread();
+        if (view && view->HasFocus()) found = const_cast<CGUIComponent&>(c).shared_from_this();
         return !found;
     });
     return found;
@@ -579,7 +582,7 @@ std::string CGUIComponent::GetSoundName(int32_t index) const {
 
 void CGUIComponent::CacheContainerSize() {
     if (!IsContainerKind()) return;
-    const auto view = m_view;
+    CGUIView* const view = m_view.GetOnOwnerThread();
     m_lastContainerWidth = view->GetWidth(1);
     m_lastContainerHeight = view->GetHeight(1);
 }
@@ -617,8 +620,8 @@ void CGUIComponent::UpdateOnCursorFade(int32_t elapsed) {
         return;
     }
     const float step = static_cast<float>(elapsed) / static_cast<float>(m_fadeDuration);
-    const auto view = linked->GetView();
-    const bool onCursor = view.IsValid() && view->IsOnCursor();
+    CGUIView* const view = linked->m_view.GetOnOwnerThread();
+    const bool onCursor = view && view->IsOnCursor();
     m_model.onCursorFade = std::clamp(m_model.onCursorFade + (onCursor ? step : -step), 0.0f, 1.0f);
 }
 
@@ -630,9 +633,11 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
     const int32_t elapsed = m.speedUpEnabled ? speedUpElapsed : normalElapsed;
     UpdateOnCursorFade(elapsed);
 
-    const auto view = m_view;
+    // A view's update never replaces its own part's view: the plain pointer serves the whole step.
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    const int32_t kind = view ? view->GetStateType(1) : -1;
     // Sizes: a layout box laying out freely passes the parent's change through untouched.
-    const bool freeLayout = view.IsValid() && view->GetStateType(1) == kKindLayoutBox && view->IsFreeLayout();
+    const bool freeLayout = kind == kKindLayoutBox && view->IsFreeLayout();
     int32_t viewDw = dw, viewDh = dh;
     if (!freeLayout) {
         const bool moveX = dw != 0 && !m.anchorLeft && m.anchorRight;
@@ -701,15 +706,14 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
         }
     }
 
-    if (view.IsValid()) view->Update(elapsed, &m_drawState, viewDw, viewDh);
+    if (view) view->Update(elapsed, &m_drawState, viewDw, viewDh);
 
     if (freeLayout) {
         childDw = dw;
         childDh = dh;
-    } else if (IsContainerKind()) {
-        const auto current = m_view;
-        childDw = current->GetWidth(1) - m_lastContainerWidth;
-        childDh = current->GetHeight(1) - m_lastContainerHeight;
+    } else if (kind == kKindPanel || kind == kKindForm) {
+        childDw = view->GetWidth(1) - m_lastContainerWidth;
+        childDh = view->GetHeight(1) - m_lastContainerHeight;
         CacheContainerSize();
     } else {
         childDw = 0;
@@ -720,36 +724,35 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
 
 void CGUIComponent::Update(int32_t elapsed, int32_t speedUpElapsed, const CDrawState* parentState, int32_t widthChange,
                            int32_t heightChange) {
-    // Depth first without recursion (trees may be deep). A pending part holds its parent, whose
-    // draw state it composes from, alive.
+    // Depth first without recursion (trees may be deep). An update deletes no numbered part, so
+    // plain pointers into the registry serve the walk.
     struct SPending {
-        std::shared_ptr<CGUIComponent> part;
-        std::shared_ptr<CGUIComponent> parentHold;
-        CGUIComponent* parent;
+        CGUIComponent* part;
+        const CGUIComponent* parent;
         int32_t dw, dh;
     };
     const uint32_t mark = NextWalkMark();
     std::vector<SPending> pending;
-    const auto pushChildren = [&](CGUIComponent& parent, const std::shared_ptr<CGUIComponent>& hold, int32_t dw,
-                                  int32_t dh) {
+    const auto pushChildren = [&](const CGUIComponent& parent, int32_t dw, int32_t dh) {
         const size_t first = pending.size();
-        for (const auto& child : CChildPartsRange(m_registry, parent.m_model.children)) {
-            if (child->m_walkMark == mark) continue;
+        for (int32_t number : parent.m_model.children) {
+            CGUIComponent* child = m_registry ? m_registry->FindComponentPointer(number) : nullptr;
+            if (!child || child->m_walkMark == mark) continue;
             child->m_walkMark = mark;
-            pending.push_back({child, hold, &parent, dw, dh});
+            pending.push_back({child, &parent, dw, dh});
         }
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
     };
     m_walkMark = mark;
     int32_t dw = 0, dh = 0;
     if (!UpdateSelf(elapsed, speedUpElapsed, parentState, widthChange, heightChange, dw, dh)) return;
-    pushChildren(*this, nullptr, dw, dh);
+    pushChildren(*this, dw, dh);
     while (!pending.empty()) {
-        SPending next = std::move(pending.back());
+        const SPending next = pending.back();
         pending.pop_back();
-        CGUIComponent& part = *next.part;
-        if (!part.UpdateSelf(elapsed, speedUpElapsed, &next.parent->m_drawState, next.dw, next.dh, dw, dh)) continue;
-        pushChildren(part, next.part, dw, dh);
+        if (!next.part->UpdateSelf(elapsed, speedUpElapsed, &next.parent->m_drawState, next.dw, next.dh, dw, dh))
+            continue;
+        pushChildren(*next.part, dw, dh);
     }
 }
 
@@ -769,26 +772,27 @@ void CGUIComponent::CollectSortEntries(std::vector<CPartsSortEntry*>& entries,
     const float scale = UsableScale(GetDisplayInfo().scale);
     const uint32_t mark = NextWalkMark();
     m_walkMark = mark;
-    const int64_t ownZ = GetAbsoluteZ();
     RefreshSortEntry(GetAbsoluteZ(), scale);
-    std::vector<std::pair<std::shared_ptr<CGUIComponent>, int64_t>> pending;
+    std::vector<std::pair<CGUIComponent*, int64_t>> pending;
     const auto pushChildren = [&](const CGUIComponent& parent, int64_t parentZ) {
         const size_t first = pending.size();
-        for (const auto& child : CChildPartsRange(m_registry, parent.m_model.children)) {
-            if (child->m_walkMark == mark) continue;
+        for (int32_t number : parent.m_model.children) {
+            CGUIComponent* child = m_registry ? m_registry->FindComponentPointer(number) : nullptr;
+            if (!child || child->m_walkMark == mark) continue;
             child->m_walkMark = mark;
             pending.emplace_back(child, parentZ + child->m_model.z);
         }
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
     };
-    pushChildren(*this, ownZ);
+    pushChildren(*this, m_sortEntry.z);
     while (!pending.empty()) {
-        auto [part, z] = std::move(pending.back());
+        const auto [part, z] = pending.back();
         pending.pop_back();
         part->RefreshSortEntry(Narrow(z), scale);
+        part->m_sortEntry.treeIndex = static_cast<int32_t>(entries.size());
         entries.push_back(&part->m_sortEntry);
+        if (holds) holds->push_back(part->shared_from_this());
         pushChildren(*part, z);
-        if (holds) holds->push_back(std::move(part));
     }
 }
 

@@ -41,6 +41,8 @@ public:
     int32_t y = 0;
     int32_t x = 0;
     CGUIComponent* component = nullptr;
+    // The part's place in the walk that collected it: equal keys keep tree order.
+    int32_t treeIndex = 0;
 };
 
 class CGUIComponent final : public std::enable_shared_from_this<CGUIComponent>,
@@ -70,6 +72,9 @@ public:
     // The view, with a reference of its own for the length of the caller's use; empty only while
     // a record reader replaces it.
     common::CInterfacePtr<CGUIView> GetView() const { return m_view; }
+    // The view without a reference of its own, for a call that cannot replace it. Views are
+    // replaced on the main thread only, so this read, on that thread, takes no lock.
+    CGUIView* GetViewPointer() const { return m_view.GetOnOwnerThread(); }
     // The parts view when the part shows one, else null.
     CGUIPartsView* GetPartsViewIfAny() const;
     // Nothing when the part already is of that kind in that state. A sprite kind (above 15) on a
@@ -137,6 +142,8 @@ public:
     void SetClipArea(int32_t x, int32_t y, int32_t w, int32_t h);
     bool HitTest(int32_t x, int32_t y, int32_t spriteState);
     int32_t GetDisplayStateIndex() const;
+    // The same with the parent already found.
+    int32_t GetDisplayStateIndexUnder(const CGUIComponent& parent) const;
 
     void SetLayoutOffset(float x, float y) { m_layoutOffsetX = x, m_layoutOffsetY = y; }
     void SetScriptOffset(float x, float y) { m_scriptOffsetX = x, m_scriptOffsetY = y; }

@@ -46,23 +46,25 @@ void CGUIController::Update(const SLayerFrame& frame, bool takesInput, const std
     m_order.clear();
     m_orderHolds.clear();
     if (m_root) m_root->CollectSortEntries(m_order, &m_orderHolds);
+    m_treeOrder = m_order;
     // Equal keys keep tree order, so that such parts do not swap from frame to frame.
-    std::stable_sort(m_order.begin(), m_order.end(), [](const CPartsSortEntry* a, const CPartsSortEntry* b) {
-        return std::tie(a->z, a->y, a->x) < std::tie(b->z, b->y, b->x);
+    std::sort(m_order.begin(), m_order.end(), [](const CPartsSortEntry* a, const CPartsSortEntry* b) {
+        return std::tie(a->z, a->y, a->x, a->treeIndex) < std::tie(b->z, b->y, b->x, b->treeIndex);
     });
     if (takesInput) {
         if (m_auxiliary) m_auxiliary->GetModel().soundNames[3] = layerClickSound;
         m_input.Update(frame.elapsed, m_order);
     }
-    UpdateFocus();
+    UpdateFocus(m_treeOrder);
     UpdateTree(frame);
     DeferredPartsList none;
     for (const CPartsSortEntry* entry : m_order) {
         const CGUIModel& model = entry->component->GetModel();
         if (!model.show || !model.shownInEditor || model.alpha == 0) continue;
-        if (const auto view = entry->component->GetView(); view.IsValid()) view->UpdateSprites(none, false);
+        if (CGUIView* view = entry->component->GetViewPointer()) view->UpdateSprites(none, false);
     }
     m_order.clear();
+    m_treeOrder.clear();
     m_orderHolds.clear();
 }
 
@@ -90,8 +92,25 @@ std::shared_ptr<CGUIComponent> Registered(const CPartsRegistry* registry, const 
 
 }  // namespace
 
-void CGUIController::UpdateFocus() {
-    const auto found = m_root ? m_root->FindFocusedInTree() : nullptr;
+void CGUIController::UpdateFocus() { MoveFocusTo(m_root ? m_root->FindFocusedInTree() : nullptr); }
+
+void CGUIController::UpdateFocus(const std::vector<CPartsSortEntry*>& treeOrder) {
+    std::shared_ptr<CGUIComponent> found;
+    if (CGUIView* view = m_root ? m_root->GetViewPointer() : nullptr; view && view->HasFocus()) {
+        found = m_root;
+    } else {
+        for (const CPartsSortEntry* entry : treeOrder) {
+            CGUIView* part = entry->component->GetViewPointer();
+            if (part && part->HasFocus()) {
+                found = entry->component->shared_from_this();
+                break;
+            }
+        }
+    }
+    MoveFocusTo(std::move(found));
+}
+
+void CGUIController::MoveFocusTo(std::shared_ptr<CGUIComponent> found) {
     const auto stored = Registered(m_registry, m_focused.lock());
     if (found == stored) {
         m_focused = found;

@@ -55,6 +55,9 @@ public:
     void UpdateTree(const SLayerFrame& frame);
     // Notifies the focus moving to the part of the root's tree that has it now.
     void UpdateFocus();
+    // The same over the tree as this frame collected it, root excluded (the same parts in the same
+    // order as the root's search finds them, without walking the tree again).
+    void UpdateFocus(const std::vector<CPartsSortEntry*>& treeOrder);
     // 0 when no part is focused or it is gone.
     int32_t GetFocusedPartsNumber() const;
     // Clears the focus in both layer parts' trees (input starts).
@@ -74,6 +77,9 @@ public:
     CGUIInputController& GetInputController() { return m_input; }
 
 private:
+    // The focus moves from the stored part to the found one, with their events.
+    void MoveFocusTo(std::shared_ptr<CGUIComponent> found);
+
     std::shared_ptr<CGUIComponent> m_root;
     CPartsRegistry* m_registry;
     std::shared_ptr<CGUIComponent> m_auxiliary;
@@ -82,6 +88,7 @@ private:
     // The frame's draw order and the parts in it, emptied after the frame; kept as members so that
     // a frame allocates nothing.
     std::vector<CPartsSortEntry*> m_order;
+    std::vector<CPartsSortEntry*> m_treeOrder;
     std::vector<std::shared_ptr<CGUIComponent>> m_orderHolds;
 };
 
