@@ -109,5 +109,8 @@ constexpr int64_t kFlatMaxInflateRatio = 1032;
 // ZLB-packed 3-D files: an unpacked size above kZlbMaxInflateRatio times the packed size is
 // refused before any buffer is made for it (deflate cannot expand data further).
 constexpr int64_t kZlbMaxInflateRatio = 1032;
+// OVEK movies: a width or height above kOvekMaxSide fails the open with a trace line (a picture
+// buffer of that side already holds 48 MiB, and the player keeps 30 of them).
+constexpr int32_t kOvekMaxSide = 4096;
 
 }  // namespace formatconst

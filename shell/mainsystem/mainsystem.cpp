@@ -11,6 +11,7 @@
 #include "foundation/thread/clock.h"
 #include "foundation/thread/processwait.h"
 #include "libraries/savedata/savedata.h"
+#include "movie/factory.h"
 #include "shell/mainsystem/cmdline.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainwindow/mainwindow.h"
@@ -142,6 +143,8 @@ bool CMainSystem::CreateComponents() {
     ReleaseComponents();
     m_supplier.Attach(new CComponentSupplier());
     if (!m_components.Create(m_instance, this, m_supplier.Get())) return false;
+    // The movie sprite lies below the movie player and reaches it through this hook.
+    partsengine::SetMoviePlayerFactory(&ovek::CreateMoviePlayer);
     std::vector<std::string> names = m_ini.GetLoadDLLList();
     filesystem::CFilePath fallback(m_paths.GetGameFolder());
     fallback += m_ini.GetDLLFolder();
@@ -175,6 +178,7 @@ bool CMainSystem::StartComponents(bool firstStart) {
 
 void CMainSystem::ReleaseComponents() {
     if (!m_componentsMade) return;
+    partsengine::SetMoviePlayerFactory(nullptr);
     m_loadDLL.Free();
     m_supplier.Reset();
     m_components.Teardown();

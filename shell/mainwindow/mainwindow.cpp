@@ -215,7 +215,14 @@ bool EndsPump(uint32_t message) {
 
 }  // namespace
 
+namespace {
+void (*g_pumpObserver)() = nullptr;
+}  // namespace
+
+void SetPumpObserver(void (*observer)()) { g_pumpObserver = observer; }
+
 bool CMainWindow::PumpMessages() {
+    if (g_pumpObserver) g_pumpObserver();
     if (m_quit) return false;
     if (m_mainSystem && m_mainSystem->IsRestartRequested()) return false;
     pw::Message m;

@@ -203,6 +203,30 @@ const GoldenCase kGolden[] = {
      30,
      10,
      15762922591567254915ull},
+    {"movie picture: chroma at half the coordinates",
+     [](SpriteFrameTest& t, auto& l) {
+         // As the movie player packs a 16 x 16 picture: luma 81 everywhere, its 8 x 8 chroma planes
+         // (Cb 90, Cr 240: red) in the top-left quarter, repeated two samples right and below.
+         ISurface* s = t.Keep(surfacefactory::NewSurface(16, 16, true, false));
+         for (int32_t y = 0; y < 16; ++y)
+             for (int32_t x = 0; x < 16; ++x) {
+                 uint8_t* p = s->GetPixelAddress(x, y);
+                 const bool chroma = x < 10 && y < 10;
+                 p[0] = 81;
+                 p[1] = chroma ? 90 : 0;
+                 p[2] = chroma ? 240 : 0;
+                 p[3] = 255;
+             }
+         auto r = Place(s, 8, 8, SpriteFrameTest::W, SpriteFrameTest::H);
+         r->m_shaderOption = 1;
+         l.push_back(r);
+     },
+     20,
+     20,
+     {255, 0, 0},
+     30,
+     10,
+     15762922591567254915ull},
     {"view offset of 10 pixels",
      [](SpriteFrameTest& t, auto& l) {
          t.Engine()->m_viewOffset = {10, 0};

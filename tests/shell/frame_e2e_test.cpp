@@ -209,7 +209,7 @@ protected:
         enginelibs::RegisterEngineLibraries();
         // The stand-in goes in only while the parts engine has no dispatcher of its own.
         m_partsBefore = hllbinder::CHLLBinder("PartsEngine").Bind();
-        if (m_partsBefore == &hllbinder::NotBuiltDispatcher)
+        if (hllbinder::IsNotBuilt(m_partsBefore))
             EXPECT_TRUE(hllbinder::SetBuiltinDispatcher("PartsEngine", &PartsStandIn));
         else
             ADD_FAILURE() << "the parts engine is built: put the CGs on screen through its own functions";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/common/toolcli.h"
+#include "tools/okbasm/declarations.h"
 #include "tools/okbasm/okbasm.h"
 
 namespace {
@@ -19,6 +20,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: okbasm [options] input.s -o output.okb\n"
     "       okbasm -d input.okb [-o output.s]\n"
+    "       okbasm --declarations DIR\n"
     "       okbasm --help | --version\n"
     "options (they override the directives of the source):\n"
     "  --compress default|fast|best|stored|none\n"
@@ -29,6 +31,10 @@ constexpr char kUsage[] =
     "  --trailing HEX      bytes after the packed stream\n"
     "  --vers N|none       the VERS chunk\n"
     "  --depfile FILE      also write a make-style list of the files read\n"
+    "  --strict            refuse (exit 1) a declaration of a built-in library that differs from the\n"
+    "                      runner's function table; without it each difference is a warning\n"
+    "--declarations DIR writes the declaration include of every built-in library with one\n"
+    "(DIR/<library>.s, as in tools/okbasm/include) from the runner's function tables.\n"
     "Exit status: 0 done; 1 the input could not be read, assembled or written; 2 bad command line.\n";
 
 const toolcli::CTool kTool("okbasm", kUsage);
@@ -74,7 +80,8 @@ int main(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     bool disassemble = false;
-    std::string input, output, depfile;
+    bool strict = false;
+    std::string input, output, depfile, declarations;
     okbasm::SAssembleOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -90,6 +97,10 @@ int main(int argc, char** argv) {
             disassemble = true;
         } else if (arg == "-o") {
             output = value();
+        } else if (arg == "--strict") {
+            strict = true;
+        } else if (arg == "--declarations") {
+            declarations = value();
         } else if (arg == "--depfile") {
             depfile = value();
         } else if (arg == "--compress") {
@@ -128,6 +139,16 @@ int main(int argc, char** argv) {
             return kTool.BadCommandLine("more than one input");
         }
     }
+    if (!declarations.empty()) {
+        if (!input.empty()) return kTool.BadCommandLine("--declarations takes no input file");
+        for (const vormelvm::SHllLibraryTable* table : okbasm::BuiltinTables()) {
+            if (table->fileStem.empty()) continue;
+            const std::string path = declarations + "/" + std::string(table->fileStem) + ".s";
+            const std::string text = okbasm::PrintDeclaration(*table);
+            if (!WriteFile(path, text.data(), text.size())) return kTool.Fail("cannot write " + path);
+        }
+        return 0;
+    }
     if (input.empty()) return kTool.BadCommandLine("no input file");
     if (!disassemble && output.empty()) return kTool.BadCommandLine("no output file (-o)");
 
@@ -164,9 +185,20 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> bytes;
     std::vector<okbasm::SDiagnostic> errors;
-    if (!okbasm::Assemble(source.text, bytes, errors, options)) {
+    okbasm::SProgram program;
+    if (!okbasm::ParseProgram(source.text, program, errors)) {
         const std::string text = okbasm::FormatDiagnostics(errors, source);
         std::fputs(text.c_str(), stderr);
+        return 1;
+    }
+    std::vector<okbasm::SDiagnostic> differences = okbasm::CheckDeclarations(program, okbasm::BuiltinTables());
+    for (okbasm::SDiagnostic& d : differences) d.message = (strict ? "error: " : "warning: ") + d.message;
+    std::fputs(okbasm::FormatDiagnostics(differences, source).c_str(), stderr);
+    if (strict && !differences.empty()) return 1;
+    okbasm::ApplyOptions(program, options);
+    std::string why;
+    if (!okbasm::WriteProgram(program, bytes, why)) {
+        std::fputs(okbasm::FormatDiagnostics({{0, why}}, source).c_str(), stderr);
         return 1;
     }
     if (!depfile.empty()) {
