@@ -86,6 +86,15 @@ void CGUIControllerStack::StartInput(CGUIController& controller) {
     input.Start();
 }
 
+bool CGUIControllerStack::CanBeLayerParts(int32_t auxiliaryNumber, int32_t rootNumber) const {
+    if (auxiliaryNumber < 1 || rootNumber < 1 || auxiliaryNumber == rootNumber) return false;
+    for (int32_t number : {auxiliaryNumber, rootNumber}) {
+        const CGUIComponent* part = m_registry.FindComponentPointer(number);
+        if (part && (part->IsLayerPart() || part->GetModel().parent != 0)) return false;
+    }
+    return true;
+}
+
 bool CGUIControllerStack::PushController(int32_t auxiliaryNumber, int32_t rootNumber, int32_t index) {
     if (m_stack.size() >= kMaxStackedLayers) return false;
     auto controller = MakeController(auxiliaryNumber, rootNumber);
@@ -310,6 +319,7 @@ bool CGUIControllerStack::LoadImage(int32_t dataVersion, fileimage::CFileImageAn
     if (!m_registry.LoadImage(dataVersion, in)) return false;
     int32_t currentRoot = 0, auxiliary = 0, root = 0, count = 0;
     if (!in.ReadInt32(currentRoot) || !in.ReadInt32(auxiliary) || !in.ReadInt32(root)) return false;
+    if (!CanBeLayerParts(auxiliary, root)) return false;
     m_base = MakeController(auxiliary, root);
     m_base->LabelLayerParts();
     if (!m_base->LoadInput(in)) return false;
@@ -317,7 +327,7 @@ bool CGUIControllerStack::LoadImage(int32_t dataVersion, fileimage::CFileImageAn
     if (!in.ReadInt32(count) || count < 0) return false;
     for (int32_t i = 0; i < count; ++i) {
         if (!in.ReadInt32(auxiliary) || !in.ReadInt32(root)) return false;
-        if (!PushController(auxiliary, root, -1)) return false;
+        if (!CanBeLayerParts(auxiliary, root) || !PushController(auxiliary, root, -1)) return false;
         if (!m_stack.back()->LoadInput(in)) return false;
     }
     if (currentRoot != 0) m_current = FindControllerByRoot(currentRoot);

@@ -52,6 +52,10 @@ public:
     // the end: the top) and makes it current; it starts taking input at once inside an input
     // session. False when the stack is full: nothing is made and the numbers stay the caller's.
     bool PushController(int32_t auxiliaryNumber, int32_t rootNumber, int32_t index);
+    // Two distinct numbers of 1 or more whose parts, if they exist, belong to no layer and hang
+    // under no part. Loading checks a record's layers so: damaged save data could otherwise make
+    // one part two layers' own, or a layer without a root where new parts hang nowhere.
+    bool CanBeLayerParts(int32_t auxiliaryNumber, int32_t rootNumber) const;
     // Just above the layer whose root has that number; above the current layer when none has.
     bool PushControllerAbove(int32_t auxiliaryNumber, int32_t rootNumber, int32_t layerRootNumber);
     // The last layer; an empty stack first gets the default layer.
@@ -135,7 +139,8 @@ public:
     // base layer.
     bool SaveImage(fileimage::CFileImageMaker& out, bool selected);
     // Resets first; false when a record is short or refused (the stack then stays as far as it
-    // was loaded). A count of 0 loads a stack without layers; below 0 is refused.
+    // was loaded). A count of 0 loads a stack without layers; below 0 is refused, as are layer
+    // numbers that cannot serve (CanBeLayerParts).
     bool LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in);
 
 private:

@@ -150,6 +150,25 @@ TEST_F(StackTest, AFullStackPushesNothing) {
     EXPECT_EQ(m_stack->GetLayerCount(), kMaxStackedLayers);
 }
 
+TEST_F(StackTest, NumbersThatCannotServeALayer) {
+    P(10);  // the default layer: 1000010002 and 1000010003
+    P(11)->GetRelation().AddChild(12);
+    const struct {
+        int32_t auxiliary, root;
+        bool serve;
+    } cases[] = {
+        {0, 20, false},              // no part number
+        {20, -5, false},             //
+        {20, 20, false},             // one part for both
+        {20, kBaseRoot, false},      // the base layer's root
+        {kBaseRoot + 3, 20, false},  // the default layer's auxiliary part
+        {20, 12, false},             // a part that hangs under another
+        {20, 21, true},              // parts still to be made
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m_stack->CanBeLayerParts(c.auxiliary, c.root), c.serve) << c.auxiliary << " " << c.root;
+}
+
 TEST_F(StackTest, InputSwitchedOffStopsEachLayerOnce) {
     m_stack->GetTopController();
     m_stack->OpenInputSession();
@@ -246,6 +265,28 @@ TEST_F(StackRecordTest, LayersPartsAndTheCurrentLayerRoundTrip) {
     EXPECT_TRUE(loaded.FindComponent(b)->IsLayerPart());
     EXPECT_EQ(loaded.FindComponent(10)->GetModel().tagA, 5);
     EXPECT_EQ(Save(loaded), bytes);
+}
+
+TEST_F(StackRecordTest, ALayerWhoseNumbersCannotServeFailsTheLoad) {
+    Push();
+    const auto bytes = Save(*m_stack);
+    // The last layer's auxiliary and root numbers sit before its input record (10 bytes).
+    const size_t at = bytes.size() - 10 - 8;
+    const struct {
+        int32_t auxiliary, root;
+    } cases[] = {{0, 1000010004}, {1000010004, -1}, {1000010004, 1000010004}, {1000010005, kBaseRoot}};
+    CGUIControllerStack loaded(&m_messages, &m_services);
+    for (const auto& c : cases) {
+        auto damaged = bytes;
+        for (int i = 0; i < 4; ++i) {
+            damaged[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(c.auxiliary) >> (8 * i));
+            damaged[at + 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(c.root) >> (8 * i));
+        }
+        EXPECT_FALSE(Load(loaded, damaged)) << c.auxiliary << " " << c.root;
+        // New parts still hang under a layer's root.
+        EXPECT_NE(loaded.GetOrCreateComponent(99)->GetModel().parent, 0);
+    }
+    EXPECT_TRUE(Load(loaded, bytes));
 }
 
 TEST_F(StackRecordTest, ARecordCutAnywhereFails) {
