@@ -96,6 +96,10 @@ public:
         m_lock.UnlockShared();
         return p;
     }
+    // For the one thread that ever replaces this pointer (an owner that changes it on the main
+    // thread only): its own read cannot race with a write, so it takes no lock. Other threads
+    // still read through Get.
+    T* GetOnOwnerThread() const { return m_ptr; }
     bool IsValid() const { return Get() != nullptr; }
     bool IsNull() const { return Get() == nullptr; }
 

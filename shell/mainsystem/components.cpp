@@ -28,6 +28,7 @@
 #include "libraries/systemservice/systemservice.h"
 #include "libraries/textfile/textfile.h"
 #include "libraries/vsfile/vsfile.h"
+#include "partsengine/gui/guiengine.h"
 #include "shell/input/inputengine.h"
 #include "sound/engine/soundengine.h"
 
@@ -86,7 +87,7 @@ const std::vector<SComponent>& DefaultComponents() {
         {"CG manager", 16, 15, &Plain<cgmanager::CreateCGManager>, &cgmanager::DestroyCGManager},
         {"sprite engine", 17, 14, &Plain<quabbit::CreateSpriteEngine>, &quabbit::DeleteSpriteEngine},
         {"sound engine", 18, 13, &Plain<fenno::CreateSoundEngine>, &fenno::DestroySoundEngine},
-        {"parts engine", 19, 12, nullptr, nullptr},
+        {"parts engine", 19, 12, &Plain<partsengine::StartPartsEngine>, &partsengine::DeletePartsEngine},
         {"3-D engine application object", 20, 11, nullptr, nullptr},
         {"ADV log list", 21, 10, &Plain<grenlow::CreateADVLogList>, &grenlow::DeleteADVLogList},
         {"common-system-data store", 22, 9, &Plain<commonsystemdata::CreateCommonSystemData>,
@@ -157,8 +158,7 @@ IInterface* CComponentSupplier::GetComponent(const common::GUID* iid) {
     if (common::IsSameGUID(g, c::DecodeCG) || common::IsSameGUID(g, c::DecodeCG2)) return Hand(decodecg::GetDecodeCG());
     if (common::IsSameGUID(g, c::Graph)) return Hand(graph::GetGraph());
     if (common::IsSameGUID(g, c::SurfaceFactory)) return Hand(surfacefactory::GetSurfaceFactory());
-    // The parts engine is not built yet: nothing to hand out.
-    if (common::IsSameGUID(g, c::PartsEngine)) return nullptr;
+    if (common::IsSameGUID(g, c::PartsEngine)) return partsengine::QueryPartsEngine(iid);
     // The one answer without a reference: the registry is not counted.
     if (common::IsSameGUID(g, c::DravinModelEngine)) return dravin::GetDravinModelEngine();
     if (common::IsSameGUID(g, c::ZlibDecompressor)) return Give(wembly::CreateZlibDecompressor());

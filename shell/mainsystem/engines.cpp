@@ -15,6 +15,7 @@
 #include "foundation/shellapi/usernotice.h"
 #include "graphengine/quabbit/spriteengine.h"
 #include "libraries/math/mathlib.h"
+#include "partsengine/gui/guiengine.h"
 #include "sound/engine/soundengine.h"
 #include "vm/views.h"
 #include "vm/vm.h"
@@ -67,6 +68,8 @@ bool StartMsgSkip(SEngineContext& c) {
     return store->Init(c.messageCount, ex.GetString(common::Cp932("Ｅ＿セーブファイル名＿接頭語"), ""));
 }
 
+bool StartGUIEngine(SEngineContext&) { return partsengine::InitializeGUIEngine(); }
+
 bool SeedRandomGenerators(SEngineContext&) {
     math::SeedMSequenceRandFromClock();
     math::SeedMTRandFromClock();
@@ -88,7 +91,7 @@ const std::vector<SEngineStart>& DefaultEngineStarts() {
         {"message count", nullptr, &ReadMessageCount},
         {"message skip", "既読スキップの初期化に失敗しました。", &StartMsgSkip},
         {"random seeds", nullptr, &SeedRandomGenerators},
-        {"parts engine GUI", "PartsEngineの初期化に失敗しました。", nullptr},
+        {"parts engine GUI", "PartsEngineの初期化に失敗しました。", &StartGUIEngine},
         {"ADV engine", "ADVEngineの初期化に失敗しました。", nullptr},
     };
     return kSteps;

@@ -203,6 +203,8 @@ TEST_F(MainSystemTest, EnginesStartInOrderAndEachFailureHasItsMessage) {
     EXPECT_EQ(names, (std::vector<std::string>{"debug mode", "main EX file", "sound engine", "CG manager",
                                                "text-surface manager", "sprite engine", "message count", "message skip",
                                                "random seeds", "parts engine GUI", "ADV engine"}));
+    // What okbrun --help lists as skipped.
+    EXPECT_EQ(mainsystem::UnbuiltEngineStarts(), std::vector<std::string>{"ADV engine"});
     Script();
     Ini("GameName = \"G\"");
     const auto fakes = FakeEngines(std::make_integer_sequence<int, 11>());
