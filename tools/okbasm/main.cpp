@@ -1,5 +1,5 @@
 // okbasm: assembles the compiled-script text format into a .okb file, or disassembles one.
-//   okbasm [options] input.s -o output.okb
+//   okbasm [options] input.s -o output.okb [--debug-file FILE [--debug-version 3..7]]
 //   okbasm -d input.okb [-o output.s]
 #include <climits>
 #include <cstdio>
@@ -29,6 +29,10 @@ constexpr char kUsage[] =
     "  --trailing HEX      bytes after the packed stream\n"
     "  --vers N|none       the VERS chunk\n"
     "  --depfile FILE      also write a make-style list of the files read\n"
+    "  --debug-file FILE   also write the debug-information file the runner reads beside the\n"
+    "                      script (<code stem>.DebugA): one source per file read, line tables,\n"
+    "                      functions, structs, variable sources and .named values\n"
+    "  --debug-version N   its layout version, 3 to 7 (default 7)\n"
     "Exit status: 0 done; 1 the input could not be read, assembled or written; 2 bad command line.\n";
 
 const toolcli::CTool kTool("okbasm", kUsage);
@@ -74,7 +78,8 @@ int main(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     bool disassemble = false;
-    std::string input, output, depfile;
+    std::string input, output, depfile, debugFile;
+    int32_t debugVersion = 0;
     okbasm::SAssembleOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -92,6 +97,14 @@ int main(int argc, char** argv) {
             output = value();
         } else if (arg == "--depfile") {
             depfile = value();
+        } else if (arg == "--debug-file") {
+            debugFile = value();
+        } else if (arg == "--debug-version") {
+            const char* v = value();
+            if (!ParseNumber(v, n) || static_cast<int32_t>(n) < okbasm::kMinDebugVersion ||
+                static_cast<int32_t>(n) > okbasm::kMaxDebugVersion)
+                bad(v);
+            debugVersion = static_cast<int32_t>(n);
         } else if (arg == "--compress") {
             const char* v = value();
             auto mode = okbasm::FindCompression(v);
@@ -130,6 +143,8 @@ int main(int argc, char** argv) {
     }
     if (input.empty()) return kTool.BadCommandLine("no input file");
     if (!disassemble && output.empty()) return kTool.BadCommandLine("no output file (-o)");
+    if (debugVersion != 0 && debugFile.empty()) return kTool.BadCommandLine("--debug-version needs --debug-file");
+    if (disassemble && !debugFile.empty()) return kTool.BadCommandLine("--debug-file is for assembling");
 
     if (disassemble) {
         std::vector<uint8_t> in;
@@ -162,9 +177,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", includeError.c_str());
         return 1;
     }
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes, debugBytes;
     std::vector<okbasm::SDiagnostic> errors;
-    if (!okbasm::Assemble(source.text, bytes, errors, options)) {
+    const bool assembled =
+        debugFile.empty()
+            ? okbasm::Assemble(source.text, bytes, errors, options)
+            : okbasm::AssembleWithDebugFile(source, options, debugVersion ? debugVersion : okbasm::kMaxDebugVersion,
+                                            bytes, debugBytes, errors);
+    if (!assembled) {
         const std::string text = okbasm::FormatDiagnostics(errors, source);
         std::fputs(text.c_str(), stderr);
         return 1;
@@ -189,6 +209,10 @@ int main(int argc, char** argv) {
     if (!WriteFile(output, bytes.data(), bytes.size())) {
         std::remove(output.c_str());
         return kTool.Fail("cannot write " + output);
+    }
+    if (!debugFile.empty() && !WriteFile(debugFile, debugBytes.data(), debugBytes.size())) {
+        std::remove(debugFile.c_str());
+        return kTool.Fail("cannot write " + debugFile);
     }
     return 0;
 }
