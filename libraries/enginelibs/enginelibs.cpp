@@ -1,5 +1,6 @@
 #include "libraries/enginelibs/enginelibs.h"
 
+#include "adv/script/advenginelib.h"
 #include "adv/script/advloglistlib.h"
 #include "adv/script/msgskiplib.h"
 #include "adv/script/outputloglib.h"
@@ -59,6 +60,7 @@ bool RegisterEngineLibraries() {
     ok = hllbinder::SetBuiltinDispatcher("MsgSkip", &msgskip::DispatchMsgSkip) && ok;
     ok = hllbinder::SetBuiltinDispatcher("GrenlowADVLogList", &grenlow::DispatchADVLogList) && ok;
     ok = hllbinder::SetBuiltinDispatcher("OutputLog", &outputlog::DispatchOutputLog) && ok;
+    ok = hllbinder::SetBuiltinDispatcher("ADVEngine", &advengine::DispatchADVEngine) && ok;
     return ok;
 }
 
