@@ -489,6 +489,31 @@ TEST(DebugFile, TheIndexAgreesWithTheWalk) {
     }
 }
 
+// The scripts of the end-to-end ADV games, as okbasm assembles them.
+TEST(DebugFile, TheIndexAgreesWithTheWalkOnTheGameScripts) {
+    const okbasm::FileReader read = [](const std::string& path, std::string& text) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    };
+    for (const char* script : {"adv_debug.s", "adv_release.s"}) {
+        SCOPED_TRACE(script);
+        okbasm::SExpandedSource source;
+        std::string error;
+        ASSERT_TRUE(
+            okbasm::ExpandIncludes(std::string(TAMSEL_SOURCE_DIR) + "/tests/okbrun/adv/" + script, read, source, error))
+            << error;
+        std::vector<uint8_t> code, bytes;
+        std::vector<okbasm::SDiagnostic> errors;
+        ASSERT_TRUE(okbasm::AssembleWithDebugFile(source, {}, 7, code, bytes, errors))
+            << okbasm::FormatDiagnostics(errors, source);
+        debugfile::CDebugFile file;
+        ASSERT_TRUE(file.Parse(bytes));
+        ExpectIndexAgreesWithTheWalk(file, 4000);
+    }
+}
+
 class DebugFileLoad : public testsupport::TempDirTest {
 protected:
     DebugFileLoad() : TempDirTest("debugfile") {
