@@ -37,7 +37,7 @@ void Query(debugfile::CDebugFile& file) {
         Check(file.GetFileName(u) != nullptr);
         if (IMemory* text = file.GetSourceText(u))
             Check(text->GetSize() >= 2 && text->GetData()[text->GetSize() - 1] == 0);
-        const std::vector<int32_t>& offsets = file.GetSourceFile(f)->lines.GetOffsets();
+        const std::span<const int32_t> offsets = file.GetSourceFile(f)->lines.GetOffsets();
         for (size_t line = 0; line < offsets.size() && line < 64; ++line) {
             int32_t offset = 0;
             if (file.GetLineCodeOffset(f, static_cast<int32_t>(line), offset)) Check(offset != -1);

@@ -37,10 +37,10 @@ bool ReadNamedTable(fileimage::CFileImageAnalyser& in, std::unordered_map<std::s
     if (count <= 0) return true;
     if (!Fits(in, count, minBytes)) return false;
     for (int32_t i = 0; i < count; ++i) {
-        std::string name;
+        const char* name = "";
         T value{};
-        if (!in.ReadString(name) || !readValue(value)) return false;
-        table.emplace(std::move(name), std::move(value));
+        if (!ReadText(in, name) || !readValue(value)) return false;
+        table.emplace(name, std::move(value));
     }
     return true;
 }
@@ -71,6 +71,7 @@ void CDebugFile::Clear() {
     m_strings.clear();
     m_bools.clear();
     m_index.Clear();
+    m_body.reset();
 }
 
 bool CDebugFile::Parse(const std::vector<uint8_t>& bytes) { return Parse(bytes.data(), bytes.size()); }
@@ -84,13 +85,17 @@ bool CDebugFile::Parse(const uint8_t* data, size_t size) {
     if (!in.ReadInt32(packed) || !in.ReadInt32(unpacked) || packed < 1 || unpacked < 1) return false;
     if (static_cast<uint64_t>(packed) > in.GetRemaining()) return false;
     if (static_cast<uint64_t>(unpacked) > static_cast<uint64_t>(packed) * kMaxInflateRatio + 64) return false;
-    std::vector<uint8_t> body(static_cast<size_t>(unpacked), 0);
+    // No need to clear it first: the inflation fills every byte or fails.
+    m_body.reset(new int32_t[(static_cast<size_t>(unpacked) + 3) / 4]);
+    uint8_t* body = reinterpret_cast<uint8_t*>(m_body.get());
     auto inflater = wembly::CreateZlibDecompressor();
-    if (inflater.IsNull() || !inflater->Decompress(body.data(), static_cast<uint32_t>(body.size()), in.GetCursor(),
-                                                   static_cast<uint32_t>(packed)))
+    if (inflater.IsNull() ||
+        !inflater->Decompress(body, static_cast<uint32_t>(unpacked), in.GetCursor(), static_cast<uint32_t>(packed))) {
+        Clear();
         return false;
+    }
 
-    fileimage::CFileImageAnalyser b(body);
+    fileimage::CFileImageAnalyser b(body, static_cast<size_t>(unpacked));
     if (!ReadBody(b, version)) {
         Clear();
         return false;
@@ -98,7 +103,9 @@ bool CDebugFile::Parse(const uint8_t* data, size_t size) {
     std::vector<const CLineTable*> tables;
     tables.reserve(m_files.size());
     for (const SSourceFile& file : m_files) tables.push_back(&file.lines);
-    m_index.Build(tables);
+    // Line tables that are words of the body are indexed where they lie.
+    const std::span<const int32_t> words(m_body.get(), static_cast<size_t>(unpacked) / 4);
+    m_index.Build(tables, words);
     m_version = version;
     m_loaded = true;
     return true;
@@ -118,7 +125,7 @@ bool CDebugFile::ReadBody(fileimage::CFileImageAnalyser& in, int32_t version) {
     }
     for (SSourceFile& file : m_files) {
         int32_t length = 0;
-        if (!in.ReadString(file.name) || !in.ReadInt32(length) || length < 0 || !Fits(in, length, 1)) return false;
+        if (!ReadText(in, file.name) || !in.ReadInt32(length) || length < 0 || !Fits(in, length, 1)) return false;
         if (length == 0) continue;
         auto* text = new common::CIMemory();
         file.text.Attach(text);
@@ -132,10 +139,10 @@ bool CDebugFile::ReadBody(fileimage::CFileImageAnalyser& in, int32_t version) {
     m_functions.resize(static_cast<size_t>(functions));
     for (CFunction& function : m_functions)
         if (!function.Read(in, version)) return false;
-    // The vector no longer moves: the map keeps views of the records' names. A later record of a
-    // name replaces the earlier one.
+    // A later record of a name replaces the earlier one.
     m_functionByName.reserve(m_functions.size());
-    for (size_t i = 0; i < m_functions.size(); ++i) m_functionByName[m_functions[i].Name()] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < m_functions.size(); ++i)
+        m_functionByName[m_functions[i].GetName()] = static_cast<uint32_t>(i);
     m_functionCount = functions;
     int32_t structs = 0;
     if (!in.ReadInt32(structs) || !Fits(in, structs, kMinStructRecordBytes)) return false;
@@ -147,7 +154,13 @@ bool CDebugFile::ReadBody(fileimage::CFileImageAnalyser& in, int32_t version) {
     if (version >= 7) {
         if (!ReadNamedTable(in, m_ints, 5, [&](int32_t& v) { return in.ReadInt32(v); }) ||
             !ReadNamedTable(in, m_floats, 5, [&](float& v) { return in.ReadFloat(v); }) ||
-            !ReadNamedTable(in, m_strings, 2, [&](std::string& v) { return in.ReadString(v); }) ||
+            !ReadNamedTable(in, m_strings, 2,
+                            [&](std::string& v) {
+                                const char* text = "";
+                                if (!ReadText(in, text)) return false;
+                                v = text;
+                                return true;
+                            }) ||
             !ReadNamedTable(in, m_bools, 5, [&](bool& v) {
                 int32_t stored = 0;
                 if (!in.ReadInt32(stored)) return false;
@@ -204,9 +217,7 @@ const SSourceFile* CDebugFile::GetSourceFile(int32_t index) const {
     return &m_files[static_cast<size_t>(index)];
 }
 
-const char* CDebugFile::GetFileName(uint32_t index) {
-    return index < m_files.size() ? m_files[index].name.c_str() : nullptr;
-}
+const char* CDebugFile::GetFileName(uint32_t index) { return index < m_files.size() ? m_files[index].name : nullptr; }
 
 IMemory* CDebugFile::GetSourceText(uint32_t index) {
     return index < m_files.size() ? m_files[index].text.Get() : nullptr;

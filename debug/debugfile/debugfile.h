@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,7 +20,7 @@
 namespace debugfile {
 
 struct SSourceFile {
-    std::string name;
+    const char* name = "";
     common::CInterfacePtr<IMemory> text;  // the text and one NUL; empty when none was stored
     CLineTable lines;
     std::vector<CVarSource> varSources;
@@ -78,10 +79,13 @@ private:
 
     bool m_loaded = false;
     int32_t m_version = 0;
+    // The unpacked body: every record's texts and the line tables stay in it. Words, so that
+    // line tables can be read as such; texts are read through its bytes.
+    std::unique_ptr<int32_t[]> m_body;
     int32_t m_functionCount = 0;  // the records', or the count set without a file
     std::vector<SSourceFile> m_files;
     std::vector<CFunction> m_functions;
-    std::unordered_map<std::string_view, uint32_t> m_functionByName;  // views of the records' names
+    std::unordered_map<std::string_view, uint32_t> m_functionByName;  // views of the body
     std::vector<CStruct> m_structs;
     std::unordered_map<std::string, int32_t> m_ints;
     std::unordered_map<std::string, float> m_floats;

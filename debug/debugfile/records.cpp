@@ -1,6 +1,8 @@
 #include "debug/debugfile/records.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace debugfile {
 namespace {
@@ -13,6 +15,14 @@ bool Fits(const fileimage::CFileImageAnalyser& in, uint64_t count, uint32_t minB
 bool IsOldArrayCode(int32_t code) { return code >= 78 && code <= 81; }
 
 }  // namespace
+
+bool ReadText(fileimage::CFileImageAnalyser& in, const char*& out) {
+    const uint8_t* start = in.GetCursor();
+    const void* nul = std::memchr(start, 0, in.GetRemaining());
+    if (!nul) return false;
+    out = reinterpret_cast<const char*>(start);
+    return in.Skip(static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - start) + 1);
+}
 
 uint32_t MinFunctionRecordBytes(int32_t version) {
     // 3/4: skipped word, name, return type, parameter count, info text, info number.
@@ -38,7 +48,7 @@ bool CObjectType::Read(fileimage::CFileImageAnalyser& in, int32_t version, int32
     int32_t levels = 0;
     if (!in.ReadInt32(m_code)) return false;
     if (version <= 5 && !in.ReadInt32(levels)) return false;
-    if (!in.ReadString(m_name)) return false;
+    if (!ReadText(in, m_name)) return false;
     m_subTypes.clear();
     if (version >= 6) {
         uint32_t count = 0;
@@ -112,31 +122,32 @@ std::string FormatTypeName(const IDebugFileObjType* type) {
 // ---- functions and structs
 
 bool CFunction::Read(fileimage::CFileImageAnalyser& in, int32_t version) {
+    m_built = version <= 4;
     if (version <= 4) {
-        if (!in.Skip(4) || !in.ReadString(m_name)) return false;
+        if (!in.Skip(4) || !ReadText(in, m_name)) return false;
         CObjectType returnType;  // read and not kept
         int32_t count = 0;
         constexpr uint32_t kMinParameterBytes = kMinTypeRecordBytes + 1 + 4;
         if (!returnType.Read(in, version) || !in.ReadInt32(count) || count < 0 ||
             !Fits(in, static_cast<uint64_t>(count), kMinParameterBytes))
             return false;
-        m_signature = m_name + "(";
+        m_builtSignature = std::string(m_name) + "(";
         for (int32_t i = 0; i < count; ++i) {
             CObjectType type;
-            std::string name, unused;
+            const char* name = "";
+            const char* unused = "";
             int32_t flag = 0;
-            if (!type.Read(in, version) || !in.ReadString(name) || !in.ReadInt32(flag)) return false;
-            if (flag == 1 &&
-                (!in.Skip(8) || !in.ReadString(unused) || !in.ReadString(unused) || !in.ReadString(unused)))
+            if (!type.Read(in, version) || !ReadText(in, name) || !in.ReadInt32(flag)) return false;
+            if (flag == 1 && (!in.Skip(8) || !ReadText(in, unused) || !ReadText(in, unused) || !ReadText(in, unused)))
                 return false;
-            if (i > 0) m_signature += ", ";
-            m_signature += FormatTypeName(&type) + " " + name;
+            if (i > 0) m_builtSignature += ", ";
+            m_builtSignature += FormatTypeName(&type) + " " + name;
         }
-        m_signature += ")";
-    } else if (!in.ReadString(m_name) || !in.ReadString(m_signature)) {
+        m_builtSignature += ")";
+    } else if (!ReadText(in, m_name) || !ReadText(in, m_signature)) {
         return false;
     }
-    return in.ReadString(m_infoText) && in.ReadInt32(m_infoNumber);
+    return ReadText(in, m_infoText) && in.ReadInt32(m_infoNumber);
 }
 
 const IDebugFileFunction* CStruct::GetMethod(int32_t index) const {
@@ -146,7 +157,7 @@ const IDebugFileFunction* CStruct::GetMethod(int32_t index) const {
 
 bool CStruct::Read(fileimage::CFileImageAnalyser& in, int32_t version) {
     int32_t count = 0;
-    if (!in.ReadString(m_name) || !in.ReadString(m_infoText) || !in.ReadInt32(m_infoNumber) || !in.ReadInt32(count) ||
+    if (!ReadText(in, m_name) || !ReadText(in, m_infoText) || !in.ReadInt32(m_infoNumber) || !in.ReadInt32(count) ||
         count < 0 || !Fits(in, static_cast<uint64_t>(count), MinFunctionRecordBytes(version)))
         return false;
     m_methods.resize(static_cast<size_t>(count));
@@ -158,42 +169,49 @@ bool CStruct::Read(fileimage::CFileImageAnalyser& in, int32_t version) {
 // ---- variable sources
 
 bool CVarSource::Read(fileimage::CFileImageAnalyser& in, int32_t version) {
-    if (!in.ReadInt32(m_kind) || !in.ReadString(m_name)) return false;
+    if (!in.ReadInt32(m_kind) || !ReadText(in, m_name)) return false;
     for (int32_t& p : m_positions)
         if (!in.ReadInt32(p)) return false;
     if (!in.ReadInt32(m_index) || !m_type.Read(in, version) || !in.ReadInt32(m_function)) return false;
     if (version <= 4 && !in.Skip(4)) return false;
-    return in.ReadInt32(m_intValue) && in.ReadFloat(m_floatValue) && in.ReadString(m_stringValue);
+    return in.ReadInt32(m_intValue) && in.ReadFloat(m_floatValue) && ReadText(in, m_stringValue);
 }
 
 // ---- line tables
 
 void CLineTable::SetOffsets(std::vector<int32_t> offsets) {
-    m_offsets = std::move(offsets);
-    m_lowest = UINT32_MAX;
-    m_highest = 0;
-    for (int32_t o : m_offsets) {
-        if (o == kNoCode) continue;
-        m_lowest = std::min(m_lowest, static_cast<uint32_t>(o));
-        m_highest = std::max(m_highest, static_cast<uint32_t>(o));
-    }
+    m_owned = std::move(offsets);
+    m_offsets = m_owned;
 }
 
 bool CLineTable::Read(fileimage::CFileImageAnalyser& in) {
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
-    std::vector<int32_t> offsets;
-    if (count > 0) {
-        if (!Fits(in, static_cast<uint64_t>(count), 4)) return false;
-        offsets.resize(static_cast<size_t>(count));
-        if (!in.ReadInt32Array(offsets)) return false;
+    m_owned.clear();
+    m_offsets = {};
+    if (count <= 0) return true;
+    if (!Fits(in, static_cast<uint64_t>(count), 4)) return false;
+    const uint8_t* words = in.GetCursor();
+    const auto n = static_cast<size_t>(count);
+    if (std::endian::native == std::endian::little && reinterpret_cast<uintptr_t>(words) % alignof(int32_t) == 0) {
+        m_offsets = std::span<const int32_t>(reinterpret_cast<const int32_t*>(words), n);
+        return in.Skip(static_cast<uint32_t>(n * 4));
     }
-    SetOffsets(std::move(offsets));
+    m_owned.resize(n);
+    if (!in.ReadInt32Array(m_owned)) return false;
+    m_offsets = m_owned;
     return true;
 }
 
 bool CLineTable::FindLine(int32_t& line, uint32_t codeOffset) const {
-    if (m_offsets.empty() || codeOffset < m_lowest || codeOffset > m_highest) return false;
+    // Outside the lowest and highest offsets nothing is found (no range could hold it anyway).
+    uint32_t lowest = UINT32_MAX, highest = 0;
+    for (int32_t o : m_offsets) {
+        if (o == kNoCode) continue;
+        lowest = std::min(lowest, static_cast<uint32_t>(o));
+        highest = std::max(highest, static_cast<uint32_t>(o));
+    }
+    if (m_offsets.empty() || codeOffset < lowest || codeOffset > highest) return false;
     const size_t n = m_offsets.size();
     size_t i = 0;
     while (i < n && m_offsets[i] == kNoCode) ++i;

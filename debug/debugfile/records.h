@@ -1,9 +1,12 @@
 // The records of the debug-information file: types, functions, structs, variable sources and
 // per-file line tables, each read from the unpacked body in the layout of the file's version.
-// Every count is checked against the bytes left before anything is sized by it.
+// Every count is checked against the bytes left before anything is sized by it. The body stays
+// with the file: texts are its own NUL-ended strings and line tables its own words, so a load
+// copies almost nothing.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,8 +26,9 @@ constexpr uint32_t kMinStructRecordBytes = 10;
 class CObjectType final : public IDebugFileObjType {
 public:
     CObjectType() = default;
-    CObjectType(int32_t code, std::string name, std::vector<CObjectType> subTypes = {})
-        : m_code(code), m_name(std::move(name)), m_subTypes(std::move(subTypes)) {}
+    // `name` must outlive the record.
+    CObjectType(int32_t code, const char* name, std::vector<CObjectType> subTypes = {})
+        : m_code(code), m_name(name), m_subTypes(std::move(subTypes)) {}
     CObjectType(const CObjectType&) = default;
     CObjectType(CObjectType&&) noexcept = default;
     CObjectType& operator=(const CObjectType&) = default;
@@ -32,7 +36,7 @@ public:
     ~CObjectType() override = default;
 
     int32_t GetTypeCode() const override { return m_code; }
-    const char* GetTypeName() const override { return m_name.c_str(); }
+    const char* GetTypeName() const override { return m_name; }
     int32_t GetSubTypeCount() const override { return static_cast<int32_t>(m_subTypes.size()); }
     const IDebugFileObjType* GetSubType(int32_t index) const override;
 
@@ -43,7 +47,7 @@ public:
 
 private:
     int32_t m_code = -1;
-    std::string m_name;
+    const char* m_name = "";
     std::vector<CObjectType> m_subTypes;
 };
 
@@ -53,26 +57,27 @@ std::string FormatTypeName(const IDebugFileObjType* type);
 
 class CFunction final : public IDebugFileFunction {
 public:
-    const char* GetName() const override { return m_name.c_str(); }
-    const char* GetSignature() const override { return m_signature.c_str(); }
-    const char* GetInfoText() const override { return m_infoText.c_str(); }
+    const char* GetName() const override { return m_name; }
+    const char* GetSignature() const override { return m_built ? m_builtSignature.c_str() : m_signature; }
+    const char* GetInfoText() const override { return m_infoText; }
     int32_t GetInfoNumber() const override { return m_infoNumber; }
 
     // Versions 3 and 4 build the signature from the parameter records.
     bool Read(fileimage::CFileImageAnalyser& in, int32_t version);
-    const std::string& Name() const { return m_name; }
 
 private:
-    std::string m_name;
-    std::string m_signature;
-    std::string m_infoText;
+    const char* m_name = "";
+    const char* m_signature = "";
+    const char* m_infoText = "";
     int32_t m_infoNumber = 0;
+    bool m_built = false;
+    std::string m_builtSignature;
 };
 
 class CStruct final : public IDebugFileStruct {
 public:
-    const char* GetName() const override { return m_name.c_str(); }
-    const char* GetInfoText() const override { return m_infoText.c_str(); }
+    const char* GetName() const override { return m_name; }
+    const char* GetInfoText() const override { return m_infoText; }
     int32_t GetInfoNumber() const override { return m_infoNumber; }
     int32_t GetMethodCount() const override { return static_cast<int32_t>(m_methods.size()); }
     const IDebugFileFunction* GetMethod(int32_t index) const override;
@@ -80,8 +85,8 @@ public:
     bool Read(fileimage::CFileImageAnalyser& in, int32_t version);
 
 private:
-    std::string m_name;
-    std::string m_infoText;
+    const char* m_name = "";
+    const char* m_infoText = "";
     int32_t m_infoNumber = 0;
     std::vector<CFunction> m_methods;
 };
@@ -90,7 +95,7 @@ class CVarSource final : public IDebugFileVarSource {
 public:
     int32_t GetKind() const override { return m_kind; }
     const IDebugFileObjType* GetType() const override { return &m_type; }
-    const char* GetName() const override { return m_name.c_str(); }
+    const char* GetName() const override { return m_name; }
     int32_t GetPositionA() const override { return m_positions[0]; }
     int32_t GetPositionB() const override { return LessOne(m_positions[1]); }
     int32_t GetPositionC() const override { return m_positions[2]; }
@@ -99,7 +104,7 @@ public:
     int32_t GetFunctionNumber() const override { return m_function; }
     int32_t GetIntValue() const override { return m_intValue; }
     float GetFloatValue() const override { return m_floatValue; }
-    const char* GetStringValue() const override { return m_stringValue.c_str(); }
+    const char* GetStringValue() const override { return m_stringValue; }
 
     bool Read(fileimage::CFileImageAnalyser& in, int32_t version);
 
@@ -109,21 +114,32 @@ private:
 
     int32_t m_kind = 0;
     CObjectType m_type;
-    std::string m_name;
+    const char* m_name = "";
     int32_t m_positions[4] = {0, 0, 0, 0};
     int32_t m_index = 0;
     int32_t m_function = 0;
     int32_t m_intValue = 0;
     float m_floatValue = 0.0f;
-    std::string m_stringValue;
+    const char* m_stringValue = "";
 };
+
+// A NUL-ended text of the body: the pointer stays valid while the body does.
+bool ReadText(fileimage::CFileImageAnalyser& in, const char*& out);
 
 // Code offsets by line number; -1 marks a line without code. Offsets compare as unsigned.
 class CLineTable {
 public:
     static constexpr int32_t kNoCode = -1;
 
-    // A count of 0 or less gives an empty table.
+    CLineTable() = default;
+    // A copy would keep looking at the other table's words.
+    CLineTable(const CLineTable&) = delete;
+    CLineTable& operator=(const CLineTable&) = delete;
+    CLineTable(CLineTable&&) noexcept = default;
+    CLineTable& operator=(CLineTable&&) noexcept = default;
+
+    // A count of 0 or less gives an empty table. The words stay in the body (copied only where
+    // they are not aligned as int32 or the host is not little-endian).
     bool Read(fileimage::CFileImageAnalyser& in);
     // The line whose code range [own offset, offset of the next line with code) holds the
     // offset, lines tried in order; the last line with code holds its own offset alone. A walk
@@ -132,13 +148,12 @@ public:
     // The offset of the line, or of the nearest earlier line with code.
     bool GetLineOffset(int32_t& codeOffset, int32_t line) const;
 
-    const std::vector<int32_t>& GetOffsets() const { return m_offsets; }
+    std::span<const int32_t> GetOffsets() const { return m_offsets; }
     void SetOffsets(std::vector<int32_t> offsets);
 
 private:
-    std::vector<int32_t> m_offsets;
-    uint32_t m_lowest = UINT32_MAX;
-    uint32_t m_highest = 0;
+    std::span<const int32_t> m_offsets;
+    std::vector<int32_t> m_owned;
 };
 
 }  // namespace debugfile

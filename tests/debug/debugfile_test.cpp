@@ -420,9 +420,17 @@ TEST(DebugFile, EveryCutIsRefused) {
     }
 }
 
-// The index answers as the walk of the line tables, file by file, on every offset.
+// The index answers as the walk of the line tables, file by file, on every offset up to `last`,
+// and around every offset the tables hold.
 void ExpectIndexAgreesWithTheWalk(debugfile::CDebugFile& file, uint32_t last) {
-    for (uint32_t offset = 0; offset <= last; ++offset) {
+    std::vector<uint32_t> offsets;
+    for (uint32_t offset = 0; offset <= last; ++offset) offsets.push_back(offset);
+    for (int32_t f = 0; f < file.GetFileCount(); ++f)
+        for (int32_t o : file.GetSourceFile(f)->lines.GetOffsets())
+            for (uint32_t near : {static_cast<uint32_t>(o) - 1, static_cast<uint32_t>(o), static_cast<uint32_t>(o) + 1})
+                offsets.push_back(near);
+    offsets.push_back(UINT32_MAX);
+    for (uint32_t offset : offsets) {
         int32_t want = -1, wantLine = -1;
         for (int32_t f = 0; f < file.GetFileCount(); ++f) {
             if (file.GetSourceFile(f)->lines.FindLine(wantLine, offset)) {
@@ -467,6 +475,8 @@ TEST(DebugFile, TheIndexAgreesWithTheWalk) {
         {{0, 10, 10, 10, 20}, {10, 15}},
         {{10, -1, 5, -1, 30, 25, 40}, {-1}, {}, {0, 100}},
         {{-2, 3}, {0, 2}},
+        {{0, 0x7FFFFFFF, -2}},
+        {{5, 70000, 0x40000000}, {0x50000000, -3}},
     };
     for (const auto& tables : layouts) {
         ASSERT_TRUE(file.Parse(okbasm::PackDebugFile(7, TablesBody(tables))));
