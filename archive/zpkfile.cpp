@@ -52,6 +52,13 @@ bool Fail(const char* message, const std::string& archiveName) {
     return false;
 }
 
+// The system's line above names the archive only: this one names the file and the cause.
+bool FailWith(const char* message, const std::string& archiveName, const std::string& fullPath, const char* cause) {
+    Fail(message, archiveName);
+    common::TraceOutputLine("zpk: " + fullPath + ": " + cause);
+    return false;
+}
+
 uint32_t Le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
@@ -130,9 +137,12 @@ bool CZPKFile::Open(const std::string& path) {
     const std::string fullPath = filesystem::MakeFullPath(archiveName);
 
     filesystem::CFile file;
-    if (!file.Open(fullPath)) return Fail(kOpenFailed, archiveName);
+    if (!file.Open(fullPath))
+        return FailWith(kOpenFailed, archiveName, fullPath,
+                        filesystem::FileExists(fullPath) ? "cannot be read" : "not found");
     uint8_t probe[20];
-    if (!file.Read(probe, sizeof probe)) return Fail(kVersionFailed, archiveName);
+    if (!file.Read(probe, sizeof probe))
+        return FailWith(kVersionFailed, archiveName, fullPath, "shorter than a ZPK header (20 bytes)");
     file.Close();
 
     const bool magic = std::memcmp(probe, kMagic, 4) == 0;
@@ -141,13 +151,17 @@ bool CZPKFile::Open(const std::string& path) {
         version = 3;
     else if (magic && std::memcmp(probe + 8, kTag, 8) == 0 && Le32(probe + 16) == 2)
         version = 2;
-    if (version == 0) return Fail(kVersionFailed, archiveName);
+    if (version == 0)
+        return FailWith(kVersionFailed, archiveName, fullPath, "not a ZPK archive of version 2 or 3 (no ZPKH header)");
 
     const auto archive = static_cast<uint32_t>(m_archives.size());
     m_archives.push_back(fullPath);
     const bool ok =
         version == 2 ? OpenVersion2(archiveName, fullPath, archive) : OpenVersion3(archiveName, fullPath, archive);
-    if (!ok) return false;
+    if (!ok) {
+        common::TraceOutputLine("zpk: " + fullPath + ": the entry table is cut or damaged");
+        return false;
+    }
     m_openedPaths.insert(path);
     return true;
 }
@@ -256,11 +270,20 @@ IMemory* CZPKFile::Load(const char* name, uint32_t maxSize) {
     const SEntry* entry = FindEntry(name);
     if (!entry) return nullptr;
     filesystem::CFile file;
-    if (!file.Open(m_archives[entry->archive])) return nullptr;
+    const std::string& path = m_archives[entry->archive];
+    if (!file.Open(path)) {
+        common::TraceOutputLine("zpk: " + path + ": cannot be read (entry " + name + ")");
+        return nullptr;
+    }
     const uint32_t n = maxSize == 0 ? entry->size : std::min(entry->size, maxSize);
     // 64-bit: the stored 32-bit check wrapped for offsets near 4 GiB and let such entries read
     // bytes from the start of the file.
-    if (entry->offset + n > file.GetSize() || n > 0x7FFFFFFFu) return nullptr;
+    if (entry->offset + n > file.GetSize() || n > 0x7FFFFFFFu) {
+        common::TraceOutputLine("zpk: " + path + ": entry " + name + " lies past the end of the file (bytes " +
+                                std::to_string(entry->offset) + ".." + std::to_string(entry->offset + n) + " of " +
+                                std::to_string(file.GetSize()) + "): the archive is cut");
+        return nullptr;
+    }
     common::CInterfacePtr<common::CIMemory> memory(new common::CIMemory());
     if (!memory->Reset(static_cast<int32_t>(n))) return nullptr;
     // A size-0 entry may sit at the very end, where the file cannot seek: nothing to read.
@@ -269,6 +292,15 @@ IMemory* CZPKFile::Load(const char* name, uint32_t maxSize) {
 }
 
 bool CZPKFile::Exists(const char* name) { return FindEntry(name) != nullptr; }
+
+bool CZPKFile::GetEntryPlace(const char* name, std::string& file, uint64_t& offset, uint32_t& size) const {
+    const SEntry* entry = FindEntry(name);
+    if (!entry) return false;
+    file = m_archives[entry->archive];
+    offset = entry->offset;
+    size = entry->size;
+    return true;
+}
 
 int32_t CZPKFile::GetCount() { return static_cast<int32_t>(m_index.size()); }
 

@@ -57,7 +57,11 @@ public:
     // Not thread-safe: main thread only, before readers start.
     bool Open(const std::string& path);
 
+    // Null for an unknown name, or an entry whose data cannot be read (lying past the end of a
+    // cut archive: a trace line says so).
     IMemory* Load(const char* name, uint32_t maxSize) override;
+    // Where an entry's data lies in its archive file; false for an unknown name.
+    bool GetEntryPlace(const char* name, std::string& file, uint64_t& offset, uint32_t& size) const;
     IMemory* Load(const char* name) override { return Load(name, 0); }
     bool Exists(const char* name) override;
     int32_t GetCount() override;

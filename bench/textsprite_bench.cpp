@@ -6,6 +6,10 @@
 //
 // Alpha scaling: MultiplyAlpha over a 1280 x 720 sprite, beside pixman's IN_REVERSE of a solid
 // alpha over the same size.
+//
+// Markup chunks: 1 MB of "${" that no "}" closes (each "$" a chunk and a trace line) split into
+// chunks, beside 1 MB of the tagged paragraphs: both take one walk over the text, so the open tags
+// cost what their half million chunks and trace lines cost, not a walk each to the end.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -198,6 +202,22 @@ void BM_HarfBuzzShape400(benchmark::State& state) {
 }
 BENCHMARK(BM_HarfBuzzShape400)->Unit(benchmark::kMicrosecond);
 #endif
+
+// range(0): 1 = 1 MB of unclosed "${", 0 = 1 MB of the tagged paragraphs.
+void BM_SplitChunks1MB(benchmark::State& state) {
+    constexpr size_t kBytes = size_t{1} << 20;
+    const std::string unit = state.range(0) != 0 ? std::string("${") : common::Cp932(kParagraph);
+    std::string text;
+    while (text.size() < kBytes) text += unit;
+    size_t chunks = 0;
+    for (auto _ : state) {
+        chunks = partsengine::SplitChunks(text, true, false).size();
+        benchmark::DoNotOptimize(chunks);
+    }
+    state.counters["chunks"] = static_cast<double>(chunks);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_SplitChunks1MB)->ArgNames({"unclosed"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_MultiplyAlpha1280x720(benchmark::State& state) {
     benchsupport::CHeadlessSpriteEngine headless(kWidth, kHeight);

@@ -1,15 +1,31 @@
-// The instruction loop on one core: a hot counting loop in our assembler (17 instructions per
-// pass: variable reads, compare, conditional jump, compound assignment, increment, jump), run by
-// both dispatch strategies, with and without a debugger's trace attached; and Lua 5.4 running
-// the equivalent loop as a yardstick. VmVsLua times both in one run and prints the ratio.
+// The script machine on one core against Lua 5.4 embedded in the same run, loop by loop: each
+// loop is written in our assembler the way compiled scripts have it and in Lua the way a Lua
+// programmer would, both as while loops over a counter.
+//
+//   add       total += i
+//   call      total += f(i), f(x) = x + 1, a script function
+//   array     total += a[i & 15], an int array of 16
+//   member    total += s.b, a struct with two int members
+//   concat    t = "ab" + "cd", a string variable
+//   library   total += Math.AbsInt(i), a built-in library function; Lua calls a C function
+//
+// BM_Loop/<loop>/<machine> times one machine; BM_VsLua/<loop> runs the machine (executable form,
+// fastest dispatch) and Lua alternately in one run and prints both beside their ratio. The
+// original form, the switch dispatch and the traced loop (the careful loop) are timed too.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "libraries/math/mathlib.h"
 #include "tools/okbasm/okbasm.h"
+#include "vm/hllnative.h"
+#include "vm/pages/pageheap.h"
+#include "vm/pages/stringpage.h"
 #include "vm/vm.h"
 
 #ifdef TAMSEL_HAVE_LUA
@@ -25,41 +41,97 @@ using namespace vormelvm;
 namespace {
 
 constexpr int32_t kPasses = 1000000;
-constexpr int32_t kInstructionsPerPass = 17;
 
-std::string LoopProgram(int32_t passes) {
-    return R"(
-.main main
-.global int total
-.function void main
-    .local int i
-    PushLocalPage
-    Push 0
-    Push 1
-    Assign 1
-    Pop
-loop:
-    PushLocalPage           ; while (i <= passes)
-    Push 0
-    Ref 1
-    Push )" +
-           std::to_string(passes) + R"(
-    IntLessEqual
-    JumpIfZero done
-    PushGlobalPage          ; total += i
-    Push 0
-    PushLocalPage
-    Push 0
-    Ref 1
-    IntPlusAssign
-    Pop
-    PushLocalPage           ; ++i
-    Push 0
-    VariableInc
-    Jump loop
-done:
-    .op 2
-)";
+enum ELoop { kAdd, kCall, kArray, kMember, kConcat, kLibrary, kLoopCount };
+const char* const kLoopNames[kLoopCount] = {"add", "call", "array", "member", "concat", "library"};
+
+// while (i <= passes) { BODY; ++i } with i in local 0 and total in global 0.
+std::string Program(ELoop loop, int32_t passes) {
+    std::string decls, setup, body, functions;
+    switch (loop) {
+    case kAdd:
+        body = "    PushGlobalPage\n    Push 0\n    PushLocalPage\n    Push 0\n    Ref 1\n    IntPlusAssign\n    Pop\n";
+        break;
+    case kCall:
+        functions =
+            ".function int f\n    .param int x\n    PushLocalPage\n    Push 0\n    Ref 1\n    Push 1\n"
+            "    IntPlus\n    Return\n";
+        body =
+            "    PushGlobalPage\n    Push 0\n    PushLocalPage\n    Push 0\n    Ref 1\n    CallFunc f\n"
+            "    IntPlusAssign\n    Pop\n";
+        break;
+    case kArray:
+        decls = "    .local array<int> a\n";
+        // a = new int[16]; a[k] = k
+        setup = "    PushLocalPage\n    Push 1\n    Push 16\n    ArrayAlloc 1\n    Pop\n";
+        for (int k = 0; k < 16; ++k)
+            setup += "    PushLocalPage\n    Push 1\n    Ref 1\n    Push " + std::to_string(k) + "\n    Push " +
+                     std::to_string(k) + "\n    Assign 1\n    Pop\n";
+        body =
+            "    PushGlobalPage\n    Push 0\n    PushLocalPage\n    Push 1\n    Ref 1\n    PushLocalPage\n"
+            "    Push 0\n    Ref 1\n    Push 15\n    IntBitAnd\n    Ref 1\n    IntPlusAssign\n    Pop\n";
+        break;
+    case kMember:
+        decls = "    .local S s\n";
+        setup =
+            "    PushLocalPage\n    Push 1\n    NewStruct S, -1\n    Assign 1\n    Pop\n"
+            "    PushLocalPage\n    Push 1\n    Ref 1\n    Push 1\n    Push 3\n    Assign 1\n    Pop\n";
+        body =
+            "    PushGlobalPage\n    Push 0\n    PushLocalPage\n    Push 1\n    Ref 1\n    Push 1\n    Ref 1\n"
+            "    IntPlusAssign\n    Pop\n";
+        break;
+    case kConcat:
+        decls = "    .local string t\n";
+        setup = "    PushLocalPage\n    Push 1\n    NewString \"\"\n    Assign 1\n    Pop\n";
+        // t = "ab" + "cd": two temporaries joined, copied into t, the temporary dropped.
+        body =
+            "    PushLocalPage\n    Push 1\n    NewString \"ab\"\n    NewString \"cd\"\n    StringPlus\n"
+            "    StringAssign\n    PageDec\n";
+        break;
+    case kLibrary:
+        body =
+            "    PushGlobalPage\n    Push 0\n    PushLocalPage\n    Push 0\n    Ref 1\n    CallHll Math, AbsInt, 0\n"
+            "    IntPlusAssign\n    Pop\n";
+        break;
+    default: break;
+    }
+    return ".main main\n.global int total\n.struct S\n.member int a\n.member int b\n"
+           // Library 0 is the system library in every game; its first two functions are the machine's.
+           ".library system\n    .hllfunc bool ResumeSave(string key, string name, ref int result)\n"
+           // Math as its declaration file begins (functions are called by their position).
+           ".library Math\n    .hllfunc float Cos(float degrees)\n    .hllfunc float Sin(float degrees)\n"
+           "    .hllfunc float Tan(float degrees)\n    .hllfunc float ArcSin(float value)\n"
+           "    .hllfunc float ArcCos(float value)\n    .hllfunc float ArcTan(float value)\n"
+           "    .hllfunc float ArcTan2(float y, float x)\n    .hllfunc int AbsInt(int value)\n" +
+           functions + ".function void main\n    .local int i\n" + decls + setup +
+           "    PushLocalPage\n    Push 0\n    Push 1\n    Assign 1\n    Pop\n"
+           "loop:\n    PushLocalPage\n    Push 0\n    Ref 1\n    Push " +
+           std::to_string(passes) + "\n    IntLessEqual\n    JumpIfZero done\n" + body +
+           "    PushLocalPage\n    Push 0\n    VariableInc\n    Jump loop\ndone:\n    .op 2\n";
+}
+
+// What both sides must agree on after a run: the total (modulo 2^32), or t's length.
+int64_t Expected(ELoop loop, int32_t passes) {
+    const int64_t n = passes;
+    switch (loop) {
+    case kAdd: return n * (n + 1) / 2;
+    case kCall: return n * (n + 1) / 2 + n;
+    case kArray: {
+        int64_t t = 0;
+        for (int64_t i = 1; i <= n; ++i) t += i & 15;
+        return t;
+    }
+    case kMember: return 3 * n;
+    case kConcat: return 4;
+    case kLibrary: return n * (n + 1) / 2;
+    default: return 0;
+    }
+}
+
+bool BindMath(std::vector<SHllLibraryInfo>& libraries) {
+    for (SHllLibraryInfo& library : libraries)
+        if (library.name == "Math") library.dispatcher = &mathlib::Dispatch;
+    return true;
 }
 
 // The end of the loop is an undefined opcode; its report is answered here without a word.
@@ -80,107 +152,152 @@ public:
     }
 };
 
-// One machine loaded with the loop; Run() runs it once from the start of main.
+// One machine loaded with a loop; Run() runs it once from the start of main.
 class CLoopMachine {
 public:
-    CLoopMachine(EDispatch dispatch, int32_t passes) : m_vm(new CPellamVM()) {
+    CLoopMachine(ELoop loop, EDispatch dispatch, EExecForm form, int32_t passes) : m_loop(loop), m_vm(new CPellamVM()) {
         m_vm->SetErrorDialog(&m_dialog);
         m_vm->SetDispatch(dispatch);
+        m_vm->SetExecForm(form);
         std::string error;
-        const std::vector<uint8_t> bytes = okbasm::AssembleOrError(LoopProgram(passes), error);
+        const std::vector<uint8_t> bytes = okbasm::AssembleOrError(Program(loop, passes), error);
+        const HLLBindHook before = GetHllBindHook();
+        SetHllBindHook(&BindMath);
         m_ok = error.empty() && m_vm->LoadForTest(bytes.data(), bytes.size());
+        SetHllBindHook(before);
+        // Library arguments read through the installed machine, as in a game.
+        if (loop == kLibrary) SetVM(m_vm);
         if (m_ok) {
             m_start = m_vm->Ip();
             m_local = m_vm->GetCurrentLocalPage();
         }
     }
     ~CLoopMachine() {
+        if (m_loop == kLibrary) SetVM(nullptr);
         m_vm->SetErrorDialog(nullptr);
         m_vm->Release();
     }
+    CLoopMachine(const CLoopMachine&) = delete;
+    CLoopMachine& operator=(const CLoopMachine&) = delete;
 
     bool Ok() const { return m_ok; }
     void SetTrace(IVMTraceCallback* trace) { m_vm->SetTraceCallback(trace); }
+    const SExecFormStats& Stats() const { return m_vm->ExecForm().stats; }
 
-    // The total after one run (passes * (passes + 1) / 2, wrapped).
-    int32_t Run() {
-        m_vm->GetPageHeap().WritePageWord(m_vm->GetPageHeap().GetGlobalPageNumber(), 0, 0);
-        m_vm->GetPageHeap().WritePageWord(m_local, 0, 0);
+    // The total (or t's length) after one run.
+    int64_t Run() {
+        CPageHeap& heap = m_vm->GetPageHeap();
+        heap.WritePageWord(heap.GetGlobalPageNumber(), 0, 0);
+        heap.WritePageWord(m_local, 0, 0);
         m_vm->Ip() = m_start;
         m_vm->Stack().size = 0;
         m_vm->SetRunState(kRunning);
         m_vm->SetContinue(true);
         m_vm->RunWhileRunning();
+        if (m_loop == kConcat) {
+            int32_t t = -1;
+            heap.ReadPageWord(m_local, 1, t);
+            CStringPage* page = heap.GetStringPage(t);
+            return page && page->GetText() ? static_cast<int64_t>(std::strlen(page->GetText())) : -1;
+        }
         int32_t total = 0;
-        m_vm->GetPageHeap().ReadPageWord(m_vm->GetPageHeap().GetGlobalPageNumber(), 0, total);
-        return total;
+        heap.ReadPageWord(heap.GetGlobalPageNumber(), 0, total);
+        return static_cast<uint32_t>(total);
     }
 
 private:
     CQuietDialog m_dialog;
+    ELoop m_loop;
     CPellamVM* m_vm;
     const uint8_t* m_start = nullptr;
     int32_t m_local = -1;
     bool m_ok = false;
 };
 
-void ReportPerInstruction(benchmark::State& state) {
-    state.counters["ns_per_instruction"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kPasses * kInstructionsPerPass,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+int64_t Wrapped(int64_t v, ELoop loop) { return loop == kConcat ? v : static_cast<uint32_t>(v); }
+
+void PerPass(benchmark::State& state) {
     state.counters["ns_per_pass"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPasses,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void VmLoop(benchmark::State& state, EDispatch dispatch, bool traced) {
-    if (dispatch == EDispatch::kComputedGoto && !IsComputedGotoAvailable()) {
-        state.SkipWithError("computed goto is not available with this compiler");
-        return;
-    }
-    CLoopMachine machine(dispatch, kPasses);
+enum EMachine { kExec, kOriginalForm, kSwitchExec, kTraced };
+
+void BM_Loop(benchmark::State& state) {
+    const auto loop = static_cast<ELoop>(state.range(0));
+    const auto machineKind = static_cast<EMachine>(state.range(1));
+    const EDispatch dispatch =
+        machineKind == kSwitchExec || !IsComputedGotoAvailable() ? EDispatch::kSwitch : EDispatch::kComputedGoto;
+    const EExecForm form = machineKind == kOriginalForm ? EExecForm::kOriginal : EExecForm::kRewritten;
+    CLoopMachine machine(loop, dispatch, form, kPasses);
     CNoTrace trace;
-    if (traced) machine.SetTrace(&trace);
+    if (machineKind == kTraced) machine.SetTrace(&trace);
     if (!machine.Ok()) {
         state.SkipWithError("the loop did not load");
         return;
     }
+    if (machine.Run() != Wrapped(Expected(loop, kPasses), loop)) {
+        state.SkipWithError("the loop computed a wrong result");
+        return;
+    }
     for (auto _ : state) benchmark::DoNotOptimize(machine.Run());
-    ReportPerInstruction(state);
+    PerPass(state);
+    state.counters["fused_share"] =
+        static_cast<double>(machine.Stats().fusedInstructions) / std::max(1, machine.Stats().instructions);
 }
 
-void BM_VmLoop_ComputedGoto(benchmark::State& state) { VmLoop(state, EDispatch::kComputedGoto, false); }
-void BM_VmLoop_Switch(benchmark::State& state) { VmLoop(state, EDispatch::kSwitch, false); }
-void BM_VmLoop_ComputedGoto_Traced(benchmark::State& state) { VmLoop(state, EDispatch::kComputedGoto, true); }
-BENCHMARK(BM_VmLoop_ComputedGoto)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VmLoop_Switch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VmLoop_ComputedGoto_Traced)->Unit(benchmark::kMillisecond);
+void LoopArguments(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"loop", "machine"});
+    for (int loop = 0; loop < kLoopCount; ++loop)
+        for (int machine : {kExec, kOriginalForm, kSwitchExec, kTraced}) b->Args({loop, machine});
+}
+BENCHMARK(BM_Loop)->Apply(LoopArguments)->Unit(benchmark::kMillisecond);
 
 #ifdef TAMSEL_HAVE_LUA
 
-// The same loop: i and total are locals, total is returned (64-bit; compared modulo 2^32).
-const char* const kLuaLoop = R"(
-local passes = ...
-local total, i = 0, 1
-while i <= passes do
-  total = total + i
-  i = i + 1
-end
-return total
-)";
+const char* const kLuaLoops[kLoopCount] = {
+    // add
+    "local passes = ...\nlocal total, i = 0, 1\nwhile i <= passes do\n  total = total + i\n  i = i + 1\nend\n"
+    "return total\n",
+    // call
+    "local passes = ...\nlocal function f(x) return x + 1 end\nlocal total, i = 0, 1\nwhile i <= passes do\n"
+    "  total = total + f(i)\n  i = i + 1\nend\nreturn total\n",
+    // array
+    "local passes = ...\nlocal a = {}\nfor k = 0, 15 do a[k] = k end\nlocal total, i = 0, 1\n"
+    "while i <= passes do\n  total = total + a[i & 15]\n  i = i + 1\nend\nreturn total\n",
+    // member
+    "local passes = ...\nlocal s = {a = 0, b = 3}\nlocal total, i = 0, 1\nwhile i <= passes do\n"
+    "  total = total + s.b\n  i = i + 1\nend\nreturn total\n",
+    // concat
+    "local passes = ...\nlocal t = ''\nlocal i = 1\nwhile i <= passes do\n  t = 'ab' .. 'cd'\n  i = i + 1\nend\n"
+    "return #t\n",
+    // library
+    "local passes, absint = ...\nlocal total, i = 0, 1\nwhile i <= passes do\n  total = total + absint(i)\n"
+    "  i = i + 1\nend\nreturn total\n",
+};
+
+int LuaAbsInt(lua_State* state) {
+    const lua_Integer v = luaL_checkinteger(state, 1);
+    lua_pushinteger(state, v < 0 ? -v : v);
+    return 1;
+}
 
 class CLua {
 public:
-    CLua() : m_state(luaL_newstate()) {
+    explicit CLua(ELoop loop) : m_state(luaL_newstate()) {
         luaL_openlibs(m_state);
-        m_ok = luaL_loadstring(m_state, kLuaLoop) == LUA_OK;
+        m_ok = luaL_loadstring(m_state, kLuaLoops[loop]) == LUA_OK;
         if (m_ok) m_chunk = luaL_ref(m_state, LUA_REGISTRYINDEX);
     }
     ~CLua() { lua_close(m_state); }
+    CLua(const CLua&) = delete;
+    CLua& operator=(const CLua&) = delete;
     bool Ok() const { return m_ok; }
-    lua_Integer Run(int32_t passes) {
+    int64_t Run(int32_t passes) {
         lua_rawgeti(m_state, LUA_REGISTRYINDEX, m_chunk);
         lua_pushinteger(m_state, passes);
-        if (lua_pcall(m_state, 1, 1, 0) != LUA_OK) {
+        lua_pushcfunction(m_state, &LuaAbsInt);
+        if (lua_pcall(m_state, 2, 1, 0) != LUA_OK) {
             lua_pop(m_state, 1);
             return -1;
         }
@@ -196,21 +313,23 @@ private:
 };
 
 void BM_LuaLoop(benchmark::State& state) {
-    CLua lua;
-    if (!lua.Ok()) {
-        state.SkipWithError("the Lua chunk did not load");
+    const auto loop = static_cast<ELoop>(state.range(0));
+    CLua lua(loop);
+    if (!lua.Ok() || lua.Run(kPasses) != Expected(loop, kPasses)) {
+        state.SkipWithError("the Lua loop did not load or computed a wrong result");
         return;
     }
     for (auto _ : state) benchmark::DoNotOptimize(lua.Run(kPasses));
-    state.counters["ns_per_pass"] = benchmark::Counter(static_cast<double>(state.iterations()) * kPasses,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    PerPass(state);
 }
-BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaLoop)->DenseRange(0, kLoopCount - 1)->ArgName("loop")->Unit(benchmark::kMillisecond);
 
-// Both loops in one run: the best of several runs each, printed with their ratio.
-void BM_VmVsLua(benchmark::State& state) {
-    CLoopMachine machine(IsComputedGotoAvailable() ? EDispatch::kComputedGoto : EDispatch::kSwitch, kPasses);
-    CLua lua;
+// Both loops in one run, alternating: the best of several runs each, printed with their ratio.
+void BM_VsLua(benchmark::State& state) {
+    const auto loop = static_cast<ELoop>(state.range(0));
+    CLoopMachine machine(loop, IsComputedGotoAvailable() ? EDispatch::kComputedGoto : EDispatch::kSwitch,
+                         EExecForm::kRewritten, kPasses);
+    CLua lua(loop);
     if (!machine.Ok() || !lua.Ok()) {
         state.SkipWithError("a loop did not load");
         return;
@@ -219,11 +338,11 @@ void BM_VmVsLua(benchmark::State& state) {
     double bestVm = 1e30, bestLua = 1e30;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        const int32_t vmTotal = machine.Run();
+        const int64_t vmResult = machine.Run();
         auto t1 = Clock::now();
-        const lua_Integer luaTotal = lua.Run(kPasses);
+        const int64_t luaResult = lua.Run(kPasses);
         auto t2 = Clock::now();
-        if (static_cast<uint32_t>(vmTotal) != static_cast<uint32_t>(luaTotal)) {
+        if (vmResult != Wrapped(luaResult, loop) || luaResult != Expected(loop, kPasses)) {
             state.SkipWithError("the two loops disagree");
             return;
         }
@@ -231,13 +350,12 @@ void BM_VmVsLua(benchmark::State& state) {
         bestLua = std::min(bestLua, std::chrono::duration<double, std::nano>(t2 - t1).count());
     }
     state.counters["vm_ns_per_pass"] = bestVm / kPasses;
-    state.counters["vm_ns_per_instruction"] = bestVm / kPasses / kInstructionsPerPass;
     state.counters["lua_ns_per_pass"] = bestLua / kPasses;
     state.counters["vm_over_lua"] = bestVm / bestLua;
-    std::printf("vm %.2f ns/pass (%.3f ns/instruction), lua %.2f ns/pass, vm/lua %.2f\n", bestVm / kPasses,
-                bestVm / kPasses / kInstructionsPerPass, bestLua / kPasses, bestVm / bestLua);
+    std::printf("%-8s vm %7.2f ns/pass, lua %7.2f ns/pass, vm/lua %.2f\n", kLoopNames[loop], bestVm / kPasses,
+                bestLua / kPasses, bestVm / bestLua);
 }
-BENCHMARK(BM_VmVsLua)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_VsLua)->DenseRange(0, kLoopCount - 1)->ArgName("loop")->Unit(benchmark::kMillisecond)->Iterations(10);
 
 #endif  // TAMSEL_HAVE_LUA
 

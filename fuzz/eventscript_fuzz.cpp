@@ -1,16 +1,22 @@
-// The headless window's event script (okbrun --events) from arbitrary text: it is read or refused
-// with a line number, never crashes, and what it reads stays in the ranges the window takes.
+// The headless window's event script (okbrun --events) from arbitrary text, key names resolved as
+// okbrun does: it is read or refused with a line number, never crashes, and what it reads stays in
+// the ranges the window takes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "platform/keynames.h"
 #include "platform/window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace hw = platform::window::headless;
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view raw(reinterpret_cast<const char*>(data), size);
+    // okbrun turns key names into codes first; that keeps every line where it was.
+    const std::string text = platform::keynames::ResolveKeyNames(raw);
+    if (std::count(text.begin(), text.end(), '\n') != std::count(raw.begin(), raw.end(), '\n')) std::abort();
     hw::EventScript script;
     std::string error;
     if (!hw::ParseEventScript(text, script, error)) {

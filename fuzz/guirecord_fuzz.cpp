@@ -1,36 +1,51 @@
 // GUI records of the parts save image from any bytes, at any data version the image reader
-// accepts: the scene's two message queues and the GUI model. Byte 0 picks the record (0 the
-// queues, 1 the model, by its value modulo kRecordKinds; bit 7 sets the GUI debug flag, which
+// accepts: the scene's two message queues, the GUI model and a component (model, view type and
+// the view's record: a low-level part's states). Byte 0 picks the record (0 the queues, 1 the
+// model, 2 the component, by its value modulo kRecordKinds; bit 7 sets the GUI debug flag, which
 // keeps comments), byte 1 the version (34 + byte % 12), the rest is the record. A record that
 // loads writes back as bytes that load again to the same bytes; the queues then print their log
-// and are read and reordered as a script would, the model writes its activity lines, which are
-// read back as EX text.
+// and are read and reordered as a script would, the model and the component write their activity
+// lines, which are read back as EX text. A component whose record fails still has a view.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cg/graph/graph.h"
+#include "cg/graph/surface.h"
 #include "exfile/exloader.h"
 #include "exfile/exreaderwrap.h"
 #include "foundation/common/format.h"
 #include "foundation/common/sjis.h"
 #include "foundation/shellapi/usernotice.h"
+#include "partsengine/construction/constructionworker.h"
+#include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/guidebugflag.h"
 #include "partsengine/gui/guimessage.h"
 #include "partsengine/gui/guimodel.h"
+#include "partsengine/gui/partsregistry.h"
+#include "partsengine/gui/partsservices.h"
+#include "partsengine/sprites/constructionsprite.h"
 #include "partsengine/sprites/sprite.h"
+#include "partsengine/sprites/text/textsprite.h"
 
 namespace {
 
 using namespace partsengine;
 
-constexpr uint8_t kRecordKinds = 2;
+constexpr uint8_t kRecordKinds = 3;
 
 template <class T>
 std::vector<uint8_t> SaveOf(const T& record) {
     fileimage::CFileImageMaker out;
     record.SaveImage(out);
+    return out.TakeData();
+}
+
+std::vector<uint8_t> SaveOf(CGUIComponent& component) {
+    fileimage::CFileImageMaker out;
+    if (!component.SaveImage(out)) __builtin_trap();
     return out.TakeData();
 }
 
@@ -82,6 +97,34 @@ void Model(int32_t version, fileimage::CFileImageAnalyser& in) {
     read.ReadEX(common::CEXTreeReader(GetEXTreeFace(reader.Get())), &names);
 }
 
+void Component(int32_t version, fileimage::CFileImageAnalyser& in) {
+    static CConstructionWorker worker;
+    SPartsServices services;
+    services.constructionWorker = &worker;
+    CPartsRegistry registry(nullptr, &services);
+    const auto part = registry.GetOrCreateComponent(1);
+    const bool loaded = part->LoadImage(version, in);
+    if (!part->GetView().IsValid()) __builtin_trap();
+    if (!loaded) return;
+    const std::vector<uint8_t> first = SaveOf(*part);
+    const auto again = registry.GetOrCreateComponent(2);
+    fileimage::CFileImageAnalyser back(first);
+    if (!again->LoadImage(kPartsDataVersion, back) || !back.IsEnd() || SaveOf(*again) != first) __builtin_trap();
+    float quad[8];
+    part->GetScreenQuad(quad, 1);
+    part->HitTest(3, 3, part->GetView()->GetState());
+    CDrawState state;
+    part->GetView()->Update(16, &state, 2, 3);
+    const CNumberNames names;
+    std::string text;
+    if (!part->WriteText("", text, &names)) __builtin_trap();
+    const auto reader = exfile::CreateEXReaderFromText(text.data(), static_cast<int32_t>(text.size()));
+    if (!reader.IsValid()) return;
+    const auto read = registry.GetOrCreateComponent(3);
+    read->ReadEX(kPartsDataVersion, 6, common::CEXTreeReader(GetEXTreeFace(reader.Get())), &names);
+    if (!read->GetView().IsValid()) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -91,6 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         usernotice::SDialogForms forms;
         forms.error = [](std::string_view) {};
         usernotice::SetDialogForms(&forms);
+        surfacefactory::CreateSurfaceFactory();
+        graph::CreateGraphImplement();
+        RegisterTextSpriteKind();
+        RegisterConstructionSpriteKind();
         return true;
     }();
     (void)quiet;
@@ -100,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fileimage::CFileImageAnalyser in(data + 2, size - 2);
     switch ((data[0] & 0x7F) % kRecordKinds) {
     case 0: Messages(version, in); break;
-    default: Model(version, in); break;
+    case 1: Model(version, in); break;
+    default: Component(version, in); break;
     }
     return 0;
 }

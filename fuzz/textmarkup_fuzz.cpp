@@ -3,7 +3,7 @@
 // dash runs, layout through a window, highlights and hit tests. Byte 0 holds the switches (bit 0
 // tags, 1 line breaks shown, 2 dash joining, 3 a window), byte 1 the font size, the rest is the
 // text. The chunks, less the spaces shown before line breaks, give back the text but for a lead
-// byte at its very end.
+// byte at its very end, and short texts split as a plain scan splits them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,8 +19,58 @@ namespace {
 
 using namespace partsengine;
 
+// The chunks as a plain scan makes them, looking for each tag's "}" from its start again (slow for
+// many unclosed tags, so only short texts are compared).
+std::vector<std::string> PlainChunks(const std::string& text, bool tags) {
+    std::vector<std::string> chunks;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == '\n') {
+            chunks.emplace_back("\n");
+            ++pos;
+            continue;
+        }
+        size_t i = pos;
+        bool tagTaken = false, dropped = false;
+        while (i < text.size() && text[i] != '\n') {
+            if (tags && text[i] == '$' && i + 1 < text.size() && text[i + 1] == '{') {
+                if (i != pos) break;
+                bool quoted = false;
+                size_t close = std::string::npos;
+                for (size_t j = i + 2; j < text.size() && close == std::string::npos; ++j) {
+                    if (text[j] == '"')
+                        quoted = !quoted;
+                    else if (text[j] == '}' && !quoted)
+                        close = j;
+                }
+                if (close != std::string::npos) {
+                    chunks.push_back(text.substr(pos, close + 1 - pos));
+                    pos = close + 1;
+                    tagTaken = true;
+                    break;
+                }
+                ++i;
+                continue;
+            }
+            if (!IsLeadByte(static_cast<uint8_t>(text[i]))) {
+                ++i;
+            } else if (i + 1 < text.size()) {
+                i += 2;
+            } else {
+                dropped = true;
+                break;
+            }
+        }
+        if (tagTaken) continue;
+        if (i > pos) chunks.push_back(text.substr(pos, i - pos));
+        pos = dropped ? text.size() : i;
+    }
+    return chunks;
+}
+
 void CheckChunks(const std::string& text, bool tags, bool breaks) {
     const std::vector<std::string> chunks = SplitChunks(text, tags, breaks);
+    if (text.size() <= 4096 && !breaks && chunks != PlainChunks(text, tags)) __builtin_trap();
     std::string joined;
     for (size_t i = 0; i < chunks.size(); ++i) {
         if (chunks[i].empty()) __builtin_trap();

@@ -3,11 +3,17 @@
 #include <SDL.h>
 
 #include "platform/backend.h"
+#include "platform/noticebox.h"
 
 namespace platform {
 int ShowMessageBox(MessageBoxKind kind, const std::string& title, const std::string& text,
                    const std::vector<MessageBoxButton>& buttons) {
     if (CurrentBackend() != Backend::Real || buttons.empty()) return -1;
+    // Our own box first: SDL2's draws with X core fonts, which cannot show Japanese text.
+    noticebox::SNoticeBox own{title, text, {}, "", false};
+    for (const MessageBoxButton& b : buttons) own.buttons.push_back({b.id, b.text, b.isDefault, b.isEscape, true});
+    const int answer = noticebox::Show(own);
+    if (answer != noticebox::kNoFont) return answer;
     std::vector<SDL_MessageBoxButtonData> data;
     // SDL lays the buttons out in reverse of the array on most backends; keep the caller's order.
     for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {

@@ -1,6 +1,6 @@
-// Between the window service's core (window.cpp) and its real backend (window_sdl.cpp). The core
-// owns every window's state and the queue; the backend mirrors the state on SDL2 windows and turns
-// SDL events into the core's input calls below.
+// Between the window service's core (platform/window/) and its real backend (window_sdl.cpp).
+// The core owns every window's state and the queue; the backend mirrors the state on SDL2 windows
+// and turns SDL events into the core's input calls below.
 #pragma once
 
 #include <cstdint>

@@ -159,7 +159,10 @@ int32_t FindEnumNumber(std::string_view name) {
 
 bool CCodeModel::Load(const std::string& name) {
     std::vector<uint8_t> bytes;
-    if (!filesystem::ReadWholeFile(filesystem::MakeFullPath(name), bytes)) {
+    const std::string path = filesystem::MakeFullPath(name);
+    if (!filesystem::ReadWholeFile(path, bytes)) {
+        // The notice names the file only as the ini gives it; the trace says where and why.
+        common::TraceOutputLine((filesystem::FileExists(path) ? "cannot read: " : "not found: ") + path);
         return usernotice::Error(
             common::FormatString(common::Cp932("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
     }

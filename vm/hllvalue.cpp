@@ -161,8 +161,8 @@ CHLLValue& CHLLValue::operator=(CHLLValue&& other) noexcept {
 }
 
 void CHLLValue::Reset() {
-    WriteBack();
-    if (IsPageHoldingType(type) && page >= 0) {
+    if (!std::holds_alternative<std::monostate>(nativeTarget)) WriteBack();
+    if (page >= 0 && IsPageHoldingType(type)) {
         if (CPageHeap* heap = GetValueHeap()) heap->ReleasePage(page);
     }
     type = kTypeUnset;
@@ -490,6 +490,11 @@ bool CHLLValue::AppendTo(std::vector<int32_t>* words, memory::CFastIntVector* st
 }
 
 bool CHLLValue::PushToStack(memory::CFastIntVector& stack) const {
+    // The common result, one immediate word, without the trial run below.
+    if (IsImmediateType(type)) {
+        stack.PushBack(value);
+        return true;
+    }
     // Pushed whole or not at all.
     std::vector<int32_t> words;
     if (!AppendTo(&words, nullptr)) return false;
@@ -627,6 +632,16 @@ int32_t CHLLArg::StackWordsOf(const CObjType& declared, int32_t flags) {
 }
 
 bool CHLLArg::Pop(memory::CFastIntVector& stack) {
+    // A declared immediate (no generic parameter) is one word and holds no page: one test
+    // instead of the general classification below.
+    if (const int32_t code = type.GetCode(); code != kTypeHllParam && IsImmediateType(code)) {
+        if (stack.size < 1) {
+            type = CObjType(kTypeUnset, -1);
+            return false;
+        }
+        value = stack.buffer[--stack.size];
+        return true;
+    }
     const int32_t words = StackWords();
     if (words < 0 || stack.size < static_cast<uint32_t>(words)) {
         type = CObjType(kTypeUnset, -1);
@@ -655,10 +670,13 @@ bool CHLLArg::Pop(memory::CFastIntVector& stack) {
 }
 
 void CHLLArg::Release() {
-    if (IsPageHolding() && page >= 0) {
+    if (page >= 0 && IsPageHolding()) {
         if (CPageHeap* heap = GetValueHeap()) heap->ReleasePage(page);
     }
-    type = CObjType(kTypeUnset, -1);
+    // The unset type, keeping the sub-type list's storage.
+    type.SetCode(kTypeUnset);
+    type.SetNumber(-1);
+    type.GetSubTypes().clear();
     flags = 0;
 }
 

@@ -1,9 +1,9 @@
 #include "vm/vm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
-#include <shared_mutex>
 #include <utility>
 
 #include "foundation/common/codepage.h"
@@ -27,7 +27,6 @@ namespace {
 constexpr size_t kCodePadding = 16;
 constexpr uint32_t kInitialStackWords = 0x4000;
 
-constexpr common::GUID kErrorMsgBoxGuid = iid::detail::Parse("{1B78EBFF-C05F-4298-BB76-8C3517E9C91B}");
 constexpr common::GUID kVMGlobalGuid = iid::detail::Parse("{10829C73-33E3-423B-BFBB-1592D483D9F4}");
 constexpr common::GUID kSetTraceCallbackGuid = iid::detail::Parse("{C9EB442C-0BBD-4431-BCAE-9C5423A66D61}");
 constexpr common::GUID kDebugPageGuids[] = {iid::detail::Parse("{4CD9EBA2-DE24-462C-AA48-8D73EA5E55ED}"),
@@ -36,9 +35,10 @@ constexpr common::GUID kDebugPageGuids[] = {iid::detail::Parse("{4CD9EBA2-DE24-4
 constexpr common::GUID kDebugGuid = iid::detail::Parse("{C005D7FC-F815-4D2B-9B6A-575EFABE1C9F}");
 constexpr common::GUID kDebugOkbFileGuid = iid::detail::Parse("{EF95E861-D06A-4BA5-88B2-B00E73A8131E}");
 
-// The singleton and its lock (exclusive to replace, shared to read).
-std::shared_mutex g_vmLock;
-CPellamVM* g_vm = nullptr;
+// The singleton. Replacements take the lock so that two of them never release the same machine;
+// readers only load the pointer (library calls ask for it on every argument).
+std::mutex g_vmLock;
+std::atomic<CPellamVM*> g_vm{nullptr};
 
 class CErrorMsgBox final : public IErrorMsgBox {
 public:
@@ -60,7 +60,8 @@ std::unique_ptr<IVMErrorDialog> MakeDefaultErrorDialog();  // vm/errors.cpp
 
 CPellamVM::CPellamVM()
     : m_saveData(savedata::CreateSaveData()),
-      m_dispatch(IsComputedGotoAvailable() ? EDispatch::kComputedGoto : EDispatch::kSwitch) {
+      m_dispatch(IsComputedGotoAvailable() ? EDispatch::kComputedGoto : EDispatch::kSwitch),
+      m_form(GetDefaultExecForm()) {
     m_heap.SetHost(this);
     m_heap.SetCodeModel(&m_codeModel);
     m_stack.Resize(kInitialStackWords);
@@ -115,6 +116,7 @@ bool CPellamVM::PrepareCode() {
     m_codeBase = m_codeBytes.data();
     m_codeEnd = m_codeBase + size;
     m_ip = m_codeBase;
+    BuildExecForm(m_codeBase, size, kCodePadding, m_exec);
     return true;
 }
 
@@ -387,31 +389,28 @@ const char* CPellamVM::CurrentInstructionName() const {
 bool CreateVM(std::uintptr_t instance) {
     CPellamVM* old = nullptr;
     {
-        std::unique_lock lock(g_vmLock);
-        old = std::exchange(g_vm, nullptr);
+        std::lock_guard lock(g_vmLock);
+        old = g_vm.exchange(nullptr, std::memory_order_acq_rel);
     }
     if (old) old->Release();
     auto* vm = new CPellamVM();
     {
-        std::unique_lock lock(g_vmLock);
-        old = std::exchange(g_vm, vm);
+        std::lock_guard lock(g_vmLock);
+        old = g_vm.exchange(vm, std::memory_order_acq_rel);
     }
     if (old) old->Release();
     vm->SetInstanceHandle(instance);
     return true;
 }
 
-CPellamVM* GetVM() {
-    std::shared_lock lock(g_vmLock);
-    return g_vm;
-}
+CPellamVM* GetVM() { return g_vm.load(std::memory_order_acquire); }
 
 void SetVM(CPellamVM* vm) {
     if (vm) vm->AddRef();
     CPellamVM* old = nullptr;
     {
-        std::unique_lock lock(g_vmLock);
-        old = std::exchange(g_vm, vm);
+        std::lock_guard lock(g_vmLock);
+        old = g_vm.exchange(vm, std::memory_order_acq_rel);
     }
     if (old) old->Release();
 }

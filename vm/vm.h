@@ -24,7 +24,9 @@
 #include "foundation/memory/fastmemory.h"
 #include "foundation/wembly/zlibcodec.h"
 #include "libraries/savedata/savedata.h"
+#include "vm/api/errormsgbox.h"
 #include "vm/codemodel.h"
+#include "vm/exec/execform.h"
 #include "vm/machine.h"
 #include "vm/opcodes.h"
 #include "vm/pages/pageheap.h"
@@ -77,13 +79,6 @@ public:
 
 protected:
     ~IVMTraceCallback() = default;
-};
-
-// Other engines' continuable script errors (GUID {1B78EBFF-C05F-4298-BB76-8C3517E9C91B}).
-class IErrorMsgBox {
-public:
-    virtual void Show(const char* text) = 0;
-    virtual ~IErrorMsgBox() = default;
 };
 
 // The VM error dialog as the machine calls it. The default shows usernotice::CVMErrorDialog;
@@ -175,6 +170,11 @@ public:
     void RunPaused();
     void SetDispatch(EDispatch dispatch) { m_dispatch = dispatch; }
     EDispatch GetDispatch() const { return m_dispatch; }
+    // Which code the fast loop runs (vm/exec/execform.h); taken at the next entry of the loop.
+    void SetExecForm(EExecForm form) { m_form = form; }
+    EExecForm GetExecForm() const { return m_form; }
+    // The executable form of the loaded code and what the load-time pass did.
+    const SExecForm& ExecForm() const { return m_exec; }
 
     // ---- operand and stack helpers for handlers
     // The next operand word; the dispatcher has checked that it lies inside the code.
@@ -455,6 +455,8 @@ private:
     std::unique_ptr<IErrorMsgBox> m_errorMsgBox;
     std::unique_ptr<SVMViews> m_views;  // vm/views.h
     std::vector<uint8_t> m_codeBytes;   // the code model's code followed by the end padding
+    SExecForm m_exec;                   // the executable form of m_codeBytes
+    EExecForm m_form;
 
     // Errors the player asked not to see again: offset → texts.
     std::set<int32_t> m_skipOffsets;

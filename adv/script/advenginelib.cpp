@@ -202,7 +202,7 @@ constexpr advscript::SFunction kFunctions[] = {
     {"bool IsIFLowerCase(int line)", &IsIFLowerCaseBody},
     {"string GetAttribute(string key)", &GetAttributeBody},
 };
-static_assert(std::size(kFunctions) == kGetAttribute + 1);
+static_assert(vormelvm::RowsMatch(kADVEngineLibrary, kFunctions), "the rows differ from the library's function table");
 
 }  // namespace
 

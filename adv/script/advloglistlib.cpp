@@ -103,7 +103,8 @@ constexpr advscript::SFunction kFunctions[] = {
     {"bool Save(ref array<int> image)", &SaveBody},
     {"bool Load(ref array<int> image)", &LoadBody},
 };
-static_assert(std::size(kFunctions) == kLoad + 1);
+static_assert(vormelvm::RowsMatch(kGrenlowADVLogListLibrary, kFunctions),
+              "the rows differ from the library's function table");
 
 }  // namespace
 

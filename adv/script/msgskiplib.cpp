@@ -39,7 +39,7 @@ constexpr advscript::SFunction kFunctions[] = {
     {"void RecordMark(string name, int stamp, int mark)", &RecordMarkBody},
     {"int HasMark(string name, int stamp, int mark)", &HasMarkBody},
 };
-static_assert(std::size(kFunctions) == kHasMark + 1);
+static_assert(vormelvm::RowsMatch(kMsgSkipLibrary, kFunctions), "the rows differ from the library's function table");
 
 }  // namespace
 

@@ -7,17 +7,10 @@
 #include <vector>
 
 #include "adv/script/functiontable.h"
+#include "adv/script/msgskiptable.h"
 #include "vm/hllvalue.h"
 
 namespace msgskip {
-
-// Call numbers; the rows of MsgSkipFunctions() in this order.
-enum EFunction : uint32_t {
-    kSetRead = 0,     // void SetRead(int message)
-    kIsRead = 1,      // int IsRead(int message): 1 or 0
-    kRecordMark = 2,  // void RecordMark(string name, int stamp, int mark)
-    kHasMark = 3,     // int HasMark(string name, int stamp, int mark): 1 or 0
-};
 
 std::span<const advscript::SFunction> MsgSkipFunctions();
 

@@ -50,7 +50,7 @@ constexpr advscript::SFunction kFunctions[] = {
     {"bool AppendSaveName(int channel, string text)", &AppendSaveNameBody},
     {"bool ClearSaveName(int channel)", &ClearSaveNameBody},
 };
-static_assert(std::size(kFunctions) == kClearSaveName + 1);
+static_assert(vormelvm::RowsMatch(kOutputLogLibrary, kFunctions), "the rows differ from the library's function table");
 
 }  // namespace
 

@@ -23,10 +23,10 @@ vormelvm::CHLLValue* DispatchZPKFactory(vormelvm::CHLLValue* result, uint32_t fu
         return result;
     }
     switch (function) {
-    case 0: result->InitBool(factory->Exists(args[0].ToString().c_str())); break;
-    case 1: result->InitBool(factory->Open(args[0].ToInt(), args[1].ToString().c_str())); break;
-    case 2: result->InitInt(factory->GetFile(args[0].ToInt())->GetCount()); break;
-    case 3: {
+    case kZPKExists: result->InitBool(factory->Exists(args[0].ToString().c_str())); break;
+    case kZPKOpen: result->InitBool(factory->Open(args[0].ToInt(), args[1].ToString().c_str())); break;
+    case kZPKGetCount: result->InitInt(factory->GetFile(args[0].ToInt())->GetCount()); break;
+    case kZPKGetEntryName: {
         common::CStringWrapper name;
         factory->GetFile(args[0].ToInt())->GetEntryName(&name, args[1].ToInt());
         result->InitString(name.Text());
@@ -34,11 +34,13 @@ vormelvm::CHLLValue* DispatchZPKFactory(vormelvm::CHLLValue* result, uint32_t fu
     }
     // The prefix and suffix searches are not offered to scripts: all three numbers search
     // anywhere in the name.
-    case 4:
-    case 5:
-    case 6: result->InitInt(factory->GetFile(args[0].ToInt())->FindContaining(args[1].ToString().c_str())); break;
-    case 7: result->InitInt(factory->GetFile(args[0].ToInt())->GetFoundCount()); break;
-    case 8: {
+    case kZPKFindContaining:
+    case kZPKFindContaining2:
+    case kZPKFindContaining3:
+        result->InitInt(factory->GetFile(args[0].ToInt())->FindContaining(args[1].ToString().c_str()));
+        break;
+    case kZPKGetFoundCount: result->InitInt(factory->GetFile(args[0].ToInt())->GetFoundCount()); break;
+    case kZPKGetFoundName: {
         common::CStringWrapper name;
         factory->GetFile(args[0].ToInt())->GetFoundName(&name, args[1].ToInt());
         result->InitString(name.Text());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "archive/script/zpkfactorytable.h"
 #include "vm/hllvalue.h"
 
 namespace zpkfactory {

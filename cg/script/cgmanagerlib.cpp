@@ -23,8 +23,8 @@ vormelvm::CHLLValue* DispatchCGManager(vormelvm::CHLLValue* result, uint32_t fun
     }
     const std::string name = args[0].ToString();
     switch (function) {
-    case 0: result->InitBool(manager->Exists(name)); break;
-    case 1: {
+    case kCGExists: result->InitBool(manager->Exists(name)); break;
+    case kGetCGSize: {
         // The script's variables themselves: the size lands in them without a copy back.
         int32_t* width = args[1].GetRefInt();
         int32_t* height = args[2].GetRefInt();
@@ -32,8 +32,8 @@ vormelvm::CHLLValue* DispatchCGManager(vormelvm::CHLLValue* result, uint32_t fun
         result->InitVoid();
         break;
     }
-    case 2: result->InitInt(GetCGWidth(name)); break;
-    case 3: result->InitInt(GetCGHeight(name)); break;
+    case kGetCGWidth: result->InitInt(GetCGWidth(name)); break;
+    case kGetCGHeight: result->InitInt(GetCGHeight(name)); break;
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cg/script/cgmanagertable.h"
 #include "vm/hllvalue.h"
 
 namespace cgmanager {

@@ -17,7 +17,7 @@ vormelvm::CHLLValue* DispatchTextSurfaceManager(vormelvm::CHLLValue* result, uin
     if (!result) return result;
     CTextSurfaceManager* manager = GetTextSurfaceManager();
     // Without a script variable the width would go nowhere: refuse rather than measure.
-    int32_t* width = function == 0 && args.size() >= kMeasureArgs ? args[1].GetRefInt() : nullptr;
+    int32_t* width = function == kMeasureText && args.size() >= kMeasureArgs ? args[1].GetRefInt() : nullptr;
     if (!manager || !width) {
         result->InitInvalid();
         return result;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cg/script/textsurfacemanagertable.h"
 #include "vm/hllvalue.h"
 
 namespace textsurface {

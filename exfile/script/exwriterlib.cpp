@@ -43,7 +43,7 @@ int32_t Create() {
 void ClearHandles() { g_documents.clear(); }
 
 CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
-    if (function > 20) {
+    if (function >= kFunctionCount) {
         result->InitInvalid();
         return result;
     }
@@ -53,12 +53,12 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     auto toBool = [&](size_t i) { return arg(i) ? arg(i)->ToBool() : false; };
     auto toString = [&](size_t i) { return arg(i) ? arg(i)->ToString() : std::string(); };
 
-    if (function == 0) {
+    if (function == kEXCreate) {
         result->InitInt(Create());
         return result;
     }
     const int32_t handle = toInt(0);
-    if (function == 1) {
+    if (function == kEXRelease) {
         if (Document(handle)) g_documents[static_cast<size_t>(handle)].reset();
         result->InitVoid();
         return result;
@@ -72,47 +72,47 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     const std::string path = toString(1);
     bool ok = false;
     switch (function) {
-    case 2:
+    case kEXLoadTextFile:
         // A parse error keeps what was read before it; the loader traces its log.
         factory.Clear();
         ok = doc->analyser.LoadTextFile(factory, path.c_str(), exfile::QueryDebugFile());
         break;
-    case 3: ok = exfile::SaveEXText(factory, path.c_str()); break;
-    case 4:
+    case kEXSaveTextFile: ok = exfile::SaveEXText(factory, path.c_str()); break;
+    case kEXLoadText:
         factory.Clear();
         ok = doc->analyser.LoadTextString(factory, path, exfile::QueryDebugFile());
         break;
-    case 5: ok = exfile::GetEXText(factory, arg(1) ? arg(1)->GetRefString() : nullptr); break;
-    case 6: ok = factory.RemovePath(path); break;
-    case 7: ok = factory.MovePath(path, toString(2)); break;
-    case 8:
+    case kEXGetText: ok = exfile::GetEXText(factory, arg(1) ? arg(1)->GetRefString() : nullptr); break;
+    case kEXRemovePath: ok = factory.RemovePath(path); break;
+    case kEXMovePath: ok = factory.MovePath(path, toString(2)); break;
+    case kEXSetExtend:
         if (!path.empty() && path.find('.') == std::string::npos) {
             factory.GetOrCreate(path, -1)->SetExtend(toBool(2));
             ok = true;
         }
         break;
-    case 9: ok = exfile::SetDefineInt(factory.GetOrCreatePath(path), toInt(2)); break;
-    case 10:
+    case kEXSetInt: ok = exfile::SetDefineInt(factory.GetOrCreatePath(path), toInt(2)); break;
+    case kEXSetFloat:
         if (exfile::CDefineData* def = factory.GetOrCreatePath(path)) {
             def->SetFloatValueTyped(toFloat(2));
             ok = true;
         }
         break;
-    case 11:
+    case kEXSetString:
         if (exfile::CDefineData* def = factory.GetOrCreatePath(path)) {
             def->SetStringValue(toString(2));
             ok = true;
         }
         break;
-    case 12: ok = factory.AppendArrayInt(path, toInt(2)); break;
-    case 13: ok = factory.AppendArrayFloat(path, toFloat(2)); break;
-    case 14: ok = factory.AppendArrayString(path, toString(2)); break;
-    case 15: ok = factory.AddIntColumn(path, toString(2), toBool(3)); break;
-    case 16: ok = factory.AddFloatColumn(path, toString(2)); break;
-    case 17: ok = factory.AddStringColumn(path, toString(2), toBool(3)); break;
-    case 18: ok = factory.AppendTableInt(path, toInt(2)); break;
-    case 19: ok = factory.AppendTableFloat(path, toFloat(2)); break;
-    case 20: ok = factory.AppendTableString(path, toString(2)); break;
+    case kEXAppendArrayInt: ok = factory.AppendArrayInt(path, toInt(2)); break;
+    case kEXAppendArrayFloat: ok = factory.AppendArrayFloat(path, toFloat(2)); break;
+    case kEXAppendArrayString: ok = factory.AppendArrayString(path, toString(2)); break;
+    case kEXAddIntColumn: ok = factory.AddIntColumn(path, toString(2), toBool(3)); break;
+    case kEXAddFloatColumn: ok = factory.AddFloatColumn(path, toString(2)); break;
+    case kEXAddStringColumn: ok = factory.AddStringColumn(path, toString(2), toBool(3)); break;
+    case kEXAppendTableInt: ok = factory.AppendTableInt(path, toInt(2)); break;
+    case kEXAppendTableFloat: ok = factory.AppendTableFloat(path, toFloat(2)); break;
+    case kEXAppendTableString: ok = factory.AppendTableString(path, toString(2)); break;
     default: break;
     }
     result->InitBool(ok);

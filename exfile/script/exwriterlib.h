@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "exfile/script/exwritertable.h"
 #include "vm/hllvalue.h"
 
 namespace exwriter {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "exfile/script/mainexfiletable.h"
 #include "vm/hllvalue.h"
 
 namespace mainexfile {

@@ -1,5 +1,6 @@
 #include "foundation/wembly/zlibcodec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -68,6 +69,19 @@ bool CZlibDecompressor::Decompress(uint8_t* dest, uint32_t destSize, const uint8
 #else
     return InflateExactWithZlib(dest, destSize, src, srcSize);
 #endif
+}
+
+uint32_t Crc32(const void* data, size_t size) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const auto* p = static_cast<const Bytef*>(data);
+    // zlib takes at most 4 GiB - 1 bytes per call.
+    while (p && size > 0) {
+        const auto n = static_cast<uInt>(std::min<size_t>(size, std::numeric_limits<uInt>::max()));
+        crc = crc32(crc, p, n);
+        p += n;
+        size -= n;
+    }
+    return static_cast<uint32_t>(crc);
 }
 
 bool InflateExactWithZlib(uint8_t* dest, uint32_t destSize, const uint8_t* src, uint32_t srcSize) {

@@ -2,6 +2,7 @@
 // take an object from a factory, call its one operation and drop the reference.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/common/interface.h"
@@ -58,6 +59,9 @@ public:
 // before the damage stays). The rest of the destination is left untouched. For formats whose
 // declared size is only an upper bound of what their reader uses.
 uint32_t InflatePrefix(uint8_t* dest, uint32_t destSize, const uint8_t* src, uint32_t srcSize);
+
+// The standard CRC-32 (zlib's crc32) of the bytes; 0 for none.
+uint32_t Crc32(const void* data, size_t size);
 
 // Mode 0..3 (see ZlibMode); any other mode gives an empty pointer.
 common::CInterfacePtr<ICompressor> CreateZlibCompressor(uint32_t mode);

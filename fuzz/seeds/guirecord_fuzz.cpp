@@ -1,10 +1,14 @@
 // Seeds for guirecord_fuzz: message queues and GUI models at the current and old data versions,
-// laid out field by field as the tests do, one queue claiming more messages than it holds.
+// laid out field by field as the tests do, one queue claiming more messages than it holds; and
+// components: a model, a view type and a low-level part's states written by the part itself.
 #include <string>
 #include <vector>
 
 #include "fuzz/seeds/seedwriter.h"
 #include "partsengine/gui/guidebugflag.h"
+#include "partsengine/sprites/llparts.h"
+#include "partsengine/sprites/rectdetection.h"
+#include "partsengine/sprites/text/textsprite.h"
 #include "tests/partsengine/guirecords.h"
 
 namespace {
@@ -50,6 +54,19 @@ CGUIModel Model() {
     return m;
 }
 
+// A low-level part's states record: a rectangle in state 1, a text in state 2 (version 45).
+std::vector<uint8_t> States() {
+    RegisterTextSpriteKind();
+    common::CInterfacePtr<CLLParts> part(new CLLParts(1, nullptr, nullptr, nullptr, nullptr));
+    auto rect = part->EnsureSpriteKindAndGet(kKindRectangleDetection, 1);
+    static_cast<CRectangleDetectionSprite*>(rect.Get())->SetCorner(CRectangleDetectionSprite::kBottomRight, 9, 9);
+    auto text = part->EnsureSpriteKindAndGet(kKindText, 2);
+    static_cast<CTextSprite*>(text.Get())->SetText("ab");
+    fileimage::CFileImageMaker out;
+    part->SaveStates(out);
+    return out.TakeData();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +94,13 @@ int main(int argc, char** argv) {
     for (int32_t version : {45, 42, 38, 35, 34})
         seeds.push_back(With(0x81, version, guirecords::ModelFields(Model(), version, version < 39 ? 0x100 : 0)));
     seeds.push_back(With(1, 45, guirecords::ModelFields(CGUIModel(), 45)));
+
+    for (int32_t type : {16, 0, 99}) {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(type);
+        component.Raw(States());
+        seeds.push_back(With(0x82, 45, component));
+    }
 
     seedwriter::WriteNumbered(dir, seeds);
     return 0;

@@ -536,6 +536,29 @@ void YCbCrToRgb(uint8_t* p) {
     p[2] = Clamp255((298 * c + 516 * d + 128) >> 8);
 }
 
+// A movie picture keeps its chroma planes at half resolution in the top-left quarter of the same
+// texture: Cb and Cr (bytes 1 and 2) come from (u / 2, v / 2), the luma stays from (u, v).
+void SampleChromaAtHalf(const Span& span, uint8_t* colours) {
+    Interp half = *span.interp;
+    for (Plane* p : {&half.v[kSpriteU], &half.v[kSpriteV]}) {
+        p->a *= 0.5f;
+        p->b *= 0.5f;
+        p->f0 *= 0.5f;
+    }
+    uint8_t part[256 * 4];
+    for (int32_t done = 0; done < span.n; done += 256) {
+        Span s = span;
+        s.interp = &half;
+        s.x = span.x + done;
+        s.n = std::min(span.n - done, 256);
+        const uint8_t* c = SampleSpan(s, 0, kSpriteU, kSpriteV, part);
+        for (int32_t i = 0; i < s.n; ++i) {
+            colours[(done + i) * 4 + 1] = c[i * 4 + 1];
+            colours[(done + i) * 4 + 2] = c[i * 4 + 2];
+        }
+    }
+}
+
 // The pixel-centre interval [lo, hi] of pixels whose centre c + 0.5 lies in [from, to); false
 // when empty. Bounds beyond the int range are held inside it.
 bool CentreRange(float from, float to, int32_t* lo, int32_t* hi) {
@@ -587,8 +610,10 @@ const uint8_t* SpriteShade(const Span& span, uint8_t* scratch) {
             }
         } else {
             if (tex != scratch) std::memcpy(scratch, tex, static_cast<size_t>(n) * 4);
-            if (key & kKeyOption)
+            if (key & kKeyOption) {
+                SampleChromaAtHalf(span, scratch);
                 for (int32_t i = 0; i < n; ++i) YCbCrToRgb(scratch + i * 4);
+            }
             if (!(key & kKeyTextureAlpha))
                 for (int32_t i = 0; i < n; ++i) scratch[i * 4 + 3] = 255;
         }

@@ -91,6 +91,8 @@ bool CTexture::CreateFromSurface(ISurface* surface, bool mipmap) {
         levels.emplace_back(blue);
         if (!blue->CreateLike(surface)) return false;
         graph->FillRect(blue, 0, 0, width, height, 0, 0, 255);
+        // FillRect leaves the alpha of a surface with alpha alone: the colour must show opaque.
+        graph->FillAlpha(blue, 0, 0, width, height, 255);
     } else {
         levels.emplace_back(surface, true);
     }
@@ -104,6 +106,7 @@ bool CTexture::CreateFromSurface(ISurface* surface, bool mipmap) {
         if (debug) {
             const int32_t r = i == 2 ? 255 : 0, g = i == 2 ? 0 : 255, b = i >= 3 ? 255 : 0;
             graph->FillRect(level, 0, 0, width >> i, height >> i, r, g, b);
+            graph->FillAlpha(level, 0, 0, width >> i, height >> i, 255);
         } else if (!BoxFilter(levels[i - 1].Get(), level)) {
             return false;
         }

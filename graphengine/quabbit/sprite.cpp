@@ -55,6 +55,11 @@ CSprite::~CSprite() {
 
 void CSprite::SetSurface(ISurface* surface) {
     m_surface.SetInterface(surface);
+    // The texture goes, so the next frame must make it again even when the surface is the one it
+    // was made from (a movie swaps two surfaces back and forth between frames). Without a source
+    // any surface differs; for none, a source kept from before still differs, so a missing
+    // surface is still reported.
+    if (surface) m_textureSource.Reset();
     m_texture.reset();
 }
 

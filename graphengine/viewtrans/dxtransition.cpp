@@ -9,6 +9,7 @@ namespace viewtrans {
 
 CDXTransition::~CDXTransition() {
     End();
+    m_opaque.Release();
     m_engine.Reset();
     m_incoming.Reset();
     m_outgoing.Reset();
@@ -137,8 +138,30 @@ bool CDXTransition::BeginTarget(IRenderTexture* target, IGraphEngine* engine) {
 bool CDXTransition::BeginIncoming(IGraphEngine* engine) { return BeginTarget(m_incoming.Get(), engine); }
 bool CDXTransition::BeginOutgoing(IGraphEngine* engine) { return BeginTarget(m_outgoing.Get(), engine); }
 
-bool CDXTransition::EndIncoming() { return m_running && m_incoming.IsValid() && m_incoming->End(); }
-bool CDXTransition::EndOutgoing() { return m_running && m_outgoing.IsValid() && m_outgoing->End(); }
+// The sprites write their own alpha into a picture, so a translucent top sprite leaves it below
+// 255 there. The screen shows a picture opaque; a blended kind would let the other picture show
+// through where it is not, and its last frame would differ from the plain frame after it.
+bool CDXTransition::MakeOpaque(IGraphEngine* engine) {
+    if (!engine) return false;
+    if (!m_opaque.buffer.IsValid() && !m_opaque.Create(engine, 4, false)) return false;
+    if (!CDXTransitionType::WriteQuad(m_opaque, 0.0f, 0.0f, static_cast<float>(m_width), static_cast<float>(m_height)))
+        return false;
+    if (!engine->SetDepthTest(false) || !engine->SetDepthWrite(false)) return false;
+    // Opaque white without a texture, multiplied into the target (mode 5): the colours stay, and
+    // the alpha written is the source's.
+    if (!engine->SetConvertedSpriteShader(false, false, false, false, false, 0xFFFFFFFFu)) return false;
+    if (!engine->SetBlendMode(5) || !m_opaque.buffer->Bind()) return false;
+    return m_opaque.buffer->DrawStrip();
+}
+
+bool CDXTransition::EndTarget(IRenderTexture* target, bool blended) {
+    if (!m_running || !target) return false;
+    const bool opaque = !blended || MakeOpaque(m_engine.Get());
+    return target->End() && opaque;
+}
+
+bool CDXTransition::EndIncoming() { return EndTarget(m_incoming.Get(), m_kind && m_kind->BlendsIncoming()); }
+bool CDXTransition::EndOutgoing() { return EndTarget(m_outgoing.Get(), m_kind && m_kind->BlendsOutgoing()); }
 
 bool CDXTransition::Draw(IGraphEngine* engine) {
     if (!m_running || !m_kind || !engine) return false;

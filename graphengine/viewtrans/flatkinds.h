@@ -15,6 +15,7 @@ class CDXTransitionCrossFade final : public CDXTransitionType {
 public:
     bool Init(IGraphEngine* engine, int32_t width, int32_t height) override;
     bool Draw(IGraphEngine* engine, IRenderTexture* incoming, IRenderTexture* outgoing, float progress) override;
+    bool BlendsIncoming() const override { return true; }
     bool Fill(float progress) override;
 };
 
@@ -62,6 +63,7 @@ class CDXTransitionSoftWipe : public CDXTransitionType {
 public:
     bool Init(IGraphEngine* engine, int32_t width, int32_t height) override;
     bool Draw(IGraphEngine* engine, IRenderTexture* incoming, IRenderTexture* outgoing, float progress) override;
+    bool BlendsIncoming() const override { return true; }
     bool IsForward() const { return m_forward; }
 
     // The band for an extent: covered part c, band width b, alpha a0 at its near side and a1 at its
@@ -141,6 +143,7 @@ class CDXTransitionZoomInCrossFade final : public CDXTransitionType {
 public:
     bool Init(IGraphEngine* engine, int32_t width, int32_t height) override;
     bool Draw(IGraphEngine* engine, IRenderTexture* incoming, IRenderTexture* outgoing, float progress) override;
+    bool BlendsOutgoing() const override { return true; }
     bool Fill(float progress) override;
 };
 
@@ -152,6 +155,8 @@ public:
     CDXTransitionCrossFadeUneuneY(float amplitude, bool rolling) : m_amplitude(amplitude), m_rolling(rolling) {}
     bool Init(IGraphEngine* engine, int32_t width, int32_t height) override;
     bool Draw(IGraphEngine* engine, IRenderTexture* incoming, IRenderTexture* outgoing, float progress) override;
+    bool BlendsIncoming() const override { return true; }
+    bool BlendsOutgoing() const override { return true; }
     bool Fill(float progress) override;
     float GetAmplitude() const { return m_amplitude; }
     bool IsRolling() const { return m_rolling; }

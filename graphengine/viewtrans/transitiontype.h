@@ -90,6 +90,12 @@ public:
     virtual bool Draw(IGraphEngine* engine, IRenderTexture* incoming, IRenderTexture* outgoing, float progress) = 0;
     // Writes the frame's geometry for the progress into the buffers (the first step of Draw).
     virtual bool Fill(float progress) = 0;
+    // Whether Draw blends the picture (reads its alpha); a copied picture's alpha is never read.
+    virtual bool BlendsIncoming() const { return false; }
+    virtual bool BlendsOutgoing() const { return false; }
+
+    // The quad (x0, y0)-(x1, y1) in strip order with the whole picture's texture coordinates.
+    static bool WriteQuad(SVertexBufferHolder& holder, float x0, float y0, float x1, float y1, int32_t alpha = 255);
 
     const SVertexBufferHolder& GetFirst() const { return m_first; }
     const SVertexBufferHolder& GetSecond() const { return m_second; }
@@ -113,8 +119,6 @@ protected:
     }
     // The full-view quad, four vertices in strip order, white with the alpha.
     bool WriteFullView(SVertexBufferHolder& holder, int32_t alpha = 255);
-    // The quad (x0, y0)-(x1, y1) in strip order with the whole picture's texture coordinates.
-    static bool WriteQuad(SVertexBufferHolder& holder, float x0, float y0, float x1, float y1, int32_t alpha = 255);
     // Binds the picture to pixel slot 0 (point or linear sampling, clamped), turns depth off, selects
     // the converted sprite shader and draws the buffer as a strip or as a triangle list. The picture
     // is multiplied by `colour` (a layer's one alpha), or, with `vertexColour`, by the vertex colours

@@ -94,11 +94,16 @@ public:
 
 private:
     bool BeginTarget(IRenderTexture* target, IGraphEngine* engine);
+    // Ends the target; a picture the running kind blends is made opaque first.
+    bool EndTarget(IRenderTexture* target, bool blended);
+    // Sets the alpha of the target being drawn to 255 and keeps its colours.
+    bool MakeOpaque(IGraphEngine* engine);
 
     bool m_prepared = false;
     int32_t m_tag = 0;
     common::CInterfacePtr<IRenderTexture> m_incoming;
     common::CInterfacePtr<IRenderTexture> m_outgoing;
+    SVertexBufferHolder m_opaque;  // one quad over the whole target
     bool m_running = false;
     std::unique_ptr<CDXTransitionType> m_kind;
     float m_progress = 0.0f;

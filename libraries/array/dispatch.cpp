@@ -17,6 +17,6 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     return result;
 }
 
-bool RegisterArrayLibrary() { return hllbinder::SetBuiltinDispatcher("Array", &Dispatch); }
+bool RegisterArrayLibrary() { return hllbinder::RegisterBuiltinLibrary<kArrayLibrary, &Dispatch>(); }
 
 }  // namespace arraylib

@@ -2,9 +2,12 @@
 
 #include <array>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/trace.h"
 #include "foundation/shellapi/usernotice.h"
 #include "libraries/binding/loaddll.h"
 #include "platform/dynlib.h"
@@ -59,6 +62,7 @@ std::array<vormelvm::HLLDispatchFunc, kBuiltinLibraryCount> g_dispatchers = [] {
     table.fill(&NotBuiltDispatcher);
     return table;
 }();
+std::array<const vormelvm::SHllLibraryTable*, kBuiltinLibraryCount> g_tables{};
 
 int32_t FindBuiltin(std::string_view name) {
     for (int32_t i = 0; i < kBuiltinLibraryCount; ++i) {
@@ -67,30 +71,70 @@ int32_t FindBuiltin(std::string_view name) {
     return -1;
 }
 
+// What Bind gives for a library that is not built: the dispatcher has no other way to learn the
+// library's name for its trace line.
+template <int32_t Slot>
+vormelvm::CHLLValue* NotBuiltAt(vormelvm::CHLLValue* result, uint32_t function, std::vector<vormelvm::CHLLArg>& args) {
+    common::TraceOutputLine(std::string(kBuiltinLibraryNames[Slot]) + ": the library is not built yet, function " +
+                            std::to_string(function) + " (not built yet)");
+    return NotBuiltDispatcher(result, function, args);
+}
+
+template <size_t... Slots>
+constexpr std::array<vormelvm::HLLDispatchFunc, sizeof...(Slots)> MakeNotBuilt(std::index_sequence<Slots...>) {
+    return {&NotBuiltAt<static_cast<int32_t>(Slots)>...};
+}
+constexpr auto kNotBuilt = MakeNotBuilt(std::make_index_sequence<kBuiltinLibraryCount>());
+
+bool Install(int32_t slot, vormelvm::HLLDispatchFunc dispatcher, const vormelvm::SHllLibraryTable* table) {
+    if (slot < 0 || !dispatcher) return false;
+    std::lock_guard lock(g_tableLock);
+    g_dispatchers[static_cast<size_t>(slot)] = dispatcher;
+    g_tables[static_cast<size_t>(slot)] = table;
+    return true;
+}
+
 }  // namespace
 
 vormelvm::CHLLValue* NotBuiltDispatcher(vormelvm::CHLLValue* result, uint32_t, std::vector<vormelvm::CHLLArg>&) {
+    if (result) result->InitInvalid();
     return result;
+}
+
+bool IsNotBuilt(vormelvm::HLLDispatchFunc dispatcher) {
+    if (dispatcher == &NotBuiltDispatcher) return true;
+    for (vormelvm::HLLDispatchFunc notBuilt : kNotBuilt)
+        if (dispatcher == notBuilt) return true;
+    return false;
 }
 
 vormelvm::HLLDispatchFunc CHLLBinder::Bind() const {
     const int32_t slot = FindBuiltin(m_name);
     if (slot < 0) return nullptr;
     std::lock_guard lock(g_tableLock);
-    return g_dispatchers[static_cast<size_t>(slot)];
+    const vormelvm::HLLDispatchFunc dispatcher = g_dispatchers[static_cast<size_t>(slot)];
+    return dispatcher == &NotBuiltDispatcher ? kNotBuilt[static_cast<size_t>(slot)] : dispatcher;
 }
 
 bool SetBuiltinDispatcher(std::string_view name, vormelvm::HLLDispatchFunc dispatcher) {
-    const int32_t slot = FindBuiltin(name);
-    if (slot < 0 || !dispatcher) return false;
-    std::lock_guard lock(g_tableLock);
-    g_dispatchers[static_cast<size_t>(slot)] = dispatcher;
-    return true;
+    return Install(FindBuiltin(name), dispatcher, nullptr);
+}
+
+bool SetBuiltinLibrary(const vormelvm::SHllLibraryTable& table, vormelvm::HLLDispatchFunc dispatcher) {
+    return Install(FindBuiltin(table.name), dispatcher, &table);
 }
 
 void ResetBuiltinDispatchers() {
     std::lock_guard lock(g_tableLock);
     g_dispatchers.fill(&NotBuiltDispatcher);
+    g_tables.fill(nullptr);
+}
+
+const vormelvm::SHllLibraryTable* BuiltinTable(std::string_view name) {
+    const int32_t slot = FindBuiltin(name);
+    if (slot < 0) return nullptr;
+    std::lock_guard lock(g_tableLock);
+    return g_tables[static_cast<size_t>(slot)];
 }
 
 bool BindLibraries(std::vector<vormelvm::SHllLibraryInfo>& libraries) {

@@ -9,6 +9,8 @@
 
 #include "vm/codemodel.h"
 #include "vm/hllnative.h"
+#include "vm/hlltable.h"
+#include "vm/hllvalue.h"
 
 namespace hllbinder {
 
@@ -36,13 +38,37 @@ private:
 };
 
 // Installs a built library's dispatcher under its table name (the libraries do this at
-// start-up). False for a name the table does not have, or a null dispatcher.
+// start-up). False for a name the table does not have, or a null dispatcher. Libraries with a
+// function table register through RegisterBuiltinLibrary instead; this form (tests' stand-ins)
+// clears the name's table.
 bool SetBuiltinDispatcher(std::string_view name, vormelvm::HLLDispatchFunc dispatcher);
-// Back to NotBuiltDispatcher for every name.
+// The same with the library's function table, which then answers BuiltinTable.
+bool SetBuiltinLibrary(const vormelvm::SHllLibraryTable& table, vormelvm::HLLDispatchFunc dispatcher);
+// Back to not built for every name.
 void ResetBuiltinDispatchers();
-// Leaves the result invalid, so that the library call reports a failed call.
+// The function table registered under the name; null when none (not built, or a stand-in).
+const vormelvm::SHllLibraryTable* BuiltinTable(std::string_view name);
+// True when the name's dispatcher is the one of a library that is not built yet.
+bool IsNotBuilt(vormelvm::HLLDispatchFunc dispatcher);
+// Leaves the result invalid, so that the library call reports a failed call. What a library not
+// built yet answers; the dispatcher Bind gives for one also traces its name and "(not built yet)".
 vormelvm::CHLLValue* NotBuiltDispatcher(vormelvm::CHLLValue* result, uint32_t function,
                                         std::vector<vormelvm::CHLLArg>& args);
+
+// The dispatcher registered for a table: a number past the table is traced as not built and
+// answered invalid before the library's own dispatcher sees it.
+template <const vormelvm::SHllLibraryTable& Table, vormelvm::HLLDispatchFunc Dispatch>
+vormelvm::CHLLValue* TableDispatcher(vormelvm::CHLLValue* result, uint32_t function,
+                                     std::vector<vormelvm::CHLLArg>& args) {
+    if (function >= Table.Count()) return vormelvm::HllNotBuilt(Table, function, result);
+    return Dispatch(result, function, args);
+}
+
+// How a library with a function table registers: hllbinder::RegisterBuiltinLibrary<kTable, &Dispatch>().
+template <const vormelvm::SHllLibraryTable& Table, vormelvm::HLLDispatchFunc Dispatch>
+bool RegisterBuiltinLibrary() {
+    return SetBuiltinLibrary(Table, &TableDispatcher<Table, Dispatch>);
+}
 
 // Binds every library record in order: built-in names get their dispatcher; every other name
 // must be an extension module already loaded (see loaddll.h), whose declared functions are then

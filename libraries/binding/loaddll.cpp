@@ -9,6 +9,7 @@
 #include "foundation/common/interface.h"
 #include "foundation/shellapi/usernotice.h"
 #include "platform/dynlib.h"
+#include "platform/files.h"
 
 namespace mainsystem {
 
@@ -33,7 +34,13 @@ std::string Stem(const std::string& name) {
 // The name as a relative path below a folder; false for one that would leave it.
 bool RelativePath(const std::string& name, std::string& out) {
     out = name;
-    std::replace(out.begin(), out.end(), '\\', '/');
+    // A '\' that is the second byte of a cp932 character is part of it, not a separator.
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (platform::files::IsCp932LeadByte(static_cast<uint8_t>(out[i])))
+            ++i;
+        else if (out[i] == '\\')
+            out[i] = '/';
+    }
     while (!out.empty() && out.front() == '/') out.erase(out.begin());
     if (out.empty()) return false;
     size_t start = 0;
@@ -45,11 +52,16 @@ bool RelativePath(const std::string& name, std::string& out) {
     return true;
 }
 
+// Both folders are engine paths (the game folder joined with the ini's value, or switch D as the
+// command line gave it), so the joined path is mapped like every other engine path (cp932,
+// either separator, names matched without regard to case) before the loader sees it.
 void* OpenIn(const std::string& folder, const std::string& relative) {
-    std::string path = folder.empty() ? std::string(".") : folder;
-    if (path.back() != '/') path += '/';
-    path += relative;
-    return platform::OpenSharedObject(path);
+    const std::string path = folder.empty() ? relative : folder + "\\" + relative;
+    std::string native;
+    if (!platform::files::ToNativePath(path, native)) return nullptr;
+    // A relative folder still names a file: the loader must never search for it.
+    if (native.find('/') == std::string::npos) native = "./" + native;
+    return platform::OpenSharedObject(native);
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ public:
 
     // Loads each name, in order, by full path only: first from `dllFolder` (when not empty), then
     // from `fallbackFolder` (the game folder joined with the start-up DLL value); a bare name is
-    // never handed to the system's search. An empty folder means the working folder; '\' in a
-    // name counts as a folder separator; a name with a ".." part is not loaded. Names whose file
+    // never handed to the system's search. Folders and names are engine paths (cp932, '\' or '/'
+    // between folders, matched without regard to case); an empty folder means the working
+    // folder; a name with a ".." part is not loaded. Names whose file
     // name without folder and extension is equal warn once per pair, naming the earlier entry,
     // and both are still loaded. A module exporting "SetComponentSupplier" is given `supplier`
     // when one is given. The first name that loads from neither folder shows its notice and

@@ -47,6 +47,6 @@ vormelvm::CHLLValue* Dispatch(vormelvm::CHLLValue* result, uint32_t function, st
     return result;
 }
 
-bool RegisterClipboardLibrary() { return hllbinder::SetBuiltinDispatcher("Clipboard", &Dispatch); }
+bool RegisterClipboardLibrary() { return hllbinder::RegisterBuiltinLibrary<kClipboardLibrary, &Dispatch>(); }
 
 }  // namespace clipboard

@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "libraries/clipboard/clipboardtable.h"
 #include "vm/hllvalue.h"
 
 namespace clipboard {
-
-enum EFunction : uint32_t {
-    kSetClipboardText = 0,  // string text -> void
-    kGetClipboardText = 1,  // -> string
-};
 
 // Component start-up: drops any previous object and makes a new one; true.
 bool CreateClipboard();

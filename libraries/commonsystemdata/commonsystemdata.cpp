@@ -244,6 +244,8 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     return result;
 }
 
-bool RegisterCommonSystemDataLibrary() { return hllbinder::SetBuiltinDispatcher("CommonSystemData", &Dispatch); }
+bool RegisterCommonSystemDataLibrary() {
+    return hllbinder::RegisterBuiltinLibrary<kCommonSystemDataLibrary, &Dispatch>();
+}
 
 }  // namespace commonsystemdata

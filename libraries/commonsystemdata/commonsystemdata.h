@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/common/interfaceptr.h"
+#include "libraries/commonsystemdata/commonsystemdatatable.h"
 #include "libraries/savedata/savedata.h"
 #include "vm/hllvalue.h"
 
@@ -34,19 +35,6 @@ public:
 };
 
 inline constexpr const char* kFileName = "CommonSystemData.sav";
-
-// Function numbers, in the order a script declares them.
-enum EFunction : uint32_t {
-    kLoadCommonSystemData = 0,
-    kSetCommonInt = 1,
-    kSetCommonFloat = 2,
-    kSetCommonString = 3,
-    kSetCommonBool = 4,
-    kGetCommonInt = 5,
-    kGetCommonFloat = 6,
-    kGetCommonString = 7,
-    kGetCommonBool = 8,
-};
 
 class CCommonSystemData {
 public:

@@ -78,6 +78,6 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     }
 }
 
-bool RegisterDelegateLibrary() { return hllbinder::SetBuiltinDispatcher("Delegate", &Dispatch); }
+bool RegisterDelegateLibrary() { return hllbinder::RegisterBuiltinLibrary<kDelegateLibrary, &Dispatch>(); }
 
 }  // namespace delegatelib

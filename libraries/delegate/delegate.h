@@ -6,23 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "libraries/delegate/delegatetable.h"
 #include "vm/hllvalue.h"
 
 namespace delegatelib {
-
-// Function numbers, in the order a script declares them.
-enum EDelegateFunction : uint32_t {
-    kDelegateSet = 0,       // delegate, function value → void
-    kDelegateAdd = 1,       // delegate, function value → void
-    kDelegateCount = 2,     // delegate → int
-    kDelegateIsEmpty = 3,   // delegate → bool
-    kDelegateEquals = 4,    // delegate, delegate → bool
-    kDelegateContains = 5,  // delegate, function value → bool
-    kDelegateRemove = 6,    // delegate, function value → void
-    kDelegateClear = 7,     // delegate → void
-    kDelegateNames = 8,     // delegate → string
-    kDelegateFunctionCount = 9,
-};
 
 // The dispatcher (a vormelvm::HLLDispatchFunc). A number outside the table, a missing argument,
 // an argument 1 that is not a function value (type 95) where one is expected, and Set or Add on

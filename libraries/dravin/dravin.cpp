@@ -52,6 +52,8 @@ vormelvm::CHLLValue* Dispatch(vormelvm::CHLLValue* result, uint32_t function, st
     return result;
 }
 
-bool RegisterDravinModelEngineLibrary() { return hllbinder::SetBuiltinDispatcher("DravinModelEngine", &Dispatch); }
+bool RegisterDravinModelEngineLibrary() {
+    return hllbinder::RegisterBuiltinLibrary<kDravinModelEngineLibrary, &Dispatch>();
+}
 
 }  // namespace dravin

@@ -7,13 +7,10 @@
 #include <vector>
 
 #include "foundation/shellapi/dravinmodel.h"
+#include "libraries/dravin/dravinmodelenginetable.h"
 #include "vm/hllvalue.h"
 
 namespace dravin {
-
-enum EFunction : uint32_t {
-    kUpdateModels = 0,  // -> bool
-};
 
 class CDravinModelEngine final : public IDravinModelEngine {
 public:

@@ -47,20 +47,22 @@ bool RegisterEngineLibraries() {
           &clipboard::RegisterClipboardLibrary, &httpdownloader::RegisterHTTPDownloaderLibrary,
           &installinfo::RegisterInstallInfoLibrary, &dravin::RegisterDravinModelEngineLibrary})
         ok = registerLibrary() && ok;
-    ok = hllbinder::SetBuiltinDispatcher("ZPKFactory", &zpkfactory::DispatchZPKFactory) && ok;
-    ok = hllbinder::SetBuiltinDispatcher("CGManager", &cgmanager::DispatchCGManager) && ok;
-    ok = hllbinder::SetBuiltinDispatcher("TextSurfaceManager", &textsurface::DispatchTextSurfaceManager) && ok;
-    ok = hllbinder::SetBuiltinDispatcher("MainEXFile", &mainexfile::Dispatch) && ok;
-    ok = hllbinder::SetBuiltinDispatcher("EXWriter", &exwriter::Dispatch) && ok;
-    ok = hllbinder::SetBuiltinDispatcher("FennoSoundEngine", &fenno::DispatchFennoSoundEngine) && ok;
-    ok = hllbinder::SetBuiltinDispatcher("QuabbitSpriteEngine", &quabbit::HLLDispatch) && ok;
-    ok = hllbinder::SetBuiltinDispatcher("SystemService", &systemservice::Dispatch) && ok;
-    ok = hllbinder::SetBuiltinDispatcher("SuvoInputEngine", &suvo::DispatchSuvoInputEngine) && ok;
-    ok = hllbinder::SetBuiltinDispatcher("InputString", &inputstring::Dispatch) && ok;
-    ok = hllbinder::SetBuiltinDispatcher("MsgSkip", &msgskip::DispatchMsgSkip) && ok;
-    ok = hllbinder::SetBuiltinDispatcher("GrenlowADVLogList", &grenlow::DispatchADVLogList) && ok;
-    ok = hllbinder::SetBuiltinDispatcher("OutputLog", &outputlog::DispatchOutputLog) && ok;
-    ok = hllbinder::SetBuiltinDispatcher("ADVEngine", &advengine::DispatchADVEngine) && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<zpkfactory::kZPKFactoryLibrary, &zpkfactory::DispatchZPKFactory>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<cgmanager::kCGManagerLibrary, &cgmanager::DispatchCGManager>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<textsurface::kTextSurfaceManagerLibrary,
+                                           &textsurface::DispatchTextSurfaceManager>() &&
+         ok;
+    ok = hllbinder::RegisterBuiltinLibrary<mainexfile::kMainEXFileLibrary, &mainexfile::Dispatch>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<exwriter::kEXWriterLibrary, &exwriter::Dispatch>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<fenno::kFennoSoundEngineLibrary, &fenno::DispatchFennoSoundEngine>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<quabbit::kQuabbitSpriteEngineLibrary, &quabbit::HLLDispatch>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<systemservice::kSystemServiceLibrary, &systemservice::Dispatch>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<suvo::kSuvoInputEngineLibrary, &suvo::DispatchSuvoInputEngine>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<inputstring::kInputStringLibrary, &inputstring::Dispatch>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<msgskip::kMsgSkipLibrary, &msgskip::DispatchMsgSkip>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<grenlow::kGrenlowADVLogListLibrary, &grenlow::DispatchADVLogList>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<outputlog::kOutputLogLibrary, &outputlog::DispatchOutputLog>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<advengine::kADVEngineLibrary, &advengine::DispatchADVEngine>() && ok;
     return ok;
 }
 

@@ -87,6 +87,6 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     return result;
 }
 
-bool RegisterFileDialogLibrary() { return hllbinder::SetBuiltinDispatcher("FileDialog", &Dispatch); }
+bool RegisterFileDialogLibrary() { return hllbinder::RegisterBuiltinLibrary<kFileDialogLibrary, &Dispatch>(); }
 
 }  // namespace filedialog

@@ -6,18 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "libraries/filedialog/filedialogtable.h"
 #include "vm/hllvalue.h"
 
 namespace filedialog {
-
-enum EFunction : uint32_t {
-    // ref string path, string title, string initial folder, array<string> filter descriptions,
-    // array<string> filter patterns -> bool
-    kShowOpenFileDialog = 0,
-    kShowSaveFileDialog = 1,
-    // string display text, string title, ref string folder -> bool
-    kShowFolderDialog = 2,
-};
 
 vormelvm::CHLLValue* Dispatch(vormelvm::CHLLValue* result, uint32_t function, std::vector<vormelvm::CHLLArg>& args);
 

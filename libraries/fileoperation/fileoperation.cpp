@@ -67,6 +67,6 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     return result;
 }
 
-bool RegisterFileOperationLibrary() { return hllbinder::SetBuiltinDispatcher("FileOperation", &Dispatch); }
+bool RegisterFileOperationLibrary() { return hllbinder::RegisterBuiltinLibrary<kFileOperationLibrary, &Dispatch>(); }
 
 }  // namespace fileoperation

@@ -199,46 +199,46 @@ bool Load(const CHLLArg& arg) {
 CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
     CHashMapTable& table = GetHashMapTable();
     switch (function) {
-    case kCreate: result->InitInt(table.Create()); break;
-    case kRelease:
+    case kHashMapCreate: result->InitInt(table.Create()); break;
+    case kHashMapRelease:
         table.Release(ArgAt(args, 0).ToInt());
         result->InitVoid();
         break;
-    case kClear:
+    case kHashMapClear:
         if (CMap* map = MapOf(args)) map->clear();
         result->InitVoid();
         break;
-    case kInsert: {
+    case kHashMapInsert: {
         CMap* map = MapOf(args);
         if (map) map->emplace(ArgAt(args, 1).ToString(), ArgAt(args, 2).ToInt());
         result->InitBool(map != nullptr);
         break;
     }
-    case kErase:
+    case kHashMapErase:
         if (CMap* map = MapOf(args)) map->erase(ArgAt(args, 1).ToString());
         result->InitVoid();
         break;
-    case kCount: {
+    case kHashMapCount: {
         CMap* map = MapOf(args);
         result->InitInt(map ? static_cast<int32_t>(map->size()) : 0);
         break;
     }
-    case kIsEmpty: {
+    case kHashMapIsEmpty: {
         CMap* map = MapOf(args);
         result->InitBool(map && map->empty());
         break;
     }
-    case kIsNotEmpty: {
+    case kHashMapIsNotEmpty: {
         CMap* map = MapOf(args);
         result->InitBool(!(map && map->empty()));
         break;
     }
-    case kContains: {
+    case kHashMapContains: {
         CMap* map = MapOf(args);
         result->InitBool(map && map->count(ArgAt(args, 1).ToString()) != 0);
         break;
     }
-    case kGet: {
+    case kHashMapGet: {
         bool found = false;
         if (CMap* map = MapOf(args)) {
             auto it = map->find(ArgAt(args, 1).ToString());
@@ -251,27 +251,27 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         result->InitBool(found);
         break;
     }
-    case kGetKeys: {
+    case kHashMapGetKeys: {
         std::vector<std::string> keys;
         if (CMap* map = MapOf(args))
             for (const auto& entry : *map) keys.push_back(entry.first);
         result->InitStringArray(keys);
         break;
     }
-    case kGetValues: {
+    case kHashMapGetValues: {
         std::vector<int32_t> values;
         if (CMap* map = MapOf(args))
             for (const auto& entry : *map) values.push_back(entry.second);
         result->InitIntArray(values);
         break;
     }
-    case kSave: result->InitBool(Save(ArgAt(args, 0))); break;
-    case kLoad: result->InitBool(Load(ArgAt(args, 0))); break;
+    case kHashMapSave: result->InitBool(Save(ArgAt(args, 0))); break;
+    case kHashMapLoad: result->InitBool(Load(ArgAt(args, 0))); break;
     default: result->InitInvalid(); break;
     }
     return result;
 }
 
-bool RegisterHashMapLibrary() { return hllbinder::SetBuiltinDispatcher("HashMap", &Dispatch); }
+bool RegisterHashMapLibrary() { return hllbinder::RegisterBuiltinLibrary<kHashMapLibrary, &Dispatch>(); }
 
 }  // namespace hashmap

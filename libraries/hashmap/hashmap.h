@@ -10,27 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "libraries/hashmap/hashmaptable.h"
 #include "vm/hllvalue.h"
 
 namespace hashmap {
-
-enum EFunction : uint32_t {
-    kCreate = 0,      // -> int handle
-    kRelease = 1,     // int handle
-    kClear = 2,       // int handle
-    kInsert = 3,      // int handle, string key, int value -> bool
-    kErase = 4,       // int handle, string key
-    kCount = 5,       // int handle -> int
-    kIsEmpty = 6,     // int handle -> bool
-    kIsNotEmpty = 7,  // int handle -> bool
-    kContains = 8,    // int handle, string key -> bool
-    kGet = 9,         // int handle, string key, ref int out -> bool
-    kGetKeys = 10,    // int handle -> array<string>
-    kGetValues = 11,  // int handle -> array<int>
-    kSave = 12,       // array<int> -> bool
-    kLoad = 13,       // array<int> -> bool
-    kFunctionCount = 14,
-};
 
 // Version field of the table image.
 constexpr int32_t kImageVersion = 1;

@@ -334,6 +334,6 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     return result;
 }
 
-bool RegisterHTTPDownloaderLibrary() { return hllbinder::SetBuiltinDispatcher("HTTPDownloader", &Dispatch); }
+bool RegisterHTTPDownloaderLibrary() { return hllbinder::RegisterBuiltinLibrary<kHTTPDownloaderLibrary, &Dispatch>(); }
 
 }  // namespace httpdownloader

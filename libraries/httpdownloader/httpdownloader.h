@@ -15,26 +15,10 @@
 
 #include "foundation/thread/event.h"
 #include "foundation/thread/thread.h"
+#include "libraries/httpdownloader/httpdownloadertable.h"
 #include "vm/hllvalue.h"
 
 namespace httpdownloader {
-
-enum EFunction : uint32_t {
-    kStartGet = 0,            // string url -> bool
-    kStartPost = 1,           // string url, string post data -> bool
-    kIsDownloading = 2,       // -> bool
-    kCancelDownload = 3,      // -> void
-    kGetResponseSize = 4,     // -> int
-    kTakeResponseText = 5,    // ref string -> bool
-    kReadResponseByte = 6,    // ref int -> bool
-    kReadResponseInt = 7,     // ref int -> bool
-    kReadResponseFloat = 8,   // ref float -> bool
-    kReadResponseString = 9,  // ref string -> bool
-    kConvertUtf8ToSjis = 10,  // ref string -> bool
-    kConvertSjisToUtf8 = 11,  // ref string -> bool
-    kEncodeLetterPairs = 12,  // ref string -> bool
-    kDecodeLetterPairs = 13,  // ref string -> bool
-};
 
 // An address taken apart. The scheme "http://" or "https://" (exact case) is dropped; the host
 // runs to the first '/', the object is what follows that '/'. A ':' in the host part starts the

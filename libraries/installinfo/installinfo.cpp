@@ -49,6 +49,6 @@ vormelvm::CHLLValue* Dispatch(vormelvm::CHLLValue* result, uint32_t function, st
     return result;
 }
 
-bool RegisterInstallInfoLibrary() { return hllbinder::SetBuiltinDispatcher("InstallInfo", &Dispatch); }
+bool RegisterInstallInfoLibrary() { return hllbinder::RegisterBuiltinLibrary<kInstallInfoLibrary, &Dispatch>(); }
 
 }  // namespace installinfo

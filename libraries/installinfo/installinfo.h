@@ -7,14 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "libraries/installinfo/installinfotable.h"
 #include "vm/hllvalue.h"
 
 namespace installinfo {
-
-enum EFunction : uint32_t {
-    kIsProductInstalled = 0,  // string product key name -> bool
-    kGetInstallKind = 1,      // -> int
-};
 
 // True when one of the product's four keys exists, in this order: the machine's
 // SOFTWARE\QuillmereGames\<name> and SOFTWARE\Quillmere\<name>, then the same two of the user.

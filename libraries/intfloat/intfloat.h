@@ -7,24 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "libraries/intfloat/floattable.h"
+#include "libraries/intfloat/inttable.h"
 #include "vm/hllvalue.h"
 
 namespace intfloat {
-
-enum EIntFunction : uint32_t {
-    kIntFormatDecimal = 0,    // ref int, width
-    kIntFormatFullWidth = 1,  // ref int, width
-    kIntFormatHexUpper = 2,   // ref int, width
-    kIntFormatHexLower = 3,   // ref int, width
-    kIntFormatCharacter = 4,  // ref int
-    kIntFunctionCount = 5,
-};
-
-enum EFloatFunction : uint32_t {
-    kFloatFormatFixed = 0,      // ref float, precision, width
-    kFloatFormatFullWidth = 1,  // ref float, precision, width
-    kFloatFunctionCount = 2,
-};
 
 // "%" + width part + precision part + conversion: the width part is "0" and the width when it is
 // at least 1, the precision part "." and the precision when it is not negative (pass -1 for none).

@@ -164,6 +164,6 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     return result;
 }
 
-bool RegisterMathLibrary() { return hllbinder::SetBuiltinDispatcher("Math", &Dispatch); }
+bool RegisterMathLibrary() { return hllbinder::RegisterBuiltinLibrary<kMathLibrary, &Dispatch>(); }
 
 }  // namespace mathlib

@@ -198,6 +198,6 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     return result;
 }
 
-bool RegisterPassRegisterLibrary() { return hllbinder::SetBuiltinDispatcher("PassRegister", &Dispatch); }
+bool RegisterPassRegisterLibrary() { return hllbinder::RegisterBuiltinLibrary<kPassRegisterLibrary, &Dispatch>(); }
 
 }  // namespace passregister

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/common/interfaceptr.h"
+#include "libraries/passregister/passregistertable.h"
 #include "libraries/savedata/savedata.h"
 #include "vm/hllvalue.h"
 
@@ -20,17 +21,6 @@ class ITimer;
 namespace passregister {
 
 inline constexpr uint32_t kSaveIntervalMs = 10000;
-
-enum EFunction : uint32_t {
-    kSetRegisterFile = 0,
-    kAddRegisterInt = 1,
-    kAddRegisterString = 2,
-    kRemoveRegisterInt = 3,
-    kRemoveRegisterString = 4,
-    kClearRegister = 5,
-    kHasRegisterInt = 6,
-    kHasRegisterString = 7,
-};
 
 class CPassRegisterSlot {
 public:

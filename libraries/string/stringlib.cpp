@@ -194,6 +194,6 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     return result;
 }
 
-bool RegisterStringLibrary() { return hllbinder::SetBuiltinDispatcher("String", &Dispatch); }
+bool RegisterStringLibrary() { return hllbinder::RegisterBuiltinLibrary<kStringLibrary, &Dispatch>(); }
 
 }  // namespace stringlib

@@ -13,49 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "libraries/string/stringtable.h"
 #include "vm/hllvalue.h"
 
 namespace stringlib {
-
-enum EStringFunction : uint32_t {
-    kParseInt = 0,
-    kParseFloat = 1,
-    kCountChars = 2,
-    kCountBytes = 3,
-    kIsEmptyText = 4,
-    kAppendCharCode = 5,
-    kRemoveLastChar = 6,
-    kEraseChars = 7,
-    kInsertText = 8,
-    kFindFirst = 9,
-    kFindLast = 10,
-    kContainsText = 11,
-    kStartsWithText = 12,
-    kEndsWithText = 13,
-    kRegexSearch = 14,
-    kRegexSearchGroups = 15,
-    kRegexFindAll = 16,
-    kRegexMatch = 17,
-    kRegexMatchGroups = 18,
-    kReplaceAll = 19,
-    kRegexReplace = 20,
-    kSubstringFrom = 21,
-    kSubstring = 22,
-    kPadLeftSpaces = 23,
-    kPadLeftWith = 24,
-    kPadRightSpaces = 25,
-    kPadRightWith = 26,
-    kToLowerCase = 27,
-    kToUpperCase = 28,
-    kTrimBoth = 29,
-    kTrimBothSet = 30,
-    kTrimStart = 31,
-    kTrimStartSet = 32,
-    kTrimEnd = 33,
-    kTrimEndSet = 34,
-    kSplitBySet = 35,
-    kStringFunctionCount = 36,
-};
 
 namespace text {
 

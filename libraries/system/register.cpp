@@ -5,9 +5,9 @@
 namespace systemlib {
 
 bool RegisterSystemLibraries() {
-    const bool system = hllbinder::SetBuiltinDispatcher("system", &Dispatch);
-    const bool ints = hllbinder::SetBuiltinDispatcher("Int", &intfloat::IntDispatch);
-    const bool floats = hllbinder::SetBuiltinDispatcher("Float", &intfloat::FloatDispatch);
+    const bool system = hllbinder::RegisterBuiltinLibrary<kSystemLibrary, &Dispatch>();
+    const bool ints = hllbinder::RegisterBuiltinLibrary<intfloat::kIntLibrary, &intfloat::IntDispatch>();
+    const bool floats = hllbinder::RegisterBuiltinLibrary<intfloat::kFloatLibrary, &intfloat::FloatDispatch>();
     return system && ints && floats;
 }
 

@@ -9,39 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "libraries/system/systemtable.h"
 #include "vm/hllvalue.h"
 
 namespace systemlib {
-
-// Function numbers, in the order a script declares them.
-enum ESystemFunction : uint32_t {
-    kResumeSave = 0,
-    kResumeLoad = 1,
-    kPumpWindowMessages = 2,
-    kEndGame = 3,
-    kRestartGame = 4,
-    kQueryDebugMode = 5,
-    kResumeWriteComment = 6,
-    kResumeReadComment = 7,
-    kSaveGlobalGroup = 8,
-    kLoadGlobalGroup = 9,
-    kResumeImageExists = 10,
-    kResumeImageDelete = 11,
-    kResumeImageCopy = 12,
-    kSleepMilliseconds = 13,
-    kTraceText = 14,
-    kTraceTextLine = 15,
-    kShowErrorBox = 16,
-    kAskOkCancel = 17,
-    kReportScriptError = 18,
-    kOpenWebPage = 19,
-    kGetSaveFolderPath = 20,
-    kQueryGameName = 21,
-    kGetElapsedMilliseconds = 22,
-    kGetCallStackFunctionName = 23,
-    kScriptFunctionExists = 24,
-    kSystemFunctionCount = 25,
-};
 
 // The dispatcher (a vormelvm::HLLDispatchFunc). A number outside the table gives the invalid
 // result. Functions that need a machine do nothing without an installed one.

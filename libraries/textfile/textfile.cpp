@@ -224,6 +224,6 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     return result;
 }
 
-bool RegisterTextFileLibrary() { return hllbinder::SetBuiltinDispatcher("TextFile", &Dispatch); }
+bool RegisterTextFileLibrary() { return hllbinder::RegisterBuiltinLibrary<kTextFileLibrary, &Dispatch>(); }
 
 }  // namespace textfile

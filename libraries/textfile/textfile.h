@@ -12,22 +12,10 @@
 
 #include "foundation/common/idmanager.h"
 #include "foundation/filesystem/filesystem.h"
+#include "libraries/textfile/textfiletable.h"
 #include "vm/hllvalue.h"
 
 namespace textfile {
-
-enum EFunction : uint32_t {
-    kCloseTextFile = 0,
-    kWriteWholeTextFile = 1,
-    kOpenTextFileForWrite = 2,
-    kWriteTextToFile = 3,
-    kWriteTextLine = 4,
-    kReadWholeTextFile = 5,
-    kOpenTextFileForRead = 6,
-    kReadAllText = 7,
-    kReadTextLine = 8,
-    kIsEndOfTextFile = 9,
-};
 
 // The bytes a text becomes on disk: a lone LF gets a CR in front. `lastWasCR` carries over from
 // one call to the next, so a CR at the end of one text and an LF at the start of the next make

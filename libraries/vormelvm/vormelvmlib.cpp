@@ -99,10 +99,11 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         result->InitInt(static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max())));
         break;
     }
+    case kVormelVMFunctionCount: result->InitInvalid(); break;
     }
     return result;
 }
 
-bool RegisterVormelVMLibrary() { return hllbinder::SetBuiltinDispatcher("VormelVM", &Dispatch); }
+bool RegisterVormelVMLibrary() { return hllbinder::RegisterBuiltinLibrary<kVormelVMLibrary, &Dispatch>(); }
 
 }  // namespace vormelvmlib

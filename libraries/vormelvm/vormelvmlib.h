@@ -7,21 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "libraries/vormelvm/vormelvmtable.h"
 #include "vm/codemodel.h"
 #include "vm/hllvalue.h"
 
 namespace vormelvmlib {
-
-// Function numbers, in the order a script declares them.
-enum EVormelVMFunction : uint32_t {
-    kListFunctionNames = 0,
-    kStartProfiler = 1,
-    kStopProfiler = 2,
-    kWriteSaveLog = 3,
-    kReadSaveLog = 4,
-    kGetPageCount = 5,
-    kGetPageDataSize = 6,
-};
 
 // The dispatcher (a vormelvm::HLLDispatchFunc). A number above 6 gives the invalid result.
 vormelvm::CHLLValue* Dispatch(vormelvm::CHLLValue* result, uint32_t function, std::vector<vormelvm::CHLLArg>& args);

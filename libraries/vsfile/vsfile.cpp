@@ -183,6 +183,6 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     return result;
 }
 
-bool RegisterVSFileLibrary() { return hllbinder::SetBuiltinDispatcher("VSFile", &Dispatch); }
+bool RegisterVSFileLibrary() { return hllbinder::RegisterBuiltinLibrary<kVSFileLibrary, &Dispatch>(); }
 
 }  // namespace vsfile

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/fileimage/fileimage.h"
+#include "libraries/vsfile/vsfiletable.h"
 #include "vm/hllvalue.h"
 
 namespace vsfile {
@@ -18,20 +19,6 @@ enum EValueTag : uint8_t {
     kTagInt = 1,
     kTagFloat = 2,
     kTagString = 3,
-};
-
-enum EFunction : uint32_t {
-    kOpenVSFileForWrite = 0,
-    kOpenVSFileForRead = 1,
-    kCloseVSFile = 2,
-    kWriteVSBool = 3,
-    kWriteVSInt = 4,
-    kWriteVSFloat = 5,
-    kWriteVSString = 6,
-    kReadVSBool = 7,
-    kReadVSInt = 8,
-    kReadVSFloat = 9,
-    kReadVSString = 10,
 };
 
 class CVSFile {

@@ -1,7 +1,6 @@
 #include "partsengine/construction/constructionsteps.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "cg/textsurface/textsurfacemanager.h"
 #include "foundation/common/codepage.h"
@@ -298,10 +297,9 @@ common::CSize MeasureDashRun(int32_t count, const textsurface::CTextSurfacePrope
     int64_t width = textsurface::MeasureTextWidth(p, kDash, &dash)
                         ? int64_t{count} * (int64_t{characterSpacing} + dash) - characterSpacing
                         : int64_t{count} * characterSpacing - characterSpacing;
-    const int64_t size = p.GetTextHeight();
-    auto limited = [&](float v) { return std::min<int64_t>(static_cast<int64_t>(std::ceil(v)), size); };
-    const int64_t height = size + (size % 2 != 0 ? 1 : 0) + 2 * std::max(limited(p.weight), limited(p.edge));
-    return common::CSize(Clamp32(width), Clamp32(height));
+    // The text height already holds the odd size's extra row and the weight or edge rows, as the
+    // text line sprite takes it: adding them again would set a bold or outlined bar too low.
+    return common::CSize(Clamp32(width), p.GetTextHeight());
 }
 
 bool RunConstructionStep(CSpriteSurface& bridge, const CConstructionProcess& s) {

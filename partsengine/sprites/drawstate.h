@@ -47,6 +47,23 @@ public:
     bool rotated = false;
 };
 
+// One part's own placement, as a chain of them from a part up to the top of its tree hands it to
+// whoever places something inside that part under a camera of its own (the flat animations).
+// x and y already hold the part's scroll, layout and script offsets.
+struct STransformEntry {
+    bool flipLeftRight = false;
+    bool flipTopBottom = false;
+    int32_t originX = 0;
+    int32_t originY = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    float rotationX = 0.0f;
+    float rotationY = 0.0f;
+    float rotationZ = 0.0f;
+};
+
 // What a component applies of its own to its parent's state.
 struct SPartsDrawProperties {
     float scaleY = 1.0f;

@@ -94,7 +94,11 @@ bool CMovieSprite::Play(int32_t milliseconds) { return m_player && m_player->Pla
 
 bool CMovieSprite::Stop(int32_t milliseconds) { return m_player && m_player->Stop(milliseconds); }
 
+bool CMovieSprite::Seek(int32_t milliseconds) { return m_player && m_player->Seek(milliseconds); }
+
 bool CMovieSprite::IsEnd() { return !m_player || m_player->IsEnd(); }
+
+int32_t CMovieSprite::GetTime() { return m_player ? m_player->GetTime() : 0; }
 
 int32_t CMovieSprite::GetLength() { return m_player ? m_player->GetLength() : 0; }
 

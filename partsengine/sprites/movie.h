@@ -36,7 +36,11 @@ public:
     // What the parts view does with the player: false (Play) or true (IsEnd) or 0 without one.
     bool Play(int32_t milliseconds);
     bool Stop(int32_t milliseconds);
+    // Moves playback to the time (the player drops the pictures it had decoded).
+    bool Seek(int32_t milliseconds);
     bool IsEnd();
+    // The playback time in milliseconds.
+    int32_t GetTime();
     int32_t GetLength();
     // -1 without a player or when the movie has ended, else the playback time.
     int32_t GetSavedTime();

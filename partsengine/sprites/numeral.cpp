@@ -110,6 +110,12 @@ void CNumeralSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t w, int32_t h) 
     m_changed = true;
 }
 
+void CNumeralSprite::SetDisplayType(int32_t type) {
+    if (type < kDisplayCG || type > kDisplayFont) return;
+    m_displayType = static_cast<uint8_t>(type);
+    BuildDigits();
+}
+
 void CNumeralSprite::SetValue(int32_t value) {
     m_value = value;
     BuildDigits();

@@ -46,6 +46,8 @@ public:
     void SetZeroPadding(bool on);
     // No rebuild: the area only cuts what is drawn.
     void SetSurfaceArea(int32_t x, int32_t y, int32_t w, int32_t h);
+    // 0..2 (any other value is ignored); builds the glyphs again.
+    void SetDisplayType(int32_t type);
     // Stores the value and builds the glyphs.
     void SetValue(int32_t value);
     void BuildDigits();

@@ -9,6 +9,7 @@
 #include "exfile/mainexfile.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/trace.h"
+#include "foundation/filesystem/filesystem.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/services.h"
@@ -31,6 +32,13 @@ bool ReadDebugMode(SEngineContext& c) {
 bool LoadMainEX(SEngineContext& c) { return mainexfile::LoadMainEXFile(c.mainSystem); }
 
 bool StartCGManager(SEngineContext& c) {
+    // A game without its CG archive starts (its CGs may lie in debug folders), but says so: the
+    // manager's notice speaks only of an archive that cannot be read.
+    std::string stem;
+    IZPKFactory* factory = zpkfactory::GetZPKFactory();
+    if (factory && zpkfactory::GetCodeStem(stem) && !factory->Exists((stem + "CG.zpk").c_str()))
+        common::TraceOutputLine("CG manager: " + filesystem::MakeFullPath(stem + "CG.zpk") +
+                                ": not found (no CG archive: only the debug CG folders can answer)");
     common::CInterfacePtr<IZPKFile> archive = zpkfactory::OpenArchiveFile(zpkfactory::kArchiveCG, "CG.zpk");
     cgmanager::CCGManager* manager = cgmanager::GetCGManager();
     return manager && manager->Init(archive, c.debugMode);

@@ -8,5 +8,6 @@ constexpr int kExitUsage = 2;         // bad command line of the program's own o
 constexpr int kExitStartFailed = 3;   // ini, debug file, window, components, VM, or the script's load
 constexpr int kExitEngineFailed = 4;  // an engine failed to start
 constexpr int kExitFatalError = 5;    // a fatal script error stopped the run where nobody can close the window
+constexpr int kExitLimitReached = 6;  // okbrun: --max-frames or --timeout ended a game still running
 
 }  // namespace mainsystem

@@ -11,9 +11,11 @@
 #include "foundation/thread/clock.h"
 #include "foundation/thread/processwait.h"
 #include "libraries/savedata/savedata.h"
+#include "movie/factory.h"
 #include "shell/mainsystem/cmdline.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainwindow/mainwindow.h"
+#include "vm/api/errormsgbox.h"
 #include "vm/codemodel.h"
 #include "vm/vm.h"
 
@@ -141,6 +143,8 @@ bool CMainSystem::CreateComponents() {
     ReleaseComponents();
     m_supplier.Attach(new CComponentSupplier());
     if (!m_components.Create(m_instance, this, m_supplier.Get())) return false;
+    // The movie sprite lies below the movie player and reaches it through this hook.
+    partsengine::SetMoviePlayerFactory(&ovek::CreateMoviePlayer);
     std::vector<std::string> names = m_ini.GetLoadDLLList();
     filesystem::CFilePath fallback(m_paths.GetGameFolder());
     fallback += m_ini.GetDLLFolder();
@@ -174,6 +178,7 @@ bool CMainSystem::StartComponents(bool firstStart) {
 
 void CMainSystem::ReleaseComponents() {
     if (!m_componentsMade) return;
+    partsengine::SetMoviePlayerFactory(nullptr);
     m_loadDLL.Free();
     m_supplier.Reset();
     m_components.Teardown();
@@ -260,6 +265,9 @@ void* CMainSystem::QueryInterface(const common::GUID* iid) {
     if (common::IsSameGUID(g, iid::IGameVersion)) return static_cast<IGameVersion*>(&m_gameVersion);
     if (common::IsSameGUID(g, iid::IVormexPath)) return static_cast<IVormexPath*>(&m_paths);
     if (common::IsSameGUID(g, iid::IVM)) return m_vm.Get();
+    // The box is the machine's: engines ask here so that they need not know the machine.
+    if (common::IsSameGUID(g, vormelvm::kErrorMsgBoxGuid))
+        return m_vm.Get() ? m_vm.Get()->QueryInterface(iid) : nullptr;
     if (common::IsSameGUID(g, iid::IIDEWnd)) return static_cast<IIDEWnd*>(&m_ideWnd);
     if (common::IsSameGUID(g, iid::IDebugMode)) return static_cast<IDebugMode*>(&m_debugFile);
     if (common::IsSameGUID(g, iid::IEXReaderList)) {

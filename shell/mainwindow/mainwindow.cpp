@@ -179,6 +179,10 @@ void CMainWindow::ReleaseView() {
     m_closing = true;
 }
 
+// Finish does not save the persistent stores (SaveSystemData), though the window's table of
+// services lists that call: the main system calls Finish before a restart, and a restart writes
+// neither the common system data nor the message-skip marks, both of which SaveSystemData saves.
+// The end of the game saves them on its own message (OnEndGame).
 void CMainWindow::Finish() {
     if (m_freeResize) SetFreeResize(false);
     m_view.ReleasePlugins();
@@ -211,7 +215,14 @@ bool EndsPump(uint32_t message) {
 
 }  // namespace
 
+namespace {
+void (*g_pumpObserver)() = nullptr;
+}  // namespace
+
+void SetPumpObserver(void (*observer)()) { g_pumpObserver = observer; }
+
 bool CMainWindow::PumpMessages() {
+    if (g_pumpObserver) g_pumpObserver();
     if (m_quit) return false;
     if (m_mainSystem && m_mainSystem->IsRestartRequested()) return false;
     pw::Message m;

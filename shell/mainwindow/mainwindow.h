@@ -153,6 +153,10 @@ private:
     IHideMouseCursorByGame* m_cursor = nullptr;
 };
 
+// Called at the start of every pump the script asks for (one frame of a game); okbrun counts
+// frames with it for --max-frames. Null removes it. Main thread only.
+void SetPumpObserver(void (*observer)());
+
 // ---- The window -------------------------------------------------------------------------------------
 
 class CMainWindow final : public win32only::CWindowCallback,

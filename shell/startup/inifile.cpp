@@ -8,6 +8,7 @@
 #include "foundation/common/format.h"
 #include "foundation/common/formatconstants.h"
 #include "foundation/common/sjis.h"
+#include "foundation/common/trace.h"
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/shellapi/usernotice.h"
 
@@ -33,6 +34,25 @@ bool ReadInt(const std::string& token, int32_t& value) {
     if (negative) v = -v;
     value = static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
     return true;
+}
+
+// Well-formed UTF-8 with at least one character beyond ASCII.
+bool LooksLikeUtf8(std::string_view text) {
+    bool multibyte = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        const std::size_t n = b < 0x80                   ? 1
+                              : (b >= 0xC2 && b <= 0xDF) ? 2
+                              : (b >= 0xE0 && b <= 0xEF) ? 3
+                              : (b >= 0xF0 && b <= 0xF4) ? 4
+                                                         : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
+        multibyte = multibyte || n > 1;
+        i += n;
+    }
+    return multibyte;
 }
 
 // The include chain compares names as the game folder would: case-insensitive, either slash.
@@ -86,6 +106,7 @@ private:
         const uint8_t first = m_data[m_pos];
         std::size_t end = m_pos + 1;
         if (first == '"') {
+            WarnOfUtf8(m_pos + 1);
             while (end < m_data.size() && m_data[end] != '"') end += common::IsSJISLeadByte(m_data[end]) ? 2 : 1;
             if (end >= m_data.size()) return Bad();
             return Take(m_pos + 1, end, end + 1, token);
@@ -104,7 +125,25 @@ private:
             while (end < m_data.size() && (IsLetter(m_data[end]) || IsDigit(m_data[end]))) ++end;
             return Take(m_pos, end, end, token);
         }
+        // Any other byte is bad. So an unquoted name with a dot (LoadDLL = { a.dll }) gives the
+        // parse-failure message, not the entry error: the word stops before the dot, and the dot
+        // is then scanned as a token of its own, which fails with the error flag set. File names
+        // (and values with spaces or Japanese text) must be quoted.
         return Bad();
+    }
+
+    // A quoted value saved as UTF-8 reads as broken cp932 (and may even swallow its closing quote):
+    // the trace names the line and the encoding the file needs.
+    void WarnOfUtf8(std::size_t from) const {
+        std::size_t to = from;
+        while (to < m_data.size() && m_data[to] != '"' && m_data[to] != '\n') ++to;
+        const std::string raw(reinterpret_cast<const char*>(m_data.data()) + from, to - from);
+        std::string converted;
+        if (!LooksLikeUtf8(raw) || common::ConvertSjisToUtf8(converted, raw)) return;
+        const auto line = 1 + std::count(m_data.begin(), m_data.begin() + static_cast<std::ptrdiff_t>(from), '\n');
+        common::TraceOutputLine(m_fileName + ":" + std::to_string(line) +
+                                ": the quoted value is UTF-8 text, which is not valid cp932: save the file as cp932 "
+                                "(Shift-JIS)");
     }
 
     bool Take(std::size_t from, std::size_t to, std::size_t next, std::string& token) {

@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/clipboard.h"
 #include "platform/messagebox.h"
+#include "platform/noticebox.h"
 
 namespace usernotice {
 namespace {
@@ -45,6 +46,27 @@ int AskVMError(const std::string& message, const std::vector<std::string>& callS
                std::uintptr_t, std::uintptr_t, bool& doNotShowAgain) {
     std::string text = message + "\n\n" + common::Cp932("関数呼び出しスタック:\n");
     for (const std::string& line : callStack) text += line + "\n";
+    doNotShowAgain = false;
+    // The dialog's own form: 続行 greyed out when continuing is not allowed, the skip check box
+    // read only when 続行 is pressed, 停止 the default and the answer to Escape and closing.
+    platform::noticebox::SNoticeBox box;
+    box.title = "VormelVMｴﾗｰ";
+    box.text = Utf8(text);
+    box.buttons = {{kCopy, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞにｺﾋﾟｰ", false, false, true},
+                   {kContinue, "続行", false, false, continueAllowed},
+                   {kStop, "停止", true, true, true}};
+    box.checkBox = "次回以降このｴﾗｰはｽｷｯﾌﾟする";
+    for (;;) {
+        const int answer = platform::noticebox::Show(box);
+        if (answer == platform::noticebox::kNoFont) break;
+        if (answer == kCopy) {
+            platform::clipboard::SetText(text);
+            continue;
+        }
+        doNotShowAgain = answer == kContinue && box.checked;
+        return answer == kContinue ? 1 : 0;
+    }
+    // Without a font: SDL2's message box, the check box as a button of its own.
     std::vector<platform::MessageBoxButton> buttons;
     if (continueAllowed) {
         buttons.push_back({kContinue, "続行", false, false});
@@ -52,7 +74,6 @@ int AskVMError(const std::string& message, const std::vector<std::string>& callS
     }
     buttons.push_back({kCopy, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞにｺﾋﾟｰ", false, false});
     buttons.push_back({kStop, "停止", true, true});
-    doNotShowAgain = false;
     for (;;) {
         const int answer = Box(platform::MessageBoxKind::Error, text, buttons, "VormelVMｴﾗｰ");
         if (answer == kCopy) {

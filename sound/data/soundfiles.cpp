@@ -114,7 +114,10 @@ bool ParseGroupNumber(const std::string& text, int32_t& group) {
 }
 
 bool OpenSoundArchive(IZPKFactory* factory, const std::string& path) {
-    if (!filesystem::FileExists(path)) return true;
+    if (!filesystem::FileExists(path)) {
+        common::TraceOutputLine("sound: " + filesystem::MakeFullPath(path) + ": not found (no such sound archive)");
+        return true;
+    }
     if (factory->Open(zpkfactory::kArchiveSound, path.c_str())) return true;
     usernotice::Error(common::FormatString(common::Cp932("ZPKファイル【 %s 】の読み込みに失敗しました"), path.c_str()));
     return false;

@@ -1,5 +1,6 @@
 #include "sound/output/directsound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -41,7 +42,10 @@ SOutputSettings GetOutputSettings() {
 int32_t VolumeToMillibels(float volume) {
     if (volume <= 0.0f) return ds::DSBVOLUME_MIN;
     if (volume >= 1.0f) return ds::DSBVOLUME_MAX;
-    return static_cast<int32_t>(2000.0 * std::log10(static_cast<double>(volume)) - 0.5);
+    // Below 10^-5 the level would leave the buffer's range, and a buffer refuses such a value:
+    // it would keep its last level (a new one plays at full) instead of going silent.
+    const auto mB = static_cast<int32_t>(2000.0 * std::log10(static_cast<double>(volume)) - 0.5);
+    return std::max(mB, ds::DSBVOLUME_MIN);
 }
 
 bool IsPlayableFormat(IWaveFormat* f) {

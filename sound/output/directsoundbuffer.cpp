@@ -300,6 +300,8 @@ bool CDirectSoundBuffer::Step(uint32_t waitMs, bool* woken) {
                 buffer->Play(0, 0, 0);
             }
         }
+        // A seek placed the first pass only; every later one plays from 0 to the end.
+        m_startOffset = 0;
         m_startTime = Now();
     }
     if (!CheckStatus()) m_swallow = true;

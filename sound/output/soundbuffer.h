@@ -46,7 +46,7 @@ protected:
 };
 
 // Hundredths of a decibel of a linear volume: 1 and above 0, 0 and below -10000, else
-// 2000 × log10(v) rounded to the nearest integer.
+// 2000 × log10(v) rounded to the nearest integer and held to -10000 at least.
 int32_t VolumeToMillibels(float volume);
 
 }  // namespace fenno

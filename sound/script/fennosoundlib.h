@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sound/script/fennosoundenginetable.h"
 #include "vm/hllvalue.h"
 
 namespace fenno {

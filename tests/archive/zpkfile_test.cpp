@@ -465,9 +465,12 @@ TEST_P(ZpkEdge, Case) {
     common::CInterfacePtr<CZPKFile> zpk(new CZPKFile());
     for (size_t i = 0; i + 1 < paths.size(); ++i) ASSERT_TRUE(zpk->Open(paths[i])) << paths[i];
     EXPECT_EQ(zpk->Open(paths.back()), c.lastOpen);
-    if (c.message)
-        EXPECT_EQ(trace_.debugger, std::string(c.message) + c.messageArchive + "】\n");
-    else
+    if (c.message) {
+        const std::string first = std::string(c.message) + c.messageArchive + "】\n";
+        EXPECT_EQ(trace_.debugger.substr(0, first.size()), first);
+        // The line after the system's names the file and the cause.
+        EXPECT_NE(trace_.debugger.find("zpk: ", first.size()), std::string::npos) << trace_.debugger;
+    } else
         EXPECT_EQ(trace_.debugger, "");
     if (c.check) c.check(*zpk.Get(), *this);
 }

@@ -7,6 +7,7 @@
 
 #include "archive/zpkfile.h"
 #include "foundation/shellapi/processwide.h"
+#include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -83,6 +84,35 @@ TEST_F(ZpkPackTest, OnlyVersionsTwoAndThree) {
     ASSERT_TRUE(zpkpack::BuildArchive({{"a", {1}}}, options, out));
     ASSERT_TRUE(zpkpack::BuildArchive({{"a", {1}}}, options, again));
     EXPECT_EQ(out, again);
+}
+
+// An archive cut after its table: the listing names the entries whose data is gone, and loading
+// one fails with a trace line saying where its data should have been.
+TEST_F(ZpkPackTest, ACutArchiveNamesItsDamagedEntries) {
+    testing_shell::ShellStateGuard trace;
+    for (int version : {2, 3}) {
+        zpkpack::SOptions options;
+        options.version = version;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(zpkpack::BuildArchive({{"first.txt", {'a', 'b'}}, {"last.txt", {'c', 'd', 'e'}}}, options, bytes));
+        bytes.resize(bytes.size() - 1);  // the last entry loses its last byte
+        Touch("game/cut.zpk", std::string(bytes.begin(), bytes.end()));
+
+        std::vector<zpkpack::SListedEntry> listed;
+        ASSERT_TRUE(zpkpack::ListArchive(N("game/cut.zpk").string(), listed));
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed[0].damage, "");
+        EXPECT_NE(listed[1].damage.find("past the end of the " + std::to_string(bytes.size()) + "-byte file"),
+                  std::string::npos)
+            << listed[1].damage;
+
+        trace.debugger.clear();
+        common::CInterfacePtr<zpkfactory::CZPKFile> z(new zpkfactory::CZPKFile());
+        ASSERT_TRUE(z->Open("cut.zpk"));
+        EXPECT_EQ(Load(*z.Get(), "first"), "ab");
+        EXPECT_EQ(Load(*z.Get(), "last"), "<null>");
+        EXPECT_NE(trace.debugger.find("entry last lies past the end of the file"), std::string::npos) << trace.debugger;
+    }
 }
 
 }  // namespace

@@ -244,4 +244,10 @@ TEST(ZlibDecompressor, OneObjectServesSeveralThreadsAtOnce) {
     EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
+TEST(Crc32, IsTheStandardChecksum) {
+    EXPECT_EQ(wembly::Crc32("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(wembly::Crc32("", 0), 0u);
+    EXPECT_EQ(wembly::Crc32(nullptr, 5), 0u);
+}
+
 }  // namespace

@@ -374,8 +374,10 @@ TEST_F(EngineTest, MipmapDebugColoursEachLevel) {
     EXPECT_TRUE(engine->GetMipmapDebug());
     const auto levels = TextureLevels(engine, mipped.get());
     ASSERT_EQ(5u, levels.size());
-    const uint8_t expected[5][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {0, 255, 255}, {0, 255, 255}};
-    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(0, std::memcmp(levels[i].data(), expected[i], 3)) << "level " << i;
+    // Opaque, though the surface has alpha 200.
+    const uint8_t expected[5][4] = {
+        {0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {0, 255, 255, 255}, {0, 255, 255, 255}};
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(0, std::memcmp(levels[i].data(), expected[i], 4)) << "level " << i;
     EXPECT_EQ(9, TextureLevels(engine, plain.get())[0][0]);
     engine->SetMipmapDebug(false);
     EXPECT_EQ(9, TextureLevels(engine, mipped.get())[0][0]);

@@ -203,6 +203,30 @@ const GoldenCase kGolden[] = {
      30,
      10,
      15762922591567254915ull},
+    {"movie picture: chroma at half the coordinates",
+     [](SpriteFrameTest& t, auto& l) {
+         // As the movie player packs a 16 x 16 picture: luma 81 everywhere, its 8 x 8 chroma planes
+         // (Cb 90, Cr 240: red) in the top-left quarter, repeated two samples right and below.
+         ISurface* s = t.Keep(surfacefactory::NewSurface(16, 16, true, false));
+         for (int32_t y = 0; y < 16; ++y)
+             for (int32_t x = 0; x < 16; ++x) {
+                 uint8_t* p = s->GetPixelAddress(x, y);
+                 const bool chroma = x < 10 && y < 10;
+                 p[0] = 81;
+                 p[1] = chroma ? 90 : 0;
+                 p[2] = chroma ? 240 : 0;
+                 p[3] = 255;
+             }
+         auto r = Place(s, 8, 8, SpriteFrameTest::W, SpriteFrameTest::H);
+         r->m_shaderOption = 1;
+         l.push_back(r);
+     },
+     20,
+     20,
+     {255, 0, 0},
+     30,
+     10,
+     15762922591567254915ull},
     {"view offset of 10 pixels",
      [](SpriteFrameTest& t, auto& l) {
          t.Engine()->m_viewOffset = {10, 0};
@@ -348,6 +372,32 @@ TEST_F(SpriteFrameTest, SuspendedAndMissingSurfacesKeepNoTextureAndTheFrameGoesO
     EXPECT_EQ(nullptr, missing->m_texture);
     EXPECT_NE(std::string::npos, shell.console.find("テクスチャが存在しませんでした。"));
     EXPECT_NE(std::string::npos, shell.console.find("【Ｚ値：42】"));
+}
+
+// Setting a surface always makes the texture again at the next frame, also when it is the one the
+// last texture came from (a movie swaps two surfaces back and forth between frames).
+TEST_F(SpriteFrameTest, ASurfaceSetAgainIsDrawnAtTheNextFrame) {
+    const uint8_t red[4] = {255, 0, 0, 255}, blue[4] = {0, 0, 255, 255};
+    ISurface* a = Keep(graphtest::SolidSurface(16, 16, red));
+    ISurface* b = Keep(graphtest::SolidSurface(16, 16, blue));
+    const struct {
+        const char* name;
+        ISurface* built;                     // the surface of the last frame
+        std::vector<ISurface*> setsBetween;  // then set, in order, without a frame
+    } cases[] = {
+        {"the same surface again", a, {a}},
+        {"A, B, then A again", a, {b, a}},
+        {"none, then A", nullptr, {a}},
+    };
+    for (const auto& c : cases) {
+        auto sprite = Place(a, 0, 0, W, H);
+        sprite->SetSurface(c.built);
+        Show({background, sprite});
+        for (ISurface* s : c.setsBetween) sprite->SetSurface(s);
+        const std::vector<uint8_t> frame = Show({background, sprite});
+        EXPECT_EQ((Rgb{255, 0, 0}), At(frame, 5, 5)) << c.name;
+        EXPECT_NE(nullptr, sprite->m_texture) << c.name;
+    }
 }
 
 TEST_F(SpriteFrameTest, LargeTextureWarnsOncePerRunAndIsStillDrawn) {

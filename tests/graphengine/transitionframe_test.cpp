@@ -225,6 +225,43 @@ TEST_F(TransitionFrameTest, GoldenFramesOfEveryKind) {
     }
 }
 
+// A scene whose top sprite is translucent (a message window) shows the same at either end of a
+// transition as in its plain frame: the pictures are composed as the screen shows them, opaque.
+TEST_F(TransitionFrameTest, TranslucentTopSpritesShowAsInThePlainFrame) {
+    const uint8_t red[4] = {255, 0, 0, 255}, blue[4] = {0, 0, 255, 255};
+    common::CInterfacePtr<ISurface> redSurface(graphtest::SolidSurface(60, 40, red));
+    common::CInterfacePtr<ISurface> blueSurface(graphtest::SolidSurface(60, 40, blue));
+    auto overA = spritetest::Place(redSurface.Get(), 20, 30, W, H);
+    auto overB = spritetest::Place(blueSurface.Get(), 70, 20, W, H);
+    overA->m_alpha = 128;
+    overB->m_alpha = 100;
+    auto queue = [&](ISurface* picture, const std::shared_ptr<quabbit::CSprite>& over) {
+        Queue(picture);
+        quabbit::QueueSpriteDraw(over);
+    };
+    queue(pictureA.Get(), overA);
+    ASSERT_TRUE(quabbit::UpdateFrame());
+    const std::vector<uint8_t> plainA = DrawFrame();
+    queue(pictureB.Get(), overB);
+    ASSERT_TRUE(quabbit::UpdateFrame());
+    const std::vector<uint8_t> plainB = DrawFrame();
+    for (const Golden& g : kGolden) {
+        SCOPED_TRACE(std::string(g.what) + " (" + std::to_string(g.kind) + ")");
+        queue(pictureB.Get(), overB);
+        ASSERT_TRUE(quabbit::UpdateFrame());
+        DrawFrame();
+        ASSERT_TRUE(quabbit::BeginTransition(g.kind));
+        for (float t : {0.0f, 1.0f}) {
+            queue(pictureA.Get(), overA);
+            ASSERT_TRUE(quabbit::DrawTransitionFrame(t));
+            const std::vector<uint8_t> frame = DrawFrame();
+            if (t == 0.0f && g.startsAsB) EXPECT_TRUE(SameColours(frame, plainB)) << "t = 0 shows B";
+            if (t == 1.0f && g.endsAsA) EXPECT_TRUE(SameColours(frame, plainA)) << "t = 1 shows A";
+        }
+        ASSERT_TRUE(quabbit::EndTransition());
+    }
+}
+
 // Midway frames show what each kind is about, pixel by pixel.
 TEST_F(TransitionFrameTest, MidwayPixelsMatchTheKindsGeometry) {
     auto at = [](const std::vector<uint8_t>& f, int32_t x, int32_t y) {

@@ -91,6 +91,41 @@ TEST_F(BindingTest, BuiltinTableNamesEveryLibraryCaseSensitively) {
     EXPECT_EQ(hllbinder::CHLLBinder("Math").Bind(), dispatcher);
 }
 
+constexpr vormelvm::SHllFunctionDecl kRows[] = {{"int", "Answer", ""}, {"void", "Later", ""}};
+constexpr vormelvm::SHllLibraryTable kTable{"Math", "", kRows, ""};
+
+CHLLValue* HalfBuilt(CHLLValue* r, uint32_t f, std::vector<CHLLArg>&) {
+    if (f == 1) return vormelvm::HllNotBuilt(kTable, f, r);
+    r->InitInt(42);
+    return r;
+}
+
+// A library not built yet, a number past a built library's table and a row whose code is not built
+// each leave the call invalid (the machine reports the failed call) with a trace line that names
+// the library and says "(not built yet)".
+TEST_F(BindingTest, WhatIsNotBuiltSaysSoInTheTrace) {
+    CHLLValue result;
+    std::vector<CHLLArg> args;
+    vormelvm::HLLDispatchFunc parts = hllbinder::CHLLBinder("PartsEngine").Bind();
+    EXPECT_TRUE(hllbinder::IsNotBuilt(parts));
+    EXPECT_FALSE(parts(&result, 12, args)->IsValid());
+    EXPECT_NE(guard.console.find("PartsEngine: the library is not built yet, function 12 (not built yet)"),
+              std::string::npos)
+        << guard.console;
+
+    ASSERT_TRUE(hllbinder::SetBuiltinLibrary(kTable, &hllbinder::TableDispatcher<kTable, &HalfBuilt>));
+    vormelvm::HLLDispatchFunc math = hllbinder::CHLLBinder("Math").Bind();
+    EXPECT_FALSE(hllbinder::IsNotBuilt(math));
+    EXPECT_EQ(hllbinder::BuiltinTable("Math"), &kTable);
+    EXPECT_TRUE(math(&result, 0, args)->IsValid());
+    CHLLValue later, past;
+    EXPECT_FALSE(math(&later, 1, args)->IsValid());
+    EXPECT_NE(guard.console.find("Math.Later (function 1): (not built yet)"), std::string::npos) << guard.console;
+    EXPECT_FALSE(math(&past, 2, args)->IsValid());
+    EXPECT_NE(guard.console.find("Math: function 2 is past the 2 functions built (not built yet)"), std::string::npos)
+        << guard.console;
+}
+
 TEST_F(BindingTest, UnservedLibrariesAndMissingExportsAreListedInOneNotice) {
     ASSERT_NE(LoadExt(), nullptr);
     std::vector<vormelvm::SHllLibraryInfo> libraries(3);

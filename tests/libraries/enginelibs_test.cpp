@@ -23,11 +23,12 @@ namespace {
 
 TEST(EngineLibraries, RegisterUnderTheirTableNames) {
     ASSERT_TRUE(enginelibs::RegisterEngineLibraries());
-    EXPECT_EQ(hllbinder::CHLLBinder("ZPKFactory").Bind(), &zpkfactory::DispatchZPKFactory);
-    EXPECT_EQ(hllbinder::CHLLBinder("CGManager").Bind(), &cgmanager::DispatchCGManager);
-    EXPECT_EQ(hllbinder::CHLLBinder("MsgSkip").Bind(), &msgskip::DispatchMsgSkip);
-    EXPECT_EQ(hllbinder::CHLLBinder("GrenlowADVLogList").Bind(), &grenlow::DispatchADVLogList);
-    EXPECT_EQ(hllbinder::CHLLBinder("OutputLog").Bind(), &outputlog::DispatchOutputLog);
+    EXPECT_EQ(hllbinder::BuiltinTable("ZPKFactory"), &zpkfactory::kZPKFactoryLibrary);
+    EXPECT_EQ(hllbinder::BuiltinTable("CGManager"), &cgmanager::kCGManagerLibrary);
+    EXPECT_FALSE(hllbinder::IsNotBuilt(hllbinder::CHLLBinder("ZPKFactory").Bind()));
+    EXPECT_EQ(hllbinder::BuiltinTable("MsgSkip"), &msgskip::kMsgSkipLibrary);
+    EXPECT_EQ(hllbinder::BuiltinTable("GrenlowADVLogList"), &grenlow::kGrenlowADVLogListLibrary);
+    EXPECT_EQ(hllbinder::BuiltinTable("OutputLog"), &outputlog::kOutputLogLibrary);
     EXPECT_TRUE(enginelibs::RegisterEngineLibraries()) << "again: the same entries";
     hllbinder::ResetBuiltinDispatchers();
 }
@@ -64,7 +65,7 @@ TEST(EngineLibraries, AScriptCallGoesThroughTheBinding) {
                                            "", kDeclarations)));
         auto& libraries = run.Vm().GetCodeModelRef().GetHllLibraries();
         ASSERT_TRUE(hllbinder::BindLibraries(libraries));
-        ASSERT_EQ(libraries[1].dispatcher, &zpkfactory::DispatchZPKFactory);
+        ASSERT_EQ(libraries[1].dispatcher, hllbinder::CHLLBinder("ZPKFactory").Bind());
         vormelvm::CPageHeap& heap = run.Vm().GetPageHeap();
         const int32_t pagesBefore = heap.CountPages();
 

@@ -42,14 +42,14 @@ protected:
         return result;
     }
     int32_t CallInt(uint32_t function, int32_t handle) { return Call(function, m.Int(handle)).value; }
-    int32_t Create() { return Call(hashmap::kCreate).value; }
+    int32_t Create() { return Call(hashmap::kHashMapCreate).value; }
     bool Insert(int32_t h, const std::string& key, int32_t v) {
-        return Call(hashmap::kInsert, m.Int(h), m.String(key), m.Int(v)).value != 0;
+        return Call(hashmap::kHashMapInsert, m.Int(h), m.String(key), m.Int(v)).value != 0;
     }
     // (found, the variable afterwards) with the variable preset to -7.
     std::pair<bool, int32_t> Get(int32_t h, const std::string& key) {
         m.SetGlobal(0, -7);
-        const bool found = Call(hashmap::kGet, m.Int(h), m.String(key), m.RefGlobalInt(0)).value != 0;
+        const bool found = Call(hashmap::kHashMapGet, m.Int(h), m.String(key), m.RefGlobalInt(0)).value != 0;
         return {found, m.Global(0)};
     }
 
@@ -61,10 +61,10 @@ TEST_F(HashMapTest, HandlesAreReusedLowestFirst) {
     EXPECT_EQ(Create(), 0);
     EXPECT_EQ(Create(), 1);
     EXPECT_EQ(Create(), 2);
-    Call(hashmap::kRelease, m.Int(1));
-    Call(hashmap::kRelease, m.Int(0));
-    Call(hashmap::kRelease, m.Int(0));   // already free: nothing
-    Call(hashmap::kRelease, m.Int(99));  // never made: nothing
+    Call(hashmap::kHashMapRelease, m.Int(1));
+    Call(hashmap::kHashMapRelease, m.Int(0));
+    Call(hashmap::kHashMapRelease, m.Int(0));   // already free: nothing
+    Call(hashmap::kHashMapRelease, m.Int(99));  // never made: nothing
     EXPECT_EQ(Create(), 0);
     EXPECT_EQ(Create(), 1);
     EXPECT_EQ(Create(), 3);
@@ -78,33 +78,33 @@ TEST_F(HashMapTest, InsertNeverOverwritesAndGetLeavesAMissingKeysVariableAlone) 
     EXPECT_EQ(Get(h, "key"), std::make_pair(true, 1));
     EXPECT_EQ(Get(h, "KEY"), std::make_pair(false, -7));  // keys are case-sensitive
     // Erasing is how a script changes a value.
-    Call(hashmap::kErase, m.Int(h), m.String("key"));
+    Call(hashmap::kHashMapErase, m.Int(h), m.String("key"));
     EXPECT_TRUE(Insert(h, "key", 2));
     EXPECT_EQ(Get(h, "key"), std::make_pair(true, 2));
-    EXPECT_EQ(CallInt(hashmap::kCount, h), 1);
+    EXPECT_EQ(CallInt(hashmap::kHashMapCount, h), 1);
     // A cp932 key is bytes like any other.
     EXPECT_TRUE(Insert(h, "\x82\xA0\x82\xA2", 5));
     EXPECT_EQ(Get(h, "\x82\xA0\x82\xA2"), std::make_pair(true, 5));
-    EXPECT_TRUE(Call(hashmap::kContains, m.Int(h), m.String("\x82\xA0\x82\xA2")).value);
+    EXPECT_TRUE(Call(hashmap::kHashMapContains, m.Int(h), m.String("\x82\xA0\x82\xA2")).value);
     // Clear empties the map but keeps the handle.
-    Call(hashmap::kClear, m.Int(h));
-    EXPECT_EQ(CallInt(hashmap::kCount, h), 0);
-    EXPECT_TRUE(CallInt(hashmap::kIsEmpty, h));
-    EXPECT_FALSE(CallInt(hashmap::kIsNotEmpty, h));
+    Call(hashmap::kHashMapClear, m.Int(h));
+    EXPECT_EQ(CallInt(hashmap::kHashMapCount, h), 0);
+    EXPECT_TRUE(CallInt(hashmap::kHashMapIsEmpty, h));
+    EXPECT_FALSE(CallInt(hashmap::kHashMapIsNotEmpty, h));
 }
 
 TEST_F(HashMapTest, AnInvalidHandleAnswersUnlikeAnEmptyMap) {
     const int32_t freed = Create();
-    Call(hashmap::kRelease, m.Int(freed));
+    Call(hashmap::kHashMapRelease, m.Int(freed));
     for (int32_t h : {-1, freed, 5}) {
         SCOPED_TRACE(h);
-        EXPECT_EQ(CallInt(hashmap::kCount, h), 0);
-        EXPECT_FALSE(CallInt(hashmap::kIsEmpty, h));
-        EXPECT_TRUE(CallInt(hashmap::kIsNotEmpty, h));
+        EXPECT_EQ(CallInt(hashmap::kHashMapCount, h), 0);
+        EXPECT_FALSE(CallInt(hashmap::kHashMapIsEmpty, h));
+        EXPECT_TRUE(CallInt(hashmap::kHashMapIsNotEmpty, h));
         EXPECT_FALSE(Insert(h, "k", 1));
-        EXPECT_FALSE(Call(hashmap::kContains, m.Int(h), m.String("k")).value);
+        EXPECT_FALSE(Call(hashmap::kHashMapContains, m.Int(h), m.String("k")).value);
         EXPECT_EQ(Get(h, "k"), std::make_pair(false, -7));
-        CHLLValue keys = Call(hashmap::kGetKeys, m.Int(h));
+        CHLLValue keys = Call(hashmap::kHashMapGetKeys, m.Int(h));
         ASSERT_EQ(keys.type, vormelvm::kTypeArray);
         EXPECT_EQ(arrays.Array(keys.page)->GetCount(), 0);
     }
@@ -114,8 +114,8 @@ TEST_F(HashMapTest, AnInvalidHandleAnswersUnlikeAnEmptyMap) {
 TEST_F(HashMapTest, KeysAndValuesComeInOneOrder) {
     const int32_t h = Create();
     for (int32_t i = 0; i < 20; ++i) Insert(h, "k" + std::to_string(i), i * 10);
-    CHLLValue keys = Call(hashmap::kGetKeys, m.Int(h));
-    CHLLValue values = Call(hashmap::kGetValues, m.Int(h));
+    CHLLValue keys = Call(hashmap::kHashMapGetKeys, m.Int(h));
+    CHLLValue values = Call(hashmap::kHashMapGetValues, m.Int(h));
     ASSERT_EQ(keys.type, vormelvm::kTypeArray);
     ASSERT_EQ(values.type, vormelvm::kTypeArray);
     const std::vector<std::string> k = arrays.StringsOf(keys.page);
@@ -131,12 +131,12 @@ TEST_F(HashMapTest, SaveAndLoadRestoreSlotsHandlesAndEntries) {
     const int32_t empty = Create();
     const int32_t one = Create();
     const int32_t many = Create();
-    Call(hashmap::kRelease, m.Int(empty));
+    Call(hashmap::kHashMapRelease, m.Int(empty));
     Insert(one, "\x8C\xAE", 7);
     for (int32_t i = 0; i < 100; ++i) Insert(many, "key" + std::to_string(i), -i);
 
     const int32_t image = arrays.Ints({});
-    EXPECT_TRUE(Call(hashmap::kSave, arrays.Ref(image)).value);
+    EXPECT_TRUE(Call(hashmap::kHashMapSave, arrays.Ref(image)).value);
     const std::vector<int32_t> saved = arrays.IntsOf(image);
     ASSERT_GE(saved.size(), 2u);
     const std::vector<uint8_t> expectedImage = hashmap::GetHashMapTable().BuildImage();
@@ -147,12 +147,12 @@ TEST_F(HashMapTest, SaveAndLoadRestoreSlotsHandlesAndEntries) {
     // Load replaces whatever is there.
     const int32_t stray = Create();
     Insert(stray, "stray", 1);
-    EXPECT_TRUE(Call(hashmap::kLoad, arrays.Ref(image)).value);
+    EXPECT_TRUE(Call(hashmap::kHashMapLoad, arrays.Ref(image)).value);
     const CHashMapTable& table = hashmap::GetHashMapTable();
     EXPECT_EQ(table.GetSlotCount(), 3);
     EXPECT_EQ(table.Find(empty), nullptr);
     EXPECT_EQ(Get(one, "\x8C\xAE"), std::make_pair(true, 7));
-    EXPECT_EQ(CallInt(hashmap::kCount, many), 100);
+    EXPECT_EQ(CallInt(hashmap::kHashMapCount, many), 100);
     EXPECT_EQ(Get(many, "key42"), std::make_pair(true, -42));
     EXPECT_EQ(Get(many, "stray"), std::make_pair(false, -7));
     EXPECT_EQ(Create(), empty);  // the empty slot is the lowest free handle again
@@ -171,7 +171,7 @@ TEST_F(HashMapTest, AnUncompressedImageLoadsToo) {
         words.push_back(static_cast<int32_t>(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 |
                                              static_cast<uint32_t>(bytes[i + 3]) << 24));
     const int32_t image = arrays.Ints(words);
-    EXPECT_TRUE(Call(hashmap::kLoad, arrays.Ref(image)).value);
+    EXPECT_TRUE(Call(hashmap::kHashMapLoad, arrays.Ref(image)).value);
     EXPECT_EQ(hashmap::GetHashMapTable().GetSlotCount(), 2);
     EXPECT_EQ(hashmap::GetHashMapTable().Find(0), nullptr);
     EXPECT_EQ(Get(1, "abc"), std::make_pair(true, 3));
@@ -181,7 +181,7 @@ TEST_F(HashMapTest, AOneElementArrayAnswersFalseAndLeavesNoMaps) {
     Insert(Create(), "k", 1);
     Create();
     const int32_t image = arrays.Ints({0});
-    EXPECT_FALSE(Call(hashmap::kLoad, arrays.Ref(image)).value);
+    EXPECT_FALSE(Call(hashmap::kHashMapLoad, arrays.Ref(image)).value);
     EXPECT_EQ(hashmap::GetHashMapTable().GetSlotCount(), 0);
     EXPECT_EQ(Create(), 0);
 }
@@ -189,10 +189,10 @@ TEST_F(HashMapTest, AOneElementArrayAnswersFalseAndLeavesNoMaps) {
 TEST_F(HashMapTest, SaveAndLoadRefuseWhatIsNotAnIntArray) {
     Create();
     const int32_t texts = arrays.Strings({"a", "b"});
-    EXPECT_FALSE(Call(hashmap::kSave, arrays.Ref(texts)).value);
+    EXPECT_FALSE(Call(hashmap::kHashMapSave, arrays.Ref(texts)).value);
     EXPECT_EQ(arrays.StringsOf(texts), (std::vector<std::string>{"a", "b"}));  // untouched
-    EXPECT_FALSE(Call(hashmap::kSave, m.Int(5)).value);
-    EXPECT_FALSE(Call(hashmap::kLoad, arrays.Ref(texts)).value);
+    EXPECT_FALSE(Call(hashmap::kHashMapSave, m.Int(5)).value);
+    EXPECT_FALSE(Call(hashmap::kHashMapLoad, arrays.Ref(texts)).value);
     EXPECT_EQ(hashmap::GetHashMapTable().GetSlotCount(), 0);
 }
 

@@ -128,24 +128,48 @@ TEST_F(ConstructionStepsTest, TextLinesBreakByTheTextHeightPlusSpacing) {
 }
 
 TEST_F(ConstructionStepsTest, DashRunsAreOneBar) {
-    textsurface::CTextSurfaceProperty p = partstest::PackStyle(16);
+    textsurface::CTextSurfaceProperty plain = partstest::PackStyle(16);
     int32_t dash = 0;
-    ASSERT_TRUE(textsurface::MeasureTextWidth(p, "\x81\x5C", &dash));
+    ASSERT_TRUE(textsurface::MeasureTextWidth(plain, "\x81\x5C", &dash));
     ASSERT_EQ(dash, 16);
-    const common::CSize run = MeasureDashRun(3, p, 2);
-    EXPECT_EQ(run.width, 52);
-    EXPECT_EQ(run.height, 16);
+    EXPECT_EQ(MeasureDashRun(3, plain, 2).width, 52);
 
-    auto drawn = Run({Create(80, 20), Text(kStepDrawText, 0, 0, "\x81\x5C\x81\x5C\x81\x5C", 16, 2)});
-    ASSERT_TRUE(drawn.surface.IsValid());
-    EXPECT_FALSE(drawn.failed);
-    CSpriteSurface bar;
-    bar.TextProperty() = p;
-    ASSERT_TRUE(bar.CreateDashSurface(52, 16));
-    CSpriteSurface expected;
-    ASSERT_TRUE(expected.CreateSurface(80, 20, 0, 0, 0, 255));
-    ASSERT_TRUE(expected.BlendFrom(0, 0, bar.GetEngineSurface(), 0, 0, 52, 16));
-    EXPECT_EQ(Pixels(drawn.surface.Get()), Pixels(expected.GetEngineSurface().Get()));
+    // The bar is as tall as the text: bold and outlined text add their rows once.
+    const struct {
+        const char* name;
+        int32_t size;
+        float weight, edge;
+        int32_t height;
+    } cases[] = {
+        {"plain", 16, 0.0f, 0.0f, 16},
+        {"bold", 16, 2.0f, 0.0f, 20},
+        {"outlined", 16, 0.0f, 1.5f, 20},
+        {"odd size, bold", 15, 1.0f, 0.0f, 18},
+    };
+    for (const auto& c : cases) {
+        textsurface::CTextSurfaceProperty p = partstest::PackStyle(c.size);
+        p.weight = c.weight;
+        p.edge = c.edge;
+        ASSERT_EQ(p.GetTextHeight(), c.height) << c.name;
+        ASSERT_TRUE(textsurface::MeasureTextWidth(p, "\x81\x5C", &dash)) << c.name;
+        const common::CSize run = MeasureDashRun(3, p, 2);
+        EXPECT_EQ(run.width, 3 * (dash + 2) - 2) << c.name;
+        EXPECT_EQ(run.height, c.height) << c.name;
+
+        CConstructionProcess text;
+        text.SetDrawText(0, 0, "\x81\x5C\x81\x5C\x81\x5C", p, 2, 0);
+        text.command = kStepDrawText;
+        auto drawn = Run({Create(80, 32), text});
+        ASSERT_TRUE(drawn.surface.IsValid()) << c.name;
+        EXPECT_FALSE(drawn.failed) << c.name;
+        CSpriteSurface bar;
+        bar.TextProperty() = p;
+        ASSERT_TRUE(bar.CreateDashSurface(run.width, c.height)) << c.name;
+        CSpriteSurface expected;
+        ASSERT_TRUE(expected.CreateSurface(80, 32, 0, 0, 0, 255));
+        ASSERT_TRUE(expected.BlendFrom(0, 0, bar.GetEngineSurface(), 0, 0, run.width, c.height));
+        EXPECT_EQ(Pixels(drawn.surface.Get()), Pixels(expected.GetEngineSurface().Get())) << c.name;
+    }
 }
 
 TEST_F(ConstructionStepsTest, TextPastTheEdgeIsCutPerCharacter) {

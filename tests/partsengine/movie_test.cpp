@@ -121,6 +121,22 @@ TEST_F(MovieTest, CreateFillsAndTheSameFileOnlyRestarts) {
     EXPECT_FALSE(m_movie->Play(0));
 }
 
+TEST_F(MovieTest, SeekAndTimeGoToThePlayerWhenThereIsOne) {
+    // Without a player: the defaults, nothing asked.
+    EXPECT_FALSE(m_movie->Seek(1200));
+    EXPECT_EQ(m_movie->GetTime(), 0);
+    EXPECT_TRUE(m_movie->IsEnd());
+    EXPECT_EQ(m_movie->GetLength(), 0);
+    ASSERT_TRUE(m_movie->CreateMovie("op.ovk", 0, 0, 0, 0, 0));
+    m_log.time = 840;
+    EXPECT_TRUE(m_movie->Seek(1200));
+    EXPECT_EQ(m_log.calls.back(), "seek 1200");
+    EXPECT_EQ(m_movie->GetTime(), 840);
+    EXPECT_FALSE(m_movie->IsEnd());
+    EXPECT_TRUE(m_movie->Seek(CFakePlayer::kLength));
+    EXPECT_TRUE(m_movie->IsEnd());
+}
+
 TEST_F(MovieTest, FailuresAreTracedAndLeaveItEmpty) {
     ASSERT_TRUE(m_movie->CreateMovie("op.ovk", 3, 2, 10, 20, 30));
     EXPECT_FALSE(m_movie->CreateMovie("missing.ovk", 0, 0, 0, 0, 0));

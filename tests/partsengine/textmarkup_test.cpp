@@ -47,6 +47,9 @@ TEST_F(TextMarkupTest, Chunks) {
         {"a${b${c}", true, false, {"a", "${b${c}"}, 0},
         {"${a\n${b", true, false, {"${a", "\n", "${b"}, 2},
         {"a$b$", true, false, {"a$b$"}, 0},
+        // A "}" quoted for one unclosed tag is outside quotes for a later one.
+        {"${a\"}${b}", true, false, {"${a\"}", "${b}"}, 1},
+        {"${${${", true, false, {"${", "${", "${"}, 3},
         // A lead byte with nothing after it is dropped, and the text ends there.
         {"ab\x82", false, false, {"ab"}, 0},
         {"\x82", true, false, {}, 0},

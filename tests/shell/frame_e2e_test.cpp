@@ -182,7 +182,7 @@ protected:
         enginelibs::RegisterEngineLibraries();
         // The stand-in goes in only while the parts engine has no dispatcher of its own.
         m_partsBefore = hllbinder::CHLLBinder("PartsEngine").Bind();
-        if (m_partsBefore == &hllbinder::NotBuiltDispatcher)
+        if (hllbinder::IsNotBuilt(m_partsBefore))
             EXPECT_TRUE(hllbinder::SetBuiltinDispatcher("PartsEngine", &PartsStandIn));
         else
             ADD_FAILURE() << "the parts engine is built: put the CGs on screen through its own functions";
@@ -275,17 +275,16 @@ TEST_F(FrameEndToEndTest, ACrossFadeSavedHalfWay) {
     EXPECT_EQ(testing_shell::NoticeRecorder::Lines(), std::vector<std::string>{});
     const Picture before = Compose({&m_cgs[0], &m_cgs[1]});
     const Picture after = Compose({&m_cgs[0], &m_cgs[2]});
-    // Where a scene's top sprite is translucent, the scene's own alpha lets the other scene show
-    // through its layer (docs/transitions.md); the golden hash holds those pixels too.
-    const std::vector<bool> solid = Solid({&m_cgs[1], &m_cgs[2]});
+    // Both scenes are composed opaque, as the screen shows them: where a top sprite is
+    // translucent the mix is still of the two screens (docs/transitions.md).
     uint64_t hash = 0;
     const Picture half = Screenshot("fade.bmp", hash);
-    EXPECT_LE(MaxDifference(half, Mix(before, after, 0.5f), &solid), 2);
-    EXPECT_EQ(hash, 0x2e12e36dd1d2fbecull) << std::hex << hash;
+    EXPECT_LE(MaxDifference(half, Mix(before, after, 0.5f)), 2);
+    EXPECT_EQ(hash, 0x1d1528515ea5fa69ull) << std::hex << hash;
     // The screenshot took nothing from the fade: it still ends on the new scene.
     uint64_t endHash = 0;
-    EXPECT_LE(MaxDifference(Screenshot("end.bmp", endHash), after, &solid), 1);
-    EXPECT_EQ(endHash, 0xf06c5975f0ff3feaull) << std::hex << endHash;
+    EXPECT_LE(MaxDifference(Screenshot("end.bmp", endHash), after), 1);
+    EXPECT_EQ(endHash, 0x45c30fb674da4515ull) << std::hex << endHash;
 }
 
 // Transition 45 from tests/okbrun: the soft wipe from the left. At progress 0.6 of a 1280-pixel
@@ -308,20 +307,19 @@ TEST_F(FrameEndToEndTest, TheSoftWipeFromTheLeftAtSixTenths) {
                 model[i] = static_cast<uint8_t>(before[i] + (after[i] - before[i]) * a + 0.5f);
             }
         }
-    // Translucent sprite pixels let the other scene show through their layer (see the cross-fade);
-    // the golden hash holds those too.
-    std::vector<bool> solid = Solid({&m_cgs[1], &m_cgs[2]}), outside = solid, band = solid;
-    for (size_t i = 0; i < solid.size(); ++i) {
+    // Translucent sprite pixels too: the scenes are composed opaque (see the cross-fade).
+    std::vector<bool> outside(frame.size() / 3), band(frame.size() / 3);
+    for (size_t i = 0; i < outside.size(); ++i) {
         const int32_t x = static_cast<int32_t>(i % kW);
-        outside[i] = solid[i] && (x < kC || x > kS);
-        band[i] = solid[i] && x >= kC && x <= kS;
+        outside[i] = x < kC || x > kS;
+        band[i] = x >= kC && x <= kS;
     }
     EXPECT_EQ(MaxDifference(frame, model, &outside), 0);
     EXPECT_LE(MaxDifference(frame, model, &band), 2);
     // The headless frame byte for byte: its golden hash was taken from a frame that met the model.
     const std::vector<uint8_t>& pixels = platform::window::headless::LastFrame().pixels;
     const uint64_t golden = Fnv1a(std::string(pixels.begin(), pixels.end()));
-    EXPECT_EQ(golden, 0x1057595a58fdcfb5ull) << std::hex << golden;
+    EXPECT_EQ(golden, 0x743c994b18044bbdull) << std::hex << golden;
     // The capture of that frame through SystemService is the same picture.
     uint64_t hash = 0;
     EXPECT_EQ(MaxDifference(Screenshot("wipe.bmp", hash), frame), 0);

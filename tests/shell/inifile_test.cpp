@@ -224,3 +224,33 @@ TEST(IniFileValues, KeysDefaultsAndConstantViewSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quoted value saved as UTF-8 ("ゲーム": its bytes are no cp932 text) gets a trace line naming
+// the file's line and the encoding it needs; the parse itself goes on as before. Valid cp932
+// and plain ASCII get none.
+TEST(IniFileEncoding, Utf8InAQuotedValueIsTracedWithItsLine) {
+    for (const auto& [source, warned] : std::vector<std::pair<std::string, bool>>{
+             {"BootName = \"B\"\nGameName = \"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\"\n", true},
+             {"GameName = \"" + common::Cp932("ゲーム") + "\"\n", false},
+             {"GameName = \"Game\"\n", false}}) {
+        testing_shell::ShellStateGuard guard;
+        NoticeRecorder notices;
+        startup::CIniFile ini;
+        const std::string text = source;
+        ini.SetFileSource({[&text](const std::string&, std::vector<uint8_t>& bytes) {
+                               bytes.assign(text.begin(), text.end());
+                               return true;
+                           },
+                           [](const std::string&) { return true; }});
+        ini.Load("TamselStart.ini");
+        const bool found = guard.debugger.find(
+                               "TamselStart.ini:2: the quoted value is UTF-8 text, which is not valid cp932: save "
+                               "the file as cp932 (Shift-JIS)") != std::string::npos;
+        EXPECT_EQ(found, warned) << guard.debugger;
+        if (!warned) EXPECT_EQ(guard.debugger.find("UTF-8"), std::string::npos) << guard.debugger;
+    }
+}
+
+}  // namespace

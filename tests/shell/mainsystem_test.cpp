@@ -13,14 +13,18 @@
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/processwide.h"
+#include "libraries/binding/loaddll.h"
 #include "libraries/enginelibs/enginelibs.h"
 #include "libraries/savedata/savedata.h"
+#include "platform/dynlib.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
+#include "vm/api/errormsgbox.h"
+#include "vm/vm.h"
 
 namespace {
 
@@ -356,6 +360,24 @@ TEST_F(MainSystemTest, CommandLineSwitchesAreApplied) {
     }
 }
 
+// A module only in the game's own DLL folder (the ini's default "DLL"), found through the game
+// folder's engine path, loads and is handed the component supplier.
+TEST_F(MainSystemTest, ModulesLoadFromTheGamesDLLFolder) {
+    Script();
+    Ini("GameName = \"G\"\nLoadDLL = { \"ext.so\" }");
+    std::filesystem::create_directories(N("game/DLL"));
+    std::filesystem::copy_file(TAMSEL_TEST_EXTMODULE, N("game/DLL/ext.so"));
+    CMainSystem mainSystem(Options());
+    ASSERT_TRUE(mainSystem.Init(0, ""));
+    EXPECT_TRUE(NoticeRecorder::Lines().empty());
+    void* module = mainsystem::FindLoadedModule("ext");
+    ASSERT_NE(module, nullptr);
+    auto supplied = reinterpret_cast<IInterface* (*)()>(platform::FindSharedObjectSymbol(module, "SuppliedComponent"));
+    ASSERT_NE(supplied, nullptr);
+    EXPECT_NE(supplied(), nullptr);
+    EXPECT_EQ(mainSystem.Run(), 0);
+}
+
 TEST_F(MainSystemTest, ServicesAnsweredByGuid) {
     Script();
     Ini("GameName = \"G\" SaveFolder = \"Saves\"");
@@ -380,6 +402,10 @@ TEST_F(MainSystemTest, ServicesAnsweredByGuid) {
           &iid::IDebugFile, &iid::ISystemVariable, &iid::IMainWindow, &iid::IWinMsg, &iid::IShutdown})
         EXPECT_NE(mainSystem.QueryInterface(g), nullptr);
     EXPECT_EQ(mainSystem.QueryInterface(&iid::IOutputLog), nullptr);
+    // The error box engines use is the machine's own.
+    void* box = mainSystem.QueryInterface(&vormelvm::kErrorMsgBoxGuid);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box, mainSystem.GetVM()->QueryInterface(&vormelvm::kErrorMsgBoxGuid));
     auto* version = static_cast<IGameVersion*>(mainSystem.QueryInterface(&iid::IGameVersion));
     EXPECT_EQ(version->GetVersion(), 100);  // the script's version (no GVER chunk)
     // The EX reader list is the one answer that carries a reference.

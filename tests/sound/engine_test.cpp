@@ -1,4 +1,7 @@
 // Volume groups, Volume.sav and the engine's life: start, finalise, window activation.
+#include <algorithm>
+#include <cstdlib>
+
 #include "tests/sound/soundfixture.h"
 
 namespace {
@@ -116,6 +119,25 @@ TEST_F(Volumes, SaveFilesParseOrReport) {
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_TRUE(V()->GetMute(0));
     EXPECT_EQ(Group(0), 0.0f);  // loaded settings reach the changer at the start
+}
+
+// Master, voice and character groups at 1 % each: the product (10^-6, below the buffer's lowest
+// level) must silence the channel, not leave a new buffer at full level.
+TEST_F(Volumes, LevelsBelowTheBuffersRangeAreSilent) {
+    std::vector<uint8_t> save{0, 8};
+    for (int g = 0; g < 8; ++g) save.insert(save.end(), {uint8_t(g == 0 || g == 5 || g == 7 ? 1 : 100), 0, 0});
+    PutSave(save);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::vector<uint8_t> wav = DcWav(500);
+    ASSERT_TRUE(Channels()->LoadChannelFromMemory(1, wav.data(), static_cast<uint32_t>(wav.size()), 7));
+    EXPECT_LT(VolumeOf(1), 1e-5f);
+    ASSERT_TRUE(Channels()->Play(1));
+    Advance(100);
+    const std::vector<int16_t> left = TakeLeft();
+    ASSERT_FALSE(left.empty());
+    int peak = 0;
+    for (int16_t v : left) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_EQ(peak, 0);
 }
 
 TEST_F(Volumes, FinaliseThenDeleteWritesTheSameFileTwice) {

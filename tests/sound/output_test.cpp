@@ -112,12 +112,13 @@ void AppendCounter(std::vector<SFrame>& out, uint32_t from, uint32_t to) {
 const wavgen::SPcm kCounter100ms{wavgen::Wave::Counter, 2, 16, 44100, 4410};
 
 TEST(Volume, HundredthsOfADecibel) {
-    EXPECT_EQ(fenno::VolumeToMillibels(1.0f), 0);
-    EXPECT_EQ(fenno::VolumeToMillibels(2.0f), 0);
-    EXPECT_EQ(fenno::VolumeToMillibels(0.5f), -602);
-    EXPECT_EQ(fenno::VolumeToMillibels(0.1f), -2000);
-    EXPECT_EQ(fenno::VolumeToMillibels(0.0f), -10000);
-    EXPECT_EQ(fenno::VolumeToMillibels(-0.5f), -10000);
+    // Levels below 10^-5 stay at the buffer's lowest value: past it the buffer would refuse them.
+    const struct {
+        float volume;
+        int32_t mB;
+    } cases[] = {{1.0f, 0},       {2.0f, 0},       {0.5f, -602},    {0.1f, -2000},   {0.0f, -10000},
+                 {-0.5f, -10000}, {1e-5f, -10000}, {5e-6f, -10000}, {1e-6f, -10000}, {1e-9f, -10000}};
+    for (const auto& c : cases) EXPECT_EQ(fenno::VolumeToMillibels(c.volume), c.mB) << c.volume;
     EXPECT_EQ(fenno::GainFromMillibels(0), 65536);
     EXPECT_EQ(fenno::GainFromMillibels(-602), 32770);  // 10^(-602/2000) in Q16
     EXPECT_EQ(fenno::GainFromMillibels(-2000), 6554);
@@ -252,6 +253,24 @@ TEST_F(Output, WholeBufferPlayRulesAndSeek) {
     expected.resize(250 * 441 / 10, SFrame{0, 0});
     AppendCounter(expected, 0, 4410);
     expected.resize(400 * 441 / 10, SFrame{0, 0});
+    EXPECT_EQ(Captured(), expected);
+}
+
+// A seek past 100 ms places the first pass only: the second pass of a 1 s sound plays whole.
+TEST_F(Output, WholeBufferSeekPlacesOnlyTheFirstPass) {
+    ASSERT_TRUE(Open());
+    auto loaded = Load(wavgen::MakeWav({wavgen::Wave::Counter, 2, 16, 44100, 44100}));
+    auto buffer = Buffer(false);
+    ASSERT_TRUE(buffer->SetData(loaded.data.Get(), loaded.format.Get()));
+    ASSERT_TRUE(buffer->Seek(500));
+    buffer->SetLoopCount(2);
+    ASSERT_TRUE(buffer->Play());
+    Advance(1700);
+    EXPECT_FALSE(buffer->IsPlaying());
+    std::vector<SFrame> expected;
+    AppendCounter(expected, 22050, 44100);
+    AppendCounter(expected, 0, 44100);
+    expected.resize(1700 * 441 / 10, SFrame{0, 0});
     EXPECT_EQ(Captured(), expected);
 }
 

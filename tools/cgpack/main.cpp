@@ -4,7 +4,8 @@
 //   cgpack qmw INPUT OUTPUT [--alpha MASK] [--no-colour] [--no-alpha]
 //   cgpack test-qnt|test-qmw WIDTH HEIGHT OUTPUT [--seed N] [--no-colour] [--no-alpha]
 //
-// INPUT and MASK are any image the runner decodes (BMP, TGA, PNG, JFIF JPEG, QNT, QMW). A colour
+// INPUT and MASK are any image the runner decodes (BMP, TGA, PNG, JFIF JPEG, QNT, QMW) or any PNG
+// libpng reads (16-bit, palette, grey; stored as 8-bit RGBA, values as in the file). A colour
 // image without alpha gives a file without an alpha part unless --alpha names a mask, whose own
 // alpha (or, without one, its red channel) becomes the alpha. test-* writes a generated picture.
 #include <cstdio>
@@ -31,6 +32,8 @@ constexpr char kUsage[] =
     "       cgpack qmw INPUT OUTPUT [--alpha MASK] [--no-colour] [--no-alpha]\n"
     "       cgpack test-qnt|test-qmw WIDTH HEIGHT OUTPUT [--seed N] [--no-colour] [--no-alpha]\n"
     "       cgpack --help | --version\n"
+    "  INPUT, MASK      an image the runner decodes, or any PNG libpng reads (16-bit, palette,\n"
+    "                   grey: stored as 8-bit RGBA)\n"
     "  --qnt-version N  the QNT format version written (\"--version N\" after the command, too)\n"
     "  --seed N         test-*: the generated picture's seed (default 1; the same seed gives the\n"
     "                   same picture)\n"

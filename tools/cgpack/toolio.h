@@ -14,9 +14,13 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
 // Replaces the file with the bytes; false when they could not all be written.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& data);
 
-// Decodes any image the runner reads (the decoder must have been created). On failure says why
-// on stderr after "PROGRAM: " and returns false.
+// Decodes any image the runner reads (the decoder must have been created), a PNG through
+// LoadAnyPng. On failure says why on stderr after "PROGRAM: " and returns false.
 bool LoadImage(const char* program, const std::string& path, Image& image);
+
+// Any PNG libpng reads (16-bit, palette, grey, with or without transparency) as 8-bit RGBA, the
+// file's values unchanged otherwise (no gamma); false for bytes that are no readable PNG.
+bool LoadAnyPng(const std::vector<uint8_t>& bytes, Image& image);
 
 // A whole decimal argument that fits in int32_t.
 bool ParseInt(const char* text, int32_t& out);

@@ -22,6 +22,7 @@
 #include <iconv.h>
 
 #include "platform/cp932_table.h"
+#include "tools/common/toolcli.h"
 
 namespace {
 
@@ -87,7 +88,14 @@ bool InList(uint16_t code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) Fail("usage: cp932gen <output.cpp>");
+    static const toolcli::CTool tool("cp932gen",
+                                     "usage: cp932gen OUTPUT.cpp\n"
+                                     "       cp932gen --help | --version\n"
+                                     "Writes the cp932 <-> Unicode tables (from the C library's iconv) as C++.\n"
+                                     "Exit status: 0 written; 1 failed; 2 bad command line.\n");
+    int status = 0;
+    if (tool.AnswersStandardOptions(argc, argv, status)) return status;
+    if (argc != 2) return tool.BadCommandLine("expected one output file");
     iconv_t cd = iconv_open("UCS-4LE", "CP932");
     if (cd == reinterpret_cast<iconv_t>(-1))
         Fail(

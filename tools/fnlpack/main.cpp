@@ -7,16 +7,30 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/toolcli.h"
 #include "tools/fnlpack/fnlpack.h"
 
 namespace {
 
-int Usage() {
-    std::fputs("usage: fnlpack demo OUTPUT [--damage KIND]\n  KIND:", stderr);
-    for (fnlpack::EDamage d : fnlpack::kAllDamage) std::fprintf(stderr, " %s", fnlpack::DamageName(d));
-    std::fputs("\n", stderr);
-    return 2;
+const std::string& UsageText() {
+    static const std::string text = [] {
+        std::string t =
+            "usage: fnlpack demo OUTPUT [--damage KIND]\n"
+            "       fnlpack --help | --version\n"
+            "Writes the demo glyph pack (Font.fnl), whole or with one kind of damage.\n"
+            "  KIND:";
+        for (fnlpack::EDamage d : fnlpack::kAllDamage) t += std::string(" ") + fnlpack::DamageName(d);
+        return t + "\nExit status: 0 written; 1 not written; 2 bad command line.\n";
+    }();
+    return text;
 }
+
+const toolcli::CTool& Tool() {
+    static const toolcli::CTool tool("fnlpack", UsageText().c_str());
+    return tool;
+}
+
+int Usage() { return Tool().BadCommandLine("expected: demo OUTPUT [--damage KIND]"); }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -29,6 +43,8 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int status = 0;
+    if (Tool().AnswersStandardOptions(argc, argv, status)) return status;
     if (argc != 3 && argc != 5) return Usage();
     if (std::string(argv[1]) != "demo") return Usage();
     fnlpack::SPack pack;
@@ -46,7 +62,7 @@ int main(int argc, char** argv) {
             bytes = fnlpack::Damage(pack, d);
             found = true;
         }
-        if (!found) return Usage();
+        if (!found) return Tool().BadCommandLine(std::string("unknown damage ") + argv[4]);
         if (bytes.empty()) {
             std::fprintf(stderr, "fnlpack: the demo pack has nothing to damage that way\n");
             return 1;

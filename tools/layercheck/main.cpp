@@ -7,19 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/toolcli.h"
 #include "tools/layercheck/layercheck.h"
 
 namespace {
 
-int Usage(const char* why) {
-    if (why) std::fprintf(stderr, "layercheck: %s\n", why);
-    std::fprintf(why ? stderr : stdout,
-                 "usage: layercheck --root DIR [--table FILE] [--links FILE] [--only layers|os]\n"
-                 "  --table  the Markdown file holding the layer table (default DIR/docs/architecture.md)\n"
-                 "  --links  what CMake linked, one line per target (tamsel_x dep;dep...)\n"
-                 "  --only   layers: includes and links only; os: OS calls only\n");
-    return why ? 2 : 0;
-}
+constexpr char kUsage[] =
+    "usage: layercheck --root DIR [--table FILE] [--links FILE] [--only layers|os]\n"
+    "       layercheck --help | --version\n"
+    "  --table  the Markdown file holding the layer table (default DIR/docs/architecture.md)\n"
+    "  --links  what CMake linked, one line per target (tamsel_x dep;dep...)\n"
+    "  --only   layers: includes and links only; os: OS calls only\n"
+    "Exit status: 0 everything follows the table; 1 violations; 2 bad command line or table.\n";
+
+const toolcli::CTool kTool("layercheck", kUsage);
+
+int Usage(const char* why) { return kTool.BadCommandLine(why); }
 
 bool Read(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -33,10 +36,11 @@ bool Read(const std::string& path, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int status = 0;
+    if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     std::string root, tablePath, linksPath, only;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--help") return Usage(nullptr);
         if (i + 1 >= argc) return Usage(("missing value after " + a).c_str());
         if (a == "--root")
             root = argv[++i];

@@ -973,6 +973,7 @@ void CAssembler::Directive(const std::string& d) {
         if (m_context != EContext::Library) Fail("'.hllfunc' outside a .library");
         STypeExpr ret = ParseType();
         SHllFunction f;
+        f.line = m_line;
         f.name = TakeName("a function name");
         ExpectPunct('(');
         std::vector<STypeExpr> argTypes;
@@ -1188,6 +1189,11 @@ bool CAssembler::ParseTypeText(std::string_view typeText, const SProgram& progra
 bool TypeTextMeans(std::string_view typeText, const SProgram& program, const CObjType& type) {
     CObjType parsed;
     return CAssembler::ParseTypeText(typeText, program, parsed) && parsed.Equals(type);
+}
+
+bool TypeTextParses(std::string_view typeText, const SProgram& program) {
+    CObjType parsed;
+    return CAssembler::ParseTypeText(typeText, program, parsed);
 }
 
 std::string FormatDiagnostics(const std::vector<SDiagnostic>& diagnostics, std::string_view fileName) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/common/toolcli.h"
+#include "tools/okbasm/declarations.h"
 #include "tools/okbasm/okbasm.h"
 
 namespace {
@@ -19,6 +20,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: okbasm [options] input.s -o output.okb\n"
     "       okbasm -d input.okb [-o output.s]\n"
+    "       okbasm --declarations DIR\n"
     "       okbasm --help | --version\n"
     "options (they override the directives of the source):\n"
     "  --compress default|fast|best|stored|none\n"
@@ -29,10 +31,14 @@ constexpr char kUsage[] =
     "  --trailing HEX      bytes after the packed stream\n"
     "  --vers N|none       the VERS chunk\n"
     "  --depfile FILE      also write a make-style list of the files read\n"
+    "  --strict            refuse (exit 1) a declaration of a built-in library that differs from the\n"
+    "                      runner's function table; without it each difference is a warning\n"
     "  --debug-file FILE   also write the debug-information file the runner reads beside the\n"
     "                      script (<code stem>.DebugA): one source per file read, line tables,\n"
     "                      functions, structs, variable sources and .named values\n"
     "  --debug-version N   its layout version, 3 to 7 (default 7)\n"
+    "--declarations DIR writes the declaration include of every built-in library with one\n"
+    "(DIR/<library>.s, as in tools/okbasm/include) from the runner's function tables.\n"
     "Exit status: 0 done; 1 the input could not be read, assembled or written; 2 bad command line.\n";
 
 const toolcli::CTool kTool("okbasm", kUsage);
@@ -78,7 +84,8 @@ int main(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     bool disassemble = false;
-    std::string input, output, depfile, debugFile;
+    bool strict = false;
+    std::string input, output, depfile, declarations, debugFile;
     int32_t debugVersion = 0;
     okbasm::SAssembleOptions options;
     for (int i = 1; i < argc; ++i) {
@@ -95,6 +102,10 @@ int main(int argc, char** argv) {
             disassemble = true;
         } else if (arg == "-o") {
             output = value();
+        } else if (arg == "--strict") {
+            strict = true;
+        } else if (arg == "--declarations") {
+            declarations = value();
         } else if (arg == "--depfile") {
             depfile = value();
         } else if (arg == "--debug-file") {
@@ -141,6 +152,16 @@ int main(int argc, char** argv) {
             return kTool.BadCommandLine("more than one input");
         }
     }
+    if (!declarations.empty()) {
+        if (!input.empty()) return kTool.BadCommandLine("--declarations takes no input file");
+        for (const vormelvm::SHllLibraryTable* table : okbasm::BuiltinTables()) {
+            if (table->fileStem.empty()) continue;
+            const std::string path = declarations + "/" + std::string(table->fileStem) + ".s";
+            const std::string text = okbasm::PrintDeclaration(*table);
+            if (!WriteFile(path, text.data(), text.size())) return kTool.Fail("cannot write " + path);
+        }
+        return 0;
+    }
     if (input.empty()) return kTool.BadCommandLine("no input file");
     if (!disassemble && output.empty()) return kTool.BadCommandLine("no output file (-o)");
     if (debugVersion != 0 && debugFile.empty()) return kTool.BadCommandLine("--debug-version needs --debug-file");
@@ -179,15 +200,31 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> bytes, debugBytes;
     std::vector<okbasm::SDiagnostic> errors;
-    const bool assembled =
-        debugFile.empty()
-            ? okbasm::Assemble(source.text, bytes, errors, options)
-            : okbasm::AssembleWithDebugFile(source, options, debugVersion ? debugVersion : okbasm::kMaxDebugVersion,
-                                            bytes, debugBytes, errors);
-    if (!assembled) {
+    okbasm::SProgram program;
+    okbasm::SDebugInfo debug;
+    if (!okbasm::ParseProgram(source.text, program, errors, debugFile.empty() ? nullptr : &debug)) {
         const std::string text = okbasm::FormatDiagnostics(errors, source);
         std::fputs(text.c_str(), stderr);
         return 1;
+    }
+    std::vector<okbasm::SDiagnostic> differences = okbasm::CheckDeclarations(program, okbasm::BuiltinTables());
+    for (okbasm::SDiagnostic& d : differences) d.message = (strict ? "error: " : "warning: ") + d.message;
+    std::fputs(okbasm::FormatDiagnostics(differences, source).c_str(), stderr);
+    if (strict && !differences.empty()) return 1;
+    okbasm::ApplyOptions(program, options);
+    std::string why;
+    if (!okbasm::WriteProgram(program, bytes, why)) {
+        std::fputs(okbasm::FormatDiagnostics({{0, why}}, source).c_str(), stderr);
+        return 1;
+    }
+    if (!debugFile.empty()) {
+        std::vector<uint8_t> body;
+        const int32_t version = debugVersion ? debugVersion : okbasm::kMaxDebugVersion;
+        if (!okbasm::BuildDebugBody(program, source, debug, version, body, why)) {
+            std::fputs(okbasm::FormatDiagnostics({{0, why}}, source).c_str(), stderr);
+            return 1;
+        }
+        debugBytes = okbasm::PackDebugFile(version, body);
     }
     if (!depfile.empty()) {
         // Make syntax: spaces in names are escaped.

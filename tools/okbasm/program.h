@@ -69,6 +69,7 @@ struct SHllFunction {
     std::string name;
     CObjType returnType{vormelvm::kTypeVoid, -1};
     std::vector<SHllArgument> arguments;
+    int32_t line = 0;  // source line of the declaration (0: not from text); not written
 };
 
 struct SHllLibrary {

@@ -10,9 +10,15 @@
 //      library, VM init)
 //   4  an engine failed to start
 //   5  a fatal VM error stopped the script (the main function returning counts as one)
+//   6  --max-frames or --timeout ended a game that was still running (waiting for input)
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -33,10 +39,12 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/joystick.h"
+#include "platform/keynames.h"
 #include "platform/window.h"
 #include "shell/mainsystem/engines.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainsystem/mainsystem.h"
+#include "shell/mainwindow/mainwindow.h"
 #include "sound/engine/soundengine.h"
 #include "sound/output/directsound.h"
 #include "tools/common/toolcli.h"
@@ -45,7 +53,8 @@ namespace {
 
 void Usage() {
     std::string text =
-        "usage: okbrun [--debug] [--save-dir DIR] [--code NAME] [--pcm-out FILE] [--events FILE] GAME_DIR\n"
+        "usage: okbrun [--debug] [--save-dir DIR] [--code NAME] [--pcm-out FILE] [--events FILE]\n"
+        "              [--max-frames N] [--timeout S] GAME_DIR\n"
         "       okbrun --help | --version\n"
         "  Runs the game of GAME_DIR as tamsel does, without a window: GAME_DIR is the working\n"
         "  folder; notices and VM errors are written to standard output. TamselStart.ini is read\n"
@@ -60,10 +69,22 @@ void Usage() {
         "                  (SleepMilliseconds), so the file is the same on every run\n"
         "  --events FILE   the player's input, fed to the window without a display: one event\n"
         "                  a line (key-down K, key-up K, key K, text T, move X Y, click B X Y,\n"
-        "                  wheel D, composition [T], menu ID, joysticks N, joystick N [x=V]\n"
-        "                  [y=V] [z=V] [rz=V] [buttons=I,J], close, activate, deactivate,\n"
-        "                  minimise, restore, wait; '#' starts a comment); \"wait\" holds the rest\n"
-        "                  until the window's queue has run empty once (one frame of a game)\n"
+        "                  button-down B X Y, button-up B X Y, wheel D, composition [T], menu ID,\n"
+        "                  joysticks N, joystick N [x=V] [y=V] [z=V] [rz=V] [buttons=I,J], close,\n"
+        "                  activate, deactivate, minimise, restore, wait; '#' starts a comment);\n"
+        "                  \"wait\" holds the rest until the window's queue has run empty once (one\n"
+        "                  frame of a game). K is a virtual-key number (1..255), a letter or digit\n"
+        "                  (key a), or a key name (key enter):\n";
+    text += platform::keynames::NameList("                  ", 94);
+    text +=
+        "                  B is left, right or middle; X Y are view pixels. Example:\n"
+        "                    key enter\n"
+        "                    wait\n"
+        "                    click left 640 360\n"
+        "  --max-frames N  ends the run (exit status 6) when the script asks for frame N + 1\n"
+        "                  (pumps the window's messages for the N + 1st time)\n"
+        "  --timeout S     ends the run (exit status 6) after S seconds of real time\n"
+        "                  Both keep a game waiting for input from running for ever.\n"
         "Engines started before the script, in the main system's order: the main external-\n"
         "  definition file <code stem>EX.ex (missing: empty; with --debug also\n"
         "  DebugData/01_First/EX in front and DebugData/02_Last/EX behind), the sound engine with\n"
@@ -80,7 +101,8 @@ void Usage() {
         "  <prefix>MsgSkip.msk) are written to the save folder; a restart does not write them.\n"
         "Exit status: 0 the script ended the game (system EndGame); 2 bad command line;\n"
         "  3 the start failed (the script could not be loaded); 4 an engine failed to start;\n"
-        "  5 a fatal VM error stopped the script (also the main function returning).\n";
+        "  5 a fatal VM error stopped the script (also the main function returning); 6 --max-frames\n"
+        "  or --timeout ended a game that was still running.\n";
     platform::ConsoleWrite(text);
 }
 
@@ -88,10 +110,68 @@ struct SOptions {
     bool debug = false;
     std::string saveDir;  // native
     std::string code;
-    std::string gameDir;  // native
-    std::string pcmOut;   // native; empty: no capture kept
-    std::string events;   // native; empty: no input
+    std::string gameDir;          // native
+    std::string pcmOut;           // native; empty: no capture kept
+    std::string events;           // native; empty: no input
+    uint64_t maxFrames = 0;       // 0: no limit
+    uint32_t timeoutSeconds = 0;  // 0: no limit
 };
+
+// --max-frames and --timeout: which limit ended the run (0 none, 1 frames, 2 time).
+std::atomic<int> g_limitReached{0};
+uint64_t g_maxFrames = 0;
+uint64_t g_frames = 0;
+
+void CountFrame() {
+    if (g_maxFrames == 0 || ++g_frames <= g_maxFrames) return;
+    int none = 0;
+    if (g_limitReached.compare_exchange_strong(none, 1))
+        platform::window::PostQuitMessage(mainsystem::kExitLimitReached);
+}
+
+// Ends the run after the time limit: a quit message first, so that the run ends in order; a script
+// that no longer pumps the window's messages gets ten more seconds, then the process ends.
+class CWatchdog {
+public:
+    explicit CWatchdog(uint32_t seconds) {
+        if (seconds == 0) return;
+        m_thread = std::thread([this, seconds] {
+            std::unique_lock lock(m_lock);
+            if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) return;
+            int none = 0;
+            if (!g_limitReached.compare_exchange_strong(none, 2)) return;
+            platform::ConsoleWrite("okbrun: the game was still running after " + std::to_string(seconds) +
+                                   " s (--timeout); the run ends\n");
+            platform::window::PostQuitMessage(mainsystem::kExitLimitReached);
+            if (m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; })) return;
+            platform::ConsoleWrite("okbrun: the script does not stop; the process ends\n");
+            std::_Exit(mainsystem::kExitLimitReached);
+        });
+    }
+    ~CWatchdog() {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard lock(m_lock);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+bool ParseCount(const char* text, uint64_t max, uint64_t& out) {
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (!*text || *end || text[0] == '-' || v == 0 || v > max) return false;
+    out = v;
+    return true;
+}
 
 // --events: the script read and queued before the run (the window's queue takes it in order).
 bool LoadEvents(const std::string& file) {
@@ -100,7 +180,8 @@ bool LoadEvents(const std::string& file) {
         platform::ConsoleWrite("okbrun: cannot read " + file + "\n");
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = platform::keynames::ResolveKeyNames(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     namespace hw = platform::window::headless;
     hw::EventScript script;
     std::string error;
@@ -202,6 +283,16 @@ int main(int argc, char** argv) {
             options.pcmOut = argv[++i];
         } else if (a == "--events" && i + 1 < argc) {
             options.events = argv[++i];
+        } else if ((a == "--max-frames" || a == "--timeout") && i + 1 < argc) {
+            uint64_t n = 0;
+            if (!ParseCount(argv[++i], a == "--timeout" ? 86400 : UINT32_MAX, n)) {
+                tool.BadCommandLine("bad value '" + std::string(argv[i]) + "' for " + std::string(a));
+                return mainsystem::kExitUsage;
+            }
+            if (a == "--timeout")
+                options.timeoutSeconds = static_cast<uint32_t>(n);
+            else
+                options.maxFrames = n;
         } else if (!a.empty() && a[0] == '-') {
             tool.BadCommandLine("unknown or incomplete option " + std::string(a));
             return mainsystem::kExitUsage;
@@ -269,8 +360,11 @@ int main(int argc, char** argv) {
             }
     }
     enginelibs::RegisterEngineLibraries();
+    g_maxFrames = options.maxFrames;
+    if (g_maxFrames) mainwindow::SetPumpObserver(&CountFrame);
     int status;
     {
+        CWatchdog watchdog(options.timeoutSeconds);
         mainsystem::CMainSystem mainSystem(run);
         if (!mainSystem.Init(0, "")) {
             mainSystem.Shutdown();
@@ -279,6 +373,11 @@ int main(int argc, char** argv) {
             status = mainSystem.ExitStatusAfterRun(mainSystem.Run());
         }
     }
+    mainwindow::SetPumpObserver(nullptr);
+    if (g_limitReached == 1)
+        platform::ConsoleWrite("okbrun: the game was still running after " + std::to_string(g_maxFrames) +
+                               " frames (--max-frames); the run ended\n");
+    if (g_limitReached != 0) status = mainsystem::kExitLimitReached;
     if (!pcmOut.empty()) {
         platform::InstallClock(nullptr);
         if (!WriteCapture(pcmOut)) {

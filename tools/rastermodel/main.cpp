@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/toolcli.h"
+
 namespace {
 
 constexpr int W = 64, H = 64;
@@ -881,9 +883,17 @@ void Draw(const std::string& op, int mode, const std::vector<int>& v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    static const toolcli::CTool tool("rastermodel",
+                                     "usage: rastermodel GOLDEN_FILE\n"
+                                     "       rastermodel --help | --version\n"
+                                     "Draws every shape of the golden file with the independent model of the\n"
+                                     "shape rasteriser and compares.\n"
+                                     "Exit status: 0 every shape matches; 1 a shape differs; 2 bad command line\n"
+                                     "  or golden file.\n");
+    int status = 0;
+    if (tool.AnswersStandardOptions(argc, argv, status)) return status;
     if (argc != 2) {
-        std::cerr << "usage: rastermodel <golden file>\n";
-        return 2;
+        return tool.BadCommandLine("expected one golden file");
     }
     std::ifstream in(argv[1]);
     if (!in) {

@@ -6,22 +6,26 @@
 #include <vector>
 
 #include "graphengine/device/softdevice.h"
+#include "tools/common/toolcli.h"
 #include "tools/slkpack/slkpack.h"
 
 namespace {
 
-int Usage() {
-    std::fputs(
-        "usage: slkpack [-m 0|1] -o OUTPUT [--cpp NAMESPACE::SYMBOL] [--raw] ENTRY...\n"
-        "  -m METHOD               method of the entries that follow: 0 stored, 1 zlib (default)\n"
-        "  --file KEY=FILE         the file's bytes under KEY\n"
-        "  --program KEY=NUMBER    the bytecode of the software device's program NUMBER\n"
-        "  --programs K0-K1=BASE   keys K0..K1 hold programs BASE + 0 .. BASE + (K1 - K0)\n"
-        "  --cpp NS::SYMBOL        write a C++ source defining the archive bytes instead\n"
-        "  --raw                   write the one entry's bytes as they are, without an archive\n",
-        stderr);
-    return 2;
-}
+constexpr char kUsage[] =
+    "usage: slkpack [-m 0|1] -o OUTPUT [--cpp NAMESPACE::SYMBOL] [--raw] ENTRY...\n"
+    "  -m METHOD               method of the entries that follow: 0 stored, 1 zlib (default)\n"
+    "  --file KEY=FILE         the file's bytes under KEY\n"
+    "  --program KEY=NUMBER    the bytecode of the software device's program NUMBER\n"
+    "  --programs K0-K1=BASE   keys K0..K1 hold programs BASE + 0 .. BASE + (K1 - K0)\n"
+    "  --cpp NS::SYMBOL        write a C++ source defining the archive bytes instead\n"
+    "  --raw                   write the one entry's bytes as they are, without an archive\n"
+    "       slkpack --help | --version\n"
+    "Exit status: 0 written; 1 an input could not be read or the output not written; 2 bad\n"
+    "  command line.\n";
+
+const toolcli::CTool kTool("slkpack", kUsage);
+
+int Usage() { return kTool.BadCommandLine("bad or incomplete arguments"); }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -52,6 +56,8 @@ bool ParseInt(const std::string& text, long* value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int status = 0;
+    if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     std::string output, cppName;
     int32_t method = 1;
     bool raw = false;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/toolcli.h"
 #include "tools/soundcheck/utf8ex.h"
 
 namespace {
@@ -115,10 +116,24 @@ int Hash(const char* wavPath) {
 
 }  // namespace
 
+namespace {
+
+constexpr char kUsage[] =
+    "usage: soundcheck ex SOURCE.txt OUT.ex        UTF-8 EX text as a binary EX file\n"
+    "       soundcheck compare CAPTURE.wav GOLDEN.txt  a capture against its golden levels\n"
+    "       soundcheck hash CAPTURE.wav             frames and FNV-1a of the samples\n"
+    "       soundcheck --help | --version\n"
+    "Exit status: 0 done (compare: the capture matches); 1 failed; 2 bad command line.\n";
+
+const toolcli::CTool kTool("soundcheck", kUsage);
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    int status = 0;
+    if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     if (argc == 4 && std::string(argv[1]) == "ex") return Ex(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "compare") return Compare(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "hash") return Hash(argv[2]);
-    std::fputs("usage: soundcheck ex SOURCE.txt OUT.ex | compare CAPTURE.wav GOLDEN.txt | hash CAPTURE.wav\n", stderr);
-    return 2;
+    return kTool.BadCommandLine("expected ex, compare or hash with their files");
 }

@@ -8,16 +8,28 @@
 #include <string>
 #include <utility>
 
+#include "tools/common/toolcli.h"
 #include "tools/wavgen/wavgen.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: wavgen [--wave impulse|dc|sine|counter] [--channels N] [--bits N] [--rate N] "
-                 "[--frames N] [--loop START END] [--ogg] -o FILE\n");
-    return 2;
-}
+constexpr char kUsage[] =
+    "usage: wavgen [--wave impulse|dc|sine|counter] [--channels N] [--bits N] [--rate N] [--frames N]\n"
+    "              [--loop START END] [--ogg] -o FILE\n"
+    "       wavgen --help | --version\n"
+    "Writes a WAV file (or, with --ogg, an Ogg Vorbis file) of a simple wave:\n"
+    "  --wave W        impulse (full scale at frame 0, then silence), dc (a constant half-scale\n"
+    "                  level), sine (441 Hz, half scale) or counter (each sample its frame\n"
+    "                  number); default sine\n"
+    "  --channels N    1..8 (default 2)       --bits N    8, 16 or 24 (default 16; WAV only)\n"
+    "  --rate N        1000..192000 Hz (default 44100)\n"
+    "  --frames N      the length in sample frames (default 44100)\n"
+    "  --loop S E      a WAV loop from frame S to frame E (the smpl chunk the runner reads)\n"
+    "Exit status: 0 written; 1 the file could not be encoded or written; 2 bad command line.\n";
+
+const toolcli::CTool kTool("wavgen", kUsage);
+
+int Usage(const std::string& why) { return kTool.BadCommandLine(why); }
 
 bool Number(const char* text, long& value) {
     char* end = nullptr;
@@ -28,6 +40,8 @@ bool Number(const char* text, long& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int status = 0;
+    if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     wavgen::SPcm pcm;
     std::optional<std::pair<uint32_t, uint32_t>> loop;
     bool ogg = false;
@@ -51,7 +65,7 @@ int main(int argc, char** argv) {
             else if (w == "counter")
                 pcm.wave = wavgen::Wave::Counter;
             else
-                return Usage();
+                return Usage("unknown wave " + w);
         } else if (a == "--channels" && number(v) && v >= 1 && v <= 8) {
             pcm.channels = static_cast<int>(v);
         } else if (a == "--bits" && number(v) && (v == 8 || v == 16 || v == 24)) {
@@ -62,22 +76,20 @@ int main(int argc, char** argv) {
             pcm.frames = static_cast<uint32_t>(v);
         } else if (a == "--loop" && i + 2 < argc) {
             long s = 0, e = 0;
-            if (!Number(argv[i + 1], s) || !Number(argv[i + 2], e) || s < 0 || e < 0) return Usage();
+            if (!Number(argv[i + 1], s) || !Number(argv[i + 2], e) || s < 0 || e < 0) return Usage("bad --loop");
             loop = std::make_pair(static_cast<uint32_t>(s), static_cast<uint32_t>(e));
             i += 2;
         } else {
-            return Usage();
+            return Usage("bad or incomplete argument " + a);
         }
     }
-    if (out.empty()) return Usage();
+    if (out.empty()) return Usage("no output file (-o)");
     const auto bytes = ogg ? wavgen::MakeOgg(pcm) : wavgen::MakeWav(pcm, loop);
     if (bytes.empty()) {
-        std::fprintf(stderr, "wavgen: the encoder refused this format\n");
-        return 1;
+        return kTool.Fail("the encoder refused this format");
     }
     if (!wavgen::WriteFile(out, bytes)) {
-        std::fprintf(stderr, "wavgen: cannot write %s\n", out.c_str());
-        return 1;
+        return kTool.Fail("cannot write " + out);
     }
     return 0;
 }

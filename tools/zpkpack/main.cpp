@@ -14,9 +14,10 @@ constexpr char kUsage[] =
     "       zpkpack --help | --version\n"
     "  FOLDER      every file below it, named by its relative path\n"
     "  LISTFILE    lines of \"name<TAB>file\" or \"file\", files relative to the list\n"
-    "  --contents  prints each entry of the archive as \"name<TAB>size\", names in UTF-8\n"
-    "Exit status: 0 done; 1 an input could not be read or the archive not written; 2 bad\n"
-    "  command line.\n";
+    "  --contents  prints each entry of the archive as \"name<TAB>size\", names in UTF-8, and\n"
+    "              each entry whose data cannot be read (a cut archive) on standard error\n"
+    "Exit status: 0 done; 1 an input could not be read, the archive not written, or (--contents)\n"
+    "  an entry is damaged; 2 bad command line.\n";
 
 const toolcli::CTool kTool("zpkpack", kUsage);
 
@@ -28,8 +29,16 @@ int ListContents(const std::string& path) {
     std::vector<zpkpack::SListedEntry> entries;
     std::string error;
     if (!zpkpack::ListArchive(path, entries, &error)) return kTool.Fail(error);
-    for (const zpkpack::SListedEntry& e : entries) std::printf("%s\t%u\n", e.name.c_str(), e.size);
-    return 0;
+    size_t damaged = 0;
+    for (const zpkpack::SListedEntry& e : entries) {
+        std::printf("%s\t%u\n", e.name.c_str(), e.size);
+        if (e.damage.empty()) continue;
+        std::fprintf(stderr, "zpkpack: %s: damaged entry %s: %s\n", path.c_str(), e.name.c_str(), e.damage.c_str());
+        ++damaged;
+    }
+    if (damaged == 0) return 0;
+    return kTool.Fail(std::to_string(damaged) + " of " + std::to_string(entries.size()) + " entries of " + path +
+                      " cannot be read");
 }
 
 }  // namespace

@@ -237,9 +237,17 @@ bool ListArchive(const std::string& path, std::vector<SListedEntry>& entries, st
             archive->GetEntryName(&name, i);
             SListedEntry entry;
             common::ConvertSjisToUtf8(entry.name, name.Text());
+            std::string where;
+            uint64_t offset = 0;
+            archive->GetEntryPlace(name.Text().c_str(), where, offset, entry.size);
             if (IMemory* data = archive->Load(name.Text().c_str())) {
-                entry.size = data->GetSize();
                 data->Release();
+            } else {
+                std::error_code ec;
+                const uintmax_t fileSize = std::filesystem::file_size(file, ec);
+                entry.damage = "its data (bytes " + std::to_string(offset) + ".." +
+                               std::to_string(offset + entry.size) + ") lies past the end of the " +
+                               std::to_string(ec ? 0 : fileSize) + "-byte file: the archive is cut";
             }
             entries.push_back(std::move(entry));
         }

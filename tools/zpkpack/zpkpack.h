@@ -42,6 +42,7 @@ bool CollectList(const std::string& listFile, std::vector<SEntry>& entries, std:
 struct SListedEntry {
     std::string name;
     uint32_t size = 0;
+    std::string damage;  // empty: the data can be read; else why not (a cut archive)
 };
 bool ListArchive(const std::string& path, std::vector<SListedEntry>& entries, std::string* error = nullptr);
 

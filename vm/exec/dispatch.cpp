@@ -8,6 +8,7 @@
 #include <limits>
 #include <mutex>
 
+#include "vm/exec/execform.h"
 #include "vm/exec/handlers.h"
 #include "vm/opcodes.h"
 #include "vm/pages/page.h"
@@ -106,6 +107,18 @@ inline int32_t FloatBitsToInt(int32_t bits) {
 }
 inline int32_t IntToFloatBits(int32_t i) { return std::bit_cast<int32_t>(static_cast<float>(i)); }
 
+// The variable list of a page, by its kind (no virtual call: the loop asks after every handler).
+inline CVarListPage* VarListOf(CPage* p) {
+    if (!p) return nullptr;
+    switch (p->GetKind()) {
+    case kPageGlobal:
+    case kPageFunc:
+    case kPageArray:
+    case kPageStruct: return static_cast<CVarListPage*>(p);
+    default: return nullptr;
+    }
+}
+
 // The slot (page, index) of a global or local page when the index is in range, else null.
 // The loop keeps the last two pages it looked up (their word pointers); only handlers make or
 // free pages, so the loop forgets them whenever a handler has run (RELOAD). An inline body that
@@ -116,7 +129,12 @@ struct SSlotCache {
     int32_t* words[2] = {nullptr, nullptr};
     uint32_t count[2] = {0, 0};
 
-    void Forget() { number[0] = number[1] = -2; }
+    // The counts go too: a script may name page -2 itself, which must then find no words
+    // rather than the last page an entry held (it may be gone).
+    void Forget() {
+        number[0] = number[1] = -2;
+        count[0] = count[1] = 0;
+    }
 
     int32_t* Slot(CPellamVM& vm, int32_t page, int32_t index) {
         if (page == number[0]) return static_cast<uint32_t>(index) < count[0] ? words[0] + index : nullptr;
@@ -124,21 +142,62 @@ struct SSlotCache {
         return Miss(vm, page, index);
     }
 
+    // Any variable list (globals, locals, structs, arrays): the handlers treat them alike.
     int32_t* Miss(CPellamVM& vm, int32_t page, int32_t index) {
-        CPage* p = vm.GetPageHeap().GetPage(page);
-        if (!p) return nullptr;
-        const EPageKind kind = p->GetKind();
-        if (kind != kPageGlobal && kind != kPageFunc) return nullptr;
-        const memory::CFastMemory& data = p->Data();
+        CVarListPage* list = VarListOf(vm.GetPageHeap().GetPage(page));
+        if (!list) return nullptr;
         number[1] = number[0];
         words[1] = words[0];
         count[1] = count[0];
         number[0] = page;
-        words[0] = reinterpret_cast<int32_t*>(data.buffer);
-        count[0] = data.size / 4;
+        words[0] = list->GetWords();
+        count[0] = words[0] ? static_cast<uint32_t>(list->GetWordCount()) : 0;
         return static_cast<uint32_t>(index) < count[0] ? words[0] + index : nullptr;
     }
 };
+
+// The words of one page the loop knows by number (the local page, the global page), looked up
+// on first use after each RELOAD; the same lifetime rule as SSlotCache.
+struct SPageWords {
+    int32_t* words = nullptr;
+    uint32_t count = 0;
+    bool looked = false;
+
+    void Forget() {
+        words = nullptr;
+        count = 0;
+        looked = false;
+    }
+    int32_t* At(CPellamVM& vm, int32_t page, int32_t index) {
+        if (static_cast<uint32_t>(index) < count) return words + index;
+        return Look(vm, page, index);
+    }
+    int32_t* Look(CPellamVM& vm, int32_t page, int32_t index) {
+        if (looked) return nullptr;
+        looked = true;
+        CVarListPage* list = VarListOf(vm.GetPageHeap().GetPage(page));
+        words = list ? list->GetWords() : nullptr;
+        count = words ? static_cast<uint32_t>(list->GetWordCount()) : 0;
+        return static_cast<uint32_t>(index) < count ? words + index : nullptr;
+    }
+};
+
+// The loop's state that only handlers change (RELOAD sets it).
+struct SLoopState {
+    SSlotCache slots;
+    SPageWords locals, globals;
+    int32_t localPage = -1, globalPage = -1;
+    const uint8_t* codeEnd = nullptr;  // of the code being run
+};
+
+// The same pointer, which the optimizer can no longer trace to its object.
+template <class T>
+T* HideFromOptimizer(T* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    asm("" : "+r"(p));
+#endif
+    return p;
+}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 //
 // A call that fails after its arguments were popped still pushes the declared result's empty
 // value, so the stack stays balanced for the code after it if the player continues.
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -45,23 +46,74 @@ void PushEmptyValue(CPellamVM& vm, const CObjType& type) {
     for (int32_t i = 0; i < words; ++i) vm.Push(-1);
 }
 
-CHLLArg PopHllArgument(CPellamVM& vm, const CObjType& declared, int32_t generic) {
+// Fills a fresh record as CHLLArg(type, stack, flags) would, in place.
+void PopHllArgument(CPellamVM& vm, const CObjType& declared, int32_t generic, CHLLArg& arg) {
     const int32_t code = declared.GetCode();
-    if (code == kTypeHllParam) return CHLLArg(CObjType(kTypeHllParam, -1), vm.Stack(), generic);
-    if (code == kTypeHllParamByRef) {
-        const int32_t flags = (generic & kGenericOptional) ? kGenericImmediateByRef : (generic | kGenericByRef);
-        return CHLLArg(CObjType(kTypeHllParam, -1), vm.Stack(), flags);
+    if (code == kTypeHllParam || code == kTypeHllParamByRef) {
+        arg.type.SetCode(kTypeHllParam);
+        arg.type.SetNumber(-1);
+        arg.type.GetSubTypes().clear();
+        arg.flags = code == kTypeHllParam               ? generic
+                    : (generic & kGenericOptional) != 0 ? kGenericImmediateByRef
+                                                        : (generic | kGenericByRef);
+    } else {
+        // Most declared types have no sub-types: no list to copy.
+        if (declared.HasFirstSubType() || arg.type.HasFirstSubType()) {
+            arg.type = declared;
+        } else {
+            arg.type.SetCode(code);
+            arg.type.SetNumber(declared.GetNumber());
+        }
+        arg.flags = 0;
     }
-    return CHLLArg(declared, vm.Stack());
+    arg.value = 0;
+    arg.page = -1;
+    arg.index = 0;
+    // A declared immediate is one word (CHLLArg::Pop's first case, without the call).
+    memory::CFastIntVector& stack = vm.Stack();
+    if (code != kTypeHllParam && code != kTypeHllParamByRef && IsImmediateType(code) && stack.size > 0) {
+        arg.value = stack.buffer[--stack.size];
+        return;
+    }
+    arg.Pop(stack);
 }
 
-// Last declared first off the stack; the list ends in declaration order.
-std::vector<CHLLArg> PopHllArguments(CPellamVM& vm, const SHllFunctionInfo& function, int32_t generic) {
-    const size_t count = function.argumentTypes.size();
-    std::vector<CHLLArg> args(count);
-    for (size_t i = count; i-- > 0;) args[i] = PopHllArgument(vm, function.argumentTypes[i], generic);
-    return args;
-}
+// The argument lists of the calls in progress, one per nesting level (a library may run script
+// code that calls a library again), kept with their records so that a call allocates nothing.
+// Between calls every record is released (the unset type, no page).
+class CArgumentLists {
+public:
+    std::vector<CHLLArg>& Take() {
+        if (m_depth == m_lists.size()) m_lists.emplace_back();
+        return m_lists[m_depth++];
+    }
+    void Give(std::vector<CHLLArg>& list) {
+        for (CHLLArg& arg : list) arg.Release();
+        --m_depth;
+    }
+
+private:
+    std::deque<std::vector<CHLLArg>> m_lists;  // a deque: taken lists stay where they are
+    size_t m_depth = 0;
+};
+
+thread_local CArgumentLists t_argumentLists;
+
+// Last declared first off the stack; the list ends in declaration order. The records release
+// their pages when the lease ends, after the result was pushed.
+class CArgumentLease {
+public:
+    CArgumentLease(CPellamVM& vm, const SHllFunctionInfo& function, int32_t generic) : args(t_argumentLists.Take()) {
+        const size_t count = function.argumentTypes.size();
+        args.resize(count);
+        for (size_t i = count; i-- > 0;) PopHllArgument(vm, function.argumentTypes[i], generic, args[i]);
+    }
+    ~CArgumentLease() { t_argumentLists.Give(args); }
+    CArgumentLease(const CArgumentLease&) = delete;
+    CArgumentLease& operator=(const CArgumentLease&) = delete;
+
+    std::vector<CHLLArg>& args;
+};
 
 void ReportCall(CPellamVM& vm, const char* utf8Format, const SHllLibraryInfo& library,
                 const SHllFunctionInfo& function) {
@@ -118,7 +170,8 @@ void CallHll(CPellamVM& vm) {
         return;
     }
 
-    std::vector<CHLLArg> args = PopHllArguments(vm, *function, generic);
+    CArgumentLease lease(vm, *function, generic);
+    std::vector<CHLLArg>& args = lease.args;
 
     if (library->dispatcher) {
         bool pushed = false;

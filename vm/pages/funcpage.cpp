@@ -1,5 +1,6 @@
 #include "vm/pages/funcpage.h"
 
+#include <algorithm>
 #include <string>
 
 #include "vm/codemodel.h"
@@ -54,6 +55,11 @@ bool CFuncPage::BindArguments(const int32_t* words, int32_t count) {
     const int32_t wordCount = GetWordCount();
     int32_t* slots = GetWords();
     const std::vector<SVariableInfo>& variables = m_function->variables;
+    if (AllPlainWords(variables)) {
+        const int32_t bound = std::min({count, wordCount, static_cast<int32_t>(variables.size())});
+        for (int32_t j = 0; j < bound; ++j) slots[j] = words[count - 1 - j];
+        return true;
+    }
     for (int32_t j = count - 1, w = 0; j >= 0; --j, ++w) {
         if (j >= wordCount || static_cast<size_t>(j) >= variables.size()) continue;
         const CObjType& type = variables[static_cast<size_t>(j)].type;

@@ -138,6 +138,14 @@ int32_t* WordsOf(memory::CFastMemory& data) { return reinterpret_cast<int32_t*>(
 
 }  // namespace
 
+bool CVarListPage::AllPlainWords(const std::vector<SVariableInfo>& declarations) {
+    for (const SVariableInfo& variable : declarations) {
+        const int32_t code = variable.type.GetCode();
+        if (code != kTypeVoid && !IsPlainWord(code)) return false;
+    }
+    return true;
+}
+
 bool CVarListPage::InitSlot(int32_t* slot, const CObjType& type, CPageHeap& heap, bool runConstructor) {
     const int32_t code = type.GetCode();
     if (!slot || code > kMaxSlotCode || IsMalformed(type)) return false;
@@ -179,6 +187,7 @@ bool CVarListPage::InitVarList(const std::vector<SVariableInfo>& declarations, m
     if (!data.Resize(static_cast<uint32_t>(n * 4))) return false;
     // A recycled block holds old words; filler slots would otherwise keep them.
     if (n) std::memset(data.buffer, 0, n * 4);
+    if (AllPlainWords(declarations)) return true;
     const int32_t words = static_cast<int32_t>(n);
     for (int32_t i = 0; i < words; ++i) {
         const CObjType& type = declarations[static_cast<size_t>(i)].type;
@@ -212,6 +221,7 @@ bool CVarListPage::ReleaseSlot(int32_t* slot, const CObjType& type, CPageHeap& h
 
 bool CVarListPage::ReleaseVarList(memory::CFastMemory& data, const std::vector<SVariableInfo>& declarations,
                                   CPageHeap& heap) {
+    if (AllPlainWords(declarations)) return true;
     for (size_t j = declarations.size(); j-- > 0;) {
         const CObjType& type = declarations[j].type;
         if (j > static_cast<size_t>(std::numeric_limits<int32_t>::max())) continue;

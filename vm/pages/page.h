@@ -130,6 +130,9 @@ public:
     // Sizes the data to one word per declaration; string, struct, delegate and array slots get
     // -1 (no page yet), every other slot InitSlot without constructors.
     static bool InitVarList(const std::vector<SVariableInfo>& declarations, memory::CFastMemory& data, CPageHeap& heap);
+    // Every declaration a plain word (int, float, bool, enum) or a filler: such a list starts as
+    // zeros, binds by copying and releases nothing, which the callers do without the slot walk.
+    static bool AllPlainWords(const std::vector<SVariableInfo>& declarations);
     static bool ReleaseSlot(int32_t* slot, const CObjType& type, CPageHeap& heap);
     // ReleaseSlot of every declared slot, last first; stops at the first failure.
     static bool ReleaseVarList(memory::CFastMemory& data, const std::vector<SVariableInfo>& declarations,

@@ -334,11 +334,6 @@ int32_t CPageHeap::ClonePage(int32_t number) {
 
 // ---- finding pages ----
 
-CPage* CPageHeap::GetPage(int32_t number) const {
-    if (static_cast<uint64_t>(static_cast<uint32_t>(number)) >= m_table.size()) return nullptr;
-    return m_table[static_cast<size_t>(number)].get();
-}
-
 CPage* CPageHeap::GetPageOfKind(int32_t number, EPageKind kind) const {
     CPage* page = GetPage(number);
     return page && page->GetKind() == kind ? page : nullptr;

@@ -102,7 +102,10 @@ public:
     int32_t ClonePage(int32_t number);
 
     // ---- finding pages (numbers compared unsigned with the table size)
-    CPage* GetPage(int32_t number) const;
+    CPage* GetPage(int32_t number) const {
+        if (static_cast<uint64_t>(static_cast<uint32_t>(number)) >= m_table.size()) return nullptr;
+        return m_table[static_cast<size_t>(number)].get();
+    }
     bool PageExists(int32_t number) const { return GetPage(number) != nullptr; }
     // The page when it exists and is of that kind, else null.
     CPage* GetPageOfKind(int32_t number, EPageKind kind) const;

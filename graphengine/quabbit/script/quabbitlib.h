@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphengine/quabbit/script/quabbitspriteenginetable.h"
 #include "vm/hllvalue.h"
 
 namespace quabbit {

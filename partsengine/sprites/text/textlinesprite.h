@@ -100,6 +100,8 @@ public:
     int32_t GetAlignment() const { return m_alignment; }
     void SetAlignment(int32_t alignment) { m_alignment = alignment; }
     int32_t GetTimePerCharacter() const { return m_timePerCharacter; }
+    // Every character shown at once from now on.
+    void ShowAll() { m_timePerCharacter = 0; }
     int32_t GetStartTime() const { return m_startTime; }
     int32_t GetEndTime() const { return m_endTime; }
 

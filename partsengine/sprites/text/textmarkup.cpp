@@ -54,6 +54,44 @@ std::string_view TagBody(const std::string& chunk) {
 
 bool EndsWithLineFeed(const std::string& s) { return !s.empty() && s.back() == '\n'; }
 
+// The "}" that closes a tag whose body starts at a position: the first one from there on outside
+// double quotes, counted byte by byte from the start. That is the first "}" whose count of quotes
+// before it in the whole text has the parity of the count before the start, so one cursor per
+// parity, each resting on its next such "}", finds it. Starts are asked in rising order and no
+// cursor moves back: many unclosed tags cost one walk over the text, not one walk each.
+class CTagCloser {
+public:
+    explicit CTagCloser(std::string_view text) : m_text(text) {}
+
+    size_t Find(size_t bodyStart) {
+        const bool wanted = MoveTo(m_start, bodyStart);
+        SCursor& c = m_next[wanted ? 1 : 0];
+        MoveTo(c, bodyStart);
+        while (c.pos < m_text.size() && !(m_text[c.pos] == '}' && c.odd == wanted)) Step(c);
+        return c.pos < m_text.size() ? c.pos : std::string_view::npos;
+    }
+
+private:
+    struct SCursor {
+        size_t pos = 0;
+        bool odd = false;  // an odd count of quotes before pos
+    };
+
+    void Step(SCursor& c) {
+        if (m_text[c.pos] == '"') c.odd = !c.odd;
+        ++c.pos;
+    }
+    // Moves the cursor up to pos (never back); the parity there.
+    bool MoveTo(SCursor& c, size_t pos) {
+        while (c.pos < pos && c.pos < m_text.size()) Step(c);
+        return c.odd;
+    }
+
+    std::string_view m_text;
+    SCursor m_start;
+    SCursor m_next[2];
+};
+
 }  // namespace
 
 std::vector<std::string> SplitCharacters(std::string_view text) {
@@ -84,6 +122,7 @@ std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool show
         if (showLineBreaks && chunk == kLineBreak) chunks.emplace_back(" ");
         chunks.push_back(std::move(chunk));
     };
+    CTagCloser closer(text);
     size_t pos = 0;
     while (pos < text.size()) {
         if (text[pos] == '\n') {
@@ -99,14 +138,7 @@ std::vector<std::string> SplitChunks(std::string_view text, bool tags, bool show
             if (tags && c == '$' && i + 1 < text.size() && text[i + 1] == '{') {
                 if (i != pos) break;
                 // The first "}" outside double quotes closes the tag, byte by byte.
-                bool quoted = false;
-                size_t close = std::string_view::npos;
-                for (size_t j = i + 2; j < text.size() && close == std::string_view::npos; ++j) {
-                    if (text[j] == '"')
-                        quoted = !quoted;
-                    else if (text[j] == '}' && !quoted)
-                        close = j;
-                }
+                const size_t close = closer.Find(i + 2);
                 if (close != std::string_view::npos) {
                     push(std::string(text.substr(pos, close + 1 - pos)));
                     pos = close + 1;

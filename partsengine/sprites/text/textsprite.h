@@ -79,6 +79,9 @@ public:
     void SetTimePerCharacter(int32_t ms) { m_timePerCharacter = ms; }
     void SetCharacterSpacing(int32_t pixels) { m_decoration.characterSpacing = pixels; }
     void SetLineSpacing(int32_t pixels) { m_decoration.lineSpacing = pixels; }
+    void SetRubyCharacterSpacing(int32_t pixels) { m_rubyDecoration.characterSpacing = pixels; }
+    // Redrawn without a new layout.
+    void MarkChanged() { m_changed = true; }
 
     const std::string& GetText() const { return m_text; }
     const CTextDecoration& GetDecoration() const { return m_decoration; }

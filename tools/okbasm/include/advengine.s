@@ -1,5 +1,7 @@
-; The ADVEngine library: scenario functions loaded by name and read line by line (kinds 1 call,
-; 2 message, 3 condition, 4 "{", 5 "}"); its functions are called by their position in this list.
+; The ADVEngine library; its functions are called by their position in this list. Scenario functions
+; loaded by name and read line by line (kinds 1 call, 2 message, 3 condition, 4 "{", 5 "}").
+; Written by okbasm --declarations from the runner's function table of the library: change the
+; table, not this file.
 .library ADVEngine
     .hllfunc void ListFunctions(string path, ref array<string> names)
     .hllfunc bool Load(string name)

@@ -1,4 +1,6 @@
 ; The CommonSystemData library; its functions are called by their position in this list.
+; Written by okbasm --declarations from the runner's function table of the library: change the
+; table, not this file.
 .library CommonSystemData
     .hllfunc bool LoadCommonSystemData()
     .hllfunc bool SetCommonInt(string name, int value)

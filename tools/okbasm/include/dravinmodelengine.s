@@ -1,3 +1,5 @@
-; The DravinModelEngine library; its function is called by its position in this list.
+; The DravinModelEngine library; its functions are called by their position in this list.
+; Written by okbasm --declarations from the runner's function table of the library: change the
+; table, not this file.
 .library DravinModelEngine
     .hllfunc bool UpdateModels()

@@ -1,4 +1,6 @@
 ; The GrenlowADVLogList library; its functions are called by their position in this list.
+; Written by okbasm --declarations from the runner's function table of the library: change the
+; table, not this file.
 .library GrenlowADVLogList
     .hllfunc void Reset()
     .hllfunc void AddText(string text, string key)

@@ -1,4 +1,6 @@
 ; The HTTPDownloader library; its functions are called by their position in this list.
+; Written by okbasm --declarations from the runner's function table of the library: change the
+; table, not this file.
 .library HTTPDownloader
     .hllfunc bool StartGet(string url)
     .hllfunc bool StartPost(string url, string postData)

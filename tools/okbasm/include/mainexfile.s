@@ -1,5 +1,7 @@
-; The MainEXFile library; its functions are called by their position in this list. A handle of
-; 0 reads the main EX file, any other one a file loaded with LoadEXFile.
+; The MainEXFile library; its functions are called by their position in this list. A handle of 0
+; reads the main EX file, any other one a file loaded with LoadEXFile.
+; Written by okbasm --declarations from the runner's function table of the library: change the
+; table, not this file.
 .library MainEXFile
     .hllfunc bool Reload()
     .hllfunc int LoadEXFile(string file)

@@ -1,5 +1,6 @@
-; The Math library; its functions are called by their position in this list. Angles are in
-; degrees.
+; The Math library; its functions are called by their position in this list. Angles are in degrees.
+; Written by okbasm --declarations from the runner's function table of the library: change the
+; table, not this file.
 .library Math
     .hllfunc float Cos(float degrees)
     .hllfunc float Sin(float degrees)

@@ -1,4 +1,6 @@
 ; The PassRegister library; its functions are called by their position in this list.
+; Written by okbasm --declarations from the runner's function table of the library: change the
+; table, not this file.
 .library PassRegister
     .hllfunc bool SetRegisterFile(int slot, string file)
     .hllfunc bool AddRegisterInt(int slot, int value)

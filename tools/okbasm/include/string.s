@@ -1,5 +1,7 @@
-; The String library; its functions are called by their position in this list. Argument 0 is
-; the string worked on (functions 5 to 8 change it in place).
+; The String library; its functions are called by their position in this list. Argument 0 is the
+; string worked on (functions 5 to 8 change it in place).
+; Written by okbasm --declarations from the runner's function table of the library: change the
+; table, not this file.
 .library String
     .hllfunc int ParseInt(string self)
     .hllfunc float ParseFloat(string self)

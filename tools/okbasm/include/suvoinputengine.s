@@ -1,4 +1,6 @@
 ; The SuvoInputEngine library; its functions are called by their position in this list.
+; Written by okbasm --declarations from the runner's function table of the library: change the
+; table, not this file.
 .library SuvoInputEngine
     .hllfunc bool GetCursorPos(ref int x, ref int y)
     .hllfunc bool SetCursorPos(int x, int y)

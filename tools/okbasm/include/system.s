@@ -1,4 +1,6 @@
 ; The system library; its functions are called by their position in this list.
+; Written by okbasm --declarations from the runner's function table of the library: change the
+; table, not this file.
 .library system
     .hllfunc bool ResumeSave(string key, string name, ref int result)
     .hllfunc void ResumeLoad(string key, string name)

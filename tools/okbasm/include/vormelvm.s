@@ -1,4 +1,6 @@
 ; The VormelVM library; its functions are called by their position in this list.
+; Written by okbasm --declarations from the runner's function table of the library: change the
+; table, not this file.
 .library VormelVM
     .hllfunc bool ListFunctionNames(array<string> names)
     .hllfunc bool StartProfiler()

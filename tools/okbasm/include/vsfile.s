@@ -1,4 +1,6 @@
 ; The VSFile library; its functions are called by their position in this list.
+; Written by okbasm --declarations from the runner's function table of the library: change the
+; table, not this file.
 .library VSFile
     .hllfunc bool OpenVSFileForWrite(string file)
     .hllfunc bool OpenVSFileForRead(string file)

@@ -1,5 +1,7 @@
-; The ZPKFactory library; its functions are called by their position in this list. An id names
-; one archive slot (2 the CG archive, ...).
+; The ZPKFactory library; its functions are called by their position in this list. An id names one
+; archive slot (2 the CG archive, ...).
+; Written by okbasm --declarations from the runner's function table of the library: change the
+; table, not this file.
 .library ZPKFactory
     .hllfunc bool ZPKExists(string name)
     .hllfunc bool ZPKOpen(int id, string path)

@@ -1,0 +1,670 @@
+#include "partsengine/gui/guicomponent.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
+#include "foundation/common/trace.h"
+#include "partsengine/gui/layerhooks.h"
+#include "partsengine/gui/partsregistry.h"
+#include "partsengine/gui/partstypes.h"
+#include "partsengine/gui/partsview.h"
+#include "partsengine/sprites/displayinfo.h"
+#include "partsengine/sprites/projection.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr int32_t kKindButton = 0;
+constexpr int32_t kKindCheckBox = 1;
+constexpr int32_t kKindVScrollbar = 2;
+constexpr int32_t kKindHScrollbar = 3;
+constexpr int32_t kKindListBox = 5;
+constexpr int32_t kKindComboBox = 6;
+constexpr int32_t kKindMultiTextBox = 7;
+constexpr int32_t kKindRadioBox = 9;
+constexpr int32_t kKindSpinBox = 11;
+constexpr int32_t kKindPanel = 12;
+constexpr int32_t kKindForm = 13;
+constexpr int32_t kLastWidgetKind = 15;
+
+// Parent numbers come from saved data and may loop before the links are rebuilt: every walk up or
+// down remembers where it has been and stops at a part met before. Short walks stay in the
+// small list.
+class CVisited {
+public:
+    // False when the part was met before.
+    bool Visit(const CGUIComponent* c) {
+        if (m_set.empty()) {
+            if (std::find(m_small.begin(), m_small.end(), c) != m_small.end()) return false;
+            if (m_small.size() < 32) {
+                m_small.push_back(c);
+                return true;
+            }
+            m_set.insert(m_small.begin(), m_small.end());
+        }
+        return m_set.insert(c).second;
+    }
+
+private:
+    std::vector<const CGUIComponent*> m_small;
+    std::unordered_set<const CGUIComponent*> m_set;
+};
+
+int32_t Narrow(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+}  // namespace
+
+CGUIComponent::CGUIComponent(int32_t partsNumber, CPartsRegistry* registry, SPartsServices* context,
+                             CGUIComponent* owner)
+    : m_subject(this),
+      m_number(partsNumber),
+      m_relation(this, registry, &m_model),
+      m_registry(registry),
+      m_owner(owner),
+      m_context(context) {
+    ReplaceView(new CGUIPartsView(m_context, m_registry, this));
+}
+
+CGUIComponent::~CGUIComponent() {
+    if (CGUIComponent* root = GetLayerRootComponent(); root && root->m_layerController)
+        root->m_layerController->ReleaseFocusOf(*this);
+    if (m_registry) m_registry->DecrementAlphaClipperUse(m_model.alphaClipperLink);
+    if (const auto parent = GetParent()) parent->GetModel().RemoveChild(m_number);
+    ReplaceView(nullptr);
+}
+
+std::shared_ptr<CGUIComponent> CGUIComponent::Find(int32_t partsNumber) const {
+    return partsNumber > 0 && m_registry ? m_registry->FindComponent(partsNumber) : nullptr;
+}
+
+// ---- Views
+
+void CGUIComponent::ReplaceView(CGUIView* view) {
+    // The component held the only reference: the old view goes here, with all it held.
+    m_view.Attach(view);
+}
+
+CGUIView* CGUIComponent::MakeView(int32_t type) {
+    if (type > kLastWidgetKind) return new CGUIPartsView(m_context, m_registry, this);
+    const ViewKindFactory factory = GetViewKindFactory(type);
+    return factory ? factory(m_context, m_registry, this) : nullptr;
+}
+
+CGUIPartsView* CGUIComponent::GetPartsViewIfAny() const {
+    CGUIView* view = m_view.Get();
+    return view && view->GetType() == kKindLLParts ? static_cast<CGUIPartsView*>(view) : nullptr;
+}
+
+bool CGUIComponent::IsViewOf(int32_t type, int32_t state) const {
+    const auto view = m_view;
+    if (!view.IsValid()) return false;
+    return type > kKindLLParts ? view->GetStateType(state) == type : view->GetType() == type;
+}
+
+int32_t CGUIComponent::GetSpriteType(int32_t state) const {
+    const auto view = m_view;
+    return view.IsValid() ? view->GetStateType(state) : -1;
+}
+
+bool CGUIComponent::ReplaceByWidget(int32_t kind) {
+    if (!GetViewKindFactory(kind)) {
+        common::TraceOutputLine(common::FormatString(
+            common::Cp932("【GUIコンポーネント】パーツ%dの種類【%d：%s】はまだ作れません (not built yet)"), m_number,
+            kind, GetPartsTypeName(kind)));
+        return false;
+    }
+    ReplaceView(nullptr);
+    ReplaceView(MakeView(kind));
+    return m_view.IsValid();
+}
+
+void CGUIComponent::SetViewType(int32_t type, int32_t state) {
+    // Only kinds 0 and up exist; a part always keeps a view.
+    if (type < 0 || IsViewOf(type, state)) return;
+    const auto view = m_view;
+    if (view.IsValid() && type > kLastWidgetKind && view->GetType() > kLastWidgetKind) {
+        static_cast<CGUIPartsView*>(view.Get())->EnsureSpriteKind(type, state);
+        return;
+    }
+    if (type <= kLastWidgetKind) {
+        if (!ReplaceByWidget(type)) return;
+    } else {
+        ReplaceView(nullptr);
+        ReplaceView(MakeView(type));
+        if (type >= kKindCG && type <= kKindMovie) GetPartsViewIfAny()->EnsureSpriteKind(type, state);
+    }
+    CacheContainerSize();
+}
+
+CGUIView* CGUIComponent::GetWidgetView(int32_t kind) {
+    if (kind < 0 || kind > kLastWidgetKind) return nullptr;
+    if (!IsViewOf(kind, 1)) {
+        if (!ReplaceByWidget(kind)) return nullptr;
+        CacheContainerSize();
+    }
+    return m_view.Get();
+}
+
+CGUIPartsView* CGUIComponent::GetPartsView() {
+    if (CGUIPartsView* view = GetPartsViewIfAny()) return view;
+    ReplaceView(nullptr);
+    ReplaceView(MakeView(kKindLLParts));
+    CacheContainerSize();
+    return GetPartsViewIfAny();
+}
+
+void CGUIComponent::EnsureSomeView() {
+    if (!m_view.IsValid()) ReplaceView(MakeView(kKindLLParts));
+}
+
+bool CGUIComponent::IsContainerKind() const {
+    const int32_t kind = GetSpriteType(1);
+    return kind == kKindPanel || kind == kKindForm;
+}
+
+bool CGUIComponent::IsSizedKind() const {
+    const int32_t kind = GetSpriteType(1);
+    return (kind >= kKindButton && kind <= kKindMultiTextBox) || (kind >= kKindSpinBox && kind <= kKindForm) ||
+           kind == kKindRectangleDetection;
+}
+
+int32_t CGUIComponent::GetVerticalScrollPosition() const {
+    const auto view = m_view;
+    return view.IsValid() && view->GetStateType(1) == kKindVScrollbar ? view->GetScrollPosition() : 0;
+}
+
+int32_t CGUIComponent::GetHorizontalScrollPosition() const {
+    const auto view = m_view;
+    return view.IsValid() && view->GetStateType(1) == kKindHScrollbar ? view->GetScrollPosition() : 0;
+}
+
+float CGUIComponent::GetVerticalScrollRate() const {
+    const auto view = m_view;
+    return view.IsValid() && view->GetStateType(1) == kKindVScrollbar ? view->GetScrollRate() : 0.0f;
+}
+
+float CGUIComponent::GetHorizontalScrollRate() const {
+    const auto view = m_view;
+    return view.IsValid() && view->GetStateType(1) == kKindHScrollbar ? view->GetScrollRate() : 0.0f;
+}
+
+bool CGUIComponent::IsChecked() const {
+    const auto view = m_view;
+    return view.IsValid() && view->GetStateType(1) == kKindCheckBox && view->IsChecked();
+}
+
+bool CGUIComponent::AcceptsWheel() const {
+    const auto view = m_view;
+    const int32_t kind = view.IsValid() ? view->GetStateType(1) : -1;
+    if (kind == kKindListBox || kind == kKindMultiTextBox || kind == kKindForm) return true;
+    if (view.IsValid() && view->HasFocus() &&
+        (kind == kKindVScrollbar || kind == kKindHScrollbar || kind == kKindComboBox || kind == kKindSpinBox))
+        return true;
+    if (m_owner && m_owner->AcceptsWheel()) return true;
+    return m_model.wheelEnabled;
+}
+
+void CGUIComponent::RebindRadioBox() {
+    const auto view = m_view;
+    if (view.IsValid() && view->GetStateType(1) == kKindRadioBox) view->BindCheckBoxes();
+}
+
+// ---- The tree
+
+std::shared_ptr<CGUIComponent> CGUIComponent::GetParent() const { return Find(m_model.parent); }
+
+CGUIComponent* CGUIComponent::GetLayerRootComponent() {
+    if (m_layerController) return this;
+    if (m_owner) return m_owner->GetLayerRootComponent();
+    CVisited visited;
+    visited.Visit(this);
+    for (auto p = GetParent(); p && visited.Visit(p.get()); p = p->GetParent())
+        if (p->m_layerController) return p.get();
+    return nullptr;
+}
+
+int32_t CGUIComponent::GetRootPartsNumber() const {
+    const CGUIComponent* top = this;
+    while (top->m_owner) top = top->m_owner;
+    return top->m_number;
+}
+
+int32_t CGUIComponent::GetChildIndex(int32_t partsNumber) const {
+    const auto& children = m_model.children;
+    const auto it = std::find(children.begin(), children.end(), partsNumber);
+    return it == children.end() ? -1 : static_cast<int32_t>(it - children.begin());
+}
+
+int32_t CGUIComponent::GetAbsoluteZ() const {
+    int64_t z = m_model.z;
+    CVisited visited;
+    visited.Visit(this);
+    for (auto p = GetParent(); p && visited.Visit(p.get()); p = p->GetParent()) z += p->m_model.z;
+    return Narrow(z);
+}
+
+template <class F>
+void CGUIComponent::ForEachChild(F&& f) const {
+    for (const auto& child : CChildPartsRange(m_registry, m_model.children)) f(child);
+}
+
+int32_t CGUIComponent::GetMaxZInTree() const {
+    // Pre-order with the absolute Z carried down; a part met twice is not entered again.
+    int32_t best = GetAbsoluteZ();
+    CVisited visited;
+    visited.Visit(this);
+    std::vector<std::pair<std::shared_ptr<CGUIComponent>, int64_t>> stack;
+    const auto push = [&](const CGUIComponent& c, int64_t z) {
+        c.ForEachChild([&](const std::shared_ptr<CGUIComponent>& child) {
+            if (visited.Visit(child.get())) stack.emplace_back(child, z + child->m_model.z);
+        });
+    };
+    push(*this, best);
+    while (!stack.empty()) {
+        auto [c, z] = std::move(stack.back());
+        stack.pop_back();
+        best = std::max(best, Narrow(z));
+        push(*c, z);
+    }
+    return best;
+}
+
+void CGUIComponent::CollectPlacementChain(std::vector<STransformEntry>& chain) const {
+    CVisited visited;
+    std::shared_ptr<const CGUIComponent> hold;
+    for (const CGUIComponent* c = this; c && visited.Visit(c);) {
+        const CGUIModel& m = c->m_model;
+        STransformEntry e;
+        e.flipLeftRight = m.flipLeftRight;
+        e.flipTopBottom = m.flipTopBottom;
+        e.originX = m.originX;
+        e.originY = m.originY;
+        e.x = c->GetScrolledX() + c->m_layoutOffsetX + c->m_scriptOffsetX;
+        e.y = c->GetScrolledY() + c->m_layoutOffsetY + c->m_scriptOffsetY;
+        e.scaleX = m.scaleX;
+        e.scaleY = m.scaleY;
+        e.rotationX = m.rotationX;
+        e.rotationY = m.rotationY;
+        e.rotationZ = m.rotationZ;
+        chain.push_back(e);
+        if (c->m_owner) {
+            c = c->m_owner;
+        } else {
+            hold = c->GetParent();
+            c = hold.get();
+        }
+    }
+}
+
+namespace {
+
+// Pre-order over the existing descendants (the part itself not visited).
+template <class F>
+void WalkDescendants(const CGUIComponent& root, const CPartsRegistry* registry, F&& f) {
+    CVisited visited;
+    visited.Visit(&root);
+    std::vector<std::shared_ptr<CGUIComponent>> stack;
+    const auto push = [&](const CGUIComponent& c) {
+        const size_t mark = stack.size();
+        for (const auto& child : CChildPartsRange(registry, c.GetModel().children))
+            if (visited.Visit(child.get())) stack.push_back(child);
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+    };
+    push(root);
+    while (!stack.empty()) {
+        const auto c = std::move(stack.back());
+        stack.pop_back();
+        if (!f(*c)) return;
+        push(*c);
+    }
+}
+
+}  // namespace
+
+void CGUIComponent::CollectTreePartsNumbers(std::vector<int32_t>& numbers) const {
+    WalkDescendants(*this, m_registry, [&](const CGUIComponent& c) {
+        numbers.push_back(c.GetPartsNumber());
+        return true;
+    });
+}
+
+void CGUIComponent::CollectTreeTags(std::vector<int32_t>& tags) const {
+    WalkDescendants(*this, m_registry, [&](const CGUIComponent& c) {
+        tags.push_back(c.GetModel().tagA);
+        return true;
+    });
+}
+
+void CGUIComponent::RebuildChildLinks() { m_relation.RebuildChildLinks(); }
+
+bool CGUIComponent::IsAlphaClipperInTree() const {
+    if (!m_registry) return false;
+    const CAlphaClipperManager& clippers = m_registry->GetAlphaClippers();
+    bool found = false;
+    WalkDescendants(*this, m_registry, [&](const CGUIComponent& c) {
+        found = c.GetPartsNumber() > 0 && clippers.Contains(c.GetPartsNumber());
+        return !found;
+    });
+    return found || (m_number > 0 && clippers.Contains(m_number));
+}
+
+void CGUIComponent::SetLayerController(ILayerController* controller) {
+    m_layerController = controller;
+    m_layerPart = controller != nullptr;
+}
+
+// ---- Positions
+
+void CGUIComponent::SetPosition(float x, float y) {
+    if (m_model.coordinatesAsRate) {
+        // A view of no size has nothing to be a fraction of: the pixels stay.
+        const SDisplayInfo info = GetDisplayInfo();
+        if (info.viewWidth != 0) x /= static_cast<float>(info.viewWidth);
+        if (info.viewHeight != 0) y /= static_cast<float>(info.viewHeight);
+    }
+    m_model.x = x;
+    m_model.y = y;
+}
+
+float CGUIComponent::GetPositionX() const {
+    if (!m_model.coordinatesAsRate) return m_model.x;
+    const int32_t w = GetDisplayInfo().viewWidth;
+    return w != 0 ? m_model.x * static_cast<float>(w) : m_model.x;
+}
+
+float CGUIComponent::GetPositionY() const {
+    if (!m_model.coordinatesAsRate) return m_model.y;
+    const int32_t h = GetDisplayInfo().viewHeight;
+    return h != 0 ? m_model.y * static_cast<float>(h) : m_model.y;
+}
+
+float CGUIComponent::GetScrolledX() const {
+    return GetPositionX() - static_cast<float>(GetLinkedScrollPosition(m_model.scrollXLink));
+}
+
+float CGUIComponent::GetScrolledY() const {
+    return GetPositionY() - static_cast<float>(GetLinkedScrollPosition(m_model.scrollYLink));
+}
+
+int32_t CGUIComponent::GetLinkedScrollPosition(int32_t link) const {
+    const auto linked = Find(link);
+    if (!linked || linked.get() == this) return 0;
+    switch (linked->GetSpriteType(1)) {
+    case kKindVScrollbar: return linked->GetVerticalScrollPosition();
+    case kKindHScrollbar: return linked->GetHorizontalScrollPosition();
+    default: return 0;
+    }
+}
+
+float CGUIComponent::GetLinkedScrollRate(int32_t link) const {
+    const auto linked = Find(link);
+    if (!linked || linked.get() == this) return 1.0f;
+    switch (linked->GetSpriteType(1)) {
+    case kKindVScrollbar: return linked->GetVerticalScrollRate();
+    case kKindHScrollbar: return linked->GetHorizontalScrollRate();
+    default: return 1.0f;
+    }
+}
+
+void CGUIComponent::GetScreenPosition(float* x, float* y) const {
+    float px = 0.0f, py = 0.0f;
+    const CPartsTransform& t = m_drawState.transform;
+    ProjectPartPoint(px, py, t.centreX, t.centreY, t.matrix, m_drawState.GetProjection());
+    if (x) *x = ToViewCoordinateF(px);
+    if (y) *y = ToViewCoordinateF(py);
+}
+
+float CGUIComponent::GetScreenX() const {
+    float x = 0.0f;
+    GetScreenPosition(&x, nullptr);
+    return x;
+}
+
+float CGUIComponent::GetScreenY() const {
+    float y = 0.0f;
+    GetScreenPosition(nullptr, &y);
+    return y;
+}
+
+void CGUIComponent::GetScreenTopLeft(float* x, float* y, const CDrawState* state, int32_t spriteState) const {
+    const CDrawState& s = state ? *state : m_drawState;
+    int32_t w = 0, h = 0;
+    if (const auto view = m_view; view.IsValid()) view->GetSize(&w, &h, spriteState);
+    float px = static_cast<float>(GetAnchorOffsetX(m_model.originMode, w));
+    float py = static_cast<float>(GetAnchorOffsetY(m_model.originMode, h));
+    ProjectPartPoint(px, py, s.transform.centreX, s.transform.centreY, s.transform.matrix, s.GetProjection());
+    if (x) *x = ToViewCoordinateF(px);
+    if (y) *y = ToViewCoordinateF(py);
+}
+
+void CGUIComponent::GetScreenQuad(float quad[8], int32_t spriteState) const {
+    int32_t w = 0, h = 0;
+    if (const auto view = m_view; view.IsValid()) view->GetSize(&w, &h, spriteState);
+    const auto ox = static_cast<float>(GetAnchorOffsetX(m_model.originMode, w));
+    const auto oy = static_cast<float>(GetAnchorOffsetY(m_model.originMode, h));
+    const auto fw = static_cast<float>(w), fh = static_cast<float>(h);
+    SPointF corners[4] = {{ox, oy}, {ox + fw, oy}, {ox, oy + fh}, {ox + fw, oy + fh}};
+    const CPartsTransform& t = m_drawState.transform;
+    ProjectPartQuad(corners, t.centreX, t.centreY, t.matrix, m_drawState.GetProjection());
+    for (int i = 0; i < 4; ++i) {
+        quad[2 * i] = ToViewCoordinateF(corners[i].x);
+        quad[2 * i + 1] = ToViewCoordinateF(corners[i].y);
+    }
+}
+
+void CGUIComponent::SetClipArea(int32_t x, int32_t y, int32_t w, int32_t h) {
+    const common::CRect area(x, y, w, h);
+    if (area == m_model.clipRect) return;
+    m_model.clipRect = area;
+    m_model.clip = true;
+}
+
+bool CGUIComponent::HitTest(int32_t x, int32_t y, int32_t spriteState) {
+    const auto view = m_view;
+    return view.IsValid() && view->HitTest(x, y, spriteState);
+}
+
+int32_t CGUIComponent::GetDisplayStateIndex() const {
+    if (m_model.parent > 0 && m_registry) {
+        const auto parent = Find(m_model.parent);
+        if (!parent) return 1;
+        if (parent->GetSpriteType(1) > kLastWidgetKind) {
+            const auto view = parent->GetView();
+            return view.IsValid() ? view->GetState() : 1;
+        }
+    }
+    const auto view = m_view;
+    return view.IsValid() ? view->GetState() : 1;
+}
+
+// ---- Links used by drawing
+
+std::shared_ptr<CGUIComponent> CGUIComponent::GetAlphaClipper() const {
+    const auto clipper = Find(m_model.alphaClipperLink);
+    return clipper && clipper->m_model.shownInEditor ? clipper : nullptr;
+}
+
+common::CInterfacePtr<ISurface> CGUIComponent::GetClipSurface() const {
+    const auto view = m_view;
+    const auto sprite = view.IsValid() ? view->GetClipSprite() : nullptr;
+    return sprite ? sprite->m_surface : common::CInterfacePtr<ISurface>();
+}
+
+std::shared_ptr<quabbit::CSprite> CGUIComponent::GetAlphaClipSprite() {
+    const auto view = m_view;
+    return view.IsValid() ? view->GetClipSprite() : nullptr;
+}
+
+bool CGUIComponent::IsCheckBoxLinkShown() const {
+    const auto linked = Find(m_model.checkBoxShowLink);
+    if (!linked || linked.get() == this || linked->GetSpriteType(1) != kKindCheckBox) return true;
+    return linked->IsChecked();
+}
+
+// ---- Focus and events
+
+void CGUIComponent::NotifyFocus() {
+    if (const auto view = m_view; view.IsValid()) view->OnFocus();
+    const SFocusEventArgs args;
+    m_subject.Notify(&args);
+    BubbleEvent(&args);
+}
+
+void CGUIComponent::NotifyLostFocus() {
+    if (const auto view = m_view; view.IsValid()) view->OnLostFocus();
+    const SLostFocusEventArgs args;
+    m_subject.Notify(&args);
+    BubbleEvent(&args);
+}
+
+void CGUIComponent::Notify(IEventSender*, const IEventArgs* args) {
+    if (!args) return;
+    m_subject.Notify(args);
+    BubbleEvent(args);
+}
+
+void CGUIComponent::BubbleEvent(const IEventArgs* args) {
+    CVisited visited;
+    visited.Visit(this);
+    std::shared_ptr<CGUIComponent> child;
+    CGUIComponent* through = this;
+    for (auto p = GetParent(); p && visited.Visit(p.get()); p = p->GetParent()) {
+        if (const auto view = p->GetView(); view.IsValid()) view->OnChildEvent(through, &m_subject, args);
+        child = p;
+        through = child.get();
+    }
+}
+
+void CGUIComponent::ClearFocusInTree() {
+    if (const auto view = m_view; view.IsValid()) view->SetFocus(false);
+    WalkDescendants(*this, m_registry, [](const CGUIComponent& c) {
+        if (const auto view = c.GetView(); view.IsValid()) view->SetFocus(false);
+        return true;
+    });
+}
+
+std::shared_ptr<CGUIComponent> CGUIComponent::FindFocusedInTree() {
+    if (const auto view = m_view; view.IsValid() && view->HasFocus()) return shared_from_this();
+    std::shared_ptr<CGUIComponent> found;
+    WalkDescendants(*this, m_registry, [&](const CGUIComponent& c) {
+        const auto view = c.GetView();
+        if (view.IsValid() && view->HasFocus()) found = const_cast<CGUIComponent&>(c).shared_from_this();
+        return !found;
+    });
+    return found;
+}
+
+void CGUIComponent::SetInputEnabled(bool enabled) {
+    m_model.inputEnabled = enabled;
+    if (enabled) return;
+    if (const auto view = m_view; view.IsValid() && view->HasFocus()) view->SetFocus(false);
+}
+
+SEventSource CGUIComponent::GetEventSource() { return SEventSource{m_number, m_model.tagA, m_model.tagB}; }
+
+// ---- Other properties
+
+std::string CGUIComponent::GetSoundName(int32_t index) const {
+    return index >= 0 && index < 4 ? m_model.soundNames[index] : std::string();
+}
+
+void CGUIComponent::CacheContainerSize() {
+    if (!IsContainerKind()) return;
+    const auto view = m_view;
+    m_lastContainerWidth = view->GetWidth(1);
+    m_lastContainerHeight = view->GetHeight(1);
+}
+
+bool CGUIComponent::IsTextureSuspended() {
+    for (const CGUIComponent* o = m_owner; o; o = o->m_owner)
+        if (o->m_model.textureSuspend) return true;
+    return m_model.textureSuspend;
+}
+
+uint8_t CGUIComponent::GetTextureOption() { return m_model.mipmap ? 1 : 0; }
+
+void CGUIComponent::Update(int32_t, int32_t, const CDrawState*, int32_t, int32_t) {
+    common::TraceOutputLine(common::FormatString(
+        common::Cp932("【GUIコンポーネント】パーツ%dの更新はまだありません (not built yet)"), m_number));
+}
+
+// ---- Records
+
+bool CGUIComponent::SaveImage(fileimage::CFileImageMaker& out) {
+    if (!m_model.SaveImage(out)) return false;
+    const auto view = m_view;
+    if (!view.IsValid()) return false;
+    out.WriteInt32(view->GetType());
+    return view->SaveImage(out);
+}
+
+bool CGUIComponent::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in) {
+    ReplaceView(nullptr);
+    int32_t type = -1;
+    const bool headerRead = m_model.LoadImage(dataVersion, in) && in.ReadInt32(type);
+    bool viewMade = false;
+    if (headerRead && type >= 0 && type <= kLastWidgetKind) {
+        if (CGUIView* view = GetWidgetView(type)) {
+            viewMade = true;
+            view->GetSubject().SetCreatedLatch();
+        }
+    } else if (headerRead && type == kKindLLParts) {
+        viewMade = GetPartsView() != nullptr;
+    }
+    if (!viewMade) {
+        EnsureSomeView();
+        return false;
+    }
+    const auto view = m_view;
+    if (!view->LoadImage(dataVersion, in)) return false;
+    if (type == kKindRadioBox) view->BindCheckBoxes();
+    if (type == kKindSpinBox) view->OnRecordRead();
+    CacheContainerSize();
+    return true;
+}
+
+bool CGUIComponent::WriteText(const std::string& prefix, std::string& output, const IActivityContext* context) {
+    if (!m_model.WriteText(prefix, output, context)) return false;
+    const auto view = m_view;
+    if (!view.IsValid()) return false;
+    CTextLineWriter writer(prefix, output);
+    writer.WriteLine(common::Cp932("種類別情報"));
+    writer.WriteLine(
+        common::FormatString(common::Cp932("*\tパーツタイプ = \"%s\""), GetPartsTypeName(view->GetType())));
+    return view->WriteText(prefix + "*\t", output, context);
+}
+
+bool CGUIComponent::ReadEX(int32_t partsVersion, int32_t activityVersion, const common::CEXTreeReader& reader,
+                           const IActivityContext* context) {
+    ReplaceView(nullptr);
+    if (!m_model.ReadEX(reader, context)) {
+        EnsureSomeView();
+        return false;
+    }
+    if (m_model.alphaClipperLink != 0 && m_registry) m_registry->IncrementAlphaClipperUse(m_model.alphaClipperLink);
+    const common::CEXTreeReader kindData(reader.GetTree(common::Cp932("種類別情報")));
+    // An absent sub-tree reads as an empty one: no type name (no kind), or the integer 0.
+    const int32_t kind = kindData.Get()
+                             ? KindFromActivityEntry(kindData, common::Cp932("パーツタイプ"), activityVersion)
+                             : (activityVersion > 3 ? kPartsKindCount : 0);
+    CGUIView* view = nullptr;
+    if (kind >= 0 && kind <= kLastWidgetKind) {
+        view = GetWidgetView(kind);
+        if (view) view->GetSubject().SetCreatedLatch();
+    } else if (kind == kKindLLParts) {
+        view = GetPartsView();
+    }
+    if (!view) {
+        EnsureSomeView();
+        return false;
+    }
+    if (!view->ReadEX(partsVersion, activityVersion, kindData, context)) return false;
+    if (kind == kKindSpinBox) view->OnRecordRead();
+    CacheContainerSize();
+    return true;
+}
+
+}  // namespace partsengine

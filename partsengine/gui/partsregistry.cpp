@@ -1,0 +1,214 @@
+#include "partsengine/gui/partsregistry.h"
+
+#include <unordered_set>
+
+#include "partsengine/gui/guicomponent.h"
+#include "partsengine/gui/layerhooks.h"
+#include "partsengine/gui/partstypes.h"
+
+namespace partsengine {
+
+namespace {
+
+int32_t PageIndex(int32_t number) { return number / kPartsPageSize; }
+
+bool IsSystemNumber(int32_t number) {
+    return number >= kSystemPartsFirst && number - kSystemPartsFirst < kSystemPartsCount;
+}
+
+}  // namespace
+
+// ---- One page
+
+CPartsList::CPartsList(int32_t index, CPartsRegistry* registry)
+    : m_base(index * kPartsPageSize), m_slots(kPartsPageSize), m_registry(registry) {}
+
+CPartsList::~CPartsList() {
+    // The parts go one by one, each while the page still answers for the others.
+    for (auto& slot : m_slots) {
+        const auto held = std::move(slot);
+        slot.reset();
+    }
+}
+
+bool CPartsList::Covers(int32_t number) const {
+    return number >= m_base && int64_t{number} < int64_t{m_base} + kPartsPageSize;
+}
+
+std::shared_ptr<CGUIComponent> CPartsList::Find(int32_t number) const {
+    return Covers(number) ? m_slots[static_cast<size_t>(number - m_base)] : nullptr;
+}
+
+std::shared_ptr<CGUIComponent> CPartsList::GetOrCreate(int32_t number) {
+    if (!Covers(number)) return nullptr;
+    std::shared_ptr<CGUIComponent>& slot = m_slots[static_cast<size_t>(number - m_base)];
+    if (slot) return slot;
+    // In the slot first: whoever hears of the new part may already look it up.
+    const auto made = m_registry->Make(number);
+    slot = made;
+    m_registry->OnMade(made);
+    return made;
+}
+
+bool CPartsList::Delete(int32_t number) {
+    if (!Covers(number)) return false;
+    const size_t i = static_cast<size_t>(number - m_base);
+    if (!m_slots[i]) return false;
+    const auto held = m_slots[i];
+    m_registry->Unregister(held);
+    m_slots[i].reset();
+    if (IsSystemNumber(number)) m_registry->m_systemNumbers.Free(number);
+    // The part itself goes with the last reference, here unless someone else still holds it.
+    return true;
+}
+
+void CPartsList::ForEach(const std::function<void(const std::shared_ptr<CGUIComponent>&)>& callback) const {
+    for (const auto& slot : m_slots)
+        if (slot) callback(slot);
+}
+
+// ---- The registry
+
+CPartsRegistry::CPartsRegistry(IEventObserver* observer, SPartsServices* services)
+    : m_observer(observer), m_services(services), m_systemNumbers(kSystemPartsFirst, kSystemPartsCount) {}
+
+CPartsRegistry::~CPartsRegistry() {
+    Clear();
+    m_stack = nullptr;
+}
+
+CPartsList* CPartsRegistry::GetOrCreatePartsList(int32_t number) {
+    if (number < 1) return nullptr;
+    const int32_t index = PageIndex(number);
+    if (m_cachedPage && index == m_cachedIndex) return m_cachedPage;
+    auto& page = m_pages[index];
+    if (!page) page = std::make_unique<CPartsList>(index, this);
+    m_cachedIndex = index;
+    m_cachedPage = page.get();
+    return m_cachedPage;
+}
+
+CPartsList* CPartsRegistry::FindPartsList(int32_t number) const {
+    if (number < 1) return nullptr;
+    const int32_t index = PageIndex(number);
+    if (m_cachedPage && index == m_cachedIndex) return m_cachedPage;
+    const auto it = m_pages.find(index);
+    return it == m_pages.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<CGUIComponent> CPartsRegistry::GetOrCreateComponent(int32_t number) {
+    // Nothing is made while everything is being deleted.
+    if (m_clearing) return FindComponent(number);
+    CPartsList* page = GetOrCreatePartsList(number);
+    return page ? page->GetOrCreate(number) : nullptr;
+}
+
+std::shared_ptr<CGUIComponent> CPartsRegistry::FindComponent(int32_t number) const {
+    const CPartsList* page = FindPartsList(number);
+    return page ? page->Find(number) : nullptr;
+}
+
+bool CPartsRegistry::EnsureComponent(int32_t number) { return GetOrCreateComponent(number) != nullptr; }
+
+bool CPartsRegistry::IsBlocked(int32_t number) const {
+    const auto component = FindComponent(number);
+    return component && component->IsLayerPart();
+}
+
+void CPartsRegistry::ForEachComponent(
+    const std::function<void(const std::shared_ptr<CGUIComponent>&)>& callback) const {
+    for (const auto& [index, page] : m_pages) page->ForEach(callback);
+}
+
+bool CPartsRegistry::DeleteComponent(int32_t number) {
+    CPartsList* page = FindPartsList(number);
+    return page && page->Delete(number);
+}
+
+void CPartsRegistry::DeleteNumbers(const std::vector<int32_t>& numbers) {
+    for (int32_t number : numbers) DeleteComponent(number);
+}
+
+void CPartsRegistry::ReleaseSystemNumber(int32_t number) {
+    if (IsSystemNumber(number)) m_systemNumbers.Free(number);
+}
+
+std::shared_ptr<CGUIComponent> CPartsRegistry::Make(int32_t number) {
+    return std::make_shared<CGUIComponent>(number, this, m_services, nullptr);
+}
+
+void CPartsRegistry::OnMade(const std::shared_ptr<CGUIComponent>& component) {
+    if (m_observer) component->AddObserver(m_observer);
+    const int32_t number = component->GetPartsNumber();
+    if (IsSystemNumber(number)) m_systemNumbers.Reserve(number);
+    if (m_stack) m_stack->OnComponentMade(component);
+}
+
+void CPartsRegistry::Unregister(const std::shared_ptr<CGUIComponent>& component) {
+    component->RemoveObserver(m_observer);
+    component->GetRelation().Detach();
+}
+
+void CPartsRegistry::Clear() {
+    m_clearing = true;
+    std::vector<int32_t> free, owned;
+    ForEachComponent([&](const std::shared_ptr<CGUIComponent>& c) {
+        (c->IsLayerPart() ? owned : free).push_back(c->GetPartsNumber());
+    });
+    DeleteNumbers(free);
+    DeleteNumbers(owned);
+    m_cachedIndex = -1;
+    m_cachedPage = nullptr;
+    m_pages.clear();
+    m_clearing = false;
+}
+
+bool CPartsRegistry::IsSelectedForSave(const CGUIComponent& component) const {
+    if (component.GetSpriteType(1) == kKind3DLayer) return false;
+    std::unordered_set<const CGUIComponent*> visited;
+    std::shared_ptr<CGUIComponent> hold;
+    for (const CGUIComponent* c = &component; c && visited.insert(c).second;) {
+        if (!c->GetModel().saveWalk) return false;
+        hold = c->GetParent();
+        c = hold.get();
+    }
+    return true;
+}
+
+bool CPartsRegistry::SaveImage(fileimage::CFileImageMaker& out, bool selected) const {
+    if (!m_alphaClippers.Save(out)) return false;
+    std::vector<std::shared_ptr<CGUIComponent>> parts;
+    ForEachComponent([&](const std::shared_ptr<CGUIComponent>& c) { parts.push_back(c); });
+    out.WriteInt32(static_cast<int32_t>(parts.size()));
+    for (const auto& part : parts) {
+        const bool saved = !selected || IsSelectedForSave(*part);
+        out.WriteByte(saved ? 1 : 0);
+        if (!saved) continue;
+        out.WriteInt32(part->GetPartsNumber());
+        if (!part->SaveImage(out)) return false;
+    }
+    return true;
+}
+
+bool CPartsRegistry::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in) {
+    Clear();
+    if (!m_alphaClippers.Load(in)) return false;
+    int32_t count = 0;
+    if (!in.ReadInt32(count)) return false;
+    std::vector<std::shared_ptr<CGUIComponent>> loaded;
+    // Read one entry at a time: a damaged count ends with the data.
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t saved = 0;
+        if (!in.ReadByte(saved)) return false;
+        if (saved == 0) continue;
+        int32_t number = 0;
+        if (!in.ReadInt32(number)) return false;
+        const auto component = GetOrCreateComponent(number);
+        if (!component || !component->LoadImage(dataVersion, in)) return false;
+        loaded.push_back(component);
+    }
+    for (const auto& component : loaded) component->RebindRadioBox();
+    return true;
+}
+
+}  // namespace partsengine

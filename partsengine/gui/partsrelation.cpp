@@ -1,0 +1,155 @@
+#include "partsengine/gui/partsrelation.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
+#include "foundation/shellapi/usernotice.h"
+#include "partsengine/gui/guicomponent.h"
+#include "partsengine/gui/guimodel.h"
+#include "partsengine/gui/layerhooks.h"
+#include "partsengine/gui/partsregistry.h"
+#include "vm/api/errormsgbox.h"
+
+namespace partsengine {
+
+bool ValidatePartNumber(int32_t number) {
+    if (number > 0) return true;
+    vormelvm::ShowScriptError(common::FormatString(common::Cp932("無効なパーツ番号【 %d 】です\n"), number));
+    return false;
+}
+
+std::shared_ptr<CGUIComponent> CPartsRelation::GetParent() const {
+    return m_model->parent > 0 && m_registry ? m_registry->FindComponent(m_model->parent) : nullptr;
+}
+
+void CPartsRelation::LeaveParent() {
+    if (const auto parent = GetParent()) parent->GetModel().RemoveChild(m_component->GetPartsNumber());
+}
+
+bool CPartsRelation::HasCycle(CGUIComponent& child) {
+    std::unordered_set<const CGUIComponent*> visited{&child};
+    std::string chain = common::FormatString(common::Cp932("子 %d"), child.GetPartsNumber());
+    std::shared_ptr<CGUIComponent> hold;
+    for (CGUIComponent* v = m_component; v;) {
+        chain += common::FormatString(" -> %d", v->GetPartsNumber());
+        if (!visited.insert(v).second) {
+            chain += common::Cp932(" 親");
+            usernotice::Error(common::Cp932("パーツの親子関係に循環が発生しました。\n") + chain);
+            return true;
+        }
+        hold = v->GetParent();
+        v = hold.get();
+    }
+    return false;
+}
+
+bool CPartsRelation::PrepareAttach(int32_t childNumber) {
+    if (!ValidatePartNumber(childNumber) || !m_registry) return false;
+    const auto child = m_registry->GetOrCreateComponent(childNumber);
+    if (!child || child->IsLayerPart()) return false;
+    if (HasCycle(*child)) return false;
+    // Moving inside one layer: its controller must not keep the focus on a part that moves.
+    CGUIComponent* root = m_component->GetLayerRootComponent();
+    if (root && root == child->GetLayerRootComponent() && root->GetLayerController())
+        root->GetLayerController()->ReleaseFocusOf(*child);
+    child->GetRelation().LeaveParent();
+    child->GetModel().parent = m_component->GetPartsNumber();
+    return true;
+}
+
+bool CPartsRelation::AddChild(int32_t child) {
+    if (!PrepareAttach(child)) return false;
+    m_model->AddChild(child);
+    return true;
+}
+
+bool CPartsRelation::InsertChildAt(int32_t index, int32_t child) {
+    if (!PrepareAttach(child)) return false;
+    std::vector<int32_t>& children = m_model->children;
+    if (index >= static_cast<int32_t>(children.size())) {
+        m_model->AddChild(child);
+        return true;
+    }
+    m_model->RemoveChild(child);
+    const auto at = static_cast<std::ptrdiff_t>(std::clamp<int64_t>(index, 0, static_cast<int64_t>(children.size())));
+    children.insert(children.begin() + at, child);
+    return true;
+}
+
+bool CPartsRelation::ClearParent() {
+    if (m_component->IsLayerPart()) return false;
+    const auto parent = GetParent();
+    if (!parent) return false;
+    CGUIComponent* root = m_component->GetLayerRootComponent();
+    if (!root) return false;
+    const int32_t number = m_component->GetPartsNumber();
+    parent->GetModel().RemoveChild(number);
+    root->GetModel().AddChild(number);
+    m_model->parent = root->GetPartsNumber();
+    return true;
+}
+
+void CPartsRelation::MoveChildToLayerRoot(int32_t childNumber) {
+    const auto& children = m_model->children;
+    if (std::find(children.begin(), children.end(), childNumber) == children.end()) return;
+    if (m_component->IsLayerPart() || !m_registry) return;
+    CGUIComponent* root = m_component->GetLayerRootComponent();
+    if (!root) return;
+    const auto child = m_registry->GetOrCreateComponent(childNumber);
+    if (!child) return;
+    child->GetModel().parent = root->GetPartsNumber();
+    root->GetModel().AddChild(childNumber);
+    m_model->RemoveChild(childNumber);
+}
+
+void CPartsRelation::MoveAllChildrenToLayerRoot() {
+    const std::vector<int32_t> children = m_model->children;
+    for (int32_t child : children) MoveChildToLayerRoot(child);
+}
+
+void CPartsRelation::Detach() {
+    MoveAllChildrenToLayerRoot();
+    LeaveParent();
+}
+
+void CPartsRelation::RebuildChildLinks() {
+    if (!m_registry) return;
+    const std::vector<int32_t> listed = std::move(m_model->children);
+    m_model->children.clear();
+    for (int32_t child : listed)
+        if (m_registry->FindComponent(child) && PrepareAttach(child)) m_model->AddChild(child);
+    const std::vector<int32_t> rebuilt = m_model->children;
+    for (int32_t child : rebuilt)
+        if (const auto c = m_registry->FindComponent(child)) c->RebuildChildLinks();
+}
+
+// ---- Child iteration
+
+CChildPartsIterator::CChildPartsIterator(const CPartsRegistry* registry, const std::vector<int32_t>* list,
+                                         size_t length, size_t index)
+    : m_registry(registry), m_list(list), m_length(length), m_index(index) {
+    SeekExisting();
+}
+
+CChildPartsIterator& CChildPartsIterator::operator++() {
+    if (m_index < m_length) ++m_index;
+    SeekExisting();
+    return *this;
+}
+
+void CChildPartsIterator::SeekExisting() {
+    m_current.reset();
+    for (; m_index < m_length; ++m_index) {
+        // A list that shrank during the walk ends it.
+        if (!m_registry || m_index >= m_list->size()) {
+            m_index = m_length;
+            break;
+        }
+        m_current = m_registry->FindComponent((*m_list)[m_index]);
+        if (m_current) break;
+    }
+}
+
+}  // namespace partsengine

@@ -1,0 +1,235 @@
+// The headless script: events pushed or read from a script text (keys, text, mouse, wheel,
+// window events, menu commands, scripted joysticks, waits), the headless screen size, and
+// resetting the whole window state between runs.
+#include <cctype>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/joystick.h"
+#include "platform/window/core.h"
+
+namespace platform::window {
+using namespace win;
+using namespace core;
+
+namespace headless {
+
+void PushEvent(Event event) { S().script.push_back(std::move(event)); }
+
+void SetScreenSize(int32_t width, int32_t height) {
+    State& s = S();
+    s.screenWidth = width;
+    s.screenHeight = height;
+    s.desktop = {width, height, 32};
+}
+
+void SetDisplayModes(std::vector<DisplayMode> modes) { S().modes = std::move(modes); }
+
+void PlaceCursor(int32_t x, int32_t y) { S().cursor = {x, y}; }
+
+const Frame& LastFrame() { return S().frame; }
+
+void Reset() {
+    State& s = S();
+    while (!s.windows.empty()) DestroyWindow(s.windows.begin()->first);
+    for (auto it = s.menus.begin(); it != s.menus.end(); it = s.menus.begin()) DestroyMenu(it->first);
+    s = State{};
+    joystick::headless::SetDeviceCount(0);
+    std::lock_guard lk(g_queueLock);
+    g_queue.clear();
+    g_quitPosted = false;
+    g_quitCode = 0;
+}
+
+ImeState GetImeState(Handle h) {
+    ImeState state;
+    const WindowRec* w = Find(h);
+    if (!w) return state;
+    state.open = w->imeOpen;
+    state.composing = w->composing;
+    state.composition = w->composition;
+    state.font = w->compositionFont;
+    state.point = w->compositionPoint;
+    state.fontSets = w->fontSets;
+    state.pointSets = w->pointSets;
+    state.cancels = w->cancels;
+    return state;
+}
+
+namespace {
+
+// The next word of a script line.
+std::string_view Word(std::string_view& rest) {
+    size_t i = 0;
+    while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+    size_t j = i;
+    while (j < rest.size() && rest[j] != ' ' && rest[j] != '\t') ++j;
+    const std::string_view w = rest.substr(i, j - i);
+    rest.remove_prefix(j);
+    return w;
+}
+
+bool Number(std::string_view w, int64_t lo, int64_t hi, int32_t& out) {
+    if (w.empty() || w.size() > 12) return false;
+    bool negative = false;
+    if (w[0] == '-') {
+        negative = true;
+        w.remove_prefix(1);
+    }
+    int base = 10;
+    if (w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X')) {
+        base = 16;
+        w.remove_prefix(2);
+    }
+    if (w.empty()) return false;
+    int64_t v = 0;
+    for (char c : w) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
+        v = v * base + d;
+    }
+    if (negative) v = -v;
+    if (v < lo || v > hi) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+// A key: a code, or one letter or digit.
+bool KeyCode(std::string_view w, int32_t& vk) {
+    if (w.size() == 1 && std::isalnum(static_cast<unsigned char>(w[0]))) {
+        vk = std::toupper(static_cast<unsigned char>(w[0]));
+        return true;
+    }
+    return Number(w, 1, 255, vk);
+}
+
+bool ButtonName(std::string_view w, int& button) {
+    if (w == "left")
+        button = 0;
+    else if (w == "right")
+        button = 1;
+    else if (w == "middle")
+        button = 2;
+    else
+        return false;
+    return true;
+}
+
+}  // namespace
+
+bool ParseEventScript(std::string_view text, EventScript& script, std::string& error) {
+    using K = Event::Kind;
+    script = EventScript{};
+    int32_t lineNo = 0;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        auto fail = [&](const std::string& why) {
+            error = "line " + std::to_string(lineNo) + ": " + why;
+            return false;
+        };
+        std::string_view rest = line;
+        const std::string_view verb = Word(rest);
+        if (verb.empty() || verb[0] == '#') continue;
+        Event e;
+        int32_t a = 0, b = 0, c = 0;
+        auto expectEnd = [&] { return Word(rest).empty(); };
+        if (verb == "key-down" || verb == "key-up" || verb == "key") {
+            if (!KeyCode(Word(rest), a) || !expectEnd()) return fail("expected a key");
+            if (verb == "key") {
+                script.events.push_back(KeyEvent(true, a));
+                script.events.push_back(KeyEvent(false, a));
+                continue;
+            }
+            e = KeyEvent(verb == "key-down", a);
+        } else if (verb == "text" || verb == "composition") {
+            while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.remove_prefix(1);
+            if (verb == "text" && rest.empty()) return fail("expected text");
+            e = verb == "text" ? TextEvent(std::string(rest)) : CompositionEvent(std::string(rest));
+        } else if (verb == "move") {
+            if (!Number(Word(rest), -32768, 32767, a) || !Number(Word(rest), -32768, 32767, b) || !expectEnd())
+                return fail("expected move X Y");
+            e = MouseEvent(K::MouseMove, a, b);
+        } else if (verb == "button-down" || verb == "button-up" || verb == "click") {
+            int button = 0;
+            if (!ButtonName(Word(rest), button) || !Number(Word(rest), -32768, 32767, a) ||
+                !Number(Word(rest), -32768, 32767, b) || !expectEnd())
+                return fail("expected a button (left, right, middle), X and Y");
+            if (verb == "click") {
+                script.events.push_back(MouseEvent(K::ButtonDown, a, b, button));
+                script.events.push_back(MouseEvent(K::ButtonUp, a, b, button));
+                continue;
+            }
+            e = MouseEvent(verb == "button-down" ? K::ButtonDown : K::ButtonUp, a, b, button);
+        } else if (verb == "wheel") {
+            if (!Number(Word(rest), -32768, 32767, a) || !expectEnd()) return fail("expected wheel DELTA");
+            e = WheelEvent(a);
+        } else if (verb == "menu") {
+            if (!Number(Word(rest), 0, 0xFFFF, a) || !expectEnd()) return fail("expected menu ID");
+            e = MenuCommandEvent(static_cast<uint32_t>(a));
+        } else if (verb == "joysticks") {
+            if (!Number(Word(rest), 0, 16, a) || !expectEnd()) return fail("expected joysticks COUNT (0..16)");
+            script.joysticks = a;
+            continue;
+        } else if (verb == "joystick") {
+            if (!Number(Word(rest), 0, 15, a)) return fail("expected joystick DEVICE (0..15)");
+            e = JoystickEvent(a, 32768, 32768, 0);
+            for (std::string_view w = Word(rest); !w.empty(); w = Word(rest)) {
+                const size_t eq = w.find('=');
+                if (eq == std::string_view::npos) return fail("expected NAME=VALUE");
+                const std::string_view name = w.substr(0, eq), value = w.substr(eq + 1);
+                int axis = -1;
+                if (name == "x")
+                    axis = 0;
+                else if (name == "y")
+                    axis = 1;
+                else if (name == "z")
+                    axis = 2;
+                else if (name == "rz")
+                    axis = 3;
+                if (axis >= 0) {
+                    if (!Number(value, 0, 65535, c)) return fail("an axis takes 0..65535");
+                    e.axes[axis] = c;
+                } else if (name == "buttons") {
+                    std::string_view list = value;
+                    while (!list.empty()) {
+                        const size_t comma = list.find(',');
+                        if (!Number(list.substr(0, comma), 0, 31, c)) return fail("buttons are 0..31");
+                        e.buttons |= 1u << c;
+                        list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+                    }
+                } else {
+                    return fail("unknown joystick value " + std::string(name));
+                }
+            }
+        } else if (verb == "wait" || verb == "close" || verb == "activate" || verb == "deactivate" ||
+                   verb == "minimise" || verb == "restore") {
+            if (!expectEnd()) return fail("unexpected words after " + std::string(verb));
+            const K kind = verb == "wait"         ? K::WaitIdle
+                           : verb == "close"      ? K::Close
+                           : verb == "activate"   ? K::Activate
+                           : verb == "deactivate" ? K::Deactivate
+                           : verb == "minimise"   ? K::Minimise
+                                                  : K::Restore;
+            e = PlainEvent(kind);
+        } else {
+            return fail("unknown event " + std::string(verb));
+        }
+        script.events.push_back(std::move(e));
+    }
+    return true;
+}
+
+}  // namespace headless
+
+}  // namespace platform::window

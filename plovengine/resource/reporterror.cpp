@@ -1,0 +1,58 @@
+#include "plovengine/resource/reporterror.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "foundation/shellapi/usernotice.h"
+
+namespace plovengine {
+
+namespace {
+
+// Made while static objects are constructed, that is on the thread that starts the program.
+std::atomic<std::thread::id> g_reportThread{std::this_thread::get_id()};
+
+std::mutex& QueueLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<std::string>& Queue() {
+    static std::vector<std::string> queue;
+    return queue;
+}
+
+}  // namespace
+
+std::vector<std::string> TakeReportedErrors() {
+    std::lock_guard lock(QueueLock());
+    std::vector<std::string> taken;
+    taken.swap(Queue());
+    return taken;
+}
+
+void FlushReportedErrors() {
+    const std::vector<std::string> queued = TakeReportedErrors();
+    if (queued.empty()) return;
+    std::string text;
+    for (const std::string& message : queued) text += message + "\n";
+    // Shown outside the lock: a dialog waits for the player while loader threads keep reporting.
+    usernotice::Error(text);
+}
+
+bool ReportError(std::string_view text) {
+    if (!IsReportThread()) {
+        std::lock_guard lock(QueueLock());
+        Queue().emplace_back(text);
+        return false;
+    }
+    FlushReportedErrors();
+    usernotice::Error(text);
+    return false;
+}
+
+void SetReportThread(std::thread::id id) { g_reportThread.store(id); }
+
+bool IsReportThread() { return g_reportThread.load() == std::this_thread::get_id(); }
+
+}  // namespace plovengine

@@ -1,0 +1,317 @@
+// A movie part end to end: a script assembled by okbasm runs in the main system as okbrun runs it
+// (headless window, the sound engine's capture device on a clock that only the script's sleeps
+// move) and drives a movie sprite through a stand-in for the parts view's movie functions. The
+// player comes from the factory the main system installs. The 1280 x 720 colour-bar movie that
+// ovekpack encoded at build time, with a WAV track from wavgen, is stopped at 0, 1000 and 2500 ms
+// and each picture saved as a screenshot; then it plays until it ends with its sound. Screenshots
+// and the captured PCM are checked against the bars and against golden hashes.
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/common/interface.h"
+#include "foundation/common/interfaceptr.h"
+#include "foundation/fileimage/fileimage.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/services.h"
+#include "graphengine/quabbit/spriteengine.h"
+#include "libraries/binding/binding.h"
+#include "libraries/enginelibs/enginelibs.h"
+#include "libraries/savedata/savedata.h"
+#include "partsengine/sprites/drawstate.h"
+#include "partsengine/sprites/movie.h"
+#include "partsengine/sprites/projection.h"
+#include "platform/audio.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/window.h"
+#include "shell/mainsystem/mainsystem.h"
+#include "sound/engine/soundengine.h"
+#include "sound/output/directsound.h"
+#include "tests/support/shell_fakes.h"
+#include "tests/support/tempdir.h"
+#include "tools/ovekpack/ovekpack.h"
+#include "vm/hllvalue.h"
+
+namespace {
+
+using vormelvm::ArgAt;
+using vormelvm::CHLLArg;
+using vormelvm::CHLLValue;
+
+constexpr int32_t kW = 1280, kH = 720;
+
+// The options bars.ovk was encoded with (tests/CMakeLists.txt).
+ovekpack::SEncodeOptions BarsOptions() {
+    ovekpack::SEncodeOptions o;
+    o.width = kW;
+    o.height = kH;
+    o.pictures = 27;
+    o.fps = 10;
+    return o;
+}
+
+// ---- the stand-in for the parts view's movie functions -------------------------------------------
+
+struct SStandIn {
+    common::CInterfacePtr<partsengine::CMovieSprite> movie;
+    int32_t endQueries = 0;
+};
+SStandIn& StandIn() {
+    static SStandIn s;
+    return s;
+}
+
+CHLLValue* MovieStandIn(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
+    SStandIn& s = StandIn();
+    switch (function) {
+    case 0:
+        s.movie.Attach(new partsengine::CMovieSprite());
+        result->InitBool(s.movie->CreateMovie(ArgAt(args, 0).ToString(), ArgAt(args, 1).ToInt(), ArgAt(args, 2).ToInt(),
+                                              ArgAt(args, 3).ToInt(), ArgAt(args, 4).ToInt(), ArgAt(args, 5).ToInt()));
+        break;
+    case 1: result->InitBool(s.movie.IsValid() && s.movie->Stop(ArgAt(args, 0).ToInt())); break;
+    case 2: result->InitBool(s.movie.IsValid() && s.movie->Play(ArgAt(args, 0).ToInt())); break;
+    case 3:
+        // A movie that never ends would hold the run: give up after a generous count.
+        result->InitBool(!s.movie.IsValid() || s.movie->IsEnd() || ++s.endQueries > 2000);
+        break;
+    case 4: {
+        quabbit::ClearFrameList();
+        if (s.movie.IsValid()) {
+            s.movie->AdvanceTime(16);
+            partsengine::CDrawState state;
+            state.ApplyComponentProperties(0, 0, 1.0f, partsengine::SPartsDrawProperties());
+            s.movie->ApplyDrawState(state);
+            s.movie->Update();
+        }
+        result->InitVoid();
+        break;
+    }
+    case 5:
+        s.movie.Reset();
+        result->InitVoid();
+        break;
+    default: result->InitInvalid(); break;
+    }
+    return result;
+}
+
+// ---- the sound capture, as okbrun --pcm-out keeps it ---------------------------------------------
+
+fenno::CDirectSound* SoundDevice() {
+    fenno::CFennoSoundEngine* engine = fenno::GetSoundEngine();
+    return engine ? dynamic_cast<fenno::CDirectSound*>(engine->GetBufferFactory()) : nullptr;
+}
+
+// Moves only when the script sleeps; on the main thread a sleep steps the sound output through it.
+class CCaptureClock final : public platform::IClock {
+public:
+    uint32_t Milliseconds() override { return m_clock.Milliseconds(); }
+    uint64_t PerformanceCounter() override { return m_clock.PerformanceCounter(); }
+    uint64_t PerformanceFrequency() override { return m_clock.PerformanceFrequency(); }
+    void Sleep(uint32_t ms) override {
+        fenno::CDirectSound* device = SoundDevice();
+        if (device && std::this_thread::get_id() == m_main)
+            device->Advance(m_clock, ms);
+        else
+            m_clock.Advance(ms);
+    }
+
+private:
+    platform::VirtualClock m_clock{0};
+    const std::thread::id m_main = std::this_thread::get_id();
+};
+
+std::vector<int16_t>& Captured() {
+    static std::vector<int16_t> samples;
+    return samples;
+}
+
+// Kept by the main system to the end of the run; takes the capture while the device still exists.
+class CCaptureKeeper final : public common::SuicideRefCounter<IInterface> {
+public:
+    ~CCaptureKeeper() override {
+        fenno::CDirectSound* device = SoundDevice();
+        if (platform::audio::CaptureSink* capture = device ? device->GetCapture() : nullptr) {
+            const std::vector<int16_t> samples = capture->TakeSamples();
+            Captured().insert(Captured().end(), samples.begin(), samples.end());
+        }
+    }
+};
+
+bool KeepCapture(mainsystem::SEngineContext& context) {
+    auto* keep = static_cast<ISetCallback*>(context.mainSystem->QueryInterface(&iid::ISetCallback));
+    if (!keep) return false;
+    common::CInterfacePtr<IInterface> keeper(new CCaptureKeeper());
+    keep->SetCallback(keeper.Get());
+    return true;
+}
+
+bool StartRecording(mainsystem::SEngineContext&) {
+    fenno::CDirectSound* device = SoundDevice();
+    if (platform::audio::CaptureSink* capture = device ? device->GetCapture() : nullptr) capture->SetRecording(true);
+    return true;
+}
+
+// ---- pictures ----------------------------------------------------------------------------------------
+
+uint64_t Fnv1a(const void* data, size_t size) {
+    uint64_t h = 1469598103934665603ull;
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+// The RGB of a pixel of a 24-bit bottom-up BMP as the window saves it.
+std::vector<int> BmpPixel(const std::string& bmp, int32_t x, int32_t y) {
+    const size_t row = (static_cast<size_t>(kW) * 3 + 3) & ~size_t{3};
+    const size_t at = 54 + row * static_cast<size_t>(kH - 1 - y) + static_cast<size_t>(x) * 3;
+    if (bmp.size() < at + 3) return {};
+    return {static_cast<uint8_t>(bmp[at + 2]), static_cast<uint8_t>(bmp[at + 1]), static_cast<uint8_t>(bmp[at])};
+}
+
+// The picture Stop(t) holds: from the index entry at or before t (the I pictures), in decoding
+// order, the first whose time reaches t, or the last decoded; after a seek, the B pictures before
+// the first P picture are skipped.
+int32_t HeldPicture(const ovekpack::SEncodeOptions& o, uint32_t t) {
+    std::vector<std::pair<int32_t, char>> order;  // picture number and type, in decoding order
+    int32_t previous = -1;
+    for (int32_t k = 0; k < o.pictures; ++k) {
+        if (k % (o.bPictures + 1) != 0 && k % o.gop != 0 && k != o.pictures - 1) continue;
+        order.push_back({k, k % o.gop == 0 ? 'I' : 'P'});
+        for (int32_t b = previous + 1; b < k && previous >= 0; ++b) order.push_back({b, 'B'});
+        previous = k;
+    }
+    int32_t entry = 0;
+    for (int32_t k = 0; k < o.pictures; k += o.gop)
+        if (ovekpack::PictureTime(o, k) <= t) entry = k;
+    size_t i = 0;
+    while (order[i].first != entry) ++i;
+    int32_t held = -1, skip = 2;
+    for (; i < order.size(); ++i) {
+        const char type = order[i].second;
+        if ((skip == 2 && type != 'I') || (skip == 1 && type == 'B')) continue;
+        if (skip > 0) --skip;
+        held = order[i].first;
+        if (ovekpack::PictureTime(o, held) >= t) break;
+    }
+    return held;
+}
+
+class MovieEndToEndTest : public testsupport::TempDirTest {
+protected:
+    MovieEndToEndTest() : TempDirTest("movie-e2e") {
+        platform::SetBackend(platform::Backend::Headless);
+        platform::window::headless::Reset();
+        platform::files::SetSpecialFolderRoot(N("home").string());
+        std::filesystem::create_directories(N("game"));
+        std::filesystem::create_directories(N("save"));
+        mainsystem::SetGameFolder(E(N("game")));
+        enginelibs::RegisterEngineLibraries();
+        m_partsBefore = hllbinder::CHLLBinder("PartsEngine").Bind();
+        if (m_partsBefore == &hllbinder::NotBuiltDispatcher)
+            EXPECT_TRUE(hllbinder::SetBuiltinDispatcher("PartsEngine", &MovieStandIn));
+        else
+            ADD_FAILURE() << "the parts engine is built: drive the movie through its own functions";
+        platform::files::GetCurrentFolder(m_folderBefore);
+        EXPECT_TRUE(platform::files::SetCurrentFolder(E(N("game"))));
+        std::filesystem::copy_file(std::string(TAMSEL_MOVIE_FIXTURES) + "/bars.ovk", N("game/bars.ovk"));
+        std::filesystem::copy_file(std::string(TAMSEL_MOVIE_FIXTURES) + "/bars.okb", N("game/code.okb"));
+        partsengine::CreateDefaultProjection(kW, kH);
+        fenno::SetOutputSettings({fenno::ds::SinkKind::Capture, 10, true});
+        Captured().clear();
+        StandIn() = SStandIn();
+    }
+    ~MovieEndToEndTest() override {
+        StandIn() = SStandIn();
+        fenno::SetOutputSettings({});
+        partsengine::ReleaseDefaultProjection();
+        hllbinder::SetBuiltinDispatcher("PartsEngine", m_partsBefore);
+        platform::files::SetCurrentFolder(m_folderBefore);
+        platform::window::headless::Reset();
+        platform::files::SetSpecialFolderRoot(std::nullopt);
+        mainsystem::SetGameFolder("");
+        mainsystem::SetGameName("");
+        savedata::SetSaveFolder("");
+    }
+
+    int RunGame() {
+        mainsystem::SMainSystemOptions o;
+        o.takeBootLock = false;
+        o.iniOptional = true;
+        o.saveFolder = E(N("save"));
+        o.skipUnbuiltEngines = true;
+        for (auto it = o.engines.begin(); it != o.engines.end(); ++it)
+            if (std::string_view(it->name) == "sound engine") {
+                it = o.engines.insert(it, {"sound capture keeper", nullptr, &KeepCapture});
+                o.engines.insert(it + 2, {"sound capture", nullptr, &StartRecording});
+                break;
+            }
+        mainsystem::CMainSystem system(o);
+        if (!system.Init(0, "")) {
+            system.Shutdown();
+            ADD_FAILURE() << "the start failed";
+            return -1;
+        }
+        return system.Run();
+    }
+
+    testing_shell::ShellStateGuard m_guard;
+    testing_shell::NoticeRecorder m_notices;
+    CCaptureClock m_clock;
+    platform::ScopedClock m_scopedClock{m_clock};
+    std::string m_folderBefore;
+    vormelvm::HLLDispatchFunc m_partsBefore = nullptr;
+};
+
+TEST_F(MovieEndToEndTest, ColourBarsStoppedThreeTimesThenPlayedToTheEndOfTheirSound) {
+    // Status 0 is the script's end after the movie ended; every failure ends it with 1.
+    EXPECT_EQ(RunGame(), 0);
+    EXPECT_EQ(testing_shell::NoticeRecorder::Lines(), std::vector<std::string>{});
+    EXPECT_LE(StandIn().endQueries, 2000) << "the movie never ended";
+
+    const ovekpack::SEncodeOptions o = BarsOptions();
+    struct Shot {
+        const char* file;
+        uint32_t time;
+        int32_t picture;
+        uint64_t hash;
+    };
+    const Shot shots[] = {{"stop0.bmp", 0, 0, 0x74815d84a0c9e7f6ull},
+                          {"stop1000.bmp", 1000, 12, 0xbf0e0e09c25b27f6ull},
+                          {"stop2500.bmp", 2500, 26, 0x5ba68bd0814147f6ull}};
+    for (const Shot& s : shots) {
+        SCOPED_TRACE(s.file);
+        EXPECT_EQ(HeldPicture(o, s.time), s.picture);
+        const std::string bmp = Slurp(N(std::string("game/") + s.file));
+        ASSERT_EQ(bmp.size(), 54 + static_cast<size_t>(kW) * 3 * kH);
+        for (int32_t bar = 0; bar < 8; ++bar) {
+            uint8_t rgb[3];
+            ovekpack::BarColour(bar, rgb);
+            const int32_t x = ovekpack::BarCentre(o, bar, s.picture);
+            for (const int32_t y : {40, 360, 700}) {
+                const std::vector<int> got = BmpPixel(bmp, x, y);
+                ASSERT_EQ(got.size(), 3u);
+                for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], rgb[c], 2) << "bar " << bar << " at " << x << "," << y;
+            }
+        }
+        const uint64_t hash = Fnv1a(bmp.data(), bmp.size());
+        EXPECT_EQ(hash, s.hash) << std::hex << hash;
+    }
+    // The sound as the device mixed it, from the first stop to the end of the run.
+    const std::vector<int16_t>& pcm = Captured();
+    EXPECT_GE(pcm.size(), 2u * 44100 * 27 / 10);
+    const uint64_t pcmHash = Fnv1a(pcm.data(), pcm.size() * sizeof(int16_t));
+    EXPECT_EQ(pcmHash, 0x548ecea6afa33416ull)
+        << std::hex << pcmHash << std::dec << " over " << pcm.size() << " samples";
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The notice box on a real (virtual) X display: what the X server shows is the box's own picture,
+// and its text is the system gothic face's drawing of the Japanese notice; each way of answering
+// gives its button. Runs only as the CTests notice_box_* (xvfb-run, TAMSEL_NOTICE_BOX_TEST=1).
+#include "platform/noticebox.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
+
+#include "platform/backend.h"
+#include "platform/cp932.h"
+#include "platform/fonts.h"
+
+namespace {
+
+namespace nb = platform::noticebox;
+
+constexpr const char* kNotice = "既読スキップの初期化に失敗しました。";
+
+bool Enabled() { return std::getenv("TAMSEL_NOTICE_BOX_TEST") != nullptr; }
+
+class NoticeBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Enabled()) GTEST_SKIP() << "needs a display: run through the CTest notice_box_renders_japanese";
+        platform::SetBackend(platform::Backend::Real);
+    }
+    void TearDown() override {
+        nb::SetTestHook(nullptr);
+        platform::SetBackend(platform::Backend::Headless);
+    }
+};
+
+// ---- reading the screen -------------------------------------------------------------------------
+
+struct SScreenshot {
+    std::vector<uint32_t> pixels;  // 0xFFRRGGBB
+    int32_t width = 0, height = 0;
+    std::string mismatch;  // empty when it matched
+};
+SScreenshot g_shot;
+std::vector<uint32_t> g_expected;
+int g_passes = 0;
+
+// The window's pixels as the X server holds them (XGetImage through a connection of our own).
+std::vector<uint32_t> GrabWindow(uint32_t windowId, int32_t width, int32_t height) {
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return {};
+    std::vector<uint32_t> out;
+    XImage* image = XGetImage(display, info.info.x11.window, 0, 0, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image) {
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                out.push_back(0xFF000000u | static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return out;
+}
+
+// Grabs until the screen shows the expected picture (X draws asynchronously) or two seconds have
+// passed, then closes the box with Escape.
+void ScreenshotHook(const nb::SLayout& layout, uint32_t windowId) {
+    ++g_passes;
+    g_shot.width = layout.width;
+    g_shot.height = layout.height;
+    g_shot.pixels = GrabWindow(windowId, layout.width, layout.height);
+    const bool done = g_shot.pixels == g_expected;
+    g_shot.mismatch = done ? "" : "the window does not show the box's picture";
+    if (!done && g_passes < 40) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return;
+    }
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = windowId;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&e);
+}
+
+TEST_F(NoticeBoxTest, ShowsTheJapaneseNoticeDrawnWithTheSystemFont) {
+    nb::SNoticeBox box{"tamsel", kNotice, {{1, "OK", true, true, true}}, "", false};
+    nb::SLayout layout;
+    ASSERT_TRUE(nb::Layout(box, layout)) << "no gothic font file";
+    g_expected = nb::Render(box, layout, nb::InitialState(box));
+    g_passes = 0;
+    nb::SetTestHook(&ScreenshotHook);
+    EXPECT_EQ(nb::Show(box), 1);
+    ASSERT_EQ(g_shot.pixels.size(), g_expected.size()) << "no screenshot";
+    EXPECT_EQ(g_shot.mismatch, "");
+
+    // The golden text: the notice drawn by the font itself, black over the background, where the
+    // layout puts its first line.
+    std::string cp932;
+    ASSERT_TRUE(platform::cp932::FromUtf8(kNotice, cp932));
+    auto font = platform::fonts::CFont::Create(platform::fonts::EFace::kGothic, false, nb::kEmPixels);
+    ASSERT_NE(font, nullptr);
+    const int32_t w = font->Measure(cp932), h = nb::kEmPixels;
+    ASSERT_GT(w, 10 * nb::kEmPixels) << "each of the 18 characters is a full-width glyph";
+    std::vector<uint8_t> canvas(static_cast<size_t>(w) * h, 0);
+    ASSERT_TRUE(font->Draw(cp932, canvas.data(), w, h, w));
+    ASSERT_FALSE(layout.lines.empty());
+    const int32_t x0 = layout.lines[0].x, y0 = layout.lines[0].y;
+    int32_t inked = 0, wrong = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t c = canvas[static_cast<size_t>(y) * w + x];
+            const uint32_t bg = nb::kBackground & 0xFF;
+            const uint32_t v = (bg * (255u - c) + 127u) / 255u;
+            const uint32_t want = 0xFF000000u | v << 16 | v << 8 | v;
+            const uint32_t got = g_shot.pixels[static_cast<size_t>(y0 + y) * g_shot.width + x0 + x];
+            if (c > 0) ++inked;
+            if (got != want) ++wrong;
+        }
+    EXPECT_GT(inked, 200) << "the glyphs leave ink";
+    EXPECT_EQ(wrong, 0) << "pixels of the notice's text differ from the font's drawing";
+}
+
+// ---- answering ------------------------------------------------------------------------------------
+
+struct SStep {
+    enum EKind { kKey, kShiftTab, kClick, kClickCheck, kClose } kind;
+    int32_t value = 0;  // key code, or button index
+};
+std::vector<SStep> g_steps;
+
+void Push(const SDL_Event& e) {
+    SDL_Event copy = e;
+    SDL_PushEvent(&copy);
+}
+
+// Feeds the case's events, one step per pass of the box's loop.
+void InputHook(const nb::SLayout& layout, uint32_t windowId) {
+    if (g_steps.empty()) return;
+    const SStep step = g_steps.front();
+    g_steps.erase(g_steps.begin());
+    SDL_Event e{};
+    switch (step.kind) {
+    case SStep::kKey:
+    case SStep::kShiftTab:
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = windowId;
+        e.key.keysym.sym = step.kind == SStep::kShiftTab ? SDLK_TAB : step.value;
+        e.key.keysym.mod = step.kind == SStep::kShiftTab ? KMOD_LSHIFT : KMOD_NONE;
+        Push(e);
+        break;
+    case SStep::kClick:
+    case SStep::kClickCheck: {
+        const nb::SRect r =
+            step.kind == SStep::kClickCheck ? layout.checkBox : layout.buttons[static_cast<size_t>(step.value)];
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.windowID = windowId;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = r.x + r.w / 2;
+        e.button.y = r.y + r.h / 2;
+        Push(e);
+        e.type = SDL_MOUSEBUTTONUP;
+        Push(e);
+        break;
+    }
+    case SStep::kClose:
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = windowId;
+        e.window.event = SDL_WINDOWEVENT_CLOSE;
+        Push(e);
+        break;
+    }
+}
+
+TEST_F(NoticeBoxTest, EachWayOfAnsweringGivesItsButton) {
+    // はい (default) / いいえ (escape) / a greyed-out 続行, and the check box.
+    const nb::SNoticeBox base{
+        "question",
+        "続けますか？",
+        {{6, "はい", true, false, true}, {7, "いいえ", false, true, true}, {9, "続行", false, false, false}},
+        "次回以降このｴﾗｰはｽｷｯﾌﾟする",
+        false};
+    struct SCase {
+        const char* name;
+        std::vector<SStep> steps;
+        int answer;
+        bool checked;
+    } cases[] = {
+        {"click yes", {{SStep::kClick, 0}}, 6, false},
+        {"click no", {{SStep::kClick, 1}}, 7, false},
+        {"a greyed-out button does nothing", {{SStep::kClick, 2}, {SStep::kKey, SDLK_ESCAPE}}, 7, false},
+        {"enter presses the default", {{SStep::kKey, SDLK_RETURN}}, 6, false},
+        {"keypad enter", {{SStep::kKey, SDLK_KP_ENTER}}, 6, false},
+        {"escape presses the escape button", {{SStep::kKey, SDLK_ESCAPE}}, 7, false},
+        {"closing presses the escape button", {{SStep::kClose}}, 7, false},
+        {"tab moves on", {{SStep::kKey, SDLK_TAB}, {SStep::kKey, SDLK_RETURN}}, 7, false},
+        {"right arrow moves on", {{SStep::kKey, SDLK_RIGHT}, {SStep::kKey, SDLK_SPACE}}, 7, false},
+        {"the greyed-out button is passed over",
+         {{SStep::kKey, SDLK_TAB}, {SStep::kKey, SDLK_TAB}, {SStep::kKey, SDLK_SPACE}, {SStep::kKey, SDLK_RETURN}},
+         6,
+         true},
+        {"shift tab goes back round", {{SStep::kShiftTab}, {SStep::kShiftTab}, {SStep::kKey, SDLK_RETURN}}, 7, false},
+        {"clicking the check box", {{SStep::kClickCheck}, {SStep::kClick, 1}}, 7, true},
+    };
+    for (const SCase& c : cases) {
+        nb::SNoticeBox box = base;
+        g_steps = c.steps;
+        nb::SetTestHook(&InputHook);
+        EXPECT_EQ(nb::Show(box), c.answer) << c.name;
+        EXPECT_EQ(box.checked, c.checked) << c.name;
+    }
+
+    // Without an escape button, Escape and closing change nothing.
+    nb::SNoticeBox yesNo{
+        "question", "はい？", {{6, "はい", true, false, true}, {7, "いいえ", false, false, true}}, "", false};
+    g_steps = {{SStep::kKey, SDLK_ESCAPE}, {SStep::kClose}, {SStep::kClick, 1}};
+    EXPECT_EQ(nb::Show(yesNo), 7);
+}
+
+TEST_F(NoticeBoxTest, HeadlessShowsNothing) {
+    platform::SetBackend(platform::Backend::Headless);
+    nb::SNoticeBox box{"t", kNotice, {{1, "OK", true, true, true}}, "", false};
+    EXPECT_EQ(nb::Show(box), -1);
+}
+
+}  // namespace

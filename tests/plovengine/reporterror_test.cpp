@@ -1,0 +1,46 @@
+// Failure reports of the 3-D engine: shown at once on the main thread, queued on loader threads
+// until the main thread shows them.
+#include "plovengine/resource/reporterror.h"
+
+#include <thread>
+
+#include "tests/plovengine/plovfixture.h"
+
+namespace {
+
+using plovtest::PlovTest;
+
+TEST_F(PlovTest, LoaderThreadReportsWaitForTheMainThread) {
+    EXPECT_FALSE(plovengine::ReportError("now"));
+    EXPECT_EQ(Notices(), std::vector<std::string>{"E:now"});
+
+    std::thread loader([] {
+        EXPECT_FALSE(plovengine::IsReportThread());
+        plovengine::ReportError("first");
+        plovengine::ReportError("second");
+    });
+    loader.join();
+    EXPECT_EQ(Notices().size(), 1u);
+    plovengine::ReportError("third");
+    EXPECT_EQ(Notices(), (std::vector<std::string>{"E:now", "E:first\nsecond\n", "E:third"}));
+
+    std::thread other([] { plovengine::ReportError("late"); });
+    other.join();
+    plovengine::FlushReportedErrors();
+    plovengine::FlushReportedErrors();  // nothing left: nothing shown
+    EXPECT_EQ(Notices().back(), "E:late\n");
+    EXPECT_EQ(Notices().size(), 4u);
+}
+
+TEST_F(PlovTest, TheRuntimeCanNameItsOwnMainThread) {
+    ASSERT_TRUE(plovengine::IsReportThread());
+    const std::thread::id original = std::this_thread::get_id();
+    std::thread runtime([] { plovengine::SetReportThread(std::this_thread::get_id()); });
+    runtime.join();
+    plovengine::ReportError("queued here");
+    EXPECT_TRUE(Notices().empty());
+    plovengine::SetReportThread(original);
+    EXPECT_EQ(plovengine::TakeReportedErrors(), std::vector<std::string>{"queued here"});
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Loader threads and the main thread on one manager: the same files, surfaces and textures asked
+// for at once while the main thread purges and installs EX text. Run it under ThreadSanitizer too.
+#include <atomic>
+#include <thread>
+
+#include "plovengine/resource/gametexture.h"
+#include "tests/plovengine/plovfixture.h"
+
+namespace {
+
+using plovtest::Bytes;
+using plovtest::PlovTest;
+using plovtest::QntBytes;
+using plovtest::QntEntry;
+using plovtest::Solid;
+using plovtest::Text;
+using plovtest::ZlbEntry;
+
+constexpr int kKeys = 6;
+constexpr int kThreads = 4;
+constexpr int kRounds = 60;
+
+std::string Key(const char* stem, int i, const char* ext) { return stem + std::to_string(i) + ext; }
+
+struct SSeen {
+    std::vector<common::CInterfacePtr<plovengine::CResourceSurface>> surfaces =
+        std::vector<common::CInterfacePtr<plovengine::CResourceSurface>>(kKeys);
+    std::vector<plovengine::GameTexturePtr> textures = std::vector<plovengine::GameTexturePtr>(kKeys);
+    int failures = 0;
+};
+
+TEST_F(PlovTest, LoaderThreadsShareOneObjectPerKeyWhileTheMainThreadPurges) {
+    std::vector<zpkpack::SEntry> entries;
+    for (int i = 0; i < kKeys; ++i) {
+        entries.push_back(ZlbEntry(Key("m", i, ".pol"), Bytes(std::string(200 + i, static_cast<char>('a' + i)))));
+        entries.push_back(QntEntry(Key("s", i, ".png"), Solid(8, 8, static_cast<uint8_t>(i), 1, 2, 255)));
+    }
+    entries.push_back(QntEntry("passing.png", Solid(4, 4, 7, 7, 7, 7)));
+    auto archive = MakeArchive(entries);
+    for (int i = 0; i < kKeys; ++i) PutFolderFile(Key("f", i, ".png"), QntBytes(Solid(4, 4, 50, 0, 0, 255)));
+    PutFolderFile("chara/hero/hero.txtex", "Scale = 3\n");
+    plovengine::CResourceManager& m = MakeManager(archive.Get(), true);
+    plovengine::CGameTextureCache textures(m);
+
+    std::atomic<int> running{kThreads};
+    std::vector<SSeen> seen(kThreads);
+    std::vector<std::thread> loaders;
+    for (int t = 0; t < kThreads; ++t) {
+        loaders.emplace_back([&, t] {
+            SSeen& mine = seen[static_cast<size_t>(t)];
+            for (int round = 0; round < kRounds; ++round) {
+                const int i = (round + t) % kKeys;
+                plovengine::CLoadedFileData data;
+                if (!m.LoadFileData(Key("m", i, ".pol"), data) || data.Size() != 200 + i) ++mine.failures;
+                auto surface = m.GetSurface(Key("s", i, ".png"));
+                if (mine.surfaces[i].IsNull()) mine.surfaces[i] = surface;
+                if (surface.Get() != mine.surfaces[i].Get()) ++mine.failures;
+                auto texture = textures.GetTexture(Key("f", i, ".png"), "");
+                if (!mine.textures[i]) mine.textures[i] = texture;
+                if (texture != mine.textures[i]) ++mine.failures;
+                // Taken and dropped at once: these are what the purges free.
+                if (m.GetSurface("passing.png").IsNull() || m.GetAlphaSurface("passing.png").IsNull()) ++mine.failures;
+                IEXTreeReader* tree = m.GetEXTree("chara\\hero");
+                const int scale = tree ? tree->GetInt("Scale", -1) : -1;
+                if (scale != 3 && scale < 100) ++mine.failures;
+            }
+            --running;
+        });
+    }
+    int installs = 0;
+    while (running.load() > 0) {
+        m.ReleaseUnused();
+        textures.ReleaseUnused();
+        if (installs < 200)
+            EXPECT_NE(m.GetEXInstaller()->InstallText("chara\\hero", "Scale = " + std::to_string(100 + installs++)),
+                      nullptr);
+        std::this_thread::yield();
+    }
+    for (std::thread& loader : loaders) loader.join();
+
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(seen[t].failures, 0) << "thread " << t;
+        for (int i = 0; i < kKeys; ++i) {
+            EXPECT_EQ(seen[t].surfaces[i].Get(), seen[0].surfaces[i].Get());
+            EXPECT_EQ(seen[t].textures[i], seen[0].textures[i]);
+        }
+    }
+    EXPECT_TRUE(Notices().empty());
+}
+
+}  // namespace

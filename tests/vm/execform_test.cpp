@@ -1,0 +1,330 @@
+// The executable form: what the load-time pass writes, and programs whose fused instructions meet
+// their fast and their fallback cases giving the same reports, stacks, pages, offsets and resume
+// images as the file's code.
+#include "vm/exec/execform.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/paramname.h"
+#include "tests/vm/support/vmrun.h"
+#include "vm/opcodes.h"
+#include "vm/pages/imagestream.h"
+#include "vm/vm.h"
+
+using namespace vormelvm;
+using vmtest::SMachine;
+
+namespace {
+
+// The counting loop of the dispatch benchmark: while (i <= 10) { total += i; ++i; }
+const char kLoop[] = R"(
+.main main
+.global int total
+.function void main
+    .local int i
+    PushLocalPage
+    Push 0
+    Push 1
+    Assign 1
+    Pop
+loop:
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 10
+    IntLessEqual
+    JumpIfZero done
+    PushGlobalPage
+    Push 0
+    PushLocalPage
+    Push 0
+    Ref 1
+    IntPlusAssign
+    Pop
+    PushLocalPage
+    Push 0
+    VariableInc
+    Jump loop
+done:
+    PushGlobalPage
+    Push 0
+    Ref 1
+)";
+
+uint16_t OpcodeAt(const uint8_t* code, size_t offset) {
+    uint16_t v;
+    std::memcpy(&v, code + offset, 2);
+    return v;
+}
+
+TEST(ExecForm, FusedOpcodesReplaceOnlyTheFirstOpcodeOfTheirRun) {
+    SMachine m;
+    ASSERT_TRUE(m.Load(kLoop, EDispatch::kSwitch));
+    const SExecForm& form = m.vm->ExecForm();
+    ASSERT_TRUE(form.stats.rewritten);
+    const size_t size = static_cast<size_t>(m.vm->CodeEnd() - m.vm->CodeBase());
+    ASSERT_GE(form.bytes.size(), size);
+    ASSERT_EQ(form.entry.size(), size);
+    // The first assignment is L P 0 (slot), Push 1, Assign 1 Pop; the loop head L P 0 Ref 1 P 10
+    // <= JZ, then G P 0 and L P 0 Ref 1 += Pop, L P 0 VariableInc Jump; the end G P 0 Ref 1.
+    std::vector<std::string> written;
+    size_t differing = 0;
+    for (size_t offset = 0; offset < size; ++offset) {
+        if (form.bytes[offset] == m.vm->CodeBase()[offset]) continue;
+        ++differing;
+        ASSERT_TRUE(form.entry[offset]) << "a byte changed inside an instruction at " << offset;
+        written.push_back(ExecOpcodeName(OpcodeAt(form.bytes.data(), offset)));
+        ++offset;  // the opcode's second byte
+    }
+    EXPECT_EQ(written, (std::vector<std::string>{"XLocalSlot", "XAssignPop", "XLocalCmpLessEqualZ", "XGlobalSlot",
+                                                 "XLocalPlusAssignPop", "XLocalIncJump", "XGlobalRef"}))
+        << differing << " opcodes changed";
+    EXPECT_EQ(form.stats.instructions, 25);
+    EXPECT_GT(form.stats.fusedInstructions, form.stats.instructions / 2);
+    // Everything past the code, the end padding, is as the machine's own copy has it.
+    for (size_t offset = size; offset < form.bytes.size(); ++offset) EXPECT_EQ(form.bytes[offset], 0xFF);
+}
+
+TEST(ExecForm, AJumpIntoAnInstructionLeavesTheFileCodeToRun) {
+    // Offset 8 is inside Push 1's operand: only the file's bytes can run such code.
+    SMachine n;
+    ASSERT_TRUE(n.Load(".main main\n.function void main\n Jump 8\n Push 1\n Push 2\n", EDispatch::kSwitch));
+    EXPECT_FALSE(n.vm->ExecForm().stats.rewritten);
+    EXPECT_TRUE(n.vm->ExecForm().bytes.empty());
+}
+
+// What a run leaves behind, compared between the two forms.
+struct SOutcome {
+    std::vector<std::string> messages;
+    std::vector<int32_t> stack;
+    std::vector<int32_t> globals;
+    int32_t offset = -1;
+    int32_t runState = -1;
+    int32_t pages = -1;
+
+    bool operator==(const SOutcome&) const = default;
+};
+
+void PrintTo(const SOutcome& o, std::ostream* os) {
+    *os << "offset " << o.offset << " state " << o.runState << " pages " << o.pages << " stack [";
+    for (int32_t w : o.stack) *os << w << ' ';
+    *os << "] globals [";
+    for (int32_t w : o.globals) *os << w << ' ';
+    *os << "] messages:";
+    for (const std::string& s : o.messages) *os << "\n  " << s;
+}
+
+// Runs the program until the machine pauses; `steps` instructions first through the careful
+// single-instruction path (as a debugger's steps would), then the fast loop.
+SOutcome RunIn(EExecForm form, EDispatch dispatch, const std::string& text, int32_t steps = 0) {
+    SMachine m;
+    m.vm->SetExecForm(form);
+    SOutcome out;
+    if (!m.Load(text, dispatch)) return out;
+    for (int32_t i = 0; i < steps && m.vm->GetContinue() && m.vm->GetRunState() == kRunning; ++i) {
+        const uint16_t opcode = OpcodeAt(m.vm->Ip(), 0);
+        m.vm->Ip() += 2;
+        m.vm->Execute(opcode);
+    }
+    m.vm->RunWhileRunning();
+    out.messages = m.dialog.messages;
+    out.stack.assign(m.vm->Stack().buffer, m.vm->Stack().buffer + m.vm->Stack().size);
+    const int32_t global = m.vm->GetPageHeap().GetGlobalPageNumber();
+    for (int32_t i = 0;; ++i) {
+        int32_t word = 0;
+        if (!m.vm->GetPageHeap().ReadPageWord(global, i, word)) break;
+        out.globals.push_back(word);
+    }
+    out.offset = m.vm->CodeOffset();
+    out.runState = m.vm->GetRunState();
+    out.pages = m.vm->GetPageHeap().CountPages();
+    return out;
+}
+
+struct SProgram {
+    std::string name;
+    std::string body;  // the main function's instructions
+    int32_t steps = 0;
+};
+
+const char kHead[] =
+    ".main main\n.global int g0\n.global int g1\n.struct S\n.member int a\n.member int b\n"
+    ".function void main\n .local int i\n .local int j\n .local string s\n";
+
+class BothForms : public ::testing::TestWithParam<SProgram> {};
+
+TEST_P(BothForms, GiveTheSameReportsStacksPagesAndOffsets) {
+    const SProgram& p = GetParam();
+    const std::string text = kHead + p.body + "\n .op 2\n";
+    for (EDispatch dispatch : vmtest::Strategies()) {
+        SCOPED_TRACE(dispatch == EDispatch::kSwitch ? "switch" : "computed goto");
+        const SOutcome original = RunIn(EExecForm::kOriginal, dispatch, text, p.steps);
+        const SOutcome rewritten = RunIn(EExecForm::kRewritten, dispatch, text, p.steps);
+        EXPECT_EQ(original, rewritten);
+        EXPECT_GE(original.offset, 0);
+    }
+}
+
+const char kCountTo5[] =
+    " PushLocalPage\n Push 0\n Push 0\n Assign 1\n Pop\n"
+    "top:\n PushLocalPage\n Push 0\n Ref 1\n Push 5\n IntLess\n JumpIfZero end\n"
+    " PushGlobalPage\n Push 0\n PushLocalPage\n Push 0\n Ref 1\n IntPlusAssign\n Pop\n"
+    " PushLocalPage\n Push 0\n VariableInc\n Jump top\nend:\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    ExecForm, BothForms,
+    ::testing::Values(
+        SProgram{"counting_loop", kCountTo5},
+        // Entered in the middle of fused runs: stepped there, or jumped to an inner instruction.
+        SProgram{"stepped_into_a_run", kCountTo5, 7}, SProgram{"stepped_into_a_compare", kCountTo5, 10},
+        SProgram{"jump_to_an_inner_instruction",
+                 " PushLocalPage\n Jump inner\n PushLocalPage\ninner:\n Push 1\n Ref 1\n"},
+        // Fallbacks: each fused instruction whose fast case fails runs the file's instructions.
+        SProgram{"local_index_out_of_range", " PushLocalPage\n Push 7\n Ref 1\n"},
+        SProgram{"local_compare_out_of_range",
+                 " PushLocalPage\n Push 9\n Ref 1\n Push 1\n IntLess\n JumpIfZero x\nx:\n"},
+        SProgram{"local_local_compare",
+                 " PushLocalPage\n Push 0\n Ref 1\n PushLocalPage\n Push 1\n Ref 1\n"
+                 " IntEqualTo\n JumpIfNotZero same\n Push 5\nsame:\n Push 6\n"},
+        SProgram{"local_local_compare_out_of_range",
+                 " PushLocalPage\n Push 0\n Ref 1\n PushLocalPage\n Push 8\n"
+                 " Ref 1\n IntGreater\n JumpIfZero x\nx:\n"},
+        SProgram{"increment_out_of_range", " PushLocalPage\n Push 3\n VariableInc\n"},
+        SProgram{"increment_jump_out_of_range",
+                 " PushLocalPage\n Push 3\n VariableDec\n PushLocalPage\n Push 4\n"
+                 " VariableInc\n Jump x\nx:\n"},
+        SProgram{"ref_of_a_string_page", " NewString \"abc\"\n Push 0\n Ref 1\n"},
+        SProgram{"ref_of_no_page", " Push -1\n Push 0\n Ref 1\n"},
+        SProgram{"assign_pop_to_no_page", " Push -1\n Push 0\n Push 4\n Assign 1\n Pop\n"},
+        SProgram{"assign_to_a_global",
+                 " PushGlobalPage\n Push 1\n Push 4\n Assign 1\n PushGlobalPage\n Push 1\n Ref 1\n"},
+        SProgram{"plus_assign_out_of_range", " PushGlobalPage\n Push 5\n Push 4\n IntPlusAssign\n Pop\n"},
+        SProgram{"minus_assign_pop", " PushGlobalPage\n Push 1\n Push 4\n IntMinusAssign\n Pop\n"},
+        SProgram{"local_plus_assign_no_target", " Push 3\n PushLocalPage\n Push 0\n Ref 1\n IntPlusAssign\n Pop\n"},
+        SProgram{"local_plus_assign_empty_stack", " PushLocalPage\n Push 0\n Ref 1\n IntPlusAssign\n Pop\n"},
+        SProgram{"compare_jump_underflow", " Push 1\n IntLess\n JumpIfZero x\nx:\n"},
+        SProgram{"compare_jump_taken", " Push 1\n Push 2\n IntGreaterEqual\n JumpIfNotZero x\n Push 9\nx:\n Push 8\n"},
+        SProgram{"push_plus_and_minus",
+                 " Push 5\n Push 3\n IntPlus\n Push 10\n IntMinus\n Push 0x7fffffff\n IntPlus\n"},
+        SProgram{"push_plus_underflow", " Push 3\n IntPlus\n"},
+        SProgram{"conditional_jump_underflow", " JumpIfZero x\nx:\n JumpIfNotZero y\ny:\n"},
+        SProgram{"this_page_without_a_struct", " PushStructPage\n Push 0\n Ref 1\n PushStructPage\n Push 1\n"},
+        SProgram{"undefined_opcode_past_the_table", " Push 1\n .op 300\n Push 2\n"},
+        SProgram{"undefined_opcode_inside_the_table", " Push 1\n .op 3\n Push 2\n"},
+        SProgram{"jump_out_of_the_code", " Push 1\n Jump 99999\n"},
+        SProgram{"ref_then_pop", " PushLocalPage\n Push 0\n Ref 1\n Pop\n"}),
+    testsupport::ByName{});
+
+// Page -2 is what the loop's page cache calls an empty entry. Named by the script after a handler
+// emptied the cache, it must be no page, not the page an entry held before.
+TEST(ExecForm, PageMinusTwoIsNoPageAfterAHandler) {
+    const std::string text = std::string(kHead) +
+                             " PushLocalPage\n Push 2\n VariableInc\n NewString \"s\"\n Pop\n"
+                             " PushGlobalPage\n Push 0\n Push 1\n IntMinusAssign\n Pop\n"
+                             " Push -2\n Push 0\n VariableDec\n PushLocalPage\n Push 0\n Ref 1\n .op 2\n";
+    for (EDispatch dispatch : vmtest::Strategies()) {
+        for (EExecForm form : {EExecForm::kOriginal, EExecForm::kRewritten}) {
+            const SOutcome out = RunIn(form, dispatch, text);
+            ASSERT_FALSE(out.messages.empty());
+            EXPECT_NE(out.messages[0].find("【 VariableDec 】命令"), std::string::npos) << out.messages[0];
+            EXPECT_NE(out.messages[0].find("-2"), std::string::npos) << out.messages[0];
+        }
+    }
+}
+
+// A resume image saved in a loop under one form is byte for byte the one the other form saves,
+// and loads in the other form to the same state.
+const char kSaveInLoop[] = R"(
+.main main
+.global int total
+.global int ok
+.library system
+    .hllfunc bool ResumeSave(string key, string name, ref int result)
+    .hllfunc void ResumeLoad(string key, string name)
+.function void main
+    .local int i
+    PushLocalPage
+    Push 0
+    Push 0
+    Assign 1
+    Pop
+top:
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 6
+    IntLess
+    JumpIfZero end
+    PushGlobalPage
+    Push 0
+    PushLocalPage
+    Push 0
+    Ref 1
+    IntPlusAssign
+    Pop
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 3
+    IntEqualTo
+    JumpIfZero next
+    NewString "key"
+    NewString "<memory>slot"
+    PushGlobalPage
+    Push 1
+    CallHll system, ResumeSave, 0
+    Pop
+next:
+    PushLocalPage
+    Push 0
+    VariableInc
+    Jump top
+end:
+    .op 2
+)";
+
+std::vector<uint8_t> SavedImage(EExecForm form, EDispatch dispatch) {
+    SMachine m;
+    m.vm->SetExecForm(form);
+    EXPECT_TRUE(m.Load(kSaveInLoop, dispatch));
+    m.vm->RunWhileRunning();
+    CImageStream stream;
+    EXPECT_TRUE(m.vm->GetResumeStore().Fetch("<memory>slot", stream, false));
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetSize());
+}
+
+TEST(ExecForm, ResumeImagesAreByteIdenticalAndLoadInTheOtherForm) {
+    for (EDispatch dispatch : vmtest::Strategies()) {
+        const std::vector<uint8_t> original = SavedImage(EExecForm::kOriginal, dispatch);
+        const std::vector<uint8_t> rewritten = SavedImage(EExecForm::kRewritten, dispatch);
+        ASSERT_FALSE(original.empty());
+        EXPECT_EQ(original, rewritten);
+    }
+    // Each form's image loaded by the other: the loop goes on from the save and ends the same.
+    for (EExecForm saver : {EExecForm::kOriginal, EExecForm::kRewritten}) {
+        const std::vector<uint8_t> image = SavedImage(saver, EDispatch::kSwitch);
+        const EExecForm loader = saver == EExecForm::kOriginal ? EExecForm::kRewritten : EExecForm::kOriginal;
+        CImageStream stream;
+        ASSERT_TRUE(stream.WriteBytes(image.data(), static_cast<int32_t>(image.size())));
+        // The same program with a second function that only loads the image; entered there, the
+        // machine goes on in main after the save (total 0+1+2+3) and finishes the loop.
+        const std::string loadText = std::string(kSaveInLoop) +
+                                     ".function void loader\n    NewString \"key\"\n    NewString \"<memory>other\"\n"
+                                     "    CallHll system, ResumeLoad, 0\n    .op 2\n";
+        SMachine n;
+        n.vm->SetExecForm(loader);
+        ASSERT_TRUE(n.Load(loadText, EDispatch::kSwitch, 1));
+        ASSERT_TRUE(n.vm->GetResumeStore().Store("<memory>other", stream, false));
+        n.vm->RunWhileRunning();
+        EXPECT_EQ(n.dialog.messages.size(), 1u);  // the undefined opcode at main's end
+        int32_t total = -1;
+        n.vm->GetPageHeap().ReadPageWord(n.vm->GetPageHeap().GetGlobalPageNumber(), 0, total);
+        EXPECT_EQ(total, 15);
+    }
+}
+
+}  // namespace

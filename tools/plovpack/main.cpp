@@ -1,0 +1,92 @@
+// plovpack: writes the 3-D engine's files.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/common/toolcli.h"
+#include "tools/plovpack/plovpack.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: plovpack zlb IN OUT [--unpacked N] [--packed N]\n"
+    "       plovpack litp VALUES OUT\n"
+    "       plovpack --help | --version\n"
+    "  zlb   IN packed as a ZLB entry of the 3-D archive (name it like the file + \".zlb\")\n"
+    "        --unpacked N, --packed N  write N as that header size instead of the true one\n"
+    "        (damaged files on purpose; the stream stays as packed)\n"
+    "  litp  a light-parameter block from VALUES: a text of 41 numbers separated by white space\n"
+    "        or commas, '#' starting a comment; \"0x\" and 8 hexadecimal digits give a float's bits\n"
+    "Exit status: 0 written; 1 an input could not be read or the output not written; 2 bad\n"
+    "  command line.\n";
+
+const toolcli::CTool kTool("plovpack", kUsage);
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return !in.bad();
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+bool ParseSize(const std::string& text, int64_t& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0' || errno != 0 || v < 0 || v > 0xFFFFFFFFLL) return false;
+    out = v;
+    return true;
+}
+
+int Zlb(int argc, char** argv) {
+    if (argc < 4) return kTool.BadCommandLine("zlb takes IN OUT");
+    plovpack::SZlbOptions options;
+    for (int i = 4; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg != "--unpacked" && arg != "--packed") return kTool.BadCommandLine("unknown option " + arg);
+        if (i + 1 >= argc) return kTool.BadCommandLine(arg + " needs a value");
+        int64_t& field = arg == "--unpacked" ? options.unpackedSize : options.packedSize;
+        if (!ParseSize(argv[++i], field)) return kTool.BadCommandLine(arg + " takes a size of 0 to 4294967295");
+    }
+    std::vector<uint8_t> plain;
+    if (!ReadFile(argv[2], plain)) return kTool.Fail(std::string("cannot read ") + argv[2]);
+    if (plain.size() > 0x7FFFFFFFu) return kTool.Fail(std::string(argv[2]) + " is too large for a ZLB entry");
+    if (!WriteFile(argv[3], plovpack::BuildZlb(plain, options)))
+        return kTool.Fail(std::string("cannot write ") + argv[3]);
+    return 0;
+}
+
+int Litp(int argc, char** argv) {
+    if (argc != 4) return kTool.BadCommandLine("litp takes VALUES OUT");
+    std::vector<uint8_t> text;
+    if (!ReadFile(argv[2], text)) return kTool.Fail(std::string("cannot read ") + argv[2]);
+    plovpack::LitpValues values{};
+    std::string error;
+    if (!plovpack::ParseLitpValues(std::string(text.begin(), text.end()), values, error))
+        return kTool.Fail(std::string(argv[2]) + ": " + error);
+    if (!WriteFile(argv[3], plovpack::BuildLitp(values))) return kTool.Fail(std::string("cannot write ") + argv[3]);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status = 0;
+    if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
+    if (argc < 2) return kTool.BadCommandLine("a command is needed");
+    const std::string command = argv[1];
+    if (command == "zlb") return Zlb(argc, argv);
+    if (command == "litp") return Litp(argc, argv);
+    return kTool.BadCommandLine("unknown command " + command);
+}

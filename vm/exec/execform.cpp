@@ -1,0 +1,221 @@
+// The load-time pass that writes the executable form (vm/exec/execform.h).
+#include "vm/exec/execform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/backend.h"
+
+namespace vormelvm {
+
+namespace {
+
+struct SInstruction {
+    uint32_t offset;
+    int32_t opcode;
+};
+
+uint16_t ReadOpcode(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+int32_t ReadWord(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void WriteOpcode(uint8_t* p, int32_t opcode) {
+    const auto v = static_cast<uint16_t>(opcode);
+    std::memcpy(p, &v, 2);
+}
+
+bool IsJump(int32_t opcode) { return opcode == op::Jump || opcode == op::JumpIfZero || opcode == op::JumpIfNotZero; }
+
+bool IsIntCompare(int32_t opcode) { return opcode >= op::IntLess && opcode <= op::IntEqualTo; }
+
+class CRewriter {
+public:
+    CRewriter(const uint8_t* code, uint32_t size, SExecForm& out) : m_code(code), m_size(size), m_out(out) {}
+
+    void Sweep() {
+        uint32_t offset = 0;
+        while (offset < m_size) {
+            if (m_size - offset < 2) break;
+            const int32_t opcode = ReadOpcode(m_code + offset);
+            const int32_t length = GetInstructionSize(opcode);
+            // An undefined opcode is two bytes to the loop; what follows it is found again only
+            // when the report lets the run go on, and then through the entry map.
+            const uint32_t step = length > 0 ? static_cast<uint32_t>(length) : 2u;
+            if (step > m_size - offset) break;  // operands past the end: the loop reports it
+            m_out.entry[offset] = 1;
+            m_list.push_back({offset, opcode});
+            offset += step;
+        }
+        m_out.stats.instructions = static_cast<int32_t>(m_list.size());
+    }
+
+    // Every jump target inside the code must be an instruction the sweep found; otherwise the
+    // code jumps into the middle of an instruction and only the file's own bytes can run it.
+    bool JumpsLand() const {
+        for (const SInstruction& in : m_list) {
+            if (!IsJump(in.opcode)) continue;
+            const int32_t target = ReadWord(m_code + in.offset + 2);
+            if (static_cast<uint32_t>(target) < m_size && !m_out.entry[static_cast<uint32_t>(target)]) return false;
+        }
+        return true;
+    }
+
+    void Rewrite() {
+        for (size_t i = 0; i < m_list.size();) {
+            const size_t run = Fuse(i);
+            i += run;
+        }
+    }
+
+private:
+    const uint8_t* m_code;
+    uint32_t m_size;
+    SExecForm& m_out;
+    std::vector<SInstruction> m_list;
+
+    int32_t Op(size_t i) const { return i < m_list.size() ? m_list[i].opcode : -1; }
+    int32_t Operand(size_t i, int32_t which = 0) const {
+        return ReadWord(m_code + m_list[i].offset + 2 + 4 * static_cast<uint32_t>(which));
+    }
+    // The opcodes of instructions i, i+1, ... are these.
+    bool Is(size_t i, std::initializer_list<int32_t> opcodes) const {
+        for (int32_t opcode : opcodes) {
+            if (Op(i) != opcode) return false;
+            ++i;
+        }
+        return true;
+    }
+    bool IsRef1(size_t i) const { return Op(i) == op::Ref && Operand(i) == 1; }
+    bool IsAssign1(size_t i) const { return Op(i) == op::Assign && Operand(i) == 1; }
+    bool IsPagePush(size_t i) const {
+        const int32_t o = Op(i);
+        return o == op::PushLocalPage || o == op::PushGlobalPage || o == op::PushStructPage;
+    }
+    bool TargetOk(size_t i) const {
+        const int32_t target = Operand(i);
+        return static_cast<uint32_t>(target) < m_size && m_out.entry[static_cast<uint32_t>(target)];
+    }
+    // cmp at i, a conditional jump at i + 1 with a checked target: the compare-jump variant
+    // offset (0..11), else -1.
+    int32_t CompareJump(size_t i) const {
+        if (!IsIntCompare(Op(i))) return -1;
+        const int32_t jump = Op(i + 1);
+        if ((jump != op::JumpIfZero && jump != op::JumpIfNotZero) || !TargetOk(i + 1)) return -1;
+        return (Op(i) - op::IntLess) + (jump == op::JumpIfNotZero ? 6 : 0);
+    }
+
+    size_t Emit(size_t i, int32_t execOpcode, size_t count, int32_t jumps = 0) {
+        WriteOpcode(m_out.bytes.data() + m_list[i].offset, execOpcode);
+        m_out.stats.fusedRuns += count > 1 ? 1 : 0;
+        m_out.stats.fusedInstructions += count > 1 ? static_cast<int32_t>(count) : 0;
+        m_out.stats.resolvedJumps += jumps;
+        return count;
+    }
+
+    size_t Fuse(size_t i) {
+        const int32_t o = Op(i);
+        if (o >= kOpcodeCount) {
+            WriteOpcode(m_out.bytes.data() + m_list[i].offset, xop::XUndefined);
+            return 1;
+        }
+        if (o == op::PushLocalPage && Op(i + 1) == op::Push && IsRef1(i + 2)) {
+            if (Is(i + 3, {op::PushLocalPage, op::Push}) && IsRef1(i + 5)) {
+                const int32_t cj = CompareJump(i + 6);
+                if (cj >= 0) return Emit(i, xop::XLocalLocalCmpLessZ + cj, 8, 1);
+            }
+            if (Op(i + 3) == op::Push) {
+                const int32_t cj = CompareJump(i + 4);
+                if (cj >= 0) return Emit(i, xop::XLocalCmpLessZ + cj, 6, 1);
+            }
+            if (Is(i + 3, {op::IntPlusAssign, op::Pop})) return Emit(i, xop::XLocalPlusAssignPop, 5);
+        }
+        if (IsPagePush(i) && Op(i + 1) == op::Push) {
+            if (o == op::PushLocalPage && Op(i + 2) == op::VariableInc && Op(i + 3) == op::Jump && TargetOk(i + 3))
+                return Emit(i, xop::XLocalIncJump, 4, 1);
+            if (IsRef1(i + 2)) {
+                const int32_t fused = o == op::PushLocalPage    ? xop::XLocalRef
+                                      : o == op::PushGlobalPage ? xop::XGlobalRef
+                                                                : xop::XStructRef;
+                return Emit(i, fused, 3);
+            }
+            if (o == op::PushLocalPage && Op(i + 2) == op::VariableInc) return Emit(i, xop::XLocalInc, 3);
+            if (o == op::PushLocalPage && Op(i + 2) == op::VariableDec) return Emit(i, xop::XLocalDec, 3);
+            const int32_t fused = o == op::PushLocalPage    ? xop::XLocalSlot
+                                  : o == op::PushGlobalPage ? xop::XGlobalSlot
+                                                            : xop::XStructSlot;
+            return Emit(i, fused, 2);
+        }
+        if (o == op::Push) {
+            if (IsRef1(i + 1)) return Emit(i, xop::XRefConst, 2);
+            if (Op(i + 1) == op::IntPlus) return Emit(i, xop::XPushPlus, 2);
+            if (Op(i + 1) == op::IntMinus) return Emit(i, xop::XPushMinus, 2);
+        }
+        if (const int32_t cj = CompareJump(i); cj >= 0) return Emit(i, xop::XCmpLessZ + cj, 2, 1);
+        if (IsAssign1(i)) {
+            if (Op(i + 1) == op::Pop) return Emit(i, xop::XAssignPop, 2);
+            ++m_out.stats.decodedOperands;
+            return Emit(i, xop::XAssign1, 1);
+        }
+        if (o == op::IntPlusAssign && Op(i + 1) == op::Pop) return Emit(i, xop::XPlusAssignPop, 2);
+        if (o == op::IntMinusAssign && Op(i + 1) == op::Pop) return Emit(i, xop::XMinusAssignPop, 2);
+        if (IsRef1(i)) {
+            ++m_out.stats.decodedOperands;
+            return Emit(i, xop::XRef1, 1);
+        }
+        if (IsJump(o) && TargetOk(i)) {
+            const int32_t fused = o == op::Jump         ? xop::XJump
+                                  : o == op::JumpIfZero ? xop::XJumpIfZero
+                                                        : xop::XJumpIfNotZero;
+            return Emit(i, fused, 1, 1);
+        }
+        return 1;
+    }
+};
+
+}  // namespace
+
+EExecForm GetDefaultExecForm() {
+    static const EExecForm form = [] {
+        const auto v = platform::GetEnvironment("TAMSEL_VM_FORM");
+        return v && *v == "original" ? EExecForm::kOriginal : EExecForm::kRewritten;
+    }();
+    return form;
+}
+
+void BuildExecForm(const uint8_t* code, uint32_t size, size_t padding, SExecForm& out) {
+    out.Clear();
+    out.entry.assign(size, 0);
+    CRewriter rewriter(code, size, out);
+    rewriter.Sweep();
+    if (!rewriter.JumpsLand()) {
+        out.bytes.clear();
+        return;
+    }
+    out.bytes.assign(size + padding, 0xFF);
+    if (size) std::copy_n(code, size, out.bytes.begin());
+    rewriter.Rewrite();
+    out.stats.rewritten = true;
+}
+
+const char* ExecOpcodeName(int32_t opcode) {
+    switch (opcode) {
+    case xop::XUndefined: return "XUndefined";
+#define TAMSEL_EXEC_NAME(name) \
+    case xop::name: return #name;
+        TAMSEL_EXEC_OPCODES(TAMSEL_EXEC_NAME)
+#undef TAMSEL_EXEC_NAME
+    default: return "";
+    }
+}
+
+}  // namespace vormelvm

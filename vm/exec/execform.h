@@ -1,0 +1,114 @@
+// The machine's executable form of the loaded code: a copy of the code, made once after loading,
+// in which the fast instruction loop finds fused instructions for frequent sequences, jumps whose
+// targets were checked at load, and Ref / Assign with their word count already known.
+//
+// The form keeps every offset of the file's code. A fused instruction replaces only the opcode of
+// the first instruction of its run and reads its operands where the file has them; the rest of
+// the run stays byte for byte as it was. So the map between the two forms is the identity on
+// offsets, both ways: errors, call stacks, the profiler, resume images and the debugger see the
+// file's offsets, and the loop may enter the form at any instruction the sweep found (a jump,
+// a return, a single step ending, a resume image), running the file's own instructions from there
+// to the end of the run. An offset the sweep did not find is run in the file's code instead.
+//
+// A fused instruction whose fast case does not hold (no page, an index out of range, a full or
+// short stack) runs the file's first instruction of the run instead, so every report and every
+// fallback value stays the one the plain instructions give.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "vm/opcodes.h"
+
+namespace vormelvm {
+
+// Which code the fast loop runs. The careful loop (trace, single steps, breakpoints, the hold
+// wait) always runs the file's code.
+enum class EExecForm { kRewritten, kOriginal };
+
+// The form new machines start with: kOriginal when the environment variable TAMSEL_VM_FORM is
+// "original", kRewritten otherwise (so a test run can take either).
+EExecForm GetDefaultExecForm();
+
+// Opcodes of the executable form, above every opcode of the file. Each names the instructions it
+// stands for; L = PushLocalPage, G = PushGlobalPage, S = PushStructPage, P = Push, cmp = one of
+// IntLess .. IntEqualTo, J = JumpIfZero or JumpIfNotZero.
+// clang-format off
+#define TAMSEL_EXEC_CMP(X, prefix)                                                               \
+    X(prefix##LessZ) X(prefix##GreaterZ) X(prefix##LessEqualZ) X(prefix##GreaterEqualZ)         \
+    X(prefix##NotEqualZ) X(prefix##EqualZ)                                                       \
+    X(prefix##LessNZ) X(prefix##GreaterNZ) X(prefix##LessEqualNZ) X(prefix##GreaterEqualNZ)     \
+    X(prefix##NotEqualNZ) X(prefix##EqualNZ)
+#define TAMSEL_EXEC_OPCODES(X)                                                                   \
+    X(XLocalRef)          /* L P k Ref 1 */                                                      \
+    X(XGlobalRef)         /* G P k Ref 1 */                                                      \
+    X(XStructRef)         /* S P k Ref 1 */                                                      \
+    X(XLocalSlot)         /* L P k */                                                            \
+    X(XGlobalSlot)        /* G P k */                                                            \
+    X(XStructSlot)        /* S P k */                                                            \
+    X(XRefConst)          /* P k Ref 1 */                                                        \
+    X(XLocalInc)          /* L P k VariableInc */                                                \
+    X(XLocalDec)          /* L P k VariableDec */                                                \
+    X(XLocalIncJump)      /* L P k VariableInc Jump t */                                         \
+    X(XAssignPop)         /* Assign 1 Pop */                                                     \
+    X(XPlusAssignPop)     /* IntPlusAssign Pop */                                                \
+    X(XMinusAssignPop)    /* IntMinusAssign Pop */                                               \
+    X(XLocalPlusAssignPop) /* L P k Ref 1 IntPlusAssign Pop */                                   \
+    X(XPushPlus)          /* P v IntPlus */                                                      \
+    X(XPushMinus)         /* P v IntMinus */                                                     \
+    X(XRef1)              /* Ref 1 */                                                            \
+    X(XAssign1)           /* Assign 1 */                                                         \
+    X(XJump)              /* Jump t, t checked */                                                \
+    X(XJumpIfZero)        /* JumpIfZero t, t checked */                                          \
+    X(XJumpIfNotZero)     /* JumpIfNotZero t, t checked */                                       \
+    TAMSEL_EXEC_CMP(X, XCmp)       /* cmp J t */                                                 \
+    TAMSEL_EXEC_CMP(X, XLocalCmp)  /* L P k Ref 1 P v cmp J t */                                 \
+    TAMSEL_EXEC_CMP(X, XLocalLocalCmp) /* L P a Ref 1 L P b Ref 1 cmp J t */
+// clang-format on
+
+namespace xop {
+enum EExecOpcode : int32_t {
+    // Stands for every file opcode from kOpcodeCount up (all undefined).
+    XUndefined = kOpcodeCount,
+#define TAMSEL_EXEC_ENUM(name) name,
+    TAMSEL_EXEC_OPCODES(TAMSEL_EXEC_ENUM)
+#undef TAMSEL_EXEC_ENUM
+        kExecOpcodeEnd
+};
+}  // namespace xop
+constexpr int32_t kExecOpcodeCount = xop::kExecOpcodeEnd;
+
+// What the pass did, for the figures in the docs and for tests.
+struct SExecFormStats {
+    int32_t instructions = 0;       // instructions the sweep found
+    int32_t fusedRuns = 0;          // fused instructions written
+    int32_t fusedInstructions = 0;  // file instructions inside them
+    int32_t resolvedJumps = 0;      // jumps (alone or fused) whose target was checked at load
+    int32_t decodedOperands = 0;    // Ref 1 / Assign 1 written as their own opcode
+    // False when the code cannot be run in the form at all (a jump into the middle of an
+    // instruction): the fast loop then runs the file's code everywhere.
+    bool rewritten = false;
+};
+
+struct SExecForm {
+    // The code size plus the same end padding as the machine's copy of the file's code.
+    std::vector<uint8_t> bytes;
+    // One byte per code offset: 1 where the sweep found an instruction (the form may be entered).
+    std::vector<uint8_t> entry;
+    SExecFormStats stats;
+
+    void Clear() {
+        bytes.clear();
+        entry.clear();
+        stats = SExecFormStats();
+    }
+};
+
+// Builds the form of `size` bytes of code followed by `padding` bytes (copied as they are).
+void BuildExecForm(const uint8_t* code, uint32_t size, size_t padding, SExecForm& out);
+
+// The name of an executable-form opcode (for the docs' table and test messages); "" for others.
+const char* ExecOpcodeName(int32_t opcode);
+
+}  // namespace vormelvm
