@@ -5,6 +5,7 @@
 #include "foundation/common/interface.h"
 #include "foundation/common/interfaceptr.h"
 #include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/services.h"
 #include "platform/audio.h"
 #include "sound/engine/soundengine.h"
