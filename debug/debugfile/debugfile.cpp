@@ -12,9 +12,6 @@
 namespace debugfile {
 namespace {
 
-// zlib cannot expand more than about 1032:1; a larger claim is a forged size.
-constexpr uint64_t kMaxInflateRatio = 1032;
-
 // A file's smallest share of the body: its line count, its name's NUL and its text length.
 constexpr uint32_t kMinFileBytes = 4 + 1 + 4;
 
@@ -84,7 +81,8 @@ bool CDebugFile::Parse(const uint8_t* data, size_t size) {
     if (version <= 4 && (!ReadTag(in, "KEYC") || !in.Skip(4))) return false;
     if (!in.ReadInt32(packed) || !in.ReadInt32(unpacked) || packed < 1 || unpacked < 1) return false;
     if (static_cast<uint64_t>(packed) > in.GetRemaining()) return false;
-    if (static_cast<uint64_t>(unpacked) > static_cast<uint64_t>(packed) * kMaxInflateRatio + 64) return false;
+    if (!wembly::InflatedSizePlausible(static_cast<uint64_t>(packed), static_cast<uint64_t>(unpacked), 64))
+        return false;
     // No need to clear it first: the inflation fills every byte or fails.
     m_body.reset(new int32_t[(static_cast<size_t>(unpacked) + 3) / 4]);
     uint8_t* body = reinterpret_cast<uint8_t*>(m_body.get());
