@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "adv/advengine/advengine.h"
 #include "adv/grenlow/advloglist.h"
 #include "adv/msgskip/msgskip.h"
 #include "archive/zpkfactory.h"
@@ -97,7 +98,7 @@ const std::vector<SComponent>& DefaultComponents() {
          &httpdownloader::ReleaseHTTPDownloader},
         {"clipboard object", 25, 6, &Plain<clipboard::CreateClipboard>, &clipboard::ReleaseClipboard},
         {"TextFile library tables", 26, 5, &Plain<textfile::CreateTextFileManager>, &textfile::ReleaseTextFileManager},
-        {"ADV engine", 27, 4, nullptr, nullptr},
+        {"ADV engine", 27, 4, &Plain<advengine::CreateADVEngine>, &advengine::DeleteADVEngine},
         {"EXWriter handle table", 28, 3, &Always<exwriter::ClearHandles>, &exwriter::ClearHandles},
         {"HashMap library table", 29, 2, &Always<hashmap::CreateHashMapTable>, &hashmap::ReleaseHashMapTable},
     };

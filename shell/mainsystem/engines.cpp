@@ -1,5 +1,6 @@
 #include "shell/mainsystem/engines.h"
 
+#include "adv/advengine/advengine.h"
 #include "adv/msgskip/msgskip.h"
 #include "archive/zpkfactory.h"
 #include "cg/cgmanager/cgmanager.h"
@@ -76,6 +77,11 @@ bool SeedRandomGenerators(SEngineContext&) {
     return true;
 }
 
+bool StartADVEngine(SEngineContext&) {
+    advengine::CADVEngine* engine = advengine::GetADVEngine();
+    return engine && engine->Init();
+}
+
 }  // namespace
 
 // name, failure message, start. Not built yet: null start.
@@ -92,7 +98,7 @@ const std::vector<SEngineStart>& DefaultEngineStarts() {
         {"message skip", "既読スキップの初期化に失敗しました。", &StartMsgSkip},
         {"random seeds", nullptr, &SeedRandomGenerators},
         {"parts engine GUI", "PartsEngineの初期化に失敗しました。", &StartGUIEngine},
-        {"ADV engine", "ADVEngineの初期化に失敗しました。", nullptr},
+        {"ADV engine", "ADVEngineの初期化に失敗しました。", &StartADVEngine},
     };
     return kSteps;
 }
