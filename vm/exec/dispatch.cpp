@@ -11,7 +11,9 @@
 #include "vm/exec/execform.h"
 #include "vm/exec/handlers.h"
 #include "vm/opcodes.h"
+#include "vm/pages/funcpage.h"
 #include "vm/pages/page.h"
+#include "vm/pages/stringpage.h"
 #include "vm/vm.h"
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -168,6 +170,12 @@ struct SPageWords {
         count = 0;
         looked = false;
     }
+    // The page's words known already (a frame the loop made or returned to).
+    void Set(CVarListPage& page) {
+        words = page.GetWords();
+        count = words ? static_cast<uint32_t>(page.GetWordCount()) : 0;
+        looked = true;
+    }
     int32_t* At(CPellamVM& vm, int32_t page, int32_t index) {
         if (static_cast<uint32_t>(index) < count) return words + index;
         return Look(vm, page, index);
@@ -182,13 +190,35 @@ struct SPageWords {
     }
 };
 
+// A plain frame XCallFunc made since the last handler ran. Until a handler runs nothing but the
+// loop's own instructions touches the call stacks, so XReturn finds the frame as it was made:
+// the call kind and the return offset it pushed on top, one reference, nothing to release.
+struct SInlineCall {
+    CFuncPage* frame;
+    CFuncPage* caller;
+    int32_t page;
+    int32_t callerPage;
+    int32_t depth;  // of the local-page stack with the frame on top
+    int32_t returnOffset;
+};
+
 // The loop's state that only handlers change (RELOAD sets it).
 struct SLoopState {
     SSlotCache slots;
     SPageWords locals, globals;
     int32_t localPage = -1, globalPage = -1;
     const uint8_t* codeEnd = nullptr;  // of the code being run
+    static constexpr int32_t kInlineCalls = 16;
+    int32_t inlineCalls = 0;  // entries of `calls` in use, innermost last
+    SInlineCall calls[kInlineCalls];
 };
+
+// The page of that number when it is of that kind (GetPageOfKind without the call).
+template <class TPage>
+TPage* PageOfKind(CPageHeap& heap, int32_t number, EPageKind kind) {
+    CPage* page = heap.GetPage(number);
+    return page && page->GetKind() == kind ? static_cast<TPage*>(page) : nullptr;
+}
 
 // The same pointer, which the optimizer can no longer trace to its object.
 template <class T>

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "platform/backend.h"
+#include "vm/codemodel.h"
+#include "vm/pages/page.h"
 
 namespace vormelvm {
 
@@ -172,6 +174,18 @@ private:
             ++m_out.stats.decodedOperands;
             return Emit(i, xop::XRef1, 1);
         }
+        if (o == op::CallFunc) return Emit(i, xop::XCallFunc, 1);
+        if (o == op::Return) return Emit(i, xop::XReturn, 1);
+        if (o == op::NewString) {
+            if (Op(i + 1) == op::NewString && Op(i + 2) == op::StringPlus) return Emit(i, xop::XNewStringPlus, 3);
+            return Emit(i, xop::XNewString, 1);
+        }
+        if (o == op::StringPlus) return Emit(i, xop::XStringPlus, 1);
+        if (o == op::StringAssign) {
+            if (Op(i + 1) == op::PageDec) return Emit(i, xop::XStringAssignDrop, 2);
+            return Emit(i, xop::XStringAssign, 1);
+        }
+        if (o == op::PageDec) return Emit(i, xop::XPageDec, 1);
         if (IsJump(o) && TargetOk(i)) {
             const int32_t fused = o == op::Jump         ? xop::XJump
                                   : o == op::JumpIfZero ? xop::XJumpIfZero
@@ -205,6 +219,25 @@ void BuildExecForm(const uint8_t* code, uint32_t size, size_t padding, SExecForm
     if (size) std::copy_n(code, size, out.bytes.begin());
     rewriter.Rewrite();
     out.stats.rewritten = true;
+}
+
+void DescribeScript(const CCodeModel& model, SExecForm& out) {
+    const std::vector<SFunctionInfo>& functions = model.GetFunctions();
+    out.plainFrames.assign(functions.size(), {});
+    out.texts.assign(static_cast<size_t>(std::max(model.GetStringCount(), 0)), {});
+    if (!out.stats.rewritten) return;
+    for (size_t n = 0; n < functions.size(); ++n) {
+        const SFunctionInfo& f = functions[n];
+        const bool plain =
+            !f.flag && f.parameterWords >= 0 && static_cast<size_t>(f.parameterWords) <= f.variables.size() &&
+            f.variables.size() <= 0xFFFFFFFu && out.IsEntry(f.address) && CVarListPage::AllPlainWords(f.variables);
+        if (plain) out.plainFrames[n] = {&f, static_cast<uint32_t>(f.variables.size() * 4)};
+    }
+    for (size_t k = 0; k < out.texts.size(); ++k) {
+        const char* text = model.GetString(static_cast<int32_t>(k));
+        const size_t length = text ? std::strlen(text) : 0;
+        if (text && length < 0x7FFFFFFFu) out.texts[k] = {text, static_cast<uint32_t>(length)};
+    }
 }
 
 const char* ExecOpcodeName(int32_t opcode) {
