@@ -217,7 +217,7 @@ protected:
         mainsystem::SetGameFolder(E(N("game")));
         enginelibs::RegisterEngineLibraries();
         m_partsBefore = hllbinder::CHLLBinder("PartsEngine").Bind();
-        if (m_partsBefore == &hllbinder::NotBuiltDispatcher)
+        if (hllbinder::IsNotBuilt(m_partsBefore))
             EXPECT_TRUE(hllbinder::SetBuiltinDispatcher("PartsEngine", &MovieStandIn));
         else
             ADD_FAILURE() << "the parts engine is built: drive the movie through its own functions";
