@@ -137,6 +137,15 @@ struct SSlotCache {
         number[0] = number[1] = -2;
         count[0] = count[1] = 0;
     }
+    // The entry of a page that was released, if any.
+    void Forget(int32_t page) {
+        for (int i = 0; i < 2; ++i) {
+            if (number[i] == page) {
+                number[i] = -2;
+                count[i] = 0;
+            }
+        }
+    }
 
     int32_t* Slot(CPellamVM& vm, int32_t page, int32_t index) {
         if (page == number[0]) return static_cast<uint32_t>(index) < count[0] ? words[0] + index : nullptr;
@@ -208,6 +217,7 @@ struct SLoopState {
     SPageWords locals, globals;
     int32_t localPage = -1, globalPage = -1;
     const uint8_t* codeEnd = nullptr;  // of the code being run
+    CFuncPage* localFrame = nullptr;   // the page of localPage when known (set by calls and returns)
     static constexpr int32_t kInlineCalls = 16;
     int32_t inlineCalls = 0;  // entries of `calls` in use, innermost last
     SInlineCall calls[kInlineCalls];

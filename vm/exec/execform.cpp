@@ -174,7 +174,8 @@ private:
             ++m_out.stats.decodedOperands;
             return Emit(i, xop::XRef1, 1);
         }
-        if (o == op::CallFunc) return Emit(i, xop::XCallFunc, 1);
+        // The call returns to the next instruction, which must be one to enter the form at.
+        if (o == op::CallFunc && i + 1 < m_list.size()) return Emit(i, xop::XCallFunc, 1);
         if (o == op::Return) return Emit(i, xop::XReturn, 1);
         if (o == op::NewString) {
             if (Op(i + 1) == op::NewString && Op(i + 2) == op::StringPlus) return Emit(i, xop::XNewStringPlus, 3);
@@ -231,7 +232,8 @@ void DescribeScript(const CCodeModel& model, SExecForm& out) {
         const bool plain =
             !f.flag && f.parameterWords >= 0 && static_cast<size_t>(f.parameterWords) <= f.variables.size() &&
             f.variables.size() <= 0xFFFFFFFu && out.IsEntry(f.address) && CVarListPage::AllPlainWords(f.variables);
-        if (plain) out.plainFrames[n] = {&f, static_cast<uint32_t>(f.variables.size() * 4)};
+        if (plain)
+            out.plainFrames[n] = {&f, static_cast<uint32_t>(f.variables.size() * 4), f.parameterWords, f.address};
     }
     for (size_t k = 0; k < out.texts.size(); ++k) {
         const char* text = model.GetString(static_cast<int32_t>(k));

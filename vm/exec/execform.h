@@ -65,7 +65,7 @@ EExecForm GetDefaultExecForm();
     TAMSEL_EXEC_CMP(X, XCmp)       /* cmp J t */                                                 \
     TAMSEL_EXEC_CMP(X, XLocalCmp)  /* L P k Ref 1 P v cmp J t */                                 \
     TAMSEL_EXEC_CMP(X, XLocalLocalCmp) /* L P a Ref 1 L P b Ref 1 cmp J t */                   \
-    X(XCallFunc)          /* CallFunc f: a plain frame (SExecForm::plainFrames) */               \
+    X(XCallFunc)          /* CallFunc f, followed by an instruction */                           \
     X(XReturn)            /* Return from a plain frame into the executable form */               \
     X(XNewString)         /* NewString k */                                                      \
     X(XStringPlus)        /* StringPlus */                                                       \
@@ -113,6 +113,8 @@ struct SExecForm {
     struct SPlainFrame {
         const SFunctionInfo* function = nullptr;
         uint32_t bytes = 0;  // the local page's data size
+        int32_t parameterWords = 0;
+        int32_t address = 0;
     };
     std::vector<SPlainFrame> plainFrames;
     // Per string constant: its text in the code model and its length (XNewString).

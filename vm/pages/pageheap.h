@@ -106,9 +106,13 @@ public:
         // The slots start as zeros (InitVarList); the arguments then replace the first ones.
         auto* slots = reinterpret_cast<int32_t*>(page->m_data.buffer);
         const uint32_t n = bytes / 4;
-        uint32_t i = 0;
-        for (; i < static_cast<uint32_t>(count); ++i) slots[i] = words[i];
-        for (; i < n; ++i) slots[i] = 0;
+        if (count == 1 && n == 1) {
+            slots[0] = words[0];  // f(x) with nothing but x
+        } else {
+            uint32_t i = 0;
+            for (; i < static_cast<uint32_t>(count); ++i) slots[i] = words[i];
+            for (; i < n; ++i) slots[i] = 0;
+        }
         const int32_t number = AllocPageNumber();
         PlaceFromPool(kPageFunc, number);  // local pages learn no number
         return number;
