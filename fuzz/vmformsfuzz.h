@@ -45,6 +45,8 @@ enum EItem : uint8_t {
     kStringPlus,
     kStringAssign,
     kPageDec,
+    kLocalConst,
+    kStaleFrame,
     kItemCount
 };
 
@@ -63,6 +65,8 @@ public:
                ".function int f\n .param int x\n PushLocalPage\n Push 0\n Ref 1\n Push 1\n IntPlus\n Return\n"
                ".function int g\n .param int x\n .local int y\n PushLocalPage\n Push 0\n Ref 1\n CallFunc f\n"
                " CallFunc f\n Return\n"
+               // p returns its own frame's number, which names no page once it has returned.
+               ".function int p\n .param int x\n PushLocalPage\n Return\n"
                ".function int h\n .param int x\n .local string s\n PushLocalPage\n Push 1\n NewString \"h\"\n"
                " Assign 1\n Pop\n PushLocalPage\n Push 0\n Ref 1\n CallFunc f\n Return\n"
                ".function void main\n .local int i\n .local int j\n .local int k\n .local int m\n"
@@ -202,6 +206,21 @@ private:
             if (arg & 0x10) Line("PageDec");
             break;
         case kPageDec: Line("PageDec"); break;
+        case kLocalConst:
+            Line("PushLocalPage");
+            Line("Push " + Num(Slot(arg)));
+            Line("Ref 1");
+            Line("Push " + Num(static_cast<int8_t>(arg) >> 3));
+            Line(arg & 0x80 ? "IntMinus" : "IntPlus");
+            break;
+        case kStaleFrame:
+            // A dropped frame's number used as a page: read, changed, or left for later items.
+            Line("Push " + Num(arg));
+            Line("CallFunc p");
+            if (arg % 3 == 0) return;
+            Line("Push " + Num(arg & 1));
+            Line(arg % 3 == 1 ? "Ref 1" : "VariableInc");
+            break;
         default: break;
         }
     }

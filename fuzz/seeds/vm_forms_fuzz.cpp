@@ -1,6 +1,7 @@
 // Seeds for vm_forms_fuzz: each fused sequence on its own, a counting loop's body, a mix of fast and
 // failing cases (indices outside the locals, compares on an empty stack, undefined opcodes), calls
-// of plain and other frames, and string joins, assignments and drops.
+// of plain and other frames (and the numbers of frames that have returned), and string joins,
+// assignments and drops.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ int main(int argc, char** argv) {
           2, kNewString, 0, kPushSmall,  1, kRef1,       0, kUndefined,      1}},
         {"calls", {0, kCallPlain, 1, kCallPlain, 0x20, kCallNested, 5, kCallWithString, 7, kPop, 0, kCallPlain, 3}},
         {"calls-after-steps", {9, kCallNested, 1, kPop, 0, kCallPlain, 0x0B, kCallWithString, 2, kReturn, 0}},
+        // Two calls leave a page in the pool whose block has room (the second grew it), so p's
+        // frame is the loop's own; its number is then used.
+        {"dropped-frame-inc", {0, kCallPlain, 1, kCallPlain, 1, kStaleFrame, 2}},
+        {"dropped-frame-ref", {0, kCallPlain, 1, kCallPlain, 1, kStaleFrame, 4}},
+        {"dropped-frame-kept",
+         {0, kCallPlain, 1, kCallPlain, 1, kStaleFrame, 3, kLocalConst, 0x91, kCallNested, 2, kPushSmall, 1, kRef1, 0}},
         {"strings",
          {0, kStringJoin, 0x41, kStringAssign, 0x53, kStringJoin, 0x4E, kStringPlus, 0, kPageDec, 0, kStringAssign,
           0x74, kStringJoin, 3, kPageDec, 0, kStringAssign, 0x33}},

@@ -130,6 +130,9 @@ struct SSlotCache {
     int32_t number[2] = {-2, -2};  // -2: no entry (-1 is "no page" in scripts)
     int32_t* words[2] = {nullptr, nullptr};
     uint32_t count[2] = {0, 0};
+    // The number of a frame the loop has dropped but not yet handed back to the heap
+    // (SLoopState::parkedFrame), which is no page to the script; -2 when there is none.
+    int32_t parked = -2;
 
     // The counts go too: a script may name page -2 itself, which must then find no words
     // rather than the last page an entry held (it may be gone).
@@ -155,6 +158,7 @@ struct SSlotCache {
 
     // Any variable list (globals, locals, structs, arrays): the handlers treat them alike.
     int32_t* Miss(CPellamVM& vm, int32_t page, int32_t index) {
+        if (page == parked) return nullptr;  // the handler that runs instead finds it released
         CVarListPage* list = VarListOf(vm.GetPageHeap().GetPage(page));
         if (!list) return nullptr;
         number[1] = number[0];
@@ -209,6 +213,11 @@ struct SInlineCall {
     int32_t callerPage;
     int32_t depth;  // of the local-page stack with the frame on top
     int32_t returnOffset;
+    // The loop's view of the caller's words (no handler ran since), field by field: a copy of
+    // the whole structure is two overlapping moves, whose read back stalls.
+    int32_t* callerWords;
+    uint32_t callerCount;
+    bool callerLooked;
 };
 
 // The loop's state that only handlers change (RELOAD sets it).
@@ -218,6 +227,12 @@ struct SLoopState {
     int32_t localPage = -1, globalPage = -1;
     const uint8_t* codeEnd = nullptr;  // of the code being run
     CFuncPage* localFrame = nullptr;   // the page of localPage when known (set by calls and returns)
+    // A frame XReturn dropped whose release is still to be done (slots.parked is its number,
+    // never localPage's or globalPage's, so only the slot cache can be asked for it).
+    // The heap would hand the next plain frame exactly this page under this number, so XCallFunc
+    // takes it back as it is; anything else that needs the heap as it should be releases it first
+    // (RELEASE_PARKED: SYNC, and the loop's own instructions that make, find or free pages).
+    CFuncPage* parkedFrame = nullptr;
     static constexpr int32_t kInlineCalls = 16;
     int32_t inlineCalls = 0;  // entries of `calls` in use, innermost last
     SInlineCall calls[kInlineCalls];

@@ -140,6 +140,10 @@ private:
                 if (cj >= 0) return Emit(i, xop::XLocalCmpLessZ + cj, 6, 1);
             }
             if (Is(i + 3, {op::IntPlusAssign, op::Pop})) return Emit(i, xop::XLocalPlusAssignPop, 5);
+            if (Is(i + 3, {op::Push, op::IntPlus})) return Emit(i, xop::XLocalPlusConst, 5);
+            if (Is(i + 3, {op::Push, op::IntMinus})) return Emit(i, xop::XLocalMinusConst, 5);
+            // A local as a call's last argument; the call returns to the instruction after it.
+            if (Op(i + 3) == op::CallFunc && i + 4 < m_list.size()) return Emit(i, xop::XLocalCall, 4);
         }
         if (IsPagePush(i) && Op(i + 1) == op::Push) {
             if (o == op::PushLocalPage && Op(i + 2) == op::VariableInc && Op(i + 3) == op::Jump && TargetOk(i + 3))

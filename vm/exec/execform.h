@@ -57,6 +57,8 @@ EExecForm GetDefaultExecForm();
     X(XLocalPlusAssignPop) /* L P k Ref 1 IntPlusAssign Pop */                                   \
     X(XPushPlus)          /* P v IntPlus */                                                      \
     X(XPushMinus)         /* P v IntMinus */                                                     \
+    X(XLocalPlusConst)    /* L P k Ref 1 P v IntPlus */                                          \
+    X(XLocalMinusConst)   /* L P k Ref 1 P v IntMinus */                                         \
     X(XRef1)              /* Ref 1 */                                                            \
     X(XAssign1)           /* Assign 1 */                                                         \
     X(XJump)              /* Jump t, t checked */                                                \
@@ -66,6 +68,7 @@ EExecForm GetDefaultExecForm();
     TAMSEL_EXEC_CMP(X, XLocalCmp)  /* L P k Ref 1 P v cmp J t */                                 \
     TAMSEL_EXEC_CMP(X, XLocalLocalCmp) /* L P a Ref 1 L P b Ref 1 cmp J t */                   \
     X(XCallFunc)          /* CallFunc f, followed by an instruction */                           \
+    X(XLocalCall)         /* L P k Ref 1 CallFunc f, followed by an instruction */               \
     X(XReturn)            /* Return from a plain frame into the executable form */               \
     X(XNewString)         /* NewString k */                                                      \
     X(XStringPlus)        /* StringPlus */                                                       \

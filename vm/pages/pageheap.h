@@ -97,11 +97,21 @@ public:
                              CFuncPage*& made) {
         auto& pool = m_pools[kPageFunc];
         if (pool.empty()) return -1;
-        CPage* page = pool.back().get();
+        auto* page = static_cast<CFuncPage*>(pool.back().get());
+        if (!FillPlainFuncPage(page, function, bytes, words, count)) return -1;
+        made = page;
+        const int32_t number = AllocPageNumber();
+        PlaceFromPool(kPageFunc, number);  // local pages learn no number
+        return number;
+    }
+    // NewPlainFuncPage's work on the page it takes from the pool (one fresh from the pool, or
+    // dropped by ReleaseMadeFuncPage's caller before its release was done); false, with nothing
+    // changed, when its block is too small.
+    static bool FillPlainFuncPage(CFuncPage* page, const SFunctionInfo* function, uint32_t bytes, const int32_t* words,
+                                  int32_t count) {
         // Below the capacity Resize only sets the size; at it Resize would grow (and could fail).
-        if (bytes != 0 && bytes >= page->m_data.capacity) return -1;
-        made = static_cast<CFuncPage*>(page);
-        made->SetFunction(function);
+        if (bytes != 0 && bytes >= page->m_data.capacity) return false;
+        page->SetFunction(function);
         page->m_data.size = bytes;
         // The slots start as zeros (InitVarList); the arguments then replace the first ones.
         auto* slots = reinterpret_cast<int32_t*>(page->m_data.buffer);
@@ -113,9 +123,7 @@ public:
             for (; i < static_cast<uint32_t>(count); ++i) slots[i] = words[i];
             for (; i < n; ++i) slots[i] = 0;
         }
-        const int32_t number = AllocPageNumber();
-        PlaceFromPool(kPageFunc, number);  // local pages learn no number
-        return number;
+        return true;
     }
     // NewStringPage(text) for a text of `length` bytes (its NUL follows) that fits the block of
     // the pool's next page already.
@@ -185,7 +193,9 @@ public:
     // ReleasePage of a page NewPlainFuncPage made that nothing else has referred to since (its
     // one reference goes), when ReleasesFinishAtOnce: FinishRelease's work.
     void ReleaseMadeFuncPage(int32_t number, CFuncPage* page) {
-        page->CFuncPage::ResetForReuse();
+        // ResetForReuse's work: the rest is still as the pool gave it.
+        page->SetFunction(nullptr);
+        page->m_data.size = 0;
         m_pools[kPageFunc].push_back(std::move(m_table[static_cast<size_t>(number)]));
         m_freeNumbers.PushBack(number);
     }
