@@ -42,9 +42,6 @@ constexpr const char kInfoFailed[] =
 constexpr char kMagic[4] = {'Z', 'P', 'K', 'H'};
 constexpr char kTag[8] = {'T', 'a', 'm', 's', 'A', 'r', 'c', 'h'};
 
-// zlib cannot expand deflate data by more than 1032 to 1, so a stated table size beyond that is
-// a lie and is refused before anything is allocated for it.
-constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint32_t kMaxTableSize = 0x7FFFFFFFu;
 
 bool Fail(const char* message, const std::string& archiveName) {
@@ -65,7 +62,7 @@ uint32_t Le32(const uint8_t* p) {
 }
 
 bool InflateTable(const std::vector<uint8_t>& packed, uint32_t size, std::vector<uint8_t>& table) {
-    if (size > kMaxTableSize || size > packed.size() * kMaxInflateRatio) return false;
+    if (size > kMaxTableSize || !wembly::InflatedSizePlausible(packed.size(), size)) return false;
     table.assign(size, 0);
     if (size == 0) return true;
     common::CInterfacePtr<IDecompressor> inflater = wembly::CreateZlibDecompressor();

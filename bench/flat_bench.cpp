@@ -3,6 +3,12 @@
 // before every load (nothing else holds the flat). The yardstick does the unavoidable work of the
 // same load alone: libpng decoding the same 200 files into fresh buffers and zlib inflating the
 // same timeline block. Parsing, the archive and the look-up tables should be noise beside it.
+//
+// Playing a flat: one frame of a flat of 100 visible graphic layers (70 images, 20 atlas sprites,
+// 10 stop motions), each keyed in every frame (one in four turned): time reported, the part's
+// state applied (placed again under the flat's camera), one step and the queueing. The yardstick
+// is the parts-frame work for 100 CG parts (partsframe_bench.cpp: draw states, quads, queueing).
+// Target: at most 1.5 x the yardstick and 0.2 ms.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
@@ -19,11 +25,15 @@
 #include <zlib.h>
 
 #include "archive/zpkfactory.h"
+#include "bench/headlessspriteengine.h"
 #include "bench/xorshift.h"
 #include "cg/decodecg/decodecg.h"
 #include "cg/graph/surface.h"
 #include "foundation/common/interfaceptr.h"
 #include "partsengine/flat/flatengine.h"
+#include "partsengine/flat/flatplayer.h"
+#include "partsengine/sprites/cgsprite.h"
+#include "partsengine/sprites/llparts.h"
 #include "platform/files.h"
 #include "tests/cg/imagefixtures.h"
 #include "tests/support/shell_fakes.h"
@@ -199,5 +209,173 @@ void BM_FlatLoad_LibpngZlibYardstick(benchmark::State& state) {
 
 BENCHMARK(BM_FlatLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlatLoad_LibpngZlibYardstick)->Unit(benchmark::kMillisecond);
+
+// ---- playing ----
+
+constexpr int32_t kViewWidth = 1280, kViewHeight = 720;
+constexpr int32_t kPlayFrames = 100;
+constexpr int32_t kPlayFps = 25;  // 40 ms a frame: each reported 40 ms is exactly one frame
+
+// The part that shows the flat: a child at (40, 30) of a parent at (100, 50).
+class CBenchComponent : public partsengine::ILLPartsComponent {
+public:
+    bool IsTextureSuspended() override { return false; }
+    uint8_t GetTextureOption() override { return 0; }
+    void CollectPlacementChain(std::vector<partsengine::STransformEntry>& chain) const override {
+        partsengine::STransformEntry e;
+        e.x = 40, e.y = 30;
+        chain.push_back(e);
+        e.x = 100, e.y = 50;
+        chain.push_back(e);
+    }
+};
+
+partsengine::FlatDataPtr MakePlayFlat() {
+    std::vector<flatpack::SItem> items;
+    std::vector<std::string> shown;
+    const auto picture = [](int32_t w, int32_t h, uint32_t seed) {
+        return cgfixture::MakePNG(MakePicture(w, h, seed), {PNG_COLOR_TYPE_RGBA, 8, false});
+    };
+    for (int i = 0; i < 70; ++i) {
+        const std::string name = "image" + std::to_string(i) + ".png";
+        items.push_back(flatpack::ImageItem(name, picture(32 + i % 5 * 8, 32, static_cast<uint32_t>(i)), 0, 15));
+        shown.push_back(name);
+    }
+    for (int i = 0; i < 10; ++i) {
+        const std::string base = "motion" + std::to_string(i);
+        for (int n = 0; n < 3; ++n) {
+            const std::string name = n == 0 ? base + ".png" : base + "_0" + std::to_string(n) + ".png";
+            items.push_back(flatpack::ImageItem(name, picture(32, 32, static_cast<uint32_t>(100 + i * 3 + n)), 0, 15));
+        }
+        items.push_back(
+            flatpack::StopMotionItem("walk" + std::to_string(i), flatpack::SStopMotion{base + ".png", 2, 1}));
+        shown.push_back("walk" + std::to_string(i));
+    }
+    flatpack::SAtlas atlas;
+    atlas.image = picture(256, 96, 7);
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "sprite" + std::to_string(i);
+        atlas.sprites.push_back({name, i % 8 * 32, i / 8 * 32, 32, 32});
+        shown.push_back(name);
+    }
+    flatpack::STimeline timeline;
+    for (size_t l = 0; l < shown.size(); ++l) {
+        flatpack::SLayer layer{"layer" + std::to_string(l), shown[l], 3, 0, kPlayFrames, {}, {}, {}};
+        for (int f = 0; f < kPlayFrames; ++f) {
+            flatpack::SGraphicKey key;
+            key.x = static_cast<float>(l % 20 * 60 + f);
+            key.y = static_cast<float>(l / 20 * 120 + f % 7);
+            key.rotationZ = l % 4 == 0 ? static_cast<float>(f * 3) : 0.0f;
+            key.alpha = 255 - f;
+            layer.frames.push_back({key});
+        }
+        timeline.layers.push_back(std::move(layer));
+    }
+    flatpack::SScriptKey loop;
+    loop.frame = kPlayFrames - 1;
+    loop.value = 0;
+    timeline.layers.push_back(flatpack::SLayer{"loop", "", 5, 0, kPlayFrames, {}, {}, {loop}});
+    flatpack::SHeader header;
+    header.fps = kPlayFps;
+    header.viewWidth = kViewWidth;
+    header.viewHeight = kViewHeight;
+    flatpack::SFlat flat;
+    flat.chunks = {flatpack::HeaderChunk(header), flatpack::LibraryChunk(std::move(items)),
+                   flatpack::AtlasChunk({atlas}), flatpack::TimelineChunk(timeline)};
+    const std::vector<uint8_t> bytes = flatpack::WriteFlat(flat);
+    auto data = std::make_shared<partsengine::CFlatData>();
+    if (!data->Read(bytes.data(), static_cast<int64_t>(bytes.size()))) return nullptr;
+    return data;
+}
+
+void BM_FlatStep100(benchmark::State& state) {
+    benchsupport::CHeadlessSpriteEngine headless(kViewWidth, kViewHeight);
+    if (!headless.ready) {
+        state.SkipWithError("no sprite engine");
+        return;
+    }
+    // The load benchmarks keep theirs for the whole run: only what is made here goes again.
+    const bool hadFactory = surfacefactory::GetSurfaceFactory().IsValid();
+    const bool hadDecoder = decodecg::GetDecodeCG().IsValid();
+    if (!hadFactory) surfacefactory::CreateSurfaceFactory();
+    if (!hadDecoder) decodecg::CreateDecodeCG();
+    partsengine::CreateDefaultProjection(kViewWidth, kViewHeight);
+    {
+        CBenchComponent component;
+        common::CInterfacePtr<partsengine::CLLParts> part(
+            new partsengine::CLLParts(1, &component, nullptr, nullptr, nullptr));
+        partsengine::CFlatNamePairs pairs;
+        partsengine::CFlatPlayer player(part.Get(), &pairs);
+        if (!player.SetData(MakePlayFlat())) {
+            state.SkipWithError("flat not made");
+        } else {
+            const partsengine::CDrawState partState;
+            player.ApplyDrawState(partState);
+            player.Step();
+            for (auto _ : state) {
+                quabbit::ClearFrameList();
+                player.AdvanceTime(1000 / kPlayFps);
+                player.ApplyDrawState(partState);
+                player.Step();
+                player.QueueDraw();
+                benchmark::DoNotOptimize(quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().size());
+            }
+            state.counters["queued"] =
+                static_cast<double>(quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().size());
+        }
+    }
+    partsengine::ReleaseDefaultProjection();
+    if (!hadDecoder) decodecg::ReleaseDecodeCG();
+    if (!hadFactory) surfacefactory::ReleaseSurfaceFactory();
+}
+BENCHMARK(BM_FlatStep100)->Unit(benchmark::kMicrosecond);
+
+// The parts-frame benchmark's work (partsframe_bench.cpp) for 100 CG parts: 5 parents of 20.
+void BM_FlatStep100_PartsFrame100Yardstick(benchmark::State& state) {
+    constexpr int32_t kParents = 5, kChildren = 20;
+    benchsupport::CHeadlessSpriteEngine headless(kViewWidth, kViewHeight);
+    if (!headless.ready) {
+        state.SkipWithError("no sprite engine");
+        return;
+    }
+    const bool hadFactory = surfacefactory::GetSurfaceFactory().IsValid();
+    if (!hadFactory) surfacefactory::CreateSurfaceFactory();
+    partsengine::CreateDefaultProjection(kViewWidth, kViewHeight);
+    std::vector<common::CInterfacePtr<partsengine::CLLParts>> parts;
+    for (int32_t i = 0; i < kParents * kChildren; ++i) {
+        common::CInterfacePtr<partsengine::CLLParts> p(
+            new partsengine::CLLParts(i, nullptr, nullptr, nullptr, nullptr));
+        auto sprite = p->EnsureSpriteKindAndGet(partsengine::kKindCG, partsengine::kStateNormal);
+        static_cast<partsengine::CCGSprite*>(sprite.Get())->Bridge().CreateSurface(32, 32, 200, 100, 50, 255);
+        parts.push_back(p);
+    }
+    partsengine::SPartsDrawProperties parentProps, childProps, turnedProps;
+    parentProps.alpha = 220;
+    turnedProps.angleZ = 30.0f;
+    turnedProps.originMode = 5;
+    for (auto _ : state) {
+        quabbit::ClearFrameList();
+        const partsengine::CDrawState root;
+        for (int32_t g = 0; g < kParents; ++g) {
+            partsengine::CDrawState parent = root;
+            parent.ApplyComponentProperties(static_cast<float>(40 + g * 48), 100.0f, 1.0f, parentProps);
+            for (int32_t c = 0; c < kChildren; ++c) {
+                partsengine::CDrawState s = parent;
+                s.ApplyComponentProperties(0.0f, static_cast<float>(c * 28), 1.0f,
+                                           c % 4 == 0 ? turnedProps : childProps);
+                auto& part = parts[static_cast<size_t>(g * kChildren + c)];
+                part->Draw(nullptr, s, 0, 0);
+                part->UpdateStates();
+            }
+        }
+        benchmark::DoNotOptimize(quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().size());
+    }
+    state.counters["queued"] =
+        static_cast<double>(quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().size());
+    parts.clear();
+    partsengine::ReleaseDefaultProjection();
+    if (!hadFactory) surfacefactory::ReleaseSurfaceFactory();
+}
+BENCHMARK(BM_FlatStep100_PartsFrame100Yardstick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Loading a large compiled script: 20,000 functions and 200,000 instructions, with the usual
 // mix of parameters, locals, structs, strings and messages. Loading is one pass over the body
-// with hash lookups, so its time must grow linearly with the file.
+// with hash lookups, so its time must grow linearly with the file. Yardstick: Lua 5.4 loading a
+// precompiled chunk of as many functions with the same parameters, locals and constants.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,6 +10,13 @@
 
 #include "tests/vm/okbbuilder.h"
 #include "vm/codemodel.h"
+
+#ifdef TAMSEL_HAVE_LUA
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+#endif
 
 using namespace okbtest;
 
@@ -79,5 +87,56 @@ void BM_LoadLargeScript(benchmark::State& state) {
     state.counters["instructions"] = kFunctions * kInstructionsPerFunction;
 }
 BENCHMARK(BM_LoadLargeScript)->Unit(benchmark::kMillisecond);
+
+#ifdef TAMSEL_HAVE_LUA
+// The Lua source of the same functions (three parameters, two initialised locals, a few
+// operations each), the 5,000 strings and 5,000 messages as constants, compiled once and dumped
+// with its debug information, as a precompiled chunk is shipped.
+const std::string& LuaChunk() {
+    static const std::string chunk = [] {
+        std::string src;
+        for (int i = 0; i < kFunctions; ++i) {
+            const std::string n = std::to_string(i);
+            src += "function function_" + n + "(a, b, c) local x = 1.0 local s = \"init\" a = a + " + n +
+                   " if a > 2 then b = c end return a * 3 end\n";
+        }
+        src += "local strings = {";
+        for (int i = 0; i < 5000; ++i) src += "\"string constant " + std::to_string(i) + "\",";
+        src += "}\nlocal messages = {";
+        for (int i = 0; i < 5000; ++i) src += "\"message text number " + std::to_string(i) + "\",";
+        src += "}\n";
+        lua_State* L = luaL_newstate();
+        std::string out;
+        if (luaL_loadbufferx(L, src.data(), src.size(), "bench", "t") == LUA_OK) {
+            lua_dump(
+                L,
+                [](lua_State*, const void* p, size_t size, void* ud) {
+                    static_cast<std::string*>(ud)->append(static_cast<const char*>(p), size);
+                    return 0;
+                },
+                &out, 0);
+        }
+        lua_close(L);
+        return out;
+    }();
+    return chunk;
+}
+
+void BM_LuaLoadChunk(benchmark::State& state) {
+    const std::string& chunk = LuaChunk();
+    if (chunk.empty()) {
+        state.SkipWithError("Lua did not compile the chunk");
+        return;
+    }
+    for (auto _ : state) {
+        lua_State* L = luaL_newstate();
+        if (luaL_loadbufferx(L, chunk.data(), chunk.size(), "bench", "b") != LUA_OK) std::abort();
+        benchmark::DoNotOptimize(lua_topointer(L, -1));
+        lua_close(L);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(chunk.size()));
+}
+BENCHMARK(BM_LuaLoadChunk)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace

@@ -1,10 +1,12 @@
 // A typical frame through the sprite engine at 1280 x 720 on one core: a background, three
 // character sprites, a window panel at alpha 200 and 200 glyph quads (each its own texture,
 // tinted; or all showing one texture), built (textures already made, vertices written) and drawn by the software device.
-// pixman compositing the same layers onto the same frame in the same run is the yardstick.
+// pixman compositing the same layers onto the same frame in the same run is the yardstick, and
+// a plain memcpy of the 1280 x 720 frame the floor.
 // Target: a frame in 2 ms or less.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -102,6 +104,19 @@ void BM_SpriteEngineTypicalFrame(benchmark::State& state) {
     records.clear();
 }
 BENCHMARK(BM_SpriteEngineTypicalFrame)->ArgName("sharedGlyph")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpyFrame720p(benchmark::State& state) {
+    std::vector<uint8_t> from(size_t(kWidth) * kHeight * 4, 0x5A), to(from.size());
+    uint8_t* const out = to.data();
+    benchmark::DoNotOptimize(out);
+    for (auto _ : state) {
+        std::memcpy(out, from.data(), from.size());
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(from.size()));
+}
+BENCHMARK(BM_MemcpyFrame720p)->Unit(benchmark::kMicrosecond);
 
 #ifdef TAMSEL_HAVE_PIXMAN
 void BM_PixmanTypicalFrame(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // TextFile line reading: a 1 MB cp932 text of 20,000 CR LF lines read line by line through the
 // library's reader, as a script's ReadTextLine loop does. The reader cuts lines from a buffer
-// filled by whole reads, so the time is the scan, not one read call per byte.
+// filled by whole reads, so the time is the scan, not one read call per byte. Yardstick: the
+// same file read with std::getline (lines cut at LF, the CR dropped by hand).
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -54,5 +55,24 @@ void BM_TextFileReadLines1MB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 BENCHMARK(BM_TextFileReadLines1MB)->Unit(benchmark::kMillisecond);
+
+void BM_GetlineReadLines1MB(benchmark::State& state) {
+    TextPath();
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "tamsel_textfile_bench.txt";
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::ifstream in(file, std::ios::binary);
+        std::string line;
+        size_t lines = 0;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            bytes += line.size();
+            ++lines;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_GetlineReadLines1MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

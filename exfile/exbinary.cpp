@@ -106,7 +106,7 @@ bool CEXBinaryAnalyser::ReadData(fileimage::CFileImageAnalyser& in, int32_t entr
     // Nothing to read: the body is not even unpacked, so its declared length does not matter.
     if (entryCount < 1) return true;
     if (unpackedLength < 0 ||
-        static_cast<int64_t>(unpackedLength) > static_cast<int64_t>(packedLength) * kMaxInflateRatio) {
+        !wembly::InflatedSizePlausible(static_cast<uint64_t>(packedLength), static_cast<uint64_t>(unpackedLength))) {
         AppendLog(DataMessage());
         return false;
     }

@@ -29,9 +29,6 @@ public:
     // input cannot exhaust the stack here or in the model's own recursive walks. The text parser
     // keeps the same rule (formatconstants.h counts the levels).
     static constexpr int32_t kMaxNesting = formatconst::kEXMaxNesting;
-    // The largest expansion a zlib stream can give; a declared unpacked length beyond it cannot
-    // be genuine and is refused before anything is allocated.
-    static constexpr int64_t kMaxInflateRatio = 1032;
 
     // The log is owned by the caller; messages are appended to it, one per line.
     explicit CEXBinaryAnalyser(std::string* log);

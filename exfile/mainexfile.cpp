@@ -19,6 +19,7 @@
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/services.h"
+#include "foundation/thread/slimlock.h"
 #include "platform/files.h"
 #include "vm/api/vmarray.h"
 
@@ -36,7 +37,7 @@ struct SState {
     std::map<std::string, common::CInterfacePtr<IEXReader>> frontText;
 };
 
-std::shared_mutex g_listLock;
+thread::CSlimRWLock g_listLock;
 common::CInterfacePtr<IEXReaderList> g_mainList;
 std::unique_ptr<SState> g_state;
 

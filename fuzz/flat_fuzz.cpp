@@ -1,13 +1,18 @@
 // Flat animation files from any bytes. A flat that reads answers every look-up of what it holds:
 // each layer's keys lie within its frames, the end frame is the last frame of a layer, sizes of
-// images and atlas sprites come back, labels find a frame, and the debug text is built.
+// images and atlas sprites come back, labels find a frame, and the debug text is built. It then
+// plays: bound, stepped with time, sought, restarted, hit and refreshed, its frames staying on its
+// main timeline and its nested timelines within the player's bounds.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fuzz/cgfuzz.h"
 #include "partsengine/flat/flatdata.h"
+#include "partsengine/flat/flatplayer.h"
 
 namespace {
 
@@ -31,12 +36,63 @@ void CheckTimeLine(const partsengine::CFlatTimeLineData& timeline) {
     Check(timeline.endFrame == end);
 }
 
+void CheckFrame(const partsengine::CFlatPlayer& player) {
+    const auto* root = player.Root();
+    if (!root || !root->TimeLine()) return;
+    Check(root->GetCurrentFrame() >= 0 && root->GetCurrentFrame() <= std::max(0, root->GetEndFrame()));
+}
+
+void Play(const std::shared_ptr<partsengine::CFlatData>& flat) {
+    partsengine::CFlatNamePairs pairs;
+    partsengine::CFlatPlayer player(nullptr, &pairs);
+    const auto& main = flat->GetMainTimeLine();
+    Check(player.SetData(flat) == (main != nullptr));
+    const int64_t rootLayers = main ? static_cast<int64_t>(main->layers.size()) : 0;
+    Check(player.LiveLayerCount() <= std::max<int64_t>(partsengine::kFlatMaxLayerInstances, rootLayers));
+    // A few frames due per step at most: the walk of one step is bounded, not cheap.
+    const int32_t fps = flat->GetFPS();
+    const int32_t frameMs = fps > 0 && fps <= 240 ? 1000 / fps + 1 : 0;
+    const partsengine::CDrawState state;
+    const auto step = [&](int32_t frames) {
+        player.AdvanceTime(frameMs * frames);
+        player.ApplyDrawState(state);
+        player.Step();
+        player.QueueDraw();
+        CheckFrame(player);
+    };
+    for (int32_t i = 0; i < 4; ++i) step(i);
+    player.Seek(player.GetCurrentFrame() + 3);
+    step(1);
+    player.Seek(1);
+    step(0);
+    player.HitTest(10, 10, true);
+    if (main && !main->layers.empty() && main->layers[0]) player.SetLayerEnabled(main->layers[0]->name, false);
+    player.RefreshImageNames();
+    player.RefreshSoundNames();
+    player.SuspendTextures();
+    player.Start();
+    step(2);
+    player.ResumeTextures();
+    player.SeekToEnd();
+    step(1);
+    if (player.GetEndFrame() < 2000) {
+        player.Start();
+        player.FastForward();
+        CheckFrame(player);
+    }
+    std::vector<std::shared_ptr<quabbit::CSprite>> sprites;
+    player.CollectEngineSprites(sprites);
+    player.Clear();
+    Check(player.LiveLayerCount() == 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = cgfuzz::Registry().IsValid();
     Check(ready);
-    partsengine::CFlatData flat;
+    const auto shared = std::make_shared<partsengine::CFlatData>();
+    partsengine::CFlatData& flat = *shared;
     if (!flat.Read(data, static_cast<int64_t>(size))) return 0;
     if (const auto& main = flat.GetMainTimeLine()) {
         CheckTimeLine(*main);
@@ -56,5 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text;
     flat.GetDebugText(text);
     Check(!text.empty());
+    Play(shared);
     return 0;
 }

@@ -11,27 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "foundation/shellapi/processwide.h"
 #include "foundation/wembly/zlibcodec.h"
-#include "platform/console.h"
+#include "fuzz/fuzzconsole.h"
 #include "vm/codemodel.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-// Notices and trace lines go to a string that is dropped after every input.
-std::string& Console() {
-    static std::string* console = [] {
-        auto* text = new std::string();
-        platform::SetConsoleCapture(text);
-        mainsystem::SetConsoleMode(true);
-        return text;
-    }();
-    return *console;
-}
+using fuzzsupport::Check;
+using fuzzsupport::Console;
 
 void CheckLoaded(const vormelvm::CCodeModel& model) {
     for (const vormelvm::SFunctionInfo& function : model.GetFunctions()) {

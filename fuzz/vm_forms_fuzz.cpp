@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "foundation/common/codepage.h"
-#include "foundation/shellapi/processwide.h"
+#include "fuzz/fuzzconsole.h"
 #include "fuzz/vmformsfuzz.h"
-#include "platform/console.h"
 #include "tools/okbasm/okbasm.h"
 #include "vm/pages/imagestream.h"
 #include "vm/vm.h"
@@ -22,20 +21,8 @@ using namespace vormelvm;
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-// Notices and trace lines go to a string that is dropped after every input.
-std::string& Console() {
-    static std::string* console = [] {
-        auto* text = new std::string();
-        platform::SetConsoleCapture(text);
-        mainsystem::SetConsoleMode(true);
-        return text;
-    }();
-    return *console;
-}
+using fuzzsupport::Check;
+using fuzzsupport::Console;
 
 // Keeps every report and lets the run go on, as a player pressing continue would.
 class CRecordingDialog final : public IVMErrorDialog {

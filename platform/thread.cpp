@@ -15,6 +15,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -223,6 +224,18 @@ PumpOneMessageFn SetPumpOneMessage(PumpOneMessageFn fn) { return g_pump.exchange
 bool PumpOneMessage() {
     PumpOneMessageFn fn = g_pump.load();
     return fn ? fn() : false;
+}
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+              "the futex word is the atomic itself");
+
+void WaitOnWord(const std::atomic<uint32_t>& word, uint32_t expected) {
+    // Private futex: the word never lives in memory shared with another process.
+    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+}
+
+void WakeAllOnWord(const std::atomic<uint32_t>& word) {
+    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 }  // namespace platform

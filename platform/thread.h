@@ -3,6 +3,7 @@
 // keeps its window's messages moving.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,5 +64,12 @@ private:
 using PumpOneMessageFn = bool (*)();
 PumpOneMessageFn SetPumpOneMessage(PumpOneMessageFn fn);
 bool PumpOneMessage();
+
+// Sleeps while the word still holds `expected` (returns at once when it does not), until a wake
+// on the same word or a spurious wake-up: callers check the word again. Only lock slow paths
+// come here; uncontended locks never do.
+void WaitOnWord(const std::atomic<uint32_t>& word, uint32_t expected);
+// Wakes every thread sleeping in WaitOnWord on this word.
+void WakeAllOnWord(const std::atomic<uint32_t>& word);
 
 }  // namespace platform

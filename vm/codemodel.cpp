@@ -1,7 +1,9 @@
 #include "vm/codemodel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -26,10 +28,8 @@ std::vector<CCodeModel*> g_models;
 
 // File header: "OK2", one skipped byte, a zero word, unpacked size, packed size.
 constexpr size_t kHeaderSize = 16;
-// Deflate cannot expand beyond about 1032:1; a declared body larger than the packed bytes could
-// ever inflate to is refused before its buffer is made. The slack covers the zlib header and
-// checksum and tiny streams.
-constexpr uint64_t kMaxInflateRatio = 1032;
+// A declared body larger than the packed bytes could ever inflate to is refused before its buffer
+// is made. The slack covers the zlib header and checksum and tiny streams.
 constexpr uint64_t kInflateSlack = 1024;
 
 // Least bytes each stored record can take, so that a count the remaining bytes cannot hold is
@@ -126,6 +126,16 @@ bool SSwitchTable::FindInt(int32_t value, int32_t& address) const {
     return address != -1;
 }
 
+// ---- text index ----------------------------------------------------------------------------
+
+void CTextIndex::Reset(size_t count) {
+    // At most half full, so that a miss ends after a few slots.
+    size_t size = 16;
+    while (size < count * 2) size *= 2;
+    m_slots.assign(size, SSlot{});
+    m_mask = size - 1;
+}
+
 // ---- code model ----------------------------------------------------------------------------
 
 // vm/objtypescript.cpp: the names types print, from the process-wide code model.
@@ -193,19 +203,17 @@ bool CCodeModel::LoadFromMemory(const uint8_t* data, size_t size, const std::str
             common::FormatString(common::Cp932("OKBファイル【 %s 】\nの展開に失敗しました"), name));
     };
     if (packedSize > size - kHeaderSize) return unpackFailed();
-    if (unpackedSize > static_cast<uint64_t>(packedSize) * kMaxInflateRatio + kInflateSlack) return unpackFailed();
-    std::vector<uint8_t> body;
-    try {
-        body.resize(unpackedSize);
-    } catch (const std::bad_alloc&) {
-        return unpackFailed();
-    }
+    if (!wembly::InflatedSizePlausible(packedSize, unpackedSize, kInflateSlack)) return unpackFailed();
+    // Inflated once, straight into a buffer that is not cleared first: inflating writes every
+    // byte of it or fails.
+    std::unique_ptr<uint8_t[]> body(new (std::nothrow) uint8_t[std::max<uint32_t>(unpackedSize, 1)]);
+    if (!body) return unpackFailed();
     auto decompressor = wembly::CreateZlibDecompressor();
-    if (decompressor.IsNull() || !decompressor->Decompress(body.data(), unpackedSize, data + kHeaderSize, packedSize)) {
+    if (decompressor.IsNull() || !decompressor->Decompress(body.get(), unpackedSize, data + kHeaderSize, packedSize)) {
         return unpackFailed();
     }
 
-    fileimage::CFileImageAnalyser reader(body.data(), body.size());
+    fileimage::CFileImageAnalyser reader(body.get(), unpackedSize);
     if (!ParseBody(reader, name)) return false;
     return Finish();
 }
@@ -295,11 +303,13 @@ bool CCodeModel::BindLibraries() {
 }
 
 void CCodeModel::BuildSignatures() {
-    m_signatures.clear();
-    m_signatures.reserve(m_functions.size());
-    for (SFunctionInfo& function : m_functions) {
-        function.signature = MakeSignature(function);
-        m_signatures.emplace(function.signature, function.number);  // the first keeps a shared one
+    m_signatures.Reset(m_functions.size());
+    const auto signatureOf = [this](int32_t i) -> std::string_view {
+        return m_functions[static_cast<size_t>(i)].signature;
+    };
+    for (size_t i = 0; i < m_functions.size(); ++i) {
+        m_functions[i].signature = MakeSignature(m_functions[i]);
+        m_signatures.Insert(static_cast<int32_t>(i), signatureOf);  // the first keeps a shared one
     }
 }
 
@@ -337,19 +347,29 @@ bool CCodeModel::ReadFunctionChunk(fileimage::CFileImageAnalyser& reader) {
     if (count <= 0) return true;
     if (!Fits(static_cast<uint64_t>(count), kMinFunctionBytes, reader)) return false;
     m_functions.clear();
-    m_functionNames.clear();
     m_addresses.clear();
-    m_functions.reserve(static_cast<size_t>(count));
-    m_functionNames.reserve(static_cast<size_t>(count));
+    m_functions.resize(static_cast<size_t>(count));
+    m_functionNames.Reset(static_cast<size_t>(count));
+    m_nameDuplicated.assign(static_cast<size_t>(count), 0);
+    m_addresses.reserve(static_cast<size_t>(count));
+    const auto nameOf = [this](int32_t i) -> std::string_view { return m_functions[static_cast<size_t>(i)].name; };
     for (int32_t i = 0; i < count; ++i) {
-        m_functions.emplace_back();
-        SFunctionInfo& function = m_functions.back();
+        SFunctionInfo& function = m_functions[static_cast<size_t>(i)];
         function.number = i;
-        if (!ReadFunctionRecord(reader, function, false)) return false;
-        auto [it, inserted] = m_functionNames.try_emplace(function.name, SFunctionName{i, false});
-        if (!inserted) it->second.duplicated = true;
-        m_addresses.try_emplace(function.address, i);  // the first function at an address keeps it
+        if (!ReadFunctionRecord(reader, function, false)) {
+            m_functions.resize(static_cast<size_t>(i) + 1);  // as far as the reading got
+            return false;
+        }
+        if (const int32_t first = m_functionNames.Insert(i, nameOf); first >= 0)
+            m_nameDuplicated[static_cast<size_t>(first)] = 1;
+        m_addresses.emplace_back(function.address, i);
     }
+    // By address; the first function at an address keeps it.
+    std::stable_sort(m_addresses.begin(), m_addresses.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_addresses.erase(std::unique(m_addresses.begin(), m_addresses.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      m_addresses.end());
     return true;
 }
 
@@ -544,20 +564,22 @@ const SFunctionInfo* CCodeModel::GetFunction(int32_t number) const {
 }
 
 const SFunctionInfo* CCodeModel::FindFunction(std::string_view name) const {
-    auto it = m_functionNames.find(name);
-    if (it == m_functionNames.end() || it->second.duplicated) return nullptr;
-    return GetFunction(it->second.first);
+    const int32_t first = FindFunctionNumber(name);
+    if (first < 0 || m_nameDuplicated[static_cast<size_t>(first)]) return nullptr;
+    return GetFunction(first);
 }
 
 bool CCodeModel::FindFunctionBySignature(std::string_view signature, int32_t& number) const {
-    auto it = m_signatures.find(signature);
-    if (it == m_signatures.end()) return false;
-    number = it->second;
+    const int32_t found = m_signatures.Find(
+        signature, [this](int32_t i) -> std::string_view { return m_functions[static_cast<size_t>(i)].signature; });
+    if (found < 0) return false;
+    number = found;
     return true;
 }
 
 const SFunctionInfo* CCodeModel::FindFunctionAt(int32_t address) const {
-    auto it = m_addresses.upper_bound(address);
+    auto it = std::upper_bound(m_addresses.begin(), m_addresses.end(), address,
+                               [](int32_t a, const std::pair<int32_t, int32_t>& entry) { return a < entry.first; });
     if (it == m_addresses.begin()) return nullptr;
     return GetFunction(std::prev(it)->second);
 }
@@ -592,8 +614,8 @@ int32_t CCodeModel::FindEnumNumber(std::string_view name) const {
 }
 
 int32_t CCodeModel::FindFunctionNumber(std::string_view name) const {
-    auto it = m_functionNames.find(name);
-    return it != m_functionNames.end() ? it->second.first : -1;
+    return m_functionNames.Find(
+        name, [this](int32_t i) -> std::string_view { return m_functions[static_cast<size_t>(i)].name; });
 }
 
 int32_t CCodeModel::FindObjectGroup(std::string_view name) const {

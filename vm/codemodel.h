@@ -32,6 +32,50 @@ struct STextHash {
 template <class T>
 using NameMap = std::unordered_map<std::string, T, STextHash, std::equal_to<>>;
 
+// Positions in a table found by a text each record carries (a function's name, its signature),
+// open-addressed in one array: no node and no copy of the text per record.
+class CTextIndex {
+public:
+    // Empties the index and makes room for `count` records.
+    void Reset(size_t count);
+    // The position whose text (textOf(position)) equals `text`, or -1.
+    template <class TextOf>
+    int32_t Find(std::string_view text, const TextOf& textOf) const {
+        if (m_slots.empty()) return -1;
+        const uint32_t hash = Hash(text);
+        for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const SSlot& slot = m_slots[i];
+            if (slot.position < 0) return -1;
+            if (slot.hash == hash && textOf(slot.position) == text) return slot.position;
+        }
+    }
+    // Adds the position under its text unless the text is there already: then the earlier
+    // position is returned and nothing changes; -1 when added.
+    template <class TextOf>
+    int32_t Insert(int32_t position, const TextOf& textOf) {
+        const std::string_view text = textOf(position);
+        const uint32_t hash = Hash(text);
+        size_t i = hash & m_mask;
+        for (;; i = (i + 1) & m_mask) {
+            const SSlot& slot = m_slots[i];
+            if (slot.position < 0) break;
+            if (slot.hash == hash && textOf(slot.position) == text) return slot.position;
+        }
+        m_slots[i] = SSlot{position, hash};
+        return -1;
+    }
+
+private:
+    struct SSlot {
+        int32_t position = -1;
+        uint32_t hash = 0;
+    };
+    static uint32_t Hash(std::string_view text) { return static_cast<uint32_t>(STextHash{}(text)); }
+
+    std::vector<SSlot> m_slots;
+    size_t m_mask = 0;
+};
+
 // A built-in library: result record (passed invalid), function number (its position in the
 // script's declaration of the library), argument records in declaration order → the result
 // record it filled, normally the one it was given.
@@ -215,14 +259,11 @@ private:
     std::vector<SVariableInfo> m_globals;
     std::vector<SSwitchTable> m_switches;
     std::vector<std::string> m_objectGroups;
-    struct SFunctionName {
-        int32_t first;    // first function in table order with the name
-        bool duplicated;  // declared more than once: not found by plain name
-    };
-    NameMap<SFunctionName> m_functionNames;
-    NameMap<int32_t> m_signatures;
+    CTextIndex m_functionNames;             // the first function in table order with a name
+    std::vector<uint8_t> m_nameDuplicated;  // by that first function: declared more than once
+    CTextIndex m_signatures;                // the first function with a signature
     NameMap<int32_t> m_structNames;
-    std::map<int32_t, int32_t> m_addresses;
+    std::vector<std::pair<int32_t, int32_t>> m_addresses;  // (code address, function), by address
     int32_t m_mainFunction = -1;
     int32_t m_gameVersion = 100;
     bool m_bindLibraries = true;

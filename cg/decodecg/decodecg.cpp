@@ -3,9 +3,9 @@
 
 #include <cstring>
 #include <mutex>
-#include <shared_mutex>
 
 #include "cg/decodecg/decodeutil.h"
+#include "foundation/thread/slimlock.h"
 
 namespace decodecg {
 
@@ -52,8 +52,8 @@ private:
     common::CInterfacePtr<ISurfaceFactory> m_factory;
 };
 
-std::shared_mutex& GlobalLock() {
-    static std::shared_mutex lock;
+thread::CSlimRWLock& GlobalLock() {
+    static thread::CSlimRWLock lock;
     return lock;
 }
 IDecodeCG2* g_decodeCG = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/memory/fastmemory.h"
+#include "foundation/thread/slimlock.h"
 
 namespace graph {
 
@@ -618,8 +619,8 @@ void CGraphImplement::CopyStretchBilinear(ISurface* dst, float fdx, float fdy, f
 
 namespace {
 
-std::shared_mutex& GraphLock() {
-    static std::shared_mutex lock;
+thread::CSlimRWLock& GraphLock() {
+    static thread::CSlimRWLock lock;
     return lock;
 }
 IGraph* g_graph = nullptr;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cg/graph/surface.h"
-
+#include "foundation/thread/slimlock.h"
 namespace surfacefactory {
 
 namespace {
@@ -92,8 +92,8 @@ public:
 
 namespace {
 
-std::shared_mutex& FactoryLock() {
-    static std::shared_mutex lock;
+thread::CSlimRWLock& FactoryLock() {
+    static thread::CSlimRWLock lock;
     return lock;
 }
 ISurfaceFactory* g_factory = nullptr;

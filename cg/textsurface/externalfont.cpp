@@ -5,14 +5,13 @@
 
 #include "foundation/common/formatconstants.h"
 #include "foundation/fileimage/fileimage.h"
+#include "foundation/wembly/zlibcodec.h"
 
 namespace textsurface {
 
 namespace {
 
 constexpr uint32_t kCountHighBit = 0x80000000u;
-// Deflate cannot expand one byte of stream into more than 1032 bytes.
-constexpr uint64_t kMaxInflateRatio = 1032;
 
 bool ReadUInt16(fileimage::CFileImageAnalyser& in, uint16_t& out) {
     uint8_t b[2];
@@ -158,7 +157,7 @@ bool CExternalFontPack::GetGlyph(int32_t font, int32_t key, int32_t code, int32_
     if (key < 1 || key > formatconst::kMaxTextCanvasSide || glyph->width > formatconst::kMaxTextCanvasSide)
         return false;
     const uint64_t unpacked = static_cast<uint64_t>(GlyphRowBytes(glyph->width)) * static_cast<uint64_t>(key);
-    if (unpacked > packedSize * kMaxInflateRatio) return false;
+    if (!wembly::InflatedSizePlausible(packedSize, unpacked)) return false;
 
     std::vector<uint8_t> packed;
     std::vector<uint8_t> out;

@@ -103,14 +103,12 @@ constexpr int32_t kTextHighlightMaxSide = 2048;
 // emitter items, are stored XORed with this byte in scrambled files (the reader and flatpack share
 // it; a flat scrambled with another byte reads with wrong names).
 constexpr uint8_t kFlatNameScramble = 0xA5;
-// A compressed timeline block of a flat may declare at most this many times its zlib bytes (the
-// archives' ratio), checked before its buffer is made.
-constexpr int64_t kFlatMaxInflateRatio = 1032;
-// ZLB-packed 3-D files: an unpacked size above kZlbMaxInflateRatio times the packed size is
-// refused before any buffer is made for it (deflate cannot expand data further).
-constexpr int64_t kZlbMaxInflateRatio = 1032;
 // OVEK movies: a width or height above kOvekMaxSide fails the open with a trace line (a picture
 // buffer of that side already holds 48 MiB, and the player keeps 30 of them).
 constexpr int32_t kOvekMaxSide = 4096;
+
+// Material trees of polygon files nest at most kPolMaxMaterialDepth levels (the root is level 1);
+// deeper ones fail the file, so outside data cannot drive the reader's recursion without bound.
+constexpr int32_t kPolMaxMaterialDepth = 64;
 
 }  // namespace formatconst

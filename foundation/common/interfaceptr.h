@@ -5,6 +5,8 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "foundation/thread/slimlock.h"
+
 namespace common {
 
 template <class T, int N = 0>
@@ -89,8 +91,10 @@ public:
     }
 
     T* Get() const {
-        std::shared_lock lk(m_lock);
-        return m_ptr;
+        m_lock.LockShared();
+        T* p = m_ptr;
+        m_lock.UnlockShared();
+        return p;
     }
     bool IsValid() const { return Get() != nullptr; }
     bool IsNull() const { return Get() == nullptr; }
@@ -106,7 +110,7 @@ private:
     }
 
     T* m_ptr = nullptr;
-    mutable std::shared_mutex m_lock;
+    mutable thread::CSlimRWLock m_lock;
 };
 
 }  // namespace common

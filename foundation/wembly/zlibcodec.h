@@ -32,6 +32,15 @@ protected:
 
 namespace wembly {
 
+// Deflate cannot expand a byte of stream into more than about 1032 bytes: a stated unpacked size
+// beyond packed × kMaxInflateRatio (+ `slack`, for headers and tiny streams) is a lie, refused
+// before anything is allocated for it.
+inline constexpr uint64_t kMaxInflateRatio = 1032;
+inline bool InflatedSizePlausible(uint64_t packed, uint64_t unpacked, uint64_t slack = 0) {
+    if (packed > (UINT64_MAX - slack) / kMaxInflateRatio) return true;
+    return unpacked <= packed * kMaxInflateRatio + slack;
+}
+
 enum ZlibMode : uint32_t {
     kZlibModeDefault = 0,  // zlib's default level
     kZlibModeFast = 1,     // level 1

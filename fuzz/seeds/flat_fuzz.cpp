@@ -47,6 +47,40 @@ int main(int argc, char** argv) {
             seeds.push_back(flatpack::WriteFlat(flat));
         }
     }
+    // For playback: every kind of item on the main timeline, a timeline nested in itself, jumps
+    // that form a cycle and a loop at the end.
+    {
+        flatpack::SGraphicKey key;
+        const auto keyed = [&](const std::string& name, const std::string& item, int32_t length) {
+            flatpack::SLayer l{name, item, 3, 0, length, {}, {}, {}};
+            l.frames.assign(static_cast<size_t>(length), {key});
+            return l;
+        };
+        flatpack::STimeline inner;
+        inner.layers = {keyed("i", "img", 3), keyed("again", "self", 2)};
+        flatpack::SLayer script{"c", "", 5, 0, 6, {}, {}, {}};
+        script.scriptKeys = {flatpack::SScriptKey{2, 4, false, std::nullopt, {}, true},
+                             flatpack::SScriptKey{4, 2, false, std::nullopt, {}, true},
+                             flatpack::SScriptKey{5, 0, false, std::nullopt, {}, true}};
+        flatpack::STimeline timeline;
+        timeline.layers = {keyed("g", "img", 6),
+                           keyed("t", "self", 6),
+                           keyed("m", "walk", 6),
+                           keyed("a", "a", 6),
+                           keyed("e", "fx", 6),
+                           flatpack::SLayer{"s", "se", 4, 0, 6, {}, {0, 1}, {}},
+                           script};
+        flatpack::SEmitter emitter;
+        emitter.particleName = "img";
+        flatpack::SFlat flat;
+        flat.chunks = {flatpack::HeaderChunk(flatpack::SHeader()), flatpack::TimelineChunk(timeline),
+                       flatpack::LibraryChunk({flatpack::ImageItem("img", qnt, 1, 15), flatpack::SoundItem("se", wav),
+                                               flatpack::TimelineItem("self", inner, 15),
+                                               flatpack::StopMotionItem("walk", {"img", 2, 1}),
+                                               flatpack::EmitterItem("fx", emitter, 15)}),
+                       flatpack::AtlasChunk({flatpack::SAtlas{qnt, {{"a", 0, 0, 2, 2}}, {}}})};
+        seeds.push_back(flatpack::WriteFlat(flat));
+    }
     seedwriter::WriteNumbered(dir, seeds);
     return 0;
 }

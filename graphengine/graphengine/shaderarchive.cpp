@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/filesystem/filesystem.h"
+#include "foundation/wembly/zlibcodec.h"
 
 namespace graphengine {
 
@@ -11,9 +12,6 @@ namespace {
 
 constexpr int32_t kVersion = 2;
 constexpr size_t kEntryBytes = 20;
-// Deflate cannot expand a byte to more than about 1032: a larger stated size is never met, and is
-// refused before anything is allocated for it.
-constexpr uint64_t kMaxInflateRatio = 1032;
 
 int32_t ReadLE32(const uint8_t* p) {
     return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
@@ -112,8 +110,8 @@ bool CShaderArchive::Find(int32_t key, std::vector<uint8_t>& out) {
     if (entry.method == 0) return ReadStored(entry, out);
     if (entry.method != 1) return false;
     if (entry.unpackedSize <= 0 || !m_decompressor.IsValid()) return false;
-    if (entry.storedSize < 0 ||
-        static_cast<uint64_t>(entry.unpackedSize) > static_cast<uint64_t>(entry.storedSize) * kMaxInflateRatio + 64)
+    if (entry.storedSize < 0 || !wembly::InflatedSizePlausible(static_cast<uint64_t>(entry.storedSize),
+                                                               static_cast<uint64_t>(entry.unpackedSize), 64))
         return false;
     std::vector<uint8_t> packed;
     if (!ReadStored(entry, packed)) return false;

@@ -21,8 +21,9 @@ void CSpriteList::ReleaseDrawPlugins() {
 }
 
 void CSpriteList::ReleaseBuffers() {
+    m_current = nullptr;
     m_ring.clear();
-    m_current.Reset();
+    m_next = 0;
 }
 
 bool CSpriteList::Prepare(const common::CRect& view, IGraphEngine* engine) {
@@ -39,9 +40,8 @@ bool CSpriteList::Prepare(const common::CRect& view, IGraphEngine* engine) {
         }
     }
     // Each frame writes the buffer written five frames earlier.
-    m_current = m_ring.front();
-    m_ring.erase(m_ring.begin());
-    m_ring.push_back(m_current);
+    if (m_next >= m_ring.size()) m_next = 0;
+    m_current = m_ring[m_next++].Get();
     if (m_records.empty()) return true;
     const int64_t needed = 6 * static_cast<int64_t>(m_records.size());
     if (needed > INT32_MAX / 28) return false;
@@ -96,7 +96,7 @@ void CSpriteList::DrawBatch(IGraphEngine* engine, CSprite& first, int32_t firstV
 }
 
 bool CSpriteList::Draw(IGraphEngine* engine) {
-    if (!m_current.IsValid() || !m_current->IsFilled()) return true;
+    if (!m_current || !m_current->IsFilled()) return true;
     if (!m_current->Bind()) return false;
     CSprite* batch = nullptr;
     int32_t batchFirst = 0, batchCount = 0;

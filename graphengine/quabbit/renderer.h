@@ -38,7 +38,7 @@ public:
     void ReleaseBuffers();
 
     const std::vector<std::shared_ptr<CSprite>>& GetRecords() const { return m_records; }
-    IVertexBuffer* GetCurrentBuffer() const { return m_current.Get(); }
+    IVertexBuffer* GetCurrentBuffer() const { return m_current; }
     size_t GetRingSize() const { return m_ring.size(); }
 
 private:
@@ -46,7 +46,8 @@ private:
     void DrawBatch(IGraphEngine* engine, CSprite& first, int32_t firstVertex, int32_t count);
 
     std::vector<common::CInterfacePtr<IVertexBuffer>> m_ring;
-    common::CInterfacePtr<IVertexBuffer> m_current;
+    size_t m_next = 0;                   // the ring's buffer the next frame writes
+    IVertexBuffer* m_current = nullptr;  // this frame's, held by the ring
     common::CRect m_view;
     std::vector<std::shared_ptr<CSprite>> m_records;
 };

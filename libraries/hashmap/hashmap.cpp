@@ -13,10 +13,6 @@ namespace hashmap {
 
 namespace {
 
-// Deflate cannot expand a byte of stream into more than 1032 bytes of data, so a stored size
-// beyond that is malformed; refusing it keeps a forged size from asking for gigabytes.
-constexpr uint64_t kMaxInflateRatio = 1032;
-
 std::unique_ptr<CHashMapTable>& TableHolder() {
     static std::unique_ptr<CHashMapTable> table;
     return table;
@@ -127,7 +123,7 @@ bool CHashMapTable::LoadFromElements(const int32_t* elements, size_t count) {
         stream[i] = static_cast<uint8_t>(static_cast<uint32_t>(elements[1 + i / 4]) >> (8 * (i % 4)));
     if (unpacked == 0) return ParseImage(stream.data(), stream.size());
 
-    if (static_cast<uint64_t>(unpacked) > kMaxInflateRatio * stream.size()) return false;
+    if (!wembly::InflatedSizePlausible(stream.size(), static_cast<uint64_t>(unpacked))) return false;
     if (stream.size() > std::numeric_limits<uint32_t>::max()) return false;
     common::CInterfacePtr<IDecompressor> decompressor = wembly::CreateZlibDecompressor();
     if (decompressor.IsNull()) return false;

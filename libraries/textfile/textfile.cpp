@@ -59,7 +59,10 @@ bool CTextFileReader::ReadAll(std::string& text) {
 }
 
 bool CTextFileReader::ReadLine(std::string& text) {
-    std::string line;
+    // Whole runs between CRs are appended at once; the line is built in a kept buffer, so a
+    // loop over a file's lines allocates only while lines grow.
+    std::string& line = m_line;
+    line.clear();
     while (Position() < m_file.GetSize()) {
         if (m_next == m_buffer.size()) {
             const uint32_t n = std::min(kBufferSize, m_file.GetSize() - m_file.GetPosition());
@@ -74,15 +77,21 @@ bool CTextFileReader::ReadLine(std::string& text) {
         const size_t available = m_buffer.size() - m_next;
         const void* lf = std::memchr(from, '\n', available);
         const size_t take = lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : available;
-        for (size_t i = 0; i < take; ++i)
-            if (from[i] != '\r') line += from[i];
+        for (const char *p = from, *end = from + take; p < end;) {
+            const void* cr = std::memchr(p, '\r', static_cast<size_t>(end - p));
+            const char* stop = cr ? static_cast<const char*>(cr) : end;
+            line.append(p, stop);
+            p = cr ? stop + 1 : end;
+        }
         m_next += take;
         if (lf) {
             ++m_next;  // the LF ends the line and is dropped
             break;
         }
     }
-    text = UpToNul(line.data(), line.size());
+    if (const void* nul = std::memchr(line.data(), 0, line.size()))
+        line.resize(static_cast<size_t>(static_cast<const char*>(nul) - line.data()));
+    text.swap(line);
     return true;
 }
 

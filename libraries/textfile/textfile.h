@@ -53,6 +53,7 @@ private:
     filesystem::CFile m_file;
     std::string m_buffer;  // bytes read ahead; m_next is the first not yet taken
     size_t m_next = 0;
+    std::string m_line;  // the line being cut, kept for its capacity
 };
 
 class CTextFileWriter {

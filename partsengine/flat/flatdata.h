@@ -237,4 +237,7 @@ private:
     mutable std::string m_debugText;
 };
 
+// How a loaded flat is held: shared and read-only.
+using FlatDataPtr = std::shared_ptr<const CFlatData>;
+
 }  // namespace partsengine

@@ -20,8 +20,6 @@
 
 namespace partsengine {
 
-using FlatDataPtr = std::shared_ptr<const CFlatData>;
-
 class CFlatEngine {
 public:
     CFlatEngine() = default;

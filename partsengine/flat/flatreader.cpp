@@ -209,7 +209,9 @@ std::shared_ptr<CFlatTimeLineData> ReadTimeLineBlock(const uint8_t* data, size_t
     const int64_t packed = static_cast<int64_t>(size) - 4;
     // A timeline needs at least its layer count; a size past what the stream can give is refused
     // before the buffer is made.
-    if (unpacked < 4 || unpacked > formatconst::kFlatMaxInflateRatio * packed) return nullptr;
+    if (unpacked < 4 || packed < 0 ||
+        !wembly::InflatedSizePlausible(static_cast<uint64_t>(packed), static_cast<uint64_t>(unpacked)))
+        return nullptr;
     std::vector<uint8_t> bytes(static_cast<size_t>(unpacked));
     common::CInterfacePtr<IDecompressor> inflater = wembly::CreateZlibDecompressor();
     if (inflater.IsNull() ||

@@ -95,7 +95,7 @@ public:
     int32_t GetAbsoluteZ() const;
     int32_t GetMaxZInTree() const;
     // One entry per part from this one up, following the owner when set, else the parent.
-    void CollectPlacementChain(std::vector<STransformEntry>& chain) const;
+    void CollectPlacementChain(std::vector<STransformEntry>& chain) const override;
     // Every existing descendant, pre-order (the part itself not included).
     void CollectTreePartsNumbers(std::vector<int32_t>& numbers) const;
     void CollectTreeTags(std::vector<int32_t>& tags) const;

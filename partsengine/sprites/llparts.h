@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "exfile/exreaderwrap.h"
 #include "foundation/common/interface.h"
@@ -33,6 +34,9 @@ public:
     virtual bool IsTextureSuspended() = 0;
     // The texture-creation option handed to the sprites every frame.
     virtual uint8_t GetTextureOption() = 0;
+    // Appends one placement per part from this one up to the top of its tree, so that a sprite
+    // drawing under a camera of its own (a flat) can place the part tree again in that camera.
+    virtual void CollectPlacementChain(std::vector<STransformEntry>& chain) const = 0;
 };
 
 // What a registered sprite factory receives.
@@ -111,6 +115,8 @@ public:
     bool LoadStatesFromEX(int32_t dataVersion, int32_t formatVersion, const common::CEXTreeReader& reader);
 
     int32_t GetOwnerKey() const { return m_ownerKey; }
+    // The component the part belongs to; null for a part made without one.
+    ILLPartsComponent* GetComponent() const { return m_component; }
 
 private:
     bool TextureSuspendOfComponent() const;

@@ -1,5 +1,7 @@
 #include "plovengine/resource/resourcemanager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "foundation/common/codepage.h"
@@ -141,6 +143,134 @@ std::vector<std::string> CResourceManager::ListMotionNames(const std::string& mo
         names.push_back(common::RemoveExtension(common::GetFileName(text)));
     }
     return names;
+}
+
+common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string& name, bool merge,
+                                                               CGameTextureCache& textures) {
+    return m_polyDataCache.GetOrCreate(name, [&]() -> common::CInterfacePtr<CPolyData> {
+        const std::string path = MakePolFileName(name);
+        CLoadedFileData data;
+        if (!LoadFileData(path, data) || !data.HasData()) return {};
+        common::CInterfacePtr<CPolyData> model(new CPolyData(name, &m_polyDataCache));
+        if (!model->Build(data.Data(), static_cast<size_t>(std::max(data.Size(), 0)), GetEXTree(name), path, textures,
+                          *this, m_surfaceFactory.Get(), m_graph.Get(), merge))
+            return {};
+        return model;
+    });
+}
+
+common::CInterfacePtr<CPolyData> CResourceManager::GetPolyDataDefault(const std::string& name,
+                                                                      CGameTextureCache& textures) {
+    return GetPolyData(name, true, textures);
+}
+
+namespace {
+
+// The version-4 object of CreatePolyData: positions back to file units, colours packed, a face
+// normal written for each corner.
+void WriteArrayObject(fileimage::CFileImageMaker& out, const char* name, const std::vector<math3d::S3D>& positions,
+                      const std::vector<math3d::SColorF>& colours) {
+    const auto count = static_cast<int32_t>(positions.size());
+    out.WriteInt32(0);
+    out.WriteString(name);
+    out.WriteInt32(0);
+    out.WriteInt32(count);
+    for (const math3d::S3D& p : positions) {
+        out.WriteFloat(p.x * 39.370079f);
+        out.WriteFloat(p.y * 39.370079f);
+        out.WriteFloat(p.z * 39.370079f);
+        out.WriteInt16(0);
+    }
+    out.WriteInt32(3);
+    for (int i = 0; i < 3; ++i) {
+        out.WriteFloat(0.0f);
+        out.WriteFloat(0.0f);
+    }
+    out.WriteInt32(0);
+    out.WriteInt32(0);
+    out.WriteInt32(count);
+    for (const math3d::SColorF& c : colours) out.WriteInt32(static_cast<int32_t>(c.ToARGB()));
+    out.WriteInt32(0);
+    out.WriteInt32(0);
+    const int32_t faces = count / 3;
+    out.WriteInt32(faces);
+    for (int32_t k = 0; k < faces; ++k) {
+        for (int i = 0; i < 3; ++i) out.WriteInt32(3 * k + i);
+        for (int i = 0; i < 3; ++i) out.WriteInt32(0);
+        for (int i = 0; i < 3; ++i) out.WriteInt32(3 * k + i);
+        const math3d::S3D& p0 = positions[static_cast<size_t>(3 * k)];
+        const math3d::S3D e1 = positions[static_cast<size_t>(3 * k + 1)] - p0;
+        const math3d::S3D e2 = positions[static_cast<size_t>(3 * k + 2)] - p0;
+        math3d::S3D n{e2.y * e1.z - e2.z * e1.y, e2.z * e1.x - e2.x * e1.z, e2.x * e1.y - e2.y * e1.x};
+        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (length != 0.0f) {
+            const float inverse = 1.0f / length;
+            n = {n.x * inverse, n.y * inverse, n.z * inverse};
+        }
+        for (int i = 0; i < 3; ++i) {
+            out.WriteFloat(n.x);
+            out.WriteFloat(n.y);
+            out.WriteFloat(n.z);
+        }
+        out.WriteInt32(0);
+    }
+}
+
+}  // namespace
+
+common::CInterfacePtr<CPolyData> CResourceManager::CreatePolyData(const std::vector<math3d::S3D>& positions,
+                                                                  const std::vector<math3d::SColorF>& colours,
+                                                                  bool withCollision, CGameTextureCache& textures) {
+    if (positions.size() != colours.size()) return {};
+    fileimage::CFileImageMaker image;
+    image.WriteString("POL");
+    image.WriteInt32(4);
+    image.WriteInt32(1);
+    image.WriteString("material");
+    image.WriteInt32(0);
+    image.WriteInt32(0);
+    image.WriteInt32(0);
+    image.WriteInt32(withCollision ? 2 : 1);
+    WriteArrayObject(image, "mainmesh", positions, colours);
+    if (withCollision) WriteArrayObject(image, "collision", positions, colours);
+    image.WriteInt32(0);
+    // Never cached: no owning cache, so its releases post nowhere.
+    common::CInterfacePtr<CPolyData> model(new CPolyData(std::string(), nullptr));
+    if (!model->Build(image.GetData().data(), image.GetSize(), nullptr, std::string(), textures, *this,
+                      m_surfaceFactory.Get(), m_graph.Get(), false))
+        return {};
+    return model;
+}
+
+common::CInterfacePtr<CMotionData> CResourceManager::GetMotionData(const std::string& model,
+                                                                   const std::string& motion) {
+    const std::string key = model + "/" + motion;
+    return m_motionCache.GetOrCreate(key, [&]() -> common::CInterfacePtr<CMotionData> {
+        CLoadedFileData data;
+        if (!LoadFileData(MakeMotFileName(model, motion), data) || !data.HasData()) return {};
+        common::CInterfacePtr<CMotionData> made(new CMotionData(key, &m_motionCache));
+        if (!made->Load(data.Data(), static_cast<size_t>(std::max(data.Size(), 0)), GetEXTree(model))) return {};
+        return made;
+    });
+}
+
+bool CResourceManager::ApplyPolyExtraData(const std::string& model, const std::string& text) {
+    IEXTreeReader* tree = m_installer ? m_installer->InstallText(model, text) : nullptr;
+    if (!tree) return false;
+    common::CInterfacePtr<CPolyData> cached = m_polyDataCache.Find(model);
+    if (cached.IsNull()) return false;
+    cached->ReapplyEXData(tree);
+    return true;
+}
+
+bool CResourceManager::ApplyMotionExtraData(const std::string& model, const std::string& motion,
+                                            const std::string& text) {
+    IEXTreeReader* tree = m_installer ? m_installer->InstallText(model, text) : nullptr;
+    if (!tree) return false;
+    common::CInterfacePtr<CMotionData> cached = m_motionCache.Find(model + "/" + motion);
+    if (cached.IsNull()) return false;
+    cached->ReloadExtraData(tree);
+    return true;
 }
 
 std::unique_ptr<CLightParamList> CResourceManager::LoadLightParamList(const std::string& name) const {

@@ -23,12 +23,14 @@
 #include "exfile/exreader.h"
 #include "foundation/common/interfaceptr.h"
 #include "foundation/common/memory.h"
+#include "foundation/math3d/math3d.h"
 #include "foundation/thread/critical.h"
 #include "foundation/wembly/zlibcodec.h"
 #include "plovengine/draw/constmeshlist.h"
 #include "plovengine/model/motiondata.h"
 #include "plovengine/model/polydata.h"
 #include "plovengine/resource/exinstaller.h"
+#include "plovengine/resource/gametexture.h"
 #include "plovengine/resource/lightparam.h"
 #include "plovengine/resource/loadedfiledata.h"
 #include "plovengine/resource/resourcecache.h"
@@ -88,6 +90,23 @@ public:
     // The motion names (file names without extension) of the model: the folder's first, then the
     // archive's (lower case, as the archive names them); duplicates kept.
     std::vector<std::string> ListMotionNames(const std::string& model) const;
+    // The model of the name (its ".pol" file and EX tree), built once and cached; empty when the
+    // file is missing or does not build (nothing cached). The merge switch and texture cache go to
+    // the build; the Default form merges.
+    common::CInterfacePtr<CPolyData> GetPolyData(const std::string& name, bool merge, CGameTextureCache& textures);
+    common::CInterfacePtr<CPolyData> GetPolyDataDefault(const std::string& name, CGameTextureCache& textures);
+    // A model from script arrays, every three positions a triangle: written as a version-4 polygon
+    // image and built like a file; never cached, empty name. Empty when the two counts differ.
+    common::CInterfacePtr<CPolyData> CreatePolyData(const std::vector<math3d::S3D>& positions,
+                                                    const std::vector<math3d::SColorF>& colours, bool withCollision,
+                                                    CGameTextureCache& textures);
+    // The motion of the model, cached under model + "/" + motion; empty when missing or bad.
+    common::CInterfacePtr<CMotionData> GetMotionData(const std::string& model, const std::string& motion);
+    // Installs EX text for the model (replacing older text) and re-applies it to the cached model
+    // (motion's extra data); false when the text does not install or nothing is cached (the text
+    // stays installed for later loads).
+    bool ApplyPolyExtraData(const std::string& model, const std::string& text);
+    bool ApplyMotionExtraData(const std::string& model, const std::string& motion, const std::string& text);
     // A light-parameter block file; null when it is missing, empty or not a valid block.
     std::unique_ptr<CLightParamList> LoadLightParamList(const std::string& name) const;
     // A sound file's bytes, kept until ClearAll; a missing file is not remembered.

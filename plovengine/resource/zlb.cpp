@@ -8,6 +8,7 @@
 
 #include "foundation/common/formatconstants.h"
 #include "foundation/fileimage/fileimage.h"
+#include "foundation/wembly/zlibcodec.h"
 
 namespace plovengine {
 
@@ -64,7 +65,8 @@ bool UnpackZlb(const uint8_t* entry, int32_t size, IDecompressor* decompressor, 
     }
     if (static_cast<size_t>(packed) > reader.GetRemaining()) return false;
     // Refused before anything is sized: a damaged header cannot ask for gigabytes.
-    if (unpacked < 0 || int64_t{unpacked} > int64_t{packed} * formatconst::kZlbMaxInflateRatio) return false;
+    if (unpacked < 0 || !wembly::InflatedSizePlausible(static_cast<uint64_t>(packed), static_cast<uint64_t>(unpacked)))
+        return false;
     if (!decompressor) return false;
     common::CInterfacePtr<IMemory> memory(CFilledMemory::Make(unpacked));
     if (memory.IsNull()) return false;

@@ -4,7 +4,9 @@
 // lengthen a vector up to the requested frame count to let its tail sound after the source ends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/common/interface.h"
@@ -47,5 +49,46 @@ int32_t ClampTail(int64_t frames);
 void ExtendByTail(IFilterProcess& filter, std::vector<float>& samples, int32_t requestedFrames);
 // The sample at i, 0 past the end (a sub-chain may hand back a shorter vector).
 inline float SampleAt(const std::vector<float>& samples, size_t i) { return i < samples.size() ? samples[i] : 0.0f; }
+
+// A working buffer of the calling thread, taken for one scope and handed back at its end. The
+// buffers stay for the next read of the same size, so filtering a sound again touches no fresh
+// pages and allocates nothing; one larger than kScratchKeepBytes is freed instead.
+// Scopes nest (a reverb's chains take their own while the reverb holds its own).
+constexpr size_t kScratchKeepBytes = size_t(16) << 20;
+
+template <class T>
+class CScratch {
+public:
+    CScratch() : m_buffer(Take()) {}
+    ~CScratch() { Give(); }
+    CScratch(const CScratch&) = delete;
+    CScratch& operator=(const CScratch&) = delete;
+
+    std::vector<T>& operator*() { return m_buffer; }
+    std::vector<T>* operator->() { return &m_buffer; }
+
+private:
+    struct SPool {
+        std::vector<std::unique_ptr<std::vector<T>>> buffers;
+        size_t taken = 0;
+    };
+    static SPool& Pool() {
+        thread_local SPool pool;
+        return pool;
+    }
+    static std::vector<T>& Take() {
+        SPool& pool = Pool();
+        if (pool.taken == pool.buffers.size()) pool.buffers.push_back(std::make_unique<std::vector<T>>());
+        return *pool.buffers[pool.taken++];
+    }
+    // The contents stay too: a taker sets the size it needs (assign or resize), and a resize to
+    // the size already there then fills nothing.
+    void Give() {
+        if (m_buffer.capacity() * sizeof(T) > kScratchKeepBytes) std::vector<T>().swap(m_buffer);
+        --Pool().taken;
+    }
+
+    std::vector<T>& m_buffer;
+};
 
 }  // namespace fenno

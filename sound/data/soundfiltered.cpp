@@ -88,10 +88,11 @@ bool CSoundDataFiltered::Read(void* buffer, uint32_t wanted, uint32_t* delivered
         ask = std::min(ask, left - left % layout.sourceFrameBytes);
     }
     try {
-        std::vector<uint8_t> raw(ask);
+        CScratch<uint8_t> raw;
+        raw->resize(ask);
         uint32_t got = 0;
         // Only the bytes delivered count: at the end of the data the source answers false.
-        if (ask > 0) (void)source->Read(raw.data(), ask, &got);
+        if (ask > 0) (void)source->Read(raw->data(), ask, &got);
         got = std::min(got, ask);
         const int64_t sourceFrames = got / layout.sourceFrameBytes;
         int64_t outFrames = requestedFrames;
@@ -101,7 +102,7 @@ bool CSoundDataFiltered::Read(void* buffer, uint32_t wanted, uint32_t* delivered
             outFrames = std::min<int64_t>(requestedFrames, sourceFrames + tailLeft);
         }
         if (outFrames <= 0) return false;
-        if (!Filter(layout, raw.data(), got, outFrames, static_cast<uint8_t*>(buffer))) return false;
+        if (!Filter(layout, raw->data(), got, outFrames, static_cast<uint8_t*>(buffer))) return false;
         m_tailFramesOut += outFrames - sourceFrames;
         if (delivered) *delivered = static_cast<uint32_t>(outFrames) * layout.frameBytes();
         return true;
@@ -116,7 +117,9 @@ bool CSoundDataFiltered::Filter(const SLayout& layout, const uint8_t* raw, uint3
     const int32_t frames = static_cast<int32_t>(outFrames);
     const size_t n = static_cast<size_t>(outFrames);
     if (layout.channels == 1) {
-        std::vector<float> samples(sourceBytes / bytes);
+        CScratch<float> scratch;
+        std::vector<float>& samples = *scratch;
+        samples.resize(sourceBytes / bytes);
         for (size_t i = 0; i < samples.size(); ++i) samples[i] = Widen(raw + i * bytes, bytes);
         RunChainMono(m_chain, samples, frames);
         samples.resize(n, 0.0f);
@@ -124,7 +127,11 @@ bool CSoundDataFiltered::Filter(const SLayout& layout, const uint8_t* raw, uint3
         return true;
     }
     const size_t sourceFrames = sourceBytes / layout.sourceFrameBytes;
-    std::vector<float> left(sourceFrames), right(sourceFrames);
+    CScratch<float> leftScratch, rightScratch;
+    std::vector<float>& left = *leftScratch;
+    std::vector<float>& right = *rightScratch;
+    left.resize(sourceFrames);
+    right.resize(sourceFrames);
     for (size_t i = 0; i < sourceFrames; ++i) {
         const uint8_t* frame = raw + i * layout.sourceFrameBytes;
         left[i] = Widen(frame, bytes);

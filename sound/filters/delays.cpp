@@ -127,15 +127,20 @@ void CMultiCombFilterProcess::Run(Combs& combs, std::vector<float>& samples, int
         samples.assign(requested, 0.0f);
         return;
     }
-    std::vector<float> sum(requested, 0.0f);
-    const std::vector<float> input = samples;
+    // Every comb but the last runs on a copy of the input, summed up; the last runs in place.
+    CScratch<float> sum, copy;
+    sum->assign(requested, 0.0f);
     for (size_t c = 0; c + 1 < combs.size(); ++c) {
-        std::vector<float> copy = input;
-        combs[c]->ProcessMono(copy, requestedFrames);
-        for (size_t i = 0; i < std::min(sum.size(), copy.size()); ++i) sum[i] += copy[i];
+        copy->assign(samples.begin(), samples.end());
+        combs[c]->ProcessMono(*copy, requestedFrames);
+        const size_t n = std::min(sum->size(), copy->size());
+        float* to = sum->data();
+        const float* from = copy->data();
+        for (size_t i = 0; i < n; ++i) to[i] += from[i];
     }
     combs.back()->ProcessMono(samples, requestedFrames);
-    for (size_t i = 0; i < std::min(sum.size(), samples.size()); ++i) samples[i] += sum[i];
+    const size_t n = std::min(sum->size(), samples.size());
+    for (size_t i = 0; i < n; ++i) samples[i] += (*sum)[i];
 }
 
 void CMultiCombFilterProcess::ProcessStereo(std::vector<float>& left, std::vector<float>& right,

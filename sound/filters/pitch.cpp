@@ -60,13 +60,14 @@ CPitchShiftProcess::CPitchShiftProcess(float stretch, int32_t windowWidth, int32
 
 void CPitchShiftProcess::ProcessMono(std::vector<float>& samples, int32_t) {
     if (m_stretch == 1.0f) return;
-    const std::vector<float> source = samples;
+    CScratch<float> source;
+    source->assign(samples.begin(), samples.end());
     const int64_t n = static_cast<int64_t>(samples.size());
-    samples.assign(samples.size(), 0.0f);
+    std::fill(samples.begin(), samples.end(), 0.0f);
     const int64_t step = m_window.GetStep();
     for (int64_t k = 0; k <= n / step; ++k) {
         const int64_t at = k * step - m_window.GetFade();
-        m_window.Add(source, samples, at, at, m_stretch);
+        m_window.Add(*source, samples, at, at, m_stretch);
     }
 }
 
@@ -80,11 +81,13 @@ int32_t CPitchProcess::GetTailLength(int32_t sourceFrames) {
 }
 
 void CPitchProcess::ProcessMono(std::vector<float>& samples, int32_t requestedFrames) {
-    std::vector<float> shifted = samples;
-    RunChainMono(m_shift, shifted, requestedFrames);
-    if (m_clipRatio != 1.0f) RunChainMono(m_clip, shifted, requestedFrames);
-    const size_t n = std::min(shifted.size(), samples.size());
-    for (size_t i = 0; i < n; ++i) samples[i] = shifted[i] * m_ratio + (1.0f - m_ratio) * samples[i];
+    CScratch<float> shifted;
+    shifted->assign(samples.begin(), samples.end());
+    RunChainMono(m_shift, *shifted, requestedFrames);
+    if (m_clipRatio != 1.0f) RunChainMono(m_clip, *shifted, requestedFrames);
+    const size_t n = std::min(shifted->size(), samples.size());
+    const float* wet = shifted->data();
+    for (size_t i = 0; i < n; ++i) samples[i] = wet[i] * m_ratio + (1.0f - m_ratio) * samples[i];
 }
 
 // ---- pitch dual
@@ -97,13 +100,14 @@ int32_t CPitchDualProcess::GetTailLength(int32_t sourceFrames) {
 }
 
 void CPitchDualProcess::ProcessMono(std::vector<float>& samples, int32_t requestedFrames) {
-    std::vector<float> first = samples;
-    std::vector<float> second = samples;
-    RunChainMono(m_pitch1, first, requestedFrames);
-    RunChainMono(m_pitch2, second, requestedFrames);
-    const size_t n = std::min(first.size(), samples.size());
+    CScratch<float> first, second;
+    first->assign(samples.begin(), samples.end());
+    second->assign(samples.begin(), samples.end());
+    RunChainMono(m_pitch1, *first, requestedFrames);
+    RunChainMono(m_pitch2, *second, requestedFrames);
+    const size_t n = std::min(first->size(), samples.size());
     for (size_t i = 0; i < n; ++i)
-        samples[i] = first[i] * m_ratio1 + m_ratio * samples[i] + SampleAt(second, i) * m_ratio2;
+        samples[i] = (*first)[i] * m_ratio1 + m_ratio * samples[i] + SampleAt(*second, i) * m_ratio2;
 }
 
 // ---- speed
@@ -112,13 +116,14 @@ int32_t CSpeedProcess::GetTailLength(int32_t sourceFrames) { return StretchTail(
 
 void CSpeedProcess::ProcessMono(std::vector<float>& samples, int32_t requestedFrames) {
     if (m_factor == 1.0f) return;
-    const std::vector<float> source = samples;
-    const int64_t n = static_cast<int64_t>(source.size());
+    CScratch<float> source;
+    source->assign(samples.begin(), samples.end());
+    const int64_t n = static_cast<int64_t>(source->size());
     ExtendByTail(*this, samples, requestedFrames);
     const int64_t stretched = static_cast<int64_t>(static_cast<float>(n) * m_factor);
     const int64_t end = std::min<int64_t>(stretched, static_cast<int64_t>(samples.size()));
     for (int64_t i = 0; i < end; ++i)
-        samples[i] = SampleAt(source, static_cast<size_t>(static_cast<float>(i) / m_factor));
+        samples[i] = SampleAt(*source, static_cast<size_t>(static_cast<float>(i) / m_factor));
     for (size_t i = static_cast<size_t>(std::max<int64_t>(end, 0)); i < samples.size(); ++i) samples[i] = 0.0f;
 }
 
@@ -131,8 +136,9 @@ int32_t CTimeStretchProcess::GetTailLength(int32_t sourceFrames) { return Stretc
 
 void CTimeStretchProcess::ProcessMono(std::vector<float>& samples, int32_t requestedFrames) {
     if (m_ratio == 1.0f) return;
-    const std::vector<float> source = samples;
-    samples.assign(samples.size(), 0.0f);
+    CScratch<float> source;
+    source->assign(samples.begin(), samples.end());
+    std::fill(samples.begin(), samples.end(), 0.0f);
     ExtendByTail(*this, samples, requestedFrames);
     const int64_t length = static_cast<int64_t>(samples.size());
     const int64_t step = m_window.GetStep();
@@ -140,7 +146,7 @@ void CTimeStretchProcess::ProcessMono(std::vector<float>& samples, int32_t reque
     for (int64_t k = 0; k <= length / step; ++k) {
         const int64_t b = k * step - m_window.GetFade();
         const int64_t a = static_cast<int64_t>(static_cast<float>(b) * readRate);
-        m_window.Add(source, samples, a, b, 1.0f);
+        m_window.Add(*source, samples, a, b, 1.0f);
     }
 }
 

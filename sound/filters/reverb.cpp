@@ -36,12 +36,15 @@ int32_t CReverbProcess::GetTailLength(int32_t sourceFrames) {
 void CReverbProcess::ProcessStereo(std::vector<float>& left, std::vector<float>& right, int32_t requestedFrames) {
     ExtendByTail(*this, left, requestedFrames);
     ExtendByTail(*this, right, requestedFrames);
-    std::vector<float> earlyLeft = left, earlyRight = right;
-    RunChainStereo(m_early, earlyLeft, earlyRight, requestedFrames);
-    std::vector<float> reverbLeft = left, reverbRight = right;
-    RunChainStereo(m_reverb, reverbLeft, reverbRight, requestedFrames);
-    Mix(left, earlyLeft, &reverbLeft, m_ratio, m_preDelay);
-    Mix(right, earlyRight, &reverbRight, m_ratio, m_preDelay);
+    CScratch<float> earlyLeft, earlyRight, reverbLeft, reverbRight;
+    earlyLeft->assign(left.begin(), left.end());
+    earlyRight->assign(right.begin(), right.end());
+    RunChainStereo(m_early, *earlyLeft, *earlyRight, requestedFrames);
+    reverbLeft->assign(left.begin(), left.end());
+    reverbRight->assign(right.begin(), right.end());
+    RunChainStereo(m_reverb, *reverbLeft, *reverbRight, requestedFrames);
+    Mix(left, *earlyLeft, &*reverbLeft, m_ratio, m_preDelay);
+    Mix(right, *earlyRight, &*reverbRight, m_ratio, m_preDelay);
 }
 
 CReverbNoERProcess::CReverbNoERProcess(FilterChain reverb, float ratio, int32_t preDelayFrames)
@@ -54,10 +57,12 @@ int32_t CReverbNoERProcess::GetTailLength(int32_t sourceFrames) {
 void CReverbNoERProcess::ProcessStereo(std::vector<float>& left, std::vector<float>& right, int32_t requestedFrames) {
     ExtendByTail(*this, left, requestedFrames);
     ExtendByTail(*this, right, requestedFrames);
-    std::vector<float> reverbLeft = left, reverbRight = right;
-    RunChainStereo(m_reverb, reverbLeft, reverbRight, requestedFrames);
-    Mix(left, reverbLeft, nullptr, m_ratio, m_preDelay);
-    Mix(right, reverbRight, nullptr, m_ratio, m_preDelay);
+    CScratch<float> reverbLeft, reverbRight;
+    reverbLeft->assign(left.begin(), left.end());
+    reverbRight->assign(right.begin(), right.end());
+    RunChainStereo(m_reverb, *reverbLeft, *reverbRight, requestedFrames);
+    Mix(left, *reverbLeft, nullptr, m_ratio, m_preDelay);
+    Mix(right, *reverbRight, nullptr, m_ratio, m_preDelay);
 }
 
 }  // namespace fenno

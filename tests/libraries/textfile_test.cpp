@@ -130,6 +130,10 @@ TEST_F(TextFileTest, LinesAcrossTheReadBufferComeOutWholeWithFewReads) {
     expected.push_back(toEdge);
     content += std::string("ab\0cd", 5) + "\n";
     expected.push_back("ab");
+    // Carriage returns are dropped wherever they stand, also alone and in a row.
+    content += "\rc\rd\r\r\n\r\r\n";
+    expected.push_back("cd");
+    expected.push_back("");
     for (int i = 0; i < 1000; ++i) {
         content += "line " + std::to_string(i) + "\r\n";
         expected.push_back("line " + std::to_string(i));

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,7 +32,7 @@
 #include "platform/files.h"
 #include "platform/window.h"
 #include "shell/mainsystem/mainsystem.h"
-#include "sound/engine/soundengine.h"
+#include "shell/mainsystem/soundcapture.h"
 #include "sound/output/directsound.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
@@ -106,59 +105,9 @@ CHLLValue* MovieStandIn(CHLLValue* result, uint32_t function, std::vector<CHLLAr
 
 // ---- the sound capture, as okbrun --pcm-out keeps it ---------------------------------------------
 
-fenno::CDirectSound* SoundDevice() {
-    fenno::CFennoSoundEngine* engine = fenno::GetSoundEngine();
-    return engine ? dynamic_cast<fenno::CDirectSound*>(engine->GetBufferFactory()) : nullptr;
-}
-
-// Moves only when the script sleeps; on the main thread a sleep steps the sound output through it.
-class CCaptureClock final : public platform::IClock {
-public:
-    uint32_t Milliseconds() override { return m_clock.Milliseconds(); }
-    uint64_t PerformanceCounter() override { return m_clock.PerformanceCounter(); }
-    uint64_t PerformanceFrequency() override { return m_clock.PerformanceFrequency(); }
-    void Sleep(uint32_t ms) override {
-        fenno::CDirectSound* device = SoundDevice();
-        if (device && std::this_thread::get_id() == m_main)
-            device->Advance(m_clock, ms);
-        else
-            m_clock.Advance(ms);
-    }
-
-private:
-    platform::VirtualClock m_clock{0};
-    const std::thread::id m_main = std::this_thread::get_id();
-};
-
 std::vector<int16_t>& Captured() {
     static std::vector<int16_t> samples;
     return samples;
-}
-
-// Kept by the main system to the end of the run; takes the capture while the device still exists.
-class CCaptureKeeper final : public common::SuicideRefCounter<IInterface> {
-public:
-    ~CCaptureKeeper() override {
-        fenno::CDirectSound* device = SoundDevice();
-        if (platform::audio::CaptureSink* capture = device ? device->GetCapture() : nullptr) {
-            const std::vector<int16_t> samples = capture->TakeSamples();
-            Captured().insert(Captured().end(), samples.begin(), samples.end());
-        }
-    }
-};
-
-bool KeepCapture(mainsystem::SEngineContext& context) {
-    auto* keep = static_cast<ISetCallback*>(context.mainSystem->QueryInterface(&iid::ISetCallback));
-    if (!keep) return false;
-    common::CInterfacePtr<IInterface> keeper(new CCaptureKeeper());
-    keep->SetCallback(keeper.Get());
-    return true;
-}
-
-bool StartRecording(mainsystem::SEngineContext&) {
-    fenno::CDirectSound* device = SoundDevice();
-    if (platform::audio::CaptureSink* capture = device ? device->GetCapture() : nullptr) capture->SetRecording(true);
-    return true;
 }
 
 // ---- pictures ----------------------------------------------------------------------------------------
@@ -249,12 +198,7 @@ protected:
         o.iniOptional = true;
         o.saveFolder = E(N("save"));
         o.skipUnbuiltEngines = true;
-        for (auto it = o.engines.begin(); it != o.engines.end(); ++it)
-            if (std::string_view(it->name) == "sound engine") {
-                it = o.engines.insert(it, {"sound capture keeper", nullptr, &KeepCapture});
-                o.engines.insert(it + 2, {"sound capture", nullptr, &StartRecording});
-                break;
-            }
+        mainsystem::AddSoundCapture(o.engines, &Captured());
         mainsystem::CMainSystem system(o);
         if (!system.Init(0, "")) {
             system.Shutdown();
@@ -266,7 +210,7 @@ protected:
 
     testing_shell::ShellStateGuard m_guard;
     testing_shell::NoticeRecorder m_notices;
-    CCaptureClock m_clock;
+    mainsystem::CSoundCaptureClock m_clock;
     platform::ScopedClock m_scopedClock{m_clock};
     std::string m_folderBefore;
     vormelvm::HLLDispatchFunc m_partsBefore = nullptr;

@@ -44,6 +44,7 @@ class CComponent : public ILLPartsComponent {
 public:
     bool IsTextureSuspended() override { return suspended; }
     uint8_t GetTextureOption() override { return option; }
+    void CollectPlacementChain(std::vector<STransformEntry>& chain) const override { (void)chain; }
     bool suspended = false;
     uint8_t option = 0;
 };

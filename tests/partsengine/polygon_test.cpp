@@ -206,6 +206,45 @@ TEST(PolygonFill, MaskLimitsCoverage) {
     for (const auto& [at, c] : seen) EXPECT_LE(c, disc.Evaluate(at.first, at.second));
 }
 
+// Covered runs reach the writer as spans; the writer must leave the very bytes and dirty box
+// that the same coverages written pixel by pixel leave, in every mode, with and without an alpha
+// map, with the shape cut by every edge of the surface, and into the span batch.
+TEST(PolygonFill, SpansWriteWhatPixelByPixelWrites) {
+    CShapePath star;
+    for (int i = 0; i < 10; ++i) {
+        const double r = i % 2 ? 9.0 : 30.0, a = -M_PI / 2 + i * M_PI / 5;
+        star.AddPointExact(20 + r * std::cos(a), 18 + r * std::sin(a), false);
+    }
+    for (const bool alpha : {true, false}) {
+        for (const int32_t mode : {kModeColour, kModeAlpha, kModeColourAlpha, kModeBatch}) {
+            CCanvas spans(40, 36, alpha, 7, 9), pixels(40, 36, alpha, 7, 9);
+            const auto draw = [&](CRasterTarget& target, bool bySpans) {
+                if (mode == kModeBatch) {
+                    ASSERT_TRUE(target.PrepareSpanBatch());
+                    target.SpanBatch().AddCoverage(3, 3, 200);  // a pixel a span must not lower
+                }
+                CPolygonRaster raster;
+                raster.owner = &target;
+                raster.path = star;
+                CPixelWriter writer(target, mode, 200, 120, 40, 180);
+                auto onePixel = [&writer](int32_t x, int32_t y, int32_t c) { writer(x, y, c); };
+                ASSERT_TRUE(bySpans ? raster.Fill(writer) : raster.Fill(onePixel));
+                if (mode == kModeBatch) {
+                    ASSERT_TRUE(target.FlushSpanBatch(kModeColourAlpha, 200, 120, 40, 180));
+                    target.ClearSpanBatch();
+                }
+            };
+            draw(spans.Target(), true);
+            draw(pixels.Target(), false);
+            const std::string what = "mode " + std::to_string(mode) + (alpha ? " with alpha" : " without alpha");
+            EXPECT_EQ(spans.Bytes(), pixels.Bytes()) << what;
+            EXPECT_EQ(spans.Target().GetDirtyRect(), pixels.Target().GetDirtyRect()) << what;
+            // Alpha alone on a surface without an alpha map writes nothing, either way.
+            if (alpha || mode != kModeAlpha) EXPECT_NE(spans.Bytes(), CCanvas(40, 36, alpha, 7, 9).Bytes()) << what;
+        }
+    }
+}
+
 TEST(PolygonOps, ChamferedAndRotatedFills) {
     CCanvas plain(40, 40), chamfered(40, 40), turned(40, 40);
     const std::vector<int32_t> rect{8, 8, 31, 8, 31, 31, 8, 31};

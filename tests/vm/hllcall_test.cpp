@@ -11,6 +11,7 @@
 #include "vm/hllnative.h"
 #include "vm/hllvalue.h"
 #include "vm/pages/pageheap.h"
+#include "vm/vm.h"
 
 using namespace vormelvm;
 using scriptrun::CScriptRun;
@@ -42,12 +43,13 @@ constexpr const char* kLibrary = R"(
     .hllfunc void generic(type(74) a)
     .hllfunc void genericRef(type(75) a)
     .hllfunc string lackingText()
+    .hllfunc void none()
 .library dll
     .hllfunc int export(int a, float b)
     .hllfunc int refused(int a, type(63) d)
 )";
 
-enum { kAdd, kInc, kMake, kLacking, kTake, kGeneric, kGenericRef, kLackingText };
+enum { kAdd, kInc, kMake, kLacking, kTake, kGeneric, kGenericRef, kLackingText, kNone };
 
 CHLLValue* TestLibrary(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
     ++g_seen.calls;
@@ -78,6 +80,7 @@ CHLLValue* TestLibrary(CHLLValue* result, uint32_t function, std::vector<CHLLArg
         g_seen.ints.push_back(args[0].ToInt());
         result->InitVoid();
         break;
+    case kNone: result->InitVoid(); break;
     default: break;  // this library lacks the function: the result stays invalid
     }
     return result;
@@ -213,6 +216,24 @@ INSTANTIATE_TEST_SUITE_P(
                      {0},
                      0}),
     [](const auto& info) { return info.param.name; });
+
+// A host that installed no machine and no heap: a call without arguments still runs, but the
+// arguments of the next cannot be read, so it stops the machine instead of passing zeros.
+TEST_F(HllCall, WithoutAValueHeapACallWithArgumentsFailsLoudly) {
+    Load(
+        "    Push 9\n    CallHll lib, none, 0\n    Push 3\n    Push 4\n    CallHll lib, add, 0\n"
+        "    Push 5\n    CallHll lib, lacking, 0\n");
+    ASSERT_EQ(GetVM(), nullptr);
+    SetValueHeap(nullptr);
+    run.Run();
+    ASSERT_EQ(run.dialog.messages.size(), 1u);
+    EXPECT_EQ(run.dialog.messages[0],
+              "【 CallHll 】命令\nHLL関数の呼び出しに失敗しました\nHLL名 = lib\n\nHLL関数名 = add");
+    EXPECT_FALSE(run.Vm().GetContinue());
+    EXPECT_EQ(g_seen.calls, 1);  // none alone
+    EXPECT_TRUE(g_seen.ints.empty());
+    EXPECT_EQ(run.Stack(), std::vector<int32_t>{9});
+}
 
 TEST_F(HllCall, ADllCallGoesThroughTheNativeCallAndARefusedArgumentIsReported) {
     Load(

@@ -44,8 +44,8 @@
 #include "shell/mainsystem/engines.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainsystem/mainsystem.h"
+#include "shell/mainsystem/soundcapture.h"
 #include "shell/mainwindow/mainwindow.h"
-#include "sound/engine/soundengine.h"
 #include "sound/output/directsound.h"
 #include "tools/common/toolcli.h"
 
@@ -190,61 +190,8 @@ bool LoadEvents(const std::string& file) {
     return true;
 }
 
-fenno::CDirectSound* SoundDevice() {
-    fenno::CFennoSoundEngine* engine = fenno::GetSoundEngine();
-    return engine ? dynamic_cast<fenno::CDirectSound*>(engine->GetBufferFactory()) : nullptr;
-}
-
-// --pcm-out: a virtual clock that moves only when the script sleeps. On the main thread a sleep
-// moves it through the sound output step by step, so the capture and the stepped buffer and
-// fade threads see the same times on every run.
-class CCaptureClock final : public platform::IClock {
-public:
-    uint32_t Milliseconds() override { return m_clock.Milliseconds(); }
-    uint64_t PerformanceCounter() override { return m_clock.PerformanceCounter(); }
-    uint64_t PerformanceFrequency() override { return m_clock.PerformanceFrequency(); }
-    void Sleep(uint32_t ms) override {
-        fenno::CDirectSound* device = SoundDevice();
-        if (device && std::this_thread::get_id() == m_main)
-            device->Advance(m_clock, ms);
-        else
-            m_clock.Advance(ms);
-    }
-
-private:
-    platform::VirtualClock m_clock{0};
-    const std::thread::id m_main = std::this_thread::get_id();
-};
-
 // The capture of every run of the process (restarts append).
 std::vector<int16_t> g_captured;
-
-// Kept by the main system until the end of the script's run, registered before the sound engine's
-// own finaliser so that it goes first: it takes what was captured while the device still exists.
-class CCaptureKeeper final : public common::SuicideRefCounter<IInterface> {
-public:
-    ~CCaptureKeeper() override {
-        fenno::CDirectSound* device = SoundDevice();
-        if (platform::audio::CaptureSink* capture = device ? device->GetCapture() : nullptr) {
-            const std::vector<int16_t> samples = capture->TakeSamples();
-            g_captured.insert(g_captured.end(), samples.begin(), samples.end());
-        }
-    }
-};
-
-bool KeepCapture(mainsystem::SEngineContext& context) {
-    auto* keep = static_cast<ISetCallback*>(context.mainSystem->QueryInterface(&iid::ISetCallback));
-    if (!keep) return false;
-    common::CInterfacePtr<IInterface> keeper(new CCaptureKeeper());
-    keep->SetCallback(keeper.Get());
-    return true;
-}
-
-bool StartRecording(mainsystem::SEngineContext&) {
-    fenno::CDirectSound* device = SoundDevice();
-    if (platform::audio::CaptureSink* capture = device ? device->GetCapture() : nullptr) capture->SetRecording(true);
-    return true;
-}
 
 bool WriteCapture(const std::filesystem::path& path) {
     const std::vector<uint8_t> wav = platform::audio::MakeWaveImage(g_captured);
@@ -306,7 +253,7 @@ int main(int argc, char** argv) {
     platform::SetBackend(platform::ChooseBackend(true));
     if (!options.events.empty() && !LoadEvents(options.events)) return mainsystem::kExitUsage;
     mainsystem::SetConsoleMode(true);
-    CCaptureClock captureClock;
+    mainsystem::CSoundCaptureClock captureClock;
     std::filesystem::path pcmOut;
     if (!options.pcmOut.empty()) {
         pcmOut = std::filesystem::absolute(options.pcmOut);  // before the working folder changes
@@ -347,14 +294,7 @@ int main(int argc, char** argv) {
     run.saveFolder = saveFolder;
     run.debugModeWithoutFile = options.debug;
     run.skipUnbuiltEngines = true;
-    if (!pcmOut.empty()) {
-        for (auto it = run.engines.begin(); it != run.engines.end(); ++it)
-            if (std::string_view(it->name) == "sound engine") {
-                it = run.engines.insert(it, {"sound capture keeper", nullptr, &KeepCapture});
-                run.engines.insert(it + 2, {"sound capture", nullptr, &StartRecording});
-                break;
-            }
-    }
+    if (!pcmOut.empty()) mainsystem::AddSoundCapture(run.engines, &g_captured);
     enginelibs::RegisterEngineLibraries();
     g_maxFrames = options.maxFrames;
     if (g_maxFrames) mainwindow::SetPumpObserver(&CountFrame);

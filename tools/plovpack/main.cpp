@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/common/toolcli.h"
+#include "tools/plovpack/plovmodel.h"
 #include "tools/plovpack/plovpack.h"
 
 namespace {
@@ -15,12 +16,23 @@ namespace {
 constexpr char kUsage[] =
     "usage: plovpack zlb IN OUT [--unpacked N] [--packed N]\n"
     "       plovpack litp VALUES OUT\n"
+    "       plovpack pol DESC OUT\n"
+    "       plovpack mot DESC OUT\n"
     "       plovpack --help | --version\n"
     "  zlb   IN packed as a ZLB entry of the 3-D archive (name it like the file + \".zlb\")\n"
     "        --unpacked N, --packed N  write N as that header size instead of the true one\n"
     "        (damaged files on purpose; the stream stays as packed)\n"
     "  litp  a light-parameter block from VALUES: a text of 41 numbers separated by white space\n"
     "        or commas, '#' starting a comment; \"0x\" and 8 hexadecimal digits give a float's bits\n"
+    "  pol   a polygon file (versions 0 to 5) from the description DESC; statements, one a line:\n"
+    "        pol VERSION; magic \"TEXT\"; material \"NAME\" [flag N] ... end (nests; inside:\n"
+    "        texture \"NAME\" TYPE [USCALE VSCALE]); object \"NAME\" MATERIAL [tag N] ... end (inside:\n"
+    "        vertex X Y Z [BONE WEIGHT]..., uv|uv2|uv3 U V, colour R G B | colour 0xAARRGGBB,\n"
+    "        alpha N, extra N, face A B C [uv|uv2|uv3|colour|alpha|extra A B C] [normal X Y Z |\n"
+    "        9 numbers] [sub K]); empty; legacy [MARKER] ... end; bone \"NAME\" ID PARENT X Y Z\n"
+    "        [W X Y Z]; cut N.  Names are UTF-8 in double quotes, written as cp932; '#' comments\n"
+    "  mot   a motion file from DESC: mot FRAMES; magic \"TEXT\" [nonul]; version N; bonecount N;\n"
+    "        cut N; bone \"NAME\" ID PARENT followed by key X Y Z [W X Y Z] lines, one a frame\n"
     "Exit status: 0 written; 1 an input could not be read or the output not written; 2 bad\n"
     "  command line.\n";
 
@@ -79,6 +91,20 @@ int Litp(int argc, char** argv) {
     return 0;
 }
 
+template <class File>
+int Model(int argc, char** argv, const char* command, bool (*parse)(const std::string&, File&, std::string&),
+          std::vector<uint8_t> (*build)(const File&)) {
+    if (argc != 4) return kTool.BadCommandLine(std::string(command) + " takes DESC OUT");
+    std::vector<uint8_t> text;
+    if (!ReadFile(argv[2], text)) return kTool.Fail(std::string("cannot read ") + argv[2]);
+    File file;
+    std::string error;
+    if (!parse(std::string(text.begin(), text.end()), file, error))
+        return kTool.Fail(std::string(argv[2]) + ": " + error);
+    if (!WriteFile(argv[3], build(file))) return kTool.Fail(std::string("cannot write ") + argv[3]);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,5 +114,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "zlb") return Zlb(argc, argv);
     if (command == "litp") return Litp(argc, argv);
+    if (command == "pol") return Model(argc, argv, "pol", plovpack::ParsePolDescription, plovpack::BuildPol);
+    if (command == "mot") return Model(argc, argv, "mot", plovpack::ParseMotDescription, plovpack::BuildMot);
     return kTool.BadCommandLine("unknown command " + command);
 }

@@ -173,6 +173,15 @@ void CallHll(CPellamVM& vm) {
     CArgumentLease lease(vm, *function, generic);
     std::vector<CHLLArg>& args = lease.args;
 
+    // Without a value heap every argument would read as 0: a host that never installed its
+    // machine fails here instead of computing with zeros. A call without arguments reads
+    // nothing and goes on (a result that needs the heap fails on its own when pushed).
+    if (!args.empty() && !GetValueHeap()) {
+        ReportCall(vm, "HLL関数の呼び出しに失敗しました\nHLL名 = %s\n\nHLL関数名 = %s", *library, *function);
+        PushEmptyValue(vm, function->returnType);
+        return;
+    }
+
     if (library->dispatcher) {
         bool pushed = false;
         {

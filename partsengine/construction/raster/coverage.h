@@ -4,6 +4,7 @@
 // coverage mask that limits one shape by another, the dirty box and the angle helpers.
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <concepts>
 #include <cstdint>
@@ -25,19 +26,32 @@ enum RasterMode : int32_t {
 };
 
 // A callable taking (x, y, coverage 1..255). Does not own what it calls: valid for the
-// length of the call it is handed to.
+// length of the call it is handed to. Span(x, y, n, c) hands on n pixels of one row with the
+// same coverage (a shape's covered interior) in one call, to the callable's own Span when it
+// has one, else pixel by pixel: either way each pixel gets exactly the per-pixel call's effect.
 class CoverageCallback {
 public:
     template <typename F>
     requires(!std::same_as<std::remove_cvref_t<F>, CoverageCallback>)
         CoverageCallback(F& f)  // NOLINT: implicit on purpose, a lambda is the usual argument
-        : m_obj(&f), m_call([](void* o, int32_t x, int32_t y, int32_t c) { (*static_cast<F*>(o))(x, y, c); }) {}
+        : m_obj(&f),
+          m_call([](void* o, int32_t x, int32_t y, int32_t c) { (*static_cast<F*>(o))(x, y, c); }),
+          m_span([](void* o, int32_t x, int32_t y, int32_t n, int32_t c) {
+              F& f = *static_cast<F*>(o);
+              if constexpr (requires { f.Span(x, y, n, c); }) {
+                  f.Span(x, y, n, c);
+              } else {
+                  for (int32_t i = 0; i < n; ++i) f(x + i, y, c);
+              }
+          }) {}
 
     void operator()(int32_t x, int32_t y, int32_t c) const { m_call(m_obj, x, y, c); }
+    void Span(int32_t x, int32_t y, int32_t n, int32_t c) const { m_span(m_obj, x, y, n, c); }
 
 private:
     void* m_obj;
     void (*m_call)(void*, int32_t, int32_t, int32_t);
+    void (*m_span)(void*, int32_t, int32_t, int32_t, int32_t);
 };
 
 // Truncation toward zero that saturates at the int32 range (NaN gives 0): shape positions
@@ -87,6 +101,28 @@ public:
             m_box.AddPoint(x, y);
         }
         return true;
+    }
+
+    // AddCoverage for x .. x + n - 1 of row y, in one pass.
+    void AddCoverageSpan(int32_t x, int32_t y, int32_t n, int32_t coverage) {
+        if (y < 0 || y >= m_height || n <= 0) return;
+        const int64_t from = std::max<int64_t>(x, 0);
+        const int64_t to = std::min<int64_t>(int64_t{x} + n, m_width);
+        if (from >= to) return;
+        const int32_t c = coverage < 0 ? 0 : (coverage > 255 ? 255 : coverage);
+        int32_t* row = m_coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(m_width);
+        int64_t first = -1, last = -1;
+        for (int64_t i = from; i < to; ++i) {
+            if (row[i] < c) {
+                row[i] = c;
+                if (first < 0) first = i;
+                last = i;
+            }
+        }
+        if (first >= 0) {
+            m_box.AddPoint(static_cast<int32_t>(first), y);
+            m_box.AddPoint(static_cast<int32_t>(last), y);
+        }
     }
 
     // Each writes every touched pixel of the clipped box and releases the surface on every

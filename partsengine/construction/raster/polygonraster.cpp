@@ -24,6 +24,26 @@ bool CPolygonRaster::Fill(CoverageCallback callback) {
     if (!PrepareRow(rect, width)) return false;
     for (int32_t y = rect.position.y; y < rect.position.y + rect.size.height; ++y) {
         AccumulateRow(y);
+        if (!mask) {
+            // Runs of one coverage (a span's covered interior) go on in one call each.
+            for (int32_t jj = touchLo; jj <= touchHi;) {
+                const int32_t raw = row[static_cast<size_t>(jj)];
+                const int32_t coverage = std::min(raw / 8, 255);
+                int32_t end = jj + 1;
+                // Equal sums first (a covered interior), then sums of the same coverage.
+                while (end <= touchHi && (row[static_cast<size_t>(end)] == raw ||
+                                          std::min(row[static_cast<size_t>(end)] / 8, 255) == coverage))
+                    ++end;
+                if (coverage > 0) {
+                    if (end - jj == 1)
+                        callback(rowX0 + jj, y, coverage);
+                    else
+                        callback.Span(rowX0 + jj, y, end - jj, coverage);
+                }
+                jj = end;
+            }
+            continue;
+        }
         for (int32_t jj = touchLo; jj <= touchHi; ++jj) {
             const auto j = static_cast<size_t>(jj);
             // Two spans meeting in one pixel can sum past full coverage: full is the most a

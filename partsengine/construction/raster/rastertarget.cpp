@@ -313,6 +313,63 @@ void CPixelWriter::operator()(int32_t x, int32_t y, int32_t coverage) {
     m_target.DirtyBox().AddPoint(x, y);
 }
 
+void CPixelWriter::Span(int32_t x, int32_t y, int32_t n, int32_t coverage) {
+    if (n <= 0) return;
+    if (m_mode == kModeBatch) {
+        m_target.SpanBatch().AddCoverageSpan(x, y, n, coverage);
+        return;
+    }
+    // The per-pixel path's checks, once for the row: its bounds, then the surface taken at the
+    // first pixel inside them (which may narrow the bounds).
+    if (y < 0 || y >= m_height) return;
+    const int64_t from = std::max<int64_t>(x, 0);
+    if (from >= std::min<int64_t>(int64_t{x} + n, m_width)) return;
+    if ((!m_taken && !Take()) || !m_raw || y >= m_height) return;
+    const int64_t to = std::min<int64_t>(int64_t{x} + n, m_width);
+    if (from >= to) return;
+    const auto lo = static_cast<int32_t>(from), hi = static_cast<int32_t>(to);
+    if (!m_packed || coverage < 0 || coverage > 255) {
+        // Other depths and coverages past the table keep the pixel path.
+        for (int32_t px = lo; px < hi; ++px) (*this)(px, y, coverage);
+        return;
+    }
+    uint8_t* p = PixelAddress(lo, y);
+    uint8_t* const end = p + static_cast<size_t>(hi - lo) * 4;
+    const auto c = static_cast<size_t>(coverage);
+    switch (m_mode) {
+    case kModeColour: {
+        const uint8_t r = m_scaled[0][c], g = m_scaled[1][c], b = m_scaled[2][c];
+        for (; p < end; p += 4) {
+            p[0] = r;
+            p[1] = g;
+            p[2] = b;
+        }
+        break;
+    }
+    case kModeAlpha: {
+        if (!m_alphaMap) return;
+        const uint8_t a = m_scaled[3][c];
+        for (; p < end; p += 4) p[3] = a;
+        break;
+    }
+    case kModeColourAlpha: {
+        const uint8_t r = Byte(m_r), g = Byte(m_g), b = Byte(m_b);
+        const bool alpha = m_alphaMap;
+        const uint8_t a = m_scaled[3][c];
+        for (; p < end; p += 4) {
+            p[0] = r;
+            p[1] = g;
+            p[2] = b;
+            if (alpha) p[3] = a;
+        }
+        break;
+    }
+    default: return;
+    }
+    m_target.DirtyBox().AddPoint(lo, y);
+    m_target.DirtyBox().AddPoint(hi - 1, y);
+}
+
 int32_t CSurfaceTarget::GetWidth() {
     ISurface* s = m_surface.Get();
     return s ? s->GetWidth() : 0;

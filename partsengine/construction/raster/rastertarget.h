@@ -154,6 +154,8 @@ class CPixelWriter {
 public:
     CPixelWriter(CRasterTarget& target, int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a);
     void operator()(int32_t x, int32_t y, int32_t coverage);
+    // n pixels of row y from x with one coverage: the same bytes and dirty box as n calls.
+    void Span(int32_t x, int32_t y, int32_t n, int32_t coverage);
 
 private:
     bool Take();

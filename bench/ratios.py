@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Runs the frame-speed benchmarks beside their yardsticks in one run and prints each ratio.
+
+    bench/ratios.py BUILD/bench/tamsel_bench [--core N] [--repetitions 5] [--json OUT]
+    bench/ratios.py --load OUT          # the ratios of a run saved with --json
+
+Every benchmark is repeated (default 5 times, pinned to one core with taskset when --core is
+given); the ratio is the median of ours over the median of the yardstick, both from this run,
+on the benchmark thread's CPU time (wall time for both where ours runs on a worker thread).
+The spread is (slowest - fastest) / median of ours. A pair whose yardstick is not built (an
+optional package missing) is reported as skipped.
+"""
+import argparse
+import json
+import shutil
+import subprocess
+import sys
+
+# (what, ours, yardstick, target ratio, spread limit or None)
+PAIRS = [
+    ("sprite frame / pixman", "BM_SpriteEngineTypicalFrame/sharedGlyph:0", "BM_PixmanTypicalFrame", 1.5, None),
+    ("sprite frame / memcpy 720p", "BM_SpriteEngineTypicalFrame/sharedGlyph:0", "BM_MemcpyFrame720p", 8.0, None),
+    ("500-part frame / glm", "BM_PartsFrame500", "BM_GlmPartsFrame500", 5.0, None),
+    ("CInterfacePtr::Get / shared_mutex holder", "BM_InterfacePtrGet", "BM_SharedMutexHolderGet", 0.3, None),
+    ("400 text sprites re-laid out / HarfBuzz", "BM_TextSprite400/rebuild:1", "BM_HarfBuzzShape400", 12.0, None),
+    ("star fill / cairo", "BM_RasterShape/shape:0", "BM_CairoShape/shape:0", 5.0, None),
+    ("mitred polyline / cairo", "BM_RasterShape/shape:2", "BM_CairoShape/shape:2", 3.0, None),
+    ("40 construction steps / cairo", "BM_ConstructionOnWorker/real_time", "BM_CairoConstruction", 2.5, None),
+    ("reverb + pitch 60 s / sox", "BM_FilterReverbPitch60s", "BM_SoxReverbPitch60s", 1.5, 0.20),
+    ("TextFile / std::getline", "BM_TextFileReadLines1MB", "BM_GetlineReadLines1MB", 1.5, None),
+    ("okb load / Lua chunk load", "BM_LoadLargeScript", "BM_LuaLoadChunk", 2.0, None),
+]
+
+
+def median(xs):
+    xs = sorted(xs)
+    n = len(xs)
+    return xs[n // 2] if n % 2 else (xs[n // 2 - 1] + xs[n // 2]) / 2
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("bench", nargs="?")
+    ap.add_argument("--load")
+    ap.add_argument("--core", type=int)
+    ap.add_argument("--repetitions", type=int, default=5)
+    ap.add_argument("--json")
+    ap.add_argument("--min-time", default="0.2")
+    args = ap.parse_args()
+
+    names = sorted({n for p in PAIRS for n in (p[1], p[2])})
+    base = [n.split("/")[0] for n in names]
+    regex = "^(" + "|".join(sorted(set(base))) + ")(/|$)"
+    cmd = [args.bench, "--benchmark_filter=" + regex, "--benchmark_repetitions=%d" % args.repetitions,
+           "--benchmark_min_time=" + args.min_time, "--benchmark_format=json"]
+    if not args.bench and not args.load:
+        ap.error("name the benchmark program or --load a saved run")
+    if args.core is not None and shutil.which("taskset"):
+        cmd = ["taskset", "-c", str(args.core)] + cmd
+    if args.load:
+        with open(args.load) as f:
+            out = f.read()
+    else:
+        out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+    if args.json and not args.load:
+        with open(args.json, "w") as f:
+            f.write(out)
+    runs = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") != "iteration" or b.get("error_occurred"):
+            continue
+        scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+        entry = runs.setdefault(b["run_name"], {"cpu_time": [], "real_time": []})
+        for clock in entry:
+            entry[clock].append(b[clock] * scale)
+
+    failed = 0
+    print("%-42s %12s %12s %8s %8s  %s" % ("pair", "ours", "yardstick", "ratio", "target", "spread"))
+    for what, ours, yard, target, spread_limit in PAIRS:
+        if ours not in runs or yard not in runs:
+            print("%-42s skipped (%s not built)" % (what, ours if ours not in runs else yard))
+            continue
+        # CPU time of the benchmark's thread, which a shared machine disturbs less; wall time for
+        # both sides where ours runs on a worker thread (its name ends in /real_time).
+        clock = "real_time" if ours.endswith("/real_time") else "cpu_time"
+        mine, theirs = runs[ours][clock], runs[yard][clock]
+        o, y = median(mine), median(theirs)
+        ratio = o / y
+        spread = (max(mine) - min(mine)) / o
+        ok = ratio <= target and (spread_limit is None or spread <= spread_limit)
+        failed += not ok
+        print("%-42s %12s %12s %8.2f %8.2f  %5.1f %%%s%s" % (
+            what, fmt(o), fmt(y), ratio, target, spread * 100,
+            "" if spread_limit is None else " (limit %d %%)" % (spread_limit * 100), "" if ok else "  OVER"))
+    print("%d of %d pairs over their target" % (failed, len(PAIRS)))
+    return 0
+
+
+def fmt(ns):
+    for unit, scale in (("ms", 1e6), ("us", 1e3)):
+        if ns >= scale:
+            return "%.3g %s" % (ns / scale, unit)
+    return "%.3g ns" % ns
+
+
+if __name__ == "__main__":
+    sys.exit(main())
