@@ -93,9 +93,10 @@ void Usage() {
         "  <prefix>MsgSkip.msk, the prefix from the EX string Ｅ＿セーブファイル名＿接頭語), the\n"
         "  random generators' seeds, the ADV engine (scenario functions compiled into\n"
         "  <code stem>SF.zpk; in debug mode first the text of DebugData/01_First/SF, then the\n"
-        "  archive, the folders of the EX array Ｅ＿シナリオファイル and DebugData/02_Last/SF).\n"
-        "Engine starts not built yet, skipped:\n";
-    for (const std::string& name : mainsystem::UnbuiltEngineStarts()) text += "  " + name + "\n";
+        "  archive, the folders of the EX array Ｅ＿シナリオファイル and DebugData/02_Last/SF).\n";
+    const std::vector<std::string> unbuilt = mainsystem::UnbuiltEngineStarts();
+    if (!unbuilt.empty()) text += "Engine starts not built yet, skipped:\n";
+    for (const std::string& name : unbuilt) text += "  " + name + "\n";
     text +=
         "When the script ends the game, the persistent stores (CommonSystemData.sav and\n"
         "  <prefix>MsgSkip.msk) are written to the save folder; a restart does not write them.\n"
