@@ -330,7 +330,10 @@ bool CGUIControllerStack::LoadImage(int32_t dataVersion, fileimage::CFileImageAn
         if (!CanBeLayerParts(auxiliary, root) || !PushController(auxiliary, root, -1)) return false;
         if (!m_stack.back()->LoadInput(in)) return false;
     }
-    if (currentRoot != 0) m_current = FindControllerByRoot(currentRoot);
+    // A current layer the image does not hold is damage: the pushes' own current stays, as for 0,
+    // so that the stack saves again as it loads.
+    if (currentRoot != 0)
+        if (CGUIController* current = FindControllerByRoot(currentRoot)) m_current = current;
     return true;
 }
 
