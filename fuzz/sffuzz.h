@@ -4,62 +4,14 @@
 #pragma once
 
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "adv/advengine/functionsyntax.h"
 #include "foundation/fileimage/fileimage.h"
-#include "foundation/shellapi/services.h"
-#include "vm/api/scriptlookup.h"
+#include "tests/adv/advstandins.h"
 
 namespace sffuzz {
-
-// Knows the names "a", "x", "flag", "s".
-class CDebugFile final : public IDebugFile {
-public:
-    void FindSourcePosition(int32_t& file, int32_t& line, int32_t) override { file = line = -1; }
-    bool GetLineCodeOffset(int32_t, int32_t, int32_t&) override { return false; }
-    int32_t GetStructCount() override { return 0; }
-    const IDebugFileStruct* GetStruct(uint32_t) override { return nullptr; }
-    int32_t GetFunctionCount() override { return 0; }
-    const IDebugFileFunction* FindFunction(const char*) override { return nullptr; }
-    const IDebugFileFunction* GetFunction(uint32_t) override { return nullptr; }
-    int32_t GetFileCount() override { return 0; }
-    const char* GetFileName(uint32_t) override { return nullptr; }
-    IMemory* GetSourceText(uint32_t) override { return nullptr; }
-    int32_t GetVarSourceCount(uint32_t) override { return 0; }
-    const IDebugFileVarSource* GetVarSource(int32_t, uint32_t) override { return nullptr; }
-    bool HasNamedInt(const char* name) override { return std::string(name) == "a"; }
-    int32_t GetNamedInt(const char*) override { return -2147483647 - 1; }
-    bool HasNamedFloat(const char* name) override { return std::string(name) == "x"; }
-    float GetNamedFloat(const char*) override { return 3e38f; }
-    bool HasNamedString(const char* name) override { return std::string(name) == "s"; }
-    const char* GetNamedString(const char*) override { return "text"; }
-    bool HasNamedBool(const char* name) override { return std::string(name) == "flag"; }
-    bool GetNamedBool(const char*) override { return true; }
-};
-
-class CLookup final : public vormelvm::IScriptLookup {
-public:
-    int32_t GetGlobalType(std::string_view name) override {
-        if (name == "g") return 10;
-        if (name == "f") return 11;
-        if (name == "t") return 12;
-        return name == "b" ? 47 : -1;
-    }
-    bool GetGlobalInt(std::string_view name, int32_t& out) override {
-        return name == "g" && (out = -2147483647 - 1, true);
-    }
-    bool GetGlobalFloat(std::string_view name, float& out) override { return name == "f" && (out = -3e38f, true); }
-    bool GetGlobalBool(std::string_view name, bool& out) override { return name == "b" && (out = true, true); }
-    bool GetGlobalString(std::string_view name, std::string& out) override { return name == "t" && (out = "t", true); }
-    bool GetFunctionArgTypes(std::string_view, std::vector<int32_t>&) override { return false; }
-    bool GetFunctionArgDefaultInt(std::string_view, int32_t, int32_t&) override { return false; }
-    bool GetFunctionArgDefaultFloat(std::string_view, int32_t, float&) override { return false; }
-    bool GetFunctionArgDefaultBool(std::string_view, int32_t, bool&) override { return false; }
-    bool GetFunctionArgDefaultString(std::string_view, int32_t, std::string&) override { return false; }
-};
 
 inline void Check(bool condition) {
     if (!condition) std::abort();
@@ -68,8 +20,22 @@ inline void Check(bool condition) {
 // Every query of a built function, and the compiled round trip.
 inline void Exercise(advengine::CFunctionSyntax& f) {
     using namespace advengine;
-    static CDebugFile debug;
-    static CLookup lookup;
+    static advtest::CFakeDebugFile debug = [] {
+        advtest::CFakeDebugFile d;
+        d.ints["a"] = -2147483647 - 1;
+        d.floats["x"] = 3e38f;
+        d.strings["s"] = "text";
+        d.bools["flag"] = true;
+        return d;
+    }();
+    static advtest::CFakeLookup lookup = [] {
+        advtest::CFakeLookup l;
+        l.ints["g"] = -2147483647 - 1;
+        l.floats["f"] = -3e38f;
+        l.strings["t"] = "t";
+        l.bools["b"] = true;
+        return l;
+    }();
     const CCharMap& map = f.GetCharMap();
     const int32_t count = f.GetLineCount();
     for (int32_t i = -1; i <= count && i < 512; ++i) {
