@@ -301,8 +301,8 @@ bool ReadOptionalValue(std::vector<CTokenResult>& children, const SVMInterfaces&
 
 // ---- finding a variable
 
-template <class NameOf, class TypeOf>
-bool CTokenResult::FindIn(int32_t count, const NameOf& nameOf, const TypeOf& typeOf, int32_t pageNumber,
+template <class NameOf, class TypeOf, class PageOf>
+bool CTokenResult::FindIn(int32_t count, const NameOf& nameOf, const TypeOf& typeOf, const PageOf& pageOf,
                           const SVMInterfaces& vm) {
     for (int32_t i = 0; i < count; ++i) {
         if (!SameName(nameOf(i), name)) continue;
@@ -313,6 +313,7 @@ bool CTokenResult::FindIn(int32_t count, const NameOf& nameOf, const TypeOf& typ
         type = SType::FromObjType(objType);
         ClearValue();
         valid = false;
+        const int32_t pageNumber = pageOf();
         if (pageNumber < 0) continue;
         if (ReadValue(pageNumber, i, vm, 0) && valid) return true;
         ClearValue();
@@ -326,10 +327,10 @@ bool CTokenResult::FindLocal(int32_t localPage, const SVMInterfaces& vm) {
     const int32_t f = vm.page->GetPageFunction(localPage);
     const int32_t count = vm.okbFile->GetFunctionVarCount(f);
     if (count <= 0) return false;
-    const int32_t framePage = FindFramePage(vm.page, f);
     return FindIn(
         count, [&](int32_t i) { return vm.okbFile->GetFunctionVarName(f, i); },
-        [&](int32_t i) { return vm.okbFile->GetFunctionVarType(f, i); }, framePage, vm);
+        [&](int32_t i) { return vm.okbFile->GetFunctionVarType(f, i); }, [&] { return FindFramePage(vm.page, f); },
+        vm);
 }
 
 bool CTokenResult::FindMember(int32_t localPage, const SVMInterfaces& vm) {
@@ -337,8 +338,10 @@ bool CTokenResult::FindMember(int32_t localPage, const SVMInterfaces& vm) {
     const int32_t s = vm.page->GetPageStruct(vm.page->GetPageThis(localPage));
     const int32_t count = vm.okbFile->GetStructMemberCount(s);
     if (count <= 0) return false;
-    const int32_t framePage = FindFramePage(vm.page, vm.page->GetPageFunction(localPage));
-    const int32_t thisPage = framePage < 0 ? -1 : vm.page->GetPageThis(framePage);
+    const auto thisPage = [&] {
+        const int32_t framePage = FindFramePage(vm.page, vm.page->GetPageFunction(localPage));
+        return framePage < 0 ? -1 : vm.page->GetPageThis(framePage);
+    };
     return FindIn(
         count, [&](int32_t i) { return vm.okbFile->GetStructMemberName(s, i); },
         [&](int32_t i) { return vm.okbFile->GetStructMemberType(s, i); }, thisPage, vm);
@@ -349,29 +352,37 @@ bool CTokenResult::FindGlobal(const SVMInterfaces& vm) {
     const int32_t count = vm.okbFile->GetGlobalCount();
     return FindIn(
         count, [&](int32_t i) { return vm.okbFile->GetGlobalName(i); },
-        [&](int32_t i) { return vm.okbFile->GetGlobalType(i); }, vm.page->GetGlobalPageNumber(), vm);
+        [&](int32_t i) { return vm.okbFile->GetGlobalType(i); }, [&] { return vm.page->GetGlobalPageNumber(); }, vm);
 }
 
 bool CTokenResult::ResolveName(const std::string& variable, const SVMInterfaces& vm) {
     Reset();
     name = variable;
     if (!vm.page || !vm.okbFile) return false;
+    // A variable found but not read leaves its type (and its kind) for the not-valid result.
+    int32_t foundKind = kGlobal;
+    const auto search = [&](const auto& find, int32_t searchKind) {
+        SType before = std::move(type);
+        type = SType();
+        if (find()) {
+            kind = searchKind;
+            return true;
+        }
+        if (type.code == -1) {
+            type = std::move(before);
+        } else {
+            foundKind = searchKind;
+        }
+        return false;
+    };
     const int32_t depth = vm.page->GetLocalStackDepth();
     for (int32_t i = 0; i < depth; ++i) {
         const int32_t localPage = vm.page->GetLocalStackEntry(i);
-        if (FindLocal(localPage, vm)) {
-            kind = kLocal;
-            return true;
-        }
-        if (FindMember(localPage, vm)) {
-            kind = kMember;
-            return true;
-        }
+        if (search([&] { return FindLocal(localPage, vm); }, kLocal)) return true;
+        if (search([&] { return FindMember(localPage, vm); }, kMember)) return true;
     }
-    if (FindGlobal(vm)) {
-        kind = kGlobal;
-        return true;
-    }
+    if (search([&] { return FindGlobal(vm); }, kGlobal)) return true;
+    kind = foundKind;
     return false;
 }
 

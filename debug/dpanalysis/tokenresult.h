@@ -120,8 +120,9 @@ public:
 
 private:
     // The search over one list of candidates (globals, a function's locals, a struct's members).
-    template <class NameOf, class TypeOf>
-    bool FindIn(int32_t count, const NameOf& nameOf, const TypeOf& typeOf, int32_t page, const SVMInterfaces& vm);
+    template <class NameOf, class TypeOf, class PageOf>
+    bool FindIn(int32_t count, const NameOf& nameOf, const TypeOf& typeOf, const PageOf& pageOf,
+                const SVMInterfaces& vm);
     void ClearValue();
 };
 
