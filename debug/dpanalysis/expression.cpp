@@ -428,8 +428,9 @@ size_t ReadNumberLiteral(IToken*& token, std::string_view text) {
             if (!IsDigit(text[i])) return 0;
             fraction = fraction * 10 + static_cast<uint32_t>(text[i] - '0');
         }
-        const float f = static_cast<float>(static_cast<int32_t>(fraction)) / std::pow(10.0f, static_cast<float>(count)) +
-                        static_cast<float>(static_cast<int32_t>(value));
+        const float f =
+            static_cast<float>(static_cast<int32_t>(fraction)) / std::pow(10.0f, static_cast<float>(count)) +
+            static_cast<float>(static_cast<int32_t>(value));
         token = new CValueLiteralToken<float>(f);
         return i;
     }
@@ -604,8 +605,8 @@ size_t ParseTokens(IToken*& tree, std::string_view text, char terminator, int32_
         IToken* token = nullptr;
         bool flag = operandMode;
         const std::string_view rest = text.substr(position);
-        const size_t n = operandMode ? ReadOperandToken(token, flag, rest, nesting)
-                                     : ReadOperatorToken(token, flag, rest, nesting);
+        const size_t n =
+            operandMode ? ReadOperandToken(token, flag, rest, nesting) : ReadOperatorToken(token, flag, rest, nesting);
         operandMode = !flag;
         position += n;
         if (!token) {

@@ -329,8 +329,7 @@ bool CTokenResult::FindLocal(int32_t localPage, const SVMInterfaces& vm) {
     if (count <= 0) return false;
     return FindIn(
         count, [&](int32_t i) { return vm.okbFile->GetFunctionVarName(f, i); },
-        [&](int32_t i) { return vm.okbFile->GetFunctionVarType(f, i); }, [&] { return FindFramePage(vm.page, f); },
-        vm);
+        [&](int32_t i) { return vm.okbFile->GetFunctionVarType(f, i); }, [&] { return FindFramePage(vm.page, f); }, vm);
 }
 
 bool CTokenResult::FindMember(int32_t localPage, const SVMInterfaces& vm) {

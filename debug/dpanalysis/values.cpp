@@ -20,8 +20,7 @@ enum class ECase { kString, kFloat, kInt, kNone };
 // case), a float with a number (when it has a float case), two int-likes; else none.
 ECase Classify(const CTokenResult& a, const CTokenResult& b, bool stringCase, bool floatCase) {
     if (stringCase && a.IsString() && b.IsString()) return ECase::kString;
-    if (floatCase && ((a.IsFloat() && (b.IsInt() || b.IsFloat())) || (b.IsFloat() && a.IsInt())))
-        return ECase::kFloat;
+    if (floatCase && ((a.IsFloat() && (b.IsInt() || b.IsFloat())) || (b.IsFloat() && a.IsInt()))) return ECase::kFloat;
     if (a.IsInt() && b.IsInt()) return ECase::kInt;
     return ECase::kNone;
 }

@@ -200,9 +200,9 @@ TEST(WatchParser, BoolAnswersFollowTheValue) {
     CModel model;
     BuildSample(model);
     const std::pair<const char*, bool> cases[] = {
-        {"1", true},   {"0", false},       {"0.0", false}, {"0.5", true}, {"\"\"", true},
-        {"s", true},   {"a[7]", false},    {"r", true},    {"x", false},  {"c ? x", false},
-        {"!x", true},  {"1.0 / 0.0", true}, {"dead", false},
+        {"1", true},  {"0", false},        {"0.0", false},  {"0.5", true}, {"\"\"", true},
+        {"s", true},  {"a[7]", false},     {"r", true},     {"x", false},  {"c ? x", false},
+        {"!x", true}, {"1.0 / 0.0", true}, {"dead", false},
     };
     for (const auto& [text, want] : cases) {
         SCOPED_TRACE(text);

@@ -92,9 +92,7 @@ public:
         pages[n].structNumber = structNumber;
         return n;
     }
-    int32_t Delegate(int32_t entries) {
-        return Words(std::vector<int32_t>(static_cast<size_t>(entries) * 3, 0));
-    }
+    int32_t Delegate(int32_t entries) { return Words(std::vector<int32_t>(static_cast<size_t>(entries) * 3, 0)); }
     // A frame of a function pushed on top of the local-page stack.
     int32_t Frame(int32_t function, const std::vector<int32_t>& words, int32_t thisPage = -1) {
         const int32_t n = Words(words);
@@ -169,15 +167,13 @@ public:
                    : -1;
     }
     const IDebugFileObjType* GetFunctionVarType(int32_t f, int32_t i) override {
-        const SVar* v = Var(f >= 0 && f < static_cast<int32_t>(functions.size()) ? &functions[static_cast<size_t>(f)]
-                                                                                 : nullptr,
-                            i);
+        const SVar* v =
+            Var(f >= 0 && f < static_cast<int32_t>(functions.size()) ? &functions[static_cast<size_t>(f)] : nullptr, i);
         return v ? v->type.get() : nullptr;
     }
     const char* GetFunctionVarName(int32_t f, int32_t i) override {
-        const SVar* v = Var(f >= 0 && f < static_cast<int32_t>(functions.size()) ? &functions[static_cast<size_t>(f)]
-                                                                                 : nullptr,
-                            i);
+        const SVar* v =
+            Var(f >= 0 && f < static_cast<int32_t>(functions.size()) ? &functions[static_cast<size_t>(f)] : nullptr, i);
         return v ? v->name.c_str() : nullptr;
     }
     int32_t GetGlobalCount() override { return static_cast<int32_t>(globals.size()); }
