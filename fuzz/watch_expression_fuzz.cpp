@@ -55,8 +55,8 @@ void Build(CModel& m) {
                   {"e", Named(92, "E")},
                   {"x", T(11)},
                   {"odd", T(7)}},
-                 {7, text, node, ints, nested, ints, 2, node, 2, m.Delegate(3), 4, 0, 9, 1, ints, 0, ints, 1, text,
-                  ints, 1, 3, CModel::Bits(0.5f), 0});
+                 {7, text, node, ints, nested, ints, 2,    node, 2, m.Delegate(3),      4, 0, 9,
+                  1, ints, 0,    ints, 1,      text, ints, 1,    3, CModel::Bits(0.5f), 0});
     m.Frame(0, {3, text});
     m.Frame(1, {ints, 4}, m.Struct(1, {8}));
 }

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "debug/dpanalysis/tokenresult.h"
+#include "foundation/common/formatconstants.h"
 
 namespace dpanalysis {
 
-// Levels a token tree may have above its leaves (parentheses, subscripts, conditionals, unary
-// operators, casts and operator chains all count): texts come from the tool, and a deeper tree
+// Levels a token tree may have above its leaves: texts come from the tool, and a deeper tree
 // would exhaust the stack when it is parsed, evaluated or deleted.
-constexpr int32_t kMaxTokenDepth = 256;
+constexpr int32_t kMaxTokenDepth = formatconst::kWatchMaxTokenDepth;
 
 class IToken {
 public:
