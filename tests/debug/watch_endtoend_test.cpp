@@ -56,6 +56,10 @@ const char* const kWatches[] = {
     "LIMIT",
     "missing",
     "x === NULL",
+    "target",
+    "target + step",
+    "target === NULL",
+    "target !== NULL",
 };
 
 class CWatchAtLine final : public vormelvm::IVMTraceCallback {
