@@ -173,6 +173,19 @@ TEST(WatchReading, ArraysDelegatesOptionalsAndMissingSubTypes) {
     const CTokenResult twice = Resolve(m, "twice");
     ASSERT_EQ(twice.children.size(), 1u);
     EXPECT_TRUE(twice.children[0].children.empty());
+    // A reference to an optional whose inner value takes two slots finds its flag after both.
+    {
+        CModel r;
+        const int32_t held = r.Words({7});
+        const int32_t empty = r.Words({held, 0, 1});
+        const int32_t full = r.Words({held, 0, 0});
+        r.SetGlobals({{"e", T(87, T(18))}, {"", T(0)}, {"f", T(87, T(18))}, {"", T(0)}}, {empty, 0, full, 0});
+        EXPECT_EQ(Resolve(r, "e").Describe(),
+                  Sjis("ｸﾞﾛｰﾊﾞﾙ ref ref int? e = Pointer(" + std::to_string(empty) + ", 0) -> None()"));
+        const CTokenResult f = Resolve(r, "f");
+        ASSERT_EQ(f.children.size(), 1u);
+        EXPECT_EQ(f.children[0].intValue, 7);
+    }
     // An array type without its element type is not read.
     const CTokenResult bare = Resolve(m, "bare");
     EXPECT_FALSE(bare.valid);
