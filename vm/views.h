@@ -44,6 +44,15 @@ public:
     virtual ~IVMSetTraceCallback() = default;
 };
 
+// The GUIDs the machine answers its views for; the debugger asks with the same constants. The
+// page view answers to three GUIDs, the first being the one to ask with.
+inline constexpr common::GUID kSetTraceCallbackGuid = iid::detail::Parse("{C9EB442C-0BBD-4431-BCAE-9C5423A66D61}");
+inline constexpr common::GUID kDebugPageGuids[] = {iid::detail::Parse("{4CD9EBA2-DE24-462C-AA48-8D73EA5E55ED}"),
+                                                   iid::detail::Parse("{C32436B0-82EA-481E-B434-E06B59D6432F}"),
+                                                   iid::detail::Parse("{C7890BD2-C402-42A9-8F97-A4EFEAD0477B}")};
+inline constexpr common::GUID kDebugGuid = iid::detail::Parse("{C005D7FC-F815-4D2B-9B6A-575EFABE1C9F}");
+inline constexpr common::GUID kDebugOkbFileGuid = iid::detail::Parse("{EF95E861-D06A-4BA5-88B2-B00E73A8131E}");
+
 // The GUID the machine answers IVMGameMsg for.
 inline constexpr common::GUID kGameMsgGuid = iid::detail::Parse("{87BCFA9C-1BD0-4D1C-B07A-F0F2954CAB81}");
 

@@ -28,12 +28,6 @@ constexpr size_t kCodePadding = 16;
 constexpr uint32_t kInitialStackWords = 0x4000;
 
 constexpr common::GUID kVMGlobalGuid = iid::detail::Parse("{10829C73-33E3-423B-BFBB-1592D483D9F4}");
-constexpr common::GUID kSetTraceCallbackGuid = iid::detail::Parse("{C9EB442C-0BBD-4431-BCAE-9C5423A66D61}");
-constexpr common::GUID kDebugPageGuids[] = {iid::detail::Parse("{4CD9EBA2-DE24-462C-AA48-8D73EA5E55ED}"),
-                                            iid::detail::Parse("{C32436B0-82EA-481E-B434-E06B59D6432F}"),
-                                            iid::detail::Parse("{C7890BD2-C402-42A9-8F97-A4EFEAD0477B}")};
-constexpr common::GUID kDebugGuid = iid::detail::Parse("{C005D7FC-F815-4D2B-9B6A-575EFABE1C9F}");
-constexpr common::GUID kDebugOkbFileGuid = iid::detail::Parse("{EF95E861-D06A-4BA5-88B2-B00E73A8131E}");
 
 // The singleton. Replacements take the lock so that two of them never release the same machine;
 // readers only load the pointer (library calls ask for it on every argument).

@@ -36,6 +36,10 @@ inline constexpr int32_t kEXScrambleRotation[9] = {0, 3, 5, 1, 6, 2, 7, 4, 0};
 // stars deep level n + 2, that node's value n + 3, the elements or cells of an array or table
 // held there n + 4. Deeper sources fail to load.
 constexpr int32_t kEXMaxNesting = 256;
+// Watch expressions of the script debugger: a token tree has at most this many levels above its
+// leaves (each parenthesis, subscript, conditional, unary operator, cast and binary operator is
+// one level, so a chain of 256 additions is the longest). Deeper texts fail to parse.
+constexpr int32_t kWatchMaxTokenDepth = 256;
 // EX text constants: one "#define"/"const" value may expand to at most this many tokens, and
 // replacing constant uses may add at most kEXMaxExpandedTokens tokens to one load. A source past
 // either cap fails to load (a chain of constants each doubling the last would otherwise grow
