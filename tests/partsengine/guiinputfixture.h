@@ -81,11 +81,13 @@ protected:
     CGUIMessageList& Messages() { return Engine().GetMainScene().GetMessages(); }
     int32_t Auxiliary() { return Layer().GetAuxiliaryPart()->GetPartsNumber(); }
 
-    // A part with a w × h rectangle detection at (x, y) (view coordinates), Z as given.
+    // A part with a w × h rectangle detection at (x, y) (view coordinates) in each of its looks,
+    // Z as given.
     std::shared_ptr<CGUIComponent> RectPart(int32_t number, float x, float y, int32_t w, int32_t h, bool clicks,
                                             int32_t z = 0) {
         const auto part = Engine().GetOrCreateComponent(number);
-        EXPECT_TRUE(part->GetPartsView()->SetRectangleDetection(w, h, kStateNormal));
+        for (int32_t state = kStateNormal; state < kStateCount; ++state)
+            EXPECT_TRUE(part->GetPartsView()->SetRectangleDetection(w, h, state));
         part->SetPosition(x, y);
         part->GetModel().clickAllowed = clicks;
         part->GetModel().z = z;
@@ -93,6 +95,11 @@ protected:
     }
     CPartsController& Controller(int32_t number) {
         return *Engine().FindComponent(number)->GetPartsView()->GetPartsController();
+    }
+
+    // The look the part was asked to show (1 normal, 2 on cursor, 3 pressed).
+    int32_t Look(int32_t number) {
+        return Engine().FindComponent(number)->GetPartsView()->GetLLParts()->GetShownState();
     }
 
     // One frame without input (the parts' draw states made), then input starts.
