@@ -358,5 +358,132 @@ TEST_F(GUIInputTest, TheRecordRoundTripsAndACutOneLeavesTheControllerReset) {
     EXPECT_EQ(Input().GetLastX(), 0);
 }
 
+// ---- Swipes
+
+// Pressed, moved past the start width and released in one frame: one sample, so the inertia
+// starts without speed, reports the release point once and the swipe ends.
+TEST_F(GUIInputTest, ASwipeReleasedWithOneSampleEndsAfterOneInertiaStep) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    RectPart(10, 100, 100, 100, 100, true)->GetModel().swipe = 1;
+    OpenInput();
+    const auto frames =
+        Run("move 150 150\nwait\nbutton-down left 150 150\nwait\n"
+            "move 165 150\nbutton-up left 165 150\nwait\nwait\nwait\n");
+    ExpectGolden("guiinput_swipe_release", frames);
+    const std::string text = Joined(frames);
+    EXPECT_EQ(Count(text, {From(10), "SwipeBegin()"}), 1);
+    EXPECT_EQ(Count(text, {From(10), "Swiping(150, 150, 165, 150, 1)"}), 1);
+    EXPECT_EQ(Count(text, {From(10), "SwipeEnd()"}), 1);
+    EXPECT_EQ(Count(text, {"DragBegin"}), 0);
+    EXPECT_FALSE(Controller(10).IsSwipeActive());
+}
+
+struct SSwipeCase {
+    int32_t mode, dx, dy;
+    bool swipes;
+};
+
+class GUIInputSwipeMode : public GUIInputTest, public ::testing::WithParamInterface<SSwipeCase> {};
+
+TEST_P(GUIInputSwipeMode, OnlyTheModesDirectionsSwipe) {
+    const SSwipeCase c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    RectPart(10, 100, 100, 100, 100, true)->GetModel().swipe = static_cast<uint8_t>(c.mode);
+    OpenInput();
+    const std::string to = std::to_string(150 + c.dx) + " " + std::to_string(150 + c.dy);
+    const std::string text = Joined(Run("move 150 150\nwait\nbutton-down left 150 150\nwait\nmove " + to +
+                                        "\nwait\nbutton-up left " + to + "\nwait\nwait\n"));
+    EXPECT_EQ(Count(text, {From(10), "SwipeBegin()"}), c.swipes ? 1 : 0);
+    EXPECT_EQ(Count(text, {From(10), "SwipeEnd()"}), c.swipes ? 1 : 0);
+    // Without a swipe the same move drags.
+    EXPECT_EQ(Count(text, {From(10), "DragBegin(1)"}), c.swipes ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GUIInputSwipeMode,
+                         ::testing::Values(SSwipeCase{0, 20, 0, false}, SSwipeCase{4, 20, 0, false},
+                                           SSwipeCase{4, 0, 20, false}, SSwipeCase{1, 20, 0, true},
+                                           SSwipeCase{1, 0, -20, true}, SSwipeCase{2, 20, 0, false},
+                                           SSwipeCase{2, 5, 20, true}, SSwipeCase{3, 20, 5, true},
+                                           SSwipeCase{3, 5, 20, false}));
+
+// The part's own swipe: the speed of the fastest sample pair, the inertia decaying by 0.997 per
+// millisecond until the truncated travel stops changing.
+class CSwipeRecorder final : public IEventObserver {
+public:
+    void Notify(IEventSender*, const IEventArgs* args) override {
+        if (args->GetType() != kEventSwiping) return;
+        const auto& swiping = static_cast<const SSwipingEventArgs&>(*args);
+        xs.push_back(swiping.x);
+        inertia.push_back(swiping.inertia);
+    }
+    std::vector<int32_t> xs;
+    std::vector<bool> inertia;
+};
+
+TEST_F(GUIInputTest, InertiaRunsUntilTheTruncatedTravelStopsChanging) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    RectPart(10, 100, 100, 100, 100, true)->GetModel().swipe = 1;
+    CPartsController& c = Controller(10);
+    CSwipeRecorder recorder;
+    c.GetSubject().AddObserver(&recorder);
+    ASSERT_TRUE(c.Swipe(16, 0, 0, 0, 0, true, false));
+    ASSERT_TRUE(c.Swipe(16, 0, 0, 16, 0, true, true));
+    ASSERT_TRUE(c.Swipe(0, 0, 0, 40, 0, true, true));  // no time: the pair is skipped
+    ASSERT_TRUE(c.Swipe(16, 0, 0, 64, 0, false, true));
+    EXPECT_EQ(c.GetVelocityX(), 1.5f);
+    EXPECT_EQ(c.GetVelocityY(), 0.0f);
+    EXPECT_TRUE(c.IsInertiaRunning());
+    int32_t steps = 0;
+    while (c.Swipe(16, 0, 0, 64, 0, false, false)) ASSERT_LT(++steps, 1000);
+    c.EndSwipe();
+    c.GetSubject().RemoveObserver(&recorder);
+    ASSERT_GE(recorder.xs.size(), 4u);
+    // The last step repeats the one before it; the travel nears 1.5 × 333.331 and never passes it.
+    const size_t n = recorder.xs.size();
+    EXPECT_EQ(recorder.xs[n - 1], recorder.xs[n - 2]);
+    EXPECT_TRUE(recorder.inertia[n - 1]);
+    EXPECT_GT(recorder.xs[n - 1] - 64, 480);
+    EXPECT_LE(recorder.xs[n - 1] - 64, 499);
+    for (size_t i = 4; i < n; ++i) EXPECT_GE(recorder.xs[i], recorder.xs[i - 1]);
+    EXPECT_FALSE(c.IsSwipeActive());
+}
+
+TEST_F(GUIInputTest, SamplesOfOneInstantGiveNoSpeed) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    RectPart(10, 100, 100, 100, 100, true)->GetModel().swipe = 1;
+    CPartsController& c = Controller(10);
+    ASSERT_TRUE(c.Swipe(0, 0, 0, 0, 0, true, false));
+    ASSERT_TRUE(c.Swipe(0, 0, 0, 50, 0, false, true));
+    EXPECT_EQ(c.GetVelocityX(), 0.0f);
+    EXPECT_FALSE(c.Swipe(16, 0, 0, 50, 0, false, false));
+}
+
+// ---- Sounds
+
+// Entering plays the on-cursor sound, a click the click sound (set 3); a part without clicks
+// plays no click sound.
+TEST_F(GUIInputTest, EnteringAndClickingPlayThePartsSounds) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartSound({"hover", "click"}));
+    for (const int32_t number : {10, 20}) {
+        const auto part =
+            RectPart(number, 100.0f + 300.0f * static_cast<float>(number == 20), 100, 100, 100, number == 10);
+        part->GetModel().soundNames[2] = "hover";
+        part->GetModel().soundNames[3] = "click";
+    }
+    OpenInput();
+    EXPECT_FALSE(TakePartSound());
+    Run("move 150 150\nwait\n");
+    EXPECT_TRUE(TakePartSound());
+    Run("button-down left 150 150\nwait\n");
+    EXPECT_FALSE(TakePartSound());
+    Run("button-up left 150 150\nwait\n");
+    EXPECT_TRUE(TakePartSound());
+    Run("move 450 150\nwait\n");
+    EXPECT_TRUE(TakePartSound());
+    Run("button-down left 450 150\nwait\nbutton-up left 450 150\nwait\n");
+    EXPECT_FALSE(TakePartSound());
+}
+
 }  // namespace
 }  // namespace guiinputtest

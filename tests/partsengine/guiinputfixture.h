@@ -12,12 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "archive/zpkfactory.h"
 #include "exfile/exloader.h"
 #include "exfile/mainexfile.h"
 #include "partsengine/gui/guiengine.h"
 #include "partsengine/gui/partscontroller.h"
 #include "partsengine/gui/partsview.h"
+#include "partsengine/sprites/partsound.h"
+#include "sound/engine/soundengine.h"
+#include "sound/output/directsound.h"
 #include "tests/shell/inputfixture.h"
+#include "tools/wavgen/wavgen.h"
+#include "tools/zpkpack/zpkpack.h"
 
 namespace guiinputtest {
 
@@ -33,6 +39,10 @@ public:
     void* QueryInterface(const common::GUID* iid) override {
         if (common::IsSameGUID(*iid, iid::IMainWindow) && m_host.window)
             return static_cast<IMainWindow*>(m_host.window);
+        if (common::IsSameGUID(*iid, iid::IVormidIni2)) return static_cast<IVormidIni2*>(&m_host.ini);
+        if (common::IsSameGUID(*iid, iid::ISetCallback)) return static_cast<ISetCallback*>(&m_callbacks);
+        // Handed out with a reference of the caller's own.
+        if (common::IsSameGUID(*iid, iid::IEXReaderList)) return mainexfile::GetEXReaderList().Detach();
         return m_host.QueryInterface(iid);
     }
     const char* GetVersionString() override { return m_host.GetVersionString(); }
@@ -42,8 +52,21 @@ public:
     void SetRestarting(bool) override {}
     bool IsRestarting() override { return false; }
 
+    // What the engines registered, released when the test ends.
+    class CCallbacks final : public ISetCallback {
+    public:
+        void SetCallback(IInterface* object) override {
+            if (object) held.emplace_back(object, true);
+        }
+        std::vector<common::CInterfacePtr<IInterface>> held;
+    };
+
 private:
     inputtest::InputHost& m_host;
+    CCallbacks m_callbacks;
+
+public:
+    void ClearHeldCallbacks() { m_callbacks.held.clear(); }
 };
 
 class GUIInputTest : public inputtest::InputWindowTest {
@@ -51,10 +74,17 @@ protected:
     GUIInputTest() { mainexfile::CreateMainEXFile(); }
     ~GUIInputTest() override {
         DeletePartsEngine();
+        if (m_sound) {
+            fenno::DestroySoundEngine();
+            zpkfactory::DestroyZPKFactory();
+            fenno::SetOutputSettings({});
+        }
+        m_guiHost.ClearHeldCallbacks();
         mainexfile::DestroyMainEXFile();
     }
 
     CGUIHost m_guiHost{host};
+    bool m_sound = false;
 
     // The main EX file's text (UTF-8); read when the engine starts.
     void EX(const std::string& utf8) {
@@ -72,6 +102,32 @@ protected:
         Push(pw::headless::PlainEvent(Kind::Activate));
         Pump();
         ASSERT_TRUE(StartPartsEngine());
+    }
+
+    // The sound engine on the capture device, with the game's sound archive holding the sounds
+    // (wavgen WAVs) and the part sound sets made as the GUI engine's start makes them.
+    void StartSound(const std::vector<std::string>& names) {
+        m_sound = true;
+        EX("Ｅ＿サウンドグループ設定 (key int 番号, float デフォルトボリューム, int 対応音声グループ番号 = -1)\n"
+           "{\n 0, 1.0\n 1, 1.0\n 2, 1.0\n 3, 1.0\n}\n");
+        std::vector<zpkpack::SEntry> entries;
+        for (const auto& name : names)
+            entries.push_back({name + ".wav", wavgen::MakeWav({wavgen::Wave::DC, 2, 16, 44100, 44100}, {})});
+        std::string error;
+        ASSERT_TRUE(zpkpack::WriteArchive(N("game/codeSound.zpk").string(), entries, zpkpack::SOptions(), &error))
+            << error;
+        mainsystem::SetGameFolder(host.gameFolder);
+        fenno::SetOutputSettings({fenno::ds::SinkKind::Capture, 10, true});
+        zpkfactory::CreateZPKFactory();
+        fenno::CreateSoundEngine();
+        ASSERT_TRUE(fenno::GetSoundEngine()->Init());
+        CreatePartsSoundGroups();
+    }
+    // Whether a part sound plays; then every part sound is silenced.
+    bool TakePartSound() {
+        const bool playing = fenno::GetSoundEngine()->GetChannelManager()->Sets().IsSetPlaying(kPartSoundSet);
+        StopPartsSounds();
+        return playing;
     }
 
     CGUIEngine& Engine() { return *GetGUIEngine(); }
