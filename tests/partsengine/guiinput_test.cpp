@@ -183,6 +183,18 @@ INSTANTIATE_TEST_SUITE_P(Widths, GUIInputDragWidth,
                                            std::pair{"Ｅ＿スワイプ開始幅 = -5", 10},
                                            std::pair{"Ｅ＿スワイプ開始幅 = 4", 4}));
 
+// At window scale 0.5 the cursor's 20 pixels are 40 in the part's own coordinates: the dragged
+// part stays under the cursor.
+TEST_F(GUIInputTest, ADraggedPartFollowsTheCursorAtAnyWindowScale) {
+    ASSERT_NO_FATAL_FAILURE(Start(0.5f));
+    RectPart(10, 100, 100, 100, 100, true)->GetModel().drag = true;
+    OpenInput();
+    const std::string text = Joined(Run("move 75 75\nwait\nbutton-down left 75 75\nwait\nmove 95 80\nwait\n"));
+    EXPECT_EQ(Count(text, {From(10), "Draging(150, 150, 190, 160, 1)"}), 1);
+    EXPECT_EQ(Engine().FindComponent(10)->GetPositionX(), 140.0f);
+    EXPECT_EQ(Engine().FindComponent(10)->GetPositionY(), 110.0f);
+}
+
 // A right press during a left drag: a final Draging back at the press point, DragEnd (1, true),
 // the part back where it started, then nothing until every button is up.
 TEST_F(GUIInputTest, ARightPressCancelsTheLeftDrag) {
