@@ -30,6 +30,7 @@ PAIRS = [
     ("reverb + pitch 60 s / sox", "BM_FilterReverbPitch60s", "BM_SoxReverbPitch60s", 1.5, 0.20),
     ("TextFile / std::getline", "BM_TextFileReadLines1MB", "BM_GetlineReadLines1MB", 1.5, None),
     ("okb load / Lua chunk load", "BM_LoadLargeScript", "BM_LuaLoadChunk", 2.0, None),
+    ("GUI frame with input / without", "BM_GUIInputFrame2000/input:1", "BM_GUIInputFrame2000/input:0", 1.5, None),
 ]
 
 

@@ -70,15 +70,10 @@ void CGUIPartsView::Update(int32_t elapsed, CDrawState* state, int32_t widthChan
 bool CGUIPartsView::HasFocus() { return m_controller->HasFocus(); }
 
 void CGUIPartsView::SetFocus(bool focused) {
-    if (m_controller->HasFocus() == focused) return;
-    if (focused) {
-        const SFocusEventArgs args;
-        m_controller->GetSubject().Notify(&args);
-    } else {
-        const SLostFocusEventArgs args;
-        m_controller->GetSubject().Notify(&args);
-    }
-    m_controller->SetFocusFlag(focused);
+    if (focused)
+        m_controller->SetFocus();
+    else
+        m_controller->KillFocus();
 }
 
 void CGUIPartsView::GetSize(int32_t* width, int32_t* height, int32_t state) {

@@ -1,5 +1,8 @@
 #include "partsengine/sprites/displayinfo.h"
 
+#include <cmath>
+#include <limits>
+
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/mainwindow.h"
@@ -23,6 +26,15 @@ float ToViewCoordinateF(float value) {
     const float scale = GetDisplayInfo().scale;
     // A scale of 0 would divide by zero: such a window shows nothing to map.
     return scale == 1.0f || scale == 0.0f ? value : value / scale;
+}
+
+int32_t ToViewCoordinate(int32_t value) {
+    const float scale = GetDisplayInfo().scale;
+    if (scale == 1.0f || scale == 0.0f) return value;
+    const double v = std::trunc(static_cast<double>(value) / static_cast<double>(scale));
+    if (!(v > static_cast<double>(std::numeric_limits<int32_t>::min()))) return std::numeric_limits<int32_t>::min();
+    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(v);
 }
 
 }  // namespace partsengine

@@ -15,5 +15,7 @@ struct SDisplayInfo {
 SDisplayInfo GetDisplayInfo();
 // A window coordinate in view pixels: divided by the window scale unless that is 1 (or 0).
 float ToViewCoordinateF(float value);
+// The same for a whole pixel, truncated toward zero (and kept inside the int32 range).
+int32_t ToViewCoordinate(int32_t value);
 
 }  // namespace partsengine
