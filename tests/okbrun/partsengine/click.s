@@ -1,7 +1,7 @@
-;; A move onto CG part 10 and a click in one frame (events in click.txt): after the frame the
-;; background's click message (part 0, type 4) comes before part 10's enter message (type 0),
-;; which waits in the held list until the frame's end. The first messages traced as
-;; "msg=part:type".
+;; A move onto CG part 10 (200 x 100 at the origin) and a click in one frame (events in
+;; click.txt): after the frame the background's click message (part 0, type 4) comes before part
+;; 10's enter message (type 0), which waits in the held list until the frame's end. The first
+;; messages traced as "msg=part:type".
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -13,7 +13,7 @@ body:
     CallHll PartsEngine, BeginInput, 0
     NewString "cg="
     Push 10
-    NewString "bg"
+    NewString "wide"
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_SetCG, 0
