@@ -43,6 +43,3 @@ add_test(NAME okbrun_partsengine_click_in_one_frame COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${_pe_saves}|--events|${_pe}/click.txt|${_games}/pe_click" -DSTATUS=0
   "-DPLACE=${PROJECT_BINARY_DIR}/fixtures/okbrun-partsengine-cg/codeCG.zpk|${_games}/pe_click/codeCG.zpk"
   "-DEXPECT=cg=1|msg=0:4|msg=10:0" ${_script})
-# Off until the layers' input dispatch (hover, clicks and their messages) is built; it passes
-# with that dispatch.
-set_tests_properties(okbrun_partsengine_click_in_one_frame PROPERTIES DISABLED TRUE)
