@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "foundation/common/interface.h"
 #include "foundation/fileimage/fileimage.h"
+#include "graphengine/graphengine/graphengine.h"
 
 namespace partsengine {
 
@@ -24,6 +26,19 @@ public:
     // The plug-in's scene state, as the 3-D layer's record carries it.
     virtual bool SavePluginScene(int32_t plugin, fileimage::CFileImageMaker& out) = 0;
     virtual bool LoadPluginScene(int32_t plugin, fileimage::CFileImageAnalyser& in) = 0;
+};
+
+// The parts engine's draw-plug-in manager (handed out under iid::component::PartsEngine): a 3-D
+// layer registered under its part's key is carried by that part's engine sprite, which builds
+// and draws it in the sprite order.
+class IDrawPluginManager : public IInterface {
+public:
+    virtual bool RegisterPlugin(int32_t key, IGraphPlugin* plugin) = 0;
+    virtual bool UnregisterKey(int32_t key) = 0;
+    virtual bool UnregisterPlugin(IGraphPlugin* plugin) = 0;
+
+protected:
+    ~IDrawPluginManager() = default;
 };
 
 // Installed by the 3-D engine while it runs (it keeps ownership); null removes it.

@@ -1,0 +1,240 @@
+// The 3-D application's layers: numbering and reuse of slots, binding through the parts engine's
+// draw-plug-in manager, draw-mode switching, the model build of the frame, and the host the parts
+// engine's 3-D layer part reaches.
+#include "plovengine/scene/app.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/shellapi/guids.h"
+#include "partsengine/sprites/pluginhost.h"
+#include "tests/plovengine/plovfixture.h"
+#include "tests/plovengine/recordingengine.h"
+
+namespace {
+
+class CFakeTimer final : public ITimer {
+public:
+    int32_t GetTime() override { return now; }
+    int32_t now = 0;
+};
+
+class CFakeModelEngine final : public IDravinModelEngine {
+public:
+    int32_t AddRef() override { return 1; }
+    int32_t Release() override { return 1; }
+    bool Register(IDravinModel* model) override {
+        models.push_back(model);
+        return true;
+    }
+    bool Unregister(IDravinModel* model) override {
+        std::erase(models, model);
+        return true;
+    }
+    std::vector<IDravinModel*> models;
+};
+
+// Records the manager's calls as text: "+key", "-key", "~plugin".
+class CFakeManager final : public common::SuicideRefCounter<partsengine::IDrawPluginManager> {
+public:
+    bool RegisterPlugin(int32_t key, IGraphPlugin*) override {
+        calls.push_back("+" + std::to_string(key));
+        return true;
+    }
+    bool UnregisterKey(int32_t key) override {
+        calls.push_back("-" + std::to_string(key));
+        return true;
+    }
+    bool UnregisterPlugin(IGraphPlugin*) override {
+        calls.push_back("~");
+        return true;
+    }
+    std::vector<std::string> calls;
+};
+
+class CFakeSupplier final : public IComponentSupplier {
+public:
+    int32_t AddRef() override { return 1; }
+    int32_t Release() override { return 1; }
+    IMainSystem* GetMainSystem() override { return mainSystem; }
+    IInterface* GetComponent(const common::GUID* iid) override {
+        if (common::IsSameGUID(*iid, iid::component::DravinModelEngine)) return &modelEngine;
+        if (common::IsSameGUID(*iid, iid::component::PartsEngine) && manager) {
+            manager->AddRef();
+            return manager;
+        }
+        return nullptr;
+    }
+    IMainSystem* mainSystem = nullptr;
+    CFakeModelEngine modelEngine;
+    CFakeManager* manager = nullptr;
+};
+
+class AppTest : public plovtest::PlovTest {
+protected:
+    AppTest() {
+        mainSystem.Answer(iid::IGraphEngine, engine.Get());
+        mainSystem.Answer(iid::ITimer, static_cast<ITimer*>(&timer));
+        supplier.mainSystem = &mainSystem;
+        app.SetSupplier(&supplier);
+    }
+    ~AppTest() override { app.Shutdown(); }
+
+    // Uses the manager from now on (the application fetches it with its next layer).
+    CFakeManager& WithManager() {
+        manager = common::CInterfacePtr<CFakeManager>(new CFakeManager());
+        supplier.manager = manager.Get();
+        return *manager.Get();
+    }
+
+    testing_shell::FakeMainSystem mainSystem;
+    common::CInterfacePtr<plovtest::CRecordingEngine> engine{new plovtest::CRecordingEngine()};
+    CFakeTimer timer;
+    CFakeSupplier supplier;
+    common::CInterfacePtr<CFakeManager> manager;
+    plovengine::CApp app;
+};
+
+TEST_F(AppTest, LayerNumbersReuseTheFirstEmptySlot) {
+    EXPECT_EQ(app.CreatePlugin(), 0);
+    EXPECT_TRUE(app.DestroyPlugin(0));
+    EXPECT_EQ(app.CreatePlugin(), 0);
+    EXPECT_EQ(app.CreatePlugin(), 1);
+    EXPECT_TRUE(app.DestroyPlugin(0));
+    EXPECT_EQ(app.CreatePlugin(), 0);
+    EXPECT_EQ(app.CreatePlugin(), 2);
+    EXPECT_EQ(app.GetPluginCount(), 3);
+}
+
+TEST_F(AppTest, DestroyAnswersForEmptySlotsAndNumbersOutside) {
+    ASSERT_EQ(app.CreatePlugin(), 0);
+    ASSERT_EQ(app.CreatePlugin(), 1);
+    EXPECT_TRUE(app.DestroyPlugin(0));
+    EXPECT_TRUE(app.DestroyPlugin(0));  // empty slot
+    EXPECT_FALSE(app.DestroyPlugin(-1));
+    EXPECT_FALSE(app.DestroyPlugin(2));  // the list's size
+    // Bind, unbind and draw mode refuse empty slots and numbers outside.
+    EXPECT_FALSE(app.BindPlugin(0, 5));
+    EXPECT_FALSE(app.UnbindPlugin(0));
+    EXPECT_FALSE(app.SetDrawMode(0, 1));
+    EXPECT_FALSE(app.BindPlugin(7, 5));
+    EXPECT_EQ(app.GetScene(-1), nullptr);
+}
+
+TEST_F(AppTest, BindWithoutManagerStoresTheKey) {
+    ASSERT_EQ(app.CreatePlugin(), 0);
+    EXPECT_TRUE(app.BindPlugin(0, 5));
+    EXPECT_EQ(app.GetPlugin(0)->GetKey(), 5);
+    EXPECT_TRUE(app.UnbindPlugin(0));
+    EXPECT_EQ(app.GetPlugin(0)->GetKey(), 5);  // unbinding keeps the key
+}
+
+TEST_F(AppTest, BindingGoesThroughTheManager) {
+    CFakeManager& m = WithManager();
+    ASSERT_EQ(app.CreatePlugin(), 0);
+    EXPECT_TRUE(app.BindPlugin(0, 5));
+    EXPECT_TRUE(app.BindPlugin(0, 6));
+    EXPECT_TRUE(app.UnbindPlugin(0));
+    EXPECT_TRUE(app.DestroyPlugin(0));
+    EXPECT_EQ(m.calls, (std::vector<std::string>{"--1", "+5", "-5", "+6", "-6", "-6", "~"}));
+}
+
+TEST_F(AppTest, DrawModeRegistersAndUnregistersEveryLayer) {
+    CFakeManager& m = WithManager();
+    ASSERT_EQ(app.CreatePlugin(), 0);  // n
+    ASSERT_EQ(app.CreatePlugin(), 1);  // m
+    app.BindPlugin(0, 10);
+    app.BindPlugin(1, 11);
+    ASSERT_TRUE(app.SetDrawMode(1, 1));
+    m.calls.clear();
+    EXPECT_TRUE(app.SetDrawMode(0, 1));
+    EXPECT_EQ(m.calls, (std::vector<std::string>{"+10", "+11"}));
+    m.calls.clear();
+    EXPECT_TRUE(app.SetDrawMode(0, 2));  // already drawn: nothing registered again
+    EXPECT_TRUE(m.calls.empty());
+    EXPECT_TRUE(app.SetDrawMode(0, 0));
+    EXPECT_EQ(m.calls, (std::vector<std::string>{"-10", "-11"}));
+    EXPECT_EQ(app.GetScene(0)->GetDrawMode(), 0);
+    EXPECT_EQ(app.GetScene(1)->GetDrawMode(), 1);
+}
+
+TEST_F(AppTest, DrawModeWithoutUsableGraphicsReportsAndKeepsTheLayer) {
+    ASSERT_EQ(app.CreatePlugin(), 0);
+    app.ReleaseDeviceObjects();  // the engine is fetched again only when it is there
+    mainSystem.Answer(iid::IGraphEngine, nullptr);
+    testing_shell::FakeMainSystem bare;
+    bare.Answer(iid::ITimer, static_cast<ITimer*>(&timer));
+    supplier.mainSystem = &bare;
+    EXPECT_FALSE(app.SetDrawMode(0, 1));
+    EXPECT_EQ(app.GetScene(0)->GetDrawMode(), 0);
+    ASSERT_FALSE(Notices().empty());
+    EXPECT_EQ(Notices().back(), "E:描画モードの切り替えに失敗しました");
+}
+
+TEST_F(AppTest, MissingArchiveIsShownOncePerAttemptAndNotFatal) {
+    // No archive factory here: the 3-D archive cannot be opened.
+    EXPECT_EQ(app.CreatePlugin(), 0);
+    EXPECT_EQ(app.CreatePlugin(), 1);  // resources open already: no second attempt
+    int shown = 0;
+    for (const std::string& line : Notices()) shown += line == "E:3DZPKファイルの読み込みに失敗しました" ? 1 : 0;
+    EXPECT_EQ(shown, 1);
+    plovengine::CApp other;
+    other.SetSupplier(&supplier);
+    EXPECT_EQ(other.CreatePlugin(), 0);
+    shown = 0;
+    for (const std::string& line : Notices()) shown += line == "E:3DZPKファイルの読み込みに失敗しました" ? 1 : 0;
+    EXPECT_EQ(shown, 2);
+    other.Shutdown();
+}
+
+TEST_F(AppTest, MissingServicesFailTheLayer) {
+    plovengine::CApp bare;
+    EXPECT_EQ(bare.CreatePlugin(), -1);  // no supplier
+    testing_shell::FakeMainSystem noTimer;
+    noTimer.Answer(iid::IGraphEngine, engine.Get());
+    CFakeSupplier s;
+    s.mainSystem = &noTimer;
+    bare.SetSupplier(&s);
+    EXPECT_EQ(bare.CreatePlugin(), -1);
+    EXPECT_EQ(bare.GetPluginCount(), 0);
+    bare.Shutdown();
+}
+
+TEST_F(AppTest, RegistersWithTheModelEngineOnceAndLeavesAtShutdown) {
+    ASSERT_EQ(app.CreatePlugin(), 0);
+    ASSERT_EQ(app.CreatePlugin(), 1);
+    ASSERT_EQ(supplier.modelEngine.models.size(), 1u);
+    EXPECT_TRUE(supplier.modelEngine.models[0]->UpdateModels());
+    app.Shutdown();
+    EXPECT_TRUE(supplier.modelEngine.models.empty());
+    EXPECT_EQ(app.GetPluginCount(), 0);
+}
+
+TEST_F(AppTest, DataFileKindsAndNoResources) {
+    plovengine::CApp bare;
+    EXPECT_FALSE(bare.DataFileExists("chara\\hero", 1));  // no file access yet
+    PutFolderFile("chara/hero/hero.pol", std::string("x"));
+    ASSERT_EQ(app.CreatePlugin(), 0);
+    // Folder mode is off without the debug-mode service, so the folder file is not seen.
+    EXPECT_FALSE(app.DataFileExists("chara\\hero", 1));
+    EXPECT_FALSE(app.DataFileExists("chara\\hero", 9));
+}
+
+// The parts engine's 3-D layer part reaches the application through the host it installs.
+TEST_F(AppTest, TheInstalledHostServesTheLayerPart) {
+    ASSERT_TRUE(plovengine::CreatePlovEngine(&supplier));
+    plovengine::CApp* first = plovengine::GetPlovEngine();
+    EXPECT_EQ(partsengine::Get3DPluginHost(), first);
+    EXPECT_EQ(first->CreatePlugin(), 0);
+    // A second start-up leaves a fresh, empty application.
+    ASSERT_TRUE(plovengine::CreatePlovEngine(&supplier));
+    EXPECT_EQ(plovengine::GetPlovEngine()->GetPluginCount(), 0);
+    EXPECT_EQ(partsengine::Get3DPluginHost(), plovengine::GetPlovEngine());
+    plovengine::DestroyPlovEngine();
+    EXPECT_EQ(partsengine::Get3DPluginHost(), nullptr);
+    EXPECT_EQ(plovengine::GetPlovEngine(), nullptr);
+}
+
+}  // namespace
