@@ -39,10 +39,10 @@ int32_t CScene::StepClock() {
 
 bool CScene::BuildModels() {
     StepClock();
+    // The scope's end shows this step's failures and what the loader thread reported meanwhile.
+    CReportScope scope;
     const bool stepped = m_instances.StepAll(m_elapsed, m_speed);
     if (!stepped) ReportError(common::Cp932("モデルのビルドに失敗しました"));
-    // What the loader thread reported meanwhile is shown now, on the main thread.
-    FlushReportedErrors();
     return stepped;
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/shellapi/guids.h"
+#include "partsengine/sprites/layer3d.h"
 #include "partsengine/sprites/pluginhost.h"
 #include "tests/plovengine/plovfixture.h"
 #include "tests/plovengine/recordingengine.h"
@@ -235,6 +236,29 @@ TEST_F(AppTest, TheInstalledHostServesTheLayerPart) {
     plovengine::DestroyPlovEngine();
     EXPECT_EQ(partsengine::Get3DPluginHost(), nullptr);
     EXPECT_EQ(plovengine::GetPlovEngine(), nullptr);
+}
+
+// The 3-D layer part makes its layer through the installed host, keyed by its part number, and
+// releases it again; a new layer part after that gets the freed number.
+TEST_F(AppTest, TheLayerPartMakesBindsAndReleasesItsLayer) {
+    ASSERT_TRUE(plovengine::CreatePlovEngine(&supplier));
+    plovengine::CApp* app3d = plovengine::GetPlovEngine();
+    {
+        partsengine::C3DLayerSprite part(5);
+        ASSERT_TRUE(part.CreatePlugin());
+        EXPECT_EQ(part.GetPluginNumber(), 0);
+        ASSERT_NE(app3d->GetPlugin(0), nullptr);
+        EXPECT_EQ(app3d->GetPlugin(0)->GetKey(), 5);
+        ASSERT_TRUE(part.CreatePlugin());  // the old layer goes first
+        EXPECT_EQ(part.GetPluginNumber(), 0);
+        EXPECT_EQ(app3d->GetPluginCount(), 1);
+        ASSERT_TRUE(part.ReleasePlugin());
+        EXPECT_EQ(part.GetPluginNumber(), -1);
+        EXPECT_EQ(app3d->GetPlugin(0), nullptr);
+        ASSERT_TRUE(part.CreatePlugin());
+    }
+    EXPECT_EQ(app3d->GetPlugin(0), nullptr);  // the part's end releases its layer
+    plovengine::DestroyPlovEngine();
 }
 
 }  // namespace
