@@ -1,6 +1,7 @@
 #include "plovengine/scene/app.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "archive/zpkfactory.h"
 #include "cg/decodecg/decodecg.h"
@@ -245,6 +246,27 @@ void CApp::Shutdown() {
     if (m_graphicsEngine.Get() && m_graphicsRegistered) m_graphicsEngine->RemovePlugin(this);
     m_graphicsRegistered = false;
     m_graphicsEngine.Reset();
+}
+
+float CubicBezierEase(float x1, float y1, float x2, float y2, float t) {
+    if (x1 == 0.0f && y1 == 0.0f && x2 == 0.0f && y2 == 0.0f) return t;
+    const auto curve = [](float u, float a, float b) {
+        const float v = 1.0f - u;
+        return 3.0f * u * v * v * a + 3.0f * u * u * v * b + u * u * u;
+    };
+    float u = t, low = 0.0f, high = 1.0f;
+    for (int evaluation = 1; evaluation <= 16; ++evaluation) {
+        const float error = t - curve(u, x1, x2);
+        if (std::fabs(error) < 1e-6f || evaluation == 16) break;
+        if (error > 0.0f) {
+            low = u;
+            u = (u + high) * 0.5f;
+        } else {
+            high = u;
+            u = (low + u) * 0.5f;
+        }
+    }
+    return curve(u, y1, y2);
 }
 
 bool CreatePlovEngine(IComponentSupplier* supplier) {

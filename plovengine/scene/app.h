@@ -118,6 +118,10 @@ private:
     bool m_graphicsRegistered = false;
 };
 
+// The cubic Bezier easing of a timing curve with control points (x1, y1) and (x2, y2): the curve's
+// y where its x is t (found by at most 16 bisection steps). All four zero: t itself.
+float CubicBezierEase(float x1, float y1, float x2, float y2, float t);
+
 // Component start-up: drops any earlier application, makes a fresh one over the supplier and
 // installs it as the parts engine's 3-D host; true.
 bool CreatePlovEngine(IComponentSupplier* supplier);

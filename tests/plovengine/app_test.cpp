@@ -261,4 +261,16 @@ TEST_F(AppTest, TheLayerPartMakesBindsAndReleasesItsLayer) {
     plovengine::DestroyPlovEngine();
 }
 
+TEST(CubicBezierEase, Curves) {
+    EXPECT_EQ(plovengine::CubicBezierEase(0, 0, 0, 0, 0.37f), 0.37f);  // no curve: t itself
+    EXPECT_FLOAT_EQ(plovengine::CubicBezierEase(0, 0, 1, 1, 0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(plovengine::CubicBezierEase(0.25f, 0.1f, 0.25f, 1.0f, 0.0f), 0.0f);
+    EXPECT_NEAR(plovengine::CubicBezierEase(0.25f, 0.1f, 0.25f, 1.0f, 1.0f), 1.0f, 1e-4f);
+    // An ease-in-out curve is below the line early and above it late.
+    EXPECT_LT(plovengine::CubicBezierEase(0.42f, 0.0f, 0.58f, 1.0f, 0.2f), 0.2f);
+    EXPECT_GT(plovengine::CubicBezierEase(0.42f, 0.0f, 0.58f, 1.0f, 0.8f), 0.8f);
+    // An equal-speed curve (x = y) gives t back within the search's precision.
+    for (float t : {0.1f, 0.33f, 0.9f}) EXPECT_NEAR(plovengine::CubicBezierEase(0.3f, 0.3f, 0.7f, 0.7f, t), t, 1e-4f);
+}
+
 }  // namespace
