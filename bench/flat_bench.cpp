@@ -26,6 +26,7 @@
 
 #include "archive/zpkfactory.h"
 #include "bench/headlessspriteengine.h"
+#include "bench/partsframe.h"
 #include "bench/xorshift.h"
 #include "cg/decodecg/decodecg.h"
 #include "cg/graph/surface.h"
@@ -338,43 +339,7 @@ void BM_FlatStep100_PartsFrame100Yardstick(benchmark::State& state) {
         state.SkipWithError("no sprite engine");
         return;
     }
-    const bool hadFactory = surfacefactory::GetSurfaceFactory().IsValid();
-    if (!hadFactory) surfacefactory::CreateSurfaceFactory();
-    partsengine::CreateDefaultProjection(kViewWidth, kViewHeight);
-    std::vector<common::CInterfacePtr<partsengine::CLLParts>> parts;
-    for (int32_t i = 0; i < kParents * kChildren; ++i) {
-        common::CInterfacePtr<partsengine::CLLParts> p(
-            new partsengine::CLLParts(i, nullptr, nullptr, nullptr, nullptr));
-        auto sprite = p->EnsureSpriteKindAndGet(partsengine::kKindCG, partsengine::kStateNormal);
-        static_cast<partsengine::CCGSprite*>(sprite.Get())->Bridge().CreateSurface(32, 32, 200, 100, 50, 255);
-        parts.push_back(p);
-    }
-    partsengine::SPartsDrawProperties parentProps, childProps, turnedProps;
-    parentProps.alpha = 220;
-    turnedProps.angleZ = 30.0f;
-    turnedProps.originMode = 5;
-    for (auto _ : state) {
-        quabbit::ClearFrameList();
-        const partsengine::CDrawState root;
-        for (int32_t g = 0; g < kParents; ++g) {
-            partsengine::CDrawState parent = root;
-            parent.ApplyComponentProperties(static_cast<float>(40 + g * 48), 100.0f, 1.0f, parentProps);
-            for (int32_t c = 0; c < kChildren; ++c) {
-                partsengine::CDrawState s = parent;
-                s.ApplyComponentProperties(0.0f, static_cast<float>(c * 28), 1.0f,
-                                           c % 4 == 0 ? turnedProps : childProps);
-                auto& part = parts[static_cast<size_t>(g * kChildren + c)];
-                part->Draw(nullptr, s, 0, 0);
-                part->UpdateStates();
-            }
-        }
-        benchmark::DoNotOptimize(quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().size());
-    }
-    state.counters["queued"] =
-        static_cast<double>(quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().size());
-    parts.clear();
-    partsengine::ReleaseDefaultProjection();
-    if (!hadFactory) surfacefactory::ReleaseSurfaceFactory();
+    benchsupport::RunPartsFrame(state, kParents, kChildren, kViewWidth, kViewHeight);
 }
 BENCHMARK(BM_FlatStep100_PartsFrame100Yardstick)->Unit(benchmark::kMicrosecond);
 

@@ -3,6 +3,7 @@
 
     bench/ratios.py BUILD/bench/tamsel_bench [--core N] [--repetitions 5] [--json OUT]
     bench/ratios.py --load OUT          # the ratios of a run saved with --json
+    bench/ratios.py BUILD/bench/tamsel_bench --only star --only polyline   # some pairs only
 
 Every benchmark is repeated (default 5 times, pinned to one core with taskset when --core is
 given); the ratio is the median of ours over the median of the yardstick, both from this run,
@@ -46,9 +47,11 @@ def main():
     ap.add_argument("--repetitions", type=int, default=5)
     ap.add_argument("--json")
     ap.add_argument("--min-time", default="0.2")
+    ap.add_argument("--only", action="append", help="pairs whose name holds this text (repeatable)")
     args = ap.parse_args()
 
-    names = sorted({n for p in PAIRS for n in (p[1], p[2])})
+    pairs = [p for p in PAIRS if not args.only or any(w in p[0] for w in args.only)]
+    names = sorted({n for p in pairs for n in (p[1], p[2])})
     base = [n.split("/")[0] for n in names]
     regex = "^(" + "|".join(sorted(set(base))) + ")(/|$)"
     cmd = [args.bench, "--benchmark_filter=" + regex, "--benchmark_repetitions=%d" % args.repetitions,
@@ -76,7 +79,7 @@ def main():
 
     failed = 0
     print("%-42s %12s %12s %8s %8s  %s" % ("pair", "ours", "yardstick", "ratio", "target", "spread"))
-    for what, ours, yard, target, spread_limit in PAIRS:
+    for what, ours, yard, target, spread_limit in pairs:
         if ours not in runs or yard not in runs:
             print("%-42s skipped (%s not built)" % (what, ours if ours not in runs else yard))
             continue
@@ -92,7 +95,7 @@ def main():
         print("%-42s %12s %12s %8.2f %8.2f  %5.1f %%%s%s" % (
             what, fmt(o), fmt(y), ratio, target, spread * 100,
             "" if spread_limit is None else " (limit %d %%)" % (spread_limit * 100), "" if ok else "  OVER"))
-    print("%d of %d pairs over their target" % (failed, len(PAIRS)))
+    print("%d of %d pairs over their target" % (failed, len(pairs)))
     return 0
 
 

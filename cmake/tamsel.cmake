@@ -45,10 +45,18 @@ function(tamsel_tests name dir)
 endfunction()
 
 # Assembles compiled-script text into an .okb at build time with okbasm; <target> builds after it.
-# Extra arguments are okbasm options (e.g. --compress stored, --magic OK3) for malformed variants.
+# Extra arguments are okbasm options (e.g. --compress stored, --magic OK3) for malformed variants;
+# a --debug-file FILE among them is an output too.
 function(tamsel_assemble target source output)
   get_filename_component(_dir ${output} DIRECTORY)
-  add_custom_command(OUTPUT ${output}
+  set(_outputs ${output})
+  list(FIND ARGN --debug-file _at)
+  if(_at GREATER -1)
+    math(EXPR _at "${_at} + 1")
+    list(GET ARGN ${_at} _debug)
+    list(APPEND _outputs ${_debug})
+  endif()
+  add_custom_command(OUTPUT ${_outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
     COMMAND $<TARGET_FILE:okbasm> ${ARGN} ${source} -o ${output} --depfile ${output}.d
     DEPENDS okbasm ${source}

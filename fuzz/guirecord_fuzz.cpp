@@ -1,11 +1,13 @@
 // GUI records of the parts save image from any bytes, at any data version the image reader
 // accepts: the scene's two message queues, the GUI model and a component (model, view type and
 // the view's record: a low-level part's states). Byte 0 picks the record (0 the queues, 1 the
-// model, 2 the component, by its value modulo kRecordKinds; bit 7 sets the GUI debug flag, which
-// keeps comments), byte 1 the version (34 + byte % 12), the rest is the record. A record that
-// loads writes back as bytes that load again to the same bytes; the queues then print their log
-// and are read and reordered as a script would, the model and the component write their activity
-// lines, which are read back as EX text. A component whose record fails still has a view.
+// model, 2 the component, 3 a scene's layer stack, by its value modulo kRecordKinds; bit 7 sets the
+// GUI debug flag, which keeps comments), byte 1 the version (34 + byte % 12), the rest is the
+// record. A record that loads writes back as bytes that load again to the same bytes; the queues
+// then print their log and are read and reordered as a script would, the model and the component
+// write their activity lines, which are read back as EX text. A component whose record fails
+// still has a view. A stack, loaded or not, then takes a new part, has its layers pushed, moved and
+// popped and its draw states refreshed.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +22,7 @@
 #include "foundation/common/sjis.h"
 #include "foundation/shellapi/usernotice.h"
 #include "partsengine/construction/constructionworker.h"
+#include "partsengine/gui/controllerstack.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/guidebugflag.h"
 #include "partsengine/gui/guimessage.h"
@@ -34,7 +37,7 @@ namespace {
 
 using namespace partsengine;
 
-constexpr uint8_t kRecordKinds = 3;
+constexpr uint8_t kRecordKinds = 4;
 
 template <class T>
 std::vector<uint8_t> SaveOf(const T& record) {
@@ -125,6 +128,38 @@ void Component(int32_t version, fileimage::CFileImageAnalyser& in) {
     if (!read->GetView().IsValid()) __builtin_trap();
 }
 
+void Stack(int32_t version, fileimage::CFileImageAnalyser& in) {
+    static CConstructionWorker worker;
+    SPartsServices services;
+    services.constructionWorker = &worker;
+    CGUIMessageList messages;
+    CGUIControllerStack stack(&messages, &services);
+    if (stack.LoadImage(version, in)) {
+        fileimage::CFileImageMaker out;
+        if (!stack.SaveImage(out, false)) __builtin_trap();
+        const std::vector<uint8_t> first = out.TakeData();
+        CGUIControllerStack again(&messages, &services);
+        fileimage::CFileImageAnalyser back(first);
+        fileimage::CFileImageMaker second;
+        if (!again.LoadImage(kPartsDataVersion, back) || !back.IsEnd() || !again.SaveImage(second, false) ||
+            second.TakeData() != first)
+            __builtin_trap();
+    }
+    // Whatever was loaded, the stack goes on working: a new part hangs under a layer's root.
+    int32_t fresh = 10;
+    while (stack.FindComponent(fresh)) ++fresh;
+    const auto part = stack.GetOrCreateComponent(fresh);
+    if (!part || part->GetModel().parent == 0) __builtin_trap();
+    const int32_t root = stack.GetRegistry().AllocateSystemNumber();
+    const int32_t auxiliary = stack.GetRegistry().AllocateSystemNumber();
+    if (root > 0 && auxiliary > 0 && stack.PushController(auxiliary, root, -1)) stack.MoveController(root, 0);
+    stack.RefreshDrawStates(false, 1.0f, 1.0f);
+    std::vector<int32_t> tags;
+    stack.PopController(tags, -1);
+    stack.SetInputEnabled(false);
+    stack.SetInputEnabled(true);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -148,7 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch ((data[0] & 0x7F) % kRecordKinds) {
     case 0: Messages(version, in); break;
     case 1: Model(version, in); break;
-    default: Component(version, in); break;
+    case 2: Component(version, in); break;
+    default: Stack(version, in); break;
     }
     return 0;
 }

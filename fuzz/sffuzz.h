@@ -18,7 +18,18 @@ namespace sffuzz {
 // Knows the names "a", "x", "flag", "s".
 class CDebugFile final : public IDebugFile {
 public:
+    void FindSourcePosition(int32_t& file, int32_t& line, int32_t) override { file = line = -1; }
+    bool GetLineCodeOffset(int32_t, int32_t, int32_t&) override { return false; }
+    int32_t GetStructCount() override { return 0; }
+    const IDebugFileStruct* GetStruct(uint32_t) override { return nullptr; }
     int32_t GetFunctionCount() override { return 0; }
+    const IDebugFileFunction* FindFunction(const char*) override { return nullptr; }
+    const IDebugFileFunction* GetFunction(uint32_t) override { return nullptr; }
+    int32_t GetFileCount() override { return 0; }
+    const char* GetFileName(uint32_t) override { return nullptr; }
+    IMemory* GetSourceText(uint32_t) override { return nullptr; }
+    int32_t GetVarSourceCount(uint32_t) override { return 0; }
+    const IDebugFileVarSource* GetVarSource(int32_t, uint32_t) override { return nullptr; }
     bool HasNamedInt(const char* name) override { return std::string(name) == "a"; }
     int32_t GetNamedInt(const char*) override { return -2147483647 - 1; }
     bool HasNamedFloat(const char* name) override { return std::string(name) == "x"; }

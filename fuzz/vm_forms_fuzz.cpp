@@ -1,8 +1,8 @@
 // The machine's two forms of the same code: random valid programs (fuzz/vmformsfuzz.h) run by the
 // fast loop on the file's code and on the executable form, under both dispatch strategies, after
 // the same number of single instructions through the careful path (a debugger's steps). Every
-// run must leave the same error reports, stack, globals, locals, page count, code offset and run
-// state; anything else aborts.
+// run must leave the same error reports, stack, globals, locals, page count, heap image, free page
+// numbers, page pools, code offset and run state; anything else aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include "fuzz/fuzzconsole.h"
 #include "fuzz/vmformsfuzz.h"
 #include "tools/okbasm/okbasm.h"
+#include "vm/pages/imagestream.h"
 #include "vm/vm.h"
 
 using namespace vormelvm;
@@ -39,7 +40,8 @@ public:
 
 struct SOutcome {
     std::vector<std::string> messages;
-    std::vector<int32_t> stack, globals, locals;
+    std::vector<int32_t> stack, globals, locals, freeNumbers, poolSizes;
+    std::vector<uint8_t> heapImage;
     int32_t offset = -1, runState = -1, pages = -1;
     bool loaded = false;
 
@@ -79,6 +81,14 @@ SOutcome Run(const std::vector<uint8_t>& file, EExecForm form, EDispatch dispatc
         out.offset = vm->CodeOffset();
         out.runState = vm->GetRunState();
         out.pages = vm->GetPageHeap().CountPages();
+        // The heap as an image would have it, and what decides the numbers and pages of the
+        // pages made next.
+        CImageStream image;
+        Check(vm->GetPageHeap().SaveImage(image));
+        out.heapImage = image.GetWritten();
+        out.freeNumbers = vm->GetPageHeap().GetFreeNumbers();
+        for (int32_t kind = 0; kind < kPageKindCount; ++kind)
+            out.poolSizes.push_back(vm->GetPageHeap().GetPoolSize(static_cast<EPageKind>(kind)));
     }
     out.messages = dialog.messages;
     vm->SetErrorDialog(nullptr);

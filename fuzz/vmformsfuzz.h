@@ -37,6 +37,16 @@ enum EItem : uint8_t {
     kGlobalPlusLocal,
     kLocalAssignConst,
     kUndefined,
+    kCallPlain,
+    kCallNested,
+    kCallWithString,
+    kReturn,
+    kStringJoin,
+    kStringPlus,
+    kStringAssign,
+    kPageDec,
+    kLocalConst,
+    kStaleFrame,
     kItemCount
 };
 
@@ -49,8 +59,18 @@ public:
         m_line = 0;
         size_t items = 0;
         for (size_t at = 0; at + 1 < size && items < kMaxItems; at += 2, ++items) Item(data[at], data[at + 1]);
+        // f and g have plain frames (the loop makes them itself), h a string local (the handlers'
+        // frames); main's local 4 is a string variable.
         return ".main main\n.global int g0\n.global int g1\n.global int g2\n"
-               ".function void main\n .local int i\n .local int j\n .local int k\n .local int m\n" +
+               ".function int f\n .param int x\n PushLocalPage\n Push 0\n Ref 1\n Push 1\n IntPlus\n Return\n"
+               ".function int g\n .param int x\n .local int y\n PushLocalPage\n Push 0\n Ref 1\n CallFunc f\n"
+               " CallFunc f\n Return\n"
+               // p returns its own frame's number, which names no page once it has returned.
+               ".function int p\n .param int x\n PushLocalPage\n Return\n"
+               ".function int h\n .param int x\n .local string s\n PushLocalPage\n Push 1\n NewString \"h\"\n"
+               " Assign 1\n Pop\n PushLocalPage\n Push 0\n Ref 1\n CallFunc f\n Return\n"
+               ".function void main\n .local int i\n .local int j\n .local int k\n .local int m\n"
+               " .local string s\n PushLocalPage\n Push 4\n NewString \"\"\n Assign 1\n Pop\n" +
                m_body + "l" + std::to_string(m_line) + ":\n .op 2\n";
     }
 
@@ -71,8 +91,14 @@ private:
                                             "IntGreaterEqual", "IntNotEqualTo", "IntEqualTo"};
         return names[arg % 6];
     }
+    // Texts empty, short, of 16 bytes and longer (the blocks of recycled pages grow).
+    static std::string Text(uint8_t arg) {
+        static const char* const texts[] = {"", "a", "bc", "0123456789abcdef", "a longer text of thirty bytes."};
+        return std::string("NewString \"") + texts[arg % 5] + "\"";
+    }
     static const char* Conditional(uint8_t arg) { return (arg & 0x80) ? "JumpIfNotZero" : "JumpIfZero"; }
-    // Indices 0..3 are the locals or globals; 4..5 lie outside them.
+    // Indices 0..3 are the int locals or the globals; 4 is main's string local and lies outside
+    // the globals, 5 (-1) outside both.
     static int32_t Slot(uint8_t arg) { return arg % 6 == 5 ? -1 : arg % 6; }
 
     void Item(uint8_t kind, uint8_t arg) {
@@ -141,6 +167,60 @@ private:
             Line("Pop");
             break;
         case kUndefined: Line(arg & 1 ? ".op 300" : ".op 3"); break;
+        case kCallPlain:
+            // Without the argument pushed it takes whatever lies on the stack (or underflows).
+            if (arg & 1) {
+                Line("PushLocalPage");
+                Line("Push " + Num(Slot(arg >> 1)));
+                Line("Ref 1");
+            }
+            Line("CallFunc f");
+            break;
+        case kCallNested:
+            Line("Push " + Num(arg));
+            Line("CallFunc g");
+            break;
+        case kCallWithString:
+            Line("Push " + Num(arg));
+            Line("CallFunc h");
+            break;
+        case kReturn: Line("Return"); break;
+        case kStringJoin:
+            Line(Text(arg));
+            if (arg & 0x40) {
+                Line(Text(arg >> 2));
+                Line("StringPlus");
+            }
+            break;
+        case kStringPlus: Line("StringPlus"); break;
+        case kStringAssign:
+            // s (or another slot) = a text; the value left on the stack is dropped or kept.
+            Line(arg & 0x80 ? "PushGlobalPage" : "PushLocalPage");
+            Line("Push " + Num(arg & 0x40 ? 4 : Slot(arg)));
+            Line(Text(arg >> 1));
+            if (arg & 0x20) {
+                Line(Text(arg >> 3));
+                Line("StringPlus");
+            }
+            Line("StringAssign");
+            if (arg & 0x10) Line("PageDec");
+            break;
+        case kPageDec: Line("PageDec"); break;
+        case kLocalConst:
+            Line("PushLocalPage");
+            Line("Push " + Num(Slot(arg)));
+            Line("Ref 1");
+            Line("Push " + Num(static_cast<int8_t>(arg) >> 3));
+            Line(arg & 0x80 ? "IntMinus" : "IntPlus");
+            break;
+        case kStaleFrame:
+            // A dropped frame's number used as a page: read, changed, or left for later items.
+            Line("Push " + Num(arg));
+            Line("CallFunc p");
+            if (arg % 3 == 0) return;
+            Line("Push " + Num(arg & 1));
+            Line(arg % 3 == 1 ? "Ref 1" : "VariableInc");
+            break;
         default: break;
         }
     }

@@ -117,6 +117,7 @@ bool CPellamVM::PrepareCode() {
     m_codeEnd = m_codeBase + size;
     m_ip = m_codeBase;
     BuildExecForm(m_codeBase, size, kCodePadding, m_exec);
+    DescribeScript(m_codeModel, m_exec);
     return true;
 }
 

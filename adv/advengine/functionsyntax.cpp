@@ -11,9 +11,6 @@ namespace {
 
 constexpr char kTag[] = "SF  ";
 constexpr int32_t kVersion = 1;
-// Deflate cannot expand a byte of stream into more than about 1032 bytes; a larger stated size
-// is forged and is refused before anything is allocated for it.
-constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr int32_t kMaxAttributes = 31;
 constexpr size_t kMaxCodes = 65536;
 
@@ -183,7 +180,8 @@ bool CFunctionSyntax::ReadCompiled(fileimage::CFileImageBitAnalyser& reader) {
     if (packed < 0 || unpacked < 0) return false;
     const uint8_t* stream = reader.GetCursor();
     if (static_cast<uint64_t>(packed) * 8 > reader.GetRemainingBits()) return false;
-    if (static_cast<uint64_t>(unpacked) > static_cast<uint64_t>(packed) * kMaxInflateRatio + 64) return false;
+    if (!wembly::InflatedSizePlausible(static_cast<uint64_t>(packed), static_cast<uint64_t>(unpacked), 64))
+        return false;
 
     std::vector<uint8_t> body(static_cast<size_t>(unpacked));
     auto inflater = wembly::CreateZlibDecompressor();

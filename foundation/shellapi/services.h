@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/common/interface.h"
+#include "foundation/common/memory.h"
 
 // IWinMsg (answered by the main window): pumps the window's pending messages. False once
 // pumping stopped (quit seen, shutdown, or a restart requested).
@@ -108,12 +109,83 @@ protected:
     ~IDebugMode() = default;
 };
 
-// IDebugFile: the debug-information file. The machine uses the function count; EX texts ask for
-// named values (Emvo constants).
+// The debug-information file's records (debug/debugfile). Texts are cp932 C strings that stay
+// valid while the file lives; none of the records is counted.
+class IDebugFileObjType;  // the type descriptor, vm/api/objtype.h
+
+// A function of the compiled script (record i describes script function i), or a struct's method.
+class IDebugFileFunction {
+public:
+    virtual const char* GetName() const = 0;
+    virtual const char* GetSignature() const = 0;  // "Name(int a, string b)"
+    virtual const char* GetInfoText() const = 0;
+    virtual int32_t GetInfoNumber() const = 0;
+
+protected:
+    ~IDebugFileFunction() = default;
+};
+
+class IDebugFileStruct {
+public:
+    virtual const char* GetName() const = 0;
+    virtual const char* GetInfoText() const = 0;
+    virtual int32_t GetInfoNumber() const = 0;
+    virtual int32_t GetMethodCount() const = 0;
+    // Null outside 0..count-1.
+    virtual const IDebugFileFunction* GetMethod(int32_t index) const = 0;
+
+protected:
+    ~IDebugFileStruct() = default;
+};
+
+// Where a variable or constant is named in a source file. Kinds: 0 global (GetIndex is the slot in
+// the global page), 1 local (slot in the local page of GetFunctionNumber), 2 constant (the value
+// by its type code), 3 member of the struct whose method GetFunctionNumber runs (slot GetIndex).
+class IDebugFileVarSource {
+public:
+    virtual int32_t GetKind() const = 0;
+    virtual const IDebugFileObjType* GetType() const = 0;
+    virtual const char* GetName() const = 0;
+    // The four positions as the file stores them, B and D less one.
+    virtual int32_t GetPositionA() const = 0;
+    virtual int32_t GetPositionB() const = 0;
+    virtual int32_t GetPositionC() const = 0;
+    virtual int32_t GetPositionD() const = 0;
+    virtual int32_t GetIndex() const = 0;
+    virtual int32_t GetFunctionNumber() const = 0;
+    virtual int32_t GetIntValue() const = 0;
+    virtual float GetFloatValue() const = 0;
+    virtual const char* GetStringValue() const = 0;
+
+protected:
+    ~IDebugFileVarSource() = default;
+};
+
+// IDebugFile: the debug-information file: code offsets to source lines and back, the script's
+// functions and structs, the sources and their variables, the toolchain's named values. Every
+// query answers as an empty file (counts 0, null, false, -1) when no file was loaded; an index
+// outside a table gives null, 0 or false.
 class IDebugFile {
 public:
+    // The file and line a code offset belongs to; both -1 when no file's line table has it.
+    virtual void FindSourcePosition(int32_t& file, int32_t& line, int32_t codeOffset) = 0;
+    // The code offset of a line, or of the nearest earlier line with code; false for a file or
+    // line outside the tables, or no code at or before the line.
+    virtual bool GetLineCodeOffset(int32_t file, int32_t line, int32_t& codeOffset) = 0;
+    virtual int32_t GetStructCount() = 0;
+    virtual const IDebugFileStruct* GetStruct(uint32_t index) = 0;
     // The number of functions the file describes (0 when no file was loaded).
     virtual int32_t GetFunctionCount() = 0;
+    // The last record of that name; null when none (or a null name).
+    virtual const IDebugFileFunction* FindFunction(const char* name) = 0;
+    virtual const IDebugFileFunction* GetFunction(uint32_t index) = 0;
+    virtual int32_t GetFileCount() = 0;
+    virtual const char* GetFileName(uint32_t index) = 0;
+    // The source text with one NUL after it; null when the file stored no text. No reference is
+    // added: the buffer lives as long as the debug file.
+    virtual IMemory* GetSourceText(uint32_t index) = 0;
+    virtual int32_t GetVarSourceCount(uint32_t file) = 0;
+    virtual const IDebugFileVarSource* GetVarSource(int32_t file, uint32_t index) = 0;
     // Named values of the file's name-to-value tables. Names are cp932, compared exactly; every
     // query answers absent (false, 0, 0.0, null) when no file was loaded.
     virtual bool HasNamedInt(const char* name) = 0;

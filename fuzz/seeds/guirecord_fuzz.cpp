@@ -1,6 +1,7 @@
 // Seeds for guirecord_fuzz: message queues and GUI models at the current and old data versions,
 // laid out field by field as the tests do, one queue claiming more messages than it holds; and
-// components: a model, a view type and a low-level part's states written by the part itself.
+// components: a model, a view type and a low-level part's states written by the part itself; layer
+// stacks without parts, without layers, with two layers and with a negative layer count.
 #include <string>
 #include <vector>
 
@@ -100,6 +101,34 @@ int main(int argc, char** argv) {
         component.Int(type);
         component.Raw(States());
         seeds.push_back(With(0x82, 45, component));
+    }
+
+    // Layer stacks: depth, enabled, click sound, an empty registry (no alpha clips, no parts), the
+    // current root, the base layer (auxiliary, root, input record) and the stacked layers.
+    const auto input = [](guirecords::CFieldList& f) {
+        f.Byte(1);
+        f.Byte(1);
+        f.Int(20);
+        f.Int(30);
+    };
+    for (int32_t layers : {0, 2, -1}) {
+        guirecords::CFieldList stack;
+        stack.Int(1);
+        stack.Byte(1);
+        stack.String("click");
+        stack.Int(0);
+        stack.Int(0);
+        stack.Int(layers == 2 ? 1000010002 : 0);
+        stack.Int(1000010001);
+        stack.Int(1000010000);
+        input(stack);
+        stack.Int(layers);
+        for (int32_t i = 0; i < layers; ++i) {
+            stack.Int(1000010003 + 2 * i);
+            stack.Int(1000010002 + 2 * i);
+            input(stack);
+        }
+        seeds.push_back(With(3, 45, stack));
     }
 
     seedwriter::WriteNumbered(dir, seeds);

@@ -263,6 +263,14 @@ bool SaveSurfaceQNT(const std::string& file, ISurface* surface) {
     return filesystem::WriteWholeFile(file, bytes->GetData(), static_cast<uint32_t>(bytes->GetSize()));
 }
 
+void DropAllSpriteDrawPlugins() {
+    CSpriteEngine* e = g_engine.get();
+    if (!e || !e->m_renderer) return;
+    e->m_renderer->GetFrameList().ReleaseDrawPlugins();
+    e->m_renderer->GetSnapshotList().ReleaseDrawPlugins();
+    e->m_renderer->ClearFrameList();
+}
+
 void ReleaseDeviceResources() {
     CSpriteEngine* e = g_engine.get();
     if (!e) return;

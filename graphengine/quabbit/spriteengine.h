@@ -151,5 +151,8 @@ bool SaveSurfaceQNT(const std::string& file, ISurface* surface);
 // The plug-in's device side and the snapshot list's draw plug-ins (the parts engine rebuilds its
 // scene).
 void ReleaseDeviceResources();
+// The parts engine's end: the frame list emptied and every record still held for drawing (the
+// frame and snapshot lists) lets go of its draw plug-in, so that no plug-in outlives its engine.
+void DropAllSpriteDrawPlugins();
 
 }  // namespace quabbit

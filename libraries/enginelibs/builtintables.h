@@ -4,6 +4,7 @@
 // that gets a table adds its line here.
 #pragma once
 
+#include "adv/script/advenginetable.h"
 #include "adv/script/grenlowadvloglisttable.h"
 #include "adv/script/msgskiptable.h"
 #include "adv/script/outputlogtable.h"
@@ -72,6 +73,7 @@ inline constexpr const vormelvm::SHllLibraryTable* kBuiltinTables[] = {
     &msgskip::kMsgSkipLibrary,
     &grenlow::kGrenlowADVLogListLibrary,
     &outputlog::kOutputLogLibrary,
+    &advengine::kADVEngineLibrary,
 };
 
 }  // namespace enginelibs

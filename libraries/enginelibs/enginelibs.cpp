@@ -1,5 +1,6 @@
 #include "libraries/enginelibs/enginelibs.h"
 
+#include "adv/script/advenginelib.h"
 #include "adv/script/advloglistlib.h"
 #include "adv/script/msgskiplib.h"
 #include "adv/script/outputloglib.h"
@@ -61,6 +62,7 @@ bool RegisterEngineLibraries() {
     ok = hllbinder::RegisterBuiltinLibrary<msgskip::kMsgSkipLibrary, &msgskip::DispatchMsgSkip>() && ok;
     ok = hllbinder::RegisterBuiltinLibrary<grenlow::kGrenlowADVLogListLibrary, &grenlow::DispatchADVLogList>() && ok;
     ok = hllbinder::RegisterBuiltinLibrary<outputlog::kOutputLogLibrary, &outputlog::DispatchOutputLog>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<advengine::kADVEngineLibrary, &advengine::DispatchADVEngine>() && ok;
     return ok;
 }
 

@@ -1,11 +1,16 @@
 #include "partsengine/gui/guicomponent.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/trace.h"
+#include "partsengine/construction/raster/coverage.h"
+#include "partsengine/gui/controllerstack.h"
+#include "partsengine/gui/guicontroller.h"
+#include "partsengine/gui/guiengine.h"
 #include "partsengine/gui/layerhooks.h"
 #include "partsengine/gui/partsregistry.h"
 #include "partsengine/gui/partstypes.h"
@@ -66,6 +71,7 @@ CGUIComponent::CGUIComponent(int32_t partsNumber, CPartsRegistry* registry, SPar
       m_owner(owner),
       m_context(context) {
     ReplaceView(new CGUIPartsView(m_context, m_registry, this));
+    m_sortEntry.component = this;
 }
 
 CGUIComponent::~CGUIComponent() {
@@ -99,14 +105,14 @@ CGUIPartsView* CGUIComponent::GetPartsViewIfAny() const {
 }
 
 bool CGUIComponent::IsViewOf(int32_t type, int32_t state) const {
-    const auto view = m_view;
-    if (!view.IsValid()) return false;
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    if (!view) return false;
     return type > kKindLLParts ? view->GetStateType(state) == type : view->GetType() == type;
 }
 
 int32_t CGUIComponent::GetSpriteType(int32_t state) const {
-    const auto view = m_view;
-    return view.IsValid() ? view->GetStateType(state) : -1;
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr ? view->GetStateType(state) : -1;
 }
 
 bool CGUIComponent::ReplaceByWidget(int32_t kind) {
@@ -172,35 +178,35 @@ bool CGUIComponent::IsSizedKind() const {
 }
 
 int32_t CGUIComponent::GetVerticalScrollPosition() const {
-    const auto view = m_view;
-    return view.IsValid() && view->GetStateType(1) == kKindVScrollbar ? view->GetScrollPosition() : 0;
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr && view->GetStateType(1) == kKindVScrollbar ? view->GetScrollPosition() : 0;
 }
 
 int32_t CGUIComponent::GetHorizontalScrollPosition() const {
-    const auto view = m_view;
-    return view.IsValid() && view->GetStateType(1) == kKindHScrollbar ? view->GetScrollPosition() : 0;
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr && view->GetStateType(1) == kKindHScrollbar ? view->GetScrollPosition() : 0;
 }
 
 float CGUIComponent::GetVerticalScrollRate() const {
-    const auto view = m_view;
-    return view.IsValid() && view->GetStateType(1) == kKindVScrollbar ? view->GetScrollRate() : 0.0f;
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr && view->GetStateType(1) == kKindVScrollbar ? view->GetScrollRate() : 0.0f;
 }
 
 float CGUIComponent::GetHorizontalScrollRate() const {
-    const auto view = m_view;
-    return view.IsValid() && view->GetStateType(1) == kKindHScrollbar ? view->GetScrollRate() : 0.0f;
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr && view->GetStateType(1) == kKindHScrollbar ? view->GetScrollRate() : 0.0f;
 }
 
 bool CGUIComponent::IsChecked() const {
-    const auto view = m_view;
-    return view.IsValid() && view->GetStateType(1) == kKindCheckBox && view->IsChecked();
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr && view->GetStateType(1) == kKindCheckBox && view->IsChecked();
 }
 
 bool CGUIComponent::AcceptsWheel() const {
-    const auto view = m_view;
-    const int32_t kind = view.IsValid() ? view->GetStateType(1) : -1;
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    const int32_t kind = view != nullptr ? view->GetStateType(1) : -1;
     if (kind == kKindListBox || kind == kKindMultiTextBox || kind == kKindForm) return true;
-    if (view.IsValid() && view->HasFocus() &&
+    if (view != nullptr && view->HasFocus() &&
         (kind == kKindVScrollbar || kind == kKindHScrollbar || kind == kKindComboBox || kind == kKindSpinBox))
         return true;
     if (m_owner && m_owner->AcceptsWheel()) return true;
@@ -208,8 +214,8 @@ bool CGUIComponent::AcceptsWheel() const {
 }
 
 void CGUIComponent::RebindRadioBox() {
-    const auto view = m_view;
-    if (view.IsValid() && view->GetStateType(1) == kKindRadioBox) view->BindCheckBoxes();
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    if (view != nullptr && view->GetStateType(1) == kKindRadioBox) view->BindCheckBoxes();
 }
 
 // ---- The tree
@@ -463,21 +469,24 @@ void CGUIComponent::SetClipArea(int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 
 bool CGUIComponent::HitTest(int32_t x, int32_t y, int32_t spriteState) {
-    const auto view = m_view;
-    return view.IsValid() && view->HitTest(x, y, spriteState);
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr && view->HitTest(x, y, spriteState);
 }
 
 int32_t CGUIComponent::GetDisplayStateIndex() const {
     if (m_model.parent > 0 && m_registry) {
         const auto parent = Find(m_model.parent);
-        if (!parent) return 1;
-        if (parent->GetSpriteType(1) > kLastWidgetKind) {
-            const auto view = parent->GetView();
-            return view.IsValid() ? view->GetState() : 1;
-        }
+        return parent ? GetDisplayStateIndexUnder(*parent) : 1;
     }
-    const auto view = m_view;
-    return view.IsValid() ? view->GetState() : 1;
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr ? view->GetState() : 1;
+}
+
+int32_t CGUIComponent::GetDisplayStateIndexUnder(const CGUIComponent& parent) const {
+    CGUIView* const parentView = parent.m_view.GetOnOwnerThread();
+    if (parentView && parentView->GetStateType(1) > kLastWidgetKind) return parentView->GetState();
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    return view != nullptr ? view->GetState() : 1;
 }
 
 // ---- Links used by drawing
@@ -547,11 +556,11 @@ void CGUIComponent::ClearFocusInTree() {
 }
 
 std::shared_ptr<CGUIComponent> CGUIComponent::FindFocusedInTree() {
-    if (const auto view = m_view; view.IsValid() && view->HasFocus()) return shared_from_this();
+    if (CGUIView* const view = m_view.GetOnOwnerThread(); view && view->HasFocus()) return shared_from_this();
     std::shared_ptr<CGUIComponent> found;
     WalkDescendants(*this, m_registry, [&](const CGUIComponent& c) {
-        const auto view = c.GetView();
-        if (view.IsValid() && view->HasFocus()) found = const_cast<CGUIComponent&>(c).shared_from_this();
+        CGUIView* const view = c.m_view.GetOnOwnerThread();
+        if (view && view->HasFocus()) found = const_cast<CGUIComponent&>(c).shared_from_this();
         return !found;
     });
     return found;
@@ -573,7 +582,7 @@ std::string CGUIComponent::GetSoundName(int32_t index) const {
 
 void CGUIComponent::CacheContainerSize() {
     if (!IsContainerKind()) return;
-    const auto view = m_view;
+    CGUIView* const view = m_view.GetOnOwnerThread();
     m_lastContainerWidth = view->GetWidth(1);
     m_lastContainerHeight = view->GetHeight(1);
 }
@@ -586,9 +595,214 @@ bool CGUIComponent::IsTextureSuspended() {
 
 uint8_t CGUIComponent::GetTextureOption() { return m_model.mipmap ? 1 : 0; }
 
-void CGUIComponent::Update(int32_t, int32_t, const CDrawState*, int32_t, int32_t) {
-    common::TraceOutputLine(common::FormatString(
-        common::Cp932("【GUIコンポーネント】パーツ%dの更新はまだありません (not built yet)"), m_number));
+// ---- The per-frame update
+
+namespace {
+
+constexpr int32_t kKindLayoutBox = 8;
+
+// Each tree walk takes a fresh mark; the walks run on the main thread only.
+uint32_t NextWalkMark() {
+    static uint32_t mark = 0;
+    if (++mark == 0) mark = 1;
+    return mark;
+}
+
+// Window scale for a division, as the view-coordinate conversion takes it (0 counts as 1).
+float UsableScale(float scale) { return scale == 0.0f ? 1.0f : scale; }
+
+}  // namespace
+
+void CGUIComponent::UpdateOnCursorFade(int32_t elapsed) {
+    const auto linked = Find(m_model.onCursorShowLink);
+    if (!linked) {
+        m_model.onCursorFade = 1.0f;
+        return;
+    }
+    const float step = static_cast<float>(elapsed) / static_cast<float>(m_fadeDuration);
+    CGUIView* const view = linked->m_view.GetOnOwnerThread();
+    const bool onCursor = view && view->IsOnCursor();
+    m_model.onCursorFade = std::clamp(m_model.onCursorFade + (onCursor ? step : -step), 0.0f, 1.0f);
+}
+
+bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, const CDrawState* parentState, int32_t dw,
+                               int32_t dh, int32_t& childDw, int32_t& childDh) {
+    CGUIModel& m = m_model;
+    if (m.updateLock >= 2) return false;
+    if (m.updateLock == 1) m.updateLock = 2;
+    const int32_t elapsed = m.speedUpEnabled ? speedUpElapsed : normalElapsed;
+    UpdateOnCursorFade(elapsed);
+
+    // A view's update never replaces its own part's view: the plain pointer serves the whole step.
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    const int32_t kind = view ? view->GetStateType(1) : -1;
+    // Sizes: a layout box laying out freely passes the parent's change through untouched.
+    const bool freeLayout = kind == kKindLayoutBox && view->IsFreeLayout();
+    int32_t viewDw = dw, viewDh = dh;
+    if (!freeLayout) {
+        const bool moveX = dw != 0 && !m.anchorLeft && m.anchorRight;
+        const bool moveY = dh != 0 && !m.anchorTop && m.anchorBottom;
+        if (moveX || moveY)
+            SetPosition(GetPositionX() + static_cast<float>(moveX ? dw : 0),
+                        GetPositionY() + static_cast<float>(moveY ? dh : 0));
+        viewDw = m.anchorRight && !moveX ? dw : 0;
+        viewDh = m.anchorBottom && !moveY ? dh : 0;
+    }
+
+    std::optional<CDrawState> none;
+    const CDrawState& parent = parentState ? *parentState : none.emplace();
+    SPartsDrawProperties p;
+    p.visible =
+        m.show && m.shownInEditor && (!m.messageWindowShowLink || parent.messageWindowLink) && IsCheckBoxLinkShown();
+    const float alphaFactor = m.messageWindowEffectLink ? parent.messageWindowAlphaFactor : 1.0f;
+    p.alpha = TruncToInt(static_cast<double>(static_cast<float>(m.alpha) * GetLinkedScrollRate(m.scrollAlphaLink) *
+                                             m.onCursorFade * alphaFactor));
+    const float colourFactor = m.messageWindowEffectLink ? parent.messageWindowColourFactor : 1.0f;
+    const int32_t sign = m.subtractMode ? -1 : 1;
+    for (int i = 0; i < 3; ++i) {
+        p.multiply[i] = TruncToInt(static_cast<double>(static_cast<float>(m.mulColor[i]) * colourFactor));
+        p.add[i] = m.addColor[i] * sign;
+    }
+    const float x = GetScrolledX() + m_layoutOffsetX + m_scriptOffsetX;
+    const float y = GetScrolledY() + m_layoutOffsetY + m_scriptOffsetY;
+    p.scaleY = m.scaleY;
+    p.displayArea = m.showArea;
+    p.angleX = m.rotationX;
+    p.angleY = m.rotationY;
+    p.angleZ = m.rotationZ;
+    p.originX = m.originX;
+    p.originY = m.originY;
+    p.originMode = m.originMode;
+    p.flipLeftRight = m.flipLeftRight;
+    p.flipTopBottom = m.flipTopBottom;
+    p.drawFilter = m.drawFilter;
+    p.textureFiltering = m.textureFiltering;
+    p.textureAddressing = m.textureAddressing;
+    p.alphaClipSource = GetAlphaClipper();
+    m_drawState = parent;
+    m_drawState.ApplyComponentProperties(x, y, m.scaleX, p);
+    if (!m_clipInheritance) m_drawState.ResetClip();
+
+    CPartsTransform& t = m_drawState.transform;
+    if (m.gazePointUpdate || m.clip) {
+        float sx = 0.0f, sy = 0.0f;
+        if (m.gazePointUpdate) {
+            ProjectPartPoint(sx, sy, t.centreX, t.centreY, t.matrix, m_drawState.GetProjection());
+            t.centreX = ToViewCoordinateF(sx);
+            t.centreY = ToViewCoordinateF(sy);
+        }
+        if (m.clip) {
+            sx = 0.0f, sy = 0.0f;
+            ProjectPartPoint(sx, sy, t.centreX, t.centreY, t.matrix, m_drawState.GetProjection());
+            sx = ToViewCoordinateF(sx);
+            sy = ToViewCoordinateF(sy);
+            const float s = GetDisplayInfo().scale;
+            const common::CRect& c = m.clipRect;
+            const auto f = [](float v) { return TruncToInt(static_cast<double>(v)); };
+            m_drawState.IntersectClip(f((static_cast<float>(c.position.x) * m.scaleX + sx) * s),
+                                      f((static_cast<float>(c.position.y) * m.scaleY + sy) * s),
+                                      f(static_cast<float>(c.size.width) * m.scaleX * s),
+                                      f(static_cast<float>(c.size.height) * m.scaleY * s));
+        }
+    }
+
+    if (view) view->Update(elapsed, &m_drawState, viewDw, viewDh);
+
+    if (freeLayout) {
+        childDw = dw;
+        childDh = dh;
+    } else if (kind == kKindPanel || kind == kKindForm) {
+        childDw = view->GetWidth(1) - m_lastContainerWidth;
+        childDh = view->GetHeight(1) - m_lastContainerHeight;
+        CacheContainerSize();
+    } else {
+        childDw = 0;
+        childDh = 0;
+    }
+    return true;
+}
+
+void CGUIComponent::Update(int32_t elapsed, int32_t speedUpElapsed, const CDrawState* parentState, int32_t widthChange,
+                           int32_t heightChange) {
+    // Depth first without recursion (trees may be deep). An update deletes no numbered part, so
+    // plain pointers into the registry serve the walk.
+    struct SPending {
+        CGUIComponent* part;
+        const CGUIComponent* parent;
+        int32_t dw, dh;
+    };
+    const uint32_t mark = NextWalkMark();
+    std::vector<SPending> pending;
+    const auto pushChildren = [&](const CGUIComponent& parent, int32_t dw, int32_t dh) {
+        const size_t first = pending.size();
+        for (int32_t number : parent.m_model.children) {
+            CGUIComponent* child = m_registry ? m_registry->FindComponentPointer(number) : nullptr;
+            if (!child || child->m_walkMark == mark) continue;
+            child->m_walkMark = mark;
+            pending.push_back({child, &parent, dw, dh});
+        }
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    };
+    m_walkMark = mark;
+    int32_t dw = 0, dh = 0;
+    if (!UpdateSelf(elapsed, speedUpElapsed, parentState, widthChange, heightChange, dw, dh)) return;
+    pushChildren(*this, dw, dh);
+    while (!pending.empty()) {
+        const SPending next = pending.back();
+        pending.pop_back();
+        if (!next.part->UpdateSelf(elapsed, speedUpElapsed, &next.parent->m_drawState, next.dw, next.dh, dw, dh))
+            continue;
+        pushChildren(*next.part, dw, dh);
+    }
+}
+
+// ---- Draw order
+
+void CGUIComponent::RefreshSortEntry(int32_t absoluteZ, float windowScale) {
+    float x = 0.0f, y = 0.0f;
+    ProjectPartPoint(x, y, 0.0f, 0.0f, m_drawState.transform.matrix, m_drawState.GetProjection());
+    m_sortEntry.z = absoluteZ;
+    m_sortEntry.x = TruncToInt(static_cast<double>(windowScale == 1.0f ? x : x / windowScale));
+    m_sortEntry.y = TruncToInt(static_cast<double>(windowScale == 1.0f ? y : y / windowScale));
+}
+
+void CGUIComponent::CollectSortEntries(std::vector<CPartsSortEntry*>& entries,
+                                       std::vector<std::shared_ptr<CGUIComponent>>* holds) {
+    // The absolute Z is carried down the walk rather than summed up each part's parent chain.
+    const float scale = UsableScale(GetDisplayInfo().scale);
+    const uint32_t mark = NextWalkMark();
+    m_walkMark = mark;
+    RefreshSortEntry(GetAbsoluteZ(), scale);
+    std::vector<std::pair<CGUIComponent*, int64_t>> pending;
+    const auto pushChildren = [&](const CGUIComponent& parent, int64_t parentZ) {
+        const size_t first = pending.size();
+        for (int32_t number : parent.m_model.children) {
+            CGUIComponent* child = m_registry ? m_registry->FindComponentPointer(number) : nullptr;
+            if (!child || child->m_walkMark == mark) continue;
+            child->m_walkMark = mark;
+            pending.emplace_back(child, parentZ + child->m_model.z);
+        }
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    };
+    pushChildren(*this, m_sortEntry.z);
+    while (!pending.empty()) {
+        const auto [part, z] = pending.back();
+        pending.pop_back();
+        part->RefreshSortEntry(Narrow(z), scale);
+        part->m_sortEntry.treeIndex = static_cast<int32_t>(entries.size());
+        entries.push_back(&part->m_sortEntry);
+        if (holds) holds->push_back(part->shared_from_this());
+        pushChildren(*part, z);
+    }
+}
+
+bool CGUIComponent::IsInTopLayer() {
+    CGUIComponent* root = GetLayerRootComponent();
+    CGUIEngine* engine = GetGUIEngine();
+    if (!root || !engine) return false;
+    CGUIController* top = engine->GetMainScene().GetControllerStack().GetTopController();
+    const auto topRoot = top ? top->GetRootPart() : nullptr;
+    return topRoot && topRoot->GetPartsNumber() == root->GetPartsNumber();
 }
 
 // ---- Records

@@ -26,10 +26,24 @@
 
 namespace partsengine {
 
+class CGUIComponent;
 class CGUIPartsView;
 class CPartsRegistry;
 class ILayerController;
 struct SPartsServices;
+
+// A part's place in its layer's draw order: its absolute Z, then the screen y and x of its origin
+// in view coordinates, truncated. Each part owns one; its layer refreshes and sorts them every
+// frame.
+class CPartsSortEntry {
+public:
+    int32_t z = 0;
+    int32_t y = 0;
+    int32_t x = 0;
+    CGUIComponent* component = nullptr;
+    // The part's place in the walk that collected it: equal keys keep tree order.
+    int32_t treeIndex = 0;
+};
 
 class CGUIComponent final : public std::enable_shared_from_this<CGUIComponent>,
                             public IEventObserver,
@@ -58,6 +72,9 @@ public:
     // The view, with a reference of its own for the length of the caller's use; empty only while
     // a record reader replaces it.
     common::CInterfacePtr<CGUIView> GetView() const { return m_view; }
+    // The view without a reference of its own, for a call that cannot replace it. Views are
+    // replaced on the main thread only, so this read, on that thread, takes no lock.
+    CGUIView* GetViewPointer() const { return m_view.GetOnOwnerThread(); }
     // The parts view when the part shows one, else null.
     CGUIPartsView* GetPartsViewIfAny() const;
     // Nothing when the part already is of that kind in that state. A sprite kind (above 15) on a
@@ -125,6 +142,8 @@ public:
     void SetClipArea(int32_t x, int32_t y, int32_t w, int32_t h);
     bool HitTest(int32_t x, int32_t y, int32_t spriteState);
     int32_t GetDisplayStateIndex() const;
+    // The same with the parent already found.
+    int32_t GetDisplayStateIndexUnder(const CGUIComponent& parent) const;
 
     void SetLayoutOffset(float x, float y) { m_layoutOffsetX = x, m_layoutOffsetY = y; }
     void SetScriptOffset(float x, float y) { m_scriptOffsetX = x, m_scriptOffsetY = y; }
@@ -170,9 +189,26 @@ public:
     uint8_t GetTextureOption() override;
     std::shared_ptr<quabbit::CSprite> GetAlphaClipSprite() override;
 
-    // The per-frame update of the part and its subtree.
+    // The per-frame update of the part and its subtree, parents before their children, children
+    // in list order: links resolved, anchors applied to the parent's size change, the draw state
+    // composed from the parent's and handed to the view. A part whose update lock is 2 keeps its
+    // whole subtree as it was.
     void Update(int32_t elapsed, int32_t speedUpElapsed, const CDrawState* parentState, int32_t widthChange,
                 int32_t heightChange);
+    // The on-cursor show link's fade: towards 1 while the linked part is under the cursor,
+    // towards 0 otherwise, over the fade duration; 1 at once without a live link.
+    void UpdateOnCursorFade(int32_t elapsed);
+
+    // ---- Draw order
+
+    // Refreshes the part's own sort entry, then appends every existing descendant's (refreshed),
+    // parent before its children, children in list order; the part's own is not appended. The
+    // parts are also appended to the holds, when given, so that the entries outlive a deletion.
+    void CollectSortEntries(std::vector<CPartsSortEntry*>& entries,
+                            std::vector<std::shared_ptr<CGUIComponent>>* holds = nullptr);
+    const CPartsSortEntry& GetSortEntry() const { return m_sortEntry; }
+    // Whether the part hangs in the layer that is topmost in the GUI engine's main scene.
+    bool IsInTopLayer();
 
     // ---- Records
 
@@ -194,6 +230,11 @@ private:
     std::shared_ptr<CGUIComponent> Find(int32_t partsNumber) const;
     template <class F>
     void ForEachChild(F&& f) const;
+    // Steps of Update for this part alone; false when its update lock holds it (and its subtree).
+    // The change its children get is left in the two outputs.
+    bool UpdateSelf(int32_t elapsed, int32_t speedUpElapsed, const CDrawState* parentState, int32_t widthChange,
+                    int32_t heightChange, int32_t& childWidthChange, int32_t& childHeightChange);
+    void RefreshSortEntry(int32_t absoluteZ, float windowScale);
 
     CEventSubject m_subject;
     int32_t m_number;
@@ -214,6 +255,10 @@ private:
     CDrawState m_drawState;
     int32_t m_lastContainerWidth = 0;
     int32_t m_lastContainerHeight = 0;
+    CPartsSortEntry m_sortEntry;
+    // The walk that last reached the part: a part met twice in one walk (looping or shared child
+    // numbers in damaged data) is not entered again.
+    uint32_t m_walkMark = 0;
 };
 
 }  // namespace partsengine

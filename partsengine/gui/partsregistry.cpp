@@ -39,6 +39,10 @@ std::shared_ptr<CGUIComponent> CPartsList::Find(int32_t number) const {
     return Covers(number) ? m_slots[static_cast<size_t>(number - m_base)] : nullptr;
 }
 
+CGUIComponent* CPartsList::FindPointer(int32_t number) const {
+    return Covers(number) ? m_slots[static_cast<size_t>(number - m_base)].get() : nullptr;
+}
+
 std::shared_ptr<CGUIComponent> CPartsList::GetOrCreate(int32_t number) {
     if (!Covers(number)) return nullptr;
     std::shared_ptr<CGUIComponent>& slot = m_slots[static_cast<size_t>(number - m_base)];
@@ -106,6 +110,11 @@ std::shared_ptr<CGUIComponent> CPartsRegistry::GetOrCreateComponent(int32_t numb
 std::shared_ptr<CGUIComponent> CPartsRegistry::FindComponent(int32_t number) const {
     const CPartsList* page = FindPartsList(number);
     return page ? page->Find(number) : nullptr;
+}
+
+CGUIComponent* CPartsRegistry::FindComponentPointer(int32_t number) const {
+    const CPartsList* page = FindPartsList(number);
+    return page ? page->FindPointer(number) : nullptr;
 }
 
 bool CPartsRegistry::EnsureComponent(int32_t number) { return GetOrCreateComponent(number) != nullptr; }

@@ -38,6 +38,7 @@ public:
 
     bool Covers(int32_t number) const;
     std::shared_ptr<CGUIComponent> Find(int32_t number) const;
+    CGUIComponent* FindPointer(int32_t number) const;
     // The stored part, or a new one.
     std::shared_ptr<CGUIComponent> GetOrCreate(int32_t number);
     // False when the slot is empty.
@@ -64,6 +65,8 @@ public:
     CPartsList* FindPartsList(int32_t number) const;
     std::shared_ptr<CGUIComponent> GetOrCreateComponent(int32_t number);
     std::shared_ptr<CGUIComponent> FindComponent(int32_t number) const;
+    // The same without a reference of its own, for walks that delete nothing (every frame).
+    CGUIComponent* FindComponentPointer(int32_t number) const;
     bool EnsureComponent(int32_t number);
     // A layer's own part, which scripts may not touch.
     bool IsBlocked(int32_t number) const;

@@ -50,22 +50,20 @@ T* CGUIPartsView::As(int32_t kind, int32_t state) {
 
 // ---- The view interface
 
-int32_t CGUIPartsView::GetStateType(int32_t state) {
-    const auto sprite = m_part->GetStateSprite(state);
-    return sprite.IsValid() ? sprite->GetType() : -1;
-}
+// The low-level part is replaced only with the view, on the main thread: reads there take no lock.
+int32_t CGUIPartsView::GetStateType(int32_t state) { return m_part.GetOnOwnerThread()->GetStateSpriteType(state); }
 
 void CGUIPartsView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     CGUIComponent* component = GetComponent();
-    const auto part = m_part;
-    if (!component || !part.IsValid() || !state) return;
+    CLLParts* part = m_part.GetOnOwnerThread();
+    if (!component || !part || !state) return;
     const CGUIModel& model = component->GetModel();
     // A part that takes no clicks shows what its parts-view parent shows.
-    if (!model.clickAllowed && component->GetParent()) SetState(component->GetDisplayStateIndex());
+    if (!model.clickAllowed && model.parent > 0)
+        if (const auto parent = component->GetParent()) SetState(component->GetDisplayStateIndexUnder(*parent));
     part->SetStateFallback(!model.stateFreeze);
-    for (int32_t i = kStateNormal; i < kStateCount; ++i) part->SetStateSoundName(component->GetSoundName(i), i);
-    for (int32_t i = kStateNormal; i < kStateCount; ++i)
-        if (const auto sprite = part->GetStateSprite(i); sprite.IsValid()) sprite->AdvanceTime(elapsed);
+    for (int32_t i = kStateNormal; i < kStateCount; ++i) part->SetStateSoundName(model.soundNames[i], i);
+    part->AdvanceTimes(elapsed);
     part->Draw(component, *state, widthChange, heightChange);
 }
 
@@ -95,10 +93,13 @@ int32_t CGUIPartsView::GetHeight(int32_t state) { return m_part->GetStateSpriteH
 void CGUIPartsView::SetState(int32_t state) {
     CGUIComponent* component = GetComponent();
     if (!IsState(state) || (component && component->GetModel().stateFreeze)) return;
-    m_part->SetShownState(state);
+    m_part.GetOnOwnerThread()->SetShownState(state);
 }
 
-int32_t CGUIPartsView::GetState() { return m_part->ResolveShownState(m_part->GetShownState()); }
+int32_t CGUIPartsView::GetState() {
+    CLLParts* part = m_part.GetOnOwnerThread();
+    return part->ResolveShownState(part->GetShownState());
+}
 
 void CGUIPartsView::CollectInputTargets(InputTargetList& front, InputTargetList& back, bool toBack) {
     (toBack ? back : front).push_back(m_controller);
@@ -108,7 +109,7 @@ void CGUIPartsView::UpdateSprites(DeferredPartsList& parts, bool defer) {
     if (defer)
         parts.push_back(m_part);
     else
-        m_part->UpdateStates();
+        m_part.GetOnOwnerThread()->UpdateStates();
 }
 
 bool CGUIPartsView::HitTest(int32_t x, int32_t y, int32_t state) {

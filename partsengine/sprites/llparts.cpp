@@ -115,7 +115,12 @@ common::CInterfacePtr<CSprite> CLLParts::GetStateSprite(int32_t state) const {
     return IsState(state) ? m_sprites[state] : common::CInterfacePtr<CSprite>();
 }
 
-CSprite* CLLParts::Slot(int32_t state) const { return IsState(state) ? m_sprites[state].Get() : nullptr; }
+CSprite* CLLParts::Slot(int32_t state) const { return IsState(state) ? m_sprites[state].GetOnOwnerThread() : nullptr; }
+
+int32_t CLLParts::GetStateSpriteType(int32_t state) const {
+    CSprite* sprite = Slot(state);
+    return sprite ? sprite->GetType() : -1;
+}
 
 int32_t CLLParts::GetStateSpriteWidth(int32_t state) const {
     CSprite* sprite = Slot(state);
@@ -183,6 +188,11 @@ void CLLParts::ReleaseStateSprites() {
 void CLLParts::UpdateStates() {
     for (int32_t i = kStateNormal; i < kStateCount; ++i)
         if (CSprite* s = Slot(i)) s->Update();
+}
+
+void CLLParts::AdvanceTimes(int32_t milliseconds) {
+    for (int32_t i = kStateNormal; i < kStateCount; ++i)
+        if (CSprite* s = Slot(i)) s->AdvanceTime(milliseconds);
 }
 
 void CLLParts::SuspendTextures() {

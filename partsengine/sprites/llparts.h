@@ -76,6 +76,8 @@ public:
     common::CInterfacePtr<CSprite> EnsureSpriteKindAndGet(int32_t kind, int32_t state);
     // Empty for a state outside 0..3.
     common::CInterfacePtr<CSprite> GetStateSprite(int32_t state) const;
+    // The state's sprite kind; -1 for a state outside 0..3.
+    int32_t GetStateSpriteType(int32_t state) const;
     // 0 when the state's sprite has nothing to show.
     int32_t GetStateSpriteWidth(int32_t state) const;
     int32_t GetStateSpriteHeight(int32_t state) const;
@@ -98,8 +100,9 @@ public:
     void ReleaseSounds();
     void ReleaseStateSprites();
 
-    // States 1, 2 and 3: the draw pass, texture suspension and resumption.
+    // States 1, 2 and 3: the draw pass, the animations' time, texture suspension and resumption.
     void UpdateStates();
+    void AdvanceTimes(int32_t milliseconds);
     void SuspendTextures();
     void ResumeTextures();
 

@@ -28,19 +28,6 @@ public:
     virtual bool LoadPluginScene(int32_t plugin, fileimage::CFileImageAnalyser& in) = 0;
 };
 
-// The parts engine's draw-plug-in manager (handed out under iid::component::PartsEngine): a 3-D
-// layer registered under its part's key is carried by that part's engine sprite, which builds
-// and draws it in the sprite order.
-class IDrawPluginManager : public IInterface {
-public:
-    virtual bool RegisterPlugin(int32_t key, IGraphPlugin* plugin) = 0;
-    virtual bool UnregisterKey(int32_t key) = 0;
-    virtual bool UnregisterPlugin(IGraphPlugin* plugin) = 0;
-
-protected:
-    ~IDrawPluginManager() = default;
-};
-
 // Installed by the 3-D engine while it runs (it keeps ownership); null removes it.
 void Set3DPluginHost(I3DPluginHost* host);
 I3DPluginHost* Get3DPluginHost();

@@ -1,5 +1,6 @@
 #include "partsengine/sprites/projection.h"
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -44,6 +45,9 @@ math3d::S3D TransformPoint(float x, float y, float z, const math3d::SMatrix& m, 
 
 std::mutex g_defaultLock;
 std::unique_ptr<CProjection> g_default;
+// g_default's object for readers: one load per call. The reference handed out was never covered
+// by the lock anyway; replacing or releasing the default while frames run is the caller's fault.
+std::atomic<const CProjection*> g_defaultView{nullptr};
 
 }  // namespace
 
@@ -106,22 +110,26 @@ SPointF CProjection::Lift(float x, float y) const {
 void CreateDefaultProjection(int32_t width, int32_t height) {
     auto p = std::make_unique<CProjection>(width, height, kDefaultFov);
     std::lock_guard lk(g_defaultLock);
+    g_defaultView.store(p.get(), std::memory_order_release);
     g_default = std::move(p);
 }
 
 const CProjection& GetDefaultProjection() {
+    if (const CProjection* p = g_defaultView.load(std::memory_order_acquire)) return *p;
     std::lock_guard lk(g_defaultLock);
     if (!g_default) {
         const SDisplayInfo info = GetDisplayInfo();
         const bool known = info.viewWidth > 0 && info.viewHeight > 0;
         g_default = std::make_unique<CProjection>(known ? info.viewWidth : kFallbackViewWidth,
                                                   known ? info.viewHeight : kFallbackViewHeight, kDefaultFov);
+        g_defaultView.store(g_default.get(), std::memory_order_release);
     }
     return *g_default;
 }
 
 void ReleaseDefaultProjection() {
     std::lock_guard lk(g_defaultLock);
+    g_defaultView.store(nullptr, std::memory_order_release);
     g_default.reset();
 }
 

@@ -85,6 +85,8 @@ void CGUIView::BindCheckBoxes() {}
 
 void CGUIView::OnRecordRead() {}
 
+bool CGUIView::IsFreeLayout() { return false; }
+
 std::shared_ptr<quabbit::CSprite> CGUIView::GetClipSprite() { return {}; }
 
 void CGUIView::NotifyEvent(IEventSender* sender, const IEventArgs* args) { m_subject.Notify(args, sender); }

@@ -90,6 +90,9 @@ public:
     virtual void BindCheckBoxes();
     // After a record was read into a new view (the spin box shows the value just read).
     virtual void OnRecordRead();
+    // Layout boxes (8) in free layout: the part is not anchored, its children get the parent's
+    // size change as it came.
+    virtual bool IsFreeLayout();
     // The engine sprite a part lends as an alpha clipper (panel, form, parts view); empty.
     virtual std::shared_ptr<quabbit::CSprite> GetClipSprite();
 

@@ -55,13 +55,15 @@ int32_t CApp::CreatePlugin() {
         m_modelEngine = engine;
     }
     if (!m_manager.Get()) {
-        // The parts engine hands its manager out with a reference for us. Without one a layer
-        // still works; it only keeps its key until a manager is there to register it.
+        // The parts engine hands its manager out with a reference for us; a layer nobody can
+        // show is not made.
         IInterface* given = m_supplier->GetComponent(&iid::component::PartsEngine);
-        if (auto* manager = dynamic_cast<partsengine::IDrawPluginManager*>(given))
-            m_manager = common::CInterfacePtr<partsengine::IDrawPluginManager>(manager);
-        else if (given)
-            given->Release();
+        auto* manager = dynamic_cast<IDrawD3DPluginManager*>(given);
+        if (!manager) {
+            if (given) given->Release();
+            return -1;
+        }
+        m_manager = common::CInterfacePtr<IDrawD3DPluginManager>(manager);
     }
     auto* timer = static_cast<ITimer*>(mainSystem->QueryInterface(&iid::ITimer));
     if (!timer) return -1;
@@ -118,8 +120,8 @@ bool CApp::DestroyPlugin(int32_t plugin) {
     CPlugin* p = m_plugins[static_cast<size_t>(plugin)].Get();
     if (!p) return true;
     if (m_manager.Get()) {
-        m_manager->UnregisterKey(p->GetKey());
-        m_manager->UnregisterPlugin(p);
+        m_manager->UnbindDrawPlugin(p->GetKey());
+        m_manager->RemoveDrawPlugin(p);
     }
     m_plugins[static_cast<size_t>(plugin)].Reset();
     return true;
@@ -129,8 +131,8 @@ bool CApp::BindPlugin(int32_t plugin, int32_t key) {
     CPlugin* p = GetPlugin(plugin);
     if (!p) return false;
     if (m_manager.Get()) {
-        m_manager->UnregisterKey(p->GetKey());
-        m_manager->RegisterPlugin(key, p);
+        m_manager->UnbindDrawPlugin(p->GetKey());
+        m_manager->BindDrawPlugin(key, p);
     }
     p->SetKey(key);
     return true;
@@ -139,7 +141,7 @@ bool CApp::BindPlugin(int32_t plugin, int32_t key) {
 bool CApp::UnbindPlugin(int32_t plugin) {
     CPlugin* p = GetPlugin(plugin);
     if (!p) return false;
-    if (m_manager.Get()) m_manager->UnregisterKey(p->GetKey());
+    if (m_manager.Get()) m_manager->UnbindDrawPlugin(p->GetKey());
     return true;
 }
 
@@ -187,13 +189,13 @@ bool CApp::SetDrawMode(int32_t plugin, int32_t mode) {
 void CApp::RegisterAllPlugins() {
     if (!m_manager.Get()) return;
     for (auto& slot : m_plugins)
-        if (CPlugin* p = slot.Get()) m_manager->RegisterPlugin(p->GetKey(), p);
+        if (CPlugin* p = slot.Get()) m_manager->BindDrawPlugin(p->GetKey(), p);
 }
 
 void CApp::UnregisterAllPlugins() {
     if (!m_manager.Get()) return;
     for (auto& slot : m_plugins)
-        if (CPlugin* p = slot.Get()) m_manager->UnregisterKey(p->GetKey());
+        if (CPlugin* p = slot.Get()) m_manager->UnbindDrawPlugin(p->GetKey());
 }
 
 bool CApp::DataFileExists(const std::string& name, int32_t kind) const {

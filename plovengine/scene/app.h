@@ -14,6 +14,7 @@
 #include "foundation/shellapi/componentsupplier.h"
 #include "foundation/shellapi/dravinmodel.h"
 #include "foundation/thread/jobthread.h"
+#include "graphengine/graphengine/drawpluginmanager.h"
 #include "graphengine/graphengine/graphengine.h"
 #include "partsengine/sprites/pluginhost.h"
 #include "plovengine/scene/scene.h"
@@ -96,7 +97,7 @@ public:
 
     CResourceManager* GetResourceManager() const { return m_resources.get(); }
     thread::CJobThread& LoaderThread() { return m_loader; }
-    partsengine::IDrawPluginManager* GetPluginManager() const { return m_manager.Get(); }
+    IDrawD3DPluginManager* GetPluginManager() const { return m_manager.Get(); }
 
     // Stops the loader thread, drops its queue, releases every layer and every service.
     void Shutdown();
@@ -114,7 +115,7 @@ private:
     thread::CJobThread m_loader;
     IDravinModelEngine* m_modelEngine = nullptr;
     std::vector<common::CInterfacePtr<CPlugin>> m_plugins;
-    common::CInterfacePtr<partsengine::IDrawPluginManager> m_manager;
+    common::CInterfacePtr<IDrawD3DPluginManager> m_manager;
     bool m_graphicsRegistered = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "adv/advengine/advengine.h"
 #include "adv/grenlow/advloglist.h"
 #include "adv/msgskip/msgskip.h"
 #include "archive/zpkfactory.h"
@@ -28,6 +29,7 @@
 #include "libraries/systemservice/systemservice.h"
 #include "libraries/textfile/textfile.h"
 #include "libraries/vsfile/vsfile.h"
+#include "partsengine/gui/guiengine.h"
 #include "plovengine/scene/app.h"
 #include "shell/input/inputengine.h"
 #include "sound/engine/soundengine.h"
@@ -89,7 +91,7 @@ const std::vector<SComponent>& DefaultComponents() {
         {"CG manager", 16, 15, &Plain<cgmanager::CreateCGManager>, &cgmanager::DestroyCGManager},
         {"sprite engine", 17, 14, &Plain<quabbit::CreateSpriteEngine>, &quabbit::DeleteSpriteEngine},
         {"sound engine", 18, 13, &Plain<fenno::CreateSoundEngine>, &fenno::DestroySoundEngine},
-        {"parts engine", 19, 12, nullptr, nullptr},
+        {"parts engine", 19, 12, &Plain<partsengine::StartPartsEngine>, &partsengine::DeletePartsEngine},
         {"3-D engine application object", 20, 11, &CreatePlovEngine, &plovengine::DestroyPlovEngine},
         {"ADV log list", 21, 10, &Plain<grenlow::CreateADVLogList>, &grenlow::DeleteADVLogList},
         {"common-system-data store", 22, 9, &Plain<commonsystemdata::CreateCommonSystemData>,
@@ -99,7 +101,7 @@ const std::vector<SComponent>& DefaultComponents() {
          &httpdownloader::ReleaseHTTPDownloader},
         {"clipboard object", 25, 6, &Plain<clipboard::CreateClipboard>, &clipboard::ReleaseClipboard},
         {"TextFile library tables", 26, 5, &Plain<textfile::CreateTextFileManager>, &textfile::ReleaseTextFileManager},
-        {"ADV engine", 27, 4, nullptr, nullptr},
+        {"ADV engine", 27, 4, &Plain<advengine::CreateADVEngine>, &advengine::DeleteADVEngine},
         {"EXWriter handle table", 28, 3, &Always<exwriter::ClearHandles>, &exwriter::ClearHandles},
         {"HashMap library table", 29, 2, &Always<hashmap::CreateHashMapTable>, &hashmap::ReleaseHashMapTable},
     };
@@ -160,8 +162,7 @@ IInterface* CComponentSupplier::GetComponent(const common::GUID* iid) {
     if (common::IsSameGUID(g, c::DecodeCG) || common::IsSameGUID(g, c::DecodeCG2)) return Hand(decodecg::GetDecodeCG());
     if (common::IsSameGUID(g, c::Graph)) return Hand(graph::GetGraph());
     if (common::IsSameGUID(g, c::SurfaceFactory)) return Hand(surfacefactory::GetSurfaceFactory());
-    // The parts engine is not built yet: nothing to hand out.
-    if (common::IsSameGUID(g, c::PartsEngine)) return nullptr;
+    if (common::IsSameGUID(g, c::PartsEngine)) return partsengine::QueryPartsEngine(iid);
     // The one answer without a reference: the registry is not counted.
     if (common::IsSameGUID(g, c::DravinModelEngine)) return dravin::GetDravinModelEngine();
     if (common::IsSameGUID(g, c::ZlibDecompressor)) return Give(wembly::CreateZlibDecompressor());

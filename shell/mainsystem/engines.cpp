@@ -1,5 +1,6 @@
 #include "shell/mainsystem/engines.h"
 
+#include "adv/advengine/advengine.h"
 #include "adv/msgskip/msgskip.h"
 #include "archive/zpkfactory.h"
 #include "cg/cgmanager/cgmanager.h"
@@ -15,6 +16,7 @@
 #include "foundation/shellapi/usernotice.h"
 #include "graphengine/quabbit/spriteengine.h"
 #include "libraries/math/mathlib.h"
+#include "partsengine/gui/guiengine.h"
 #include "sound/engine/soundengine.h"
 #include "vm/views.h"
 #include "vm/vm.h"
@@ -67,10 +69,17 @@ bool StartMsgSkip(SEngineContext& c) {
     return store->Init(c.messageCount, ex.GetString(common::Cp932("Ｅ＿セーブファイル名＿接頭語"), ""));
 }
 
+bool StartGUIEngine(SEngineContext&) { return partsengine::InitializeGUIEngine(); }
+
 bool SeedRandomGenerators(SEngineContext&) {
     math::SeedMSequenceRandFromClock();
     math::SeedMTRandFromClock();
     return true;
+}
+
+bool StartADVEngine(SEngineContext&) {
+    advengine::CADVEngine* engine = advengine::GetADVEngine();
+    return engine && engine->Init();
 }
 
 }  // namespace
@@ -88,8 +97,8 @@ const std::vector<SEngineStart>& DefaultEngineStarts() {
         {"message count", nullptr, &ReadMessageCount},
         {"message skip", "既読スキップの初期化に失敗しました。", &StartMsgSkip},
         {"random seeds", nullptr, &SeedRandomGenerators},
-        {"parts engine GUI", "PartsEngineの初期化に失敗しました。", nullptr},
-        {"ADV engine", "ADVEngineの初期化に失敗しました。", nullptr},
+        {"parts engine GUI", "PartsEngineの初期化に失敗しました。", &StartGUIEngine},
+        {"ADV engine", "ADVEngineの初期化に失敗しました。", &StartADVEngine},
     };
     return kSteps;
 }

@@ -17,7 +17,18 @@ namespace advtest {
 
 class CFakeDebugFile final : public IDebugFile {
 public:
+    void FindSourcePosition(int32_t& file, int32_t& line, int32_t) override { file = line = -1; }
+    bool GetLineCodeOffset(int32_t, int32_t, int32_t&) override { return false; }
+    int32_t GetStructCount() override { return 0; }
+    const IDebugFileStruct* GetStruct(uint32_t) override { return nullptr; }
     int32_t GetFunctionCount() override { return 0; }
+    const IDebugFileFunction* FindFunction(const char*) override { return nullptr; }
+    const IDebugFileFunction* GetFunction(uint32_t) override { return nullptr; }
+    int32_t GetFileCount() override { return 0; }
+    const char* GetFileName(uint32_t) override { return nullptr; }
+    IMemory* GetSourceText(uint32_t) override { return nullptr; }
+    int32_t GetVarSourceCount(uint32_t) override { return 0; }
+    const IDebugFileVarSource* GetVarSource(int32_t, uint32_t) override { return nullptr; }
     bool HasNamedInt(const char* name) override { return ints.count(name) != 0; }
     int32_t GetNamedInt(const char* name) override { return HasNamedInt(name) ? ints[name] : 0; }
     bool HasNamedFloat(const char* name) override { return floats.count(name) != 0; }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "adv/script/advenginelib.h"
 #include "adv/script/advloglistlib.h"
 #include "adv/script/msgskiplib.h"
 #include "adv/script/outputloglib.h"
@@ -42,7 +43,8 @@ TEST(ADVDeclarations, IncludeFilesListTheDispatchersFunctionsInOrder) {
     };
     for (const SLibrary& l : {SLibrary{"msgskip.s", "MsgSkip", msgskip::MsgSkipFunctions()},
                               SLibrary{"grenlowadvloglist.s", "GrenlowADVLogList", grenlow::ADVLogListFunctions()},
-                              SLibrary{"outputlog.s", "OutputLog", outputlog::OutputLogFunctions()}}) {
+                              SLibrary{"outputlog.s", "OutputLog", outputlog::OutputLogFunctions()},
+                              SLibrary{"advengine.s", "ADVEngine", advengine::ADVEngineFunctions()}}) {
         SCOPED_TRACE(l.file);
         std::string library;
         EXPECT_EQ(Declared(l.file, library), Table(l.functions));

@@ -119,6 +119,7 @@ public:
     CThing(int32_t id, std::atomic<int>* destroyed) : m_id(id), m_destroyed(destroyed) {}
     ~CThing() override { ++*m_destroyed; }
     int32_t Id() override { return m_id; }
+    void SetId(int32_t id) { m_id = id; }
 
 private:
     int32_t m_id;
@@ -179,6 +180,42 @@ TEST(InterfacePtrStress, EightThreadsOnOneHolderKeepCountsExact) {
     b->Release();
     EXPECT_EQ(destroyedA, 1);
     EXPECT_EQ(destroyedB, 1);
+}
+
+// Get is one load without the lock: what a writer wrote into an object before handing it to the
+// holder must be what a reader finds through Get (ThreadSanitizer reports it otherwise).
+TEST(InterfacePtrStress, GetSeesWhatTheWriterWroteBeforePublishing) {
+    constexpr int kObjects = 4000;
+    std::atomic<int> destroyed{0};
+    std::vector<CThing*> things;
+    for (int i = 0; i < kObjects; ++i) things.push_back(new CThing(-1, &destroyed));
+    std::atomic<int> bad{0};
+    std::atomic<bool> done{false};
+    {
+        Ptr shared;
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 7; ++t) {
+            readers.emplace_back([&] {
+                while (!done.load(std::memory_order_relaxed)) {
+                    // The test keeps every object alive, so a raw pointer stays good.
+                    if (IThing* p = shared.Get(); p && p->Id() < 0) ++bad;
+                }
+            });
+        }
+        for (int i = 0; i < kObjects; ++i) {
+            things[i]->SetId(i);  // written once, before the object is published
+            shared.SetInterface(things[i]);
+        }
+        done = true;
+        for (auto& th : readers) th.join();
+        EXPECT_EQ(shared.Get(), things.back());
+    }
+    EXPECT_EQ(bad.load(), 0);
+    for (CThing* t : things) {
+        EXPECT_EQ(t->RefCount(), 1);
+        t->Release();
+    }
+    EXPECT_EQ(destroyed, kObjects);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #   appear;  MUST_EXIST  a path that must exist afterwards;  REMOVE  files deleted before the run,
 #   separated by |;  PLACE  SOURCE|DESTINATION, a file copied into place after REMOVE;
 #   MATCH_HEX  FILE|GOLDEN, the file afterwards must hold exactly the bytes the golden text gives
-#   in hex digits (whitespace ignored, '#' starts a comment)
+#   in hex digits (whitespace ignored, '#' starts a comment);  GOLDEN  a file the whole standard
+#   output must equal, after every engine path of the folder GAME (backslashes) became "<GAME>";
+#   EXPECT_ERR  texts that must appear in standard error in this order, separated by |
 # The whole run and its checks happen twice: the machine's fast loop on its executable form, then
 # on the file's code (TAMSEL_VM_FORM=original); both must pass the same checks.
 string(REPLACE "|" ";" ARGS "${ARGS}")
@@ -12,6 +14,7 @@ string(REPLACE "|" ";" REMOVE "${REMOVE}")
 string(REPLACE "|" ";" PLACE "${PLACE}")
 string(REPLACE "|" ";" EXPECT "${EXPECT}")
 string(REPLACE "|" ";" MATCH_HEX "${MATCH_HEX}")
+string(REPLACE "|" ";" EXPECT_ERR "${EXPECT_ERR}")
 foreach(_form rewritten original)
 if(REMOVE)
   file(REMOVE ${REMOVE})
@@ -37,6 +40,29 @@ foreach(_e IN LISTS EXPECT)
   math(EXPR _from "${_at} + ${_len}")
   string(SUBSTRING "${_rest}" ${_from} -1 _rest)
 endforeach()
+set(_rest "${_err}")
+foreach(_e IN LISTS EXPECT_ERR)
+  string(FIND "${_rest}" "${_e}" _at)
+  if(_at EQUAL -1)
+    message(FATAL_ERROR "${_form} form: missing in standard error (in order): ${_e}\n--- stderr\n${_err}")
+  endif()
+  string(LENGTH "${_e}" _len)
+  math(EXPR _from "${_at} + ${_len}")
+  string(SUBSTRING "${_rest}" ${_from} -1 _rest)
+endforeach()
+if(GOLDEN)
+  set(_actual "${_out}")
+  if(GAME)
+    string(REPLACE "/" "\\" _engine "${GAME}")
+    string(REPLACE "${_engine}" "<GAME>" _actual "${_actual}")
+  endif()
+  file(READ ${GOLDEN} _expected)
+  if(NOT _actual STREQUAL _expected)
+    get_filename_component(_name ${GOLDEN} NAME)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${_name}.actual "${_actual}")
+    message(FATAL_ERROR "${_form} form: standard output differs from ${GOLDEN} (written to ${CMAKE_CURRENT_BINARY_DIR}/${_name}.actual)\n--- stdout\n${_actual}")
+  endif()
+endif()
 if(REJECT)
   string(FIND "${_out}" "${REJECT}" _at)
   if(NOT _at EQUAL -1)

@@ -93,6 +93,37 @@ TEST(SpanBatch, AddCoverageClampsAndKeepsTheMaximum) {
     EXPECT_FALSE(batch.IsPrepared());
 }
 
+// A thread's batches share their coverage planes: whatever one batch touched, the next batch
+// on this thread, of any size, starts with every pixel untouched.
+TEST(SpanBatch, ABatchStartsUntouchedAfterAnotherOnTheSameThread) {
+    const auto expectUntouched = [](const CSpanBatch& b) {
+        for (int32_t y = 0; y < b.Height(); ++y)
+            for (int32_t x = 0; x < b.Width(); ++x)
+                if (b.At(x, y) != -1) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " holds " << b.At(x, y);
+                    return;
+                }
+    };
+    const int32_t sizes[][2] = {{30, 20}, {20, 30}, {45, 41}, {7, 3}, {30, 20}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+        CSpanBatch batch;
+        ASSERT_TRUE(batch.Init(size[0], size[1]));
+        expectUntouched(batch);
+        // Corners, a span past both sides, a touched 0 and one stray pixel in the middle.
+        batch.AddCoverage(0, 0, 10);
+        batch.AddCoverage(size[0] - 1, size[1] - 1, 255);
+        batch.AddCoverageSpan(-5, size[1] / 2, size[0] + 10, 77);
+        batch.AddCoverage(size[0] / 3, 1, 0);
+        batch.AddCoverage(size[0] / 2, size[1] - 2, 3);
+        batch.Clear();
+        EXPECT_FALSE(batch.IsPrepared());
+    }
+    CSpanBatch last;
+    ASSERT_TRUE(last.Init(50, 50));
+    expectUntouched(last);
+}
+
 TEST(SpanBatch, FlushWritesTouchedPixelsByMode) {
     struct Case {
         const char* name;

@@ -196,7 +196,7 @@ TEST_F(TextLineTest, HighlightBarsAndRuby) {
     EXPECT_EQ(bar.GetHeight(), 20);
     EXPECT_NEAR(Left(bar), 23.0f, 1e-3);
     EXPECT_EQ(bar.GetEngineSurface()->GetPixelAddress(0, 0)[0], 255);
-    // Bars are queued first, then glyphs, then ruby; laid out again, the bars are made anew.
+    // Bars are queued first, then glyphs, then ruby; laid out again, only the bars wanted stay.
     quabbit::ClearFrameList();
     line->Update();
     ASSERT_EQ(Queued().size(), 5u);
@@ -219,6 +219,23 @@ TEST_F(TextLineTest, HighlightBarsAreSharedAndBounded) {
     EXPECT_NE(bars[0]->GetEngineSurface().Get(), bars[3]->GetEngineSurface().Get());  // another colour
     EXPECT_EQ(bars[3]->GetEngineSurface()->GetPixelAddress(0, 0)[1], 255);
     EXPECT_NE(bars[0]->EngineSprite(), bars[1]->EngineSprite());  // each placed on its own
+
+    // Laid out again (every frame): the same bars show the same surfaces; a colour that changed
+    // gets a surface of its own colour.
+    const CSpriteSurface* first = bars[0].get();
+    const common::CInterfacePtr<ISurface> blue = bars[0]->GetEngineSurface();
+    line->LayoutText(CDrawState(), 0, 0, 0, 0, common::CRect(), 0);
+    ASSERT_EQ(bars.size(), 4u);
+    EXPECT_EQ(bars[0].get(), first);
+    EXPECT_EQ(bars[2]->GetEngineSurface().Get(), blue.Get());
+    line->SetHighlights({CTextHighlightModel(0, 3, 2, 255, 0, 0), CTextHighlightModel(3, 1, 3, 0, 255, 0)});
+    line->LayoutText(CDrawState(), 0, 0, 0, 0, common::CRect(), 0);
+    ASSERT_EQ(bars.size(), 4u);
+    EXPECT_NE(bars[0]->GetEngineSurface().Get(), blue.Get());
+    EXPECT_EQ(bars[0]->GetEngineSurface().Get(), bars[2]->GetEngineSurface().Get());
+    EXPECT_EQ(bars[1]->GetEngineSurface()->GetPixelAddress(0, 0)[0], 255);
+    EXPECT_EQ(bars[1]->GetEngineSurface()->GetPixelAddress(0, 0)[2], 0);
+    EXPECT_EQ(bars[3]->GetEngineSurface()->GetPixelAddress(0, 0)[1], 255);
 
     CTextDecoration wide;
     wide.property = partstest::PackStyle(20);

@@ -38,17 +38,17 @@ public:
 };
 
 // Records the manager's calls as text: "+key", "-key", "~plugin".
-class CFakeManager final : public common::SuicideRefCounter<partsengine::IDrawPluginManager> {
+class CFakeManager final : public common::SuicideRefCounter<IDrawD3DPluginManager> {
 public:
-    bool RegisterPlugin(int32_t key, IGraphPlugin*) override {
+    bool BindDrawPlugin(int32_t key, IGraphPlugin*) override {
         calls.push_back("+" + std::to_string(key));
         return true;
     }
-    bool UnregisterKey(int32_t key) override {
+    bool UnbindDrawPlugin(int32_t key) override {
         calls.push_back("-" + std::to_string(key));
         return true;
     }
-    bool UnregisterPlugin(IGraphPlugin*) override {
+    bool RemoveDrawPlugin(IGraphPlugin*) override {
         calls.push_back("~");
         return true;
     }
@@ -79,22 +79,16 @@ protected:
         mainSystem.Answer(iid::IGraphEngine, engine.Get());
         mainSystem.Answer(iid::ITimer, static_cast<ITimer*>(&timer));
         supplier.mainSystem = &mainSystem;
+        supplier.manager = manager.Get();
         app.SetSupplier(&supplier);
     }
     ~AppTest() override { app.Shutdown(); }
 
-    // Uses the manager from now on (the application fetches it with its next layer).
-    CFakeManager& WithManager() {
-        manager = common::CInterfacePtr<CFakeManager>(new CFakeManager());
-        supplier.manager = manager.Get();
-        return *manager.Get();
-    }
-
     testing_shell::FakeMainSystem mainSystem;
     common::CInterfacePtr<plovtest::CRecordingEngine> engine{new plovtest::CRecordingEngine()};
     CFakeTimer timer;
+    common::CInterfacePtr<CFakeManager> manager{new CFakeManager()};
     CFakeSupplier supplier;
-    common::CInterfacePtr<CFakeManager> manager;
     plovengine::CApp app;
 };
 
@@ -124,26 +118,28 @@ TEST_F(AppTest, DestroyAnswersForEmptySlotsAndNumbersOutside) {
     EXPECT_EQ(app.GetScene(-1), nullptr);
 }
 
-TEST_F(AppTest, BindWithoutManagerStoresTheKey) {
-    ASSERT_EQ(app.CreatePlugin(), 0);
-    EXPECT_TRUE(app.BindPlugin(0, 5));
-    EXPECT_EQ(app.GetPlugin(0)->GetKey(), 5);
-    EXPECT_TRUE(app.UnbindPlugin(0));
-    EXPECT_EQ(app.GetPlugin(0)->GetKey(), 5);  // unbinding keeps the key
+// Without the parts engine's manager nothing could show a layer: none is made.
+TEST_F(AppTest, NoLayerWithoutTheManager) {
+    supplier.manager = nullptr;
+    EXPECT_EQ(app.CreatePlugin(), -1);
+    EXPECT_EQ(app.GetPluginCount(), 0);
+    supplier.manager = manager.Get();
+    EXPECT_EQ(app.CreatePlugin(), 0);
 }
 
 TEST_F(AppTest, BindingGoesThroughTheManager) {
-    CFakeManager& m = WithManager();
+    CFakeManager& m = *manager.Get();
     ASSERT_EQ(app.CreatePlugin(), 0);
     EXPECT_TRUE(app.BindPlugin(0, 5));
     EXPECT_TRUE(app.BindPlugin(0, 6));
     EXPECT_TRUE(app.UnbindPlugin(0));
+    EXPECT_EQ(app.GetPlugin(0)->GetKey(), 6);  // unbinding keeps the key
     EXPECT_TRUE(app.DestroyPlugin(0));
     EXPECT_EQ(m.calls, (std::vector<std::string>{"--1", "+5", "-5", "+6", "-6", "-6", "~"}));
 }
 
 TEST_F(AppTest, DrawModeRegistersAndUnregistersEveryLayer) {
-    CFakeManager& m = WithManager();
+    CFakeManager& m = *manager.Get();
     ASSERT_EQ(app.CreatePlugin(), 0);  // n
     ASSERT_EQ(app.CreatePlugin(), 1);  // m
     app.BindPlugin(0, 10);

@@ -1,32 +1,30 @@
 // First pixels end to end: scripts assembled by okbasm run in the main system as okbrun runs it
 // (headless window, no single-instance lock, the game folder as the working folder), put CGs of
-// codeCG.zpk on screen through a stand-in for the parts engine, draw frames and transitions through
-// QuabbitSpriteEngine and SystemService, and save screenshots with SystemService function 21.
+// codeCG.zpk on screen as parts of the GUI engine (through a stand-in for the parts engine's
+// library), draw frames and transitions through QuabbitSpriteEngine and SystemService, and save
+// screenshots with SystemService function 21.
 // Each screenshot or frame is checked pixel by pixel against the CGs composed here, and byte for
 // byte against its golden hash; the window shows what was saved.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "cg/cgmanager/cgmanager.h"
 #include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
-#include "graphengine/quabbit/spriteengine.h"
 #include "libraries/binding/binding.h"
 #include "libraries/enginelibs/enginelibs.h"
 #include "libraries/savedata/savedata.h"
+#include "partsengine/gui/guiengine.h"
+#include "partsengine/gui/partsview.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "shell/mainsystem/mainsystem.h"
-#include "tests/graphengine/spritefakes.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 #include "tools/cgpack/cgpack.h"
@@ -40,34 +38,63 @@ using vormelvm::CHLLValue;
 
 constexpr int32_t kW = 1280, kH = 720;
 
-// ---- the stand-in for the parts engine -------------------------------------------------------------
+// ---- the stand-in for the parts engine library ---------------------------------------------------
 
-// Shown CGs by slot, queued in slot order.
-std::map<int32_t, std::shared_ptr<quabbit::CSprite>>& Shown() {
-    static std::map<int32_t, std::shared_ptr<quabbit::CSprite>> shown;
-    return shown;
+// A slot's part of a scene showing a CG at a view position, its depth the slot.
+bool ShowCGOn(partsengine::CGUIScene& scene, int32_t slot, const std::string& name, int32_t x, int32_t y) {
+    const auto part = scene.GetOrCreateComponent(slot + 1);
+    partsengine::CGUIPartsView* view = part ? part->GetPartsView() : nullptr;
+    if (!view || !view->SetCG(name, 0, partsengine::kStateNormal)) return false;
+    part->SetPosition(static_cast<float>(x), static_cast<float>(y));
+    part->GetModel().z = slot;
+    return true;
 }
 
-// 0 ShowCG(slot, name, x, y) → bool; 1 HideCG(slot); 2 QueueFrame().
+// 0 ShowCG(slot, name, x, y) → bool; 1 HideCG(slot); 2 QueueFrame(); 3 PushLayer() → root;
+// 4 BaseLayer() → root; 5 MoveToLayer(slot, root) → bool; 6 SetDepth(slot, z);
+// 7 ShowSubSceneCG(slot, name, x, y) → bool. The parts are the GUI engine's own.
 CHLLValue* PartsStandIn(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
-    switch (function) {
-    case 0: {
-        const int32_t slot = ArgAt(args, 0).ToInt();
-        common::CInterfacePtr<ISurface> cg = cgmanager::LoadCG(ArgAt(args, 1).ToString());
-        if (cg.IsValid())
-            Shown()[slot] = spritetest::Place(cg.Get(), static_cast<float>(ArgAt(args, 2).ToInt()),
-                                              static_cast<float>(ArgAt(args, 3).ToInt()), kW, kH);
-        result->InitBool(cg.IsValid());
-        break;
+    partsengine::CGUIEngine* engine = partsengine::GetGUIEngine();
+    if (!engine) {
+        result->InitInvalid();
+        return result;
     }
+    partsengine::CGUIScene& main = engine->GetMainScene();
+    partsengine::CGUIControllerStack& stack = main.GetControllerStack();
+    const auto slotPart = [&](size_t i) { return main.FindComponent(ArgAt(args, i).ToInt() + 1); };
+    switch (function) {
+    case 0:
+        result->InitBool(ShowCGOn(main, ArgAt(args, 0).ToInt(), ArgAt(args, 1).ToString(), ArgAt(args, 2).ToInt(),
+                                  ArgAt(args, 3).ToInt()));
+        break;
     case 1:
-        Shown().erase(ArgAt(args, 0).ToInt());
+        stack.DeleteComponent(ArgAt(args, 0).ToInt() + 1);
         result->InitVoid();
         break;
     case 2:
-        quabbit::ClearFrameList();
-        for (const auto& [slot, record] : Shown()) quabbit::QueueSpriteDraw(record);
+        partsengine::UpdateGUIEngine(0, 0, true, 1.0f, 1.0f);
         result->InitVoid();
+        break;
+    case 3: {
+        const int32_t root = stack.GetRegistry().AllocateSystemNumber();
+        const int32_t auxiliary = stack.GetRegistry().AllocateSystemNumber();
+        result->InitInt(stack.PushController(auxiliary, root, -1) ? root : 0);
+        break;
+    }
+    case 4: result->InitInt(stack.GetBaseRootNumber()); break;
+    case 5: {
+        const auto part = slotPart(0);
+        const auto root = main.FindComponent(ArgAt(args, 1).ToInt());
+        result->InitBool(part && root && root->GetRelation().AddChild(part->GetPartsNumber()));
+        break;
+    }
+    case 6:
+        if (const auto part = slotPart(0)) part->GetModel().z = ArgAt(args, 1).ToInt();
+        result->InitVoid();
+        break;
+    case 7:
+        result->InitBool(ShowCGOn(engine->GetSecondScene(), ArgAt(args, 0).ToInt(), ArgAt(args, 1).ToString(),
+                                  ArgAt(args, 2).ToInt(), ArgAt(args, 3).ToInt()));
         break;
     default: result->InitInvalid(); break;
     }
@@ -186,7 +213,6 @@ protected:
             EXPECT_TRUE(hllbinder::SetBuiltinDispatcher("PartsEngine", &PartsStandIn));
         else
             ADD_FAILURE() << "the parts engine is built: put the CGs on screen through its own functions";
-        Shown().clear();
         platform::files::GetCurrentFolder(m_folderBefore);
         EXPECT_TRUE(platform::files::SetCurrentFolder(E(N("game"))));
 
@@ -197,7 +223,6 @@ protected:
         std::filesystem::copy_file(std::string(TAMSEL_FIXTURE_DIR) + "/shell/codeCG.zpk", N("game/codeCG.zpk"));
     }
     ~FrameEndToEndTest() override {
-        Shown().clear();
         hllbinder::SetBuiltinDispatcher("PartsEngine", m_partsBefore);
         platform::files::SetCurrentFolder(m_folderBefore);
         platform::window::headless::Reset();
@@ -285,6 +310,25 @@ TEST_F(FrameEndToEndTest, ACrossFadeSavedHalfWay) {
     uint64_t endHash = 0;
     EXPECT_LE(MaxDifference(Screenshot("end.bmp", endHash), after), 1);
     EXPECT_EQ(endHash, 0x45c30fb674da4515ull) << std::hex << endHash;
+}
+
+// The draw order of the GUI engine's frame: the second scene beneath the stacked layers (bottom
+// first), the base layer on top, whatever the parts' depths.
+TEST_F(FrameEndToEndTest, TheSecondSceneUnderTwoStackedLayersAndTheBaseLayer) {
+    EXPECT_EQ(RunGame("layers"), 0);
+    EXPECT_EQ(testing_shell::NoticeRecorder::Lines(), std::vector<std::string>{});
+    const SCG leftAgain{"chara\\left", 560, 150, m_cgs[1].image};
+    const SCG right{"chara\\right", 300, 200, m_cgs[2].image};
+    uint64_t hash = 0;
+    const Picture shot = Screenshot("layers.bmp", hash);
+    const Picture expected = Compose({&m_cgs[0], &m_cgs[1], &right, &leftAgain});
+    EXPECT_LE(MaxDifference(shot, expected), 1);
+    const std::vector<bool> solid = Solid({&m_cgs[1], &right, &leftAgain});
+    EXPECT_EQ(MaxDifference(shot, expected, &solid), 0);
+    // Any other order differs where the characters overlap.
+    EXPECT_GT(MaxDifference(shot, Compose({&m_cgs[0], &leftAgain, &right, &m_cgs[1]}), &solid), 0);
+    EXPECT_EQ(hash, 0xbfec418916c6e055ull) << std::hex << hash;
+    EXPECT_EQ(MaxDifference(Presented(), shot), 0);
 }
 
 // Transition 45 from tests/okbrun: the soft wipe from the left. At progress 0.6 of a 1280-pixel

@@ -203,6 +203,8 @@ TEST_F(MainSystemTest, EnginesStartInOrderAndEachFailureHasItsMessage) {
     EXPECT_EQ(names, (std::vector<std::string>{"debug mode", "main EX file", "sound engine", "CG manager",
                                                "text-surface manager", "sprite engine", "message count", "message skip",
                                                "random seeds", "parts engine GUI", "ADV engine"}));
+    // What okbrun --help lists as skipped.
+    EXPECT_EQ(mainsystem::UnbuiltEngineStarts(), std::vector<std::string>{});
     Script();
     Ini("GameName = \"G\"");
     const auto fakes = FakeEngines(std::make_integer_sequence<int, 11>());
@@ -236,17 +238,17 @@ TEST_F(MainSystemTest, AnUnbuiltEngineStopsThePlayersStartWithItsMessage) {
     Ini("GameName = \"G\"");
     auto options = Options();
     options.skipUnbuiltEngines = false;
+    // Every engine start is built today: the ADV engine's step stands for one that is not.
+    const auto fakes = FakeEngines(std::make_integer_sequence<int, 11>());
+    options.engines = fakes;
+    options.engines.back().start = nullptr;
+    g_engineLog.clear();
+    g_failing.clear();
     CMainSystem mainSystem(options);
     EXPECT_FALSE(mainSystem.Init(0, ""));
-    // The first engine start not built yet, whichever that is today.
-    const char* message = nullptr;
-    for (const mainsystem::SEngineStart& step : mainsystem::DefaultEngineStarts())
-        if (!step.start) {
-            message = step.failureMessage;
-            break;
-        }
-    ASSERT_NE(message, nullptr) << "every engine start is built: the test has nothing to show";
-    EXPECT_EQ(NoticeRecorder::Lines(), std::vector<std::string>{"E:" + common::Cp932(message)});
+    EXPECT_EQ(g_engineLog.size(), options.engines.size() - 1);
+    EXPECT_EQ(NoticeRecorder::Lines(),
+              std::vector<std::string>{"E:" + common::Cp932(options.engines.back().failureMessage)});
     EXPECT_EQ(mainSystem.ExitStatusAfterFailedInit(), mainsystem::kExitEngineFailed);
 }
 

@@ -9,6 +9,7 @@
 #include "cg/decodecg/decodecg.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/processwide.h"
+#include "partsengine/gui/guiengine.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "shell/mainsystem/components.h"
@@ -175,6 +176,19 @@ TEST(ComponentSupplier, HandsOutNewReferencesAndFreshObjects) {
     decoder->Release();
     decodecg::ReleaseDecodeCG();
     EXPECT_EQ(supplier->GetMainSystem(), mainsystem::GetMainSystem());
+}
+
+TEST(ComponentSupplier, AnswersThePartsEngineWithItsDrawPluginManager) {
+    common::CInterfacePtr<IComponentSupplier> supplier;
+    supplier.Attach(new mainsystem::CComponentSupplier());
+    EXPECT_EQ(supplier->GetComponent(&iid::component::PartsEngine), nullptr);  // before the start
+    ASSERT_TRUE(partsengine::StartPartsEngine());
+    IInterface* manager = supplier->GetComponent(&iid::component::PartsEngine);
+    EXPECT_EQ(manager, static_cast<IInterface*>(&partsengine::GetGUIEngine()->GetDrawPluginManager()));
+    // The manager lives in the engine: references are not counted.
+    EXPECT_EQ(manager->Release(), 1);
+    partsengine::DeletePartsEngine();
+    EXPECT_EQ(supplier->GetComponent(&iid::component::PartsEngine), nullptr);
 }
 
 }  // namespace

@@ -146,6 +146,9 @@ struct SHostSettings {
         std::map<std::string, std::string> strings;
         std::map<std::string, bool> bools;
     } namedValues;
+    // When set, IDebugFile is answered by this file (a loaded debugfile::CDebugFile) instead of
+    // the host's own, which describes nothing but the counts and values above.
+    IDebugFile* debugFile = nullptr;
     bool startEnginesResult = true;
     // Answer ITimer: milliseconds of the installed clock since the host was made. Off: no timer.
     bool answerTimer = false;
@@ -197,7 +200,8 @@ public:
             return static_cast<IVormidIni2*>(&m_ini);
         if (common::IsSameGUID(g, iid::IGameVersion)) return static_cast<IGameVersion*>(this);
         if (common::IsSameGUID(g, iid::IDebugMode)) return static_cast<IDebugMode*>(this);
-        if (common::IsSameGUID(g, iid::IDebugFile)) return static_cast<IDebugFile*>(this);
+        if (common::IsSameGUID(g, iid::IDebugFile))
+            return m_settings.debugFile ? m_settings.debugFile : static_cast<IDebugFile*>(this);
         if (m_settings.answerTimer && common::IsSameGUID(g, iid::ITimer)) return static_cast<ITimer*>(this);
         if (m_settings.answerWindow && common::IsSameGUID(g, iid::IMainWindow))
             return static_cast<IMainWindow*>(&m_window);
@@ -242,7 +246,18 @@ public:
     void SetVersion(int32_t version) override { m_gameVersion = version; }
     int32_t GetVersion() override { return m_gameVersion; }
     bool IsDebugMode() override { return m_settings.debugMode; }
+    void FindSourcePosition(int32_t& file, int32_t& line, int32_t) override { file = line = -1; }
+    bool GetLineCodeOffset(int32_t, int32_t, int32_t&) override { return false; }
+    int32_t GetStructCount() override { return 0; }
+    const IDebugFileStruct* GetStruct(uint32_t) override { return nullptr; }
     int32_t GetFunctionCount() override { return m_settings.debugFunctionCount; }
+    const IDebugFileFunction* FindFunction(const char*) override { return nullptr; }
+    const IDebugFileFunction* GetFunction(uint32_t) override { return nullptr; }
+    int32_t GetFileCount() override { return 0; }
+    const char* GetFileName(uint32_t) override { return nullptr; }
+    IMemory* GetSourceText(uint32_t) override { return nullptr; }
+    int32_t GetVarSourceCount(uint32_t) override { return 0; }
+    const IDebugFileVarSource* GetVarSource(int32_t, uint32_t) override { return nullptr; }
     bool HasNamedInt(const char* name) override { return name && m_settings.namedValues.ints.count(name); }
     int32_t GetNamedInt(const char* name) override {
         return HasNamedInt(name) ? m_settings.namedValues.ints.at(name) : 0;

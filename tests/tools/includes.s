@@ -26,6 +26,7 @@
 .include "../../tools/okbasm/include/msgskip.s"
 .include "../../tools/okbasm/include/grenlowadvloglist.s"
 .include "../../tools/okbasm/include/outputlog.s"
+.include "../../tools/okbasm/include/advengine.s"
 
 .function void main at=body
     FunctionStart main

@@ -105,6 +105,9 @@ struct SOutcome {
     int32_t offset = -1;
     int32_t runState = -1;
     int32_t pages = -1;
+    // What decides the numbers and pages of the pages made next, and the pages themselves.
+    std::vector<int32_t> freeNumbers, poolSizes;
+    std::vector<uint8_t> heapImage;
 
     bool operator==(const SOutcome&) const = default;
 };
@@ -114,7 +117,11 @@ void PrintTo(const SOutcome& o, std::ostream* os) {
     for (int32_t w : o.stack) *os << w << ' ';
     *os << "] globals [";
     for (int32_t w : o.globals) *os << w << ' ';
-    *os << "] messages:";
+    *os << "] free numbers [";
+    for (int32_t n : o.freeNumbers) *os << n << ' ';
+    *os << "] pools [";
+    for (int32_t n : o.poolSizes) *os << n << ' ';
+    *os << "] heap image of " << o.heapImage.size() << " bytes, messages:";
     for (const std::string& s : o.messages) *os << "\n  " << s;
 }
 
@@ -142,6 +149,12 @@ SOutcome RunIn(EExecForm form, EDispatch dispatch, const std::string& text, int3
     out.offset = m.vm->CodeOffset();
     out.runState = m.vm->GetRunState();
     out.pages = m.vm->GetPageHeap().CountPages();
+    out.freeNumbers = m.vm->GetPageHeap().GetFreeNumbers();
+    for (int32_t kind = 0; kind < kPageKindCount; ++kind)
+        out.poolSizes.push_back(m.vm->GetPageHeap().GetPoolSize(static_cast<EPageKind>(kind)));
+    CImageStream image;
+    EXPECT_TRUE(m.vm->GetPageHeap().SaveImage(image));
+    out.heapImage = image.GetWritten();
     return out;
 }
 
@@ -151,8 +164,15 @@ struct SProgram {
     int32_t steps = 0;
 };
 
+// f and g have frames of plain words (the loop makes and drops them itself), p returns its own
+// frame's number, h has a string local (its frames are the handlers').
 const char kHead[] =
     ".main main\n.global int g0\n.global int g1\n.struct S\n.member int a\n.member int b\n"
+    ".function int f\n .param int x\n PushLocalPage\n Push 0\n Ref 1\n Push 1\n IntPlus\n Return\n"
+    ".function int g\n .param int x\n .local int y\n PushLocalPage\n Push 0\n Ref 1\n CallFunc f\n"
+    " CallFunc f\n Return\n"
+    ".function int p\n .param int x\n PushLocalPage\n Return\n"
+    ".function int h\n .param int x\n .local string s\n PushLocalPage\n Push 0\n Ref 1\n CallFunc f\n Return\n"
     ".function void main\n .local int i\n .local int j\n .local string s\n";
 
 class BothForms : public ::testing::TestWithParam<SProgram> {};
@@ -174,6 +194,12 @@ const char kCountTo5[] =
     "top:\n PushLocalPage\n Push 0\n Ref 1\n Push 5\n IntLess\n JumpIfZero end\n"
     " PushGlobalPage\n Push 0\n PushLocalPage\n Push 0\n Ref 1\n IntPlusAssign\n Pop\n"
     " PushLocalPage\n Push 0\n VariableInc\n Jump top\nend:\n";
+// for (i = 0; i < 5; ++i) body
+std::string FiveTimes(const std::string& body) {
+    return " PushLocalPage\n Push 0\n Push 0\n Assign 1\n Pop\n"
+           "top:\n PushLocalPage\n Push 0\n Ref 1\n Push 5\n IntLess\n JumpIfZero end\n" +
+           body + " PushLocalPage\n Push 0\n VariableInc\n Jump top\nend:\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     ExecForm, BothForms,
@@ -216,7 +242,47 @@ INSTANTIATE_TEST_SUITE_P(
         SProgram{"undefined_opcode_past_the_table", " Push 1\n .op 300\n Push 2\n"},
         SProgram{"undefined_opcode_inside_the_table", " Push 1\n .op 3\n Push 2\n"},
         SProgram{"jump_out_of_the_code", " Push 1\n Jump 99999\n"},
-        SProgram{"ref_then_pop", " PushLocalPage\n Push 0\n Ref 1\n Pop\n"}),
+        SProgram{"ref_then_pop", " PushLocalPage\n Push 0\n Ref 1\n Pop\n"},
+        SProgram{"local_plus_and_minus_constants",
+                 " PushLocalPage\n Push 0\n Ref 1\n Push 3\n IntPlus\n PushLocalPage\n Push 1\n Ref 1\n"
+                 " Push -0x7fffffff\n IntMinus\n PushLocalPage\n Push 9\n Ref 1\n Push 1\n IntPlus\n"},
+        // Calls: the frames the loop makes and drops (a page taken back from the pool after the
+        // handlers grew its block), nested ones, the handlers' frames, and every fallback.
+        SProgram{"calls_in_a_loop", FiveTimes(" PushGlobalPage\n Push 0\n PushLocalPage\n Push 0\n Ref 1\n CallFunc f\n"
+                                              " IntPlusAssign\n Pop\n Push 7\n CallFunc g\n Push 8\n CallFunc h\n"
+                                              " PushLocalPage\n Push 1\n Ref 1\n CallFunc g\n")},
+        SProgram{"calls_stepped_into", FiveTimes(" Push 1\n CallFunc g\n Push 2\n CallFunc g\n"), 40},
+        SProgram{"call_without_its_argument", " CallFunc f\n"},
+        SProgram{"local_call_out_of_range", " PushLocalPage\n Push 9\n Ref 1\n CallFunc f\n"},
+        SProgram{"return_from_main", " Push 1\n Push 2\n CallFunc f\n Return\n"},
+        // The number of a frame that has returned names no page, also while the loop still
+        // holds the frame for the next call.
+        SProgram{"number_of_a_returned_frame",
+                 " Push 1\n CallFunc f\n Push 2\n CallFunc f\n Push 3\n CallFunc p\n Push 0\n Ref 1\n"},
+        SProgram{"number_of_a_returned_frame_changed",
+                 " Push 1\n CallFunc f\n Push 2\n CallFunc f\n Push 3\n CallFunc p\n Push 0\n VariableInc\n"},
+        SProgram{"number_of_a_returned_frame_reused",
+                 " Push 1\n CallFunc f\n Push 2\n CallFunc f\n Push 3\n CallFunc p\n Push 4\n CallFunc p\n"
+                 " NewString \"x\"\n Push 5\n CallFunc p\n"},
+        // The caller's own frame (or the globals) dropped by the script: its number is then the
+        // next frame's, and after the return no page.
+        SProgram{"calls_after_the_callers_frame_went",
+                 " PushLocalPage\n Push 0\n Ref 1\n CallFunc f\n PushLocalPage\n Push 1\n Ref 1\n CallFunc f\n"
+                 " VariableDec\n PushLocalPage\n PushLocalPage\n PushLocalPage\n PushLocalPage\n PageDec\n"
+                 " PushLocalPage\n Push 5\n CallFunc g\n PushLocalPage\n Push 1\n Ref 1\n CallFunc f\n"},
+        SProgram{"calls_after_the_globals_went",
+                 " Push 1\n CallFunc g\n Push 2\n CallFunc g\n PushGlobalPage\n PageDec\n Push 3\n CallFunc g\n"
+                 " Push 4\n CallFunc f\n PushGlobalPage\n Push 1\n Ref 1\n PushGlobalPage\n Push 0\n VariableInc\n"},
+        // Strings: constants, joins, assignments and drops on pages taken back from the pool,
+        // texts that need bigger blocks, and the fallbacks.
+        SProgram{"string_joins_in_a_loop",
+                 FiveTimes(" PushLocalPage\n Push 2\n NewString \"ab\"\n NewString \"cd\"\n StringPlus\n StringAssign\n"
+                           " PageDec\n PushLocalPage\n Push 2\n NewString \"a text longer than sixteen bytes\"\n"
+                           " StringAssign\n PageDec\n NewString \"x\"\n NewString \"\"\n StringPlus\n"
+                           " PushLocalPage\n Push 2\n Ref 1\n StringPlus\n")},
+        SProgram{"string_plus_underflow", " NewString \"a\"\n StringPlus\n"},
+        SProgram{"string_assign_to_an_int", " PushLocalPage\n Push 0\n NewString \"a\"\n StringAssign\n PageDec\n"},
+        SProgram{"page_dec_of_no_page", " Push -1\n PageDec\n Push 5\n PageDec\n PageDec\n"}),
     testsupport::ByName{});
 
 // Page -2 is what the loop's page cache calls an empty entry. Named by the script after a handler

@@ -29,7 +29,9 @@ struct SToken {
     ETok type = ETok::Ident;
     std::string text;  // Ident, String, Typed 't': cp932 bytes; Number, other Typed: as written
     char punct = 0;
-    char prefix = 0;  // Typed: b h w f x t
+    char prefix = 0;   // Typed: b h w f x t
+    size_t start = 0;  // byte offsets in the line's text
+    size_t end = 0;
 };
 
 struct SLineError {
@@ -134,6 +136,7 @@ std::vector<SToken> Lex(std::string_view s) {
         }
         if (c == ';') break;
         SToken t;
+        t.start = i;
         if (c == '"') {
             t.type = ETok::String;
             t.text = LexString(s, i);
@@ -174,6 +177,7 @@ std::vector<SToken> Lex(std::string_view s) {
         } else {
             Fail(std::string("unexpected character '") + c + "'");
         }
+        t.end = i;
         out.push_back(std::move(t));
     }
     return out;
@@ -243,6 +247,7 @@ struct SDeferred {
 
 class CAssembler {
 public:
+    explicit CAssembler(SDebugInfo* debug = nullptr) : m_debug(debug) {}
     bool Run(std::string_view source, SProgram& out, std::vector<SDiagnostic>& errors);
 
     // Parses and resolves a lone type against a finished program (the printer's check).
@@ -275,11 +280,12 @@ private:
     void ExpectEnd() {
         if (!AtEnd()) Fail("unexpected " + Describe(Peek()));
     }
-    std::string TakeName(const char* what) {
+    const SToken& TakeNameToken(const char* what) {
         const SToken& t = Next();
         if (!IsNameToken(t)) Fail(std::string("expected ") + what + ", found " + Describe(t));
-        return t.text;
+        return t;
     }
+    std::string TakeName(const char* what) { return TakeNameToken(what).text; }
     uint32_t TakeWord() { return WordOf(Next()); }
     int32_t TakeInt() { return static_cast<int32_t>(TakeWord()); }
 
@@ -295,6 +301,11 @@ private:
     void Directive(const std::string& name);
     void Instruction(const std::string& mnemonic);
     void Variable(EOwner owner, size_t index, bool isParam);
+    // .debugconst and .named: a typed value after "=".
+    void DebugConstant();
+    void NamedValue();
+    // A variable source of the declaration whose name is `name` on this line.
+    SDebugVariable& AddDebugVariable(int32_t kind, const SToken& name, int32_t index, int32_t function);
     void Items(std::function<std::vector<uint8_t>&()> buffer);
 
     void Defer(std::function<void()> f) { m_deferred.push_back({m_line, std::move(f)}); }
@@ -323,6 +334,8 @@ private:
 
     SProgram m_prog;
     std::vector<SDiagnostic> m_errors;
+    SDebugInfo* m_debug = nullptr;
+    std::string_view m_lineText;
     int32_t m_line = 0;
     std::vector<SToken> m_toks;
     size_t m_pos = 0;
@@ -342,6 +355,16 @@ private:
     std::map<std::string, size_t> m_rawNames;
     std::vector<SDeferred> m_typeSteps;
     std::vector<SDeferred> m_deferred;
+
+    // Where the type of debug variable i comes from, filled in once everything is resolved.
+    struct SDebugSource {
+        EOwner owner;
+        bool global;
+        size_t ownerIndex;
+        size_t index;
+    };
+    std::vector<std::pair<size_t, SDebugSource>> m_debugSources;
+    void FinishDebugInfo();
 };
 
 std::map<std::string, SToken> CAssembler::TakeOptions(std::initializer_list<const char*> allowed,
@@ -621,7 +644,8 @@ void CAssembler::Variable(EOwner owner, size_t index, bool isParam) {
     if (isParam && m_sawLocal) Fail("'.param' after '.local'");
     STypeExpr type = ParseType();
     SVariable v;
-    v.name = TakeName("a variable name");
+    const SToken nameToken = TakeNameToken("a variable name");
+    v.name = nameToken.text;
     std::optional<SToken> value;
     std::optional<SToken> second, hasDefault;
     while (!AtEnd()) {
@@ -645,6 +669,13 @@ void CAssembler::Variable(EOwner owner, size_t index, bool isParam) {
     std::vector<SVariable>& vars = Vars(owner, index);
     const size_t vi = vars.size();
     vars.push_back(std::move(v));
+    if (m_debug && owner != EOwner::Delegate) {
+        const bool member = owner == EOwner::Struct;
+        AddDebugVariable(member ? 3 : 1, nameToken, static_cast<int32_t>(vi),
+                         member ? -1 : static_cast<int32_t>(index));
+        m_debugSources.push_back({m_debug->variables.size() - 1, {owner, false, index, vi}});
+        if (isParam && owner == EOwner::Function) ++m_debug->functionParams[index];
+    }
     const bool explicitHas = hasDefault.has_value();
     DeferType([this, owner, index, vi, type, value, explicitHas] {
         SVariable& var = Vars(owner, index)[vi];
@@ -681,6 +712,100 @@ void CAssembler::Variable(EOwner owner, size_t index, bool isParam) {
     }
 }
 
+// A value of a type's code: int, enum and bool (true/false or a number) as an int, float as its
+// bits, string as a literal.
+void ParseTypedValue(int32_t code, const SToken& t, int32_t& intValue, uint32_t& floatBits, std::string& text) {
+    switch (code) {
+    case vormelvm::kTypeInt:
+    case vormelvm::kTypeEnum: intValue = static_cast<int32_t>(WordOf(t)); break;
+    case vormelvm::kTypeBool:
+        if (t.type == ETok::Ident && (t.text == "true" || t.text == "false"))
+            intValue = t.text == "true" ? 1 : 0;
+        else
+            intValue = static_cast<int32_t>(WordOf(t));
+        break;
+    case vormelvm::kTypeFloat: floatBits = t.type == ETok::Number ? ParseFloatBits(t.text) : WordOf(t); break;
+    case vormelvm::kTypeString:
+        if (t.type != ETok::String) Fail("a string value needs a string literal");
+        text = t.text;
+        break;
+    default: Fail("this type has no value of its own");
+    }
+}
+
+SDebugVariable& CAssembler::AddDebugVariable(int32_t kind, const SToken& name, int32_t index, int32_t function) {
+    SDebugVariable v;
+    v.kind = kind;
+    v.name = name.text;
+    v.index = index;
+    v.function = function;
+    v.line = m_line;
+    // Columns count bytes of the cp932 line, as the debug file stores the text.
+    std::string prefix;
+    text::ToCp932(m_lineText.substr(0, name.start), prefix);
+    v.column = static_cast<int32_t>(prefix.size());
+    text::ToCp932(m_lineText.substr(0, name.end), prefix);
+    v.endColumn = static_cast<int32_t>(prefix.size());
+    m_debug->variables.push_back(std::move(v));
+    return m_debug->variables.back();
+}
+
+void CAssembler::DebugConstant() {
+    STypeExpr type = ParseType();
+    const SToken nameToken = TakeNameToken("a constant name");
+    std::optional<SToken> value;
+    if (TakePunct('=')) value = Next();
+    ExpectEnd();
+    if (!m_debug) return;
+    const int32_t function = m_context == EContext::Function ? static_cast<int32_t>(m_contextIndex) : -1;
+    AddDebugVariable(2, nameToken, -1, function);
+    const size_t k = m_debug->variables.size() - 1;
+    DeferType([this, k, type, value] {
+        SDebugVariable& v = m_debug->variables[k];
+        v.type = ResolveType(type);
+        if (value) ParseTypedValue(v.type.GetCode(), *value, v.intValue, v.floatBits, v.stringValue);
+    });
+}
+
+void CAssembler::NamedValue() {
+    const SToken& kind = Next();
+    SNamedValue v;
+    if (kind.type == ETok::Ident && kind.text == "int")
+        v.type = vormelvm::kTypeInt;
+    else if (kind.type == ETok::Ident && kind.text == "float")
+        v.type = vormelvm::kTypeFloat;
+    else if (kind.type == ETok::Ident && kind.text == "string")
+        v.type = vormelvm::kTypeString;
+    else if (kind.type == ETok::Ident && kind.text == "bool")
+        v.type = vormelvm::kTypeBool;
+    else
+        Fail("a named value is int, float, string or bool");
+    v.name = TakeName("a name");
+    ExpectPunct('=');
+    ParseTypedValue(v.type, Next(), v.intValue, v.floatBits, v.stringValue);
+    ExpectEnd();
+    if (v.type == vormelvm::kTypeBool) v.intValue = v.intValue != 0 ? 1 : 0;
+    if (m_debug) m_debug->named.push_back(std::move(v));
+}
+
+void CAssembler::FinishDebugInfo() {
+    for (const auto& [k, source] : m_debugSources) {
+        SDebugVariable& v = m_debug->variables[k];
+        v.type = source.global ? m_prog.globals[source.index].type
+                               : Vars(source.owner, source.ownerIndex)[source.index].type;
+        if (source.owner != EOwner::Struct || source.global) continue;
+        // A member is read through the this page of a method's frame: the struct's first.
+        const std::string prefix = m_prog.structs[source.ownerIndex].name + "@";
+        v.function = -1;
+        for (size_t f = 0; f < m_prog.functions.size(); ++f) {
+            if (m_prog.functions[f].name.rfind(prefix, 0) == 0) {
+                v.function = static_cast<int32_t>(f);
+                break;
+            }
+        }
+    }
+}
+
 void CAssembler::Instruction(const std::string& mnemonic) {
     const vormelvm::SOpcodeInfo* info = vormelvm::FindOpcodeByName(mnemonic);
     if (!info) Fail("unknown mnemonic '" + mnemonic + "'");
@@ -696,6 +821,7 @@ void CAssembler::Instruction(const std::string& mnemonic) {
              (info->operands == 1 ? "" : "s") + ", " + std::to_string(operands.size()) + " given");
     }
     auto& code = m_prog.code;
+    if (m_debug) m_debug->lineOffsets[static_cast<size_t>(m_line - 1)] = static_cast<int32_t>(code.size());
     const size_t at = code.size() + 2;
     code.push_back(static_cast<uint8_t>(info->number));
     code.push_back(static_cast<uint8_t>(info->number >> 8));
@@ -744,7 +870,8 @@ void CAssembler::Directive(const std::string& d) {
     } else if (d == ".global") {
         STypeExpr type = ParseType();
         SGlobal g;
-        g.name = TakeName("a global name");
+        const SToken nameToken = TakeNameToken("a global name");
+        g.name = nameToken.text;
         g.secondName = g.name;
         auto opts = TakeOptions({"second", "group"});
         if (opts.count("second")) {
@@ -754,6 +881,10 @@ void CAssembler::Directive(const std::string& d) {
         const size_t gi = m_prog.globals.size();
         m_prog.globals.push_back(std::move(g));
         DeferType([this, gi, type] { m_prog.globals[gi].type = ResolveType(type); });
+        if (m_debug) {
+            AddDebugVariable(0, nameToken, static_cast<int32_t>(gi), -1);
+            m_debugSources.push_back({m_debug->variables.size() - 1, {EOwner::Function, true, 0, gi}});
+        }
         if (opts.count("group")) {
             SToken t = opts["group"];
             Defer([this, gi, t] {
@@ -779,6 +910,10 @@ void CAssembler::Directive(const std::string& d) {
         const size_t fi = m_prog.functions.size();
         m_prog.functions.push_back(std::move(f));
         m_functionParamsExplicit.push_back(explicitParams);
+        if (m_debug) {
+            m_debug->functionLines.push_back(m_line);
+            m_debug->functionParams.push_back(0);
+        }
         DeferType([this, fi, type] { m_prog.functions[fi].returnType = ResolveType(type); });
         if (opts.count("at")) {
             SToken t = opts["at"];
@@ -810,6 +945,7 @@ void CAssembler::Directive(const std::string& d) {
         auto opts = TakeOptions({"ctor", "dtor"});
         const size_t si = m_prog.structs.size();
         m_prog.structs.push_back(std::move(s));
+        if (m_debug) m_debug->structLines.push_back(m_line);
         for (const char* key : {"ctor", "dtor"}) {
             if (!opts.count(key)) continue;
             SToken t = opts[key];
@@ -898,11 +1034,16 @@ void CAssembler::Directive(const std::string& d) {
             c.first = static_cast<int32_t>(value.type == ETok::String ? StringIndex(value.text) : WordOf(value));
             c.second = static_cast<int32_t>(LabelAddress(target));
         });
+    } else if (d == ".debugconst") {
+        DebugConstant();
+    } else if (d == ".named") {
+        NamedValue();
     } else if (d == ".data") {
         Items([this]() -> std::vector<uint8_t>& { return m_prog.code; });
     } else if (d == ".op") {
         const uint32_t op = TakeWord();
         if (op > 0xFFFF) Fail("an opcode is 16 bits");
+        if (m_debug) m_debug->lineOffsets[static_cast<size_t>(m_line - 1)] = static_cast<int32_t>(m_prog.code.size());
         m_prog.code.push_back(static_cast<uint8_t>(op));
         m_prog.code.push_back(static_cast<uint8_t>(op >> 8));
         Items([this]() -> std::vector<uint8_t>& { return m_prog.code; });
@@ -965,6 +1106,8 @@ void CAssembler::Directive(const std::string& d) {
 }
 
 void CAssembler::Line(std::string_view line) {
+    m_lineText = line;
+    if (m_debug) m_debug->lineOffsets.push_back(-1);
     m_toks = Lex(line);
     m_pos = 0;
     if (m_toks.size() >= 2 && m_toks[0].type == ETok::Ident && m_toks[1].type == ETok::Punct &&
@@ -1016,6 +1159,7 @@ bool CAssembler::Run(std::string_view source, SProgram& out, std::vector<SDiagno
         }
     }
     if (m_prog.code.size() > UINT32_MAX) m_errors.push_back({0, "code too large"});
+    if (m_debug && m_errors.empty()) FinishDebugInfo();
     std::stable_sort(m_errors.begin(), m_errors.end(),
                      [](const SDiagnostic& a, const SDiagnostic& b) { return a.line < b.line; });
     errors.insert(errors.end(), m_errors.begin(), m_errors.end());
@@ -1062,8 +1206,9 @@ std::string FormatDiagnostics(const std::vector<SDiagnostic>& diagnostics, std::
     return out;
 }
 
-bool ParseProgram(std::string_view source, SProgram& program, std::vector<SDiagnostic>& errors) {
-    CAssembler a;
+bool ParseProgram(std::string_view source, SProgram& program, std::vector<SDiagnostic>& errors, SDebugInfo* debug) {
+    if (debug) *debug = SDebugInfo();
+    CAssembler a(debug);
     return a.Run(source, program, errors);
 }
 

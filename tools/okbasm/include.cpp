@@ -45,6 +45,7 @@ struct CExpander {
     std::string text;
     std::vector<SSourceLine> lines;
     std::vector<std::string> stack;
+    std::vector<SSourceText> sources;
     std::string error;
 
     bool Expand(const std::string& path, const SSourceLine* from) {
@@ -58,6 +59,8 @@ struct CExpander {
         if (static_cast<int>(stack.size()) >= kMaxIncludeDepth) return fail("includes nested too deeply", from);
         std::string source;
         if (!read(path, source)) return fail("cannot read " + path, from);
+        if (std::none_of(sources.begin(), sources.end(), [&](const SSourceText& s) { return s.path == path; }))
+            sources.push_back({path, source});
         stack.push_back(path);
         int32_t number = 0;
         size_t start = 0;
@@ -88,17 +91,30 @@ struct CExpander {
 }  // namespace
 
 bool ExpandIncludes(const std::string& path, const FileReader& read, SExpandedSource& out, std::string& error) {
-    CExpander e{read, {}, {}, {}, {}};
+    CExpander e{read, {}, {}, {}, {}, {}};
     if (!e.Expand(path, nullptr)) {
         error = e.error;
         return false;
     }
     out.text = std::move(e.text);
     out.lines = std::move(e.lines);
+    out.sources = std::move(e.sources);
     out.files.clear();
     for (const SSourceLine& l : out.lines)
         if (std::find(out.files.begin(), out.files.end(), l.file) == out.files.end()) out.files.push_back(l.file);
     return true;
+}
+
+SExpandedSource SingleSource(const std::string& path, std::string_view text) {
+    SExpandedSource out;
+    const std::string whole(text);
+    const FileReader read = [&](const std::string&, std::string& t) {
+        t = whole;
+        return true;
+    };
+    std::string error;
+    ExpandIncludes(path, read, out, error);  // one file that names no other cannot fail
+    return out;
 }
 
 std::string FormatDiagnostics(const std::vector<SDiagnostic>& diagnostics, const SExpandedSource& source) {

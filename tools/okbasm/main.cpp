@@ -1,5 +1,5 @@
 // okbasm: assembles the compiled-script text format into a .okb file, or disassembles one.
-//   okbasm [options] input.s -o output.okb
+//   okbasm [options] input.s -o output.okb [--debug-file FILE [--debug-version 3..7]]
 //   okbasm -d input.okb [-o output.s]
 #include <climits>
 #include <cstdio>
@@ -33,6 +33,10 @@ constexpr char kUsage[] =
     "  --depfile FILE      also write a make-style list of the files read\n"
     "  --strict            refuse (exit 1) a declaration of a built-in library that differs from the\n"
     "                      runner's function table; without it each difference is a warning\n"
+    "  --debug-file FILE   also write the debug-information file the runner reads beside the\n"
+    "                      script (<code stem>.DebugA): one source per file read, line tables,\n"
+    "                      functions, structs, variable sources and .named values\n"
+    "  --debug-version N   its layout version, 3 to 7 (default 7)\n"
     "--declarations DIR writes the declaration include of every built-in library with one\n"
     "(DIR/<library>.s, as in tools/okbasm/include) from the runner's function tables.\n"
     "Exit status: 0 done; 1 the input could not be read, assembled or written; 2 bad command line.\n";
@@ -81,7 +85,8 @@ int main(int argc, char** argv) {
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
     bool disassemble = false;
     bool strict = false;
-    std::string input, output, depfile, declarations;
+    std::string input, output, depfile, declarations, debugFile;
+    int32_t debugVersion = 0;
     okbasm::SAssembleOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -103,6 +108,14 @@ int main(int argc, char** argv) {
             declarations = value();
         } else if (arg == "--depfile") {
             depfile = value();
+        } else if (arg == "--debug-file") {
+            debugFile = value();
+        } else if (arg == "--debug-version") {
+            const char* v = value();
+            if (!ParseNumber(v, n) || static_cast<int32_t>(n) < okbasm::kMinDebugVersion ||
+                static_cast<int32_t>(n) > okbasm::kMaxDebugVersion)
+                bad(v);
+            debugVersion = static_cast<int32_t>(n);
         } else if (arg == "--compress") {
             const char* v = value();
             auto mode = okbasm::FindCompression(v);
@@ -151,6 +164,8 @@ int main(int argc, char** argv) {
     }
     if (input.empty()) return kTool.BadCommandLine("no input file");
     if (!disassemble && output.empty()) return kTool.BadCommandLine("no output file (-o)");
+    if (debugVersion != 0 && debugFile.empty()) return kTool.BadCommandLine("--debug-version needs --debug-file");
+    if (disassemble && !debugFile.empty()) return kTool.BadCommandLine("--debug-file is for assembling");
 
     if (disassemble) {
         std::vector<uint8_t> in;
@@ -183,10 +198,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", includeError.c_str());
         return 1;
     }
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes, debugBytes;
     std::vector<okbasm::SDiagnostic> errors;
     okbasm::SProgram program;
-    if (!okbasm::ParseProgram(source.text, program, errors)) {
+    okbasm::SDebugInfo debug;
+    if (!okbasm::ParseProgram(source.text, program, errors, debugFile.empty() ? nullptr : &debug)) {
         const std::string text = okbasm::FormatDiagnostics(errors, source);
         std::fputs(text.c_str(), stderr);
         return 1;
@@ -200,6 +216,15 @@ int main(int argc, char** argv) {
     if (!okbasm::WriteProgram(program, bytes, why)) {
         std::fputs(okbasm::FormatDiagnostics({{0, why}}, source).c_str(), stderr);
         return 1;
+    }
+    if (!debugFile.empty()) {
+        std::vector<uint8_t> body;
+        const int32_t version = debugVersion ? debugVersion : okbasm::kMaxDebugVersion;
+        if (!okbasm::BuildDebugBody(program, source, debug, version, body, why)) {
+            std::fputs(okbasm::FormatDiagnostics({{0, why}}, source).c_str(), stderr);
+            return 1;
+        }
+        debugBytes = okbasm::PackDebugFile(version, body);
     }
     if (!depfile.empty()) {
         // Make syntax: spaces in names are escaped.
@@ -221,6 +246,10 @@ int main(int argc, char** argv) {
     if (!WriteFile(output, bytes.data(), bytes.size())) {
         std::remove(output.c_str());
         return kTool.Fail("cannot write " + output);
+    }
+    if (!debugFile.empty() && !WriteFile(debugFile, debugBytes.data(), debugBytes.size())) {
+        std::remove(debugFile.c_str());
+        return kTool.Fail("cannot write " + debugFile);
     }
     return 0;
 }

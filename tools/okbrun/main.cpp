@@ -59,7 +59,9 @@ void Usage() {
         "  Runs the game of GAME_DIR as tamsel does, without a window: GAME_DIR is the working\n"
         "  folder; notices and VM errors are written to standard output. TamselStart.ini is read\n"
         "  when present (else the game is named after its folder).\n"
-        "  --debug         debug mode on without a debug-information file (TraceText prints)\n"
+        "  --debug         debug mode on without a debug-information file (TraceText prints);\n"
+        "                  a <code stem>.DebugA beside the script (okbasm --debug-file) turns it\n"
+        "                  on with the file\n"
         "  --save-dir DIR  the save folder (default GAME_DIR/SaveData; created when missing)\n"
         "  --code NAME     the compiled-script file in GAME_DIR, in place of the ini's CodeName\n"
         "  --pcm-out FILE  writes what the sound engine played as a 44100 Hz 16-bit stereo WAV;\n"
@@ -89,9 +91,12 @@ void Usage() {
         "  <code stem>Sound.zpk, <code stem>Voice.zpk and Volume.sav, the CG manager with\n"
         "  <code stem>CG.zpk, the text-surface manager, message skip (the save folder's\n"
         "  <prefix>MsgSkip.msk, the prefix from the EX string Ｅ＿セーブファイル名＿接頭語), the\n"
-        "  random generators' seeds.\n"
-        "Engine starts not built yet, skipped:\n";
-    for (const std::string& name : mainsystem::UnbuiltEngineStarts()) text += "  " + name + "\n";
+        "  random generators' seeds, the ADV engine (scenario functions compiled into\n"
+        "  <code stem>SF.zpk; in debug mode first the text of DebugData/01_First/SF, then the\n"
+        "  archive, the folders of the EX array Ｅ＿シナリオファイル and DebugData/02_Last/SF).\n";
+    const std::vector<std::string> unbuilt = mainsystem::UnbuiltEngineStarts();
+    if (!unbuilt.empty()) text += "Engine starts not built yet, skipped:\n";
+    for (const std::string& name : unbuilt) text += "  " + name + "\n";
     text +=
         "When the script ends the game, the persistent stores (CommonSystemData.sav and\n"
         "  <prefix>MsgSkip.msk) are written to the save folder; a restart does not write them.\n"

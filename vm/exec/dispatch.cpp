@@ -11,7 +11,9 @@
 #include "vm/exec/execform.h"
 #include "vm/exec/handlers.h"
 #include "vm/opcodes.h"
+#include "vm/pages/funcpage.h"
 #include "vm/pages/page.h"
+#include "vm/pages/stringpage.h"
 #include "vm/vm.h"
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -128,12 +130,24 @@ struct SSlotCache {
     int32_t number[2] = {-2, -2};  // -2: no entry (-1 is "no page" in scripts)
     int32_t* words[2] = {nullptr, nullptr};
     uint32_t count[2] = {0, 0};
+    // The number of a frame the loop has dropped but not yet handed back to the heap
+    // (SLoopState::parkedFrame), which is no page to the script; -2 when there is none.
+    int32_t parked = -2;
 
     // The counts go too: a script may name page -2 itself, which must then find no words
     // rather than the last page an entry held (it may be gone).
     void Forget() {
         number[0] = number[1] = -2;
         count[0] = count[1] = 0;
+    }
+    // The entry of a page that was released, if any.
+    void Forget(int32_t page) {
+        for (int i = 0; i < 2; ++i) {
+            if (number[i] == page) {
+                number[i] = -2;
+                count[i] = 0;
+            }
+        }
     }
 
     int32_t* Slot(CPellamVM& vm, int32_t page, int32_t index) {
@@ -144,6 +158,7 @@ struct SSlotCache {
 
     // Any variable list (globals, locals, structs, arrays): the handlers treat them alike.
     int32_t* Miss(CPellamVM& vm, int32_t page, int32_t index) {
+        if (page == parked) return nullptr;  // the handler that runs instead finds it released
         CVarListPage* list = VarListOf(vm.GetPageHeap().GetPage(page));
         if (!list) return nullptr;
         number[1] = number[0];
@@ -168,6 +183,12 @@ struct SPageWords {
         count = 0;
         looked = false;
     }
+    // The page's words known already (a frame the loop made or returned to).
+    void Set(CVarListPage& page) {
+        words = page.GetWords();
+        count = words ? static_cast<uint32_t>(page.GetWordCount()) : 0;
+        looked = true;
+    }
     int32_t* At(CPellamVM& vm, int32_t page, int32_t index) {
         if (static_cast<uint32_t>(index) < count) return words + index;
         return Look(vm, page, index);
@@ -182,13 +203,47 @@ struct SPageWords {
     }
 };
 
+// A plain frame XCallFunc made since the last handler ran. Until a handler runs nothing but the
+// loop's own instructions touches the call stacks, so XReturn finds the frame as it was made:
+// the call kind and the return offset it pushed on top, one reference, nothing to release.
+struct SInlineCall {
+    CFuncPage* frame;
+    CFuncPage* caller;
+    int32_t page;
+    int32_t callerPage;
+    int32_t depth;  // of the local-page stack with the frame on top
+    int32_t returnOffset;
+    // The loop's view of the caller's words (no handler ran since), field by field: a copy of
+    // the whole structure is two overlapping moves, whose read back stalls.
+    int32_t* callerWords;
+    uint32_t callerCount;
+    bool callerLooked;
+};
+
 // The loop's state that only handlers change (RELOAD sets it).
 struct SLoopState {
     SSlotCache slots;
     SPageWords locals, globals;
     int32_t localPage = -1, globalPage = -1;
     const uint8_t* codeEnd = nullptr;  // of the code being run
+    CFuncPage* localFrame = nullptr;   // the page of localPage when known (set by calls and returns)
+    // A frame XReturn dropped whose release is still to be done (slots.parked is its number,
+    // never localPage's or globalPage's, so only the slot cache can be asked for it).
+    // The heap would hand the next plain frame exactly this page under this number, so XCallFunc
+    // takes it back as it is; anything else that needs the heap as it should be releases it first
+    // (RELEASE_PARKED: SYNC, and the loop's own instructions that make, find or free pages).
+    CFuncPage* parkedFrame = nullptr;
+    static constexpr int32_t kInlineCalls = 16;
+    int32_t inlineCalls = 0;  // entries of `calls` in use, innermost last
+    SInlineCall calls[kInlineCalls];
 };
+
+// The page of that number when it is of that kind (GetPageOfKind without the call).
+template <class TPage>
+TPage* PageOfKind(CPageHeap& heap, int32_t number, EPageKind kind) {
+    CPage* page = heap.GetPage(number);
+    return page && page->GetKind() == kind ? static_cast<TPage*>(page) : nullptr;
+}
 
 // The same pointer, which the optimizer can no longer trace to its object.
 template <class T>

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "platform/backend.h"
+#include "vm/codemodel.h"
+#include "vm/pages/page.h"
 
 namespace vormelvm {
 
@@ -138,6 +140,10 @@ private:
                 if (cj >= 0) return Emit(i, xop::XLocalCmpLessZ + cj, 6, 1);
             }
             if (Is(i + 3, {op::IntPlusAssign, op::Pop})) return Emit(i, xop::XLocalPlusAssignPop, 5);
+            if (Is(i + 3, {op::Push, op::IntPlus})) return Emit(i, xop::XLocalPlusConst, 5);
+            if (Is(i + 3, {op::Push, op::IntMinus})) return Emit(i, xop::XLocalMinusConst, 5);
+            // A local as a call's last argument; the call returns to the instruction after it.
+            if (Op(i + 3) == op::CallFunc && i + 4 < m_list.size()) return Emit(i, xop::XLocalCall, 4);
         }
         if (IsPagePush(i) && Op(i + 1) == op::Push) {
             if (o == op::PushLocalPage && Op(i + 2) == op::VariableInc && Op(i + 3) == op::Jump && TargetOk(i + 3))
@@ -172,6 +178,19 @@ private:
             ++m_out.stats.decodedOperands;
             return Emit(i, xop::XRef1, 1);
         }
+        // The call returns to the next instruction, which must be one to enter the form at.
+        if (o == op::CallFunc && i + 1 < m_list.size()) return Emit(i, xop::XCallFunc, 1);
+        if (o == op::Return) return Emit(i, xop::XReturn, 1);
+        if (o == op::NewString) {
+            if (Op(i + 1) == op::NewString && Op(i + 2) == op::StringPlus) return Emit(i, xop::XNewStringPlus, 3);
+            return Emit(i, xop::XNewString, 1);
+        }
+        if (o == op::StringPlus) return Emit(i, xop::XStringPlus, 1);
+        if (o == op::StringAssign) {
+            if (Op(i + 1) == op::PageDec) return Emit(i, xop::XStringAssignDrop, 2);
+            return Emit(i, xop::XStringAssign, 1);
+        }
+        if (o == op::PageDec) return Emit(i, xop::XPageDec, 1);
         if (IsJump(o) && TargetOk(i)) {
             const int32_t fused = o == op::Jump         ? xop::XJump
                                   : o == op::JumpIfZero ? xop::XJumpIfZero
@@ -205,6 +224,26 @@ void BuildExecForm(const uint8_t* code, uint32_t size, size_t padding, SExecForm
     if (size) std::copy_n(code, size, out.bytes.begin());
     rewriter.Rewrite();
     out.stats.rewritten = true;
+}
+
+void DescribeScript(const CCodeModel& model, SExecForm& out) {
+    const std::vector<SFunctionInfo>& functions = model.GetFunctions();
+    out.plainFrames.assign(functions.size(), {});
+    out.texts.assign(static_cast<size_t>(std::max(model.GetStringCount(), 0)), {});
+    if (!out.stats.rewritten) return;
+    for (size_t n = 0; n < functions.size(); ++n) {
+        const SFunctionInfo& f = functions[n];
+        const bool plain =
+            !f.flag && f.parameterWords >= 0 && static_cast<size_t>(f.parameterWords) <= f.variables.size() &&
+            f.variables.size() <= 0xFFFFFFFu && out.IsEntry(f.address) && CVarListPage::AllPlainWords(f.variables);
+        if (plain)
+            out.plainFrames[n] = {&f, static_cast<uint32_t>(f.variables.size() * 4), f.parameterWords, f.address};
+    }
+    for (size_t k = 0; k < out.texts.size(); ++k) {
+        const char* text = model.GetString(static_cast<int32_t>(k));
+        const size_t length = text ? std::strlen(text) : 0;
+        if (text && length < 0x7FFFFFFFu) out.texts[k] = {text, static_cast<uint32_t>(length)};
+    }
 }
 
 const char* ExecOpcodeName(int32_t opcode) {

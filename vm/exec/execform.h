@@ -57,6 +57,8 @@ EExecForm GetDefaultExecForm();
     X(XLocalPlusAssignPop) /* L P k Ref 1 IntPlusAssign Pop */                                   \
     X(XPushPlus)          /* P v IntPlus */                                                      \
     X(XPushMinus)         /* P v IntMinus */                                                     \
+    X(XLocalPlusConst)    /* L P k Ref 1 P v IntPlus */                                          \
+    X(XLocalMinusConst)   /* L P k Ref 1 P v IntMinus */                                         \
     X(XRef1)              /* Ref 1 */                                                            \
     X(XAssign1)           /* Assign 1 */                                                         \
     X(XJump)              /* Jump t, t checked */                                                \
@@ -64,7 +66,16 @@ EExecForm GetDefaultExecForm();
     X(XJumpIfNotZero)     /* JumpIfNotZero t, t checked */                                       \
     TAMSEL_EXEC_CMP(X, XCmp)       /* cmp J t */                                                 \
     TAMSEL_EXEC_CMP(X, XLocalCmp)  /* L P k Ref 1 P v cmp J t */                                 \
-    TAMSEL_EXEC_CMP(X, XLocalLocalCmp) /* L P a Ref 1 L P b Ref 1 cmp J t */
+    TAMSEL_EXEC_CMP(X, XLocalLocalCmp) /* L P a Ref 1 L P b Ref 1 cmp J t */                   \
+    X(XCallFunc)          /* CallFunc f, followed by an instruction */                           \
+    X(XLocalCall)         /* L P k Ref 1 CallFunc f, followed by an instruction */               \
+    X(XReturn)            /* Return from a plain frame into the executable form */               \
+    X(XNewString)         /* NewString k */                                                      \
+    X(XStringPlus)        /* StringPlus */                                                       \
+    X(XNewStringPlus)     /* NewString a NewString b StringPlus */                               \
+    X(XStringAssign)      /* StringAssign */                                                     \
+    X(XStringAssignDrop)  /* StringAssign PageDec */                                             \
+    X(XPageDec)           /* PageDec of a string page or no page */
 // clang-format on
 
 namespace xop {
@@ -91,22 +102,56 @@ struct SExecFormStats {
     bool rewritten = false;
 };
 
+struct SFunctionInfo;
+
 struct SExecForm {
     // The code size plus the same end padding as the machine's copy of the file's code.
     std::vector<uint8_t> bytes;
     // One byte per code offset: 1 where the sweep found an instruction (the form may be entered).
     std::vector<uint8_t> entry;
+    // Per function number: the function when the loop makes and drops its frame itself (XCallFunc,
+    // XReturn), else null. Such a function has every variable a plain word (nothing to create or
+    // release), no parent page, its parameters among its variables, and its first instruction
+    // one the sweep found.
+    struct SPlainFrame {
+        const SFunctionInfo* function = nullptr;
+        uint32_t bytes = 0;  // the local page's data size
+        int32_t parameterWords = 0;
+        int32_t address = 0;
+    };
+    std::vector<SPlainFrame> plainFrames;
+    // Per string constant: its text in the code model and its length (XNewString).
+    struct SConstText {
+        const char* text = nullptr;
+        uint32_t length = 0;
+    };
+    std::vector<SConstText> texts;
     SExecFormStats stats;
 
     void Clear() {
         bytes.clear();
         entry.clear();
+        plainFrames.clear();
+        texts.clear();
         stats = SExecFormStats();
+    }
+    bool IsEntry(int32_t offset) const {
+        return static_cast<uint32_t>(offset) < entry.size() && entry[static_cast<uint32_t>(offset)];
+    }
+    // The plain frame of a function number, or null.
+    const SPlainFrame* PlainFrame(int32_t function) const {
+        if (static_cast<uint32_t>(function) >= plainFrames.size()) return nullptr;
+        const SPlainFrame& frame = plainFrames[static_cast<uint32_t>(function)];
+        return frame.function ? &frame : nullptr;
     }
 };
 
+class CCodeModel;
+
 // Builds the form of `size` bytes of code followed by `padding` bytes (copied as they are).
 void BuildExecForm(const uint8_t* code, uint32_t size, size_t padding, SExecForm& out);
+// Fills out.plainFrames and out.texts from the script (after BuildExecForm).
+void DescribeScript(const CCodeModel& model, SExecForm& out);
 
 // The name of an executable-form opcode (for the docs' table and test messages); "" for others.
 const char* ExecOpcodeName(int32_t opcode);

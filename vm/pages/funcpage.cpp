@@ -107,11 +107,4 @@ bool CFuncPage::Save(CImageStream& writer) {
            writer.WriteInt32(m_parentPage) && SaveSizedData(writer);
 }
 
-void CFuncPage::ResetForReuse() {
-    CVarListPage::ResetForReuse();
-    m_function = nullptr;
-    m_thisPage = -1;
-    m_parentPage = -1;
-}
-
 }  // namespace vormelvm

@@ -38,7 +38,12 @@ public:
     // A signature that no function of the loaded script carries fails the load.
     bool Load(CImageStream& reader) override;
     bool Save(CImageStream& writer) override;
-    void ResetForReuse() override;
+    void ResetForReuse() override {
+        CVarListPage::ResetForReuse();
+        m_function = nullptr;
+        m_thisPage = -1;
+        m_parentPage = -1;
+    }
 
 private:
     CPageHeap& m_heap;

@@ -33,14 +33,6 @@ bool CRecycleMemoryWrapper::Resize(int32_t size) {
 
 CPage::~CPage() = default;
 
-void CPage::ResetForReuse() {
-    m_refCount = 1;
-    m_callHolds = 0;
-    m_releasing = false;
-    m_data.size = 0;
-    m_memoryView.reset();
-}
-
 IMemory* CPage::GetMemory() {
     if (!m_memoryView) m_memoryView = std::make_unique<CRecycleMemoryWrapper>(m_data);
     return m_memoryView.get();

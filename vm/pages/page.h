@@ -67,7 +67,13 @@ public:
     virtual int32_t GetDataSize() const { return static_cast<int32_t>(m_data.size); }
     // Back to the state of a page fresh from the pool: count 1, data size 0, no memory view;
     // kinds drop their links here. Called by the heap after Clear when the last reference went.
-    virtual void ResetForReuse();
+    virtual void ResetForReuse() {
+        m_refCount = 1;
+        m_callHolds = 0;
+        m_releasing = false;
+        m_data.size = 0;
+        m_memoryView.reset();
+    }
     // The variable-list view of a global, local, array or struct page; null for other kinds.
     virtual CVarListPage* AsVarList() { return nullptr; }
     // Array, struct and delegate pages know their own number; the heap tells them.

@@ -54,7 +54,7 @@ const CCodeModel* CPageHeap::CodeModel() const { return m_codeModel ? m_codeMode
 
 // ---- numbers and references ----
 
-int32_t CPageHeap::AllocPageNumber() {
+int32_t CPageHeap::AllocPageNumberWalk() {
     while (m_freeNumbers.size) {
         const int32_t n = m_freeNumbers.buffer[--m_freeNumbers.size];
         if (n < 0 || static_cast<size_t>(n) >= m_table.size()) continue;

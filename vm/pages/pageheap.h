@@ -10,12 +10,13 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "foundation/memory/fastmemory.h"
+#include "vm/pages/funcpage.h"
 #include "vm/pages/page.h"
 
 namespace vormelvm {
@@ -23,7 +24,6 @@ namespace vormelvm {
 class CArrayPage;
 class CCodeModel;
 class CDelegatePage;
-class CFuncPage;
 class CGlobalPage;
 class CImageStream;
 class CObjType;
@@ -64,7 +64,7 @@ public:
 
     // ---- numbers and references
     // A number whose slot is empty (a freed one, last freed first, else a new slot at the end).
-    int32_t AllocPageNumber();
+    // (Below, with the loop's fast paths.)
     // False when the number (taken unsigned) is not below the table size or its slot is empty.
     bool AddPageRef(int32_t number);
     // Drops one reference; the last one clears the page (which may release further pages),
@@ -85,6 +85,131 @@ public:
     int32_t NewDelegatePage();
     // The function linked and its variables initialised (InitVarList); -1 for a null function.
     int32_t NewFuncPage(const SFunctionInfo* function);
+
+    // ---- the instruction loop's fast paths. Each does exactly the work of the operation it
+    // names, for the cases that cannot fail and run no script, and otherwise says so (-1 or
+    // false) having changed nothing, so that the general operation can run instead.
+    // NewFuncPage for a function whose `bytes / 4` variables are all plain words (the caller
+    // knows), served from the pool's next page when its block is big enough already, and its
+    // BindArguments of `count` words (at most bytes / 4): `words` is the stack's top `count`
+    // words, deepest first, which go into slots 0 ... count - 1.
+    int32_t NewPlainFuncPage(const SFunctionInfo* function, uint32_t bytes, const int32_t* words, int32_t count,
+                             CFuncPage*& made) {
+        auto& pool = m_pools[kPageFunc];
+        if (pool.empty()) return -1;
+        auto* page = static_cast<CFuncPage*>(pool.back().get());
+        if (!FillPlainFuncPage(page, function, bytes, words, count)) return -1;
+        made = page;
+        const int32_t number = AllocPageNumber();
+        PlaceFromPool(kPageFunc, number);  // local pages learn no number
+        return number;
+    }
+    // NewPlainFuncPage's work on the page it takes from the pool (one fresh from the pool, or
+    // dropped by ReleaseMadeFuncPage's caller before its release was done); false, with nothing
+    // changed, when its block is too small.
+    static bool FillPlainFuncPage(CFuncPage* page, const SFunctionInfo* function, uint32_t bytes, const int32_t* words,
+                                  int32_t count) {
+        // Below the capacity Resize only sets the size; at it Resize would grow (and could fail).
+        if (bytes != 0 && bytes >= page->m_data.capacity) return false;
+        page->SetFunction(function);
+        page->m_data.size = bytes;
+        // The slots start as zeros (InitVarList); the arguments then replace the first ones.
+        auto* slots = reinterpret_cast<int32_t*>(page->m_data.buffer);
+        const uint32_t n = bytes / 4;
+        if (count == 1 && n == 1) {
+            slots[0] = words[0];  // f(x) with nothing but x
+        } else {
+            uint32_t i = 0;
+            for (; i < static_cast<uint32_t>(count); ++i) slots[i] = words[i];
+            for (; i < n; ++i) slots[i] = 0;
+        }
+        return true;
+    }
+    // NewStringPage(text) for a text of `length` bytes (its NUL follows) that fits the block of
+    // the pool's next page already.
+    int32_t NewStringPageInPlace(const char* text, uint32_t length) {
+        auto& pool = m_pools[kPageString];
+        if (pool.empty()) return -1;
+        CPage* page = pool.back().get();
+        if (page->m_data.size != 0 || length + 1 >= page->m_data.capacity) return -1;
+        for (uint32_t i = 0; i <= length; ++i) page->m_data.buffer[i] = static_cast<uint8_t>(text[i]);
+        page->m_data.size = length + 1;
+        const int32_t number = AllocPageNumber();
+        PlaceFromPool(kPageString, number);  // string pages learn no number
+        return number;
+    }
+    // NewStringPage(a), NewStringPage(b), the second's text appended to the first's page
+    // (CStringPage::AppendText) and the second released: the first's number, when the pool's next
+    // two pages have the blocks for it already. The second page is made and released only in
+    // effect: its number is taken and freed again, its block gets b's text, it stays in the pool.
+    int32_t NewJoinedStringPage(const char* a, uint32_t aLength, const char* b, uint32_t bLength) {
+        auto& pool = m_pools[kPageString];
+        if (pool.size() < 2 || !ReleasesFinishAtOnce()) return -1;
+        CPage* first = pool[pool.size() - 1].get();
+        CPage* second = pool[pool.size() - 2].get();
+        const uint64_t joined = static_cast<uint64_t>(aLength) + bLength + 1;
+        if (first->m_data.size != 0 || second->m_data.size != 0 || joined >= first->m_data.capacity ||
+            bLength + 1 >= second->m_data.capacity || joined >= 0x80000000u)
+            return -1;
+        std::memcpy(first->m_data.buffer, a, aLength);
+        std::memcpy(first->m_data.buffer + aLength, b, bLength + 1);
+        first->m_data.size = static_cast<uint32_t>(joined);
+        const int32_t number = AllocPageNumber();
+        PlaceFromPool(kPageString, number);
+        std::memcpy(second->m_data.buffer, b, bLength + 1);
+        m_freeNumbers.PushBack(AllocPageNumber());
+        return number;
+    }
+    // ReleasePage of a string page, or of a local page whose variables are all plain words (the
+    // caller knows): pages whose clearing releases nothing. False for a missing page, one of
+    // another kind, one being released, or a release that would be deferred.
+    bool CanReleaseQuietly(int32_t number, EPageKind kind) const {
+        CPage* page = GetPage(number);
+        return page && page->m_kind == kind && !page->m_releasing && (page->m_refCount > 1 || ReleasesFinishAtOnce());
+    }
+    // A last reference released now would be finished at once, with no deferred release pending.
+    bool ReleasesFinishAtOnce() const {
+        return m_releaseDepth < kMaxReleaseDepth && (m_releaseDepth > 0 || m_deferredReleases.empty());
+    }
+    // After CanReleaseQuietly said true.
+    void ReleaseQuietly(int32_t number) {
+        CPage* page = m_table[static_cast<size_t>(number)].get();
+        if (page->m_refCount > 1) {
+            --page->m_refCount;
+            return;
+        }
+        // FinishRelease: the clearing (a string's data size; nothing for the local page), the
+        // reset for reuse, the pool and the free number.
+        const EPageKind kind = page->m_kind;
+        if (kind == kPageFunc) {
+            static_cast<CFuncPage*>(page)->CFuncPage::ResetForReuse();
+        } else {
+            page->m_data.size = 0;
+            page->CPage::ResetForReuse();
+        }
+        m_pools[static_cast<size_t>(kind)].push_back(std::move(m_table[static_cast<size_t>(number)]));
+        m_freeNumbers.PushBack(number);
+    }
+    // ReleasePage of a page NewPlainFuncPage made that nothing else has referred to since (its
+    // one reference goes), when ReleasesFinishAtOnce: FinishRelease's work.
+    void ReleaseMadeFuncPage(int32_t number, CFuncPage* page) {
+        // ResetForReuse's work: the rest is still as the pool gave it.
+        page->SetFunction(nullptr);
+        page->m_data.size = 0;
+        m_pools[kPageFunc].push_back(std::move(m_table[static_cast<size_t>(number)]));
+        m_freeNumbers.PushBack(number);
+    }
+    // AllocPageNumber: the last freed number when its slot is empty; the general walk otherwise.
+    int32_t AllocPageNumber() {
+        if (m_freeNumbers.size) {
+            const int32_t n = m_freeNumbers.buffer[m_freeNumbers.size - 1];
+            if (static_cast<uint32_t>(n) < m_table.size() && !m_table[static_cast<size_t>(n)]) {
+                --m_freeNumbers.size;
+                return n;
+            }
+        }
+        return AllocPageNumberWalk();
+    }
     // Makes the global page, links it to the code model's globals (when one is loaded) and
     // records its number; the machine then runs InitVarList on it.
     int32_t NewGlobalPage();
@@ -176,13 +301,21 @@ private:
     void DiscardStructPage(int32_t number);
     // Puts the page into the number's slot; array, struct and delegate pages learn their number.
     void PlacePage(int32_t number, std::unique_ptr<CPage> page);
+    // The pool's last page of the kind into the number's slot, for kinds that learn no number.
+    void PlaceFromPool(int32_t kind, int32_t number) {
+        auto& pool = m_pools[static_cast<size_t>(kind)];
+        m_table[static_cast<size_t>(number)] = std::move(pool.back());
+        pool.pop_back();
+    }
+    // AllocPageNumber's walk over free numbers whose slots are taken (reported) or gone.
+    int32_t AllocPageNumberWalk();
 
     IPageHeapHost* m_host = nullptr;
     int32_t m_releaseDepth = 0;
     int32_t m_structNesting = 0;
     std::vector<int32_t> m_deferredReleases;
     const CCodeModel* m_codeModel = nullptr;
-    std::deque<std::unique_ptr<CPage>> m_table;
+    std::vector<std::unique_ptr<CPage>> m_table;
     int32_t m_globalPage = -1;
     memory::CFastIntVector m_freeNumbers;
     std::array<std::vector<std::unique_ptr<CPage>>, kPageKindCount> m_pools;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/common/values.h"
 #include "vm/pages/page.h"
@@ -27,6 +28,35 @@ public:
     bool SetText(const char* text);
     // The data becomes exactly the text and its NUL (unchanged when the allocation fails).
     bool InitText(const char* text);
+    // The instruction loop's forms of SetText, for when the block is big enough already (then
+    // they cannot fail). AppendText: SetText(own text + other's text), with nothing changed when
+    // the other's text is empty; CopyText: SetText(other's text, or "" without data). Both leave
+    // every byte as SetText does and say false, having changed nothing but the terminations
+    // GetText makes, when the block would have to grow (SetText may then fail).
+    bool AppendText(CStringPage& other) {
+        if (!other.m_data.size) return true;
+        const uint64_t tailLength = other.TerminatedLength();
+        if (!tailLength) return true;
+        const uint64_t ownLength = m_data.size ? TerminatedLength() : 0;
+        const uint64_t needed = ownLength + tailLength + 1;
+        if (!FitsWithoutGrowing(needed)) return false;
+        if (m_data.size < needed) m_data.size = static_cast<uint32_t>(needed);
+        std::memcpy(m_data.buffer + ownLength, other.m_data.buffer, tailLength + 1);
+        return true;
+    }
+    bool CopyText(CStringPage& other) {
+        const uint8_t* text = reinterpret_cast<const uint8_t*>("");
+        uint64_t length = 0;
+        if (other.m_data.size) {
+            length = other.TerminatedLength();
+            text = other.m_data.buffer;
+        }
+        if (!FitsWithoutGrowing(length + 1)) return false;
+        if (m_data.size) TerminatedLength();
+        if (m_data.size < length + 1) m_data.size = static_cast<uint32_t>(length + 1);
+        std::memmove(m_data.buffer, text, length + 1);
+        return true;
+    }
     // The data becomes one NUL byte.
     bool MakeEmpty();
     // The code of character n (a lead byte times 256 plus the trail byte for a two-byte one); 0
@@ -47,6 +77,23 @@ public:
 private:
     // The text must end inside the data even after the debugging tools' memory view resized it.
     void EnsureTerminated();
+    // EnsureTerminated and then the text's length, for data that is not empty (one scan).
+    uint32_t TerminatedLength() {
+        uint8_t* p = m_data.buffer;
+        const uint32_t n = m_data.size;
+        if (n <= 16) {
+            for (uint32_t i = 0; i < n; ++i)
+                if (!p[i]) return i;
+        } else if (const void* nul = std::memchr(p, 0, n)) {
+            return static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - p);
+        }
+        p[n - 1] = 0;
+        return n - 1;
+    }
+    // SetText of a text of needed - 1 bytes would neither grow the block nor refuse the text.
+    bool FitsWithoutGrowing(uint64_t needed) const {
+        return needed < 0x80000000u && (m_data.size >= needed || needed < m_data.capacity);
+    }
     // Byte offset of character n (the NUL's offset when the text ends first).
     uint32_t CharOffset(int32_t n) const;
 };

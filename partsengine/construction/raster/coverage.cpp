@@ -26,19 +26,51 @@ common::CRect CDirtyBox::GetClippedRect(int32_t w, int32_t h) const {
     return {};
 }
 
+namespace {
+
+// Coverage planes a thread has finished with, every value back at -1: a stroke takes one per
+// segment, and a fresh plane of a whole surface (allocated, filled, faulted in) cost more than
+// the segment itself. Planes larger than a 2048 x 2048 surface are not kept.
+constexpr size_t kKeptPlanes = 2;
+constexpr size_t kKeptPlaneValues = size_t{2048} * 2048;
+
+std::vector<std::vector<int32_t>>& KeptPlanes() {
+    thread_local std::vector<std::vector<int32_t>> planes;
+    return planes;
+}
+
+}  // namespace
+
 bool CSpanBatch::Init(int32_t width, int32_t height) {
     Clear();
     if (width < 1 || height < 1) return false;
     m_width = width;
     m_height = height;
-    m_coverage.assign(static_cast<size_t>(width) * static_cast<size_t>(height), -1);
+    const size_t values = static_cast<size_t>(width) * static_cast<size_t>(height);
+    auto& kept = KeptPlanes();
+    if (!kept.empty()) {
+        m_coverage = std::move(kept.back());
+        kept.pop_back();
+    }
+    // A kept plane is all -1 already: only what it lacks is filled.
+    m_coverage.resize(values, -1);
     return true;
 }
 
 void CSpanBatch::Clear() {
+    if (!m_coverage.empty()) {
+        // Every value other than -1 lies in the box: setting the box back makes the plane clean.
+        const common::CRect rect = m_box.GetClippedRect(m_width, m_height);
+        for (int32_t y = rect.position.y; y < rect.position.y + rect.size.height; ++y) {
+            int32_t* row = m_coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(m_width);
+            std::fill(row + rect.position.x, row + rect.position.x + rect.size.width, -1);
+        }
+        auto& kept = KeptPlanes();
+        if (kept.size() < kKeptPlanes && m_coverage.size() <= kKeptPlaneValues) kept.push_back(std::move(m_coverage));
+        std::vector<int32_t>().swap(m_coverage);
+    }
     m_width = 0;
     m_height = 0;
-    std::vector<int32_t>().swap(m_coverage);
     m_box.Reset();
 }
 

@@ -89,7 +89,7 @@ struct CDirtyBox {
 class CSpanBatch {
 public:
     bool Init(int32_t width, int32_t height);
-    // Frees the buffer and empties the box.
+    // Empties the box and hands the plane back clean, kept for the thread's next batch.
     void Clear();
     // Keeps max(stored, clamp(c)); false outside the batch. A stored 0 still marks the pixel.
     bool AddCoverage(int32_t x, int32_t y, int32_t coverage) {

@@ -23,27 +23,11 @@ bool CPolygonRaster::Fill(CoverageCallback callback) {
     if (rect.size.height <= 0) return false;
     if (!PrepareRow(rect, width)) return false;
     for (int32_t y = rect.position.y; y < rect.position.y + rect.size.height; ++y) {
-        AccumulateRow(y);
         if (!mask) {
-            // Runs of one coverage (a span's covered interior) go on in one call each.
-            for (int32_t jj = touchLo; jj <= touchHi;) {
-                const int32_t raw = row[static_cast<size_t>(jj)];
-                const int32_t coverage = std::min(raw / 8, 255);
-                int32_t end = jj + 1;
-                // Equal sums first (a covered interior), then sums of the same coverage.
-                while (end <= touchHi && (row[static_cast<size_t>(end)] == raw ||
-                                          std::min(row[static_cast<size_t>(end)] / 8, 255) == coverage))
-                    ++end;
-                if (coverage > 0) {
-                    if (end - jj == 1)
-                        callback(rowX0 + jj, y, coverage);
-                    else
-                        callback.Span(rowX0 + jj, y, end - jj, coverage);
-                }
-                jj = end;
-            }
+            EmitRow(y, callback);
             continue;
         }
+        AccumulateRow(y);
         for (int32_t jj = touchLo; jj <= touchHi; ++jj) {
             const auto j = static_cast<size_t>(jj);
             // Two spans meeting in one pixel can sum past full coverage: full is the most a
@@ -80,15 +64,78 @@ void CPolygonRaster::Touch(int32_t index) {
     touchHi = std::max(touchHi, index);
 }
 
+void CPolygonRaster::CollectRow(int32_t y) {
+    // The edges that reach into this pixel row; the sub-scan-lines look at those alone.
+    rowEdges.clear();
+    const size_t n = path.Size();
+    const double top = y, bottom = y + 1.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double y0 = path.ys[i], y1 = path.ys[Wrap(i + 1, n)];
+        // Written so that an edge with a NaN end stays in, as the full walk would meet it.
+        const bool above = y0 < top && y1<top, below = y0> bottom && y1 > bottom;
+        if (!above && !below) rowEdges.push_back(i);
+    }
+    for (int k = 0; k < 8; ++k) {
+        FindCrossingsAmong(y + k / 8.0, crossings, &rowEdges);
+        AddSpans(crossings);
+    }
+}
+
+void CPolygonRaster::EmitRow(int32_t y, CoverageCallback callback) {
+    touchLo = rowX1 - rowX0;
+    touchHi = -1;
+    CollectRow(y);
+    if (touchLo > touchHi) return;
+    // Pieces of one coverage are joined and handed on as one call, as pixel by pixel.
+    int32_t spanStart = 0, spanLength = 0, spanCoverage = 0;
+    const auto put = [&](int32_t from, int32_t n, int32_t coverage) {
+        if (spanLength > 0 && coverage == spanCoverage && spanStart + spanLength == from) {
+            spanLength += n;
+            return;
+        }
+        if (spanLength > 0 && spanCoverage > 0) {
+            if (spanLength == 1)
+                callback(rowX0 + spanStart, y, spanCoverage);
+            else
+                callback.Span(rowX0 + spanStart, y, spanLength, spanCoverage);
+        }
+        spanStart = from;
+        spanLength = n;
+        spanCoverage = coverage;
+    };
+    int32_t* const sums = row.data();
+    int32_t* const starts = runs.data();
+    // Where neither a pixel got a value nor a run starts or ends, the running sum alone is the
+    // value: eight such pixels at a time are passed over in one test.
+    const auto quiet = [sums, starts](int32_t j) {
+        int32_t any = 0;
+        for (int32_t k = 0; k < 8; ++k) any |= sums[j + k] | starts[j + k];
+        return any == 0;
+    };
+    int32_t run = 0;
+    for (int32_t j = touchLo; j <= touchHi;) {
+        if (j + 8 <= touchHi + 1 && quiet(j)) {
+            put(j, 8, std::min(run / 8, 255));
+            j += 8;
+            continue;
+        }
+        for (const int32_t end = std::min(j + 8, touchHi + 1); j < end; ++j) {
+            run += starts[j];
+            starts[j] = 0;
+            put(j, 1, std::min((sums[j] + run) / 8, 255));
+            sums[j] = 0;
+        }
+    }
+    starts[touchHi + 1] = 0;
+    put(touchHi + 2, 1, 0);  // the last piece out
+}
+
 void CPolygonRaster::AccumulateRow(int32_t y) {
     // Only the stretch the last row touched can hold anything.
     if (touchLo <= touchHi) std::fill(row.begin() + touchLo, row.begin() + touchHi + 1, 0);
     touchLo = rowX1 - rowX0;
     touchHi = -1;
-    for (int k = 0; k < 8; ++k) {
-        FindCrossings(y + k / 8.0, crossings);
-        AddSpans(crossings);
-    }
+    CollectRow(y);
     // Whole pixels of the spans were noted as run starts and ends: one running sum adds them
     // (integers, so the same totals as adding 255 pixel by pixel).
     if (touchLo > touchHi) return;
@@ -113,13 +160,22 @@ bool CPolygonRaster::TurnsBack(size_t v) const {
     return (at > before && after < at) || (at < before && after > at);
 }
 
-void CPolygonRaster::FindCrossings(double y, std::vector<double>& out) const {
+void CPolygonRaster::FindCrossings(double y, std::vector<double>& out) const { FindCrossingsAmong(y, out, nullptr); }
+
+void CPolygonRaster::FindCrossingsAmong(double y, std::vector<double>& out, const std::vector<size_t>* edges) const {
     out.clear();
     const size_t n = path.Size();
     const auto& xs = path.xs;
     const auto& ys = path.ys;
     size_t i = 0;
-    while (i < n) {
+    size_t next = 0;  // the first of `edges` not passed yet
+    for (;;) {
+        // An edge left out lies wholly above or below the line: the walk would step over it.
+        if (edges) {
+            while (next < edges->size() && (*edges)[next] < i) ++next;
+            i = next < edges->size() ? (*edges)[next] : n;
+        }
+        if (i >= n) break;
         const size_t i1 = Wrap(i + 1, n);
         const double y0 = ys[i];
         const double y1 = ys[i1];

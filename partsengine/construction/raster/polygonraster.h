@@ -21,6 +21,7 @@ struct CPolygonRaster {
     // last, summed into row once per row instead of pixel by pixel per sub-scan-line.
     std::vector<int32_t> runs;
     std::vector<double> crossings;  // reused by every sub-scan-line
+    std::vector<size_t> rowEdges;   // the edges reaching into the current pixel row
     // Indices of row the current row's spans reached (empty when touchLo > touchHi): thin
     // shapes in a wide box leave the rest at 0, which needs neither clearing nor reading.
     int32_t touchLo = 0, touchHi = -1;
@@ -32,9 +33,17 @@ struct CPolygonRaster {
     bool Fill(CoverageCallback callback);
 
     bool PrepareRow(const common::CRect& rect, int32_t surfaceWidth);
+    // The row's 8 sub-scan-lines into row and runs.
+    void CollectRow(int32_t y);
+    // row summed out over its whole touched stretch (the masked path reads it pixel by pixel).
     void AccumulateRow(int32_t y);
+    // The row handed on, runs of one coverage as spans; row and runs left at 0 behind it.
+    void EmitRow(int32_t y, CoverageCallback callback);
     // Sorted crossings of the sub-scan-line Y, coincident pairs resolved.
     void FindCrossings(double y, std::vector<double>& out) const;
+    // The same, looking only at the listed edges (ascending); null for all. Edges left out must
+    // lie wholly above or below Y.
+    void FindCrossingsAmong(double y, std::vector<double>& out, const std::vector<size_t>* edges) const;
     // The crossing of the horizontal run starting at edge i; returns the edge to go on with.
     size_t AddHorizontalRunCrossing(size_t i, double y, std::vector<double>& out) const;
     static void RemoveCoincidentCrossings(std::vector<double>& crossings);

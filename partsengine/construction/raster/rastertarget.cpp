@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "partsengine/construction/raster/polygonraster.h"
 #include "partsengine/construction/raster/roundraster.h"
@@ -338,11 +339,13 @@ void CPixelWriter::Span(int32_t x, int32_t y, int32_t n, int32_t coverage) {
     const auto c = static_cast<size_t>(coverage);
     switch (m_mode) {
     case kModeColour: {
-        const uint8_t r = m_scaled[0][c], g = m_scaled[1][c], b = m_scaled[2][c];
+        // Whole pixels with the alpha byte kept: a loop the compiler widens.
+        const uint32_t rgb = m_scaled[0][c] | (uint32_t{m_scaled[1][c]} << 8) | (uint32_t{m_scaled[2][c]} << 16);
         for (; p < end; p += 4) {
-            p[0] = r;
-            p[1] = g;
-            p[2] = b;
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            v = (v & 0xFF000000u) | rgb;
+            std::memcpy(p, &v, 4);
         }
         break;
     }

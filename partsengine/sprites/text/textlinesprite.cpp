@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "cg/graph/graph.h"
 #include "cg/textsurface/textsurfacemanager.h"
@@ -21,11 +22,6 @@ constexpr char kDash[] = "\x81\x5C";
 constexpr double kFadePerMillisecond = 0.005;
 
 int32_t ToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-struct SBarKey {
-    int32_t width, height, red, green, blue;
-    bool operator==(const SBarKey&) const = default;
-};
 
 }  // namespace
 
@@ -200,14 +196,14 @@ void CTextLineSprite::ApplyGlyphState(CSpriteSurface& bridge, CDrawState& work, 
 
 void CTextLineSprite::LayoutText(const CDrawState& state, int32_t x, int32_t y, int32_t ox, int32_t oy,
                                  const common::CRect& window, int32_t elapsed) {
-    m_bars.clear();
+    // Bars are laid out every frame: the bridges and surfaces of the last layout serve again.
+    size_t bars = 0;
     const int32_t lineHeight = GetTextHeight();
     const float bottom = static_cast<float>(int64_t{y} + lineHeight);
     const int32_t spacing = m_decoration.characterSpacing;
     CDrawState work = state;
     int64_t advance = 0;
     bool allShown = true;
-    std::vector<std::pair<SBarKey, common::CInterfacePtr<ISurface>>> barSurfaces;
     for (size_t i = 0; i < m_glyphs.size(); ++i) {
         CSpriteSurface& glyph = *m_glyphs[i];
         const int32_t gw = glyph.GetWidth(), gh = glyph.GetHeight();
@@ -223,21 +219,28 @@ void CTextLineSprite::LayoutText(const CDrawState& state, int32_t x, int32_t y, 
         const auto record = std::find_if(m_highlights.begin(), m_highlights.end(),
                                          [index](const auto& h) { return h.start <= index && index <= h.last; });
         if (record == m_highlights.end()) continue;
-        m_bars.push_back(NewBridge());
-        CSpriteSurface& bar = *m_bars.back();
+        if (bars == m_bars.size()) m_bars.push_back(NewBridge());
+        CSpriteSurface& bar = *m_bars[bars++];
         const int32_t barWidth = std::min(ToInt32(int64_t{gw} + spacing), formatconst::kTextHighlightMaxSide);
         const int32_t barHeight = std::min(lineHeight, formatconst::kTextHighlightMaxSide);
-        // Bars of one size and colour show one surface.
+        // Bars of one size and colour show one surface, kept from layout to layout.
         const SBarKey key{barWidth, barHeight, record->red, record->green, record->blue};
-        const auto made = std::find_if(barSurfaces.begin(), barSurfaces.end(),
-                                       [&key](const auto& entry) { return entry.first == key; });
-        if (made != barSurfaces.end())
-            bar.SetEngineSurface(made->second.Get());
-        else if (bar.CreateSurface(barWidth, barHeight, key.red, key.green, key.blue, 255))
-            barSurfaces.emplace_back(key, bar.GetEngineSurface());
+        const auto made = std::find_if(m_barSurfaces.begin(), m_barSurfaces.end(),
+                                       [&key](const SBarSurface& entry) { return entry.key == key; });
+        if (made != m_barSurfaces.end()) {
+            made->used = true;
+            // The same surface again keeps the bar's texture.
+            if (bar.EngineSprite() == nullptr || bar.EngineSprite()->m_surface.Get() != made->surface.Get())
+                bar.SetEngineSurface(made->surface.Get());
+        } else if (bar.CreateSurface(barWidth, barHeight, key.red, key.green, key.blue, 255)) {
+            m_barSurfaces.push_back({key, bar.GetEngineSurface(), true});
+        }
         const SGlyphClip barClip = ClipToWindow(barWidth, barHeight, left, static_cast<float>(y), ox, oy, window);
         ApplyGlyphState(bar, work, state, barClip, factor);
     }
+    m_bars.resize(bars);
+    // Surfaces no bar showed this time go: highlights that change colour do not pile them up.
+    std::erase_if(m_barSurfaces, [](SBarSurface& entry) { return !std::exchange(entry.used, false); });
     if (allShown) m_timePerCharacter = 0;
 }
 

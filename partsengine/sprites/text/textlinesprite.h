@@ -124,6 +124,17 @@ private:
     Bridges m_glyphs;
     Bridges m_rubyGlyphs;
     Bridges m_bars;
+    // The highlight bars' surfaces by size and colour, made once for every layout.
+    struct SBarKey {
+        int32_t width, height, red, green, blue;
+        bool operator==(const SBarKey&) const = default;
+    };
+    struct SBarSurface {
+        SBarKey key;
+        common::CInterfacePtr<ISurface> surface;
+        bool used = false;  // shown by a bar of the current layout
+    };
+    std::vector<SBarSurface> m_barSurfaces;
     std::vector<CTextHighlightModel> m_highlights;
     int32_t m_alignment = 7;
     bool m_dashJoining = true;

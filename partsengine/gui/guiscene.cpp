@@ -1,0 +1,39 @@
+#include "partsengine/gui/guiscene.h"
+
+namespace partsengine {
+
+CGUIScene::CGUIScene(SPartsServices* services) : m_stack(&m_messages, services) {}
+
+CGUIScene::~CGUIScene() {
+    m_stack.Reset();
+    m_messages.Clear();
+}
+
+void CGUIScene::SetPartTags(int32_t number, int32_t tagA, int32_t tagB) {
+    const auto part = m_stack.GetOrCreateComponent(number);
+    if (!part) return;
+    part->GetModel().tagA = tagA;
+    part->GetModel().tagB = tagB;
+}
+
+int32_t CGUIScene::GetPartTagA(int32_t number) const {
+    const auto part = m_stack.FindComponent(number);
+    return part ? part->GetModel().tagA : -1;
+}
+
+bool CGUIScene::SaveTree(int32_t number, fileimage::CFileImageMaker& out) {
+    const auto part = m_stack.GetOrCreateComponent(number);
+    return part && part->SaveImage(out);
+}
+
+bool CGUIScene::LoadTree(int32_t number, int32_t dataVersion, fileimage::CFileImageAnalyser& in) {
+    const auto part = m_stack.GetOrCreateComponent(number);
+    return part && part->LoadImage(dataVersion, in);
+}
+
+void CGUIScene::Update(const SLayerFrame& frame) {
+    m_stack.Update(frame);
+    m_messages.AppendDeferred();
+}
+
+}  // namespace partsengine

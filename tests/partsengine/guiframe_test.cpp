@@ -1,0 +1,361 @@
+// One frame of a layer: each part's update (update lock, anchors, container size changes, the
+// on-cursor fade, alpha through a scroll link, the speed-up time, clip rectangles at a window
+// scale) and the draw order the layer queues its parts' sprites in (absolute Z, then the screen
+// y and x of the origin, tree order for equal keys; hidden parts update but queue nothing), with
+// the focus moving as the layer updates.
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "partsengine/gui/controllerstack.h"
+#include "partsengine/gui/partscontroller.h"
+#include "partsengine/gui/partsview.h"
+#include "partsengine/sprites/cgsprite.h"
+#include "tests/partsengine/guifixture.h"
+
+namespace {
+
+using namespace partsengine;
+
+struct SFrameSeen {
+    int32_t elapsed, widthChange, heightChange;
+};
+
+// A stand-in widget that records what each update hands it; its kind, size and scroll rate are
+// set by the test. Registered as kind 2 (scroll bar), 12 (panel: a container) and 14.
+class CFrameProbe final : public common::SuicideRefCounter<CGUIView> {
+public:
+    CFrameProbe(int32_t kind, SPartsServices* c, CPartsRegistry* r, CGUIComponent* o) : kind(kind) {
+        SetUpView(c, r, o);
+    }
+    int32_t GetStateType(int32_t) override { return kind; }
+    int32_t GetType() override { return kind; }
+    void Update(int32_t elapsed, CDrawState* state, int32_t dw, int32_t dh) override {
+        seen.push_back({elapsed, dw, dh});
+        lastState = *state;
+    }
+    void GetSize(int32_t* w, int32_t* h, int32_t) override { *w = width, *h = height; }
+    float GetScrollRate() override { return scrollRate; }
+    bool SaveImage(fileimage::CFileImageMaker&) override { return true; }
+    bool WriteText(const std::string&, std::string&, const IActivityContext*) override { return true; }
+    bool LoadImage(int32_t, fileimage::CFileImageAnalyser&) override { return true; }
+    bool ReadEX(int32_t, int32_t, const common::CEXTreeReader&, const IActivityContext*) override { return true; }
+
+    int32_t kind;
+    int32_t width = 100, height = 50;
+    float scrollRate = 1.0f;
+    std::vector<SFrameSeen> seen;
+    CDrawState lastState;
+};
+
+template <int32_t Kind>
+CGUIView* MakeFrameProbe(SPartsServices* c, CPartsRegistry* r, CGUIComponent* o) {
+    return new CFrameProbe(Kind, c, r, o);
+}
+
+class FrameTest : public guitest::GUIFixture {
+protected:
+    void SetUp() override {
+        GUIFixture::SetUp();
+        RegisterViewKind(2, MakeFrameProbe<2>);
+        RegisterViewKind(12, MakeFrameProbe<12>);
+        RegisterViewKind(14, MakeFrameProbe<14>);
+    }
+    void TearDown() override {
+        for (int32_t kind : {2, 12, 14}) RegisterViewKind(kind, nullptr);
+        GUIFixture::TearDown();
+    }
+
+    CFrameProbe* Probe(int32_t number, int32_t kind = 14) {
+        return static_cast<CFrameProbe*>(Part(number)->GetWidgetView(kind));
+    }
+    // Part `child` under part `parent` of the fixture's registry.
+    void Hang(int32_t parent, int32_t child) { ASSERT_TRUE(Part(parent)->GetRelation().AddChild(child)); }
+    void Frame(int32_t number, int32_t elapsed = 0, int32_t speedUp = 0, int32_t dw = 0, int32_t dh = 0) {
+        const CDrawState root;
+        Part(number)->Update(elapsed, speedUp, &root, dw, dh);
+    }
+};
+
+TEST_F(FrameTest, UpdateLockOneMoreFrameThenFrozenWithTheSubtree) {
+    CFrameProbe* parent = Probe(10);
+    CFrameProbe* child = Probe(11);
+    Hang(10, 11);
+    Part(10)->GetModel().updateLock = 1;
+    Frame(10);
+    EXPECT_EQ(Part(10)->GetModel().updateLock, 2);
+    Part(10)->GetModel().x = 40.0f;
+    Frame(10);
+    Frame(10);
+    EXPECT_EQ(parent->seen.size(), 1u);
+    EXPECT_EQ(child->seen.size(), 1u);
+    // The draw state kept is the last one composed.
+    EXPECT_NEAR(Part(10)->GetScreenX(), 0.0f, 1e-3);
+    Part(10)->GetModel().updateLock = 0;
+    Frame(10);
+    EXPECT_EQ(parent->seen.size(), 2u);
+    EXPECT_NEAR(Part(10)->GetScreenX(), 40.0f, 1e-3);
+}
+
+TEST_F(FrameTest, AnchorsMoveThePartOrPassTheParentsChangeOn) {
+    struct SCase {
+        bool top, bottom, left, right;
+        float x, y;
+        int32_t viewDw, viewDh;
+    };
+    // The parent grew by (30, 20); the part sits at (5, 7).
+    const SCase cases[] = {
+        {false, false, false, true, 35, 7, 0, 0},  // right only: moves by the width change
+        {false, false, true, true, 5, 7, 30, 0},   // left and right: stays, the view gets it
+        {false, false, true, false, 5, 7, 0, 0},   // left only: nothing
+        {false, false, false, false, 5, 7, 0, 0},  // none: nothing
+        {false, true, false, false, 5, 27, 0, 0},  // bottom only: moves down
+        {true, true, false, true, 35, 7, 0, 20},   // top and bottom pass the height on
+    };
+    int32_t n = 10;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(n);
+        CFrameProbe* view = Probe(n);
+        CGUIModel& m = Part(n)->GetModel();
+        m.x = 5.0f, m.y = 7.0f;
+        m.anchorTop = c.top, m.anchorBottom = c.bottom, m.anchorLeft = c.left, m.anchorRight = c.right;
+        Frame(n, 0, 0, 30, 20);
+        EXPECT_EQ(m.x, c.x);
+        EXPECT_EQ(m.y, c.y);
+        ASSERT_EQ(view->seen.size(), 1u);
+        EXPECT_EQ(view->seen[0].widthChange, c.viewDw);
+        EXPECT_EQ(view->seen[0].heightChange, c.viewDh);
+        ++n;
+    }
+}
+
+TEST_F(FrameTest, AContainerThatGrewHandsTheChangeToItsChildrenForOneFrame) {
+    CFrameProbe* panel = Probe(10, 12);
+    CFrameProbe* child = Probe(11);
+    Hang(10, 11);
+    // Anchored both ways, the child hands what it got on to its view.
+    Part(11)->GetModel().anchorLeft = true;
+    Part(11)->GetModel().anchorRight = true;
+    Frame(10);
+    panel->width += 30;
+    Frame(10);
+    Frame(10);
+    ASSERT_EQ(child->seen.size(), 3u);
+    EXPECT_EQ(child->seen[0].widthChange, 0);
+    EXPECT_EQ(child->seen[1].widthChange, 30);
+    EXPECT_EQ(child->seen[1].heightChange, 0);
+    EXPECT_EQ(child->seen[2].widthChange, 0);
+}
+
+TEST_F(FrameTest, OnCursorFadeAndTheScrollAlphaLink) {
+    // Linked to a part under the cursor: 0 to 1 over 100 ms, then back down.
+    Probe(10);
+    Part(11)->GetPartsView()->GetPartsController()->SetInside(true);
+    CGUIModel& m = Part(10)->GetModel();
+    m.onCursorShowLink = 11;
+    Frame(10, 50, 50);
+    EXPECT_FLOAT_EQ(m.onCursorFade, 0.5f);
+    EXPECT_EQ(Part(10)->GetDrawState().alpha, 127);
+    Frame(10, 50, 50);
+    Frame(10, 50, 50);
+    EXPECT_FLOAT_EQ(m.onCursorFade, 1.0f);
+    Part(11)->GetPartsView()->GetPartsController()->SetInside(false);
+    Frame(10, 25, 25);
+    EXPECT_FLOAT_EQ(m.onCursorFade, 0.75f);
+    // Linked to a part that does not exist: fully shown at once.
+    m.onCursorShowLink = 99;
+    m.onCursorFade = 0.0f;
+    Frame(10);
+    EXPECT_FLOAT_EQ(m.onCursorFade, 1.0f);
+    EXPECT_EQ(Part(10)->GetDrawState().alpha, 255);
+
+    // A scroll alpha link: a part that is no scroll bar leaves alpha alone, a scroll bar scales it.
+    m.scrollAlphaLink = 11;
+    Frame(10);
+    EXPECT_EQ(Part(10)->GetDrawState().alpha, 255);
+    Probe(12, 2)->scrollRate = 0.5f;
+    m.scrollAlphaLink = 12;
+    Frame(10);
+    EXPECT_EQ(Part(10)->GetDrawState().alpha, 127);
+}
+
+TEST_F(FrameTest, SpeedUpTimeIsEachPartsOwnChoice) {
+    CFrameProbe* parent = Probe(10);
+    CFrameProbe* child = Probe(11);
+    CFrameProbe* grandChild = Probe(12);
+    Hang(10, 11);
+    Hang(11, 12);
+    Part(10)->GetModel().speedUpEnabled = false;
+    Part(12)->GetModel().speedUpEnabled = false;
+    Frame(10, 16, 160);
+    EXPECT_EQ(parent->seen.at(0).elapsed, 16);
+    EXPECT_EQ(child->seen.at(0).elapsed, 160);
+    EXPECT_EQ(grandChild->seen.at(0).elapsed, 16);
+}
+
+TEST_F(FrameTest, HiddenPartsAndTheirChildrenAreStillUpdated) {
+    CFrameProbe* child = Probe(11);
+    Hang(10, 11);
+    Part(10)->GetModel().show = false;
+    Frame(10);
+    ASSERT_EQ(child->seen.size(), 1u);
+    EXPECT_FALSE(child->lastState.visible);
+}
+
+TEST_F(FrameTest, ClipRectangleFollowsTheWindowScale) {
+    CGUIModel& m = Part(10)->GetModel();
+    m.x = 20.0f, m.y = 10.0f;
+    m.clip = true;
+    m.clipRect = common::CRect(2, 4, 100, 50);
+    // The rectangle lies at the part's origin (truncated: a projected 20 may come out a hair
+    // below it).
+    const auto near = [](const common::CRect& clip, int32_t x, int32_t y, int32_t w, int32_t h) {
+        return std::abs(clip.position.x - x) <= 1 && std::abs(clip.position.y - y) <= 1 && clip.size.width == w &&
+               clip.size.height == h;
+    };
+    Frame(10);
+    EXPECT_TRUE(Part(10)->GetDrawState().clipOn);
+    EXPECT_TRUE(near(Part(10)->GetDrawState().clip, 22, 14, 100, 50));
+    m_window.scale = 0.5f;
+    Frame(10);
+    // The origin in view coordinates (doubled) times the scale: the rectangle at half size.
+    EXPECT_TRUE(near(Part(10)->GetDrawState().clip, 21, 12, 50, 25));
+    // Clip inheritance off: nothing clips this part or its children.
+    Part(10)->SetClipInheritance(false);
+    m.clip = false;
+    Frame(10);
+    EXPECT_FALSE(Part(10)->GetDrawState().clipOn);
+}
+
+TEST_F(FrameTest, APartLinkedToItselfOrLoopingChildListsIsUpdatedOnce) {
+    CFrameProbe* a = Probe(10);
+    CFrameProbe* b = Probe(11);
+    Hang(10, 11);
+    // Damaged data: 11 lists 10 as its child, and 10 lists 11 twice.
+    Part(11)->GetModel().children.push_back(10);
+    Part(10)->GetModel().children.push_back(11);
+    Frame(10);
+    EXPECT_EQ(a->seen.size(), 1u);
+    EXPECT_EQ(b->seen.size(), 1u);
+}
+
+// ---- A layer's frame
+
+class LayerFrameTest : public guitest::GUIFixture {
+protected:
+    void SetUp() override {
+        GUIFixture::SetUp();
+        m_stack = std::make_unique<CGUIControllerStack>(&m_messages, &m_services);
+    }
+    void TearDown() override {
+        m_stack.reset();
+        GUIFixture::TearDown();
+    }
+
+    // A 4 x 4 picture at (x, y), depth z, in the current layer (or under the parent).
+    std::shared_ptr<CGUIComponent> Picture(int32_t number, float x, float y, int32_t z, int32_t parent = 0) {
+        auto part = m_stack->GetOrCreateComponent(number);
+        CCGSprite* sprite = part->GetPartsView()->GetCGSprite(kStateNormal);
+        EXPECT_TRUE(sprite->Bridge().CreateSurface(4, 4, 200, 100, 50, 255));
+        m_sprites[sprite->Bridge().EngineSprite().get()] = number;
+        part->SetPosition(x, y);
+        part->GetModel().z = z;
+        if (parent) EXPECT_TRUE(m_stack->GetOrCreateComponent(parent)->GetRelation().AddChild(number));
+        return part;
+    }
+    // The part numbers in the order their sprites were queued by one frame.
+    std::vector<int32_t> Frame() {
+        quabbit::ClearFrameList();
+        m_stack->Update(SLayerFrame{});
+        std::vector<int32_t> order;
+        for (const auto& record : Queued()) {
+            const auto it = m_sprites.find(record.get());
+            order.push_back(it == m_sprites.end() ? -1 : it->second);
+        }
+        return order;
+    }
+
+    std::unique_ptr<CGUIControllerStack> m_stack;
+    std::map<const quabbit::CSprite*, int32_t> m_sprites;
+};
+
+TEST_F(LayerFrameTest, DrawOrderIsAbsoluteZThenScreenYThenX) {
+    Picture(10, 0, 0, 5);
+    Picture(11, 0, 0, 10, 10);  // absolute 15
+    Picture(12, 0, 0, 12);
+    // Keys after division by the scale, truncated: 10.9 and 10.2 are both 10, then x decides.
+    Picture(13, 30, 10.9f, 0);
+    Picture(14, 20, 10.2f, 0);
+    Picture(15, 0, 11.5f, 0);
+    Frame();  // the keys come from the draw states of the frame before
+    EXPECT_EQ(Frame(), (std::vector<int32_t>{14, 13, 15, 10, 12, 11}));
+    // At scale 0.5 the same parts lie at twice the view coordinates: the order holds.
+    m_window.scale = 0.5f;
+    Frame();
+    EXPECT_EQ(Frame(), (std::vector<int32_t>{14, 13, 15, 10, 12, 11}));
+}
+
+TEST_F(LayerFrameTest, EqualKeysKeepTreeOrderFrameAfterFrame) {
+    for (int32_t n = 20; n < 28; ++n) Picture(n, 8, 8, 3);
+    const std::vector<int32_t> tree = {20, 21, 22, 23, 24, 25, 26, 27};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Frame(), tree) << "frame " << i;
+}
+
+TEST_F(LayerFrameTest, HiddenOrTransparentPartsUpdateButQueueNothing) {
+    Picture(10, 0, 0, 0)->GetModel().show = false;
+    Picture(11, 0, 0, 1)->GetModel().alpha = 0;
+    Picture(12, 0, 0, 2)->GetModel().shownInEditor = false;
+    Picture(13, 5, 5, 3, 10);  // under the hidden part: invisible through its draw state
+    Picture(14, 0, 0, 4);
+    m_stack->GetOrCreateComponent(10)->GetModel().x = 7.0f;
+    EXPECT_EQ(Frame(), (std::vector<int32_t>{14}));
+    EXPECT_NEAR(m_stack->FindComponent(10)->GetScreenX(), 7.0f, 1e-3);
+    EXPECT_NEAR(m_stack->FindComponent(13)->GetScreenX(), 12.0f, 1e-3);
+}
+
+TEST_F(LayerFrameTest, FocusMovesWithoutInputAndADeletedPartLosesItSilently) {
+    m_stack->SetInputEnabled(false);
+    Picture(10, 0, 0, 0);
+    Picture(11, 0, 0, 0);
+    guitest::CRecorder seen10, seen11;
+    m_stack->FindComponent(10)->AddObserver(&seen10);
+    m_stack->FindComponent(11)->AddObserver(&seen11);
+    CGUIController* layer = m_stack->GetCurrentController();
+    m_stack->FindComponent(10)->GetView()->SetFocus(true);
+    EXPECT_EQ(Frame(), (std::vector<int32_t>{10, 11}));
+    EXPECT_EQ(seen10.Count(kEventFocus), 1);
+    EXPECT_EQ(layer->GetFocusedPartsNumber(), 10);
+    // The focus moves: the old part loses it, the new one gets it.
+    m_stack->FindComponent(10)->GetView()->SetFocus(false);
+    m_stack->FindComponent(11)->GetView()->SetFocus(true);
+    Frame();
+    EXPECT_EQ(seen10.Count(kEventLostFocus), 1);
+    EXPECT_EQ(seen11.Count(kEventFocus), 1);
+    // The focused part is deleted: no lost focus, now or in the frames after.
+    m_messages.Clear();
+    ASSERT_TRUE(m_stack->DeleteComponent(11));
+    EXPECT_EQ(layer->GetFocusedPartsNumber(), 0);
+    EXPECT_EQ(Frame(), (std::vector<int32_t>{10}));
+    Frame();
+    EXPECT_EQ(m_messages.Count(kEventLostFocus), 0);
+    EXPECT_EQ(seen11.Count(kEventLostFocus), 0);
+    m_stack->FindComponent(10)->RemoveObserver(&seen10);
+}
+
+TEST_F(LayerFrameTest, APartThatMovesInsideItsLayerLosesTheFocus) {
+    Picture(10, 0, 0, 0);
+    Picture(11, 0, 0, 0);
+    m_stack->FindComponent(11)->GetView()->SetFocus(true);
+    Frame();
+    m_messages.Clear();
+    ASSERT_TRUE(m_stack->FindComponent(10)->GetRelation().AddChild(11));
+    EXPECT_EQ(m_messages.Count(kEventLostFocus), 1);
+    EXPECT_FALSE(m_stack->FindComponent(11)->GetView()->HasFocus());
+    EXPECT_EQ(m_stack->GetCurrentController()->GetFocusedPartsNumber(), 0);
+}
+
+}  // namespace
