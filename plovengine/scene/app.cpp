@@ -115,6 +115,11 @@ CScene* CApp::GetScene(int32_t plugin) const {
     return p ? &p->Scene() : nullptr;
 }
 
+CInstance* CApp::GetInstance(int32_t plugin, int32_t k) const {
+    CScene* scene = GetScene(plugin);
+    return scene ? scene->Instances().GetRaw(k) : nullptr;
+}
+
 bool CApp::DestroyPlugin(int32_t plugin) {
     if (plugin < 0 || plugin >= GetPluginCount()) return false;
     CPlugin* p = m_plugins[static_cast<size_t>(plugin)].Get();

@@ -79,6 +79,8 @@ public:
     // The layer, null for a number outside the list or an empty slot.
     CPlugin* GetPlugin(int32_t plugin) const;
     CScene* GetScene(int32_t plugin) const;
+    // Instance k of the layer's scene; null when either is missing. The table keeps it alive.
+    CInstance* GetInstance(int32_t plugin, int32_t k) const;
     // Slots, empty ones included.
     int32_t GetPluginCount() const { return static_cast<int32_t>(m_plugins.size()); }
 

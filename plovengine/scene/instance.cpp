@@ -99,6 +99,17 @@ void CInstance::ClearNextMotion() {
     m_nextMotionName.clear();
 }
 
+void CInstance::ResetNextMotionSlot() {
+    if (m_nextMotionLoading.exchange(false)) WaitForLoader();
+    m_nextMotionTime = {};
+    m_nextMotion.reset();
+}
+
+CLightParamList& CInstance::EnsureLightParams() {
+    if (!m_lightParams) m_lightParams = std::make_unique<CLightParamList>();
+    return *m_lightParams;
+}
+
 bool CInstance::SetDataName(const std::string& name, CGameTextureCache* textures, CResourceManager* resources) {
     if (name == m_name) return true;
     Clear();
@@ -182,6 +193,24 @@ bool CInstance::LoadModelNow(CGameTextureCache* textures, CResourceManager* reso
     m_baseMatrix = base;
     m_shadowRadius = model->GetShadowBoneRadius();
     m_polyLoading = false;
+    return true;
+}
+
+bool CInstance::CreateModelFromArrays(const std::vector<math3d::S3D>& positions,
+                                      const std::vector<math3d::SColorF>& colours, bool withCollision,
+                                      CGameTextureCache* textures, CResourceManager* resources) {
+    Clear();
+    common::CInterfacePtr<CPolyData> model;
+    if (resources && textures) model = resources->CreatePolyData(positions, colours, withCollision, *textures);
+    if (!model.Get()) return ReportError(common::Cp932("ポリゴンデータの作成に失敗しました"));
+    math3d::SMatrix base;
+    const float scale = model->GetScale();
+    base.SetScaling(scale, scale, scale);
+    const math3d::S3D& offset = model->GetOffset();
+    base.m[3][0] = offset.x, base.m[3][1] = offset.y, base.m[3][2] = offset.z;
+    m_baseMatrix = base;
+    m_shadowRadius = model->GetShadowBoneRadius();
+    m_polyData = std::move(model);
     return true;
 }
 

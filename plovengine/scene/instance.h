@@ -70,12 +70,19 @@ public:
     bool LoadParticleEffectNow(CResourceManager* resources);
     bool LoadMotionNow(bool next, CResourceManager* resources);
     bool CountBillboardFrames(CResourceManager* resources);
+    // Drops the data, then takes a model built from the arrays (every three positions a
+    // triangle); a model that does not build is reported, false.
+    bool CreateModelFromArrays(const std::vector<math3d::S3D>& positions, const std::vector<math3d::SColorF>& colours,
+                               bool withCollision, CGameTextureCache* textures, CResourceManager* resources);
 
     // ---- Motions. Without a data name: reported, false. An empty motion name: true, slot empty.
     bool LoadMotion(const std::string& motion, CResourceManager* resources);
     bool LoadNextMotion(const std::string& motion, CResourceManager* resources);
     void ClearMotion();
     void ClearNextMotion();
+    // The next slot emptied for the script: a pending load awaited, time and motion dropped; the
+    // name stays.
+    void ResetNextMotionSlot();
     bool HasMotion() const { return m_motion != nullptr; }
     bool HasNextMotion() const { return m_nextMotion != nullptr; }
     // The bone track of that name in the loaded motion; -1 while it loads or without one.
@@ -85,6 +92,8 @@ public:
     const math3d::SMatrix& GetBaseMatrix() const { return m_baseMatrix; }
     float GetShadowRadius() const { return m_shadowRadius; }
     const CLightParamList* GetLightParams() const { return m_lightParams.get(); }
+    // The instance's own light parameters, made with their defaults when it has none.
+    CLightParamList& EnsureLightParams();
     int32_t GetBillboardFrameCount() const { return m_billboardFrameCount; }
     CBoneSimulation& Bones() { return m_bones; }
     bool IsModelLoading() const { return m_polyLoading; }
@@ -103,6 +112,10 @@ public:
     void SetFollowsSceneSpeed(bool follows) { m_followsSceneSpeed = follows; }
     float GetFramesPerSecond() const { return m_framesPerSecond; }
     void SetFramesPerSecond(float fps) { m_framesPerSecond = fps; }
+    bool GetBlendMotions() const { return m_blendMotions; }
+    void SetBlendMotions(bool on) { m_blendMotions = on; }
+    float GetBlendRate() const { return m_blendRate; }
+    void SetBlendRate(float rate) { m_blendRate = rate; }
 
     SAnimationTime& MotionTime() { return m_motionTime; }
     SAnimationTime& NextMotionTime() { return m_nextMotionTime; }
@@ -140,6 +153,8 @@ private:
     bool m_visible = true;
     bool m_followsSceneSpeed = true;
     float m_framesPerSecond = 30.0f;
+    bool m_blendMotions = false;
+    float m_blendRate = 0.0f;
     std::string m_motionName;
     SAnimationTime m_motionTime;
     std::string m_nextMotionName;

@@ -11,67 +11,15 @@
 #include "foundation/shellapi/guids.h"
 #include "partsengine/sprites/layer3d.h"
 #include "partsengine/sprites/pluginhost.h"
+#include "tests/plovengine/appfakes.h"
 #include "tests/plovengine/plovfixture.h"
 #include "tests/plovengine/recordingengine.h"
 
 namespace {
 
-class CFakeTimer final : public ITimer {
-public:
-    int32_t GetTime() override { return now; }
-    int32_t now = 0;
-};
-
-class CFakeModelEngine final : public IDravinModelEngine {
-public:
-    int32_t AddRef() override { return 1; }
-    int32_t Release() override { return 1; }
-    bool Register(IDravinModel* model) override {
-        models.push_back(model);
-        return true;
-    }
-    bool Unregister(IDravinModel* model) override {
-        std::erase(models, model);
-        return true;
-    }
-    std::vector<IDravinModel*> models;
-};
-
-// Records the manager's calls as text: "+key", "-key", "~plugin".
-class CFakeManager final : public common::SuicideRefCounter<IDrawD3DPluginManager> {
-public:
-    bool BindDrawPlugin(int32_t key, IGraphPlugin*) override {
-        calls.push_back("+" + std::to_string(key));
-        return true;
-    }
-    bool UnbindDrawPlugin(int32_t key) override {
-        calls.push_back("-" + std::to_string(key));
-        return true;
-    }
-    bool RemoveDrawPlugin(IGraphPlugin*) override {
-        calls.push_back("~");
-        return true;
-    }
-    std::vector<std::string> calls;
-};
-
-class CFakeSupplier final : public IComponentSupplier {
-public:
-    int32_t AddRef() override { return 1; }
-    int32_t Release() override { return 1; }
-    IMainSystem* GetMainSystem() override { return mainSystem; }
-    IInterface* GetComponent(const common::GUID* iid) override {
-        if (common::IsSameGUID(*iid, iid::component::DravinModelEngine)) return &modelEngine;
-        if (common::IsSameGUID(*iid, iid::component::PartsEngine) && manager) {
-            manager->AddRef();
-            return manager;
-        }
-        return nullptr;
-    }
-    IMainSystem* mainSystem = nullptr;
-    CFakeModelEngine modelEngine;
-    CFakeManager* manager = nullptr;
-};
+using plovtest::CFakeManager;
+using plovtest::CFakeSupplier;
+using plovtest::CFakeTimer;
 
 class AppTest : public plovtest::PlovTest {
 protected:
