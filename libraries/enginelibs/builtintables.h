@@ -35,6 +35,7 @@
 #include "libraries/textfile/textfiletable.h"
 #include "libraries/vormelvm/vormelvmtable.h"
 #include "libraries/vsfile/vsfiletable.h"
+#include "partsengine/script/partsenginetable.h"
 #include "plovengine/script/plovenginetable.h"
 #include "shell/input/script/suvoinputenginetable.h"
 #include "sound/script/fennosoundenginetable.h"
@@ -75,6 +76,7 @@ inline constexpr const vormelvm::SHllLibraryTable* kBuiltinTables[] = {
     &grenlow::kGrenlowADVLogListLibrary,
     &outputlog::kOutputLogLibrary,
     &advengine::kADVEngineLibrary,
+    &partsengine::kLibrary,
     &plovengine::kPlovEngineLibrary,
 };
 

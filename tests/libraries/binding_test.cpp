@@ -106,10 +106,10 @@ CHLLValue* HalfBuilt(CHLLValue* r, uint32_t f, std::vector<CHLLArg>&) {
 TEST_F(BindingTest, WhatIsNotBuiltSaysSoInTheTrace) {
     CHLLValue result;
     std::vector<CHLLArg> args;
-    vormelvm::HLLDispatchFunc parts = hllbinder::CHLLBinder("PartsEngine").Bind();
-    EXPECT_TRUE(hllbinder::IsNotBuilt(parts));
-    EXPECT_FALSE(parts(&result, 12, args)->IsValid());
-    EXPECT_NE(guard.console.find("PartsEngine: the library is not built yet, function 12 (not built yet)"),
+    vormelvm::HLLDispatchFunc plov = hllbinder::CHLLBinder("PlovEngine").Bind();
+    EXPECT_TRUE(hllbinder::IsNotBuilt(plov));
+    EXPECT_FALSE(plov(&result, 12, args)->IsValid());
+    EXPECT_NE(guard.console.find("PlovEngine: the library is not built yet, function 12 (not built yet)"),
               std::string::npos)
         << guard.console;
 

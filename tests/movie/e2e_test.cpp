@@ -23,6 +23,7 @@
 #include "libraries/binding/binding.h"
 #include "libraries/enginelibs/enginelibs.h"
 #include "libraries/savedata/savedata.h"
+#include "partsengine/script/partsenginelib.h"
 #include "partsengine/sprites/drawstate.h"
 #include "partsengine/sprites/movie.h"
 #include "partsengine/sprites/projection.h"
@@ -165,11 +166,12 @@ protected:
         std::filesystem::create_directories(N("save"));
         mainsystem::SetGameFolder(E(N("game")));
         enginelibs::RegisterEngineLibraries();
+        // The stand-in goes in only while the parts engine's movie functions are not built.
         m_partsBefore = hllbinder::CHLLBinder("PartsEngine").Bind();
-        if (hllbinder::IsNotBuilt(m_partsBefore))
+        if (!partsengine::IsFunctionBuilt(partsengine::kPartsView_SetMovie))
             EXPECT_TRUE(hllbinder::SetBuiltinDispatcher("PartsEngine", &MovieStandIn));
         else
-            ADD_FAILURE() << "the parts engine is built: drive the movie through its own functions";
+            ADD_FAILURE() << "the parts engine's movie functions are built: drive the movie through them";
         platform::files::GetCurrentFolder(m_folderBefore);
         EXPECT_TRUE(platform::files::SetCurrentFolder(E(N("game"))));
         std::filesystem::copy_file(std::string(TAMSEL_MOVIE_FIXTURES) + "/bars.ovk", N("game/bars.ovk"));

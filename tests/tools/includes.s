@@ -27,6 +27,7 @@
 .include "../../tools/okbasm/include/grenlowadvloglist.s"
 .include "../../tools/okbasm/include/outputlog.s"
 .include "../../tools/okbasm/include/advengine.s"
+.include "../../tools/okbasm/include/partsengine.s"
 
 .function void main at=body
     FunctionStart main

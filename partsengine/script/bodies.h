@@ -1,0 +1,31 @@
+// The PartsEngine library's function bodies, in groups that the dispatcher joins into one jump
+// table. Each group lives in a file of its own; a row that no group fills answers as not built.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "partsengine/script/partsenginetable.h"
+#include "vm/hllvalue.h"
+
+namespace partsengine::script {
+
+// Reads its arguments by position (the dispatcher has checked that the call brings at least the
+// row's count) and fills the result, which arrives void.
+using FunctionBody = void (*)(vormelvm::CHLLValue& result, std::vector<vormelvm::CHLLArg>& args);
+
+struct SBodyRow {
+    EFunction number;
+    FunctionBody body;
+};
+
+// Functions 0-67 but 24-54: parts numbers, layers, the frame update, input and event messages
+// (framefunctions.cpp).
+std::span<const SBodyRow> FrameBodies();
+// Functions 68-143 and 637: a part's focus, kind, placement, geometry and look, and the parts
+// view's CG (propertyfunctions.cpp).
+std::span<const SBodyRow> PropertyBodies();
+// Functions 782-784: the parts view's 3-D layer (layer3dfunctions.cpp).
+std::span<const SBodyRow> Layer3DBodies();
+
+}  // namespace partsengine::script

@@ -1,0 +1,21 @@
+// The built-in script library "PartsEngine": the parts engine's 808 functions (table in
+// partsenginetable.h, bodies in the groups of bodies.h).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "partsengine/script/partsenginetable.h"
+#include "vm/hllvalue.h"
+
+namespace partsengine {
+
+// One jump over the 808 rows. Invalid result (the machine reports the failed call) for a number
+// past the table, a row not built yet (with its "(not built yet)" trace line), a call that brings
+// fewer arguments than its row, and any call while no parts engine exists.
+vormelvm::CHLLValue* DispatchPartsEngine(vormelvm::CHLLValue* result, uint32_t function,
+                                         std::vector<vormelvm::CHLLArg>& args);
+// True when a body serves the row (tests that stand in for rows not built yet ask).
+bool IsFunctionBuilt(uint32_t function);
+
+}  // namespace partsengine
