@@ -33,9 +33,14 @@ void TraceOnce(std::atomic<bool>& done, const char* utf8) {
 
 CApp::CApp() = default;
 
-CApp::~CApp() {
-    Shutdown();
-    m_manager.Reset();
+CApp::~CApp() { Shutdown(); }
+
+IDrawD3DPluginManager* CApp::GetPluginManager() const {
+    IInterface* given = m_supplier ? m_supplier->GetComponent(&iid::component::PartsEngine) : nullptr;
+    auto* manager = dynamic_cast<IDrawD3DPluginManager*>(given);
+    // Handed out with a reference; the manager lives as long as the parts engine.
+    if (given) given->Release();
+    return manager;
 }
 
 int32_t CApp::CreatePlugin() {
@@ -54,17 +59,8 @@ int32_t CApp::CreatePlugin() {
         if (!engine || !engine->Register(this)) return -1;
         m_modelEngine = engine;
     }
-    if (!m_manager.Get()) {
-        // The parts engine hands its manager out with a reference for us; a layer nobody can
-        // show is not made.
-        IInterface* given = m_supplier->GetComponent(&iid::component::PartsEngine);
-        auto* manager = dynamic_cast<IDrawD3DPluginManager*>(given);
-        if (!manager) {
-            if (given) given->Release();
-            return -1;
-        }
-        m_manager = common::CInterfacePtr<IDrawD3DPluginManager>(manager);
-    }
+    // A layer nobody can show is not made.
+    if (!GetPluginManager()) return -1;
     auto* timer = static_cast<ITimer*>(mainSystem->QueryInterface(&iid::ITimer));
     if (!timer) return -1;
 
@@ -124,9 +120,9 @@ bool CApp::DestroyPlugin(int32_t plugin) {
     if (plugin < 0 || plugin >= GetPluginCount()) return false;
     CPlugin* p = m_plugins[static_cast<size_t>(plugin)].Get();
     if (!p) return true;
-    if (m_manager.Get()) {
-        m_manager->UnbindDrawPlugin(p->GetKey());
-        m_manager->RemoveDrawPlugin(p);
+    if (IDrawD3DPluginManager* manager = GetPluginManager()) {
+        manager->UnbindDrawPlugin(p->GetKey());
+        manager->RemoveDrawPlugin(p);
     }
     m_plugins[static_cast<size_t>(plugin)].Reset();
     return true;
@@ -135,9 +131,9 @@ bool CApp::DestroyPlugin(int32_t plugin) {
 bool CApp::BindPlugin(int32_t plugin, int32_t key) {
     CPlugin* p = GetPlugin(plugin);
     if (!p) return false;
-    if (m_manager.Get()) {
-        m_manager->UnbindDrawPlugin(p->GetKey());
-        m_manager->BindDrawPlugin(key, p);
+    if (IDrawD3DPluginManager* manager = GetPluginManager()) {
+        manager->UnbindDrawPlugin(p->GetKey());
+        manager->BindDrawPlugin(key, p);
     }
     p->SetKey(key);
     return true;
@@ -146,7 +142,7 @@ bool CApp::BindPlugin(int32_t plugin, int32_t key) {
 bool CApp::UnbindPlugin(int32_t plugin) {
     CPlugin* p = GetPlugin(plugin);
     if (!p) return false;
-    if (m_manager.Get()) m_manager->UnbindDrawPlugin(p->GetKey());
+    if (IDrawD3DPluginManager* manager = GetPluginManager()) manager->UnbindDrawPlugin(p->GetKey());
     return true;
 }
 
@@ -192,15 +188,17 @@ bool CApp::SetDrawMode(int32_t plugin, int32_t mode) {
 }
 
 void CApp::RegisterAllPlugins() {
-    if (!m_manager.Get()) return;
+    IDrawD3DPluginManager* manager = GetPluginManager();
+    if (!manager) return;
     for (auto& slot : m_plugins)
-        if (CPlugin* p = slot.Get()) m_manager->BindDrawPlugin(p->GetKey(), p);
+        if (CPlugin* p = slot.Get()) manager->BindDrawPlugin(p->GetKey(), p);
 }
 
 void CApp::UnregisterAllPlugins() {
-    if (!m_manager.Get()) return;
+    IDrawD3DPluginManager* manager = GetPluginManager();
+    if (!manager) return;
     for (auto& slot : m_plugins)
-        if (CPlugin* p = slot.Get()) m_manager->UnbindDrawPlugin(p->GetKey());
+        if (CPlugin* p = slot.Get()) manager->UnbindDrawPlugin(p->GetKey());
 }
 
 bool CApp::DataFileExists(const std::string& name, int32_t kind) const {

@@ -2,7 +2,7 @@
 // shown through a 3-D layer part of the parts engine, which makes it, binds it under its part's
 // key and releases it through the host interface the application installs. The application
 // holds what every scene shares: graphics engine, resource manager, texture cache, the loader
-// thread, the model engine registration and the parts engine's draw-plug-in manager.
+// thread and the model engine registration.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +31,12 @@ public:
             CResourceManager* resources, thread::CJobThread* loader)
         : m_scene(timer, std::move(engine), textures, resources, loader) {}
 
-    // Nothing to build while the layer is not drawn.
-    bool Build() override { return m_scene.GetDrawMode() < 1 ? true : m_scene.BuildView(); }
+    // Asked once per frame by the part's engine sprite; nothing to build while the layer is not
+    // drawn.
+    bool Build() override {
+        ++m_builds;
+        return m_scene.GetDrawMode() < 1 ? true : m_scene.BuildView();
+    }
     bool Draw() override { return m_scene.Draw(); }
     void ReleaseDeviceObjects() override {}
     bool IsDrawable() override { return false; }
@@ -40,9 +44,12 @@ public:
     CScene& Scene() { return m_scene; }
     int32_t GetKey() const { return m_key; }
     void SetKey(int32_t key) { m_key = key; }
+    // Frames the layer was asked to build.
+    int64_t GetBuildCount() const { return m_builds; }
 
 private:
     int32_t m_key = -1;
+    int64_t m_builds = 0;
     CScene m_scene;
 };
 
@@ -99,7 +106,9 @@ public:
 
     CResourceManager* GetResourceManager() const { return m_resources.get(); }
     thread::CJobThread& LoaderThread() { return m_loader; }
-    IDrawD3DPluginManager* GetPluginManager() const { return m_manager.Get(); }
+    // The parts engine's draw-plug-in manager, asked of the supplier at each use: the parts
+    // engine may go (or start again) while layers live, so no pointer to it is kept. Null without.
+    IDrawD3DPluginManager* GetPluginManager() const;
 
     // Stops the loader thread, drops its queue, releases every layer and every service.
     void Shutdown();
@@ -117,7 +126,6 @@ private:
     thread::CJobThread m_loader;
     IDravinModelEngine* m_modelEngine = nullptr;
     std::vector<common::CInterfacePtr<CPlugin>> m_plugins;
-    common::CInterfacePtr<IDrawD3DPluginManager> m_manager;
     bool m_graphicsRegistered = false;
 };
 

@@ -61,6 +61,7 @@ public:
     IMainSystem* GetMainSystem() override { return mainSystem; }
     IInterface* GetComponent(const common::GUID* iid) override {
         if (common::IsSameGUID(*iid, iid::component::DravinModelEngine)) return &modelEngine;
+        if (common::IsSameGUID(*iid, iid::component::PartsEngine) && query) return query(iid);
         if (common::IsSameGUID(*iid, iid::component::PartsEngine) && manager) {
             manager->AddRef();
             return manager;
@@ -69,7 +70,9 @@ public:
     }
     IMainSystem* mainSystem = nullptr;
     CFakeModelEngine modelEngine;
-    CFakeManager* manager = nullptr;
+    IDrawD3DPluginManager* manager = nullptr;
+    // Asked for the parts engine's manager instead, when set (the real parts engine's query).
+    IInterface* (*query)(const common::GUID*) = nullptr;
 };
 
 }  // namespace plovtest
