@@ -1,7 +1,5 @@
 // The PlovEngine script library, called as the machine calls it: the dispatcher's numbers and
 // failure values, the layer and instance functions, loads by name and motions.
-#include "plovengine/script/plovenginelib.h"
-
 #include <atomic>
 #include <bit>
 #include <filesystem>
@@ -13,6 +11,7 @@
 
 #include "foundation/thread/workerthread.h"
 #include "plovengine/scene/app.h"
+#include "plovengine/script/plovenginelib.h"
 #include "tests/libraries/support/arrayfixture.h"
 #include "tests/plovengine/appfakes.h"
 #include "tests/plovengine/plovfixture.h"
@@ -76,7 +75,9 @@ protected:
     }
     bool Bool(const CHLLValue& v) { return v.type == vormelvm::kTypeBool && v.value != 0; }
     int32_t Int(const CHLLValue& v) { return v.type == vormelvm::kTypeInt ? v.value : -12345; }
-    float Float(const CHLLValue& v) { return v.type == vormelvm::kTypeFloat ? std::bit_cast<float>(v.value) : -12345.0f; }
+    float Float(const CHLLValue& v) {
+        return v.type == vormelvm::kTypeFloat ? std::bit_cast<float>(v.value) : -12345.0f;
+    }
 
     int32_t NewInstance(int32_t kind) {
         const int32_t k = Int(Call(kCreateInstance, Args(I(plugin))));
@@ -216,8 +217,8 @@ TEST_F(PlovLibraryTest, LayersAndInstanceSlots) {
     EXPECT_FALSE(Bool(Call(kIsPluginValid, Args(I(1)))));
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Int(Call(kCreateInstance, Args(I(plugin)))), i);
     EXPECT_TRUE(Bool(Call(kReleaseInstance, Args(I(plugin), I(2)))));
-    EXPECT_EQ(Int(Call(kCreateInstance, Args(I(plugin)))), 2);  // only slot 2 free
-    EXPECT_EQ(Int(Call(kCreateInstance, Args(I(plugin)))), 5);  // full: appended
+    EXPECT_EQ(Int(Call(kCreateInstance, Args(I(plugin)))), 2);           // only slot 2 free
+    EXPECT_EQ(Int(Call(kCreateInstance, Args(I(plugin)))), 5);           // full: appended
     EXPECT_TRUE(Bool(Call(kReleaseInstance, Args(I(plugin), I(100)))));  // nothing changes
     EXPECT_EQ(Scene().Instances().GetCount(), 6);
     // An empty slot is a missing instance.
@@ -263,7 +264,7 @@ TEST_F(PlovLibraryTest, LoadingAMissingModelDirectAndOnTheLoaderThread) {
     const char kMissing[] = "ポリゴンデータ【 chara\\none 】\nの読み込みに失敗しました";
     const int32_t a = NewInstance(1);
     EXPECT_FALSE(Bool(Call(kLoadInstance, Args(I(plugin), I(a), S("chara\\none")))));
-    EXPECT_EQ(Shown(kMissing), 1);  // in the call
+    EXPECT_EQ(Shown(kMissing), 1);                                                    // in the call
     EXPECT_TRUE(Bool(Call(kLoadInstance, Args(I(plugin), I(a), S("chara\\none")))));  // same name
     EXPECT_EQ(Shown(kMissing), 1);
 
@@ -303,19 +304,19 @@ TEST_F(PlovLibraryTest, PolygonsFromArrays) {
     const int32_t rgb3 = arrays.Ints({255, 0, 128});
     const int32_t rgb6 = arrays.Ints({255, 0, 128, 1, 2, 3});
     // Six corners and three colours do not make a model.
-    EXPECT_FALSE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys),
-                                                         Array(rgb3), Array(rgb3), Array(rgb3), B(false)))));
+    EXPECT_FALSE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(rgb3),
+                                                        Array(rgb3), Array(rgb3), B(false)))));
     EXPECT_EQ(Shown("ポリゴンデータの作成に失敗しました"), 1);
     EXPECT_FALSE(App().GetInstance(plugin, k)->GetPolyData().IsValid());
-    EXPECT_TRUE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys),
-                                                        Array(rgb6), Array(rgb6), Array(rgb6), B(false)))));
+    EXPECT_TRUE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(rgb6),
+                                                       Array(rgb6), Array(rgb6), B(false)))));
     ASSERT_TRUE(App().GetInstance(plugin, k)->GetPolyData().IsValid());
     // With a collision copy the model stands, but there is no collision map to take it yet.
-    EXPECT_FALSE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys),
-                                                         Array(rgb6), Array(rgb6), Array(rgb6), B(true)))));
+    EXPECT_FALSE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(rgb6),
+                                                        Array(rgb6), Array(rgb6), B(true)))));
     EXPECT_TRUE(App().GetInstance(plugin, k)->GetPolyData().IsValid());
-    EXPECT_FALSE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(9), Array(xs), Array(ys), Array(ys),
-                                                         Array(rgb6), Array(rgb6), Array(rgb6), B(false)))));
+    EXPECT_FALSE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(9), Array(xs), Array(ys), Array(ys), Array(rgb6),
+                                                        Array(rgb6), Array(rgb6), B(false)))));
 }
 
 TEST_F(PlovLibraryTest, ALightInstanceSavesItsParameters) {
