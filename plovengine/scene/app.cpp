@@ -50,7 +50,7 @@ int32_t CApp::CreatePlugin() {
     if (!m_graphicsEngine.Get()) {
         auto* engine = static_cast<IGraphEngine*>(mainSystem->QueryInterface(&iid::IGraphEngine));
         if (!engine) return -1;
-        m_graphicsEngine = common::CInterfacePtr<IGraphEngine>(engine, true);
+        m_graphicsEngine = common::CInterfacePtr<IGraphEngine>(engine);  // answered with a reference
     }
     if (!OpenResources()) return -1;
     if (!m_loader.IsRunning() && !m_loader.Start()) return -1;
@@ -161,7 +161,7 @@ bool CApp::LoadPluginScene(int32_t, fileimage::CFileImageAnalyser&) {
 bool CApp::EnableGraphics() {
     if (!m_graphicsEngine.Get() && m_supplier && m_supplier->GetMainSystem()) {
         auto* engine = static_cast<IGraphEngine*>(m_supplier->GetMainSystem()->QueryInterface(&iid::IGraphEngine));
-        if (engine) m_graphicsEngine = common::CInterfacePtr<IGraphEngine>(engine, true);
+        if (engine) m_graphicsEngine = common::CInterfacePtr<IGraphEngine>(engine);  // answered with a reference
     }
     if (!m_graphicsEngine.Get() || !m_graphicsEngine->IsCreated()) return false;
     // A second registration is refused by the engine; that is fine.

@@ -32,7 +32,7 @@ protected:
     }
     ~AppTest() override { app.Shutdown(); }
 
-    testing_shell::FakeMainSystem mainSystem;
+    plovtest::CMainSystem mainSystem;
     common::CInterfacePtr<plovtest::CRecordingEngine> engine{new plovtest::CRecordingEngine()};
     CFakeTimer timer;
     common::CInterfacePtr<CFakeManager> manager{new CFakeManager()};
@@ -137,7 +137,7 @@ TEST_F(AppTest, MissingArchiveIsShownOncePerAttemptAndNotFatal) {
 TEST_F(AppTest, MissingServicesFailTheLayer) {
     plovengine::CApp bare;
     EXPECT_EQ(bare.CreatePlugin(), -1);  // no supplier
-    testing_shell::FakeMainSystem noTimer;
+    plovtest::CMainSystem noTimer;
     noTimer.Answer(iid::IGraphEngine, engine.Get());
     CFakeSupplier s;
     s.mainSystem = &noTimer;

@@ -12,8 +12,19 @@
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/services.h"
 #include "graphengine/graphengine/drawpluginmanager.h"
+#include "tests/support/shell_fakes.h"
 
 namespace plovtest {
+
+// Answers the graphics engine with a reference, as the program's main system does.
+class CMainSystem final : public testing_shell::FakeMainSystem {
+public:
+    void* QueryInterface(const common::GUID* iid) override {
+        void* answer = FakeMainSystem::QueryInterface(iid);
+        if (answer && common::IsSameGUID(*iid, iid::IGraphEngine)) static_cast<IGraphEngine*>(answer)->AddRef();
+        return answer;
+    }
+};
 
 class CFakeTimer final : public ITimer {
 public:

@@ -58,7 +58,7 @@ protected:
         return sprite->m_drawPlugin.Get();
     }
 
-    testing_shell::FakeMainSystem mainSystem;
+    plovtest::CMainSystem mainSystem;
     common::CInterfacePtr<plovtest::CRecordingEngine> engine{new plovtest::CRecordingEngine()};
     plovtest::CFakeTimer timer;
     plovtest::CFakeSupplier supplier;

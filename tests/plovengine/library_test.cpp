@@ -114,7 +114,7 @@ protected:
         return dispatchrun::Args(std::forward<A>(args)...);
     }
 
-    testing_shell::FakeMainSystem mainSystem;
+    plovtest::CMainSystem mainSystem;
     common::CInterfacePtr<plovtest::CRecordingEngine> engine{new plovtest::CRecordingEngine()};
     plovtest::CFakeTimer timer;
     common::CInterfacePtr<plovtest::CFakeManager> manager{new plovtest::CFakeManager()};
