@@ -331,7 +331,13 @@ void CInstance::StepAnimation(int32_t stepMs) {
     AdvanceAnimationTime(m_motionTime, stepMs, m_framesPerSecond);
     AdvanceAnimationTime(m_nextMotionTime, stepMs, m_framesPerSecond);
     if (!m_motion || !m_visible || m_motionLoading) return;
-    // Blended poses are drawn by the instance views, which are not built yet: one motion poses.
+    if (m_blendMotions && !m_nextMotionLoading && m_nextMotion) {
+        const common::CInterfacePtr<CMotionData> a = m_motion->Get(), b = m_nextMotion->Get();
+        if (a.Get() && b.Get() && a->GetTrackCount() == b->GetTrackCount()) {
+            m_bones.UpdateFromBlend(m_motionTime.frame, *m_motion, *m_nextMotion, m_nextMotionTime.frame, m_blendRate);
+            return;
+        }
+    }
     m_bones.UpdateFromMotion(m_motionTime.frame, *m_motion, stepMs);
 }
 

@@ -1,6 +1,7 @@
 // Loads of instance data: at once without thread loading, as jobs on the loader thread with it;
 // failures reported in the call or at the next frame; queued jobs dropped unrun with their data;
 // motions beside the model. The data is the tests' code3D.zpk, written by plovpack and zpkpack.
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -165,6 +166,46 @@ TEST_F(LoadingTest, MotionNeedsAModelName) {
     a.SwapMotions();
     EXPECT_TRUE(a.HasMotion());
     EXPECT_EQ(a.GetMotionName(), "walk");
+}
+
+// With the blend switched on and the next motion loaded, the pose is the blend of both slots at
+// their frames: at rate 1 the next motion's frame alone poses the bones.
+TEST_F(LoadingTest, ABlendPosesFromBothSlots) {
+    scene->SetThreadLoading(false);
+    plovengine::CInstance& a = NewInstance(2);
+    ASSERT_TRUE(scene->SetInstanceData(0, "chara\\hero"));
+    ASSERT_TRUE(a.LoadMotion("walk", manager.get()));
+    ASSERT_TRUE(a.LoadNextMotion("walk", manager.get()));
+    const auto matrices = [&] {
+        std::vector<math3d::SMatrix> out;
+        const plovengine::CMatrixList& list = a.Bones().GetBoneMatrices();
+        for (int32_t i = 0; i < list.GetCount(); ++i) out.push_back(*list.GetMatrix(i));
+        return out;
+    };
+    const auto same = [](const std::vector<math3d::SMatrix>& x, const std::vector<math3d::SMatrix>& y) {
+        if (x.size() != y.size()) return false;
+        for (size_t i = 0; i < x.size(); ++i)
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    if (std::abs(x[i].m[r][c] - y[i].m[r][c]) > 1e-4f) return false;
+        return true;
+    };
+    a.MotionTime().frame = 1.0f;
+    a.StepAnimation(0);
+    const std::vector<math3d::SMatrix> atOne = matrices();
+    ASSERT_FALSE(atOne.empty());
+    a.MotionTime().frame = 0.0f;
+    a.StepAnimation(0);
+    const std::vector<math3d::SMatrix> atZero = matrices();
+    ASSERT_FALSE(same(atZero, atOne));
+    a.NextMotionTime().frame = 1.0f;
+    a.SetBlendMotions(true);
+    a.SetBlendRate(1.0f);
+    a.StepAnimation(0);
+    EXPECT_TRUE(same(matrices(), atOne));
+    a.SetBlendRate(0.0f);
+    a.StepAnimation(0);
+    EXPECT_TRUE(same(matrices(), atZero));
 }
 
 }  // namespace
