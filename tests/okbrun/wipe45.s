@@ -3,13 +3,14 @@
 ;; and 0.6; the 0.6 frame is also saved through SystemService (a capture during a transition
 ;; keeps the picture being left), then the transition ends and nothing more is drawn, so the
 ;; window's last frame is the 0.6 one.
-;; The sprites come from the shell tests' stand-in for the parts engine
-;; (tests/shell/partsstandin.inc), so the shell tests run it.
+;; The parts are put on screen through the parts engine library (tests/shell/scenes.inc); the
+;; shell tests run it.
 .main main
 
 .include "../../tools/okbasm/include/system.s"
 .include "../../tools/okbasm/include/systemservice.s"
 .include "../../tools/okbasm/include/quabbitspriteengine.s"
+.include "../../tools/okbasm/include/partsengine.s"
 
 .function void main at=body
     FunctionStart main
@@ -20,13 +21,13 @@ body:
     CallHll QuabbitSpriteEngine, BeginTransition, 0
     JumpIfZero bad
     CallFunc ShowSecondScene
-    CallHll PartsEngine, QueueFrame, 0
+    CallFunc QueuePartsFrame
     Push f:0.1
     CallHll QuabbitSpriteEngine, DrawTransitionFrame, 0
     JumpIfZero bad
     CallHll SystemService, RedrawWindow, 0
     JumpIfZero bad
-    CallHll PartsEngine, QueueFrame, 0
+    CallFunc QueuePartsFrame
     Push f:0.6
     CallHll QuabbitSpriteEngine, DrawTransitionFrame, 0
     JumpIfZero bad
@@ -56,5 +57,5 @@ bad:
     Return
     FunctionEnd main
 
-.include "../shell/partsstandin.inc"
+.include "../shell/scenes.inc"
 .include "../../tools/okbasm/include/callbacks.s"

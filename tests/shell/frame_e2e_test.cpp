@@ -1,13 +1,14 @@
 // First pixels end to end: scripts assembled by okbasm run in the main system as okbrun runs it
 // (headless window, no single-instance lock, the game folder as the working folder), put CGs of
-// codeCG.zpk on screen as parts of the GUI engine (through a stand-in for the parts engine's
-// library), draw frames and transitions through QuabbitSpriteEngine and SystemService, and save
-// screenshots with SystemService function 21.
+// codeCG.zpk on screen as parts through the PartsEngine library, draw frames and transitions
+// through QuabbitSpriteEngine and SystemService, and save screenshots with SystemService
+// function 21.
 // Each screenshot or frame is checked pixel by pixel against the CGs composed here, and byte for
 // byte against its golden hash; the window shows what was saved.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,6 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
-#include "libraries/binding/binding.h"
 #include "libraries/enginelibs/enginelibs.h"
 #include "libraries/savedata/savedata.h"
 #include "partsengine/gui/guiengine.h"
@@ -28,85 +28,40 @@
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 #include "tools/cgpack/cgpack.h"
-#include "vm/hllvalue.h"
 
 namespace {
 
-using vormelvm::ArgAt;
-using vormelvm::CHLLArg;
-using vormelvm::CHLLValue;
-
 constexpr int32_t kW = 1280, kH = 720;
 
-// ---- the stand-in for the parts engine library ---------------------------------------------------
+// ---- the second scene -------------------------------------------------------------------------------
 
-// A slot's part of a scene showing a CG at a view position, its depth the slot.
-bool ShowCGOn(partsengine::CGUIScene& scene, int32_t slot, const std::string& name, int32_t x, int32_t y) {
-    const auto part = scene.GetOrCreateComponent(slot + 1);
-    partsengine::CGUIPartsView* view = part ? part->GetPartsView() : nullptr;
-    if (!view || !view->SetCG(name, 0, partsengine::kStateNormal)) return false;
-    part->SetPosition(static_cast<float>(x), static_cast<float>(y));
-    part->GetModel().z = slot;
-    return true;
-}
-
-// 0 ShowCG(slot, name, x, y) → bool; 1 HideCG(slot); 2 QueueFrame(); 3 PushLayer() → root;
-// 4 BaseLayer() → root; 5 MoveToLayer(slot, root) → bool; 6 SetDepth(slot, z);
-// 7 ShowSubSceneCG(slot, name, x, y) → bool. The parts are the GUI engine's own.
-CHLLValue* PartsStandIn(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
+// Part 1 of the second scene showing a CG at the view's origin. No library function reaches that
+// scene, so the test puts it there between the start and the run.
+bool ShowSubSceneCG(const std::string& name) {
     partsengine::CGUIEngine* engine = partsengine::GetGUIEngine();
-    if (!engine) {
-        result->InitInvalid();
-        return result;
-    }
-    partsengine::CGUIScene& main = engine->GetMainScene();
-    partsengine::CGUIControllerStack& stack = main.GetControllerStack();
-    const auto slotPart = [&](size_t i) { return main.FindComponent(ArgAt(args, i).ToInt() + 1); };
-    switch (function) {
-    case 0:
-        result->InitBool(ShowCGOn(main, ArgAt(args, 0).ToInt(), ArgAt(args, 1).ToString(), ArgAt(args, 2).ToInt(),
-                                  ArgAt(args, 3).ToInt()));
-        break;
-    case 1:
-        stack.DeleteComponent(ArgAt(args, 0).ToInt() + 1);
-        result->InitVoid();
-        break;
-    case 2:
-        partsengine::UpdateGUIEngine(0, 0, true, 1.0f, 1.0f);
-        result->InitVoid();
-        break;
-    case 3: {
-        const int32_t root = stack.GetRegistry().AllocateSystemNumber();
-        const int32_t auxiliary = stack.GetRegistry().AllocateSystemNumber();
-        result->InitInt(stack.PushController(auxiliary, root, -1) ? root : 0);
-        break;
-    }
-    case 4: result->InitInt(stack.GetBaseRootNumber()); break;
-    case 5: {
-        const auto part = slotPart(0);
-        const auto root = main.FindComponent(ArgAt(args, 1).ToInt());
-        result->InitBool(part && root && root->GetRelation().AddChild(part->GetPartsNumber()));
-        break;
-    }
-    case 6:
-        if (const auto part = slotPart(0)) part->GetModel().z = ArgAt(args, 1).ToInt();
-        result->InitVoid();
-        break;
-    case 7:
-        result->InitBool(ShowCGOn(engine->GetSecondScene(), ArgAt(args, 0).ToInt(), ArgAt(args, 1).ToString(),
-                                  ArgAt(args, 2).ToInt(), ArgAt(args, 3).ToInt()));
-        break;
-    default: result->InitInvalid(); break;
-    }
-    return result;
+    const auto part = engine ? engine->GetSecondScene().GetOrCreateComponent(1) : nullptr;
+    partsengine::CGUIPartsView* view = part ? part->GetPartsView() : nullptr;
+    return view && view->SetCG(name, 0, partsengine::kStateNormal);
 }
 
 // ---- pictures ----------------------------------------------------------------------------------------
 
+// A CG as a part shows it: the view position of its top-left pixel, its alpha, and mirrored left
+// to right or not.
 struct SCG {
     const char* name;
     int32_t x, y;
     cgpack::Image image;
+    int32_t alpha = 255;
+    bool mirrored = false;
+
+    const uint8_t* Source(int32_t sx, int32_t sy) const {
+        return image.Pixel(mirrored ? image.width - 1 - sx : sx, sy);
+    }
+    // The pixel's coverage, 0..1.
+    float Coverage(const uint8_t* s) const {
+        return (image.hasAlpha ? s[3] / 255.0f : 1.0f) * static_cast<float>(alpha) / 255.0f;
+    }
 };
 
 // An RGB picture of the view, rows top first.
@@ -122,10 +77,15 @@ Picture Compose(const std::vector<const SCG*>& cgs) {
             for (int32_t x = 0; x < im.width; ++x) {
                 const int32_t vx = cg->x + x, vy = cg->y + y;
                 if (vx < 0 || vy < 0 || vx >= kW || vy >= kH) continue;
-                const uint8_t* s = im.Pixel(x, y);
-                const int32_t a = im.hasAlpha ? s[3] : 255;
+                const uint8_t* s = cg->Source(x, y);
                 uint8_t* d = &p[(static_cast<size_t>(vy) * kW + vx) * 3];
-                for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * a + d[c] * (255 - a) + 127) / 255);
+                if (cg->alpha == 255) {
+                    const int32_t a = im.hasAlpha ? s[3] : 255;
+                    for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * a + d[c] * (255 - a) + 127) / 255);
+                    continue;
+                }
+                const float a = cg->Coverage(s);
+                for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(s[c] * a + d[c] * (1.0f - a) + 0.5f);
             }
     }
     return p;
@@ -174,7 +134,7 @@ std::vector<bool> Solid(const std::vector<const SCG*>& cgs) {
         for (int32_t y = 0; y < cg->image.height; ++y)
             for (int32_t x = 0; x < cg->image.width; ++x) {
                 const int32_t vx = cg->x + x, vy = cg->y + y;
-                if (vx >= 0 && vy >= 0 && vx < kW && vy < kH && cg->image.hasAlpha && cg->image.Pixel(x, y)[3] != 255)
+                if (vx >= 0 && vy >= 0 && vx < kW && vy < kH && cg->Coverage(cg->Source(x, y)) < 1.0f)
                     solid[static_cast<size_t>(vy) * kW + vx] = false;
             }
     return solid;
@@ -207,12 +167,6 @@ protected:
         std::filesystem::create_directories(N("save"));
         mainsystem::SetGameFolder(E(N("game")));
         enginelibs::RegisterEngineLibraries();
-        // The stand-in goes in only while the parts engine has no dispatcher of its own.
-        m_partsBefore = hllbinder::CHLLBinder("PartsEngine").Bind();
-        if (hllbinder::IsNotBuilt(m_partsBefore))
-            EXPECT_TRUE(hllbinder::SetBuiltinDispatcher("PartsEngine", &PartsStandIn));
-        else
-            ADD_FAILURE() << "the parts engine is built: put the CGs on screen through its own functions";
         platform::files::GetCurrentFolder(m_folderBefore);
         EXPECT_TRUE(platform::files::SetCurrentFolder(E(N("game"))));
 
@@ -223,7 +177,6 @@ protected:
         std::filesystem::copy_file(std::string(TAMSEL_FIXTURE_DIR) + "/shell/codeCG.zpk", N("game/codeCG.zpk"));
     }
     ~FrameEndToEndTest() override {
-        hllbinder::SetBuiltinDispatcher("PartsEngine", m_partsBefore);
         platform::files::SetCurrentFolder(m_folderBefore);
         platform::window::headless::Reset();
         platform::files::SetSpecialFolderRoot(std::nullopt);
@@ -232,8 +185,9 @@ protected:
         savedata::SetSaveFolder("");
     }
 
-    // The script's exit code; the run must end through the script's own EndGame.
-    int RunGame(const char* fixture) {
+    // The script's exit code; the run must end through the script's own EndGame. The set-up runs
+    // after the start, before the script.
+    int RunGame(const char* fixture, const std::function<bool()>& setUp = {}) {
         std::filesystem::copy_file(std::string(TAMSEL_FIXTURE_DIR) + "/shell/" + fixture + ".okb", N("game/code.okb"),
                                    std::filesystem::copy_options::overwrite_existing);
         mainsystem::SMainSystemOptions o;
@@ -247,6 +201,7 @@ protected:
             ADD_FAILURE() << "the start failed";
             return -1;
         }
+        EXPECT_TRUE(!setUp || setUp());
         return system.Run();
     }
 
@@ -276,7 +231,6 @@ protected:
     platform::VirtualClock m_clock{1000};
     platform::ScopedClock m_scopedClock{m_clock};
     std::string m_folderBefore;
-    vormelvm::HLLDispatchFunc m_partsBefore = nullptr;
     std::vector<SCG> m_cgs;
 };
 
@@ -315,7 +269,7 @@ TEST_F(FrameEndToEndTest, ACrossFadeSavedHalfWay) {
 // The draw order of the GUI engine's frame: the second scene beneath the stacked layers (bottom
 // first), the base layer on top, whatever the parts' depths.
 TEST_F(FrameEndToEndTest, TheSecondSceneUnderTwoStackedLayersAndTheBaseLayer) {
-    EXPECT_EQ(RunGame("layers"), 0);
+    EXPECT_EQ(RunGame("layers", [] { return ShowSubSceneCG("bg"); }), 0);
     EXPECT_EQ(testing_shell::NoticeRecorder::Lines(), std::vector<std::string>{});
     const SCG leftAgain{"chara\\left", 560, 150, m_cgs[1].image};
     const SCG right{"chara\\right", 300, 200, m_cgs[2].image};
@@ -367,6 +321,32 @@ TEST_F(FrameEndToEndTest, TheSoftWipeFromTheLeftAtSixTenths) {
     // The capture of that frame through SystemService is the same picture.
     uint64_t hash = 0;
     EXPECT_EQ(MaxDifference(Screenshot("wipe.bmp", hash), frame), 0);
+}
+
+// Three parts placed by the script: the left character centred on (400, 360) by origin mode 5 at
+// alpha 128 over the right character, which is mirrored about its position (700, 150) and so
+// spans x 340..699; depths, not the order of making, put the left one on top.
+TEST_F(FrameEndToEndTest, ThreePlacedPartsAndTheirScreenshot) {
+    EXPECT_EQ(RunGame("placement"), 0);
+    EXPECT_EQ(testing_shell::NoticeRecorder::Lines(), std::vector<std::string>{});
+    SCG left{"chara\\left", 400 - 200, 360 - 250, m_cgs[1].image};
+    left.alpha = 128;
+    SCG right{"chara\\right", 700 - 360, 150, m_cgs[2].image};
+    right.mirrored = true;
+    uint64_t hash = 0;
+    const Picture shot = Screenshot("placement.bmp", hash);
+    const Picture expected = Compose({&m_cgs[0], &right, &left});
+    EXPECT_LE(MaxDifference(shot, expected), 1);
+    const std::vector<bool> solid = Solid({&right, &left});
+    EXPECT_EQ(MaxDifference(shot, expected, &solid), 0);
+    // Unmirrored, or in the order of making, the picture differs.
+    SCG unmirrored = right;
+    unmirrored.mirrored = false;
+    EXPECT_GT(MaxDifference(shot, Compose({&m_cgs[0], &unmirrored, &left}), &solid), 1);
+    EXPECT_GT(MaxDifference(shot, Compose({&m_cgs[0], &left, &right})), 1);
+    EXPECT_EQ(hash, 0x8633edeb191cb717ull) << std::hex << hash;
+    EXPECT_EQ(platform::window::headless::LastFrame().width, kW);
+    EXPECT_EQ(MaxDifference(Presented(), shot), 0);
 }
 
 }  // namespace
