@@ -19,7 +19,8 @@ constexpr uint32_t kCount = kFunctionCount;
 struct SJumpTable {
     std::array<script::FunctionBody, kCount> bodies{};
     SJumpTable() {
-        for (std::span<const SBodyRow> group : {script::LifecycleBodies(), script::MotionBodies()})
+        for (std::span<const SBodyRow> group :
+             {script::LifecycleBodies(), script::PlacementBodies(), script::MotionBodies()})
             for (const SBodyRow& row : group) bodies[row.number] = row.body;
     }
 };

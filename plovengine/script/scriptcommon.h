@@ -29,6 +29,8 @@ struct SBodyRow {
 std::span<const SBodyRow> LifecycleBodies();
 // Functions 49-66, 74, 75 and 79 (motionfunctions.cpp).
 std::span<const SBodyRow> MotionBodies();
+// Functions 17 and 18 so far (placementfunctions.cpp).
+std::span<const SBodyRow> PlacementBodies();
 
 inline int32_t Int(const Args& args, size_t i) { return ArgAt(args, i).ToInt(); }
 inline float Float(const Args& args, size_t i) { return ArgAt(args, i).ToFloat(); }

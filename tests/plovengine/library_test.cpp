@@ -198,6 +198,22 @@ TEST_F(PlovLibraryTest, AMissingLayerGivesEveryFunctionItsFailureValue) {
     EXPECT_EQ(v.type, vormelvm::kTypeVoid);
 }
 
+TEST_F(PlovLibraryTest, PositionsAreWrittenAndReadBack) {
+    const int32_t k = NewInstance(1);
+    EXPECT_TRUE(Bool(Call(kSetInstancePosition, Args(I(plugin), I(k), F(1.5f), F(0.0f), F(-2.0f)))));
+    EXPECT_TRUE(Bool(Call(kSetInstancePosition, Args(I(plugin), I(k), F(1.5f), F(0.0f), F(-2.0f)))));  // same
+    EXPECT_TRUE(Bool(Call(kGetInstancePosition,
+                          Args(I(plugin), I(k), m.RefGlobalFloat(0), m.RefGlobalFloat(1), m.RefGlobalFloat(2)))));
+    EXPECT_EQ(std::bit_cast<float>(m.Global(0)), 1.5f);
+    EXPECT_EQ(std::bit_cast<float>(m.Global(1)), 0.0f);
+    EXPECT_EQ(std::bit_cast<float>(m.Global(2)), -2.0f);
+    // An output that is no float variable: false, nothing written.
+    m.SetGlobal(0, kSentinel);
+    EXPECT_FALSE(
+        Bool(Call(kGetInstancePosition, Args(I(plugin), I(k), m.RefGlobalFloat(0), I(0), m.RefGlobalFloat(2)))));
+    EXPECT_EQ(m.Global(0), kSentinel);
+}
+
 TEST_F(PlovLibraryTest, AFunctionNotBuiltTracesOncePerNumber) {
     // A function no other test calls: the trace is once per process.
     testing_shell::ShellStateGuard guard;

@@ -1,12 +1,16 @@
 ;; A 3-D layer end to end: a layer part (PartsEngine 782) gives layer 0; instances of it load a
 ;; model and a motion from code3D.zpk on the 3-D loader thread while DravinModelEngine's
-;; UpdateModels steps the frames; a single play of frames 0 to 2 stops at 2 in mode 0; a missing
-;; model is shown and the game still ends normally; releasing the part (784) frees the layer.
+;; UpdateModels steps the frames; a position is set and read back; a single play of frames 0 to 2
+;; stops at 2 in mode 0; a missing model is shown and the game still ends normally; releasing the
+;; part (784) frees the layer.
 .main main
 .global int hero
 .global int missing
 .global int number
 .global float frame
+.global float px
+.global float py
+.global float pz
 
 .include "../../../tools/okbasm/include/system.s"
 .include "../../../tools/okbasm/include/int.s"
@@ -88,6 +92,52 @@ modelload:
     CallHll PlovEngine, IsInstanceLoading, 0
     JumpIfNotZero modelload
     NewString "model loaded"
+    CallHll system, TraceTextLine, 0
+    Pop
+;; SetInstancePosition(0, hero, 1.5, 0.0, -2.0), then the position read back
+    Push 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push f:1.5
+    Push f:0.0
+    Push f:-2.0
+    CallHll PlovEngine, SetInstancePosition, 0
+    Pop
+    Push 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 4
+    PushGlobalPage
+    Push 5
+    PushGlobalPage
+    Push 6
+    CallHll PlovEngine, GetInstancePosition, 0
+    Pop
+    NewString "position"
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage
+    Push 4
+    Push 1
+    Push 0
+    CallHll Float, FloatFormatFixed, 0
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage
+    Push 5
+    Push 1
+    Push 0
+    CallHll Float, FloatFormatFixed, 0
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage
+    Push 6
+    Push 1
+    Push 0
+    CallHll Float, FloatFormatFixed, 0
     CallHll system, TraceTextLine, 0
     Pop
     Push 0
