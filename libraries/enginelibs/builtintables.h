@@ -36,6 +36,7 @@
 #include "libraries/vormelvm/vormelvmtable.h"
 #include "libraries/vsfile/vsfiletable.h"
 #include "partsengine/script/partsenginetable.h"
+#include "plovengine/script/plovenginetable.h"
 #include "shell/input/script/suvoinputenginetable.h"
 #include "sound/script/fennosoundenginetable.h"
 
@@ -76,6 +77,7 @@ inline constexpr const vormelvm::SHllLibraryTable* kBuiltinTables[] = {
     &outputlog::kOutputLogLibrary,
     &advengine::kADVEngineLibrary,
     &partsengine::kLibrary,
+    &plovengine::kPlovEngineLibrary,
 };
 
 }  // namespace enginelibs

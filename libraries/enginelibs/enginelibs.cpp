@@ -31,6 +31,7 @@
 #include "libraries/vormelvm/vormelvmlib.h"
 #include "libraries/vsfile/vsfile.h"
 #include "partsengine/script/partsenginelib.h"
+#include "plovengine/script/plovenginelib.h"
 #include "shell/input/script/suvoinputlib.h"
 #include "sound/script/fennosoundlib.h"
 
@@ -65,6 +66,7 @@ bool RegisterEngineLibraries() {
     ok = hllbinder::RegisterBuiltinLibrary<outputlog::kOutputLogLibrary, &outputlog::DispatchOutputLog>() && ok;
     ok = hllbinder::RegisterBuiltinLibrary<advengine::kADVEngineLibrary, &advengine::DispatchADVEngine>() && ok;
     ok = hllbinder::RegisterBuiltinLibrary<partsengine::kLibrary, &partsengine::DispatchPartsEngine>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<plovengine::kPlovEngineLibrary, &plovengine::DispatchPlovEngine>() && ok;
     return ok;
 }
 

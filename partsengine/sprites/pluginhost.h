@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "foundation/common/interface.h"
 #include "foundation/fileimage/fileimage.h"
+#include "graphengine/graphengine/graphengine.h"
 
 namespace partsengine {
 

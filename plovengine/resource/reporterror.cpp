@@ -12,6 +12,9 @@ namespace {
 // Made while static objects are constructed, that is on the thread that starts the program.
 std::atomic<std::thread::id> g_reportThread{std::this_thread::get_id()};
 
+// False inside a report scope; read and written on the main thread only.
+bool g_directReporting = true;
+
 std::mutex& QueueLock() {
     static std::mutex lock;
     return lock;
@@ -41,7 +44,7 @@ void FlushReportedErrors() {
 }
 
 bool ReportError(std::string_view text) {
-    if (!IsReportThread()) {
+    if (!IsReportThread() || !g_directReporting) {
         std::lock_guard lock(QueueLock());
         Queue().emplace_back(text);
         return false;
@@ -49,6 +52,13 @@ bool ReportError(std::string_view text) {
     FlushReportedErrors();
     usernotice::Error(text);
     return false;
+}
+
+CReportScope::CReportScope() : m_savedDirect(g_directReporting) { g_directReporting = false; }
+
+CReportScope::~CReportScope() {
+    g_directReporting = m_savedDirect;
+    FlushReportedErrors();
 }
 
 void SetReportThread(std::thread::id id) { g_reportThread.store(id); }

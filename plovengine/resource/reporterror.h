@@ -22,6 +22,19 @@ void FlushReportedErrors();
 // The queued texts are taken away and returned, in the order they were raised (nothing shown).
 std::vector<std::string> TakeReportedErrors();
 
+// While a scope is open on the main thread its reports are queued too; the end of every scope
+// (nested ones included) shows the queue in one notice, so one frame's failures come together.
+class CReportScope {
+public:
+    CReportScope();
+    ~CReportScope();
+    CReportScope(const CReportScope&) = delete;
+    CReportScope& operator=(const CReportScope&) = delete;
+
+private:
+    bool m_savedDirect;
+};
+
 // The main thread: the thread that started the program, until the 3-D runtime names its own.
 void SetReportThread(std::thread::id id);
 bool IsReportThread();

@@ -30,6 +30,7 @@
 #include "libraries/textfile/textfile.h"
 #include "libraries/vsfile/vsfile.h"
 #include "partsengine/gui/guiengine.h"
+#include "plovengine/scene/app.h"
 #include "shell/input/inputengine.h"
 #include "sound/engine/soundengine.h"
 
@@ -48,6 +49,8 @@ bool Plain(const SComponentContext&) {
 }
 
 void ReleaseOutputLogSink() { outputlog::ReleaseOutputLog(); }
+
+bool CreatePlovEngine(const SComponentContext& context) { return plovengine::CreatePlovEngine(context.supplier); }
 
 // A new reference for the caller, taken from a holder that keeps its own.
 template <class T>
@@ -89,7 +92,7 @@ const std::vector<SComponent>& DefaultComponents() {
         {"sprite engine", 17, 14, &Plain<quabbit::CreateSpriteEngine>, &quabbit::DeleteSpriteEngine},
         {"sound engine", 18, 13, &Plain<fenno::CreateSoundEngine>, &fenno::DestroySoundEngine},
         {"parts engine", 19, 12, &Plain<partsengine::StartPartsEngine>, &partsengine::DeletePartsEngine},
-        {"3-D engine application object", 20, 11, nullptr, nullptr},
+        {"3-D engine application object", 20, 11, &CreatePlovEngine, &plovengine::DestroyPlovEngine},
         {"ADV log list", 21, 10, &Plain<grenlow::CreateADVLogList>, &grenlow::DeleteADVLogList},
         {"common-system-data store", 22, 9, &Plain<commonsystemdata::CreateCommonSystemData>,
          &commonsystemdata::ReleaseCommonSystemData},

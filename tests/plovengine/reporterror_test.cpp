@@ -43,4 +43,24 @@ TEST_F(PlovTest, TheRuntimeCanNameItsOwnMainThread) {
     EXPECT_EQ(plovengine::TakeReportedErrors(), std::vector<std::string>{"queued here"});
 }
 
+TEST_F(PlovTest, AScopeShowsItsFailuresTogetherAtItsEnd) {
+    std::thread loader([] { plovengine::ReportError("from the loader"); });
+    loader.join();
+    {
+        plovengine::CReportScope frame;
+        plovengine::ReportError("one");
+        {
+            plovengine::CReportScope inner;
+            plovengine::ReportError("two");
+        }  // every scope end shows the queue
+        plovengine::ReportError("three");
+        EXPECT_EQ(Notices(), std::vector<std::string>{"E:from the loader\none\ntwo\n"});
+    }
+    EXPECT_EQ(Notices().back(), "E:three\n");
+    { plovengine::CReportScope empty; }
+    EXPECT_EQ(Notices().size(), 2u);  // nothing queued: nothing shown
+    plovengine::ReportError("outside");
+    EXPECT_EQ(Notices().back(), "E:outside");  // outside a scope: at once
+}
+
 }  // namespace

@@ -28,6 +28,7 @@
 .include "../../tools/okbasm/include/outputlog.s"
 .include "../../tools/okbasm/include/advengine.s"
 .include "../../tools/okbasm/include/partsengine.s"
+.include "../../tools/okbasm/include/plovengine.s"
 
 .function void main at=body
     FunctionStart main

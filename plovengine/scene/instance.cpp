@@ -1,0 +1,390 @@
+#include "plovengine/scene/instance.h"
+
+#include <cmath>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/sjis.h"
+#include "foundation/thread/workerthread.h"
+#include "plovengine/resource/filenames.h"
+#include "plovengine/resource/gametexture.h"
+#include "plovengine/resource/reporterror.h"
+#include "plovengine/resource/resourcemanager.h"
+
+namespace plovengine {
+
+namespace {
+
+// A cp932 name put into its UTF-8 frame.
+std::string Message(const char* before, const std::string& name, const char* after) {
+    return common::Cp932(before) + name + common::Cp932(after);
+}
+bool Report(const char* before, const std::string& name, const char* after) {
+    return ReportError(Message(before, name, after));
+}
+
+// A job's failure: the mark is cleared last but one, and nothing of the instance is read after it
+// (the main thread may drop the instance's data as soon as the mark is clear).
+bool Fail(std::atomic<bool>& mark, const std::string& message) {
+    mark = false;
+    return ReportError(message);
+}
+
+bool IsModelKind(int32_t kind) { return kind == 1 || kind == 2 || kind == 10 || kind == 11; }
+
+}  // namespace
+
+void AdvanceAnimationTime(SAnimationTime& t, int32_t stepMs, float framesPerSecond) {
+    if (t.mode == 0) return;
+    t.frame += static_cast<float>(stepMs) * framesPerSecond * 0.001f;
+    if (t.mode == 2) {
+        const float length = t.loopEnd - t.loopStart;
+        if (length <= 0.0f)
+            t.frame = t.loopStart;
+        else if (t.frame >= t.loopEnd)
+            t.frame -= std::floor((t.frame - t.loopEnd) / length + 1.0f) * length;
+    }
+    if (t.frame < t.startFrame)
+        t.frame = t.startFrame;
+    else if (t.frame > t.endFrame)
+        t.frame = t.endFrame;
+    if (t.mode == 1 && t.frame >= t.endFrame) t.mode = 0;
+}
+
+CInstance::CInstance(CInstanceTable* table, bool threadLoading, thread::CJobThread* loaderThread)
+    : m_table(table), m_loaderThread(loaderThread), m_threadLoading(threadLoading) {}
+
+CInstance::~CInstance() { Clear(); }
+
+void CInstance::WaitForLoader() {
+    if (m_loaderThread) m_loaderThread->WaitIdle();
+}
+
+void CInstance::Clear() {
+    if (m_particleLoading.exchange(false)) WaitForLoader();
+    m_pendingPlayMode = 0;
+    if (m_lightLoading.exchange(false)) WaitForLoader();
+    m_lightParams.reset();
+    m_billboardFrameCount = 0;
+    ClearMotion();
+    ClearNextMotion();
+    m_motionTime = {};
+    m_nextMotionTime = {};
+    ReleaseModel();
+    m_bones.Clear();
+    m_name.clear();
+}
+
+void CInstance::ReleaseModel() {
+    if (m_pendingPolyJob.Get()) {
+        // Removed unrun while still queued; awaited when it runs.
+        if (m_loaderThread) m_loaderThread->Cancel(m_pendingPolyJob.Get());
+        m_pendingPolyJob.Reset();
+    }
+    m_polyLoading = false;
+    if (m_polyData.Get()) {
+        m_polyData.Reset();
+        m_baseMatrix.SetIdentity();
+    }
+}
+
+void CInstance::ClearMotion() {
+    if (m_motionLoading.exchange(false)) WaitForLoader();
+    m_motion.reset();
+    m_motionName.clear();
+}
+
+void CInstance::ClearNextMotion() {
+    if (m_nextMotionLoading.exchange(false)) WaitForLoader();
+    m_nextMotion.reset();
+    m_nextMotionName.clear();
+}
+
+void CInstance::ResetNextMotionSlot() {
+    if (m_nextMotionLoading.exchange(false)) WaitForLoader();
+    m_nextMotionTime = {};
+    m_nextMotion.reset();
+}
+
+CLightParamList& CInstance::EnsureLightParams() {
+    if (!m_lightParams) m_lightParams = std::make_unique<CLightParamList>();
+    return *m_lightParams;
+}
+
+bool CInstance::SetDataName(const std::string& name, CGameTextureCache* textures, CResourceManager* resources) {
+    if (name == m_name) return true;
+    Clear();
+    return AssignDataName(name, textures, resources);
+}
+
+bool CInstance::AssignDataName(const std::string& name, CGameTextureCache* textures, CResourceManager* resources) {
+    if (name == m_name) return true;
+    m_name = name;
+    switch (m_kind) {
+    case 1:
+    case 2:
+    case 10:
+    case 11:
+    case 4:
+    case 8: break;
+    case 3: return CountBillboardFrames(resources);
+    default: return false;
+    }
+    if (m_name.empty()) return true;
+    if (m_threadLoading && m_loaderThread) {
+        IWorkerThread* job = MakeJob(textures, resources);
+        m_loaderThread->Push(job);
+        return true;
+    }
+    if (IsModelKind(m_kind)) {
+        m_polyLoading = true;
+        return LoadModelNow(textures, resources);
+    }
+    if (m_kind == 4) {
+        m_lightLoading = true;
+        return LoadLightParamsNow(resources);
+    }
+    m_particleLoading = true;
+    return LoadParticleEffectNow(resources);
+}
+
+IWorkerThread* CInstance::MakeJob(CGameTextureCache* textures, CResourceManager* resources) {
+    if (IsModelKind(m_kind)) {
+        m_polyLoading = true;
+        auto* job =
+            new thread::CWorkerThread([this, textures, resources] { return LoadModelNow(textures, resources); });
+        m_pendingPolyJob = common::CInterfacePtr<IWorkerThread>(job, true);
+        return job;
+    }
+    if (m_kind == 4) {
+        m_lightLoading = true;
+        return new thread::CWorkerThread([this, resources] { return LoadLightParamsNow(resources); });
+    }
+    m_particleLoading = true;
+    return new thread::CWorkerThread([this, resources] { return LoadParticleEffectNow(resources); });
+}
+
+IWorkerThread* CInstance::SetDataNameForBatch(const std::string& name, CGameTextureCache* textures,
+                                              CResourceManager* resources) {
+    if (name == m_name) return nullptr;
+    Clear();
+    m_name = name;
+    if (m_kind == 3) {
+        CountBillboardFrames(resources);
+        return nullptr;
+    }
+    const bool loads = IsModelKind(m_kind) || m_kind == 4 || m_kind == 8;
+    if (!loads || m_name.empty() || !m_threadLoading || !m_loaderThread) return nullptr;
+    return MakeJob(textures, resources);
+}
+
+bool CInstance::LoadModelNow(CGameTextureCache* textures, CResourceManager* resources) {
+    common::CInterfacePtr<CPolyData> model;
+    if (resources && textures) model = resources->GetPolyData(m_name, m_kind != 10 && m_kind != 11, *textures);
+    m_polyData = model;
+    // A failed load clears its mark, so that a script polling the mark sees the end of it.
+    if (!model.Get()) return Fail(m_polyLoading, Message("ポリゴンデータ【 ", m_name, " 】\nの読み込みに失敗しました"));
+    if (!m_bones.Setup(model.Get(), *resources))
+        return Fail(m_polyLoading, Message("ポリゴンデータ【 ", m_name, " 】\nからのスケルトン作成に失敗しました"));
+    math3d::SMatrix base;
+    const float scale = model->GetScale();
+    base.SetScaling(scale, scale, scale);
+    const math3d::S3D& offset = model->GetOffset();
+    base.m[3][0] = offset.x, base.m[3][1] = offset.y, base.m[3][2] = offset.z;
+    m_baseMatrix = base;
+    m_shadowRadius = model->GetShadowBoneRadius();
+    m_polyLoading = false;
+    return true;
+}
+
+bool CInstance::CreateModelFromArrays(const std::vector<math3d::S3D>& positions,
+                                      const std::vector<math3d::SColorF>& colours, bool withCollision,
+                                      CGameTextureCache* textures, CResourceManager* resources) {
+    Clear();
+    common::CInterfacePtr<CPolyData> model;
+    if (resources && textures) model = resources->CreatePolyData(positions, colours, withCollision, *textures);
+    if (!model.Get()) return ReportError(common::Cp932("ポリゴンデータの作成に失敗しました"));
+    math3d::SMatrix base;
+    const float scale = model->GetScale();
+    base.SetScaling(scale, scale, scale);
+    const math3d::S3D& offset = model->GetOffset();
+    base.m[3][0] = offset.x, base.m[3][1] = offset.y, base.m[3][2] = offset.z;
+    m_baseMatrix = base;
+    m_shadowRadius = model->GetShadowBoneRadius();
+    m_polyData = std::move(model);
+    return true;
+}
+
+bool CInstance::LoadLightParamsNow(CResourceManager* resources) {
+    m_lightParams = resources ? resources->LoadLightParamList(m_name) : nullptr;
+    if (!m_lightParams)
+        return Fail(m_lightLoading, Message("ライトパラメータデータ【 ", m_name, " 】\nの読み込みに失敗しました"));
+    m_lightLoading = false;
+    return true;
+}
+
+bool CInstance::LoadParticleEffectNow(CResourceManager*) {
+    // The effect loader is not part of the engine yet: every effect is missing.
+    return Fail(m_particleLoading, Message("パーティクルエフェクト【 ", m_name, " 】\nの読み込みに失敗しました"));
+}
+
+bool CInstance::CountBillboardFrames(CResourceManager* resources) {
+    if (m_name.empty()) return true;
+    if (!resources) return false;
+    const std::string base = common::AddBackslash(m_name) + common::GetFileName(m_name);
+    if (!resources->FileExists(base + ".png")) return false;
+    int32_t n = 1;
+    while (resources->FileExists(base + "[" + std::to_string(n) + "].png")) ++n;
+    m_billboardFrameCount = n;
+    return true;
+}
+
+bool CInstance::LoadMotion(const std::string& motion, CResourceManager* resources) {
+    return LoadMotionSlot(false, motion, resources);
+}
+
+bool CInstance::LoadNextMotion(const std::string& motion, CResourceManager* resources) {
+    return LoadMotionSlot(true, motion, resources);
+}
+
+bool CInstance::LoadMotionSlot(bool next, const std::string& motion, CResourceManager* resources) {
+    if (next)
+        ClearNextMotion();
+    else
+        ClearMotion();
+    if (m_name.empty())
+        return Report(next ? "ネクストモーション【 " : "モーション【 ", motion,
+                      " 】のロードにおいて、オブジェクトがロードされていませんでした");
+    (next ? m_nextMotionName : m_motionName) = motion;
+    if (motion.empty()) return true;
+    (next ? m_nextMotionLoading : m_motionLoading) = true;
+    if (m_threadLoading && m_loaderThread) {
+        m_loaderThread->Push(
+            new thread::CWorkerThread([this, next, resources] { return LoadMotionNow(next, resources); }));
+        return true;
+    }
+    return LoadMotionNow(next, resources);
+}
+
+bool CInstance::LoadMotionNow(bool next, CResourceManager* resources) {
+    std::unique_ptr<CMotionDataRef>& slot = next ? m_nextMotion : m_motion;
+    const std::string& motion = next ? m_nextMotionName : m_motionName;
+    SAnimationTime& time = next ? m_nextMotionTime : m_motionTime;
+    std::atomic<bool>& mark = next ? m_nextMotionLoading : m_motionLoading;
+    slot = std::make_unique<CMotionDataRef>();
+    if (!resources || !slot->Load(*resources, m_name, motion)) {
+        slot.reset();
+        return Fail(mark, common::Cp932(next ? "ネクストモーション【 " : "モーション【 ") + m_name + " - " + motion +
+                              common::Cp932(" 】\nの読み込みに失敗しました"));
+    }
+    if (const CPolyData* model = m_polyData.Get()) {
+        if (const SPolyMotionEntry* entry = FindMotionEntryByLabel(model->GetMotionEntries(), motion)) {
+            time.startFrame = entry->frameStart;
+            time.endFrame = entry->frameEnd;
+            time.loopStart = entry->loopStart;
+            time.loopEnd = entry->loopEnd;
+        }
+    }
+    mark = false;
+    return true;
+}
+
+int32_t CInstance::GetMotionBoneIndex(const std::string& bone) const {
+    if (m_motionLoading || !m_motion) return -1;
+    return m_motion->FindBoneIndex(bone);
+}
+
+bool CInstance::SetKind(int32_t kind) {
+    if (kind == m_kind) return true;
+    Clear();
+    m_kind = kind;
+    m_visible = true;
+    return true;
+}
+
+void CInstance::SetPosition(float x, float y, float z) {
+    std::lock_guard lock(m_positionLock);
+    if (m_position.x == x && m_position.y == y && m_position.z == z) return;
+    m_position = {x, y, z};
+}
+
+math3d::S3D CInstance::GetPosition() const {
+    std::lock_guard lock(m_positionLock);
+    return m_position;
+}
+
+void CInstance::SwapMotions() {
+    std::swap(m_motionTime, m_nextMotionTime);
+    std::swap(m_motion, m_nextMotion);
+}
+
+CInstance* CInstance::GetLinkedInstance() const {
+    if (m_links.empty() || m_links[0] == -1 || !m_table) return nullptr;
+    return m_table->GetRaw(m_links[0]);
+}
+
+bool CInstance::IsLoading() const {
+    return m_polyLoading || m_motionLoading || m_nextMotionLoading || m_lightLoading || m_particleLoading;
+}
+
+void CInstance::StepAnimation(int32_t stepMs) {
+    m_bones.ResetBoneTransforms();
+    AdvanceAnimationTime(m_motionTime, stepMs, m_framesPerSecond);
+    AdvanceAnimationTime(m_nextMotionTime, stepMs, m_framesPerSecond);
+    if (!m_motion || !m_visible || m_motionLoading) return;
+    if (m_blendMotions && !m_nextMotionLoading && m_nextMotion) {
+        const common::CInterfacePtr<CMotionData> a = m_motion->Get(), b = m_nextMotion->Get();
+        if (a.Get() && b.Get() && a->GetTrackCount() == b->GetTrackCount()) {
+            m_bones.UpdateFromBlend(m_motionTime.frame, *m_motion, *m_nextMotion, m_nextMotionTime.frame, m_blendRate);
+            return;
+        }
+    }
+    m_bones.UpdateFromMotion(m_motionTime.frame, *m_motion, stepMs);
+}
+
+int32_t CInstanceTable::Create() {
+    auto instance = std::make_shared<CInstance>(this, m_threadLoading, m_loaderThread);
+    for (size_t i = 0; i < m_instances.size(); ++i) {
+        if (!m_instances[i]) {
+            m_instances[i] = std::move(instance);
+            return static_cast<int32_t>(i);
+        }
+    }
+    m_instances.push_back(std::move(instance));
+    return GetCount() - 1;
+}
+
+bool CInstanceTable::Release(int32_t k) {
+    if (k < 0 || k >= GetCount()) return false;
+    m_instances[static_cast<size_t>(k)].reset();
+    return true;
+}
+
+std::shared_ptr<CInstance> CInstanceTable::Get(int32_t k) const {
+    if (k < 0 || k >= GetCount()) return {};
+    return m_instances[static_cast<size_t>(k)];
+}
+
+CInstance* CInstanceTable::GetRaw(int32_t k) const {
+    if (k < 0 || k >= GetCount()) return nullptr;
+    return m_instances[static_cast<size_t>(k)].get();
+}
+
+void CInstanceTable::SetThreadLoading(bool on) {
+    m_threadLoading = on;
+    for (auto& instance : m_instances)
+        if (instance) instance->SetThreadLoading(on);
+}
+
+bool CInstanceTable::IsLoading() const {
+    for (const auto& instance : m_instances)
+        if (instance && instance->IsLoading()) return true;
+    return false;
+}
+
+bool CInstanceTable::StepAll(int32_t elapsed, int32_t speed) {
+    for (auto& instance : m_instances)
+        if (instance) instance->StepAnimation(instance->FollowsSceneSpeed() ? elapsed * speed : elapsed);
+    return true;
+}
+
+}  // namespace plovengine

@@ -1,0 +1,86 @@
+// The 3-D world of one layer: its instances, its frame clock and its drawing state. Every frame
+// it is built twice (model build: the animation time of its instances; view build) and drawn, all
+// on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/common/interfaceptr.h"
+#include "foundation/shellapi/services.h"
+#include "foundation/thread/jobthread.h"
+#include "graphengine/graphengine/graphengine.h"
+#include "plovengine/scene/instance.h"
+
+namespace plovengine {
+
+class CGameTextureCache;
+class CResourceManager;
+
+class CScene {
+public:
+    // Longest frame step in milliseconds: a pause (or a clock that went backwards) counts as this.
+    static constexpr int32_t kMaxStep = 100;
+
+    CScene(ITimer* timer, common::CInterfacePtr<IGraphEngine> graphicsEngine, CGameTextureCache* textureCache,
+           CResourceManager* resourceManager, thread::CJobThread* loaderThread);
+    ~CScene();
+    CScene(const CScene&) = delete;
+    CScene& operator=(const CScene&) = delete;
+
+    // Per-frame model build: takes the frame's step from the timer and steps the instances.
+    bool BuildModels();
+    // Per-frame view build and draw; nothing is drawn yet, so both succeed without a renderer.
+    bool BuildView();
+    bool Draw();
+
+    // Stores the mode (0 or less: not drawn).
+    bool SetDrawMode(int32_t mode);
+    int32_t GetDrawMode() const { return m_drawMode; }
+
+    // The graphics engine goes with the device objects; the application hands it back later.
+    void ReleaseGraphicsEngine() { m_graphicsEngine.Reset(); }
+    void SetGraphicsEngine(common::CInterfacePtr<IGraphEngine> engine) { m_graphicsEngine = std::move(engine); }
+
+    int32_t GetElapsed() const { return m_elapsed; }
+    int32_t GetSpeed() const { return m_speed; }
+    void SetSpeed(int32_t speed) { m_speed = speed; }
+    bool GetThreadLoading() const { return m_instances.GetThreadLoading(); }
+    void SetThreadLoading(bool on) { m_instances.SetThreadLoading(on); }
+    CInstanceTable& Instances() { return m_instances; }
+    // Instance k takes the data name; false when it is missing.
+    bool SetInstanceData(int32_t k, const std::string& name);
+    // Names for several instances; their jobs go to the loader thread in one step, so none
+    // starts before all are queued. Missing instances are skipped.
+    struct SDataName {
+        int32_t instance;
+        std::string name;
+    };
+    bool SetInstanceDataBatch(const std::vector<SDataName>& names);
+    // Some instance has a load pending.
+    bool IsLoading() const { return m_instances.IsLoading(); }
+    bool IsSuspended() const { return m_suspended; }
+
+    CResourceManager* GetResourceManager() const { return m_resourceManager; }
+    CGameTextureCache* GetTextureCache() const { return m_textureCache; }
+    thread::CJobThread* GetLoaderThread() const { return m_loaderThread; }
+
+    // The frame step the timer gives now (1 to kMaxStep); the first step is 1.
+    int32_t StepClock();
+
+private:
+    ITimer* m_timer;
+    common::CInterfacePtr<IGraphEngine> m_graphicsEngine;
+    CGameTextureCache* m_textureCache;
+    CResourceManager* m_resourceManager;
+    thread::CJobThread* m_loaderThread;
+    int32_t m_drawMode = 0;
+    int32_t m_lastTime = 0;
+    int32_t m_elapsed = 0;
+    int32_t m_speed = 1;
+    bool m_suspended = false;
+    CInstanceTable m_instances;
+};
+
+}  // namespace plovengine

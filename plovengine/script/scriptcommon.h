@@ -1,0 +1,59 @@
+// What the PlovEngine library's function bodies share: the body rows each family file hands the
+// dispatcher, argument readers and the lookups of layer, scene and instance.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "plovengine/scene/app.h"
+#include "plovengine/script/plovenginetable.h"
+#include "vm/api/vmarray.h"
+#include "vm/hllvalue.h"
+
+namespace plovengine::script {
+
+using vormelvm::ArgAt;
+using vormelvm::CHLLArg;
+using vormelvm::CHLLValue;
+using Args = std::vector<CHLLArg>;
+
+using FunctionBody = void (*)(CHLLValue& result, Args& args);
+struct SBodyRow {
+    EFunction number;
+    FunctionBody body;
+};
+
+// Functions 0-16 and 69-71 (lifecyclefunctions.cpp).
+std::span<const SBodyRow> LifecycleBodies();
+// Functions 49-66, 74, 75 and 79 (motionfunctions.cpp).
+std::span<const SBodyRow> MotionBodies();
+// Functions 17 and 18 so far (placementfunctions.cpp).
+std::span<const SBodyRow> PlacementBodies();
+
+inline int32_t Int(const Args& args, size_t i) { return ArgAt(args, i).ToInt(); }
+inline float Float(const Args& args, size_t i) { return ArgAt(args, i).ToFloat(); }
+inline bool Bool(const Args& args, size_t i) { return ArgAt(args, i).ToBool(); }
+inline std::string String(const Args& args, size_t i) { return ArgAt(args, i).ToString(); }
+
+// Element i of an int or float array as the other kind wants it; 0 past the end or for a
+// missing array, so that a shorter partner array reads as zeros.
+int32_t ArrayInt(vormelvm::IVMArray* array, int32_t i);
+float ArrayFloat(vormelvm::IVMArray* array, int32_t i);
+std::string ArrayString(vormelvm::IVMArray* array, int32_t i);
+inline int32_t ArrayCount(vormelvm::IVMArray* array) { return array ? array->GetCount() : 0; }
+
+inline CApp* App() { return GetPlovEngine(); }
+// The scene of the layer named by argument i; null when there is none.
+inline CScene* Scene(const Args& args, size_t i = 0) {
+    CApp* app = App();
+    return app ? app->GetScene(Int(args, i)) : nullptr;
+}
+// The instance named by arguments i (layer) and i + 1 (instance); null when either is missing.
+inline CInstance* Instance(const Args& args, size_t i = 0) {
+    CApp* app = App();
+    return app ? app->GetInstance(Int(args, i), Int(args, i + 1)) : nullptr;
+}
+
+}  // namespace plovengine::script

@@ -1,0 +1,321 @@
+;; A 3-D layer end to end: a layer part (PartsEngine 782) gives layer 0; instances of it load a
+;; model and a motion from code3D.zpk on the 3-D loader thread while DravinModelEngine's
+;; UpdateModels steps the frames; a position is set and read back; a single play of frames 0 to 2
+;; stops at 2 in mode 0; a missing model is shown and the game still ends normally; releasing the
+;; part (784) frees the layer.
+.main main
+.global int hero
+.global int missing
+.global int number
+.global float frame
+.global float px
+.global float py
+.global float pz
+
+.include "../../../tools/okbasm/include/system.s"
+.include "../../../tools/okbasm/include/int.s"
+.include "../../../tools/okbasm/include/float.s"
+.include "../../../tools/okbasm/include/dravinmodelengine.s"
+.include "../../../tools/okbasm/include/partsengine.s"
+.include "../../../tools/okbasm/include/plovengine.s"
+
+.function void main at=body
+    FunctionStart main
+body:
+    Push 5                  ; PartsView_Create3DLayer(5, 1)
+    Push 1
+    CallHll PartsEngine, PartsView_Create3DLayer, 0
+    Pop
+    PushGlobalPage
+    Push 2
+    Push 5
+    Push 1
+    CallHll PartsEngine, PartsView_Get3DLayerPluginNumber, 0
+    Assign 1
+    Pop
+    NewString "layer"
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage          ; TraceTextLine(IntFormatDecimal(number, 0))
+    Push 2
+    Push 0
+    CallHll Int, IntFormatDecimal, 0
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage          ; hero = CreateInstance(0)
+    Push 0
+    Push 0
+    CallHll PlovEngine, CreateInstance, 0
+    Assign 1
+    Pop
+    Push 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 2
+    CallHll PlovEngine, SetInstanceKind, 0
+    Pop
+    Push 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    NewString "chara\\hero"
+    CallHll PlovEngine, LoadInstance, 0
+    Pop
+    PushGlobalPage
+    Push 2
+    Push 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    CallHll PlovEngine, IsInstanceLoading, 0
+    Assign 1
+    Pop
+    NewString "loading"
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage          ; TraceTextLine(IntFormatDecimal(number, 0))
+    Push 2
+    Push 0
+    CallHll Int, IntFormatDecimal, 0
+    CallHll system, TraceTextLine, 0
+    Pop
+modelload:
+    CallHll DravinModelEngine, UpdateModels, 0
+    Pop
+    Push 5
+    CallHll system, SleepMilliseconds, 0
+    Push 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    CallHll PlovEngine, IsInstanceLoading, 0
+    JumpIfNotZero modelload
+    NewString "model loaded"
+    CallHll system, TraceTextLine, 0
+    Pop
+;; SetInstancePosition(0, hero, 1.5, 0.0, -2.0), then the position read back
+    Push 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push f:1.5
+    Push f:0.0
+    Push f:-2.0
+    CallHll PlovEngine, SetInstancePosition, 0
+    Pop
+    Push 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 4
+    PushGlobalPage
+    Push 5
+    PushGlobalPage
+    Push 6
+    CallHll PlovEngine, GetInstancePosition, 0
+    Pop
+    NewString "position"
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage
+    Push 4
+    Push 1
+    Push 0
+    CallHll Float, FloatFormatFixed, 0
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage
+    Push 5
+    Push 1
+    Push 0
+    CallHll Float, FloatFormatFixed, 0
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage
+    Push 6
+    Push 1
+    Push 0
+    CallHll Float, FloatFormatFixed, 0
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    NewString "walk"
+    CallHll PlovEngine, LoadInstanceMotion, 0
+    Pop
+motionload:
+    CallHll DravinModelEngine, UpdateModels, 0
+    Pop
+    Push 5
+    CallHll system, SleepMilliseconds, 0
+    Push 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    CallHll PlovEngine, IsInstanceLoading, 0
+    JumpIfNotZero motionload
+    NewString "motion loaded"
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push f:0.0
+    Push f:2.0
+    CallHll PlovEngine, SetMotionFrameRange, 0
+    Pop
+    Push 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 1
+    CallHll PlovEngine, SetMotionMode, 0
+    Pop
+    PushGlobalPage
+    Push 2
+    Push 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    CallHll PlovEngine, GetMotionMode, 0
+    Assign 1
+    Pop
+    NewString "mode"
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage          ; TraceTextLine(IntFormatDecimal(number, 0))
+    Push 2
+    Push 0
+    CallHll Int, IntFormatDecimal, 0
+    CallHll system, TraceTextLine, 0
+    Pop
+play:
+    CallHll DravinModelEngine, UpdateModels, 0
+    Pop
+    Push 10
+    CallHll system, SleepMilliseconds, 0
+    Push 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    CallHll PlovEngine, GetMotionMode, 0
+    JumpIfNotZero play
+    PushGlobalPage          ; frame = GetMotionFrame(0, hero)
+    Push 3
+    Push 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    CallHll PlovEngine, GetMotionFrame, 0
+    Assign 1
+    Pop
+    NewString "frame"
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage          ; TraceTextLine(FloatFormatFixed(frame, 1, 0))
+    Push 3
+    Push 1
+    Push 0
+    CallHll Float, FloatFormatFixed, 0
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage
+    Push 2
+    Push 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    CallHll PlovEngine, GetMotionMode, 0
+    Assign 1
+    Pop
+    NewString "mode"
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage          ; TraceTextLine(IntFormatDecimal(number, 0))
+    Push 2
+    Push 0
+    CallHll Int, IntFormatDecimal, 0
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage          ; missing = CreateInstance(0)
+    Push 1
+    Push 0
+    CallHll PlovEngine, CreateInstance, 0
+    Assign 1
+    Pop
+    Push 0
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push 1
+    CallHll PlovEngine, SetInstanceKind, 0
+    Pop
+    Push 0
+    PushGlobalPage
+    Push 1
+    Ref 1
+    NewString "chara\\none"
+    CallHll PlovEngine, LoadInstance, 0
+    Pop
+missingload:
+    CallHll DravinModelEngine, UpdateModels, 0
+    Pop
+    Push 5
+    CallHll system, SleepMilliseconds, 0
+    Push 0
+    PushGlobalPage
+    Push 1
+    Ref 1
+    CallHll PlovEngine, IsInstanceLoading, 0
+    JumpIfNotZero missingload
+    CallHll DravinModelEngine, UpdateModels, 0
+    Pop
+    PushGlobalPage
+    Push 2
+    Push 0
+    PushGlobalPage
+    Push 1
+    Ref 1
+    CallHll PlovEngine, IsInstanceLoading, 0
+    Assign 1
+    Pop
+    NewString "loading"
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage          ; TraceTextLine(IntFormatDecimal(number, 0))
+    Push 2
+    Push 0
+    CallHll Int, IntFormatDecimal, 0
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 5                  ; PartsView_Release3DLayer(5, 1)
+    Push 1
+    CallHll PartsEngine, PartsView_Release3DLayer, 0
+    Pop
+    PushGlobalPage
+    Push 2
+    Push 5
+    Push 1
+    CallHll PartsEngine, PartsView_Get3DLayerPluginNumber, 0
+    Assign 1
+    Pop
+    NewString "released"
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage          ; TraceTextLine(IntFormatDecimal(number, 0))
+    Push 2
+    Push 0
+    CallHll Int, IntFormatDecimal, 0
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 0
+    CallHll system, EndGame, 0
+    Return
+    FunctionEnd main
+
+.include "../../../tools/okbasm/include/callbacks.s"

@@ -1,0 +1,429 @@
+// The PlovEngine script library, called as the machine calls it: the dispatcher's numbers and
+// failure values, the layer and instance functions, loads by name and motions.
+#include <atomic>
+#include <bit>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/thread/workerthread.h"
+#include "plovengine/scene/app.h"
+#include "plovengine/script/plovenginelib.h"
+#include "tests/libraries/support/arrayfixture.h"
+#include "tests/plovengine/appfakes.h"
+#include "tests/plovengine/plovfixture.h"
+#include "tests/plovengine/recordingengine.h"
+#include "tools/okbasm/declarations.h"
+
+namespace {
+
+using vormelvm::CHLLArg;
+using vormelvm::CHLLValue;
+using namespace plovengine;
+
+constexpr int32_t kSentinel = 777;
+constexpr int32_t kRefSlots = 12;
+
+class PlovLibraryTest : public plovtest::PlovTest {
+protected:
+    PlovLibraryTest() : arrays(m) {
+        mainSystem.Answer(iid::IGraphEngine, engine.Get());
+        mainSystem.Answer(iid::ITimer, static_cast<ITimer*>(&timer));
+        supplier.mainSystem = &mainSystem;
+        supplier.manager = manager.Get();
+        CreatePlovEngine(&supplier);
+        std::string script = ".main main\n";
+        for (int i = 0; i < kRefSlots; ++i) script += ".global int g" + std::to_string(i) + "\n";
+        script += ".function void main\n    EndOfFile\n";
+        EXPECT_TRUE(m.Load(script));
+        for (int i = 0; i < kRefSlots; ++i) m.SetGlobal(i, kSentinel);
+        plugin = App().CreatePlugin();
+        EXPECT_EQ(plugin, 0);
+        App().GetScene(plugin)->SetThreadLoading(false);
+    }
+    ~PlovLibraryTest() override {
+        Release();
+        DestroyPlovEngine();
+    }
+
+    CApp& App() { return *GetPlovEngine(); }
+    CScene& Scene() { return *App().GetScene(plugin); }
+
+    CHLLValue Call(uint32_t function, std::vector<CHLLArg> args = {}) {
+        CHLLValue result;
+        EXPECT_EQ(DispatchPlovEngine(&result, function, args), &result);
+        return result;
+    }
+    CHLLArg I(int32_t v) { return m.Int(v); }
+    CHLLArg F(float v) { return arrays.Float(v); }
+    CHLLArg S(const std::string& utf8) { return m.String(common::Cp932(utf8)); }
+    CHLLArg B(bool v) {
+        m.Vm().Stack().PushBack(v ? 1 : 0);
+        return CHLLArg(vormelvm::CObjType(vormelvm::kTypeBool), m.Vm().Stack());
+    }
+    // The array as the call passes it (the record keeps a page reference of its own).
+    CHLLArg Array(int32_t page) { return arrays.Ref(page); }
+    // A string variable passed by reference, holding the text.
+    CHLLArg RefString(const std::string& text) {
+        CHLLValue value;
+        value.InitString(text);
+        EXPECT_TRUE(value.PushToStack(m.Vm().Stack()));
+        return CHLLArg(vormelvm::CObjType(vormelvm::kTypeRefString), m.Vm().Stack());
+    }
+    bool Bool(const CHLLValue& v) { return v.type == vormelvm::kTypeBool && v.value != 0; }
+    int32_t Int(const CHLLValue& v) { return v.type == vormelvm::kTypeInt ? v.value : -12345; }
+    float Float(const CHLLValue& v) {
+        return v.type == vormelvm::kTypeFloat ? std::bit_cast<float>(v.value) : -12345.0f;
+    }
+
+    int32_t NewInstance(int32_t kind) {
+        const int32_t k = Int(Call(kCreateInstance, Args(I(plugin))));
+        EXPECT_TRUE(Bool(Call(kSetInstanceKind, Args(I(plugin), I(k), I(kind)))));
+        return k;
+    }
+    int Shown(const std::string& utf8) {
+        int n = 0;
+        for (const std::string& line : Notices()) n += line.find(utf8) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+    // Holds the loader thread until Release, so that the jobs queued meanwhile stay pending.
+    void Hold() {
+        auto opened = std::make_shared<std::promise<void>>();
+        gate = opened->get_future().share();
+        std::shared_future<void> wait = gate;
+        App().LoaderThread().Push(new thread::CWorkerThread([wait] {
+            wait.wait();
+            return true;
+        }));
+        release = opened;
+    }
+    void Release() {
+        if (release) {
+            release->set_value();
+            release.reset();
+            App().LoaderThread().WaitIdle();
+        }
+    }
+
+    template <class... A>
+    static std::vector<CHLLArg> Args(A&&... args) {
+        return dispatchrun::Args(std::forward<A>(args)...);
+    }
+
+    plovtest::CMainSystem mainSystem;
+    common::CInterfacePtr<plovtest::CRecordingEngine> engine{new plovtest::CRecordingEngine()};
+    plovtest::CFakeTimer timer;
+    common::CInterfacePtr<plovtest::CFakeManager> manager{new plovtest::CFakeManager()};
+    plovtest::CFakeSupplier supplier;
+    dispatchrun::CInstalledMachine m;
+    arrayfixture::CArrays arrays;
+    int32_t plugin = -1;
+    std::shared_future<void> gate;
+    std::shared_ptr<std::promise<void>> release;
+};
+
+// ---- the frame
+
+TEST_F(PlovLibraryTest, NumbersPastTheTableAreInvalid) {
+    EXPECT_EQ(kFunctionCount, 248u);
+    EXPECT_EQ(Call(248).type, vormelvm::kTypeUnset);
+    EXPECT_EQ(Call(static_cast<uint32_t>(-1)).type, vormelvm::kTypeUnset);
+    // 247 is dispatched: a function not built yet answers its failure value (an empty string).
+    const CHLLValue last = Call(247, Args(I(plugin), I(0)));
+    EXPECT_EQ(m.Text(last), "");
+}
+
+// Every function that takes a layer gets its failure value for a destroyed layer's number, and
+// writes none of its outputs.
+TEST_F(PlovLibraryTest, AMissingLayerGivesEveryFunctionItsFailureValue) {
+    const int32_t k = NewInstance(1);
+    ASSERT_EQ(k, 0);
+    ASSERT_TRUE(App().DestroyPlugin(plugin));
+    const int32_t strings = arrays.Strings({"a"});
+    const int32_t ints = arrays.Ints({0});
+    for (uint32_t f = 0; f < kFunctionCount; ++f) {
+        const vormelvm::SHllFunctionDecl& row = kPlovEngineFunctions[f];
+        if (!row.params.starts_with("int plugin")) continue;
+        SCOPED_TRACE(std::string(row.name));
+        std::vector<CHLLArg> args;
+        int32_t slot = 0;
+        for (const std::string& type : okbasm::ParameterTypes(row.params)) {
+            if (type == "ref int" || type == "ref float" || type == "ref bool") {
+                const int32_t code = type == "ref int"     ? vormelvm::kTypeRefInt
+                                     : type == "ref float" ? vormelvm::kTypeRefFloat
+                                                           : vormelvm::kTypeRefBool;
+                args.push_back(m.Ref(code, m.Globals(), slot++));
+            } else if (type == "ref string") {
+                args.push_back(RefString("keep"));
+            } else if (type == "string") {
+                args.push_back(S(""));
+            } else if (type == "float") {
+                args.push_back(F(0.0f));
+            } else if (type == "bool") {
+                args.push_back(B(true));
+            } else if (type == "array<string>") {
+                args.push_back(Array(strings));
+            } else if (type.starts_with("array")) {
+                args.push_back(Array(ints));
+            } else {
+                args.push_back(I(0));  // the layer itself is 0, the one destroyed
+            }
+        }
+        CHLLValue expected;
+        InitFailureValue(expected, f);
+        CHLLValue result;
+        DispatchPlovEngine(&result, f, args);
+        EXPECT_EQ(result.type, expected.type);
+        if (result.type == vormelvm::kTypeString)
+            EXPECT_EQ(m.Text(result), "");
+        else if (result.type != vormelvm::kTypeArray)
+            EXPECT_EQ(result.value, expected.value);
+        for (int32_t i = 0; i < slot; ++i) EXPECT_EQ(m.Global(i), kSentinel);
+        for (CHLLArg& arg : args)
+            if (arg.GetTypeCode() == vormelvm::kTypeRefString) EXPECT_STREQ(arg.GetRefString()->GetString(), "keep");
+    }
+    // Values where the table differs from plain zero.
+    CHLLValue v;
+    InitFailureValue(v, kCreateInstance);
+    EXPECT_EQ(Int(v), -1);
+    InitFailureValue(v, kGetInstanceScaleY);
+    EXPECT_EQ(Float(v), 1.0f);
+    InitFailureValue(v, kGetMotionMode);
+    EXPECT_EQ(Int(v), 0);
+    InitFailureValue(v, kGetLightColour);
+    EXPECT_EQ(v.type, vormelvm::kTypeVoid);
+}
+
+TEST_F(PlovLibraryTest, PositionsAreWrittenAndReadBack) {
+    const int32_t k = NewInstance(1);
+    EXPECT_TRUE(Bool(Call(kSetInstancePosition, Args(I(plugin), I(k), F(1.5f), F(0.0f), F(-2.0f)))));
+    EXPECT_TRUE(Bool(Call(kSetInstancePosition, Args(I(plugin), I(k), F(1.5f), F(0.0f), F(-2.0f)))));  // same
+    EXPECT_TRUE(Bool(Call(kGetInstancePosition,
+                          Args(I(plugin), I(k), m.RefGlobalFloat(0), m.RefGlobalFloat(1), m.RefGlobalFloat(2)))));
+    EXPECT_EQ(std::bit_cast<float>(m.Global(0)), 1.5f);
+    EXPECT_EQ(std::bit_cast<float>(m.Global(1)), 0.0f);
+    EXPECT_EQ(std::bit_cast<float>(m.Global(2)), -2.0f);
+    // An output that is no float variable: false, nothing written.
+    m.SetGlobal(0, kSentinel);
+    EXPECT_FALSE(
+        Bool(Call(kGetInstancePosition, Args(I(plugin), I(k), m.RefGlobalFloat(0), I(0), m.RefGlobalFloat(2)))));
+    EXPECT_EQ(m.Global(0), kSentinel);
+}
+
+TEST_F(PlovLibraryTest, AFunctionNotBuiltTracesOncePerNumber) {
+    // A function no other test calls: the trace is once per process.
+    testing_shell::ShellStateGuard guard;
+    EXPECT_FALSE(Bool(Call(kApplyModelEXText, Args(S("chara\\hero"), S("x")))));
+    EXPECT_FALSE(Bool(Call(kApplyModelEXText, Args(S("chara\\hero"), S("x")))));
+    const std::string line = "PlovEngine function 245 (not built yet)";
+    const size_t first = guard.debugger.find(line);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(guard.debugger.find(line, first + 1), std::string::npos);
+}
+
+// ---- layers, data files and instances
+
+TEST_F(PlovLibraryTest, LayersAndInstanceSlots) {
+    EXPECT_EQ(Int(Call(kGetPluginCount)), 1);
+    EXPECT_TRUE(Bool(Call(kIsPluginValid, Args(I(0)))));
+    EXPECT_FALSE(Bool(Call(kIsPluginValid, Args(I(1)))));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Int(Call(kCreateInstance, Args(I(plugin)))), i);
+    EXPECT_TRUE(Bool(Call(kReleaseInstance, Args(I(plugin), I(2)))));
+    EXPECT_EQ(Int(Call(kCreateInstance, Args(I(plugin)))), 2);           // only slot 2 free
+    EXPECT_EQ(Int(Call(kCreateInstance, Args(I(plugin)))), 5);           // full: appended
+    EXPECT_TRUE(Bool(Call(kReleaseInstance, Args(I(plugin), I(100)))));  // nothing changes
+    EXPECT_EQ(Scene().Instances().GetCount(), 6);
+    // An empty slot is a missing instance.
+    ASSERT_TRUE(Bool(Call(kReleaseInstance, Args(I(plugin), I(1)))));
+    EXPECT_FALSE(Bool(Call(kSetInstanceKind, Args(I(plugin), I(1), I(1)))));
+    Call(kSetSpeedFactor, Args(I(3)));
+    EXPECT_EQ(Scene().GetSpeed(), 3);
+}
+
+TEST_F(PlovLibraryTest, KindsNamesAndDataFiles) {
+    const int32_t k = NewInstance(1);
+    EXPECT_FALSE(Bool(Call(kLoadInstance, Args(I(plugin), I(k), S("chara\\none")))));
+    CHLLValue nameResult;
+    {
+        std::vector<CHLLArg> args = Args(I(plugin), I(k), RefString("old"));
+        DispatchPlovEngine(&nameResult, kGetInstanceName, args);
+        EXPECT_TRUE(Bool(nameResult));
+        EXPECT_STREQ(args[2].GetRefString()->GetString(), "chara\\none");
+    }
+    // An output that is no string: false, nothing written.
+    EXPECT_FALSE(Bool(Call(kGetInstanceName, Args(I(plugin), I(k), I(4)))));
+    // The same kind keeps the name; another empties it and shows the instance.
+    EXPECT_TRUE(Bool(Call(kSetInstanceKind, Args(I(plugin), I(k), I(1)))));
+    EXPECT_EQ(App().GetInstance(plugin, k)->GetName(), "chara\\none");
+    App().GetInstance(plugin, k)->SetVisible(false);
+    EXPECT_TRUE(Bool(Call(kSetInstanceKind, Args(I(plugin), I(k), I(4)))));
+    EXPECT_EQ(App().GetInstance(plugin, k)->GetName(), "");
+    EXPECT_TRUE(App().GetInstance(plugin, k)->IsVisible());
+    // Kind 9 has no data file; nothing is looked at.
+    EXPECT_FALSE(Bool(Call(kExistsDataFile, Args(S("chara\\hero"), I(9)))));
+    EXPECT_FALSE(Bool(Call(kExistsInstanceDataFile, Args(I(plugin), I(k), S("light.litp")))));
+    EXPECT_FALSE(Bool(Call(kExistsMotionFolder, Args(S("chara\\hero")))));
+    CHLLValue names = Call(kGetMotionNameList, Args(S("chara\\hero")));
+    EXPECT_EQ(names.type, vormelvm::kTypeArray);
+    Call(kLoadTextureEXData);  // no archive: nothing to load, no failure
+    // The reserved functions answer their fixed values.
+    EXPECT_EQ(Float(Call(kReservedFunction69, Args(I(1), I(2), I(3), I(4)))), 0.0f);
+    EXPECT_FALSE(Bool(Call(kReservedFunction70, Args(I(1), I(2), I(3), I(4), F(5)))));
+    EXPECT_FALSE(Bool(Call(kReservedFunction71, Args(I(1), I(2)))));
+}
+
+TEST_F(PlovLibraryTest, LoadingAMissingModelDirectAndOnTheLoaderThread) {
+    const char kMissing[] = "ポリゴンデータ【 chara\\none 】\nの読み込みに失敗しました";
+    const int32_t a = NewInstance(1);
+    EXPECT_FALSE(Bool(Call(kLoadInstance, Args(I(plugin), I(a), S("chara\\none")))));
+    EXPECT_EQ(Shown(kMissing), 1);                                                    // in the call
+    EXPECT_TRUE(Bool(Call(kLoadInstance, Args(I(plugin), I(a), S("chara\\none")))));  // same name
+    EXPECT_EQ(Shown(kMissing), 1);
+
+    Scene().SetThreadLoading(true);
+    const int32_t b = NewInstance(1);
+    Hold();
+    EXPECT_TRUE(Bool(Call(kLoadInstance, Args(I(plugin), I(b), S("chara\\none")))));
+    EXPECT_TRUE(Bool(Call(kIsInstanceLoading, Args(I(plugin), I(b)))));
+    Release();
+    EXPECT_FALSE(Bool(Call(kIsInstanceLoading, Args(I(plugin), I(b)))));
+    EXPECT_EQ(Shown(kMissing), 1);
+    EXPECT_TRUE(App().UpdateModels());  // the next frame shows it
+    EXPECT_EQ(Shown(kMissing), 2);
+}
+
+TEST_F(PlovLibraryTest, ALoadListUsesAnEmptyNamePastTheNamesAndIsFalse) {
+    Scene().SetThreadLoading(true);
+    const int32_t a = NewInstance(1), b = NewInstance(4), c = NewInstance(1);
+    App().GetInstance(plugin, c)->SetDataName("old", nullptr, nullptr);
+    Hold();
+    const int32_t instances = arrays.Ints({a, b, c, 42});
+    const int32_t names = arrays.Strings({"chara\\none", "light.litp"});
+    EXPECT_FALSE(Bool(Call(kLoadInstanceList, Args(I(plugin), Array(instances), Array(names)))));
+    EXPECT_TRUE(App().GetInstance(plugin, a)->IsModelLoading());
+    EXPECT_TRUE(App().GetInstance(plugin, b)->IsLightLoading());
+    EXPECT_EQ(App().GetInstance(plugin, c)->GetName(), "");
+    EXPECT_FALSE(App().GetInstance(plugin, c)->IsLoading());
+    Release();
+    EXPECT_FALSE(Bool(Call(kIsInstanceLoading, Args(I(plugin), I(a)))));
+    EXPECT_FALSE(Bool(Call(kIsInstanceLoading, Args(I(plugin), I(b)))));
+}
+
+TEST_F(PlovLibraryTest, PolygonsFromArrays) {
+    const int32_t k = NewInstance(1);
+    const int32_t xs = arrays.Floats({0, 1, 0, 0, 1, 1});
+    const int32_t ys = arrays.Floats({0, 0, 1});  // shorter: the rest reads as 0
+    const int32_t rgb3 = arrays.Ints({255, 0, 128});
+    const int32_t rgb6 = arrays.Ints({255, 0, 128, 1, 2, 3});
+    // Six corners and three colours do not make a model.
+    EXPECT_FALSE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(rgb3),
+                                                        Array(rgb3), Array(rgb3), B(false)))));
+    EXPECT_EQ(Shown("ポリゴンデータの作成に失敗しました"), 1);
+    EXPECT_FALSE(App().GetInstance(plugin, k)->GetPolyData().IsValid());
+    EXPECT_TRUE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(rgb6),
+                                                       Array(rgb6), Array(rgb6), B(false)))));
+    ASSERT_TRUE(App().GetInstance(plugin, k)->GetPolyData().IsValid());
+    // With a collision copy the model stands, but there is no collision map to take it yet.
+    EXPECT_FALSE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(rgb6),
+                                                        Array(rgb6), Array(rgb6), B(true)))));
+    EXPECT_TRUE(App().GetInstance(plugin, k)->GetPolyData().IsValid());
+    EXPECT_FALSE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(9), Array(xs), Array(ys), Array(ys), Array(rgb6),
+                                                        Array(rgb6), Array(rgb6), B(false)))));
+}
+
+TEST_F(PlovLibraryTest, ALightInstanceSavesItsParameters) {
+    const int32_t light = NewInstance(4);
+    const int32_t model = NewInstance(1);
+    const std::string path = N("saved.litp");
+    EXPECT_TRUE(Bool(Call(kSaveInstanceLightFile, Args(I(plugin), I(light), S(path)))));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(kLightParamBlockSize));
+    EXPECT_FALSE(Bool(Call(kSaveInstanceLightFile, Args(I(plugin), I(model), S(N("model.litp"))))));
+    EXPECT_FALSE(Bool(Call(kSaveInstanceLightFile, Args(I(plugin), I(light), S("")))));
+    EXPECT_FALSE(Bool(Call(kSaveInstanceLightFile, Args(I(plugin), I(light), S(N("no/such/folder/x.litp"))))));
+}
+
+// ---- motions
+
+TEST_F(PlovLibraryTest, MotionLoadsNeedANamedInstance) {
+    const int32_t k = NewInstance(2);
+    EXPECT_FALSE(Bool(Call(kLoadInstanceMotion, Args(I(plugin), I(k), S("walk")))));
+    EXPECT_EQ(Shown("モーション【 walk 】のロードにおいて、オブジェクトがロードされていませんでした"), 1);
+    EXPECT_FALSE(Bool(Call(kExistsInstanceMotion, Args(I(plugin), I(k), S("walk")))));
+    Call(kLoadInstance, Args(I(plugin), I(k), S("chara\\none")));
+    EXPECT_TRUE(Bool(Call(kLoadInstanceMotion, Args(I(plugin), I(k), S("")))));
+    EXPECT_FALSE(App().GetInstance(plugin, k)->HasMotion());
+    EXPECT_FALSE(Bool(Call(kLoadNextMotion, Args(I(plugin), I(k), S("run")))));  // no such motion
+    EXPECT_EQ(Shown("ネクストモーション【 chara\\none - run 】\nの読み込みに失敗しました"), 1);
+}
+
+TEST_F(PlovLibraryTest, APlayRequestWaitsForTheParticleEffect) {
+    Scene().SetThreadLoading(true);
+    const int32_t k = NewInstance(8);
+    Hold();
+    ASSERT_TRUE(Bool(Call(kLoadInstance, Args(I(plugin), I(k), S("fx\\spark")))));
+    EXPECT_TRUE(Bool(Call(kSetMotionMode, Args(I(plugin), I(k), I(2)))));
+    EXPECT_EQ(Int(Call(kGetMotionMode, Args(I(plugin), I(k)))), 0);  // deferred
+    EXPECT_EQ(App().GetInstance(plugin, k)->GetPendingPlayMode(), 2);
+    EXPECT_TRUE(Bool(Call(kSetMotionMode, Args(I(plugin), I(k), I(0)))));  // at once; cancels it
+    EXPECT_EQ(App().GetInstance(plugin, k)->GetPendingPlayMode(), 0);
+    Release();
+    EXPECT_TRUE(Bool(Call(kSetMotionMode, Args(I(plugin), I(k), I(1)))));
+    EXPECT_EQ(Int(Call(kGetMotionMode, Args(I(plugin), I(k)))), 1);
+}
+
+TEST_F(PlovLibraryTest, ABoneIndexWhileTheMotionLoadsIsMinusOne) {
+    Scene().SetThreadLoading(true);
+    const int32_t k = NewInstance(2);
+    App().GetInstance(plugin, k)->SetDataName("chara\\none", nullptr, nullptr);
+    Release();
+    Hold();
+    ASSERT_TRUE(Bool(Call(kLoadInstanceMotion, Args(I(plugin), I(k), S("walk")))));
+    EXPECT_TRUE(Bool(Call(kIsInstanceLoading, Args(I(plugin), I(k)))));
+    EXPECT_EQ(Int(Call(kGetMotionBoneIndex, Args(I(plugin), I(k), S("root")))), -1);
+    Release();
+    EXPECT_FALSE(Bool(Call(kIsInstanceLoading, Args(I(plugin), I(k)))));
+}
+
+TEST_F(PlovLibraryTest, SlotsSwapAndTheNextOneClears) {
+    const int32_t k = NewInstance(2);
+    Call(kSetMotionMode, Args(I(plugin), I(k), I(2)));
+    Call(kSetMotionFrame, Args(I(plugin), I(k), F(12)));
+    Call(kSetMotionFrameRange, Args(I(plugin), I(k), F(10), F(5)));  // stored unchecked
+    Call(kSetMotionLoopRange, Args(I(plugin), I(k), F(1), F(2)));
+    Call(kSetNextMotionMode, Args(I(plugin), I(k), I(1)));
+    Call(kSetNextMotionFrame, Args(I(plugin), I(k), F(3)));
+    Call(kSetNextMotionFrameRange, Args(I(plugin), I(k), F(0), F(30)));
+    Call(kSetNextMotionLoopRange, Args(I(plugin), I(k), F(4), F(8)));
+    CInstance& instance = *App().GetInstance(plugin, k);
+    const SAnimationTime motion = instance.MotionTime(), next = instance.NextMotionTime();
+    EXPECT_EQ(motion.endFrame, 5.0f);
+    EXPECT_TRUE(Bool(Call(kSwapNextMotion, Args(I(plugin), I(k)))));
+    EXPECT_EQ(Int(Call(kGetMotionMode, Args(I(plugin), I(k)))), 1);
+    EXPECT_EQ(Float(Call(kGetMotionFrame, Args(I(plugin), I(k)))), 3.0f);
+    EXPECT_TRUE(Bool(Call(kSwapNextMotion, Args(I(plugin), I(k)))));
+    EXPECT_EQ(instance.MotionTime().frame, motion.frame);
+    EXPECT_EQ(instance.MotionTime().loopEnd, motion.loopEnd);
+    EXPECT_EQ(instance.NextMotionTime().loopStart, next.loopStart);
+    EXPECT_EQ(instance.NextMotionTime().mode, next.mode);
+    EXPECT_TRUE(Bool(Call(kClearNextMotion, Args(I(plugin), I(k)))));
+    EXPECT_EQ(instance.NextMotionTime().mode, 0);
+    EXPECT_EQ(instance.NextMotionTime().endFrame, 0.0f);
+    EXPECT_EQ(instance.MotionTime().mode, 2);
+    // Blend and speed.
+    EXPECT_FALSE(Bool(Call(kGetMotionBlend, Args(I(plugin), I(k)))));
+    EXPECT_TRUE(Bool(Call(kSetMotionBlend, Args(I(plugin), I(k), B(true)))));
+    EXPECT_TRUE(Bool(Call(kSetMotionBlend, Args(I(plugin), I(k), B(true)))));  // same value: true again
+    EXPECT_TRUE(Bool(Call(kGetMotionBlend, Args(I(plugin), I(k)))));
+    EXPECT_TRUE(Bool(Call(kSetMotionBlendRate, Args(I(plugin), I(k), F(0.25f)))));
+    EXPECT_EQ(instance.GetBlendRate(), 0.25f);
+    EXPECT_EQ(Float(Call(kGetMotionSpeed, Args(I(plugin), I(k)))), 30.0f);
+    EXPECT_TRUE(Bool(Call(kSetMotionSpeed, Args(I(plugin), I(k), F(-5)))));
+    EXPECT_EQ(Float(Call(kGetMotionSpeed, Args(I(plugin), I(k)))), -5.0f);
+}
+
+}  // namespace
