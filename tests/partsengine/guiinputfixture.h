@@ -201,7 +201,8 @@ protected:
 
     // The frames against tests/partsengine/golden/<name>.txt.
     static void ExpectGolden(const std::string& name, const std::vector<std::string>& frames) {
-        const std::filesystem::path path = std::filesystem::path(__FILE__).parent_path() / "golden" / (name + ".txt");
+        // Not __FILE__: the build names sources relative to its own folder, and tests run elsewhere.
+        const std::filesystem::path path = std::filesystem::path(TAMSEL_GUIINPUT_GOLDEN) / (name + ".txt");
         const std::string text = Joined(frames);
         if (std::getenv("TAMSEL_UPDATE_GOLDEN")) {
             std::ofstream(path, std::ios::binary) << text;
