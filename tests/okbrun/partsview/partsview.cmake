@@ -1,0 +1,37 @@
+# The parts view's sprite functions end to end: scripts of this folder run by okbrun in game
+# folders of their own, their whole output compared with a golden file. Included from
+# tests/CMakeLists.txt inside its okbrun block.
+set(_pv ${CMAKE_CURRENT_SOURCE_DIR}/okbrun/partsview)
+set(_pvg ${PROJECT_BINARY_DIR}/fixtures/okbrun/partsview)
+# Their CG archive, written by cgpack: a background, a gauge bar, loop frames ef01-ef03, gx01 and
+# gx03 (a loop with its second frame missing), and a 12-glyph digit strip 116 wide.
+set(_pvcg ${PROJECT_BINARY_DIR}/fixtures/okbrun-partsview-cg)
+add_custom_command(OUTPUT ${_pvcg}/codeCG.zpk
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_pvcg}
+  COMMAND cgpack test-qnt 64 48 ${_pvcg}/bg.qnt --seed 1
+  COMMAND cgpack test-qnt 100 10 ${_pvcg}/bar.qnt --seed 2
+  COMMAND cgpack test-qnt 16 16 ${_pvcg}/ef01.qnt --seed 3
+  COMMAND cgpack test-qnt 16 16 ${_pvcg}/ef02.qnt --seed 4
+  COMMAND cgpack test-qnt 16 16 ${_pvcg}/ef03.qnt --seed 5
+  COMMAND cgpack test-qnt 8 8 ${_pvcg}/gx01.qnt --seed 6
+  COMMAND cgpack test-qnt 8 8 ${_pvcg}/gx03.qnt --seed 7
+  COMMAND cgpack test-qnt 116 16 ${_pvcg}/digits.qnt --seed 8
+  COMMAND ${CMAKE_COMMAND} -E copy ${_pv}/codeCG.list ${_pvcg}/codeCG.list
+  COMMAND zpkpack -o ${_pvcg}/codeCG.zpk --list ${_pvcg}/codeCG.list
+  DEPENDS cgpack zpkpack ${_pv}/codeCG.list
+  COMMENT "Writing the parts-view games' CG archive" VERBATIM)
+set(_pvgames "")
+foreach(_n cg)
+  tamsel_assemble(okbrun ${_pv}/${_n}.s ${_pvg}/${_n}/code.okb)
+  add_custom_command(OUTPUT ${_pvg}/${_n}/codeCG.zpk
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_pvg}/${_n}
+    COMMAND ${CMAKE_COMMAND} -E copy ${_pvcg}/codeCG.zpk ${_pvg}/${_n}/codeCG.zpk
+    DEPENDS ${_pvcg}/codeCG.zpk VERBATIM)
+  list(APPEND _pvgames ${_pvg}/${_n}/codeCG.zpk)
+  add_test(NAME okbrun_partsview_${_n} COMMAND ${_run}
+    "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-partsview-${_n}|${_pvg}/${_n}" -DSTATUS=0
+    -DGOLDEN=${_pv}/${_n}.golden -DGAME=${_pvg}/${_n} ${_script})
+endforeach()
+add_custom_target(okbrun_partsview_games DEPENDS ${_pvgames})
+add_dependencies(okbrun okbrun_partsview_games)
+set_property(GLOBAL APPEND PROPERTY TAMSEL_FIXTURE_TARGETS okbrun_partsview_games)
