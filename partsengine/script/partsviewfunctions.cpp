@@ -159,8 +159,8 @@ void SetColour(CHLLValue& result, Args& args) {
 template <int32_t Kind, bool (V::*Set)(int32_t, int32_t, int32_t, int32_t, int32_t)>
 void SetArea(CHLLValue& result, Args& args) {
     V* view = View(args, 5, Kind);
-    result.InitBool(view && (view->*Set)(args[1].ToInt(), args[2].ToInt(), args[3].ToInt(), args[4].ToInt(),
-                                         StateOf(args, 5)));
+    result.InitBool(view &&
+                    (view->*Set)(args[1].ToInt(), args[2].ToInt(), args[3].ToInt(), args[4].ToInt(), StateOf(args, 5)));
 }
 
 template <int32_t Kind, common::CRect (V::*Get)(int32_t)>
@@ -277,7 +277,8 @@ void GetGaugeRate(CHLLValue& result, Args& args) {
 
 template <bool Vertical>
 void SetGaugeReverse(CHLLValue&, Args& args) {
-    if (V* view = View(args, 2, GaugeKind<Vertical>())) view->SetGaugeReverse(Vertical, args[1].ToBool(), StateOf(args, 2));
+    if (V* view = View(args, 2, GaugeKind<Vertical>()))
+        view->SetGaugeReverse(Vertical, args[1].ToBool(), StateOf(args, 2));
 }
 
 template <bool Vertical>
@@ -325,8 +326,7 @@ void SetNumeralFont(CHLLValue&, Args& args) {
 }
 
 void GetNumeralFont(CHLLValue&, Args& args) {
-    if (V* view = View(args, 11, kKindNumeral))
-        WriteProperty(args, 1, view->GetNumeralFontProperty(StateOf(args, 11)));
+    if (V* view = View(args, 11, kKindNumeral)) WriteProperty(args, 1, view->GetNumeralFontProperty(StateOf(args, 11)));
 }
 
 constexpr int32_t kCG = kKindCG;

@@ -21,12 +21,14 @@ add_custom_command(OUTPUT ${_pvcg}/codeCG.zpk
   DEPENDS cgpack zpkpack ${_pv}/codeCG.list
   COMMENT "Writing the parts-view games' CG archive" VERBATIM)
 set(_pvgames "")
-foreach(_n cg)
+# Every game also gets the glyph pack codeFont.fnl (fnlpack demo): text is drawn with its font 256.
+foreach(_n cg text)
   tamsel_assemble(okbrun ${_pv}/${_n}.s ${_pvg}/${_n}/code.okb)
   add_custom_command(OUTPUT ${_pvg}/${_n}/codeCG.zpk
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_pvg}/${_n}
     COMMAND ${CMAKE_COMMAND} -E copy ${_pvcg}/codeCG.zpk ${_pvg}/${_n}/codeCG.zpk
-    DEPENDS ${_pvcg}/codeCG.zpk VERBATIM)
+    COMMAND $<TARGET_FILE:fnlpack> demo ${_pvg}/${_n}/codeFont.fnl
+    DEPENDS ${_pvcg}/codeCG.zpk fnlpack VERBATIM)
   list(APPEND _pvgames ${_pvg}/${_n}/codeCG.zpk)
   add_test(NAME okbrun_partsview_${_n} COMMAND ${_run}
     "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-partsview-${_n}|${_pvg}/${_n}" -DSTATUS=0
