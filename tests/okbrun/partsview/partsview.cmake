@@ -22,7 +22,7 @@ add_custom_command(OUTPUT ${_pvcg}/codeCG.zpk
   COMMENT "Writing the parts-view games' CG archive" VERBATIM)
 set(_pvgames "")
 # Every game also gets the glyph pack codeFont.fnl (fnlpack demo): text is drawn with its font 256.
-foreach(_n cg text)
+foreach(_n cg text gauge)
   tamsel_assemble(okbrun ${_pv}/${_n}.s ${_pvg}/${_n}/code.okb)
   add_custom_command(OUTPUT ${_pvg}/${_n}/codeCG.zpk
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_pvg}/${_n}
