@@ -495,6 +495,8 @@ bool CHLLValue::PushToStack(memory::CFastIntVector& stack) const {
         stack.PushBack(value);
         return true;
     }
+    // A void result puts nothing on the stack.
+    if (type == kTypeVoid) return true;
     // Pushed whole or not at all.
     std::vector<int32_t> words;
     if (!AppendTo(&words, nullptr)) return false;

@@ -1,0 +1,115 @@
+;; A move onto CG part 10 (200 x 100 at the origin) and a click in one frame (events in
+;; click.txt): after the frame the background's click message (part 0, type 4) comes before part
+;; 10's enter message (type 0), which waits in the held list until the frame's end. The first
+;; messages traced as "msg=part:type".
+.main main
+
+.include "../../../tools/okbasm/include/system.s"
+.include "../../../tools/okbasm/include/partsengine.s"
+
+.function void main at=body
+    FunctionStart main
+body:
+    CallHll PartsEngine, BeginInput, 0
+    NewString "cg="
+    Push 10
+    NewString "wide"
+    Push 0
+    Push 1
+    CallHll PartsEngine, PartsView_SetCG, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 16
+    Push 16
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    ; the window's queue: the move onto part 10 and the click, in one frame
+    CallHll system, PumpWindowMessages, 0
+    Push 16
+    Push 16
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    NewString "msg="
+    CallHll PartsEngine, GetMessageParts, 0
+    ToString 10
+    StringPlus
+    NewString ":"
+    StringPlus
+    CallHll PartsEngine, GetMessageType, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    CallHll PartsEngine, PopMessage, 0
+    NewString "msg="
+    CallHll PartsEngine, GetMessageParts, 0
+    ToString 10
+    StringPlus
+    NewString ":"
+    StringPlus
+    CallHll PartsEngine, GetMessageType, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    CallHll PartsEngine, PopMessage, 0
+    NewString "msg="
+    CallHll PartsEngine, GetMessageParts, 0
+    ToString 10
+    StringPlus
+    NewString ":"
+    StringPlus
+    CallHll PartsEngine, GetMessageType, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    CallHll PartsEngine, PopMessage, 0
+    NewString "msg="
+    CallHll PartsEngine, GetMessageParts, 0
+    ToString 10
+    StringPlus
+    NewString ":"
+    StringPlus
+    CallHll PartsEngine, GetMessageType, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    CallHll PartsEngine, PopMessage, 0
+    NewString "msg="
+    CallHll PartsEngine, GetMessageParts, 0
+    ToString 10
+    StringPlus
+    NewString ":"
+    StringPlus
+    CallHll PartsEngine, GetMessageType, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    CallHll PartsEngine, PopMessage, 0
+    NewString "msg="
+    CallHll PartsEngine, GetMessageParts, 0
+    ToString 10
+    StringPlus
+    NewString ":"
+    StringPlus
+    CallHll PartsEngine, GetMessageType, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    CallHll PartsEngine, PopMessage, 0
+    Push 0
+    CallHll system, EndGame, 0
+    Return
+    FunctionEnd main
+
+.include "../../../tools/okbasm/include/callbacks.s"
