@@ -37,3 +37,27 @@ endforeach()
 add_custom_target(okbrun_partsview_games DEPENDS ${_pvgames})
 add_dependencies(okbrun okbrun_partsview_games)
 set_property(GLOBAL APPEND PROPERTY TAMSEL_FIXTURE_TARGETS okbrun_partsview_games)
+
+# The title screen of tests/shell/titlescreen_e2e_test.cpp (script tests/shell/fixtures/title.s):
+# its own CG archive of opaque pictures, so that the test's model copies them exactly, and the
+# glyph pack.
+if(TARGET shell_tests)
+  set(_tsrc ${PROJECT_BINARY_DIR}/fixtures/shell-title-src)
+  set(_tdir ${PROJECT_BINARY_DIR}/fixtures/shell/title)
+  add_custom_command(OUTPUT ${_tdir}/codeCG.zpk ${_tdir}/codeFont.fnl
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_tsrc} ${_tdir}
+    COMMAND cgpack test-qnt 1280 720 ${_tsrc}/bg.qnt --seed 21 --no-alpha
+    COMMAND cgpack test-qnt 200 20 ${_tsrc}/bar.qnt --seed 22 --no-alpha
+    COMMAND cgpack test-qnt 64 64 ${_tsrc}/ef01.qnt --seed 23 --no-alpha
+    COMMAND cgpack test-qnt 64 64 ${_tsrc}/ef02.qnt --seed 24 --no-alpha
+    COMMAND cgpack test-qnt 64 64 ${_tsrc}/ef03.qnt --seed 25 --no-alpha
+    COMMAND cgpack test-qnt 116 16 ${_tsrc}/digits.qnt --seed 26 --no-alpha
+    COMMAND ${CMAKE_COMMAND} -E copy ${_pv}/title.list ${_tsrc}/codeCG.list
+    COMMAND zpkpack -o ${_tdir}/codeCG.zpk --list ${_tsrc}/codeCG.list
+    COMMAND $<TARGET_FILE:fnlpack> demo ${_tdir}/codeFont.fnl
+    DEPENDS cgpack zpkpack fnlpack ${_pv}/title.list
+    COMMENT "Writing the title screen's CG archive and glyph pack" VERBATIM)
+  add_custom_target(shell_tests_title_archive DEPENDS ${_tdir}/codeCG.zpk ${_tdir}/codeFont.fnl)
+  add_dependencies(shell_tests shell_tests_title_archive)
+  set_property(GLOBAL APPEND PROPERTY TAMSEL_FIXTURE_TARGETS shell_tests_title_archive)
+endif()
