@@ -32,8 +32,9 @@ protected:
         StartCGManager();
         ASSERT_TRUE(StartPartsEngine());
         // Globals: four words the references point at.
-        ASSERT_TRUE(m_vm.Load(".main main\n.global int a\n.global int b\n.global float c\n.global float d\n"
-                              ".function void main\n EndOfFile\n"));
+        ASSERT_TRUE(
+            m_vm.Load(".main main\n.global int a\n.global int b\n.global float c\n.global float d\n"
+                      ".function void main\n EndOfFile\n"));
         for (int32_t i = 0; i < 4; ++i) m_vm.SetGlobal(i, kSentinel);
     }
     void TearDown() override {

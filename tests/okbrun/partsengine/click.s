@@ -1,7 +1,8 @@
-;; A move onto CG part 10 (200 x 100 at the origin) and a click in one frame (events in
-;; click.txt): after the frame the background's click message (part 0, type 4) comes before part
-;; 10's enter message (type 0), which waits in the held list until the frame's end. The first
-;; messages traced as "msg=part:type".
+;; A click and a move onto CG part 10 (200 x 100 at the origin) in one frame (events in
+;; click.txt): the button goes down on the background in one frame; in the next the cursor moves
+;; onto part 10 and the button comes up. After that frame the background's click message (part
+;; 0, type 4) comes before part 10's enter message (type 0), which waits in the held list until
+;; the frame's end. The second frame's messages traced as "msg=part:type".
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -27,7 +28,7 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
-    ; the window's queue: the move onto part 10 and the click, in one frame
+    ; frame 1: the button goes down on the background
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -35,6 +36,63 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    CallHll PartsEngine, ClearMessages, 0
+    ; frame 2: the cursor moves onto part 10 and the button comes up there
+    CallHll system, PumpWindowMessages, 0
+    Push 16
+    Push 16
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    NewString "msg="
+    CallHll PartsEngine, GetMessageParts, 0
+    ToString 10
+    StringPlus
+    NewString ":"
+    StringPlus
+    CallHll PartsEngine, GetMessageType, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    CallHll PartsEngine, PopMessage, 0
+    NewString "msg="
+    CallHll PartsEngine, GetMessageParts, 0
+    ToString 10
+    StringPlus
+    NewString ":"
+    StringPlus
+    CallHll PartsEngine, GetMessageType, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    CallHll PartsEngine, PopMessage, 0
+    NewString "msg="
+    CallHll PartsEngine, GetMessageParts, 0
+    ToString 10
+    StringPlus
+    NewString ":"
+    StringPlus
+    CallHll PartsEngine, GetMessageType, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    CallHll PartsEngine, PopMessage, 0
+    NewString "msg="
+    CallHll PartsEngine, GetMessageParts, 0
+    ToString 10
+    StringPlus
+    NewString ":"
+    StringPlus
+    CallHll PartsEngine, GetMessageType, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
     ToString 10

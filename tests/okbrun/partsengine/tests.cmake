@@ -37,11 +37,12 @@ foreach(_case "past_the_table|PastTheTable|PartsEngine: function 808 is past the
     -DREJECT=after-the-call ${_script})
 endforeach()
 
-# Part 10 shows the 200 x 100 picture of the property games' CG archive; the move onto it and the
-# click reach the layer in one frame.
+# Part 10 shows the 200 x 100 picture of the property games' CG archive; the background's click
+# and part 10's enter come in one frame.
 add_test(NAME okbrun_partsengine_click_in_one_frame COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${_pe_saves}|--events|${_pe}/click.txt|${_games}/pe_click" -DSTATUS=0
   "-DPLACE=${PROJECT_BINARY_DIR}/fixtures/okbrun-partsengine-cg/codeCG.zpk|${_games}/pe_click/codeCG.zpk"
   "-DEXPECT=cg=1|msg=0:4|msg=10:0" ${_script})
-# Off until the layers' input dispatch (hover, clicks and their messages) is built.
+# Off until the layers' input dispatch (hover, clicks and their messages) is built; it passes
+# with that dispatch.
 set_tests_properties(okbrun_partsengine_click_in_one_frame PROPERTIES DISABLED TRUE)
