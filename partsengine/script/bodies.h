@@ -27,5 +27,6 @@ std::span<const SBodyRow> FrameBodies();
 std::span<const SBodyRow> PropertyBodies();
 // Functions 782-784: the parts view's 3-D layer (layer3dfunctions.cpp).
 std::span<const SBodyRow> Layer3DBodies();
+std::span<const SBodyRow> PartsViewBodies();
 
 }  // namespace partsengine::script

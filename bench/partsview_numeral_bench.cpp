@@ -1,0 +1,242 @@
+// A score counter changed every frame: a 7-digit numeral with commas drawn with a font, given a new
+// value through the PartsEngine library (the script machine, the dispatcher, PartsView_SetNumeralValue)
+// and one UpdateParts. The yardstick, in the same run: the same CNumeralSprite driven directly
+// (SetValue, its draw state, the frame list). Target: the library path at most 1.2 times the direct one.
+//
+// BM_PartsViewNumeral/<path> times one path; BM_PartsViewNumeralVs runs both alternately, keeps the
+// best frame time of each and reports them with their ratio.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/headlessspriteengine.h"
+#include "cg/graph/graph.h"
+#include "cg/graph/surface.h"
+#include "cg/textsurface/textsurfacemanager.h"
+#include "libraries/binding/binding.h"
+#include "libraries/enginelibs/enginelibs.h"
+#include "partsengine/gui/guiengine.h"
+#include "partsengine/gui/partsview.h"
+#include "partsengine/script/partsenginetable.h"
+#include "partsengine/sprites/drawstate.h"
+#include "partsengine/sprites/numeral.h"
+#include "partsengine/sprites/projection.h"
+#include "tools/okbasm/declarations.h"
+#include "tools/okbasm/okbasm.h"
+#include "vm/hllnative.h"
+#include "vm/pages/pageheap.h"
+#include "vm/vm.h"
+
+using namespace vormelvm;
+
+namespace {
+
+constexpr int32_t kWidth = 1280, kHeight = 720;
+constexpr int32_t kPart = 1;
+
+textsurface::CTextSurfaceProperty Font() {
+    textsurface::CTextSurfaceProperty p;
+    p.size = 28;
+    return p;
+}
+
+// The score of frame n: seven digits, so "1,234,567" style with its two commas.
+int32_t Score(int64_t n) { return 1000000 + static_cast<int32_t>(n % 8999999); }
+
+// One frame: PartsView_SetNumeralValue(1, v, 1) with v from local 0, then UpdateParts(16, 16,
+// true, 1.0, 1.0); the undefined opcode at the end stops the run.
+std::string Program() {
+    return ".main main\n"
+           ".library system\n    .hllfunc bool ResumeSave(string key, string name, ref int result)\n" +
+           okbasm::PrintDeclaration(partsengine::kLibrary) +
+           ".function void main\n    .local int v\n"
+           "    Push 1\n    PushLocalPage\n    Push 0\n    Ref 1\n    Push 1\n"
+           "    CallHll PartsEngine, PartsView_SetNumeralValue, 0\n    Pop\n"
+           "    Push 16\n    Push 16\n    Push 1\n    Push f:1.0\n    Push f:1.0\n"
+           "    CallHll PartsEngine, UpdateParts, 0\n"
+           "    .op 2\n";
+}
+
+class CQuietDialog final : public IVMErrorDialog {
+public:
+    int Show(const std::string&, const std::vector<std::string>&, bool, std::uintptr_t, std::uintptr_t,
+             bool& doNotShowAgain) override {
+        doNotShowAgain = false;
+        return 1;
+    }
+};
+
+// The sprite engine, the text services, the registered libraries and one parts engine whose part
+// 1 shows the numeral.
+class CEngines {
+public:
+    CEngines() : headless(kWidth, kHeight) {
+        surfacefactory::CreateSurfaceFactory();
+        partsengine::CreateDefaultProjection(kWidth, kHeight);
+        textsurface::CreateTextSurfaceManager();
+        auto factory = surfacefactory::GetSurfaceFactory();
+        auto g = graph::GetGraph();
+        textsurface::SetSurfaceFactory(factory.Get());
+        textsurface::SetGraph(g.Get());
+        ok = headless.ready && enginelibs::RegisterEngineLibraries() && partsengine::StartPartsEngine();
+        if (!ok) return;
+        partsengine::CGUIPartsView* view =
+            partsengine::GetGUIEngine()->GetMainScene().GetControllerStack().GetPartsView(kPart);
+        ok = view && view->SetNumeralFontProperty(Font(), partsengine::kStateNormal) &&
+             view->SetNumeralComma(true, partsengine::kStateNormal);
+    }
+    ~CEngines() {
+        partsengine::DeletePartsEngine();
+        hllbinder::ResetBuiltinDispatchers();
+        textsurface::DestroyTextSurfaceManager();
+        partsengine::ReleaseDefaultProjection();
+        surfacefactory::ReleaseSurfaceFactory();
+    }
+    CEngines(const CEngines&) = delete;
+    CEngines& operator=(const CEngines&) = delete;
+
+    benchsupport::CHeadlessSpriteEngine headless;
+    bool ok = false;
+};
+
+// The frame program loaded in a machine installed as the process's machine.
+class CFrameMachine {
+public:
+    CFrameMachine() : m_vm(new CPellamVM()) {
+        m_vm->SetErrorDialog(&m_dialog);
+        m_vm->SetDispatch(IsComputedGotoAvailable() ? EDispatch::kComputedGoto : EDispatch::kSwitch);
+        m_vm->SetExecForm(EExecForm::kRewritten);
+        std::string error;
+        const std::vector<uint8_t> bytes = okbasm::AssembleOrError(Program(), error);
+        const HLLBindHook before = GetHllBindHook();
+        SetHllBindHook(&hllbinder::BindLibraries);
+        m_ok = error.empty() && m_vm->LoadForTest(bytes.data(), bytes.size());
+        SetHllBindHook(before);
+        if (m_ok) {
+            m_start = m_vm->Ip();
+            m_local = m_vm->GetCurrentLocalPage();
+        }
+    }
+    ~CFrameMachine() {
+        m_vm->SetErrorDialog(nullptr);
+        m_vm->Release();
+    }
+    CFrameMachine(const CFrameMachine&) = delete;
+    CFrameMachine& operator=(const CFrameMachine&) = delete;
+
+    bool Ok() const { return m_ok; }
+
+    void Frame(int32_t value) {
+        SetVM(m_vm);
+        m_vm->GetPageHeap().WritePageWord(m_local, 0, value);
+        m_vm->Ip() = m_start;
+        m_vm->Stack().size = 0;
+        m_vm->SetRunState(kRunning);
+        m_vm->SetContinue(true);
+        m_vm->RunWhileRunning();
+        SetVM(nullptr);
+    }
+
+private:
+    CQuietDialog m_dialog;
+    CPellamVM* m_vm;
+    const uint8_t* m_start = nullptr;
+    int32_t m_local = -1;
+    bool m_ok = false;
+};
+
+// The yardstick: the sprite alone, at the part's place.
+class CDirect {
+public:
+    CDirect() : m_sprite(new partsengine::CNumeralSprite()) {
+        m_sprite->SetFont(Font());
+        m_sprite->SetCommaDisplay(true);
+    }
+    void Frame(int32_t value) {
+        m_sprite->SetValue(value);
+        partsengine::CDrawState s = m_root;
+        m_sprite->ApplyDrawState(s);
+        quabbit::ClearFrameList();
+        m_sprite->Update();
+        m_sprite->ClearChanged();
+    }
+    partsengine::CNumeralSprite& Sprite() { return *m_sprite.Get(); }
+
+private:
+    common::CInterfacePtr<partsengine::CNumeralSprite> m_sprite;
+    partsengine::CDrawState m_root;
+};
+
+// The library's numeral, or null.
+partsengine::CNumeralSprite* LibrarySprite() {
+    auto* view = partsengine::GetGUIEngine()->GetMainScene().GetControllerStack().GetPartsView(kPart);
+    return view ? view->GetNumeralSprite(partsengine::kStateNormal) : nullptr;
+}
+
+// Both paths made and checked: the same value gives nine glyphs (seven digits, two commas) that
+// the font drew.
+bool Ready(benchmark::State& state, CEngines& engines, CFrameMachine& machine, CDirect& direct) {
+    if (!engines.ok || !machine.Ok()) {
+        state.SkipWithError("the engines or the frame program did not start");
+        return false;
+    }
+    machine.Frame(Score(0));
+    direct.Frame(Score(0));
+    partsengine::CNumeralSprite* library = LibrarySprite();
+    if (!library || library->GetValue() != Score(0) || library->GetGlyphCount() != 9 ||
+        direct.Sprite().GetGlyphCount() != 9 || direct.Sprite().GetNaturalWidth() < 1 ||
+        library->GetNaturalWidth() != direct.Sprite().GetNaturalWidth()) {
+        state.SkipWithError("the numeral was not built (no font?)");
+        return false;
+    }
+    return true;
+}
+
+// range(0): 0 the library path, 1 the sprite driven directly.
+void BM_PartsViewNumeral(benchmark::State& state) {
+    CEngines engines;
+    CFrameMachine machine;
+    CDirect direct;
+    if (!Ready(state, engines, machine, direct)) return;
+    const bool library = state.range(0) == 0;
+    int64_t n = 1;
+    for (auto _ : state) {
+        if (library)
+            machine.Frame(Score(n++));
+        else
+            direct.Frame(Score(n++));
+    }
+}
+BENCHMARK(BM_PartsViewNumeral)->ArgName("direct")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Both paths alternately in blocks of frames; the best block of each gives its frame time.
+void BM_PartsViewNumeralVs(benchmark::State& state) {
+    CEngines engines;
+    CFrameMachine machine;
+    CDirect direct;
+    if (!Ready(state, engines, machine, direct)) return;
+    constexpr int32_t kBlock = 200;
+    using Clock = std::chrono::steady_clock;
+    double bestLibrary = 1e30, bestDirect = 1e30;
+    int64_t n = 1;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int32_t i = 0; i < kBlock; ++i) machine.Frame(Score(n++));
+        auto t1 = Clock::now();
+        bestLibrary = std::min(bestLibrary, std::chrono::duration<double, std::micro>(t1 - t0).count() / kBlock);
+        t0 = Clock::now();
+        for (int32_t i = 0; i < kBlock; ++i) direct.Frame(Score(n++));
+        t1 = Clock::now();
+        bestDirect = std::min(bestDirect, std::chrono::duration<double, std::micro>(t1 - t0).count() / kBlock);
+    }
+    state.counters["library_us"] = bestLibrary;
+    state.counters["direct_us"] = bestDirect;
+    state.counters["ratio"] = bestLibrary / bestDirect;
+}
+BENCHMARK(BM_PartsViewNumeralVs)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
