@@ -90,7 +90,9 @@ bool CApp::OpenResources() {
     std::string folder = common::AddBackslash(mainsystem::GameFolder()) + "DebugData";
     folder = common::AddBackslash(common::AddBackslash(folder) + "01_First") + "3D";
     common::CInterfacePtr<IZPKFile> archive = zpkfactory::OpenArchiveFile(zpkfactory::kArchive3D, "3D.zpk");
-    if (!archive.Get()) usernotice::Error(common::Cp932("3DZPKファイルの読み込みに失敗しました"));
+    // A missing file still gives the archive number's object, empty: that is no archive either.
+    if (!archive.Get() || archive->GetCount() == 0)
+        usernotice::Error(common::Cp932("3DZPKファイルの読み込みに失敗しました"));
 
     auto resources =
         std::make_unique<CResourceManager>(std::move(archive), std::move(surfaces), std::move(graphOps),
