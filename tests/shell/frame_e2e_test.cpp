@@ -15,21 +15,17 @@
 #include <gtest/gtest.h>
 
 #include "foundation/common/codepage.h"
-#include "foundation/fileimage/fileimage.h"
-#include "libraries/enginelibs/enginelibs.h"
-#include "libraries/savedata/savedata.h"
 #include "partsengine/gui/guiengine.h"
 #include "partsengine/gui/partsview.h"
-#include "platform/backend.h"
-#include "platform/clock.h"
-#include "platform/files.h"
 #include "platform/window.h"
-#include "shell/mainsystem/mainsystem.h"
-#include "tests/support/shell_fakes.h"
-#include "tests/support/tempdir.h"
+#include "tests/shell/gamerun.h"
 #include "tools/cgpack/cgpack.h"
 
 namespace {
+
+using gamerun::Fnv1a;
+using gamerun::Picture;
+using gamerun::ReadBMP;
 
 constexpr int32_t kW = 1280, kH = 720;
 
@@ -64,9 +60,6 @@ struct SCG {
     }
 };
 
-// An RGB picture of the view, rows top first.
-using Picture = std::vector<uint8_t>;
-
 // The CGs over one another as the sprite shader draws them: the background copied, the others
 // blended by their alpha.
 Picture Compose(const std::vector<const SCG*>& cgs) {
@@ -98,35 +91,6 @@ Picture Mix(const Picture& from, const Picture& to, float t) {
     return p;
 }
 
-// A 24-bit BMP as the window writes it, back to an RGB picture; empty when it is not one.
-Picture ReadBMP(const std::string& bytes, int32_t& width, int32_t& height) {
-    const std::vector<uint8_t> data(bytes.begin(), bytes.end());
-    fileimage::CFileImageAnalyser in(data);
-    char magic[2];
-    int32_t size = 0, reserved = -1, offset = 0, info = 0;
-    int16_t planes = 0, bits = 0;
-    if (!in.ReadBytes(magic, 2) || magic[0] != 'B' || magic[1] != 'M' || !in.ReadInt32(size) ||
-        !in.ReadInt32(reserved) || !in.ReadInt32(offset) || !in.ReadInt32(info) || !in.ReadInt32(width) ||
-        !in.ReadInt32(height))
-        return {};
-    uint8_t word[2];
-    in.ReadBytes(word, 2);
-    planes = static_cast<int16_t>(word[0] | word[1] << 8);
-    in.ReadBytes(word, 2);
-    bits = static_cast<int16_t>(word[0] | word[1] << 8);
-    const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
-    if (offset != 54 || info != 40 || planes != 1 || bits != 24 || reserved != 0 || width < 1 || height < 1 ||
-        static_cast<size_t>(size) != data.size() || data.size() != 54 + rowBytes * height)
-        return {};
-    Picture p(static_cast<size_t>(width) * height * 3);
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = data.data() + 54 + rowBytes * (height - 1 - y);
-        for (int32_t x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) p[(static_cast<size_t>(y) * width + x) * 3 + c] = row[x * 3 + 2 - c];
-    }
-    return p;
-}
-
 // The view pixels no CG of the list covers with a translucent pixel.
 std::vector<bool> Solid(const std::vector<const SCG*>& cgs) {
     std::vector<bool> solid(static_cast<size_t>(kW) * kH, true);
@@ -149,60 +113,19 @@ int MaxDifference(const Picture& a, const Picture& b, const std::vector<bool>* o
     return worst;
 }
 
-uint64_t Fnv1a(const std::string& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-    return h;
-}
-
 // ---- the game --------------------------------------------------------------------------------------
 
-class FrameEndToEndTest : public testsupport::TempDirTest {
+class FrameEndToEndTest : public gamerun::GameRunTest {
 protected:
-    FrameEndToEndTest() : TempDirTest("frame") {
-        platform::SetBackend(platform::Backend::Headless);
-        platform::window::headless::Reset();
-        platform::files::SetSpecialFolderRoot(N("home").string());
-        std::filesystem::create_directories(N("game"));
-        std::filesystem::create_directories(N("save"));
-        mainsystem::SetGameFolder(E(N("game")));
-        enginelibs::RegisterEngineLibraries();
-        platform::files::GetCurrentFolder(m_folderBefore);
-        EXPECT_TRUE(platform::files::SetCurrentFolder(E(N("game"))));
-
+    FrameEndToEndTest() : GameRunTest("frame") {
         // The pictures cgpack wrote into the archive at build time (tests/CMakeLists.txt).
         m_cgs.push_back({"bg", 0, 0, cgpack::MakeTestImage(kW, kH, true, false, 1)});
         m_cgs.push_back({"chara\\left", 80, 120, cgpack::MakeTestImage(400, 500, true, true, 2)});
         m_cgs.push_back({"chara\\right", 760, 200, cgpack::MakeTestImage(360, 480, true, true, 3)});
         std::filesystem::copy_file(std::string(TAMSEL_FIXTURE_DIR) + "/shell/codeCG.zpk", N("game/codeCG.zpk"));
     }
-    ~FrameEndToEndTest() override {
-        platform::files::SetCurrentFolder(m_folderBefore);
-        platform::window::headless::Reset();
-        platform::files::SetSpecialFolderRoot(std::nullopt);
-        mainsystem::SetGameFolder("");
-        mainsystem::SetGameName("");
-        savedata::SetSaveFolder("");
-    }
-
-    // The script's exit code; the run must end through the script's own EndGame. The set-up runs
-    // after the start, before the script.
     int RunGame(const char* fixture, const std::function<bool()>& setUp = {}) {
-        std::filesystem::copy_file(std::string(TAMSEL_FIXTURE_DIR) + "/shell/" + fixture + ".okb", N("game/code.okb"),
-                                   std::filesystem::copy_options::overwrite_existing);
-        mainsystem::SMainSystemOptions o;
-        o.takeBootLock = false;
-        o.iniOptional = true;
-        o.saveFolder = E(N("save"));
-        o.skipUnbuiltEngines = true;
-        mainsystem::CMainSystem system(o);
-        if (!system.Init(0, "")) {
-            system.Shutdown();
-            ADD_FAILURE() << "the start failed";
-            return -1;
-        }
-        EXPECT_TRUE(!setUp || setUp());
-        return system.Run();
+        return GameRunTest::RunGame(std::string(TAMSEL_FIXTURE_DIR) + "/shell/" + fixture + ".okb", setUp);
     }
 
     // The screenshot as a picture, checked to be the window's BMP of the whole view.
@@ -226,11 +149,6 @@ protected:
         return p;
     }
 
-    testing_shell::ShellStateGuard m_guard;
-    testing_shell::NoticeRecorder m_notices;
-    platform::VirtualClock m_clock{1000};
-    platform::ScopedClock m_scopedClock{m_clock};
-    std::string m_folderBefore;
     std::vector<SCG> m_cgs;
 };
 

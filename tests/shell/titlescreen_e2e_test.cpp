@@ -10,51 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/fileimage/fileimage.h"
-#include "libraries/enginelibs/enginelibs.h"
-#include "libraries/savedata/savedata.h"
-#include "platform/backend.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/window.h"
-#include "shell/mainsystem/mainsystem.h"
-#include "tests/support/shell_fakes.h"
-#include "tests/support/tempdir.h"
+#include "tests/shell/gamerun.h"
 #include "tools/cgpack/cgpack.h"
 
 namespace {
 
 constexpr int32_t kW = 1280, kH = 720;
 
-// An RGB picture of the view, rows top first.
-using Picture = std::vector<uint8_t>;
-
-// A 24-bit BMP as the window writes it, back to an RGB picture; empty when it is not one.
-Picture ReadBMP(const std::string& bytes) {
-    const std::vector<uint8_t> data(bytes.begin(), bytes.end());
-    fileimage::CFileImageAnalyser in(data);
-    char magic[2];
-    int32_t size = 0, reserved = -1, offset = 0, info = 0, width = 0, height = 0;
-    if (!in.ReadBytes(magic, 2) || magic[0] != 'B' || magic[1] != 'M' || !in.ReadInt32(size) ||
-        !in.ReadInt32(reserved) || !in.ReadInt32(offset) || !in.ReadInt32(info) || !in.ReadInt32(width) ||
-        !in.ReadInt32(height))
-        return {};
-    const size_t rowBytes = (static_cast<size_t>(kW) * 3 + 3) & ~size_t{3};
-    if (offset != 54 || width != kW || height != kH || data.size() != 54 + rowBytes * kH) return {};
-    Picture p(static_cast<size_t>(kW) * kH * 3);
-    for (int32_t y = 0; y < kH; ++y) {
-        const uint8_t* row = data.data() + 54 + rowBytes * (kH - 1 - y);
-        for (int32_t x = 0; x < kW; ++x)
-            for (int c = 0; c < 3; ++c) p[(static_cast<size_t>(y) * kW + x) * 3 + c] = row[x * 3 + 2 - c];
-    }
-    return p;
-}
-
-uint64_t Fnv1a(const std::string& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
-    return h;
-}
+using gamerun::Picture;
 
 // Copies columns sx..sx+w-1 of an opaque picture to the view at (vx, vy).
 void Put(Picture& p, const cgpack::Image& im, int32_t sx, int32_t w, int32_t vx, int32_t vy) {
@@ -66,60 +29,25 @@ void Put(Picture& p, const cgpack::Image& im, int32_t sx, int32_t w, int32_t vx,
         }
 }
 
-class TitleScreenTest : public testsupport::TempDirTest {
+class TitleScreenTest : public gamerun::GameRunTest {
 protected:
-    TitleScreenTest() : TempDirTest("title") {
-        platform::SetBackend(platform::Backend::Headless);
-        platform::window::headless::Reset();
-        platform::files::SetSpecialFolderRoot(N("home").string());
-        std::filesystem::create_directories(N("game"));
-        std::filesystem::create_directories(N("save"));
-        mainsystem::SetGameFolder(E(N("game")));
-        enginelibs::RegisterEngineLibraries();
-        platform::files::GetCurrentFolder(m_folderBefore);
-        EXPECT_TRUE(platform::files::SetCurrentFolder(E(N("game"))));
+    TitleScreenTest() : GameRunTest("title") {
         const std::string fixtures = std::string(TAMSEL_FIXTURE_DIR) + "/shell/";
         for (const char* file : {"codeCG.zpk", "codeFont.fnl"})
             std::filesystem::copy_file(fixtures + "title/" + file, N(std::string("game/") + file));
-        std::filesystem::copy_file(fixtures + "title.okb", N("game/code.okb"));
     }
-    ~TitleScreenTest() override {
-        platform::files::SetCurrentFolder(m_folderBefore);
-        platform::window::headless::Reset();
-        platform::files::SetSpecialFolderRoot(std::nullopt);
-        mainsystem::SetGameFolder("");
-        mainsystem::SetGameName("");
-        savedata::SetSaveFolder("");
-    }
-
-    int RunGame() {
-        mainsystem::SMainSystemOptions o;
-        o.takeBootLock = false;
-        o.iniOptional = true;
-        o.saveFolder = E(N("save"));
-        o.skipUnbuiltEngines = true;
-        mainsystem::CMainSystem system(o);
-        if (!system.Init(0, "")) {
-            system.Shutdown();
-            ADD_FAILURE() << "the start failed";
-            return -1;
-        }
-        return system.Run();
-    }
-
-    testing_shell::ShellStateGuard m_guard;
-    testing_shell::NoticeRecorder m_notices;
-    platform::VirtualClock m_clock{1000};
-    platform::ScopedClock m_scopedClock{m_clock};
-    std::string m_folderBefore;
+    int RunGame() { return GameRunTest::RunGame(std::string(TAMSEL_FIXTURE_DIR) + "/shell/title.okb"); }
 };
 
 TEST_F(TitleScreenTest, PicturesTextAGaugeAndANumeralOnOneScreen) {
     ASSERT_EQ(RunGame(), 0);
     EXPECT_EQ(testing_shell::NoticeRecorder::Lines(), std::vector<std::string>{});
     const std::string bytes = Slurp(N("game/title.bmp"));
-    const Picture shot = ReadBMP(bytes);
-    ASSERT_FALSE(shot.empty()) << "title.bmp is not the window's BMP of the view";
+    int32_t w = 0, h = 0;
+    const Picture shot = gamerun::ReadBMP(bytes, w, h);
+    ASSERT_FALSE(shot.empty()) << "title.bmp is not the window's BMP";
+    ASSERT_EQ(w, kW);
+    ASSERT_EQ(h, kH);
 
     // The pictures cgpack wrote into the archive at build time (tests/okbrun/partsview).
     const cgpack::Image bg = cgpack::MakeTestImage(kW, kH, true, false, 21);
@@ -154,7 +82,7 @@ TEST_F(TitleScreenTest, PicturesTextAGaugeAndANumeralOnOneScreen) {
     EXPECT_GT(textInk, 0) << "no text was drawn";
     // The file byte for byte: its golden hash was taken from a screenshot that met the model and
     // showed both lines with their highlight.
-    const uint64_t hash = Fnv1a(bytes);
+    const uint64_t hash = gamerun::Fnv1a(bytes);
     EXPECT_EQ(hash, 0x3152bcec60a75c2eull) << std::hex << hash;
 }
 
