@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/programmachine.h"
 #include "libraries/binding/binding.h"
 #include "libraries/enginelibs/enginelibs.h"
 #include "libraries/math/mathtable.h"
@@ -65,16 +66,6 @@ std::string Program(ELoop loop) {
            "    PushLocalPage\n    Push 0\n    VariableInc\n    Jump loop\ndone:\n    .op 2\n";
 }
 
-// The end of the loop is an undefined opcode; its report is answered here without a word.
-class CQuietDialog final : public IVMErrorDialog {
-public:
-    int Show(const std::string&, const std::vector<std::string>&, bool, std::uintptr_t, std::uintptr_t,
-             bool& doNotShowAgain) override {
-        doNotShowAgain = false;
-        return 1;
-    }
-};
-
 // The registered libraries and one parts engine, for the whole benchmark.
 class CEngines {
 public:
@@ -97,56 +88,16 @@ private:
     bool m_ok = false;
 };
 
-// One machine loaded with a loop, installed as the process's machine (libraries read their
-// arguments through it); Run() runs the loop once from the start of main.
+// One machine loaded with a loop; Run() runs the loop once and gives the counter after it: 1001
+// when every pass ran.
 class CLoopMachine {
 public:
-    explicit CLoopMachine(ELoop loop) : m_vm(new CPellamVM()) {
-        m_vm->SetErrorDialog(&m_dialog);
-        m_vm->SetDispatch(IsComputedGotoAvailable() ? EDispatch::kComputedGoto : EDispatch::kSwitch);
-        m_vm->SetExecForm(EExecForm::kRewritten);
-        std::string error;
-        const std::vector<uint8_t> bytes = okbasm::AssembleOrError(Program(loop), error);
-        const HLLBindHook before = GetHllBindHook();
-        SetHllBindHook(&hllbinder::BindLibraries);
-        m_ok = error.empty() && m_vm->LoadForTest(bytes.data(), bytes.size());
-        SetHllBindHook(before);
-        if (m_ok) {
-            m_start = m_vm->Ip();
-            m_local = m_vm->GetCurrentLocalPage();
-        }
-    }
-    ~CLoopMachine() {
-        m_vm->SetErrorDialog(nullptr);
-        m_vm->Release();
-    }
-    CLoopMachine(const CLoopMachine&) = delete;
-    CLoopMachine& operator=(const CLoopMachine&) = delete;
-
-    bool Ok() const { return m_ok; }
-
-    // The counter after the run: 1001 when every pass ran.
-    int32_t Run() {
-        SetVM(m_vm);
-        CPageHeap& heap = m_vm->GetPageHeap();
-        heap.WritePageWord(m_local, 0, 0);
-        m_vm->Ip() = m_start;
-        m_vm->Stack().size = 0;
-        m_vm->SetRunState(kRunning);
-        m_vm->SetContinue(true);
-        m_vm->RunWhileRunning();
-        SetVM(nullptr);
-        int32_t i = 0;
-        heap.ReadPageWord(m_local, 0, i);
-        return i;
-    }
+    explicit CLoopMachine(ELoop loop) : m_machine(Program(loop)) {}
+    bool Ok() const { return m_machine.Ok(); }
+    int32_t Run() { return m_machine.Run(0); }
 
 private:
-    CQuietDialog m_dialog;
-    CPellamVM* m_vm;
-    const uint8_t* m_start = nullptr;
-    int32_t m_local = -1;
-    bool m_ok = false;
+    benchsupport::CProgramMachine m_machine;
 };
 
 void PerCall(benchmark::State& state) {

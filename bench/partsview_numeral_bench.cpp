@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/headlessspriteengine.h"
+#include "bench/programmachine.h"
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
 #include "cg/textsurface/textsurfacemanager.h"
@@ -61,15 +62,6 @@ std::string Program() {
            "    .op 2\n";
 }
 
-class CQuietDialog final : public IVMErrorDialog {
-public:
-    int Show(const std::string&, const std::vector<std::string>&, bool, std::uintptr_t, std::uintptr_t,
-             bool& doNotShowAgain) override {
-        doNotShowAgain = false;
-        return 1;
-    }
-};
-
 // The sprite engine, the text services, the registered libraries and one parts engine whose part
 // 1 shows the numeral.
 class CEngines {
@@ -103,50 +95,15 @@ public:
     bool ok = false;
 };
 
-// The frame program loaded in a machine installed as the process's machine.
+// The frame program loaded in a machine; Frame(v) runs one frame showing v.
 class CFrameMachine {
 public:
-    CFrameMachine() : m_vm(new CPellamVM()) {
-        m_vm->SetErrorDialog(&m_dialog);
-        m_vm->SetDispatch(IsComputedGotoAvailable() ? EDispatch::kComputedGoto : EDispatch::kSwitch);
-        m_vm->SetExecForm(EExecForm::kRewritten);
-        std::string error;
-        const std::vector<uint8_t> bytes = okbasm::AssembleOrError(Program(), error);
-        const HLLBindHook before = GetHllBindHook();
-        SetHllBindHook(&hllbinder::BindLibraries);
-        m_ok = error.empty() && m_vm->LoadForTest(bytes.data(), bytes.size());
-        SetHllBindHook(before);
-        if (m_ok) {
-            m_start = m_vm->Ip();
-            m_local = m_vm->GetCurrentLocalPage();
-        }
-    }
-    ~CFrameMachine() {
-        m_vm->SetErrorDialog(nullptr);
-        m_vm->Release();
-    }
-    CFrameMachine(const CFrameMachine&) = delete;
-    CFrameMachine& operator=(const CFrameMachine&) = delete;
-
-    bool Ok() const { return m_ok; }
-
-    void Frame(int32_t value) {
-        SetVM(m_vm);
-        m_vm->GetPageHeap().WritePageWord(m_local, 0, value);
-        m_vm->Ip() = m_start;
-        m_vm->Stack().size = 0;
-        m_vm->SetRunState(kRunning);
-        m_vm->SetContinue(true);
-        m_vm->RunWhileRunning();
-        SetVM(nullptr);
-    }
+    CFrameMachine() : m_machine(Program()) {}
+    bool Ok() const { return m_machine.Ok(); }
+    void Frame(int32_t value) { m_machine.Run(value); }
 
 private:
-    CQuietDialog m_dialog;
-    CPellamVM* m_vm;
-    const uint8_t* m_start = nullptr;
-    int32_t m_local = -1;
-    bool m_ok = false;
+    benchsupport::CProgramMachine m_machine;
 };
 
 // The yardstick: the sprite alone, at the part's place.

@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/programmachine.h"
 #include "libraries/math/mathlib.h"
 #include "tools/okbasm/okbasm.h"
 #include "vm/hllnative.h"
@@ -134,15 +135,7 @@ bool BindMath(std::vector<SHllLibraryInfo>& libraries) {
     return true;
 }
 
-// The end of the loop is an undefined opcode; its report is answered here without a word.
-class CQuietDialog final : public IVMErrorDialog {
-public:
-    int Show(const std::string&, const std::vector<std::string>&, bool, std::uintptr_t, std::uintptr_t,
-             bool& doNotShowAgain) override {
-        doNotShowAgain = false;
-        return 1;
-    }
-};
+using benchsupport::CQuietDialog;
 
 class CNoTrace final : public IVMTraceCallback {
 public:
