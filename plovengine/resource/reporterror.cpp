@@ -9,8 +9,9 @@ namespace plovengine {
 
 namespace {
 
-// Made while static objects are constructed, that is on the thread that starts the program.
-std::atomic<std::thread::id> g_reportThread{std::this_thread::get_id()};
+// No thread until a scene is made: what the main thread reports before then waits for the first
+// scope end, with the loader thread's.
+std::atomic<std::thread::id> g_reportThread{};
 
 // False inside a report scope; read and written on the main thread only.
 bool g_directReporting = true;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,8 @@ protected:
         decodecg::CreateDecodeCG();
         mainexfile::CreateMainEXFile();
         plovengine::TakeReportedErrors();
+        // As once a scene exists: the test's thread shows its reports.
+        plovengine::SetReportThread(std::this_thread::get_id());
     }
     ~PlovTest() override {
         manager.reset();

@@ -43,6 +43,15 @@ TEST_F(PlovTest, TheRuntimeCanNameItsOwnMainThread) {
     EXPECT_EQ(plovengine::TakeReportedErrors(), std::vector<std::string>{"queued here"});
 }
 
+TEST_F(PlovTest, BeforeAnySceneTheMainThreadsReportsWaitForAScopeEnd) {
+    plovengine::SetReportThread(std::thread::id());
+    plovengine::ReportError("before any scene");
+    EXPECT_TRUE(Notices().empty());
+    plovengine::SetReportThread(std::this_thread::get_id());  // a scene is made on this thread
+    { plovengine::CReportScope build; }
+    EXPECT_EQ(Notices(), std::vector<std::string>{"E:before any scene\n"});
+}
+
 TEST_F(PlovTest, AScopeShowsItsFailuresTogetherAtItsEnd) {
     std::thread loader([] { plovengine::ReportError("from the loader"); });
     loader.join();
