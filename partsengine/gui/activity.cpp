@@ -74,6 +74,22 @@ struct SReadState {
     int32_t activityVersion;
 };
 
+// The header an activity without parts writes is a name with nothing after it, which the EX
+// grammar refuses; such a text reads as one without the tree instead of not at all.
+std::string DropEmptyTreeHeader(std::string_view bytes) {
+    const std::string header = Key("アクティビティ") + "\r\n";
+    for (size_t at = bytes.find(header); at != std::string_view::npos; at = bytes.find(header, at + 1)) {
+        if (at != 0 && bytes[at - 1] != '\n') continue;
+        size_t next = at + header.size();
+        while (bytes.substr(next, 2) == "\r\n") next += 2;
+        if (next < bytes.size() && bytes[next] == '*') return std::string(bytes);
+        std::string text(bytes);
+        text.erase(at, header.size());
+        return text;
+    }
+    return std::string(bytes);
+}
+
 }  // namespace
 
 bool CActivityData::AddPart(const std::string& name, int32_t number) {
@@ -177,7 +193,9 @@ bool CActivityData::WriteBlock(int32_t number, const std::string& prefix, std::s
 
 bool CActivityData::ReadText(std::string_view bytes, CGUIControllerStack* stack, bool loadHiddenParts) {
     if (!stack) return false;
-    const auto reader = exfile::CreateEXReader(bytes.data(), static_cast<int32_t>(bytes.size()));
+    const bool binary = bytes.size() >= 12 && bytes.substr(0, 4) == "HEAD" && bytes.substr(8, 4) == "EXTF";
+    const std::string text = binary ? std::string(bytes) : DropEmptyTreeHeader(bytes);
+    const auto reader = exfile::CreateEXReader(text.data(), static_cast<int32_t>(text.size()));
     if (!reader.IsValid()) return false;
     const common::CEXTreeReader root(GetEXTreeFace(reader.Get()));
     SReadState state{this, stack, root.GetInt(Key("パーツバージョン"), 0), root.GetInt(Key("バージョン"), 0)};

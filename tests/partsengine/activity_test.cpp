@@ -75,6 +75,9 @@ TEST_F(ActivityTest, WithoutPartsTheHeaderGetsItsOwnLineEnd) {
                                      "拡張 = \"x = 1;\"\r\n背景画像 = \"bg\"\r\n"));
     std::string out;
     EXPECT_FALSE(activity.WriteText(&out, nullptr));
+    CActivityData loaded;
+    ASSERT_TRUE(loaded.ReadText(Write(activity), m_stack.get(), false));
+    EXPECT_EQ(Write(loaded), Write(activity));
 }
 
 TEST_F(ActivityTest, EndKeysAreWrittenAscendingEachFollowedByAComma) {
