@@ -1,5 +1,7 @@
 #include "exfile/exreaderwrap.h"
 
+#include "exfile/exdata.h"
+
 namespace common {
 
 int32_t CEXTreeReader::GetInt(const std::string& key, int32_t defaultValue) const {
@@ -29,6 +31,12 @@ std::string CEXTreeReader::GetValueName(int32_t index) const {
 
 IEXTreeReader* CEXTreeReader::GetTree(const std::string& key) const {
     return m_reader ? m_reader->GetTree(key.c_str()) : nullptr;
+}
+
+IEXTreeReader* CEXTreeReader::GetChildTree(const std::string& name) const {
+    // A key would read quotes and backslashes in the name as its own syntax.
+    if (auto* tree = dynamic_cast<exfile::CDefineDataTree*>(m_reader)) return tree->FindChild(name);
+    return GetTree(name);
 }
 
 IEXArrayReader* CEXTreeReader::GetArray(const std::string& key) const {

@@ -22,6 +22,8 @@ public:
     std::string GetTreeName(int32_t index) const;   // empty when there is none
     std::string GetValueName(int32_t index) const;  // empty when there is none
     IEXTreeReader* GetTree(const std::string& key) const;
+    // The child sub-tree of exactly that name (as GetTreeName gives it), quotes and all.
+    IEXTreeReader* GetChildTree(const std::string& name) const;
     // Null when missing.
     IEXArrayReader* GetArray(const std::string& key) const;
     // The number of child sub-trees; 0 without a reader.

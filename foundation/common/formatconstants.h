@@ -115,4 +115,8 @@ constexpr int32_t kOvekMaxSide = 4096;
 // deeper ones fail the file, so outside data cannot drive the reader's recursion without bound.
 constexpr int32_t kPolMaxMaterialDepth = 64;
 
+// Activity text: part blocks nest at most kActivityMaxDepth children deep below a root block;
+// deeper ones fail the load, so outside text cannot drive the reader's recursion without bound.
+constexpr int32_t kActivityMaxDepth = 256;
+
 }  // namespace formatconst

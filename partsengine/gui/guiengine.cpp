@@ -86,6 +86,7 @@ CGUIEngine::CGUIEngine()
     m_services.constructionWorker = m_worker.get();
     m_main = std::make_unique<CGUIScene>(&m_services);
     m_second = std::make_unique<CGUIScene>(&m_services);
+    for (CGUIScene* scene : {m_main.get(), m_second.get()}) scene->GetActivities().SetFileStore(&m_activityEngine);
 }
 
 CGUIEngine::~CGUIEngine() {
@@ -109,8 +110,7 @@ bool CGUIEngine::Initialize() {
         return false;
     }
     SetFlatEngine(&m_flatEngine);
-    // Activities and parts motions come later; without them the start goes on with none.
-    common::TraceOutputLine(common::Cp932("【GUIエンジン】アクティビティエンジンはまだありません (not built yet)"));
+    // Parts motions come later; without them the start goes on with none.
     common::TraceOutputLine(common::Cp932("【GUIエンジン】パーツモーションはまだありません (not built yet)"));
     IMainSystem* system = mainsystem::GetMainSystem();
     if (!system) return false;
@@ -120,6 +120,10 @@ bool CGUIEngine::Initialize() {
     auto* debug = static_cast<IDebugMode*>(system->QueryInterface(&iid::IDebugMode));
     m_debugMode = debug && debug->IsDebugMode();
     SetGUIDebugMode(m_debugMode);
+    if (!m_activityEngine.Initialize(m_debugMode)) {
+        usernotice::Error(common::Cp932("アクティビティエンジンの初期化に失敗しました"));
+        return false;
+    }
     for (CGUIScene* scene : {m_main.get(), m_second.get()})
         if (CGUIController* base = scene->GetControllerStack().GetBaseController()) base->LabelLayerParts();
     return true;
@@ -128,6 +132,7 @@ bool CGUIEngine::Initialize() {
 void CGUIEngine::Finalize() {
     if (m_finalized) return;
     m_finalized = true;
+    m_main->GetActivities().Clear();
     m_main->GetControllerStack().Reset();
     m_main->GetMessages().Clear();
     ResetSecondScene();

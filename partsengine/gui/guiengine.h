@@ -11,8 +11,8 @@
 //   whose release at the end of the run empties the main scene and renews the second one;
 // - per frame: UpdateGUIEngine, the parts engine library's frame call.
 //
-// Not built yet: the activity engine and the parts motion table (the start goes on without them,
-// with a trace line each), the parts debug plug-in.
+// Not built yet: the parts motion table (the start goes on without it, with a trace line), the
+// parts debug plug-in.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "foundation/common/interfaceptr.h"
 #include "partsengine/construction/constructionworker.h"
 #include "partsengine/flat/flatengine.h"
+#include "partsengine/gui/activityengine.h"
 #include "partsengine/gui/drawpluginmanager.h"
 #include "partsengine/gui/guiscene.h"
 #include "partsengine/gui/partsservices.h"
@@ -104,6 +105,7 @@ public:
     const CConstructionWorker& GetConstructionWorker() const { return *m_worker; }
     SPartsServices& GetServices() { return m_services; }
     CDrawD3DPluginManager& GetDrawPluginManager() { return m_drawPlugins; }
+    CActivityEngine& GetActivityEngine() { return m_activityEngine; }
 
 private:
     CFlatEngine m_flatEngine;
@@ -114,6 +116,7 @@ private:
     std::unique_ptr<CGUIScene> m_main;
     std::unique_ptr<CGUIScene> m_second;
     CDrawD3DPluginManager m_drawPlugins;
+    CActivityEngine m_activityEngine;
     common::CIDManager m_scriptNumbers;
     bool m_debugMode = false;
     int32_t m_largestImageSize = 0;
@@ -137,9 +140,10 @@ common::CInterfacePtr<IDrawD3DPluginManager> GetDrawD3DPluginManager();
 
 // The engine start, in order: the sprite kinds coded above the sprites (text, construction), the
 // part sound sets, the flat engine ("フラットエンジンの初期化に失敗しました" when it cannot start), the
-// activity engine and the motion table (not built yet), the finalizer registered with the main
-// system (false without a main system or its callback set, no message), the debug mode, the
-// layer parts' labels. False without an engine.
+// motion table (not built yet), the finalizer registered with the main system (false without a
+// main system or its callback set, no message), the debug mode, the activity engine
+// ("アクティビティエンジンの初期化に失敗しました" when "<stem>Pact.zpk" exists but cannot be read),
+// the layer parts' labels. False without an engine.
 bool InitializeGUIEngine();
 // The frame; nothing without an engine.
 void UpdateGUIEngine(int32_t elapsed, int32_t speedUpElapsed, bool messageWindowShown, float colourFactor,

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/fileimage/fileimage.h"
+#include "partsengine/gui/activitytable.h"
 #include "partsengine/gui/controllerstack.h"
 #include "partsengine/gui/guimessage.h"
 
@@ -49,10 +50,12 @@ public:
     CGUIMessageList& GetMessages() { return m_messages; }
     CGUIControllerStack& GetControllerStack() { return m_stack; }
     const CGUIControllerStack& GetControllerStack() const { return m_stack; }
+    CActivityTable& GetActivities() { return m_activities; }
 
 private:
     CGUIMessageList m_messages;
     CGUIControllerStack m_stack;
+    CActivityTable m_activities;
 };
 
 }  // namespace partsengine

@@ -1,0 +1,97 @@
+#include "partsengine/gui/activitytable.h"
+
+#include <algorithm>
+
+#include "foundation/common/codepage.h"
+#include "foundation/filesystem/filesystem.h"
+#include "partsengine/gui/controllerstack.h"
+#include "partsengine/gui/guicomponent.h"
+
+namespace partsengine {
+
+CActivityTable::SEntry* CActivityTable::FindEntry(const std::string& name) {
+    for (auto& entry : m_entries)
+        if (entry->name == name) return entry.get();
+    return nullptr;
+}
+
+const CActivityTable::SEntry* CActivityTable::FindEntry(const std::string& name) const {
+    for (const auto& entry : m_entries)
+        if (entry->name == name) return entry.get();
+    return nullptr;
+}
+
+CActivityData* CActivityTable::Find(const std::string& name) {
+    SEntry* entry = FindEntry(name);
+    return entry ? &entry->data : nullptr;
+}
+
+const CActivityData* CActivityTable::Find(const std::string& name) const {
+    const SEntry* entry = FindEntry(name);
+    return entry ? &entry->data : nullptr;
+}
+
+std::string CActivityTable::GetSourceName(const std::string& name) const {
+    const SEntry* entry = FindEntry(name);
+    return entry ? entry->source : std::string();
+}
+
+bool CActivityTable::AddEmpty(const std::string& name) {
+    if (FindEntry(name)) return false;
+    auto entry = std::make_unique<SEntry>();
+    entry->name = name;
+    m_entries.push_back(std::move(entry));
+    return true;
+}
+
+bool CActivityTable::Enter(const std::string& name, std::string_view bytes, const std::string& source,
+                           const std::string& comment, CGUIControllerStack* stack, bool loadHiddenParts) {
+    auto entry = std::make_unique<SEntry>();
+    entry->name = name;
+    entry->source = source;
+    if (!entry->data.ReadText(bytes, stack, loadHiddenParts)) return false;
+    // The root part tells in debug mode where it came from.
+    const int32_t root = entry->data.GetPartsNumber(common::Cp932("ルートパーツ"));
+    if (const auto component = root > 0 ? stack->FindComponent(root) : nullptr) component->SetComment(comment);
+    m_entries.push_back(std::move(entry));
+    return true;
+}
+
+bool CActivityTable::LoadFromFile(const std::string& name, const std::string& fileName, CGUIControllerStack* stack,
+                                  bool loadHiddenParts) {
+    if (FindEntry(name) || !m_store || !stack) return false;
+    std::string bytes;
+    if (!m_store->ReadFile(fileName, bytes)) return false;
+    return Enter(name, bytes, fileName, fileName, stack, loadHiddenParts);
+}
+
+bool CActivityTable::LoadFromEXText(const std::string& name, std::string_view text, CGUIControllerStack* stack,
+                                    bool loadHiddenParts) {
+    if (FindEntry(name) || !stack) return false;
+    return Enter(name, text, std::string(), common::Cp932("EXText直読み"), stack, loadHiddenParts);
+}
+
+bool CActivityTable::WriteText(const std::string& name, std::string* output, CGUIControllerStack* stack) const {
+    const SEntry* entry = FindEntry(name);
+    return entry && entry->data.WriteText(output, stack);
+}
+
+bool CActivityTable::Save(const std::string& name, const std::string& path, CGUIControllerStack* stack) {
+    SEntry* entry = FindEntry(name);
+    std::string text;
+    if (!entry || !entry->data.WriteText(&text, stack)) return false;
+    if (!m_store || !m_store->IsDebugMode()) return false;
+    if (!filesystem::WriteWholeFile(path, text.data(), static_cast<uint32_t>(text.size()))) return false;
+    entry->source = path;
+    return true;
+}
+
+bool CActivityTable::Release(const std::string& name, CGUIControllerStack* stack, std::vector<int32_t>& tags) {
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e->name == name; });
+    if (it == m_entries.end()) return false;
+    (*it)->data.ReleaseParts(stack, tags);
+    m_entries.erase(it);
+    return true;
+}
+
+}  // namespace partsengine
