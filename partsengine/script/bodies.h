@@ -28,7 +28,7 @@ std::span<const SBodyRow> PropertyBodies();
 // Functions 782-784: the parts view's 3-D layer (layer3dfunctions.cpp).
 std::span<const SBodyRow> Layer3DBodies();
 std::span<const SBodyRow> PartsViewBodies();
-// Functions 144-210 but 204-206: margins, links, the parts tree, input switches, sounds
+// Functions 144-210: margins, links, the parts tree, input switches, sounds, parts motions
 // (treefunctions.cpp).
 std::span<const SBodyRow> TreeBodies();
 

@@ -1,7 +1,7 @@
 // A part's margins, its links to other parts, texture sampling, its place in the parts tree, its
-// input switches, anchors, sound names, update lock, texture suspend and speed-up. Each function
-// takes the part number first and gets or makes the part; a number below 1 gives no part: setters
-// do nothing, getters answer their row's default. Margins and anchors keep the argument order as
+// input switches, anchors, sound names, update lock, parts motions, texture suspend and speed-up.
+// Each function takes the part number first and gets or makes the part; a number below 1 gives no
+// part: setters do nothing, getters answer their row's default. Margins and anchors keep the argument order as
 // top, bottom, left, right, the order the part's records use.
 #include <cstdint>
 #include <iterator>
@@ -16,6 +16,7 @@
 #include "partsengine/gui/guiengine.h"
 #include "partsengine/gui/guimodel.h"
 #include "partsengine/gui/inputcontroller.h"
+#include "partsengine/gui/partsmotion.h"
 #include "partsengine/gui/partsregistry.h"
 #include "partsengine/gui/partsrelation.h"
 #include "partsengine/script/bodies.h"
@@ -220,6 +221,24 @@ void SetPartsTextureSuspend(CHLLValue&, Args& args) {
     }
 }
 
+// ---- Parts motions
+
+void ApplyPartsMotion(CHLLValue&, Args& args) {
+    const CPartsMotionData* motion = Engine().FindMotion(args[1].ToString());
+    if (!motion) return;
+    if (const Part part = GetPart(args)) motion->Apply(args[2].ToInt(), args[3].ToInt(), *part);
+}
+
+void GetMotionBeginFrame(CHLLValue& result, Args& args) {
+    const CPartsMotionData* motion = Engine().FindMotion(args[0].ToString());
+    result.InitInt(motion ? motion->GetBeginFrame() : 0);
+}
+
+void GetMotionEndFrame(CHLLValue& result, Args& args) {
+    const CPartsMotionData* motion = Engine().FindMotion(args[0].ToString());
+    result.InitInt(motion ? motion->GetEndFrame() : 0);
+}
+
 template <int Index>
 void GetMargin(CHLLValue& result, Args& args) {
     const Part part = GetPart(args);
@@ -293,13 +312,16 @@ constexpr SBodyRow kRows[] = {
     {kSetPartsUpdateLock, &SetPartsUpdateLock},
     {kIsPartsUpdateLock, &IsPartsUpdateLock},
     {kSetPartsWheel, &SetBool<&M::wheelEnabled>},
+    {kApplyPartsMotion, &ApplyPartsMotion},
+    {kGetMotionBeginFrame, &GetMotionBeginFrame},
+    {kGetMotionEndFrame, &GetMotionEndFrame},
     {kSuspendPartsTexture, &SetPartsTextureSuspend<true>},
     {kResumePartsTexture, &SetPartsTextureSuspend<false>},
     {kSetPartsSpeedUp, &SetBool<&M::speedUpEnabled>},
     {kIsPartsSpeedUp, &GetBool<&M::speedUpEnabled>},
 };
 
-static_assert(std::size(kRows) == 64, "functions 144-210 but the motions 204-206");
+static_assert(std::size(kRows) == 67, "functions 144-210");
 
 }  // namespace
 
