@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "exfile/exreader.h"
 #include "exfile/exreaderwrap.h"
@@ -140,7 +141,7 @@ void CPartsMotionData::Apply(int32_t timeMs, int32_t fps, CGUIComponent& compone
     const float fraction = position - whole;
     const int64_t last = static_cast<int64_t>(m_frames.size()) - 1;
     // Clamped in 64 bits: the time of a script may lie far outside the motion.
-    const int64_t h = whole >= 2147483647.0f ? INT64_C(2147483647)
+    const int64_t h = whole >= 2147483647.0f    ? INT64_C(2147483647)
                       : whole <= -2147483648.0f ? INT64_C(-2147483648)
                                                 : static_cast<int64_t>(whole);
     const size_t index = static_cast<size_t>(std::clamp<int64_t>(h - m_firstFrame, 0, last));

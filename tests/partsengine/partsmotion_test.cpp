@@ -1,5 +1,7 @@
 // The parts motion table: motions read from the main EX data's motion tree, the frame picked and
 // blended for a time, the values written into a part, and the loads that fail.
+#include "partsengine/gui/partsmotion.h"
+
 #include <cstdint>
 #include <string>
 
@@ -10,7 +12,6 @@
 #include "foundation/common/codepage.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/guimodel.h"
-#include "partsengine/gui/partsmotion.h"
 #include "tests/partsengine/guifixture.h"
 
 namespace {
@@ -143,7 +144,8 @@ TEST_F(PartsMotionTest, BadFrameNumbersFailTheLoad) {
         const char* trace;
     };
     const Case cases[] = {
-        {"int Frame, int Alpha", "0, 1; 2, 1", "【パーツモーション】フレーム指定が不正です。フレームは１ずつ増やしてください。"},
+        {"int Frame, int Alpha", "0, 1; 2, 1",
+         "【パーツモーション】フレーム指定が不正です。フレームは１ずつ増やしてください。"},
         {"int Frame, int Alpha", "0, 1; -1, 1", "【パーツモーション】０フレーム以下の指定データがあります"},
         {"int Alpha", "1", "【パーツモーション】０フレーム以下の指定データがあります"},
     };
