@@ -10,6 +10,13 @@ foreach(_n tree)
     -DGOLDEN=${_pt}/${_n}.golden -DGAME=${_ptg}/${_n} ${_script})
 endforeach()
 
+# A debug name read back in debug mode (outside it the script's traces are silent: the unit tests
+# cover that side).
+tamsel_assemble(okbrun ${_pt}/debugname.s ${_ptg}/debugname/code.okb)
+add_test(NAME okbrun_partstree_debug_name_in_debug_mode COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-partstree-debugname|${_ptg}/debugname" -DSTATUS=0
+  "-DEXPECT=GetPartsDebugName(10) = button;" ${_script})
+
 # Parts motions: the motion script in a game whose EX data holds good motions (UTF-8 text written
 # as codeEX.ex by soundcheck), and the same script in games whose motions fail the start.
 set(_pm ${_pt}/motion)
