@@ -3,6 +3,7 @@
 // state: the caller gives the time on every apply.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -60,8 +61,11 @@ public:
     void Apply(int32_t timeMs, int32_t fps, CGUIComponent& component) const;
 
     int32_t GetBeginFrame() const { return m_firstFrame; }
-    // One past the last frame.
-    int32_t GetEndFrame() const { return m_firstFrame + static_cast<int32_t>(m_frames.size()); }
+    // One past the last frame, held at the int range's top (a one-frame motion may start there).
+    int32_t GetEndFrame() const {
+        const int64_t end = static_cast<int64_t>(m_firstFrame) + static_cast<int64_t>(m_frames.size());
+        return static_cast<int32_t>(std::min<int64_t>(end, INT32_MAX));
+    }
     const std::vector<SPartsMotionFrame>& GetFrames() const { return m_frames; }
 
 private:

@@ -125,6 +125,17 @@ TEST_F(PartsMotionTest, NoRateOrNoFramesLeavesThePartAlone) {
     EXPECT_EQ(part->GetModel().x, 4.0f);
 }
 
+// A one-frame motion at the top of the int range ends there rather than wrapping.
+TEST_F(PartsMotionTest, EndFrameStaysInRange) {
+    EX(Tree(Motion("top", "int Frame", "2147483647")));
+    ASSERT_TRUE(LoadPartsMotions(m_motions));
+    EXPECT_EQ(m_motions.at("top").GetBeginFrame(), INT32_MAX);
+    EXPECT_EQ(m_motions.at("top").GetEndFrame(), INT32_MAX);
+    const auto part = Part(10);
+    m_motions.at("top").Apply(INT32_MAX, 1000, *part);
+    EXPECT_EQ(part->GetModel().alpha, 255);
+}
+
 TEST_F(PartsMotionTest, NoMotionTreeLoadsNothing) {
     EX("Other = 1\n");
     EXPECT_TRUE(LoadPartsMotions(m_motions));
