@@ -17,6 +17,20 @@ add_test(NAME okbrun_partstree_debug_name_in_debug_mode COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-partstree-debugname|${_ptg}/debugname" -DSTATUS=0
   "-DEXPECT=GetPartsDebugName(10) = button;" ${_script})
 
+# Click and drag switches (events in clickdrag.txt, part 10 showing the property games' 200 x 100
+# CG): part 10's click message (type 4) and its drag only with the switches on.
+foreach(_n on off)
+  tamsel_assemble(okbrun ${_pt}/clickdrag_${_n}.s ${_ptg}/clickdrag_${_n}/code.okb)
+endforeach()
+add_test(NAME okbrun_partstree_click_and_drag_on COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-partstree-clickdrag|--events|${_pt}/clickdrag.txt|${_ptg}/clickdrag_on"
+  -DSTATUS=0 "-DPLACE=${PROJECT_BINARY_DIR}/fixtures/okbrun-partsengine-cg/codeCG.zpk|${_ptg}/clickdrag_on/codeCG.zpk"
+  "-DEXPECT=msg=10:4|x=30.000000" ${_script})
+add_test(NAME okbrun_partstree_click_and_drag_off COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-partstree-clickdrag|--events|${_pt}/clickdrag.txt|${_ptg}/clickdrag_off"
+  -DSTATUS=0 "-DPLACE=${PROJECT_BINARY_DIR}/fixtures/okbrun-partsengine-cg/codeCG.zpk|${_ptg}/clickdrag_off/codeCG.zpk"
+  "-DEXPECT=msg=10:6|x=0.000000" -DREJECT=msg=10:4 ${_script})
+
 # Parts motions: the motion script in a game whose EX data holds good motions (UTF-8 text written
 # as codeEX.ex by soundcheck), and the same script in games whose motions fail the start.
 set(_pm ${_pt}/motion)
