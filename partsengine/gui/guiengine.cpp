@@ -101,6 +101,11 @@ CGUIEngine::~CGUIEngine() {
     SetGUIDebugMode(false);
 }
 
+const CPartsMotionData* CGUIEngine::FindMotion(const std::string& name) const {
+    const auto it = m_motions.find(name);
+    return it == m_motions.end() ? nullptr : &it->second;
+}
+
 bool CGUIEngine::Initialize() {
     RegisterTextSpriteKind();
     RegisterConstructionSpriteKind();
@@ -110,8 +115,10 @@ bool CGUIEngine::Initialize() {
         return false;
     }
     SetFlatEngine(&m_flatEngine);
-    // Parts motions come later; without them the start goes on with none.
-    common::TraceOutputLine(common::Cp932("【GUIエンジン】パーツモーションはまだありません (not built yet)"));
+    if (!LoadPartsMotions(m_motions)) {
+        usernotice::Error(common::Cp932("モーションデータの初期化に失敗しました"));
+        return false;
+    }
     IMainSystem* system = mainsystem::GetMainSystem();
     if (!system) return false;
     auto* callbacks = static_cast<ISetCallback*>(system->QueryInterface(&iid::ISetCallback));
@@ -133,6 +140,7 @@ void CGUIEngine::Finalize() {
     if (m_finalized) return;
     m_finalized = true;
     m_main->GetActivities().Clear();
+    m_motions.clear();
     m_main->GetControllerStack().Reset();
     m_main->GetMessages().Clear();
     ResetSecondScene();

@@ -11,8 +11,10 @@
 //   whose release at the end of the run empties the main scene and renews the second one;
 // - per frame: UpdateGUIEngine, the parts engine library's frame call.
 //
-// Not built yet: the parts motion table (the start goes on without it, with a trace line), the
-// parts debug plug-in.
+// The start also reads the parts motions of the main EX data; a motion that fails to read fails the
+// start ("モーションデータの初期化に失敗しました").
+//
+// Not built yet: the parts debug plug-in.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,7 @@
 #include "partsengine/gui/activityengine.h"
 #include "partsengine/gui/drawpluginmanager.h"
 #include "partsengine/gui/guiscene.h"
+#include "partsengine/gui/partsmotion.h"
 #include "partsengine/gui/partsservices.h"
 
 namespace partsengine {
@@ -106,6 +109,9 @@ public:
     SPartsServices& GetServices() { return m_services; }
     CDrawD3DPluginManager& GetDrawPluginManager() { return m_drawPlugins; }
     CActivityEngine& GetActivityEngine() { return m_activityEngine; }
+    // The parts motion of that exact name; null when there is none.
+    const CPartsMotionData* FindMotion(const std::string& name) const;
+    PartsMotionMap& GetMotions() { return m_motions; }
 
 private:
     CFlatEngine m_flatEngine;
@@ -122,6 +128,8 @@ private:
     int32_t m_largestImageSize = 0;
     common::CInterfacePtr<CGUIEngineFinalizer> m_finalizer;
     bool m_finalized = false;
+    // Read at the start, emptied when the engine is finalised.
+    PartsMotionMap m_motions;
 };
 
 // ---- The one engine

@@ -555,4 +555,11 @@ bool CGUIInputController::Load(fileimage::CFileImageAnalyser& in) {
     return true;
 }
 
+void CGUIInputController::EndSwipe() {
+    Target& swipe = m_slots[kSlotSwipe];
+    if (IsEmpty(swipe)) return;
+    if (const Target held = swipe) held->EndSwipe();
+    swipe = m_backgroundTarget;
+}
+
 }  // namespace partsengine

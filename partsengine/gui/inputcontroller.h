@@ -64,6 +64,9 @@ public:
     // The per-frame dispatch over the layer's parts in draw order (bottom first). Nothing while
     // not active.
     void Update(int32_t elapsed, const std::vector<CPartsSortEntry*>& components);
+    // The script's stop of the layer's swipe: the swiped part ends it and the slot goes back to
+    // the background.
+    void EndSwipe();
 
     // Active, had-position (one byte each), last x and y (int32).
     bool Save(fileimage::CFileImageMaker& out) const;

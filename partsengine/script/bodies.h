@@ -28,5 +28,8 @@ std::span<const SBodyRow> PropertyBodies();
 // Functions 782-784: the parts view's 3-D layer (layer3dfunctions.cpp).
 std::span<const SBodyRow> Layer3DBodies();
 std::span<const SBodyRow> PartsViewBodies();
+// Functions 144-210: margins, links, the parts tree, input switches, sounds, parts motions
+// (treefunctions.cpp).
+std::span<const SBodyRow> TreeBodies();
 
 }  // namespace partsengine::script

@@ -21,6 +21,7 @@
 #include "archive/zpkfactory.h"
 #include "cg/cgmanager/cgmanager.h"
 #include "cg/decodecg/decodecg.h"
+#include "exfile/mainexfile.h"
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/thread/workerthread.h"
@@ -100,9 +101,12 @@ protected:
         m_host.graph = system.graph;
         m_host.box = &m_box;
         mainsystem::SetMainSystem(&m_host);
+        // The start reads the parts motions from the main EX reader list.
+        mainexfile::CreateMainEXFile();
     }
     void TearDown() override {
         DeletePartsEngine();
+        mainexfile::DestroyMainEXFile();
         m_host.ClearCallbacks();
         SetGUIDebugMode(false);
         GUIFixture::TearDown();

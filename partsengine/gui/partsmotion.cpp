@@ -1,0 +1,174 @@
+#include "partsengine/gui/partsmotion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "exfile/exreader.h"
+#include "exfile/exreaderwrap.h"
+#include "exfile/mainexfile.h"
+#include "foundation/common/codepage.h"
+#include "foundation/common/trace.h"
+#include "partsengine/gui/guicomponent.h"
+#include "partsengine/gui/guimodel.h"
+
+namespace partsengine {
+
+namespace {
+
+template <class T>
+void ReadCell(IEXTableReader* table, int32_t row, const char* column, T& value) {
+    const int32_t at = table->FindColumn(column);
+    if (at < 0) return;
+    if constexpr (std::is_same_v<T, float>)
+        value = table->GetFloat(row, at, value);
+    else
+        value = table->GetInt(row, at, value);
+}
+
+float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+int32_t Lerp(int32_t a, int32_t b, float t) {
+    const float v = static_cast<float>(a) + static_cast<float>(b - a) * t;
+    return static_cast<int32_t>(std::trunc(v));
+}
+
+}  // namespace
+
+bool SPartsMotionFrame::LoadRow(int32_t row, IEXTableReader* table) {
+    if (!table || row < 0 || row >= table->GetRowCount()) return false;
+    ReadCell(table, row, "PosX", posX);
+    ReadCell(table, row, "PosY", posY);
+    ReadCell(table, row, "ScaleX", scaleX);
+    ReadCell(table, row, "ScaleY", scaleY);
+    ReadCell(table, row, "AngleX", angleX);
+    ReadCell(table, row, "AngleY", angleY);
+    ReadCell(table, row, "AngleZ", angleZ);
+    ReadCell(table, row, "AreaX", areaX);
+    ReadCell(table, row, "AreaY", areaY);
+    ReadCell(table, row, "AreaWidth", areaWidth);
+    ReadCell(table, row, "AreaHeight", areaHeight);
+    ReadCell(table, row, "OriginX", originX);
+    ReadCell(table, row, "OriginY", originY);
+    ReadCell(table, row, "OriginType", originType);
+    ReadCell(table, row, "ReverseTB", reverseTB);
+    ReadCell(table, row, "ReverseLR", reverseLR);
+    ReadCell(table, row, "MulColorR", mulColorR);
+    ReadCell(table, row, "MulColorG", mulColorG);
+    ReadCell(table, row, "MulColorB", mulColorB);
+    ReadCell(table, row, "AddColorR", addColorR);
+    ReadCell(table, row, "AddColorG", addColorG);
+    ReadCell(table, row, "AddColorB", addColorB);
+    ReadCell(table, row, "DrawFilterType", drawFilterType);
+    ReadCell(table, row, "TextureFilterType", textureFilterType);
+    ReadCell(table, row, "Alpha", alpha);
+    return true;
+}
+
+SPartsMotionFrame InterpolateMotionFrame(const SPartsMotionFrame& a, const SPartsMotionFrame& b, float t) {
+    SPartsMotionFrame f = a;
+    f.posX = Lerp(a.posX, b.posX, t);
+    f.posY = Lerp(a.posY, b.posY, t);
+    f.scaleX = Lerp(a.scaleX, b.scaleX, t);
+    f.scaleY = Lerp(a.scaleY, b.scaleY, t);
+    f.angleX = Lerp(a.angleX, b.angleX, t);
+    f.angleY = Lerp(a.angleY, b.angleY, t);
+    f.angleZ = Lerp(a.angleZ, b.angleZ, t);
+    f.areaX = Lerp(a.areaX, b.areaX, t);
+    f.areaY = Lerp(a.areaY, b.areaY, t);
+    f.areaWidth = Lerp(a.areaWidth, b.areaWidth, t);
+    f.areaHeight = Lerp(a.areaHeight, b.areaHeight, t);
+    f.originX = Lerp(a.originX, b.originX, t);
+    f.originY = Lerp(a.originY, b.originY, t);
+    f.mulColorR = Lerp(a.mulColorR, b.mulColorR, t);
+    f.mulColorG = Lerp(a.mulColorG, b.mulColorG, t);
+    f.mulColorB = Lerp(a.mulColorB, b.mulColorB, t);
+    f.addColorR = Lerp(a.addColorR, b.addColorR, t);
+    f.addColorG = Lerp(a.addColorG, b.addColorG, t);
+    f.addColorB = Lerp(a.addColorB, b.addColorB, t);
+    f.alpha = Lerp(a.alpha, b.alpha, t);
+    return f;
+}
+
+void ApplyMotionFrame(const SPartsMotionFrame& frame, CGUIComponent& component) {
+    CGUIModel& m = component.GetModel();
+    m.x = frame.posX;
+    m.y = frame.posY;
+    m.originX = frame.originX;
+    m.originY = frame.originY;
+    m.originMode = static_cast<uint8_t>(frame.originType);
+    m.alpha = std::clamp(frame.alpha, 0, 255);
+    m.SetAddColor(frame.addColorR, frame.addColorG, frame.addColorB);
+    m.SetMulColor(frame.mulColorR, frame.mulColorG, frame.mulColorB);
+    m.drawFilter = static_cast<uint8_t>(frame.drawFilterType);
+    m.textureFiltering = static_cast<uint8_t>(frame.textureFilterType);
+    m.scaleX = frame.scaleX;
+    m.scaleY = frame.scaleY;
+    m.rotationX = frame.angleX;
+    m.rotationY = frame.angleY;
+    m.rotationZ = frame.angleZ;
+    m.showArea = common::CRect{frame.areaX, frame.areaY, frame.areaWidth, frame.areaHeight};
+    m.flipTopBottom = frame.reverseTB != 0;
+    m.flipLeftRight = frame.reverseLR != 0;
+}
+
+bool CPartsMotionData::Load(IEXTableReader* table) {
+    const int32_t rows = table ? std::max(table->GetRowCount(), 0) : 0;
+    m_firstFrame = 0;
+    m_frames.assign(static_cast<size_t>(rows), SPartsMotionFrame());
+    const int32_t frameColumn = table ? table->FindColumn("Frame") : -1;
+    for (int32_t i = 0; i < rows; ++i) {
+        const int32_t f = frameColumn < 0 ? -1 : table->GetInt(i, frameColumn, -1);
+        if (f < 0) {
+            common::TraceOutput(common::Cp932("【パーツモーション】０フレーム以下の指定データがあります\n"));
+            return false;
+        }
+        if (i == 0) m_firstFrame = f;
+        // Compared in 64 bits: a first frame near the top of the range must not wrap.
+        if (static_cast<int64_t>(f) != static_cast<int64_t>(m_firstFrame) + i) {
+            common::TraceOutput(
+                common::Cp932("【パーツモーション】フレーム指定が不正です。フレームは１ずつ増やしてください。\n"));
+            return false;
+        }
+        m_frames[static_cast<size_t>(i)].LoadRow(i, table);
+    }
+    return true;
+}
+
+void CPartsMotionData::Apply(int32_t timeMs, int32_t fps, CGUIComponent& component) const {
+    if (m_frames.empty() || fps <= 0) return;
+    const float position = static_cast<float>(timeMs) / (1000.0f / static_cast<float>(fps));
+    const float whole = std::trunc(position);
+    const float fraction = position - whole;
+    const int64_t last = static_cast<int64_t>(m_frames.size()) - 1;
+    // Clamped in 64 bits: the time of a script may lie far outside the motion.
+    const int64_t h = whole >= 2147483647.0f    ? INT64_C(2147483647)
+                      : whole <= -2147483648.0f ? INT64_C(-2147483648)
+                                                : static_cast<int64_t>(whole);
+    const size_t index = static_cast<size_t>(std::clamp<int64_t>(h - m_firstFrame, 0, last));
+    if (fraction != 0.0f && static_cast<int64_t>(index) + 1 <= last)
+        ApplyMotionFrame(InterpolateMotionFrame(m_frames[index], m_frames[index + 1], fraction), component);
+    else
+        ApplyMotionFrame(m_frames[index], component);
+}
+
+bool LoadPartsMotions(PartsMotionMap& motions) {
+    const common::CInterfacePtr<IEXReaderList> list = mainexfile::GetEXReaderList();
+    if (!list.IsValid()) return false;
+    IEXTreeReader* root = GetEXTreeFace(list.Get());
+    IEXTreeReader* tree = root ? root->GetTree(common::Cp932("Ｅ＿パーツモーション").c_str()) : nullptr;
+    if (!tree) return true;
+    const common::CEXTreeReader reader(tree);
+    const int32_t count = tree->CountValues();
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string name = reader.GetValueName(i);
+        CPartsMotionData motion;
+        if (!motion.Load(tree->GetTable(name.c_str()))) {
+            common::TraceOutput(common::Cp932("【パーツモーション】読み込みに失敗しました ") + name + "\n");
+            return false;
+        }
+        motions[name] = std::move(motion);
+    }
+    return true;
+}
+
+}  // namespace partsengine
