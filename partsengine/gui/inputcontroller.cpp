@@ -81,6 +81,7 @@ void CGUIInputController::ClearSlots() { m_slots.fill(m_backgroundTarget); }
 
 void CGUIInputController::ClearPointerState() {
     m_clickedPartsNumber = 0;
+    m_cursorPartsNumber = 0;
     m_lastX = 0;
     m_lastY = 0;
     m_leftPress = m_middlePress = m_rightPress = m_swipePress = SPoint();
@@ -212,6 +213,15 @@ CGUIInputController::Target CGUIInputController::FindTopHit(int32_t x, int32_t y
     return nullptr;
 }
 
+int32_t CGUIInputController::FindCursorPartsNumber(int32_t x, int32_t y) const {
+    for (auto it = m_candidates.rbegin(); it != m_candidates.rend(); ++it) {
+        const CPartsController& target = **it;
+        if (!IsDrawn(target) || !IsHit(target, x, y)) continue;
+        return *it == m_backgroundTarget ? 0 : target.GetRootPartsNumber();
+    }
+    return 0;
+}
+
 template <class OnHit, class OnMiss>
 void CGUIInputController::WalkHitChain(int32_t x, int32_t y, const CPartsController* excluded, OnHit&& onHit,
                                        OnMiss&& onMiss) {
@@ -332,6 +342,7 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<CPartsSortEn
         m_lastY = y;
     }
     m_hadPosition = available;
+    m_cursorPartsNumber = available ? FindCursorPartsNumber(x, y) : 0;
     UpdateClickedPart();
 }
 

@@ -96,6 +96,11 @@ void GetFocusParts(CHLLValue& r, Args&) {
     r.InitInt(layer ? layer->GetFocusedPartsNumber() : 0);
 }
 
+void GetCursorParts(CHLLValue& r, Args&) {
+    CGUIController* layer = MainStack().GetCurrentOrTopController();
+    r.InitInt(layer ? layer->GetInputController().GetCursorPartsNumber() : 0);
+}
+
 void CaptureThumbnail(CHLLValue& r, Args& a) { r.InitBool(CaptureThumbnailCG(a[0].ToString(), a[1].ToInt())); }
 
 void SetLayerText(CHLLValue&, Args& a) { MainStack().SetLayerClickSound(a[0].ToString()); }
@@ -167,6 +172,7 @@ constexpr SBodyRow kBodies[] = {
     {kSetInputEnabled, &SetInputEnabled},
     {kIsInputEnabled, &IsInputEnabled},
     {kGetFocusParts, &GetFocusParts},
+    {kGetCursorParts, &GetCursorParts},
     {kCaptureThumbnail, &CaptureThumbnail},
     {kSetLayerText, &SetLayerText},
     {kGetLayerText, &GetLayerText},

@@ -2,7 +2,8 @@
 ;; click.txt): the button goes down on the background in one frame; in the next the cursor moves
 ;; onto part 10 and the button comes up. After that frame the background's click message (part
 ;; 0, type 4) comes before part 10's enter message (type 0), which waits in the held list until
-;; the frame's end. The second frame's messages traced as "msg=part:type".
+;; the frame's end. The second frame's messages traced as "msg=part:type"; the part under the
+;; cursor after each frame as "cursor=part" (none over the background, then part 10).
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -37,6 +38,12 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     CallHll PartsEngine, ClearMessages, 0
+    NewString "cursor="
+    CallHll PartsEngine, GetCursorParts, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
     ; frame 2: the cursor moves onto part 10 and the button comes up there
     CallHll system, PumpWindowMessages, 0
     Push 16
@@ -45,6 +52,12 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    NewString "cursor="
+    CallHll PartsEngine, GetCursorParts, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
     ToString 10

@@ -42,4 +42,4 @@ endforeach()
 add_test(NAME okbrun_partsengine_click_in_one_frame COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${_pe_saves}|--events|${_pe}/click.txt|${_games}/pe_click" -DSTATUS=0
   "-DPLACE=${PROJECT_BINARY_DIR}/fixtures/okbrun-partsengine-cg/codeCG.zpk|${_games}/pe_click/codeCG.zpk"
-  "-DEXPECT=cg=1|msg=0:4|msg=10:0" ${_script})
+  "-DEXPECT=cg=1|cursor=0|cursor=10|msg=0:4|msg=10:0" ${_script})
