@@ -28,5 +28,7 @@ std::span<const SBodyRow> PropertyBodies();
 // Functions 782-784: the parts view's 3-D layer (layer3dfunctions.cpp).
 std::span<const SBodyRow> Layer3DBodies();
 std::span<const SBodyRow> PartsViewBodies();
+// Functions 211-231: buttons (widgetfunctions.cpp).
+std::span<const SBodyRow> WidgetBodies();
 
 }  // namespace partsengine::script
