@@ -39,7 +39,8 @@ const RowTable& Rows() {
         RowTable made{};
         for (uint32_t i = 0; i < kFunctionCount; ++i) made[i].argCount = CountParams(kFunctions[i].params);
         for (std::span<const script::SBodyRow> group :
-             {script::FrameBodies(), script::PropertyBodies(), script::Layer3DBodies(), script::PartsViewBodies(), script::WidgetBodies()})
+             {script::FrameBodies(), script::PropertyBodies(), script::Layer3DBodies(), script::PartsViewBodies(),
+              script::WidgetBodies()})
             for (const script::SBodyRow& row : group)
                 if (row.number < kFunctionCount) made[row.number].body = row.body;
         return made;
