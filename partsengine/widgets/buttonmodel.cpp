@@ -34,12 +34,11 @@ void MeasureTextBlock(const std::string& text, const textsurface::CTextSurfacePr
         *height = 0;
         return;
     }
-    const auto thickness = [&property](float weight) {
-        return std::min(textsurface::CeilPixels(weight), property.size);
-    };
-    const int32_t lineHeight = property.size + (property.size % 2 != 0 ? 1 : 0) +
-                               2 * std::max(thickness(property.weight), thickness(property.edge));
-    // Wide arithmetic: a script's spacing or a long text must not overflow.
+    // Wide arithmetic: a record's size, a script's spacing or a long text must not overflow.
+    const int64_t size = property.size;
+    const auto thickness = [size](float weight) { return std::min<int64_t>(textsurface::CeilPixels(weight), size); };
+    const int64_t lineHeight =
+        size + (size % 2 != 0 ? 1 : 0) + 2 * std::max(thickness(property.weight), thickness(property.edge));
     int64_t h = lineHeight, w = 0, line = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<uint8_t>(text[i]);

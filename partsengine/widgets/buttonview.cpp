@@ -1,5 +1,8 @@
 #include "partsengine/widgets/buttonview.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "cg/cgmanager/cgmanager.h"
 #include "foundation/common/format.h"
 #include "foundation/common/trace.h"
@@ -20,6 +23,8 @@ CGUIView* MakeButton(SPartsServices* context, CPartsRegistry* registry, CGUIComp
 
 constexpr EPlainLook kDefaultLooks[kLookCount] = {EPlainLook::kNormal, EPlainLook::kOnCursor, EPlainLook::kDown,
                                                   EPlainLook::kDisabled};
+
+int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 bool FlatExists(const std::string& name) {
     CFlatEngine* engine = GetFlatEngine();
@@ -43,7 +48,8 @@ CGUIButtonView::CGUIButtonView(SPartsServices* context, CPartsRegistry* registry
 
 void CGUIButtonView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0)
-        m_model.SetSize(m_model.GetWidth() + widthChange, m_model.GetHeight() + heightChange);
+        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + widthChange),
+                        Saturate(int64_t{m_model.GetHeight()} + heightChange));
     GetComponentSet().UpdateHover();
     if (m_model.IsChanged()) RebuildLooks();
     SyncSubPart(state);
@@ -84,10 +90,11 @@ void CGUIButtonView::GetTextOrigin(int32_t w, int32_t h, int32_t* x, int32_t* y)
         return;
     }
     const int32_t column = (position - 1) % 3, row = (position - 1) / 3;
-    const int32_t xs[] = {3, (w - tw - 6) / 2 + 3, w - tw - 3};
-    const int32_t ys[] = {3, (h - th - 6) / 2 + 3, h - th - 3};
-    *x = xs[column];
-    *y = ys[row];
+    // Wide arithmetic: sizes and measures from records or scripts may be anything.
+    const int64_t xs[] = {3, (int64_t{w} - tw - 6) / 2 + 3, int64_t{w} - tw - 3};
+    const int64_t ys[] = {3, (int64_t{h} - th - 6) / 2 + 3, int64_t{h} - th - 3};
+    *x = Saturate(xs[column]);
+    *y = Saturate(ys[row]);
 }
 
 void CGUIButtonView::SyncSubPart(const CDrawState* state) {
@@ -163,7 +170,7 @@ void CGUIButtonView::BuildConstructedLook(CGUIPartsView& view, IAddConstructionP
     if (w <= 0 || h <= 0) return;
     int32_t x = 0, y = 0;
     GetTextOrigin(w, h, &x, &y);
-    if (shiftText) ++x, ++y;
+    if (shiftText) x = Saturate(int64_t{x} + 1), y = Saturate(int64_t{y} + 1);
     view.ClearConstructionProcess(state);
     // Past the texture limit the picture keeps what it had: no surface, no steps.
     if (w > kPlainLookMaxSize || h > kPlainLookMaxSize) return;

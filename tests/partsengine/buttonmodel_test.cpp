@@ -108,6 +108,19 @@ TEST_F(ButtonModelTest, TextBlockMeasuresLinesAndSpacing) {
     }
 }
 
+TEST_F(ButtonModelTest, TextBlockOfExtremeValuesSaturates) {
+    textsurface::CTextSurfaceProperty p;
+    p.size = INT32_MIN + 1;
+    p.weight = -1e30f;
+    int32_t w = 0, h = 0;
+    MeasureTextBlock("a", p, 0, 0, &w, &h);
+    EXPECT_EQ(h, INT32_MIN);
+    p.size = INT32_MAX;
+    p.weight = 1e30f;
+    MeasureTextBlock("a\na\na", p, INT32_MAX, INT32_MAX, &w, &h);
+    EXPECT_EQ(h, INT32_MAX);
+}
+
 TEST_F(ButtonModelTest, SaveImageRoundTripsAndCutRecordsFail) {
     const auto full = Full();
     fileimage::CFileImageMaker out;
