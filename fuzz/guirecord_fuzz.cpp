@@ -32,6 +32,7 @@
 #include "partsengine/sprites/constructionsprite.h"
 #include "partsengine/sprites/sprite.h"
 #include "partsengine/sprites/text/textsprite.h"
+#include "partsengine/widgets/buttonview.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         graph::CreateGraphImplement();
         RegisterTextSpriteKind();
         RegisterConstructionSpriteKind();
+        RegisterWidgetViewKinds();
         return true;
     }();
     (void)quiet;

@@ -10,6 +10,7 @@
 #include "partsengine/sprites/llparts.h"
 #include "partsengine/sprites/rectdetection.h"
 #include "partsengine/sprites/text/textsprite.h"
+#include "partsengine/widgets/buttonmodel.h"
 #include "tests/partsengine/guirecords.h"
 
 namespace {
@@ -101,6 +102,20 @@ int main(int argc, char** argv) {
         component.Int(type);
         component.Raw(States());
         seeds.push_back(With(0x82, 45, component));
+    }
+    // A button: its record is its model's.
+    for (int32_t version : {45, 38}) {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), version, version < 39 ? 0x100 : 0);
+        component.Int(0);
+        CGUIButtonModel button;
+        button.SetText("ok");
+        button.SetCGName("face");
+        fileimage::CFileImageMaker out;
+        button.SaveImage(out);
+        auto bytes = out.TakeData();
+        if (version < 39) bytes.insert(bytes.end() - 8, 3, uint8_t{0});  // the four-byte text position
+        component.Raw(bytes);
+        seeds.push_back(With(0x82, version, component));
     }
 
     // Layer stacks: depth, enabled, click sound, an empty registry (no alpha clips, no parts), the

@@ -19,6 +19,7 @@
 #include "partsengine/sprites/partsound.h"
 #include "partsengine/sprites/projection.h"
 #include "partsengine/sprites/text/textsprite.h"
+#include "partsengine/widgets/buttonview.h"
 
 namespace partsengine {
 
@@ -109,6 +110,7 @@ const CPartsMotionData* CGUIEngine::FindMotion(const std::string& name) const {
 bool CGUIEngine::Initialize() {
     RegisterTextSpriteKind();
     RegisterConstructionSpriteKind();
+    RegisterWidgetViewKinds();
     CreatePartsSoundGroups();
     if (!m_flatEngine.Initialize()) {
         usernotice::Error(common::Cp932("フラットエンジンの初期化に失敗しました"));

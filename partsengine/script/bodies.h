@@ -31,5 +31,7 @@ std::span<const SBodyRow> PartsViewBodies();
 // Functions 144-210: margins, links, the parts tree, input switches, sounds, parts motions
 // (treefunctions.cpp).
 std::span<const SBodyRow> TreeBodies();
+// Functions 211-231: buttons (widgetfunctions.cpp).
+std::span<const SBodyRow> WidgetBodies();
 
 }  // namespace partsengine::script
