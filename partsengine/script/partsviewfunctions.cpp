@@ -46,43 +46,11 @@ V* View(const Args& args, size_t stateArg, int32_t kind) {
 
 int32_t StateOf(const Args& args, size_t stateArg) { return args[stateArg].ToInt(); }
 
-// A reference of another type gives a null slot: nothing is written through it.
-void WriteInt(const CHLLArg& arg, int32_t value) {
-    if (int32_t* slot = arg.GetRefInt()) *slot = value;
-}
-
-void WriteFloat(const CHLLArg& arg, float value) {
-    if (int32_t* slot = arg.GetRefFloat()) *slot = std::bit_cast<int32_t>(value);
-}
-
 void WriteRect(const Args& args, const common::CRect& r) {
     WriteInt(args[1], r.position.x);
     WriteInt(args[2], r.position.y);
     WriteInt(args[3], r.size.width);
     WriteInt(args[4], r.size.height);
-}
-
-// Arguments first..first+9 in script order: type, size, r, g, b, weight, edge r, g, b, edge weight.
-Property PropertyFrom(const Args& args, size_t first) {
-    Property p;
-    p.ConstructFromValues(args[first].ToInt(), args[first + 1].ToInt(), args[first + 2].ToInt(),
-                          args[first + 3].ToInt(), args[first + 4].ToInt(), args[first + 5].ToFloat(),
-                          args[first + 9].ToFloat(), args[first + 6].ToInt(), args[first + 7].ToInt(),
-                          args[first + 8].ToInt());
-    return p;
-}
-
-void WriteProperty(const Args& args, size_t first, const Property& p) {
-    WriteInt(args[first], p.fontType);
-    WriteInt(args[first + 1], p.size);
-    WriteInt(args[first + 2], p.colour.r);
-    WriteInt(args[first + 3], p.colour.g);
-    WriteInt(args[first + 4], p.colour.b);
-    WriteFloat(args[first + 5], p.weight);
-    WriteInt(args[first + 6], p.edgeColour.r);
-    WriteInt(args[first + 7], p.edgeColour.g);
-    WriteInt(args[first + 8], p.edgeColour.b);
-    WriteFloat(args[first + 9], p.edge);
 }
 
 // ---- Rows of one shape: (part, state) getters, (part, value, state) setters, surface areas
@@ -218,22 +186,22 @@ void TextHighlight(CHLLValue&, Args& args) {
 
 void SetTextProperty(CHLLValue& result, Args& args) {
     V* view = View(args, 11, kKindText);
-    result.InitBool(view && view->SetTextProperty(PropertyFrom(args, 1), StateOf(args, 11)));
+    result.InitBool(view && view->SetTextProperty(TextPropertyFrom(args, 1), StateOf(args, 11)));
 }
 
 void GetTextProperty(CHLLValue&, Args& args) {
-    if (V* view = View(args, 11, kKindText)) WriteProperty(args, 1, view->GetTextProperty(StateOf(args, 11)));
+    if (V* view = View(args, 11, kKindText)) WriteTextProperty(args, 1, view->GetTextProperty(StateOf(args, 11)));
 }
 
 void SetTextRubyProperty(CHLLValue&, Args& args) {
-    if (V* view = View(args, 11, kKindText)) view->SetTextRubyProperty(PropertyFrom(args, 1), StateOf(args, 11));
+    if (V* view = View(args, 11, kKindText)) view->SetTextRubyProperty(TextPropertyFrom(args, 1), StateOf(args, 11));
 }
 
 // All ten must be references, or nothing is written.
 void GetTextRubyProperty(CHLLValue&, Args& args) {
     for (size_t i = 1; i <= 10; ++i)
         if (!args[i].IsReference()) return;
-    if (V* view = View(args, 11, kKindText)) WriteProperty(args, 1, view->GetTextRubyProperty(StateOf(args, 11)));
+    if (V* view = View(args, 11, kKindText)) WriteTextProperty(args, 1, view->GetTextRubyProperty(StateOf(args, 11)));
 }
 
 // ---- Gauges
@@ -322,11 +290,13 @@ void GetNumeralWidthList(CHLLValue&, Args& args) {
 }
 
 void SetNumeralFont(CHLLValue&, Args& args) {
-    if (V* view = View(args, 11, kKindNumeral)) view->SetNumeralFontProperty(PropertyFrom(args, 1), StateOf(args, 11));
+    if (V* view = View(args, 11, kKindNumeral))
+        view->SetNumeralFontProperty(TextPropertyFrom(args, 1), StateOf(args, 11));
 }
 
 void GetNumeralFont(CHLLValue&, Args& args) {
-    if (V* view = View(args, 11, kKindNumeral)) WriteProperty(args, 1, view->GetNumeralFontProperty(StateOf(args, 11)));
+    if (V* view = View(args, 11, kKindNumeral))
+        WriteTextProperty(args, 1, view->GetNumeralFontProperty(StateOf(args, 11)));
 }
 
 constexpr int32_t kCG = kKindCG;

@@ -35,15 +35,6 @@ Part GetPart(const Args& args) { return GetOrCreatePart(args[0].ToInt()); }
 
 int32_t Clamp255(int32_t value) { return std::clamp(value, 0, 255); }
 
-// A reference argument of the wrong kind gives a null slot: nothing is written through it.
-void WriteFloat(const CHLLArg& arg, float value) {
-    if (int32_t* slot = arg.GetRefFloat()) *slot = std::bit_cast<int32_t>(value);
-}
-
-void WriteInt(const CHLLArg& arg, int32_t value) {
-    if (int32_t* slot = arg.GetRefInt()) *slot = value;
-}
-
 // ---- Rows of one shape over a model field
 
 template <bool CGUIModel::*Field>

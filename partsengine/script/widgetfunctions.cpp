@@ -31,22 +31,6 @@ M* Button(const Args& args) {
     return view ? &view->GetModel() : nullptr;
 }
 
-void WriteInt(const CHLLArg& arg, int32_t value) {
-    if (int32_t* slot = arg.GetRefInt()) *slot = value;
-}
-
-void WriteFloat(const CHLLArg& arg, float value) {
-    if (int32_t* slot = arg.GetRefFloat()) *slot = std::bit_cast<int32_t>(value);
-}
-
-// Arguments 1..10: type, size, r, g, b, weight, edge r, g, b, edge weight.
-Property PropertyFrom(const Args& args) {
-    Property p;
-    p.ConstructFromValues(args[1].ToInt(), args[2].ToInt(), args[3].ToInt(), args[4].ToInt(), args[5].ToInt(),
-                          args[6].ToFloat(), args[10].ToFloat(), args[7].ToInt(), args[8].ToInt(), args[9].ToInt());
-    return p;
-}
-
 template <void (M::*Set)(int32_t)>
 void SetInt(CHLLValue&, Args& args) {
     if (M* m = Button(args)) (m->*Set)(args[1].ToInt());
@@ -92,7 +76,7 @@ void SetTextPosition(CHLLValue&, Args& args) {
 }
 
 void SetTextProperty(CHLLValue&, Args& args) {
-    if (M* m = Button(args)) m->SetTextProperty(PropertyFrom(args));
+    if (M* m = Button(args)) m->SetTextProperty(TextPropertyFrom(args, 1));
 }
 
 void GetTextProperty(CHLLValue&, Args& args) {
@@ -101,17 +85,7 @@ void GetTextProperty(CHLLValue&, Args& args) {
         if (!args[i].IsReference()) return;
     const M* m = Button(args);
     if (!m) return;
-    const Property& p = m->GetTextProperty();
-    WriteInt(args[1], p.fontType);
-    WriteInt(args[2], p.size);
-    WriteInt(args[3], p.colour.r);
-    WriteInt(args[4], p.colour.g);
-    WriteInt(args[5], p.colour.b);
-    WriteFloat(args[6], p.weight);
-    WriteInt(args[7], p.edgeColour.r);
-    WriteInt(args[8], p.edgeColour.g);
-    WriteInt(args[9], p.edgeColour.b);
-    WriteFloat(args[10], p.edge);
+    WriteTextProperty(args, 1, m->GetTextProperty());
 }
 
 constexpr SBodyRow kRows[] = {
