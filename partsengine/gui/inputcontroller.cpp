@@ -81,7 +81,6 @@ void CGUIInputController::ClearSlots() { m_slots.fill(m_backgroundTarget); }
 
 void CGUIInputController::ClearPointerState() {
     m_clickedPartsNumber = 0;
-    m_cursorPartsNumber = 0;
     m_lastX = 0;
     m_lastY = 0;
     m_leftPress = m_middlePress = m_rightPress = m_swipePress = SPoint();
@@ -213,10 +212,11 @@ CGUIInputController::Target CGUIInputController::FindTopHit(int32_t x, int32_t y
     return nullptr;
 }
 
-int32_t CGUIInputController::FindCursorPartsNumber(int32_t x, int32_t y) const {
+int32_t CGUIInputController::GetCursorPartsNumber() const {
+    if (!m_active || !m_hadPosition) return 0;
     for (auto it = m_candidates.rbegin(); it != m_candidates.rend(); ++it) {
         const CPartsController& target = **it;
-        if (!IsDrawn(target) || !IsHit(target, x, y)) continue;
+        if (!IsDrawn(target) || !IsHit(target, m_lastX, m_lastY)) continue;
         return *it == m_backgroundTarget ? 0 : target.GetRootPartsNumber();
     }
     return 0;
@@ -342,7 +342,6 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<CPartsSortEn
         m_lastY = y;
     }
     m_hadPosition = available;
-    m_cursorPartsNumber = available ? FindCursorPartsNumber(x, y) : 0;
     UpdateClickedPart();
 }
 

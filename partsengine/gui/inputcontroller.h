@@ -84,9 +84,10 @@ public:
     int32_t GetLastY() const { return m_lastY; }
     // The part clicked with the left button this frame (its outermost owner), 0 when none.
     int32_t GetClickedPartsNumber() const { return m_clickedPartsNumber; }
-    // The outermost owner of the topmost drawn part under the cursor at the last frame's pass; 0
-    // for none (the cursor unseen, over no part, or over the layer's background only).
-    int32_t GetCursorPartsNumber() const { return m_cursorPartsNumber; }
+    // The outermost owner of the topmost drawn part under the cursor where the last frame's pass
+    // saw it, among that pass's candidates; 0 for none (the cursor unseen, over no part, or over
+    // the layer's background only). Found when asked: the frame pays nothing for it.
+    int32_t GetCursorPartsNumber() const;
     bool IsWaitingForRelease() const { return m_waitForRelease; }
 
     // Background events carry no part.
@@ -111,7 +112,6 @@ private:
     void ReleaseHeldKeys();
     Target FindFocusedTarget() const;
     Target FindTopHit(int32_t x, int32_t y) const;
-    int32_t FindCursorPartsNumber(int32_t x, int32_t y) const;
     template <class OnHit, class OnMiss>
     void WalkHitChain(int32_t x, int32_t y, const CPartsController* excluded, OnHit&& onHit, OnMiss&& onMiss);
     Target UpdateMouseTargets(int32_t x, int32_t y, const Target& focused, bool moved);
@@ -126,7 +126,6 @@ private:
     std::shared_ptr<CGUIComponent> m_background;
     Target m_backgroundTarget;
     int32_t m_clickedPartsNumber = 0;
-    int32_t m_cursorPartsNumber = 0;
     int32_t m_lastX = 0;
     int32_t m_lastY = 0;
     SPoint m_leftPress, m_middlePress, m_rightPress, m_swipePress;
