@@ -33,5 +33,7 @@ std::span<const SBodyRow> PartsViewBodies();
 std::span<const SBodyRow> TreeBodies();
 // Functions 211-231: buttons (widgetfunctions.cpp).
 std::span<const SBodyRow> WidgetBodies();
+// Functions 24-54: activities (activityfunctions.cpp).
+std::span<const SBodyRow> ActivityBodies();
 
 }  // namespace partsengine::script

@@ -1,7 +1,7 @@
 # Runs okbrun and checks its exit status and output.
 #   OKBRUN  the program;  ARGS  its arguments, separated by |;  STATUS  the expected exit status
 #   EXPECT  texts that must appear in this order, separated by |;  REJECT  a text that must not
-#   appear;  MUST_EXIST  a path that must exist afterwards;  REMOVE  files deleted before the run,
+#   appear;  MUST_EXIST  a path that must exist afterwards;  MUST_NOT_EXIST  one that must not;  REMOVE  files deleted before the run,
 #   separated by |;  PLACE  SOURCE|DESTINATION, a file copied into place after REMOVE;
 #   MATCH_HEX  FILE|GOLDEN, the file afterwards must hold exactly the bytes the golden text gives
 #   in hex digits (whitespace ignored, '#' starts a comment);  GOLDEN  a file the whole standard
@@ -71,6 +71,9 @@ if(REJECT)
 endif()
 if(MUST_EXIST AND NOT EXISTS "${MUST_EXIST}")
   message(FATAL_ERROR "not created: ${MUST_EXIST}")
+endif()
+if(MUST_NOT_EXIST AND EXISTS "${MUST_NOT_EXIST}")
+  message(FATAL_ERROR "created: ${MUST_NOT_EXIST}")
 endif()
 if(MATCH_HEX)
   list(GET MATCH_HEX 0 _file)

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/common/codepage.h"
 #include "tools/common/toolcli.h"
 #include "tools/exbin/exbin.h"
 #include "tools/exbin/fromtext.h"
@@ -13,6 +14,7 @@ namespace {
 constexpr char kUsage[] =
     "usage: exbin -o FILE.ex [ENTRY | --row VALUES]...\n"
     "       exbin -t SOURCE.txtex -o FILE.ex      (EX text written as a binary file)\n"
+    "       exbin -c SOURCE -o FILE               (UTF-8 text written as cp932, byte for byte else)\n"
     "       exbin --help | --version\n"
     "entries (names and texts are written byte for byte: give cp932 bytes for Japanese):\n"
     "  -i NAME=INT             an int: -2147483648..2147483647, or 0x0..0xFFFFFFFF\n"
@@ -150,6 +152,27 @@ bool TakeOption(const std::string& option, std::string_view value, SCommandLine&
     return true;
 }
 
+// "-c SOURCE -o FILE": fixtures kept in UTF-8 become the cp932 text the runner reads. A character
+// cp932 lacks (or a NUL) is refused rather than written as a stand-in.
+int ConvertText(const std::string& source, const std::string& output) {
+    FILE* in = std::fopen(source.c_str(), "rb");
+    if (!in) return kTool.Fail("cannot read " + source);
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    const bool readAll = std::ferror(in) == 0;
+    std::fclose(in);
+    if (!readAll) return kTool.Fail("cannot read " + source);
+    std::string converted;
+    if (text.find('\0') != std::string::npos || !common::ConvertUtf8ToSjis(converted, text))
+        return kTool.Fail(source + ": not UTF-8 text that cp932 can hold");
+    FILE* out = std::fopen(output.c_str(), "wb");
+    if (!out) return kTool.Fail("cannot write " + output);
+    const bool wrote = std::fwrite(converted.data(), 1, converted.size(), out) == converted.size();
+    if (std::fclose(out) != 0 || !wrote) return kTool.Fail("cannot write " + output);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,6 +181,10 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "-t") {
         if (argc != 5 || std::string_view(argv[3]) != "-o") return kTool.BadCommandLine("-t takes SOURCE -o FILE.ex");
         return exbin::RunTextMode(argc, argv);
+    }
+    if (argc > 1 && std::string_view(argv[1]) == "-c") {
+        if (argc != 5 || std::string_view(argv[3]) != "-o") return kTool.BadCommandLine("-c takes SOURCE -o FILE");
+        return ConvertText(argv[2], argv[4]);
     }
     SCommandLine line;
     std::string error;

@@ -1,4 +1,4 @@
-;; A PartsEngine function that is not built yet (the activities): the call fails and the
+;; A PartsEngine function that is not built yet (the spin box): the call fails and the
 ;; machine stops.
 .main main
 
@@ -11,10 +11,10 @@ body:
     NewString "before-the-call"
     CallHll system, TraceTextLine, 0
     Pop
-    NewString "exists="
-    NewString "menu"
-    CallHll PartsEngine, ExistsActivity, 0
-    ToString 10
+    NewString "value="
+    Push 10
+    CallHll PartsEngine, SpinBox_GetValue, 0
+    ToString 11
     StringPlus
     CallHll system, TraceTextLine, 0
     Pop

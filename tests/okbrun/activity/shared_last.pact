@@ -1,0 +1,2 @@
+アクティビティ
+*	"from-last-unused"
