@@ -1,6 +1,7 @@
 // Activity text from any bytes: read (hidden parts too) into a fresh scene, written, read again
 // into another and written again. Whatever reads must write text that reads back and writes the
-// same bytes.
+// same bytes; its save image record, restored from the same bytes, must write them too. The bytes
+// are also read as a record.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
+#include "foundation/fileimage/fileimage.h"
 #include "foundation/shellapi/usernotice.h"
 #include "partsengine/construction/constructionworker.h"
 #include "partsengine/gui/activity.h"
@@ -31,6 +33,14 @@ bool ReadAndWrite(std::string_view bytes, std::string& text) {
     CActivityData activity;
     if (!activity.ReadText(bytes, &stack, true)) return false;
     if (!activity.WriteText(&text, &stack)) __builtin_trap();
+    // As after a save image load: the parts are there, the record comes back and meets its text.
+    fileimage::CFileImageMaker record;
+    if (!activity.SaveImage(record)) __builtin_trap();
+    fileimage::CFileImageAnalyser in(record.GetData());
+    CActivityData restored;
+    std::string again;
+    if (!restored.LoadImage(in) || !restored.RestoreFromText(bytes, &stack)) __builtin_trap();
+    if (!restored.WriteText(&again, &stack) || again != text) __builtin_trap();
     return true;
 }
 
@@ -49,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)quiet;
+    {
+        fileimage::CFileImageAnalyser in(data, size);
+        CActivityData record;
+        (void)record.LoadImage(in);
+    }
     std::string first;
     if (!ReadAndWrite(std::string_view(reinterpret_cast<const char*>(data), size), first)) return 0;
     std::string second;

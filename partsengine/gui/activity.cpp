@@ -106,23 +106,20 @@ struct SFoundBlock {
     common::CEXTreeReader block;
 };
 
-// Every block of the tree, parents before their children, each name once (the first block
-// found); blocks are reached name by name, so names holding "." are found like any other. A
-// listed child without a block counts with an empty one, as a load makes it from defaults.
-bool CollectBlocks(const common::CEXTreeReader& tree, const std::string& parent, int32_t depth,
-                   std::vector<SFoundBlock>& found, std::set<std::string>& seen) {
+// Every block a load would make (hidden ones too), parents before their children, each name once
+// (the first block found, whose children alone are followed); blocks are reached name by name, so
+// names holding "." are found like any other. A listed child without a block gets an empty one.
+bool CollectBlocks(const common::CEXTreeReader& block, const std::string& name, const std::string& parent,
+                   int32_t depth, std::vector<SFoundBlock>& found, std::set<std::string>& seen) {
     if (depth > formatconst::kActivityMaxDepth) return false;
-    for (int32_t i = 0, n = tree.CountTrees(); i < n; ++i) {
-        const std::string name = tree.GetTreeName(i);
-        const common::CEXTreeReader block(tree.GetChildTree(name));
-        if (seen.insert(name).second) found.push_back({name, parent, block});
-        if (!CollectBlocks(common::CEXTreeReader(block.GetTree(Key("子パーツ"))), name, depth + 1, found, seen))
+    if (!seen.insert(name).second) return true;
+    found.push_back({name, parent, block});
+    const common::CEXArrayReader list(block.GetArray(Key("子パーツリスト")));
+    const common::CEXTreeReader children(block.GetTree(Key("子パーツ")));
+    for (int32_t i = 0, n = list.GetSize(); i < n; ++i) {
+        const std::string child = list.GetString(i, std::string());
+        if (!CollectBlocks(common::CEXTreeReader(children.GetChildTree(child)), child, name, depth + 1, found, seen))
             return false;
-        const common::CEXArrayReader list(block.GetArray(Key("子パーツリスト")));
-        for (int32_t j = 0, count = list.GetSize(); j < count; ++j) {
-            const std::string child = list.GetString(j, std::string());
-            if (seen.insert(child).second) found.push_back({child, name, common::CEXTreeReader()});
-        }
     }
     return true;
 }
@@ -400,7 +397,11 @@ bool CActivityData::RestoreFromText(std::string_view bytes, CGUIControllerStack*
 
     std::vector<SFoundBlock> found;
     std::set<std::string> seen;
-    if (!CollectBlocks(activity, std::string(), 0, found, seen)) return false;
+    for (int32_t i = 0, n = activity.CountTrees(); i < n; ++i) {
+        const std::string name = activity.GetTreeName(i);
+        if (!CollectBlocks(common::CEXTreeReader(activity.GetChildTree(name)), name, std::string(), 0, found, seen))
+            return false;
+    }
 
     // Parts the text still has are there already; those it lost leave the table (and the scene).
     const std::vector<std::string> names = m_order;
@@ -412,6 +413,12 @@ bool CActivityData::RestoreFromText(std::string_view bytes, CGUIControllerStack*
         m_numbers.erase(name);
         m_names.erase(number);
         std::erase(m_order, name);
+    }
+    // Closed and locked come from the text, as a load gives them (the record does not keep them).
+    for (const SFoundBlock& b : found) {
+        if (!HasName(b.name)) continue;
+        if (b.block.GetInt(Key("閉じている"), 0) == 1) SetClosed(b.name);
+        if (b.block.GetInt(Key("ロックしている"), 0) == 1) SetLocked(b.name);
     }
     std::erase_if(found, [&](const SFoundBlock& b) { return HasName(b.name) || IsDetached(b.name); });
 

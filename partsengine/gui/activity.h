@@ -90,9 +90,10 @@ public:
     // another version, or names a name or number twice.
     bool LoadImage(fileimage::CFileImageAnalyser& in);
     // Reconciles an activity read from its record (whose parts came back with the parts image)
-    // with the current text of its file: parts whose block is gone are deleted (not a layer's own
-    // part) and leave the table, blocks the table does not know are made, linked and read, except
-    // detached names. Extension, background, end keys and closed/locked names come from the text.
+    // with the current text of its file, walking the blocks as a load does (hidden ones too):
+    // parts whose block is gone are deleted (not a layer's own part) and leave the table, blocks
+    // the table does not know are made, linked and read, except detached names. Extension,
+    // background, end keys and closed/locked names come from the text.
     // False when the text does not read or a new part cannot be made or read.
     bool RestoreFromText(std::string_view bytes, CGUIControllerStack* stack);
 
