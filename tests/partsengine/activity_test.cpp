@@ -3,6 +3,8 @@
 // load-then-write byte for byte, and the name table (detaching, release).
 #include "partsengine/gui/activity.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "foundation/common/codepage.h"
 #include "partsengine/gui/controllerstack.h"
 #include "partsengine/gui/guicomponent.h"
+#include "partsengine/gui/partstypes.h"
+#include "partsengine/widgets/guiview.h"
 #include "tests/partsengine/guifixture.h"
 
 namespace {
@@ -229,6 +233,45 @@ TEST_F(ActivityTest, DetachedNamesLeaveTableAndTextAndReleaseSparesLayerParts) {
     EXPECT_NE(m_stack->FindComponent(layerRoot), nullptr);
     EXPECT_EQ(activity.GetPartsCount(), 0);
     EXPECT_FALSE(activity.IsDetached("a"));
+}
+
+TEST_F(ActivityTest, TheBinaryFormReadsLikeTheText) {
+    const auto read = [](const char* name) {
+        std::ifstream in(std::string(TAMSEL_PARTS_FIXTURES) + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string text = read("activity_tree.pact"), binary = read("activity_tree.ex");
+    ASSERT_EQ(binary.substr(0, 4), "HEAD");
+    CActivityData fromText, fromBinary;
+    ASSERT_TRUE(fromText.ReadText(text, m_stack.get(), false));
+    ASSERT_TRUE(fromBinary.ReadText(binary, m_stack.get(), false));
+    EXPECT_EQ(fromText.GetPartsCount(), 3);
+    EXPECT_TRUE(fromBinary.IsLocked("root"));
+    EXPECT_EQ(P(fromBinary.GetPartsNumber("root"))->GetModel().x, 3.0f);
+    EXPECT_EQ(fromBinary.GetExtension(), "K = 1");
+    EXPECT_EQ(Write(fromBinary), Write(fromText));
+    CActivityData tooShort;
+    EXPECT_FALSE(tooShort.ReadText(binary.substr(0, 11), m_stack.get(), false));
+}
+
+TEST_F(ActivityTest, VersionThreeAndOlderReadNumericKinds) {
+    struct SCase {
+        const char* kind;
+        bool loads;
+        int32_t type;
+    };
+    // Below 10 a widget kind as it is, from 10 on six more: 10 is the low-level part, 11 beyond.
+    for (const SCase& c : {SCase{"0", true, 0}, SCase{"10", true, kKindLLParts}, SCase{"11", false, -1}}) {
+        const std::string text =
+            Cp932("バージョン = 3\r\nアクティビティ\r\n*\t\"a\"\r\n*\t*\t種類別情報\r\n*\t*\t*\tパーツタイプ = ") +
+            c.kind + "\r\n";
+        CActivityData activity;
+        EXPECT_EQ(activity.ReadText(text, m_stack.get(), false), c.loads) << c.kind;
+        if (!c.loads) continue;
+        const auto view = P(activity.GetPartsNumber("a"))->GetView();
+        ASSERT_TRUE(view.IsValid()) << c.kind;
+        EXPECT_EQ(view->GetType(), c.type) << c.kind;
+    }
 }
 
 }  // namespace
