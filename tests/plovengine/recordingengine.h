@@ -62,7 +62,13 @@ struct SDrawCall {
 
 class CRecordingVertexBuffer : public common::SuicideRefCounter<IVertexBuffer> {
 public:
-    bool Create(int32_t, const uint32_t*, int32_t, bool) override { return false; }
+    bool Create(int32_t count, const uint32_t* kinds, int32_t kindCount, bool) override {
+        if (refuse || count < 1) return false;
+        vertexCount = count;
+        elements.assign(kinds, kinds + kindCount);
+        bytes.assign(static_cast<size_t>(count) * 88, 0);
+        return created = true;
+    }
     bool CreateWithData(int32_t count, const uint32_t* kinds, int32_t kindCount, const void* data) override {
         if (refuse || count < 1) return false;
         vertexCount = count;
@@ -73,8 +79,8 @@ public:
     }
     void Clear() override { created = false; }
     bool IsCreated() override { return created; }
-    void* Lock() override { return nullptr; }
-    bool Unlock() override { return false; }
+    void* Lock() override { return created ? bytes.data() : nullptr; }
+    bool Unlock() override { return created; }
     int32_t GetVertexCount() override { return vertexCount; }
     bool Bind() override {
         ++binds;
@@ -86,7 +92,10 @@ public:
         if (calls) calls->push_back(common::FormatString("draw %d %d", first, n));
         return !failDraw;
     }
-    bool DrawStrip() override { return false; }
+    bool DrawStrip() override {
+        if (calls) calls->push_back("strip");
+        return !failDraw;
+    }
     bool DrawLines() override { return false; }
     bool DrawIndexedInstanced(int32_t kind, int32_t lowest, int32_t range, int32_t first, int32_t n,
                               int32_t instances) override {
@@ -171,7 +180,15 @@ public:
         return b;
     }
     IViewport* CreateViewport() override { return nullptr; }
-    ITexture* GetCachedTexture(ISurface*, bool) override { return nullptr; }
+    // A new texture named "cached<n>" with the alpha channel of cachedAlpha; none while refused.
+    ITexture* GetCachedTexture(ISurface*, bool mipmap) override {
+        Log(common::FormatString("cachedtexture %d", mipmap ? 1 : 0));
+        if (refuseCachedTextures) return nullptr;
+        auto* t = new CRecordingTexture("cached" + std::to_string(++textureCount), &binds);
+        t->alpha = cachedAlpha;
+        t->created = true;
+        return t;
+    }
     bool Clear(uint32_t) override { return true; }
     bool ClearWithDepth(uint32_t, float) override { return true; }
     bool BuildPlugins() override { return true; }
@@ -278,6 +295,7 @@ public:
     }
 
     bool capabilityLevel = true, anisotropic = true, modelShaderResult = true, refuseVertexBuffers = false;
+    bool cachedAlpha = true, refuseCachedTextures = false;
     std::vector<std::string> calls;
     std::vector<SSetup> setups;
     uint32_t maxAnisotropy = 16;
