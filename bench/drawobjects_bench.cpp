@@ -36,8 +36,8 @@ struct SFrame {
             groups.back()->triangles.resize(1);
             for (int o = 0; o < kObjectsPerModel; ++o, ++owner) {
                 owners[owner].world = math3d::MakeTranslationMatrix(float(o), float(m), 0.0f);
-                auto mesh = std::make_unique<plovengine::CMesh>(*records.back(), *groups.back(), owners[owner], shared,
-                                                                nullptr, false);
+                auto mesh = std::make_unique<plovengine::CMesh>(*records.back(), *groups.back(), owners[owner],
+                                                                &material, nullptr, false);
                 const float shade = (random() % 3) * 0.25f + 0.5f;
                 mesh->multiplyColour = {shade, shade, shade, 1.0f};
                 mesh->textureIndex = static_cast<int32_t>(random() % 2);

@@ -3,8 +3,10 @@
 // fill every frame (objects drawn one by one, opaque meshes sorted and drawn in batches).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "foundation/math3d/math3d.h"
@@ -93,6 +95,25 @@ public:
     std::vector<IDrawInstance*> objects;
     std::vector<CMesh*> meshes;
     std::vector<std::span<CMesh* const>> batches;
+
+private:
+    // A mesh's values in MeshLess order, as ordered numbers two to a word.
+    struct SSortKey {
+        std::array<uint64_t, 6> values;
+        CMesh* mesh;
+    };
+    struct SGroupRange {
+        uintptr_t address;
+        uint32_t start;
+        uint32_t count;
+        size_t slot;
+    };
+    std::vector<SSortKey> m_sortKeys;
+    std::vector<uint32_t> m_sortOrder;
+    std::vector<std::pair<uintptr_t, uint32_t>> m_groupSlots;  // open addressing: group → range
+    std::vector<SGroupRange> m_groups;
+    std::vector<uint32_t> m_groupRank;
+    std::vector<uint32_t> m_groupOfMesh;
 };
 
 }  // namespace plovengine

@@ -1,6 +1,7 @@
 #include "plovengine/scene/mesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -232,15 +233,93 @@ void CDrawList::Clear() {
     batches.clear();
 }
 
+namespace {
+
+// A float as an unsigned number of the same order (-0 then sorts just before +0).
+uint64_t FloatOrder(float value) {
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+}
+
+uint64_t Pair(uint64_t high, uint64_t low) { return high << 32 | (low & 0xFFFFFFFFu); }
+
+}  // namespace
+
 void CDrawList::SortAndBatchMeshes() {
     batches.clear();
-    // Stable, so that a run keeps its objects in draw-list order from frame to frame.
-    std::stable_sort(meshes.begin(), meshes.end(), MeshLess);
-    size_t start = 0;
-    for (size_t i = 1; i <= meshes.size(); ++i) {
-        if (i < meshes.size() && MeshEquals(meshes[start], meshes[i])) continue;
-        if (i > start) batches.emplace_back(meshes.data() + start, i - start);
-        start = i;
+    const size_t n = meshes.size();
+    // The order of MeshLess without a comparison sort over every mesh: the meshes are counted into
+    // their groups (few, sorted by address), then each group's meshes are sorted by their values,
+    // turned into six ordered numbers side by side so that no comparison reaches into a mesh. Equal
+    // meshes keep their draw-list order, so a run is the same from frame to frame.
+    m_sortKeys.clear();
+    m_sortKeys.reserve(n);
+    size_t slots = 16;
+    while (slots < 2 * n) slots *= 2;
+    // The table is kept from frame to frame; only the slots used are emptied again at the end.
+    if (m_groupSlots.size() < slots) m_groupSlots.assign(slots, {0, 0});
+    slots = m_groupSlots.size();
+    m_groups.clear();
+    std::vector<uint32_t>& groupOf = m_groupOfMesh;
+    groupOf.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        CMesh* mesh = meshes[i];
+        const auto& m = mesh->multiplyColour;
+        const auto& a = mesh->addColour;
+        m_sortKeys.push_back(
+            {{Pair(FloatOrder(m[0]), FloatOrder(m[1])), Pair(FloatOrder(m[2]), FloatOrder(m[3])),
+              Pair(FloatOrder(a[0]), FloatOrder(a[1])), Pair(FloatOrder(a[2]), FloatOrder(a[3])),
+              Pair(FloatOrder(mesh->extraValue), static_cast<uint32_t>(mesh->textureIndex) ^ 0x80000000u),
+              Pair(FloatOrder(mesh->scrollU), FloatOrder(mesh->scrollV))},
+             mesh});
+        const auto group = reinterpret_cast<uintptr_t>(&mesh->GetGroup());
+        size_t slot = (group >> 4) * 0x9E3779B97F4A7C15ull >> 20 & (slots - 1);
+        while (m_groupSlots[slot].first != 0 && m_groupSlots[slot].first != group) slot = (slot + 1) & (slots - 1);
+        if (m_groupSlots[slot].first == 0) {
+            m_groupSlots[slot] = {group, static_cast<uint32_t>(m_groups.size())};
+            m_groups.push_back({group, 0, 0, slot});
+        }
+        groupOf[i] = m_groupSlots[slot].second;
+        ++m_groups[m_groupSlots[slot].second].count;
+    }
+    // Group ranges in address order.
+    m_groupRank.resize(m_groups.size());
+    for (uint32_t g = 0; g < m_groupRank.size(); ++g) m_groupRank[g] = g;
+    std::sort(m_groupRank.begin(), m_groupRank.end(),
+              [&](uint32_t a, uint32_t b) { return m_groups[a].address < m_groups[b].address; });
+    uint32_t offset = 0;
+    for (uint32_t g : m_groupRank) {
+        m_groups[g].start = offset;
+        offset += m_groups[g].count;
+        m_groups[g].count = 0;
+    }
+    m_sortOrder.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        SGroupRange& range = m_groups[groupOf[i]];
+        m_sortOrder[range.start + range.count++] = static_cast<uint32_t>(i);
+    }
+    for (uint32_t g : m_groupRank) {
+        const SGroupRange& range = m_groups[g];
+        auto first = m_sortOrder.begin() + range.start;
+        std::sort(first, first + range.count, [&](uint32_t a, uint32_t b) {
+            const auto& ka = m_sortKeys[a].values;
+            const auto& kb = m_sortKeys[b].values;
+            for (size_t k = 0; k < ka.size(); ++k)
+                if (ka[k] != kb[k]) return ka[k] < kb[k];
+            return a < b;
+        });
+    }
+    for (const SGroupRange& range : m_groups) m_groupSlots[range.slot] = {0, 0};
+    for (size_t i = 0; i < n; ++i) meshes[i] = m_sortKeys[m_sortOrder[i]].mesh;
+    for (uint32_t g : m_groupRank) {
+        const SGroupRange& range = m_groups[g];
+        size_t start = range.start;
+        const size_t end = size_t{range.start} + range.count;
+        for (size_t i = start + 1; i <= end; ++i) {
+            if (i < end && m_sortKeys[m_sortOrder[i]].values == m_sortKeys[m_sortOrder[start]].values) continue;
+            batches.emplace_back(meshes.data() + start, i - start);
+            start = i;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // indices, and the set's draw list, scroll, centres and depths.
 #include "plovengine/scene/mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -256,6 +257,42 @@ TEST_F(MeshTest, TextureIndicesSortAndSplitBatchesAndOutOfRangeUsesTheFirst) {
     }
 }
 
+TEST_F(MeshTest, SortedRunsFollowTheMeshOrderAndKeepDrawListOrder) {
+    std::vector<SOwnerDrawState> owners(300);
+    CDrawList draws;
+    uint32_t seed = 67;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (size_t i = 0; i < owners.size(); ++i) {
+        owners[i].world = math3d::MakeTranslationMatrix(static_cast<float>(i), 0, 0);
+        for (const auto& mesh : NewSet(owners[i]).GetMeshes()) {
+            const float v[] = {-0.5f, 0.0f, 0.5f, 1.0f};
+            mesh->multiplyColour[next() % 4] = v[next() % 4];
+            mesh->addColour[next() % 4] = v[next() % 4];
+            mesh->extraValue = v[next() % 4];
+            mesh->textureIndex = static_cast<int32_t>(next() % 3) - 1;
+            mesh->scrollV = v[next() % 2];
+            draws.meshes.push_back(mesh.get());
+        }
+    }
+    const std::vector<CMesh*> handed = draws.meshes;
+    draws.SortAndBatchMeshes();
+    EXPECT_TRUE(std::is_sorted(draws.meshes.begin(), draws.meshes.end(), plovengine::MeshLess));
+    EXPECT_TRUE(std::is_permutation(draws.meshes.begin(), draws.meshes.end(), handed.begin()));
+    size_t covered = 0;
+    auto position = [&](const CMesh* m) { return std::find(handed.begin(), handed.end(), m) - handed.begin(); };
+    for (size_t b = 0; b < draws.batches.size(); ++b) {
+        const auto& batch = draws.batches[b];
+        EXPECT_EQ(batch.data(), draws.meshes.data() + covered);
+        covered += batch.size();
+        for (size_t i = 1; i < batch.size(); ++i) {
+            EXPECT_TRUE(plovengine::MeshEquals(batch[0], batch[i]));
+            EXPECT_LT(position(batch[i - 1]), position(batch[i]));  // draw-list order within a run
+        }
+        if (b > 0) EXPECT_FALSE(plovengine::MeshEquals(draws.batches[b - 1][0], batch[0]));
+    }
+    EXPECT_EQ(covered, draws.meshes.size());
+}
+
 TEST_F(MeshTest, TheDrawListTakesTranslucentMeshesAsObjectsAndNothingBeforeTheBuffers) {
     SOwnerDrawState owner;
     CMeshSet& set = NewSet(owner);
@@ -319,6 +356,60 @@ TEST_F(MeshTest, AGroupWithoutADrawMaterialFailsTheSetWithAReport) {
     EXPECT_FALSE(set.Build(*model.Get(), owner, *list.Get()));
     EXPECT_EQ(set.GetMeshes().size(), 1u);
     EXPECT_EQ(Notices(), std::vector<std::string>{"E:メッシュ【 b 】にマテリアルが存在しません"});
+}
+
+// A shadow map that logs its caster draws: instance count (or -1 for a single draw) and the block's
+// world translation x.
+class CasterLog : public plovengine::IShadowCaster {
+public:
+    bool BeginCasterDraw(const IDrawParam& draw, bool instanced) override {
+        draws.push_back(instanced ? draw.GetInstanceCount() : -1);
+        worldX.push_back(draw.GetWorldMatrix()->m[3][0]);
+        return true;
+    }
+    bool EndCasterDraw() override { return true; }
+    std::vector<int32_t> draws;
+    std::vector<float> worldX;
+};
+
+TEST_F(MeshTest, ShadowCastersNeedTheOwnersFlagAnOpaqueMeshAndTheMaterialsConsent) {
+    struct Case {
+        const char* name;
+        bool owner, makeShadow, translucent;
+        float alpha;
+        bool cast;
+    };
+    const Case cases[] = {
+        {"casting", true, true, false, 1.0f, true},
+        {"owner casts no shadow", false, true, false, 1.0f, false},
+        {"(nomakeshadow) material", true, false, false, 1.0f, false},
+        {"translucent material", true, true, true, 1.0f, false},
+        {"alpha 0.999", true, true, false, 0.999f, false},
+    };
+    for (const Case& c : cases) {
+        SOwnerDrawState owner;
+        owner.castsShadow = c.owner;
+        owner.world = math3d::MakeTranslationMatrix(3, 0, 0);
+        Record(0).makeShadow = c.makeShadow;
+        Record(0).alphaBlending = c.translucent;
+        CMeshSet& set = NewSet(owner);
+        set.SetAlpha(c.alpha);
+        CasterLog log;
+        ASSERT_TRUE(set.GetMeshes()[0]->DrawShadow(log, engine.Get())) << c.name;
+        EXPECT_EQ(log.draws, c.cast ? std::vector<int32_t>{-1} : std::vector<int32_t>{}) << c.name;
+        if (c.cast) EXPECT_EQ(log.worldX, std::vector<float>{3.0f});
+    }
+    Record(0).makeShadow = true;
+    Record(0).alphaBlending = false;
+    std::vector<SOwnerDrawState> owners(130);
+    std::vector<CMesh*> batch;
+    for (auto& owner : owners) {
+        owner.castsShadow = true;
+        batch.push_back(NewSet(owner).GetMeshes()[0].get());
+    }
+    CasterLog log;
+    ASSERT_TRUE(plovengine::DrawMeshBatchShadow(batch, log));
+    EXPECT_EQ(log.draws, (std::vector<int32_t>{64, 64, 2}));
 }
 
 TEST(SphereVolumes, MergedSpheresEncloseTheirList) {
