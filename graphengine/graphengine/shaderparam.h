@@ -60,10 +60,11 @@ public:
     bool operator!=(const CShaderParam& other) const { return !(*this == other); }
 
     // The switches of one 3-D draw from its draw and render blocks, the capability record and the
-    // device's level-3 support. Not built yet: the first call says so on the trace line; every
-    // call answers false, so no 3-D draw is made.
+    // device's level-3 support; false when the render level is neither 2 nor 3 (no 3-D draw then).
     bool Setup(const IDrawParam& draw, const IRenderParam& render, const SCapabilityRecord& capabilities,
                bool level3Support);
+    // A shadow-caster draw: level 20, draw mode 1, only skinning and instancing switched; true.
+    bool SetupCaster(bool skinned, bool instanced);
     void SetShadeOff(uint8_t g, uint8_t w, int32_t width);
     void SetDepthOfField();
     void SetAmbientOcclusion();

@@ -17,6 +17,7 @@
 #include "plovengine/model/motiondata.h"
 #include "plovengine/model/polydata.h"
 #include "plovengine/resource/lightparam.h"
+#include "plovengine/scene/instancedrawstate.h"
 
 namespace plovengine {
 
@@ -95,6 +96,8 @@ public:
     // The instance's own light parameters, made with their defaults when it has none.
     CLightParamList& EnsureLightParams();
     int32_t GetBillboardFrameCount() const { return m_billboardFrameCount; }
+    SInstanceDrawState& DrawState() { return m_drawState; }
+    const SInstanceDrawState& DrawState() const { return m_drawState; }
     CBoneSimulation& Bones() { return m_bones; }
     bool IsModelLoading() const { return m_polyLoading; }
     bool IsMotionLoading() const { return m_motionLoading; }
@@ -170,6 +173,7 @@ private:
     std::unique_ptr<CMotionDataRef> m_nextMotion;
     std::unique_ptr<CLightParamList> m_lightParams;
     int32_t m_billboardFrameCount = 0;
+    SInstanceDrawState m_drawState;
     int32_t m_pendingPlayMode = 0;
     std::atomic<bool> m_polyLoading{false};
     std::atomic<bool> m_motionLoading{false};

@@ -1,7 +1,9 @@
 // A graph engine that records what the 3-D draws ask of it: the capability answers it is given,
 // every texture bind (slot, filter, clamp) in order, the model-shader calls and shader resets,
-// and the vertex and index buffers it makes (their bytes, element codes and draws). Binds and
-// shader set-ups can be made to fail.
+// and the vertex and index buffers it makes (their bytes, element codes and draws). Every state
+// call, shader set-up and draw also goes, with its arguments, into one call log in order, and each
+// set-up keeps a copy of its switches and of the draw block's values. Binds and shader set-ups can
+// be made to fail.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/common/format.h"
 #include "foundation/common/interface.h"
+#include "graphengine/graphengine/drawparamblocks.h"
 #include "graphengine/graphengine/drawparams.h"
 #include "graphengine/graphengine/graphengine.h"
+#include "graphengine/graphengine/shaderparam.h"
 
 namespace plovtest {
 
@@ -57,7 +62,13 @@ struct SDrawCall {
 
 class CRecordingVertexBuffer : public common::SuicideRefCounter<IVertexBuffer> {
 public:
-    bool Create(int32_t, const uint32_t*, int32_t, bool) override { return false; }
+    bool Create(int32_t count, const uint32_t* kinds, int32_t kindCount, bool) override {
+        if (refuse || count < 1) return false;
+        vertexCount = count;
+        elements.assign(kinds, kinds + kindCount);
+        bytes.assign(static_cast<size_t>(count) * 88, 0);
+        return created = true;
+    }
     bool CreateWithData(int32_t count, const uint32_t* kinds, int32_t kindCount, const void* data) override {
         if (refuse || count < 1) return false;
         vertexCount = count;
@@ -68,8 +79,8 @@ public:
     }
     void Clear() override { created = false; }
     bool IsCreated() override { return created; }
-    void* Lock() override { return nullptr; }
-    bool Unlock() override { return false; }
+    void* Lock() override { return created ? bytes.data() : nullptr; }
+    bool Unlock() override { return created; }
     int32_t GetVertexCount() override { return vertexCount; }
     bool Bind() override {
         ++binds;
@@ -78,19 +89,25 @@ public:
     bool DrawTriangles(int32_t, int32_t) override { return false; }
     bool DrawIndexedTriangles(int32_t kind, int32_t lowest, int32_t range, int32_t first, int32_t n) override {
         draws.push_back({kind, lowest, range, first, n, 0});
-        return true;
+        if (calls) calls->push_back(common::FormatString("draw %d %d", first, n));
+        return !failDraw;
     }
-    bool DrawStrip() override { return false; }
+    bool DrawStrip() override {
+        if (calls) calls->push_back("strip");
+        return !failDraw;
+    }
     bool DrawLines() override { return false; }
     bool DrawIndexedInstanced(int32_t kind, int32_t lowest, int32_t range, int32_t first, int32_t n,
                               int32_t instances) override {
         draws.push_back({kind, lowest, range, first, n, instances});
-        return true;
+        if (calls) calls->push_back(common::FormatString("draw %d %d x%d", first, n, instances));
+        return !failDraw;
     }
     bool IsFilled() override { return created; }
 
-    bool created = false, refuse = false, failBind = false;
+    bool created = false, refuse = false, failBind = false, failDraw = false;
     int32_t vertexCount = 0, binds = 0;
+    std::vector<std::string>* calls = nullptr;
     std::vector<uint32_t> elements;
     std::vector<uint8_t> bytes;
     std::vector<SDrawCall> draws;
@@ -157,12 +174,21 @@ public:
     IVertexBuffer* CreateVertexBuffer() override {
         auto* b = new CRecordingVertexBuffer();
         b->refuse = refuseVertexBuffers;
+        b->calls = &calls;
         b->AddRef();
         vertexBuffers.emplace_back(b);
         return b;
     }
     IViewport* CreateViewport() override { return nullptr; }
-    ITexture* GetCachedTexture(ISurface*, bool) override { return nullptr; }
+    // A new texture named "cached<n>" with the alpha channel of cachedAlpha; none while refused.
+    ITexture* GetCachedTexture(ISurface*, bool mipmap) override {
+        Log(common::FormatString("cachedtexture %d", mipmap ? 1 : 0));
+        if (refuseCachedTextures) return nullptr;
+        auto* t = new CRecordingTexture("cached" + std::to_string(++textureCount), &binds);
+        t->alpha = cachedAlpha;
+        t->created = true;
+        return t;
+    }
     bool Clear(uint32_t) override { return true; }
     bool ClearWithDepth(uint32_t, float) override { return true; }
     bool BuildPlugins() override { return true; }
@@ -189,14 +215,19 @@ public:
         return false;
     }
     bool SetConvertedSpriteShader(bool, bool, bool, bool, bool, uint32_t) override { return false; }
-    bool SetBlendMode(int32_t) override { return true; }
-    int32_t SetAlphaTest(uint8_t, uint32_t) override { return 0; }
-    bool SetDepthTest(bool) override { return true; }
-    bool SetDepthWrite(bool) override { return true; }
-    bool SetColourWrite(bool) override { return true; }
+    bool SetBlendMode(int32_t mode) override { return Log(common::FormatString("blend %d", mode)); }
+    int32_t SetAlphaTest(uint8_t mode, uint32_t reference) override {
+        Log(common::FormatString("alphatest %d %u", mode, reference));
+        return 0;
+    }
+    bool SetDepthTest(bool on) override { return Log(common::FormatString("depthtest %d", on ? 1 : 0)); }
+    bool SetDepthWrite(bool on) override { return Log(common::FormatString("depthwrite %d", on ? 1 : 0)); }
+    bool SetColourWrite(bool on) override { return Log(common::FormatString("colourwrite %d", on ? 1 : 0)); }
     bool SetRasterizerState(uint32_t) override { return true; }
-    bool SetModelShader(IRenderParam*, IDrawParam*, IShaderParam*) override {
+    bool SetModelShader(IRenderParam*, IDrawParam* draw, IShaderParam* shader) override {
         ++modelShaderCalls;
+        setups.push_back({graphengine::CShaderParam(*shader, 0), CopyDrawParam(*draw)});
+        Log(common::FormatString("setup %d", draw->GetInstanceCount()));
         return modelShaderResult;
     }
     bool SetBlurShader(int32_t, bool, int32_t, bool, int32_t, int32_t) override { return false; }
@@ -220,7 +251,53 @@ public:
         for (auto* b : indexBuffers) b->Release();
     }
 
+    // The values of a draw block as the engine reads them (bone lists are not copied).
+    static plovengine::CDrawParam CopyDrawParam(const IDrawParam& d) {
+        plovengine::CDrawParam p;
+        p.world = *d.GetWorldMatrix();
+        p.skinned = d.IsSkinned();
+        p.lit = d.IsLit();
+        p.receivesShadows = d.ReceivesShadows();
+        p.shadowFactor = d.GetShadowFactor();
+        p.depthOnly = d.IsDepthOnly();
+        p.multiply = {d.GetMultiplyR(), d.GetMultiplyG(), d.GetMultiplyB(), d.GetMultiplyA()};
+        p.add = {d.GetAddR(), d.GetAddG(), d.GetAddB(), d.GetAddA()};
+        p.colourFactor = d.GetColourFactor();
+        p.skyDome = d.IsSkyDome();
+        p.textures = {d.GetTexture0(), d.GetTexture1(), d.GetTexture2(), d.GetTexture3(),
+                      d.GetTexture4(), d.GetTexture5(), d.GetTexture6()};
+        p.addressModes = {d.GetAddressMode0(), d.GetAddressMode1(), d.GetAddressMode2(), d.GetAddressMode3(),
+                          d.GetAddressMode4(), d.GetAddressMode5(), d.GetAddressMode6()};
+        p.hasNormalMap = d.HasNormalMap();
+        p.materialFactors = {d.GetMaterialFactorA(), d.GetMaterialFactorB()};
+        p.environmentMapping = d.HasEnvironmentMapping();
+        p.vertexFactors = {d.GetVertexFactor1(), d.GetVertexFactor2()};
+        p.materialColour1 = {d.GetMaterialColour1R(), d.GetMaterialColour1G(), d.GetMaterialColour1B(),
+                             d.GetMaterialColour1A()};
+        p.materialColour2 = {d.GetMaterialColour2R(), d.GetMaterialColour2G(), d.GetMaterialColour2B(),
+                             d.GetMaterialColour2A()};
+        p.specular = d.GetSpecularValue();
+        p.softFogEdge = d.HasSoftFogEdge();
+        p.edge = d.IsEdge();
+        p.zOffset = d.HasZOffset();
+        p.grayscale = d.GetGrayscaleAmount();
+        p.materialSwitch = d.GetMaterialSwitch();
+        for (int32_t i = 0; i < d.GetInstanceCount(); ++i) p.instances.push_back(*d.GetInstanceMatrix(i));
+        return p;
+    }
+    struct SSetup {
+        graphengine::CShaderParam shader;
+        plovengine::CDrawParam draw;
+    };
+    bool Log(std::string call) {
+        calls.push_back(std::move(call));
+        return true;
+    }
+
     bool capabilityLevel = true, anisotropic = true, modelShaderResult = true, refuseVertexBuffers = false;
+    bool cachedAlpha = true, refuseCachedTextures = false;
+    std::vector<std::string> calls;
+    std::vector<SSetup> setups;
     uint32_t maxAnisotropy = 16;
     int32_t modelShaderCalls = 0, shaderResets = 0, textureCount = 0;
     std::vector<SBind> binds;

@@ -1,0 +1,347 @@
+#include "plovengine/scene/instanceview.h"
+
+#include <array>
+#include <mutex>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
+#include "foundation/common/trace.h"
+#include "foundation/thread/workerthread.h"
+#include "plovengine/model/polydata.h"
+#include "plovengine/resource/gametexture.h"
+#include "plovengine/resource/reporterror.h"
+#include "plovengine/scene/instance.h"
+
+namespace plovengine {
+
+namespace {
+
+bool IsPolyKind(int32_t kind) { return kind == 1 || kind == 10; }
+
+// Kinds whose draw objects are not built yet: they prepare nothing and say so once.
+void TraceMissingKind(int32_t kind) {
+    static std::array<std::atomic<bool>, 12> traced{};
+    const char* what = nullptr;
+    switch (kind) {
+    case 2:
+    case 11: what = "motion objects"; break;
+    case 8: what = "particle-effect views"; break;
+    case 9: what = "line list views"; break;
+    default: return;
+    }
+    if (!traced[static_cast<size_t>(kind)].exchange(true))
+        common::TraceOutputLine(common::FormatString("PlovEngine: %s of instance kind %d (not built yet)", what, kind));
+}
+
+// W = B' x R x T of the instance (rotation not kept by instances yet: identity, unit scale).
+math3d::SMatrix WorldMatrixOf(const CInstance& instance) {
+    return MakeInstanceWorldMatrix(instance.GetBaseMatrix(), {1.0f, 1.0f, 1.0f}, math3d::SMatrix(),
+                                   instance.GetPosition());
+}
+
+}  // namespace
+
+CInstanceView::CInstanceView(thread::CJobThread* jobThread, CGameTextureCache* textureCache, bool useWorker)
+    : m_jobThread(jobThread), m_textureCache(textureCache), m_useWorker(useWorker) {}
+
+CInstanceView::~CInstanceView() { Clear(); }
+
+void CInstanceView::WaitForJobs() {
+    if (m_jobThread) m_jobThread->WaitIdle();
+}
+
+void CInstanceView::PurgeTextures() {
+    if (m_textureCache) m_textureCache->ReleaseUnused();
+}
+
+common::CInterfacePtr<CPolyData> CInstanceView::TakePendingModel() {
+    std::unique_lock lock(m_modelLock);
+    common::CInterfacePtr<CPolyData> model = m_pendingModel;
+    m_pendingModel.Reset();
+    return model;
+}
+
+void CInstanceView::Clear() {
+    if (m_billboardPending) {
+        WaitForJobs();
+        m_billboardPending = false;
+    }
+    if (m_billboard) {
+        m_billboard.reset();
+        PurgeTextures();
+    }
+    m_billboardName.clear();
+    m_billboardFrames = 0;
+    m_billboardFailed = false;
+    if (m_polyPending) {
+        WaitForJobs();
+        m_polyPending = false;
+    }
+    if (m_poly) {
+        m_poly.reset();
+        PurgeTextures();
+    }
+    TakePendingModel();
+    m_failedModel.Reset();
+    m_kind = 0;
+    m_visible = false;
+}
+
+bool CInstanceView::Update(CInstance& instance, CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine) {
+    const int32_t kind = instance.GetKind();
+    if (kind != m_kind) Clear();
+    m_visible = instance.IsVisible();
+    bool ok = true;
+    if (IsPolyKind(kind))
+        ok = PreparePolyObject(instance, surfaceTextures, engine);
+    else if (kind == 3)
+        ok = PrepareBillboard(instance, engine);
+    else
+        TraceMissingKind(kind);  // 0 and 4 have nothing to draw; unknown kinds prepare nothing
+    if (ok) m_kind = kind;
+    return ok;
+}
+
+bool CInstanceView::PreparePolyObject(CInstance& instance, CSurfaceTextureCache& surfaceTextures,
+                                      IGraphEngine* engine) {
+    if (m_polyPending) return true;
+    {
+        std::shared_lock lock(m_modelLock);
+        if (m_pendingModel.IsValid()) {
+            lock.unlock();
+            // A build ended since the last frame: its buffers are made here, on the main thread.
+            const bool uploaded = !m_poly || m_poly->Upload(engine);
+            TakePendingModel();
+            if (!uploaded) return false;
+        }
+    }
+    const common::CInterfacePtr<CPolyData> model = instance.GetPolyData();
+    if (model.IsNull()) {
+        if (m_poly) {
+            m_poly.reset();
+            PurgeTextures();
+        }
+        m_failedModel.Reset();
+        return true;
+    }
+    if (m_poly && m_poly->GetModel() == model.Get()) return true;
+    if (m_failedModel.Get() == model.Get()) return true;
+    m_failedModel.Reset();
+    if (m_poly) {
+        m_poly.reset();
+        PurgeTextures();
+    }
+    {
+        std::unique_lock lock(m_modelLock);
+        m_pendingModel = model;
+    }
+    m_polyPending = true;
+    if (m_useWorker && m_jobThread) {
+        CSurfaceTextureCache* textures = &surfaceTextures;
+        m_jobThread->Push(new thread::CWorkerThread([this, textures] { return BuildPolyObject(*textures); }));
+        return true;
+    }
+    const bool built = BuildPolyObject(surfaceTextures);
+    const bool uploaded = built && m_poly && m_poly->Upload(engine);
+    TakePendingModel();
+    return uploaded || !built;  // a failed build is reported and leaves the instance undrawn
+}
+
+bool CInstanceView::BuildPolyObject(CSurfaceTextureCache& surfaceTextures) {
+    common::CInterfacePtr<CPolyData> model;
+    {
+        std::shared_lock lock(m_modelLock);
+        model = m_pendingModel;
+    }
+    if (m_poly || model.IsNull()) return false;
+    auto poly = std::make_unique<CPolyObject>();
+    if (!poly->Build(model, surfaceTextures)) {
+        ReportError(common::Cp932("ポリゴンオブジェクト【 ") + model->GetName() +
+                    common::Cp932(" 】\nの作成に失敗しました"));
+        // Remembered, so that the view neither builds it again nor counts as loading.
+        m_failedModel = model;
+        TakePendingModel();
+        m_polyPending.exchange(false);
+        return false;
+    }
+    m_poly = std::move(poly);
+    m_polyPending.exchange(false);
+    return true;
+}
+
+bool CInstanceView::FinishBillboard(IGraphEngine* engine) {
+    m_billboardName.clear();
+    if (!m_billboard) return false;
+    if (!m_billboard->CreateTextures(engine) || !m_billboard->CreateVertexBuffer(engine)) return false;
+    m_billboard->SetReady(true);
+    return true;
+}
+
+bool CInstanceView::PrepareBillboard(CInstance& instance, IGraphEngine* engine) {
+    if (m_billboardPending) return true;
+    if (!m_billboardName.empty() && m_billboard && !FinishBillboard(engine)) return false;
+    m_billboardName.clear();
+    const std::string& name = instance.GetName();
+    const int32_t frames = instance.GetBillboardFrameCount();
+    if (m_billboard && m_billboard->GetName() == name && m_billboard->GetFrameCount() == frames) return true;
+    if (m_billboardFailed && m_failedBillboardName == name && m_failedBillboardFrames == frames) return true;
+    m_billboardFailed = false;
+    if (m_billboard) {
+        m_billboard.reset();
+        PurgeTextures();
+    }
+    m_billboardName = name;
+    m_billboardFrames = frames;
+    m_billboardPending = true;
+    if (m_useWorker && m_jobThread) {
+        m_jobThread->Push(new thread::CWorkerThread([this] { return LoadBillboard(); }));
+        return true;
+    }
+    if (!LoadBillboard()) return true;  // reported; nothing to draw
+    return FinishBillboard(engine);
+}
+
+bool CInstanceView::LoadBillboard() {
+    if (m_billboard || !m_textureCache) return false;
+    auto billboard = std::make_unique<CBillboard>();
+    billboard->Reset();
+    if (!billboard->LoadImages(m_billboardName, m_billboardFrames, *m_textureCache)) {
+        ReportError(common::Cp932("ビルボード【 ") + m_billboardName + common::Cp932(" 】\nの読み込みに失敗しました"));
+        m_billboardFailed = true;
+        m_failedBillboardName = m_billboardName;
+        m_failedBillboardFrames = m_billboardFrames;
+        m_billboardName.clear();
+        m_billboardPending.exchange(false);
+        return false;
+    }
+    m_billboard = std::move(billboard);
+    m_billboardPending.exchange(false);
+    return true;
+}
+
+bool CInstanceView::Build(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs) {
+    if (!m_visible) return true;
+    const SInstanceDrawState& draw = instance.DrawState();
+    if (IsPolyKind(m_kind)) {
+        if (m_poly && !m_polyPending) {
+            SPolyFrameState state;
+            state.receivesShadow = draw.receivesShadow;
+            state.castsShadow = draw.castsShadow;
+            state.edge = draw.Edge();
+            state.multiplyColour = draw.multiplyColour;
+            state.addColour = draw.addColour;
+            state.alpha = draw.alpha;
+            state.extraValue = draw.extraValue;
+            m_poly->SetFrameState(state);
+            m_poly->UpdateFrame(WorldMatrixOf(instance), camera.view, elapsedMs, instance.GetShadowRadius());
+        }
+        return true;
+    }
+    if (m_kind == 3) {
+        if (!m_billboard || m_billboardPending) return true;
+        SBillboardFrameState state;
+        state.centre = instance.GetPosition();
+        state.corners = draw.billboardCorners;
+        state.texCoords = draw.billboardTexCoords;
+        state.opacity = draw.alpha;
+        state.extraValue = draw.extraValue;
+        state.frame = instance.MotionTime().frame;
+        return m_billboard->UpdateFrame(state, camera.up, camera.right, camera.view);
+    }
+    return true;
+}
+
+void CInstanceView::CollectShadowBounds(std::vector<CSphereVolume>& spheres) const {
+    if (!m_visible || !IsPolyKind(m_kind) || m_polyPending || !m_poly) return;
+    if (m_poly->CastsShadow()) spheres.push_back(*m_poly->GetBoundingSphere());
+}
+
+void CInstanceView::CollectDraws(CDrawList& list) const {
+    if (!m_visible) return;
+    if (IsPolyKind(m_kind) && !m_polyPending && m_poly) m_poly->AddToDrawList(list);
+    if (m_kind == 3 && !m_billboardPending && m_billboard) list.objects.push_back(m_billboard.get());
+}
+
+bool CInstanceView::IsLoading() const { return m_polyPending || m_billboardPending; }
+
+bool CInstanceView::Matches(const CInstance& instance) const {
+    if (instance.GetKind() != m_kind) return false;
+    if (IsPolyKind(m_kind)) {
+        if (m_polyPending || !m_poly) return true;
+        const common::CInterfacePtr<CPolyData> model = instance.GetPolyData();
+        return model.IsValid() && m_poly->GetModel() == model.Get();
+    }
+    if (m_kind == 3) {
+        if (m_billboardPending || !m_billboard) return true;
+        return m_billboard->GetName() == instance.GetName() &&
+               m_billboard->GetFrameCount() == instance.GetBillboardFrameCount();
+    }
+    return true;
+}
+
+// ---- the list ----------------------------------------------------------------------------------
+
+bool CInstanceViewList::Update(const CInstanceTable& instances, thread::CJobThread* jobThread,
+                               CGameTextureCache* textureCache, CSurfaceTextureCache& surfaceTextures,
+                               IGraphEngine* engine) {
+    const auto count = static_cast<size_t>(instances.GetCount());
+    if (m_views.size() > count) m_views.resize(count);
+    m_views.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        CInstance* instance = instances.GetRaw(static_cast<int32_t>(i));
+        if (!instance) {
+            m_views[i].reset();
+            continue;
+        }
+        if (!m_views[i]) m_views[i] = std::make_unique<CInstanceView>(jobThread, textureCache, m_useWorker);
+        if (!m_views[i]->Update(*instance, surfaceTextures, engine)) return false;
+    }
+    return true;
+}
+
+bool CInstanceViewList::Build(const CInstanceTable& instances, const SViewCamera& camera, int32_t elapsedMs) {
+    for (size_t i = 0; i < m_views.size(); ++i) {
+        CInstance* instance = instances.GetRaw(static_cast<int32_t>(i));
+        if (m_views[i] && instance && !m_views[i]->Build(*instance, camera, elapsedMs)) return false;
+    }
+    return true;
+}
+
+void CInstanceViewList::CollectShadowBounds(std::vector<CSphereVolume>& spheres) const {
+    for (const auto& view : m_views)
+        if (view) view->CollectShadowBounds(spheres);
+}
+
+void CInstanceViewList::CollectDraws(CDrawList& list) const {
+    list.Clear();
+    for (const auto& view : m_views)
+        if (view) view->CollectDraws(list);
+}
+
+bool CInstanceViewList::IsLoading() const {
+    for (const auto& view : m_views)
+        if (view && view->IsLoading()) return true;
+    return false;
+}
+
+bool CInstanceViewList::MatchesInstances(const CInstanceTable& instances) const {
+    for (int32_t i = 0; i < instances.GetCount(); ++i) {
+        const CInstance* instance = instances.GetRaw(i);
+        const auto index = static_cast<size_t>(i);
+        if (index >= m_views.size()) return false;
+        if (!instance) {
+            if (m_views[index]) return false;
+            continue;
+        }
+        if (!m_views[index] || !m_views[index]->Matches(*instance)) return false;
+    }
+    return true;
+}
+
+void CInstanceViewList::SetUseWorker(bool on) {
+    m_useWorker = on;
+    for (const auto& view : m_views)
+        if (view) view->SetUseWorker(on);
+}
+
+}  // namespace plovengine

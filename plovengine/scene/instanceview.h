@@ -1,0 +1,118 @@
+// Instance views turn a scene's instances into draw objects: one view per instance slot notices
+// when the instance's kind, model or billboard changes, builds the draw object (as a job on the
+// loader thread when worker loading is on), makes its device objects on the main thread, feeds it
+// every frame and hands it to the renderer's draw list. A pending flag is the handshake with a job:
+// while it is set the main thread neither builds, draws nor replaces that object.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/common/interfaceptr.h"
+#include "foundation/thread/jobthread.h"
+#include "plovengine/scene/billboard.h"
+#include "plovengine/scene/polyobject.h"
+
+namespace plovengine {
+
+class CGameTextureCache;
+class CInstance;
+class CInstanceTable;
+class CSurfaceTextureCache;
+
+// What one frame's view build needs of the camera.
+struct SViewCamera {
+    math3d::S3D up{0.0f, 1.0f, 0.0f};
+    math3d::S3D right{1.0f, 0.0f, 0.0f};
+    math3d::SMatrix view;
+};
+
+class CInstanceView {
+public:
+    CInstanceView(thread::CJobThread* jobThread, CGameTextureCache* textureCache, bool useWorker);
+    ~CInstanceView();
+    CInstanceView(const CInstanceView&) = delete;
+    CInstanceView& operator=(const CInstanceView&) = delete;
+
+    // Clears the view on a change of kind, then prepares the kind's draw object: uploads a finished
+    // build, or starts a build when the instance's data differs from the object's.
+    bool Update(CInstance& instance, CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine);
+    // The per-frame state of a ready object; true for an invisible view.
+    bool Build(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs);
+    // Waits for a job of this view to end, then drops every object.
+    void Clear();
+    void CollectShadowBounds(std::vector<CSphereVolume>& spheres) const;
+    void CollectDraws(CDrawList& list) const;
+    bool IsLoading() const;
+    // The view was prepared for the instance as it is now (a pending or missing object matches).
+    bool Matches(const CInstance& instance) const;
+    void SetUseWorker(bool on) { m_useWorker = on; }
+
+    // Job bodies (loader thread, or the main thread without worker loading).
+    bool BuildPolyObject(CSurfaceTextureCache& surfaceTextures);
+    bool LoadBillboard();
+
+    int32_t GetKind() const { return m_kind; }
+    CPolyObject* GetPolyObject() const { return m_polyPending ? nullptr : m_poly.get(); }
+    CBillboard* GetBillboard() const { return m_billboardPending ? nullptr : m_billboard.get(); }
+
+private:
+    bool PreparePolyObject(CInstance& instance, CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine);
+    bool PrepareBillboard(CInstance& instance, IGraphEngine* engine);
+    bool FinishBillboard(IGraphEngine* engine);
+    void WaitForJobs();
+    void PurgeTextures();
+    common::CInterfacePtr<CPolyData> TakePendingModel();
+
+    thread::CJobThread* m_jobThread;
+    CGameTextureCache* m_textureCache;
+    bool m_useWorker;
+    int32_t m_kind = 0;
+    bool m_visible = false;
+
+    std::unique_ptr<CPolyObject> m_poly;
+    std::atomic<bool> m_polyPending{false};
+    mutable std::shared_mutex m_modelLock;
+    common::CInterfacePtr<CPolyData> m_pendingModel;
+    // The model whose build failed: not built again until the instance's model changes.
+    common::CInterfacePtr<CPolyData> m_failedModel;
+
+    std::unique_ptr<CBillboard> m_billboard;
+    std::atomic<bool> m_billboardPending{false};
+    std::string m_billboardName;
+    std::atomic<int32_t> m_billboardFrames{0};
+    // The name and frame count whose load failed.
+    bool m_billboardFailed = false;
+    std::string m_failedBillboardName;
+    int32_t m_failedBillboardFrames = 0;
+};
+
+class CInstanceViewList {
+public:
+    explicit CInstanceViewList(bool useWorker) : m_useWorker(useWorker) {}
+
+    // A view per occupied slot (made when missing, dropped for an empty slot or beyond the table),
+    // each updated in order; false at the first failure.
+    bool Update(const CInstanceTable& instances, thread::CJobThread* jobThread, CGameTextureCache* textureCache,
+                CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine);
+    bool Build(const CInstanceTable& instances, const SViewCamera& camera, int32_t elapsedMs);
+    void CollectShadowBounds(std::vector<CSphereVolume>& spheres) const;
+    // Empties the list, then every visible view's ready objects in slot order.
+    void CollectDraws(CDrawList& list) const;
+    bool IsLoading() const;
+    bool MatchesInstances(const CInstanceTable& instances) const;
+    void SetUseWorker(bool on);
+
+    size_t GetCount() const { return m_views.size(); }
+    CInstanceView* GetView(size_t index) const { return index < m_views.size() ? m_views[index].get() : nullptr; }
+
+private:
+    bool m_useWorker;
+    std::vector<std::unique_ptr<CInstanceView>> m_views;
+};
+
+}  // namespace plovengine

@@ -1,0 +1,192 @@
+// Instance views over a real instance table and loader thread, drawn on the recording engine: a
+// change of kind in one frame, kinds without draw objects, a model whose build fails (reported
+// once, never drawn, not loading), the frame an instance is absent while its object builds, empty
+// slots, billboards from load to draw.
+#include "plovengine/scene/instanceview.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plovengine/draw/renderdevice.h"
+#include "plovengine/resource/reporterror.h"
+#include "plovengine/scene/instance.h"
+#include "tests/plovengine/modelfixture.h"
+#include "tests/plovengine/recordingengine.h"
+
+namespace {
+
+using plovengine::CInstance;
+using plovengine::CInstanceViewList;
+
+constexpr char kModel[] = R"(pol 5
+material "skin"
+end
+object "a" 0
+  vertex 0 0 0
+  vertex 2 0 0
+  vertex 0 2 0
+  uv 0 0
+  face 0 1 2 normal 0 0 1
+end
+)";
+
+// A mesh whose material key names no material of the model.
+constexpr char kNoMaterial[] = R"(pol 5
+material "skin"
+end
+object "a" 7
+  vertex 0 0 0
+  vertex 2 0 0
+  vertex 0 2 0
+  uv 0 0
+  face 0 1 2 normal 0 0 1
+end
+)";
+
+class InstanceViewTest : public plovtest::ModelTest {
+protected:
+    void SetUp() override {
+        std::vector<zpkpack::SEntry> entries = {
+            plovtest::ZlbEntry("bad\\bad.pol", plovtest::Pol(kNoMaterial)),
+            plovtest::QntEntry("bb\\fire\\fire.png", plovtest::Solid(4, 2, 10, 20, 30, 255)),
+        };
+        OpenModel(kModel, "", entries);
+        table.SetThreadLoading(false);
+        ASSERT_TRUE(loader.Start());
+        context.device = &device;
+        context.capabilities = {2, 0};
+    }
+    void TearDown() override {
+        views.reset();
+        loader.Stop();
+    }
+    CInstance& Make(int32_t kind, const std::string& data) {
+        CInstance& instance = *table.Get(table.Create());
+        EXPECT_TRUE(instance.SetKind(kind));
+        if (!data.empty()) EXPECT_TRUE(instance.SetDataName(data, textures.get(), manager.get())) << data;
+        return instance;
+    }
+    bool Update() {
+        const bool ok = views->Update(table, &loader, textures.get(), surfaceTextures, engine.Get());
+        plovengine::FlushReportedErrors();
+        return ok;
+    }
+    // Update, build, and the draw list of the frame.
+    plovengine::CDrawList Frame() {
+        EXPECT_TRUE(Update());
+        EXPECT_TRUE(views->Build(table, camera, 16));
+        plovengine::CDrawList list;
+        views->CollectDraws(list);
+        return list;
+    }
+    int Shown(const std::string& utf8) {
+        int n = 0;
+        for (const std::string& line : Notices()) n += line.find(utf8) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+    thread::CJobThread loader;
+    plovengine::CInstanceTable table{&loader};
+    plovengine::CSurfaceTextureCache surfaceTextures;
+    common::CInterfacePtr<plovtest::CRecordingEngine> engine{new plovtest::CRecordingEngine()};
+    plovengine::CRenderDevice device{common::CInterfacePtr<IGraphEngine>(engine.Get(), true)};
+    plovengine::CRenderContext context;
+    plovengine::SViewCamera camera;
+    std::unique_ptr<CInstanceViewList> views = std::make_unique<CInstanceViewList>(true);
+};
+
+TEST_F(InstanceViewTest, WithWorkerLoadingAModelIsAbsentUntilTheUpdateAfterItsBuild) {
+    Make(1, "m");
+    EXPECT_TRUE(Frame().meshes.empty());  // queued
+    EXPECT_FALSE(views->MatchesInstances(table) && !views->IsLoading() && views->GetView(0)->GetPolyObject());
+    ASSERT_TRUE(loader.WaitIdle());
+    plovengine::CDrawList list;
+    views->CollectDraws(list);
+    EXPECT_TRUE(list.meshes.empty());  // built, buffers not made yet
+    EXPECT_TRUE(engine->vertexBuffers.empty());
+    EXPECT_EQ(Frame().meshes.size(), 1u);
+    EXPECT_FALSE(views->IsLoading());
+    EXPECT_TRUE(views->MatchesInstances(table));
+    EXPECT_EQ(engine->vertexBuffers.size(), 1u);
+}
+
+TEST_F(InstanceViewTest, KindOneToThreeInOneFrameDropsThePolyObjectAndStartsTheBillboard) {
+    CInstance& instance = Make(1, "m");
+    ASSERT_TRUE(Update());
+    ASSERT_TRUE(instance.SetKind(3));
+    ASSERT_TRUE(instance.SetDataName("bb\\fire", textures.get(), manager.get()));
+    ASSERT_EQ(instance.GetBillboardFrameCount(), 1);
+    ASSERT_TRUE(Update());
+    plovengine::CInstanceView* view = views->GetView(0);
+    EXPECT_EQ(view->GetKind(), 3);
+    EXPECT_EQ(view->GetPolyObject(), nullptr);
+    ASSERT_TRUE(loader.WaitIdle());
+    ASSERT_NE(view->GetBillboard(), nullptr);
+    EXPECT_FALSE(view->GetBillboard()->IsReady());
+    EXPECT_TRUE(engine->vertexBuffers.empty());  // the poly object was never uploaded
+    instance.DrawState().billboardCorners = {{-1, -1, 0}, {-1, 1, 0}, {1, -1, 0}, {1, 1, 0}};
+    const plovengine::CDrawList list = Frame();
+    ASSERT_EQ(list.objects.size(), 1u);
+    EXPECT_TRUE(view->GetBillboard()->IsReady());
+    engine->calls.clear();
+    ASSERT_TRUE(list.objects[0]->Draw(4, context, engine.Get()));
+    EXPECT_EQ(engine->calls.back(), "alphatest 0 0");
+    EXPECT_NE(std::find(engine->calls.begin(), engine->calls.end(), "strip"), engine->calls.end());
+}
+
+TEST_F(InstanceViewTest, KindsWithoutDrawObjectsPrepareNothingAndSucceed) {
+    for (int32_t kind : {0, 4, 5, 6, 7, 9, 12, -1}) Make(kind, "");
+    const plovengine::CDrawList list = Frame();
+    EXPECT_TRUE(list.objects.empty() && list.meshes.empty());
+    EXPECT_FALSE(views->IsLoading());
+    EXPECT_TRUE(views->MatchesInstances(table));
+    EXPECT_EQ(views->GetView(2)->GetKind(), 5);
+}
+
+TEST_F(InstanceViewTest, AFailedBuildIsReportedOnceNeverDrawnAndNotLoading) {
+    const std::string message = "ポリゴンオブジェクト【 bad 】\nの作成に失敗しました";
+    CInstance& instance = Make(1, "bad");
+    ASSERT_TRUE(instance.GetPolyData().IsValid());
+    ASSERT_TRUE(Update());
+    ASSERT_TRUE(loader.WaitIdle());
+    for (int frame = 0; frame < 3; ++frame) {
+        const plovengine::CDrawList list = Frame();
+        EXPECT_TRUE(list.meshes.empty() && list.objects.empty());
+        EXPECT_FALSE(views->IsLoading());
+        ASSERT_TRUE(loader.WaitIdle());
+    }
+    EXPECT_EQ(Shown(message), 1);
+    // Another model builds.
+    ASSERT_TRUE(instance.SetDataName("m", textures.get(), manager.get()));
+    Frame();
+    ASSERT_TRUE(loader.WaitIdle());
+    EXPECT_EQ(Frame().meshes.size(), 1u);
+    EXPECT_EQ(Shown(message), 1);
+
+    // Directly, the same: one report, the update succeeds.
+    views = std::make_unique<CInstanceViewList>(false);
+    ASSERT_TRUE(instance.SetDataName("bad", textures.get(), manager.get()));
+    EXPECT_TRUE(Frame().meshes.empty());
+    EXPECT_TRUE(Frame().meshes.empty());
+    EXPECT_FALSE(views->IsLoading());
+    EXPECT_EQ(Shown(message), 2);
+}
+
+TEST_F(InstanceViewTest, EmptySlotsAndAShorterTableDropTheirViews) {
+    views->SetUseWorker(false);
+    Make(1, "m");
+    Make(1, "m");
+    Make(3, "bb\\fire");
+    EXPECT_EQ(Frame().meshes.size(), 2u);
+    ASSERT_EQ(views->GetCount(), 3u);
+    ASSERT_TRUE(table.Release(1));
+    Frame();
+    EXPECT_EQ(views->GetView(1), nullptr);
+    EXPECT_NE(views->GetView(2), nullptr);
+    EXPECT_TRUE(views->MatchesInstances(table));
+    EXPECT_EQ(engine->vertexBuffers.size(), 3u);  // two models' lists, one billboard
+}
+
+}  // namespace
