@@ -33,5 +33,9 @@ std::span<const SBodyRow> PartsViewBodies();
 std::span<const SBodyRow> TreeBodies();
 // Functions 211-231: buttons (widgetfunctions.cpp).
 std::span<const SBodyRow> WidgetBodies();
+// Functions 497-534: message windows (messagewindowfunctions.cpp), with the script callbacks the
+// windows ask, installed with the jump table.
+std::span<const SBodyRow> MessageWindowBodies();
+void InstallMessageWindowScript();
 
 }  // namespace partsengine::script

@@ -19,8 +19,8 @@ void Assign(T& field, const T& value, bool& changed) {
 bool SameProperty(const textsurface::CTextSurfaceProperty& p, const textsurface::CTextSurfaceProperty& q) {
     return p.fontType == q.fontType && p.size == q.size && p.colour.r == q.colour.r && p.colour.g == q.colour.g &&
            p.colour.b == q.colour.b && p.colour.a == q.colour.a && p.weight == q.weight && p.edge == q.edge &&
-           p.edgeColour.r == q.edgeColour.r && p.edgeColour.g == q.edgeColour.g &&
-           p.edgeColour.b == q.edgeColour.b && p.edgeColour.a == q.edgeColour.a;
+           p.edgeColour.r == q.edgeColour.r && p.edgeColour.g == q.edgeColour.g && p.edgeColour.b == q.edgeColour.b &&
+           p.edgeColour.a == q.edgeColour.a;
 }
 
 std::string Quoted(const std::string& text) { return "\"" + EscapeTextValue(text) + "\""; }
@@ -40,8 +40,7 @@ void CGUIMessageWindowModel::SetInactiveMulColour(int32_t r, int32_t g, int32_t 
 void CGUIMessageWindowModel::SetCGName(const std::string& name) { Assign(m_cgName, name, m_changed); }
 void CGUIMessageWindowModel::SetFlatName(const std::string& name) { Assign(m_flatName, name, m_changed); }
 
-void CGUIMessageWindowModel::SetKeyWaitMarkLoopCG(const std::string& name, int32_t start, int32_t count,
-                                                  int32_t time) {
+void CGUIMessageWindowModel::SetKeyWaitMarkLoopCG(const std::string& name, int32_t start, int32_t count, int32_t time) {
     Assign(m_mark.cgName, name, m_changed);
     Assign(m_mark.loopStart, start, m_changed);
     Assign(m_mark.loopCount, count, m_changed);

@@ -257,15 +257,8 @@ TEST_F(MessageWindowViewTest, TextAreaLayout) {
     w->GetModel().SetTextArea(20, 30, 101, 51);
     w->GetModel().SetKeyWaitMarkPos(900, 200, 0);
     // The point of the area the text position names, floored.
-    const std::array<std::array<float, 2>, 9> points = {{{20, 30},
-                                                         {70, 30},
-                                                         {121, 30},
-                                                         {20, 55},
-                                                         {70, 55},
-                                                         {121, 55},
-                                                         {20, 81},
-                                                         {70, 81},
-                                                         {121, 81}}};
+    const std::array<std::array<float, 2>, 9> points = {
+        {{20, 30}, {70, 30}, {121, 30}, {20, 55}, {70, 55}, {121, 55}, {20, 81}, {70, 81}, {121, 81}}};
     for (uint8_t position = 1; position <= 9; ++position) {
         SCOPED_TRACE(position);
         w->GetModel().SetTextPosition(position);
