@@ -130,6 +130,60 @@ body:
     StringPlus
     CallHll system, TraceTextLine, 0
     Pop
+    Push 10
+    PushLocalPage
+    Push 0
+    PushLocalPage
+    Push 1
+    PushLocalPage
+    Push 2
+    PushLocalPage
+    Push 3
+    PushLocalPage
+    Push 5
+    PushLocalPage
+    Push 7
+    PushLocalPage
+    Push 6
+    PushLocalPage
+    Push 6
+    PushLocalPage
+    Push 6
+    PushLocalPage
+    Push 7
+    CallHll PartsEngine, MessageWindow_GetTextProperty, 0
+    NewString "fresh-font-size="
+    PushLocalPage
+    Push 1
+    Ref 1
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "fresh-font-r="
+    PushLocalPage
+    Push 2
+    Ref 1
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "fresh-font-b="
+    PushLocalPage
+    Push 5
+    Ref 1
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "fresh-edge-b="
+    PushLocalPage
+    Push 6
+    Ref 1
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
     NewString "part-0-past-check="
     Push 0
     CallHll PartsEngine, MessageWindow_IsFlatPastCheckFrame, 0
