@@ -122,6 +122,8 @@ bool CGUIMessageWindowView::ReadEX(int32_t, int32_t, const common::CEXTreeReader
     return true;
 }
 
+void CGUIMessageWindowView::NotifyEvent(IEventSender*, const IEventArgs* args) { GetSubject().Notify(args); }
+
 void CGUIMessageWindowView::SetMessage(const std::string& text, int32_t number, const std::string& blockName,
                                        int32_t blockId, int32_t messageIndex) {
     if (text == m_model.GetText() && number == m_model.GetMessageNumber()) return;

@@ -51,6 +51,8 @@ public:
     // A restored window shows its whole text at once and never announces itself as created.
     bool LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in) override;
     bool ReadEX(int32_t, int32_t, const common::CEXTreeReader& reader, const IActivityContext*) override;
+    // The sub-parts' events go on with the window itself as their sender.
+    void NotifyEvent(IEventSender* sender, const IEventArgs* args) override;
 
     CGUIMessageWindowModel& GetModel() { return m_model; }
     CGUIComponent* GetBackgroundPart() { return m_background; }

@@ -1,7 +1,7 @@
 // The message window view: the drawn default face and its size, the typewriter's time per
 // character from the script's rate, the read colour, the key-wait mark's sources, the brightness
 // against the draw state's message-window factors, the layout of the text area, a new message
-// restarting the text, and a restored window.
+// restarting the text, a restored window, and the sender of the sub-parts' events.
 #include "partsengine/widgets/messagewindowview.h"
 
 #include <array>
@@ -326,6 +326,15 @@ TEST_F(MessageWindowViewTest, RestoredWindowShowsItsWholeTextAndIsNotAnnounced) 
     Frame(back, 16);
     EXPECT_EQ(recorder.Count(kEventCreated), 0);
     back->GetSubject().RemoveObserver(&recorder);
+
+    // Events from the sub-parts go on with the window as their sender.
+    guitest::CRecorder events;
+    back->GetSubject().AddObserver(&events);
+    SMouseClickEventArgs click(1, 2, 1);
+    back->NotifyEvent(back->GetTextPart(), &click);
+    ASSERT_EQ(events.Count(kEventMouseClick), 1);
+    EXPECT_EQ(events.senders[0], static_cast<IEventSender*>(back));
+    back->GetSubject().RemoveObserver(&events);
 
     // A fresh window does announce itself, once.
     auto* fresh = Window(12);
