@@ -1,7 +1,8 @@
 // Seeds for guirecord_fuzz: message queues and GUI models at the current and old data versions,
 // laid out field by field as the tests do, one queue claiming more messages than it holds; and
-// components: a model, a view type and a low-level part's states written by the part itself; layer
-// stacks without parts, without layers, with two layers and with a negative layer count.
+// components: a model, a view type and a low-level part's states written by the part itself, a
+// button and a message window; layer stacks without parts, without layers, with two layers and
+// with a negative layer count.
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "partsengine/sprites/rectdetection.h"
 #include "partsengine/sprites/text/textsprite.h"
 #include "partsengine/widgets/buttonmodel.h"
+#include "partsengine/widgets/messagewindowmodel.h"
 #include "tests/partsengine/guirecords.h"
 
 namespace {
@@ -114,6 +116,23 @@ int main(int argc, char** argv) {
         button.SaveImage(out);
         auto bytes = out.TakeData();
         if (version < 39) bytes.insert(bytes.end() - 8, 3, uint8_t{0});  // the four-byte text position
+        component.Raw(bytes);
+        seeds.push_back(With(0x82, version, component));
+    }
+
+    // A message window: its record is its model's; the text position sits before the property
+    // (40 bytes), three int32, the read byte and the message number.
+    for (int32_t version : {45, 38}) {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), version, version < 39 ? 0x100 : 0);
+        component.Int(10);
+        CGUIMessageWindowModel window;
+        window.SetMessage("hello", 3, "", 0, 0);
+        window.SetKeyWaitMarkLoopCG("mark", 3, 0, 100);
+        window.SetTextPosition(5);
+        fileimage::CFileImageMaker out;
+        window.SaveImage(out);
+        auto bytes = out.TakeData();
+        if (version < 39) bytes.insert(bytes.end() - (40 + 12 + 1 + 4), 3, uint8_t{0});
         component.Raw(bytes);
         seeds.push_back(With(0x82, version, component));
     }

@@ -35,5 +35,9 @@ std::span<const SBodyRow> TreeBodies();
 std::span<const SBodyRow> WidgetBodies();
 // Functions 24-54: activities (activityfunctions.cpp).
 std::span<const SBodyRow> ActivityBodies();
+// Functions 497-534: message windows (messagewindowfunctions.cpp), with the script callbacks the
+// windows ask, installed with the jump table.
+std::span<const SBodyRow> MessageWindowBodies();
+void InstallMessageWindowScript();
 
 }  // namespace partsengine::script

@@ -11,6 +11,7 @@
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/drawstate.h"
 #include "partsengine/sprites/llparts.h"
+#include "partsengine/widgets/messagewindowview.h"
 #include "partsengine/widgets/plaincg.h"
 
 namespace partsengine {
@@ -38,7 +39,10 @@ bool CGExists(const std::string& name) {
 
 }  // namespace
 
-void RegisterWidgetViewKinds() { RegisterViewKind(kViewKindButton, MakeButton); }
+void RegisterWidgetViewKinds() {
+    RegisterViewKind(kViewKindButton, MakeButton);
+    RegisterMessageWindowViewKind();
+}
 
 CGUIButtonView::CGUIButtonView(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component)
     : CGUICompositeView(context, registry, component) {

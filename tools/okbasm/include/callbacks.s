@@ -1,20 +1,23 @@
 ; The message callbacks every script must define, here doing nothing: for scripts that show
-; no messages.
-.function void message
+; no messages. Each enters after its FunctionStart: the runner calls them (a message window
+; asks the rate and the read colour), and running into a FunctionStart stops the machine.
+.function void message at=callbacks_message
     .param int number
     .param int count
     .param string text
     FunctionStart message
+callbacks_message:
     Return
     FunctionEnd message
 
-.function float "message::detail::GetMessageSpeedRate"
+.function float "message::detail::GetMessageSpeedRate" at=callbacks_rate
     FunctionStart "message::detail::GetMessageSpeedRate"
+callbacks_rate:
     Push f:1.0
     Return
     FunctionEnd "message::detail::GetMessageSpeedRate"
 
-.function void "message::detail::GetReadMessageTextColor"
+.function void "message::detail::GetReadMessageTextColor" at=callbacks_colour
     .param ref int red
     .param void red.index
     .param ref int green
@@ -22,5 +25,6 @@
     .param ref int blue
     .param void blue.index
     FunctionStart "message::detail::GetReadMessageTextColor"
+callbacks_colour:
     Return
     FunctionEnd "message::detail::GetReadMessageTextColor"
