@@ -11,6 +11,7 @@
 #include "partsengine/sprites/rectdetection.h"
 #include "partsengine/sprites/text/textsprite.h"
 #include "partsengine/widgets/buttonmodel.h"
+#include "partsengine/widgets/scrollbarmodel.h"
 #include "tests/partsengine/guirecords.h"
 
 namespace {
@@ -116,6 +117,20 @@ int main(int argc, char** argv) {
         if (version < 39) bytes.insert(bytes.end() - 8, 3, uint8_t{0});  // the four-byte text position
         component.Raw(bytes);
         seeds.push_back(With(0x82, version, component));
+    }
+    // Scroll bars of both directions, and a huge total with a negative display.
+    for (int32_t type : {2, 3}) {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(type);
+        CGUIScrollbarModel bar;
+        bar.SetCGName("bar");
+        bar.SetTotalScrollAmount(type == 2 ? 500 : 0x7FFFFFFF);
+        bar.SetDisplayAmount(type == 2 ? 50 : -5);
+        bar.SetScrollRate(0.5f);
+        fileimage::CFileImageMaker out;
+        bar.SaveImage(out);
+        component.Raw(out.TakeData());
+        seeds.push_back(With(0x82, 45, component));
     }
 
     // Layer stacks: depth, enabled, click sound, an empty registry (no alpha clips, no parts), the

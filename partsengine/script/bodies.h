@@ -33,5 +33,7 @@ std::span<const SBodyRow> PartsViewBodies();
 std::span<const SBodyRow> TreeBodies();
 // Functions 211-231: buttons (widgetfunctions.cpp).
 std::span<const SBodyRow> WidgetBodies();
+// Functions 267-344: vertical and horizontal scroll bars (scrollbarfunctions.cpp).
+std::span<const SBodyRow> ScrollbarBodies();
 
 }  // namespace partsengine::script

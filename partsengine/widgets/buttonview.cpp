@@ -12,6 +12,7 @@
 #include "partsengine/sprites/drawstate.h"
 #include "partsengine/sprites/llparts.h"
 #include "partsengine/widgets/plaincg.h"
+#include "partsengine/widgets/scrollbarview.h"
 
 namespace partsengine {
 
@@ -38,7 +39,10 @@ bool CGExists(const std::string& name) {
 
 }  // namespace
 
-void RegisterWidgetViewKinds() { RegisterViewKind(kViewKindButton, MakeButton); }
+void RegisterWidgetViewKinds() {
+    RegisterViewKind(kViewKindButton, MakeButton);
+    RegisterScrollbarViewKinds();
+}
 
 CGUIButtonView::CGUIButtonView(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component)
     : CGUICompositeView(context, registry, component) {
