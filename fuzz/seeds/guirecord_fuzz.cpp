@@ -11,6 +11,7 @@
 #include "partsengine/sprites/rectdetection.h"
 #include "partsengine/sprites/text/textsprite.h"
 #include "partsengine/widgets/buttonmodel.h"
+#include "partsengine/widgets/listboxmodel.h"
 #include "partsengine/widgets/scrollbarmodel.h"
 #include "tests/partsengine/guirecords.h"
 
@@ -130,6 +131,22 @@ int main(int argc, char** argv) {
         fileimage::CFileImageMaker out;
         bar.SaveImage(out);
         component.Raw(out.TakeData());
+        seeds.push_back(With(0x82, 45, component));
+    }
+    // A list box with two items, and one whose item count is far past its data.
+    for (bool huge : {false, true}) {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(5);
+        CGUIListBoxModel list;
+        list.AddItem("a");
+        list.AddItem("b");
+        list.SetSelectedIndex(1);
+        fileimage::CFileImageMaker out;
+        list.SaveImage(out);
+        auto bytes = out.TakeData();
+        // The count follows the five sizes, the empty CG name, the position and ten font values.
+        if (huge) bytes[5 * 4 + 1 + 4 + 10 * 4 + 3] = 0x7F;
+        component.Raw(bytes);
         seeds.push_back(With(0x82, 45, component));
     }
 

@@ -35,5 +35,7 @@ std::span<const SBodyRow> TreeBodies();
 std::span<const SBodyRow> WidgetBodies();
 // Functions 267-344: vertical and horizontal scroll bars (scrollbarfunctions.cpp).
 std::span<const SBodyRow> ScrollbarBodies();
+// Functions 377-401: list boxes (listboxfunctions.cpp).
+std::span<const SBodyRow> ListBoxBodies();
 
 }  // namespace partsengine::script

@@ -11,6 +11,7 @@
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/drawstate.h"
 #include "partsengine/sprites/llparts.h"
+#include "partsengine/widgets/listboxview.h"
 #include "partsengine/widgets/plaincg.h"
 #include "partsengine/widgets/scrollbarview.h"
 
@@ -42,6 +43,7 @@ bool CGExists(const std::string& name) {
 void RegisterWidgetViewKinds() {
     RegisterViewKind(kViewKindButton, MakeButton);
     RegisterScrollbarViewKinds();
+    RegisterListBoxViewKind();
 }
 
 CGUIButtonView::CGUIButtonView(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component)

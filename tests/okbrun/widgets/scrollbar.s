@@ -7,6 +7,7 @@
 
 .include "../../../tools/okbasm/include/system.s"
 .include "../../../tools/okbasm/include/partsengine.s"
+.include "../../../tools/okbasm/include/suvoinputengine.s"
 
 .function void TraceInt at=traceint
     .param string label

@@ -8,6 +8,7 @@
 
 .include "../../../tools/okbasm/include/system.s"
 .include "../../../tools/okbasm/include/partsengine.s"
+.include "../../../tools/okbasm/include/suvoinputengine.s"
 
 .function void TraceInt at=traceint
     .param string label
@@ -122,6 +123,7 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "moved-onto-bar"
     CallHll system, TraceTextLine, 0
@@ -133,6 +135,7 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "pressed"
     CallHll system, TraceTextLine, 0
@@ -144,6 +147,7 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "moved-1"
     CallHll system, TraceTextLine, 0
@@ -155,6 +159,7 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "moved-2"
     CallHll system, TraceTextLine, 0
@@ -166,6 +171,7 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "held"
     CallHll system, TraceTextLine, 0
@@ -177,6 +183,7 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "moved-3"
     CallHll system, TraceTextLine, 0
@@ -188,6 +195,7 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "released"
     CallHll system, TraceTextLine, 0
@@ -203,6 +211,7 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "moved-onto-next"
     CallHll system, TraceTextLine, 0
@@ -214,6 +223,7 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "next-pressed"
     CallHll system, TraceTextLine, 0
@@ -225,6 +235,7 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "next-released"
     CallHll system, TraceTextLine, 0
@@ -236,6 +247,7 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "moved-onto-track"
     CallHll system, TraceTextLine, 0
@@ -247,6 +259,7 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "track-pressed"
     CallHll system, TraceTextLine, 0
@@ -258,6 +271,7 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "track-released"
     CallHll system, TraceTextLine, 0

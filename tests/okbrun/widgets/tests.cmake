@@ -21,3 +21,15 @@ add_test(NAME okbrun_widget_scrollbar_drag COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${_wd_saves}|--events|${_wd}/scrollbar_drag.txt|${_games}/widget_scrollbar_drag" -DSTATUS=0
   "-DEXPECT=moved-onto-bar|pressed|msg=10:21:12|moved-1|msg=10:21:24|moved-2|held|msg=10:21:37|moved-3|released|position=37|moved-onto-next|msg=10:21:42|next-pressed|next-released|moved-onto-track|msg=10:21:86|track-pressed|track-released|final-position=86|follower-y=214|done"
   -DREJECT=msg=10:21:0 ${_script})
+
+tamsel_assemble(okbrun ${_wd}/listbox.s ${_games}/widget_listbox/code.okb)
+add_test(NAME okbrun_widget_listbox_functions COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}|${_games}/widget_listbox" -DSTATUS=0
+  "-DEXPECT=fresh-count=0|fresh-selected=-1|fresh-cursor=-1|fresh-cursor-text=|fresh-line-height=16|fresh-kind=5|fresh-width=200|fresh-height=150|item-0=a|item-3=d|item-4=|removed-selected=1|removed-selected-text=b|removed-count=3|set-item-1=B|select-10=2|select-10-cursor=10|msg=10:25:2|cleared-count=0|cleared-selected=2|empty-select=-1|line-height-0=1|size-refused-height=150|size-width=120|margin-x=-4|margin-y=7|cg=list|char-space=3|scroll-1000=1000|part-0-count=0|part-0-cursor=-1|part-0-text=|part-0-exists=0|done"
+  -DREJECT=PartsEngine.ListBox ${_script})
+
+tamsel_assemble(okbrun ${_wd}/listbox_events.s ${_games}/widget_listbox_events/code.okb)
+add_test(NAME okbrun_widget_listbox_wheel_and_click COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}|--events|${_wd}/listbox_events.txt|${_games}/widget_listbox_events" -DSTATUS=0
+  "-DEXPECT=moved-onto-list|wheel|pressed|msg=10:25:9|released|after|scroll=6|selected=9|cursor=9|cursor-text=item 9|done"
+  ${_script})
