@@ -11,6 +11,7 @@
 #include "partsengine/sprites/rectdetection.h"
 #include "partsengine/sprites/text/textsprite.h"
 #include "partsengine/widgets/buttonmodel.h"
+#include "partsengine/widgets/comboboxmodel.h"
 #include "partsengine/widgets/listboxmodel.h"
 #include "partsengine/widgets/scrollbarmodel.h"
 #include "tests/partsengine/guirecords.h"
@@ -147,6 +148,20 @@ int main(int argc, char** argv) {
         // The count follows the five sizes, the empty CG name, the position and ten font values.
         if (huge) bytes[5 * 4 + 1 + 4 + 10 * 4 + 3] = 0x7F;
         component.Raw(bytes);
+        seeds.push_back(With(0x82, 45, component));
+    }
+    // A combo box with two items.
+    {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(6);
+        CGUIComboBoxModel combo;
+        combo.AddItem("a");
+        combo.AddItem("b");
+        combo.SetSelectedIndex(0);
+        combo.SetText("a");
+        fileimage::CFileImageMaker out;
+        combo.SaveImage(out);
+        component.Raw(out.TakeData());
         seeds.push_back(With(0x82, 45, component));
     }
 

@@ -37,5 +37,7 @@ std::span<const SBodyRow> WidgetBodies();
 std::span<const SBodyRow> ScrollbarBodies();
 // Functions 377-401: list boxes (listboxfunctions.cpp).
 std::span<const SBodyRow> ListBoxBodies();
+// Functions 402-436: combo boxes (comboboxfunctions.cpp).
+std::span<const SBodyRow> ComboBoxBodies();
 
 }  // namespace partsengine::script

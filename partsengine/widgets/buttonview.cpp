@@ -11,6 +11,7 @@
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/drawstate.h"
 #include "partsengine/sprites/llparts.h"
+#include "partsengine/widgets/comboboxview.h"
 #include "partsengine/widgets/listboxview.h"
 #include "partsengine/widgets/plaincg.h"
 #include "partsengine/widgets/scrollbarview.h"
@@ -44,6 +45,7 @@ void RegisterWidgetViewKinds() {
     RegisterViewKind(kViewKindButton, MakeButton);
     RegisterScrollbarViewKinds();
     RegisterListBoxViewKind();
+    RegisterComboBoxViewKind();
 }
 
 CGUIButtonView::CGUIButtonView(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component)

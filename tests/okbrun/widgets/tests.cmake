@@ -33,3 +33,15 @@ add_test(NAME okbrun_widget_listbox_wheel_and_click COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${_wd_saves}|--events|${_wd}/listbox_events.txt|${_games}/widget_listbox_events" -DSTATUS=0
   "-DEXPECT=moved-onto-list|wheel|pressed|msg=10:25:9|released|after|scroll=6|selected=9|cursor=9|cursor-text=item 9|done"
   ${_script})
+
+tamsel_assemble(okbrun ${_wd}/combobox.s ${_games}/widget_combobox/code.okb)
+add_test(NAME okbrun_widget_combobox_functions COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}|${_games}/widget_combobox" -DSTATUS=0
+  "-DEXPECT=fresh-open=0|fresh-count=0|fresh-selected=-1|fresh-list-size=150|fresh-line-height=16|fresh-kind=6|fresh-height=16|count=3|select-7=2|select-7-text=c|msg=10:25:2|removed-selected=0|removed-text=own|removed-item-1=c|inserted-0=z|list-size-minus-10=150|line-height-minus-3=1|list-margin-y=6|list-scroll=2|margin-x=3|cg=box|char-space=2|list-char-space=4|cleared-count=0|cleared-selected=0|cleared-text=own|still-closed=0|part-0-open=0|part-0-text=|part-0-exists=0|done"
+  -DREJECT=PartsEngine.ComboBox ${_script})
+
+tamsel_assemble(okbrun ${_wd}/combobox_events.s ${_games}/widget_combobox_events/code.okb)
+add_test(NAME okbrun_widget_combobox_keys COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}|--events|${_wd}/combobox_events.txt|${_games}/widget_combobox_events" -DSTATUS=0
+  "-DEXPECT=msg=10:25:-1|clicked|open=1|down-1|open=1|down-2|open=1|msg=10:25:1|enter|open=0|selected=1|text=b|done"
+  ${_script})
