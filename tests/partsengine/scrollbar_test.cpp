@@ -351,6 +351,40 @@ TEST_F(ScrollbarViewTest, ScrollIsSentOncePerFrameThatMovedAndNotForARestoredPos
     restored->GetSubject().RemoveObserver(&recorder);
 }
 
+TEST_F(ScrollbarViewTest, ButtonsStepAndABarFillingItsTrackIgnoresDrags) {
+    auto* bar = Bar(10);
+    bar->GetModel().SetButtonClickStep(5);
+    Frame(bar);
+    const SKeyPressEventArgs press(1);
+    bar->NotifyEvent(bar->GetNextButtonPart(), &press);
+    bar->NotifyEvent(bar->GetNextButtonPart(), &press);
+    EXPECT_EQ(bar->GetModel().GetScrollPosition(), 10);
+    bar->NotifyEvent(bar->GetPrevButtonPart(), &press);
+    EXPECT_EQ(bar->GetModel().GetScrollPosition(), 5);
+    const SKeyPressEventArgs right(2);
+    bar->NotifyEvent(bar->GetPrevButtonPart(), &right);
+    EXPECT_EQ(bar->GetModel().GetScrollPosition(), 5);
+
+    // A 16-pixel track holds the 16-pixel bar exactly: a drag there would divide by 0.
+    bar->GetModel().SetSize(24, 64);
+    bar->GetModel().SetDisplayAmount(99);
+    bar->GetModel().SetScrollPosition(0);
+    Frame(bar);
+    ASSERT_EQ(bar->GetBarLength(), 16);
+    for (CGUIComponent* from : {bar->GetBarPart(), bar->GetBackgroundPart()}) {
+        const SKeyTriggerEventArgs trigger(1);
+        const SKeyDownEventArgs down(1);
+        const SKeyUpEventArgs up(1);
+        bar->NotifyEvent(from, &trigger);
+        EXPECT_TRUE(bar->GetBarPart()->GetModel().stateFreeze);
+        bar->NotifyEvent(from, &down);
+        bar->NotifyEvent(from, &up);
+        EXPECT_FALSE(bar->GetBarPart()->GetModel().stateFreeze);
+        EXPECT_EQ(bar->GetModel().GetScrollPosition(), 0);
+        EXPECT_EQ(bar->GetModel().GetScrollRate(), 0.0f);
+    }
+}
+
 TEST_F(ScrollbarViewTest, AFunctionOfTheOtherDirectionMakesAFreshBar) {
     auto* bar = Bar(10);
     bar->GetModel().SetScrollPosition(30);
