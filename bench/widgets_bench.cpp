@@ -1,10 +1,19 @@
+// Widget frames beside their yardsticks, each pair in the same run.
+//
 // One frame of a message window revealing a 200-character message: the GUI engine's frame over
 // the window's part (brightness from the message-window factors, the sub-parts laid out, the text
 // part's text typed out to its half at 23 ms a character, queued). The yardstick, in the same
 // run, is the text sprite alone with the same text, style and reveal: one frame of it placed,
 // revealed and queued as bench/textsprite_bench.cpp does. Target: at most 1.3x the yardstick.
+//
+// A list box of 10,000 items scrolled by one row per frame: each frame the nine row texts are
+// replaced and the GUI engine runs once (UpdateGUIEngine: the list's layout, its sub-parts'
+// draw states, the text sprites laid out and queued). The yardstick, in the same run: the same
+// nine text sprites given the same texts and queued directly. Target: at most 1.5x.
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +31,9 @@
 #include "partsengine/sprites/projection.h"
 #include "partsengine/sprites/text/textsprite.h"
 #include "partsengine/widgets/buttonview.h"
+#include "partsengine/widgets/listboxview.h"
 #include "partsengine/widgets/messagewindowview.h"
+#include "partsengine/widgets/scrollbarview.h"
 
 namespace {
 
@@ -148,5 +159,84 @@ void BM_TextSpriteFrame200(benchmark::State& state) {
     partsengine::ReleaseDefaultProjection();
 }
 BENCHMARK(BM_TextSpriteFrame200)->Unit(benchmark::kMicrosecond);
+
+constexpr int32_t kItems = 10000;
+constexpr int32_t kRows = 9;
+
+std::string Item(int32_t i) { return "item " + std::to_string(i); }
+
+void BM_ListBoxScroll10000(benchmark::State& state) {
+    CBench bench;
+    if (!bench.headless.ready) {
+        state.SkipWithError("no sprite engine");
+        return;
+    }
+    partsengine::StartPartsEngine();
+    partsengine::RegisterTextSpriteKind();
+    partsengine::RegisterConstructionSpriteKind();
+    partsengine::RegisterWidgetViewKinds();
+    partsengine::CGUIEngine& engine = *partsengine::GetGUIEngine();
+    engine.GetMainScene().GetControllerStack().SetInputEnabled(false);
+    const auto part = engine.GetOrCreateComponent(1);
+    part->SetPosition(100.0f, 100.0f);
+    auto* list = static_cast<partsengine::CGUIListBoxView*>(part->GetWidgetView(partsengine::kViewKindListBox));
+    for (int32_t i = 0; i < kItems; ++i) list->GetModel().AddItem(Item(i));
+    partsengine::UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
+    if (list->GetRowCount() != kRows) {
+        state.SkipWithError("the list did not make its rows");
+    } else {
+        int32_t first = 0;
+        for (auto _ : state) {
+            first = (first + 1) % (kItems - kRows);
+            list->SetScrollPosition(first);
+            partsengine::UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
+            benchmark::DoNotOptimize(quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().size());
+        }
+        state.counters["queued"] =
+            static_cast<double>(quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().size());
+    }
+    partsengine::DeletePartsEngine();
+    for (int32_t kind : {partsengine::kViewKindButton, partsengine::kViewKindVScrollbar,
+                         partsengine::kViewKindHScrollbar, partsengine::kViewKindListBox})
+        partsengine::RegisterViewKind(kind, nullptr);
+}
+BENCHMARK(BM_ListBoxScroll10000)->Unit(benchmark::kMicrosecond);
+
+// The yardstick: the nine row sprites alone, in the rows' style (size 16 in a 16-pixel row with
+// margin 2: 12), given the next nine texts and queued each frame.
+void BM_TextRows9(benchmark::State& state) {
+    CBench bench;
+    if (!bench.headless.ready) {
+        state.SkipWithError("no sprite engine");
+        return;
+    }
+    partsengine::CreateDefaultProjection(kWidth, kHeight);
+    textsurface::CTextSurfaceProperty style;
+    style.ConstructFromValues(0, 12, 0, 0, 0, 0.0f, 0.0f, 0, 0, 0);
+    std::vector<common::CInterfacePtr<partsengine::CTextSprite>> rows;
+    for (int32_t i = 0; i < kRows; ++i) {
+        rows.emplace_back(new partsengine::CTextSprite());
+        rows.back()->SetTextProperty(style);
+        rows.back()->SetSurfaceArea(0, 0, 168, 12);
+    }
+    int32_t first = 0;
+    for (auto _ : state) {
+        first = (first + 1) % (kItems - kRows);
+        quabbit::ClearFrameList();
+        for (int32_t i = 0; i < kRows; ++i) {
+            auto& sprite = rows[static_cast<size_t>(i)];
+            sprite->SetText(Item(first + i));
+            partsengine::CDrawState s;
+            s.Offset(108.0f, static_cast<float>(102 + 16 * i));
+            sprite->ApplyDrawState(s);
+            sprite->Update();
+        }
+        benchmark::DoNotOptimize(quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().size());
+    }
+    state.counters["queued"] =
+        static_cast<double>(quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().size());
+    partsengine::ReleaseDefaultProjection();
+}
+BENCHMARK(BM_TextRows9)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include "partsengine/sprites/rectdetection.h"
 #include "partsengine/sprites/text/textsprite.h"
 #include "partsengine/widgets/buttonmodel.h"
+#include "partsengine/widgets/comboboxmodel.h"
+#include "partsengine/widgets/listboxmodel.h"
 #include "partsengine/widgets/messagewindowmodel.h"
+#include "partsengine/widgets/scrollbarmodel.h"
 #include "tests/partsengine/guirecords.h"
 
 namespace {
@@ -118,6 +121,50 @@ int main(int argc, char** argv) {
         if (version < 39) bytes.insert(bytes.end() - 8, 3, uint8_t{0});  // the four-byte text position
         component.Raw(bytes);
         seeds.push_back(With(0x82, version, component));
+    }
+    // Scroll bars of both directions, and a huge total with a negative display.
+    for (int32_t type : {2, 3}) {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(type);
+        CGUIScrollbarModel bar;
+        bar.SetCGName("bar");
+        bar.SetTotalScrollAmount(type == 2 ? 500 : 0x7FFFFFFF);
+        bar.SetDisplayAmount(type == 2 ? 50 : -5);
+        bar.SetScrollRate(0.5f);
+        fileimage::CFileImageMaker out;
+        bar.SaveImage(out);
+        component.Raw(out.TakeData());
+        seeds.push_back(With(0x82, 45, component));
+    }
+    // A list box with two items, and one whose item count is far past its data.
+    for (bool huge : {false, true}) {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(5);
+        CGUIListBoxModel list;
+        list.AddItem("a");
+        list.AddItem("b");
+        list.SetSelectedIndex(1);
+        fileimage::CFileImageMaker out;
+        list.SaveImage(out);
+        auto bytes = out.TakeData();
+        // The count follows the five sizes, the empty CG name, the position and ten font values.
+        if (huge) bytes[5 * 4 + 1 + 4 + 10 * 4 + 3] = 0x7F;
+        component.Raw(bytes);
+        seeds.push_back(With(0x82, 45, component));
+    }
+    // A combo box with two items.
+    {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(6);
+        CGUIComboBoxModel combo;
+        combo.AddItem("a");
+        combo.AddItem("b");
+        combo.SetSelectedIndex(0);
+        combo.SetText("a");
+        fileimage::CFileImageMaker out;
+        combo.SaveImage(out);
+        component.Raw(out.TakeData());
+        seeds.push_back(With(0x82, 45, component));
     }
 
     // A message window: its record is its model's; the text position sits before the property

@@ -39,5 +39,11 @@ std::span<const SBodyRow> ActivityBodies();
 // windows ask, installed with the jump table.
 std::span<const SBodyRow> MessageWindowBodies();
 void InstallMessageWindowScript();
+// Functions 267-344: vertical and horizontal scroll bars (scrollbarfunctions.cpp).
+std::span<const SBodyRow> ScrollbarBodies();
+// Functions 377-401: list boxes (listboxfunctions.cpp).
+std::span<const SBodyRow> ListBoxBodies();
+// Functions 402-436: combo boxes (comboboxfunctions.cpp).
+std::span<const SBodyRow> ComboBoxBodies();
 
 }  // namespace partsengine::script

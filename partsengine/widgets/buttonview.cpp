@@ -11,8 +11,11 @@
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/drawstate.h"
 #include "partsengine/sprites/llparts.h"
+#include "partsengine/widgets/comboboxview.h"
+#include "partsengine/widgets/listboxview.h"
 #include "partsengine/widgets/messagewindowview.h"
 #include "partsengine/widgets/plaincg.h"
+#include "partsengine/widgets/scrollbarview.h"
 
 namespace partsengine {
 
@@ -42,6 +45,9 @@ bool CGExists(const std::string& name) {
 void RegisterWidgetViewKinds() {
     RegisterViewKind(kViewKindButton, MakeButton);
     RegisterMessageWindowViewKind();
+    RegisterScrollbarViewKinds();
+    RegisterListBoxViewKind();
+    RegisterComboBoxViewKind();
 }
 
 CGUIButtonView::CGUIButtonView(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component)

@@ -1,0 +1,197 @@
+#include "partsengine/widgets/listboxmodel.h"
+
+#include <algorithm>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
+#include "partsengine/gui/partstypes.h"
+
+namespace partsengine {
+
+namespace {
+
+template <typename T>
+void Assign(T& field, const T& value, bool& changed) {
+    if (field == value) return;
+    field = value;
+    changed = true;
+}
+
+bool SameStyle(const textsurface::CTextSurfaceProperty& p, const textsurface::CTextSurfaceProperty& q) {
+    return p.fontType == q.fontType && p.size == q.size && p.colour.r == q.colour.r && p.colour.g == q.colour.g &&
+           p.colour.b == q.colour.b && p.weight == q.weight && p.edge == q.edge && p.edgeColour.r == q.edgeColour.r &&
+           p.edgeColour.g == q.edgeColour.g && p.edgeColour.b == q.edgeColour.b;
+}
+
+}  // namespace
+
+CGUIListBoxModel::CGUIListBoxModel() { m_font.ConstructFromValues(0, 16, 0, 0, 0, 0.0f, 0.0f, 0, 0, 0); }
+
+void CGUIListBoxModel::SetSize(int32_t width, int32_t height) {
+    if (width < 0 || height < 0) return;
+    Assign(m_width, width, m_layoutNeeded);
+    Assign(m_height, height, m_layoutNeeded);
+}
+
+void CGUIListBoxModel::SetRowHeight(int32_t height) { Assign(m_rowHeight, std::max(height, 1), m_layoutNeeded); }
+
+void CGUIListBoxModel::SetMargin(int32_t x, int32_t y) {
+    Assign(m_marginX, x, m_layoutNeeded);
+    Assign(m_marginY, y, m_layoutNeeded);
+}
+
+void CGUIListBoxModel::SetCGName(const std::string& name) { Assign(m_cgName, name, m_layoutNeeded); }
+
+void CGUIListBoxModel::SetFont(const textsurface::CTextSurfaceProperty& font) {
+    if (SameStyle(font, m_font)) return;
+    m_font = font;
+    m_layoutNeeded = true;
+}
+
+void CGUIListBoxModel::SetCharacterSpacing(int32_t spacing) { Assign(m_characterSpacing, spacing, m_layoutNeeded); }
+
+void CGUIListBoxModel::SetScrollPosition(int32_t first) { Assign(m_scrollPosition, first, m_layoutNeeded); }
+
+void CGUIListBoxModel::AddItem(const std::string& text) {
+    m_items.push_back(text);
+    m_layoutNeeded = true;
+}
+
+void CGUIListBoxModel::InsertItem(int32_t index, const std::string& text) {
+    const auto at = std::clamp<int64_t>(index, 0, static_cast<int64_t>(m_items.size()));
+    m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), text);
+    m_layoutNeeded = true;
+}
+
+void CGUIListBoxModel::SetItemText(int32_t index, const std::string& text) {
+    if (index < 0 || index >= GetItemCount()) return;
+    m_items[static_cast<size_t>(index)] = text;
+    m_layoutNeeded = true;
+}
+
+void CGUIListBoxModel::RemoveItem(int32_t index) {
+    if (index < 0 || index >= GetItemCount()) return;
+    m_items.erase(m_items.begin() + index);
+    SetSelectedIndex(index - 1);
+    m_layoutNeeded = true;
+}
+
+void CGUIListBoxModel::ClearItems() {
+    m_items.clear();
+    m_layoutNeeded = true;
+}
+
+void CGUIListBoxModel::SetSelectedIndex(int32_t index) {
+    Assign(m_selected, std::max(std::min(index, GetItemCount() - 1), -1), m_layoutNeeded);
+}
+
+const std::string& CGUIListBoxModel::GetItemText(int32_t index) const {
+    if (index < 0 || index >= GetItemCount()) return m_emptyItem;
+    return m_items[static_cast<size_t>(index)];
+}
+
+bool CGUIListBoxModel::SaveImage(fileimage::CFileImageMaker& out) const {
+    for (int32_t v : {m_width, m_rowHeight, m_height, m_marginX, m_marginY}) out.WriteInt32(v);
+    out.WriteString(m_cgName);
+    out.WriteInt32(m_scrollPosition);
+    const auto& f = m_font;
+    for (int32_t v : {f.fontType, f.size, int32_t{f.colour.b}, int32_t{f.colour.g}, int32_t{f.colour.r}})
+        out.WriteInt32(v);
+    out.WriteFloat(f.weight);
+    out.WriteFloat(f.edge);
+    for (int32_t v : {int32_t{f.edgeColour.b}, int32_t{f.edgeColour.g}, int32_t{f.edgeColour.r}}) out.WriteInt32(v);
+    out.WriteInt32(GetItemCount());
+    for (const auto& item : m_items) out.WriteString(item);
+    out.WriteInt32(m_selected);
+    out.WriteInt32(m_characterSpacing);
+    return true;
+}
+
+bool CGUIListBoxModel::LoadImage(fileimage::CFileImageAnalyser& in) {
+    m_layoutNeeded = true;
+    for (int32_t* v : {&m_width, &m_rowHeight, &m_height, &m_marginX, &m_marginY})
+        if (!in.ReadInt32(*v)) return false;
+    // The layout divides by it.
+    m_rowHeight = std::max(m_rowHeight, 1);
+    if (!in.ReadString(m_cgName) || !in.ReadInt32(m_scrollPosition)) return false;
+    int32_t type = 0, size = 0, colour[3] = {}, edgeColour[3] = {};
+    float weight = 0, edge = 0;
+    if (!in.ReadInt32(type) || !in.ReadInt32(size) || !in.ReadInt32(colour[0]) || !in.ReadInt32(colour[1]) ||
+        !in.ReadInt32(colour[2]) || !in.ReadFloat(weight) || !in.ReadFloat(edge) || !in.ReadInt32(edgeColour[0]) ||
+        !in.ReadInt32(edgeColour[1]) || !in.ReadInt32(edgeColour[2]))
+        return false;
+    m_font.ConstructFromValues(type, size, colour[2], colour[1], colour[0], weight, edge, edgeColour[2], edgeColour[1],
+                               edgeColour[0]);
+    int32_t count = 0;
+    if (!in.ReadInt32(count) || count < 0) return false;
+    // One item at a time: each takes at least its NUL, so a count past the data fails there.
+    std::vector<std::string> items;
+    for (int32_t i = 0; i < count; ++i) {
+        std::string item;
+        if (!in.ReadString(item)) return false;
+        items.push_back(std::move(item));
+    }
+    m_items = std::move(items);
+    return in.ReadInt32(m_selected) && in.ReadInt32(m_characterSpacing);
+}
+
+bool CGUIListBoxModel::WriteText(const std::string& prefix, std::string& output) const {
+    CTextLineWriter writer(prefix, output);
+    const auto line = [&writer](const char* key, const std::string& value) {
+        writer.WriteLine(common::Cp932(key) + " = " + value);
+    };
+    const auto number = [](int32_t v) { return common::FormatString("%d", v); };
+    const auto rgb = [](const common::SColor& c) {
+        return common::FormatString("[%d, %d, %d]", int32_t{c.r}, int32_t{c.g}, int32_t{c.b});
+    };
+    const auto& f = m_font;
+    line("サイズ", common::FormatString("[%d, %d]", m_width, m_height));
+    line("行の高さ", number(m_rowHeight));
+    line("マージン", common::FormatString("[%d, %d]", m_marginX, m_marginY));
+    line("ＣＧ名", "\"" + EscapeTextValue(m_cgName) + "\"");
+    line("スクロール位置", number(m_scrollPosition));
+    line("フォントタイプ", number(f.fontType));
+    line("フォントサイズ", number(f.size));
+    line("フォント色", rgb(f.colour));
+    line("フォント太さ", common::FormatString("%f", f.weight));
+    line("フォント縁取り", common::FormatString("%f", f.edge));
+    line("フォント縁取り色", rgb(f.edgeColour));
+    line("選択インデックス", number(m_selected));
+    line("文字間隔", number(m_characterSpacing));
+    if (!m_items.empty()) {
+        std::string items = "[";
+        for (const auto& item : m_items) items += "\"" + EscapeTextValue(item) + "\", ";
+        line("リスト内容", items + "]");
+    }
+    return true;
+}
+
+bool CGUIListBoxModel::ReadEX(const common::CEXTreeReader& reader) {
+    const auto key = [](const char* utf8) { return common::Cp932(utf8); };
+    const auto array = [&](const char* utf8) { return common::CEXArrayReader(reader.GetArray(key(utf8))); };
+    const auto integer = [&](const char* utf8) { return reader.GetInt(key(utf8), 0); };
+    const auto size = array("サイズ");
+    m_width = size.GetInt(0, 0);
+    m_height = size.GetInt(1, 0);
+    m_rowHeight = std::max(integer("行の高さ"), 1);
+    const auto margin = array("マージン");
+    m_marginX = margin.GetInt(0, 0);
+    m_marginY = margin.GetInt(1, 0);
+    m_cgName = reader.GetString(key("ＣＧ名"), std::string());
+    m_scrollPosition = integer("スクロール位置");
+    const auto colour = array("フォント色");
+    const auto edge = array("フォント縁取り色");
+    m_font.ConstructFromValues(integer("フォントタイプ"), integer("フォントサイズ"), colour.GetInt(0, 0),
+                               colour.GetInt(1, 0), colour.GetInt(2, 0), reader.GetFloat(key("フォント太さ"), 0.0f),
+                               reader.GetFloat(key("フォント縁取り"), 0.0f), edge.GetInt(0, 0), edge.GetInt(1, 0),
+                               edge.GetInt(2, 0));
+    m_selected = integer("選択インデックス");
+    m_characterSpacing = integer("文字間隔");
+    const auto items = array("リスト内容");
+    m_items.clear();
+    for (int32_t i = 0, n = items.GetSize(); i < n; ++i) m_items.push_back(items.GetString(i, std::string()));
+    m_layoutNeeded = true;
+    return true;
+}
+
+}  // namespace partsengine
