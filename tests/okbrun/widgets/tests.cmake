@@ -24,6 +24,7 @@ tamsel_assemble(okbrun ${_wd}/msgwindow_callbacks.s ${_games}/widget_msgwindow_c
 add_test(NAME okbrun_widget_msgwindow_default_callbacks COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${_wd_saves}-callbacks|${_games}/widget_msgwindow_callbacks" -DSTATUS=0
   "-DEXPECT=rebuilt=abc" -DREJECT=CVMErrorDialog ${_script})
+
 tamsel_assemble(okbrun ${_wd}/scrollbar.s ${_games}/widget_scrollbar/code.okb)
 add_test(NAME okbrun_widget_scrollbar_functions COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${_wd_saves}|${_games}/widget_scrollbar" -DSTATUS=0
