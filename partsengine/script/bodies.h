@@ -33,5 +33,7 @@ std::span<const SBodyRow> PartsViewBodies();
 std::span<const SBodyRow> TreeBodies();
 // Functions 211-231: buttons (widgetfunctions.cpp).
 std::span<const SBodyRow> WidgetBodies();
+// Functions 795-807: hit test, second scene, ID pool, parts save images (partsimagefunctions.cpp).
+std::span<const SBodyRow> PartsImageBodies();
 
 }  // namespace partsengine::script
