@@ -218,8 +218,7 @@ bool LoadSelectedPartsImage(CGUIEngine& engine, vormelvm::IVMArray* array, const
     return ReadImageFromScriptArray(array, image) && LoadSelectedPartsImageBytes(engine, image, report);
 }
 
-bool LoadPartsTreeImage(CGUIEngine& engine, int32_t number, vormelvm::IVMArray* array,
-                        const PartsImageReport& report) {
+bool LoadPartsTreeImage(CGUIEngine& engine, int32_t number, vormelvm::IVMArray* array, const PartsImageReport& report) {
     std::vector<uint8_t> image;
     return ReadImageFromScriptArray(array, image) && LoadPartsTreeImageBytes(engine, number, image, report);
 }

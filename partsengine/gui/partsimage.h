@@ -64,8 +64,7 @@ bool BuildPartsTreeImage(CGUIEngine& engine, int32_t number, std::vector<uint8_t
 bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnalyser& in);
 // Loads stop at the first record that fails; what came before stays.
 bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report);
-bool LoadSelectedPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image,
-                                 const PartsImageReport& report);
+bool LoadSelectedPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report);
 bool LoadPartsTreeImageBytes(CGUIEngine& engine, int32_t number, const std::vector<uint8_t>& image,
                              const PartsImageReport& report);
 
@@ -78,8 +77,7 @@ bool LoadPartsImage(CGUIEngine& engine, vormelvm::IVMArray* array, const PartsIm
 // Into the second scene; the allocator is not touched.
 bool LoadSelectedPartsImage(CGUIEngine& engine, vormelvm::IVMArray* array, const PartsImageReport& report);
 bool SavePartsTreeImage(CGUIEngine& engine, int32_t number, vormelvm::IVMArray* array);
-bool LoadPartsTreeImage(CGUIEngine& engine, int32_t number, vormelvm::IVMArray* array,
-                        const PartsImageReport& report);
+bool LoadPartsTreeImage(CGUIEngine& engine, int32_t number, vormelvm::IVMArray* array, const PartsImageReport& report);
 
 // ---- The parts inspector's images
 

@@ -9,9 +9,9 @@
 #include "graphengine/quabbit/sprite.h"
 #include "partsengine/gui/partsimage.h"
 #include "partsengine/gui/partsview.h"
-#include "partsengine/sprites/llparts.h"
 #include "partsengine/script/bodies.h"
 #include "partsengine/script/scriptcommon.h"
+#include "partsengine/sprites/llparts.h"
 #include "vm/machine.h"
 
 namespace partsengine::script {

@@ -92,7 +92,8 @@ TEST(PartsImageContainer, RefusedHeaders) {
         {"a size twelve bytes could never inflate to", twelve},
         {"a size short of the stream", with(99)},
         {"a size past the stream", with(101)},
-        {"a damaged stream", [&] {
+        {"a damaged stream",
+         [&] {
              auto w = packed;
              w[2] ^= 0x00FF0000;
              return w;
@@ -129,8 +130,9 @@ SImageSource Source() {
         p.model.children = std::move(children);
         return p;
     };
-    scene.parts = {part(10, kLayerRoot, {11}), part(11, 10, {}), part(kBaseAuxiliary, 0, {}),
-                   part(kBaseRoot, 0, {}), part(kLayerAuxiliary, 0, {}), part(kLayerRoot, 0, {10})};
+    scene.parts = {part(10, kLayerRoot, {11}),   part(11, 10, {}),
+                   part(kBaseAuxiliary, 0, {}),  part(kBaseRoot, 0, {}),
+                   part(kLayerAuxiliary, 0, {}), part(kLayerRoot, 0, {10})};
     scene.parts[0].model.tagA = 4;
     scene.parts[0].model.tagB = 6;
     scene.parts[0].model.originMode = 5;
