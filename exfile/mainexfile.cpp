@@ -166,6 +166,14 @@ int32_t LoadEXFile(const std::string& file) {
     return handle;
 }
 
+int32_t RegisterReader(common::CInterfacePtr<IEXReader> reader) {
+    if (!g_state || reader.IsNull()) return -1;
+    const int32_t handle = NewHandle(*g_state);
+    if (handle < 0) return -1;
+    SetReader(handle, reader);
+    return handle;
+}
+
 bool AddBinaryFileFront(const std::string& name) {
     if (!g_state) return false;
     const std::string path = common::RemoveExtension(name) + ".ex";

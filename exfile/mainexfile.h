@@ -37,6 +37,9 @@ void ReleaseReader(int32_t handle);
 common::CInterfacePtr<IEXReader> GetReader(int32_t handle);
 // A game-folder file (binary or text by its first bytes) under a new handle; -1 on failure.
 int32_t LoadEXFile(const std::string& file);
+// A reader made by the caller under a new handle; -1 without a reader. It is not part of the state
+// image (no file stands behind it): its owner registers it again after a restore.
+int32_t RegisterReader(common::CInterfacePtr<IEXReader> reader);
 bool AddBinaryFileFront(const std::string& name);
 bool AddTextFileFront(const std::string& name);
 

@@ -2,9 +2,11 @@
 
 #include "exfile/exloader.h"
 #include "exfile/exreaderwrap.h"
+#include "exfile/mainexfile.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/formatconstants.h"
+#include "foundation/fileimage/fileimage.h"
 #include "partsengine/gui/controllerstack.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partstypes.h"
@@ -90,7 +92,61 @@ std::string DropEmptyTreeHeader(std::string_view bytes) {
     return std::string(bytes);
 }
 
+// The EX reader of an activity's bytes, binary or text.
+common::CInterfacePtr<IEXReader> MakeActivityReader(std::string_view bytes) {
+    const bool binary = bytes.size() >= 12 && bytes.substr(0, 4) == "HEAD" && bytes.substr(8, 4) == "EXTF";
+    const std::string text = binary ? std::string(bytes) : DropEmptyTreeHeader(bytes);
+    return exfile::CreateEXReader(text.data(), static_cast<int32_t>(text.size()));
+}
+
+// A part block found by a restore, with the name of the block it is a child of (empty at the top).
+struct SFoundBlock {
+    std::string name;
+    std::string parent;
+    common::CEXTreeReader block;
+};
+
+// Every block of the tree, parents before their children, each name once (the first block
+// found); blocks are reached name by name, so names holding "." are found like any other. A
+// listed child without a block counts with an empty one, as a load makes it from defaults.
+bool CollectBlocks(const common::CEXTreeReader& tree, const std::string& parent, int32_t depth,
+                   std::vector<SFoundBlock>& found, std::set<std::string>& seen) {
+    if (depth > formatconst::kActivityMaxDepth) return false;
+    for (int32_t i = 0, n = tree.CountTrees(); i < n; ++i) {
+        const std::string name = tree.GetTreeName(i);
+        const common::CEXTreeReader block(tree.GetChildTree(name));
+        if (seen.insert(name).second) found.push_back({name, parent, block});
+        if (!CollectBlocks(common::CEXTreeReader(block.GetTree(Key("子パーツ"))), name, depth + 1, found, seen))
+            return false;
+        const common::CEXArrayReader list(block.GetArray(Key("子パーツリスト")));
+        for (int32_t j = 0, count = list.GetSize(); j < count; ++j) {
+            const std::string child = list.GetString(j, std::string());
+            if (seen.insert(child).second) found.push_back({child, name, common::CEXTreeReader()});
+        }
+    }
+    return true;
+}
+
+// Makes the child (when it exists) the last child of the parent (when it exists).
+void Attach(CGUIControllerStack& stack, int32_t parent, int32_t child) {
+    const auto parentComponent = parent > 0 ? stack.FindComponent(parent) : nullptr;
+    if (!parentComponent || child < 1 || !stack.FindComponent(child)) return;
+    if (parentComponent->GetRelation().PrepareAttach(child)) parentComponent->GetModel().AddChild(child);
+}
+
 }  // namespace
+
+void CActivityData::SetExtension(const std::string& text) {
+    ReleaseExtensionReader();
+    m_extension = text;
+    const auto reader = exfile::CreateEXReaderFromText(text.data(), static_cast<int32_t>(text.size()));
+    if (reader.IsValid()) m_extensionReader = mainexfile::RegisterReader(reader);
+}
+
+void CActivityData::ReleaseExtensionReader() {
+    if (m_extensionReader != -1) mainexfile::ReleaseReader(m_extensionReader);
+    m_extensionReader = -1;
+}
 
 bool CActivityData::AddPart(const std::string& name, int32_t number) {
     if (m_numbers.count(name) || m_names.count(number)) return false;
@@ -193,9 +249,7 @@ bool CActivityData::WriteBlock(int32_t number, const std::string& prefix, std::s
 
 bool CActivityData::ReadText(std::string_view bytes, CGUIControllerStack* stack, bool loadHiddenParts) {
     if (!stack) return false;
-    const bool binary = bytes.size() >= 12 && bytes.substr(0, 4) == "HEAD" && bytes.substr(8, 4) == "EXTF";
-    const std::string text = binary ? std::string(bytes) : DropEmptyTreeHeader(bytes);
-    const auto reader = exfile::CreateEXReader(text.data(), static_cast<int32_t>(text.size()));
+    const auto reader = MakeActivityReader(bytes);
     if (!reader.IsValid()) return false;
     const common::CEXTreeReader root(GetEXTreeFace(reader.Get()));
     SReadState state{this, stack, root.GetInt(Key("パーツバージョン"), 0), root.GetInt(Key("バージョン"), 0)};
@@ -219,11 +273,7 @@ bool CActivityData::ReadText(std::string_view bytes, CGUIControllerStack* stack,
         &state);
     create.m_after = [](void* self, const std::string& parent, const std::string& child) {
         auto& s = *static_cast<SReadState*>(self);
-        const int32_t childNumber = s.activity->GetPartsNumber(child);
-        const auto parentComponent = s.stack->FindComponent(s.activity->GetPartsNumber(parent));
-        if (!parentComponent || childNumber < 1 || !s.stack->FindComponent(childNumber)) return true;
-        if (parentComponent->GetRelation().PrepareAttach(childNumber))
-            parentComponent->GetModel().AddChild(childNumber);
+        Attach(*s.stack, s.activity->GetPartsNumber(parent), s.activity->GetPartsNumber(child));
         return true;
     };
     if (!create.Top(activity)) return false;
@@ -270,9 +320,123 @@ void CActivityData::ReleaseParts(CGUIControllerStack* stack, std::vector<int32_t
     m_locked.clear();
     m_detached.clear();
     m_endKeys.clear();
-    m_extensionReader = -1;
+    ReleaseExtensionReader();
     m_extension.clear();
     m_background.clear();
+}
+
+// ---- Save image
+
+bool CActivityData::SaveImage(fileimage::CFileImageMaker& out) const {
+    out.WriteInt32(kActivityImageVersion);
+    out.WriteInt32(GetPartsCount());
+    for (const std::string& name : m_order) {
+        out.WriteString(name);
+        out.WriteInt32(m_numbers.at(name));
+    }
+    out.WriteInt32(static_cast<int32_t>(m_detached.size()));
+    for (const std::string& name : m_detached) out.WriteString(name);
+    out.WriteInt32(GetEndKeyCount());
+    for (int32_t key : m_endKeys) out.WriteInt32(key);
+    return true;
+}
+
+bool CActivityData::LoadImage(fileimage::CFileImageAnalyser& in) {
+    int32_t version = 0;
+    if (!in.ReadInt32(version) || version < 1 || version > kActivityImageVersion) return false;
+    // Counts come from outside: every element is read against the bytes left, nothing is sized
+    // from them in advance.
+    int32_t count = 0;
+    if (!in.ReadInt32(count)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name;
+        int32_t number = 0;
+        if (!in.ReadString(name) || !in.ReadInt32(number) || !AddPart(name, number)) return false;
+    }
+    if (version > 2) {
+        if (!in.ReadInt32(count)) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            std::string name;
+            if (!in.ReadString(name)) return false;
+            m_detached.insert(name);
+        }
+    }
+    if (version <= 5) {
+        // A block older records carry and nothing reads any more.
+        if (!in.ReadInt32(count)) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            std::string text;
+            int32_t inner = 0;
+            if (!in.ReadString(text) || !in.ReadInt32(inner)) return false;
+            for (int32_t j = 0; j < inner; ++j)
+                if (!in.ReadString(text)) return false;
+            if (!in.ReadInt32(inner)) return false;
+        }
+    }
+    if (!in.ReadInt32(count)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t key = 0;
+        if (!in.ReadInt32(key)) return false;
+        AddEndKey(key);
+    }
+    return true;
+}
+
+bool CActivityData::RestoreFromText(std::string_view bytes, CGUIControllerStack* stack) {
+    if (!stack) return false;
+    const auto reader = MakeActivityReader(bytes);
+    if (!reader.IsValid()) return false;
+    const common::CEXTreeReader root(GetEXTreeFace(reader.Get()));
+    // The extension comes back as a load gives it, so its keys stay readable by the script.
+    SetExtension(root.GetString(Key("拡張"), std::string()));
+    SetBackgroundPicture(root.GetString(Key("背景画像"), std::string()));
+    const common::CEXTreeReader activity(root.GetTree(Key("アクティビティ")));
+    if (!activity.Get()) return true;
+    const int32_t partsVersion = root.GetInt(Key("パーツバージョン"), 0);
+    const int32_t activityVersion = root.GetInt(Key("バージョン"), 0);
+    m_endKeys.clear();
+    const common::CEXArrayReader keys(root.GetArray(Key("終了キー")));
+    for (int32_t i = 0, n = keys.GetSize(); i < n; ++i) AddEndKey(keys.GetInt(i, 0));
+
+    std::vector<SFoundBlock> found;
+    std::set<std::string> seen;
+    if (!CollectBlocks(activity, std::string(), 0, found, seen)) return false;
+
+    // Parts the text still has are there already; those it lost leave the table (and the scene).
+    const std::vector<std::string> names = m_order;
+    for (const std::string& name : names) {
+        if (seen.count(name)) continue;
+        const int32_t number = m_numbers.at(name);
+        if (stack->FindComponent(number) && !stack->IsAccessBlocked(number))
+            stack->GetRegistry().DeleteComponent(number);
+        m_numbers.erase(name);
+        m_names.erase(number);
+        std::erase(m_order, name);
+    }
+    std::erase_if(found, [&](const SFoundBlock& b) { return HasName(b.name) || IsDetached(b.name); });
+
+    CPartsRegistry& registry = stack->GetRegistry();
+    for (const SFoundBlock& b : found) {
+        const int32_t number = registry.AllocateSystemNumber();
+        if (number < 0 || !AddPart(b.name, number) || !registry.EnsureComponent(number)) return false;
+        if (b.block.GetInt(Key("閉じている"), 0) == 1) SetClosed(b.name);
+        if (b.block.GetInt(Key("ロックしている"), 0) == 1) SetLocked(b.name);
+    }
+    for (const SFoundBlock& b : found) {
+        const int32_t number = GetPartsNumber(b.name);
+        if (!b.parent.empty()) Attach(*stack, GetPartsNumber(b.parent), number);
+        // Its listed children are attached again, in list order, so the order of the text holds.
+        const common::CEXArrayReader list(b.block.GetArray(Key("子パーツリスト")));
+        for (int32_t i = 0, n = list.GetSize(); i < n; ++i)
+            Attach(*stack, number, GetPartsNumber(list.GetString(i, std::string())));
+    }
+    for (const SFoundBlock& b : found) {
+        const auto component = stack->FindComponent(GetPartsNumber(b.name));
+        if (!component || !component->ReadEX(partsVersion, activityVersion, b.block, this)) return false;
+    }
+    for (const SFoundBlock& b : found)
+        if (const auto component = stack->FindComponent(GetPartsNumber(b.name))) component->RebindRadioBox();
+    return true;
 }
 
 }  // namespace partsengine

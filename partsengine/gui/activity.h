@@ -14,11 +14,18 @@
 
 #include "partsengine/gui/activitycontext.h"
 
+namespace fileimage {
+class CFileImageAnalyser;
+class CFileImageMaker;
+}  // namespace fileimage
+
 namespace partsengine {
 
 class CGUIControllerStack;
 
 inline constexpr int32_t kActivityTextVersion = 6;
+// The activity's record in a parts save image.
+inline constexpr int32_t kActivityImageVersion = 6;
 
 class CActivityData final : public IActivityContext {
 public:
@@ -50,9 +57,13 @@ public:
     bool HasEndKey(int32_t key) const { return m_endKeys.count(key) != 0; }
     int32_t GetEndKeyCount() const { return static_cast<int32_t>(m_endKeys.size()); }
     const std::set<int32_t>& GetEndKeys() const { return m_endKeys; }
-    void SetExtension(const std::string& text) { m_extension = text; }
+    // Keeps the text and makes its keys readable by scripts: the reader of the text is registered
+    // under a new MainEXFile handle (-1 when the text does not read); the old handle is released.
+    void SetExtension(const std::string& text);
     const std::string& GetExtension() const { return m_extension; }
     int32_t GetExtensionReaderNumber() const { return m_extensionReader; }
+    // Releases the extension's handle (when there is one) and sets it to -1.
+    void ReleaseExtensionReader();
     void SetBackgroundPicture(const std::string& name) { m_background = name; }
     const std::string& GetBackgroundPicture() const { return m_background; }
 
@@ -69,6 +80,21 @@ public:
     // Deletes every part the activity holds (not a layer's own part) and empties it; the first
     // model tag of each part in table order goes to the list (-1 for a part that is gone).
     void ReleaseParts(CGUIControllerStack* stack, std::vector<int32_t>& tags);
+
+    // ---- Save image
+
+    // The record: version, names with their numbers in table order, detached names, end keys.
+    // Closed and locked names, extension and background are not in it.
+    bool SaveImage(fileimage::CFileImageMaker& out) const;
+    // Reads a record of versions 1 to 6 into this empty activity; false when it is cut short, of
+    // another version, or names a name or number twice.
+    bool LoadImage(fileimage::CFileImageAnalyser& in);
+    // Reconciles an activity read from its record (whose parts came back with the parts image)
+    // with the current text of its file: parts whose block is gone are deleted (not a layer's own
+    // part) and leave the table, blocks the table does not know are made, linked and read, except
+    // detached names. Extension, background, end keys and closed/locked names come from the text.
+    // False when the text does not read or a new part cannot be made or read.
+    bool RestoreFromText(std::string_view bytes, CGUIControllerStack* stack);
 
 private:
     bool WriteBlock(int32_t number, const std::string& prefix, std::string& output, CGUIControllerStack& stack) const;

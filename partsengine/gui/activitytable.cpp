@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/common/codepage.h"
+#include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
 #include "partsengine/gui/controllerstack.h"
 #include "partsengine/gui/guicomponent.h"
@@ -91,6 +92,48 @@ bool CActivityTable::Release(const std::string& name, CGUIControllerStack* stack
     if (it == m_entries.end()) return false;
     (*it)->data.ReleaseParts(stack, tags);
     m_entries.erase(it);
+    return true;
+}
+
+}  // namespace partsengine
+
+namespace partsengine {
+
+void CActivityTable::Clear() {
+    for (auto& entry : m_entries) entry->data.ReleaseExtensionReader();
+    m_entries.clear();
+}
+
+bool CActivityTable::SaveImage(fileimage::CFileImageMaker& out) const {
+    out.WriteInt32(GetCount());
+    for (const auto& entry : m_entries) {
+        out.WriteString(entry->name);
+        out.WriteString(entry->source);
+        if (!entry->data.SaveImage(out)) return false;
+    }
+    return true;
+}
+
+bool CActivityTable::LoadImage(fileimage::CFileImageAnalyser& in, CGUIControllerStack* stack) {
+    Clear();
+    int32_t count = 0;
+    if (!in.ReadInt32(count)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        auto entry = std::make_unique<SEntry>();
+        if (!in.ReadString(entry->name) || !in.ReadString(entry->source)) return false;
+        if (FindEntry(entry->name) || !entry->data.LoadImage(in)) return false;
+        // Without a file (added empty or given as text) the record alone brings it back: the
+        // parts came back with the image, and there is no text to reconcile it with.
+        if (!entry->source.empty()) {
+            std::string bytes;
+            if (!m_store || !stack || !m_store->ReadFile(entry->source, bytes)) return false;
+            if (!entry->data.RestoreFromText(bytes, stack)) {
+                entry->data.ReleaseExtensionReader();
+                return false;
+            }
+        }
+        m_entries.push_back(std::move(entry));
+    }
     return true;
 }
 

@@ -46,11 +46,21 @@ public:
     // The activity's parts are deleted and its entry erased; their first tags go to the list.
     bool Release(const std::string& name, CGUIControllerStack* stack, std::vector<int32_t>& tags);
 
+    // ---- Save image: the count, then per activity in table order its name, its source name and
+    // its record.
+    bool SaveImage(fileimage::CFileImageMaker& out) const;
+    // Empties the table, then enters every activity of the image: one with a source is read from
+    // its record and restored from the file's current text (through the store); one without a
+    // source (added empty or given as text) comes back from its record alone. False at the first
+    // failing step (the activities entered so far stay).
+    bool LoadImage(fileimage::CFileImageAnalyser& in, CGUIControllerStack* stack);
+
     CActivityData* Find(const std::string& name);
     const CActivityData* Find(const std::string& name) const;
     std::string GetSourceName(const std::string& name) const;
     int32_t GetCount() const { return static_cast<int32_t>(m_entries.size()); }
-    void Clear() { m_entries.clear(); }
+    // Drops every entry (the parts stay) and releases the extensions' handles.
+    void Clear();
 
 private:
     struct SEntry {

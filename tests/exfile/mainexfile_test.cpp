@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "exfile/exloader.h"
 #include "exfile/script/mainexfilelib.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
@@ -195,6 +196,26 @@ TEST_F(MainEXFileTest, HandlesAddFrontAndStateImage) {
     EXPECT_FALSE(mainexfile::LoadStateBytes(image.data(), image.size() - 1));
     const std::vector<uint8_t> negative = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF};
     EXPECT_TRUE(mainexfile::LoadStateBytes(negative.data(), negative.size()));
+}
+
+TEST_F(MainEXFileTest, RegisteredReadersGetNewHandlesNeverGivenAgain) {
+    auto s = [&](const char* t) { return m_vm.String(t); };
+    auto i = [&](int32_t v) { return m_vm.Int(v); };
+    const std::string text = "V = 7\r\n";
+    const int32_t h1 = mainexfile::RegisterReader(exfile::CreateEXReaderFromText(text.data(), 7));
+    const int32_t h2 = mainexfile::RegisterReader(exfile::CreateEXReaderFromText(text.data(), 7));
+    EXPECT_GE(h1, 2);
+    EXPECT_NE(h1, h2);
+    EXPECT_EQ(IntOf(Call(15, Args(s("V"), i(-1), i(h1)))), 7);
+    EXPECT_EQ(mainexfile::RegisterReader({}), -1);
+    // A released handle is gone for good: a later reader or file never takes it over.
+    mainexfile::ReleaseReader(h1);
+    EXPECT_EQ(IntOf(Call(15, Args(s("V"), i(-1), i(h1)))), -1);
+    Write("one.ex", {Entry("V", exbin::Int(1))});
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_NE(mainexfile::RegisterReader(exfile::CreateEXReaderFromText(text.data(), 7)), h1);
+        EXPECT_NE(IntOf(Call(1, Args(s("one.ex")))), h1);
+    }
 }
 
 }  // namespace
