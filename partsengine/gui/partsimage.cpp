@@ -52,7 +52,7 @@ fileimage::CFileImageMaker MakeWriter(const CGUIEngine& engine) {
 bool SaveScene(CGUIScene& scene, bool selected, fileimage::CFileImageMaker& out) {
     if (!scene.GetControllerStack().SaveImage(out, selected)) return false;
     scene.GetMessages().SaveImage(out);
-    return true;
+    return scene.GetActivities().SaveImage(out);
 }
 
 void RememberSize(CGUIEngine& engine, size_t size) {
@@ -160,7 +160,9 @@ bool BuildPartsTreeImage(CGUIEngine& engine, int32_t number, std::vector<uint8_t
 bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnalyser& in) {
     scene.GetMessages().Clear();
     if (!scene.GetControllerStack().LoadImage(version, in)) return false;
-    return scene.GetMessages().LoadImage(version, in);
+    if (!scene.GetMessages().LoadImage(version, in)) return false;
+    // After the parts: an activity's names are matched against the parts already back.
+    return scene.GetActivities().LoadImage(in, &scene.GetControllerStack());
 }
 
 bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report) {

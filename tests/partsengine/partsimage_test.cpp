@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,16 +160,20 @@ SImageSource Source() {
     scene.messages = {m};
     m.part = 11;
     scene.deferred = {m};
+    // Activities without a file (added empty or given as text): an empty one, then one with
+    // detached names and end keys.
+    partsimage::SActivity empty;
+    empty.name = "menu";
+    partsimage::SActivity activity;
+    activity.name = "panel";
+    activity.parts = {{"eleven", 11}, {"ten", 10}};
+    activity.detached = {"gone"};
+    activity.endKeys = {13, 27};
+    scene.activities = {empty, activity};
     return s;
 }
 
-Bytes FullImage(const SImageSource& s, int32_t version) {
-    Bytes out = partsimage::Header(version);
-    partsimage::WriteStack(out, s.scene, version);
-    partsimage::WriteMessages(out, s.scene, version);
-    if (version >= 40) partsimage::WriteNumbers(out, s.numbers);
-    return out;
-}
+Bytes FullImage(const SImageSource& s, int32_t version) { return partsimage::FullImage(s.scene, s.numbers, version); }
 
 class PartsImageTest : public guitest::GUIFixture {
 protected:
@@ -253,6 +258,15 @@ TEST_F(PartsImageTest, VersionGates) {
         const std::string messages = Main().GetMessagesText(false);
         EXPECT_LT(messages.find("10"), messages.find("11"));
         EXPECT_NE(messages.find("text"), std::string::npos);
+        // Activities in their order, from their records alone.
+        CActivityTable& activities = Main().GetActivities();
+        ASSERT_EQ(activities.GetCount(), 2);
+        ASSERT_NE(activities.Find("menu"), nullptr);
+        const CActivityData* panel = activities.Find("panel");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->GetPartsNumber("eleven"), 11);
+        EXPECT_TRUE(panel->IsDetached("gone"));
+        EXPECT_EQ(panel->GetEndKeys(), (std::set<int32_t>{13, 27}));
         // The allocator from 40 on; older images leave it as it was.
         const auto& used = E().GetScriptNumbers().GetUsed();
         EXPECT_EQ(used, c.version >= 40 ? std::vector<int32_t>({5, 7}) : std::vector<int32_t>({99}));

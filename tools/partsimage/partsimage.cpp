@@ -14,6 +14,7 @@ constexpr int32_t kSubtractMode = 43;
 constexpr int32_t kSpeedUp = 36;
 constexpr int32_t kPaddedComment = 34;
 constexpr int32_t kInputEnabledByte = 38;
+constexpr int32_t kNumbers = 40;
 constexpr int32_t kKindLLParts = 16;
 constexpr int32_t kKindRectangleDetection = 23;
 
@@ -164,6 +165,27 @@ void WriteMessages(Bytes& out, const SScene& s, int32_t version) {
     WriteQueue(out, s.deferred, version);
 }
 
+void WriteActivities(Bytes& out, const SScene& s) {
+    Int(out, static_cast<int32_t>(s.activities.size()));
+    for (const SActivity& a : s.activities) {
+        String(out, a.name);
+        String(out, a.source);
+        Int(out, a.recordVersion);
+        Int(out, static_cast<int32_t>(a.parts.size()));
+        for (const auto& [name, number] : a.parts) {
+            String(out, name);
+            Int(out, number);
+        }
+        if (a.recordVersion > 2) {
+            Int(out, static_cast<int32_t>(a.detached.size()));
+            for (const std::string& name : a.detached) String(out, name);
+        }
+        if (a.recordVersion <= 5) Int(out, 0);  // the unused block, empty
+        Int(out, static_cast<int32_t>(a.endKeys.size()));
+        for (int32_t key : a.endKeys) Int(out, key);
+    }
+}
+
 void WriteNumbers(Bytes& out, const SNumbers& n) {
     for (const auto* list : {&n.used, &n.extra}) {
         Int(out, static_cast<int32_t>(list->size()));
@@ -174,6 +196,15 @@ void WriteNumbers(Bytes& out, const SNumbers& n) {
 Bytes Header(int32_t version) {
     Bytes out;
     Int(out, version);
+    return out;
+}
+
+Bytes FullImage(const SScene& scene, const SNumbers& numbers, int32_t version, bool withNumbers) {
+    Bytes out = Header(version);
+    WriteStack(out, scene, version);
+    WriteMessages(out, scene, version);
+    WriteActivities(out, scene);
+    if (withNumbers && version >= kNumbers) WriteNumbers(out, numbers);
     return out;
 }
 

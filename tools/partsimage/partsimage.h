@@ -88,6 +88,16 @@ struct SLayer {
     int32_t lastX = 0, lastY = 0;
 };
 
+// An activity table entry: its name, the file it came from ("" for none) and its record (record
+// version 6 unless told otherwise; 1 and 2 have no detached names, up to 5 an unused block).
+struct SActivity {
+    std::string name, source;
+    int32_t recordVersion = 6;
+    std::vector<std::pair<std::string, int32_t>> parts;  // name, part number, in table order
+    std::vector<std::string> detached;
+    std::vector<int32_t> endKeys;
+};
+
 struct SScene {
     int32_t inputDepth = 0;
     bool inputEnabled = true;
@@ -100,6 +110,7 @@ struct SScene {
     SLayer base;
     std::vector<SLayer> layers;
     std::vector<SMessage> messages, deferred;
+    std::vector<SActivity> activities;
 };
 
 // The script number allocator: used numbers and the second list.
@@ -112,11 +123,13 @@ void WriteModel(Bytes& out, const SModel& m, int32_t version);
 void WritePart(Bytes& out, const SPart& p, int32_t version);
 void WriteStack(Bytes& out, const SScene& s, int32_t version);
 void WriteMessages(Bytes& out, const SScene& s, int32_t version);
+void WriteActivities(Bytes& out, const SScene& s);
 void WriteNumbers(Bytes& out, const SNumbers& n);
 
-// The scene's records after the version (stack, messages); the activity table's record is left
-// to the caller. The allocator comes last in a full image from version 40 on.
+// The version alone.
 Bytes Header(int32_t version);
+// Version, stack, messages, activities, and (`withNumbers`, from version 40 on) the allocator.
+Bytes FullImage(const SScene& scene, const SNumbers& numbers, int32_t version, bool withNumbers = true);
 // Version, part record.
 Bytes TreeImage(const SPart& part, int32_t version);
 
