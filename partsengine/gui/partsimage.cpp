@@ -5,14 +5,20 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/wembly/zlibcodec.h"
+#include "graphengine/quabbit/sprite.h"
 #include "partsengine/gui/guiengine.h"
 #include "partsengine/gui/guiscene.h"
+#include "partsengine/gui/partsview.h"
+#include "partsengine/sprites/llparts.h"
 #include "partsengine/sprites/sprite.h"
 #include "vm/api/vmarray.h"
 
 namespace partsengine {
 
 namespace {
+
+// Widget kinds are 0..15; parts views show sprite kinds from 16 on.
+constexpr int32_t kLastWidgetKind = 15;
 
 // Room for the zlib header and trailer of a tiny stream on top of deflate's best ratio.
 constexpr uint64_t kInflateSlack = 64;
@@ -58,6 +64,25 @@ bool SaveScene(CGUIScene& scene, bool selected, fileimage::CFileImageMaker& out)
 void RememberSize(CGUIEngine& engine, size_t size) {
     if (size > static_cast<size_t>(std::max(engine.GetLargestImageSize(), 0)))
         engine.SetLargestImageSize(static_cast<int32_t>(std::min<size_t>(size, INT32_MAX)));
+}
+
+// The distinct surfaces a parts view shows in the state (each once; null for a sprite without
+// one). Widget views are not looked into: their sprites are their own.
+std::vector<ISurface*> CollectStateSurfaces(CGUIComponent& part, int32_t state) {
+    std::vector<ISurface*> surfaces;
+    CGUIPartsView* view = part.GetPartsViewIfAny();
+    if (!view) return surfaces;
+    const auto llparts = view->GetLLParts();
+    if (!llparts.IsValid()) return surfaces;
+    const auto sprite = llparts->GetStateSprite(state);
+    if (!sprite.IsValid()) return surfaces;
+    std::vector<std::shared_ptr<quabbit::CSprite>> engineSprites;
+    sprite->CollectEngineSprites(engineSprites);
+    for (const auto& engineSprite : engineSprites) {
+        ISurface* surface = engineSprite ? engineSprite->m_surface.Get() : nullptr;
+        if (std::find(surfaces.begin(), surfaces.end(), surface) == surfaces.end()) surfaces.push_back(surface);
+    }
+    return surfaces;
 }
 
 }  // namespace
@@ -232,6 +257,27 @@ bool WritePartsImage(CGUIEngine& engine, fileimage::CFileImageMaker& out) {
     if (out.GetData().capacity() - out.GetSize() < largest) out.GetData().reserve(out.GetSize() + largest);
     out.WriteInt32(kPartsDataVersion);
     return SaveScene(engine.GetMainScene(), false, out) && engine.GetScriptNumbers().Save(out);
+}
+
+bool WritePartSurfacesImage(CGUIEngine& engine, int32_t number, fileimage::CFileImageMaker& out) {
+    out.WriteInt32(kPartsDataVersion);
+    const auto part = engine.GetMainScene().FindComponent(number);
+    if (!part) return false;
+    const bool widget = part->GetSpriteType(kStateNormal) <= kLastWidgetKind;
+    for (int32_t state = kStateNormal; state < kStateCount; ++state) {
+        std::vector<ISurface*> surfaces;
+        if (!widget) surfaces = CollectStateSurfaces(*part, state);
+        out.WriteInt32(static_cast<int32_t>(surfaces.size()));
+        for (ISurface* surface : surfaces) {
+            out.WriteByte(surface ? 1 : 0);
+            if (!surface) continue;
+            const int32_t width = surface->GetWidth(), height = surface->GetHeight();
+            out.WriteInt32(width);
+            out.WriteInt32(height);
+            for (int32_t y = 0; y < height && width > 0; ++y) out.WriteBytes(surface->GetPixelAddress(0, y), width * 4);
+        }
+    }
+    return true;
 }
 
 }  // namespace partsengine

@@ -179,6 +179,7 @@ class PartsImageTest : public guitest::GUIFixture {
 protected:
     void SetUp() override {
         GUIFixture::SetUp();
+        AddCG("tiny", partstest::Picture(3, 2));
         StartCGManager();
         ASSERT_TRUE(StartPartsEngine());
     }
@@ -348,6 +349,63 @@ TEST_F(PartsImageTest, TreeImageOfToolAndEngine) {
     }
     EXPECT_FALSE(LoadPartsTreeImageBytes(E(), 30, partsimage::TreeImage(part, 33), Report()));
     EXPECT_EQ(reported.size(), 1u);
+}
+
+// The inspector's surfaces image: a parts view's pictures per state, rows without stride; a widget
+// view only counts for states 2 and 3; a missing part gives the version alone.
+TEST_F(PartsImageTest, InspectorSurfacesImage) {
+    const auto part = Main().GetOrCreateComponent(10);
+    ASSERT_TRUE(part->GetPartsView()->SetCG("tiny", 0, 1));
+    ASSERT_TRUE(part->GetPartsView()->SetCG("tiny", 0, 3));
+    fileimage::CFileImageMaker out;
+    ASSERT_TRUE(WritePartSurfacesImage(E(), 10, out));
+    fileimage::CFileImageAnalyser in(out.GetData());
+    int32_t version = 0, count = 0, width = 0, height = 0;
+    uint8_t present = 0;
+    ASSERT_TRUE(in.ReadInt32(version));
+    EXPECT_EQ(version, 45);
+    for (int32_t state : {1, 2, 3}) {
+        SCOPED_TRACE(state);
+        ASSERT_TRUE(in.ReadInt32(count));
+        if (state == 2) {
+            // No picture: at most one entry, and it is not present.
+            ASSERT_LE(count, 1);
+            if (count == 1) {
+                ASSERT_TRUE(in.ReadByte(present));
+                EXPECT_EQ(present, 0);
+            }
+            continue;
+        }
+        ASSERT_EQ(count, 1);
+        ASSERT_TRUE(in.ReadByte(present));
+        ASSERT_EQ(present, 1);
+        ASSERT_TRUE(in.ReadInt32(width) && in.ReadInt32(height));
+        ASSERT_EQ(width, 3);
+        ASSERT_EQ(height, 2);
+        Bytes pixels;
+        ASSERT_TRUE(in.ReadBytes(pixels, 3 * 2 * 4));
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 3; ++x) {
+                const uint8_t* p = &pixels[static_cast<size_t>((y * 3 + x) * 4)];
+                EXPECT_EQ(p[0], x);
+                EXPECT_EQ(p[1], y);
+                EXPECT_EQ(p[3], 255);
+            }
+    }
+    EXPECT_TRUE(in.IsEnd());
+
+    // A widget view: nothing for states 2 and 3.
+    Main().GetOrCreateComponent(11)->SetViewType(15, 1);
+    fileimage::CFileImageMaker widget;
+    ASSERT_TRUE(WritePartSurfacesImage(E(), 11, widget));
+    const Bytes& w = widget.GetData();
+    ASSERT_GE(w.size(), 12u);
+    EXPECT_EQ(Bytes(w.end() - 8, w.end()), Bytes(8, 0));
+
+    fileimage::CFileImageMaker missing;
+    EXPECT_FALSE(WritePartSurfacesImage(E(), 12, missing));
+    EXPECT_EQ(missing.GetData(), Bytes({45, 0, 0, 0}));
+    EXPECT_FALSE(Main().Exists(12));
 }
 
 }  // namespace
