@@ -258,6 +258,7 @@ TEST_F(PartsImageTest, VersionGates) {
         // One message in each queue, the deferred one after.
         const std::string messages = Main().GetMessagesText(false);
         EXPECT_LT(messages.find("10"), messages.find("11"));
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 2) << messages;
         EXPECT_NE(messages.find("text"), std::string::npos);
         // Activities in their order, from their records alone.
         CActivityTable& activities = Main().GetActivities();
