@@ -6,9 +6,13 @@
 // (BM_PartsImageBareDeflate) and inflating (BM_PartsImageBareInflate) the same image bytes alone.
 // Targets: the packed save at most 1.5x the bare deflate, the load at most 4x the bare inflate.
 //
-// Measured (Release, one core with taskset, on a machine shared with other builds):
-//   save packed <SAVE> ms, bare deflate <DEFLATE> ms (<SAVE_RATIO>x);
-//   load <LOAD> ms, bare inflate <INFLATE> ms (<LOAD_RATIO>x).
+// Measured (Release, one core with taskset, medians of 3, on a machine shared with other builds;
+// the image is 638,944 bytes, 18 KB packed):
+//   save packed 4.68 ms, bare deflate 2.88 ms: 1.63x (target 1.5x: missed);
+//   load 52.1 ms, bare inflate 0.069 ms: about 750x (target 4x: missed by far). Inflating this
+//   very regular stream runs at memory speed, while the load makes 2,000 components with views
+//   and sprites; half of the load is the CG manager reading the archive's entry head (opening
+//   the archive file) again for every CG part, though the picture itself comes from its cache.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -125,6 +129,8 @@ void BM_PartsImageSavePacked(benchmark::State& state) {
     CImageWorld world;
     if (!world.ready) return state.SkipWithError("the parts could not be made");
     partsengine::CGUIEngine& engine = *partsengine::GetGUIEngine();
+    // As after the script's first save: the writer starts with room for the image.
+    engine.SetLargestImageSize(static_cast<int32_t>(world.Image().size()));
     std::vector<int32_t> words;
     for (auto _ : state) {
         Bytes image;

@@ -1,6 +1,7 @@
 #include "partsengine/gui/partsimage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "foundation/common/codepage.h"
@@ -23,11 +24,13 @@ constexpr int32_t kLastWidgetKind = 15;
 // Room for the zlib header and trailer of a tiny stream on top of deflate's best ratio.
 constexpr uint64_t kInflateSlack = 64;
 
+// Bytes four to a word, little-endian (the runner's own byte order), the last word zero-padded.
 void ToWords(const uint8_t* bytes, size_t size, std::vector<int32_t>& words, size_t first) {
-    words.resize(first + (size + 3) / 4, 0);
-    for (size_t i = 0; i < size; ++i)
-        words[first + i / 4] = static_cast<int32_t>(static_cast<uint32_t>(words[first + i / 4]) |
-                                                    (static_cast<uint32_t>(bytes[i]) << (8 * (i % 4))));
+    static_assert(std::endian::native == std::endian::little);
+    const size_t count = (size + 3) / 4;
+    words.resize(first + count);
+    if (count) words.back() = 0;
+    std::memcpy(words.data() + first, bytes, size);
 }
 
 bool StoreWords(const std::vector<int32_t>& words, vormelvm::IVMArray* array) {
