@@ -276,6 +276,31 @@ TEST_F(PartsImageTest, VersionGates) {
     }
 }
 
+// A stack saved without stacked layers (every part gone with its layer) loads back as it was, and
+// the next part made still finds a layer.
+TEST_F(PartsImageTest, AStackWithoutLayersLoadsBackEndToEnd) {
+    SImageSource source = Source();
+    {
+        const auto& background = Main().GetControllerStack().GetBaseController()->GetAuxiliaryPart();
+        float corners[8];
+        background->GetPartsViewIfAny()->GetRectangleDetectionCorners(corners, 1);
+        std::copy(corners, corners + 8, source.scene.parts[2].states[1].corners.begin());
+    }
+    source.scene.parts = {source.scene.parts[2], source.scene.parts[3]};
+    source.scene.layers.clear();
+    source.scene.currentRoot = 0;
+    source.scene.messages.clear();
+    source.scene.deferred.clear();
+    source.scene.activities.clear();
+    const Bytes image = FullImage(source, 45);
+    ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
+    EXPECT_EQ(Main().GetControllerStack().GetLayerCount(), 0u);
+    EXPECT_EQ(FirstDifference(SaveFull(), image), std::string::npos);
+    Main().GetOrCreateComponent(5);
+    EXPECT_EQ(Main().GetControllerStack().GetLayerCount(), 1u);
+    EXPECT_NE(Model(5).parent, 0);
+}
+
 TEST_F(PartsImageTest, FullImageRoundTripsThroughPackedWords) {
     const SImageSource source = Source();
     ASSERT_TRUE(LoadPartsImageBytes(E(), FullImage(source, 45), Report()));
