@@ -16,6 +16,8 @@
 #include "partsengine/gui/partsview.h"
 #include "tests/partsengine/guifixture.h"
 #include "tools/partsimage/partsimage.h"
+#include "vm/api/objtype.h"
+#include "vm/api/vmarray.h"
 
 namespace {
 
@@ -107,6 +109,85 @@ TEST(PartsImageContainer, RefusedHeaders) {
     }
     Bytes out;
     EXPECT_FALSE(UnpackImageWords(nullptr, 3, out));
+}
+
+// An int array as the machine keeps one: contiguous words; a resize can be made to fail.
+class CIntArray final : public vormelvm::IVMArray {
+public:
+    int32_t GetElementCode() override { return 10; }
+    const vormelvm::CObjType& GetElementType() override {
+        static const vormelvm::CObjType type;
+        return type;
+    }
+    std::string GetElementStructName() override { return {}; }
+    int32_t GetCount() override { return static_cast<int32_t>(words.size()); }
+    int32_t* GetIntAddress(int32_t i) override { return In(i) ? &words[static_cast<size_t>(i)] : nullptr; }
+    float* GetFloatAddress(int32_t) override { return nullptr; }
+    IString* GetString(int32_t) override { return nullptr; }
+    vormelvm::IVMStruct* GetStruct(int32_t) override { return nullptr; }
+    vormelvm::IVMArray* GetArray(int32_t) override { return nullptr; }
+    int32_t GetPageWord(int32_t) override { return -1; }
+    int32_t GetIndexWord(int32_t) override { return 0; }
+    int32_t GetOptionalState(int32_t) override { return 0; }
+    int32_t GetPageNumber() override { return 1; }
+    bool SetInt(int32_t i, int32_t v) override {
+        if (!In(i)) return false;
+        words[static_cast<size_t>(i)] = v;
+        return true;
+    }
+    bool SetFloat(int32_t, float) override { return false; }
+    bool SetString(int32_t, const char*) override { return false; }
+    bool SetPageWord(int32_t, int32_t) override { return false; }
+    bool SetIndexWord(int32_t, int32_t) override { return false; }
+    bool SetOptionalState(int32_t, int32_t) override { return false; }
+    bool Alloc(int32_t count) override { return Resize(count); }
+    bool Resize(int32_t count) override {
+        if (refuseResize) return false;
+        words.resize(static_cast<size_t>(std::max(count, 0)));
+        return true;
+    }
+    bool Free() override { return Resize(0); }
+    bool Insert(int32_t) override { return false; }
+    bool Erase(int32_t) override { return false; }
+    void Swap(int32_t, int32_t) override {}
+
+    std::vector<int32_t> words;
+    bool refuseResize = false;
+
+private:
+    bool In(int32_t i) const { return i >= 0 && static_cast<size_t>(i) < words.size(); }
+};
+
+TEST(PartsImageContainer, ScriptArrays) {
+    const Bytes image = Sequence(10);
+    CIntArray array;
+    array.words = {7, 7, 7, 7, 7, 7};
+    ASSERT_TRUE(StoreImageInScriptArray(image, &array));
+    EXPECT_EQ(array.words.size(), 4u);
+    EXPECT_EQ(array.words[0], 0);
+    Bytes back;
+    ASSERT_TRUE(ReadImageFromScriptArray(&array, back));
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), back.begin()));
+
+    ASSERT_TRUE(StorePackedImageInScriptArray(image, &array));
+    EXPECT_EQ(array.words[0], 10);
+    const auto packed = array.words;
+    ASSERT_TRUE(ReadImageFromScriptArray(&array, back));
+    EXPECT_EQ(back, image);
+    // Reading leaves the array as it was.
+    EXPECT_EQ(array.words, packed);
+
+    // A refused resize fails the store and leaves the array as it was; an empty image is stored
+    // without touching it.
+    array.refuseResize = true;
+    EXPECT_FALSE(StoreImageInScriptArray(image, &array));
+    EXPECT_EQ(array.words, packed);
+    EXPECT_TRUE(StorePackedImageInScriptArray({}, &array));
+    EXPECT_EQ(array.words, packed);
+    EXPECT_FALSE(StoreImageInScriptArray(image, nullptr));
+    EXPECT_FALSE(ReadImageFromScriptArray(nullptr, back));
+    array.words = {0};
+    EXPECT_FALSE(ReadImageFromScriptArray(&array, back));
 }
 
 // ---- Images through the engine
@@ -299,6 +380,26 @@ TEST_F(PartsImageTest, AStackWithoutLayersLoadsBackEndToEnd) {
     Main().GetOrCreateComponent(5);
     EXPECT_EQ(Main().GetControllerStack().GetLayerCount(), 1u);
     EXPECT_NE(Model(5).parent, 0);
+}
+
+// Through a script array: a save the array refuses leaves it and the remembered largest size as
+// they were; a good one raises that size to the image's.
+TEST_F(PartsImageTest, SavesIntoScriptArrays) {
+    ASSERT_TRUE(LoadPartsImageBytes(E(), FullImage(Source(), 45), Report()));
+    const size_t size = SaveFull().size();
+    CIntArray array;
+    array.words = {1, 2};
+    array.refuseResize = true;
+    EXPECT_FALSE(SavePartsImage(E(), &array, true));
+    EXPECT_FALSE(SaveSelectedPartsImage(E(), &array));
+    EXPECT_EQ(array.words, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(E().GetLargestImageSize(), 0);
+    array.refuseResize = false;
+    ASSERT_TRUE(SavePartsImage(E(), &array, false));
+    EXPECT_EQ(E().GetLargestImageSize(), static_cast<int32_t>(size));
+    EXPECT_EQ(array.words.size(), (size + 3) / 4 + 1);
+    ASSERT_TRUE(LoadPartsImage(E(), &array, Report()));
+    EXPECT_EQ(Model(10).tagA, 4);
 }
 
 TEST_F(PartsImageTest, FullImageRoundTripsThroughPackedWords) {
