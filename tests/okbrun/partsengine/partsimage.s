@@ -1,7 +1,7 @@
-;; The parts save image through the PartsEngine library: sprite bounds and hit tests of a 64 x 64
-;; CG part at (100, 50), the ID pool, full images packed and raw, a part's subtree, the selected
-;; image into the second scene, and arrays refused on load. Each result is
-;; traced as "label=value".
+;; The parts save image through the PartsEngine library: sprite bounds and hit tests (clip area,
+;; pixel test) of a 64 x 64 CG part at (100, 50), the ID pool, full images packed and raw, a
+;; part's subtree, the selected image into the second scene, and arrays refused on load. Each
+;; result is traced as "label=value".
 .main main
 .global array<int> img
 .global array<int> raw
@@ -179,6 +179,73 @@ body:
     StringPlus
     CallHll system, TraceTextLine, 0
     Pop
+    Push 10
+    Push 0
+    Push 0
+    Push 16
+    Push 16
+    CallHll PartsEngine, SetPartsClipArea, 0
+    Push 0
+    Push 0
+    Push 0
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    NewString "hit-in-clip="
+    Push 10
+    Push 110
+    Push 60
+    Push 1
+    CallHll PartsEngine, HitTestParts, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "hit-outside-clip="
+    Push 10
+    Push 140
+    Push 90
+    Push 1
+    CallHll PartsEngine, HitTestParts, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 10
+    Push 0
+    CallHll PartsEngine, SetPartsClip, 0
+    Push 0
+    Push 0
+    Push 0
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    NewString "hit-clip-off="
+    Push 10
+    Push 140
+    Push 90
+    Push 1
+    CallHll PartsEngine, HitTestParts, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 10
+    Push 1
+    CallHll PartsEngine, SetPartsPixelHitTest, 0
+    NewString "hit-pixel-middle="
+    Push 10
+    Push 132
+    Push 82
+    Push 1
+    CallHll PartsEngine, HitTestParts, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 10
+    Push 0
+    CallHll PartsEngine, SetPartsPixelHitTest, 0
     NewString "-- full images"
     CallHll system, TraceTextLine, 0
     Pop
