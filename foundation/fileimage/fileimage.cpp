@@ -303,11 +303,11 @@ void CFileImageMaker::WriteInt16(int16_t value) {
 }
 
 void CFileImageMaker::WriteInt32(int32_t value) {
+    // One append instead of four: save images are mostly int32 fields.
     const auto v = static_cast<uint32_t>(value);
-    PutByte(static_cast<uint8_t>(v));
-    PutByte(static_cast<uint8_t>(v >> 8));
-    PutByte(static_cast<uint8_t>(v >> 16));
-    PutByte(static_cast<uint8_t>(v >> 24));
+    const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                              static_cast<uint8_t>(v >> 24)};
+    PutBytes(bytes, 4);
 }
 
 void CFileImageMaker::WriteFloat(float value) { WriteInt32(std::bit_cast<int32_t>(value)); }

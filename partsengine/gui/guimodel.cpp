@@ -239,6 +239,8 @@ bool CGUIModel::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in
     if (!in.ReadBool(mipmap) || !in.ReadInt32(parent)) return false;
     int32_t childCount = 0;
     if (!in.ReadInt32(childCount)) return false;
+    // A record read into a part that already has children replaces them.
+    children.clear();
     // One number at a time: the count may claim far more than the data holds.
     for (int32_t i = 0; i < childCount; ++i) {
         int32_t child = 0;

@@ -1,9 +1,7 @@
 // One complete GUI world: its parts and layers (the controller stack) and the queue of event
 // messages its parts raise for the script. The GUI engine has two: the main scene, where scripts
-// make and find parts, and the second scene, drawn beneath it.
-//
-// Not built yet: the scene's table of loaded activities and its record in the parts save image
-// (which holds that table).
+// make and find parts, and the second scene, drawn beneath it. Each keeps its table of loaded
+// activities; the scene's record in the parts save image is read and written by partsimage.h.
 #pragma once
 
 #include <cstdint>

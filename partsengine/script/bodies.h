@@ -45,5 +45,7 @@ std::span<const SBodyRow> ScrollbarBodies();
 std::span<const SBodyRow> ListBoxBodies();
 // Functions 402-436: combo boxes (comboboxfunctions.cpp).
 std::span<const SBodyRow> ComboBoxBodies();
+// Functions 795-807: hit test, second scene, ID pool, parts save images (partsimagefunctions.cpp).
+std::span<const SBodyRow> PartsImageBodies();
 
 }  // namespace partsengine::script

@@ -41,7 +41,7 @@ const RowTable& Rows() {
         for (std::span<const script::SBodyRow> group :
              {script::FrameBodies(), script::PropertyBodies(), script::Layer3DBodies(), script::PartsViewBodies(),
               script::TreeBodies(), script::WidgetBodies(), script::ActivityBodies(), script::MessageWindowBodies(),
-              script::ScrollbarBodies(), script::ListBoxBodies(), script::ComboBoxBodies()})
+              script::ScrollbarBodies(), script::ListBoxBodies(), script::ComboBoxBodies(), script::PartsImageBodies()})
             for (const script::SBodyRow& row : group)
                 if (row.number < kFunctionCount) made[row.number].body = row.body;
         script::InstallMessageWindowScript();

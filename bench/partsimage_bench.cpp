@@ -1,0 +1,201 @@
+// The parts save image of a full GUI state: 2,000 CG parts in three layers (100 parents of 20
+// children, every part showing the one 32 x 32 CG the CG manager caches) and 20 activities of 10
+// parts each. BM_PartsImageSavePacked builds the full image and packs it into the script array's
+// words; BM_PartsImageLoad unpacks those words and rebuilds the scene, parts, sprites and
+// activities from them. The yardstick, in the same run: zlib at the default level deflating
+// (BM_PartsImageBareDeflate) and inflating (BM_PartsImageBareInflate) the same image bytes alone.
+// Targets: the packed save at most 1.5x the bare deflate, the load at most 4x the bare inflate.
+//
+// Measured (Release, one core with taskset, medians of 3, on a machine shared with other builds;
+// the image is 638,944 bytes, 18 KB packed):
+//   save packed 4.68 ms, bare deflate 2.88 ms: 1.63x (target 1.5x: missed);
+//   load 52.1 ms, bare inflate 0.069 ms: about 750x (target 4x: missed by far). Inflating this
+//   very regular stream runs at memory speed, while the load makes 2,000 components with views
+//   and sprites; half of the load is the CG manager reading the archive's entry head (opening
+//   the archive file) again for every CG part, though the picture itself comes from its cache.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include "archive/zpkfactory.h"
+#include "bench/headlessspriteengine.h"
+#include "cg/cgmanager/cgmanager.h"
+#include "cg/decodecg/decodecg.h"
+#include "cg/graph/surface.h"
+#include "foundation/shellapi/processwide.h"
+#include "foundation/wembly/zlibcodec.h"
+#include "partsengine/gui/guiengine.h"
+#include "partsengine/gui/partsimage.h"
+#include "partsengine/gui/partsview.h"
+#include "platform/files.h"
+#include "tools/cgpack/cgpack.h"
+#include "tools/zpkpack/zpkpack.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t kWidth = 1280, kHeight = 720;
+constexpr int32_t kParents = 100, kChildren = 20, kLayers = 3, kActivities = 20, kActivityParts = 10;
+
+// The game folder with its CG archive, the CG manager over it and the parts engine with the parts
+// and activities; torn down in reverse.
+class CImageWorld {
+public:
+    CImageWorld() : m_headless(kWidth, kHeight) {
+        if (!m_headless.ready) return;
+        surfacefactory::CreateSurfaceFactory();
+        decodecg::CreateDecodeCG();
+        zpkfactory::CreateZPKFactory();
+        m_root = std::filesystem::temp_directory_path() / ("tamsel-partsimage-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_root);
+        std::string game;
+        if (!platform::files::ToEnginePath(m_root.string(), game)) return;
+        mainsystem::SetGameFolder(game);
+        Bytes qnt;
+        if (!cgpack::WriteQNT(cgpack::MakeTestImage(32, 32), cgpack::QNTOptions(), qnt)) return;
+        std::string error;
+        if (!zpkpack::WriteArchive((m_root / "codeCG.zpk").string(), {{"chip", qnt}}, zpkpack::SOptions(), &error))
+            return;
+        IZPKFactory* factory = zpkfactory::GetZPKFactory();
+        if (!factory->Open(zpkfactory::kArchiveCG, "codeCG.zpk")) return;
+        m_archive.SetInterface(factory->GetFile(zpkfactory::kArchiveCG));
+        if (!cgmanager::CreateCGManager() || !cgmanager::GetCGManager()->Init(m_archive, false)) return;
+        partsengine::StartPartsEngine();
+        ready = MakeParts(*partsengine::GetGUIEngine());
+    }
+    ~CImageWorld() {
+        partsengine::DeletePartsEngine();
+        cgmanager::DestroyCGManager();
+        m_archive.Reset();
+        zpkfactory::DestroyZPKFactory();
+        decodecg::ReleaseDecodeCG();
+        surfacefactory::ReleaseSurfaceFactory();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
+    CImageWorld(const CImageWorld&) = delete;
+    CImageWorld& operator=(const CImageWorld&) = delete;
+
+    // The full image as the script would save it.
+    Bytes Image() const {
+        Bytes image;
+        partsengine::BuildPartsImage(*partsengine::GetGUIEngine(), false, image);
+        return image;
+    }
+
+    bool ready = false;
+
+private:
+    static bool MakeParts(partsengine::CGUIEngine& engine) {
+        partsengine::CGUIControllerStack& stack = engine.GetMainScene().GetControllerStack();
+        const int32_t perLayer = (kParents + kLayers - 1) / kLayers;
+        for (int32_t g = 0; g < kParents; ++g) {
+            if (g > 0 && g % perLayer == 0) {
+                const int32_t root = stack.GetRegistry().AllocateSystemNumber();
+                if (!stack.PushController(stack.GetRegistry().AllocateSystemNumber(), root, -1)) return false;
+            }
+            const auto parent = engine.GetOrCreateComponent(1 + g);
+            parent->SetPosition(static_cast<float>(40 + (g % 25) * 48), 100.0f);
+            for (int32_t c = 0; c < kChildren; ++c) {
+                const int32_t number = 10000 + g * kChildren + c;
+                const auto part = engine.GetOrCreateComponent(number);
+                if (!part->GetPartsView()->SetCG("chip", 0, partsengine::kStateNormal)) return false;
+                part->SetPosition(0.0f, static_cast<float>(c * 28));
+                if (!parent->GetRelation().AddChild(number)) return false;
+            }
+        }
+        partsengine::CActivityTable& activities = engine.GetMainScene().GetActivities();
+        for (int32_t a = 0; a < kActivities; ++a) {
+            const std::string name = "activity" + std::to_string(a);
+            if (!activities.AddEmpty(name)) return false;
+            for (int32_t p = 0; p < kActivityParts; ++p)
+                if (!activities.Find(name)->AddPart("part" + std::to_string(p), 10000 + a * kActivityParts + p))
+                    return false;
+        }
+        return true;
+    }
+
+    benchsupport::CHeadlessSpriteEngine m_headless;
+    std::filesystem::path m_root;
+    common::CInterfacePtr<IZPKFile> m_archive;
+};
+
+void BM_PartsImageSavePacked(benchmark::State& state) {
+    CImageWorld world;
+    if (!world.ready) return state.SkipWithError("the parts could not be made");
+    partsengine::CGUIEngine& engine = *partsengine::GetGUIEngine();
+    // As after the script's first save: the writer starts with room for the image.
+    engine.SetLargestImageSize(static_cast<int32_t>(world.Image().size()));
+    std::vector<int32_t> words;
+    for (auto _ : state) {
+        Bytes image;
+        if (!partsengine::BuildPartsImage(engine, false, image) || !partsengine::PackImageWords(image, true, words))
+            return state.SkipWithError("the image could not be saved");
+        benchmark::DoNotOptimize(words.data());
+    }
+    state.counters["image_bytes"] = static_cast<double>(world.Image().size());
+    state.counters["words"] = static_cast<double>(words.size());
+}
+BENCHMARK(BM_PartsImageSavePacked)->Unit(benchmark::kMillisecond);
+
+void BM_PartsImageLoad(benchmark::State& state) {
+    CImageWorld world;
+    if (!world.ready) return state.SkipWithError("the parts could not be made");
+    partsengine::CGUIEngine& engine = *partsengine::GetGUIEngine();
+    std::vector<int32_t> words;
+    if (!partsengine::PackImageWords(world.Image(), true, words)) return state.SkipWithError("no image");
+    for (auto _ : state) {
+        Bytes image;
+        if (!partsengine::UnpackImageWords(words.data(), words.size(), image) ||
+            !partsengine::LoadPartsImageBytes(engine, image, nullptr))
+            return state.SkipWithError("the image did not load");
+    }
+}
+BENCHMARK(BM_PartsImageLoad)->Unit(benchmark::kMillisecond);
+
+void BM_PartsImageBareDeflate(benchmark::State& state) {
+    Bytes image;
+    {
+        CImageWorld world;
+        if (!world.ready) return state.SkipWithError("the parts could not be made");
+        image = world.Image();
+    }
+    const auto compressor = wembly::CreateZlibCompressor(wembly::kZlibModeDefault);
+    for (auto _ : state) {
+        IMemory* stream = compressor->Compress(image.data(), static_cast<uint32_t>(image.size()));
+        if (!stream) return state.SkipWithError("deflate failed");
+        benchmark::DoNotOptimize(stream->GetData());
+        stream->Release();
+    }
+}
+BENCHMARK(BM_PartsImageBareDeflate)->Unit(benchmark::kMillisecond);
+
+void BM_PartsImageBareInflate(benchmark::State& state) {
+    Bytes image;
+    {
+        CImageWorld world;
+        if (!world.ready) return state.SkipWithError("the parts could not be made");
+        image = world.Image();
+    }
+    const auto compressor = wembly::CreateZlibCompressor(wembly::kZlibModeDefault);
+    IMemory* stream = compressor->Compress(image.data(), static_cast<uint32_t>(image.size()));
+    if (!stream) return state.SkipWithError("deflate failed");
+    const Bytes packed(stream->GetData(), stream->GetData() + stream->GetSize());
+    stream->Release();
+    const auto decompressor = wembly::CreateZlibDecompressor();
+    Bytes out(image.size());
+    for (auto _ : state) {
+        if (!decompressor->Decompress(out.data(), static_cast<uint32_t>(out.size()), packed.data(),
+                                      static_cast<uint32_t>(packed.size())))
+            return state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_PartsImageBareInflate)->Unit(benchmark::kMillisecond);
+
+}  // namespace

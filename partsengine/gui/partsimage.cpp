@@ -1,0 +1,286 @@
+#include "partsengine/gui/partsimage.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "foundation/common/codepage.h"
+#include "foundation/wembly/zlibcodec.h"
+#include "graphengine/quabbit/sprite.h"
+#include "partsengine/gui/guiengine.h"
+#include "partsengine/gui/guiscene.h"
+#include "partsengine/gui/partsview.h"
+#include "partsengine/sprites/llparts.h"
+#include "partsengine/sprites/sprite.h"
+#include "vm/api/vmarray.h"
+
+namespace partsengine {
+
+namespace {
+
+// Widget kinds are 0..15; parts views show sprite kinds from 16 on.
+constexpr int32_t kLastWidgetKind = 15;
+
+// Room for the zlib header and trailer of a tiny stream on top of deflate's best ratio.
+constexpr uint64_t kInflateSlack = 64;
+
+// Bytes four to a word, little-endian (the runner's own byte order), the last word zero-padded.
+void ToWords(const uint8_t* bytes, size_t size, std::vector<int32_t>& words, size_t first) {
+    static_assert(std::endian::native == std::endian::little);
+    const size_t count = (size + 3) / 4;
+    words.resize(first + count);
+    if (count) words.back() = 0;
+    std::memcpy(words.data() + first, bytes, size);
+}
+
+bool StoreWords(const std::vector<int32_t>& words, vormelvm::IVMArray* array) {
+    if (words.empty()) return true;
+    if (!array || !array->Resize(static_cast<int32_t>(words.size()))) return false;
+    if (array->GetCount() != static_cast<int32_t>(words.size())) return false;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (!array->SetInt(static_cast<int32_t>(i), words[i])) return false;
+    return true;
+}
+
+bool Store(const std::vector<uint8_t>& image, vormelvm::IVMArray* array, bool packed) {
+    std::vector<int32_t> words;
+    return PackImageWords(image, packed, words) && StoreWords(words, array);
+}
+
+// The image's version, checked; false when fewer than four bytes hold it.
+bool ReadVersion(fileimage::CFileImageAnalyser& in, int32_t& version, const PartsImageReport& report) {
+    return in.ReadInt32(version) && CheckPartsImageVersion(version, report);
+}
+
+fileimage::CFileImageMaker MakeWriter(const CGUIEngine& engine) {
+    fileimage::CFileImageMaker out;
+    out.GetData().reserve(static_cast<size_t>(std::max(engine.GetLargestImageSize(), 0)));
+    return out;
+}
+
+bool SaveScene(CGUIScene& scene, bool selected, fileimage::CFileImageMaker& out) {
+    if (!scene.GetControllerStack().SaveImage(out, selected)) return false;
+    scene.GetMessages().SaveImage(out);
+    return scene.GetActivities().SaveImage(out);
+}
+
+void RememberSize(CGUIEngine& engine, size_t size) {
+    if (size > static_cast<size_t>(std::max(engine.GetLargestImageSize(), 0)))
+        engine.SetLargestImageSize(static_cast<int32_t>(std::min<size_t>(size, INT32_MAX)));
+}
+
+// The distinct surfaces a parts view shows in the state (each once; null for a sprite without
+// one). Widget views are not looked into: their sprites are their own.
+std::vector<ISurface*> CollectStateSurfaces(CGUIComponent& part, int32_t state) {
+    std::vector<ISurface*> surfaces;
+    CGUIPartsView* view = part.GetPartsViewIfAny();
+    if (!view) return surfaces;
+    const auto llparts = view->GetLLParts();
+    if (!llparts.IsValid()) return surfaces;
+    const auto sprite = llparts->GetStateSprite(state);
+    if (!sprite.IsValid()) return surfaces;
+    std::vector<std::shared_ptr<quabbit::CSprite>> engineSprites;
+    sprite->CollectEngineSprites(engineSprites);
+    for (const auto& engineSprite : engineSprites) {
+        ISurface* surface = engineSprite ? engineSprite->m_surface.Get() : nullptr;
+        if (std::find(surfaces.begin(), surfaces.end(), surface) == surfaces.end()) surfaces.push_back(surface);
+    }
+    return surfaces;
+}
+
+}  // namespace
+
+// ---- The container
+
+bool PackImageWords(const std::vector<uint8_t>& image, bool packed, std::vector<int32_t>& words) {
+    words.clear();
+    if (image.empty()) return true;
+    if (image.size() > INT32_MAX) return false;
+    if (!packed) {
+        words.push_back(0);
+        ToWords(image.data(), image.size(), words, 1);
+        return true;
+    }
+    const auto compressor = wembly::CreateZlibCompressor(wembly::kZlibModeDefault);
+    if (!compressor.IsValid()) return false;
+    IMemory* stream = compressor->Compress(image.data(), static_cast<uint32_t>(image.size()));
+    if (!stream) return false;
+    words.push_back(static_cast<int32_t>(image.size()));
+    ToWords(stream->GetData(), static_cast<size_t>(stream->GetSize()), words, 1);
+    stream->Release();
+    return true;
+}
+
+bool UnpackImageWords(const int32_t* words, size_t count, std::vector<uint8_t>& image) {
+    image.clear();
+    if (!words || count < 2) return false;
+    const size_t stored = (count - 1) * 4;
+    std::vector<uint8_t> bytes(stored);
+    std::memcpy(bytes.data(), words + 1, stored);
+    const int32_t unpacked = words[0];
+    if (unpacked == 0) {
+        image = std::move(bytes);
+        return true;
+    }
+    // Sized from the script's own number: refused before any buffer when the bytes cannot hold it.
+    if (unpacked < 0 || !wembly::InflatedSizePlausible(stored, static_cast<uint64_t>(unpacked), kInflateSlack))
+        return false;
+    const auto decompressor = wembly::CreateZlibDecompressor();
+    if (!decompressor.IsValid()) return false;
+    std::vector<uint8_t> out(static_cast<size_t>(unpacked));
+    if (!decompressor->Decompress(out.data(), static_cast<uint32_t>(out.size()), bytes.data(),
+                                  static_cast<uint32_t>(bytes.size())))
+        return false;
+    image = std::move(out);
+    return true;
+}
+
+bool StoreImageInScriptArray(const std::vector<uint8_t>& image, vormelvm::IVMArray* array) {
+    return Store(image, array, false);
+}
+
+bool StorePackedImageInScriptArray(const std::vector<uint8_t>& image, vormelvm::IVMArray* array) {
+    return Store(image, array, true);
+}
+
+bool ReadImageFromScriptArray(vormelvm::IVMArray* array, std::vector<uint8_t>& image) {
+    image.clear();
+    if (!array) return false;
+    const int32_t count = array->GetCount();
+    if (count < 2) return false;
+    const int32_t* first = array->GetIntAddress(0);
+    const int32_t* last = array->GetIntAddress(count - 1);
+    // Int elements lie one word apart; anything else is not an image array.
+    if (!first || !last || last - first != count - 1) return false;
+    return UnpackImageWords(first, static_cast<size_t>(count), image);
+}
+
+bool CheckPartsImageVersion(int32_t version, const PartsImageReport& report) {
+    const char* message = nullptr;
+    if (version < kPartsImageOldestVersion)
+        message = "バージョン３４未満のパーツデータはロードすることが出来ません";
+    else if (version > kPartsDataVersion)
+        message = "バージョン４５より新しいパーツデータはロードすることが出来ません";
+    if (!message) return true;
+    if (report) report(common::Cp932(message));
+    return false;
+}
+
+// ---- Images as bytes
+
+bool BuildPartsImage(CGUIEngine& engine, bool selected, std::vector<uint8_t>& image) {
+    fileimage::CFileImageMaker out = MakeWriter(engine);
+    out.WriteInt32(kPartsDataVersion);
+    if (!SaveScene(engine.GetMainScene(), selected, out)) return false;
+    if (!selected && !engine.GetScriptNumbers().Save(out)) return false;
+    image = out.TakeData();
+    return true;
+}
+
+bool BuildPartsTreeImage(CGUIEngine& engine, int32_t number, std::vector<uint8_t>& image) {
+    fileimage::CFileImageMaker out = MakeWriter(engine);
+    out.WriteInt32(kPartsDataVersion);
+    if (!engine.GetMainScene().SaveTree(number, out)) return false;
+    image = out.TakeData();
+    return true;
+}
+
+bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnalyser& in) {
+    scene.GetMessages().Clear();
+    if (!scene.GetControllerStack().LoadImage(version, in)) return false;
+    if (!scene.GetMessages().LoadImage(version, in)) return false;
+    // After the parts: an activity's names are matched against the parts already back.
+    return scene.GetActivities().LoadImage(in, &scene.GetControllerStack());
+}
+
+bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report) {
+    fileimage::CFileImageAnalyser in(image);
+    int32_t version = 0;
+    if (!ReadVersion(in, version, report)) return false;
+    if (!LoadSceneImage(engine.GetMainScene(), version, in)) return false;
+    return engine.GetScriptNumbers().Load(version, in);
+}
+
+bool LoadSelectedPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image,
+                                 const PartsImageReport& report) {
+    fileimage::CFileImageAnalyser in(image);
+    int32_t version = 0;
+    if (!ReadVersion(in, version, report)) return false;
+    return LoadSceneImage(engine.GetSecondScene(), version, in);
+}
+
+bool LoadPartsTreeImageBytes(CGUIEngine& engine, int32_t number, const std::vector<uint8_t>& image,
+                             const PartsImageReport& report) {
+    fileimage::CFileImageAnalyser in(image);
+    int32_t version = 0;
+    if (!ReadVersion(in, version, report)) return false;
+    return engine.GetMainScene().LoadTree(number, version, in);
+}
+
+// ---- The script operations
+
+bool SavePartsImage(CGUIEngine& engine, vormelvm::IVMArray* array, bool compress) {
+    std::vector<uint8_t> image;
+    if (!BuildPartsImage(engine, false, image) || !Store(image, array, compress)) return false;
+    RememberSize(engine, image.size());
+    return true;
+}
+
+bool SaveSelectedPartsImage(CGUIEngine& engine, vormelvm::IVMArray* array) {
+    std::vector<uint8_t> image;
+    if (!BuildPartsImage(engine, true, image) || !Store(image, array, true)) return false;
+    RememberSize(engine, image.size());
+    return true;
+}
+
+bool SavePartsTreeImage(CGUIEngine& engine, int32_t number, vormelvm::IVMArray* array) {
+    std::vector<uint8_t> image;
+    return BuildPartsTreeImage(engine, number, image) && Store(image, array, true);
+}
+
+bool LoadPartsImage(CGUIEngine& engine, vormelvm::IVMArray* array, const PartsImageReport& report) {
+    std::vector<uint8_t> image;
+    return ReadImageFromScriptArray(array, image) && LoadPartsImageBytes(engine, image, report);
+}
+
+bool LoadSelectedPartsImage(CGUIEngine& engine, vormelvm::IVMArray* array, const PartsImageReport& report) {
+    std::vector<uint8_t> image;
+    return ReadImageFromScriptArray(array, image) && LoadSelectedPartsImageBytes(engine, image, report);
+}
+
+bool LoadPartsTreeImage(CGUIEngine& engine, int32_t number, vormelvm::IVMArray* array, const PartsImageReport& report) {
+    std::vector<uint8_t> image;
+    return ReadImageFromScriptArray(array, image) && LoadPartsTreeImageBytes(engine, number, image, report);
+}
+
+// ---- The parts inspector's images
+
+bool WritePartsImage(CGUIEngine& engine, fileimage::CFileImageMaker& out) {
+    const size_t largest = static_cast<size_t>(std::max(engine.GetLargestImageSize(), 0));
+    if (out.GetData().capacity() - out.GetSize() < largest) out.GetData().reserve(out.GetSize() + largest);
+    out.WriteInt32(kPartsDataVersion);
+    return SaveScene(engine.GetMainScene(), false, out) && engine.GetScriptNumbers().Save(out);
+}
+
+bool WritePartSurfacesImage(CGUIEngine& engine, int32_t number, fileimage::CFileImageMaker& out) {
+    out.WriteInt32(kPartsDataVersion);
+    const auto part = engine.GetMainScene().FindComponent(number);
+    if (!part) return false;
+    const bool widget = part->GetSpriteType(kStateNormal) <= kLastWidgetKind;
+    for (int32_t state = kStateNormal; state < kStateCount; ++state) {
+        std::vector<ISurface*> surfaces;
+        if (!widget) surfaces = CollectStateSurfaces(*part, state);
+        out.WriteInt32(static_cast<int32_t>(surfaces.size()));
+        for (ISurface* surface : surfaces) {
+            out.WriteByte(surface ? 1 : 0);
+            if (!surface) continue;
+            const int32_t width = surface->GetWidth(), height = surface->GetHeight();
+            out.WriteInt32(width);
+            out.WriteInt32(height);
+            for (int32_t y = 0; y < height && width > 0; ++y) out.WriteBytes(surface->GetPixelAddress(0, y), width * 4);
+        }
+    }
+    return true;
+}
+
+}  // namespace partsengine

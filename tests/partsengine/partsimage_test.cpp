@@ -1,0 +1,538 @@
+// The parts save image: the container in the script's int words (raw and packed, and what a
+// damaged or hostile header is refused with), the version gates against images written by
+// tools/partsimage from the layout, and the engine's full, selected and tree images.
+#include "partsengine/gui/partsimage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/common/codepage.h"
+#include "partsengine/gui/guiengine.h"
+#include "partsengine/gui/partsview.h"
+#include "tests/partsengine/guifixture.h"
+#include "tools/partsimage/partsimage.h"
+#include "vm/api/objtype.h"
+#include "vm/api/vmarray.h"
+
+namespace {
+
+using namespace partsengine;
+using Bytes = std::vector<uint8_t>;
+
+Bytes Sequence(size_t n) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + 3);
+    return b;
+}
+
+// Where two images first differ (the shorter one's size when one is a prefix); npos when equal.
+size_t FirstDifference(const Bytes& a, const Bytes& b) {
+    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (ia == a.end() && ib == b.end()) return std::string::npos;
+    return static_cast<size_t>(ia - a.begin());
+}
+
+// ---- The container
+
+TEST(PartsImageContainer, RawAndPackedWords) {
+    const struct {
+        size_t size;
+        bool packed;
+        size_t words;  // 0: whatever the stream needs
+    } cases[] = {{1001, false, 252}, {10, false, 4}, {4, false, 2}, {1001, true, 0}, {10, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.packed ? " packed" : " raw"));
+        const Bytes image = Sequence(c.size);
+        std::vector<int32_t> words;
+        ASSERT_TRUE(PackImageWords(image, c.packed, words));
+        if (c.words) EXPECT_EQ(words.size(), c.words);
+        EXPECT_EQ(words[0], c.packed ? static_cast<int32_t>(c.size) : 0);
+        if (!c.packed) {
+            // Bytes four to a word, little-endian; the padding of the last word is zero.
+            Bytes stored((words.size() - 1) * 4);
+            std::memcpy(stored.data(), words.data() + 1, stored.size());
+            EXPECT_TRUE(std::equal(image.begin(), image.end(), stored.begin()));
+            EXPECT_TRUE(std::all_of(stored.begin() + static_cast<std::ptrdiff_t>(c.size), stored.end(),
+                                    [](uint8_t b) { return b == 0; }));
+        } else {
+            // A zlib stream (header 0x78) at the default level.
+            EXPECT_EQ(words[1] & 0xFF, 0x78);
+            EXPECT_EQ((words[1] >> 8) & 0xFF, 0x9C);
+        }
+        Bytes back;
+        ASSERT_TRUE(UnpackImageWords(words.data(), words.size(), back));
+        // A raw image reads back with its padding: reading ends with the last record.
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), back.begin()));
+        EXPECT_EQ(back.size(), c.packed ? c.size : (words.size() - 1) * 4);
+    }
+    std::vector<int32_t> none;
+    EXPECT_TRUE(PackImageWords({}, true, none));
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(PartsImageContainer, RefusedHeaders) {
+    std::vector<int32_t> packed;
+    ASSERT_TRUE(PackImageWords(Sequence(100), true, packed));
+    const auto with = [&](int32_t first) {
+        auto w = packed;
+        w[0] = first;
+        return w;
+    };
+    std::vector<int32_t> twelve(4, 0);
+    twelve[0] = 1000000000;
+    const struct {
+        const char* name;
+        std::vector<int32_t> words;
+    } cases[] = {
+        {"no element", {}},
+        {"one element", {0}},
+        {"negative size", with(-1)},
+        {"a size twelve bytes could never inflate to", twelve},
+        {"a size short of the stream", with(99)},
+        {"a size past the stream", with(101)},
+        {"a damaged stream",
+         [&] {
+             auto w = packed;
+             w[2] ^= 0x00FF0000;
+             return w;
+         }()},
+    };
+    for (const auto& c : cases) {
+        Bytes out{1, 2, 3};
+        EXPECT_FALSE(UnpackImageWords(c.words.data(), c.words.size(), out)) << c.name;
+        EXPECT_TRUE(out.empty()) << c.name;
+    }
+    Bytes out;
+    EXPECT_FALSE(UnpackImageWords(nullptr, 3, out));
+}
+
+// An int array as the machine keeps one: contiguous words; a resize can be made to fail.
+class CIntArray final : public vormelvm::IVMArray {
+public:
+    int32_t GetElementCode() override { return 10; }
+    const vormelvm::CObjType& GetElementType() override {
+        static const vormelvm::CObjType type;
+        return type;
+    }
+    std::string GetElementStructName() override { return {}; }
+    int32_t GetCount() override { return static_cast<int32_t>(words.size()); }
+    int32_t* GetIntAddress(int32_t i) override { return In(i) ? &words[static_cast<size_t>(i)] : nullptr; }
+    float* GetFloatAddress(int32_t) override { return nullptr; }
+    IString* GetString(int32_t) override { return nullptr; }
+    vormelvm::IVMStruct* GetStruct(int32_t) override { return nullptr; }
+    vormelvm::IVMArray* GetArray(int32_t) override { return nullptr; }
+    int32_t GetPageWord(int32_t) override { return -1; }
+    int32_t GetIndexWord(int32_t) override { return 0; }
+    int32_t GetOptionalState(int32_t) override { return 0; }
+    int32_t GetPageNumber() override { return 1; }
+    bool SetInt(int32_t i, int32_t v) override {
+        if (!In(i)) return false;
+        words[static_cast<size_t>(i)] = v;
+        return true;
+    }
+    bool SetFloat(int32_t, float) override { return false; }
+    bool SetString(int32_t, const char*) override { return false; }
+    bool SetPageWord(int32_t, int32_t) override { return false; }
+    bool SetIndexWord(int32_t, int32_t) override { return false; }
+    bool SetOptionalState(int32_t, int32_t) override { return false; }
+    bool Alloc(int32_t count) override { return Resize(count); }
+    bool Resize(int32_t count) override {
+        if (refuseResize) return false;
+        words.resize(static_cast<size_t>(std::max(count, 0)));
+        return true;
+    }
+    bool Free() override { return Resize(0); }
+    bool Insert(int32_t) override { return false; }
+    bool Erase(int32_t) override { return false; }
+    void Swap(int32_t, int32_t) override {}
+
+    std::vector<int32_t> words;
+    bool refuseResize = false;
+
+private:
+    bool In(int32_t i) const { return i >= 0 && static_cast<size_t>(i) < words.size(); }
+};
+
+TEST(PartsImageContainer, ScriptArrays) {
+    const Bytes image = Sequence(10);
+    CIntArray array;
+    array.words = {7, 7, 7, 7, 7, 7};
+    ASSERT_TRUE(StoreImageInScriptArray(image, &array));
+    EXPECT_EQ(array.words.size(), 4u);
+    EXPECT_EQ(array.words[0], 0);
+    Bytes back;
+    ASSERT_TRUE(ReadImageFromScriptArray(&array, back));
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), back.begin()));
+
+    ASSERT_TRUE(StorePackedImageInScriptArray(image, &array));
+    EXPECT_EQ(array.words[0], 10);
+    const auto packed = array.words;
+    ASSERT_TRUE(ReadImageFromScriptArray(&array, back));
+    EXPECT_EQ(back, image);
+    // Reading leaves the array as it was.
+    EXPECT_EQ(array.words, packed);
+
+    // A refused resize fails the store and leaves the array as it was; an empty image is stored
+    // without touching it.
+    array.refuseResize = true;
+    EXPECT_FALSE(StoreImageInScriptArray(image, &array));
+    EXPECT_EQ(array.words, packed);
+    EXPECT_TRUE(StorePackedImageInScriptArray({}, &array));
+    EXPECT_EQ(array.words, packed);
+    EXPECT_FALSE(StoreImageInScriptArray(image, nullptr));
+    EXPECT_FALSE(ReadImageFromScriptArray(nullptr, back));
+    array.words = {0};
+    EXPECT_FALSE(ReadImageFromScriptArray(&array, back));
+}
+
+// ---- Images through the engine
+
+constexpr int32_t kBaseAuxiliary = 900, kBaseRoot = 901, kLayerAuxiliary = 902, kLayerRoot = 903;
+
+// Two parts under a stacked layer (11 under 10), a message in each queue and two used numbers.
+struct SImageSource {
+    partsimage::SScene scene;
+    partsimage::SNumbers numbers{{5, 7}, {3}};
+};
+
+SImageSource Source() {
+    SImageSource s;
+    partsimage::SScene& scene = s.scene;
+    scene.inputEnabled = false;
+    scene.clickSound = "click";
+    const auto part = [](int32_t number, int32_t parent, std::vector<int32_t> children) {
+        partsimage::SPart p;
+        p.number = number;
+        p.model.parent = parent;
+        p.model.children = std::move(children);
+        return p;
+    };
+    scene.parts = {part(10, kLayerRoot, {11}),   part(11, 10, {}),
+                   part(kBaseAuxiliary, 0, {}),  part(kBaseRoot, 0, {}),
+                   part(kLayerAuxiliary, 0, {}), part(kLayerRoot, 0, {10})};
+    scene.parts[0].model.tagA = 4;
+    scene.parts[0].model.tagB = 6;
+    scene.parts[0].model.originMode = 5;
+    scene.parts[0].model.sounds[2] = "over";
+    scene.parts[0].model.x = 12.5f;
+    scene.parts[1].model.updateLock = 2;
+    // A layer's auxiliary part is its background: it takes clicks and its state 1 is a rectangle
+    // detection over the view.
+    for (size_t i : {2, 4}) {
+        scene.parts[i].model.clickAllowed = true;
+        scene.parts[i].stateFallback = true;
+        scene.parts[i].states[1].kind = 23;
+        scene.parts[i].states[1].rectangleMode = true;
+    }
+    scene.currentRoot = kLayerRoot;
+    scene.base = {kBaseAuxiliary, kBaseRoot};
+    scene.layers = {{kLayerAuxiliary, kLayerRoot}};
+    partsimage::SMessage m;
+    m.part = 10;
+    m.tagA = 4;
+    m.tagB = 6;
+    m.type = 3;
+    m.variables = {{1, 42, 0, false, ""}, {4, 0, 0, false, "text"}};
+    scene.messages = {m};
+    m.part = 11;
+    scene.deferred = {m};
+    // Activities without a file (added empty or given as text): an empty one, then one with
+    // detached names and end keys.
+    partsimage::SActivity empty;
+    empty.name = "menu";
+    partsimage::SActivity activity;
+    activity.name = "panel";
+    activity.parts = {{"eleven", 11}, {"ten", 10}};
+    activity.detached = {"gone"};
+    activity.endKeys = {13, 27};
+    scene.activities = {empty, activity};
+    return s;
+}
+
+Bytes FullImage(const SImageSource& s, int32_t version) { return partsimage::FullImage(s.scene, s.numbers, version); }
+
+class PartsImageTest : public guitest::GUIFixture {
+protected:
+    void SetUp() override {
+        GUIFixture::SetUp();
+        AddCG("tiny", partstest::Picture(3, 2));
+        StartCGManager();
+        ASSERT_TRUE(StartPartsEngine());
+    }
+    void TearDown() override {
+        DeletePartsEngine();
+        GUIFixture::TearDown();
+    }
+    CGUIEngine& E() { return *GetGUIEngine(); }
+    CGUIScene& Main() { return E().GetMainScene(); }
+    CGUIModel& Model(int32_t number) { return Main().FindComponent(number)->GetModel(); }
+    PartsImageReport Report() {
+        return [this](const std::string& text) { reported.push_back(text); };
+    }
+    Bytes SaveFull() {
+        Bytes image;
+        EXPECT_TRUE(BuildPartsImage(E(), false, image));
+        return image;
+    }
+
+    std::vector<std::string> reported;
+};
+
+TEST_F(PartsImageTest, VersionGates) {
+    SImageSource source = Source();
+    {
+        // The view's size, as the fresh engine's background shows it.
+        const auto& background = Main().GetControllerStack().GetBaseController()->GetAuxiliaryPart();
+        float corners[8];
+        background->GetPartsViewIfAny()->GetRectangleDetectionCorners(corners, 1);
+        for (size_t i : {2, 4}) std::copy(corners, corners + 8, source.scene.parts[i].states[1].corners.begin());
+    }
+    const struct {
+        int32_t version;
+        bool loads;
+        const char* message;
+    } cases[] = {
+        {33, false, "バージョン３４未満のパーツデータはロードすることが出来ません"},
+        {46, false, "バージョン４５より新しいパーツデータはロードすることが出来ません"},
+        {34, true, nullptr},
+        {37, true, nullptr},
+        {38, true, nullptr},
+        {39, true, nullptr},
+        {40, true, nullptr},
+        {41, true, nullptr},
+        {45, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        reported.clear();
+        E().GetScriptNumbers() = common::CIDManager(CGUIEngine::kFirstScriptNumber, CGUIEngine::kScriptNumberCount);
+        E().GetScriptNumbers().Reserve(99);
+        Main().GetOrCreateComponent(77);
+        const Bytes image = FullImage(source, c.version);
+        EXPECT_EQ(LoadPartsImageBytes(E(), image, Report()), c.loads);
+        if (!c.loads) {
+            ASSERT_EQ(reported.size(), 1u);
+            EXPECT_EQ(reported[0], common::Cp932(c.message));
+            // Refused before anything changed.
+            EXPECT_TRUE(Main().Exists(77));
+            continue;
+        }
+        EXPECT_TRUE(reported.empty());
+        EXPECT_FALSE(Main().Exists(77));
+        EXPECT_EQ(Model(11).parent, 10);
+        EXPECT_EQ(Model(10).tagA, 4);
+        EXPECT_EQ(Model(10).originMode, 5);  // an int32 before 39, a byte from it
+        EXPECT_EQ(Model(11).updateLock, 2);
+        EXPECT_EQ(Model(10).soundNames[2], "over");  // fields after the narrow ones still line up
+        EXPECT_FLOAT_EQ(Model(10).x, 12.5f);
+        // Tag B from 41 on.
+        EXPECT_EQ(Model(10).tagB, c.version >= 41 ? 6 : -1);
+        // The input-enabled byte from 38 on; before, input is enabled.
+        EXPECT_EQ(Main().GetControllerStack().IsInputEnabled(), c.version < 38);
+        EXPECT_EQ(Main().GetControllerStack().GetLayerClickSound(), "click");
+        EXPECT_EQ(Main().GetControllerStack().GetLayerCount(), 1u);
+        // One message in each queue, the deferred one after.
+        const std::string messages = Main().GetMessagesText(false);
+        EXPECT_LT(messages.find("10"), messages.find("11"));
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 2) << messages;
+        EXPECT_NE(messages.find("text"), std::string::npos);
+        // Activities in their order, from their records alone.
+        CActivityTable& activities = Main().GetActivities();
+        ASSERT_EQ(activities.GetCount(), 2);
+        ASSERT_NE(activities.Find("menu"), nullptr);
+        const CActivityData* panel = activities.Find("panel");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->GetPartsNumber("eleven"), 11);
+        EXPECT_TRUE(panel->IsDetached("gone"));
+        EXPECT_EQ(panel->GetEndKeys(), (std::set<int32_t>{13, 27}));
+        // The allocator from 40 on; older images leave it as it was.
+        const auto& used = E().GetScriptNumbers().GetUsed();
+        EXPECT_EQ(used, c.version >= 40 ? std::vector<int32_t>({5, 7}) : std::vector<int32_t>({99}));
+        if (c.version == 45) EXPECT_EQ(FirstDifference(SaveFull(), image), std::string::npos);  // byte for byte
+    }
+}
+
+// A stack saved without stacked layers (every part gone with its layer) loads back as it was, and
+// the next part made still finds a layer.
+TEST_F(PartsImageTest, AStackWithoutLayersLoadsBackEndToEnd) {
+    SImageSource source = Source();
+    {
+        const auto& background = Main().GetControllerStack().GetBaseController()->GetAuxiliaryPart();
+        float corners[8];
+        background->GetPartsViewIfAny()->GetRectangleDetectionCorners(corners, 1);
+        std::copy(corners, corners + 8, source.scene.parts[2].states[1].corners.begin());
+    }
+    source.scene.parts = {source.scene.parts[2], source.scene.parts[3]};
+    source.scene.layers.clear();
+    source.scene.currentRoot = 0;
+    source.scene.messages.clear();
+    source.scene.deferred.clear();
+    source.scene.activities.clear();
+    const Bytes image = FullImage(source, 45);
+    ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
+    EXPECT_EQ(Main().GetControllerStack().GetLayerCount(), 0u);
+    EXPECT_EQ(FirstDifference(SaveFull(), image), std::string::npos);
+    Main().GetOrCreateComponent(5);
+    EXPECT_EQ(Main().GetControllerStack().GetLayerCount(), 1u);
+    EXPECT_NE(Model(5).parent, 0);
+}
+
+// Through a script array: a save the array refuses leaves it and the remembered largest size as
+// they were; a good one raises that size to the image's.
+TEST_F(PartsImageTest, SavesIntoScriptArrays) {
+    ASSERT_TRUE(LoadPartsImageBytes(E(), FullImage(Source(), 45), Report()));
+    const size_t size = SaveFull().size();
+    CIntArray array;
+    array.words = {1, 2};
+    array.refuseResize = true;
+    EXPECT_FALSE(SavePartsImage(E(), &array, true));
+    EXPECT_FALSE(SaveSelectedPartsImage(E(), &array));
+    EXPECT_EQ(array.words, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(E().GetLargestImageSize(), 0);
+    array.refuseResize = false;
+    ASSERT_TRUE(SavePartsImage(E(), &array, false));
+    EXPECT_EQ(E().GetLargestImageSize(), static_cast<int32_t>(size));
+    EXPECT_EQ(array.words.size(), (size + 3) / 4 + 1);
+    ASSERT_TRUE(LoadPartsImage(E(), &array, Report()));
+    EXPECT_EQ(Model(10).tagA, 4);
+}
+
+TEST_F(PartsImageTest, FullImageRoundTripsThroughPackedWords) {
+    const SImageSource source = Source();
+    ASSERT_TRUE(LoadPartsImageBytes(E(), FullImage(source, 45), Report()));
+    const Bytes saved = SaveFull();
+    std::vector<int32_t> words;
+    ASSERT_TRUE(PackImageWords(saved, true, words));
+    E().GetScriptNumbers().Allocate();
+    Main().GetOrCreateComponent(50);
+    Bytes image;
+    ASSERT_TRUE(UnpackImageWords(words.data(), words.size(), image));
+    ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
+    EXPECT_FALSE(Main().Exists(50));
+    // The pool continues from where it was saved.
+    EXPECT_EQ(E().AllocateScriptPartNumber(), 1);
+    EXPECT_EQ(E().AllocateScriptPartNumber(), 2);
+    // The second list is only kept: 3 is free.
+    EXPECT_EQ(E().AllocateScriptPartNumber(), 3);
+    EXPECT_EQ(E().AllocateScriptPartNumber(), 4);
+    EXPECT_EQ(E().AllocateScriptPartNumber(), 6);
+}
+
+TEST_F(PartsImageTest, ARecordCutShortFailsAndLeavesNoPartWithoutAView) {
+    const Bytes image = FullImage(Source(), 45);
+    for (size_t cut : {size_t{3}, size_t{4}, size_t{40}, image.size() / 2, image.size() - 1}) {
+        SCOPED_TRACE(cut);
+        const Bytes shorter(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(cut));
+        EXPECT_FALSE(LoadPartsImageBytes(E(), shorter, Report()));
+        Main().ForEachComponent([](const std::shared_ptr<CGUIComponent>& c) { EXPECT_TRUE(c->GetView().IsValid()); });
+    }
+    EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(PartsImageTest, SelectedImageFillsOnlyTheSecondScene) {
+    SImageSource source = Source();
+    // 11's own flag is set but its parent's is not.
+    source.scene.parts[0].model.saveWalk = false;
+    ASSERT_TRUE(LoadPartsImageBytes(E(), FullImage(source, 45), Report()));
+    Main().GetOrCreateComponent(20);
+    const auto numbersBefore = E().GetScriptNumbers().GetUsed();
+    Bytes image;
+    ASSERT_TRUE(BuildPartsImage(E(), true, image));
+    ASSERT_TRUE(LoadSelectedPartsImageBytes(E(), image, Report()));
+    CGUIScene& second = E().GetSecondScene();
+    EXPECT_FALSE(second.Exists(10));
+    EXPECT_FALSE(second.Exists(11));
+    EXPECT_TRUE(second.Exists(20));
+    EXPECT_TRUE(Main().Exists(10));
+    EXPECT_TRUE(Main().Exists(11));
+    EXPECT_EQ(E().GetScriptNumbers().GetUsed(), numbersBefore);
+    // The selected image carries no allocator: it ends after the activity table.
+    fileimage::CFileImageMaker full;
+    ASSERT_TRUE(WritePartsImage(E(), full));
+    EXPECT_GT(full.GetSize(), image.size());
+}
+
+TEST_F(PartsImageTest, TreeImageOfToolAndEngine) {
+    partsimage::SPart part;
+    part.number = 10;
+    part.model.tagA = 3;
+    part.model.children = {11};
+    for (int32_t version : {34, 39, 45}) {
+        SCOPED_TRACE(version);
+        const Bytes image = partsimage::TreeImage(part, version);
+        ASSERT_TRUE(LoadPartsTreeImageBytes(E(), 30, image, Report()));
+        EXPECT_EQ(Model(30).tagA, 3);
+        EXPECT_EQ(Model(30).children, std::vector<int32_t>{11});
+        if (version == 45) {
+            Bytes saved;
+            ASSERT_TRUE(BuildPartsTreeImage(E(), 30, saved));
+            EXPECT_EQ(FirstDifference(saved, image), std::string::npos);
+        }
+    }
+    EXPECT_FALSE(LoadPartsTreeImageBytes(E(), 30, partsimage::TreeImage(part, 33), Report()));
+    EXPECT_EQ(reported.size(), 1u);
+}
+
+// The inspector's surfaces image: a parts view's pictures per state, rows without stride; a widget
+// view only counts for states 2 and 3; a missing part gives the version alone.
+TEST_F(PartsImageTest, InspectorSurfacesImage) {
+    const auto part = Main().GetOrCreateComponent(10);
+    ASSERT_TRUE(part->GetPartsView()->SetCG("tiny", 0, 1));
+    ASSERT_TRUE(part->GetPartsView()->SetCG("tiny", 0, 3));
+    fileimage::CFileImageMaker out;
+    ASSERT_TRUE(WritePartSurfacesImage(E(), 10, out));
+    fileimage::CFileImageAnalyser in(out.GetData());
+    int32_t version = 0, count = 0, width = 0, height = 0;
+    uint8_t present = 0;
+    ASSERT_TRUE(in.ReadInt32(version));
+    EXPECT_EQ(version, 45);
+    for (int32_t state : {1, 2, 3}) {
+        SCOPED_TRACE(state);
+        ASSERT_TRUE(in.ReadInt32(count));
+        if (state == 2) {
+            // No picture: at most one entry, and it is not present.
+            ASSERT_LE(count, 1);
+            if (count == 1) {
+                ASSERT_TRUE(in.ReadByte(present));
+                EXPECT_EQ(present, 0);
+            }
+            continue;
+        }
+        ASSERT_EQ(count, 1);
+        ASSERT_TRUE(in.ReadByte(present));
+        ASSERT_EQ(present, 1);
+        ASSERT_TRUE(in.ReadInt32(width) && in.ReadInt32(height));
+        ASSERT_EQ(width, 3);
+        ASSERT_EQ(height, 2);
+        Bytes pixels;
+        ASSERT_TRUE(in.ReadBytes(pixels, 3 * 2 * 4));
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 3; ++x) {
+                const uint8_t* p = &pixels[static_cast<size_t>((y * 3 + x) * 4)];
+                EXPECT_EQ(p[0], x);
+                EXPECT_EQ(p[1], y);
+                EXPECT_EQ(p[3], 255);
+            }
+    }
+    EXPECT_TRUE(in.IsEnd());
+
+    // A widget view: nothing for states 2 and 3.
+    Main().GetOrCreateComponent(11)->SetViewType(15, 1);
+    fileimage::CFileImageMaker widget;
+    ASSERT_TRUE(WritePartSurfacesImage(E(), 11, widget));
+    const Bytes& w = widget.GetData();
+    ASSERT_GE(w.size(), 12u);
+    EXPECT_EQ(Bytes(w.end() - 8, w.end()), Bytes(8, 0));
+
+    fileimage::CFileImageMaker missing;
+    EXPECT_FALSE(WritePartSurfacesImage(E(), 12, missing));
+    EXPECT_EQ(missing.GetData(), Bytes({45, 0, 0, 0}));
+    EXPECT_FALSE(Main().Exists(12));
+}
+
+}  // namespace
