@@ -33,5 +33,7 @@ std::span<const SBodyRow> PartsViewBodies();
 std::span<const SBodyRow> TreeBodies();
 // Functions 211-231: buttons (widgetfunctions.cpp).
 std::span<const SBodyRow> WidgetBodies();
+// Functions 232-266 and 491-496: check boxes and radio boxes (checkboxfunctions.cpp).
+std::span<const SBodyRow> CheckBoxBodies();
 
 }  // namespace partsengine::script

@@ -40,7 +40,7 @@ const RowTable& Rows() {
         for (uint32_t i = 0; i < kFunctionCount; ++i) made[i].argCount = CountParams(kFunctions[i].params);
         for (std::span<const script::SBodyRow> group :
              {script::FrameBodies(), script::PropertyBodies(), script::Layer3DBodies(), script::PartsViewBodies(),
-              script::TreeBodies(), script::WidgetBodies()})
+              script::TreeBodies(), script::WidgetBodies(), script::CheckBoxBodies()})
             for (const script::SBodyRow& row : group)
                 if (row.number < kFunctionCount) made[row.number].body = row.body;
         return made;

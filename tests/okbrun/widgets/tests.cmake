@@ -9,3 +9,27 @@ add_test(NAME okbrun_widget_button_functions COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${_wd_saves}|${_games}/widget_button" -DSTATUS=0
   "-DEXPECT=fresh-enabled=1|fresh-r=200|fresh-b=200|fresh-position=5|fresh-cg=|fresh-kind=0|position-261=5|position-minus-1=255|colour-r=300|colour-g=-5|disabled=0|cg=face|cg-emptied=|flat=anim|text=OK|char-space=-3|line-space=9|part-0-enabled=0|part-minus-3-r=0|part-0-text=|part-0-exists=0|done"
   -DREJECT=PartsEngine.Button ${_script})
+
+# The check boxes' CGs: "box／通常" 24 x 18 and "other／通常" 30 x 10, written by cgpack.
+set(_wdcg ${PROJECT_BINARY_DIR}/fixtures/okbrun-widgets-cg)
+add_custom_command(OUTPUT ${_wdcg}/codeCG.zpk
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_wdcg}
+  COMMAND cgpack test-qnt 24 18 ${_wdcg}/box.qnt --seed 6
+  COMMAND cgpack test-qnt 30 10 ${_wdcg}/other.qnt --seed 7
+  COMMAND ${CMAKE_COMMAND} -E copy ${_wd}/codeCG.list ${_wdcg}/codeCG.list
+  COMMAND zpkpack -o ${_wdcg}/codeCG.zpk --list ${_wdcg}/codeCG.list
+  DEPENDS cgpack zpkpack ${_wd}/codeCG.list VERBATIM)
+add_custom_target(okbrun_widgets_cg ALL DEPENDS ${_wdcg}/codeCG.zpk)
+
+tamsel_assemble(okbrun ${_wd}/checkbox.s ${_games}/widget_checkbox/code.okb)
+add_test(NAME okbrun_widget_checkbox_functions COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}|${_games}/widget_checkbox" -DSTATUS=0
+  "-DPLACE=${_wdcg}/codeCG.zpk|${_games}/widget_checkbox/codeCG.zpk"
+  "-DEXPECT=fresh-width=16|fresh-height=16|fresh-enabled=1|fresh-checked=0|fresh-r=200|fresh-position=4|fresh-kind=1|override-alone-width=16|cg-width=24|cg-height=18|cg-name=box|override-width=30|disabled-checked=0|disabled-messages=-1|enabled-checked=1|checked-msg=21:23:1|checked-msg=0:-1:0|position-260=4|colour-r=300|colour-g=-5|Text=hi|OverrideCheckCGName=oc|FlatName=fl|OverrideFlatName=of|OverrideCheckFlatName=ocf|button-mode=1|char-space=-3|line-space=9|size-width=40|as-button-r=200|as-button-kind=0|back-checked=0|back-kind=1|part-0-width=0|part-minus-2-enabled=0|part-0-text=|part-0-exists=0|done"
+  -DREJECT=PartsEngine.CheckBox ${_script})
+
+tamsel_assemble(okbrun ${_wd}/radio.s ${_games}/widget_radio/code.okb)
+add_test(NAME okbrun_widget_radio_functions COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}|${_games}/widget_radio" -DSTATUS=0
+  "-DEXPECT=refused-count=0|button-kind=0|count=3|at-1=0|at0=6|at1=7|at2=5|at3=0|contains-6=1|contains-8=0|checked-6=0|checked-7=1|kept-7=1|removed-kind=1|removed-count=2|cleared-count=0|cleared-kept-7=1|free-7=1|radio-kind=9|part-0-count=0|part-0-at=0|part-0-contains=0|done"
+  -DREJECT=PartsEngine.RadioBox ${_script})
