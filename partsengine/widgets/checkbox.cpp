@@ -84,9 +84,7 @@ void CGUICheckBoxModel::SetTextProperty(const textsurface::CTextSurfaceProperty&
 }
 void CGUICheckBoxModel::SetCGName(const std::string& name) { Assign(m_cgName, name, m_changed); }
 void CGUICheckBoxModel::SetOverrideCGName(const std::string& name) { Assign(m_overrideCG, name, m_changed); }
-void CGUICheckBoxModel::SetOverrideCheckCGName(const std::string& name) {
-    Assign(m_overrideCheckCG, name, m_changed);
-}
+void CGUICheckBoxModel::SetOverrideCheckCGName(const std::string& name) { Assign(m_overrideCheckCG, name, m_changed); }
 void CGUICheckBoxModel::SetFlatName(const std::string& name) { Assign(m_flatName, name, m_changed); }
 void CGUICheckBoxModel::SetOverrideFlatName(const std::string& name) { Assign(m_overrideFlat, name, m_changed); }
 void CGUICheckBoxModel::SetOverrideCheckFlatName(const std::string& name) {
@@ -424,8 +422,7 @@ void CGUICheckBoxView::BuildLook(CGUIPartsView& view, bool checked, int32_t look
     view.SetConstructionPixelOnlySurface(w, h, state);
     view.AddConstructionProcesses(&plain, w, h, state);
     view.AddConstructionText(x, y, m_model.IsButtonMode() ? m_model.GetText() : std::string(),
-                             m_model.GetTextProperty(), m_model.GetCharacterSpacing(), m_model.GetLineSpacing(),
-                             state);
+                             m_model.GetTextProperty(), m_model.GetCharacterSpacing(), m_model.GetLineSpacing(), state);
     view.BuildConstruction(state);
 }
 

@@ -1,6 +1,8 @@
 // The check box and the radio-button box: state names, records (cut at every field, the old
 // layouts), activity lines, the order of the ChangedFlg events, the CG that sizes the box, button
 // mode, and how a radio box keeps one box of its group checked.
+#include "partsengine/widgets/checkbox.h"
+
 #include <gtest/gtest.h>
 
 #include "exfile/exloader.h"
@@ -9,7 +11,6 @@
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/constructionsprite.h"
 #include "partsengine/widgets/buttonview.h"
-#include "partsengine/widgets/checkbox.h"
 #include "partsengine/widgets/radiobox.h"
 #include "tests/partsengine/guifixture.h"
 
@@ -151,13 +152,14 @@ TEST(CheckBoxModelTest, ActivityLinesReadBackAndMissingKeysTakeTheDefaults) {
     const auto full = Full();
     std::string text = "c\r\n";
     ASSERT_TRUE(full.WriteText("*\t", text));
-    EXPECT_EQ(text, Cp932("c\r\n*\tサイズ = [30, 40]\r\n*\t有効状態 = 0\r\n*\tチェック状態 = 1\r\n"
-                          "*\tボタンの色 = [10, 300, -5]\r\n*\tフォントタイプ = 256\r\n*\tフォントサイズ = 20\r\n"
-                          "*\tフォント色 = [1, 2, 3]\r\n*\tフォント太さ = 1.500000\r\n*\tフォント縁取り = 2.000000\r\n"
-                          "*\tフォント縁取り色 = [4, 5, 6]\r\n*\tＣＧ名 = \"box\"\r\n*\t上書きＣＧ名 = \"ov\"\r\n"
-                          "*\t上書きチェックＣＧ名 = \"ovc\"\r\n*\tフラット名 = \"fl\"\r\n*\t上書きフラット名 = \"ovf\"\r\n"
-                          "*\t上書きチェックフラット名 = \"ovcf\"\r\n*\tテキスト = \"選ぶ\\n\\\"x\\\"\"\r\n"
-                          "*\tテキスト位置 = 7\r\n*\tボタンモード = 1\r\n*\t文字間隔 = -2\r\n*\t行間隔 = 9\r\n"));
+    EXPECT_EQ(text,
+              Cp932("c\r\n*\tサイズ = [30, 40]\r\n*\t有効状態 = 0\r\n*\tチェック状態 = 1\r\n"
+                    "*\tボタンの色 = [10, 300, -5]\r\n*\tフォントタイプ = 256\r\n*\tフォントサイズ = 20\r\n"
+                    "*\tフォント色 = [1, 2, 3]\r\n*\tフォント太さ = 1.500000\r\n*\tフォント縁取り = 2.000000\r\n"
+                    "*\tフォント縁取り色 = [4, 5, 6]\r\n*\tＣＧ名 = \"box\"\r\n*\t上書きＣＧ名 = \"ov\"\r\n"
+                    "*\t上書きチェックＣＧ名 = \"ovc\"\r\n*\tフラット名 = \"fl\"\r\n*\t上書きフラット名 = \"ovf\"\r\n"
+                    "*\t上書きチェックフラット名 = \"ovcf\"\r\n*\tテキスト = \"選ぶ\\n\\\"x\\\"\"\r\n"
+                    "*\tテキスト位置 = 7\r\n*\tボタンモード = 1\r\n*\t文字間隔 = -2\r\n*\t行間隔 = 9\r\n"));
     auto ex = exfile::CreateEXReaderFromText(text.data(), static_cast<int32_t>(text.size()));
     IEXTreeReader* root = GetEXTreeFace(ex.Get());
     ASSERT_NE(root, nullptr);
