@@ -33,3 +33,15 @@ add_test(NAME okbrun_widget_radio_functions COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${_wd_saves}|${_games}/widget_radio" -DSTATUS=0
   "-DEXPECT=refused-count=0|button-kind=0|count=3|at-1=0|at0=6|at1=7|at2=5|at3=0|contains-6=1|contains-8=0|checked-6=0|checked-7=1|kept-7=1|removed-kind=1|removed-count=2|cleared-count=0|cleared-kept-7=1|free-7=1|radio-kind=9|part-0-count=0|part-0-at=0|part-0-contains=0|done"
   -DREJECT=PartsEngine.RadioBox ${_script})
+
+# Three check boxes of a radio box clicked through the window's events: every message of every
+# frame against the golden output (the radio box's Changed first, then the unchecked box's
+# ChangedFlg false, then the clicked box's true; the checked box clicked again: false, true and no
+# Changed), and the saved frame with its one check mark against its SHA-256.
+tamsel_assemble(okbrun ${_wd}/radio_clicks.s ${_games}/widget_radio_clicks/code.okb)
+add_test(NAME okbrun_widget_radio_clicks COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}|--events|${_wd}/radio_clicks.txt|${_games}/widget_radio_clicks" -DSTATUS=0
+  -DREMOVE=${_games}/widget_radio_clicks/radio.bmp
+  -DGOLDEN=${_wd}/radio_clicks.golden -DGAME=${_games}/widget_radio_clicks
+  "-DFRAME_SHA256=${_games}/widget_radio_clicks/radio.bmp|856e86a90cd18208190728adbe5dad9cd27ec9bfce8408a4761b9a6909da8cad"
+  ${_script})
