@@ -119,4 +119,9 @@ constexpr int32_t kPolMaxMaterialDepth = 64;
 // deeper ones fail the load, so outside text cannot drive the reader's recursion without bound.
 constexpr int32_t kActivityMaxDepth = 256;
 
+// The drawn default widget look: a picture wider or higher than kPlainLookMaxSize (the software
+// device's texture limit) gets no steps at all, as a size of 0 or less does; a script's huge size
+// would otherwise record one line step per glyph row by the million.
+constexpr int32_t kPlainLookMaxSize = 16384;
+
 }  // namespace formatconst

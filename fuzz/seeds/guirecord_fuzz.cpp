@@ -12,6 +12,7 @@
 #include "partsengine/sprites/rectdetection.h"
 #include "partsengine/sprites/text/textsprite.h"
 #include "partsengine/widgets/buttonmodel.h"
+#include "partsengine/widgets/checkbox.h"
 #include "partsengine/widgets/comboboxmodel.h"
 #include "partsengine/widgets/listboxmodel.h"
 #include "partsengine/widgets/messagewindowmodel.h"
@@ -182,6 +183,33 @@ int main(int argc, char** argv) {
         if (version < 39) bytes.insert(bytes.end() - (40 + 12 + 1 + 4), 3, uint8_t{0});
         component.Raw(bytes);
         seeds.push_back(With(0x82, version, component));
+    }
+    // A check box (with and without the override names) and a radio box with a huge count.
+    for (int32_t version : {45, 36}) {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), version, version < 39 ? 0x100 : 0);
+        component.Int(1);
+        CGUICheckBoxModel box;
+        box.SetText("tick");
+        box.SetCGName("box");
+        box.SetCheckedValue(true);
+        fileimage::CFileImageMaker out;
+        box.SaveImage(out);
+        auto bytes = out.TakeData();
+        if (version < 39) bytes.insert(bytes.end() - 9, 3, uint8_t{0});  // the four-byte text position
+        if (version < 37) {  // no override names: the two after the flat name, the two after the CG name
+            bytes.erase(bytes.end() - 20, bytes.end() - 18);
+            bytes.erase(bytes.end() - 21, bytes.end() - 19);
+        }
+        component.Raw(bytes);
+        seeds.push_back(With(0x82, version, component));
+    }
+    for (int32_t count : {2, 0x7FFFFFFF}) {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(9);
+        component.Int(count);
+        component.Int(11);
+        component.Int(12);
+        seeds.push_back(With(0x82, 45, component));
     }
 
     // Layer stacks: depth, enabled, click sound, an empty registry (no alpha clips, no parts), the

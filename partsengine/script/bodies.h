@@ -47,5 +47,7 @@ std::span<const SBodyRow> ListBoxBodies();
 std::span<const SBodyRow> ComboBoxBodies();
 // Functions 795-807: hit test, second scene, ID pool, parts save images (partsimagefunctions.cpp).
 std::span<const SBodyRow> PartsImageBodies();
+// Functions 232-266 and 491-496: check boxes and radio boxes (checkboxfunctions.cpp).
+std::span<const SBodyRow> CheckBoxBodies();
 
 }  // namespace partsengine::script

@@ -40,8 +40,9 @@ const RowTable& Rows() {
         for (uint32_t i = 0; i < kFunctionCount; ++i) made[i].argCount = CountParams(kFunctions[i].params);
         for (std::span<const script::SBodyRow> group :
              {script::FrameBodies(), script::PropertyBodies(), script::Layer3DBodies(), script::PartsViewBodies(),
-              script::TreeBodies(), script::WidgetBodies(), script::ActivityBodies(), script::MessageWindowBodies(),
-              script::ScrollbarBodies(), script::ListBoxBodies(), script::ComboBoxBodies(), script::PartsImageBodies()})
+              script::TreeBodies(), script::WidgetBodies(), script::CheckBoxBodies(), script::ActivityBodies(),
+              script::MessageWindowBodies(), script::ScrollbarBodies(), script::ListBoxBodies(),
+              script::ComboBoxBodies(), script::PartsImageBodies()})
             for (const script::SBodyRow& row : group)
                 if (row.number < kFunctionCount) made[row.number].body = row.body;
         script::InstallMessageWindowScript();

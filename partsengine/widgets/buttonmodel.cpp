@@ -62,6 +62,25 @@ void MeasureTextBlock(const std::string& text, const textsurface::CTextSurfacePr
     *height = clamp(h);
 }
 
+void TextBlockOrigin(const std::string& text, const textsurface::CTextSurfaceProperty& property,
+                     int32_t characterSpacing, int32_t lineSpacing, int32_t position, int32_t w, int32_t h, int32_t* x,
+                     int32_t* y) {
+    if (position < 1 || position > 9) {
+        *x = 0;
+        *y = 0;
+        return;
+    }
+    int32_t tw = 0, th = 0;
+    MeasureTextBlock(text, property, characterSpacing, lineSpacing, &tw, &th);
+    const int32_t column = (position - 1) % 3, row = (position - 1) / 3;
+    // Wide arithmetic: sizes and measures from records or scripts may be anything.
+    const int64_t xs[] = {3, (int64_t{w} - tw - 6) / 2 + 3, int64_t{w} - tw - 3};
+    const int64_t ys[] = {3, (int64_t{h} - th - 6) / 2 + 3, int64_t{h} - th - 3};
+    const auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    *x = clamp(xs[column]);
+    *y = clamp(ys[row]);
+}
+
 CGUIButtonModel::CGUIButtonModel() {
     m_property.colour = {0, 0, 0, 255};
     m_property.edgeColour = {0, 0, 0, 255};

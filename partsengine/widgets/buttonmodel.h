@@ -19,6 +19,12 @@ class IAddConstructionPartsProcess;
 void MeasureTextBlock(const std::string& text, const textsurface::CTextSurfaceProperty& property,
                       int32_t characterSpacing, int32_t lineSpacing, int32_t* width, int32_t* height);
 
+// Where a caption of that block starts inside a picture of w x h for a text position 1..9
+// (3 pixels from the edges, centred in between); (0, 0) for any other position.
+void TextBlockOrigin(const std::string& text, const textsurface::CTextSurfaceProperty& property,
+                     int32_t characterSpacing, int32_t lineSpacing, int32_t position, int32_t w, int32_t h, int32_t* x,
+                     int32_t* y);
+
 // The four pictures of a widget state, in this order.
 enum EButtonLook : int32_t { kLookNormal, kLookOnCursor, kLookDown, kLookDisabled, kLookCount };
 

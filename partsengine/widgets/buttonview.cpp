@@ -11,10 +11,12 @@
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/drawstate.h"
 #include "partsengine/sprites/llparts.h"
+#include "partsengine/widgets/checkbox.h"
 #include "partsengine/widgets/comboboxview.h"
 #include "partsengine/widgets/listboxview.h"
 #include "partsengine/widgets/messagewindowview.h"
 #include "partsengine/widgets/plaincg.h"
+#include "partsengine/widgets/radiobox.h"
 #include "partsengine/widgets/scrollbarview.h"
 
 namespace partsengine {
@@ -23,6 +25,14 @@ namespace {
 
 CGUIView* MakeButton(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component) {
     return new CGUIButtonView(context, registry, component);
+}
+
+CGUIView* MakeCheckBox(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component) {
+    return new CGUICheckBoxView(context, registry, component);
+}
+
+CGUIView* MakeRadioBox(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component) {
+    return new CGUIRadioButtonBoxView(context, registry, component);
 }
 
 constexpr EPlainLook kDefaultLooks[kLookCount] = {EPlainLook::kNormal, EPlainLook::kOnCursor, EPlainLook::kDown,
@@ -48,6 +58,8 @@ void RegisterWidgetViewKinds() {
     RegisterScrollbarViewKinds();
     RegisterListBoxViewKind();
     RegisterComboBoxViewKind();
+    RegisterViewKind(kViewKindCheckBox, MakeCheckBox);
+    RegisterViewKind(kViewKindRadioBox, MakeRadioBox);
 }
 
 CGUIButtonView::CGUIButtonView(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component)
@@ -90,21 +102,8 @@ void CGUIButtonView::NotifyEvent(IEventSender* sender, const IEventArgs* args) {
 }
 
 void CGUIButtonView::GetTextOrigin(int32_t w, int32_t h, int32_t* x, int32_t* y) const {
-    int32_t tw = 0, th = 0;
-    MeasureTextBlock(m_model.GetText(), m_model.GetTextProperty(), m_model.GetCharacterSpacing(),
-                     m_model.GetLineSpacing(), &tw, &th);
-    const int32_t position = m_model.GetTextPosition();
-    if (position < 1 || position > 9) {
-        *x = 0;
-        *y = 0;
-        return;
-    }
-    const int32_t column = (position - 1) % 3, row = (position - 1) / 3;
-    // Wide arithmetic: sizes and measures from records or scripts may be anything.
-    const int64_t xs[] = {3, (int64_t{w} - tw - 6) / 2 + 3, int64_t{w} - tw - 3};
-    const int64_t ys[] = {3, (int64_t{h} - th - 6) / 2 + 3, int64_t{h} - th - 3};
-    *x = Saturate(xs[column]);
-    *y = Saturate(ys[row]);
+    TextBlockOrigin(m_model.GetText(), m_model.GetTextProperty(), m_model.GetCharacterSpacing(),
+                    m_model.GetLineSpacing(), m_model.GetTextPosition(), w, h, x, y);
 }
 
 void CGUIButtonView::SyncSubPart(const CDrawState* state) {

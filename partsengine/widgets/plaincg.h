@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "foundation/common/formatconstants.h"
 #include "partsengine/gui/partsview.h"
 
 namespace partsengine {
@@ -42,9 +43,8 @@ enum class EPlainLook : int32_t {
     kCheckMarkDisabled,
 };
 
-// Pictures larger than this (the software device's texture limit) get no look at all: a script's
-// huge size would otherwise record one line step per glyph row by the million.
-inline constexpr int32_t kPlainLookMaxSize = 16384;
+// Pictures larger than this get no look at all.
+using formatconst::kPlainLookMaxSize;
 
 class CGUIPlainCG final : public IAddConstructionPartsProcess {
 public:

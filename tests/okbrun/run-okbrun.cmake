@@ -6,7 +6,9 @@
 #   MATCH_HEX  FILE|GOLDEN, the file afterwards must hold exactly the bytes the golden text gives
 #   in hex digits (whitespace ignored, '#' starts a comment);  GOLDEN  a file the whole standard
 #   output must equal, after every engine path of the folder GAME (backslashes) became "<GAME>";
-#   EXPECT_ERR  texts that must appear in standard error in this order, separated by |
+#   EXPECT_ERR  texts that must appear in standard error in this order, separated by |;
+#   FRAME_SHA256  FILE|HASH|FILE|HASH..., each file written by the run (saved frames) must have
+#   that SHA-256; REMOVE them first so that a stale file cannot pass
 # The whole run and its checks happen twice: the machine's fast loop on its executable form, then
 # on the file's code (TAMSEL_VM_FORM=original); both must pass the same checks.
 string(REPLACE "|" ";" ARGS "${ARGS}")
@@ -15,6 +17,7 @@ string(REPLACE "|" ";" PLACE "${PLACE}")
 string(REPLACE "|" ";" EXPECT "${EXPECT}")
 string(REPLACE "|" ";" MATCH_HEX "${MATCH_HEX}")
 string(REPLACE "|" ";" EXPECT_ERR "${EXPECT_ERR}")
+string(REPLACE "|" ";" FRAME_SHA256 "${FRAME_SHA256}")
 foreach(_form rewritten original)
 if(REMOVE)
   file(REMOVE ${REMOVE})
@@ -93,5 +96,21 @@ if(MATCH_HEX)
   if(NOT _actual STREQUAL _expected)
     message(FATAL_ERROR "${_form} form: ${_file} differs from ${_golden}\n  got      ${_actual}\n  expected ${_expected}")
   endif()
+endif()
+if(FRAME_SHA256)
+  list(LENGTH FRAME_SHA256 _n)
+  math(EXPR _last "${_n} - 1")
+  foreach(_i RANGE 0 ${_last} 2)
+    math(EXPR _j "${_i} + 1")
+    list(GET FRAME_SHA256 ${_i} _file)
+    list(GET FRAME_SHA256 ${_j} _hash)
+    if(NOT EXISTS "${_file}")
+      message(FATAL_ERROR "${_form} form: not saved: ${_file}\n--- stdout\n${_out}")
+    endif()
+    file(SHA256 ${_file} _actual)
+    if(NOT _actual STREQUAL _hash)
+      message(FATAL_ERROR "${_form} form: ${_file} has SHA-256 ${_actual}, expected ${_hash}")
+    endif()
+  endforeach()
 endif()
 endforeach()

@@ -3,6 +3,8 @@
 // the input controller's record. Per-frame message lists are compared with golden files.
 #include <gtest/gtest.h>
 
+#include "partsengine/script/partsenginelib.h"
+#include "partsengine/script/partsenginetable.h"
 #include "tests/partsengine/guiinputfixture.h"
 
 namespace guiinputtest {
@@ -388,6 +390,33 @@ TEST_F(GUIInputTest, ASwipeReleasedWithOneSampleEndsAfterOneInertiaStep) {
     EXPECT_EQ(Count(text, {From(10), "SwipeEnd()"}), 1);
     EXPECT_EQ(Count(text, {"DragBegin"}), 0);
     EXPECT_FALSE(Controller(10).IsSwipeActive());
+}
+
+// The library's EndLayerSwipe while a swipe runs: the part's swipe ends at once (one SwipeEnd),
+// the slot goes back to the background, so the rest of the gesture swipes nothing; with no swipe
+// running the call does nothing.
+TEST_F(GUIInputTest, EndLayerSwipeEndsTheRunningSwipe) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    RectPart(10, 100, 100, 100, 100, true)->GetModel().swipe = 1;
+    OpenInput();
+    const auto endSwipe = [] {
+        vormelvm::CHLLValue result;
+        std::vector<vormelvm::CHLLArg> none;
+        EXPECT_EQ(DispatchPartsEngine(&result, kEndLayerSwipe, none), &result);
+    };
+    endSwipe();
+    const std::string before = Joined(Run("move 150 150\nwait\nbutton-down left 150 150\nwait\nmove 170 150\nwait\n"));
+    ASSERT_EQ(Count(before, {From(10), "SwipeBegin()"}), 1);
+    ASSERT_TRUE(Controller(10).IsSwipeActive());
+    Messages().Clear();
+    endSwipe();
+    EXPECT_FALSE(Controller(10).IsSwipeActive());
+    std::string after = Messages().ToText(false);
+    Messages().Clear();
+    after += Joined(Run("move 190 150\nwait\nbutton-up left 190 150\nwait\nwait\nwait\n"));
+    EXPECT_EQ(Count(after, {From(10), "SwipeEnd()"}), 1);
+    EXPECT_EQ(Count(after, {From(10), "Swiping("}), 0);
+    EXPECT_EQ(Count(after, {From(10), "SwipeBegin()"}), 0);
 }
 
 struct SSwipeCase {

@@ -63,3 +63,11 @@ foreach(_case "step|${_pm_step}|skip" "negative|${_pm_zero}|negative" "nocolumn|
     "-DEXPECT=${_trace}|【パーツモーション】読み込みに失敗しました ${_name}|モーションデータの初期化に失敗しました|PartsEngineの初期化に失敗しました。"
     "-DREJECT=GetMotionBeginFrame" ${_script})
 endforeach()
+
+# Suspending and resuming a drawn CG part's textures: the graph engine's graphics memory drops by
+# the 200 x 100 picture's texture and comes back (the window redraw purges what nobody holds).
+tamsel_assemble(okbrun ${_pt}/texturesuspend.s ${_ptg}/texturesuspend/code.okb)
+add_test(NAME okbrun_partstree_texture_suspend COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-partstree-texture|${_ptg}/texturesuspend"
+  -DSTATUS=0 "-DPLACE=${PROJECT_BINARY_DIR}/fixtures/okbrun-partsengine-cg/codeCG.zpk|${_ptg}/texturesuspend/codeCG.zpk"
+  "-DEXPECT=dropped=1|back=1|done" ${_script})
