@@ -45,21 +45,32 @@ textsurface::CTextSurfaceProperty Font() {
     return p;
 }
 
-// The score of frame n: seven digits, so "1,234,567" style with its two commas.
-int32_t Score(int64_t n) { return 1000000 + static_cast<int32_t>(n % 8999999); }
+// The score of frame n: seven digits, so "1,234,567" style with its two commas (room left for a
+// block counting up from any score).
+int32_t Score(int64_t n) { return 1000000 + static_cast<int32_t>(n % 8990000); }
 
-// One frame: PartsView_SetNumeralValue(1, v, 1) with v from local 0, then UpdateParts(16, 16,
-// true, 1.0, 1.0); the undefined opcode at the end stops the run.
+// A block of kBlock frames, each PartsView_SetNumeralValue(1, v, 1) then UpdateParts(16, 16, true,
+// 1.0, 1.0), v counting up from local 0. The loop stays in the script, as a game's frame loop does:
+// the undefined opcode that hands control back stops the run once per block, so its error report is
+// not charged to every frame.
+constexpr int32_t kBlock = 200;
+
 std::string Program() {
     return ".main main\n"
            ".library system\n    .hllfunc bool ResumeSave(string key, string name, ref int result)\n" +
            okbasm::PrintDeclaration(partsengine::kLibrary) +
-           ".function void main\n    .local int v\n"
+           ".function void main\n    .local int v\n    .local int i\n"
+           "    PushLocalPage\n    Push 1\n    Push 0\n    Assign 1\n    Pop\n"
+           "loop:\n    PushLocalPage\n    Push 1\n    Ref 1\n    Push " +
+           std::to_string(kBlock) +
+           "\n    IntLess\n    JumpIfZero done\n"
            "    Push 1\n    PushLocalPage\n    Push 0\n    Ref 1\n    Push 1\n"
            "    CallHll PartsEngine, PartsView_SetNumeralValue, 0\n    Pop\n"
            "    Push 16\n    Push 16\n    Push 1\n    Push f:1.0\n    Push f:1.0\n"
            "    CallHll PartsEngine, UpdateParts, 0\n"
-           "    .op 2\n";
+           "    PushLocalPage\n    Push 0\n    VariableInc\n"
+           "    PushLocalPage\n    Push 1\n    VariableInc\n    Jump loop\n"
+           "done:\n    .op 2\n";
 }
 
 // The sprite engine, the text services, the registered libraries and one parts engine whose part
@@ -95,12 +106,12 @@ public:
     bool ok = false;
 };
 
-// The frame program loaded in a machine; Frame(v) runs one frame showing v.
+// The frame program loaded in a machine; Block(v) runs kBlock frames showing v, v + 1, ...
 class CFrameMachine {
 public:
     CFrameMachine() : m_machine(Program()) {}
     bool Ok() const { return m_machine.Ok(); }
-    void Frame(int32_t value) { m_machine.Run(value); }
+    void Block(int32_t first) { m_machine.Run(first); }
 
 private:
     benchsupport::CProgramMachine m_machine;
@@ -141,10 +152,11 @@ bool Ready(benchmark::State& state, CEngines& engines, CFrameMachine& machine, C
         state.SkipWithError("the engines or the frame program did not start");
         return false;
     }
-    machine.Frame(Score(0));
-    direct.Frame(Score(0));
+    machine.Block(Score(0));
+    const int32_t last = Score(0) + kBlock - 1;
+    direct.Frame(last);
     partsengine::CNumeralSprite* library = LibrarySprite();
-    if (!library || library->GetValue() != Score(0) || library->GetGlyphCount() != 9 ||
+    if (!library || library->GetValue() != last || library->GetGlyphCount() != 9 ||
         direct.Sprite().GetGlyphCount() != 9 || direct.Sprite().GetNaturalWidth() < 1 ||
         library->GetNaturalWidth() != direct.Sprite().GetNaturalWidth()) {
         state.SkipWithError("the numeral was not built (no font?)");
@@ -153,7 +165,8 @@ bool Ready(benchmark::State& state, CEngines& engines, CFrameMachine& machine, C
     return true;
 }
 
-// range(0): 0 the library path, 1 the sprite driven directly.
+// range(0): 0 the library path, 1 the sprite driven directly; one iteration is a block of kBlock
+// frames (items are frames).
 void BM_PartsViewNumeral(benchmark::State& state) {
     CEngines engines;
     CFrameMachine machine;
@@ -162,11 +175,14 @@ void BM_PartsViewNumeral(benchmark::State& state) {
     const bool library = state.range(0) == 0;
     int64_t n = 1;
     for (auto _ : state) {
-        if (library)
-            machine.Frame(Score(n++));
-        else
-            direct.Frame(Score(n++));
+        if (library) {
+            machine.Block(Score(n));
+            n += kBlock;
+        } else {
+            for (int32_t i = 0; i < kBlock; ++i) direct.Frame(Score(n++));
+        }
     }
+    state.SetItemsProcessed(state.iterations() * kBlock);
 }
 BENCHMARK(BM_PartsViewNumeral)->ArgName("direct")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -176,13 +192,13 @@ void BM_PartsViewNumeralVs(benchmark::State& state) {
     CFrameMachine machine;
     CDirect direct;
     if (!Ready(state, engines, machine, direct)) return;
-    constexpr int32_t kBlock = 200;
     using Clock = std::chrono::steady_clock;
     double bestLibrary = 1e30, bestDirect = 1e30;
     int64_t n = 1;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        for (int32_t i = 0; i < kBlock; ++i) machine.Frame(Score(n++));
+        machine.Block(Score(n));
+        n += kBlock;
         auto t1 = Clock::now();
         bestLibrary = std::min(bestLibrary, std::chrono::duration<double, std::micro>(t1 - t0).count() / kBlock);
         t0 = Clock::now();

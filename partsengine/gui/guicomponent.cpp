@@ -1,6 +1,8 @@
 #include "partsengine/gui/guicomponent.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <optional>
 #include <unordered_set>
 
@@ -42,10 +44,12 @@ class CVisited {
 public:
     // False when the part was met before.
     bool Visit(const CGUIComponent* c) {
+        // Parent chains are short: a few parts are checked in place without an allocation.
         if (m_set.empty()) {
-            if (std::find(m_small.begin(), m_small.end(), c) != m_small.end()) return false;
-            if (m_small.size() < 32) {
-                m_small.push_back(c);
+            if (std::find(m_small.begin(), m_small.begin() + m_smallCount, c) != m_small.begin() + m_smallCount)
+                return false;
+            if (m_smallCount < m_small.size()) {
+                m_small[m_smallCount++] = c;
                 return true;
             }
             m_set.insert(m_small.begin(), m_small.end());
@@ -54,8 +58,31 @@ public:
     }
 
 private:
-    std::vector<const CGUIComponent*> m_small;
+    std::array<const CGUIComponent*, 32> m_small{};
+    size_t m_smallCount = 0;
     std::unordered_set<const CGUIComponent*> m_set;
+};
+
+// A walk's work list, kept for the next walk on its thread so that a frame's walks allocate
+// nothing; a walk inside a walk takes a list of its own.
+template <class T>
+class CWalkList {
+public:
+    CWalkList() { m_items.swap(Kept()); }
+    ~CWalkList() {
+        m_items.clear();
+        Kept().swap(m_items);
+    }
+    CWalkList(const CWalkList&) = delete;
+    CWalkList& operator=(const CWalkList&) = delete;
+    std::vector<T>& Items() { return m_items; }
+
+private:
+    static std::vector<T>& Kept() {
+        thread_local std::vector<T> kept;
+        return kept;
+    }
+    std::vector<T> m_items;
 };
 
 int32_t Narrow(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
@@ -680,7 +707,7 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
     p.textureAddressing = m.textureAddressing;
     p.alphaClipSource = GetAlphaClipper();
     m_drawState = parent;
-    m_drawState.ApplyComponentProperties(x, y, m.scaleX, p);
+    m_drawState.ApplyComponentProperties(x, y, m.scaleX, p, &m_placementMemo);
     if (!m_clipInheritance) m_drawState.ResetClip();
 
     CPartsTransform& t = m_drawState.transform;
@@ -732,7 +759,8 @@ void CGUIComponent::Update(int32_t elapsed, int32_t speedUpElapsed, const CDrawS
         int32_t dw, dh;
     };
     const uint32_t mark = NextWalkMark();
-    std::vector<SPending> pending;
+    CWalkList<SPending> list;
+    std::vector<SPending>& pending = list.Items();
     const auto pushChildren = [&](const CGUIComponent& parent, int32_t dw, int32_t dh) {
         const size_t first = pending.size();
         for (int32_t number : parent.m_model.children) {
@@ -759,11 +787,29 @@ void CGUIComponent::Update(int32_t elapsed, int32_t speedUpElapsed, const CDrawS
 // ---- Draw order
 
 void CGUIComponent::RefreshSortEntry(int32_t absoluteZ, float windowScale) {
+    m_sortEntry.z = absoluteZ;
+    const std::shared_ptr<CProjection>& projection = m_drawState.projection;
+    std::array<uint32_t, 17> key;
+    size_t n = 0;
+    for (const auto& row : m_drawState.transform.matrix.m)
+        for (float v : row) key[n++] = std::bit_cast<uint32_t>(v);
+    key[n] = std::bit_cast<uint32_t>(windowScale);
+    // Parts that did not move keep their place without a projection; the default projection can
+    // be replaced in place, so parts under it are always projected.
+    if (projection && m_sortMemo.valid && m_sortMemo.projection == projection && SameBits(m_sortMemo.key, key)) {
+        m_sortEntry.x = m_sortMemo.x;
+        m_sortEntry.y = m_sortMemo.y;
+        return;
+    }
     float x = 0.0f, y = 0.0f;
     ProjectPartPoint(x, y, 0.0f, 0.0f, m_drawState.transform.matrix, m_drawState.GetProjection());
-    m_sortEntry.z = absoluteZ;
     m_sortEntry.x = TruncToInt(static_cast<double>(windowScale == 1.0f ? x : x / windowScale));
     m_sortEntry.y = TruncToInt(static_cast<double>(windowScale == 1.0f ? y : y / windowScale));
+    m_sortMemo.valid = projection != nullptr;
+    m_sortMemo.key = key;
+    m_sortMemo.projection = projection;
+    m_sortMemo.x = m_sortEntry.x;
+    m_sortMemo.y = m_sortEntry.y;
 }
 
 void CGUIComponent::CollectSortEntries(std::vector<CPartsSortEntry*>& entries,
@@ -773,7 +819,8 @@ void CGUIComponent::CollectSortEntries(std::vector<CPartsSortEntry*>& entries,
     const uint32_t mark = NextWalkMark();
     m_walkMark = mark;
     RefreshSortEntry(GetAbsoluteZ(), scale);
-    std::vector<std::pair<CGUIComponent*, int64_t>> pending;
+    CWalkList<std::pair<CGUIComponent*, int64_t>> list;
+    std::vector<std::pair<CGUIComponent*, int64_t>>& pending = list.Items();
     const auto pushChildren = [&](const CGUIComponent& parent, int64_t parentZ) {
         const size_t first = pending.size();
         for (int32_t number : parent.m_model.children) {

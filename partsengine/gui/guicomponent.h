@@ -8,6 +8,7 @@
 // widget of another kind by getting a fresh view, its model, links and observers staying.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -253,9 +254,19 @@ private:
     float m_scriptOffsetY = 0.0f;
     bool m_clipInheritance = true;
     CDrawState m_drawState;
+    SPlacementMemo m_placementMemo;
     int32_t m_lastContainerWidth = 0;
     int32_t m_lastContainerHeight = 0;
     CPartsSortEntry m_sortEntry;
+    // The screen position the sort entry was last projected from: the matrix bits, the window
+    // scale and the projection object (held, so its address cannot come back as another one;
+    // draw states never change a projection they share).
+    struct SSortMemo {
+        std::array<uint32_t, 17> key{};
+        std::shared_ptr<CProjection> projection;
+        int32_t x = 0, y = 0;
+        bool valid = false;
+    } m_sortMemo;
     // The walk that last reached the part: a part met twice in one walk (looping or shared child
     // numbers in damaged data) is not entered again.
     uint32_t m_walkMark = 0;

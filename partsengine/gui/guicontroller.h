@@ -90,6 +90,9 @@ private:
     std::vector<CPartsSortEntry*> m_order;
     std::vector<CPartsSortEntry*> m_treeOrder;
     std::vector<std::shared_ptr<CGUIComponent>> m_orderHolds;
+    // The layer's projection as the last frame's draw states shared it: a copy is made only when
+    // the root's projection changed.
+    std::shared_ptr<CProjection> m_projection;
 };
 
 }  // namespace partsengine

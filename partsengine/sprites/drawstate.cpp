@@ -1,6 +1,7 @@
 #include "partsengine/sprites/drawstate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "partsengine/construction/raster/coverage.h"
@@ -39,19 +40,40 @@ void CPartsTransform::Inherit(const CPartsTransform& other) {
 
 void CPartsTransform::ApplyPlacement(float x, float y, const CProjection& projection, float sx, float sy, float angleX,
                                      float angleY, float angleZ, int32_t originX, int32_t originY, bool flipLR,
-                                     bool flipTB) {
+                                     bool flipTB, SPlacementMemo* memo) {
     flipLeftRight ^= flipLR;
     flipTopBottom ^= flipTB;
     scaleX *= sx;
     scaleY *= sy;
     rotated = rotated || angleX != 0.0f || angleY != 0.0f || angleZ != 0.0f;
+    const SPointF at = projection.Lift(x, y);
+    std::array<uint32_t, 28> key;
+    if (memo) {
+        size_t n = 0;
+        const auto put = [&key, &n](float v) { key[n++] = std::bit_cast<uint32_t>(v); };
+        for (const auto& row : matrix.m)
+            for (float v : row) put(v);
+        for (float v : {at.x, at.y, projection.Kx(), projection.Ky(), sx, sy, angleX, angleY, angleZ}) put(v);
+        key[n++] = static_cast<uint32_t>(originX);
+        key[n++] = static_cast<uint32_t>(originY);
+        key[n++] = (flipLR ? 1u : 0u) | (flipTB ? 2u : 0u);
+        if (memo->valid && SameBits(memo->key, key)) {
+            matrix = memo->result;
+            return;
+        }
+    }
     math3d::SMatrix f = math3d::MakeScaleMatrix(flipLR ? -1.0f : 1.0f, flipTB ? -1.0f : 1.0f, 1.0f);
     if (originX != 0 || originY != 0)
         math3d::SMatrix::Multiply(f, f,
                                   math3d::MakeTranslationMatrix(-static_cast<float>(originX) * projection.Kx(),
                                                                 -static_cast<float>(originY) * projection.Ky(), 0.0f));
-    math3d::SMatrix::Multiply(f, f, MakePartWorldMatrix(projection, x, y, sx, sy, angleX, angleY, angleZ));
+    math3d::SMatrix::Multiply(f, f, MakePartWorldMatrixAt(at, sx, sy, angleX, angleY, angleZ));
     math3d::SMatrix::Multiply(matrix, f, matrix);
+    if (memo) {
+        memo->key = key;
+        memo->result = matrix;
+        memo->valid = true;
+    }
 }
 
 void CPartsTransform::Translate(float x, float y, const CProjection& projection) {
@@ -80,14 +102,15 @@ void CDrawState::Inherit(const CDrawState& o) {
     transform.Inherit(o.transform);
 }
 
-void CDrawState::ApplyComponentProperties(float x, float y, float scaleX, const SPartsDrawProperties& p) {
+void CDrawState::ApplyComponentProperties(float x, float y, float scaleX, const SPartsDrawProperties& p,
+                                          SPlacementMemo* memo) {
     CombineEffects(p.multiply, p.add, p.alpha, p.visible, p.drawFilter, p.textureFiltering, p.textureAddressing);
     originMode = p.originMode;
     displayArea = p.displayArea;
     if (p.alphaClipSource) alphaClipSource = p.alphaClipSource;
     alphaClipSprite = alphaClipSource ? alphaClipSource->GetAlphaClipSprite() : nullptr;
     transform.ApplyPlacement(x, y, GetProjection(), scaleX, p.scaleY, p.angleX, p.angleY, p.angleZ, p.originX,
-                             p.originY, p.flipLeftRight, p.flipTopBottom);
+                             p.originY, p.flipLeftRight, p.flipTopBottom, memo);
 }
 
 void CDrawState::IntersectClip(int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -4,6 +4,7 @@
 // receive a copy and hand it to their bridge.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -25,6 +26,22 @@ public:
     virtual std::shared_ptr<quabbit::CSprite> GetAlphaClipSprite() = 0;
 };
 
+// What one caller's last placement was made of, bit for bit, and the matrix it gave: a part that
+// did not move since the last frame gets the same matrix without the products.
+struct SPlacementMemo {
+    std::array<uint32_t, 28> key{};
+    math3d::SMatrix result;
+    bool valid = false;
+};
+
+// Bit-for-bit equality of two memo keys (NaNs and signed zeros told apart), without a call.
+template <size_t N>
+bool SameBits(const std::array<uint32_t, N>& a, const std::array<uint32_t, N>& b) {
+    uint32_t diff = 0;
+    for (size_t i = 0; i < N; ++i) diff |= a[i] ^ b[i];
+    return diff == 0;
+}
+
 class CPartsTransform {
 public:
     // Centre at the middle of the graphics view (0, 0 without one), identity, no flips, scale 1.
@@ -34,7 +51,7 @@ public:
     // The component's own placement (flips, scales, angles in degrees, origin in pixels).
     void ApplyPlacement(float x, float y, const CProjection& projection, float scaleX, float scaleY, float angleX,
                         float angleY, float angleZ, int32_t originX, int32_t originY, bool flipLeftRight,
-                        bool flipTopBottom);
+                        bool flipTopBottom, SPlacementMemo* memo = nullptr);
     void Translate(float x, float y, const CProjection& projection);
 
     float centreX = 0.0f;
@@ -88,7 +105,8 @@ public:
     CDrawState() = default;
 
     void Inherit(const CDrawState& other);
-    void ApplyComponentProperties(float x, float y, float scaleX, const SPartsDrawProperties& properties);
+    void ApplyComponentProperties(float x, float y, float scaleX, const SPartsDrawProperties& properties,
+                                  SPlacementMemo* memo = nullptr);
     // Intersects the clip with the rectangle (switches clipping on with it when off); the result
     // may have a width or height of 0 or less, which clips everything.
     void IntersectClip(int32_t x, int32_t y, int32_t w, int32_t h);

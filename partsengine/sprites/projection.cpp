@@ -143,6 +143,11 @@ math3d::S3D ApplyProjectionMatrix(const math3d::S3D& p, const math3d::SMatrix& m
 
 math3d::SMatrix MakePartWorldMatrix(const CProjection& projection, float x, float y, float scaleX, float scaleY,
                                     float angleX, float angleY, float angleZ) {
+    return MakePartWorldMatrixAt(projection.Lift(x, y), scaleX, scaleY, angleX, angleY, angleZ);
+}
+
+math3d::SMatrix MakePartWorldMatrixAt(SPointF at, float scaleX, float scaleY, float angleX, float angleY,
+                                      float angleZ) {
     math3d::SMatrix w = math3d::MakeScaleMatrix(scaleX, scaleY, 1.0f);
     const auto turn = [&w](float angle, math3d::SMatrix (*make)(float, float)) {
         if (angle == 0.0f) return;
@@ -152,7 +157,6 @@ math3d::SMatrix MakePartWorldMatrix(const CProjection& projection, float x, floa
     turn(angleY, math3d::MakeRotationYMatrix);
     turn(angleX, math3d::MakeRotationXMatrix);
     turn(angleZ, math3d::MakeRotationZMatrix);
-    const SPointF at = projection.Lift(x, y);
     E(w, 12) = at.x;
     E(w, 13) = at.y;
     return w;

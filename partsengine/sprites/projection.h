@@ -90,6 +90,9 @@ math3d::S3D ApplyProjectionMatrix(const math3d::S3D& point, const math3d::SMatri
 // Scaling, then the turns about y, x and z (zero angles skipped), placed at the lift of (x, y).
 math3d::SMatrix MakePartWorldMatrix(const CProjection& projection, float x, float y, float scaleX, float scaleY,
                                     float angleX, float angleY, float angleZ);
+// The same with the lift already made.
+math3d::SMatrix MakePartWorldMatrixAt(SPointF lifted, float scaleX, float scaleY, float angleX, float angleY,
+                                      float angleZ);
 
 // A pixel through a part's matrix and the projection, back to pixels offset by (xOffset, yOffset).
 void ProjectScreenPoint(float& x, float& y, float xOffset, float yOffset, const CProjection& projection,
