@@ -327,10 +327,13 @@ TEST_F(PlovLibraryTest, PolygonsFromArrays) {
     EXPECT_TRUE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(rgb6),
                                                        Array(rgb6), Array(rgb6), B(false)))));
     ASSERT_TRUE(App().GetInstance(plugin, k)->GetPolyData().IsValid());
-    // With a collision copy the model stands, but there is no collision map to take it yet.
-    EXPECT_FALSE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(rgb6),
-                                                        Array(rgb6), Array(rgb6), B(true)))));
+    // With a collision copy the model registers with the scene's collision map.
+    EXPECT_FALSE(Scene().Collision().HasMap());
+    EXPECT_TRUE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(rgb6),
+                                                       Array(rgb6), Array(rgb6), B(true)))));
     EXPECT_TRUE(App().GetInstance(plugin, k)->GetPolyData().IsValid());
+    EXPECT_TRUE(Scene().Collision().HasMap());
+    EXPECT_EQ(Scene().Collision().GetRegistrationCount(), 1u);
     EXPECT_FALSE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(9), Array(xs), Array(ys), Array(ys), Array(rgb6),
                                                         Array(rgb6), Array(rgb6), B(false)))));
 }
