@@ -265,6 +265,27 @@ TEST_F(RouteTest, CornerToCornerFollowsLinksAndSmoothsToAStraightWalk) {
     EXPECT_EQ(map->GetPathPoints(), route);
 }
 
+TEST_F(RouteTest, SmoothingTestsEachPointAgainstTheNextOnly) {
+    // A strip 1.2 deep: the straight way at z = 0.6 keeps 0.6 from both walls, but every way from
+    // one triangle centre (z 0.4 or 0.8) to the next comes within 0.5 of a wall.
+    std::vector<ModelTriangle> strip;
+    for (int i = 0; i < 3; ++i) {
+        const float x = 10.0f * static_cast<float>(i);
+        const S3D a{x, 0, 0}, b{x, 0, 1.2f}, c{x + 10, 0, 0}, d{x + 10, 0, 1.2f};
+        strip.push_back({a, b, c});
+        strip.push_back({c, b, d});
+    }
+    Use(strip);
+    const S3D start{1, 0, 0.6f}, goal{29, 0, 0.6f};
+    EXPECT_FALSE(map->IsSegmentBlocked(start, goal));
+    ASSERT_TRUE(map->FindPath(start, goal, Above(15, 0), SquareView()));
+    const auto& smoothed = map->GetSmoothedPathPoints();
+    ASSERT_GT(smoothed.size(), 2u);
+    EXPECT_EQ(smoothed.front(), start);
+    EXPECT_EQ(smoothed.back(), goal);
+    EXPECT_EQ(smoothed[1], map->GetPathPoints()[1]);  // start to the second centre is blocked
+}
+
 TEST_F(RouteTest, TrianglesOutOfViewAreNeverChosen) {
     Use(Grid(3, 3, 10));
     const CCamera lookingUp{{15, -100, 15}, 0, -90};
