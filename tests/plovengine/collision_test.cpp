@@ -2,9 +2,12 @@
 // lines, the manager's life without a map, the route search, and a model's height map.
 #include "plovengine/scene/collision.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <list>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -326,6 +329,105 @@ TEST_F(RouteTest, EqualCostsExpandTheEarlierOpenEntry) {
     const auto& route = map->GetPathPoints();
     ASSERT_EQ(route.size(), 5u);
     EXPECT_EQ(route[2], earlier->centre);
+}
+
+// The search as a plain linked-list A* (open list walked for the smallest g + h, earlier entry on
+// a tie; membership by scanning; a closed triangle reached more cheaply goes back to the open
+// list), over the map's links: the routes must be the same point for point.
+std::vector<S3D> ModelRoute(const CCollisionMap& map, const S3D& start, const S3D& goal, const CCamera& camera,
+                            const CProjection& projection) {
+    const auto& triangles = map.Grid().triangles;
+    const plovengine::SCollisionTriangle* s = map.FindTriangleAt(start.x, start.z);
+    const plovengine::SCollisionTriangle* g = map.FindTriangleAt(goal.x, goal.z);
+    if (!s || !g) return {};
+    auto index = [&](const plovengine::SCollisionTriangle* t) { return static_cast<int>(t - triangles.data()); };
+    auto d2 = [](const S3D& a, const S3D& b) {
+        const S3D d = a - b;
+        return d.x * d.x + d.y * d.y + d.z * d.z;
+    };
+    plovengine::SFrustum frustum;
+    frustum.Build(camera, projection);
+    const size_t n = triangles.size();
+    std::vector<bool> inView(n);
+    std::vector<float> cost(n), estimate(n);
+    std::vector<int> parent(n, -1);
+    for (size_t i = 0; i < n; ++i)
+        for (const S3D& v : triangles[i].vertex) inView[i] = inView[i] || frustum.Contains(v);
+    const int first = index(s), last = index(g);
+    std::list<int> open{first}, closed;
+    cost[first] = 0, estimate[first] = d2(s->centre, g->centre);
+    auto contains = [](const std::list<int>& l, int v) { return std::find(l.begin(), l.end(), v) != l.end(); };
+    for (;;) {
+        int b = -1;
+        float best = FLT_MAX;
+        for (int i : open)
+            if (inView[static_cast<size_t>(i)] &&
+                cost[static_cast<size_t>(i)] + estimate[static_cast<size_t>(i)] < best)
+                b = i, best = cost[static_cast<size_t>(i)] + estimate[static_cast<size_t>(i)];
+        if (b < 0) return {};
+        const auto& tb = triangles[static_cast<size_t>(b)];
+        if (b == last) {
+            std::vector<S3D> route{goal};
+            for (int t = b; t >= 0; t = parent[static_cast<size_t>(t)])
+                route.push_back(triangles[static_cast<size_t>(t)].centre);
+            route.push_back(start);
+            std::reverse(route.begin(), route.end());
+            return route;
+        }
+        for (const auto* nb : tb.neighbour) {
+            if (!nb) continue;
+            const int c = index(nb);
+            const auto uc = static_cast<size_t>(c);
+            const float through = d2(tb.centre, nb->centre) + cost[static_cast<size_t>(b)];
+            const bool inOpen = contains(open, c), inClosed = contains(closed, c);
+            if ((!inOpen && !inClosed) || through < cost[uc]) {
+                parent[uc] = b, cost[uc] = through, estimate[uc] = d2(nb->centre, g->centre);
+                if (inClosed) closed.remove(c);
+                if (!inOpen) open.push_back(c);
+            }
+        }
+        open.erase(std::find(open.begin(), open.end(), b));
+        closed.push_back(b);
+        if (open.empty()) return {};
+    }
+}
+
+TEST_F(RouteTest, RoutesMatchAPlainListSearchOnRandomFloors) {
+    std::mt19937 random(66);
+    std::uniform_real_distribution<float> jitter(-0.3f, 0.3f), unit(0.0f, 1.0f);
+    int found = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        constexpr int kSide = 24;
+        // Shared corners, moved a little so that costs differ; every fourth quad missing.
+        std::vector<S3D> corners;
+        for (int j = 0; j <= kSide; ++j)
+            for (int i = 0; i <= kSide; ++i) {
+                const bool inner = i > 0 && j > 0 && i < kSide && j < kSide && trial % 2 == 1;
+                corners.push_back({static_cast<float>(i) + (inner ? jitter(random) : 0), 0,
+                                   static_cast<float>(j) + (inner ? jitter(random) : 0)});
+            }
+        auto at = [&](int i, int j) { return corners[static_cast<size_t>(j * (kSide + 1) + i)]; };
+        std::vector<ModelTriangle> floor;
+        for (int j = 0; j < kSide; ++j)
+            for (int i = 0; i < kSide; ++i) {
+                if (unit(random) < 0.25f) continue;
+                floor.push_back({at(i, j), at(i, j + 1), at(i + 1, j)});
+                floor.push_back({at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)});
+            }
+        Use(floor);
+        const auto& triangles = map->Grid().triangles;
+        if (triangles.empty()) continue;
+        std::uniform_int_distribution<size_t> pick(0, triangles.size() - 1);
+        const S3D start = triangles[pick(random)].centre, goal = triangles[pick(random)].centre;
+        CProjection projection;
+        projection.Set(100, 100, 1, 200, trial % 3 == 0 ? 6.0f : 90.0f);  // sometimes only part in view
+        const CCamera camera = Above(12 + jitter(random) * 20, 12);
+        const std::vector<S3D> expected = ModelRoute(*map, start, goal, camera, projection);
+        EXPECT_EQ(map->FindPath(start, goal, camera, projection), !expected.empty()) << trial;
+        EXPECT_EQ(map->GetPathPoints(), expected) << trial;
+        found += !expected.empty();
+    }
+    EXPECT_GT(found, 12);
 }
 
 // ---- Height map of a model
