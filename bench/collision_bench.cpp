@@ -48,9 +48,12 @@ struct SQueries {
     S3D camera{50, 60, -30};
     SQueries() {
         std::mt19937 random(12345);
-        std::uniform_real_distribution<float> place(0.5f, 99.5f), step(-2.0f, 2.0f);
+        std::uniform_int_distribution<int> cell(0, kQuads - 1);
+        std::uniform_real_distribution<float> inside(0.1f, 0.9f), step(-2.0f, 2.0f);
         for (int k = 0; k < kQueries; ++k) {
-            const S3D p{place(random), 0, place(random)};
+            // Inside a quad, clear of the gaps that make the walls.
+            const S3D p{static_cast<float>(cell(random)) + inside(random), 0,
+                        static_cast<float>(cell(random)) + inside(random)};
             points.push_back(p);
             // From the camera through the floor point and on beyond it.
             pickFar.push_back(

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -162,44 +163,77 @@ public:
         SortUnique(out);
     }
 
-    void CollectAlongSegment(const math3d::S3D& p0, const math3d::S3D& p1, bool parallelCounts,
-                             std::vector<T*>& out) const {
-        out.clear();
-        SCellRect r{Column(std::min(p0.x, p1.x)), Column(std::max(p0.x, p1.x)), Row(std::min(p0.z, p1.z)),
-                    Row(std::max(p0.z, p1.z))};
-        if (!Clamp(r)) return;
+    // Calls f(i, j) for the cells of the clamped rectangle r that lie within margin (world units)
+    // of the segment p0-p1, row by row: each row only from a little before to a little after the
+    // columns the segment (widened by the margin) spans within the row's band. A superset of the
+    // cells the segment's margin-wide neighbourhood touches, so exact tests made per cell give the
+    // same answers as over the whole rectangle.
+    template <class F>
+    void ForCellsNearSegment(const math3d::S3D& p0, const math3d::S3D& p1, float margin, const SCellRect& r,
+                             F&& f) const {
         const float w = (maxX - minX) / static_cast<float>(nx), h = (maxZ - minZ) / static_cast<float>(nz);
-        for (int32_t j = r.j0; j <= r.j1; ++j)
-            for (int32_t i = r.i0; i <= r.i1; ++i) {
-                const float x0 = minX + static_cast<float>(i) * w, x1 = minX + static_cast<float>(i + 1) * w;
-                const float z0 = minZ + static_cast<float>(j) * h, z1 = minZ + static_cast<float>(j + 1) * h;
-                if (!SegmentMeetsCell(p0, p1, x0, x1, z0, z1, parallelCounts)) continue;
-                const auto& cell = cells[static_cast<size_t>(j * nx + i)];
-                out.insert(out.end(), cell.begin(), cell.end());
+        const float dx = p1.x - p0.x, dz = p1.z - p0.z;
+        const bool finite = std::isfinite(p0.x) && std::isfinite(p0.z) && std::isfinite(p1.x) && std::isfinite(p1.z) &&
+                            std::isfinite(w) && std::isfinite(h);
+        for (int32_t j = r.j0; j <= r.j1; ++j) {
+            int32_t i0 = r.i0, i1 = r.i1;
+            if (finite && dz != 0) {
+                // The band of the row, widened by the margin and one more row against rounding.
+                const float z0 = minZ + static_cast<float>(j) * h - margin - h;
+                const float z1 = minZ + static_cast<float>(j + 1) * h + margin + h;
+                const float ta = (z0 - p0.z) / dz, tb = (z1 - p0.z) / dz;
+                const float lo = std::max(0.0f, std::min(ta, tb)), hi = std::min(1.0f, std::max(ta, tb));
+                if (lo > hi) continue;
+                const float xa = p0.x + lo * dx, xb = p0.x + hi * dx;
+                i0 = std::max(i0, Column(std::min(xa, xb) - margin) - 1);
+                i1 = std::min(i1, Column(std::max(xa, xb) + margin) + 1);
             }
-        SortUnique(out);
+            for (int32_t i = i0; i <= i1; ++i) f(i, j);
+        }
     }
 
-    // Nearest hit of the segment by the depth M gives it (z, divided by w unless w is 1 or 0).
-    static bool FindNearestHit(const std::vector<T*>& candidates, const math3d::S3D& p0, const math3d::S3D& p1,
-                               const math3d::SMatrix& m, math3d::S3D& out) {
+    // The hit nearest by the depth m gives it (z, divided by w unless w is 1 or 0) among the
+    // triangles of the cells the segment meets; on equal depths the triangle earlier in the array.
+    // The cells are read directly (a triangle met in several cells is tested again), which gives
+    // the same answer as a sorted set of distinct triangles.
+    bool IntersectSegment(const math3d::S3D& p0, const math3d::S3D& p1, bool parallelCounts, const math3d::SMatrix& m,
+                          math3d::S3D& out) const {
+        SCellRect r{Column(std::min(p0.x, p1.x)), Column(std::max(p0.x, p1.x)), Row(std::min(p0.z, p1.z)),
+                    Row(std::max(p0.z, p1.z))};
+        if (!Clamp(r)) return false;
+        const float w = (maxX - minX) / static_cast<float>(nx), h = (maxZ - minZ) / static_cast<float>(nz);
         float best = FLT_MAX;
-        bool found = false;
+        const T* bestTriangle = nullptr;
+        ForCellsNearSegment(p0, p1, 0.0f, r, [&](int32_t i, int32_t j) {
+            const float x0 = minX + static_cast<float>(i) * w, x1 = minX + static_cast<float>(i + 1) * w;
+            const float z0 = minZ + static_cast<float>(j) * h, z1 = minZ + static_cast<float>(j + 1) * h;
+            if (!SegmentMeetsCell(p0, p1, x0, x1, z0, z1, parallelCounts)) return;
+            for (const T* t : cells[static_cast<size_t>(j * nx + i)]) {
+                if (t == bestTriangle) continue;
+                math3d::S3D p;
+                float depth = 0;
+                if (!Hit(*t, p0, p1, m, p, depth)) continue;
+                if (depth < best || (depth == best && t < bestTriangle)) best = depth, bestTriangle = t, out = p;
+            }
+        });
+        return bestTriangle != nullptr;
+    }
+
+    // The point where the segment meets the triangle's plane inside the triangle, and its depth.
+    static bool Hit(const T& t, const math3d::S3D& p0, const math3d::S3D& p1, const math3d::SMatrix& m, math3d::S3D& p,
+                    float& depth) {
         const math3d::S3D d = p1 - p0;
-        for (const T* t : candidates) {
-            const float den = Dot(t->normal, d);
-            if (den == 0) continue;
-            const float s = -(Dot(t->normal, p0) + t->d) / den;
-            if (!(s >= 0 && s <= 1)) continue;
-            const math3d::S3D p{p0.x + s * d.x, p0.y + s * d.y, p0.z + s * d.z};
-            if (!IsPointInside(*t, p)) continue;
-            const auto& mm = m.m;
-            float depth = p.x * mm[0][2] + p.y * mm[1][2] + p.z * mm[2][2] + mm[3][2];
-            const float w = p.x * mm[0][3] + p.y * mm[1][3] + p.z * mm[2][3] + mm[3][3];
-            if (w != 1.0f && w != 0.0f) depth /= w;
-            if (depth < best) best = depth, out = p, found = true;
-        }
-        return found;
+        const float den = Dot(t.normal, d);
+        if (den == 0) return false;
+        const float s = -(Dot(t.normal, p0) + t.d) / den;
+        if (!(s >= 0 && s <= 1)) return false;
+        p = {p0.x + s * d.x, p0.y + s * d.y, p0.z + s * d.z};
+        if (!IsPointInside(t, p)) return false;
+        const auto& mm = m.m;
+        depth = p.x * mm[0][2] + p.y * mm[1][2] + p.z * mm[2][2] + mm[3][2];
+        const float w = p.x * mm[0][3] + p.y * mm[1][3] + p.z * mm[2][3] + mm[3][3];
+        if (w != 1.0f && w != 0.0f) depth /= w;
+        return true;
     }
 
 private:

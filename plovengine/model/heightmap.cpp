@@ -15,9 +15,7 @@ void CHeightMap::Build(const std::vector<ModelTriangle>& triangles) {
 
 bool CHeightMap::IntersectRay(const math3d::S3D& p0, const math3d::S3D& p1, const math3d::SMatrix& m,
                               math3d::S3D& out) const {
-    std::vector<SHeightTriangle*> candidates;
-    m_grid.CollectAlongSegment(p0, p1, false, candidates);
-    return ground::CGrid<SHeightTriangle>::FindNearestHit(candidates, p0, p1, m, out);
+    return m_grid.IntersectSegment(p0, p1, false, m, out);
 }
 
 }  // namespace plovengine

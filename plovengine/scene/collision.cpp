@@ -155,9 +155,7 @@ bool CCollisionMap::MoveWithCollision(const S3D& start, const S3D& target, float
 }
 
 bool CCollisionMap::IntersectRay(const S3D& p0, const S3D& p1, const math3d::SMatrix& m, S3D& out) const {
-    Candidates candidates;
-    m_grid.CollectAlongSegment(p0, p1, true, candidates);
-    return ground::CGrid<SCollisionTriangle>::FindNearestHit(candidates, p0, p1, m, out);
+    return m_grid.IntersectSegment(p0, p1, true, m, out);
 }
 
 void CCollisionMap::BuildDebugLines(std::vector<SLine>& lines) const {
