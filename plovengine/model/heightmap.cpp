@@ -1,15 +1,21 @@
 #include "plovengine/model/heightmap.h"
 
-#include <string>
-
-#include "foundation/common/trace.h"
-
 namespace plovengine {
 
 void CHeightMap::Build(const std::vector<ModelTriangle>& triangles) {
-    if (triangles.empty()) return;
-    common::TraceOutputLine("CHeightMap::Build: the model height grid (not built yet); " +
-                            std::to_string(triangles.size()) + " triangles not kept");
+    m_grid.Reset();
+    for (const ModelTriangle& t : triangles) {
+        SHeightTriangle h{{t[0], t[1], t[2]}, math3d::ComputeTriangleNormal(t[0], t[1], t[2]), 0};
+        if (!(h.normal.y > 0)) continue;
+        h.d = -ground::Dot(h.normal, t[0]);
+        m_grid.triangles.push_back(h);
+    }
+    m_grid.Bin(false);
+}
+
+bool CHeightMap::IntersectRay(const math3d::S3D& p0, const math3d::S3D& p1, const math3d::SMatrix& m,
+                              math3d::S3D& out) const {
+    return m_grid.IntersectSegment(p0, p1, false, m, out);
 }
 
 }  // namespace plovengine

@@ -9,6 +9,7 @@
 #include "plovengine/resource/gametexture.h"
 #include "plovengine/resource/reporterror.h"
 #include "plovengine/resource/resourcemanager.h"
+#include "plovengine/scene/collision.h"
 
 namespace plovengine {
 
@@ -50,8 +51,9 @@ void AdvanceAnimationTime(SAnimationTime& t, int32_t stepMs, float framesPerSeco
     if (t.mode == 1 && t.frame >= t.endFrame) t.mode = 0;
 }
 
-CInstance::CInstance(CInstanceTable* table, bool threadLoading, thread::CJobThread* loaderThread)
-    : m_table(table), m_loaderThread(loaderThread), m_threadLoading(threadLoading) {}
+CInstance::CInstance(CInstanceTable* table, bool threadLoading, thread::CJobThread* loaderThread,
+                     CCollisionManager* collision)
+    : m_table(table), m_loaderThread(loaderThread), m_collision(collision), m_threadLoading(threadLoading) {}
 
 CInstance::~CInstance() { Clear(); }
 
@@ -82,6 +84,18 @@ void CInstance::ReleaseModel() {
     }
     m_polyLoading = false;
     if (m_polyData.Get()) {
+        if (m_collision && HasCollisionMeshes()) {
+            m_collision->UnregisterInstance(this);
+            if (m_loaderThread) {
+                CCollisionManager* collision = m_collision;
+                m_loaderThread->Push(new thread::CWorkerThread([collision] {
+                    collision->Rebuild();
+                    return true;
+                }));
+            } else {
+                m_collision->Rebuild();
+            }
+        }
         m_polyData.Reset();
         m_baseMatrix.SetIdentity();
     }
@@ -192,8 +206,37 @@ bool CInstance::LoadModelNow(CGameTextureCache* textures, CResourceManager* reso
     base.m[3][0] = offset.x, base.m[3][1] = offset.y, base.m[3][2] = offset.z;
     m_baseMatrix = base;
     m_shadowRadius = model->GetShadowBoneRadius();
+    if (HasCollisionMeshes() && !RegisterCollision()) {
+        m_polyLoading = false;
+        return false;
+    }
     m_polyLoading = false;
     return true;
+}
+
+bool CInstance::HasCollisionMeshes() const {
+    const CPolyData* model = m_polyData.Get();
+    if (!model) return false;
+    for (const auto& mesh : model->GetMeshes())
+        if (mesh && mesh->IsCollision()) return true;
+    return false;
+}
+
+bool CInstance::RegisterCollision() {
+    if (!m_collision || m_collision->RegisterInstance(*this)) return true;
+    return Report("ポリゴンデータ【 ", m_name, " 】\nからの衝突判定マップの作成に失敗しました");
+}
+
+math3d::SMatrix CInstance::GetWorldMatrix() const {
+    math3d::SMatrix base = m_baseMatrix;
+    const float scale[3] = {m_scale.x, m_scale.y, m_scale.z};
+    for (auto& row : base.m)
+        for (int j = 0; j < 3; ++j) row[j] *= scale[j];
+    math3d::SMatrix world;
+    math3d::SMatrix::Multiply(world, base, m_rotation.matrix);
+    const math3d::S3D p = GetPosition();
+    math3d::SMatrix::Multiply(world, world, math3d::MakeTranslationMatrix(p.x, p.y, p.z));
+    return world;
 }
 
 bool CInstance::CreateModelFromArrays(const std::vector<math3d::S3D>& positions,
@@ -211,7 +254,7 @@ bool CInstance::CreateModelFromArrays(const std::vector<math3d::S3D>& positions,
     m_baseMatrix = base;
     m_shadowRadius = model->GetShadowBoneRadius();
     m_polyData = std::move(model);
-    return true;
+    return !HasCollisionMeshes() || RegisterCollision();
 }
 
 bool CInstance::LoadLightParamsNow(CResourceManager* resources) {
@@ -302,9 +345,13 @@ bool CInstance::SetKind(int32_t kind) {
 }
 
 void CInstance::SetPosition(float x, float y, float z) {
-    std::lock_guard lock(m_positionLock);
-    if (m_position.x == x && m_position.y == y && m_position.z == z) return;
-    m_position = {x, y, z};
+    {
+        std::lock_guard lock(m_positionLock);
+        if (m_position.x == x && m_position.y == y && m_position.z == z) return;
+        m_position = {x, y, z};
+    }
+    if (m_collision && !m_polyLoading && HasCollisionMeshes() && !m_collision->RegisterInstance(*this))
+        ReportError(common::Cp932("位置変更にともなう衝突判定データの更新に失敗しました"));
 }
 
 math3d::S3D CInstance::GetPosition() const {
@@ -342,7 +389,7 @@ void CInstance::StepAnimation(int32_t stepMs) {
 }
 
 int32_t CInstanceTable::Create() {
-    auto instance = std::make_shared<CInstance>(this, m_threadLoading, m_loaderThread);
+    auto instance = std::make_shared<CInstance>(this, m_threadLoading, m_loaderThread, m_collision);
     for (size_t i = 0; i < m_instances.size(); ++i) {
         if (!m_instances[i]) {
             m_instances[i] = std::move(instance);

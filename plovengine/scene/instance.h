@@ -18,9 +18,11 @@
 #include "plovengine/model/polydata.h"
 #include "plovengine/resource/lightparam.h"
 #include "plovengine/scene/instancedrawstate.h"
+#include "plovengine/scene/camera.h"
 
 namespace plovengine {
 
+class CCollisionManager;
 class CGameTextureCache;
 class CInstanceTable;
 class CResourceManager;
@@ -43,7 +45,8 @@ class CInstance {
 public:
     static constexpr int32_t kLinkCount = 16;
 
-    CInstance(CInstanceTable* table, bool threadLoading, thread::CJobThread* loaderThread);
+    CInstance(CInstanceTable* table, bool threadLoading, thread::CJobThread* loaderThread,
+              CCollisionManager* collision = nullptr);
     ~CInstance();
     CInstance(const CInstance&) = delete;
     CInstance& operator=(const CInstance&) = delete;
@@ -106,8 +109,17 @@ public:
     int32_t GetPendingPlayMode() const { return m_pendingPlayMode; }
     void SetPendingPlayMode(int32_t mode) { m_pendingPlayMode = mode; }
 
+    // A changed position of a model with collision meshes registers them again at the new place
+    // (a failure is reported).
     void SetPosition(float x, float y, float z);
     math3d::S3D GetPosition() const;
+    SEulerRotation& Rotation() { return m_rotation; }
+    void SetScale(const math3d::S3D& scale) { m_scale = scale; }
+    const math3d::S3D& GetScale() const { return m_scale; }
+    // B' x R x T: the base matrix with its columns scaled, the rotation, the position.
+    math3d::SMatrix GetWorldMatrix() const;
+    // One of the model's meshes is a collision mesh.
+    bool HasCollisionMeshes() const;
 
     bool IsVisible() const { return m_visible; }
     void SetVisible(bool visible) { m_visible = visible; }
@@ -144,15 +156,20 @@ private:
     bool AssignDataName(const std::string& name, CGameTextureCache* textures, CResourceManager* resources);
     IWorkerThread* MakeJob(CGameTextureCache* textures, CResourceManager* resources);
     bool LoadMotionSlot(bool next, const std::string& motion, CResourceManager* resources);
+    // Registers the model's collision meshes; false after reporting the failure.
+    bool RegisterCollision();
     void ReleaseModel();
     void WaitForLoader();
 
     CInstanceTable* m_table;
     thread::CJobThread* m_loaderThread;
+    CCollisionManager* m_collision;
     int32_t m_kind = 0;
     std::string m_name;
     mutable std::mutex m_positionLock;  // loader jobs read the position
     math3d::S3D m_position{0.0f, 0.0f, 0.0f};
+    SEulerRotation m_rotation;
+    math3d::S3D m_scale{1.0f, 1.0f, 1.0f};
     bool m_visible = true;
     bool m_followsSceneSpeed = true;
     float m_framesPerSecond = 30.0f;
@@ -185,7 +202,8 @@ private:
 // The numbered instances of a scene; an empty pointer is a free number.
 class CInstanceTable {
 public:
-    explicit CInstanceTable(thread::CJobThread* loaderThread) : m_loaderThread(loaderThread) {}
+    explicit CInstanceTable(thread::CJobThread* loaderThread, CCollisionManager* collision = nullptr)
+        : m_loaderThread(loaderThread), m_collision(collision) {}
 
     // A new instance in the first free slot (else appended); its number.
     int32_t Create();
@@ -209,6 +227,7 @@ public:
 
 private:
     thread::CJobThread* m_loaderThread;
+    CCollisionManager* m_collision;
     bool m_threadLoading = true;
     std::vector<std::shared_ptr<CInstance>> m_instances;
 };

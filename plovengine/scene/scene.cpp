@@ -1,5 +1,7 @@
 #include "plovengine/scene/scene.h"
 
+#include <algorithm>
+
 #include "foundation/common/codepage.h"
 #include "plovengine/resource/reporterror.h"
 
@@ -12,7 +14,8 @@ CScene::CScene(ITimer* timer, common::CInterfacePtr<IGraphEngine> graphicsEngine
       m_textureCache(textureCache),
       m_resourceManager(resourceManager),
       m_loaderThread(loaderThread),
-      m_instances(loaderThread) {
+      m_instances(loaderThread, &m_collision) {
+    m_projection.Set(1280, 720, 10.0f, 70.0f, 45.0f);
     SetReportThread(std::this_thread::get_id());
 }
 
@@ -20,7 +23,9 @@ CScene::~CScene() {
     m_graphicsEngine.Reset();
     if (m_loaderThread) m_loaderThread->WaitIdle();
     m_instances.Clear();
-    // Jobs of this scene's instances may still run on the shared loader thread.
+    m_collision.Clear();
+    // Jobs of this scene's instances (loads, collision rebuilds) may still run on the shared
+    // loader thread.
     if (m_loaderThread) m_loaderThread->WaitIdle();
 }
 
@@ -71,6 +76,61 @@ bool CScene::Draw() { return true; }
 
 bool CScene::SetDrawMode(int32_t mode) {
     m_drawMode = mode;
+    return true;
+}
+
+}  // namespace plovengine
+
+namespace plovengine {
+
+bool CScene::ScreenPointToRay(const common::CPoint& pixel, math3d::S3D& nearPoint, math3d::S3D& farPoint) const {
+    const int32_t width = m_viewRect.size.width, height = m_viewRect.size.height;
+    if (pixel.x < 0 || pixel.x >= width || pixel.y < 0 || pixel.y >= height) return false;
+    const float nx = static_cast<float>(pixel.x) * 2.0f / static_cast<float>(width) - 1.0f;
+    const float ny = 1.0f - static_cast<float>(pixel.y) * 2.0f / static_cast<float>(height);
+    math3d::SMatrix inverseProjection, cameraToWorld, m;
+    m_projection.matrix.Inverse(inverseProjection);
+    const math3d::S3D& p = m_camera.position;
+    math3d::SMatrix::Multiply(cameraToWorld, GetInverseRotationMatrix(m_camera),
+                              math3d::MakeTranslationMatrix(p.x, p.y, p.z));
+    math3d::SMatrix::Multiply(m, inverseProjection, cameraToWorld);
+    farPoint = math3d::S3D{nx, ny, 1}.TransformCoord(m);
+    nearPoint = math3d::S3D{nx, ny, 0}.TransformCoord(m);
+    return true;
+}
+
+bool CScene::WorldToScreen(const math3d::S3D& p, common::CPoint& pixel) const {
+    SFrustum frustum;
+    frustum.Build(m_camera, m_projection);
+    if (!frustum.Contains(p)) return false;
+    math3d::SMatrix m;
+    math3d::SMatrix::Multiply(m, GetViewMatrix(m_camera), m_projection.matrix);
+    const math3d::S3D v = p.TransformCoord(m);
+    if (!(v.x >= -1.0f && v.x < 1.0f && v.y >= -1.0f && v.y < 1.0f)) return false;
+    const int32_t width = m_viewRect.size.width, height = m_viewRect.size.height;
+    // In range by the test above, so the conversions are defined.
+    const auto x = static_cast<int32_t>((v.x * 0.5f + 0.5f) * static_cast<float>(width));
+    const auto y = static_cast<int32_t>((v.y * -0.5f + 0.5f) * static_cast<float>(height));
+    pixel = common::CPoint(std::clamp(x, 0, std::max(width - 1, 0)), std::clamp(y, 0, std::max(height - 1, 0)));
+    return true;
+}
+
+bool CScene::ScreenPointToInstance(int32_t k, const common::CPoint& pixel, math3d::S3D& hit) const {
+    math3d::S3D nearPoint, farPoint;
+    if (!ScreenPointToRay(pixel, nearPoint, farPoint)) return false;
+    const CInstance* instance = m_instances.GetRaw(k);
+    if (!instance) return false;
+    const common::CInterfacePtr<CPolyData> model = instance->GetPolyData();
+    if (!model.Get()) return false;
+    const math3d::SMatrix world = instance->GetWorldMatrix();
+    math3d::SMatrix toModel, depth;
+    world.Inverse(toModel);
+    math3d::SMatrix::Multiply(depth, world, GetViewMatrix(m_camera));
+    math3d::S3D local;
+    if (!model->GetHeightMap().IntersectRay(nearPoint.TransformCoord(toModel), farPoint.TransformCoord(toModel), depth,
+                                            local))
+        return false;
+    hit = local.TransformCoord(world);
     return true;
 }
 

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "foundation/common/interfaceptr.h"
+#include "foundation/common/values.h"
 #include "foundation/shellapi/services.h"
 #include "foundation/thread/jobthread.h"
 #include "graphengine/graphengine/graphengine.h"
+#include "plovengine/scene/camera.h"
+#include "plovengine/scene/collision.h"
 #include "plovengine/scene/instance.h"
 
 namespace plovengine {
@@ -69,6 +72,20 @@ public:
     // The frame step the timer gives now (1 to kMaxStep); the first step is 1.
     int32_t StepClock();
 
+    // ---- Camera, projection and the screen maps
+    CCamera& Camera() { return m_camera; }
+    CProjection& Projection() { return m_projection; }
+    common::CRect& ViewRect() { return m_viewRect; }
+    CCollisionManager& Collision() { return m_collision; }
+    // The world points where the ray through the pixel meets the near and the far plane; false
+    // for a pixel outside the view.
+    bool ScreenPointToRay(const common::CPoint& pixel, math3d::S3D& nearPoint, math3d::S3D& farPoint) const;
+    // The pixel of a world point; false outside the view volume.
+    bool WorldToScreen(const math3d::S3D& p, common::CPoint& pixel) const;
+    // The ray through the pixel against instance k's height map, in the instance's model space
+    // (so a placed, turned or scaled instance picks right); the hit comes back in world space.
+    bool ScreenPointToInstance(int32_t k, const common::CPoint& pixel, math3d::S3D& hit) const;
+
 private:
     ITimer* m_timer;
     common::CInterfacePtr<IGraphEngine> m_graphicsEngine;
@@ -80,6 +97,11 @@ private:
     int32_t m_elapsed = 0;
     int32_t m_speed = 1;
     bool m_suspended = false;
+    CCamera m_camera;
+    CProjection m_projection;
+    common::CRect m_viewRect{0, 0, 1280, 720};
+    // Before the instances: their release posts rebuilds of it.
+    CCollisionManager m_collision;
     CInstanceTable m_instances;
 };
 

@@ -1,8 +1,6 @@
 // Layers, data files and the life of instances: functions 0-16 and the reserved 69-71.
-#include <atomic>
 #include <iterator>
 
-#include "foundation/common/trace.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
 #include "plovengine/resource/exinstaller.h"
@@ -135,14 +133,6 @@ void CreateInstancePolygon(CHLLValue& result, Args& args) {
     if (!scene || !instance ||
         !instance->CreateModelFromArrays(positions, colours, collision, scene->GetTextureCache(),
                                          scene->GetResourceManager())) {
-        result.InitBool(false);
-        return;
-    }
-    if (collision) {
-        // The model stands; its collision copy has no collision map to go to yet.
-        static std::atomic<bool> traced{false};
-        if (!traced.exchange(true))
-            common::TraceOutputLine("PlovEngine: collision map of CreateInstancePolygon (not built yet)");
         result.InitBool(false);
         return;
     }

@@ -20,7 +20,7 @@ struct SJumpTable {
     std::array<script::FunctionBody, kCount> bodies{};
     SJumpTable() {
         for (std::span<const SBodyRow> group :
-             {script::LifecycleBodies(), script::PlacementBodies(), script::MotionBodies()})
+             {script::LifecycleBodies(), script::PlacementBodies(), script::MotionBodies(), script::GroundBodies()})
             for (const SBodyRow& row : group) bodies[row.number] = row.body;
     }
 };

@@ -31,6 +31,8 @@ std::span<const SBodyRow> LifecycleBodies();
 std::span<const SBodyRow> MotionBodies();
 // Functions 17 and 18 so far (placementfunctions.cpp).
 std::span<const SBodyRow> PlacementBodies();
+// Functions 217-224 and 237: picking, ground heights, moves and routes (groundfunctions.cpp).
+std::span<const SBodyRow> GroundBodies();
 
 inline int32_t Int(const Args& args, size_t i) { return ArgAt(args, i).ToInt(); }
 inline float Float(const Args& args, size_t i) { return ArgAt(args, i).ToFloat(); }

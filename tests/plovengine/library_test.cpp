@@ -4,6 +4,7 @@
 #include <bit>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -327,10 +328,13 @@ TEST_F(PlovLibraryTest, PolygonsFromArrays) {
     EXPECT_TRUE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(rgb6),
                                                        Array(rgb6), Array(rgb6), B(false)))));
     ASSERT_TRUE(App().GetInstance(plugin, k)->GetPolyData().IsValid());
-    // With a collision copy the model stands, but there is no collision map to take it yet.
-    EXPECT_FALSE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(rgb6),
-                                                        Array(rgb6), Array(rgb6), B(true)))));
+    // With a collision copy the model registers with the scene's collision map.
+    EXPECT_FALSE(Scene().Collision().HasMap());
+    EXPECT_TRUE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(rgb6),
+                                                       Array(rgb6), Array(rgb6), B(true)))));
     EXPECT_TRUE(App().GetInstance(plugin, k)->GetPolyData().IsValid());
+    EXPECT_TRUE(Scene().Collision().HasMap());
+    EXPECT_EQ(Scene().Collision().GetRegistrationCount(), 1u);
     EXPECT_FALSE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(9), Array(xs), Array(ys), Array(ys), Array(rgb6),
                                                         Array(rgb6), Array(rgb6), B(false)))));
 }
@@ -424,6 +428,129 @@ TEST_F(PlovLibraryTest, SlotsSwapAndTheNextOneClears) {
     EXPECT_EQ(Float(Call(kGetMotionSpeed, Args(I(plugin), I(k)))), 30.0f);
     EXPECT_TRUE(Bool(Call(kSetMotionSpeed, Args(I(plugin), I(k), F(-5)))));
     EXPECT_EQ(Float(Call(kGetMotionSpeed, Args(I(plugin), I(k)))), -5.0f);
+}
+
+// ---- Picking, ground heights, moves and routes
+
+class PlovGroundTest : public PlovLibraryTest {
+protected:
+    // Floats of globals i, i + 1, i + 2.
+    math3d::S3D Point(int32_t i) {
+        return {std::bit_cast<float>(m.Global(i)), std::bit_cast<float>(m.Global(i + 1)),
+                std::bit_cast<float>(m.Global(i + 2))};
+    }
+    bool Untouched(int32_t from, int32_t count) {
+        for (int32_t i = from; i < from + count; ++i)
+            if (m.Global(i) != kSentinel) return false;
+        return true;
+    }
+    std::vector<CHLLArg> RefFloats(int32_t from, int32_t count) {
+        std::vector<CHLLArg> refs;
+        for (int32_t i = from; i < from + count; ++i) refs.push_back(m.RefGlobalFloat(i));
+        return refs;
+    }
+    static std::vector<CHLLArg> With(std::vector<CHLLArg> head, std::vector<CHLLArg> tail) {
+        for (CHLLArg& arg : tail) head.push_back(std::move(arg));
+        return head;
+    }
+    // Two floor triangles over (0..10, 0..10), made by function 13 with the collision flag (the
+    // model reader turns the corner order round, so they are given the other way round).
+    void MakeFloor() {
+        const int32_t k = NewInstance(1);
+        const int32_t xs = arrays.Floats({0, 10, 0, 10, 10, 0}), ys = arrays.Floats({0, 0, 0, 0, 0, 0});
+        const int32_t zs = arrays.Floats({0, 0, 10, 0, 10, 10}), rgb = arrays.Ints({255, 255, 255, 255, 255, 255});
+        ASSERT_TRUE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(zs), Array(rgb),
+                                                           Array(rgb), Array(rgb), B(true)))));
+        Scene().Camera() = {{5, 40, 5}, 0, -90};  // straight down onto the middle
+    }
+    std::vector<float> xs, ys, zs;
+    // Route points through function 222 or 223 into three arrays.
+    bool Route(uint32_t function) {
+        const int32_t x = arrays.Floats({9, 9}), y = arrays.Floats({9}), z = arrays.Floats({9, 9, 9});
+        const bool ok = Bool(Call(function, Args(I(plugin), Array(x), Array(y), Array(z))));
+        xs = arrays.FloatsOf(x), ys = arrays.FloatsOf(y), zs = arrays.FloatsOf(z);
+        return ok;
+    }
+};
+
+void ExpectNear(const math3d::S3D& a, const math3d::S3D& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-4f);
+    EXPECT_NEAR(a.y, b.y, 1e-4f);
+    EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+TEST_F(PlovGroundTest, WithoutCollisionDataOrOutsideTheViewNothingIsWritten) {
+    EXPECT_FALSE(Bool(Call(kGetCollisionHeight, With(Args(I(plugin), F(5), F(5)), RefFloats(0, 1)))));
+    EXPECT_FALSE(Bool(Call(kMoveBodyWithCollision,
+                           With(Args(I(plugin), F(1), F(2), F(3), F(4), F(5), F(6), F(1)), RefFloats(0, 3)))));
+    EXPECT_FALSE(Bool(Call(kPickGround, With(Args(I(plugin), I(640), I(360)), RefFloats(0, 3)))));
+    EXPECT_FALSE(Bool(Call(kSearchRoute, Args(I(plugin), F(1), F(0), F(1), F(2), F(0), F(2)))));
+    EXPECT_TRUE(Untouched(0, 3));
+    for (uint32_t function : {kGetRoutePoints, kGetSmoothedRoutePoints}) {
+        EXPECT_TRUE(Route(function));
+        EXPECT_TRUE(xs.empty() && ys.empty() && zs.empty());
+    }
+    // Pixel (view width, 0) is outside the view.
+    EXPECT_FALSE(Bool(Call(kPixelToRay, With(Args(I(plugin), I(1280), I(0)), RefFloats(0, 6)))));
+    EXPECT_FALSE(Bool(Call(kPickInstance, With(Args(I(plugin), I(0), I(1280), I(0)), RefFloats(0, 3)))));
+    EXPECT_FALSE(Bool(Call(kPickGround, With(Args(I(plugin), I(1280), I(0)), RefFloats(0, 3)))));
+    EXPECT_TRUE(Untouched(0, 6));
+    // Inside the view: a ray, but no instance to pick.
+    EXPECT_TRUE(Bool(Call(kPixelToRay, With(Args(I(plugin), I(0), I(0)), RefFloats(0, 6)))));
+    EXPECT_FALSE(Bool(Call(kPickInstance, With(Args(I(plugin), I(0), I(0), I(0)), RefFloats(6, 3)))));
+    EXPECT_TRUE(Untouched(6, 3));
+    // A point behind the camera has no pixel.
+    EXPECT_FALSE(Bool(Call(kWorldToPixel, Args(I(plugin), F(0), F(0), F(-20), m.RefGlobalInt(6), m.RefGlobalInt(7)))));
+    EXPECT_TRUE(Untouched(6, 2));
+}
+
+TEST_F(PlovGroundTest, AFloorFromScriptArrays) {
+    MakeFloor();
+    ASSERT_TRUE(Bool(Call(kGetCollisionHeight, With(Args(I(plugin), F(3), F(4)), RefFloats(0, 1)))));
+    EXPECT_NEAR(std::bit_cast<float>(m.Global(0)), 0.0f, 1e-4f);
+    EXPECT_FALSE(Bool(Call(kGetCollisionHeight, With(Args(I(plugin), F(30), F(4)), RefFloats(1, 1)))));
+    EXPECT_TRUE(Untouched(1, 1));
+
+    // Into the wall at x = 10 with radius 1; non-finite values are refused.
+    ASSERT_TRUE(Bool(Call(kMoveBodyWithCollision,
+                          With(Args(I(plugin), F(5), F(0), F(5), F(15), F(0), F(5), F(1)), RefFloats(0, 3)))));
+    ExpectNear(Point(0), {9, 0, 5});
+    for (int i = 0; i < 3; ++i) m.SetGlobal(i, kSentinel);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(Bool(Call(kMoveBodyWithCollision,
+                           With(Args(I(plugin), F(5), F(0), F(5), F(6), F(0), F(5), F(nan)), RefFloats(0, 3)))));
+    EXPECT_FALSE(Bool(Call(kMoveBodyWithCollision,
+                           With(Args(I(plugin), F(inf), F(0), F(5), F(6), F(0), F(5), F(1)), RefFloats(0, 3)))));
+    EXPECT_TRUE(Untouched(0, 3));
+
+    // The ground under the middle pixel, and back.
+    ASSERT_TRUE(Bool(Call(kPickGround, With(Args(I(plugin), I(640), I(360)), RefFloats(0, 3)))));
+    ExpectNear(Point(0), {5, 0, 5});
+    ASSERT_TRUE(Bool(Call(kWorldToPixel, Args(I(plugin), F(5), F(0), F(5), m.RefGlobalInt(3), m.RefGlobalInt(4)))));
+    EXPECT_NEAR(m.Global(3), 640, 1);  // the middle, give or take the rounding of cos(-90)
+    EXPECT_NEAR(m.Global(4), 360, 1);
+    ASSERT_TRUE(Bool(Call(kPixelToRay, With(Args(I(plugin), I(640), I(360)), RefFloats(0, 6)))));
+    ExpectNear(Point(0), {5, 30, 5});  // near 10, far 70 below the camera at height 40
+    EXPECT_NEAR(Point(3).y, -30.0f, 1e-3f);
+
+    // A route with both ends on one triangle, then a failed search that empties the lists.
+    ASSERT_TRUE(Bool(Call(kSearchRoute, Args(I(plugin), F(1), F(0), F(2), F(2), F(0), F(1)))));
+    ASSERT_TRUE(Route(kGetRoutePoints));
+    ASSERT_EQ(xs.size(), 3u);
+    EXPECT_EQ(ys.size(), 3u);
+    EXPECT_EQ(xs.front(), 1.0f);
+    EXPECT_EQ(zs.front(), 2.0f);
+    EXPECT_EQ(xs.back(), 2.0f);
+    EXPECT_EQ(zs.back(), 1.0f);
+    ASSERT_TRUE(Route(kGetSmoothedRoutePoints));
+    EXPECT_FALSE(xs.empty());
+    EXPECT_FALSE(Bool(Call(kSearchRoute, Args(I(plugin), F(-5), F(0), F(2), F(2), F(0), F(1)))));
+    for (uint32_t function : {kGetRoutePoints, kGetSmoothedRoutePoints}) {
+        EXPECT_TRUE(Route(function));
+        EXPECT_TRUE(xs.empty() && ys.empty() && zs.empty());
+    }
+    // Without arrays to write to: false.
+    EXPECT_FALSE(Bool(Call(kGetRoutePoints, Args(I(plugin), I(0), I(0), I(0)))));
 }
 
 }  // namespace
