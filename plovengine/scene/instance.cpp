@@ -10,6 +10,7 @@
 #include "plovengine/resource/reporterror.h"
 #include "plovengine/resource/resourcemanager.h"
 #include "plovengine/scene/collision.h"
+#include "plovengine/scene/polyobject.h"
 
 namespace plovengine {
 
@@ -228,15 +229,7 @@ bool CInstance::RegisterCollision() {
 }
 
 math3d::SMatrix CInstance::GetWorldMatrix() const {
-    math3d::SMatrix base = m_baseMatrix;
-    const float scale[3] = {m_scale.x, m_scale.y, m_scale.z};
-    for (auto& row : base.m)
-        for (int j = 0; j < 3; ++j) row[j] *= scale[j];
-    math3d::SMatrix world;
-    math3d::SMatrix::Multiply(world, base, m_rotation.matrix);
-    const math3d::S3D p = GetPosition();
-    math3d::SMatrix::Multiply(world, world, math3d::MakeTranslationMatrix(p.x, p.y, p.z));
-    return world;
+    return MakeInstanceWorldMatrix(m_baseMatrix, m_scale, m_rotation.matrix, GetPosition());
 }
 
 bool CInstance::CreateModelFromArrays(const std::vector<math3d::S3D>& positions,

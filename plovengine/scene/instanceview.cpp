@@ -33,12 +33,6 @@ void TraceMissingKind(int32_t kind) {
         common::TraceOutputLine(common::FormatString("PlovEngine: %s of instance kind %d (not built yet)", what, kind));
 }
 
-// W = B' x R x T of the instance (rotation not kept by instances yet: identity, unit scale).
-math3d::SMatrix WorldMatrixOf(const CInstance& instance) {
-    return MakeInstanceWorldMatrix(instance.GetBaseMatrix(), {1.0f, 1.0f, 1.0f}, math3d::SMatrix(),
-                                   instance.GetPosition());
-}
-
 }  // namespace
 
 CInstanceView::CInstanceView(thread::CJobThread* jobThread, CGameTextureCache* textureCache, bool useWorker)
@@ -233,7 +227,7 @@ bool CInstanceView::Build(CInstance& instance, const SViewCamera& camera, int32_
             state.alpha = draw.alpha;
             state.extraValue = draw.extraValue;
             m_poly->SetFrameState(state);
-            m_poly->UpdateFrame(WorldMatrixOf(instance), camera.view, elapsedMs, instance.GetShadowRadius());
+            m_poly->UpdateFrame(instance.GetWorldMatrix(), camera.view, elapsedMs, instance.GetShadowRadius());
         }
         return true;
     }
