@@ -17,8 +17,8 @@
 #include "plovengine/model/motiondata.h"
 #include "plovengine/model/polydata.h"
 #include "plovengine/resource/lightparam.h"
-#include "plovengine/scene/instancedrawstate.h"
 #include "plovengine/scene/camera.h"
+#include "plovengine/scene/instancedrawstate.h"
 
 namespace plovengine {
 
