@@ -46,5 +46,5 @@ set_property(GLOBAL APPEND PROPERTY TAMSEL_FIXTURE_TARGETS okbrun_partsimage_act
 add_test(NAME okbrun_partsimage_activities_and_pixel_hits COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-partsimage-activities|${_pig}/activities"
   -DSTATUS=0
-  "-DEXPECT=load-pix=1|pixel-test=1|cg=1|hit-opaque=1|hit-transparent=0|hit-transparent-whole=1|load-menu=1|menu-count-before=3|add-keys=1|saved=1|deleted-pix=1|deleted-menu=1|deleted-keys=1|pix-part-gone=0|add-late=1|loaded=1|pix-back=1|late-gone=0|pix-same-number=1|pix-part-back=1|pixel-test-after=1|hit-opaque-after=1|hit-transparent-after=0|menu-count=4|menu-ok-part=1|menu-extension=メニュー = 1|keys-count=1|keys-0=27"
+  "-DEXPECT=load-pix=1|pixel-test=1|cg=1|hit-opaque=1|hit-transparent=0|hit-transparent-whole=1|load-menu=1|menu-count-before=3|add-keys=1|saved=1|deleted-pix=1|deleted-menu=1|deleted-keys=1|pix-part-gone=0|add-late=1|loaded=1|pix-back=1|late-gone=0|pix-same-number=1|pix-part-back=1|pixel-test-after=1|hit-opaque-after=1|hit-transparent-after=0|menu-count=4|menu-ok-part=1|menu-extension=メニュー = 1|menu-extension-value=1|loaded-again=1|menu-count-again=4|pix-count-again=1|pix-same-number-again=1|keys-count=1|keys-0=27"
   ${_script})

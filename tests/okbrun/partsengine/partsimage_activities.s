@@ -8,6 +8,7 @@
 .global int n
 
 .include "../../../tools/okbasm/include/system.s"
+.include "../../../tools/okbasm/include/mainexfile.s"
 .include "../../../tools/okbasm/include/partsengine.s"
 
 .function void main at=body
@@ -321,6 +322,56 @@ body:
     NewString "menu-extension="
     NewString "menu"
     CallHll PartsEngine, GetActivityExtension, 0
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "menu-extension-value="
+    NewString "メニュー"
+    Push -1
+    NewString "menu"
+    CallHll PartsEngine, GetActivityExtensionId, 0
+    CallHll MainEXFile, GetInt, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    ; a second load of the same image gives the same activities, nothing doubled
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PageInc
+    NewString "loaded-again="
+    PushGlobalPage
+    Push 0
+    Ref 1
+    CallHll PartsEngine, LoadPartsImage, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "menu-count-again="
+    NewString "menu"
+    CallHll PartsEngine, GetActivityPartsCount, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "pix-count-again="
+    NewString "pix"
+    CallHll PartsEngine, GetActivityPartsCount, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "pix-same-number-again="
+    NewString "pix"
+    NewString "square"
+    CallHll PartsEngine, GetActivityPartsNumber, 0
+    PushGlobalPage
+    Push 2
+    Ref 1
+    IntEqualTo
+    ToString 10
     StringPlus
     CallHll system, TraceTextLine, 0
     Pop
