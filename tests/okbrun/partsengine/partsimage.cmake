@@ -42,9 +42,9 @@ add_dependencies(okbrun_partsimage_activity_games okbrun_partsimage_games okbrun
 add_dependencies(okbrun okbrun_partsimage_activity_games)
 set_property(GLOBAL APPEND PROPERTY TAMSEL_FIXTURE_TARGETS okbrun_partsimage_activity_games)
 # (16, 0) of cgpack's seed-7 64 x 64 picture has alpha 0: the point (116, 50) on the part at (100, 50).
-# A restore re-reads menu.pact with no shown-in-editor test, so its hidden part comes back too (4).
+# A restore re-reads menu.pact with no shown-in-editor test, so its hidden part comes back too; the detached cancel does not.
 add_test(NAME okbrun_partsimage_activities_and_pixel_hits COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-partsimage-activities|${_pig}/activities"
   -DSTATUS=0
-  "-DEXPECT=load-pix=1|pixel-test=1|cg=1|hit-opaque=1|hit-transparent=0|hit-transparent-whole=1|load-menu=1|menu-count-before=3|add-keys=1|saved=1|deleted-pix=1|deleted-menu=1|deleted-keys=1|pix-part-gone=0|add-late=1|loaded=1|pix-back=1|late-gone=0|pix-same-number=1|pix-part-back=1|pixel-test-after=1|hit-opaque-after=1|hit-transparent-after=0|menu-count=4|menu-ok-part=1|menu-extension=メニュー = 1|menu-extension-value=1|loaded-again=1|menu-count-again=4|pix-count-again=1|pix-same-number-again=1|keys-count=1|keys-0=27"
+  "-DEXPECT=load-pix=1|pixel-test=1|cg=1|hit-opaque=1|hit-transparent=0|hit-transparent-whole=1|load-menu=1|menu-count-before=3|detach-cancel=1|add-keys=1|saved=1|deleted-pix=1|deleted-menu=1|deleted-keys=1|pix-part-gone=0|add-late=1|loaded=1|pix-back=1|late-gone=0|pix-same-number=1|pix-part-back=1|pixel-test-after=1|hit-opaque-after=1|hit-transparent-after=0|cancel-detached=0|menu-count=3|menu-ok-part=1|menu-extension=メニュー = 1|menu-extension-value=1|loaded-again=1|menu-count-again=3|pix-count-again=1|pix-same-number-again=1|keys-count=1|keys-0=27"
   ${_script})

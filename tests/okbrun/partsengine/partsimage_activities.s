@@ -122,6 +122,14 @@ body:
     StringPlus
     CallHll system, TraceTextLine, 0
     Pop
+    NewString "detach-cancel="
+    NewString "menu"
+    NewString "cancel"
+    CallHll PartsEngine, RemoveActivityParts, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
     NewString "add-keys="
     NewString "keys"
     CallHll PartsEngine, AddActivity, 0
@@ -302,7 +310,16 @@ body:
     StringPlus
     CallHll system, TraceTextLine, 0
     Pop
-    ; a restore re-reads the file with no shown-in-editor test: the hidden part comes too
+    ; a restore re-reads the file with no shown-in-editor test: the hidden part comes too, the
+    ; detached one does not
+    NewString "cancel-detached="
+    NewString "menu"
+    NewString "cancel"
+    CallHll PartsEngine, ExistsActivityPartsName, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
     NewString "menu-count="
     NewString "menu"
     CallHll PartsEngine, GetActivityPartsCount, 0
