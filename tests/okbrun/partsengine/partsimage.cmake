@@ -26,3 +26,25 @@ add_test(NAME okbrun_partsimage_messages_come_back COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-partsimage-messages|--events|${_pi}/click.txt|${_pig}/messages"
   -DSTATUS=0 "-DPLACE=${PROJECT_BINARY_DIR}/fixtures/okbrun-partsengine-cg/codeCG.zpk|${_pig}/messages/codeCG.zpk"
   "-DEXPECT=cg=1|first=0:18|saved=1|cleared-parts=0|loaded=1|msg=0:18|msg=0:1|after-parts=0" ${_script})
+
+# Activities with the image: the pixel hit test set by an activity text, then a packed save and load
+# that brings back activities from text, from the archive (menu.pact, re-read) and empty. The game
+# has the square picture and the activity games' archive.
+tamsel_assemble(okbrun ${_pi}/partsimage_activities.s ${_pig}/activities/code.okb)
+add_custom_command(OUTPUT ${_pig}/activities/codeCG.zpk ${_pig}/activities/codePact.zpk
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_pig}/activities
+  COMMAND ${CMAKE_COMMAND} -E copy ${_pig}/full/codeCG.zpk ${_pig}/activities/codeCG.zpk
+  COMMAND ${CMAKE_COMMAND} -E copy ${_actsrc}/codePact.zpk ${_pig}/activities/codePact.zpk
+  DEPENDS ${_pig}/full/codeCG.zpk ${_actsrc}/codePact.zpk
+  COMMENT "Writing the parts image activity game's archives" VERBATIM)
+add_custom_target(okbrun_partsimage_activity_games DEPENDS ${_pig}/activities/codePact.zpk)
+add_dependencies(okbrun_partsimage_activity_games okbrun_partsimage_games okbrun_activity_games)
+add_dependencies(okbrun okbrun_partsimage_activity_games)
+set_property(GLOBAL APPEND PROPERTY TAMSEL_FIXTURE_TARGETS okbrun_partsimage_activity_games)
+# (16, 0) of cgpack's seed-7 64 x 64 picture has alpha 0: the point (116, 50) on the part at (100, 50).
+# A restore re-reads menu.pact with no shown-in-editor test, so its hidden part comes back too; the detached cancel does not.
+add_test(NAME okbrun_partsimage_activities_and_pixel_hits COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-partsimage-activities|${_pig}/activities"
+  -DSTATUS=0
+  "-DEXPECT=load-pix=1|pixel-test=1|cg=1|hit-opaque=1|hit-transparent=0|hit-transparent-whole=1|load-menu=1|menu-count-before=3|detach-cancel=1|add-keys=1|saved=1|deleted-pix=1|deleted-menu=1|deleted-keys=1|pix-part-gone=0|add-late=1|loaded=1|pix-back=1|late-gone=0|pix-same-number=1|pix-part-back=1|pixel-test-after=1|hit-opaque-after=1|hit-transparent-after=0|cancel-detached=0|menu-count=3|menu-ok-part=1|menu-extension=メニュー = 1|menu-extension-value=1|loaded-again=1|menu-count-again=3|pix-count-again=1|pix-same-number-again=1|keys-count=1|keys-0=27"
+  ${_script})
