@@ -144,3 +144,29 @@ add_test(NAME okbrun_widget_button_click_sound COMMAND soundcheck hash ${_wbpcm}
 set_tests_properties(okbrun_widget_button_clicks PROPERTIES FIXTURES_SETUP okbrun_widget_buttons_pcm)
 set_tests_properties(okbrun_widget_button_click_sound PROPERTIES FIXTURES_REQUIRED okbrun_widget_buttons_pcm
   PASS_REGULAR_EXPRESSION "^3528 589a0245")
+
+# Message window frames (msgwindow_frames.s): the grey face of a window without CG or flat, and a
+# CG window typing a text at 11 ms per character on the script's clock, saved at 0, 33 and 110 ms
+# (each character fades in over 200 ms from its start: nothing at 0 ms, three characters at 33 ms,
+# ten at 110 ms; the CG key-wait mark shown only in the last), each against its SHA-256. The window
+# CG "win" (400 x 120), the mark CG "mark" (16 x 16) and the glyph pack are written by our tools.
+set(_wmf ${_games}/widget_msgwindow_frames)
+set(_wmfsrc ${PROJECT_BINARY_DIR}/fixtures/okbrun-widget-msgwindow-frames-src)
+tamsel_assemble(okbrun ${_wd}/msgwindow_frames.s ${_wmf}/code.okb)
+add_custom_command(OUTPUT ${_wmf}/codeCG.zpk ${_wmf}/codeFont.fnl
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_wmfsrc} ${_wmf}
+  COMMAND cgpack test-qnt 400 120 ${_wmfsrc}/win.qnt --seed 12
+  COMMAND cgpack test-qnt 16 16 ${_wmfsrc}/mark.qnt --seed 13
+  COMMAND ${CMAKE_COMMAND} -E copy ${_wd}/msgwindow_cg.list ${_wmfsrc}/codeCG.list
+  COMMAND zpkpack -o ${_wmf}/codeCG.zpk --list ${_wmfsrc}/codeCG.list
+  COMMAND fnlpack demo ${_wmf}/codeFont.fnl
+  DEPENDS cgpack zpkpack fnlpack ${_wd}/msgwindow_cg.list
+  COMMENT "Writing the message window game ${_wmf}" VERBATIM)
+add_custom_target(okbrun_widget_msgwindow_frames_game DEPENDS ${_wmf}/codeCG.zpk ${_wmf}/codeFont.fnl)
+add_dependencies(okbrun okbrun_widget_msgwindow_frames_game)
+add_test(NAME okbrun_widget_msgwindow_frames COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}|${_wmf}" -DSTATUS=0
+  "-DREMOVE=${_wmf}/grey.bmp|${_wmf}/type0.bmp|${_wmf}/type33.bmp|${_wmf}/type110.bmp"
+  "-DEXPECT=frame-0|frame-33|frame-110|mark-shown=1|done"
+  "-DFRAME_SHA256=${_wmf}/grey.bmp|190ff3ac29826bce0a02c04202e1ce3e03409b59cbb6b782c07fe7035cba5aef|${_wmf}/type0.bmp|a77d5af45d08b03f356b09cd22e1ccc1e37de62b61fecfd23b3752e6cc779e14|${_wmf}/type33.bmp|396d2f4b6e79167378696f3cea7fe663ea9bf566f428cdfa95c4b9c1551b6118|${_wmf}/type110.bmp|acae004790797c194775d877699b9b082b9ea1ae2fc96853dd620b2e869da0ed"
+  -DREJECT=CVMErrorDialog ${_script})
