@@ -1,13 +1,17 @@
-;; A combo box of five items at (100, 100) driven by the events of combobox_events.txt: a click
-;; on the box opens the list (its selection -1 comes back as Selected first), two presses of the
+;; A combo box of five items at (100, 680), near the bottom of the 720-pixel view, driven by the
+;; events of combobox_events.txt: a click on the box opens the list upwards (its 150 rows do not
+;; fit below; its selection -1 comes back as Selected first), two presses of the
 ;; down key move the keyboard cursor to items 0 and 1, Enter selects item 1 and closes the list.
 ;; The Selected messages of each frame traced as "msg=part:type:index", then the frame's label and
-;; whether the list is open; the selection and text at the end.
+;; whether the list is open; the selection and text at the end. The frame after the second down
+;; key is saved as open.bmp, the last one as closed.bmp.
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
 .include "../../../tools/okbasm/include/partsengine.s"
 .include "../../../tools/okbasm/include/suvoinputengine.s"
+.include "../../../tools/okbasm/include/systemservice.s"
+.include "../../../tools/okbasm/include/quabbitspriteengine.s"
 
 .function void TraceInt at=traceint
     .param string label
@@ -91,9 +95,12 @@ messages_end:
     FunctionStart main
 body:
     CallHll PartsEngine, BeginInput, 0
+    NewString "view-height="
+    CallHll SystemService, GetViewHeight, 0
+    CallFunc TraceInt
     Push 10
     Push f:100.0
-    Push f:100.0
+    Push f:680.0
     CallHll PartsEngine, SetPartsPos, 0
     Push 10
     NewString "a"
@@ -206,6 +213,17 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
+    CallHll QuabbitSpriteEngine, UpdateFrame, 0
+    Pop
+    CallHll SystemService, RedrawWindow, 0
+    Pop
+    NewString "open.bmp"
+    Push 96
+    Push 520
+    Push 216
+    Push 184
+    CallHll SystemService, SaveScreenRect, 0
+    Pop
     NewString "down-2"
     CallHll system, TraceTextLine, 0
     Pop
@@ -254,6 +272,17 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
+    CallHll QuabbitSpriteEngine, UpdateFrame, 0
+    Pop
+    CallHll SystemService, RedrawWindow, 0
+    Pop
+    NewString "closed.bmp"
+    Push 96
+    Push 520
+    Push 216
+    Push 184
+    CallHll SystemService, SaveScreenRect, 0
+    Pop
     NewString "enter-up"
     CallHll system, TraceTextLine, 0
     Pop

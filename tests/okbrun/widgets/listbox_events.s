@@ -1,12 +1,15 @@
 ;; A list of 20 items at (100, 100) driven by the events of listbox_events.txt: the wheel turned
 ;; two notches towards the user scrolls 6 items (3 per notch), then a click on the fourth visible
 ;; row selects item 9. The Selected messages of each frame traced as "msg=part:type:index", then
-;; the frame's label; the scroll position, selection and cursor after the last frame.
+;; the frame's label; the scroll position, selection and cursor after the last frame. The last
+;; frame is saved as listbox.bmp (rows in the default font, size 12).
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
 .include "../../../tools/okbasm/include/partsengine.s"
 .include "../../../tools/okbasm/include/suvoinputengine.s"
+.include "../../../tools/okbasm/include/systemservice.s"
+.include "../../../tools/okbasm/include/quabbitspriteengine.s"
 
 .function void TraceInt at=traceint
     .param string label
@@ -155,7 +158,7 @@ body:
     NewString "item 19"
     CallHll PartsEngine, ListBox_AddItem, 0
     Push 10
-    Push 256
+    Push 0
     Push 12
     Push 0
     Push 0
@@ -230,6 +233,17 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
+    CallHll QuabbitSpriteEngine, UpdateFrame, 0
+    Pop
+    CallHll SystemService, RedrawWindow, 0
+    Pop
+    NewString "listbox.bmp"
+    Push 96
+    Push 96
+    Push 212
+    Push 160
+    CallHll SystemService, SaveScreenRect, 0
+    Pop
     NewString "after"
     CallHll system, TraceTextLine, 0
     Pop

@@ -3,12 +3,15 @@
 ;; of its 192 free pixels gives one Scroll message per frame in which it moved (none in the frame
 ;; the cursor held still); the next button steps by the click amount; a track click centres the
 ;; bar on the cursor. Part 30 follows the bar through its scroll link. The Scroll and Selected
-;; messages of each frame traced as "msg=part:type:position", then the frame's label.
+;; messages of each frame traced as "msg=part:type:position", then the frame's label. The frames
+;; after the release (drag.bmp) and after the track click (track.bmp) are saved with both bars.
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
 .include "../../../tools/okbasm/include/partsengine.s"
 .include "../../../tools/okbasm/include/suvoinputengine.s"
+.include "../../../tools/okbasm/include/systemservice.s"
+.include "../../../tools/okbasm/include/quabbitspriteengine.s"
 
 .function void TraceInt at=traceint
     .param string label
@@ -197,6 +200,17 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
+    CallHll QuabbitSpriteEngine, UpdateFrame, 0
+    Pop
+    CallHll SystemService, RedrawWindow, 0
+    Pop
+    NewString "drag.bmp"
+    Push 96
+    Push 96
+    Push 232
+    Push 380
+    CallHll SystemService, SaveScreenRect, 0
+    Pop
     NewString "released"
     CallHll system, TraceTextLine, 0
     Pop
@@ -273,6 +287,17 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
+    CallHll QuabbitSpriteEngine, UpdateFrame, 0
+    Pop
+    CallHll SystemService, RedrawWindow, 0
+    Pop
+    NewString "track.bmp"
+    Push 96
+    Push 96
+    Push 232
+    Push 380
+    CallHll SystemService, SaveScreenRect, 0
+    Pop
     NewString "track-released"
     CallHll system, TraceTextLine, 0
     Pop

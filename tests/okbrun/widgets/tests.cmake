@@ -31,9 +31,14 @@ add_test(NAME okbrun_widget_scrollbar_functions COMMAND ${_run}
   "-DEXPECT=fresh-prev=24|fresh-next=24|fresh-total=100|fresh-display=1|fresh-position=0|fresh-rate=0|fresh-step=1|fresh-cg=|fresh-kind=2|fresh-width=24|fresh-height=256|rate-half-position=49|rate-half-rate=500|position-1000=99|position-1000-rate=1000|position-minus-5=0|display-50-position=50|step=-7|prev=0|size-width=30|size-height=200|cg=sb|override-bar=bar|override-prev=|override-background-flat=bg|linked-total=400|linked-display=50|total-link=20|display-link=99|h-kind=3|h-width=300|h-height=20|h-linked-total=24|h-on-v-position=0|h-on-v-kind=3|h-on-v-cg=|part-0-total=0|part-0-rate=0|part-0-cg=|part-0-exists=0|done"
   -DREJECT=PartsEngine.VScrollbar ${_script})
 
-tamsel_assemble(okbrun ${_wd}/scrollbar_drag.s ${_games}/widget_scrollbar_drag/code.okb)
+# The frames after the drag (bar at 37, follower at y 263) and after the track click (bar at 86,
+# follower at y 214) against their SHA-256.
+set(_wsd ${_games}/widget_scrollbar_drag)
+tamsel_assemble(okbrun ${_wd}/scrollbar_drag.s ${_wsd}/code.okb)
 add_test(NAME okbrun_widget_scrollbar_drag COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${_wd_saves}|--events|${_wd}/scrollbar_drag.txt|${_games}/widget_scrollbar_drag" -DSTATUS=0
+  "-DARGS=--debug|--save-dir|${_wd_saves}|--events|${_wd}/scrollbar_drag.txt|${_wsd}" -DSTATUS=0
+  "-DREMOVE=${_wsd}/drag.bmp|${_wsd}/track.bmp"
+  "-DFRAME_SHA256=${_wsd}/drag.bmp|b7ab0b3fd8a563d82f8d3439dfea31c42010640b9c2ababc7918c23e8c218852|${_wsd}/track.bmp|83d1c34c1f4f77ac67bd087818f4466c309a74be1c5c586bfadfd7245584a180"
   "-DEXPECT=moved-onto-bar|pressed|msg=10:21:12|moved-1|msg=10:21:24|moved-2|held|msg=10:21:37|moved-3|released|position=37|moved-onto-next|msg=10:21:42|next-pressed|next-released|moved-onto-track|msg=10:21:86|track-pressed|track-released|final-position=86|follower-y=214|done"
   -DREJECT=msg=10:21:0 ${_script})
 
@@ -43,9 +48,13 @@ add_test(NAME okbrun_widget_listbox_functions COMMAND ${_run}
   "-DEXPECT=fresh-count=0|fresh-selected=-1|fresh-cursor=-1|fresh-cursor-text=|fresh-line-height=16|fresh-kind=5|fresh-width=200|fresh-height=150|item-0=a|item-3=d|item-4=|removed-selected=1|removed-selected-text=b|removed-count=3|set-item-1=B|select-10=2|select-10-cursor=10|msg=10:25:2|cleared-count=0|cleared-selected=2|empty-select=-1|line-height-0=1|size-refused-height=150|size-width=120|margin-x=-4|margin-y=7|cg=list|char-space=3|scroll-1000=1000|part-0-count=0|part-0-cursor=-1|part-0-text=|part-0-exists=0|done"
   -DREJECT=PartsEngine.ListBox ${_script})
 
-tamsel_assemble(okbrun ${_wd}/listbox_events.s ${_games}/widget_listbox_events/code.okb)
+# The last frame (rows 6 to 14, item 9 selected) against its SHA-256.
+set(_wle ${_games}/widget_listbox_events)
+tamsel_assemble(okbrun ${_wd}/listbox_events.s ${_wle}/code.okb)
 add_test(NAME okbrun_widget_listbox_wheel_and_click COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${_wd_saves}|--events|${_wd}/listbox_events.txt|${_games}/widget_listbox_events" -DSTATUS=0
+  "-DARGS=--debug|--save-dir|${_wd_saves}|--events|${_wd}/listbox_events.txt|${_wle}" -DSTATUS=0
+  -DREMOVE=${_wle}/listbox.bmp
+  "-DFRAME_SHA256=${_wle}/listbox.bmp|b54c0f0d46515d2a786b0ef9c70b1c4f82206f9e5d479a1915efdfafaff4ab75"
   "-DEXPECT=moved-onto-list|wheel|pressed|msg=10:25:9|released|after|scroll=6|selected=9|cursor=9|cursor-text=item 9|done"
   ${_script})
 
@@ -55,10 +64,15 @@ add_test(NAME okbrun_widget_combobox_functions COMMAND ${_run}
   "-DEXPECT=fresh-open=0|fresh-count=0|fresh-selected=-1|fresh-list-size=150|fresh-line-height=16|fresh-kind=6|fresh-height=16|count=3|select-7=2|select-7-text=c|msg=10:25:2|removed-selected=0|removed-text=own|removed-item-1=c|inserted-0=z|list-size-minus-10=150|line-height-minus-3=1|list-margin-y=6|list-scroll=2|margin-x=3|cg=box|char-space=2|list-char-space=4|cleared-count=0|cleared-selected=0|cleared-text=own|still-closed=0|part-0-open=0|part-0-text=|part-0-exists=0|done"
   -DREJECT=PartsEngine.ComboBox ${_script})
 
-tamsel_assemble(okbrun ${_wd}/combobox_events.s ${_games}/widget_combobox_events/code.okb)
+# The box sits near the bottom of okbrun's 720-pixel view, so its list opens upwards: the open
+# frame (cursor on "b") and the closed one (text "b") against their SHA-256.
+set(_wce ${_games}/widget_combobox_events)
+tamsel_assemble(okbrun ${_wd}/combobox_events.s ${_wce}/code.okb)
 add_test(NAME okbrun_widget_combobox_keys COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${_wd_saves}|--events|${_wd}/combobox_events.txt|${_games}/widget_combobox_events" -DSTATUS=0
-  "-DEXPECT=msg=10:25:-1|clicked|open=1|down-1|open=1|down-2|open=1|msg=10:25:1|enter|open=0|selected=1|text=b|done"
+  "-DARGS=--debug|--save-dir|${_wd_saves}|--events|${_wd}/combobox_events.txt|${_wce}" -DSTATUS=0
+  "-DREMOVE=${_wce}/open.bmp|${_wce}/closed.bmp"
+  "-DFRAME_SHA256=${_wce}/open.bmp|f6ede529069246c8f0ca869efe327c3b8e34776efd485a1db1e7126366d96fcc|${_wce}/closed.bmp|3646fd2bb6d69f3a299a46f84fe1e78d9c651ec60411182eb972af3c61ab6f7a"
+  "-DEXPECT=view-height=720|msg=10:25:-1|clicked|open=1|down-1|open=1|down-2|open=1|msg=10:25:1|enter|open=0|selected=1|text=b|done"
   ${_script})
 # The widgets' CGs: "box／通常" 24 x 18, "other／通常" 30 x 10 and the four "btn" state CGs of
 # 60 x 24, written by cgpack.
@@ -130,3 +144,29 @@ add_test(NAME okbrun_widget_button_click_sound COMMAND soundcheck hash ${_wbpcm}
 set_tests_properties(okbrun_widget_button_clicks PROPERTIES FIXTURES_SETUP okbrun_widget_buttons_pcm)
 set_tests_properties(okbrun_widget_button_click_sound PROPERTIES FIXTURES_REQUIRED okbrun_widget_buttons_pcm
   PASS_REGULAR_EXPRESSION "^3528 589a0245")
+
+# Message window frames (msgwindow_frames.s): the grey face of a window without CG or flat, and a
+# CG window typing a text at 11 ms per character on the script's clock, saved at 0, 33 and 110 ms
+# (each character fades in over 200 ms from its start: nothing at 0 ms, three characters at 33 ms,
+# ten at 110 ms; the CG key-wait mark shown only in the last), each against its SHA-256. The window
+# CG "win" (400 x 120), the mark CG "mark" (16 x 16) and the glyph pack are written by our tools.
+set(_wmf ${_games}/widget_msgwindow_frames)
+set(_wmfsrc ${PROJECT_BINARY_DIR}/fixtures/okbrun-widget-msgwindow-frames-src)
+tamsel_assemble(okbrun ${_wd}/msgwindow_frames.s ${_wmf}/code.okb)
+add_custom_command(OUTPUT ${_wmf}/codeCG.zpk ${_wmf}/codeFont.fnl
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_wmfsrc} ${_wmf}
+  COMMAND cgpack test-qnt 400 120 ${_wmfsrc}/win.qnt --seed 12
+  COMMAND cgpack test-qnt 16 16 ${_wmfsrc}/mark.qnt --seed 13
+  COMMAND ${CMAKE_COMMAND} -E copy ${_wd}/msgwindow_cg.list ${_wmfsrc}/codeCG.list
+  COMMAND zpkpack -o ${_wmf}/codeCG.zpk --list ${_wmfsrc}/codeCG.list
+  COMMAND fnlpack demo ${_wmf}/codeFont.fnl
+  DEPENDS cgpack zpkpack fnlpack ${_wd}/msgwindow_cg.list
+  COMMENT "Writing the message window game ${_wmf}" VERBATIM)
+add_custom_target(okbrun_widget_msgwindow_frames_game DEPENDS ${_wmf}/codeCG.zpk ${_wmf}/codeFont.fnl)
+add_dependencies(okbrun okbrun_widget_msgwindow_frames_game)
+add_test(NAME okbrun_widget_msgwindow_frames COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}|${_wmf}" -DSTATUS=0
+  "-DREMOVE=${_wmf}/grey.bmp|${_wmf}/type0.bmp|${_wmf}/type33.bmp|${_wmf}/type110.bmp"
+  "-DEXPECT=frame-0|frame-33|frame-110|mark-shown=1|done"
+  "-DFRAME_SHA256=${_wmf}/grey.bmp|190ff3ac29826bce0a02c04202e1ce3e03409b59cbb6b782c07fe7035cba5aef|${_wmf}/type0.bmp|a77d5af45d08b03f356b09cd22e1ccc1e37de62b61fecfd23b3752e6cc779e14|${_wmf}/type33.bmp|396d2f4b6e79167378696f3cea7fe663ea9bf566f428cdfa95c4b9c1551b6118|${_wmf}/type110.bmp|acae004790797c194775d877699b9b082b9ea1ae2fc96853dd620b2e869da0ed"
+  -DREJECT=CVMErrorDialog ${_script})
