@@ -7,6 +7,7 @@
 #include "foundation/common/formatconstants.h"
 #include "partsengine/sprites/cgsprite.h"
 #include "partsengine/sprites/projection.h"
+#include "partsengine/sprites/text/textdecoration.h"
 
 namespace partsengine {
 
@@ -259,12 +260,7 @@ bool CNumeralSprite::Save(fileimage::CFileImageMaker& out) {
     out.WriteInt32(m_value);
     out.WriteByte(m_commaDisplay ? 1 : 0);
     out.WriteInt32(m_spacing);
-    out.WriteInt32(m_font.fontType);
-    out.WriteInt32(m_font.size);
-    for (const int32_t c : {m_font.colour.b, m_font.colour.g, m_font.colour.r}) out.WriteInt32(c);
-    out.WriteFloat(m_font.weight);
-    out.WriteFloat(m_font.edge);
-    for (const int32_t c : {m_font.edgeColour.b, m_font.edgeColour.g, m_font.edgeColour.r}) out.WriteInt32(c);
+    WriteTextStyle(out, m_font);
     out.WriteByte(m_fullWidth ? 1 : 0);
     out.WriteInt32(m_digitCount);
     out.WriteByte(m_zeroPadding ? 1 : 0);

@@ -6,6 +6,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "partsengine/gui/partstypes.h"
+#include "partsengine/sprites/text/textdecoration.h"
 
 namespace partsengine {
 
@@ -140,16 +141,7 @@ bool CGUIButtonModel::SaveImage(fileimage::CFileImageMaker& out) const {
     out.WriteInt32(m_r);
     out.WriteInt32(m_g);
     out.WriteInt32(m_b);
-    out.WriteInt32(m_property.fontType);
-    out.WriteInt32(m_property.size);
-    out.WriteInt32(m_property.colour.b);
-    out.WriteInt32(m_property.colour.g);
-    out.WriteInt32(m_property.colour.r);
-    out.WriteFloat(m_property.weight);
-    out.WriteFloat(m_property.edge);
-    out.WriteInt32(m_property.edgeColour.b);
-    out.WriteInt32(m_property.edgeColour.g);
-    out.WriteInt32(m_property.edgeColour.r);
+    WriteTextStyle(out, m_property);
     out.WriteString(m_cgName);
     out.WriteString(m_flatName);
     out.WriteString(m_text);

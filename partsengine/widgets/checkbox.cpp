@@ -11,6 +11,7 @@
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/drawstate.h"
+#include "partsengine/sprites/text/textdecoration.h"
 #include "partsengine/widgets/plaincg.h"
 
 namespace partsengine {
@@ -112,16 +113,7 @@ bool CGUICheckBoxModel::SaveImage(fileimage::CFileImageMaker& out) const {
     out.WriteInt32(m_r);
     out.WriteInt32(m_g);
     out.WriteInt32(m_b);
-    out.WriteInt32(m_property.fontType);
-    out.WriteInt32(m_property.size);
-    out.WriteInt32(m_property.colour.b);
-    out.WriteInt32(m_property.colour.g);
-    out.WriteInt32(m_property.colour.r);
-    out.WriteFloat(m_property.weight);
-    out.WriteFloat(m_property.edge);
-    out.WriteInt32(m_property.edgeColour.b);
-    out.WriteInt32(m_property.edgeColour.g);
-    out.WriteInt32(m_property.edgeColour.r);
+    WriteTextStyle(out, m_property);
     out.WriteString(m_cgName);
     out.WriteString(m_overrideCG);
     out.WriteString(m_overrideCheckCG);

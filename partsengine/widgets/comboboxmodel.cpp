@@ -5,6 +5,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "partsengine/gui/partstypes.h"
+#include "partsengine/sprites/text/textdecoration.h"
 
 namespace partsengine {
 
@@ -21,26 +22,6 @@ bool SameStyle(const textsurface::CTextSurfaceProperty& p, const textsurface::CT
     return p.fontType == q.fontType && p.size == q.size && p.colour.r == q.colour.r && p.colour.g == q.colour.g &&
            p.colour.b == q.colour.b && p.weight == q.weight && p.edge == q.edge && p.edgeColour.r == q.edgeColour.r &&
            p.edgeColour.g == q.edgeColour.g && p.edgeColour.b == q.edgeColour.b;
-}
-
-void WriteFont(fileimage::CFileImageMaker& out, const textsurface::CTextSurfaceProperty& f) {
-    for (int32_t v : {f.fontType, f.size, int32_t{f.colour.b}, int32_t{f.colour.g}, int32_t{f.colour.r}})
-        out.WriteInt32(v);
-    out.WriteFloat(f.weight);
-    out.WriteFloat(f.edge);
-    for (int32_t v : {int32_t{f.edgeColour.b}, int32_t{f.edgeColour.g}, int32_t{f.edgeColour.r}}) out.WriteInt32(v);
-}
-
-bool ReadFont(fileimage::CFileImageAnalyser& in, textsurface::CTextSurfaceProperty& f) {
-    int32_t type = 0, size = 0, colour[3] = {}, edgeColour[3] = {};
-    float weight = 0, edge = 0;
-    if (!in.ReadInt32(type) || !in.ReadInt32(size) || !in.ReadInt32(colour[0]) || !in.ReadInt32(colour[1]) ||
-        !in.ReadInt32(colour[2]) || !in.ReadFloat(weight) || !in.ReadFloat(edge) || !in.ReadInt32(edgeColour[0]) ||
-        !in.ReadInt32(edgeColour[1]) || !in.ReadInt32(edgeColour[2]))
-        return false;
-    f.ConstructFromValues(type, size, colour[2], colour[1], colour[0], weight, edge, edgeColour[2], edgeColour[1],
-                          edgeColour[0]);
-    return true;
 }
 
 }  // namespace
@@ -87,55 +68,42 @@ void CGUIComboBoxModel::SetListCharacterSpacing(int32_t spacing) {
 }
 
 void CGUIComboBoxModel::AddItem(const std::string& text) {
-    m_items.push_back(text);
+    m_list.Add(text);
     m_layoutNeeded = true;
 }
 
 void CGUIComboBoxModel::InsertItem(int32_t index, const std::string& text) {
-    const auto at = std::clamp<int64_t>(index, 0, static_cast<int64_t>(m_items.size()));
-    m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), text);
+    m_list.Insert(index, text);
     m_layoutNeeded = true;
 }
 
 void CGUIComboBoxModel::SetItemText(int32_t index, const std::string& text) {
-    if (index < 0 || index >= GetItemCount()) return;
-    m_items[static_cast<size_t>(index)] = text;
-    m_layoutNeeded = true;
+    if (m_list.SetText(index, text)) m_layoutNeeded = true;
 }
 
 void CGUIComboBoxModel::RemoveItem(int32_t index) {
-    if (index < 0 || index >= GetItemCount()) return;
-    m_items.erase(m_items.begin() + index);
-    SetSelectedIndex(index - 1);
-    m_layoutNeeded = true;
+    if (m_list.Remove(index)) m_layoutNeeded = true;
 }
 
 void CGUIComboBoxModel::ClearItems() {
-    m_items.clear();
+    m_list.Clear();
     m_layoutNeeded = true;
 }
 
 void CGUIComboBoxModel::SetSelectedIndex(int32_t index) {
-    Assign(m_selected, std::max(std::min(index, GetItemCount() - 1), -1), m_layoutNeeded);
-}
-
-const std::string& CGUIComboBoxModel::GetItemText(int32_t index) const {
-    if (index < 0 || index >= GetItemCount()) return m_emptyItem;
-    return m_items[static_cast<size_t>(index)];
+    if (m_list.Select(index)) m_layoutNeeded = true;
 }
 
 bool CGUIComboBoxModel::SaveImage(fileimage::CFileImageMaker& out) const {
     for (int32_t v : {m_width, m_height, m_marginX, m_marginY}) out.WriteInt32(v);
     out.WriteString(m_cgName);
     out.WriteString(m_text);
-    WriteFont(out, m_font);
+    WriteTextStyle(out, m_font);
     for (int32_t v :
          {m_characterSpacing, m_listRowHeight, m_listHeight, m_listMarginX, m_listMarginY, m_listScrollPosition})
         out.WriteInt32(v);
-    WriteFont(out, m_listFont);
-    out.WriteInt32(GetItemCount());
-    for (const auto& item : m_items) out.WriteString(item);
-    out.WriteInt32(m_selected);
+    WriteTextStyle(out, m_listFont);
+    m_list.Save(out);
     out.WriteInt32(m_listCharacterSpacing);
     return true;
 }
@@ -144,24 +112,14 @@ bool CGUIComboBoxModel::LoadImage(fileimage::CFileImageAnalyser& in) {
     m_layoutNeeded = true;
     for (int32_t* v : {&m_width, &m_height, &m_marginX, &m_marginY})
         if (!in.ReadInt32(*v)) return false;
-    if (!in.ReadString(m_cgName) || !in.ReadString(m_text) || !ReadFont(in, m_font)) return false;
+    if (!in.ReadString(m_cgName) || !in.ReadString(m_text) || !ReadTextStyle(in, m_font)) return false;
     for (int32_t* v :
          {&m_characterSpacing, &m_listRowHeight, &m_listHeight, &m_listMarginX, &m_listMarginY, &m_listScrollPosition})
         if (!in.ReadInt32(*v)) return false;
     // The list lays its rows out by it.
     m_listRowHeight = std::max(m_listRowHeight, 1);
-    if (!ReadFont(in, m_listFont)) return false;
-    int32_t count = 0;
-    if (!in.ReadInt32(count) || count < 0) return false;
-    // One item at a time: each takes at least its NUL, so a count past the data fails there.
-    std::vector<std::string> items;
-    for (int32_t i = 0; i < count; ++i) {
-        std::string item;
-        if (!in.ReadString(item)) return false;
-        items.push_back(std::move(item));
-    }
-    m_items = std::move(items);
-    return in.ReadInt32(m_selected) && in.ReadInt32(m_listCharacterSpacing);
+    if (!ReadTextStyle(in, m_listFont)) return false;
+    return m_list.Load(in) && in.ReadInt32(m_listCharacterSpacing);
 }
 
 bool CGUIComboBoxModel::WriteText(const std::string& prefix, std::string& output) const {
@@ -194,13 +152,9 @@ bool CGUIComboBoxModel::WriteText(const std::string& prefix, std::string& output
     line("リストボックスマージン", pair(m_listMarginX, m_listMarginY));
     line("リストボックススクロール位置", number(m_listScrollPosition));
     font("リストボックス", m_listFont);
-    line("リストボックス選択インデックス", number(m_selected));
+    line("リストボックス選択インデックス", number(m_list.Selected()));
     line("リストボックス文字間隔", number(m_listCharacterSpacing));
-    if (!m_items.empty()) {
-        std::string items = "[";
-        for (const auto& item : m_items) items += quoted(item) + ", ";
-        line("リストボックスリスト内容", items + "]");
-    }
+    if (const std::string items = m_list.ItemsText(); !items.empty()) line("リストボックスリスト内容", items);
     return true;
 }
 
@@ -234,11 +188,8 @@ bool CGUIComboBoxModel::ReadEX(const common::CEXTreeReader& reader) {
     m_listMarginY = listMargin.GetInt(1, 0);
     m_listScrollPosition = integer("リストボックススクロール位置");
     font("リストボックス", m_listFont);
-    m_selected = integer("リストボックス選択インデックス");
     m_listCharacterSpacing = integer("リストボックス文字間隔");
-    const auto items = array("リストボックスリスト内容");
-    m_items.clear();
-    for (int32_t i = 0, n = items.GetSize(); i < n; ++i) m_items.push_back(items.GetString(i, std::string()));
+    m_list.LoadFromEX(array("リストボックスリスト内容"), integer("リストボックス選択インデックス"));
     m_layoutNeeded = true;
     return true;
 }

@@ -10,6 +10,7 @@
 #include "cg/textsurface/textsurfaceproperty.h"
 #include "exfile/exreaderwrap.h"
 #include "foundation/fileimage/fileimage.h"
+#include "partsengine/widgets/itemlist.h"
 
 namespace partsengine {
 
@@ -56,10 +57,10 @@ public:
     int32_t GetListScrollPosition() const { return m_listScrollPosition; }
     const textsurface::CTextSurfaceProperty& GetListFont() const { return m_listFont; }
     int32_t GetListCharacterSpacing() const { return m_listCharacterSpacing; }
-    int32_t GetItemCount() const { return static_cast<int32_t>(m_items.size()); }
-    const std::string& GetItemText(int32_t index) const;
-    const std::vector<std::string>& GetItems() const { return m_items; }
-    int32_t GetSelectedIndex() const { return m_selected; }
+    int32_t GetItemCount() const { return m_list.Count(); }
+    const std::string& GetItemText(int32_t index) const { return m_list.Text(index); }
+    const std::vector<std::string>& GetItems() const { return m_list.Items(); }
+    int32_t GetSelectedIndex() const { return m_list.Selected(); }
 
     bool IsLayoutNeeded() const { return m_layoutNeeded; }
     void SetLayoutNeeded(bool value) { m_layoutNeeded = value; }
@@ -72,7 +73,6 @@ public:
     bool ReadEX(const common::CEXTreeReader& reader);
 
 private:
-    std::string m_emptyItem;
     int32_t m_width = 200, m_height = 16;
     int32_t m_marginX = 8, m_marginY = 2;
     std::string m_cgName;
@@ -83,8 +83,7 @@ private:
     int32_t m_listMarginX = 8, m_listMarginY = 2;
     int32_t m_listScrollPosition = 0;
     textsurface::CTextSurfaceProperty m_listFont;
-    std::vector<std::string> m_items;
-    int32_t m_selected = -1;
+    CGUIItemList m_list;
     int32_t m_listCharacterSpacing = 0;
     bool m_layoutNeeded = true;
 };

@@ -5,6 +5,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "partsengine/gui/partstypes.h"
+#include "partsengine/sprites/text/textdecoration.h"
 
 namespace partsengine {
 
@@ -53,56 +54,38 @@ void CGUIListBoxModel::SetCharacterSpacing(int32_t spacing) { Assign(m_character
 void CGUIListBoxModel::SetScrollPosition(int32_t first) { Assign(m_scrollPosition, first, m_layoutNeeded); }
 
 void CGUIListBoxModel::AddItem(const std::string& text) {
-    m_items.push_back(text);
+    m_list.Add(text);
     m_layoutNeeded = true;
 }
 
 void CGUIListBoxModel::InsertItem(int32_t index, const std::string& text) {
-    const auto at = std::clamp<int64_t>(index, 0, static_cast<int64_t>(m_items.size()));
-    m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), text);
+    m_list.Insert(index, text);
     m_layoutNeeded = true;
 }
 
 void CGUIListBoxModel::SetItemText(int32_t index, const std::string& text) {
-    if (index < 0 || index >= GetItemCount()) return;
-    m_items[static_cast<size_t>(index)] = text;
-    m_layoutNeeded = true;
+    if (m_list.SetText(index, text)) m_layoutNeeded = true;
 }
 
 void CGUIListBoxModel::RemoveItem(int32_t index) {
-    if (index < 0 || index >= GetItemCount()) return;
-    m_items.erase(m_items.begin() + index);
-    SetSelectedIndex(index - 1);
-    m_layoutNeeded = true;
+    if (m_list.Remove(index)) m_layoutNeeded = true;
 }
 
 void CGUIListBoxModel::ClearItems() {
-    m_items.clear();
+    m_list.Clear();
     m_layoutNeeded = true;
 }
 
 void CGUIListBoxModel::SetSelectedIndex(int32_t index) {
-    Assign(m_selected, std::max(std::min(index, GetItemCount() - 1), -1), m_layoutNeeded);
-}
-
-const std::string& CGUIListBoxModel::GetItemText(int32_t index) const {
-    if (index < 0 || index >= GetItemCount()) return m_emptyItem;
-    return m_items[static_cast<size_t>(index)];
+    if (m_list.Select(index)) m_layoutNeeded = true;
 }
 
 bool CGUIListBoxModel::SaveImage(fileimage::CFileImageMaker& out) const {
     for (int32_t v : {m_width, m_rowHeight, m_height, m_marginX, m_marginY}) out.WriteInt32(v);
     out.WriteString(m_cgName);
     out.WriteInt32(m_scrollPosition);
-    const auto& f = m_font;
-    for (int32_t v : {f.fontType, f.size, int32_t{f.colour.b}, int32_t{f.colour.g}, int32_t{f.colour.r}})
-        out.WriteInt32(v);
-    out.WriteFloat(f.weight);
-    out.WriteFloat(f.edge);
-    for (int32_t v : {int32_t{f.edgeColour.b}, int32_t{f.edgeColour.g}, int32_t{f.edgeColour.r}}) out.WriteInt32(v);
-    out.WriteInt32(GetItemCount());
-    for (const auto& item : m_items) out.WriteString(item);
-    out.WriteInt32(m_selected);
+    WriteTextStyle(out, m_font);
+    m_list.Save(out);
     out.WriteInt32(m_characterSpacing);
     return true;
 }
@@ -114,25 +97,8 @@ bool CGUIListBoxModel::LoadImage(fileimage::CFileImageAnalyser& in) {
     // The layout divides by it.
     m_rowHeight = std::max(m_rowHeight, 1);
     if (!in.ReadString(m_cgName) || !in.ReadInt32(m_scrollPosition)) return false;
-    int32_t type = 0, size = 0, colour[3] = {}, edgeColour[3] = {};
-    float weight = 0, edge = 0;
-    if (!in.ReadInt32(type) || !in.ReadInt32(size) || !in.ReadInt32(colour[0]) || !in.ReadInt32(colour[1]) ||
-        !in.ReadInt32(colour[2]) || !in.ReadFloat(weight) || !in.ReadFloat(edge) || !in.ReadInt32(edgeColour[0]) ||
-        !in.ReadInt32(edgeColour[1]) || !in.ReadInt32(edgeColour[2]))
-        return false;
-    m_font.ConstructFromValues(type, size, colour[2], colour[1], colour[0], weight, edge, edgeColour[2], edgeColour[1],
-                               edgeColour[0]);
-    int32_t count = 0;
-    if (!in.ReadInt32(count) || count < 0) return false;
-    // One item at a time: each takes at least its NUL, so a count past the data fails there.
-    std::vector<std::string> items;
-    for (int32_t i = 0; i < count; ++i) {
-        std::string item;
-        if (!in.ReadString(item)) return false;
-        items.push_back(std::move(item));
-    }
-    m_items = std::move(items);
-    return in.ReadInt32(m_selected) && in.ReadInt32(m_characterSpacing);
+    if (!ReadTextStyle(in, m_font)) return false;
+    return m_list.Load(in) && in.ReadInt32(m_characterSpacing);
 }
 
 bool CGUIListBoxModel::WriteText(const std::string& prefix, std::string& output) const {
@@ -156,13 +122,9 @@ bool CGUIListBoxModel::WriteText(const std::string& prefix, std::string& output)
     line("フォント太さ", common::FormatString("%f", f.weight));
     line("フォント縁取り", common::FormatString("%f", f.edge));
     line("フォント縁取り色", rgb(f.edgeColour));
-    line("選択インデックス", number(m_selected));
+    line("選択インデックス", number(m_list.Selected()));
     line("文字間隔", number(m_characterSpacing));
-    if (!m_items.empty()) {
-        std::string items = "[";
-        for (const auto& item : m_items) items += "\"" + EscapeTextValue(item) + "\", ";
-        line("リスト内容", items + "]");
-    }
+    if (const std::string items = m_list.ItemsText(); !items.empty()) line("リスト内容", items);
     return true;
 }
 
@@ -185,11 +147,8 @@ bool CGUIListBoxModel::ReadEX(const common::CEXTreeReader& reader) {
                                colour.GetInt(1, 0), colour.GetInt(2, 0), reader.GetFloat(key("フォント太さ"), 0.0f),
                                reader.GetFloat(key("フォント縁取り"), 0.0f), edge.GetInt(0, 0), edge.GetInt(1, 0),
                                edge.GetInt(2, 0));
-    m_selected = integer("選択インデックス");
     m_characterSpacing = integer("文字間隔");
-    const auto items = array("リスト内容");
-    m_items.clear();
-    for (int32_t i = 0, n = items.GetSize(); i < n; ++i) m_items.push_back(items.GetString(i, std::string()));
+    m_list.LoadFromEX(array("リスト内容"), integer("選択インデックス"));
     m_layoutNeeded = true;
     return true;
 }

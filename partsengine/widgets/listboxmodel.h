@@ -10,6 +10,7 @@
 #include "cg/textsurface/textsurfaceproperty.h"
 #include "exfile/exreaderwrap.h"
 #include "foundation/fileimage/fileimage.h"
+#include "partsengine/widgets/itemlist.h"
 
 namespace partsengine {
 
@@ -50,11 +51,11 @@ public:
     const textsurface::CTextSurfaceProperty& GetFont() const { return m_font; }
     int32_t GetCharacterSpacing() const { return m_characterSpacing; }
     int32_t GetScrollPosition() const { return m_scrollPosition; }
-    int32_t GetItemCount() const { return static_cast<int32_t>(m_items.size()); }
+    int32_t GetItemCount() const { return m_list.Count(); }
     // The empty text outside 0..count - 1.
-    const std::string& GetItemText(int32_t index) const;
-    const std::vector<std::string>& GetItems() const { return m_items; }
-    int32_t GetSelectedIndex() const { return m_selected; }
+    const std::string& GetItemText(int32_t index) const { return m_list.Text(index); }
+    const std::vector<std::string>& GetItems() const { return m_list.Items(); }
+    int32_t GetSelectedIndex() const { return m_list.Selected(); }
 
     bool IsLayoutNeeded() const { return m_layoutNeeded; }
     void SetLayoutNeeded(bool value) { m_layoutNeeded = value; }
@@ -69,14 +70,12 @@ public:
     bool ReadEX(const common::CEXTreeReader& reader);
 
 private:
-    std::string m_emptyItem;
     int32_t m_width = 200, m_rowHeight = 16, m_height = 150;
     int32_t m_marginX = 8, m_marginY = 2;
     std::string m_cgName;
     int32_t m_scrollPosition = 0;
     textsurface::CTextSurfaceProperty m_font;
-    std::vector<std::string> m_items;
-    int32_t m_selected = -1;
+    CGUIItemList m_list;
     int32_t m_characterSpacing = 0;
     bool m_layoutNeeded = true;
 };

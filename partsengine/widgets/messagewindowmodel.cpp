@@ -4,6 +4,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "partsengine/gui/partstypes.h"
+#include "partsengine/sprites/text/textdecoration.h"
 
 namespace partsengine {
 
@@ -102,17 +103,7 @@ bool CGUIMessageWindowModel::SaveImage(fileimage::CFileImageMaker& out) const {
     out.WriteString(m_text);
     for (int32_t v : {m_areaX, m_areaY, m_areaW, m_areaH}) out.WriteInt32(v);
     out.WriteByte(m_textPosition);
-    const auto& p = m_property;
-    out.WriteInt32(p.fontType);
-    out.WriteInt32(p.size);
-    out.WriteInt32(p.colour.b);
-    out.WriteInt32(p.colour.g);
-    out.WriteInt32(p.colour.r);
-    out.WriteFloat(p.weight);
-    out.WriteFloat(p.edge);
-    out.WriteInt32(p.edgeColour.b);
-    out.WriteInt32(p.edgeColour.g);
-    out.WriteInt32(p.edgeColour.r);
+    WriteTextStyle(out, m_property);
     out.WriteInt32(m_charSpeed);
     out.WriteInt32(m_characterSpacing);
     out.WriteInt32(m_lineSpacing);

@@ -20,30 +20,35 @@ std::string ColourLine(const char* utf8Key, const common::SColor& c) {
 
 }  // namespace
 
-void CTextDecoration::Save(fileimage::CFileImageMaker& out) const {
-    const textsurface::CTextSurfaceProperty& p = property;
-    out.WriteInt32(p.fontType);
-    out.WriteInt32(p.size);
-    out.WriteInt32(p.colour.b);
-    out.WriteInt32(p.colour.g);
-    out.WriteInt32(p.colour.r);
+void WriteTextStyle(fileimage::CFileImageMaker& out, const textsurface::CTextSurfaceProperty& p) {
+    for (int32_t v : {p.fontType, p.size, int32_t{p.colour.b}, int32_t{p.colour.g}, int32_t{p.colour.r}})
+        out.WriteInt32(v);
     out.WriteFloat(p.weight);
     out.WriteFloat(p.edge);
-    out.WriteInt32(p.edgeColour.b);
-    out.WriteInt32(p.edgeColour.g);
-    out.WriteInt32(p.edgeColour.r);
+    for (int32_t v : {int32_t{p.edgeColour.b}, int32_t{p.edgeColour.g}, int32_t{p.edgeColour.r}}) out.WriteInt32(v);
+}
+
+bool ReadTextStyle(fileimage::CFileImageAnalyser& in, textsurface::CTextSurfaceProperty& style) {
+    int32_t type = 0, size = 0, b = 0, g = 0, r = 0, eb = 0, eg = 0, er = 0;
+    float weight = 0.0f, edge = 0.0f;
+    if (!in.ReadInt32(type) || !in.ReadInt32(size) || !in.ReadInt32(b) || !in.ReadInt32(g) || !in.ReadInt32(r) ||
+        !in.ReadFloat(weight) || !in.ReadFloat(edge) || !in.ReadInt32(eb) || !in.ReadInt32(eg) || !in.ReadInt32(er))
+        return false;
+    style.ConstructFromValues(type, size, r, g, b, weight, edge, er, eg, eb);
+    return true;
+}
+
+void CTextDecoration::Save(fileimage::CFileImageMaker& out) const {
+    WriteTextStyle(out, property);
     out.WriteInt32(characterSpacing);
     out.WriteInt32(lineSpacing);
 }
 
 bool CTextDecoration::Load(fileimage::CFileImageAnalyser& in) {
-    int32_t type = 0, size = 0, b = 0, g = 0, r = 0, eb = 0, eg = 0, er = 0, chars = 0, lines = 0;
-    float weight = 0.0f, edge = 0.0f;
-    if (!in.ReadInt32(type) || !in.ReadInt32(size) || !in.ReadInt32(b) || !in.ReadInt32(g) || !in.ReadInt32(r) ||
-        !in.ReadFloat(weight) || !in.ReadFloat(edge) || !in.ReadInt32(eb) || !in.ReadInt32(eg) || !in.ReadInt32(er) ||
-        !in.ReadInt32(chars) || !in.ReadInt32(lines))
-        return false;
-    property.ConstructFromValues(type, size, r, g, b, weight, edge, er, eg, eb);
+    textsurface::CTextSurfaceProperty style;
+    int32_t chars = 0, lines = 0;
+    if (!ReadTextStyle(in, style) || !in.ReadInt32(chars) || !in.ReadInt32(lines)) return false;
+    property = style;
     characterSpacing = chars;
     lineSpacing = lines;
     return true;

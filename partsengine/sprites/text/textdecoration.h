@@ -15,6 +15,12 @@ namespace partsengine {
 // The size of the decoration's record in the parts save image.
 inline constexpr size_t kTextDecorationRecordSize = 48;
 
+// A glyph style's ten record words: type, size, colour blue, green, red, weight, outline, outline
+// blue, green, red (floats as their bits), as every record with a font writes it.
+void WriteTextStyle(fileimage::CFileImageMaker& out, const textsurface::CTextSurfaceProperty& style);
+// False, with nothing changed, when the record ends early. Colours are clamped, alphas 255.
+bool ReadTextStyle(fileimage::CFileImageAnalyser& in, textsurface::CTextSurfaceProperty& style);
+
 class CTextDecoration {
 public:
     CTextDecoration() = default;
