@@ -7,6 +7,7 @@
 #include "foundation/common/format.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/sprites/text/textdecoration.h"
+#include "partsengine/widgets/modelfield.h"
 
 namespace partsengine {
 
@@ -17,13 +18,6 @@ bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c 
 void StateNames(const std::string& name, std::array<std::string, kLookCount>& out) {
     static const char* const kSuffixes[kLookCount] = {"／通常", "／オン", "／ダウン", "／無効"};
     for (int32_t i = 0; i < kLookCount; ++i) out[i] = name.empty() ? std::string() : name + common::Cp932(kSuffixes[i]);
-}
-
-template <typename T>
-void Assign(T& field, const T& value, bool& changed) {
-    if (field == value) return;
-    field = value;
-    changed = true;
 }
 
 }  // namespace

@@ -12,18 +12,12 @@
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/drawstate.h"
 #include "partsengine/sprites/text/textdecoration.h"
+#include "partsengine/widgets/modelfield.h"
 #include "partsengine/widgets/plaincg.h"
 
 namespace partsengine {
 
 namespace {
-
-template <typename T>
-void Assign(T& field, const T& value, bool& changed) {
-    if (field == value) return;
-    field = value;
-    changed = true;
-}
 
 const char* const kSuffixes[kLookCount] = {"／通常", "／オン", "／ダウン", "／無効"};
 

@@ -6,25 +6,9 @@
 #include "foundation/common/format.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/sprites/text/textdecoration.h"
+#include "partsengine/widgets/modelfield.h"
 
 namespace partsengine {
-
-namespace {
-
-template <typename T>
-void Assign(T& field, const T& value, bool& changed) {
-    if (field == value) return;
-    field = value;
-    changed = true;
-}
-
-bool SameStyle(const textsurface::CTextSurfaceProperty& p, const textsurface::CTextSurfaceProperty& q) {
-    return p.fontType == q.fontType && p.size == q.size && p.colour.r == q.colour.r && p.colour.g == q.colour.g &&
-           p.colour.b == q.colour.b && p.weight == q.weight && p.edge == q.edge && p.edgeColour.r == q.edgeColour.r &&
-           p.edgeColour.g == q.edgeColour.g && p.edgeColour.b == q.edgeColour.b;
-}
-
-}  // namespace
 
 CGUIComboBoxModel::CGUIComboBoxModel() {
     m_font.ConstructFromValues(0, 16, 0, 0, 0, 0.0f, 0.0f, 0, 0, 0);
@@ -42,7 +26,7 @@ void CGUIComboBoxModel::SetMargin(int32_t x, int32_t y) {
 void CGUIComboBoxModel::SetCGName(const std::string& name) { Assign(m_cgName, name, m_layoutNeeded); }
 void CGUIComboBoxModel::SetText(const std::string& text) { Assign(m_text, text, m_layoutNeeded); }
 void CGUIComboBoxModel::SetFont(const textsurface::CTextSurfaceProperty& font) {
-    if (SameStyle(font, m_font)) return;
+    if (SameTextStyle(font, m_font)) return;
     m_font = font;
     m_layoutNeeded = true;
 }
@@ -59,7 +43,7 @@ void CGUIComboBoxModel::SetListMargin(int32_t x, int32_t y) {
 }
 void CGUIComboBoxModel::SetListScrollPosition(int32_t first) { Assign(m_listScrollPosition, first, m_layoutNeeded); }
 void CGUIComboBoxModel::SetListFont(const textsurface::CTextSurfaceProperty& font) {
-    if (SameStyle(font, m_listFont)) return;
+    if (SameTextStyle(font, m_listFont)) return;
     m_listFont = font;
     m_layoutNeeded = true;
 }

@@ -6,25 +6,9 @@
 #include "foundation/common/format.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/sprites/text/textdecoration.h"
+#include "partsengine/widgets/modelfield.h"
 
 namespace partsengine {
-
-namespace {
-
-template <typename T>
-void Assign(T& field, const T& value, bool& changed) {
-    if (field == value) return;
-    field = value;
-    changed = true;
-}
-
-bool SameStyle(const textsurface::CTextSurfaceProperty& p, const textsurface::CTextSurfaceProperty& q) {
-    return p.fontType == q.fontType && p.size == q.size && p.colour.r == q.colour.r && p.colour.g == q.colour.g &&
-           p.colour.b == q.colour.b && p.weight == q.weight && p.edge == q.edge && p.edgeColour.r == q.edgeColour.r &&
-           p.edgeColour.g == q.edgeColour.g && p.edgeColour.b == q.edgeColour.b;
-}
-
-}  // namespace
 
 CGUIListBoxModel::CGUIListBoxModel() { m_font.ConstructFromValues(0, 16, 0, 0, 0, 0.0f, 0.0f, 0, 0, 0); }
 
@@ -44,7 +28,7 @@ void CGUIListBoxModel::SetMargin(int32_t x, int32_t y) {
 void CGUIListBoxModel::SetCGName(const std::string& name) { Assign(m_cgName, name, m_layoutNeeded); }
 
 void CGUIListBoxModel::SetFont(const textsurface::CTextSurfaceProperty& font) {
-    if (SameStyle(font, m_font)) return;
+    if (SameTextStyle(font, m_font)) return;
     m_font = font;
     m_layoutNeeded = true;
 }

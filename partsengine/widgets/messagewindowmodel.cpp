@@ -5,24 +5,11 @@
 #include "foundation/common/format.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/sprites/text/textdecoration.h"
+#include "partsengine/widgets/modelfield.h"
 
 namespace partsengine {
 
 namespace {
-
-template <typename T>
-void Assign(T& field, const T& value, bool& changed) {
-    if (field == value) return;
-    field = value;
-    changed = true;
-}
-
-bool SameProperty(const textsurface::CTextSurfaceProperty& p, const textsurface::CTextSurfaceProperty& q) {
-    return p.fontType == q.fontType && p.size == q.size && p.colour.r == q.colour.r && p.colour.g == q.colour.g &&
-           p.colour.b == q.colour.b && p.colour.a == q.colour.a && p.weight == q.weight && p.edge == q.edge &&
-           p.edgeColour.r == q.edgeColour.r && p.edgeColour.g == q.edgeColour.g && p.edgeColour.b == q.edgeColour.b &&
-           p.edgeColour.a == q.edgeColour.a;
-}
 
 std::string Quoted(const std::string& text) { return "\"" + EscapeTextValue(text) + "\""; }
 
@@ -68,7 +55,7 @@ void CGUIMessageWindowModel::SetTextArea(int32_t x, int32_t y, int32_t w, int32_
 void CGUIMessageWindowModel::SetTextPosition(uint8_t position) { Assign(m_textPosition, position, m_changed); }
 
 void CGUIMessageWindowModel::SetTextSurfaceProperty(const textsurface::CTextSurfaceProperty& property) {
-    if (SameProperty(property, m_property)) return;
+    if (SameTextStyle(property, m_property)) return;
     m_property = property;
     m_changed = true;
 }
