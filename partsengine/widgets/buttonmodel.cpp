@@ -96,12 +96,7 @@ void CGUIButtonModel::SetCharacterSpacing(int32_t value) { Assign(m_characterSpa
 void CGUIButtonModel::SetLineSpacing(int32_t value) { Assign(m_lineSpacing, value, m_changed); }
 
 void CGUIButtonModel::SetTextProperty(const textsurface::CTextSurfaceProperty& p) {
-    const auto& q = m_property;
-    const bool same = p.fontType == q.fontType && p.size == q.size && p.colour.r == q.colour.r &&
-                      p.colour.g == q.colour.g && p.colour.b == q.colour.b && p.weight == q.weight &&
-                      p.edge == q.edge && p.edgeColour.r == q.edgeColour.r && p.edgeColour.g == q.edgeColour.g &&
-                      p.edgeColour.b == q.edgeColour.b;
-    if (same) return;
+    if (SameTextStyle(p, m_property)) return;
     m_property = p;
     m_changed = true;
 }

@@ -68,12 +68,7 @@ void CGUICheckBoxModel::SetColour(int32_t r, int32_t g, int32_t b) {
     Assign(m_b, b, m_changed);
 }
 void CGUICheckBoxModel::SetTextProperty(const textsurface::CTextSurfaceProperty& p) {
-    const auto& q = m_property;
-    const bool same = p.fontType == q.fontType && p.size == q.size && p.colour.r == q.colour.r &&
-                      p.colour.g == q.colour.g && p.colour.b == q.colour.b && p.weight == q.weight &&
-                      p.edge == q.edge && p.edgeColour.r == q.edgeColour.r && p.edgeColour.g == q.edgeColour.g &&
-                      p.edgeColour.b == q.edgeColour.b;
-    if (same) return;
+    if (SameTextStyle(p, m_property)) return;
     m_property = p;
     m_changed = true;
 }
