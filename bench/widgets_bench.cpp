@@ -103,6 +103,18 @@ public:
     benchsupport::CHeadlessSpriteEngine headless;
 };
 
+// The parts engine started as a game's start leaves it for widgets (its Initialize, which registers
+// the drawn sprite kinds and the widgets, needs a whole game), input off.
+partsengine::CGUIEngine& StartWidgetEngine() {
+    partsengine::StartPartsEngine();
+    partsengine::RegisterTextSpriteKind();
+    partsengine::RegisterConstructionSpriteKind();
+    partsengine::RegisterWidgetViewKinds();
+    partsengine::CGUIEngine& engine = *partsengine::GetGUIEngine();
+    engine.GetMainScene().GetControllerStack().SetInputEnabled(false);
+    return engine;
+}
+
 size_t Queued() { return quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().size(); }
 
 void BM_MessageWindowFrame200(benchmark::State& state) {
@@ -111,12 +123,7 @@ void BM_MessageWindowFrame200(benchmark::State& state) {
         state.SkipWithError("no sprite engine");
         return;
     }
-    partsengine::StartPartsEngine();
-    partsengine::RegisterTextSpriteKind();
-    partsengine::RegisterConstructionSpriteKind();
-    partsengine::RegisterWidgetViewKinds();
-    partsengine::CGUIEngine& engine = *partsengine::GetGUIEngine();
-    engine.GetMainScene().GetControllerStack().SetInputEnabled(false);
+    partsengine::CGUIEngine& engine = StartWidgetEngine();
     // The engine holds the part: no reference may outlive it.
     auto* window = static_cast<partsengine::CGUIMessageWindowView*>(
         engine.GetOrCreateComponent(1)->GetWidgetView(partsengine::kViewKindMessageWindow));
@@ -186,12 +193,7 @@ void BM_ListBoxScroll10000(benchmark::State& state) {
         state.SkipWithError("no sprite engine");
         return;
     }
-    partsengine::StartPartsEngine();
-    partsengine::RegisterTextSpriteKind();
-    partsengine::RegisterConstructionSpriteKind();
-    partsengine::RegisterWidgetViewKinds();
-    partsengine::CGUIEngine& engine = *partsengine::GetGUIEngine();
-    engine.GetMainScene().GetControllerStack().SetInputEnabled(false);
+    partsengine::CGUIEngine& engine = StartWidgetEngine();
     const auto part = engine.GetOrCreateComponent(1);
     part->SetPosition(100.0f, 100.0f);
     auto* list = static_cast<partsengine::CGUIListBoxView*>(part->GetWidgetView(partsengine::kViewKindListBox));
@@ -272,14 +274,7 @@ void WithEngine(benchmark::State& state, Make make, Body body) {
         return;
     }
     surfacefactory::CreateSurfaceFactory();
-    partsengine::StartPartsEngine();
-    // What the engine's Initialize registers (it needs a whole game): the drawn sprite kinds and
-    // the widgets.
-    partsengine::RegisterTextSpriteKind();
-    partsengine::RegisterConstructionSpriteKind();
-    partsengine::RegisterWidgetViewKinds();
-    partsengine::CGUIEngine& engine = *partsengine::GetGUIEngine();
-    engine.GetMainScene().GetControllerStack().SetInputEnabled(false);
+    partsengine::CGUIEngine& engine = StartWidgetEngine();
     if (!make(engine)) {
         state.SkipWithError("the parts could not be made");
     } else {
