@@ -194,9 +194,13 @@ void BM_ListBoxScroll10000(benchmark::State& state) {
         return;
     }
     partsengine::CGUIEngine& engine = StartWidgetEngine();
-    const auto part = engine.GetOrCreateComponent(1);
-    part->SetPosition(100.0f, 100.0f);
-    auto* list = static_cast<partsengine::CGUIListBoxView*>(part->GetWidgetView(partsengine::kViewKindListBox));
+    // The engine holds the part: no reference may outlive it.
+    partsengine::CGUIListBoxView* list = nullptr;
+    {
+        const auto part = engine.GetOrCreateComponent(1);
+        part->SetPosition(100.0f, 100.0f);
+        list = static_cast<partsengine::CGUIListBoxView*>(part->GetWidgetView(partsengine::kViewKindListBox));
+    }
     for (int32_t i = 0; i < kItems; ++i) list->GetModel().AddItem(Item(i));
     partsengine::UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
     if (list->GetRowCount() != kRows) {
