@@ -23,11 +23,11 @@ foreach(_n on off)
   tamsel_assemble(okbrun ${_pt}/clickdrag_${_n}.s ${_ptg}/clickdrag_${_n}/code.okb)
 endforeach()
 add_test(NAME okbrun_partstree_click_and_drag_on COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-partstree-clickdrag|--events|${_pt}/clickdrag.txt|${_ptg}/clickdrag_on"
+  "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-partstree-clickdrag/okbrun_partstree_click_and_drag_on|--events|${_pt}/clickdrag.txt|${_ptg}/clickdrag_on"
   -DSTATUS=0 "-DPLACE=${PROJECT_BINARY_DIR}/fixtures/okbrun-partsengine-cg/codeCG.zpk|${_ptg}/clickdrag_on/codeCG.zpk"
   "-DEXPECT=msg=10:4|x=30.000000" ${_script})
 add_test(NAME okbrun_partstree_click_and_drag_off COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-partstree-clickdrag|--events|${_pt}/clickdrag.txt|${_ptg}/clickdrag_off"
+  "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-partstree-clickdrag/okbrun_partstree_click_and_drag_off|--events|${_pt}/clickdrag.txt|${_ptg}/clickdrag_off"
   -DSTATUS=0 "-DPLACE=${PROJECT_BINARY_DIR}/fixtures/okbrun-partsengine-cg/codeCG.zpk|${_ptg}/clickdrag_off/codeCG.zpk"
   "-DEXPECT=msg=10:6|x=0.000000" -DREJECT=msg=10:4 ${_script})
 

@@ -6,7 +6,7 @@ set(_wd_saves ${PROJECT_BINARY_DIR}/test-tmp/okbrun-widgets)
 tamsel_assemble(okbrun ${_wd}/button.s ${_games}/widget_button/code.okb)
 
 add_test(NAME okbrun_widget_button_functions COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${_wd_saves}|${_games}/widget_button" -DSTATUS=0
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_button_functions|${_games}/widget_button" -DSTATUS=0
   "-DEXPECT=fresh-enabled=1|fresh-r=200|fresh-b=200|fresh-position=5|fresh-cg=|fresh-kind=0|position-261=5|position-minus-1=255|colour-r=300|colour-g=-5|disabled=0|cg=face|cg-emptied=|flat=anim|text=OK|char-space=-3|line-space=9|part-0-enabled=0|part-minus-3-r=0|part-0-text=|part-0-exists=0|done"
   -DREJECT=PartsEngine.Button ${_script})
 
@@ -14,7 +14,7 @@ add_test(NAME okbrun_widget_button_functions COMMAND ${_run}
 # colour 255, 255, 0; ten messages).
 tamsel_assemble(okbrun ${_wd}/msgwindow.s ${_games}/widget_msgwindow/code.okb)
 add_test(NAME okbrun_widget_msgwindow_functions COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${_wd_saves}|${_games}/widget_msgwindow" -DSTATUS=0
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_msgwindow_functions|${_games}/widget_msgwindow" -DSTATUS=0
   "-DEXPECT=fresh-inactive-r=255|fresh-speed=23|fresh-position=1|fresh-text=|fresh-mark-shown=0|fresh-past-check=1|fresh-kind=10|fresh-font-size=26|fresh-font-r=255|fresh-font-b=255|fresh-edge-b=0|part-0-past-check=1|part-0-speed=0|part-minus-2-inactive-r=0|part-0-start=0|part-0-complete=0|part-0-text=|part-0-exists=0|complete-after-set=0|complete-after-frame=0|complete-show-all=1|complete-same-again=1|complete-new=0|text=efgh|complete-show-all-new=1|check-frame=3|past-check-3=0|complete-after-check=1|seek-without-flat=0|start-flat=1|char-space=2|line-space=5|area-x=1|area-y=2|area-w=-1|area-h=4|mark-cg=mark|mark-start=3|mark-count=0|mark-flat=markflat|mark-x=5|mark-z=-7|mark-shown=1|inactive-r=300|inactive-g=-5|inactive-b=7|cg=window|flat=anim|position-261=5|speed=40|font-type=256|font-size=24|font-r=255|font-g=0|font-b=9|edge-b=3|edge-weight=2|done"
   -DREJECT=PartsEngine.MessageWindow ${_script})
 
@@ -27,7 +27,7 @@ add_test(NAME okbrun_widget_msgwindow_default_callbacks COMMAND ${_run}
 
 tamsel_assemble(okbrun ${_wd}/scrollbar.s ${_games}/widget_scrollbar/code.okb)
 add_test(NAME okbrun_widget_scrollbar_functions COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${_wd_saves}|${_games}/widget_scrollbar" -DSTATUS=0
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_scrollbar_functions|${_games}/widget_scrollbar" -DSTATUS=0
   "-DEXPECT=fresh-prev=24|fresh-next=24|fresh-total=100|fresh-display=1|fresh-position=0|fresh-rate=0|fresh-step=1|fresh-cg=|fresh-kind=2|fresh-width=24|fresh-height=256|rate-half-position=49|rate-half-rate=500|position-1000=99|position-1000-rate=1000|position-minus-5=0|display-50-position=50|step=-7|prev=0|size-width=30|size-height=200|cg=sb|override-bar=bar|override-prev=|override-background-flat=bg|linked-total=400|linked-display=50|total-link=20|display-link=99|h-kind=3|h-width=300|h-height=20|h-linked-total=24|h-on-v-position=0|h-on-v-kind=3|h-on-v-cg=|part-0-total=0|part-0-rate=0|part-0-cg=|part-0-exists=0|done"
   -DREJECT=PartsEngine.VScrollbar ${_script})
 
@@ -36,7 +36,7 @@ add_test(NAME okbrun_widget_scrollbar_functions COMMAND ${_run}
 set(_wsd ${_games}/widget_scrollbar_drag)
 tamsel_assemble(okbrun ${_wd}/scrollbar_drag.s ${_wsd}/code.okb)
 add_test(NAME okbrun_widget_scrollbar_drag COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${_wd_saves}|--events|${_wd}/scrollbar_drag.txt|${_wsd}" -DSTATUS=0
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_scrollbar_drag|--events|${_wd}/scrollbar_drag.txt|${_wsd}" -DSTATUS=0
   "-DREMOVE=${_wsd}/drag.bmp|${_wsd}/track.bmp"
   "-DFRAME_SHA256=${_wsd}/drag.bmp|b7ab0b3fd8a563d82f8d3439dfea31c42010640b9c2ababc7918c23e8c218852|${_wsd}/track.bmp|83d1c34c1f4f77ac67bd087818f4466c309a74be1c5c586bfadfd7245584a180"
   "-DEXPECT=moved-onto-bar|pressed|msg=10:21:12|moved-1|msg=10:21:24|moved-2|held|msg=10:21:37|moved-3|released|position=37|moved-onto-next|msg=10:21:42|next-pressed|next-released|moved-onto-track|msg=10:21:86|track-pressed|track-released|final-position=86|follower-y=214|done"
@@ -44,7 +44,7 @@ add_test(NAME okbrun_widget_scrollbar_drag COMMAND ${_run}
 
 tamsel_assemble(okbrun ${_wd}/listbox.s ${_games}/widget_listbox/code.okb)
 add_test(NAME okbrun_widget_listbox_functions COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${_wd_saves}|${_games}/widget_listbox" -DSTATUS=0
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_listbox_functions|${_games}/widget_listbox" -DSTATUS=0
   "-DEXPECT=fresh-count=0|fresh-selected=-1|fresh-cursor=-1|fresh-cursor-text=|fresh-line-height=16|fresh-kind=5|fresh-width=200|fresh-height=150|item-0=a|item-3=d|item-4=|removed-selected=1|removed-selected-text=b|removed-count=3|set-item-1=B|select-10=2|select-10-cursor=10|msg=10:25:2|cleared-count=0|cleared-selected=2|empty-select=-1|line-height-0=1|size-refused-height=150|size-width=120|margin-x=-4|margin-y=7|cg=list|char-space=3|scroll-1000=1000|part-0-count=0|part-0-cursor=-1|part-0-text=|part-0-exists=0|done"
   -DREJECT=PartsEngine.ListBox ${_script})
 
@@ -52,7 +52,7 @@ add_test(NAME okbrun_widget_listbox_functions COMMAND ${_run}
 set(_wle ${_games}/widget_listbox_events)
 tamsel_assemble(okbrun ${_wd}/listbox_events.s ${_wle}/code.okb)
 add_test(NAME okbrun_widget_listbox_wheel_and_click COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${_wd_saves}|--events|${_wd}/listbox_events.txt|${_wle}" -DSTATUS=0
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_listbox_wheel_and_click|--events|${_wd}/listbox_events.txt|${_wle}" -DSTATUS=0
   -DREMOVE=${_wle}/listbox.bmp
   "-DFRAME_SHA256=${_wle}/listbox.bmp|b54c0f0d46515d2a786b0ef9c70b1c4f82206f9e5d479a1915efdfafaff4ab75"
   "-DEXPECT=moved-onto-list|wheel|pressed|msg=10:25:9|released|after|scroll=6|selected=9|cursor=9|cursor-text=item 9|done"
@@ -60,7 +60,7 @@ add_test(NAME okbrun_widget_listbox_wheel_and_click COMMAND ${_run}
 
 tamsel_assemble(okbrun ${_wd}/combobox.s ${_games}/widget_combobox/code.okb)
 add_test(NAME okbrun_widget_combobox_functions COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${_wd_saves}|${_games}/widget_combobox" -DSTATUS=0
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_combobox_functions|${_games}/widget_combobox" -DSTATUS=0
   "-DEXPECT=fresh-open=0|fresh-count=0|fresh-selected=-1|fresh-list-size=150|fresh-line-height=16|fresh-kind=6|fresh-height=16|count=3|select-7=2|select-7-text=c|msg=10:25:2|removed-selected=0|removed-text=own|removed-item-1=c|inserted-0=z|list-size-minus-10=150|line-height-minus-3=1|list-margin-y=6|list-scroll=2|margin-x=3|cg=box|char-space=2|list-char-space=4|cleared-count=0|cleared-selected=0|cleared-text=own|still-closed=0|part-0-open=0|part-0-text=|part-0-exists=0|done"
   -DREJECT=PartsEngine.ComboBox ${_script})
 
@@ -69,7 +69,7 @@ add_test(NAME okbrun_widget_combobox_functions COMMAND ${_run}
 set(_wce ${_games}/widget_combobox_events)
 tamsel_assemble(okbrun ${_wd}/combobox_events.s ${_wce}/code.okb)
 add_test(NAME okbrun_widget_combobox_keys COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${_wd_saves}|--events|${_wd}/combobox_events.txt|${_wce}" -DSTATUS=0
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_combobox_keys|--events|${_wd}/combobox_events.txt|${_wce}" -DSTATUS=0
   "-DREMOVE=${_wce}/open.bmp|${_wce}/closed.bmp"
   "-DFRAME_SHA256=${_wce}/open.bmp|f6ede529069246c8f0ca869efe327c3b8e34776efd485a1db1e7126366d96fcc|${_wce}/closed.bmp|3646fd2bb6d69f3a299a46f84fe1e78d9c651ec60411182eb972af3c61ab6f7a"
   "-DEXPECT=view-height=720|msg=10:25:-1|clicked|open=1|down-1|open=1|down-2|open=1|msg=10:25:1|enter|open=0|selected=1|text=b|done"
@@ -92,14 +92,14 @@ add_custom_target(okbrun_widgets_cg ALL DEPENDS ${_wdcg}/codeCG.zpk)
 
 tamsel_assemble(okbrun ${_wd}/checkbox.s ${_games}/widget_checkbox/code.okb)
 add_test(NAME okbrun_widget_checkbox_functions COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${_wd_saves}|${_games}/widget_checkbox" -DSTATUS=0
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_checkbox_functions|${_games}/widget_checkbox" -DSTATUS=0
   "-DPLACE=${_wdcg}/codeCG.zpk|${_games}/widget_checkbox/codeCG.zpk"
   "-DEXPECT=fresh-width=16|fresh-height=16|fresh-enabled=1|fresh-checked=0|fresh-r=200|fresh-position=4|fresh-kind=1|override-alone-width=16|cg-width=24|cg-height=18|cg-name=box|override-width=30|disabled-checked=0|disabled-messages=-1|enabled-checked=1|checked-msg=21:23:1|checked-msg=0:-1:0|position-260=4|colour-r=300|colour-g=-5|Text=hi|OverrideCheckCGName=oc|FlatName=fl|OverrideFlatName=of|OverrideCheckFlatName=ocf|button-mode=1|char-space=-3|line-space=9|size-width=40|as-button-r=200|as-button-kind=0|back-checked=0|back-kind=1|part-0-width=0|part-minus-2-enabled=0|part-0-text=|part-0-exists=0|done"
   -DREJECT=PartsEngine.CheckBox ${_script})
 
 tamsel_assemble(okbrun ${_wd}/radio.s ${_games}/widget_radio/code.okb)
 add_test(NAME okbrun_widget_radio_functions COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${_wd_saves}|${_games}/widget_radio" -DSTATUS=0
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_radio_functions|${_games}/widget_radio" -DSTATUS=0
   "-DEXPECT=refused-count=0|button-kind=0|count=3|at-1=0|at0=6|at1=7|at2=5|at3=0|contains-6=1|contains-8=0|checked-6=0|checked-7=1|kept-7=1|removed-kind=1|removed-count=2|cleared-count=0|cleared-kept-7=1|free-7=1|radio-kind=9|part-0-count=0|part-0-at=0|part-0-contains=0|done"
   -DREJECT=PartsEngine.RadioBox ${_script})
 
@@ -109,7 +109,7 @@ add_test(NAME okbrun_widget_radio_functions COMMAND ${_run}
 # Changed), and the saved frame with its one check mark against its SHA-256.
 tamsel_assemble(okbrun ${_wd}/radio_clicks.s ${_games}/widget_radio_clicks/code.okb)
 add_test(NAME okbrun_widget_radio_clicks COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${_wd_saves}|--events|${_wd}/radio_clicks.txt|${_games}/widget_radio_clicks" -DSTATUS=0
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_radio_clicks|--events|${_wd}/radio_clicks.txt|${_games}/widget_radio_clicks" -DSTATUS=0
   -DREMOVE=${_games}/widget_radio_clicks/radio.bmp
   -DGOLDEN=${_wd}/radio_clicks.golden -DGAME=${_games}/widget_radio_clicks
   "-DFRAME_SHA256=${_games}/widget_radio_clicks/radio.bmp|856e86a90cd18208190728adbe5dad9cd27ec9bfce8408a4761b9a6909da8cad"
@@ -134,7 +134,7 @@ add_custom_target(okbrun_widget_buttons_game DEPENDS ${_wbg}/codeSound.zpk ${_wb
 add_dependencies(okbrun okbrun_widget_buttons_game okbrun_widgets_cg)
 set(_wbpcm ${PROJECT_BINARY_DIR}/test-tmp/okbrun-widget-buttons.wav)
 add_test(NAME okbrun_widget_button_clicks COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${_wd_saves}|--pcm-out|${_wbpcm}|--events|${_wd}/buttons_clicks.txt|${_wbg}" -DSTATUS=0
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_button_clicks|--pcm-out|${_wbpcm}|--events|${_wd}/buttons_clicks.txt|${_wbg}" -DSTATUS=0
   "-DPLACE=${_wdcg}/codeCG.zpk|${_wbg}/codeCG.zpk"
   "-DREMOVE=${_wbpcm}|${_wbg}/hover10.bmp|${_wbg}/press10.bmp|${_wbg}/hover11.bmp|${_wbg}/press11.bmp"
   -DGOLDEN=${_wd}/buttons_clicks.golden -DGAME=${_wbg}
@@ -165,7 +165,7 @@ add_custom_command(OUTPUT ${_wmf}/codeCG.zpk ${_wmf}/codeFont.fnl
 add_custom_target(okbrun_widget_msgwindow_frames_game DEPENDS ${_wmf}/codeCG.zpk ${_wmf}/codeFont.fnl)
 add_dependencies(okbrun okbrun_widget_msgwindow_frames_game)
 add_test(NAME okbrun_widget_msgwindow_frames COMMAND ${_run}
-  "-DARGS=--debug|--save-dir|${_wd_saves}|${_wmf}" -DSTATUS=0
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_msgwindow_frames|${_wmf}" -DSTATUS=0
   "-DREMOVE=${_wmf}/grey.bmp|${_wmf}/type0.bmp|${_wmf}/type33.bmp|${_wmf}/type110.bmp"
   "-DEXPECT=frame-0|frame-33|frame-110|mark-shown=1|done"
   "-DFRAME_SHA256=${_wmf}/grey.bmp|190ff3ac29826bce0a02c04202e1ce3e03409b59cbb6b782c07fe7035cba5aef|${_wmf}/type0.bmp|a77d5af45d08b03f356b09cd22e1ccc1e37de62b61fecfd23b3752e6cc779e14|${_wmf}/type33.bmp|396d2f4b6e79167378696f3cea7fe663ea9bf566f428cdfa95c4b9c1551b6118|${_wmf}/type110.bmp|acae004790797c194775d877699b9b082b9ea1ae2fc96853dd620b2e869da0ed"
