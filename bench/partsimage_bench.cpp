@@ -8,11 +8,11 @@
 //
 // Measured (Release, one core with taskset, medians of 3, on a machine shared with other builds;
 // the image is 638,944 bytes, 18 KB packed):
-//   save packed 4.68 ms, bare deflate 2.88 ms: 1.63x (target 1.5x: missed);
-//   load 52.1 ms, bare inflate 0.069 ms: about 750x (target 4x: missed by far). Inflating this
-//   very regular stream runs at memory speed, while the load makes 2,000 components with views
-//   and sprites; half of the load is the CG manager reading the archive's entry head (opening
-//   the archive file) again for every CG part, though the picture itself comes from its cache.
+//   save packed 8.02 ms, bare deflate 4.45 ms: 1.8x (target 1.5x: missed);
+//   load 19.6 ms, bare inflate 0.10 ms: about 190x (target 4x: missed by far; 750x before the
+//   CG manager kept archive entry heads instead of opening the archive for every CG part).
+//   Inflating this very regular stream runs at memory speed, while the load tears the old scene
+//   down and makes 2,000 components with views and sprites.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -110,6 +110,10 @@ void CCGManager::Reset() {
     m_cache.reset();
     m_decoder.Reset();
     m_archive.Reset();
+    {
+        thread::CCriticalLock lock(m_headSection);
+        m_archiveHeads.clear();
+    }
     m_firstFolder.Clear();
     m_lastFolder.Clear();
     m_saveFolderPath.clear();
@@ -273,14 +277,10 @@ bool CCGManager::ReadHead(const std::string& name, uint32_t n, SHead& head) {
         head.source = ESource::FirstFolder;
         return true;
     }
-    if (common::CInterfacePtr<IZPKFile> archive(m_archive); archive.IsValid()) {
-        common::CInterfacePtr<IMemory> bytes(archive->Load(name.c_str(), n));
-        if (bytes.IsValid() && bytes->GetSize() > 0) {
-            head.bytes.assign(bytes->GetData(), bytes->GetData() + bytes->GetSize());
-            head.source = ESource::Archive;
-            head.path.clear();
-            return true;
-        }
+    if (ReadArchiveHead(name, n, head.bytes)) {
+        head.source = ESource::Archive;
+        head.path.clear();
+        return true;
     }
     if (m_lastFolder.Find(name, head.path) && ReadFileHead(head.path, n, head.bytes)) {
         head.source = ESource::LastFolder;
@@ -288,6 +288,33 @@ bool CCGManager::ReadHead(const std::string& name, uint32_t n, SHead& head) {
     }
     head = SHead();
     return false;
+}
+
+bool CCGManager::ReadArchiveHead(const std::string& name, uint32_t n, std::vector<uint8_t>& bytes) {
+    common::CInterfacePtr<IZPKFile> archive(m_archive);
+    if (archive.IsNull()) return false;
+    // Every head read asks for at most kInfoHeadBytes; the memo keeps that much, and a shorter
+    // read is its prefix, as a read of the entry itself would be.
+    const bool memo = n <= kInfoHeadBytes;
+    if (memo) {
+        thread::CCriticalLock lock(m_headSection);
+        if (auto found = m_archiveHeads.find(name); found != m_archiveHeads.end()) {
+            const std::vector<uint8_t>& head = found->second;
+            bytes.assign(head.begin(), head.begin() + std::min<size_t>(n, head.size()));
+            return true;
+        }
+    }
+    common::CInterfacePtr<IMemory> entry(archive->Load(name.c_str(), memo ? kInfoHeadBytes : n));
+    if (entry.IsNull() || entry->GetSize() <= 0) return false;
+    const uint8_t* data = entry->GetData();
+    const auto size = static_cast<size_t>(entry->GetSize());
+    bytes.assign(data, data + std::min<size_t>(n, size));
+    if (memo) {
+        thread::CCriticalLock lock(m_headSection);
+        if (m_archiveHeads.size() >= kArchiveHeadMemoNames) m_archiveHeads.clear();
+        m_archiveHeads.emplace(name, std::vector<uint8_t>(data, data + size));
+    }
+    return true;
 }
 
 bool CCGManager::PlainSize(const SHead& head, int32_t* width, int32_t* height) {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/zpk.h"
@@ -31,6 +32,7 @@
 #include "cg/graph/surface.h"
 #include "foundation/common/interfaceptr.h"
 #include "foundation/common/memory.h"
+#include "foundation/thread/critical.h"
 #include "foundation/thread/jobthread.h"
 
 namespace cgmanager {
@@ -41,6 +43,10 @@ inline constexpr uint32_t kInfoHeadBytes = 1024;
 // Containers built inside one another on one thread; deeper chains (and any chain that comes
 // back to a name being built) fail instead of recursing.
 inline constexpr int32_t kMaxContainerDepth = 32;
+// Archive entry heads kept after their first read: a screen full of parts asks for the same few
+// CGs' sizes and margins again and again, and each read opened the archive file. Past this many
+// names the memo starts over.
+inline constexpr size_t kArchiveHeadMemoNames = 4096;
 
 class CCGManager {
 public:
@@ -99,6 +105,7 @@ private:
     common::CInterfacePtr<ISurface> DecodeFile(const std::string& path);
     common::CInterfacePtr<ISurface> LoadFromArchive(const std::string& name);
     bool ReadHead(const std::string& name, uint32_t n, SHead& head);
+    bool ReadArchiveHead(const std::string& name, uint32_t n, std::vector<uint8_t>& bytes);
     bool PlainSize(const SHead& head, int32_t* width, int32_t* height);
 
     std::string m_saveFolderPath;
@@ -110,6 +117,10 @@ private:
     std::unique_ptr<CCGCache> m_cache;
     CDebugCGFolder m_firstFolder;
     CDebugCGFolder m_lastFolder;
+    // The first kInfoHeadBytes of archive entries by name (the archive does not change while
+    // it is open); shared by the main thread and the job thread.
+    thread::CCriticalSection m_headSection;
+    std::unordered_map<std::string, std::vector<uint8_t>> m_archiveHeads;
 };
 
 // The JPEG frame scan over a whole file: marker by marker to the first start-of-frame, whose

@@ -291,3 +291,62 @@ TEST_F(CGManagerTest, TheProcessWideManagerAndItsForwarders) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the head reads (loads with a size bound) that reach the archive.
+class CCountingArchive : public common::SuicideRefCounter<IZPKFile> {
+public:
+    explicit CCountingArchive(common::CInterfacePtr<IZPKFile> inner) : m_inner(std::move(inner)) {}
+    IMemory* Load(const char* name, uint32_t maxSize) override {
+        if (maxSize != 0) ++headReads;
+        return m_inner->Load(name, maxSize);
+    }
+    IMemory* Load(const char* name) override { return Load(name, 0); }
+    bool Exists(const char* name) override { return m_inner->Exists(name); }
+    int32_t GetCount() override { return m_inner->GetCount(); }
+    void GetEntryName(IString* out, int32_t index) override { m_inner->GetEntryName(out, index); }
+    int32_t FindContaining(const char* text) override { return m_inner->FindContaining(text); }
+    int32_t FindPrefix(const char* text) override { return m_inner->FindPrefix(text); }
+    int32_t FindSuffix(const char* text) override { return m_inner->FindSuffix(text); }
+    int32_t GetFoundCount() override { return m_inner->GetFoundCount(); }
+    void GetFoundName(IString* out, int32_t index) override { m_inner->GetFoundName(out, index); }
+
+    int32_t headReads = 0;
+
+private:
+    common::CInterfacePtr<IZPKFile> m_inner;
+};
+
+TEST_F(CGManagerTest, ArchiveHeadsAreReadOnceUntilTheNextInit) {
+    AddEntry("bg01", QNT(Picture(20, 10, 2)));
+    auto* first = new CCountingArchive(Archive());
+    common::CInterfacePtr<IZPKFile> firstArchive;
+    firstArchive.Attach(first);
+    ASSERT_TRUE(Manager().Init(firstArchive, false));
+    for (int i = 0; i < 3; ++i) {
+        auto info = Manager().GetCGInfo("bg01");
+        ASSERT_TRUE(info.IsValid());
+        EXPECT_EQ(info->GetWidth(), 20);
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(Manager().GetCGSize("bg01", &w, &h));  // the shorter head: the same answer
+        EXPECT_EQ(w, 20);
+        EXPECT_EQ(h, 10);
+    }
+    EXPECT_EQ(first->headReads, 1);
+    EXPECT_FALSE(Manager().GetCGInfo("missing").IsValid());
+
+    // A new archive: the old heads are gone with the old archive.
+    m_entries.clear();
+    AddEntry("bg01", QNT(Picture(24, 12, 2)));
+    auto* second = new CCountingArchive(Archive());
+    common::CInterfacePtr<IZPKFile> secondArchive;
+    secondArchive.Attach(second);
+    ASSERT_TRUE(Manager().Init(secondArchive, false));
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(Manager().GetCGSize("bg01", &w, &h));
+    EXPECT_EQ(w, 24);
+    EXPECT_EQ(second->headReads, 1);
+}
+
+}  // namespace
