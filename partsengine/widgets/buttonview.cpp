@@ -18,6 +18,7 @@
 #include "partsengine/widgets/plaincg.h"
 #include "partsengine/widgets/radiobox.h"
 #include "partsengine/widgets/scrollbarview.h"
+#include "partsengine/widgets/textboxview.h"
 
 namespace partsengine {
 
@@ -58,6 +59,7 @@ void RegisterWidgetViewKinds() {
     RegisterScrollbarViewKinds();
     RegisterListBoxViewKind();
     RegisterComboBoxViewKind();
+    RegisterTextBoxViewKind();
     RegisterViewKind(kViewKindCheckBox, MakeCheckBox);
     RegisterViewKind(kViewKindRadioBox, MakeRadioBox);
 }
