@@ -170,3 +170,10 @@ add_test(NAME okbrun_widget_msgwindow_frames COMMAND ${_run}
   "-DEXPECT=frame-0|frame-33|frame-110|mark-shown=1|done"
   "-DFRAME_SHA256=${_wmf}/grey.bmp|190ff3ac29826bce0a02c04202e1ce3e03409b59cbb6b782c07fe7035cba5aef|${_wmf}/type0.bmp|a77d5af45d08b03f356b09cd22e1ccc1e37de62b61fecfd23b3752e6cc779e14|${_wmf}/type33.bmp|396d2f4b6e79167378696f3cea7fe663ea9bf566f428cdfa95c4b9c1551b6118|${_wmf}/type110.bmp|acae004790797c194775d877699b9b082b9ea1ae2fc96853dd620b2e869da0ed"
   -DREJECT=CVMErrorDialog ${_script})
+
+# The text box functions.
+tamsel_assemble(okbrun ${_wd}/textbox.s ${_games}/widget_textbox/code.okb)
+add_test(NAME okbrun_widget_textbox_functions COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_textbox_functions|${_games}/widget_textbox" -DSTATUS=0
+  "-DEXPECT=fresh-max=2000|fresh-kind=4|fresh-input-state=1|fresh-background-r=255|fresh-read-only-background-g=150|fresh-frame-b=100|fresh-selection-r=200|fresh-width=200|ascii-cut=abc|max=3|pairs-kept=1|long-text-cut=1|max-0=|max-0-later=|background-r=300|background-g=-1|background-b=0|frame-g=2|read-only=1|cg=box|char-space=-2|input-state-off=0|input-state-on=1|width=150|part-0-max=0|part-minus-1-input-state=0|part-0-text=|part-0-exists=0|done"
+  -DREJECT=PartsEngine.TextBox ${_script})
