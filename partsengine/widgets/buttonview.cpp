@@ -18,6 +18,7 @@
 #include "partsengine/widgets/plaincg.h"
 #include "partsengine/widgets/radiobox.h"
 #include "partsengine/widgets/scrollbarview.h"
+#include "partsengine/widgets/spinboxview.h"
 #include "partsengine/widgets/textboxview.h"
 
 namespace partsengine {
@@ -60,6 +61,7 @@ void RegisterWidgetViewKinds() {
     RegisterListBoxViewKind();
     RegisterComboBoxViewKind();
     RegisterTextBoxViewKind();
+    RegisterSpinBoxViewKind();
     RegisterViewKind(kViewKindCheckBox, MakeCheckBox);
     RegisterViewKind(kViewKindRadioBox, MakeRadioBox);
 }
