@@ -1,4 +1,4 @@
-// The text-entry functions: the one-line text box. Each takes the part number first and makes
+// The text-entry functions: the one-line text box and the spin box. Each takes the part number first and makes
 // the part a box of the kind (a part of another kind becomes a fresh one); a number below 1
 // gives no box: setters do nothing, getters answer 0, false or "". Colours are kept as given.
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "partsengine/script/bodies.h"
 #include "partsengine/script/partsenginetable.h"
 #include "partsengine/script/scriptcommon.h"
+#include "partsengine/widgets/spinboxview.h"
 #include "partsengine/widgets/textboxview.h"
 #include "vm/hllvalue.h"
 
@@ -98,6 +99,92 @@ void TextBoxResetEditText(CHLLValue&, Args& args) {
     if (auto* box = TextBox(args)) box->ResetEditText();
 }
 
+// ---- The spin box
+
+using SM = CGUISpinBoxModel;
+
+CGUISpinBoxView* SpinBox(const Args& args) {
+    return static_cast<CGUISpinBoxView*>(MainStack().GetWidgetView(args[0].ToInt(), kViewKindSpinBox));
+}
+
+template <void (SM::*Set)(int32_t)>
+void SpinBoxSetInt(CHLLValue&, Args& args) {
+    if (auto* spin = SpinBox(args)) (spin->GetModel().*Set)(args[1].ToInt());
+}
+
+template <int32_t (SM::*Get)() const>
+void SpinBoxGetInt(CHLLValue& result, Args& args) {
+    auto* spin = SpinBox(args);
+    result.InitInt(spin ? (spin->GetModel().*Get)() : 0);
+}
+
+template <void (SM::*Set)(float)>
+void SpinBoxSetFloat(CHLLValue&, Args& args) {
+    if (auto* spin = SpinBox(args)) (spin->GetModel().*Set)(args[1].ToFloat());
+}
+
+template <float (SM::*Get)() const>
+void SpinBoxGetFloat(CHLLValue& result, Args& args) {
+    auto* spin = SpinBox(args);
+    result.InitFloat(spin ? (spin->GetModel().*Get)() : 0.0f);
+}
+
+void SpinBoxSetReadOnly(CHLLValue&, Args& args) {
+    if (auto* spin = SpinBox(args)) spin->GetModel().SetReadOnly(args[1].ToBool());
+}
+
+void SpinBoxIsReadOnly(CHLLValue& result, Args& args) {
+    auto* spin = SpinBox(args);
+    result.InitBool(spin && spin->GetModel().IsReadOnly());
+}
+
+void SpinBoxSetCGName(CHLLValue&, Args& args) {
+    if (auto* spin = SpinBox(args)) spin->GetModel().SetCGName(args[1].ToString());
+}
+
+void SpinBoxGetCGName(CHLLValue& result, Args& args) {
+    auto* spin = SpinBox(args);
+    result.InitString(spin ? spin->GetModel().GetCGName() : std::string());
+}
+
+template <void (SM::*Set)(const SEntryColour&)>
+void SpinBoxSetColour(CHLLValue&, Args& args) {
+    if (auto* spin = SpinBox(args)) (spin->GetModel().*Set)({args[1].ToInt(), args[2].ToInt(), args[3].ToInt()});
+}
+
+template <const SEntryColour& (SM::*Get)() const, size_t Channel>
+void SpinBoxGetColour(CHLLValue& result, Args& args) {
+    auto* spin = SpinBox(args);
+    result.InitInt(spin ? (spin->GetModel().*Get)()[Channel] : 0);
+}
+
+void SpinBoxSetSize(CHLLValue&, Args& args) {
+    if (auto* spin = SpinBox(args)) spin->GetModel().SetSize(args[1].ToInt(), args[2].ToInt());
+}
+
+void SpinBoxSetTextProperty(CHLLValue&, Args& args) {
+    if (auto* spin = SpinBox(args)) spin->GetModel().SetTextProperty(TextPropertyFrom(args, 1));
+}
+
+void SpinBoxGetTextProperty(CHLLValue&, Args& args) {
+    for (size_t i = 1; i <= 10; ++i)
+        if (!args[i].IsReference()) return;
+    if (auto* spin = SpinBox(args)) WriteTextProperty(args, 1, spin->GetModel().GetTextProperty());
+}
+
+// The field shows the value whether or not it changed.
+void SpinBoxSetValue(CHLLValue&, Args& args) {
+    if (auto* spin = SpinBox(args)) {
+        spin->GetModel().SetValue(args[1].ToFloat());
+        spin->ShowValue();
+    }
+}
+
+void SpinBoxResetEditText(CHLLValue&, Args& args) {
+    if (auto* spin = SpinBox(args))
+        if (CGUITextBoxView* field = spin->GetField()) field->ResetEditText();
+}
+
 constexpr SBodyRow kRows[] = {
     {kTextBox_SetSize, &TextBoxSetSize},
     {kTextBox_SetTextProperty, &TextBoxSetTextProperty},
@@ -131,9 +218,47 @@ constexpr SBodyRow kRows[] = {
     {kTextBox_SetInputState, &TextBoxSetInputState},
     {kTextBox_GetInputState, &TextBoxGetBool<&TM::GetInputState>},
     {kTextBox_ResetEditText, &TextBoxResetEditText},
+    {kSpinBox_SetSize, &SpinBoxSetSize},
+    {kSpinBox_SetTextProperty, &SpinBoxSetTextProperty},
+    {kSpinBox_GetTextProperty, &SpinBoxGetTextProperty},
+    {kSpinBox_SetReadOnly, &SpinBoxSetReadOnly},
+    {kSpinBox_IsReadOnly, &SpinBoxIsReadOnly},
+    {kSpinBox_SetValue, &SpinBoxSetValue},
+    {kSpinBox_GetValue, &SpinBoxGetFloat<&SM::GetValue>},
+    {kSpinBox_SetDefaultValue, &SpinBoxSetFloat<&SM::SetDefaultValue>},
+    {kSpinBox_GetDefaultValue, &SpinBoxGetFloat<&SM::GetDefaultValue>},
+    {kSpinBox_SetMaximum, &SpinBoxSetFloat<&SM::SetMaximum>},
+    {kSpinBox_GetMaximum, &SpinBoxGetFloat<&SM::GetMaximum>},
+    {kSpinBox_SetMinimum, &SpinBoxSetFloat<&SM::SetMinimum>},
+    {kSpinBox_GetMinimum, &SpinBoxGetFloat<&SM::GetMinimum>},
+    {kSpinBox_SetIncrement, &SpinBoxSetFloat<&SM::SetIncrement>},
+    {kSpinBox_GetIncrement, &SpinBoxGetFloat<&SM::GetIncrement>},
+    {kSpinBox_SetDecimalDigits, &SpinBoxSetInt<&SM::SetDecimalDigits>},
+    {kSpinBox_GetDecimalDigits, &SpinBoxGetInt<&SM::GetDecimalDigits>},
+    {kSpinBox_SetBackgroundColour, &SpinBoxSetColour<&SM::SetBackgroundColour>},
+    {kSpinBox_GetBackgroundColourR, &SpinBoxGetColour<&SM::GetBackgroundColour, 0>},
+    {kSpinBox_GetBackgroundColourG, &SpinBoxGetColour<&SM::GetBackgroundColour, 1>},
+    {kSpinBox_GetBackgroundColourB, &SpinBoxGetColour<&SM::GetBackgroundColour, 2>},
+    {kSpinBox_SetReadOnlyBackgroundColour, &SpinBoxSetColour<&SM::SetReadOnlyBackgroundColour>},
+    {kSpinBox_GetReadOnlyBackgroundColourR, &SpinBoxGetColour<&SM::GetReadOnlyBackgroundColour, 0>},
+    {kSpinBox_GetReadOnlyBackgroundColourG, &SpinBoxGetColour<&SM::GetReadOnlyBackgroundColour, 1>},
+    {kSpinBox_GetReadOnlyBackgroundColourB, &SpinBoxGetColour<&SM::GetReadOnlyBackgroundColour, 2>},
+    {kSpinBox_SetFrameColour, &SpinBoxSetColour<&SM::SetFrameColour>},
+    {kSpinBox_GetFrameColourR, &SpinBoxGetColour<&SM::GetFrameColour, 0>},
+    {kSpinBox_GetFrameColourG, &SpinBoxGetColour<&SM::GetFrameColour, 1>},
+    {kSpinBox_GetFrameColourB, &SpinBoxGetColour<&SM::GetFrameColour, 2>},
+    {kSpinBox_SetSelectionColour, &SpinBoxSetColour<&SM::SetSelectionColour>},
+    {kSpinBox_GetSelectionColourR, &SpinBoxGetColour<&SM::GetSelectionColour, 0>},
+    {kSpinBox_GetSelectionColourG, &SpinBoxGetColour<&SM::GetSelectionColour, 1>},
+    {kSpinBox_GetSelectionColourB, &SpinBoxGetColour<&SM::GetSelectionColour, 2>},
+    {kSpinBox_SetCGName, &SpinBoxSetCGName},
+    {kSpinBox_GetCGName, &SpinBoxGetCGName},
+    {kSpinBox_SetCharSpace, &SpinBoxSetInt<&SM::SetCharacterSpacing>},
+    {kSpinBox_GetCharSpace, &SpinBoxGetInt<&SM::GetCharacterSpacing>},
+    {kSpinBox_ResetEditText, &SpinBoxResetEditText},
 };
 
-static_assert(std::size(kRows) == 376 - 345 + 1, "functions 345-376");
+static_assert(std::size(kRows) == (376 - 345 + 1) + (572 - 535 + 1), "functions 345-376 and 535-572");
 
 }  // namespace
 

@@ -177,3 +177,10 @@ add_test(NAME okbrun_widget_textbox_functions COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_textbox_functions|${_games}/widget_textbox" -DSTATUS=0
   "-DEXPECT=fresh-max=2000|fresh-kind=4|fresh-input-state=1|fresh-background-r=255|fresh-read-only-background-g=150|fresh-frame-b=100|fresh-selection-r=200|fresh-width=200|ascii-cut=abc|max=3|pairs-kept=1|long-text-cut=1|max-0=|max-0-later=|background-r=300|background-g=-1|background-b=0|frame-g=2|read-only=1|cg=box|char-space=-2|input-state-off=0|input-state-on=1|width=150|part-0-max=0|part-minus-1-input-state=0|part-0-text=|part-0-exists=0|done"
   -DREJECT=PartsEngine.TextBox ${_script})
+
+# The spin box functions.
+tamsel_assemble(okbrun ${_wd}/spinbox.s ${_games}/widget_spinbox/code.okb)
+add_test(NAME okbrun_widget_spinbox_functions COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_spinbox_functions|${_games}/widget_spinbox" -DSTATUS=0
+  "-DEXPECT=fresh-value=0|fresh-kind=11|fresh-increment=100|fresh-digits=0|fresh-background-r=255|fresh-read-only-background-b=150|fresh-width=200|value-12.5=1000|maximum=1000|digits=2|minimum-5=500|maximum-1=500|default=-250|increment=50|background-r=300|background-g=-1|background-b=0|selection-b=9|read-only=1|cg=spin|char-space=3|width=120|button-kind=0|became-kind=11|part-0-value=0|part-0-read-only=0|part-minus-1-cg=|part-0-exists=0|done"
+  -DREJECT=PartsEngine.SpinBox ${_script})
