@@ -43,6 +43,12 @@ size_t SJISByteOffset(const std::string& text, int64_t count) {
     return at;
 }
 
+bool EndsWithLoneLeadByte(const std::string& text) {
+    size_t last = text.size();
+    for (size_t at = 0; at < text.size(); at += SJISCharacterLength(text, at)) last = at;
+    return last + 1 == text.size() && common::IsSJISLeadByte(static_cast<unsigned char>(text[last]));
+}
+
 void TruncateSJISText(std::string& text, int32_t count) {
     if (count <= 0) {
         text.clear();

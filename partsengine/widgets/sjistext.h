@@ -19,6 +19,8 @@ std::string PopFirstSJISCharacter(std::string& text);
 std::string PopLastSJISCharacter(std::string& text);
 // The byte offset after the first `count` characters (never past the end).
 size_t SJISByteOffset(const std::string& text, int64_t count);
+// Whether the text ends in a lead byte that has no byte after it.
+bool EndsWithLoneLeadByte(const std::string& text);
 // At most `count` characters: a count of 0 or less empties the text, a text of at most `count`
 // bytes stays as it is.
 void TruncateSJISText(std::string& text, int32_t count);

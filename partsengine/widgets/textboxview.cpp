@@ -236,6 +236,9 @@ void CGUITextBoxView::UpdateEditing(const CDrawState* state) {
         if (m_model.GetText() != m_left + m_right) {
             m_left.clear();
             m_right = m_model.GetText();
+            // A selection made in the old text would select (and delete) characters of the new one.
+            m_anchor = -1;
+            m_highlightedCaret = -1;
         }
         int32_t ox = 0, oy = 0;
         OriginOffset(&ox, &oy);
@@ -427,7 +430,11 @@ std::string CGUITextBoxView::GetRangeText(int32_t a, int32_t b) const {
 
 void CGUITextBoxView::InsertText(const std::string& text) {
     if (m_anchor >= 0) DeleteRange(m_anchor, GetCaretIndex());
+    // A lead byte without its trail (a pasted text cut short, a script's text) would pair with
+    // the byte after it and leave the caret inside a character: it is not kept.
+    if (EndsWithLoneLeadByte(m_left)) m_left.pop_back();
     std::string insert = text;
+    if (EndsWithLoneLeadByte(insert)) insert.pop_back();
     const int64_t present = int64_t{CountSJISCharacters(m_left)} + CountSJISCharacters(m_right);
     if (present + CountSJISCharacters(insert) > m_model.GetMaxCharacters())
         TruncateSJISText(insert, Saturate(int64_t{m_model.GetMaxCharacters()} - present));

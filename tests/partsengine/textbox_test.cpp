@@ -341,6 +341,7 @@ TEST_F(TextBoxViewTest, EditingTable) {
         {"one below the maximum takes a double-byte character", "ab", "t:@A", "ab" + kA, "", -1, "-", false, 3},
         {"at the maximum typing is dropped", "abc", "t:@A t:d", "abc", "", -1, "-", false, 3},
         {"a long typing is cut to what fits", "a", "home t:@A@Bcd", kA + kAa, "a", -1, "-", false, 3},
+        {"a lead byte without its trail is not typed", "ab", "< t:x\x81", "ax", "b", -1, "-"},
         {"read-only: caret, selection and copy", "abc", "< +shift < -shift ^c bs del ^x ^v", "a", "bc", 2, "b", true},
         {"read-only select all copies", kA + "b", "^a ^c", kA + "b", "", 0, kA + "b", true},
     };
@@ -382,12 +383,16 @@ TEST_F(TextBoxViewTest, ChangedOncePerFrameAndFixedAfterEnter) {
     Frame(box);
     EXPECT_EQ(m_events.Count(kEventChanged), 1);
 
-    // A script's text puts the caret at the start.
-    Run(box, "end");
+    // A script's text puts the caret at the start and drops the selection made in the old text.
+    Run(box, "end +shift < -shift");
     box->GetModel().SetText("xyz");
     Frame(box);
     EXPECT_EQ(m_events.Count(kEventChanged), 2);
     EXPECT_EQ(box->GetCaretIndex(), 0);
+    EXPECT_EQ(box->GetSelectionAnchor(), -1);
+    Run(box, "del");
+    EXPECT_EQ(box->GetModel().GetText(), "yz");
+    Frame(box);
 
     m_events.Clear();
     Tap(box, 13);
