@@ -184,3 +184,21 @@ add_test(NAME okbrun_widget_spinbox_functions COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_spinbox_functions|${_games}/widget_spinbox" -DSTATUS=0
   "-DEXPECT=fresh-value=0|fresh-kind=11|fresh-increment=100|fresh-digits=0|fresh-background-r=255|fresh-read-only-background-b=150|fresh-width=200|value-12.5=1000|maximum=1000|digits=2|minimum-5=500|maximum-1=500|default=-250|increment=50|background-r=300|background-g=-1|background-b=0|selection-b=9|read-only=1|cg=spin|char-space=3|width=120|button-kind=0|became-kind=11|part-0-value=0|part-0-read-only=0|part-minus-1-cg=|part-0-exists=0|done"
   -DREJECT=PartsEngine.SpinBox ${_script})
+
+# A text box typed into through the events (a click, a composition and its Enter, text, Enter,
+# Ctrl+A, Ctrl+C) in the glyph pack's font: the whole output against its golden (one Changed for
+# the text, one Fixed for the second Enter only, the clipboard holding the text), the frame with
+# the selection and the caret against its SHA-256.
+set(_wte ${_games}/widget_textbox_events)
+tamsel_assemble(okbrun ${_wd}/textbox_events.s ${_wte}/code.okb)
+add_custom_command(OUTPUT ${_wte}/codeFont.fnl
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_wte}
+  COMMAND fnlpack demo ${_wte}/codeFont.fnl
+  DEPENDS fnlpack COMMENT "Writing ${_wte}/codeFont.fnl" VERBATIM)
+add_custom_target(okbrun_widget_textbox_events_game DEPENDS ${_wte}/codeFont.fnl)
+add_dependencies(okbrun okbrun_widget_textbox_events_game)
+add_test(NAME okbrun_widget_textbox_typing COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_textbox_typing|--events|${_wd}/textbox_events.txt|${_wte}" -DSTATUS=0
+  -DREMOVE=${_wte}/textbox.bmp
+  "-DFRAME_SHA256=${_wte}/textbox.bmp|eef1d1e73cfe2bb2a20a87a3a1e639bcf1f92c8c5f3b306f745bcb3ac6d0f5f6"
+  -DGOLDEN=${_wd}/textbox_events.golden -DGAME=${_wte} ${_script})
