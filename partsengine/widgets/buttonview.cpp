@@ -15,6 +15,7 @@
 #include "partsengine/widgets/comboboxview.h"
 #include "partsengine/widgets/listboxview.h"
 #include "partsengine/widgets/messagewindowview.h"
+#include "partsengine/widgets/multitextboxview.h"
 #include "partsengine/widgets/plaincg.h"
 #include "partsengine/widgets/radiobox.h"
 #include "partsengine/widgets/scrollbarview.h"
@@ -62,6 +63,7 @@ void RegisterWidgetViewKinds() {
     RegisterComboBoxViewKind();
     RegisterTextBoxViewKind();
     RegisterSpinBoxViewKind();
+    RegisterMultiTextBoxViewKind();
     RegisterViewKind(kViewKindCheckBox, MakeCheckBox);
     RegisterViewKind(kViewKindRadioBox, MakeRadioBox);
 }
