@@ -1,4 +1,4 @@
-// The text-entry functions: the one-line text box and the spin box. Each takes the part number first and makes
+// The text-entry functions: the one-line text box, the multi-line text box and the spin box. Each takes the part number first and makes
 // the part a box of the kind (a part of another kind becomes a fresh one); a number below 1
 // gives no box: setters do nothing, getters answer 0, false or "". Colours are kept as given.
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "partsengine/script/bodies.h"
 #include "partsengine/script/partsenginetable.h"
 #include "partsengine/script/scriptcommon.h"
+#include "partsengine/widgets/multitextboxview.h"
 #include "partsengine/widgets/spinboxview.h"
 #include "partsengine/widgets/textboxview.h"
 #include "vm/hllvalue.h"
@@ -97,6 +98,83 @@ void TextBoxSetInputState(CHLLValue&, Args& args) {
 
 void TextBoxResetEditText(CHLLValue&, Args& args) {
     if (auto* box = TextBox(args)) box->ResetEditText();
+}
+
+// ---- The multi-line text box
+
+using MM = CGUIMultiTextBoxModel;
+
+CGUIMultiTextBoxView* MultiTextBox(const Args& args) {
+    return static_cast<CGUIMultiTextBoxView*>(MainStack().GetWidgetView(args[0].ToInt(), kViewKindMultiTextBox));
+}
+
+template <void (MM::*Set)(int32_t)>
+void MultiSetInt(CHLLValue&, Args& args) {
+    if (auto* box = MultiTextBox(args)) (box->GetModel().*Set)(args[1].ToInt());
+}
+
+template <int32_t (MM::*Get)() const>
+void MultiGetInt(CHLLValue& result, Args& args) {
+    auto* box = MultiTextBox(args);
+    result.InitInt(box ? (box->GetModel().*Get)() : 0);
+}
+
+template <void (MM::*Set)(bool)>
+void MultiSetBool(CHLLValue&, Args& args) {
+    if (auto* box = MultiTextBox(args)) (box->GetModel().*Set)(args[1].ToBool());
+}
+
+template <bool (MM::*Get)() const>
+void MultiGetBool(CHLLValue& result, Args& args) {
+    auto* box = MultiTextBox(args);
+    result.InitBool(box && (box->GetModel().*Get)());
+}
+
+template <void (MM::*Set)(const std::string&)>
+void MultiSetString(CHLLValue&, Args& args) {
+    if (auto* box = MultiTextBox(args)) (box->GetModel().*Set)(args[1].ToString());
+}
+
+template <const std::string& (MM::*Get)() const>
+void MultiGetString(CHLLValue& result, Args& args) {
+    auto* box = MultiTextBox(args);
+    result.InitString(box ? (box->GetModel().*Get)() : std::string());
+}
+
+template <void (MM::*Set)(const SEntryColour&)>
+void MultiSetColour(CHLLValue&, Args& args) {
+    if (auto* box = MultiTextBox(args)) (box->GetModel().*Set)({args[1].ToInt(), args[2].ToInt(), args[3].ToInt()});
+}
+
+template <const SEntryColour& (MM::*Get)() const, size_t Channel>
+void MultiGetColour(CHLLValue& result, Args& args) {
+    auto* box = MultiTextBox(args);
+    result.InitInt(box ? (box->GetModel().*Get)()[Channel] : 0);
+}
+
+template <size_t Side>
+void MultiGetPadding(CHLLValue& result, Args& args) {
+    auto* box = MultiTextBox(args);
+    result.InitInt(box ? box->GetModel().GetPadding()[Side] : 0);
+}
+
+void MultiSetSize(CHLLValue&, Args& args) {
+    if (auto* box = MultiTextBox(args)) box->GetModel().SetSize(args[1].ToInt(), args[2].ToInt());
+}
+
+void MultiSetTextProperty(CHLLValue&, Args& args) {
+    if (auto* box = MultiTextBox(args)) box->GetModel().SetTextProperty(TextPropertyFrom(args, 1));
+}
+
+void MultiGetTextProperty(CHLLValue&, Args& args) {
+    for (size_t i = 1; i <= 10; ++i)
+        if (!args[i].IsReference()) return;
+    if (auto* box = MultiTextBox(args)) WriteTextProperty(args, 1, box->GetModel().GetTextProperty());
+}
+
+void MultiSetPadding(CHLLValue&, Args& args) {
+    if (auto* box = MultiTextBox(args))
+        box->GetModel().SetPadding({args[1].ToInt(), args[2].ToInt(), args[3].ToInt(), args[4].ToInt()});
 }
 
 // ---- The spin box
@@ -218,6 +296,46 @@ constexpr SBodyRow kRows[] = {
     {kTextBox_SetInputState, &TextBoxSetInputState},
     {kTextBox_GetInputState, &TextBoxGetBool<&TM::GetInputState>},
     {kTextBox_ResetEditText, &TextBoxResetEditText},
+    {kMultiTextBox_SetSize, &MultiSetSize},
+    {kMultiTextBox_SetTextProperty, &MultiSetTextProperty},
+    {kMultiTextBox_GetTextProperty, &MultiGetTextProperty},
+    {kMultiTextBox_SetReadOnly, &MultiSetBool<&MM::SetReadOnly>},
+    {kMultiTextBox_IsReadOnly, &MultiGetBool<&MM::IsReadOnly>},
+    {kMultiTextBox_SetText, &MultiSetString<&MM::SetText>},
+    {kMultiTextBox_GetText, &MultiGetString<&MM::GetText>},
+    {kMultiTextBox_SetMaxCharCount, &MultiSetInt<&MM::SetMaxCharacters>},
+    {kMultiTextBox_GetMaxCharCount, &MultiGetInt<&MM::GetMaxCharacters>},
+    {kMultiTextBox_SetBackgroundColour, &MultiSetColour<&MM::SetBackgroundColour>},
+    {kMultiTextBox_GetBackgroundColourR, &MultiGetColour<&MM::GetBackgroundColour, 0>},
+    {kMultiTextBox_GetBackgroundColourG, &MultiGetColour<&MM::GetBackgroundColour, 1>},
+    {kMultiTextBox_GetBackgroundColourB, &MultiGetColour<&MM::GetBackgroundColour, 2>},
+    {kMultiTextBox_SetReadOnlyBackgroundColour, &MultiSetColour<&MM::SetReadOnlyBackgroundColour>},
+    {kMultiTextBox_GetReadOnlyBackgroundColourR, &MultiGetColour<&MM::GetReadOnlyBackgroundColour, 0>},
+    {kMultiTextBox_GetReadOnlyBackgroundColourG, &MultiGetColour<&MM::GetReadOnlyBackgroundColour, 1>},
+    {kMultiTextBox_GetReadOnlyBackgroundColourB, &MultiGetColour<&MM::GetReadOnlyBackgroundColour, 2>},
+    {kMultiTextBox_SetFrameColour, &MultiSetColour<&MM::SetFrameColour>},
+    {kMultiTextBox_GetFrameColourR, &MultiGetColour<&MM::GetFrameColour, 0>},
+    {kMultiTextBox_GetFrameColourG, &MultiGetColour<&MM::GetFrameColour, 1>},
+    {kMultiTextBox_GetFrameColourB, &MultiGetColour<&MM::GetFrameColour, 2>},
+    {kMultiTextBox_SetSelectionColour, &MultiSetColour<&MM::SetSelectionColour>},
+    {kMultiTextBox_GetSelectionColourR, &MultiGetColour<&MM::GetSelectionColour, 0>},
+    {kMultiTextBox_GetSelectionColourG, &MultiGetColour<&MM::GetSelectionColour, 1>},
+    {kMultiTextBox_GetSelectionColourB, &MultiGetColour<&MM::GetSelectionColour, 2>},
+    {kMultiTextBox_SetVerticalScrollbarShown, &MultiSetBool<&MM::SetVerticalBarShown>},
+    {kMultiTextBox_SetHorizontalScrollbarShown, &MultiSetBool<&MM::SetHorizontalBarShown>},
+    {kMultiTextBox_IsVerticalScrollbarShown, &MultiGetBool<&MM::IsVerticalBarShown>},
+    {kMultiTextBox_IsHorizontalScrollbarShown, &MultiGetBool<&MM::IsHorizontalBarShown>},
+    {kMultiTextBox_SetCGName, &MultiSetString<&MM::SetCGName>},
+    {kMultiTextBox_GetCGName, &MultiGetString<&MM::GetCGName>},
+    {kMultiTextBox_SetCharSpace, &MultiSetInt<&MM::SetCharacterSpacing>},
+    {kMultiTextBox_GetCharSpace, &MultiGetInt<&MM::GetCharacterSpacing>},
+    {kMultiTextBox_SetLineSpace, &MultiSetInt<&MM::SetLineSpacing>},
+    {kMultiTextBox_GetLineSpace, &MultiGetInt<&MM::GetLineSpacing>},
+    {kMultiTextBox_SetPadding, &MultiSetPadding},
+    {kMultiTextBox_GetPaddingTop, &MultiGetPadding<0>},
+    {kMultiTextBox_GetPaddingBottom, &MultiGetPadding<1>},
+    {kMultiTextBox_GetPaddingLeft, &MultiGetPadding<2>},
+    {kMultiTextBox_GetPaddingRight, &MultiGetPadding<3>},
     {kSpinBox_SetSize, &SpinBoxSetSize},
     {kSpinBox_SetTextProperty, &SpinBoxSetTextProperty},
     {kSpinBox_GetTextProperty, &SpinBoxGetTextProperty},
@@ -258,7 +376,8 @@ constexpr SBodyRow kRows[] = {
     {kSpinBox_ResetEditText, &SpinBoxResetEditText},
 };
 
-static_assert(std::size(kRows) == (376 - 345 + 1) + (572 - 535 + 1), "functions 345-376 and 535-572");
+static_assert(std::size(kRows) == (376 - 345 + 1) + (476 - 437 + 1) + (572 - 535 + 1),
+              "functions 345-376, 437-476 and 535-572");
 
 }  // namespace
 

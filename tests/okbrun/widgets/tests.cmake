@@ -202,3 +202,10 @@ add_test(NAME okbrun_widget_textbox_typing COMMAND ${_run}
   -DREMOVE=${_wte}/textbox.bmp
   "-DFRAME_SHA256=${_wte}/textbox.bmp|eef1d1e73cfe2bb2a20a87a3a1e639bcf1f92c8c5f3b306f745bcb3ac6d0f5f6"
   -DGOLDEN=${_wd}/textbox_events.golden -DGAME=${_wte} ${_script})
+
+# The multi-line text box functions.
+tamsel_assemble(okbrun ${_wd}/multitextbox.s ${_games}/widget_multitextbox/code.okb)
+add_test(NAME okbrun_widget_multitextbox_functions COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_multitextbox_functions|${_games}/widget_multitextbox" -DSTATUS=0
+  "-DEXPECT=fresh-top=3|fresh-kind=7|fresh-max=2000|fresh-vertical-shown=1|fresh-width=256|top=1|bottom=2|left=3|right=4|cut=ab|c|horizontal-shown=0|frame-r=300|frame-g=-1|line-space=5|cg=memo|read-only=1|width=300|part-0-top=0|part-0-text=|part-0-exists=0|done"
+  -DREJECT=PartsEngine.MultiTextBox ${_script})
