@@ -209,3 +209,11 @@ add_test(NAME okbrun_widget_multitextbox_functions COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_multitextbox_functions|${_games}/widget_multitextbox" -DSTATUS=0
   "-DEXPECT=fresh-top=3|fresh-kind=7|fresh-max=2000|fresh-vertical-shown=1|fresh-width=256|top=1|bottom=2|left=3|right=4|cut=ab|c|horizontal-shown=0|frame-r=300|frame-g=-1|line-space=5|cg=memo|read-only=1|width=300|part-0-top=0|part-0-text=|part-0-exists=0|done"
   -DREJECT=PartsEngine.MultiTextBox ${_script})
+
+# A spin box driven through the events: its up button clicked three times (10, 10, 10 and a Fixed
+# each), then "A" typed into its field and Enter (the value stays 10); the output against its
+# golden.
+tamsel_assemble(okbrun ${_wd}/spinbox_events.s ${_games}/widget_spinbox_events/code.okb)
+add_test(NAME okbrun_widget_spinbox_clicks COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_spinbox_clicks|--events|${_wd}/spinbox_events.txt|${_games}/widget_spinbox_events" -DSTATUS=0
+  -DGOLDEN=${_wd}/spinbox_events.golden -DGAME=${_games}/widget_spinbox_events ${_script})
