@@ -1,11 +1,13 @@
-// Editing keys, typed and pasted text, script texts, maxima and frames from any bytes, into a
-// one-line text box and a spin box's field. After every step the stored text holds at most the
+// Editing keys, typed and pasted text, script texts, maxima, wheel turns and frames from any bytes,
+// into a one-line text box, a spin box's field or a multi-line text box (byte 0: bit 1 the
+// multi-line box, else bit 0 the spin box). After every step the stored text holds at most the
 // maximum characters (none for a maximum of 0 or less), and after a frame so does the edit text,
 // with the caret on a character boundary inside it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
@@ -19,6 +21,7 @@
 #include "partsengine/sprites/drawstate.h"
 #include "partsengine/sprites/text/textsprite.h"
 #include "partsengine/widgets/buttonview.h"
+#include "partsengine/widgets/multitextboxview.h"
 #include "partsengine/widgets/sjistext.h"
 #include "partsengine/widgets/spinboxview.h"
 #include "partsengine/widgets/textboxview.h"
@@ -46,13 +49,14 @@ private:
     size_t m_at = 0;
 };
 
-template <typename Args>
-void Send(CGUITextBoxView* box, const Args& args) {
+template <typename Box, typename Args>
+void Send(Box* box, const Args& args) {
     box->NotifyEvent(box->GetBackgroundPart(), &args);
 }
 
-void Check(CGUITextBoxView* box, bool afterFrame) {
-    const CGUITextBoxModel& model = box->GetModel();
+template <typename Box>
+void Check(Box* box, bool afterFrame) {
+    const auto& model = box->GetModel();
     const int32_t maximum = model.GetMaxCharacters();
     if (CountSJISCharacters(model.GetText()) > std::max(maximum, 0)) __builtin_trap();
     if (!afterFrame) return;
@@ -63,7 +67,8 @@ void Check(CGUITextBoxView* box, bool afterFrame) {
     if (box->GetSelectionAnchor() > CountSJISCharacters(edit)) __builtin_trap();
 }
 
-void Frame(CGUITextBoxView* box) {
+template <typename Box>
+void Frame(Box* box) {
     CDrawState state;
     box->Update(16, &state, 0, 0);
     Check(box, true);
@@ -71,7 +76,8 @@ void Frame(CGUITextBoxView* box) {
 
 constexpr int32_t kKeys[] = {1, 8, 13, 16, 17, 35, 36, 37, 38, 39, 40, 46, 65, 67, 86, 88};
 
-void Edit(CGUITextBoxView* box, CReader& in) {
+template <typename Box>
+void Edit(Box* box, CReader& in) {
     Frame(box);
     for (int steps = 0; !in.End() && steps < 400; ++steps) {
         const uint8_t op = in.Byte();
@@ -86,7 +92,11 @@ void Edit(CGUITextBoxView* box, CReader& in) {
         case 6: box->GetModel().SetMaxCharacters(static_cast<int8_t>(in.Byte())); break;
         case 7: box->GetModel().SetText(in.Text()); break;
         default:
-            if (op & 0x10) box->ResetEditText();
+            if constexpr (std::is_same_v<Box, CGUITextBoxView>) {
+                if (op & 0x10) box->ResetEditText();
+            } else {
+                if (op & 0x10) Send(box, SMouseWheelEventArgs(op >> 5, 1));
+            }
             Frame(box);
             break;
         }
@@ -118,7 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     services.constructionWorker = &worker;
     CPartsRegistry registry(nullptr, &services);
     CReader in(data + 1, size - 1);
-    if (data[0] & 1) {
+    if (data[0] & 2) {
+        auto* box =
+            static_cast<CGUIMultiTextBoxView*>(registry.GetOrCreateComponent(1)->GetWidgetView(kViewKindMultiTextBox));
+        if (!box) __builtin_trap();
+        Edit(box, in);
+    } else if (data[0] & 1) {
         auto* spin = static_cast<CGUISpinBoxView*>(registry.GetOrCreateComponent(1)->GetWidgetView(kViewKindSpinBox));
         if (!spin || !spin->GetField()) __builtin_trap();
         spin->GetModel().SetDecimalDigits(static_cast<int8_t>(in.Byte()));

@@ -16,6 +16,7 @@
 #include "partsengine/widgets/comboboxmodel.h"
 #include "partsengine/widgets/listboxmodel.h"
 #include "partsengine/widgets/messagewindowmodel.h"
+#include "partsengine/widgets/multitextboxmodel.h"
 #include "partsengine/widgets/scrollbarmodel.h"
 #include "partsengine/widgets/spinboxmodel.h"
 #include "partsengine/widgets/textboxmodel.h"
@@ -193,6 +194,19 @@ int main(int argc, char** argv) {
         spin.SetDecimalDigits(2);
         fileimage::CFileImageMaker out;
         spin.SaveImage(out);
+        component.Raw(out.TakeData());
+        seeds.push_back(With(0x82, 45, component));
+    }
+    // A multi-line text box past its maximum with a CG name.
+    {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(7);
+        CGUIMultiTextBoxModel box;
+        box.SetText("one\ntwo\nthree");
+        box.SetCGName("memo");
+        box.SetPadding({1, 2, 3, 4});
+        fileimage::CFileImageMaker out;
+        box.SaveImage(out);
         component.Raw(out.TakeData());
         seeds.push_back(With(0x82, 45, component));
     }

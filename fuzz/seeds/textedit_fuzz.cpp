@@ -1,6 +1,6 @@
 // Seeds for textedit_fuzz: typing double-byte text and moving over it, selecting with Shift and
 // copying, cutting and pasting, a small maximum, a script's text, and a spin box field fixed
-// with a number and with a word.
+// with a number and with a word; lines typed into a multi-line box and walked up and down.
 #include <string>
 #include <vector>
 
@@ -54,5 +54,17 @@ int main(int argc, char** argv) {
     seedwriter::Write(dir, "script_text", Ops(0, {{7, 0, 4, 'x', 'y', 0x81, 'z'}, kFrame, Tap(5), Tap(7), kFrame}));
     seedwriter::Write(dir, "spin_number", Ops(1, {{2}, Type("3.5"), kFrame, Tap(2)}));
     seedwriter::Write(dir, "spin_word", Ops(1, {{0}, Tap(4), Type("abc"), kFrame}));
+    seedwriter::Write(dir, "multi_lines",
+                      Ops(2, {Type("ab"),
+                              Tap(2),
+                              Type("cdef"),
+                              kFrame,
+                              Tap(8),
+                              Tap(10),
+                              Tap(6),
+                              Tap(5),
+                              {8 | 0x30, 0},
+                              Tap(1),
+                              kFrame}));
     return 0;
 }
