@@ -247,7 +247,7 @@ void CGUIMultiTextBoxView::RebuildFrame() {
             if (Fits(1, lineHeight)) {
                 const common::SColor& c = m_model.GetTextProperty().colour;
                 caret->SetConstructionPixelOnlySurface(1, lineHeight, 1);
-                caret->AddConstructionFillWithAlpha(1, lineHeight, c.r, c.g, c.b, 255);
+                caret->AddConstructionFill(1, lineHeight, c.r, c.g, c.b);
             }
             caret->BuildConstruction(1);
         }

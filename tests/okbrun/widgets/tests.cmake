@@ -217,3 +217,19 @@ tamsel_assemble(okbrun ${_wd}/spinbox_events.s ${_games}/widget_spinbox_events/c
 add_test(NAME okbrun_widget_spinbox_clicks COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_spinbox_clicks|--events|${_wd}/spinbox_events.txt|${_games}/widget_spinbox_events" -DSTATUS=0
   -DGOLDEN=${_wd}/spinbox_events.golden -DGAME=${_games}/widget_spinbox_events ${_script})
+
+# A multi-line text box driven through the events (a click, Enter, Up, Down, the wheel) in the
+# glyph pack's font: the output against its golden, the frame with both bars against its SHA-256.
+set(_wme ${_games}/widget_multitextbox_events)
+tamsel_assemble(okbrun ${_wd}/multitextbox_events.s ${_wme}/code.okb)
+add_custom_command(OUTPUT ${_wme}/codeFont.fnl
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_wme}
+  COMMAND fnlpack demo ${_wme}/codeFont.fnl
+  DEPENDS fnlpack COMMENT "Writing ${_wme}/codeFont.fnl" VERBATIM)
+add_custom_target(okbrun_widget_multitextbox_events_game DEPENDS ${_wme}/codeFont.fnl)
+add_dependencies(okbrun okbrun_widget_multitextbox_events_game)
+add_test(NAME okbrun_widget_multitextbox_typing COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_multitextbox_typing|--events|${_wd}/multitextbox_events.txt|${_wme}" -DSTATUS=0
+  -DREMOVE=${_wme}/multitextbox.bmp
+  "-DFRAME_SHA256=${_wme}/multitextbox.bmp|2e634705d9bceff923cee1c290ee1e9e2fcd91847039a0fd9336153bd18001c5"
+  -DGOLDEN=${_wd}/multitextbox_events.golden -DGAME=${_wme} ${_script})
