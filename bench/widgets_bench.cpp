@@ -20,6 +20,7 @@
 // construction cache. Its yardstick BM_CairoButtonLooks50 has cairo draw the same gradients, bevel
 // bands and lines into 150 surfaces of 200 x 30 (built only where cairo is found). Target: at most
 // 4x.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +46,8 @@
 #include "partsengine/widgets/listboxview.h"
 #include "partsengine/widgets/messagewindowview.h"
 #include "partsengine/widgets/scrollbarview.h"
+#include "partsengine/widgets/sjistext.h"
+#include "partsengine/widgets/textboxview.h"
 
 #ifdef TAMSEL_HAVE_CAIRO
 #include <cairo.h>
@@ -399,5 +402,94 @@ void BM_CairoButtonLooks50(benchmark::State& state) {
 }
 BENCHMARK(BM_CairoButtonLooks50)->Unit(benchmark::kMicrosecond);
 #endif
+
+// A one-line text box holding 2,000 characters, focused, and one GUI engine frame over it: with
+// range(0) 0 nothing changed (the caret blinks, the text sprite keeps its layout), with 1 a
+// character typed (or, every other round, taken back with Backspace), so the text is laid out
+// again. Yardsticks in the same run, BM_TextBoxYardstick2000: the text sprite alone with the
+// same text and the box's visible window, one frame of it (range 0) and one frame after laying the
+// text out again (range 1), as bench/textsprite_bench.cpp runs them. Targets: at most 1.5x and 2x.
+constexpr int32_t kBoxCharacters = 2000;
+
+std::string BoxText() {
+    const std::string line = common::Cp932("名前を入力してください。abcdef ");
+    std::string text;
+    while (partsengine::CountSJISCharacters(text) < kBoxCharacters) text += line;
+    partsengine::TruncateSJISText(text, kBoxCharacters);
+    return text;
+}
+
+void BM_TextBoxFrame2000(benchmark::State& state) {
+    CBench bench;
+    if (!bench.headless.ready) {
+        state.SkipWithError("no sprite engine");
+        return;
+    }
+    const bool typed = state.range(0) != 0;
+    partsengine::CGUIEngine& engine = StartWidgetEngine();
+    partsengine::CGUITextBoxView* box = nullptr;
+    {
+        const auto part = engine.GetOrCreateComponent(1);
+        part->SetPosition(100.0f, 100.0f);
+        box = static_cast<partsengine::CGUITextBoxView*>(part->GetWidgetView(partsengine::kViewKindTextBox));
+    }
+    box->GetModel().SetMaxCharacters(kBoxCharacters + 1);
+    box->GetModel().SetText(BoxText());
+    box->SetFocus(true);
+    partsengine::UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
+    // The caret to the end, nothing selected.
+    const partsengine::SKeyPressEventArgs end(35);
+    box->NotifyEvent(box->GetBackgroundPart(), &end);
+    partsengine::UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
+    bool added = false;
+    for (auto _ : state) {
+        if (typed) {
+            if (added) {
+                const partsengine::SKeyPressEventArgs backspace(8);
+                box->NotifyEvent(box->GetBackgroundPart(), &backspace);
+            } else {
+                box->InsertText("x");
+            }
+            added = !added;
+        }
+        quabbit::ClearFrameList();
+        partsengine::UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
+        benchmark::DoNotOptimize(Queued());
+    }
+    state.counters["characters"] = static_cast<double>(partsengine::CountSJISCharacters(box->GetModel().GetText()));
+    state.counters["queued"] = static_cast<double>(Queued());
+    partsengine::DeletePartsEngine();
+}
+BENCHMARK(BM_TextBoxFrame2000)->ArgNames({"typed"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_TextBoxYardstick2000(benchmark::State& state) {
+    CBench bench;
+    if (!bench.headless.ready) {
+        state.SkipWithError("no sprite engine");
+        return;
+    }
+    const bool rebuild = state.range(0) != 0;
+    partsengine::CreateDefaultProjection(kWidth, kHeight);
+    common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite());
+    sprite->SetTextProperty(Style());
+    sprite->SetText(BoxText());
+    // The box's visible window: its width less 6, one row, scrolled to the end of the text.
+    int32_t right = 0;
+    textsurface::MeasureTextWidth(Style(), BoxText(), &right);
+    sprite->SetSurfaceArea(std::max(0, right - 194), 0, 194, 24);
+    partsengine::CDrawState root;
+    root.Offset(103.0f, 103.0f);
+    for (auto _ : state) {
+        if (rebuild) sprite->RebuildText();
+        partsengine::CDrawState s = root;
+        sprite->ApplyDrawState(s);
+        quabbit::ClearFrameList();
+        sprite->Update();
+        benchmark::DoNotOptimize(Queued());
+    }
+    state.counters["queued"] = static_cast<double>(Queued());
+    partsengine::ReleaseDefaultProjection();
+}
+BENCHMARK(BM_TextBoxYardstick2000)->ArgNames({"rebuild"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

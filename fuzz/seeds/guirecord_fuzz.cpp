@@ -16,7 +16,10 @@
 #include "partsengine/widgets/comboboxmodel.h"
 #include "partsengine/widgets/listboxmodel.h"
 #include "partsengine/widgets/messagewindowmodel.h"
+#include "partsengine/widgets/multitextboxmodel.h"
 #include "partsengine/widgets/scrollbarmodel.h"
+#include "partsengine/widgets/spinboxmodel.h"
+#include "partsengine/widgets/textboxmodel.h"
 #include "tests/partsengine/guirecords.h"
 
 namespace {
@@ -164,6 +167,46 @@ int main(int argc, char** argv) {
         combo.SetText("a");
         fileimage::CFileImageMaker out;
         combo.SaveImage(out);
+        component.Raw(out.TakeData());
+        seeds.push_back(With(0x82, 45, component));
+    }
+    // A text box holding a double-byte text, and a spin box with a two-decimal value.
+    {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(4);
+        CGUITextBoxModel box;
+        box.SetMaxCharacters(5);
+        box.SetText(
+            "a\x82\xa0"
+            "b");
+        fileimage::CFileImageMaker out;
+        box.SaveImage(out);
+        component.Raw(out.TakeData());
+        seeds.push_back(With(0x82, 45, component));
+    }
+    {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(11);
+        CGUISpinBoxModel spin;
+        spin.SetMinimum(-1.0f);
+        spin.SetMaximum(9.5f);
+        spin.SetValue(2.25f);
+        spin.SetDecimalDigits(2);
+        fileimage::CFileImageMaker out;
+        spin.SaveImage(out);
+        component.Raw(out.TakeData());
+        seeds.push_back(With(0x82, 45, component));
+    }
+    // A multi-line text box past its maximum with a CG name.
+    {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(7);
+        CGUIMultiTextBoxModel box;
+        box.SetText("one\ntwo\nthree");
+        box.SetCGName("memo");
+        box.SetPadding({1, 2, 3, 4});
+        fileimage::CFileImageMaker out;
+        box.SaveImage(out);
         component.Raw(out.TakeData());
         seeds.push_back(With(0x82, 45, component));
     }

@@ -49,5 +49,7 @@ std::span<const SBodyRow> ComboBoxBodies();
 std::span<const SBodyRow> PartsImageBodies();
 // Functions 232-266 and 491-496: check boxes and radio boxes (checkboxfunctions.cpp).
 std::span<const SBodyRow> CheckBoxBodies();
+// Functions 345-376, 437-476 and 535-572: text boxes, multi-line text boxes, spin boxes (textentryfunctions.cpp).
+std::span<const SBodyRow> TextEntryBodies();
 
 }  // namespace partsengine::script

@@ -15,9 +15,12 @@
 #include "partsengine/widgets/comboboxview.h"
 #include "partsengine/widgets/listboxview.h"
 #include "partsengine/widgets/messagewindowview.h"
+#include "partsengine/widgets/multitextboxview.h"
 #include "partsengine/widgets/plaincg.h"
 #include "partsengine/widgets/radiobox.h"
 #include "partsengine/widgets/scrollbarview.h"
+#include "partsengine/widgets/spinboxview.h"
+#include "partsengine/widgets/textboxview.h"
 
 namespace partsengine {
 
@@ -58,6 +61,9 @@ void RegisterWidgetViewKinds() {
     RegisterScrollbarViewKinds();
     RegisterListBoxViewKind();
     RegisterComboBoxViewKind();
+    RegisterTextBoxViewKind();
+    RegisterSpinBoxViewKind();
+    RegisterMultiTextBoxViewKind();
     RegisterViewKind(kViewKindCheckBox, MakeCheckBox);
     RegisterViewKind(kViewKindRadioBox, MakeRadioBox);
 }

@@ -170,3 +170,66 @@ add_test(NAME okbrun_widget_msgwindow_frames COMMAND ${_run}
   "-DEXPECT=frame-0|frame-33|frame-110|mark-shown=1|done"
   "-DFRAME_SHA256=${_wmf}/grey.bmp|190ff3ac29826bce0a02c04202e1ce3e03409b59cbb6b782c07fe7035cba5aef|${_wmf}/type0.bmp|a77d5af45d08b03f356b09cd22e1ccc1e37de62b61fecfd23b3752e6cc779e14|${_wmf}/type33.bmp|396d2f4b6e79167378696f3cea7fe663ea9bf566f428cdfa95c4b9c1551b6118|${_wmf}/type110.bmp|acae004790797c194775d877699b9b082b9ea1ae2fc96853dd620b2e869da0ed"
   -DREJECT=CVMErrorDialog ${_script})
+
+# The text box functions.
+tamsel_assemble(okbrun ${_wd}/textbox.s ${_games}/widget_textbox/code.okb)
+add_test(NAME okbrun_widget_textbox_functions COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_textbox_functions|${_games}/widget_textbox" -DSTATUS=0
+  "-DEXPECT=fresh-max=2000|fresh-kind=4|fresh-input-state=1|fresh-background-r=255|fresh-read-only-background-g=150|fresh-frame-b=100|fresh-selection-r=200|fresh-width=200|ascii-cut=abc|max=3|pairs-kept=1|long-text-cut=1|max-0=|max-0-later=|background-r=300|background-g=-1|background-b=0|frame-g=2|read-only=1|cg=box|char-space=-2|input-state-off=0|input-state-on=1|width=150|part-0-max=0|part-minus-1-input-state=0|part-0-text=|part-0-exists=0|done"
+  -DREJECT=PartsEngine.TextBox ${_script})
+
+# The spin box functions.
+tamsel_assemble(okbrun ${_wd}/spinbox.s ${_games}/widget_spinbox/code.okb)
+add_test(NAME okbrun_widget_spinbox_functions COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_spinbox_functions|${_games}/widget_spinbox" -DSTATUS=0
+  "-DEXPECT=fresh-value=0|fresh-kind=11|fresh-increment=100|fresh-digits=0|fresh-background-r=255|fresh-read-only-background-b=150|fresh-width=200|value-12.5=1000|maximum=1000|digits=2|minimum-5=500|maximum-1=500|default=-250|increment=50|background-r=300|background-g=-1|background-b=0|selection-b=9|read-only=1|cg=spin|char-space=3|width=120|button-kind=0|became-kind=11|part-0-value=0|part-0-read-only=0|part-minus-1-cg=|part-0-exists=0|done"
+  -DREJECT=PartsEngine.SpinBox ${_script})
+
+# A text box typed into through the events (a click, a composition and its Enter, text, Enter,
+# Ctrl+A, Ctrl+C) in the glyph pack's font: the whole output against its golden (one Changed for
+# the text, one Fixed for the second Enter only, the clipboard holding the text), the frame with
+# the selection and the caret against its SHA-256.
+set(_wte ${_games}/widget_textbox_events)
+tamsel_assemble(okbrun ${_wd}/textbox_events.s ${_wte}/code.okb)
+add_custom_command(OUTPUT ${_wte}/codeFont.fnl
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_wte}
+  COMMAND fnlpack demo ${_wte}/codeFont.fnl
+  DEPENDS fnlpack COMMENT "Writing ${_wte}/codeFont.fnl" VERBATIM)
+add_custom_target(okbrun_widget_textbox_events_game DEPENDS ${_wte}/codeFont.fnl)
+add_dependencies(okbrun okbrun_widget_textbox_events_game)
+add_test(NAME okbrun_widget_textbox_typing COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_textbox_typing|--events|${_wd}/textbox_events.txt|${_wte}" -DSTATUS=0
+  -DREMOVE=${_wte}/textbox.bmp
+  "-DFRAME_SHA256=${_wte}/textbox.bmp|eef1d1e73cfe2bb2a20a87a3a1e639bcf1f92c8c5f3b306f745bcb3ac6d0f5f6"
+  -DGOLDEN=${_wd}/textbox_events.golden -DGAME=${_wte} ${_script})
+
+# The multi-line text box functions.
+tamsel_assemble(okbrun ${_wd}/multitextbox.s ${_games}/widget_multitextbox/code.okb)
+add_test(NAME okbrun_widget_multitextbox_functions COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_multitextbox_functions|${_games}/widget_multitextbox" -DSTATUS=0
+  "-DEXPECT=fresh-top=3|fresh-kind=7|fresh-max=2000|fresh-vertical-shown=1|fresh-width=256|top=1|bottom=2|left=3|right=4|cut=ab|c|horizontal-shown=0|frame-r=300|frame-g=-1|line-space=5|cg=memo|read-only=1|width=300|part-0-top=0|part-0-text=|part-0-exists=0|done"
+  -DREJECT=PartsEngine.MultiTextBox ${_script})
+
+# A spin box driven through the events: its up button clicked three times (10, 10, 10 and a Fixed
+# each), then "A" typed into its field and Enter (the value stays 10); the output against its
+# golden.
+tamsel_assemble(okbrun ${_wd}/spinbox_events.s ${_games}/widget_spinbox_events/code.okb)
+add_test(NAME okbrun_widget_spinbox_clicks COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_spinbox_clicks|--events|${_wd}/spinbox_events.txt|${_games}/widget_spinbox_events" -DSTATUS=0
+  -DGOLDEN=${_wd}/spinbox_events.golden -DGAME=${_games}/widget_spinbox_events ${_script})
+
+# A multi-line text box driven through the events (a click, Enter, Up, Down, the wheel) in the
+# glyph pack's font: the output against its golden, the frame with both bars against its SHA-256.
+set(_wme ${_games}/widget_multitextbox_events)
+tamsel_assemble(okbrun ${_wd}/multitextbox_events.s ${_wme}/code.okb)
+add_custom_command(OUTPUT ${_wme}/codeFont.fnl
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_wme}
+  COMMAND fnlpack demo ${_wme}/codeFont.fnl
+  DEPENDS fnlpack COMMENT "Writing ${_wme}/codeFont.fnl" VERBATIM)
+add_custom_target(okbrun_widget_multitextbox_events_game DEPENDS ${_wme}/codeFont.fnl)
+add_dependencies(okbrun okbrun_widget_multitextbox_events_game)
+add_test(NAME okbrun_widget_multitextbox_typing COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${_wd_saves}/okbrun_widget_multitextbox_typing|--events|${_wd}/multitextbox_events.txt|${_wme}" -DSTATUS=0
+  -DREMOVE=${_wme}/multitextbox.bmp
+  "-DFRAME_SHA256=${_wme}/multitextbox.bmp|2e634705d9bceff923cee1c290ee1e9e2fcd91847039a0fd9336153bd18001c5"
+  -DGOLDEN=${_wd}/multitextbox_events.golden -DGAME=${_wme} ${_script})
