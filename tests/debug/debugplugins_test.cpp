@@ -17,6 +17,9 @@
 #include "debug/plugins/dpsound.h"
 #include "foundation/common/interfaceptr.h"
 #include "libraries/savedata/savedata.h"
+#include "partsengine/gui/guiengine.h"
+#include "partsengine/gui/guimessage.h"
+#include "partsengine/gui/guiscene.h"
 #include "platform/toollink.h"
 #include "tests/support/tempdir.h"
 
@@ -216,6 +219,32 @@ TEST_F(DebugPluginsTest, PartsFlagsAndTexts) {
     EXPECT_EQ(Bytes(text.payload), "1 : a()\r\n");
     parts->OnMessage(0, 0x506, 0, 0);
     EXPECT_FALSE(parts->IsOpen());
+}
+
+// An announced parts tool is registered with the parts engine, which sends it each update's
+// event listing while the tool asks for it; the tool's close drops the registration.
+TEST_F(DebugPluginsTest, ThePartsEngineStreamsEventTextToTheRegisteredTool) {
+    ASSERT_TRUE(partsengine::StartPartsEngine());
+    partsengine::CGUIEngine& engine = *partsengine::GetGUIEngine();
+    {
+        common::CInterfacePtr<dpparts::CDPParts> parts(new dpparts::CDPParts(0));
+        std::unique_ptr<platform::CToolLink> tool = Attach(*parts.Get(), 0x500);
+        EXPECT_EQ(engine.GetDebugPlugin(), parts.Get());
+        partsengine::CGUIMessage message;
+        message.partsNumber = 5;
+        message.tagA = 9;
+        engine.GetMainScene().GetMessages().GetMainQueue().push_back(message);
+        engine.SendEventTextToDebugPlugin();  // not asked for yet: nothing is sent
+        parts->OnMessage(0, 0x503, 0, 1);
+        parts->OnMessage(0, 0x505, 0, 1);
+        const platform::SToolFrame listing = Answered(*tool, [&] { engine.SendEventTextToDebugPlugin(); });
+        EXPECT_EQ(listing.message, 0x504u);
+        EXPECT_EQ(Bytes(listing.payload), engine.GetMainScene().GetMessages().ToText(true));
+        EXPECT_EQ(Bytes(listing.payload).substr(0, 22), "         5(         9)");
+        parts->OnMessage(0, 0x506, 0, 0);
+        EXPECT_EQ(engine.GetDebugPlugin(), nullptr);
+    }
+    partsengine::DeletePartsEngine();
 }
 
 // The stand-in program, started for real as DP/DPLogViewer.exe from the working folder, announces
