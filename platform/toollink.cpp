@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ namespace platform {
 namespace {
 
 std::atomic<uint64_t> g_nextId{1};
+constexpr size_t kToolFrameReserveStep = 8u << 20;
 
 uint32_t GetU32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -98,7 +100,14 @@ bool CToolFrameReader::Feed(const uint8_t* data, size_t size) {
         }
         const size_t got = m_have - kToolFrameHeaderSize;
         const size_t take = std::min(size, static_cast<size_t>(m_length) - got);
-        m_current.payload.insert(m_current.payload.end(), data, data + take);
+        std::vector<uint8_t>& payload = m_current.payload;
+        if (payload.capacity() < got + take) {
+            // Room for what the peer announced, but at most a step ahead of what it has sent: a
+            // length that is never followed by its bytes must not cost its size.
+            const size_t step = std::max<size_t>(kToolFrameReserveStep, 2 * payload.capacity());
+            payload.reserve(std::min<size_t>(m_length, got + take + step));
+        }
+        payload.insert(payload.end(), data, data + take);
         m_have += take;
         data += take;
         size -= take;
@@ -126,13 +135,21 @@ std::vector<uint8_t> EncodeToolFrame(uint32_t message, int64_t wParam, int64_t l
     return bytes;
 }
 
-CToolLink::CToolLink(int fd) : m_fd(fd), m_id(g_nextId.fetch_add(1)) {}
+// Writes block in the kernel (its wake-ups are far cheaper than polling for room), but never for
+// long: every slice the writer looks for what the peer sent, so two sides writing at once cannot
+// stall each other, and the deadline is kept to within a slice.
+constexpr int kWriteSliceMs = 50;
+
+CToolLink::CToolLink(int fd) : m_fd(fd), m_id(g_nextId.fetch_add(1)) {
+    timeval slice{0, kWriteSliceMs * 1000};
+    setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &slice, sizeof slice);
+}
 
 CToolLink::~CToolLink() { Close(); }
 
 bool CToolLink::MakePair(std::unique_ptr<CToolLink>& runner, std::unique_ptr<CToolLink>& tool) {
     int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0) return false;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
     runner.reset(new CToolLink(fds[0]));
     tool.reset(new CToolLink(fds[1]));
     return true;
@@ -141,7 +158,7 @@ bool CToolLink::MakePair(std::unique_ptr<CToolLink>& runner, std::unique_ptr<CTo
 std::unique_ptr<CToolLink> CToolLink::Adopt(int fd) {
     if (fd < 0) return nullptr;
     const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return nullptr;
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return nullptr;
     fcntl(fd, F_SETFD, FD_CLOEXEC);
     return std::unique_ptr<CToolLink>(new CToolLink(fd));
 }
@@ -163,7 +180,7 @@ bool CToolLink::ReadSome(int waitMs) {
     if (ready == 0) return true;
     uint8_t buffer[64 * 1024];
     for (;;) {
-        const ssize_t n = read(m_fd, buffer, sizeof buffer);
+        const ssize_t n = recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (n <= 0 || !m_reader.Feed(buffer, static_cast<size_t>(n))) {
@@ -188,14 +205,10 @@ bool CToolLink::WriteAll(const std::vector<uint8_t>& bytes, std::chrono::steady_
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // The peer may be writing to us at the same time: keep reading so neither side
-            // blocks on a full buffer.
-            pollfd p{m_fd, POLLOUT | POLLIN, 0};
-            const int left = MillisecondsLeft(deadline);
-            if (left == 0) break;
-            const int ready = poll(&p, 1, left);
-            if (ready < 0 && errno != EINTR) break;
-            if (ready > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) && !ReadSome(0)) return false;
+            // A slice passed without room: the peer may be writing to us at the same time, so
+            // take what it sent before waiting again.
+            if (MillisecondsLeft(deadline) == 0) break;
+            if (!ReadSome(0)) return false;
             continue;
         }
         break;
