@@ -31,6 +31,9 @@ PAIRS = [
     ("TextFile / std::getline", "BM_TextFileReadLines1MB", "BM_GetlineReadLines1MB", 1.5, None),
     ("okb load / Lua chunk load", "BM_LoadLargeScript", "BM_LuaLoadChunk", 2.0, None),
     ("GUI frame with input / without", "BM_GUIInputFrame2000/input:1", "BM_GUIInputFrame2000/input:0", 1.5, None),
+    ("tool link send 64 B / socketpair", "BM_ToolLinkSend/64/real_time", "BM_SocketpairWriteAnswer/64/real_time", 1.5, None),
+    ("tool link send 4 MiB / socketpair", "BM_ToolLinkSend/4194304/real_time",
+     "BM_SocketpairWriteAnswer/4194304/real_time", 1.2, None),
 ]
 
 

@@ -34,9 +34,10 @@ std::string Describe(const std::vector<std::string>& argv) {
     return text;
 }
 
-// posix_spawnp with standard input from /dev/null and, when given, standard output into a pipe.
-// The child gets the default signal mask and dispositions, whatever this process set.
-bool Spawn(const std::vector<std::string>& argv, int outputFd, pid_t& pid) {
+// posix_spawnp with standard input from /dev/null and, when given, standard output into a pipe
+// and `linkFd` as descriptor 3 with nothing above it. The child gets the default signal mask and
+// dispositions, whatever this process set.
+bool Spawn(const std::vector<std::string>& argv, int outputFd, pid_t& pid, int linkFd = -1) {
     if (argv.empty() || argv[0].empty()) return false;
     std::vector<char*> args;
     for (const std::string& a : argv) {
@@ -57,12 +58,27 @@ bool Spawn(const std::vector<std::string>& argv, int outputFd, pid_t& pid) {
     sigfillset(&all);
     bool ok = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
               (outputFd < 0 || posix_spawn_file_actions_adddup2(&actions, outputFd, 1) == 0) &&
+              (linkFd < 0 || (posix_spawn_file_actions_adddup2(&actions, linkFd, 3) == 0 &&
+                              posix_spawn_file_actions_addclosefrom_np(&actions, 4) == 0)) &&
               posix_spawnattr_setsigmask(&attr, &none) == 0 && posix_spawnattr_setsigdefault(&attr, &all) == 0 &&
               posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
     if (ok) ok = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ) == 0;
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return ok;
+}
+
+void ReapInBackground(pid_t pid) {
+    // Nobody waits for the child: a thread of its own collects its exit, so no zombie stays.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (...) {
+        // Without a thread the child stays a zombie until the process ends; it did start.
+    }
 }
 
 int StatusOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
@@ -92,16 +108,27 @@ bool StartProgram(const std::vector<std::string>& argv) {
         DebuggerWrite("StartProgram: cannot start: " + Describe(argv) + "\n");
         return false;
     }
-    // Nobody waits for the child: a thread of its own collects its exit, so no zombie stays.
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (...) {
-        // Without a thread the child stays a zombie until the process ends; it did start.
+    ReapInBackground(pid);
+    return true;
+}
+
+bool StartProgramWithDescriptor(const std::vector<std::string>& argv, int fd) {
+    if (fd < 0) return false;
+    // dup2 onto itself would keep close-on-exec set: move a descriptor 3 out of the way first.
+    int moved = -1;
+    if (fd == 3) {
+        moved = fcntl(fd, F_DUPFD_CLOEXEC, 4);
+        if (moved < 0) return false;
+        fd = moved;
     }
+    pid_t pid = 0;
+    const bool started = Spawn(argv, -1, pid, fd);
+    if (moved >= 0) close(moved);
+    if (!started) {
+        DebuggerWrite("StartProgram: cannot start: " + Describe(argv) + "\n");
+        return false;
+    }
+    ReapInBackground(pid);
     return true;
 }
 

@@ -17,6 +17,10 @@ namespace platform {
 // unless a hook is installed.
 bool StartProgram(const std::vector<std::string>& argv);
 
+// Starts argv like StartProgram, on either backend and without the hook, handing the child `fd`
+// as its descriptor 3 and closing every descriptor above it. For the debugging tools' links.
+bool StartProgramWithDescriptor(const std::vector<std::string>& argv, int fd);
+
 // Runs argv like StartProgram (on either backend) and waits for it to end, keeping the first
 // `maxOutput` bytes of its standard output. While it waits, the calling thread's window messages
 // keep moving (PumpOneMessage). exitStatus is the program's exit code, or -1 when a signal ended

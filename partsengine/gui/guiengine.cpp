@@ -160,6 +160,18 @@ void CGUIEngine::Update(int32_t elapsed, int32_t speedUpElapsed, bool messageWin
     const SLayerFrame frame{elapsed, speedUpElapsed, messageWindowShown, colourFactor, alphaFactor};
     m_second->Update(frame);
     m_main->Update(frame);
+    SendEventTextToDebugPlugin();
+}
+
+void CGUIEngine::SendEventTextToDebugPlugin() {
+    const common::CInterfacePtr<IDPParts> plugin = m_debugPlugin;
+    if (plugin.IsNull() || !plugin->IsEventTextEnabled()) return;
+    const std::string text = m_main->GetMessages().ToText(plugin->IsEventTextDetailed());
+    plugin->SendText(text.c_str());
+}
+
+void SetPartsDebugPlugin(IDPParts* plugin) {
+    if (CGUIEngine* engine = GetGUIEngine()) engine->SetDebugPlugin(plugin);
 }
 
 bool CGUIEngine::IsLoading() const {

@@ -14,7 +14,8 @@
 // The start also reads the parts motions of the main EX data; a motion that fails to read fails the
 // start ("モーションデータの初期化に失敗しました").
 //
-// Not built yet: the parts debug plug-in.
+// In debug mode the parts inspector's plug-in may be registered (SetPartsDebugPlugin); each update
+// then ends by sending it the update's event messages as text while it asks for them.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "foundation/common/idmanager.h"
 #include "foundation/common/interface.h"
 #include "foundation/common/interfaceptr.h"
+#include "foundation/shellapi/debugplugin.h"
 #include "partsengine/construction/constructionworker.h"
 #include "partsengine/flat/flatengine.h"
 #include "partsengine/gui/activityengine.h"
@@ -74,6 +76,13 @@ public:
                 float alphaFactor);
     // A picture decode, a flat load or a construction is queued or running.
     bool IsLoading() const;
+
+    // The parts inspector's plug-in, held with a reference while registered; null drops it.
+    void SetDebugPlugin(IDPParts* plugin) { m_debugPlugin.SetInterface(plugin); }
+    IDPParts* GetDebugPlugin() const { return m_debugPlugin.Get(); }
+    // End of every update: while the plug-in asks for it, the main scene's queued event messages,
+    // one line each ending in CR LF (with tag A when it asks for detail), go to its SendText.
+    void SendEventTextToDebugPlugin();
 
     // ---- The main scene's parts (empty for numbers below 1)
 
@@ -130,6 +139,7 @@ private:
     bool m_finalized = false;
     // Read at the start, emptied when the engine is finalised.
     PartsMotionMap m_motions;
+    common::CInterfacePtr<IDPParts> m_debugPlugin;
 };
 
 // ---- The one engine
@@ -157,6 +167,8 @@ bool InitializeGUIEngine();
 void UpdateGUIEngine(int32_t elapsed, int32_t speedUpElapsed, bool messageWindowShown, float colourFactor,
                      float alphaFactor);
 bool IsGUILoading();
+// Registers (with a reference) or drops the parts debug plug-in; nothing without an engine.
+void SetPartsDebugPlugin(IDPParts* plugin);
 // The view captured, shrunk by box-filter averaging to the width (at least 1) and the height in the
 // view's proportion (1 when that is below 2), and written to the file as QNT. Without the
 // graphics service "グラフィックライブラリの初期化に失敗しました" is shown; false then and whenever no

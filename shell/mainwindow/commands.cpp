@@ -60,7 +60,7 @@ void CMainWindow::OnCommand(uintptr_t wParam) {
     case command::kSnapshotLoad: SnapshotLoadCommand(); break;
     default:
         if (id >= command::kDebugPluginFirst && id <= command::kDebugPluginLast)
-            common::TraceOutputLine("debug plug-ins: not built yet (no plug-in to open)");
+            m_debugPlugins.OpenPlugin(static_cast<int32_t>(id - command::kDebugPluginFirst));
         break;
     }
 }
@@ -147,7 +147,30 @@ void CMainWindow::UpdateImeTransform() {
 void CMainWindow::PrepareMenuBar(win32only::HMENU menu) {
     if (!menu) return;
     if (!HasManual()) pw::EnableMenuItem(menu, command::kManual, false);
-    // The debug plug-ins' popup joins here once debug plug-ins can be loaded (LoadDebugPlugins).
+    // The debug plug-ins' popup, built anew from their menu names each time.
+    if (!m_debugPluginsLoaded || m_debugPlugins.Count() == 0) return;
+    const pw::MenuHandle popup = pw::CreateMenu();
+    const std::vector<std::string> names = m_debugPlugins.GetMenuNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        pw::MenuItem item;
+        item.id = command::kDebugPluginFirst + static_cast<uint32_t>(i);
+        item.text = names[i];
+        pw::InsertMenuItem(popup, static_cast<uint32_t>(i), item);
+    }
+    pw::MenuItem entry;
+    entry.text = common::Cp932("デバッグプラグイン(&P)");
+    entry.subMenu = popup;
+    const int32_t count = pw::GetMenuItemCount(menu);
+    for (int32_t i = 0; i < count; ++i) {
+        pw::MenuItem existing;
+        if (pw::GetMenuItem(menu, static_cast<uint32_t>(i), true, existing) && existing.subMenu &&
+            existing.text == entry.text) {
+            pw::SetMenuItem(menu, static_cast<uint32_t>(i), true, entry);
+            pw::DestroyMenu(existing.subMenu);
+            return;
+        }
+    }
+    pw::InsertMenuItem(menu, static_cast<uint32_t>(count), entry);
 }
 
 std::string CMainWindow::ManualPath() {

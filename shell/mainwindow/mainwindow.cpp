@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/namedobjects.h"
 #include "platform/process.h"
+#include "platform/toollink.h"
 #include "shell/input/inputengine.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "sound/engine/soundengine.h"
@@ -162,7 +163,40 @@ void CMainWindow::AddDebugMenu() {
     pw::DrawMenuBar(m_window.GetHandle());
 }
 
-void CMainWindow::LoadDebugPlugins(bool, bool) { common::TraceOutputLine("debug plug-ins: not built yet"); }
+void CMainWindow::LoadDebugPlugins(bool buildMenu, bool openDebugger) {
+    // A failure leaves the plug-ins loaded before it; the start goes on.
+    m_debugPlugins.LoadBuiltInPlugins(m_window.GetHandle());
+    m_debugPluginsLoaded = true;
+    if (buildMenu) {
+        PrepareMenuBar(m_mainMenu.Get());
+        pw::DrawMenuBar(m_window.GetHandle());
+        if (openDebugger) m_debugPlugins.OpenPlugin(0);
+    }
+    m_showDPSetting.Load();
+    m_debugPlugins.OpenPlugins(m_showDPSetting.GetShownPlugins());
+}
+
+void CMainWindow::UnloadDebugPlugins() {
+    if (!m_debugPluginsLoaded) return;
+    m_showDPSetting.SetShownPlugins(m_debugPlugins.GetOpenPluginIndices());
+    m_showDPSetting.Save();
+    m_debugPlugins.CloseEveryPlugin();
+}
+
+void CMainWindow::PumpToolLinks() {
+    const win32only::HWND hwnd = m_window.GetHandle();
+    if (!hwnd) return;
+    platform::PollToolLinks([&](uint64_t id, const platform::SToolFrame& frame) {
+        // A tool may speak only in the private range: nothing below it (closing, commands, input)
+        // and not the window's own end-of-game message.
+        if (frame.message < kPrivateMessageFirst || frame.message > kPrivateMessageLast ||
+            frame.message == kEndGameMessage)
+            return;
+        const intptr_t lParam =
+            debugplugin::IsAnnounce(frame.message) ? static_cast<intptr_t>(id) : static_cast<intptr_t>(frame.lParam);
+        pw::SendMessage(hwnd, frame.message, static_cast<uintptr_t>(frame.wParam), lParam);
+    });
+}
 
 bool CMainWindow::SetTitle(const char* title) {
     const win32only::HWND hwnd = m_window.GetHandle();
@@ -238,6 +272,7 @@ bool CMainWindow::PumpMessages() {
         }
         if (EndsPump(m.message)) break;
     }
+    if (m_debugPluginsLoaded) PumpToolLinks();
     pw::EndOfPump();
     m_fullScreenMenu.CheckCursor();
     // The run ended without the window being closed (a failed start, a script that stopped): the
@@ -371,6 +406,7 @@ intptr_t CMainWindow::WindowProc(win32only::HWND hwnd, uint32_t message, uintptr
         OnToolMessage(message, wParam, lParam);
         return 0;
     }
+    if (message >= kPrivateMessageFirst) m_debugPlugins.BroadcastMessage(hwnd, message, wParam, lParam);
     return pw::DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -963,8 +999,8 @@ void* CMainWindow::QueryInterface(const common::GUID* iid) {
     if (common::IsSameGUID(g, iid::IHideMouseCursorByGame)) return static_cast<IHideMouseCursorByGame*>(&m_hideCursor);
     if (common::IsSameGUID(g, iid::IDisableScreensaver)) return static_cast<IDisableScreensaver*>(&m_screensaver);
     if (common::IsSameGUID(g, iid::IInputString)) return static_cast<IInputString*>(&m_inputString);
-    // Any other GUID goes to the debug plug-ins, which do not exist yet.
-    return nullptr;
+    // Any other GUID goes to the debug plug-ins (the output-log sink among them).
+    return m_debugPlugins.QueryInterface(g);
 }
 
 }  // namespace mainwindow

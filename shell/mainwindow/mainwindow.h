@@ -19,6 +19,7 @@
 #include "graphengine/device/presenttarget.h"
 #include "shell/input/joystick.h"
 #include "shell/input/mousecursor.h"
+#include "shell/mainwindow/debugpluginlist.h"
 #include "shell/mainwindow/inputstring.h"
 #include "shell/mainwindow/mainview.h"
 #include "shell/mainwindow/menus.h"
@@ -168,6 +169,10 @@ public:
     // Messages from companion tools, forwarded to the script in debug mode.
     static constexpr uint32_t kToolMessageFirst = 0x8A00;
     static constexpr uint32_t kToolMessageLast = 0x8A03;
+    // Private messages: those the window does not handle reach every debug plug-in; the tools'
+    // frames are delivered only in this range.
+    static constexpr uint32_t kPrivateMessageFirst = 0x400;
+    static constexpr uint32_t kPrivateMessageLast = 0xBFFF;
     static constexpr uint32_t kTimerId = 1;
     static constexpr uint32_t kTimerMs = 200;
     // In full screen the cursor resting this long on the top row opens the drop-down menu.
@@ -185,7 +190,7 @@ public:
     void SaveSystemData() override;
     void ReleaseView() override;
     void ReleaseGraphicsDevice() override { m_view.ShutDownDevice(); }
-    void UnloadDebugPlugins() override {}
+    void UnloadDebugPlugins() override;
     int32_t GetExitCode() override { return m_exitCode; }
     void Finish() override;
     bool PumpMessages() override;
@@ -243,6 +248,9 @@ public:
     // The game's name and version in a notice.
     void ShowVersion();
     CFullScreenMenu& DropDownMenu() { return m_fullScreenMenu; }
+    CDebugPluginList& DebugPlugins() { return m_debugPlugins; }
+    // Hands what the tools sent since the last pump to the window procedure, as their messages.
+    void PumpToolLinks();
     CInputString& InputString() { return m_inputString; }
     suvo::CJoystick* Joystick() { return m_joystick.Get(); }
     const std::shared_ptr<suvo::CMouseCursor>& MouseCursor() const { return m_cursor; }
@@ -322,6 +330,9 @@ private:
     bool m_drawEnabled = false;
     bool m_fullScreen = false;
     CFullScreenMenu m_fullScreenMenu;
+    CDebugPluginList m_debugPlugins;
+    CShowDPSetting m_showDPSetting;
+    bool m_debugPluginsLoaded = false;
     bool m_atTopEdge = false;
     uint32_t m_topEdgeSince = 0;
     win32only::CDisplaySetting m_display;

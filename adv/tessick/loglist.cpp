@@ -1,0 +1,85 @@
+#include "adv/tessick/loglist.h"
+
+#include <algorithm>
+
+#include "foundation/fileimage/fileimage.h"
+#include "foundation/filesystem/filesystem.h"
+
+namespace tessick {
+namespace {
+
+bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
+
+}  // namespace
+
+void CLogList::Clear() {
+    m_lines.assign(1, std::string());
+    m_width = 0;
+}
+
+void CLogList::AppendPiece(std::string& piece) {
+    std::string& last = m_lines.back();
+    last += piece;
+    piece.clear();
+    m_width = std::max(m_width, static_cast<int32_t>(std::min<size_t>(last.size(), INT32_MAX)));
+}
+
+void CLogList::AddText(const std::string& text) {
+    std::string piece;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<uint8_t>(text[i]);
+        if (IsLeadByte(b) && i + 1 < text.size()) {
+            piece += text[i];
+            piece += text[++i];
+        } else if (b == 0x0A) {
+            AppendPiece(piece);
+            m_lines.emplace_back();
+        } else {
+            piece += text[i];
+        }
+    }
+    AppendPiece(piece);
+}
+
+bool CLogList::SaveToFile(const std::string& path) const {
+    std::string all;
+    for (const std::string& line : m_lines) all += line + "\r\n";
+    if (all.size() > UINT32_MAX) return false;
+    return filesystem::WriteWholeFile(path, all.data(), static_cast<uint32_t>(all.size()));
+}
+
+std::string LogWindowPlacementPath(const std::string& folder) {
+    if (folder.empty()) return {};
+    const bool slash = folder.back() == '\\';
+    return folder + (slash ? "" : "\\") + kLogWindowPlacementFile;
+}
+
+bool LoadLogWindowPlacement(const std::string& folder, SLogWindowPlacement& out) {
+    const std::string path = LogWindowPlacementPath(folder);
+    std::vector<uint8_t> bytes;
+    if (path.empty() || !filesystem::ReadWholeFile(path, bytes)) return false;
+    fileimage::CFileImageAnalyser in(bytes);
+    std::string tag;
+    int32_t version = -1;
+    SLogWindowPlacement p;
+    if (!in.ReadString(tag) || tag != "CFL" || !in.ReadInt32(version) || version != 0 || !in.ReadInt32(p.x) ||
+        !in.ReadInt32(p.y) || !in.ReadInt32(p.width) || !in.ReadInt32(p.height))
+        return false;
+    out = p;
+    return true;
+}
+
+bool SaveLogWindowPlacement(const std::string& folder, const SLogWindowPlacement& placement) {
+    const std::string path = LogWindowPlacementPath(folder);
+    if (path.empty()) return false;
+    fileimage::CFileImageMaker out;
+    out.WriteString("CFL");
+    out.WriteInt32(0);
+    out.WriteInt32(placement.x);
+    out.WriteInt32(placement.y);
+    out.WriteInt32(placement.width);
+    out.WriteInt32(placement.height);
+    return filesystem::WriteWholeFile(path, out.GetData());
+}
+
+}  // namespace tessick
