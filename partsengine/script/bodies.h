@@ -49,5 +49,8 @@ std::span<const SBodyRow> ComboBoxBodies();
 std::span<const SBodyRow> PartsImageBodies();
 // Functions 232-266 and 491-496: check boxes and radio boxes (checkboxfunctions.cpp).
 std::span<const SBodyRow> CheckBoxBodies();
+// Functions 774-781 and 785-794: construction and movie sprites, loading, state sounds
+// (constructionmoviefunctions.cpp).
+std::span<const SBodyRow> ConstructionMovieBodies();
 
 }  // namespace partsengine::script
