@@ -63,8 +63,10 @@ struct SStepField {
     FieldRef (*field)(Step& step);
 };
 
-#define TAMSEL_STEP_FIELD(ARRAY, INDEX, MEMBER) \
-    SStepField { EArray::ARRAY, INDEX, [](Step& s) -> FieldRef { return &s.MEMBER; } }
+#define TAMSEL_STEP_FIELD(ARRAY, INDEX, MEMBER)                             \
+    SStepField {                                                            \
+        EArray::ARRAY, INDEX, [](Step& s) -> FieldRef { return &s.MEMBER; } \
+    }
 
 constexpr SStepField kStepLayout[] = {
     TAMSEL_STEP_FIELD(kInts, 0, command),
@@ -320,9 +322,9 @@ void PlayStateSound(CHLLValue&, Args& args) {
     V* view = MainStack().GetPartsView(args[0].ToInt());
     if (!view) return;
     switch (args[1].ToInt()) {
-        case kStateOnCursor: view->PlayOnCursorSound(); break;
-        case kStateKeyDown: view->PlayClickSound(); break;
-        default: break;
+    case kStateOnCursor: view->PlayOnCursorSound(); break;
+    case kStateKeyDown: view->PlayClickSound(); break;
+    default: break;
     }
 }
 
