@@ -1,6 +1,8 @@
 ;; The parts view's construction steps, movies, loading state and state sounds end to end: each
-;; line traced is "call = result" (references and arrays after it); the golden file holds the
-;; expected output. A step travels as four arrays: ints[40], floats[2], strings[2], vertices.
+;; line traced is "call = result" (references and arrays after it); constructionmovie/ holds the
+;; expected output and the sound capture's levels. A step travels as four arrays: ints[40],
+;; floats[2], strings[2], vertices. Sections: construction (parts 20-22), state sounds and
+;; loading (parts 40, 41), movies (parts 30, 31).
 .main main
 .global int i0
 .global int i1
@@ -16,7 +18,6 @@
 .global array<float> rfloats
 .global array<string> rstrs
 .global array<int> rverts
-.global int n
 
 .include "../../tools/okbasm/include/system.s"
 .include "../../tools/okbasm/include/partsengine.s"
@@ -3035,6 +3036,27 @@ building:
     Push 3
     CallHll PartsEngine, PartsView_PlayStateSound, 0
     NewString "PartsView_PlayStateSound(41, 3)"
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 100
+    CallHll system, SleepMilliseconds, 0
+    Push 41
+    NewString "click"
+    Push 2
+    CallHll PartsEngine, SetPartsSoundName, 0
+    NewString "SetPartsSoundName(41, \"click\", 2)"
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 0
+    Push 0
+    Push 0
+    Push f:0.0
+    Push f:0.0
+    CallHll PartsEngine, UpdateParts, 0
+    Push 41
+    Push 2
+    CallHll PartsEngine, PartsView_PlayStateSound, 0
+    NewString "PartsView_PlayStateSound(41, 2)"
     CallHll system, TraceTextLine, 0
     Pop
     Push 100
