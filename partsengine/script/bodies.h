@@ -51,5 +51,8 @@ std::span<const SBodyRow> PartsImageBodies();
 std::span<const SBodyRow> CheckBoxBodies();
 // Functions 345-376, 437-476 and 535-572: text boxes, multi-line text boxes, spin boxes (textentryfunctions.cpp).
 std::span<const SBodyRow> TextEntryBodies();
+// Functions 774-781 and 785-794: construction and movie sprites, loading, state sounds
+// (constructionmoviefunctions.cpp).
+std::span<const SBodyRow> ConstructionMovieBodies();
 
 }  // namespace partsengine::script

@@ -1,6 +1,6 @@
 // A movie part end to end: a script assembled by okbasm runs in the main system as okbrun runs it
 // (headless window, the sound engine's capture device on a clock that only the script's sleeps
-// move) and drives a movie sprite through a stand-in for the parts view's movie functions. The
+// move) and drives a movie part through the PartsEngine library's parts-view movie functions. The
 // player comes from the factory the main system installs. The 1280 x 720 colour-bar movie that
 // ovekpack encoded at build time, with a WAV track from wavgen, is stopped at 0, 1000 and 2500 ms
 // and each picture saved as a screenshot; then it plays until it ends with its sound. Screenshots
@@ -8,25 +8,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "foundation/common/interface.h"
-#include "foundation/common/interfaceptr.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/services.h"
-#include "graphengine/quabbit/spriteengine.h"
-#include "libraries/binding/binding.h"
 #include "libraries/enginelibs/enginelibs.h"
 #include "libraries/savedata/savedata.h"
-#include "partsengine/script/partsenginelib.h"
-#include "partsengine/sprites/drawstate.h"
-#include "partsengine/sprites/movie.h"
-#include "partsengine/sprites/projection.h"
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -38,13 +29,8 @@
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 #include "tools/ovekpack/ovekpack.h"
-#include "vm/hllvalue.h"
 
 namespace {
-
-using vormelvm::ArgAt;
-using vormelvm::CHLLArg;
-using vormelvm::CHLLValue;
 
 constexpr int32_t kW = 1280, kH = 720;
 
@@ -56,52 +42,6 @@ ovekpack::SEncodeOptions BarsOptions() {
     o.pictures = 27;
     o.fps = 10;
     return o;
-}
-
-// ---- the stand-in for the parts view's movie functions -------------------------------------------
-
-struct SStandIn {
-    common::CInterfacePtr<partsengine::CMovieSprite> movie;
-    int32_t endQueries = 0;
-};
-SStandIn& StandIn() {
-    static SStandIn s;
-    return s;
-}
-
-CHLLValue* MovieStandIn(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
-    SStandIn& s = StandIn();
-    switch (function) {
-    case 0:
-        s.movie.Attach(new partsengine::CMovieSprite());
-        result->InitBool(s.movie->CreateMovie(ArgAt(args, 0).ToString(), ArgAt(args, 1).ToInt(), ArgAt(args, 2).ToInt(),
-                                              ArgAt(args, 3).ToInt(), ArgAt(args, 4).ToInt(), ArgAt(args, 5).ToInt()));
-        break;
-    case 1: result->InitBool(s.movie.IsValid() && s.movie->Stop(ArgAt(args, 0).ToInt())); break;
-    case 2: result->InitBool(s.movie.IsValid() && s.movie->Play(ArgAt(args, 0).ToInt())); break;
-    case 3:
-        // A movie that never ends would hold the run: give up after a generous count.
-        result->InitBool(!s.movie.IsValid() || s.movie->IsEnd() || ++s.endQueries > 2000);
-        break;
-    case 4: {
-        quabbit::ClearFrameList();
-        if (s.movie.IsValid()) {
-            s.movie->AdvanceTime(16);
-            partsengine::CDrawState state;
-            state.ApplyComponentProperties(0, 0, 1.0f, partsengine::SPartsDrawProperties());
-            s.movie->ApplyDrawState(state);
-            s.movie->Update();
-        }
-        result->InitVoid();
-        break;
-    }
-    case 5:
-        s.movie.Reset();
-        result->InitVoid();
-        break;
-    default: result->InitInvalid(); break;
-    }
-    return result;
 }
 
 // ---- the sound capture, as okbrun --pcm-out keeps it ---------------------------------------------
@@ -166,26 +106,15 @@ protected:
         std::filesystem::create_directories(N("save"));
         mainsystem::SetGameFolder(E(N("game")));
         enginelibs::RegisterEngineLibraries();
-        // The stand-in goes in only while the parts engine's movie functions are not built.
-        m_partsBefore = hllbinder::CHLLBinder("PartsEngine").Bind();
-        if (!partsengine::IsFunctionBuilt(partsengine::kPartsView_SetMovie))
-            EXPECT_TRUE(hllbinder::SetBuiltinDispatcher("PartsEngine", &MovieStandIn));
-        else
-            ADD_FAILURE() << "the parts engine's movie functions are built: drive the movie through them";
         platform::files::GetCurrentFolder(m_folderBefore);
         EXPECT_TRUE(platform::files::SetCurrentFolder(E(N("game"))));
         std::filesystem::copy_file(std::string(TAMSEL_MOVIE_FIXTURES) + "/bars.ovk", N("game/bars.ovk"));
         std::filesystem::copy_file(std::string(TAMSEL_MOVIE_FIXTURES) + "/bars.okb", N("game/code.okb"));
-        partsengine::CreateDefaultProjection(kW, kH);
         fenno::SetOutputSettings({fenno::ds::SinkKind::Capture, 10, true});
         Captured().clear();
-        StandIn() = SStandIn();
     }
     ~MovieEndToEndTest() override {
-        StandIn() = SStandIn();
         fenno::SetOutputSettings({});
-        partsengine::ReleaseDefaultProjection();
-        hllbinder::SetBuiltinDispatcher("PartsEngine", m_partsBefore);
         platform::files::SetCurrentFolder(m_folderBefore);
         platform::window::headless::Reset();
         platform::files::SetSpecialFolderRoot(std::nullopt);
@@ -215,14 +144,13 @@ protected:
     mainsystem::CSoundCaptureClock m_clock;
     platform::ScopedClock m_scopedClock{m_clock};
     std::string m_folderBefore;
-    vormelvm::HLLDispatchFunc m_partsBefore = nullptr;
 };
 
 TEST_F(MovieEndToEndTest, ColourBarsStoppedThreeTimesThenPlayedToTheEndOfTheirSound) {
-    // Status 0 is the script's end after the movie ended; every failure ends it with 1.
+    // Status 0 is the script's end after the movie ended; a failed call ends it with 1, a movie
+    // that never ends with 2.
     EXPECT_EQ(RunGame(), 0);
     EXPECT_EQ(testing_shell::NoticeRecorder::Lines(), std::vector<std::string>{});
-    EXPECT_LE(StandIn().endQueries, 2000) << "the movie never ended";
 
     const ovekpack::SEncodeOptions o = BarsOptions();
     struct Shot {
