@@ -1,5 +1,7 @@
 // The scene state image: bytes against images written here field by field, round trips, motions
 // restored in the call, and damaged images refused without a crash or a large allocation.
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -45,21 +47,24 @@ struct CImageWriter {
         bool threadLoading = true;
         bool lights = false;
         int32_t lines = 0;
+        // Lengths of the lists, when not those of a new instance (the values are the defaults').
+        int32_t corners = 4, texCoords = 4, flags = 3, links = 16;
     };
     // An instance record with the values of a new instance.
     void Record(const SRecord& r) {
         I(r.kind);
         S("");
         Floats({0, 0, 0, 0, 0, 0, 1, 1, 1});
-        Count(4);
-        for (int i = 0; i < 12; ++i) F(0);
-        Count(4);
-        Floats({0, 0, 1, 0, 0, 1, 1, 1});
+        Count(r.corners);
+        for (int i = 0; i < r.corners * 3; ++i) F(0);
+        Count(r.texCoords);
+        const float uvs[] = {0, 0, 1, 0, 0, 1, 1, 1};
+        for (int i = 0; i < r.texCoords * 2; ++i) F(uvs[i % 8]);
         Floats({1, 1, 1, 1, 0, 0, 0, 1, 1, 0});
         B(true), B(false), B(false);
         out.WriteByte(0);
-        Count(3);
-        I(1), I(1), I(0);
+        Count(r.flags);
+        for (int i = 0; i < r.flags; ++i) I(i < 2 ? 1 : 0);
         B(true);
         F(0);
         for (int slot = 0; slot < 2; ++slot) {
@@ -69,8 +74,8 @@ struct CImageWriter {
         S(""), S("");
         B(false);
         F(0);
-        Count(16);
-        for (int i = 0; i < 16; ++i) I(-1);
+        Count(r.links);
+        for (int i = 0; i < r.links; ++i) I(-1);
         F(30.0f);
         I(0);
         B(r.lights);
@@ -87,17 +92,18 @@ struct CImageWriter {
         B(false);
     }
     // Block A after the instance table, with a new scene's values.
-    void Members(float yaw = 0.0f, float pitch = 0.0f) {
+    void Members(float yaw = 0.0f, float pitch = 0.0f, int32_t margins = 4, int32_t splits = 4, int32_t occlusion = 9) {
         Floats({0, 0, 0, yaw, pitch});
         B(false);
         Floats({0, 0, 0});
         I(0), I(0);
         Floats({0, -1, 0, 0.007f});
         I(2);
-        Count(4);
-        Floats({0, 0, 0, 0});
-        Count(4);
-        Floats({0, 0.965f, 0.975f, 1});
+        Count(margins);
+        for (int i = 0; i < margins; ++i) F(0);
+        Count(splits);
+        const float defaultSplits[] = {0, 0.965f, 0.975f, 1};
+        for (int i = 0; i < splits; ++i) F(defaultSplits[i % 4]);
         Floats({0.5f, 0.1f});
         I(0);
         Floats({1, 10, 1, 1, 1, 1, 1});
@@ -111,8 +117,8 @@ struct CImageWriter {
         for (int i = 0; i < 8; ++i) I(0);
         I(0), I(0), I(1);
         Lights();
-        Count(9);
-        for (int i = 0; i < 9; ++i) I(0);
+        Count(occlusion);
+        for (int i = 0; i < occlusion; ++i) I(0);
     }
     std::vector<uint8_t> Bytes() const { return out.GetData(); }
 };
@@ -321,6 +327,39 @@ TEST_F(SceneStateTest, LoadedMotionsComeBackAtOnceQueuedOnesNot) {
     EXPECT_FALSE(b->HasMotion());
     EXPECT_FALSE(back->IsLoading());
     EXPECT_TRUE(back->GetThreadLoading());  // the saved flag, once the load is done
+}
+
+// Lists shorter than their readers need come back filled up with their defaults, so the views
+// and the renderer never index past them; longer ones are kept whole.
+TEST_F(SceneStateTest, ShortListsReadAsTheirDefaults) {
+    struct Case {
+        CImageWriter::SRecord record;
+        int32_t margins, splits, occlusion;
+    };
+    for (const Case& c : {Case{{.corners = 0, .texCoords = 1, .flags = 0, .links = 2}, 0, 1, 0},
+                          Case{{.corners = 6, .texCoords = 5, .flags = 4, .links = 20}, 6, 5, 10}}) {
+        CImageWriter image;
+        image.I(0);
+        image.Count(1);
+        image.B(true), image.Record(c.record);
+        image.B(true);
+        image.Members(0.0f, 0.0f, c.margins, c.splits, c.occlusion);
+        image.B(true), image.B(false);
+        auto loaded = Load(image.Bytes());
+        CInstance* k = loaded->Instances().GetRaw(0);
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->DrawState().billboardCorners.size(), std::max<size_t>(4, static_cast<size_t>(c.record.corners)));
+        EXPECT_EQ(k->DrawState().billboardTexCoords[3], (std::array<float, 2>{1, 1}));
+        EXPECT_EQ(k->DrawState().displayFlags.size(), std::max<size_t>(3, static_cast<size_t>(c.record.flags)));
+        EXPECT_EQ(k->DrawState().displayFlags[1], 1);
+        EXPECT_EQ(k->Links().size(), std::max<size_t>(16, static_cast<size_t>(c.record.links)));
+        EXPECT_EQ(k->Links()[15], -1);
+        const SSceneSettings& s = loaded->Settings();
+        EXPECT_EQ(s.shadow.margins.size(), std::max<size_t>(4, static_cast<size_t>(c.margins)));
+        EXPECT_EQ(s.shadow.splits.size(), std::max<size_t>(4, static_cast<size_t>(c.splits)));
+        EXPECT_EQ(s.shadow.Split(3), 1.0f);
+        EXPECT_EQ(s.occlusionValues.size(), std::max<size_t>(9, static_cast<size_t>(c.occlusion)));
+    }
 }
 
 // Every cut of a full image, and every count made negative or huge, is refused.
