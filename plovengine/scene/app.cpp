@@ -1,6 +1,5 @@
 #include "plovengine/scene/app.h"
 
-#include <atomic>
 #include <cmath>
 
 #include "archive/zpkfactory.h"
@@ -24,10 +23,6 @@ namespace plovengine {
 namespace {
 
 CApp* g_app = nullptr;
-
-void TraceOnce(std::atomic<bool>& done, const char* utf8) {
-    if (!done.exchange(true)) common::TraceOutputLine(common::Cp932(utf8));
-}
 
 }  // namespace
 
@@ -148,16 +143,16 @@ bool CApp::UnbindPlugin(int32_t plugin) {
     return true;
 }
 
-bool CApp::SavePluginScene(int32_t, fileimage::CFileImageMaker&) {
-    static std::atomic<bool> traced{false};
-    TraceOnce(traced, "PlovEngine: 3-D layer scene save (not built yet)");
-    return false;
+bool CApp::SavePluginScene(int32_t plugin, fileimage::CFileImageMaker& out) {
+    CScene* scene = GetScene(plugin);
+    if (!scene) return false;
+    scene->SaveState(out);
+    return true;
 }
 
-bool CApp::LoadPluginScene(int32_t, fileimage::CFileImageAnalyser&) {
-    static std::atomic<bool> traced{false};
-    TraceOnce(traced, "PlovEngine: 3-D layer scene load (not built yet)");
-    return false;
+bool CApp::LoadPluginScene(int32_t plugin, fileimage::CFileImageAnalyser& in) {
+    CScene* scene = GetScene(plugin);
+    return scene && scene->LoadState(in);
 }
 
 bool CApp::EnableGraphics() {

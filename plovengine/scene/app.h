@@ -75,7 +75,7 @@ public:
     bool DestroyPlugin(int32_t plugin) override;
     bool BindPlugin(int32_t plugin, int32_t key) override;
     bool UnbindPlugin(int32_t plugin) override;
-    // Until the scene state is built these answer false with a trace line.
+    // The layer's scene state image; false for a missing layer or a damaged image.
     bool SavePluginScene(int32_t plugin, fileimage::CFileImageMaker& out) override;
     bool LoadPluginScene(int32_t plugin, fileimage::CFileImageAnalyser& in) override;
 

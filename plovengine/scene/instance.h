@@ -19,6 +19,7 @@
 #include "plovengine/resource/lightparam.h"
 #include "plovengine/scene/camera.h"
 #include "plovengine/scene/instancedrawstate.h"
+#include "plovengine/scene/line.h"
 
 namespace plovengine {
 
@@ -95,6 +96,7 @@ public:
     common::CInterfacePtr<CPolyData> GetPolyData() const { return m_polyData; }
     const math3d::SMatrix& GetBaseMatrix() const { return m_baseMatrix; }
     float GetShadowRadius() const { return m_shadowRadius; }
+    void SetShadowRadius(float radius) { m_shadowRadius = radius; }
     const CLightParamList* GetLightParams() const { return m_lightParams.get(); }
     // The instance's own light parameters, made with their defaults when it has none.
     CLightParamList& EnsureLightParams();
@@ -152,6 +154,16 @@ public:
     // Once per frame: both motion slots advance by step milliseconds.
     void StepAnimation(int32_t stepMs);
 
+    // Kept for scripts and saved; nothing else reads it.
+    bool GetUserFlag() const { return m_userFlag; }
+    void SetUserFlag(bool on) { m_userFlag = on; }
+    std::vector<SLine>& DebugLines() { return m_debugLines; }
+
+    // The instance's record of the scene state image. Reading loads the data and the motions
+    // named in it at once; false for a short or damaged record or a failed load.
+    void Write(fileimage::CFileImageMaker& out) const;
+    bool Read(fileimage::CFileImageAnalyser& in, CGameTextureCache* textures, CResourceManager* resources);
+
 private:
     bool AssignDataName(const std::string& name, CGameTextureCache* textures, CResourceManager* resources);
     IWorkerThread* MakeJob(CGameTextureCache* textures, CResourceManager* resources);
@@ -197,6 +209,9 @@ private:
     std::atomic<bool> m_nextMotionLoading{false};
     std::atomic<bool> m_lightLoading{false};
     std::atomic<bool> m_particleLoading{false};
+    bool m_userFlag = false;
+    float m_reservedValue = 0.0f;  // carried through the state image only
+    std::vector<SLine> m_debugLines;
 };
 
 // The numbered instances of a scene; an empty pointer is a free number.
@@ -224,6 +239,12 @@ public:
     bool StepAll(int32_t elapsed, int32_t speed);
 
     void Clear() { m_instances.clear(); }
+
+    // The table's own flag only; the instances keep theirs.
+    void SetTableThreadLoading(bool on) { m_threadLoading = on; }
+    // The slot list of the scene state image: a free slot is the single byte 0.
+    void Write(fileimage::CFileImageMaker& out) const;
+    bool Read(fileimage::CFileImageAnalyser& in, CGameTextureCache* textures, CResourceManager* resources);
 
 private:
     thread::CJobThread* m_loaderThread;

@@ -15,6 +15,7 @@
 #include "plovengine/scene/camera.h"
 #include "plovengine/scene/collision.h"
 #include "plovengine/scene/instance.h"
+#include "plovengine/scene/scenesettings.h"
 
 namespace plovengine {
 
@@ -64,6 +65,21 @@ public:
     // Some instance has a load pending.
     bool IsLoading() const { return m_instances.IsLoading(); }
     bool IsSuspended() const { return m_suspended; }
+    // Refused (reported, false) while a load is pending; a second call answers true at once.
+    bool Suspend();
+    bool Resume();
+
+    // Values scripts set for the drawing of the scene.
+    SSceneSettings& Settings() { return m_settings; }
+    const SSceneSettings& Settings() const { return m_settings; }
+
+    // The scene state image (version 0): the members, then the thread-loading and suspended
+    // flags. Loading reads into a fresh scene and loads every instance's data at once; false for
+    // a short or damaged image, the scene then holding what was read so far.
+    void SaveState(fileimage::CFileImageMaker& out) const;
+    bool LoadState(fileimage::CFileImageAnalyser& in);
+    void WriteMembers(fileimage::CFileImageMaker& out) const;
+    bool ReadMembers(fileimage::CFileImageAnalyser& in);
 
     CResourceManager* GetResourceManager() const { return m_resourceManager; }
     CGameTextureCache* GetTextureCache() const { return m_textureCache; }
@@ -100,6 +116,7 @@ private:
     CCamera m_camera;
     CProjection m_projection;
     common::CRect m_viewRect{0, 0, 1280, 720};
+    SSceneSettings m_settings;
     // Before the instances: their release posts rebuilds of it.
     CCollisionManager m_collision;
     CInstanceTable m_instances;

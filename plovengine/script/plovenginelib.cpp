@@ -20,7 +20,9 @@ struct SJumpTable {
     std::array<script::FunctionBody, kCount> bodies{};
     SJumpTable() {
         for (std::span<const SBodyRow> group :
-             {script::LifecycleBodies(), script::PlacementBodies(), script::MotionBodies(), script::GroundBodies()})
+             {script::LifecycleBodies(), script::PlacementBodies(), script::MotionBodies(), script::GroundBodies(),
+              script::AppearanceBodies(), script::CameraBodies(), script::RenderSettingBodies(),
+              script::LayerStateBodies()})
             for (const SBodyRow& row : group) bodies[row.number] = row.body;
     }
 };

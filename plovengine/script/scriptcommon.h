@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +34,17 @@ std::span<const SBodyRow> MotionBodies();
 std::span<const SBodyRow> PlacementBodies();
 // Functions 217-224 and 237: picking, ground heights, moves and routes (groundfunctions.cpp).
 std::span<const SBodyRow> GroundBodies();
+// Functions 19-48, 72, 73, 124, 125 and 128-131: an instance's turn, scale and look
+// (appearancefunctions.cpp).
+std::span<const SBodyRow> AppearanceBodies();
+// Functions 135-175: camera, depth of field, shadows and light values (camerafunctions.cpp).
+std::span<const SBodyRow> CameraBodies();
+// Functions 176-216: shading, view, projection, draw mode, options and texture levels
+// (rendersettingfunctions.cpp).
+std::span<const SBodyRow> RenderSettingBodies();
+// Functions 225-236: loading, suspend, thread loading, light parameters, caches, histogram and
+// slot count of a layer (layerstatefunctions.cpp).
+std::span<const SBodyRow> LayerStateBodies();
 
 inline int32_t Int(const Args& args, size_t i) { return ArgAt(args, i).ToInt(); }
 inline float Float(const Args& args, size_t i) { return ArgAt(args, i).ToFloat(); }
@@ -57,5 +69,9 @@ inline CInstance* Instance(const Args& args, size_t i = 0) {
     CApp* app = App();
     return app ? app->GetInstance(Int(args, i), Int(args, i + 1)) : nullptr;
 }
+
+// Writes the values into the float variables that the arguments from i on refer to; false,
+// writing none, when one of them is no float variable.
+bool WriteRefFloats(Args& args, size_t i, std::initializer_list<float> values);
 
 }  // namespace plovengine::script

@@ -1,0 +1,599 @@
+;; The 3-D scene in the parts save image end to end: a 3-D layer part (PartsEngine 782) with a
+;; model instance (its motion at frame 2) and a plain one, the camera, instances and settings
+;; changed by scripts, the full parts image saved (801); everything changed again, one instance
+;; released; the image loaded (803); the values traced as "label=value" are the saved ones, and
+;; the motion is loaded again (its bone track found).
+.main main
+.global int layer
+.global int hero
+.global int plain
+.global float fx
+.global float fy
+.global float fz
+.global array<int> img
+
+.include "../../../tools/okbasm/include/system.s"
+.include "../../../tools/okbasm/include/partsengine.s"
+.include "../../../tools/okbasm/include/plovengine.s"
+
+.function void main at=body
+    FunctionStart main
+body:
+    Push 5
+    Push 1
+    CallHll PartsEngine, PartsView_Create3DLayer, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Push 5
+    Push 1
+    CallHll PartsEngine, PartsView_Get3DLayerPluginNumber, 0
+    Assign 1
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 0
+    CallHll PlovEngine, SetLayerThreadLoading, 0
+    Pop
+    PushGlobalPage
+    Push 1
+    PushGlobalPage
+    Push 0
+    Ref 1
+    CallHll PlovEngine, CreateInstance, 0
+    Assign 1
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push 1
+    CallHll PlovEngine, SetInstanceKind, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    NewString "chara\\hero"
+    CallHll PlovEngine, LoadInstance, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    NewString "walk"
+    CallHll PlovEngine, LoadInstanceMotion, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push f:2.0
+    CallHll PlovEngine, SetMotionFrame, 0
+    Pop
+    PushGlobalPage
+    Push 2
+    PushGlobalPage
+    Push 0
+    Ref 1
+    CallHll PlovEngine, CreateInstance, 0
+    Assign 1
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push f:1.5
+    Push f:0.0
+    Push f:-2.0
+    CallHll PlovEngine, SetInstancePosition, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push f:30.0
+    CallHll PlovEngine, SetInstanceRotationY, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push f:2.0
+    CallHll PlovEngine, SetInstanceScaleX, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 2
+    Ref 1
+    Push f:0.5
+    Push f:0.25
+    Push f:0.125
+    CallHll PlovEngine, SetInstanceAddColor, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 2
+    Ref 1
+    Push 1
+    CallHll PlovEngine, SetInstanceUserFlag, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 2
+    Ref 1
+    Push 0
+    PushGlobalPage
+    Push 1
+    Ref 1
+    CallHll PlovEngine, SetInstanceLink, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push f:0.0
+    Push f:5.0
+    Push f:-10.0
+    CallHll PlovEngine, SetCameraPosition, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push f:-30.0
+    CallHll PlovEngine, SetCameraYaw, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push f:15.0
+    CallHll PlovEngine, SetCameraPitch, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 2
+    CallHll PlovEngine, SetShadowCount, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 2
+    Push 1
+    CallHll PlovEngine, SetOptionKey, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 0
+    Push f:0.75
+    CallHll PlovEngine, SetOcclusionValue, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 40
+    Push f:2.5
+    CallHll PlovEngine, SetLightParam, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push f:640.0
+    Push f:480.0
+    Push f:1.0
+    Push f:100.0
+    Push f:60.0
+    CallHll PlovEngine, SetProjection, 0
+    Pop
+    PushGlobalPage
+    Push 6
+    Push 1
+    ArrayAlloc 1
+    Pop
+    NewString "saved="
+    PushGlobalPage
+    Push 6
+    Ref 1
+    PageInc
+    PushGlobalPage
+    Push 6
+    Ref 1
+    Push 1
+    CallHll PartsEngine, SavePartsImage, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push f:90.0
+    CallHll PlovEngine, SetCameraYaw, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push f:1.0
+    Push f:1.0
+    Push f:1.0
+    CallHll PlovEngine, SetCameraPosition, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push f:9.0
+    Push f:9.0
+    Push f:9.0
+    CallHll PlovEngine, SetInstancePosition, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push f:0.0
+    CallHll PlovEngine, SetInstanceRotationY, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 2
+    Ref 1
+    Push 0
+    CallHll PlovEngine, SetInstanceUserFlag, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 0
+    CallHll PlovEngine, SetShadowCount, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 2
+    Push 0
+    CallHll PlovEngine, SetOptionKey, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 40
+    Push f:0.0
+    CallHll PlovEngine, SetLightParam, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push f:1280.0
+    Push f:720.0
+    Push f:10.0
+    Push f:70.0
+    Push f:45.0
+    CallHll PlovEngine, SetProjection, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 2
+    Ref 1
+    CallHll PlovEngine, ReleaseInstance, 0
+    Pop
+    NewString "loaded="
+    PushGlobalPage
+    Push 6
+    Ref 1
+    PageInc
+    PushGlobalPage
+    Push 6
+    Ref 1
+    CallHll PartsEngine, LoadPartsImage, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Push 5
+    Push 1
+    CallHll PartsEngine, PartsView_Get3DLayerPluginNumber, 0
+    Assign 1
+    Pop
+    NewString "layer="
+    PushGlobalPage
+    Push 0
+    Ref 1
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 3
+    PushGlobalPage
+    Push 4
+    PushGlobalPage
+    Push 5
+    CallHll PlovEngine, GetCameraPosition, 0
+    Pop
+    NewString "camera-y="
+    PushGlobalPage
+    Push 4
+    Ref 1
+    ToString 11
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "camera-z="
+    PushGlobalPage
+    Push 5
+    Ref 1
+    ToString 11
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 3
+    CallHll PlovEngine, GetCameraYaw, 0
+    Pop
+    NewString "yaw="
+    PushGlobalPage
+    Push 3
+    Ref 1
+    ToString 11
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 3
+    CallHll PlovEngine, GetCameraPitch, 0
+    Pop
+    NewString "pitch="
+    PushGlobalPage
+    Push 3
+    Ref 1
+    ToString 11
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "slots="
+    PushGlobalPage
+    Push 0
+    Ref 1
+    CallHll PlovEngine, GetInstanceSlotCount, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    PushGlobalPage
+    Push 3
+    PushGlobalPage
+    Push 4
+    PushGlobalPage
+    Push 5
+    CallHll PlovEngine, GetInstancePosition, 0
+    Pop
+    NewString "hero-x="
+    PushGlobalPage
+    Push 3
+    Ref 1
+    ToString 11
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "hero-z="
+    PushGlobalPage
+    Push 5
+    Ref 1
+    ToString 11
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    PushGlobalPage
+    Push 3
+    CallHll PlovEngine, GetInstanceRotationY, 0
+    Pop
+    NewString "hero-turn="
+    PushGlobalPage
+    Push 3
+    Ref 1
+    ToString 11
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "hero-scale-x="
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    CallHll PlovEngine, GetInstanceScaleX, 0
+    ToString 11
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "hero-loading="
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    CallHll PlovEngine, IsInstanceLoading, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "hero-motion-frame="
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    CallHll PlovEngine, GetMotionFrame, 0
+    ToString 11
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "hero-motion-spine="
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    NewString "spine"
+    CallHll PlovEngine, GetMotionBoneIndex, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 2
+    Ref 1
+    PushGlobalPage
+    Push 3
+    PushGlobalPage
+    Push 4
+    PushGlobalPage
+    Push 5
+    CallHll PlovEngine, GetInstanceAddColor, 0
+    Pop
+    NewString "add-r="
+    PushGlobalPage
+    Push 3
+    Ref 1
+    ToString 11
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "add-b="
+    PushGlobalPage
+    Push 5
+    Ref 1
+    ToString 11
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "user-flag="
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 2
+    Ref 1
+    CallHll PlovEngine, GetInstanceUserFlag, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "link="
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 2
+    Ref 1
+    Push 0
+    CallHll PlovEngine, GetInstanceLink, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "shadows="
+    PushGlobalPage
+    Push 0
+    Ref 1
+    CallHll PlovEngine, GetShadowCount, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "option-key-2="
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 2
+    CallHll PlovEngine, GetOptionKey, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "occlusion-0="
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 0
+    CallHll PlovEngine, GetOcclusionValue, 0
+    ToString 11
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "light-40="
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 40
+    CallHll PlovEngine, GetLightParam, 0
+    ToString 11
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 0
+    CallHll system, EndGame, 0
+    Return
+    FunctionEnd main
+
+.include "../../../tools/okbasm/include/callbacks.s"
