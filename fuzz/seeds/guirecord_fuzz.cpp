@@ -212,6 +212,20 @@ int main(int argc, char** argv) {
         seeds.push_back(With(0x82, 45, component));
     }
 
+    // Layout boxes: the type and the alignment as bytes, and as int32 before version 39.
+    for (int32_t version : {45, 38}) {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), version, version < 39 ? 0x100 : 0);
+        component.Int(8);
+        const auto small = [&](uint8_t v) { version < 39 ? component.Int(v) : component.Byte(v); };
+        small(2);
+        component.Byte(1);
+        component.Float(0.5f);
+        component.Byte(1);
+        small(9);
+        for (int32_t padding : {1, 2, 3, 4}) component.Int(padding);
+        seeds.push_back(With(0x82, version, component));
+    }
+
     // Layer stacks: depth, enabled, click sound, an empty registry (no alpha clips, no parts), the
     // current root, the base layer (auxiliary, root, input record) and the stacked layers.
     const auto input = [](guirecords::CFieldList& f) {

@@ -49,5 +49,8 @@ std::span<const SBodyRow> ComboBoxBodies();
 std::span<const SBodyRow> PartsImageBodies();
 // Functions 232-266 and 491-496: check boxes and radio boxes (checkboxfunctions.cpp).
 std::span<const SBodyRow> CheckBoxBodies();
+// Functions 477-490 and 573-636: layout boxes, panels, forms, form groups and user components
+// (containerfunctions.cpp).
+std::span<const SBodyRow> ContainerBodies();
 
 }  // namespace partsengine::script

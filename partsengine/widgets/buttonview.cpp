@@ -13,6 +13,7 @@
 #include "partsengine/sprites/llparts.h"
 #include "partsengine/widgets/checkbox.h"
 #include "partsengine/widgets/comboboxview.h"
+#include "partsengine/widgets/containerkinds.h"
 #include "partsengine/widgets/listboxview.h"
 #include "partsengine/widgets/messagewindowview.h"
 #include "partsengine/widgets/plaincg.h"
@@ -60,6 +61,7 @@ void RegisterWidgetViewKinds() {
     RegisterComboBoxViewKind();
     RegisterViewKind(kViewKindCheckBox, MakeCheckBox);
     RegisterViewKind(kViewKindRadioBox, MakeRadioBox);
+    RegisterContainerViewKinds();
 }
 
 CGUIButtonView::CGUIButtonView(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component)

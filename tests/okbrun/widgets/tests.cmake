@@ -170,3 +170,4 @@ add_test(NAME okbrun_widget_msgwindow_frames COMMAND ${_run}
   "-DEXPECT=frame-0|frame-33|frame-110|mark-shown=1|done"
   "-DFRAME_SHA256=${_wmf}/grey.bmp|190ff3ac29826bce0a02c04202e1ce3e03409b59cbb6b782c07fe7035cba5aef|${_wmf}/type0.bmp|a77d5af45d08b03f356b09cd22e1ccc1e37de62b61fecfd23b3752e6cc779e14|${_wmf}/type33.bmp|396d2f4b6e79167378696f3cea7fe663ea9bf566f428cdfa95c4b9c1551b6118|${_wmf}/type110.bmp|acae004790797c194775d877699b9b082b9ea1ae2fc96853dd620b2e869da0ed"
   -DREJECT=CVMErrorDialog ${_script})
+include(${CMAKE_CURRENT_SOURCE_DIR}/okbrun/widgets/containers.cmake)

@@ -1,0 +1,95 @@
+// The container widgets' functions: layout boxes. Each takes the part number first and makes the
+// part of its kind (getters too: a part of another kind loses its view); a number below 1 gives no
+// view, so setters do nothing and getters answer 0, false or 0.0 (the alignment getter 1).
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <vector>
+
+#include "partsengine/gui/controllerstack.h"
+#include "partsengine/script/bodies.h"
+#include "partsengine/script/partsenginetable.h"
+#include "partsengine/script/scriptcommon.h"
+#include "partsengine/widgets/layoutbox.h"
+#include "vm/hllvalue.h"
+
+namespace partsengine::script {
+
+namespace {
+
+using vormelvm::CHLLArg;
+using vormelvm::CHLLValue;
+using Args = std::vector<CHLLArg>;
+using L = CGUILayoutBoxModel;
+
+L* Layout(const Args& args) {
+    auto* view = static_cast<CGUILayoutBoxView*>(MainStack().GetWidgetView(args[0].ToInt(), kViewKindLayoutBox));
+    return view ? &view->GetModel() : nullptr;
+}
+
+template <typename T, T (L::*Get)() const>
+void LayoutInt(CHLLValue& result, Args& args) {
+    const L* m = Layout(args);
+    result.InitInt(m ? static_cast<int32_t>((m->*Get)()) : 0);
+}
+
+template <bool (L::*Get)() const>
+void LayoutBool(CHLLValue& result, Args& args) {
+    const L* m = Layout(args);
+    result.InitBool(m && (m->*Get)());
+}
+
+void SetLayoutType(CHLLValue&, Args& args) {
+    if (L* m = Layout(args)) m->SetLayoutType(static_cast<uint8_t>(args[1].ToInt() & 0xFF));
+}
+
+void SetWrap(CHLLValue&, Args& args) {
+    if (L* m = Layout(args)) m->SetWrap(args[1].ToBool(), args[2].ToFloat());
+}
+
+void GetWrapSize(CHLLValue& result, Args& args) {
+    const L* m = Layout(args);
+    result.InitFloat(m ? m->GetWrapSize() : 0.0f);
+}
+
+void SetWrapSizeIsRate(CHLLValue&, Args& args) {
+    if (L* m = Layout(args)) m->SetWrapSizeIsRate(args[1].ToBool());
+}
+
+void SetAlignment(CHLLValue&, Args& args) {
+    if (L* m = Layout(args)) m->SetAlignment(static_cast<uint8_t>(args[1].ToInt() & 0xFF));
+}
+
+void GetAlignment(CHLLValue& result, Args& args) {
+    const L* m = Layout(args);
+    result.InitInt(m ? m->GetEffectiveAlignment() : 1);
+}
+
+void SetPadding(CHLLValue&, Args& args) {
+    if (L* m = Layout(args)) m->SetPadding(args[1].ToInt(), args[2].ToInt(), args[3].ToInt(), args[4].ToInt());
+}
+
+constexpr SBodyRow kContainerRows[] = {
+    {kLayoutBox_SetLayoutType, &SetLayoutType},
+    {kLayoutBox_GetLayoutType, &LayoutInt<uint8_t, &L::GetLayoutType>},
+    {kLayoutBox_SetWrap, &SetWrap},
+    {kLayoutBox_IsWrapAllowed, &LayoutBool<&L::IsWrapAllowed>},
+    {kLayoutBox_GetWrapSize, &GetWrapSize},
+    {kLayoutBox_SetWrapSizeIsRate, &SetWrapSizeIsRate},
+    {kLayoutBox_IsWrapSizeRate, &LayoutBool<&L::IsWrapSizeRate>},
+    {kLayoutBox_SetAlignment, &SetAlignment},
+    {kLayoutBox_GetAlignment, &GetAlignment},
+    {kLayoutBox_SetPadding, &SetPadding},
+    {kLayoutBox_GetPaddingTop, &LayoutInt<int32_t, &L::GetPaddingTop>},
+    {kLayoutBox_GetPaddingBottom, &LayoutInt<int32_t, &L::GetPaddingBottom>},
+    {kLayoutBox_GetPaddingLeft, &LayoutInt<int32_t, &L::GetPaddingLeft>},
+    {kLayoutBox_GetPaddingRight, &LayoutInt<int32_t, &L::GetPaddingRight>},
+};
+
+static_assert(std::size(kContainerRows) == 490 - 477 + 1, "functions 477-490");
+
+}  // namespace
+
+std::span<const SBodyRow> ContainerBodies() { return kContainerRows; }
+
+}  // namespace partsengine::script
