@@ -226,6 +226,16 @@ int main(int argc, char** argv) {
         seeds.push_back(With(0x82, version, component));
     }
 
+    // User components: a name and two pairs, and a pair count far past the data.
+    for (int32_t count : {2, 0x7FFFFFFF}) {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(15);
+        component.String("menu");
+        component.Int(count);
+        for (const char* text : {"a", "1", "b", "2"}) component.String(text);
+        seeds.push_back(With(0x82, 45, component));
+    }
+
     // Layer stacks: depth, enabled, click sound, an empty registry (no alpha clips, no parts), the
     // current root, the base layer (auxiliary, root, input record) and the stacked layers.
     const auto input = [](guirecords::CFieldList& f) {

@@ -1,9 +1,10 @@
-// The container widgets' functions: layout boxes. Each takes the part number first and makes the
+// The container widgets' functions: layout boxes and user components. Each takes the part number first and makes the
 // part of its kind (getters too: a part of another kind loses its view); a number below 1 gives no
 // view, so setters do nothing and getters answer 0, false or 0.0 (the alignment getter 1).
 #include <cstdint>
 #include <iterator>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "partsengine/gui/controllerstack.h"
@@ -11,6 +12,7 @@
 #include "partsengine/script/partsenginetable.h"
 #include "partsengine/script/scriptcommon.h"
 #include "partsengine/widgets/layoutbox.h"
+#include "partsengine/widgets/usercomponent.h"
 #include "vm/hllvalue.h"
 
 namespace partsengine::script {
@@ -69,6 +71,30 @@ void SetPadding(CHLLValue&, Args& args) {
     if (L* m = Layout(args)) m->SetPadding(args[1].ToInt(), args[2].ToInt(), args[3].ToInt(), args[4].ToInt());
 }
 
+CGUIUserComponentModel* User(const Args& args) {
+    auto* view =
+        static_cast<CGUIUserComponentView*>(MainStack().GetWidgetView(args[0].ToInt(), kViewKindUserComponent));
+    return view ? &view->GetModel() : nullptr;
+}
+
+void UserSetName(CHLLValue&, Args& args) {
+    if (CGUIUserComponentModel* m = User(args)) m->SetName(args[1].ToString());
+}
+
+void UserGetName(CHLLValue& result, Args& args) {
+    const CGUIUserComponentModel* m = User(args);
+    result.InitString(m ? m->GetName() : std::string());
+}
+
+void UserSetData(CHLLValue&, Args& args) {
+    if (CGUIUserComponentModel* m = User(args)) m->SetData(args[1].ToString(), args[2].ToString());
+}
+
+void UserGetData(CHLLValue& result, Args& args) {
+    const CGUIUserComponentModel* m = User(args);
+    result.InitString(m ? m->GetData(args[1].ToString()) : std::string());
+}
+
 constexpr SBodyRow kContainerRows[] = {
     {kLayoutBox_SetLayoutType, &SetLayoutType},
     {kLayoutBox_GetLayoutType, &LayoutInt<uint8_t, &L::GetLayoutType>},
@@ -84,9 +110,13 @@ constexpr SBodyRow kContainerRows[] = {
     {kLayoutBox_GetPaddingBottom, &LayoutInt<int32_t, &L::GetPaddingBottom>},
     {kLayoutBox_GetPaddingLeft, &LayoutInt<int32_t, &L::GetPaddingLeft>},
     {kLayoutBox_GetPaddingRight, &LayoutInt<int32_t, &L::GetPaddingRight>},
+    {kUserComponent_SetName, &UserSetName},
+    {kUserComponent_GetName, &UserGetName},
+    {kUserComponent_SetData, &UserSetData},
+    {kUserComponent_GetData, &UserGetData},
 };
 
-static_assert(std::size(kContainerRows) == 490 - 477 + 1, "functions 477-490");
+static_assert(std::size(kContainerRows) == (490 - 477 + 1) + (636 - 633 + 1), "functions 477-490 and 633-636");
 
 }  // namespace
 

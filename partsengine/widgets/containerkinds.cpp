@@ -1,6 +1,7 @@
 #include "partsengine/widgets/containerkinds.h"
 
 #include "partsengine/widgets/layoutbox.h"
+#include "partsengine/widgets/usercomponent.h"
 
 namespace partsengine {
 
@@ -10,8 +11,15 @@ CGUIView* MakeLayoutBox(SPartsServices* context, CPartsRegistry* registry, CGUIC
     return new CGUILayoutBoxView(context, registry, component);
 }
 
+CGUIView* MakeUserComponent(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component) {
+    return new CGUIUserComponentView(context, registry, component);
+}
+
 }  // namespace
 
-void RegisterContainerViewKinds() { RegisterViewKind(kViewKindLayoutBox, MakeLayoutBox); }
+void RegisterContainerViewKinds() {
+    RegisterViewKind(kViewKindLayoutBox, MakeLayoutBox);
+    RegisterViewKind(kViewKindUserComponent, MakeUserComponent);
+}
 
 }  // namespace partsengine

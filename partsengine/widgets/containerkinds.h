@@ -1,4 +1,4 @@
-// The container widgets' views: layout box (8).
+// The container widgets' views: layout box (8), user component (15).
 #pragma once
 
 namespace partsengine {
