@@ -236,6 +236,14 @@ int main(int argc, char** argv) {
         seeds.push_back(With(0x82, 45, component));
     }
 
+    // A panel: size, colour and the four band widths (one wider than the panel).
+    {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(12);
+        for (int32_t v : {30, 20, 255, 0, 0, 128, 5, 0, 40, 2}) component.Int(v);
+        seeds.push_back(With(0x82, 45, component));
+    }
+
     // Layer stacks: depth, enabled, click sound, an empty registry (no alpha clips, no parts), the
     // current root, the base layer (auxiliary, root, input record) and the stacked layers.
     const auto input = [](guirecords::CFieldList& f) {

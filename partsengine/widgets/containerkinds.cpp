@@ -1,6 +1,7 @@
 #include "partsengine/widgets/containerkinds.h"
 
 #include "partsengine/widgets/layoutbox.h"
+#include "partsengine/widgets/panel.h"
 #include "partsengine/widgets/usercomponent.h"
 
 namespace partsengine {
@@ -11,6 +12,10 @@ CGUIView* MakeLayoutBox(SPartsServices* context, CPartsRegistry* registry, CGUIC
     return new CGUILayoutBoxView(context, registry, component);
 }
 
+CGUIView* MakePanel(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component) {
+    return new CGUIPanelView(context, registry, component);
+}
+
 CGUIView* MakeUserComponent(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component) {
     return new CGUIUserComponentView(context, registry, component);
 }
@@ -19,6 +24,7 @@ CGUIView* MakeUserComponent(SPartsServices* context, CPartsRegistry* registry, C
 
 void RegisterContainerViewKinds() {
     RegisterViewKind(kViewKindLayoutBox, MakeLayoutBox);
+    RegisterViewKind(kViewKindPanel, MakePanel);
     RegisterViewKind(kViewKindUserComponent, MakeUserComponent);
 }
 

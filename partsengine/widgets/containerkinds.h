@@ -1,4 +1,4 @@
-// The container widgets' views: layout box (8), user component (15).
+// The container widgets' views: layout box (8), panel (12), user component (15).
 #pragma once
 
 namespace partsengine {
