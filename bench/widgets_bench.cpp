@@ -493,3 +493,61 @@ void BM_TextBoxYardstick2000(benchmark::State& state) {
 BENCHMARK(BM_TextBoxYardstick2000)->ArgNames({"rebuild"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// A vertical layout box of 500 CG children, wrapping every 400 pixels, laid out in every frame,
+// beside its yardstick, the same 500 parts placed once without a box.
+#include "partsengine/gui/guicomponent.h"
+#include "partsengine/widgets/layoutbox.h"
+
+namespace {
+
+constexpr int32_t kLaidOutParts = 500;
+
+bool MakeCGPart(partsengine::CGUIEngine& engine, int32_t number) {
+    const auto part = engine.GetOrCreateComponent(number);
+    partsengine::CCGSprite* sprite = part->GetPartsView()->GetCGSprite(partsengine::kStateNormal);
+    return sprite && sprite->Bridge().CreateSurface(40, 20, 200, 200, 200, 255);
+}
+
+void BM_LayoutBoxFrame500CGParts(benchmark::State& state) {
+    WithEngine(
+        state,
+        [](partsengine::CGUIEngine& engine) {
+            const auto box = engine.GetOrCreateComponent(1);
+            auto* view =
+                static_cast<partsengine::CGUILayoutBoxView*>(box->GetWidgetView(partsengine::kViewKindLayoutBox));
+            if (!view) return false;
+            view->GetModel().SetWrap(true, 400.0f);
+            view->GetModel().SetPadding(4, 4, 4, 4);
+            for (int32_t n = 2; n < 2 + kLaidOutParts; ++n)
+                if (!MakeCGPart(engine, n) || !box->GetRelation().AddChild(n)) return false;
+            return true;
+        },
+        [&](partsengine::CGUIEngine& engine) {
+            // The last child sits in the last of the 25 columns of 20 parts.
+            if (engine.GetOrCreateComponent(1 + kLaidOutParts)->GetPositionX() != 4.0f + 24 * 40) {
+                state.SkipWithError("the box did not lay its children out");
+                return;
+            }
+            Frames(state);
+        });
+}
+BENCHMARK(BM_LayoutBoxFrame500CGParts)->Unit(benchmark::kMicrosecond);
+
+// Yardstick: the same parts where the box would have put them, without a box.
+void BM_LayoutBoxYardstick500CGParts(benchmark::State& state) {
+    WithEngine(
+        state,
+        [](partsengine::CGUIEngine& engine) {
+            for (int32_t i = 0; i < kLaidOutParts; ++i) {
+                if (!MakeCGPart(engine, 2 + i)) return false;
+                engine.GetOrCreateComponent(2 + i)->SetPosition(static_cast<float>(4 + i / 20 * 40),
+                                                                static_cast<float>(4 + i % 20 * 20));
+            }
+            return true;
+        },
+        [&](partsengine::CGUIEngine&) { Frames(state); });
+}
+BENCHMARK(BM_LayoutBoxYardstick500CGParts)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -255,6 +255,38 @@ int main(int argc, char** argv) {
         seeds.push_back(With(0x82, 45, component));
     }
 
+    // Layout boxes: the type and the alignment as bytes, and as int32 before version 39.
+    for (int32_t version : {45, 38}) {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), version, version < 39 ? 0x100 : 0);
+        component.Int(8);
+        const auto small = [&](uint8_t v) { version < 39 ? component.Int(v) : component.Byte(v); };
+        small(2);
+        component.Byte(1);
+        component.Float(0.5f);
+        component.Byte(1);
+        small(9);
+        for (int32_t padding : {1, 2, 3, 4}) component.Int(padding);
+        seeds.push_back(With(0x82, version, component));
+    }
+
+    // User components: a name and two pairs, and a pair count far past the data.
+    for (int32_t count : {2, 0x7FFFFFFF}) {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(15);
+        component.String("menu");
+        component.Int(count);
+        for (const char* text : {"a", "1", "b", "2"}) component.String(text);
+        seeds.push_back(With(0x82, 45, component));
+    }
+
+    // A panel: size, colour and the four band widths (one wider than the panel).
+    {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(12);
+        for (int32_t v : {30, 20, 255, 0, 0, 128, 5, 0, 40, 2}) component.Int(v);
+        seeds.push_back(With(0x82, 45, component));
+    }
+
     // Layer stacks: depth, enabled, click sound, an empty registry (no alpha clips, no parts), the
     // current root, the base layer (auxiliary, root, input record) and the stacked layers.
     const auto input = [](guirecords::CFieldList& f) {

@@ -54,5 +54,8 @@ std::span<const SBodyRow> TextEntryBodies();
 // Functions 774-781 and 785-794: construction and movie sprites, loading, state sounds
 // (constructionmoviefunctions.cpp).
 std::span<const SBodyRow> ConstructionMovieBodies();
+// Functions 477-490 and 573-636: layout boxes, panels, forms, form groups and user components
+// (containerfunctions.cpp).
+std::span<const SBodyRow> ContainerBodies();
 
 }  // namespace partsengine::script

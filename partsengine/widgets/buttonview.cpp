@@ -13,6 +13,7 @@
 #include "partsengine/sprites/llparts.h"
 #include "partsengine/widgets/checkbox.h"
 #include "partsengine/widgets/comboboxview.h"
+#include "partsengine/widgets/containerkinds.h"
 #include "partsengine/widgets/listboxview.h"
 #include "partsengine/widgets/messagewindowview.h"
 #include "partsengine/widgets/multitextboxview.h"
@@ -66,6 +67,7 @@ void RegisterWidgetViewKinds() {
     RegisterMultiTextBoxViewKind();
     RegisterViewKind(kViewKindCheckBox, MakeCheckBox);
     RegisterViewKind(kViewKindRadioBox, MakeRadioBox);
+    RegisterContainerViewKinds();
 }
 
 CGUIButtonView::CGUIButtonView(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component)

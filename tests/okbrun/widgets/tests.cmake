@@ -233,3 +233,4 @@ add_test(NAME okbrun_widget_multitextbox_typing COMMAND ${_run}
   -DREMOVE=${_wme}/multitextbox.bmp
   "-DFRAME_SHA256=${_wme}/multitextbox.bmp|2e634705d9bceff923cee1c290ee1e9e2fcd91847039a0fd9336153bd18001c5"
   -DGOLDEN=${_wd}/multitextbox_events.golden -DGAME=${_wme} ${_script})
+include(${CMAKE_CURRENT_SOURCE_DIR}/okbrun/widgets/containers.cmake)
