@@ -128,9 +128,14 @@ bool CFlatSprite::LoadAsync(const std::string& name) {
 
 bool CFlatSprite::OnLoadJob(const std::string& name) {
     FlatDataPtr flat = m_engine ? m_engine->Load(name) : nullptr;
-    if (!flat) return false;
     std::lock_guard lk(m_pendingLock);
     if (name != m_pendingName) return false;
+    // A flat that does not load ends the wait: nothing lands, and whoever asks whether the part
+    // still loads is not kept waiting for ever.
+    if (!flat) {
+        m_pendingName.clear();
+        return false;
+    }
     m_pendingFlat = std::move(flat);
     return true;
 }

@@ -38,11 +38,11 @@ public:
     // AdvanceTime while no later LoadAsync replaced it. A flat that does not load is silent.
     bool LoadAsync(const std::string& name);
     // The job's body: the flat of the name it was posted with, kept only while that name is
-    // still the one pending. Any thread.
+    // still the one pending; a name that yields no flat stops pending. Any thread.
     bool OnLoadJob(const std::string& name);
     // Main thread: a result that arrived replaces the flat.
     void CompleteAsyncLoad();
-    // A name is waiting for its job (a job that found no flat leaves it waiting).
+    // A name is waiting for its job or for the next AdvanceTime to take its flat.
     bool IsLoadPending() const;
     std::string GetPendingName() const;
 

@@ -49,5 +49,7 @@ std::span<const SBodyRow> ComboBoxBodies();
 std::span<const SBodyRow> PartsImageBodies();
 // Functions 232-266 and 491-496: check boxes and radio boxes (checkboxfunctions.cpp).
 std::span<const SBodyRow> CheckBoxBodies();
+// Functions 734-773: the parts view's flat sprite (flatfunctions.cpp).
+std::span<const SBodyRow> FlatBodies();
 
 }  // namespace partsengine::script

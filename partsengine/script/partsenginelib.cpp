@@ -42,7 +42,7 @@ const RowTable& Rows() {
              {script::FrameBodies(), script::PropertyBodies(), script::Layer3DBodies(), script::PartsViewBodies(),
               script::TreeBodies(), script::WidgetBodies(), script::CheckBoxBodies(), script::ActivityBodies(),
               script::MessageWindowBodies(), script::ScrollbarBodies(), script::ListBoxBodies(),
-              script::ComboBoxBodies(), script::PartsImageBodies()})
+              script::ComboBoxBodies(), script::PartsImageBodies(), script::FlatBodies()})
             for (const script::SBodyRow& row : group)
                 if (row.number < kFunctionCount) made[row.number].body = row.body;
         script::InstallMessageWindowScript();

@@ -108,11 +108,14 @@ TEST_F(FlatSprite, AsynchronousLoadsLandOnlyTheLatestName) {
     Frame(*sprite.Get());
     EXPECT_EQ(sprite->GetFlatName(), "");
     EXPECT_TRUE(m_sink->Lines().empty());
+    EXPECT_FALSE(sprite->IsLoadPending());  // nothing is loading any more
 
     // Two requests in a row: only the second lands, whichever job ends first.
     ASSERT_TRUE(sprite->LoadAsync("a"));
     ASSERT_TRUE(sprite->LoadAsync("b"));
+    EXPECT_TRUE(sprite->IsLoadPending());
     ASSERT_TRUE(engine.WaitIdle());
+    EXPECT_TRUE(sprite->IsLoadPending());  // landed, taken at the next frame
     Frame(*sprite.Get());
     EXPECT_EQ(sprite->GetFlatName(), "b");
     EXPECT_FALSE(sprite->IsLoadPending());
