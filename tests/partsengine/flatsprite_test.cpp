@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "exfile/exloader.h"
 #include "foundation/common/interfaceptr.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/shellapi/outputlog.h"
@@ -275,6 +276,41 @@ TEST_F(FlatSprite, LowLevelPartsMakeItWithTheEngineOfTheirContext) {
     ASSERT_TRUE(flat->Load("b"));
     EXPECT_EQ(part->GetStateSpriteType(1), partsengine::kKindFlat);
     EXPECT_EQ(flat->GetWidth(), 32);
+    partsengine::RegisterSpriteKind(partsengine::kKindFlat, nullptr);
+}
+
+// The flat travels with its part: the states record of the parts save image and the part's
+// activity text both bring back a flat sprite with its flat, area, pairs and speed.
+TEST_F(FlatSprite, AFlatStateRoundTripsThroughThePartsRecordAndText) {
+    ASSERT_TRUE(partsengine::RegisterFlatSpriteKind());
+    common::CInterfacePtr<partsengine::CLLParts> part(new partsengine::CLLParts(1, nullptr, nullptr, &engine, nullptr));
+    auto* flat = static_cast<CFlatSprite*>(part->EnsureSpriteKindAndGet(partsengine::kKindFlat, 2).Get());
+    ASSERT_TRUE(flat && flat->Load("c"));
+    flat->SetSurfaceArea(1, 2, 3, 4);
+    flat->SetCGPair("img", "cg1");
+    flat->SetSoundPair("se", "se.ogg");
+    flat->SetSpeed(0.5f);
+    const std::vector<uint8_t> stateRecord = SaveOf(*flat);
+
+    fileimage::CFileImageMaker out;
+    ASSERT_TRUE(part->SaveStates(out));
+    common::CInterfacePtr<partsengine::CLLParts> back(new partsengine::CLLParts(2, nullptr, nullptr, &engine, nullptr));
+    fileimage::CFileImageAnalyser in(out.GetData());
+    ASSERT_TRUE(back->LoadStates(kPartsDataVersion, in));
+    ASSERT_EQ(back->GetStateSpriteType(2), partsengine::kKindFlat);
+    EXPECT_EQ(SaveOf(*static_cast<CFlatSprite*>(back->GetStateSprite(2).Get())), stateRecord);
+
+    std::string text;
+    ASSERT_TRUE(part->DumpStates("", text));
+    const auto ex = exfile::CreateEXReaderFromText(text.data(), static_cast<int32_t>(text.size()));
+    ASSERT_TRUE(ex.IsValid());
+    common::CInterfacePtr<partsengine::CLLParts> read(new partsengine::CLLParts(3, nullptr, nullptr, &engine, nullptr));
+    ASSERT_TRUE(read->LoadStatesFromEX(kPartsDataVersion, 4, common::CEXTreeReader(GetEXTreeFace(ex.Get()))));
+    ASSERT_EQ(read->GetStateSpriteType(2), partsengine::kKindFlat);
+    EXPECT_EQ(SaveOf(*static_cast<CFlatSprite*>(read->GetStateSprite(2).Get())), stateRecord);
+    std::string again;
+    ASSERT_TRUE(read->DumpStates("", again));
+    EXPECT_EQ(again, text);
     partsengine::RegisterSpriteKind(partsengine::kKindFlat, nullptr);
 }
 
