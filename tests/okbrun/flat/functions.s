@@ -977,6 +977,97 @@ body:
     StringPlus
     CallHll system, TraceTextLine, 0
     Pop
+    NewString "-- a message window's flat"
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 20
+    NewString "a"
+    CallHll PartsEngine, MessageWindow_SetFlatName, 0
+    NewString "MessageWindow_SetFlatName(20, \"a\")"
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 0
+    Push 0
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    NewString "UpdateParts(0)"
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 20
+    Push 5
+    CallHll PartsEngine, MessageWindow_SetFlatCheckFrame, 0
+    NewString "MessageWindow_SetFlatCheckFrame(20, 5)"
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "MessageWindow_IsFlatPastCheckFrame(20) = "
+    Push 20
+    CallHll PartsEngine, MessageWindow_IsFlatPastCheckFrame, 0
+    ToString 47
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 200
+    Push 200
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    NewString "UpdateParts(200)"
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "MessageWindow_IsFlatPastCheckFrame(20) = "
+    Push 20
+    CallHll PartsEngine, MessageWindow_IsFlatPastCheckFrame, 0
+    ToString 47
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "MessageWindow_StartFlat(20) = "
+    Push 20
+    CallHll PartsEngine, MessageWindow_StartFlat, 0
+    ToString 47
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 0
+    Push 0
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    NewString "UpdateParts(0)"
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "MessageWindow_IsFlatPastCheckFrame(20) = "
+    Push 20
+    CallHll PartsEngine, MessageWindow_IsFlatPastCheckFrame, 0
+    ToString 47
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "MessageWindow_SeekFlatToEnd(20) = "
+    Push 20
+    CallHll PartsEngine, MessageWindow_SeekFlatToEnd, 0
+    ToString 47
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "MessageWindow_SeekFlatToEnd(21) = "
+    Push 21
+    CallHll PartsEngine, MessageWindow_SeekFlatToEnd, 0
+    ToString 47
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "MessageWindow_StartFlat(21) = "
+    Push 21
+    CallHll PartsEngine, MessageWindow_StartFlat, 0
+    ToString 47
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
     NewString "-- in the background: the flat lands within 100 frames"
     CallHll system, TraceTextLine, 0
     Pop
