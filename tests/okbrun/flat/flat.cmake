@@ -43,3 +43,31 @@ add_test(NAME okbrun_flat_frames COMMAND ${_run}
 add_custom_target(okbrun_flat_games DEPENDS ${_flgames})
 add_dependencies(okbrun okbrun_flat_games)
 set_property(GLOBAL APPEND PROPERTY TAMSEL_FIXTURE_TARGETS okbrun_flat_games)
+
+# Sound: the flat "snd" with its sound effect (an archive entry "snd／効果音") at frame 0 and the
+# library sound "se" at frame 10, captured with --pcm-out; the capture's frame count and hash
+# (soundcheck hash) are its golden: the impulse at sample 0, the library sound from sample 14995
+# (340 ms, frame 10 at 34 ms a frame).
+set(_fls ${_flg}/sound)
+set(_flssrc ${PROJECT_BINARY_DIR}/fixtures/okbrun-flat-sound-src)
+tamsel_assemble(okbrun ${_fl}/sound.s ${_fls}/code.okb)
+add_custom_command(OUTPUT ${_fls}/codeFlat.zpk
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_flssrc} ${_fls}
+  COMMAND wavgen --wave impulse --channels 1 --bits 16 --rate 44100 --frames 2205 -o ${_flssrc}/fx.wav
+  COMMAND wavgen --channels 1 --bits 16 --rate 44100 --frames 2205 -o ${_flssrc}/se.wav
+  COMMAND ${CMAKE_COMMAND} -E copy ${_fl}/snd.flatdesc ${_fl}/sound.list ${_flssrc}
+  COMMAND flatpack ${_flssrc}/snd.flatdesc -o ${_flssrc}/snd.flat
+  COMMAND zpkpack -o ${_fls}/codeFlat.zpk --list ${_flssrc}/sound.list
+  DEPENDS wavgen flatpack zpkpack ${_fl}/snd.flatdesc ${_fl}/sound.list
+  COMMENT "Writing the flat sound game" VERBATIM)
+add_custom_target(okbrun_flat_sound_game DEPENDS ${_fls}/codeFlat.zpk)
+add_dependencies(okbrun okbrun_flat_sound_game)
+set_property(GLOBAL APPEND PROPERTY TAMSEL_FIXTURE_TARGETS okbrun_flat_sound_game)
+set(_flspcm ${PROJECT_BINARY_DIR}/test-tmp/okbrun-flat-sound.wav)
+add_test(NAME okbrun_flat_sound COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-flat-sound|--pcm-out|${_flspcm}|${_fls}" -DSTATUS=0
+  -DREMOVE=${_flspcm} "-DEXPECT=LoadFlat(10, \"snd\", 1) = true|GetFlatCurrentFrame(10, 1) = 13" ${_script})
+add_test(NAME okbrun_flat_sound_capture COMMAND soundcheck hash ${_flspcm})
+set_tests_properties(okbrun_flat_sound PROPERTIES FIXTURES_SETUP okbrun_flat_pcm)
+set_tests_properties(okbrun_flat_sound_capture PROPERTIES FIXTURES_REQUIRED okbrun_flat_pcm
+  PASS_REGULAR_EXPRESSION "^20727 5c296605")
