@@ -1,5 +1,6 @@
-// Parts save-image records of the numeral, loop CG, gauge, movie and 3-D layer sprites and the
-// alpha-clipper table, of any bytes. Byte 0 picks the reader, byte 1 the data version (34..45),
+// Parts save-image records of the numeral, loop CG, gauge, movie, 3-D layer and flat sprites and
+// the alpha-clipper table, of any bytes. Byte 0 picks the reader (0x60..0x6F the flat sprite, which
+// has no flat engine here: only the empty flat name loads), byte 1 the data version (34..45),
 // the rest is the record. The movie plays through a fake player and the 3-D layer binds through a
 // fake 3-D engine, so their creation paths run. A record that loads writes back as bytes that
 // load again to the same bytes; its size, text and frame work without trouble.
@@ -12,6 +13,7 @@
 
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
+#include "partsengine/flat/flatsprite.h"
 #include "partsengine/sprites/alphaclipper.h"
 #include "partsengine/sprites/gauge.h"
 #include "partsengine/sprites/layer3d.h"
@@ -78,6 +80,7 @@ private:
 };
 
 common::CInterfacePtr<CSprite> MakeSprite(uint8_t which) {
+    if ((which & 0x7F) >= 0x60) return common::CInterfacePtr<CSprite>(new CFlatSprite(nullptr, nullptr));
     switch (which % 6) {
     case 0: return common::CInterfacePtr<CSprite>(new CNumeralSprite());
     case 1: return common::CInterfacePtr<CSprite>(new CLoopCGSprite());

@@ -1,11 +1,12 @@
 // Seeds for spritekinds_fuzz: records of each kind as the sprites write them (numerals of every
 // display type, at both data versions), movie and 3-D layer records with their creation bytes
-// set, and alpha-clipper tables.
+// set, flat records with pairs, and alpha-clipper tables.
 #include <string>
 #include <vector>
 
 #include "foundation/fileimage/fileimage.h"
 #include "fuzz/seeds/seedwriter.h"
+#include "partsengine/flat/flatsprite.h"
 #include "partsengine/sprites/gauge.h"
 #include "partsengine/sprites/loopcg.h"
 #include "partsengine/sprites/numeral.h"
@@ -79,6 +80,13 @@ int main(int argc, char** argv) {
     layer.WriteInt32(0);
     layer.WriteInt32(700);
     seeds.push_back(With(5, v45, layer.GetData()));
+
+    common::CInterfacePtr<CFlatSprite> flat(new CFlatSprite(nullptr, nullptr));
+    flat->SetSurfaceArea(1, 2, 30, 40);
+    flat->SetCGPair("img", "cg");
+    flat->SetSoundPair("se", "se.ogg");
+    flat->SetSpeed(2.0f);
+    seeds.push_back(With(0x60, v45, SaveOf(*flat.Get())));
 
     fileimage::CFileImageMaker table;
     for (const int32_t v : {2, 5, 2, 9, 0}) table.WriteInt32(v);

@@ -11,6 +11,7 @@
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
 #include "graphengine/quabbit/spriteengine.h"
+#include "partsengine/flat/flatsprite.h"
 #include "partsengine/gui/guidebugflag.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/gui/partsview.h"
@@ -110,6 +111,7 @@ const CPartsMotionData* CGUIEngine::FindMotion(const std::string& name) const {
 bool CGUIEngine::Initialize() {
     RegisterTextSpriteKind();
     RegisterConstructionSpriteKind();
+    RegisterFlatSpriteKind();
     RegisterWidgetViewKinds();
     CreatePartsSoundGroups();
     if (!m_flatEngine.Initialize()) {

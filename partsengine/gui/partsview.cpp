@@ -1,5 +1,6 @@
 #include "partsengine/gui/partsview.h"
 
+#include "partsengine/flat/flatsprite.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partscontroller.h"
 #include "partsengine/gui/partstypes.h"
@@ -191,11 +192,14 @@ bool CGUIPartsView::IsStateLoading(int32_t state) {
     const auto sprite = m_part->GetStateSprite(state);
     if (!sprite.IsValid()) return false;
     const int32_t kind = sprite->GetType();
+    if (kind == kKindFlat) return static_cast<CFlatSprite*>(sprite.Get())->IsLoadPending();
     if (kind != kKindCG && kind != kKindConstruction) return false;
     return static_cast<CPictureSprite*>(sprite.Get())->Bridge().IsEngineSurfaceEmpty();
 }
 
 CCGSprite* CGUIPartsView::GetCGSprite(int32_t state) { return As<CCGSprite>(kKindCG, state); }
+
+CFlatSprite* CGUIPartsView::GetFlatSprite(int32_t state) { return As<CFlatSprite>(kKindFlat, state); }
 
 CNumeralSprite* CGUIPartsView::GetNumeralSprite(int32_t state) { return As<CNumeralSprite>(kKindNumeral, state); }
 

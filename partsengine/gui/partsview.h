@@ -22,6 +22,7 @@ namespace partsengine {
 
 class CCGSprite;
 class CConstructionSprite;
+class CFlatSprite;
 class CGaugeSprite;
 class CLLParts;
 class CNumeralSprite;
@@ -85,13 +86,15 @@ public:
     int32_t PlayClickSound();
     // The surface state 1 shows (CG or construction sprite); empty for other kinds.
     common::CInterfacePtr<ISurface> GetStateSurface();
-    // Still waiting for its picture: a CG or construction sprite with an empty surface.
+    // Still waiting for its picture: a CG or construction sprite with an empty surface, a flat
+    // sprite with a flat name pending.
     bool IsStateLoading(int32_t state);
     // The state's sprite after making it of the kind; null when the state or kind is refused.
     CCGSprite* GetCGSprite(int32_t state);
     CNumeralSprite* GetNumeralSprite(int32_t state);
     CConstructionSprite* GetConstructionSprite(int32_t state);
     CTextSprite* GetTextSprite(int32_t state);
+    CFlatSprite* GetFlatSprite(int32_t state);
 
     // ---- CG (17)
 

@@ -57,5 +57,7 @@ std::span<const SBodyRow> ConstructionMovieBodies();
 // Functions 477-490 and 573-636: layout boxes, panels, forms, form groups and user components
 // (containerfunctions.cpp).
 std::span<const SBodyRow> ContainerBodies();
+// Functions 734-773: the parts view's flat sprite (flatfunctions.cpp).
+std::span<const SBodyRow> FlatBodies();
 
 }  // namespace partsengine::script

@@ -7,6 +7,7 @@
 #include "foundation/common/format.h"
 #include "foundation/common/trace.h"
 #include "partsengine/flat/flatengine.h"
+#include "partsengine/flat/flatsprite.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/drawstate.h"
@@ -157,8 +158,8 @@ void CGUIButtonView::RebuildLooks() {
 
 void CGUIButtonView::BuildLook(CGUIPartsView& view, int32_t look, int32_t state) {
     if (const auto& flat = m_model.GetStateFlatName(look); FlatExists(flat)) {
-        // State flats are not shown yet: the CG or drawn look stands in.
-        common::TraceOutputLine(common::FormatString("Button: state flat %s (not built yet)", flat));
+        if (CFlatSprite* sprite = view.GetFlatSprite(state)) sprite->Load(flat);
+        return;
     }
     if (const auto& cg = m_model.GetStateCGName(look); CGExists(cg)) {
         BuildCGLook(view, cg, state);

@@ -7,6 +7,7 @@
 #include "foundation/common/format.h"
 #include "foundation/common/trace.h"
 #include "partsengine/flat/flatengine.h"
+#include "partsengine/flat/flatsprite.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/gui/partsview.h"
@@ -376,8 +377,8 @@ void CGUICheckBoxView::RebuildLooks() {
 
 void CGUICheckBoxView::BuildLook(CGUIPartsView& view, bool checked, int32_t look, int32_t state) {
     if (const auto flat = m_model.GetStateFlatName(checked, look); FlatExists(flat)) {
-        // State flats are not shown yet: the CG or drawn look stands in.
-        common::TraceOutputLine(common::FormatString("CheckBox: state flat %s (not built yet)", flat));
+        if (CFlatSprite* sprite = view.GetFlatSprite(state)) sprite->Load(flat);
+        return;
     }
     if (const auto cg = m_model.GetStateCGName(checked, look); CGExists(cg)) {
         view.SetCG(cg, 0, state);

@@ -12,9 +12,12 @@
 #include "foundation/common/format.h"
 #include "foundation/common/trace.h"
 #include "partsengine/flat/flatengine.h"
+#include "partsengine/flat/flatsprite.h"
 #include "partsengine/gui/guicomponent.h"
+#include "partsengine/gui/partstypes.h"
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/drawstate.h"
+#include "partsengine/sprites/llparts.h"
 #include "partsengine/sprites/text/textsprite.h"
 #include "partsengine/widgets/plaincg.h"
 
@@ -38,10 +41,6 @@ bool CGExists(const std::string& name) {
     return !name.empty() && manager && manager->Exists(name);
 }
 
-void TraceFlatNotBuilt(const char* what, const std::string& name) {
-    common::TraceOutputLine(common::FormatString("MessageWindow: %s flat %s (not built yet)", what, name));
-}
-
 // A float to a whole number in lo..hi without the undefined conversion of a value out of range;
 // not a number gives lo.
 int32_t TruncClamped(float value, int32_t lo, int32_t hi) {
@@ -52,6 +51,16 @@ int32_t TruncClamped(float value, int32_t lo, int32_t hi) {
 }
 
 CGUIPartsView* PartsViewOf(CGUIComponent* part) { return part ? part->GetPartsViewIfAny() : nullptr; }
+
+// The part's flat when its state 1 is a flat sprite; a CG or drawn window is not turned into an
+// empty flat by asking.
+CFlatSprite* ShownFlatOf(CGUIComponent* part) {
+    CGUIPartsView* view = PartsViewOf(part);
+    if (!view) return nullptr;
+    const auto low = view->GetLLParts();
+    if (!low.IsValid() || low->GetStateSpriteType(1) != kKindFlat) return nullptr;
+    return view->GetFlatSprite(1);
+}
 
 }  // namespace
 
@@ -145,17 +154,19 @@ bool CGUIMessageWindowView::IsTextShownCompletely() {
     return !view || view->IsTextShownCompletely(1);
 }
 
-bool CGUIMessageWindowView::IsFlatPastCheckFrame() const { return 0 >= m_model.GetFlatCheckFrame(); }
+bool CGUIMessageWindowView::IsFlatPastCheckFrame() const {
+    const CFlatSprite* flat = ShownFlatOf(m_background);
+    return (flat ? flat->Player().GetCurrentFrame() : 0) >= m_model.GetFlatCheckFrame();
+}
 
 bool CGUIMessageWindowView::StartFlat() {
-    if (FlatExists(m_model.GetFlatName())) TraceFlatNotBuilt("start of background", m_model.GetFlatName());
+    if (CFlatSprite* flat = ShownFlatOf(m_background)) flat->Player().Start();
     return true;
 }
 
 bool CGUIMessageWindowView::SeekFlatToEnd() {
-    // No flat is ever loaded into the background part yet.
-    if (FlatExists(m_model.GetFlatName())) TraceFlatNotBuilt("seek of background", m_model.GetFlatName());
-    return false;
+    CFlatSprite* flat = ShownFlatOf(m_background);
+    return flat && flat->Player().SeekToEnd();
 }
 
 void CGUIMessageWindowView::RebuildAll() {
@@ -166,8 +177,10 @@ void CGUIMessageWindowView::RebuildAll() {
 }
 
 void CGUIMessageWindowView::BuildBackground(CGUIPartsView& view) {
-    // Flats do not play in parts yet: the CG or the drawn face stands in.
-    if (FlatExists(m_model.GetFlatName())) TraceFlatNotBuilt("background", m_model.GetFlatName());
+    if (FlatExists(m_model.GetFlatName())) {
+        if (CFlatSprite* flat = view.GetFlatSprite(1)) flat->Load(m_model.GetFlatName());
+        return;
+    }
     if (CGExists(m_model.GetCGName())) {
         view.SetCG(m_model.GetCGName(), 0, 1);
         return;
@@ -208,8 +221,9 @@ void CGUIMessageWindowView::BuildText(CGUIPartsView& view) {
 
 void CGUIMessageWindowView::BuildKeyWaitMark(CGUIPartsView& view) {
     const auto& mark = m_model.GetKeyWaitMark();
-    if (FlatExists(mark.flatName)) TraceFlatNotBuilt("key-wait mark", mark.flatName);
-    if (mark.loopStart != 0 || mark.loopCount != 0 || mark.loopTime != 0) {
+    if (FlatExists(mark.flatName)) {
+        if (CFlatSprite* flat = view.GetFlatSprite(1)) flat->Load(mark.flatName);
+    } else if (mark.loopStart != 0 || mark.loopCount != 0 || mark.loopTime != 0) {
         view.SetLoopCG(mark.cgName, mark.loopStart, mark.loopCount, mark.loopTime, 1);
     } else if (CGExists(mark.cgName)) {
         view.SetCG(mark.cgName, 0, 1);

@@ -7,6 +7,7 @@
 #include "foundation/common/format.h"
 #include "foundation/common/trace.h"
 #include "partsengine/flat/flatengine.h"
+#include "partsengine/flat/flatsprite.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/inputkeys.h"
 #include "partsengine/gui/partsregistry.h"
@@ -200,8 +201,8 @@ void CGUIScrollbarView::RebuildBar() {
 void CGUIScrollbarView::BuildBarState(CGUIPartsView& view, int32_t state) {
     const std::string suffix = common::Cp932(kBarSuffixes[state]);
     if (const std::string flat = m_model.GetBarFlatName(); !flat.empty() && FlatExists(flat + suffix)) {
-        // Flats are not loaded into parts views yet: the CG or drawn look stands in.
-        common::TraceOutputLine(common::FormatString("Scrollbar: bar flat %s (not built yet)", flat + suffix));
+        if (CFlatSprite* sprite = view.GetFlatSprite(state)) sprite->Load(flat + suffix);
+        return;
     }
     if (const std::string cg = m_model.GetBarCGName(); !cg.empty() && CGExists(cg + suffix)) {
         view.SetCG(cg + suffix, 0, state);
@@ -226,9 +227,9 @@ void CGUIScrollbarView::RebuildBackground() {
     if (!view) return;
     view->SetClickReported(false);
     const std::string flat = m_model.GetBackgroundFlatName();
-    if (FlatExists(flat))
-        common::TraceOutputLine(common::FormatString("Scrollbar: background flat %s (not built yet)", flat));
-    if (const std::string cg = m_model.GetBackgroundCGName(); CGExists(cg)) {
+    if (FlatExists(flat)) {
+        if (CFlatSprite* sprite = view->GetFlatSprite(1)) sprite->Load(flat);
+    } else if (const std::string cg = m_model.GetBackgroundCGName(); CGExists(cg)) {
         view->SetCG(cg, 0, 1);
     } else {
         const int32_t track = m_model.GetTrack();

@@ -147,9 +147,10 @@ protected:
     std::map<const quabbit::CSprite*, int32_t> m_sprites;
 };
 
-TEST_F(EngineTest, TheStartRegistersTheTextAndConstructionKinds) {
+TEST_F(EngineTest, TheStartRegistersTheTextConstructionAndFlatKinds) {
     RegisterSpriteKind(kKindText, nullptr);
     RegisterSpriteKind(kKindConstruction, nullptr);
+    RegisterSpriteKind(kKindFlat, nullptr);
     m_host.debug = true;
     CGUIEngine* engine = Start();
     ASSERT_NE(engine, nullptr);
@@ -163,7 +164,7 @@ TEST_F(EngineTest, TheStartRegistersTheTextAndConstructionKinds) {
               common::Cp932("[Emvo] レイヤ補助パーツ"));
 
     const size_t before = Traces().size();
-    for (int32_t kind : {kKindText, kKindConstruction}) {
+    for (int32_t kind : {kKindText, kKindConstruction, kKindFlat}) {
         const auto part = engine->GetOrCreateComponent(10);
         part->SetViewType(kind, kStateNormal);
         EXPECT_TRUE(part->IsViewOf(kind, kStateNormal)) << kind;

@@ -53,6 +53,8 @@ class LLPartsTest : public partstest::PartsFixture {
 protected:
     void SetUp() override {
         PartsFixture::SetUp();
+        // Kinds registered by other tests' engines are refused here until a test registers them.
+        RegisterSpriteKind(kKindFlat, nullptr);
         AddCG("plain", partstest::Picture(40, 30));
         AddCG("trim", partstest::Picture(12, 8));
         StartCGManager();

@@ -1,0 +1,73 @@
+# The parts view's flat functions end to end: scripts of this folder run by okbrun in game folders
+# of their own, with the flat archive built here (flatpack from a.flatdesc, the pictures by cgpack,
+# the sound by wavgen, packed by zpkpack). Included from tests/CMakeLists.txt inside its okbrun
+# block.
+set(_fl ${CMAKE_CURRENT_SOURCE_DIR}/okbrun/flat)
+set(_flg ${PROJECT_BINARY_DIR}/fixtures/okbrun/flat)
+set(_flsrc ${PROJECT_BINARY_DIR}/fixtures/okbrun-flat-src)
+add_custom_command(OUTPUT ${_flsrc}/codeFlat.zpk
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_flsrc}
+  COMMAND cgpack test-qnt 16 12 ${_flsrc}/red.qnt --seed 31
+  COMMAND cgpack test-qnt 8 8 ${_flsrc}/blue.qnt --seed 32
+  COMMAND cgpack test-qnt 12 12 ${_flsrc}/green.qnt --seed 34
+  COMMAND cgpack test-qnt 16 8 ${_flsrc}/sheet.qnt --seed 33
+  COMMAND wavgen --frames 441 -o ${_flsrc}/se.wav
+  COMMAND ${CMAKE_COMMAND} -E copy ${_fl}/a.flatdesc ${_fl}/frames.flatdesc ${_fl}/codeFlat.list ${_flsrc}
+  COMMAND flatpack ${_flsrc}/a.flatdesc -o ${_flsrc}/a.flat
+  COMMAND flatpack ${_flsrc}/frames.flatdesc -o ${_flsrc}/frames.flat
+  COMMAND zpkpack -o ${_flsrc}/codeFlat.zpk --list ${_flsrc}/codeFlat.list
+  DEPENDS cgpack wavgen flatpack zpkpack ${_fl}/a.flatdesc ${_fl}/frames.flatdesc ${_fl}/codeFlat.list
+  COMMENT "Writing the flat games' archive" VERBATIM)
+set(_flgames "")
+foreach(_n functions frames)
+  tamsel_assemble(okbrun ${_fl}/${_n}.s ${_flg}/${_n}/code.okb)
+  add_custom_command(OUTPUT ${_flg}/${_n}/codeFlat.zpk
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_flg}/${_n}
+    COMMAND ${CMAKE_COMMAND} -E copy ${_flsrc}/codeFlat.zpk ${_flg}/${_n}/codeFlat.zpk
+    DEPENDS ${_flsrc}/codeFlat.zpk VERBATIM)
+  list(APPEND _flgames ${_flg}/${_n}/codeFlat.zpk)
+endforeach()
+add_test(NAME okbrun_flat_functions COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-flat-functions|${_flg}/functions" -DSTATUS=0
+  -DGOLDEN=${_fl}/functions.golden -DGAME=${_flg}/functions ${_script})
+# The flat "frames" in a part at its frames 0, 5 and 10, saved from the headless screen: R at
+# x 20, 40, 60; G at y 20, 30, 40; B (until frame 5) at 150, 60; the star at x 200, 185, 170, half
+# transparent in frame 10.
+set(_flf ${_flg}/frames)
+add_test(NAME okbrun_flat_frames COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-flat-frames|${_flf}" -DSTATUS=0
+  "-DREMOVE=${_flf}/flat0.bmp|${_flf}/flat5.bmp|${_flf}/flat10.bmp"
+  "-DFRAME_SHA256=${_flf}/flat0.bmp|600f456b326fd8359ab108e6e47c6df49c6b5c86180ba4bd5409f0a13e3a22e6|${_flf}/flat5.bmp|d0ab8ff50f3d1f43e765e80ac686a4a3750c77e0b3619e69ecf493053c90b20e|${_flf}/flat10.bmp|b955a655bd84e952ef08c1e886af2e8650b9825add90e241aaaa0638efb9eab3"
+  "-DEXPECT=saved flat0.bmp|GetFlatCurrentFrame(10, 1) = 5|saved flat10.bmp|GetFlatCurrentFrame(10, 1) = 10"
+  ${_script})
+add_custom_target(okbrun_flat_games DEPENDS ${_flgames})
+add_dependencies(okbrun okbrun_flat_games)
+set_property(GLOBAL APPEND PROPERTY TAMSEL_FIXTURE_TARGETS okbrun_flat_games)
+
+# Sound: the flat "snd" with its sound effect (an archive entry "snd／効果音") at frame 0 and the
+# library sound "se" at frame 10, captured with --pcm-out; the capture's frame count and hash
+# (soundcheck hash) are its golden: the impulse at sample 0, the library sound from sample 14995
+# (340 ms, frame 10 at 34 ms a frame).
+set(_fls ${_flg}/sound)
+set(_flssrc ${PROJECT_BINARY_DIR}/fixtures/okbrun-flat-sound-src)
+tamsel_assemble(okbrun ${_fl}/sound.s ${_fls}/code.okb)
+add_custom_command(OUTPUT ${_fls}/codeFlat.zpk
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_flssrc} ${_fls}
+  COMMAND wavgen --wave impulse --channels 1 --bits 16 --rate 44100 --frames 2205 -o ${_flssrc}/fx.wav
+  COMMAND wavgen --channels 1 --bits 16 --rate 44100 --frames 2205 -o ${_flssrc}/se.wav
+  COMMAND ${CMAKE_COMMAND} -E copy ${_fl}/snd.flatdesc ${_fl}/sound.list ${_flssrc}
+  COMMAND flatpack ${_flssrc}/snd.flatdesc -o ${_flssrc}/snd.flat
+  COMMAND zpkpack -o ${_fls}/codeFlat.zpk --list ${_flssrc}/sound.list
+  DEPENDS wavgen flatpack zpkpack ${_fl}/snd.flatdesc ${_fl}/sound.list
+  COMMENT "Writing the flat sound game" VERBATIM)
+add_custom_target(okbrun_flat_sound_game DEPENDS ${_fls}/codeFlat.zpk)
+add_dependencies(okbrun okbrun_flat_sound_game)
+set_property(GLOBAL APPEND PROPERTY TAMSEL_FIXTURE_TARGETS okbrun_flat_sound_game)
+set(_flspcm ${PROJECT_BINARY_DIR}/test-tmp/okbrun-flat-sound.wav)
+add_test(NAME okbrun_flat_sound COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-flat-sound|--pcm-out|${_flspcm}|${_fls}" -DSTATUS=0
+  -DREMOVE=${_flspcm} "-DEXPECT=LoadFlat(10, \"snd\", 1) = true|GetFlatCurrentFrame(10, 1) = 13" ${_script})
+add_test(NAME okbrun_flat_sound_capture COMMAND soundcheck hash ${_flspcm})
+set_tests_properties(okbrun_flat_sound PROPERTIES FIXTURES_SETUP okbrun_flat_pcm)
+set_tests_properties(okbrun_flat_sound_capture PROPERTIES FIXTURES_REQUIRED okbrun_flat_pcm
+  PASS_REGULAR_EXPRESSION "^20727 5c296605")

@@ -1,0 +1,146 @@
+;; The flat "snd" (snd.flatdesc) in a part for 14 frames of 34 ms: its sound effect plays at frame 0
+;; and its sound layer's library sound at frame 10; okbrun --pcm-out captures both (the
+;; capture's clock moves while the script sleeps).
+.main main
+
+.include "../../../tools/okbasm/include/system.s"
+.include "../../../tools/okbasm/include/partsengine.s"
+
+.function void main at=body
+    FunctionStart main
+body:
+    NewString "PartsView_LoadFlat(10, \"snd\", 1) = "
+    Push 10
+    NewString "snd"
+    Push 1
+    CallHll PartsEngine, PartsView_LoadFlat, 0
+    ToString 47
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 34
+    Push 34
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    Push 34
+    CallHll system, SleepMilliseconds, 0
+    Push 34
+    Push 34
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    Push 34
+    CallHll system, SleepMilliseconds, 0
+    Push 34
+    Push 34
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    Push 34
+    CallHll system, SleepMilliseconds, 0
+    Push 34
+    Push 34
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    Push 34
+    CallHll system, SleepMilliseconds, 0
+    Push 34
+    Push 34
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    Push 34
+    CallHll system, SleepMilliseconds, 0
+    Push 34
+    Push 34
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    Push 34
+    CallHll system, SleepMilliseconds, 0
+    Push 34
+    Push 34
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    Push 34
+    CallHll system, SleepMilliseconds, 0
+    Push 34
+    Push 34
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    Push 34
+    CallHll system, SleepMilliseconds, 0
+    Push 34
+    Push 34
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    Push 34
+    CallHll system, SleepMilliseconds, 0
+    Push 34
+    Push 34
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    Push 34
+    CallHll system, SleepMilliseconds, 0
+    Push 34
+    Push 34
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    Push 34
+    CallHll system, SleepMilliseconds, 0
+    Push 34
+    Push 34
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    Push 34
+    CallHll system, SleepMilliseconds, 0
+    Push 34
+    Push 34
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    Push 34
+    CallHll system, SleepMilliseconds, 0
+    Push 34
+    Push 34
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    Push 34
+    CallHll system, SleepMilliseconds, 0
+    NewString "PartsView_GetFlatCurrentFrame(10, 1) = "
+    Push 10
+    Push 1
+    CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
+    ToString 10
+    StringPlus
+    CallHll system, TraceTextLine, 0
+    Pop
+    Push 0
+    CallHll system, EndGame, 0
+    Return
+    FunctionEnd main
+
+.include "../../../tools/okbasm/include/callbacks.s"
