@@ -4,6 +4,7 @@
 // slots, billboards from load to draw.
 #include "plovengine/scene/instanceview.h"
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -98,9 +99,14 @@ protected:
 };
 
 TEST_F(InstanceViewTest, WithWorkerLoadingAModelIsAbsentUntilTheUpdateAfterItsBuild) {
+    // The worker waits behind a gate until the queued state is checked: a build that finished
+    // first would look loaded.
+    std::promise<void> gate;
+    loader.Push(new thread::CWorkerThread([opened = gate.get_future().share()] { opened.wait(); }));
     Make(1, "m");
     EXPECT_TRUE(Frame().meshes.empty());  // queued
     EXPECT_FALSE(views->MatchesInstances(table) && !views->IsLoading() && views->GetView(0)->GetPolyObject());
+    gate.set_value();
     ASSERT_TRUE(loader.WaitIdle());
     plovengine::CDrawList list;
     views->CollectDraws(list);
