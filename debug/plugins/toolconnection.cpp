@@ -1,5 +1,6 @@
 #include "debug/plugins/toolconnection.h"
 
+#include "platform/files.h"
 #include "platform/toollink.h"
 
 namespace debugplugins {
@@ -14,9 +15,11 @@ bool CToolConnection::IsOpen() {
 
 bool CToolConnection::Open() {
     if (IsOpen()) return true;
-    // The link's own argument stands where the window number went; the tool announces itself
-    // once it is up.
-    platform::StartToolLink({ToolPath()});
+    // Game folders come from Windows: "DP\<tool>" matches whatever case the folder has. The
+    // link's own argument stands where the window number went; the tool announces itself once
+    // it is up.
+    std::string native;
+    if (platform::files::ToNativePath(ToolPath(), native)) platform::StartToolLink({native});
     return true;
 }
 

@@ -247,18 +247,19 @@ TEST_F(DebugPluginsTest, ThePartsEngineStreamsEventTextToTheRegisteredTool) {
     partsengine::DeletePartsEngine();
 }
 
-// The stand-in program, started for real as DP/DPLogViewer.exe from the working folder, announces
-// itself, asks for the log and writes what it got.
+// The stand-in program, started for real as DP/DPLogViewer.exe from the working folder (whose
+// names differ in case, as a game folder from Windows may), announces itself, asks for the log
+// and writes what it got.
 TEST_F(DebugPluginsTest, AStartedLogViewerReadsTheChannels) {
-    std::filesystem::create_directories(N("DP"));
-    std::filesystem::copy_file(TAMSEL_FAKE_TOOL, N("DP/DPLogViewer.exe"));
+    std::filesystem::create_directories(N("dp"));
+    std::filesystem::copy_file(TAMSEL_FAKE_TOOL, N("dp/dplogviewer.EXE"));
     const std::filesystem::path cwd = std::filesystem::current_path();
     std::filesystem::current_path(root_);
     {
         common::CInterfacePtr<dplogviewer::CDPLogViewer> viewer(new dplogviewer::CDPLogViewer(0));
         viewer->Log()->WriteDefault("from the runner");
         EXPECT_TRUE(viewer->Open());
-        for (int i = 0; i < 2000 && !std::filesystem::exists(N("DP/received.bin")); ++i) {
+        for (int i = 0; i < 2000 && !std::filesystem::exists(N("received.bin")); ++i) {
             platform::PollToolLinks([&](uint64_t id, const platform::SToolFrame& f) {
                 viewer->OnMessage(0, f.message, 0, f.message == 0x600 ? static_cast<std::intptr_t>(id) : f.lParam);
             });
@@ -270,7 +271,7 @@ TEST_F(DebugPluginsTest, AStartedLogViewerReadsTheChannels) {
             std::this_thread::sleep_for(5ms);
         }
         EXPECT_FALSE(viewer->IsOpen());
-        const std::string got = FileText(N("DP/received.bin"));
+        const std::string got = FileText(N("received.bin"));
         EXPECT_NE(got.find("Emvo"), std::string::npos);
         EXPECT_NE(got.find("from the runner"), std::string::npos);
     }

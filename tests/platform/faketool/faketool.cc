@@ -2,7 +2,7 @@
 // announces itself, asks once for data, writes the answer's payload to a file, acknowledges it,
 // says it has closed and exits.
 // Arguments: [<output file> <announce message> <request message>] --link-fd=N; without the first
-// three it is the log viewer (0x600, 0x602) writing "DP/received.bin".
+// three it is the log viewer (0x600, 0x602) writing "received.bin" in the working folder.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     if ((argc != 2 && !full) || std::strncmp(argv[argc - 1], "--link-fd=", 10) != 0) return 2;
     const std::unique_ptr<platform::CToolLink> link = platform::CToolLink::Adopt(std::atoi(argv[argc - 1] + 10));
     if (!link) return 3;
-    const char* outPath = full ? argv[1] : "DP/received.bin";
+    const char* outPath = full ? argv[1] : "received.bin";
     const auto announce = full ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 0x600u;
     const auto request = full ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0)) : 0x602u;
     if (!link->Post(announce, 0, 0, {}) || !link->Post(request, 0, 0, {})) return 4;
