@@ -237,6 +237,8 @@ bool CRenderer::DrawPasses() {
 bool CRenderer::DrawFrame() {
     IGraphEngine* e = m_engine.Get();
     if (!m_scene || !e || !e->IsCreated()) return true;
+    // Only the shader levels draw: a level-1 scene shows nothing rather than failing every draw.
+    if (m_renderLevel < 2) return true;
     e->SetBlendMode(0);
 
     m_views.CollectDraws(m_drawList);

@@ -64,8 +64,8 @@ protected:
         // Our own shader archive as the game's.
         std::filesystem::create_directories(N("Data"));
         std::filesystem::copy_file(TAMSEL_SHADER_SLK, N("Data/Shader.slk"));
-        engine.Attach(new graphengined3d11::CGraphEngine({kWidth, kHeight}, {kWidth, kHeight}, &window, 0, &option,
-                                                         false));
+        engine.Attach(
+            new graphengined3d11::CGraphEngine({kWidth, kHeight}, {kWidth, kHeight}, &window, 0, &option, false));
         ASSERT_TRUE(engine->Create());
         control = graphdevice::GetSoftDeviceControl(engine->GetDevice());
         ASSERT_NE(control, nullptr);
@@ -117,6 +117,16 @@ TEST_F(RendererTest, AViewLeftOfTheScreenFailsTheDrawWithoutAMessage) {
     EXPECT_FALSE(scene->Draw());
     plovengine::FlushReportedErrors();
     EXPECT_TRUE(Notices().empty()) << ::testing::PrintToString(Notices());
+}
+
+TEST_F(RendererTest, DrawModeOneDrawsNothingAndSucceeds) {
+    ASSERT_TRUE(scene->SetDrawMode(1));
+    EXPECT_TRUE(engine->BeginScene());
+    EXPECT_TRUE(scene->BuildView());
+    EXPECT_EQ(scene->GetRenderer()->GetRenderLevel(), 1);
+    control->ResetCallCounts();
+    EXPECT_TRUE(scene->Draw());
+    EXPECT_EQ(control->GetTotalCallCount(), 0u);
 }
 
 TEST_F(RendererTest, DrawModeZeroDropsTheRenderer) {
