@@ -44,7 +44,8 @@ void SortSingles(std::vector<IDrawInstance*>& singles) {
             buffer[out++] = DrawsBefore(*singles[right], *singles[left]) ? singles[right++] : singles[left++];
         while (left < middle) buffer[out++] = singles[left++];
         while (right < end) buffer[out++] = singles[right++];
-        std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(begin), buffer.begin() + static_cast<std::ptrdiff_t>(end),
+        std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(begin),
+                  buffer.begin() + static_cast<std::ptrdiff_t>(end),
                   singles.begin() + static_cast<std::ptrdiff_t>(begin));
     };
     sort(sort, 0, singles.size());
