@@ -1,8 +1,10 @@
-// The 3-D renderer: a scene's renderer over our software device with our shader archive (a view
-// the viewport cannot take, draw mode 0), the draw order of single objects and the render level a
-// device allows.
+// The 3-D renderer: a scene's model drawn through the main pass with the model programs on our
+// software device and our shader archive (an unlit textured quad shows its texel, a lit one the
+// value docs/threed.md gives, the same bytes at every SIMD level; a view the viewport cannot take,
+// draw modes 1 and 0), the draw order of single objects and the render level a device allows.
 #include "plovengine/scene/renderer.h"
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,17 +25,18 @@ namespace {
 using plovengine::CScene;
 using plovengine::IDrawInstance;
 
-// A square of 8 x 8 in the plane z = 0 in front of the default camera (which looks along +z), both
-// windings so that it shows whatever the cull mode, white corners, the texture "t.png" over it.
+// A square of 200 x 200 file units (5.08 after the reader's scale of 0.0254) in the plane z = 0,
+// placed in front of the default camera (which looks along +z): about 20 x 20 pixels in the middle
+// of the view. Both windings, so it shows whatever the cull mode; white corners; "t.png" over it.
 constexpr char kQuad[] = R"(pol 4
 material "plain"
   texture "t.png" 1
 end
 object "quad" 0
-  vertex -4 -4 0
-  vertex 4 -4 0
-  vertex 4 4 0
-  vertex -4 4 0
+  vertex -100 -100 0
+  vertex 100 -100 0
+  vertex 100 100 0
+  vertex -100 100 0
   uv 0 1
   uv 1 1
   uv 1 0
@@ -55,6 +58,12 @@ public:
         return true;
     }
 };
+
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
 
 class RendererTest : public plovtest::ModelTest {
 protected:
@@ -101,6 +110,11 @@ protected:
         return window.GetPixels();
     }
 
+    static std::vector<uint8_t> Pixel(const std::vector<uint8_t>& frame, int32_t x, int32_t y) {
+        const uint8_t* p = frame.data() + (static_cast<size_t>(y) * kWidth + x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
     graphdevice::CMemoryPresentTarget window;
     NoOption option;
     common::CInterfacePtr<graphengined3d11::CGraphEngine> engine;
@@ -108,6 +122,44 @@ protected:
     thread::CJobThread loader;
     std::unique_ptr<CScene> scene;
 };
+
+TEST_F(RendererTest, AnUnlitTexturedQuadShowsItsTexelAndTheClearAroundIt) {
+    scene->RenderSettings().optionKeys[plovengine::CRenderSettings::kOptionLighting] = 0;
+    Frame();  // the first build uploads the model and its texture
+    const std::vector<uint8_t> frame = Frame();
+    EXPECT_EQ(Pixel(frame, kWidth / 2, kHeight / 2), (std::vector<uint8_t>{10, 200, 30, 255}));
+    EXPECT_EQ(Pixel(frame, 0, 0), (std::vector<uint8_t>{0, 0, 0, 255}));
+    EXPECT_EQ(Pixel(frame, kWidth - 1, kHeight - 1), (std::vector<uint8_t>{0, 0, 0, 255}));
+    EXPECT_TRUE(Notices().empty()) << ::testing::PrintToString(Notices());
+}
+
+TEST_F(RendererTest, ALitQuadTakesAmbientPlusDiffuseTimesTheCosine) {
+    // Light along (-1, -1, 1): the quad's normal (0, 0, -1) makes a cosine of 1 / sqrt(3).
+    auto& values = scene->RenderSettings().lights.GetValues();
+    for (size_t k = 11; k <= 13; ++k) values[k] = 0.5f;
+    for (size_t k = 14; k <= 16; ++k) values[k] = 0.2f;
+    Frame();
+    const std::vector<uint8_t> frame = Frame();
+    const float factor = 0.2f + 0.5f / std::sqrt(3.0f);  // 0.4887
+    const std::vector<uint8_t> expected = {static_cast<uint8_t>(10.0f * factor + 0.5f),
+                                           static_cast<uint8_t>(200.0f * factor + 0.5f),
+                                           static_cast<uint8_t>(30.0f * factor + 0.5f), 255};
+    EXPECT_EQ(Pixel(frame, kWidth / 2, kHeight / 2), expected);
+}
+
+TEST_F(RendererTest, TheLitFrameHasItsGoldenHashAtEverySimdLevel) {
+    std::vector<std::vector<uint8_t>> frames;
+    for (graphdevice::SimdLevel level :
+         {graphdevice::SimdLevel::Scalar, graphdevice::SimdLevel::SSE2, graphdevice::SimdLevel::AVX2}) {
+        control->SetSimdLevel(level);
+        Frame();
+        frames.push_back(Frame());
+    }
+    EXPECT_NE(frames[0], std::vector<uint8_t>(frames[0].size(), 0));
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_EQ(frames[0], frames[2]);
+    EXPECT_EQ(Fnv1a(frames[0]), 14883801112798761923ull);
+}
 
 TEST_F(RendererTest, AViewLeftOfTheScreenFailsTheDrawWithoutAMessage) {
     Frame();
