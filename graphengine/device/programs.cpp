@@ -713,13 +713,19 @@ bool ProgramId(const void* bytecode, size_t size, uint32_t* id) {
 
 }  // namespace
 
-const VertexProgram* FindVertexProgram(const void* bytecode, size_t size) {
+const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant) {
     uint32_t id = 0;
     if (!ProgramId(bytecode, size, &id)) return nullptr;
+    if (variant) *variant = 0;
     for (const VertexProgram& p : kVertexPrograms)
         if (static_cast<uint32_t>(p.id) == id) return &p;
     for (const VertexProgram& p : kSpriteVertexPrograms)
         if (static_cast<uint32_t>(p.id) == id) return &p;
+    const auto modelBase = static_cast<uint32_t>(kModelVertexProgram.id);
+    if (id >= modelBase && id - modelBase < kModelVertexProgram.variants) {
+        if (variant) *variant = id - modelBase;
+        return &kModelVertexProgram;
+    }
     return nullptr;
 }
 
@@ -729,7 +735,8 @@ const PixelProgram* FindPixelProgram(const void* bytecode, size_t size, uint32_t
     if (variant) *variant = 0;
     for (const PixelProgram& p : kPixelPrograms)
         if (static_cast<uint32_t>(p.id) == id) return &p;
-    for (const PixelProgram* family : {&kSpritePixelProgram, &kConvertedSpritePixelProgram, &kFilterPixelProgram}) {
+    for (const PixelProgram* family :
+         {&kSpritePixelProgram, &kConvertedSpritePixelProgram, &kFilterPixelProgram, &kModelPixelProgram}) {
         const auto base = static_cast<uint32_t>(family->id);
         if (id < base || id - base >= family->variants) continue;
         if (variant) *variant = id - base;

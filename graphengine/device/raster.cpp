@@ -119,6 +119,7 @@ bool CDraw::Prepare() {
     const CRenderTargetView* rtv = m_st.target.Get();
     if (!vs || !ps || !m_layout || !rtv || m_st.viewportCount == 0) return false;
     m_vp = vs->m_program;
+    m_vin.variant = vs->m_variant;
     m_pp = ps->m_program;
     if (m_layout->m_program != m_vp) return false;  // a layout made for another program
     m_target.colour = rtv->m_texture.Get();
@@ -173,7 +174,8 @@ bool CDraw::Prepare() {
     }
     m_inputs.level = m_level;
     m_inputs.variant = ps->m_variant;
-    m_scratch.resize(static_cast<size_t>(cl.width) * 4 + 64);
+    // Twice a row: a program may sample into the upper half while it shades into the lower.
+    m_scratch.resize(static_cast<size_t>(cl.width) * 8 + 64);
     return true;
 }
 
@@ -587,21 +589,26 @@ void CDraw::Run(const DrawCall& call) {
     available = available > call.first ? available - call.first : 0;
     const auto count = static_cast<uint32_t>(std::min<uint64_t>(call.count, available + 2));
     std::vector<VertexOut> verts(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t index = call.first + i;
-        if (call.indexed) {
-            bool ok = false;
-            index = IndexAt(call.first + i, &ok);
-            index = ok ? static_cast<uint32_t>(static_cast<int64_t>(index) + call.baseVertex) : 0;
-            if (!ok) {
-                std::memset(&verts[i], 0, sizeof(VertexOut));
-                continue;
+    auto fetchAll = [&](uint32_t instance) {
+        m_vin.instance = instance;
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t index = call.first + i;
+            if (call.indexed) {
+                bool ok = false;
+                index = IndexAt(call.first + i, &ok);
+                index = ok ? static_cast<uint32_t>(static_cast<int64_t>(index) + call.baseVertex) : 0;
+                if (!ok) {
+                    std::memset(&verts[i], 0, sizeof(VertexOut));
+                    continue;
+                }
             }
+            FetchVertex(index, verts[i]);
         }
-        FetchVertex(index, verts[i]);
-    }
-    // Our programs do not read the instance number: every instance draws the same primitives.
+    };
+    fetchAll(0);
+    // A program that does not read the instance number draws the same primitives every instance.
     for (uint32_t instance = 0; instance < call.instances; ++instance) {
+        if (instance > 0 && m_vp->readsInstance) fetchAll(instance);
         if (topo == D3D11_PRIMITIVE_TOPOLOGY_LINELIST) {
             for (uint32_t i = 0; i + 1 < count; i += 2) DrawLine(verts[i], verts[i + 1]);
             continue;

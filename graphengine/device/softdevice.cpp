@@ -447,7 +447,10 @@ public:
                               size_t size, ID3D11InputLayout** layout) override;
 
     HRESULT CreateVertexShader(const void* bytecode, size_t size, void*, ID3D11VertexShader** shader) override {
-        return MakeShader<CVertexShader>(FindVertexProgram(bytecode, size), shader);
+        uint32_t variant = 0;
+        const HRESULT hr = MakeShader<CVertexShader>(FindVertexProgram(bytecode, size, &variant), shader);
+        if (Succeeded(hr)) static_cast<CVertexShader*>(*shader)->m_variant = variant;
+        return hr;
     }
     HRESULT CreatePixelShader(const void* bytecode, size_t size, void*, ID3D11PixelShader** shader) override {
         uint32_t variant = 0;

@@ -53,7 +53,15 @@ enum class ShaderProgram : uint32_t {
     // Keys 0..13: the screen filters by filter number (docs/filters.md); they read the quad
     // program's colour and texture coordinate (PixelQuadVS).
     FilterPS = 0x30000,
+    // The 3-D model programs: the number is the family plus the variant key of the shader
+    // builder (tags 3 and 7 in its low bits), which selects what the program computes
+    // (docs/threed.md). The vertex program reads the 88-byte mesh vertex (POSITION, NORMAL,
+    // TANGENT, COLOR 0 and 1, TEXCOORD 0 to 2, BLENDINDICES, BLENDWEIGHT) and vertex constant
+    // buffers 0 to 3; the pixel program reads pixel constant buffer 0 and texture 0.
+    ModelVS = 0x40000000,
+    ModelPS = 0x48000000,
 };
+inline constexpr uint32_t kModelKeys = 1u << 26;
 inline constexpr uint32_t kSpritePSKeys = 512;
 inline constexpr uint32_t kConvertedSpritePSKeys = 32;
 inline constexpr uint32_t kFilterPSKeys = 14;

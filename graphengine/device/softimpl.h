@@ -88,8 +88,8 @@ using CSamplerState = CState<ID3D11SamplerState, D3D11_SAMPLER_DESC>;
 
 // ---- native programs -------------------------------------------------------------------------
 
-inline constexpr int32_t kMaxInputs = 4;
-inline constexpr int32_t kMaxVaryings = 8;
+inline constexpr int32_t kMaxInputs = 10;
+inline constexpr int32_t kMaxVaryings = 12;
 inline constexpr int32_t kSlots = 8;
 
 struct Semantic {
@@ -107,6 +107,8 @@ struct ConstantView {
 struct VertexIn {
     float attr[kMaxInputs][4];
     ConstantView constants[4];
+    uint32_t variant = 0;   // the vertex program's variant key
+    uint32_t instance = 0;  // the instance number of an instanced draw
 };
 struct VertexOut {
     float pos[4];
@@ -119,6 +121,10 @@ struct VertexProgram {
     int32_t inputCount;
     int32_t varyingCount;
     void (*run)(const VertexIn& in, VertexOut& out);
+    // Variant keys below this count belong to the family (0: a single program).
+    uint32_t variants = 0;
+    // The program reads the instance number: an instanced draw fetches its vertices per instance.
+    bool readsInstance = false;
 };
 
 // value(px, py) = a * (px - x0) + (b * (py - y0) + f0); perspective: numerator / the q plane.
@@ -188,7 +194,7 @@ struct PixelProgram {
     bool writesSpanOnly = false;
 };
 
-const VertexProgram* FindVertexProgram(const void* bytecode, size_t size);
+const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);
 // The program a bytecode names and its variant key.
 const PixelProgram* FindPixelProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);
 // The sprite programs' families (programs.cpp).
@@ -197,6 +203,9 @@ extern const PixelProgram kConvertedSpritePixelProgram;
 extern const VertexProgram kSpriteVertexPrograms[2];
 // The screen filters' family (filterprograms.cpp).
 extern const PixelProgram kFilterPixelProgram;
+// The 3-D model programs' families (modelprograms.cpp).
+extern const VertexProgram kModelVertexProgram;
+extern const PixelProgram kModelPixelProgram;
 
 // The texel of slot `slot` at (u, v) in the slot's filter and address modes, at its first level.
 void SampleAt(const SamplerSlot& slot, float u, float v, uint8_t* out);
@@ -222,6 +231,7 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
 class CVertexShader : public common::SuicideRefCounter<ID3D11VertexShader> {
 public:
     const VertexProgram* m_program = nullptr;
+    uint32_t m_variant = 0;
 };
 class CPixelShader : public common::SuicideRefCounter<ID3D11PixelShader> {
 public:

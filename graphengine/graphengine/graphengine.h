@@ -147,19 +147,22 @@ public:
     virtual bool EndScene() = 0;
     virtual bool Present() = 0;
     virtual bool RenderToSurface(ISurface* surface) = 0;
-    virtual bool Placeholder1(int32_t) = 0;
+    // Render-texture format 1 to 4 can be made.
+    virtual bool SupportsTargetFormat(int32_t format) = 0;
     virtual int32_t GetAntiAliasLevel() = 0;
-    virtual bool Placeholder2(int32_t) = 0;
-    virtual bool Placeholder3() = 0;
+    virtual bool AcceptsAntiAliasLevel(int32_t level) = 0;
+    // Whether the device runs the level-2 3-D shaders.
+    virtual bool SupportsShaderLevel2() = 0;
     // Whether the device runs the level-3 3-D shaders.
     virtual bool GetCapabilityLevel() = 0;
     virtual bool SupportsAnisotropicFiltering() = 0;
     virtual uint32_t GetMaxAnisotropy() = 0;
-    virtual bool Placeholder7() = 0;
-    virtual bool Placeholder8() = 0;
-    virtual bool Placeholder9() = 0;
-    virtual bool Placeholder10() = 0;
-    virtual bool Placeholder11() = 0;
+    // The 3-D effects the device can draw, and instanced draws.
+    virtual bool SupportsShadowMaps() = 0;
+    virtual bool SupportsSoftFogEdge() = 0;
+    virtual bool SupportsDepthOfField() = 0;
+    virtual bool SupportsAmbientOcclusion() = 0;
+    virtual bool SupportsInstancing() = 0;
     virtual void ResetState() = 0;
     virtual bool SetSpriteShader(int32_t unused, bool vertexVariant, int32_t blendKind, bool hasAlpha,
                                  uint32_t multiplyColour, uint32_t addColour, bool subtract, bool shaderOption,

@@ -1,5 +1,8 @@
 #include "graphengine/graphengine/shaderbuilder.h"
 
+#include <set>
+#include <utility>
+
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/trace.h"
@@ -21,6 +24,11 @@ namespace {
 constexpr uint32_t kFilterKinds[] = {0, 4, 6};
 constexpr uint32_t kModelKinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
+// Key bits the model programs compute (docs/threed.md): the tag, texture, lighting, skinning,
+// instancing, grayscale.
+constexpr uint32_t kModelVertexComputed = 7u | 1u << 4 | 1u << 7 | 1u << 14 | 1u << 25;
+constexpr uint32_t kModelPixelComputed = 7u | 1u << 4 | 1u << 7 | 1u << 21;
+
 bool KeyError(const char* utf8Format, uint32_t key) {
     return usernotice::Error(common::FormatString(common::Cp932(utf8Format), key));
 }
@@ -28,6 +36,19 @@ bool KeyError(const char* utf8Format, uint32_t key) {
 }  // namespace
 
 std::vector<uint8_t> NativeBytecodeForKey(uint32_t key, bool pixel) {
+    if (key < graphdevice::kModelKeys && (key & 7) == (pixel ? kTagModelPixel : kTagModelVertex)) {
+        // Switches the model programs do not compute yet are named once per key.
+        const uint32_t computed = pixel ? kModelPixelComputed : kModelVertexComputed;
+        if (key & ~computed) {
+            static std::set<std::pair<uint32_t, bool>> named;
+            if (named.insert({key, pixel}).second)
+                common::TraceOutputLine(common::FormatString(
+                    "graphengine: 3-D %s shader 0x%08x: switches 0x%08x drawn as off (not built yet)",
+                    pixel ? "pixel" : "vertex", key, key & ~computed));
+        }
+        return graphdevice::ShaderBytecode(
+            pixel ? graphdevice::ShaderProgram::ModelPS : graphdevice::ShaderProgram::ModelVS, key);
+    }
     if (!pixel)
         return key == kTagFilterVertex ? graphdevice::ShaderBytecode(graphdevice::ShaderProgram::PixelQuadVS)
                                        : std::vector<uint8_t>();

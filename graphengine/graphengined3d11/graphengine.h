@@ -124,18 +124,18 @@ public:
     bool EndScene() override;
     bool Present() override { return m_d3d.Present(); }
     bool RenderToSurface(ISurface* surface) override;
-    bool Placeholder1(int32_t) override { return true; }
+    bool SupportsTargetFormat(int32_t) override { return true; }
     int32_t GetAntiAliasLevel() override;
-    bool Placeholder2(int32_t) override { return true; }
-    bool Placeholder3() override { return true; }
+    bool AcceptsAntiAliasLevel(int32_t) override { return true; }
+    bool SupportsShaderLevel2() override { return true; }
     bool GetCapabilityLevel() override { return true; }
     bool SupportsAnisotropicFiltering() override { return true; }
     uint32_t GetMaxAnisotropy() override { return 16; }
-    bool Placeholder7() override { return true; }
-    bool Placeholder8() override { return GetCapabilityLevel(); }
-    bool Placeholder9() override { return true; }
-    bool Placeholder10() override { return GetCapabilityLevel(); }
-    bool Placeholder11() override { return true; }
+    bool SupportsShadowMaps() override { return true; }
+    bool SupportsSoftFogEdge() override { return GetCapabilityLevel(); }
+    bool SupportsDepthOfField() override { return true; }
+    bool SupportsAmbientOcclusion() override { return GetCapabilityLevel(); }
+    bool SupportsInstancing() override { return true; }
     void ResetState() override;
     bool SetSpriteShader(int32_t, bool, int32_t, bool, uint32_t, uint32_t, bool, bool, bool, float, float, float, float,
                          float, float, float, bool, float, float, float, float, int32_t, int32_t) override;

@@ -4,6 +4,7 @@
 
 #include "foundation/common/codepage.h"
 #include "plovengine/resource/reporterror.h"
+#include "plovengine/scene/renderer.h"
 
 namespace plovengine {
 
@@ -20,6 +21,7 @@ CScene::CScene(ITimer* timer, common::CInterfacePtr<IGraphEngine> graphicsEngine
 }
 
 CScene::~CScene() {
+    m_renderer.reset();
     m_graphicsEngine.Reset();
     if (m_loaderThread) m_loaderThread->WaitIdle();
     m_instances.Clear();
@@ -70,13 +72,50 @@ bool CScene::SetInstanceDataBatch(const std::vector<SDataName>& names) {
     return true;
 }
 
-bool CScene::BuildView() { return true; }
+bool CScene::BuildView() {
+    if (!m_renderer) return true;
+    CReportScope scope;
+    if (m_renderer->BuildView(m_elapsed)) return true;
+    ReportError(common::Cp932("ビューのビルドに失敗しました"));
+    return false;
+}
 
-bool CScene::Draw() { return true; }
+bool CScene::Draw() {
+    if (!m_renderer) return true;
+    CReportScope scope;
+    return m_renderer->DrawFrame();
+}
 
 bool CScene::SetDrawMode(int32_t mode) {
     m_drawMode = mode;
+    if (mode <= 0) {
+        m_renderer.reset();
+        return true;
+    }
+    if (m_renderer || !m_graphicsEngine.Get()) return true;
+    auto renderer = std::make_unique<CRenderer>();
+    if (!renderer->Init(this, m_graphicsEngine)) return false;
+    renderer->SetThreadLoading(GetThreadLoading());
+    m_renderer = std::move(renderer);
     return true;
+}
+
+void CScene::SetGraphicsEngine(common::CInterfacePtr<IGraphEngine> engine) {
+    const bool same = engine.Get() == m_graphicsEngine.Get();
+    m_graphicsEngine = std::move(engine);
+    if (m_renderer && !same && !m_renderer->Init(this, m_graphicsEngine)) m_renderer.reset();
+    if (!m_renderer && m_drawMode > 0) SetDrawMode(m_drawMode);
+}
+
+void CScene::SetThreadLoading(bool on) {
+    m_instances.SetThreadLoading(on);
+    if (m_renderer) m_renderer->SetThreadLoading(on);
+}
+
+void CScene::ReleaseGraphicsEngine() {
+    // The renderer's device objects go with the engine; it starts again when the engine is back.
+    if (m_renderer) m_renderer->Reset();
+    m_graphicsEngine.Reset();
 }
 
 }  // namespace plovengine

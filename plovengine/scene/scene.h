@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,12 @@
 #include "plovengine/scene/collision.h"
 #include "plovengine/scene/instance.h"
 #include "plovengine/scene/scenesettings.h"
+#include "plovengine/scene/rendersettings.h"
 
 namespace plovengine {
 
 class CGameTextureCache;
+class CRenderer;
 class CResourceManager;
 
 class CScene {
@@ -35,23 +38,27 @@ public:
 
     // Per-frame model build: takes the frame's step from the timer and steps the instances.
     bool BuildModels();
-    // Per-frame view build and draw; nothing is drawn yet, so both succeed without a renderer.
+    // Per-frame view build and draw through the renderer; both succeed without one.
     bool BuildView();
     bool Draw();
 
-    // Stores the mode (0 or less: not drawn).
+    // Stores the mode; 1 or more makes the renderer (false when it cannot start), 0 or less
+    // drops it.
     bool SetDrawMode(int32_t mode);
+    CRenderer* GetRenderer() const { return m_renderer.get(); }
+    CRenderSettings& RenderSettings() { return m_renderSettings; }
+    const CRenderSettings& RenderSettings() const { return m_renderSettings; }
     int32_t GetDrawMode() const { return m_drawMode; }
 
     // The graphics engine goes with the device objects; the application hands it back later.
-    void ReleaseGraphicsEngine() { m_graphicsEngine.Reset(); }
-    void SetGraphicsEngine(common::CInterfacePtr<IGraphEngine> engine) { m_graphicsEngine = std::move(engine); }
+    void ReleaseGraphicsEngine();
+    void SetGraphicsEngine(common::CInterfacePtr<IGraphEngine> engine);
 
     int32_t GetElapsed() const { return m_elapsed; }
     int32_t GetSpeed() const { return m_speed; }
     void SetSpeed(int32_t speed) { m_speed = speed; }
     bool GetThreadLoading() const { return m_instances.GetThreadLoading(); }
-    void SetThreadLoading(bool on) { m_instances.SetThreadLoading(on); }
+    void SetThreadLoading(bool on);
     CInstanceTable& Instances() { return m_instances; }
     // Instance k takes the data name; false when it is missing.
     bool SetInstanceData(int32_t k, const std::string& name);
@@ -120,6 +127,9 @@ private:
     // Before the instances: their release posts rebuilds of it.
     CCollisionManager m_collision;
     CInstanceTable m_instances;
+    CRenderSettings m_renderSettings;
+    // Last: its views hold draw objects of the instances' models.
+    std::unique_ptr<CRenderer> m_renderer;
 };
 
 }  // namespace plovengine

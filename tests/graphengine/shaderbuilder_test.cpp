@@ -91,15 +91,17 @@ TEST_F(ShaderBuilderTest, GameBytecodeIsServedByTheNativeProgramOfItsKey) {
     EXPECT_TRUE(Notices().empty());
 }
 
-TEST_F(ShaderBuilderTest, ThreeDProgramsAreNotServedYetAndSaySo) {
+TEST_F(ShaderBuilderTest, GameThreeDBytecodeIsServedByTheModelPrograms) {
     WriteArchive({{3, buildertest::GameBytecode(3), 1}, {7, buildertest::GameBytecode(7), 1}});
     drawfakes::FakeRender render;
     drawfakes::FakeDraw draw;
     CShaderParam shader;
     shader.m_kind = 20;
-    EXPECT_FALSE(engine->SetModelShader(&render, &draw, &shader));
-    EXPECT_EQ(0u, Builder()->GetVertexShaderCount());
+    EXPECT_TRUE(engine->SetModelShader(&render, &draw, &shader));
+    EXPECT_EQ(1u, Builder()->GetVertexShaderCount());
+    EXPECT_EQ(1u, Builder()->GetPixelShaderCount());
     EXPECT_FALSE(engine->SetModelShader(nullptr, &draw, &shader));
+    EXPECT_TRUE(Notices().empty());
 }
 
 TEST_F(ShaderBuilderTest, EqualParametersMakeNoDeviceCall) {

@@ -113,7 +113,9 @@ TEST_F(ShaderCompileTest, ThreeDVertexSourceIsHeaderOutputFileMainFileAndNul) {
     graphengine::CShaderParam shader;
     shader.m_kind = 20;
     shader.nLighting = 1;
-    EXPECT_FALSE(engine->SetModelShader(&render, &draw, &shader));  // the stand-in finds no program in it
+    // The vertex shader is made (the model program serves the stand-in's bytes); the folder has
+    // no pixel source, so the set-up still fails.
+    EXPECT_FALSE(engine->SetModelShader(&render, &draw, &shader));
     EXPECT_EQ(graphengine::MakeShaderDefines(3 | 1u << 7) + "struct OUT {};\nfloat4 vs() {}\n" + std::string(1, '\0'),
               Last().source);
     EXPECT_EQ("vs", Last().entry);

@@ -112,15 +112,18 @@ TEST(ShaderKeys, DefineHeaderTailInItsOrder) {
     EXPECT_NE(std::string::npos, all.find("static int nSoftFogEdge\t\t= 1;\r\n"));
 }
 
-TEST(ShaderKeys, NativeProgramsServeTheFilterKeysOnly) {
+TEST(ShaderKeys, NativeProgramsServeTheFilterAndModelKeys) {
     using graphdevice::ShaderBytecode;
     using graphdevice::ShaderProgram;
     EXPECT_EQ(ShaderBytecode(ShaderProgram::PixelQuadVS), graphengine::NativeBytecodeForKey(1, false));
     EXPECT_EQ(ShaderBytecode(ShaderProgram::FilterPS, 1), graphengine::NativeBytecodeForKey(0x15, true));
     EXPECT_EQ(ShaderBytecode(ShaderProgram::FilterPS, 13), graphengine::NativeBytecodeForKey(0xD5, true));
-    for (uint32_t key : {0u, 3u, 7u, 2u, 6u, 0xE5u, 0x05u})
+    EXPECT_EQ(ShaderBytecode(ShaderProgram::ModelVS, 0x4083), graphengine::NativeBytecodeForKey(0x4083, false));
+    EXPECT_EQ(ShaderBytecode(ShaderProgram::ModelPS, 0x200097), graphengine::NativeBytecodeForKey(0x200097, true));
+    // The wrong tag for the stage, the shadow-map keys (no program yet), no filter.
+    for (uint32_t key : {0u, 3u, 2u, 6u, 0xE5u, 0x05u})
         EXPECT_TRUE(graphengine::NativeBytecodeForKey(key, true).empty()) << key;
-    EXPECT_TRUE(graphengine::NativeBytecodeForKey(3, false).empty());
+    for (uint32_t key : {7u, 2u, 0x4002u}) EXPECT_TRUE(graphengine::NativeBytecodeForKey(key, false).empty()) << key;
 }
 
 }  // namespace

@@ -197,18 +197,18 @@ public:
     bool EndScene() override { return true; }
     bool Present() override { return true; }
     bool RenderToSurface(ISurface*) override { return false; }
-    bool Placeholder1(int32_t) override { return true; }
+    bool SupportsTargetFormat(int32_t) override { return true; }
     int32_t GetAntiAliasLevel() override { return 0; }
-    bool Placeholder2(int32_t) override { return true; }
-    bool Placeholder3() override { return true; }
+    bool AcceptsAntiAliasLevel(int32_t) override { return true; }
+    bool SupportsShaderLevel2() override { return shaderLevel2; }
     bool GetCapabilityLevel() override { return capabilityLevel; }
     bool SupportsAnisotropicFiltering() override { return anisotropic; }
     uint32_t GetMaxAnisotropy() override { return maxAnisotropy; }
-    bool Placeholder7() override { return true; }
-    bool Placeholder8() override { return true; }
-    bool Placeholder9() override { return true; }
-    bool Placeholder10() override { return true; }
-    bool Placeholder11() override { return true; }
+    bool SupportsShadowMaps() override { return true; }
+    bool SupportsSoftFogEdge() override { return true; }
+    bool SupportsDepthOfField() override { return true; }
+    bool SupportsAmbientOcclusion() override { return true; }
+    bool SupportsInstancing() override { return true; }
     void ResetState() override {}
     bool SetSpriteShader(int32_t, bool, int32_t, bool, uint32_t, uint32_t, bool, bool, bool, float, float, float, float,
                          float, float, float, bool, float, float, float, float, int32_t, int32_t) override {
@@ -294,7 +294,8 @@ public:
         return true;
     }
 
-    bool capabilityLevel = true, anisotropic = true, modelShaderResult = true, refuseVertexBuffers = false;
+    bool capabilityLevel = true, shaderLevel2 = true, anisotropic = true, modelShaderResult = true,
+         refuseVertexBuffers = false;
     bool cachedAlpha = true, refuseCachedTextures = false;
     std::vector<std::string> calls;
     std::vector<SSetup> setups;

@@ -1,0 +1,272 @@
+#include "plovengine/scene/renderer.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/trace.h"
+#include "plovengine/draw/renderdevice.h"
+#include "plovengine/resource/gametexture.h"
+#include "plovengine/resource/reporterror.h"
+#include "plovengine/scene/mesh.h"
+#include "plovengine/scene/scene.h"
+
+namespace plovengine {
+
+namespace {
+
+bool Report(const char* utf8) { return ReportError(common::Cp932(utf8)); }
+
+}  // namespace
+
+bool DrawsBefore(const IDrawInstance& a, const IDrawInstance& b) {
+    const bool at = a.IsTranslucent(), bt = b.IsTranslucent();
+    if (at && bt) return a.GetDepth() > b.GetDepth();
+    if (at) return false;
+    if (bt) return true;
+    const uintptr_t a0 = a.GetSortKey(0), b0 = b.GetSortKey(0);
+    if (a0 != 0 && b0 != 0 && a0 != b0) return a0 < b0;
+    return a.GetSortKey(1) < b.GetSortKey(1);
+}
+
+void SortSingles(std::vector<IDrawInstance*>& singles) {
+    // A plain top-down merge sort: it takes the left element unless the right one comes strictly
+    // first, so it needs no ordering property of the comparison to stay defined and stable.
+    std::vector<IDrawInstance*> buffer(singles.size());
+    auto sort = [&](auto& self, size_t begin, size_t end) -> void {
+        if (end - begin < 2) return;
+        const size_t middle = begin + (end - begin) / 2;
+        self(self, begin, middle);
+        self(self, middle, end);
+        size_t left = begin, right = middle, out = begin;
+        while (left < middle && right < end)
+            buffer[out++] = DrawsBefore(*singles[right], *singles[left]) ? singles[right++] : singles[left++];
+        while (left < middle) buffer[out++] = singles[left++];
+        while (right < end) buffer[out++] = singles[right++];
+        std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(begin),
+                  buffer.begin() + static_cast<std::ptrdiff_t>(end),
+                  singles.begin() + static_cast<std::ptrdiff_t>(begin));
+    };
+    sort(sort, 0, singles.size());
+}
+
+CRenderer::CRenderer() = default;
+
+CRenderer::~CRenderer() { Reset(); }
+
+bool CRenderer::Init(CScene* scene, common::CInterfacePtr<IGraphEngine> engine) {
+    Reset();
+    m_engine = std::move(engine);
+    IGraphEngine* e = m_engine.Get();
+    if (!e) return false;
+    m_level2 = e->SupportsShaderLevel2();
+    m_level3 = e->GetCapabilityLevel();
+    m_device = std::make_unique<CRenderDevice>(m_engine);
+    m_context.device = m_device.get();
+    m_scene = scene;
+    return true;
+}
+
+void CRenderer::Reset() {
+    m_surfaceTextures.Clear();
+    m_restored = false;
+    m_viewport.Reset();
+    m_casterSpheres.clear();
+    m_drawList.Clear();
+    m_singles.clear();
+    m_groups.clear();
+    for (size_t i = 0; i < m_views.GetCount(); ++i)
+        if (CInstanceView* view = m_views.GetView(i)) view->Clear();
+    m_context.device = nullptr;
+    m_device.reset();
+    m_renderLevel = 1;
+    m_level2 = m_level3 = false;
+    m_engine.Reset();
+}
+
+void CRenderer::SetThreadLoading(bool on) {
+    m_threadLoading = on;
+    m_views.SetUseWorker(on);
+}
+
+void CRenderer::UpdateRenderLevel() {
+    int32_t level = m_scene->GetDrawMode();
+    if (level == 3 && !m_level3) level = 2;
+    if (level == 2 && !m_level2) level = 1;
+    m_renderLevel = level;
+}
+
+bool CRenderer::Unsupported(const char* what) {
+    // Said once per renderer kind and feature; the frame goes on without it.
+    static std::set<std::string> said;
+    if (said.insert(what).second)
+        common::TraceOutputLine(std::string("PlovEngine: renderer ") + what + " (not built yet)");
+    return true;
+}
+
+bool CRenderer::BuildView(int32_t elapsedMs) {
+    IGraphEngine* e = m_engine.Get();
+    if (!m_scene || !e || !e->IsCreated()) return true;
+    UpdateRenderLevel();
+    const CRenderSettings& settings = m_scene->RenderSettings();
+    if (CGameTextureCache* textures = m_scene->GetTextureCache())
+        if (!textures->SetReductionLevel(settings.textureReduction)) return false;
+    if (!m_views.Update(m_scene->Instances(), m_scene->GetLoaderThread(), m_scene->GetTextureCache(), m_surfaceTextures,
+                        e))
+        return Report("インスタンスビューリストの生成に失敗しました"), false;
+
+    const CCamera& camera = m_scene->Camera();
+    const math3d::SMatrix toWorld = GetInverseRotationMatrix(camera);
+    auto axis = [&](float x, float y, float z) {
+        return math3d::S3D{x * toWorld.m[0][0] + y * toWorld.m[1][0] + z * toWorld.m[2][0],
+                           x * toWorld.m[0][1] + y * toWorld.m[1][1] + z * toWorld.m[2][1],
+                           x * toWorld.m[0][2] + y * toWorld.m[1][2] + z * toWorld.m[2][2]};
+    };
+    SViewCamera viewCamera;
+    viewCamera.up = axis(0.0f, 1.0f, 0.0f);
+    viewCamera.right = axis(1.0f, 0.0f, 0.0f);
+    m_cameraForward = axis(0.0f, 0.0f, 1.0f);
+    m_cameraPosition = camera.position;
+    m_view = GetViewMatrix(camera);
+    viewCamera.view = m_view;
+    m_projection = m_scene->Projection().matrix;
+
+    if (!m_views.Build(m_scene->Instances(), viewCamera, elapsedMs))
+        return Report("インスタンスビューリストのビルドに失敗しました"), false;
+    m_surfaceTextures.ReleaseUnused();
+    if (!m_surfaceTextures.CreatePendingTextures(e, m_threadLoading && !m_restored))
+        return Report("サーフェステクスチャの作成に失敗しました"), false;
+    m_casterSpheres.clear();
+    m_views.CollectShadowBounds(m_casterSpheres);
+
+    if (m_renderLevel > 1) {
+        if (!m_casterSpheres.empty()) Unsupported("shadow maps");
+        if (settings.optionKeys[CRenderSettings::kOptionDepthOfField] > 0) Unsupported("depth of field");
+        if (settings.optionValues[CRenderSettings::kValueSoftFogEdge] > 0) Unsupported("Z map");
+        if (settings.optionValues[CRenderSettings::kValueOcclusion] > 0) Unsupported("ambient occlusion");
+    }
+    if (settings.collisionDebugLines) Unsupported("collision debug lines");
+    return true;
+}
+
+void CRenderer::FillRenderParam() {
+    const CRenderSettings& s = m_scene->RenderSettings();
+    CRenderParam& r = m_context.render;
+    r.camera = m_cameraPosition;
+    r.view = m_view;
+    r.projection = m_projection;
+    r.nearPlane = m_scene->Projection().nearZ;
+    r.farPlane = m_scene->Projection().farZ;
+    r.zMap = nullptr;
+    r.zMapWidth = 0;
+    r.zMapHeight = 0;
+    r.textureFilterLevel = s.textureFilter;
+    const common::CRect& view = m_scene->ViewRect();
+    r.viewWidth = view.size.width;
+    r.viewHeight = view.size.height;
+    r.lightingSwitch = s.optionKeys[CRenderSettings::kOptionLighting];
+    r.lightMapSwitch = s.optionValues[CRenderSettings::kValueLightMap];
+    r.specularSwitch = s.optionValues[CRenderSettings::kValueSpecular];
+    r.softFogEdgeSwitch = s.optionValues[CRenderSettings::kValueSoftFogEdge];
+    const CLightParamList::Values& lights = s.lights.GetValues();
+    r.softFogEdgeValue = lights[7];
+    r.shading = s.shading;
+    r.fogValue = s.optionValues[CRenderSettings::kValueFog] > 0 ? static_cast<int32_t>(lights[0]) : 0;
+    r.SetLightValues(lights);
+    r.shadowMapsActive = false;
+    r.shadowStrength = s.shadowStrength;
+    if (s.displayMode >= 0 && s.displayMode <= 4) r.debugDisplayMode = s.displayMode;
+    if (s.displayMode == CRenderSettings::kDisplayOcclusionOnly) r.debugDisplayMode = 0;
+}
+
+bool CRenderer::DrawPass(int32_t pass) {
+    IGraphEngine* e = m_engine.Get();
+    for (const std::span<CMesh* const>& group : m_groups)
+        if (!DrawMeshBatch(group, pass, m_context, e)) return false;
+    for (IDrawInstance* single : m_singles)
+        if (!single->Draw(pass, m_context, e)) return false;
+    return true;
+}
+
+bool CRenderer::SwitchViewport() {
+    const common::CRect& view = m_scene->ViewRect();
+    if (view.position.x < 0 || view.position.y < 0) return false;
+    if (!m_viewport.Get()) {
+        m_viewport.Attach(m_engine->CreateViewport());
+        if (!m_viewport.Get()) return false;
+    }
+    m_viewport->Set(view.position.x, view.position.y, view.size.width, view.size.height, 0.0f, 1.0f);
+    if (!m_viewport->Apply()) return Report("ビューポートの切り替えに失敗しました"), false;
+    return true;
+}
+
+bool CRenderer::RestoreViewport() {
+    if (!m_viewport.Get()) return false;
+    if (!m_viewport->Restore()) return Report("ビューポートの復帰に失敗しました"), false;
+    return true;
+}
+
+bool CRenderer::DrawPasses() {
+    const CRenderSettings& s = m_scene->RenderSettings();
+    IGraphEngine* e = m_engine.Get();
+    if (!SwitchViewport()) return false;
+    if (!DrawPass(kPassOpaque)) return false;
+    if (s.optionKeys[CRenderSettings::kOptionEdges] > 0) {
+        m_context.render.edgePass = true;
+        e->SetRasterizerState(1);
+        if (!DrawPass(kPassEdge)) {
+            m_context.render.edgePass = false;
+            return Report("エッジ描画に失敗しました"), false;
+        }
+        e->SetRasterizerState(2);
+        m_context.render.edgePass = false;
+    }
+    if (!e->ResetShaderBuilder()) return false;
+    if (s.displayMode != CRenderSettings::kDisplayOcclusionOnly) {
+        e->SetColourWrite(false);
+        const bool prePass = DrawPass(kPassDepthPrePass);
+        e->SetColourWrite(true);
+        if (!prePass) return false;
+        for (int32_t pass : {kPassAlpha, kPassAdditive, kPassOverlay})
+            if (!DrawPass(pass)) return false;
+    }
+    if (!e->ResetShaderBuilder()) return false;
+    return RestoreViewport();
+}
+
+bool CRenderer::DrawFrame() {
+    IGraphEngine* e = m_engine.Get();
+    if (!m_scene || !e || !e->IsCreated()) return true;
+    // Only the shader levels draw: a level-1 scene shows nothing rather than failing every draw.
+    if (m_renderLevel < 2) return true;
+    e->SetBlendMode(0);
+
+    m_views.CollectDraws(m_drawList);
+    m_singles.assign(m_drawList.objects.begin(), m_drawList.objects.end());
+    m_groups.clear();
+    if (e->SupportsInstancing()) {
+        m_drawList.SortAndBatchMeshes();
+        for (const std::span<CMesh* const>& batch : m_drawList.batches) {
+            if (batch.size() == 1)
+                m_singles.push_back(batch.front());
+            else
+                m_groups.push_back(batch);
+        }
+    } else {
+        m_singles.insert(m_singles.end(), m_drawList.meshes.begin(), m_drawList.meshes.end());
+    }
+    SortSingles(m_singles);
+
+    FillRenderParam();
+    const CRenderSettings& s = m_scene->RenderSettings();
+    m_context.capabilities = {m_renderLevel, s.optionValues[CRenderSettings::kValueNormalMap]};
+    const bool drawn = DrawPasses();
+    m_singles.clear();
+    m_groups.clear();
+    if (!drawn) return false;
+    e->ResetState();
+    return true;
+}
+
+}  // namespace plovengine
