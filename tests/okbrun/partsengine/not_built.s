@@ -1,4 +1,4 @@
-;; A PartsEngine function that is not built yet (a construction query): the call fails and the
+;; A PartsEngine function that is not built yet (a form query): the call fails and the
 ;; machine stops.
 .main main
 
@@ -13,8 +13,7 @@ body:
     Pop
     NewString "value="
     Push 10
-    Push 1
-    CallHll PartsEngine, PartsView_GetConstructionProcessCount, 0
+    CallHll PartsEngine, Form_GetMinWidth, 0
     ToString 10
     StringPlus
     CallHll system, TraceTextLine, 0

@@ -25,7 +25,7 @@ add_test(NAME okbrun_partsengine_conversions COMMAND ${_run}
 # A number past the table, a row not built yet and a call shorter than its row: the machine's
 # failed-call stop, naming the function as the script declared it.
 foreach(_case "past_the_table|PastTheTable|PartsEngine: function 808 is past the 808 functions built (not built yet)"
-              "not_built|PartsView_GetConstructionProcessCount|PartsEngine.PartsView_GetConstructionProcessCount (function 779): (not built yet)"
+              "not_built|Form_GetMinWidth|PartsEngine.Form_GetMinWidth (function 591): (not built yet)"
               "short_call|SetPartsUserValues|【 CallHll 】命令")
   string(REPLACE "|" ";" _case "${_case}")
   list(GET _case 0 _g)
