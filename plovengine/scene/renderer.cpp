@@ -109,7 +109,7 @@ bool CRenderer::BuildView(int32_t elapsedMs) {
     IGraphEngine* e = m_engine.Get();
     if (!m_scene || !e || !e->IsCreated()) return true;
     UpdateRenderLevel();
-    const CRenderSettings& settings = m_scene->RenderSettings();
+    const SSceneSettings& settings = m_scene->Settings();
     if (CGameTextureCache* textures = m_scene->GetTextureCache())
         if (!textures->SetReductionLevel(settings.textureReduction)) return false;
     if (!m_views.Update(m_scene->Instances(), m_scene->GetLoaderThread(), m_scene->GetTextureCache(), m_surfaceTextures,
@@ -142,16 +142,16 @@ bool CRenderer::BuildView(int32_t elapsedMs) {
 
     if (m_renderLevel > 1) {
         if (!m_casterSpheres.empty()) Unsupported("shadow maps");
-        if (settings.optionKeys[CRenderSettings::kOptionDepthOfField] > 0) Unsupported("depth of field");
-        if (settings.optionValues[CRenderSettings::kValueSoftFogEdge] > 0) Unsupported("Z map");
-        if (settings.optionValues[CRenderSettings::kValueOcclusion] > 0) Unsupported("ambient occlusion");
+        if (settings.OptionKey(SSceneSettings::kOptionDepthOfField) > 0) Unsupported("depth of field");
+        if (settings.optionValues[SSceneSettings::kValueSoftFogEdge] > 0) Unsupported("Z map");
+        if (settings.optionValues[SSceneSettings::kValueOcclusion] > 0) Unsupported("ambient occlusion");
     }
-    if (settings.collisionDebugLines) Unsupported("collision debug lines");
+    if (settings.displayOptions[SSceneSettings::kDisplayCollisionLines] != 0) Unsupported("collision debug lines");
     return true;
 }
 
 void CRenderer::FillRenderParam() {
-    const CRenderSettings& s = m_scene->RenderSettings();
+    const SSceneSettings& s = m_scene->Settings();
     CRenderParam& r = m_context.render;
     r.camera = m_cameraPosition;
     r.view = m_view;
@@ -165,19 +165,19 @@ void CRenderer::FillRenderParam() {
     const common::CRect& view = m_scene->ViewRect();
     r.viewWidth = view.size.width;
     r.viewHeight = view.size.height;
-    r.lightingSwitch = s.optionKeys[CRenderSettings::kOptionLighting];
-    r.lightMapSwitch = s.optionValues[CRenderSettings::kValueLightMap];
-    r.specularSwitch = s.optionValues[CRenderSettings::kValueSpecular];
-    r.softFogEdgeSwitch = s.optionValues[CRenderSettings::kValueSoftFogEdge];
-    const CLightParamList::Values& lights = s.lights.GetValues();
-    r.softFogEdgeValue = lights[7];
-    r.shading = s.shading;
-    r.fogValue = s.optionValues[CRenderSettings::kValueFog] > 0 ? static_cast<int32_t>(lights[0]) : 0;
-    r.SetLightValues(lights);
+    r.lightingSwitch = s.OptionKey(SSceneSettings::kOptionLighting);
+    r.lightMapSwitch = s.optionValues[SSceneSettings::kValueLightMap];
+    r.specularSwitch = s.optionValues[SSceneSettings::kValueSpecular];
+    r.softFogEdgeSwitch = s.optionValues[SSceneSettings::kValueSoftFogEdge];
+    r.softFogEdgeValue = s.lightValues[7];
+    r.shading = s.shadingValues;
+    r.fogValue = s.optionValues[SSceneSettings::kValueFog] > 0 ? s.lightValue0 : 0;
+    r.SetLightValues(s.lightParams.GetValues());
     r.shadowMapsActive = false;
-    r.shadowStrength = s.shadowStrength;
-    if (s.displayMode >= 0 && s.displayMode <= 4) r.debugDisplayMode = s.displayMode;
-    if (s.displayMode == CRenderSettings::kDisplayOcclusionOnly) r.debugDisplayMode = 0;
+    r.shadowStrength = s.shadow.strength;
+    const int32_t displayMode = s.DisplayMode();
+    if (displayMode >= 0 && displayMode <= 4) r.debugDisplayMode = displayMode;
+    if (displayMode == SSceneSettings::kDisplayOcclusionOnly) r.debugDisplayMode = 0;
 }
 
 bool CRenderer::DrawPass(int32_t pass) {
@@ -208,11 +208,11 @@ bool CRenderer::RestoreViewport() {
 }
 
 bool CRenderer::DrawPasses() {
-    const CRenderSettings& s = m_scene->RenderSettings();
+    const SSceneSettings& s = m_scene->Settings();
     IGraphEngine* e = m_engine.Get();
     if (!SwitchViewport()) return false;
     if (!DrawPass(kPassOpaque)) return false;
-    if (s.optionKeys[CRenderSettings::kOptionEdges] > 0) {
+    if (s.OptionKey(SSceneSettings::kOptionEdges) > 0) {
         m_context.render.edgePass = true;
         e->SetRasterizerState(1);
         if (!DrawPass(kPassEdge)) {
@@ -223,7 +223,7 @@ bool CRenderer::DrawPasses() {
         m_context.render.edgePass = false;
     }
     if (!e->ResetShaderBuilder()) return false;
-    if (s.displayMode != CRenderSettings::kDisplayOcclusionOnly) {
+    if (s.DisplayMode() != SSceneSettings::kDisplayOcclusionOnly) {
         e->SetColourWrite(false);
         const bool prePass = DrawPass(kPassDepthPrePass);
         e->SetColourWrite(true);
@@ -259,8 +259,8 @@ bool CRenderer::DrawFrame() {
     SortSingles(m_singles);
 
     FillRenderParam();
-    const CRenderSettings& s = m_scene->RenderSettings();
-    m_context.capabilities = {m_renderLevel, s.optionValues[CRenderSettings::kValueNormalMap]};
+    const SSceneSettings& s = m_scene->Settings();
+    m_context.capabilities = {m_renderLevel, s.optionValues[SSceneSettings::kValueNormalMap]};
     const bool drawn = DrawPasses();
     m_singles.clear();
     m_groups.clear();

@@ -17,7 +17,6 @@
 #include "plovengine/scene/collision.h"
 #include "plovengine/scene/instance.h"
 #include "plovengine/scene/scenesettings.h"
-#include "plovengine/scene/rendersettings.h"
 
 namespace plovengine {
 
@@ -46,8 +45,6 @@ public:
     // drops it.
     bool SetDrawMode(int32_t mode);
     CRenderer* GetRenderer() const { return m_renderer.get(); }
-    CRenderSettings& RenderSettings() { return m_renderSettings; }
-    const CRenderSettings& RenderSettings() const { return m_renderSettings; }
     int32_t GetDrawMode() const { return m_drawMode; }
 
     // The graphics engine goes with the device objects; the application hands it back later.
@@ -127,7 +124,6 @@ private:
     // Before the instances: their release posts rebuilds of it.
     CCollisionManager m_collision;
     CInstanceTable m_instances;
-    CRenderSettings m_renderSettings;
     // Last: its views hold draw objects of the instances' models.
     std::unique_ptr<CRenderer> m_renderer;
 };

@@ -34,6 +34,17 @@ struct SShadowSettings {
 };
 
 struct SSceneSettings {
+    // Option keys the renderer reads: 0 edges, 1 lighting, 2 depth of field.
+    static constexpr int32_t kOptionEdges = 0, kOptionLighting = 1, kOptionDepthOfField = 2;
+    // Option values it reads: 0 normal-map mode, 3 fog, 4 specular, 5 light maps, 6 soft fog edge,
+    // 7 ambient occlusion (1 and 2 are kept for scripts only).
+    static constexpr int32_t kValueNormalMap = 0, kValueFog = 3, kValueSpecular = 4, kValueLightMap = 5,
+                             kValueSoftFogEdge = 6, kValueOcclusion = 7;
+    // Display options: 1 collision debug lines, 3 camera-build skip, 4 shadow-map debug quads,
+    // 5 the display mode, whose value 5 hides the translucent passes.
+    static constexpr int32_t kDisplayCollisionLines = 1, kDisplaySkipCameraBuild = 3, kDisplayShadowMapDebug = 4,
+                             kDisplayMode = 5;
+    static constexpr int32_t kDisplayOcclusionOnly = 5;
     static constexpr int32_t kOptionKeyCount = 3;
     static constexpr int32_t kOptionValueCount = 8;
     static constexpr int32_t kDisplayOptionCount = 7;
@@ -58,6 +69,12 @@ struct SSceneSettings {
 
     // Entry i as a float, 0 past the list.
     float Occlusion(size_t i) const;
+    // The option key's value; 0 for a key never set.
+    int32_t OptionKey(int32_t key) const {
+        const auto found = optionKeys.find(key);
+        return found == optionKeys.end() ? 0 : found->second;
+    }
+    int32_t DisplayMode() const { return displayOptions[kDisplayMode]; }
 };
 
 // The angle brought into [0, 360) by whole turns.

@@ -124,7 +124,7 @@ protected:
 };
 
 TEST_F(RendererTest, AnUnlitTexturedQuadShowsItsTexelAndTheClearAroundIt) {
-    scene->RenderSettings().optionKeys[plovengine::CRenderSettings::kOptionLighting] = 0;
+    scene->Settings().optionKeys[plovengine::SSceneSettings::kOptionLighting] = 0;
     Frame();  // the first build uploads the model and its texture
     const std::vector<uint8_t> frame = Frame();
     EXPECT_EQ(Pixel(frame, kWidth / 2, kHeight / 2), (std::vector<uint8_t>{10, 200, 30, 255}));
@@ -135,7 +135,7 @@ TEST_F(RendererTest, AnUnlitTexturedQuadShowsItsTexelAndTheClearAroundIt) {
 
 TEST_F(RendererTest, ALitQuadTakesAmbientPlusDiffuseTimesTheCosine) {
     // Light along (-1, -1, 1): the quad's normal (0, 0, -1) makes a cosine of 1 / sqrt(3).
-    auto& values = scene->RenderSettings().lights.GetValues();
+    auto& values = scene->Settings().lightParams.GetValues();
     for (size_t k = 11; k <= 13; ++k) values[k] = 0.5f;
     for (size_t k = 14; k <= 16; ++k) values[k] = 0.2f;
     Frame();
