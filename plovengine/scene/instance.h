@@ -22,6 +22,8 @@
 
 namespace plovengine {
 
+class CParticleEffect;
+
 class CCollisionManager;
 class CGameTextureCache;
 class CInstanceTable;
@@ -96,6 +98,7 @@ public:
     const math3d::SMatrix& GetBaseMatrix() const { return m_baseMatrix; }
     float GetShadowRadius() const { return m_shadowRadius; }
     const CLightParamList* GetLightParams() const { return m_lightParams.get(); }
+    const std::shared_ptr<CParticleEffect>& GetParticleEffect() const { return m_particleEffect; }
     // The instance's own light parameters, made with their defaults when it has none.
     CLightParamList& EnsureLightParams();
     int32_t GetBillboardFrameCount() const { return m_billboardFrameCount; }
@@ -189,6 +192,7 @@ private:
     std::unique_ptr<CMotionDataRef> m_motion;
     std::unique_ptr<CMotionDataRef> m_nextMotion;
     std::unique_ptr<CLightParamList> m_lightParams;
+    std::shared_ptr<CParticleEffect> m_particleEffect;
     int32_t m_billboardFrameCount = 0;
     SInstanceDrawState m_drawState;
     int32_t m_pendingPlayMode = 0;

@@ -324,3 +324,31 @@ TEST_F(ParticleTest, BadCountsAndReferenceCyclesFailTheLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParticleTest, TheResourceManagerSharesEffectsWithTheirSound) {
+    PutFolderFile("fx/fx.txtex", common::Cp932("エミッタリスト\n*\t\"4\"\n*\t*\t個数 = 2\n"));
+    PutFolderFile("fx/fx.wav", std::string("RIFF----"));
+    PutFolderFile("bad/bad.txtex", common::Cp932("エミッタリスト\n*\tab\n*\t*\t個数 = 2\n"));
+    PutFolderFile("quiet/quiet.txtex", common::Cp932("ループ開始フレーム = 1\n"));
+    PutFolderFile("quiet/quiet.wav", std::string());
+    plovengine::CResourceManager& m = MakeManager(nullptr, true);
+    const auto fx = m.LoadParticleEffect("fx");
+    ASSERT_TRUE(fx);
+    EXPECT_EQ(fx->GetEmitterCount(), 1);
+    ASSERT_TRUE(fx->GetSound().IsValid());
+    EXPECT_EQ(fx->GetSound()->GetSize(), 8);
+    EXPECT_EQ(m.LoadParticleEffect("fx"), fx);  // one effect per name
+    EXPECT_FALSE(m.LoadParticleEffect("bad"));
+    // No tree is no failure: the effect stays empty. An empty sound file gives no sound.
+    const auto none = m.LoadParticleEffect("nowhere");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->GetEmitterCount(), 0);
+    EXPECT_EQ(none->GetLoopStartFrame(), -1);
+    const auto quiet = m.LoadParticleEffect("quiet");
+    ASSERT_TRUE(quiet);
+    EXPECT_TRUE(quiet->GetSound().IsNull());
+}
+
+}  // namespace
