@@ -10,6 +10,7 @@
 #include "foundation/common/values.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
+#include "plovengine/particles/particleeffect.h"
 #include "plovengine/resource/filenames.h"
 #include "plovengine/resource/reporterror.h"
 #include "plovengine/resource/zlb.h"
@@ -53,6 +54,10 @@ void CResourceManager::ClearAll() {
     m_surfaceCache.Clear();
     m_motionCache.Clear();
     m_polyDataCache.Clear();
+    {
+        std::lock_guard effects(m_effectLock);
+        m_effects.clear();
+    }
     thread::CCriticalLock lock(m_soundLock);
     m_soundMemory.clear();
 }
@@ -62,6 +67,8 @@ void CResourceManager::ReleaseUnused() {
     m_motionCache.ReleaseUnused();
     m_surfaceCache.ReleaseUnused();
     m_meshListCache.ReleaseUnused();
+    std::lock_guard lock(m_effectLock);
+    std::erase_if(m_effects, [](const auto& entry) { return entry.second.use_count() == 1; });
 }
 
 // ---- Files ------------------------------------------------------------------------------
@@ -303,6 +310,21 @@ common::CInterfacePtr<IMemory> CResourceManager::GetSoundMemory(const std::strin
     if (!LoadFile(path, memory) || memory.IsNull()) return {};
     m_soundMemory.emplace(path, memory);
     return memory;
+}
+
+std::shared_ptr<CParticleEffect> CResourceManager::LoadParticleEffect(const std::string& name) {
+    std::lock_guard lock(m_effectLock);
+    auto it = m_effects.find(name);
+    if (it != m_effects.end()) return it->second;
+    auto effect = std::make_shared<CParticleEffect>(name);
+    IEXTreeReader* tree = GetEXTree(name);
+    if (tree && !effect->Load(tree)) return {};
+    const std::string txtex = MakeTxtexFileName(name);
+    common::CInterfacePtr<IMemory> sound = GetSoundMemory(txtex.substr(0, txtex.size() - 6) + ".wav");
+    // A sound file of no bytes plays nothing: the effect keeps none.
+    if (sound.IsValid() && sound->GetSize() > 0) effect->SetSound(sound);
+    m_effects.emplace(name, effect);
+    return effect;
 }
 
 // ---- Images -----------------------------------------------------------------------------

@@ -39,6 +39,8 @@
 
 namespace plovengine {
 
+class CParticleEffect;
+
 class CResourceManager {
 public:
     // Takes a reference to each service. The archive may be empty (it could not be opened): then
@@ -118,6 +120,10 @@ public:
     std::unique_ptr<CLightParamList> LoadLightParamList(const std::string& name) const;
     // A sound file's bytes, kept until ClearAll; a missing file is not remembered.
     common::CInterfacePtr<IMemory> GetSoundMemory(const std::string& path);
+    // The shared particle effect of a name, loaded from its EX tree on first request, with the
+    // sound name\<last part>.wav (none when missing or empty). An effect without a tree is kept
+    // empty; empty when the tree does not load.
+    std::shared_ptr<CParticleEffect> LoadParticleEffect(const std::string& name);
 
     // ---- Images (cached under the keys of docs/formats.md; empty on failure)
 
@@ -177,6 +183,8 @@ private:
     CSurfaceCache m_surfaceCache;
     CResourceCache<CConstMeshList> m_meshListCache;
     std::unordered_map<std::string, common::CInterfacePtr<IMemory>> m_soundMemory;
+    std::mutex m_effectLock;
+    std::unordered_map<std::string, std::shared_ptr<CParticleEffect>> m_effects;
 };
 
 }  // namespace plovengine

@@ -67,6 +67,7 @@ void CInstance::Clear() {
     m_pendingPlayMode = 0;
     if (m_lightLoading.exchange(false)) WaitForLoader();
     m_lightParams.reset();
+    m_particleEffect.reset();
     m_billboardFrameCount = 0;
     ClearMotion();
     ClearNextMotion();
@@ -258,9 +259,12 @@ bool CInstance::LoadLightParamsNow(CResourceManager* resources) {
     return true;
 }
 
-bool CInstance::LoadParticleEffectNow(CResourceManager*) {
-    // The effect loader is not part of the engine yet: every effect is missing.
-    return Fail(m_particleLoading, Message("パーティクルエフェクト【 ", m_name, " 】\nの読み込みに失敗しました"));
+bool CInstance::LoadParticleEffectNow(CResourceManager* resources) {
+    if (resources) m_particleEffect = resources->LoadParticleEffect(m_name);
+    if (!m_particleEffect)
+        return Fail(m_particleLoading, Message("パーティクルエフェクト【 ", m_name, " 】\nの読み込みに失敗しました"));
+    m_particleLoading = false;
+    return true;
 }
 
 bool CInstance::CountBillboardFrames(CResourceManager* resources) {

@@ -23,6 +23,8 @@
 
 namespace plovengine {
 
+class CParticleEffect;
+
 class CCollisionManager;
 class CGameTextureCache;
 class CInstanceTable;
@@ -98,6 +100,7 @@ public:
     float GetShadowRadius() const { return m_shadowRadius; }
     void SetShadowRadius(float radius) { m_shadowRadius = radius; }
     const CLightParamList* GetLightParams() const { return m_lightParams.get(); }
+    const std::shared_ptr<CParticleEffect>& GetParticleEffect() const { return m_particleEffect; }
     // The instance's own light parameters, made with their defaults when it has none.
     CLightParamList& EnsureLightParams();
     int32_t GetBillboardFrameCount() const { return m_billboardFrameCount; }
@@ -201,6 +204,7 @@ private:
     std::unique_ptr<CMotionDataRef> m_motion;
     std::unique_ptr<CMotionDataRef> m_nextMotion;
     std::unique_ptr<CLightParamList> m_lightParams;
+    std::shared_ptr<CParticleEffect> m_particleEffect;
     int32_t m_billboardFrameCount = 0;
     SInstanceDrawState m_drawState;
     int32_t m_pendingPlayMode = 0;

@@ -138,6 +138,9 @@ TEST_F(LoadingTest, BatchQueuesEveryJobAtOnce) {
 }
 
 TEST_F(LoadingTest, FailedParticleLoadClearsItsMark) {
+    // An emitter sub-tree named from a letter fails the effect's load.
+    ASSERT_TRUE(manager->GetEXInstaller()->GetDataReader()->AddFromText(
+        "fx\\spark", common::Cp932("エミッタリスト\n*\tab\n*\t*\t種類 = 0\n")));
     ASSERT_TRUE(loader.Start());
     plovengine::CInstance& a = NewInstance(8);
     EXPECT_TRUE(scene->SetInstanceData(0, "fx\\spark"));

@@ -1,0 +1,259 @@
+#include "plovengine/particles/particlebillboard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
+#include "plovengine/particles/particleeffect.h"
+#include "plovengine/resource/reporterror.h"
+#include "plovengine/resource/resourcemanager.h"
+#include "plovengine/scene/drawinstance.h"
+
+namespace plovengine {
+
+namespace {
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '\\') return folder + name;
+    return folder + '\\' + name;
+}
+
+// Each channel times 255, truncated and clamped (NaN counts as 0).
+uint32_t Channel(float v) {
+    const float x = v * 255.0f;
+    if (!(x > 0.0f)) return 0;
+    if (x >= 255.0f) return 255;
+    return static_cast<uint32_t>(x);
+}
+
+}  // namespace
+
+void CParticleBillboard::ClearTextures() {
+    m_textures.clear();
+    m_deviceTextures.clear();
+    m_frameIndex = -1;
+}
+
+GameTexturePtr CParticleBillboard::FindParticleTexture(const std::string& effectName, const std::string& name,
+                                                       CGameTextureCache& cache) {
+    for (const char* extension : {".bmp", ".tga", ".png"}) {
+        const std::string path = JoinPath(effectName, name + extension);
+        // Archive images are stored QNT-coded under their name + ".qnt", not as ".zlb" twins.
+        const CResourceManager& manager = cache.GetManager();
+        IZPKFile* archive = manager.GetArchive();
+        if (!manager.FileExists(path) && !(archive && archive->Exists((path + ".qnt").c_str()))) continue;
+        if (GameTexturePtr texture = cache.GetTexture(path, "")) return texture;
+    }
+    return {};
+}
+
+bool CParticleBillboard::LoadTextures(const CParticleEffect& effect, int32_t emitterIndex, CGameTextureCache& cache) {
+    ClearTextures();
+    const CParticleEmitter* emitter = effect.GetEmitter(emitterIndex);
+    if (!emitter) return false;
+    m_blendType = emitter->blendType;
+    if (emitter->texture.empty()) return true;
+    if (GameTexturePtr texture = FindParticleTexture(effect.GetName(), emitter->texture, cache))
+        m_textures.push_back(std::move(texture));
+    else
+        ReportError(common::FormatString(
+            common::Cp932("パーティクルビルボードテクスチャ\n【 %s/%s 】\nの読み込みに失敗しました"),
+            effect.GetName().c_str(), emitter->texture.c_str()));
+    for (int32_t k = 1;; ++k) {
+        GameTexturePtr texture =
+            FindParticleTexture(effect.GetName(), common::FormatString("%s_%02d", emitter->texture.c_str(), k), cache);
+        if (!texture) break;
+        m_textures.push_back(std::move(texture));
+    }
+    return true;
+}
+
+bool CParticleBillboard::CreateDeviceTextures(IGraphEngine* engine) {
+    if (m_deviceTextures.size() == m_textures.size()) return true;
+    m_deviceTextures.clear();
+    if (!engine) return false;
+    for (const GameTexturePtr& texture : m_textures) {
+        ISurface* surface = texture ? texture->GetDrawSurface() : nullptr;
+        if (!surface) return false;
+        common::CInterfacePtr<ITexture> device;
+        device.Attach(engine->GetCachedTexture(surface, true));
+        if (device.IsNull()) {
+            ReportError(common::FormatString(
+                common::Cp932("テクスチャの生成に失敗しました\nピクセルサイズ = (%d x %d)\n"
+                              "ビデオカードメモリが足りないか、ビデオカードがこのサイズのテクスチャに\n"
+                              "対応していない可能性があります"),
+                surface->GetWidth(), surface->GetHeight()));
+            return false;
+        }
+        m_deviceTextures.push_back(std::move(device));
+    }
+    return true;
+}
+
+void CParticleBillboard::Add(const math3d::SMatrix& drawMatrix, const math3d::S3D& normal,
+                             const SEmitterColor& multiply, const SEmitterColor& add, float alpha, bool softFogEdge,
+                             float depth, CParticleBillboardList& list, float localTime) {
+    m_addColor = add;
+    m_softFogEdge = softFogEdge;
+    m_depth = depth;
+    if (m_textures.empty()) {
+        m_frameIndex = -1;
+        return;
+    }
+    // The sequence advances one texture per frame of age; an age beyond the int range (or NaN)
+    // shows the first.
+    const float age = std::max(localTime, 0.0f);
+    const int64_t whole = age < 9.0e18f ? static_cast<int64_t>(age) : 0;
+    m_frameIndex = static_cast<int32_t>(whole % static_cast<int64_t>(m_textures.size()));
+    list.Append(this);
+    BuildQuad(drawMatrix, normal, GetVertexColor(multiply, alpha));
+}
+
+uint32_t CParticleBillboard::GetVertexColor(const SEmitterColor& multiply, float alpha) const {
+    const uint32_t rgb = Channel(multiply[0]) << 16 | Channel(multiply[1]) << 8 | Channel(multiply[2]);
+    const uint32_t a = Channel(alpha);
+    const bool textureAlpha = m_frameIndex >= 0 && static_cast<size_t>(m_frameIndex) < m_textures.size() &&
+                              m_textures[static_cast<size_t>(m_frameIndex)] &&
+                              m_textures[static_cast<size_t>(m_frameIndex)]->GetSurface() &&
+                              m_textures[static_cast<size_t>(m_frameIndex)]->GetSurface()->HasAlpha();
+    if (textureAlpha) return a << 24 | rgb;
+    if (rgb == 0xFFFFFFu) return a << 24 | a << 16 | a << 8 | a;
+    if (a == 255) return 0xFF000000u | rgb;
+    const uint32_t r = ((rgb >> 16 & 0xFF) * a) >> 8, g = ((rgb >> 8 & 0xFF) * a) >> 8, b = ((rgb & 0xFF) * a) >> 8;
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+void CParticleBillboard::BuildQuad(const math3d::SMatrix& drawMatrix, const math3d::S3D& normal, uint32_t colour) {
+    static constexpr math3d::S3D kCorners[4] = {{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
+    for (size_t k = 0; k < 4; ++k) kCorners[k].TransformCoord(m_corners[k], drawMatrix);
+    static constexpr int kOrder[6] = {0, 1, 2, 1, 3, 2};
+    static constexpr float kUV[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (size_t v = 0; v < 6; ++v) {
+        const auto c = static_cast<size_t>(kOrder[v]);
+        SParticleVertex& out = m_vertices[v];
+        out = SParticleVertex{};
+        out.position[0] = m_corners[c].x, out.position[1] = m_corners[c].y, out.position[2] = m_corners[c].z;
+        out.normal[0] = normal.x, out.normal[1] = normal.y, out.normal[2] = normal.z;
+        out.colour = colour;
+        out.colour2 = 0xFFFFFFFFu;
+        out.uv[0] = kUV[c][0], out.uv[1] = kUV[c][1];
+        out.colour3 = 0xFFFFFFFFu;
+    }
+}
+
+uint32_t CParticleBillboard::GetTextureKey() const {
+    if (m_frameIndex < 0 || static_cast<size_t>(m_frameIndex) >= m_textures.size()) return 0;
+    const GameTexturePtr& texture = m_textures[static_cast<size_t>(m_frameIndex)];
+    return texture ? texture->GetNameHash() : 0;
+}
+
+bool CParticleBillboard::DrawsBefore(const CParticleBillboard& other) const {
+    if (m_depth > other.m_depth) return true;
+    if (m_depth < other.m_depth) return false;
+    const uint32_t a = GetTextureKey(), b = other.GetTextureKey();
+    if (a != b) return a < b;
+    if (m_blendType != other.m_blendType) return m_blendType < other.m_blendType;
+    return std::lexicographical_compare(m_addColor.begin(), m_addColor.end(), other.m_addColor.begin(),
+                                        other.m_addColor.end());
+}
+
+bool CParticleBillboard::SharesState(const CParticleBillboard& other) const {
+    return GetTextureKey() == other.GetTextureKey() && m_blendType == other.m_blendType &&
+           m_addColor == other.m_addColor;
+}
+
+bool CParticleBillboard::Draw(CRenderContext& context, IGraphEngine* engine, IVertexBuffer* buffer, int32_t firstVertex,
+                              int32_t triangleCount) {
+    if (m_frameIndex < 0 || static_cast<size_t>(m_frameIndex) >= m_deviceTextures.size()) return true;
+    ITexture* texture = m_deviceTextures[static_cast<size_t>(m_frameIndex)].Get();
+    if (!texture) return true;
+    if (!engine || !buffer) return false;
+    CDrawParam param;
+    param.lit = false;
+    param.add = m_addColor;
+    param.SetTexture(0, texture, 1);
+    param.softFogEdge = m_softFogEdge;
+    int32_t mode;
+    switch (m_blendType) {
+    case 0: mode = texture->HasAlpha() ? 1 : 0; break;
+    case 1: mode = 3; break;
+    case 2: mode = 5; break;
+    case 3:
+    case 4: mode = 4; break;
+    default: return true;  // not drawn: failing here would switch the whole layer off
+    }
+    if (!engine->SetBlendMode(mode)) return false;
+    if (!context.SetupDraw(param)) return false;
+    return buffer->DrawTriangles(firstVertex, triangleCount);
+}
+
+// ---- the list ----------------------------------------------------------------------------------
+
+void CParticleBillboardList::Sort() {
+    std::stable_sort(m_billboards.begin(), m_billboards.end(),
+                     [](const CParticleBillboard* a, const CParticleBillboard* b) { return a->DrawsBefore(*b); });
+}
+
+void CParticleBillboardList::WriteVertices() {
+    m_vertices.resize(m_billboards.size() * 6);
+    SParticleVertex* out = m_vertices.data();
+    for (const CParticleBillboard* b : m_billboards) {
+        std::memcpy(out, b->Vertices().data(), sizeof(SParticleVertex) * 6);
+        out += 6;
+    }
+}
+
+std::vector<int32_t> CParticleBillboardList::CountRuns() const {
+    std::vector<int32_t> runs;
+    for (size_t i = 0; i < m_billboards.size();) {
+        size_t run = 1;
+        while (i + run < m_billboards.size() && m_billboards[i]->SharesState(*m_billboards[i + run])) ++run;
+        runs.push_back(static_cast<int32_t>(run));
+        i += run;
+    }
+    return runs;
+}
+
+bool CParticleBillboardList::ReserveVertexBuffer(IGraphEngine* engine) {
+    const size_t needed = m_billboards.size() * 6;
+    if (m_vertexBuffer.IsNull()) {
+        if (!engine) return false;
+        m_vertexBuffer.Attach(engine->CreateVertexBuffer());
+        if (m_vertexBuffer.IsNull()) return false;
+    }
+    if (needed > static_cast<size_t>(INT32_MAX)) return false;
+    if (m_vertexBuffer->IsCreated() && static_cast<size_t>(m_vertexBuffer->GetVertexCount()) >= needed) return true;
+    if (needed == 0) return true;
+    static constexpr uint32_t kElements[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    return m_vertexBuffer->Create(static_cast<int32_t>(needed), kElements, 10, true);
+}
+
+bool CParticleBillboardList::UploadVertices() {
+    WriteVertices();
+    if (m_billboards.empty() || m_vertexBuffer.IsNull()) return true;
+    void* bytes = m_vertexBuffer->Lock();
+    if (!bytes) return false;
+    std::memcpy(bytes, m_vertices.data(), m_vertices.size() * sizeof(SParticleVertex));
+    return m_vertexBuffer->Unlock();
+}
+
+bool CParticleBillboardList::Draw(CRenderContext& context, IGraphEngine* engine) {
+    IVertexBuffer* buffer = m_vertexBuffer.Get();
+    if (m_billboards.empty() || !buffer || !buffer->IsCreated() || !buffer->IsFilled()) return true;
+    if (!engine) return false;
+    engine->SetDepthTest(true);
+    engine->SetDepthWrite(false);
+    if (!buffer->Bind()) return false;
+    int32_t first = 0;
+    size_t i = 0;
+    for (int32_t run : CountRuns()) {
+        if (!m_billboards[i]->Draw(context, engine, buffer, first, 2 * run)) return false;
+        i += static_cast<size_t>(run);
+        first += 6 * run;
+    }
+    return true;
+}
+
+}  // namespace plovengine

@@ -1,0 +1,114 @@
+// Billboard particles: each particle of a billboard emitter owns a quad with its texture sequence,
+// this frame's colours, depth and six vertices. A view gathers them per frame in a list that sorts
+// them far to near, copies their vertices into one dynamic vertex buffer and draws runs of equal
+// state with one call each.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/common/interfaceptr.h"
+#include "foundation/math3d/math3d.h"
+#include "graphengine/graphengine/graphengine.h"
+#include "plovengine/particles/particleemitter.h"
+#include "plovengine/resource/gametexture.h"
+
+namespace plovengine {
+
+class CParticleEffect;
+class CParticleBillboardList;
+class CRenderContext;
+
+// One vertex of the billboard buffer (the graphics engine's vertex elements 1 to 10).
+struct SParticleVertex {
+    float position[3];
+    float normal[3];
+    float unused0[3];
+    uint32_t colour;  // 0xAARRGGBB
+    uint32_t colour2;
+    float uv[2];
+    float unused1[4];
+    uint32_t colour3;
+    float unused2[4];
+};
+static_assert(sizeof(SParticleVertex) == 88);
+
+class CParticleBillboard {
+public:
+    // The texture sequence of emitter n: texture, texture_01, texture_02, ... up to the first
+    // missing number. A missing base texture is reported and skipped; false only for an emitter
+    // out of range.
+    bool LoadTextures(const CParticleEffect& effect, int32_t emitterIndex, CGameTextureCache& cache);
+    // effectName\name with ".bmp", ".tga", ".png" in this order; empty when none loads.
+    static GameTexturePtr FindParticleTexture(const std::string& effectName, const std::string& name,
+                                              CGameTextureCache& cache);
+    bool CreateDeviceTextures(IGraphEngine* engine);
+    void ClearTextures();
+
+    // Takes this frame's state and, when a texture is shown, joins the list with a new quad.
+    void Add(const math3d::SMatrix& drawMatrix, const math3d::S3D& normal, const SEmitterColor& multiply,
+             const SEmitterColor& add, float alpha, bool softFogEdge, float depth, CParticleBillboardList& list,
+             float localTime);
+    uint32_t GetVertexColor(const SEmitterColor& multiply, float alpha) const;
+    void BuildQuad(const math3d::SMatrix& drawMatrix, const math3d::S3D& normal, uint32_t colour);
+
+    // The order of the stable sort (far first, then texture key, blend type, add colour).
+    bool DrawsBefore(const CParticleBillboard& other) const;
+    bool SharesState(const CParticleBillboard& other) const;
+    // CRC-32 of the current texture's name; 0 without one.
+    uint32_t GetTextureKey() const;
+    bool Draw(CRenderContext& context, IGraphEngine* engine, IVertexBuffer* buffer, int32_t firstVertex,
+              int32_t triangleCount);
+
+    int32_t GetBlendType() const { return m_blendType; }
+    int32_t GetFrameIndex() const { return m_frameIndex; }
+    int32_t GetTextureCount() const { return static_cast<int32_t>(m_textures.size()); }
+    const GameTexturePtr& GetTexture(int32_t k) const { return m_textures[static_cast<size_t>(k)]; }
+    const std::array<SParticleVertex, 6>& Vertices() const { return m_vertices; }
+    const std::array<math3d::S3D, 4>& Corners() const { return m_corners; }
+    float GetDepth() const { return m_depth; }
+    const SEmitterColor& GetAddColor() const { return m_addColor; }
+
+private:
+    int32_t m_blendType = 0;
+    SEmitterColor m_addColor{0, 0, 0, 0};
+    bool m_softFogEdge = true;
+    std::array<math3d::S3D, 4> m_corners{};
+    std::array<SParticleVertex, 6> m_vertices{};
+    std::vector<GameTexturePtr> m_textures;
+    std::vector<common::CInterfacePtr<ITexture>> m_deviceTextures;
+    int32_t m_frameIndex = -1;
+    float m_depth = 0.0f;
+};
+
+class CParticleBillboardList {
+public:
+    CParticleBillboardList() = default;
+    CParticleBillboardList(const CParticleBillboardList&) = delete;
+    CParticleBillboardList& operator=(const CParticleBillboardList&) = delete;
+
+    void Clear() { m_billboards.clear(); }
+    void Append(CParticleBillboard* billboard) { m_billboards.push_back(billboard); }
+    void Sort();
+    // Copies every billboard's six vertices, in list order, into one array (kept between frames).
+    void WriteVertices();
+    const std::vector<SParticleVertex>& GetVertices() const { return m_vertices; }
+    const std::vector<CParticleBillboard*>& Billboards() const { return m_billboards; }
+    // Runs of billboards that draw with one call: their lengths in list order.
+    std::vector<int32_t> CountRuns() const;
+
+    // The device side: a dynamic buffer that only grows, rewritten once per frame.
+    bool ReserveVertexBuffer(IGraphEngine* engine);
+    bool UploadVertices();
+    bool Draw(CRenderContext& context, IGraphEngine* engine);
+    void ReleaseVertexBuffer() { m_vertexBuffer.Reset(); }
+
+private:
+    std::vector<CParticleBillboard*> m_billboards;
+    std::vector<SParticleVertex> m_vertices;
+    common::CInterfacePtr<IVertexBuffer> m_vertexBuffer;
+};
+
+}  // namespace plovengine

@@ -1,0 +1,110 @@
+#include "plovengine/particles/particleeffectview.h"
+
+#include <atomic>
+
+#include "foundation/common/trace.h"
+#include "plovengine/particles/particleeffect.h"
+#include "sound/engine/soundengine.h"
+
+namespace plovengine {
+
+bool CParticleEffectView::Load(const CParticleEffect& effect, CGameTextureCache* textures) {
+    Unload();
+    // Counts come from outside data: bounded before anything is allocated.
+    const int64_t particles = CountEffectParticles(effect, kMaxParticlesPerView);
+    if (particles < 0 || particles > kMaxParticlesPerView) return false;
+    m_groups.reserve(static_cast<size_t>(effect.GetEmitterCount()));
+    for (int32_t i = 0; i < effect.GetEmitterCount(); ++i) {
+        auto group = std::make_unique<CParticleEmitterInstance>();
+        if (!group->Setup(i, effect, textures)) return false;
+        m_groups.push_back(std::move(group));
+    }
+    m_sound = effect.GetSound();
+    m_lastSoundFrame = 3.4028235e38f;
+    m_effectName = effect.GetName();
+    m_changeCounter = effect.GetChangeCounter();
+    m_hasCamera = false;
+    for (const CParticleEmitter& e : effect.Emitters()) m_hasCamera = m_hasCamera || e.kind == 4;
+    return true;
+}
+
+void CParticleEffectView::Unload() {
+    m_ready = false;
+    m_sound.Reset();
+    m_bounds = {};
+    m_lastSoundFrame = 3.4028235e38f;
+    m_effectName.clear();
+    m_groups.clear();
+    m_billboards.Clear();
+    m_billboards.ReleaseVertexBuffer();
+}
+
+bool CParticleEffectView::PrepareDevice(IGraphEngine* engine) {
+    for (auto& group : m_groups)
+        if (!group->PrepareDevice(engine)) return false;
+    m_ready = true;
+    return true;
+}
+
+bool CParticleEffectView::EarlyBuild(float frame, const CParticleEffect* effect, const SParticleHost& host) {
+    if (!m_ready) return true;
+    if (!effect) return false;
+    const float delta = frame - m_lastFrame;
+    m_lastFrame = frame;
+    const math3d::SMatrix identity;
+    for (auto& group : m_groups) group->Update(frame, *effect, host, delta, identity);
+    return true;
+}
+
+bool CParticleEffectView::Build(float frame, bool playing, const CParticleEffect* effect, const SParticleHost& host,
+                                const SParticleCamera& camera, IGraphEngine* engine) {
+    if (!m_ready) return true;
+    m_billboards.Clear();
+    if (!effect) return false;
+    for (auto& group : m_groups) group->ApplyGoals(m_groups);
+    for (auto& group : m_groups) {
+        const bool shown = effect->IsEmitterShown(group->emitterIndex);
+        if (!group->CollectDrawItems(frame, shown, *effect, host, camera, SParticleDrawParams{}, m_billboards))
+            return false;
+    }
+    m_billboards.Sort();
+    if (!m_billboards.ReserveVertexBuffer(engine) || !m_billboards.UploadVertices()) return false;
+    m_bounds = {};
+    if (playing) PlaySound(frame);
+    // Gizmo lines need the renderer's line lists.
+    for (const CParticleEmitter& e : effect->Emitters())
+        if (e.showGizmo || e.showParticleGizmo) {
+            static std::atomic<bool> said{false};
+            if (!said.exchange(true)) common::TraceOutputLine("PlovEngine: particle gizmo lines (not built yet)");
+            return false;
+        }
+    return true;
+}
+
+int32_t CParticleEffectView::SoundStartMs(float frame) {
+    const float ms = frame * 33.333332f;
+    if (!(ms > -2147483648.0f && ms < 2147483648.0f)) return 0;
+    return static_cast<int32_t>(ms);
+}
+
+void CParticleEffectView::PlaySound(float frame) {
+    if (m_sound.IsNull()) return;
+    const float previous = m_lastSoundFrame;
+    m_lastSoundFrame = frame;
+    if (frame > previous) return;
+    ++m_soundStarts;
+    m_lastSoundStartMs = SoundStartMs(frame);
+    fenno::CFennoSoundEngine* sound = fenno::GetSoundEngine();
+    fenno::CSoundChannelManager* channels = sound ? sound->GetChannelManager() : nullptr;
+    if (!channels) return;
+    channels->Sets().ConfigureSet(4, 200, true);
+    const auto size = static_cast<int32_t>(std::min<size_t>(m_sound->GetSize(), INT32_MAX));
+    channels->PlayInSet(4, m_sound->GetData(), size, m_lastSoundStartMs);
+}
+
+bool CParticleEffectView::Draw(int32_t pass, CRenderContext& context, IGraphEngine* engine) {
+    if (pass != kPassAlpha) return true;
+    return m_billboards.Draw(context, engine);
+}
+
+}  // namespace plovengine

@@ -1,0 +1,178 @@
+// One emitter of a particle effect: its settings and eleven keyed lists, read once from one
+// sub-tree of the effect's EX data, and the evaluation of those lists over the effect's frames.
+// Every particle keeps its own copy of the record, so it is a plain value with owned lists.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "exfile/exreader.h"
+#include "foundation/math3d/math3d.h"
+
+namespace plovengine {
+
+class CParticleEffect;
+
+// A value that may change over a particle's life.
+struct SEmitterRange {
+    float start = 1.0f;
+    float startSpread = 0.0f;
+    float end = 1.0f;
+    float endSpread = 0.0f;
+    bool interpolate = true;
+};
+
+struct SEmitterPathKey {
+    int32_t frame = 0;
+    int32_t interpolation = 0;
+    float x = 0, y = 0, z = 0;
+    float radius = 0;
+    float angle = 0;  // degrees
+};
+struct SEmitterScalarKey {
+    int32_t frame = 0;
+    int32_t interpolation = 0;
+    float value = 0;
+};
+struct SEmitterRotationKey {
+    int32_t frame = 0;
+    int32_t interpolation = 0;
+    float x = 0, y = 0, z = 0;  // degrees
+};
+struct SEmitterColorKey {
+    int32_t frame = 0;
+    int32_t interpolation = 0;
+    float r = 0, g = 0, b = 0, a = 1;
+};
+
+// x, y, z, radius, angle.
+using SEmitterPathValue = std::array<float, 5>;
+using SEmitterColor = std::array<float, 4>;
+
+// The eleven keyed lists, in the order the script library addresses their switches.
+enum EmitterList : int32_t {
+    kListPosition = 0,
+    kListSize,
+    kListSizeX,
+    kListSizeY,
+    kListSizeZ,
+    kListRotation,
+    kListAlpha,
+    kListMultiplyColor,
+    kListAddColor,
+    kListParticleMultiplyColor,
+    kListParticleAddColor,
+    kListCount,
+};
+
+// A view's per-emitter drawing state that the colour lists fold into.
+struct SParticleColorState {
+    SEmitterColor multiplyColor{1, 1, 1, 1};
+    SEmitterColor addColor{0, 0, 0, 0};
+    float alpha = 1.0f;
+};
+
+// Two values of a setting: value and spread.
+template <class T>
+struct SEmitterPair {
+    T value{};
+    T spread{};
+};
+
+class CParticleEmitter {
+public:
+    // A blank record (numbers 0, strings and lists empty, range flags on): what a particle
+    // holds before it takes a copy of its emitter.
+    CParticleEmitter();
+    // Reads one emitter sub-tree; a null tree or a missing key takes the defaults.
+    CParticleEmitter(int32_t id, IEXTreeReader* tree);
+
+    CParticleEmitter(const CParticleEmitter&) = default;
+    CParticleEmitter& operator=(const CParticleEmitter&) = default;
+    CParticleEmitter(CParticleEmitter&&) noexcept = default;
+    CParticleEmitter& operator=(CParticleEmitter&&) noexcept = default;
+
+    // Evaluation over the effect's frames (neutral values for switched-off lists).
+    SEmitterPathValue EvaluatePosition(float t) const;
+    math3d::S3D EvaluateMoveDirection(float t) const;
+    float EvaluateSizeFactor(float t) const;
+    float EvaluateSizeFactorX(float t) const;
+    float EvaluateSizeFactorY(float t) const;
+    float EvaluateSizeFactorZ(float t) const;
+    math3d::SQuaternion EvaluateRotation(float t) const;
+    math3d::SQuaternion EvaluateOrientation(const CParticleEffect* effect, float t) const;
+    int32_t GetFirstPositionKeyFrame() const { return positionKeys.empty() ? 0 : positionKeys.front().frame; }
+    int32_t GetLastPositionKeyFrame() const { return positionKeys.empty() ? 0 : positionKeys.back().frame; }
+    // (first, last) frames over which the emitter has anything to show.
+    std::array<int32_t, 2> GetActiveFrameRange() const;
+    void ApplyColorKeys(SParticleColorState& state, float t) const;
+
+    int32_t id = 0;
+    int32_t kind = 0;
+    std::string name;
+    int32_t moveType = 0;
+    int32_t spawnPositionType = 0;
+    math3d::S3D spawnRange;
+    int32_t count = 1;
+    int32_t spawnRandomType = 0;
+    SEmitterPair<int32_t> life;
+    SEmitterRange size, sizeX, sizeY, sizeZ;
+    SEmitterPair<float> offsetX, offsetY, offsetZ;
+    int32_t directionType = 0;
+    math3d::S3D direction;
+    float directionAngle = 0;
+    float directionAngleZScale = 1;
+    int32_t goalType = 0;
+    std::string goalEmitterName;
+    float goalInfluence = 1;
+    int32_t postureType = 1;
+    std::string targetName;
+    int32_t emitterLinkType = 0;
+    SEmitterPair<float> speed, acceleration, moveDistance;
+    SEmitterPair<float> moveCurve{1, 0};
+    std::array<float, 4> moveEase{};
+    bool freeFall = false;
+    float mass = 0;
+    float airResistance = 0;
+    SEmitterRange rotationX{0, 0, 0, 0, true}, rotationY{0, 0, 0, 0, true}, rotationZ{0, 0, 0, 0, true};
+    std::array<float, 4> rotationEaseX{}, rotationEaseY{}, rotationEaseZ{};
+    SEmitterPair<float> alphaFadeInFrames, alphaFadeOutFrames;
+    int32_t blendType = 1;
+    bool drawShadow = false;
+    bool castShadow = false;
+    std::string texture;
+    std::string polygon;
+    std::string motion;
+    std::string referenceBone;
+    std::string referenceEmitter;
+    std::array<bool, kListCount> listEnabled{};
+    std::vector<SEmitterPathKey> positionKeys;
+    std::vector<SEmitterScalarKey> sizeKeys, sizeXKeys, sizeYKeys, sizeZKeys;
+    std::vector<SEmitterRotationKey> rotationKeys;
+    std::vector<SEmitterScalarKey> alphaKeys;
+    std::vector<SEmitterColorKey> multiplyColorKeys, addColorKeys, particleMultiplyColorKeys, particleAddColorKeys;
+    bool softFogEdge = true;
+    int32_t loopCopyCount = 0;
+    bool detachAfterSpawn = false;
+    int32_t randomSeed = 0;
+    bool visible = true;
+    int32_t parentFolderUID = -1;
+    bool showGizmo = false;
+    bool showParticleGizmo = false;
+};
+
+// Evaluation of one list at frame t (moveType: 0 piecewise, 1 Bezier segments, other neutral).
+SEmitterPathValue EvaluatePathKeys(const std::vector<SEmitterPathKey>& keys, float t, int32_t moveType);
+math3d::SQuaternion EvaluateRotationKeys(const std::vector<SEmitterRotationKey>& keys, float t, int32_t moveType);
+float EvaluateScalarKeys(const std::vector<SEmitterScalarKey>& keys, float t);
+SEmitterColor EvaluateMultiplyColorKeys(const std::vector<SEmitterColorKey>& keys, float t);
+SEmitterColor EvaluateAddColorKeys(const std::vector<SEmitterColorKey>& keys, float t);
+
+// Rotation about Y, then X, then Z (degrees), row vectors.
+math3d::SMatrix MakeEulerRotationMatrix(float x, float y, float z);
+math3d::SQuaternion RotationMatrixToQuaternion(const math3d::SMatrix& m);
+math3d::SQuaternion EulerToQuaternion(float x, float y, float z);
+
+}  // namespace plovengine

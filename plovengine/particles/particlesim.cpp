@@ -1,0 +1,664 @@
+#include "plovengine/particles/particlesim.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+
+#include "foundation/common/format.h"
+#include "foundation/common/trace.h"
+#include "plovengine/particles/particleeffect.h"
+#include "plovengine/scene/app.h"
+
+namespace plovengine {
+
+namespace {
+
+using math3d::S3D;
+using math3d::SMatrix;
+
+constexpr float kLargestFloat = 3.4028235e38f;
+
+// Pieces whose other half is not in the engine yet: said once per process.
+void TraceNotBuilt(std::atomic<bool>& said, const char* what) {
+    if (!said.exchange(true)) common::TraceOutputLine(common::FormatString("PlovEngine: %s (not built yet)", what));
+}
+std::atomic<bool> g_saidPolygon{false}, g_saidBone{false}, g_saidReferenceBone{false};
+
+S3D Cross(const S3D& a, const S3D& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+S3D Scale(const S3D& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+float Dot(const S3D& a, const S3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Lerp(float a, float b, float r) { return a + (b - a) * r; }
+
+SMatrix Mul(const SMatrix& a, const SMatrix& b) {
+    SMatrix out;
+    SMatrix::Multiply(out, a, b);
+    return out;
+}
+
+SMatrix QuaternionMatrix(const math3d::SQuaternion& q) {
+    SMatrix m;
+    q.ToMatrix(m);
+    return m;
+}
+
+SMatrix Rows(const S3D& a, const S3D& b, const S3D& c) {
+    SMatrix m;
+    m.SetAxes(a, b, c);
+    return m;
+}
+
+SMatrix Basis(const S3D& u, const S3D& b) {
+    const S3D x = Cross(u, b);
+    return Rows(x, u, Cross(x, u));
+}
+
+float Ease(const std::array<float, 4>& e, float r) { return CubicBezierEase(e[0], e[1], e[2], e[3], r); }
+
+// ---- random shapes -----------------------------------------------------------------------------
+
+S3D RandomUnitVector(CParticleRandom& random) {
+    const float x = random.NextUnit() - 0.5f;
+    const float y = random.NextUnit() - 0.5f;
+    const float z = random.NextUnit() - 0.5f;
+    return S3D{x, y, z}.Normalize();
+}
+
+S3D ReshapeSpawnDistance(S3D p, float squaredLength, int32_t type, CParticleRandom& random) {
+    float s;
+    switch (type) {
+    case 1: s = random.NextUnit() * random.NextUnit(); break;
+    case 2: s = random.NextUnit() * random.NextUnit() * random.NextUnit(); break;
+    case 3: s = 1.0f - random.NextUnit() * random.NextUnit(); break;
+    case 4: s = 1.0f - random.NextUnit() * random.NextUnit() * random.NextUnit(); break;
+    default: return p;
+    }
+    const float length = std::sqrt(squaredLength);
+    if (length > 0.0f) p = Scale(p, s / length);
+    return p;
+}
+
+float ReshapeAxis(float v, int32_t type, CParticleRandom& random) {
+    return ReshapeSpawnDistance({v, 0, 0}, v * v, type, random).x;
+}
+
+S3D RandomPointInBall(float radius, int32_t type, CParticleRandom& random) {
+    for (int tries = 0; tries < 100; ++tries) {
+        const float x = 2.0f * random.NextUnit() - 1.0f;
+        const float y = 2.0f * random.NextUnit() - 1.0f;
+        const float z = 2.0f * random.NextUnit() - 1.0f;
+        const float sq = x * x + y * y + z * z;
+        if (sq <= 1.0f) return Scale(ReshapeSpawnDistance({x, y, z}, sq, type, random), radius);
+    }
+    return {radius, 0, 0};
+}
+
+S3D RandomPointInDisc(float radius, int32_t type, CParticleRandom& random) {
+    for (int tries = 0; tries < 100; ++tries) {
+        const float x = 2.0f * random.NextUnit() - 1.0f;
+        const float z = 2.0f * random.NextUnit() - 1.0f;
+        const float sq = x * x + z * z;
+        if (sq <= 1.0f) return Scale(ReshapeSpawnDistance({x, 0, z}, sq, type, random), radius);
+    }
+    return {radius, 0, 0};
+}
+
+S3D RandomDirectionInCone(const S3D& axis, float angle, float zScale, CParticleRandom& random) {
+    if (!(angle > 0.0f)) return axis;
+    const float s = std::sqrt(2.0f + 2.0f * axis.y);
+    math3d::SQuaternion q;
+    if (s != 0.0f) {
+        const S3D c = Cross({0, 1, 0}, axis);
+        q = {c.x / s, c.y / s, c.z / s, s / 2.0f};
+    }
+    const float cosine = std::cos(angle * math3d::kDegToRad);
+    for (int tries = 0; tries < 100; ++tries) {
+        S3D v = RandomUnitVector(random);
+        if (v.y >= cosine) {
+            v.z *= zScale;
+            return v.TransformCoord(QuaternionMatrix(q));
+        }
+    }
+    return axis;
+}
+
+}  // namespace
+
+int32_t CParticleRandom::RangedInt(int32_t base, int32_t spread) {
+    if (spread <= 0) return base;
+    const int64_t v =
+        static_cast<int64_t>(base) + static_cast<int64_t>(NextWord() % static_cast<uint32_t>(spread)) - spread / 2;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// ---- particles ---------------------------------------------------------------------------------
+
+bool CParticle::Setup(int32_t n, int32_t i, int32_t count, CParticleRandom& random, const CParticleEffect& effect,
+                      CGameTextureCache* textures) {
+    billboard.ClearTextures();
+    childGroups.clear();
+    goalIndex = targetIndex = -1;
+    lifeRatio = 0;
+    visible = false;
+    const CParticleEmitter* source = effect.GetEmitter(n);
+    if (!source) return false;
+    emitterIndex = n;
+    emitter = *source;
+    Spawn(i, count, random);
+    if (emitter.goalType == 1) goalIndex = effect.FindEmitterByName(emitter.goalEmitterName);
+    if (emitter.postureType == 4) targetIndex = effect.FindEmitterByName(emitter.targetName);
+    switch (emitter.kind) {
+    case 0: return !textures || billboard.LoadTextures(effect, n, *textures);
+    case 1:
+        // Polygon particles need the motion objects of the 3-D renderer.
+        TraceNotBuilt(g_saidPolygon, "polygon particles");
+        return false;
+    case 2: return SetupChildEmitters(effect, textures);
+    case 3:
+    case 4:
+    case 5:
+    case 6: return true;
+    default: return false;
+    }
+}
+
+bool CParticle::SetupChildEmitters(const CParticleEffect& effect, CGameTextureCache* textures) {
+    const int32_t r = effect.FindEmitterByName(emitter.referenceEmitter);
+    if (r == -1 || r == emitterIndex) return true;
+    childGroups.clear();
+    const CParticleEmitter* reference = effect.GetEmitter(r);
+    if (!reference) return false;
+    auto add = [&](int32_t j) {
+        auto group = std::make_unique<CParticleEmitterInstance>();
+        if (!group->Setup(j, effect, textures)) return false;
+        childGroups.push_back(std::move(group));
+        return true;
+    };
+    if (reference->kind != 6) return add(r);
+    for (int32_t j = r + 1; j < effect.GetEmitterCount(); ++j) {
+        if (effect.GetEmitter(j)->parentFolderUID != reference->id) break;
+        if (!add(j)) return false;
+    }
+    return true;
+}
+
+void CParticle::Spawn(int32_t i, int32_t count, CParticleRandom& random) {
+    const CParticleEmitter& e = emitter;
+    const float fraction = count > 1 ? static_cast<float>(i) / static_cast<float>(count - 1) : 0.0f;
+    const auto first = static_cast<float>(e.GetFirstPositionKeyFrame());
+    const auto last = static_cast<float>(e.GetLastPositionKeyFrame());
+    lifetime = random.RangedInt(e.life.value, e.life.spread);
+    birthFrame = (last - first) * fraction + first;
+    deathFrame = birthFrame + static_cast<float>(lifetime);
+    SEmitterPathValue key{};
+    if (e.listEnabled[kListPosition]) key = EvaluatePathKeys(e.positionKeys, birthFrame, e.moveType);
+
+    sizeStart = random.Ranged(e.size.start, e.size.startSpread);
+    sizeEnd = random.Ranged(e.size.end, e.size.endSpread);
+    sizeXStart = random.Ranged(e.sizeX.start, e.sizeX.startSpread);
+    sizeXEnd = random.Ranged(e.sizeX.end, e.sizeX.endSpread);
+    sizeYStart = random.Ranged(e.sizeY.start, e.sizeY.startSpread);
+    sizeYEnd = random.Ranged(e.sizeY.end, e.sizeY.endSpread);
+    sizeZStart = random.Ranged(e.sizeZ.start, e.sizeZ.startSpread);
+    sizeZEnd = random.Ranged(e.sizeZ.end, e.sizeZ.endSpread);
+    sizeInterpolate = e.size.interpolate;
+    sizeXInterpolate = e.sizeX.interpolate;
+    sizeYInterpolate = e.sizeY.interpolate;
+    sizeZInterpolate = e.sizeZ.interpolate;
+
+    offset.x = random.Ranged(e.offsetX.value, e.offsetX.spread);
+    offset.y = random.Ranged(e.offsetY.value, e.offsetY.spread);
+    offset.z = random.Ranged(e.offsetZ.value, e.offsetZ.spread);
+
+    const float theta = key[4] * math3d::kDegToRad;
+    spawnOffset = {key[3] * std::cos(theta), 0.0f, -key[3] * std::sin(theta)};
+    const float radius = e.spawnRange.x, height = e.spawnRange.y;
+    S3D shape;
+    switch (e.spawnPositionType) {
+    case 1: shape = RandomPointInBall(radius, e.spawnRandomType, random); break;
+    case 2: shape = RandomPointInDisc(radius, e.spawnRandomType, random); break;
+    case 3: {
+        float v[3];
+        for (float& c : v) c = 2.0f * random.NextUnit() - 1.0f;
+        for (float& c : v) c = ReshapeAxis(c, e.spawnRandomType, random);
+        shape = {e.spawnRange.x * v[0] * 0.5f, e.spawnRange.y * v[1] * 0.5f, e.spawnRange.z * v[2] * 0.5f};
+        break;
+    }
+    case 4: {
+        const float y = ReshapeAxis(2.0f * random.NextUnit() - 1.0f, e.spawnRandomType, random);
+        const S3D disc = RandomPointInDisc(radius, e.spawnRandomType, random);
+        shape = {disc.x, disc.y + height * 0.5f + y * 0.5f * height, disc.z};
+        break;
+    }
+    default: break;
+    }
+    spawnOffset = spawnOffset + shape;
+    startPosition = S3D{key[0], key[1], key[2]} + spawnOffset;
+    birthPathDirection = e.EvaluateMoveDirection(birthFrame);
+
+    const S3D axis = e.direction.Normalize();
+    switch (e.directionType) {
+    case 1: direction = RandomDirectionInCone(axis, e.directionAngle, e.directionAngleZScale, random); break;
+    case 2:
+        direction = RandomDirectionInCone(birthPathDirection, e.directionAngle, e.directionAngleZScale, random);
+        break;
+    case 3:
+        direction = RandomDirectionInCone(-birthPathDirection, e.directionAngle, e.directionAngleZScale, random);
+        break;
+    case 4:
+        direction = RandomDirectionInCone(axis, e.directionAngle, e.directionAngleZScale, random)
+                        .TransformCoord(QuaternionMatrix(e.EvaluateRotation(birthFrame)));
+        break;
+    case 5: {
+        const S3D across = Cross(axis, RandomUnitVector(random)).Normalize();
+        direction = RandomDirectionInCone(across, e.directionAngle, e.directionAngleZScale, random);
+        break;
+    }
+    case 6: direction = spawnOffset.Normalize(); break;
+    default: direction = RandomUnitVector(random); break;
+    }
+    random.NextWord();  // drawn and not used: keeps the sequence of the values below
+
+    speed = random.Ranged(e.speed.value, e.speed.spread);
+    acceleration = random.Ranged(e.acceleration.value, e.acceleration.spread);
+    moveDistance = random.Ranged(e.moveDistance.value, e.moveDistance.spread);
+    moveCurve = random.Ranged(e.moveCurve.value, e.moveCurve.spread);
+    rotationXStart = random.Ranged(e.rotationX.start, e.rotationX.startSpread);
+    rotationXEnd = random.Ranged(e.rotationX.end, e.rotationX.endSpread);
+    rotationYStart = random.Ranged(e.rotationY.start, e.rotationY.startSpread);
+    rotationYEnd = random.Ranged(e.rotationY.end, e.rotationY.endSpread);
+    rotationZStart = random.Ranged(e.rotationZ.start, e.rotationZ.startSpread);
+    rotationZEnd = random.Ranged(e.rotationZ.end, e.rotationZ.endSpread);
+    rotationXInterpolate = e.rotationX.interpolate;
+    rotationYInterpolate = e.rotationY.interpolate;
+    rotationZInterpolate = e.rotationZ.interpolate;
+    fadeInFrames = std::max(random.Ranged(e.alphaFadeInFrames.value, e.alphaFadeInFrames.spread), 0.0f);
+    fadeOutFrames = std::max(random.Ranged(e.alphaFadeOutFrames.value, e.alphaFadeOutFrames.spread), 0.0f);
+}
+
+float CParticle::GetLifeRatio(float f) const {
+    if (!(deathFrame > birthFrame)) return 0.0f;
+    return std::clamp((f - birthFrame) / (deathFrame - birthFrame), 0.0f, 1.0f);
+}
+
+float CParticle::AdvanceOwnFrame(float f, float delta, const CParticleEffect& effect, const SMatrix& base) {
+    if (delta < 0.0f) {
+        const auto dead = [&](float x) { return x < birthFrame || x >= deathFrame; };
+        if (emitter.life.value != 0 && dead(ownFrame)) return dead(f) ? f : kLargestFloat;
+        return ownFrame + delta +
+               (static_cast<float>(effect.GetLoopEndFrame()) - static_cast<float>(effect.GetLoopStartFrame()));
+    }
+    if (birthFrame <= f && birthFrame > f - delta) {
+        birthMatrix = base;
+        return f;
+    }
+    return ownFrame + delta;
+}
+
+void CParticle::UpdatePosition(float f, const CParticleEffect& effect, const SParticleHost& host, float delta,
+                               const SMatrix& parent, const SMatrix& base, bool wantDirection) {
+    if (emitter.detachAfterSpawn) {
+        f = AdvanceOwnFrame(f, delta, effect, base);
+        ownFrame = f;
+    }
+    lifeRatio = GetLifeRatio(f);
+    const S3D local = GetLocalPosition(f, parent);
+    const SMatrix& m = emitter.detachAfterSpawn ? birthMatrix : base;
+    worldPosition = local.TransformCoord(m);
+    if (emitter.postureType == 7 || wantDirection)
+        moveDirection = (GetLocalPosition(f + 1.0f, parent).TransformCoord(m) - worldPosition).Normalize();
+    if (!childGroups.empty()) {
+        const SMatrix c = Mul(GetShapeMatrix(f, host), math3d::MakeTranslationMatrix(local.x, local.y, local.z));
+        for (auto& group : childGroups) group->Update(f - birthFrame, effect, host, delta, c);
+    }
+}
+
+math3d::S3D CParticle::GetMovement(float f, float r) const {
+    const float t = (f - birthFrame) * 30.0f * 0.001f;
+    float d;
+    if (acceleration < 0.0f && t > -speed / acceleration) {
+        const float stop = -speed / acceleration;
+        d = speed * stop + acceleration * stop * stop * 0.5f;
+    } else {
+        d = speed * t + acceleration * t * t * 0.5f;
+    }
+    if (moveDistance != 0.0f) {
+        const auto& ease = emitter.moveEase;
+        if (ease[0] != 0.0f || ease[1] != 0.0f || ease[2] != 0.0f || ease[3] != 0.0f)
+            d += Ease(ease, r) * moveDistance;
+        else if (moveCurve > 1.0f)
+            d += std::pow(r, moveCurve) * moveDistance;
+        else if (moveCurve < -1.0f)
+            d += (1.0f - std::pow(1.0f - r, -moveCurve)) * moveDistance;
+        else
+            d += moveDistance * r;
+    }
+    S3D m = Scale(direction, d);
+    if (emitter.freeFall) {
+        const float m0 = emitter.mass, k = emitter.airResistance;
+        if (m0 != 0.0f && k != 0.0f)
+            m.y -= (t - (1.0f - std::exp(-k * t / m0)) * m0 / k) * (m0 * 9.80665f / k);
+        else
+            m.y -= t * t * 4.903325f;
+    }
+    return m;
+}
+
+math3d::S3D CParticle::GetLocalPosition(float f, const SMatrix& parent) const {
+    const S3D m = GetMovement(f, GetLifeRatio(f));
+    switch (emitter.emitterLinkType) {
+    case 0: return (startPosition + m).TransformCoord(parent);
+    case 1: {
+        const SEmitterPathValue p = emitter.EvaluatePosition(f);
+        return S3D{p[0], p[1], p[2]} + spawnOffset + m;
+    }
+    case 2:
+        return (startPosition - spawnOffset) +
+               (spawnOffset + m).TransformCoord(QuaternionMatrix(emitter.EvaluateRotation(f)));
+    case 3: {
+        const SEmitterPathValue p = emitter.EvaluatePosition(f);
+        return S3D{p[0], p[1], p[2]} + (spawnOffset + m).TransformCoord(QuaternionMatrix(emitter.EvaluateRotation(f)));
+    }
+    default: return {};
+    }
+}
+
+float CParticle::GetFadeAlpha(float t) const {
+    float a;
+    if (fadeInFrames != 0.0f && t < fadeInFrames)
+        a = t / fadeInFrames;
+    else if (fadeOutFrames == 0.0f)
+        a = 1.0f;
+    else if (t >= static_cast<float>(lifetime) - fadeOutFrames)
+        a = (static_cast<float>(lifetime) - t) / fadeOutFrames;
+    else
+        a = 1.0f;
+    return std::clamp(a, 0.0f, 1.0f);
+}
+
+math3d::SMatrix CParticle::GetShapeMatrix(float f, const SParticleHost& host) const {
+    const CParticleEmitter& e = emitter;
+    const float r = GetLifeRatio(f);
+    const float s = (sizeInterpolate ? Lerp(sizeStart, sizeEnd, r) : sizeStart) *
+                    (e.listEnabled[kListSize] ? EvaluateScalarKeys(e.sizeKeys, f) : 1.0f);
+    const float x = (sizeXInterpolate ? Lerp(sizeXStart, sizeXEnd, r) : sizeXStart) *
+                    (e.listEnabled[kListSizeX] ? EvaluateScalarKeys(e.sizeXKeys, f) : 1.0f) * s;
+    const float y = (sizeYInterpolate ? Lerp(sizeYStart, sizeYEnd, r) : sizeYStart) *
+                    (e.listEnabled[kListSizeY] ? EvaluateScalarKeys(e.sizeYKeys, f) : 1.0f) * s;
+    const float z = (sizeZInterpolate ? Lerp(sizeZStart, sizeZEnd, r) : sizeZStart) *
+                    (e.listEnabled[kListSizeZ] ? EvaluateScalarKeys(e.sizeZKeys, f) : 1.0f) * s;
+    const float sx = x * host.scale.x, sy = y * host.scale.y, sz = z * host.scale.z;
+    const float rx = rotationXInterpolate ? rotationXStart + Ease(e.rotationEaseX, r) * (rotationXEnd - rotationXStart)
+                                          : rotationXStart;
+    const float ry = rotationYInterpolate ? rotationYStart + Ease(e.rotationEaseY, r) * (rotationYEnd - rotationYStart)
+                                          : rotationYStart;
+    const float rz = rotationZInterpolate ? rotationZStart + Ease(e.rotationEaseZ, r) * (rotationZEnd - rotationZStart)
+                                          : rotationZStart;
+    SMatrix link;
+    if ((e.emitterLinkType == 2 || e.emitterLinkType == 3) && e.listEnabled[kListRotation])
+        link = QuaternionMatrix(EvaluateRotationKeys(e.rotationKeys, f, e.moveType));
+    SMatrix m;
+    if (e.kind == 0) {
+        const float ax = rx * math3d::kDegToRad, ay = ry * math3d::kDegToRad, az = rz * math3d::kDegToRad;
+        m = Mul(math3d::MakeTranslationMatrix(-offset.x, -offset.y, 0.0f), math3d::MakeScaleMatrix(sx, sy, 1.0f));
+        m = Mul(m, math3d::MakeRotationZMatrix(std::cos(az), std::sin(az)));
+        m = Mul(m, math3d::MakeRotationXMatrix(std::cos(ax), std::sin(ax)));
+        m = Mul(m, math3d::MakeRotationYMatrix(std::cos(ay), std::sin(ay)));
+        m = Mul(m, link);
+    } else if (e.kind == 2) {
+        m = Mul(math3d::MakeTranslationMatrix(offset.x, offset.y, offset.z), math3d::MakeScaleMatrix(sx, sy, sz));
+        m = Mul(Mul(m, MakeEulerRotationMatrix(rx, ry, rz)), link);
+    } else {
+        return {};
+    }
+    if (e.postureType == 1) {
+        // Facing the camera: only the translation and the sizes stay.
+        const float keep[3][3] = {{sx, 0, 0}, {0, sy, 0}, {0, 0, 1}};
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) m.m[row][col] = keep[row][col];
+    }
+    return m;
+}
+
+math3d::SMatrix CParticle::GetPostureMatrix(float f, const CParticleEffect& effect, const SParticleHost& host,
+                                            const SParticleCamera& camera) const {
+    const S3D n = Cross(camera.up, camera.right).Normalize();
+    const S3D turned = direction.TransformCoord(host.rotation).Normalize();
+    const S3D dw = direction == S3D{} ? camera.up : turned;
+    const SMatrix facing = Rows(camera.right, camera.up, -n);
+    switch (emitter.postureType) {
+    case 0: return host.rotation;
+    case 1: return facing;
+    case 2: return Basis(dw, -n);
+    case 3: return Basis(dw, -direction.Normalize());
+    case 4: {
+        const CParticleEmitter* target = targetIndex != emitterIndex ? effect.GetEmitter(targetIndex) : nullptr;
+        if (!target) return facing;
+        const SEmitterPathValue p = target->EvaluatePosition(f);
+        const S3D d = (worldPosition - S3D{p[0], p[1], p[2]}).Normalize();
+        const S3D s = Cross(camera.up, d).Normalize();
+        return Rows(s, Cross(d, s), d);
+    }
+    case 5: return Basis(dw, -birthPathDirection);
+    case 6: return Mul(QuaternionMatrix(emitter.EvaluateRotation(f)), host.rotation);
+    case 7: return Basis(moveDirection, -n);
+    default: return {};
+    }
+}
+
+void CParticle::ApplyGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups) {
+    if (emitter.goalType != 0) {
+        for (const auto& group : groups) {
+            if (!group || group->emitterIndex != goalIndex) continue;
+            const float f = lifeRatio * emitter.goalInfluence;
+            worldPosition = worldPosition + Scale(group->worldPosition - worldPosition, f);
+            break;
+        }
+    }
+    for (auto& child : childGroups) child->ApplyGoals(groups);
+}
+
+bool CParticle::CollectDrawItem(float f, bool shown, const CParticleEffect& effect, const SParticleHost& host,
+                                const SParticleCamera& camera, const SParticleDrawParams& params,
+                                CParticleBillboardList& billboards) {
+    if (!shown) {
+        visible = false;
+        return true;
+    }
+    if (emitter.detachAfterSpawn) f = ownFrame;
+    const float t = f - birthFrame;
+    visible = emitter.kind <= 5 && !(emitter.life.value != 0 && (f < birthFrame || f >= deathFrame));
+    if (!visible) return true;
+    SMatrix d = Mul(Mul(GetShapeMatrix(f, host), GetPostureMatrix(f, effect, host, camera)), params.matrix);
+    if (emitter.kind != 2) d = Mul(d, math3d::MakeTranslationMatrix(worldPosition.x, worldPosition.y, worldPosition.z));
+    const float alpha = GetFadeAlpha(t) * params.alpha;
+    const float keyFrame = static_cast<float>(emitter.GetFirstPositionKeyFrame()) + t;
+    SEmitterColor multiply = params.multiplyColor, add = params.addColor;
+    if (emitter.listEnabled[kListParticleMultiplyColor]) {
+        const SEmitterColor m = EvaluateMultiplyColorKeys(emitter.particleMultiplyColorKeys, keyFrame);
+        for (size_t k = 0; k < 4; ++k) multiply[k] *= m[k];
+    }
+    if (emitter.listEnabled[kListParticleAddColor]) {
+        const SEmitterColor a = EvaluateAddColorKeys(emitter.particleAddColorKeys, keyFrame);
+        for (size_t k = 0; k < 4; ++k) add[k] += a[k];
+    }
+    if (emitter.kind == 0) {
+        const S3D normal = Cross(camera.up, camera.right).Normalize();
+        const SEmitterPathValue p = emitter.EvaluatePosition(f);
+        const S3D gap = camera.position - S3D{p[0], p[1], p[2]};
+        billboard.Add(d, normal, multiply, add, alpha, emitter.softFogEdge, Dot(gap, gap), billboards, t);
+    } else if (emitter.kind == 2) {
+        SParticleDrawParams child{d, multiply, add, alpha};
+        for (auto& group : childGroups)
+            if (!group->CollectDrawItems(t, true, effect, host, camera, child, billboards)) return false;
+    }
+    return true;
+}
+
+bool CParticle::PrepareDevice(IGraphEngine* engine) {
+    if (emitter.kind == 0) return billboard.CreateDeviceTextures(engine);
+    if (emitter.kind == 2)
+        for (auto& group : childGroups)
+            if (!group->PrepareDevice(engine)) return false;
+    return true;
+}
+
+// ---- groups ------------------------------------------------------------------------------------
+
+bool CParticleEmitterInstance::CreateParticles(int32_t n, const CParticleEffect& effect, CGameTextureCache* textures) {
+    emitterIndex = -1;
+    loopCopies.clear();
+    particles.clear();
+    const CParticleEmitter* emitter = effect.GetEmitter(n);
+    if (!emitter) return false;
+    CParticleRandom random(emitter->randomSeed);
+    const int32_t count = emitter->count;
+    if (count > 0) particles.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        auto particle = std::make_unique<CParticle>();
+        if (!particle->Setup(n, i, count, random, effect, textures)) return false;
+        particles.push_back(std::move(particle));
+    }
+    emitterIndex = n;
+    return true;
+}
+
+bool CParticleEmitterInstance::Setup(int32_t n, const CParticleEffect& effect, CGameTextureCache* textures) {
+    if (!CreateParticles(n, effect, textures)) return false;
+    timeOffset = 0;
+    loopStart = loopEnd = -1;
+    const CParticleEmitter* emitter = effect.GetEmitter(n);
+    if (!emitter) return false;
+    const std::array<int32_t, 2> range = emitter->GetActiveFrameRange();
+    const int32_t copies = emitter->loopCopyCount;
+    if (copies <= 0 || range[0] < 0 || range[1] < 0 || range[0] >= range[1]) return true;
+    for (int32_t k = 1; k <= copies; ++k) {
+        auto copy = std::make_unique<CParticleEmitterInstance>();
+        if (!copy->CreateParticles(n, effect, textures)) return false;
+        copy->timeOffset = static_cast<float>(static_cast<int64_t>(k) * (range[1] - range[0])) /
+                           static_cast<float>(static_cast<int64_t>(copies) + 1);
+        copy->loopStart = range[0];
+        copy->loopEnd = range[1];
+        loopCopies.push_back(std::move(copy));
+    }
+    return true;
+}
+
+float CParticleEmitterInstance::MapFrame(float f) const {
+    if (loopStart < 0 || loopEnd < 0) return f;
+    const auto start = static_cast<float>(loopStart), end = static_cast<float>(loopEnd);
+    if (start <= f && f < end) {
+        f += timeOffset;
+        if (f >= end) f = f - end + start;
+    }
+    return f;
+}
+
+void CParticleEmitterInstance::Update(float frame, const CParticleEffect& effect, const SParticleHost& host,
+                                      float delta, const SMatrix& parent) {
+    const CParticleEmitter* emitter = effect.GetEmitter(emitterIndex);
+    if (!emitter) return;
+    const float f = MapFrame(frame);
+    const SEmitterPathValue key = emitter->EvaluatePosition(f);
+    if (!emitter->referenceBone.empty())
+        TraceNotBuilt(emitter->kind == 3 ? g_saidBone : g_saidReferenceBone,
+                      emitter->kind == 3 ? "emitters driving a linked instance's bone"
+                                         : "emitters carried by a linked instance's bone");
+    worldPosition = S3D{key[0], key[1], key[2]}.TransformCoord(host.world);
+    for (auto& particle : particles)
+        particle->UpdatePosition(f, effect, host, delta, parent, host.world, emitter->showParticleGizmo);
+    for (auto& copy : loopCopies) copy->Update(f, effect, host, delta, parent);
+}
+
+void CParticleEmitterInstance::ApplyGoals(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups) {
+    for (auto& particle : particles) particle->ApplyGoal(groups);
+    for (auto& copy : loopCopies) copy->ApplyGoals(groups);
+}
+
+bool CParticleEmitterInstance::CollectDrawItems(float frame, bool shown, const CParticleEffect& effect,
+                                                const SParticleHost& host, const SParticleCamera& camera,
+                                                const SParticleDrawParams& params, CParticleBillboardList& billboards) {
+    if (const CParticleEmitter* emitter = effect.GetEmitter(emitterIndex)) {
+        const float f = MapFrame(frame);
+        SParticleColorState state{params.multiplyColor, params.addColor, params.alpha};
+        emitter->ApplyColorKeys(state, f);
+        const SParticleDrawParams own{params.matrix, state.multiplyColor, state.addColor, state.alpha};
+        for (auto& particle : particles)
+            if (!particle->CollectDrawItem(f, shown, effect, host, camera, own, billboards)) return false;
+    }
+    for (auto& copy : loopCopies)
+        if (!copy->CollectDrawItems(frame, shown, effect, host, camera, params, billboards)) return false;
+    return true;
+}
+
+bool CParticleEmitterInstance::PrepareDevice(IGraphEngine* engine) {
+    for (auto& particle : particles)
+        if (!particle->PrepareDevice(engine)) return false;
+    for (auto& copy : loopCopies)
+        if (!copy->PrepareDevice(engine)) return false;
+    return true;
+}
+
+// ---- counting ----------------------------------------------------------------------------------
+
+namespace {
+
+struct SCounter {
+    const CParticleEffect& effect;
+    int64_t cap;
+    std::vector<int8_t> state;  // 0 not met, 1 on the chain, 2 counted
+    std::vector<int64_t> total;
+
+    int64_t Mul(int64_t a, int64_t b) const {
+        if (a == 0 || b == 0) return 0;
+        return a > cap / b ? cap : std::min(a * b, cap);
+    }
+
+    // One group of emitter n with everything its particles carry; -1 for a cycle.
+    int64_t Count(int32_t n) {
+        const auto i = static_cast<size_t>(n);
+        if (state[i] == 1) return -1;
+        if (state[i] == 2) return total[i];
+        state[i] = 1;
+        const CParticleEmitter& e = *effect.GetEmitter(n);
+        int64_t copies = 1;
+        const std::array<int32_t, 2> range = e.GetActiveFrameRange();
+        if (e.loopCopyCount > 0 && range[0] >= 0 && range[1] >= 0 && range[0] < range[1]) copies += e.loopCopyCount;
+        int64_t each = 1;
+        const int32_t r = e.kind == 2 ? effect.FindEmitterByName(e.referenceEmitter) : -1;
+        if (r >= 0 && r != n) {
+            const CParticleEmitter& reference = *effect.GetEmitter(r);
+            std::vector<int32_t> children;
+            if (reference.kind != 6)
+                children.push_back(r);
+            else
+                for (int32_t j = r + 1;
+                     j < effect.GetEmitterCount() && effect.GetEmitter(j)->parentFolderUID == reference.id; ++j)
+                    children.push_back(j);
+            for (int32_t j : children) {
+                const int64_t sub = Count(j);
+                if (sub < 0) return -1;
+                each = std::min(each + sub, cap);
+            }
+        }
+        state[i] = 2;
+        total[i] = Mul(Mul(copies, std::max<int64_t>(e.count, 0)), each);
+        return total[i];
+    }
+};
+
+}  // namespace
+
+int64_t CountEffectParticles(const CParticleEffect& effect, int64_t limit) {
+    SCounter counter{effect, limit + 1, std::vector<int8_t>(static_cast<size_t>(effect.GetEmitterCount()), 0),
+                     std::vector<int64_t>(static_cast<size_t>(effect.GetEmitterCount()), 0)};
+    int64_t sum = 0;
+    for (int32_t n = 0; n < effect.GetEmitterCount(); ++n) {
+        const int64_t c = counter.Count(n);
+        if (c < 0) return -1;
+        sum = std::min(sum + c, counter.cap);
+    }
+    return sum;
+}
+
+}  // namespace plovengine

@@ -1,0 +1,138 @@
+// The running side of a particle effect: one group per emitter, holding the emitter's particles.
+// Every particle is made when the view loads, with its random values drawn then in a fixed order
+// from a generator seeded with the emitter's seed; its position at any frame is a closed form of
+// those values and the frame (a particle detached after spawn keeps a clock of its own).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/math/msequencerand.h"
+#include "foundation/math3d/math3d.h"
+#include "plovengine/particles/particlebillboard.h"
+#include "plovengine/particles/particleemitter.h"
+
+namespace plovengine {
+
+class CParticleEffect;
+class CParticleEmitterInstance;
+
+// What the simulation reads of the instance that shows the effect.
+struct SParticleHost {
+    math3d::SMatrix world;     // base matrix with scaled columns x rotation x translation
+    math3d::SMatrix rotation;  // the instance's rotation matrix
+    math3d::S3D scale{1, 1, 1};
+};
+
+// The camera a frame's draw items face.
+struct SParticleCamera {
+    math3d::S3D position;
+    math3d::S3D up{0, 1, 0};
+    math3d::S3D right{1, 0, 0};
+};
+
+// Handed down the draw walk by value.
+struct SParticleDrawParams {
+    math3d::SMatrix matrix;
+    SEmitterColor multiplyColor{1, 1, 1, 1};
+    SEmitterColor addColor{0, 0, 0, 0};
+    float alpha = 1.0f;
+};
+
+// The random numbers of a group: u = word x 2^-32 in double precision, rounded to float.
+class CParticleRandom {
+public:
+    explicit CParticleRandom(int32_t seed) { m_generator.Seed(static_cast<uint32_t>(seed)); }
+    uint32_t NextWord() { return m_generator.Next(); }
+    float NextUnit() { return static_cast<float>(static_cast<double>(m_generator.Next()) * (1.0 / 4294967296.0)); }
+    // value when spread is 0 (nothing drawn), else value + (u - 0.5) x spread.
+    float Ranged(float value, float spread) { return spread == 0.0f ? value : value + (NextUnit() - 0.5f) * spread; }
+    int32_t RangedInt(int32_t base, int32_t spread);
+
+private:
+    math::CMSequenceRand m_generator;
+};
+
+class CParticle {
+public:
+    bool Setup(int32_t emitterIndex, int32_t i, int32_t count, CParticleRandom& random, const CParticleEffect& effect,
+               CGameTextureCache* textures);
+    void Spawn(int32_t i, int32_t count, CParticleRandom& random);
+    void UpdatePosition(float f, const CParticleEffect& effect, const SParticleHost& host, float delta,
+                        const math3d::SMatrix& parent, const math3d::SMatrix& base, bool wantDirection);
+    void ApplyGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups);
+    bool CollectDrawItem(float f, bool shown, const CParticleEffect& effect, const SParticleHost& host,
+                         const SParticleCamera& camera, const SParticleDrawParams& params,
+                         CParticleBillboardList& billboards);
+    bool PrepareDevice(IGraphEngine* engine);
+
+    math3d::S3D GetLocalPosition(float f, const math3d::SMatrix& parent) const;
+    math3d::S3D GetMovement(float f, float lifeRatio) const;
+    float GetFadeAlpha(float t) const;
+    float GetLifeRatio(float f) const;
+    math3d::SMatrix GetShapeMatrix(float f, const SParticleHost& host) const;
+    math3d::SMatrix GetPostureMatrix(float f, const CParticleEffect& effect, const SParticleHost& host,
+                                     const SParticleCamera& camera) const;
+
+    int32_t emitterIndex = 0;
+    CParticleEmitter emitter;
+    bool visible = false;
+    float sizeStart = 0, sizeEnd = 0;
+    float sizeXStart = 0, sizeYStart = 0, sizeZStart = 0, sizeXEnd = 0, sizeYEnd = 0, sizeZEnd = 0;
+    bool sizeInterpolate = true, sizeXInterpolate = true, sizeYInterpolate = true, sizeZInterpolate = true;
+    math3d::S3D offset;
+    math3d::S3D startPosition;
+    math3d::S3D spawnOffset;
+    float birthFrame = 0, deathFrame = 0;
+    int32_t lifetime = 0;
+    math3d::S3D direction;
+    math3d::S3D birthPathDirection;
+    float speed = 0, acceleration = 0, moveDistance = 0, moveCurve = 0;
+    float rotationXStart = 0, rotationXEnd = 0, rotationYStart = 0, rotationYEnd = 0, rotationZStart = 0,
+          rotationZEnd = 0;
+    bool rotationXInterpolate = true, rotationYInterpolate = true, rotationZInterpolate = true;
+    float fadeInFrames = 0, fadeOutFrames = 0;
+    int32_t goalIndex = -1, targetIndex = -1;
+    math3d::S3D worldPosition;
+    float ownFrame = 0;
+    math3d::SMatrix birthMatrix;
+    float lifeRatio = 0;
+    math3d::S3D moveDirection;
+    CParticleBillboard billboard;
+    std::vector<std::unique_ptr<CParticleEmitterInstance>> childGroups;
+
+private:
+    float AdvanceOwnFrame(float f, float delta, const CParticleEffect& effect, const math3d::SMatrix& base);
+    bool SetupChildEmitters(const CParticleEffect& effect, CGameTextureCache* textures);
+};
+
+class CParticleEmitterInstance {
+public:
+    // The emitter's particles and its loop copies.
+    bool Setup(int32_t emitterIndex, const CParticleEffect& effect, CGameTextureCache* textures);
+    bool CreateParticles(int32_t emitterIndex, const CParticleEffect& effect, CGameTextureCache* textures);
+    void Update(float frame, const CParticleEffect& effect, const SParticleHost& host, float delta,
+                const math3d::SMatrix& parent);
+    void ApplyGoals(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups);
+    bool CollectDrawItems(float frame, bool shown, const CParticleEffect& effect, const SParticleHost& host,
+                          const SParticleCamera& camera, const SParticleDrawParams& params,
+                          CParticleBillboardList& billboards);
+    bool PrepareDevice(IGraphEngine* engine);
+    // The frame after the loop rule of a loop copy.
+    float MapFrame(float frame) const;
+
+    std::vector<std::unique_ptr<CParticle>> particles;
+    int32_t emitterIndex = -1;
+    float timeOffset = 0;
+    int32_t loopStart = -1, loopEnd = -1;
+    std::vector<std::unique_ptr<CParticleEmitterInstance>> loopCopies;
+    math3d::S3D worldPosition;
+};
+
+// The particles a view of the effect would make (loop copies and carried emitters included),
+// counted before anything is allocated; -1 when a chain of carried emitters comes back to an
+// emitter already on it. Counts stop rising at limit + 1.
+int64_t CountEffectParticles(const CParticleEffect& effect, int64_t limit);
+
+}  // namespace plovengine

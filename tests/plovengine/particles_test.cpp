@@ -1,0 +1,354 @@
+// Particle effects running: the simulation checked through the billboards' vertices, the
+// texture sequences and vertex colours, the draw order, and the effect view's load and sound.
+#include <cmath>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/trace.h"
+#include "foundation/math/msequencerand.h"
+#include "plovengine/particles/particleeffect.h"
+#include "plovengine/particles/particleeffectview.h"
+#include "plovengine/resource/plovexreader.h"
+#include "tests/cg/imagefixtures.h"
+#include "tests/plovengine/plovfixture.h"
+#include "tests/plovengine/recordingengine.h"
+
+namespace {
+
+using plovengine::CParticleEffect;
+using plovengine::CParticleEffectView;
+using plovengine::CParticleEmitter;
+
+// One emitter sub-tree (id 1) of the effect "fx"; body lines are its keys.
+std::string OneEmitter(const std::string& body) { return "エミッタリスト\n*\t\"1\"\n" + body; }
+std::string Key(const std::string& line) { return "*\t*\t" + line + "\n"; }
+
+class ParticleTest : public plovtest::PlovTest {
+protected:
+    // Loads the effect from EX text; the textures come from the folder written so far.
+    CParticleEffect& Effect(const std::string& text) {
+        EXPECT_TRUE(reader.AddFromText("fx", common::Cp932(text)));
+        effect = std::make_unique<CParticleEffect>("fx");
+        EXPECT_TRUE(effect->Load(reader.GetTree("fx")));
+        return *effect;
+    }
+    plovengine::CGameTextureCache& Textures() {
+        if (!textures) textures = std::make_unique<plovengine::CGameTextureCache>(MakeManager(nullptr, true));
+        return *textures;
+    }
+    // Loads, prepares and builds the view at a frame (the camera looks down -Z: right +X, up +Y).
+    bool Run(CParticleEffectView& view, float frame, bool playing = false) {
+        if (!view.IsReady() && !view.PrepareDevice(&engine)) return false;
+        return view.EarlyBuild(frame, effect.get(), host) &&
+               view.Build(frame, playing, effect.get(), host, camera, &engine);
+    }
+    void PutImage(const std::string& name, bool alpha = false) {
+        cgfixture::SPNGOptions png;
+        if (alpha) png.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+        const cgfixture::SImage image = cgfixture::MakePattern(4, 4);
+        if (name.ends_with(".png")) PutFolderFile("fx/" + name, cgfixture::MakePNG(image, png));
+        if (name.ends_with(".tga")) PutFolderFile("fx/" + name, cgfixture::MakeTGA(image));
+        if (name.ends_with(".bmp")) PutFolderFile("fx/" + name, cgfixture::MakeBMP(image));
+    }
+    // The centres of this frame's quads (corners 0 and 3 are opposite).
+    std::vector<math3d::S3D> Centres(const CParticleEffectView& view) const {
+        std::vector<math3d::S3D> out;
+        for (const auto* b : view.Billboards().Billboards()) {
+            const auto& c = b->Corners();
+            out.push_back({(c[0].x + c[3].x) / 2, (c[0].y + c[3].y) / 2, (c[0].z + c[3].z) / 2});
+        }
+        return out;
+    }
+
+    plovengine::CPlovEXReader reader;
+    std::unique_ptr<CParticleEffect> effect;
+    std::unique_ptr<plovengine::CGameTextureCache> textures;
+    plovtest::CRecordingEngine engine;
+    plovengine::SParticleHost host;
+    plovengine::SParticleCamera camera;
+};
+
+const std::string kPath3 =
+    Key("個数 = 3") + Key("寿命 = [100]") + Key("テクスチャ = \"p\"") +
+    Key("位置リスト (int f, int i, float x, float y, float z) {\n10, 1, 0, 0, 0\n30, 1, 20, 0, 0\n}");
+
+TEST_F(ParticleTest, BirthsSpreadOverThePathAndQuadsFollowIt) {
+    PutImage("p.png");
+    Effect(OneEmitter(kPath3));
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, &Textures()));
+    ASSERT_EQ(view.Groups().size(), 1u);
+    const auto& particles = view.Groups()[0]->particles;
+    ASSERT_EQ(particles.size(), 3u);
+    EXPECT_EQ(particles[0]->birthFrame, 10.0f);
+    EXPECT_EQ(particles[1]->birthFrame, 20.0f);
+    EXPECT_EQ(particles[2]->birthFrame, 30.0f);
+    // At frame 25 the first two are born; each stands where the path was at its birth.
+    ASSERT_TRUE(Run(view, 25.0f));
+    const auto centres = Centres(view);
+    ASSERT_EQ(centres.size(), 2u);
+    EXPECT_EQ(centres[0].x + centres[1].x, 10.0f);  // 0 and 10, in either depth order
+    // Six vertices per quad, corners c0 c1 c2 c1 c3 c2, 88 bytes each, unit size around the centre.
+    const auto& v = view.Billboards().GetVertices();
+    ASSERT_EQ(v.size(), 12u);
+    const float expected[6][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, -1}};
+    const float uv[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
+    for (size_t k = 0; k < 6; ++k) {
+        EXPECT_EQ(v[k].position[0] - centres[0].x, expected[k][0]) << k;
+        EXPECT_EQ(v[k].position[1] - centres[0].y, expected[k][1]) << k;
+        EXPECT_EQ(v[k].uv[0], uv[k][0]);
+        EXPECT_EQ(v[k].uv[1], uv[k][1]);
+        EXPECT_EQ(v[k].colour2, 0xFFFFFFFFu);
+        EXPECT_EQ(v[k].colour3, 0xFFFFFFFFu);
+        EXPECT_EQ(v[k].normal[2], -1.0f);
+    }
+    // The device buffer holds the same bytes.
+    ASSERT_FALSE(engine.vertexBuffers.empty());
+    const auto& bytes = engine.vertexBuffers.front()->bytes;
+    ASSERT_GE(bytes.size(), 12u * 88u);
+    EXPECT_EQ(std::memcmp(bytes.data(), v.data(), 12 * 88), 0);
+}
+
+TEST_F(ParticleTest, LoopCopiesShowTheirShiftedFrame) {
+    PutImage("p.png");
+    Effect(OneEmitter(Key("ループコピー数 = 2") + Key("寿命 = [90]") + Key("テクスチャ = \"p\"")));
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, &Textures()));
+    const auto& group = *view.Groups()[0];
+    ASSERT_EQ(group.loopCopies.size(), 2u);
+    EXPECT_EQ(group.loopCopies[0]->timeOffset, 30.0f);
+    EXPECT_EQ(group.loopCopies[1]->MapFrame(70.0f), 40.0f);
+    EXPECT_EQ(group.loopCopies[1]->MapFrame(95.0f), 95.0f);  // outside the range: unchanged
+}
+
+TEST_F(ParticleTest, MovementFollowsTheClosedForms) {
+    CParticleEmitter e(1, nullptr);
+    plovengine::CParticle p;
+    p.emitter = e;
+    p.direction = {1, 0, 0};
+    p.speed = 4.0f;
+    p.acceleration = -2.0f;
+    // Stops after 2 s (frame 66.7 at 0.03 s per frame) at distance 4.
+    EXPECT_NEAR(p.GetMovement(66.6667f, 0).x, 4.0f, 1e-4f);
+    EXPECT_NEAR(p.GetMovement(200.0f, 0).x, 4.0f, 1e-4f);
+    EXPECT_NEAR(p.GetMovement(33.3333f, 0).x, 3.0f, 1e-4f);
+    p.speed = 0;
+    p.acceleration = 0;
+    p.emitter.freeFall = true;
+    for (float f : {10.0f, 50.0f}) {
+        const float t = f * 0.03f;
+        EXPECT_NEAR(p.GetMovement(f, 0).y, -4.903325f * t * t, 1e-5f) << f;
+    }
+}
+
+// An independent model of the generator's draws for one particle of a plain emitter: life with a
+// spread, then offset X with a spread; every other value has spread 0 and draws nothing.
+TEST_F(ParticleTest, SeededDrawsFollowTheGeneratorInOrder) {
+    Effect(OneEmitter(Key("乱数の種 = 1234") + Key("寿命 = [50, 10]") + Key("オフセットＸ = [2, 0.5]") +
+                      Key("方向タイプ = 1")));
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, nullptr));
+    const plovengine::CParticle& p = *view.Groups()[0]->particles[0];
+    math::CMSequenceRand model;
+    model.Seed(1234);
+    const uint32_t lifeWord = model.Next();
+    EXPECT_EQ(p.lifetime, 50 + static_cast<int32_t>(lifeWord % 10u) - 5);
+    const float u = static_cast<float>(static_cast<double>(model.Next()) * (1.0 / 4294967296.0));
+    EXPECT_EQ(p.offset.x, 2.0f + (u - 0.5f) * 0.5f);
+    // A spread of 0 draws nothing: the same seed without the offset spread gives the same life.
+    plovengine::CPlovEXReader other;
+    ASSERT_TRUE(other.AddFromText("fx", common::Cp932(OneEmitter(Key("乱数の種 = 1234") + Key("寿命 = [50, 10]")))));
+    CParticleEffect plain("fx");
+    ASSERT_TRUE(plain.Load(other.GetTree("fx")));
+    CParticleEffectView plainView;
+    ASSERT_TRUE(plainView.Load(plain, nullptr));
+    EXPECT_EQ(plainView.Groups()[0]->particles[0]->lifetime, p.lifetime);
+}
+
+TEST_F(ParticleTest, ADeadDetachedParticleStaysDeadWhenItsClockGoesBack) {
+    Effect(OneEmitter(Key("生成後インスタンス独立 = 1") + Key("寿命 = [10]") + Key("種類 = 5")));
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, nullptr));
+    ASSERT_TRUE(Run(view, 0.0f));
+    ASSERT_TRUE(Run(view, 20.0f));  // past its death at frame 10
+    const plovengine::CParticle& p = *view.Groups()[0]->particles[0];
+    EXPECT_EQ(p.ownFrame, 20.0f);
+    ASSERT_TRUE(Run(view, 5.0f));
+    EXPECT_EQ(p.ownFrame, 3.4028235e38f);
+    EXPECT_FALSE(p.visible);
+}
+
+TEST_F(ParticleTest, TextureSequencesAndTheirFrames) {
+    PutImage("smoke.png");
+    PutImage("smoke_01.tga");
+    PutImage("smoke_02.png");
+    PutImage("a.bmp");
+    PutImage("a.png");
+    PutImage("b_01.png");
+    Effect(
+        "エミッタリスト\n*\t\"1\"\n*\t*\tテクスチャ = \"smoke\"\n*\t\"2\"\n*\t*\tテクスチャ = \"a\"\n"
+        "*\t\"3\"\n*\t*\tテクスチャ = \"b\"\n");
+    plovengine::CParticleBillboard smoke, a, b;
+    ASSERT_TRUE(smoke.LoadTextures(*effect, 0, Textures()));
+    ASSERT_EQ(smoke.GetTextureCount(), 3);
+    ASSERT_TRUE(a.LoadTextures(*effect, 1, Textures()));
+    ASSERT_EQ(a.GetTextureCount(), 1);
+    EXPECT_NE(a.GetTexture(0)->GetName().find(".bmp"), std::string::npos);
+    // Only b_01: the base is reported missing, the sequence still holds b_01.
+    ASSERT_TRUE(b.LoadTextures(*effect, 2, Textures()));
+    EXPECT_EQ(b.GetTextureCount(), 1);
+    const auto reported = Notices();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("【 fx/b 】"), std::string::npos) << reported[0];
+    // Age mod 3; a negative age shows the first texture.
+    plovengine::CParticleBillboardList list;
+    for (const auto& [age, index] :
+         std::vector<std::pair<float, int32_t>>{{0.0f, 0}, {4.7f, 1}, {8.0f, 2}, {-3.0f, 0}}) {
+        smoke.Add({}, {}, {1, 1, 1, 1}, {}, 1.0f, true, 0.0f, list, age);
+        EXPECT_EQ(smoke.GetFrameIndex(), index) << age;
+    }
+    EXPECT_FALSE(smoke.LoadTextures(*effect, 3, Textures()));
+}
+
+TEST_F(ParticleTest, VertexColoursFollowAlphaAndTheTexturesAlphaChannel) {
+    PutImage("plain.png");
+    PutImage("alpha.png", true);
+    Effect("エミッタリスト\n*\t\"1\"\n*\t*\tテクスチャ = \"plain\"\n*\t\"2\"\n*\t*\tテクスチャ = \"alpha\"\n");
+    plovengine::CParticleBillboard plain, alpha;
+    ASSERT_TRUE(plain.LoadTextures(*effect, 0, Textures()));
+    ASSERT_TRUE(alpha.LoadTextures(*effect, 1, Textures()));
+    plovengine::CParticleBillboardList list;
+    plain.Add({}, {}, {1, 1, 1, 1}, {}, 0.5f, true, 0, list, 0);
+    alpha.Add({}, {}, {1, 1, 1, 1}, {}, 0.5f, true, 0, list, 0);
+    EXPECT_EQ(plain.GetVertexColor({1, 1, 1, 1}, 0.5f), 0x7F7F7F7Fu);
+    EXPECT_EQ(plain.GetVertexColor({1, 1, 1, 1}, 1.0f), 0xFFFFFFFFu);
+    EXPECT_EQ(plain.GetVertexColor({1, 0, 0, 1}, 0.5f), 0x7F7E0000u);  // (255 x 127) >> 8
+    EXPECT_EQ(alpha.GetVertexColor({1, 1, 1, 1}, 0.5f), 0x7FFFFFFFu);
+    EXPECT_EQ(plain.Vertices()[0].colour, 0x7F7F7F7Fu);
+}
+
+TEST_F(ParticleTest, EqualDepthsDrawInRunsOrderedByAddColour) {
+    PutImage("p.png");
+    Effect(OneEmitter(Key("テクスチャ = \"p\"")));
+    plovengine::CParticleBillboard x, y, z;
+    for (auto* b : {&x, &y, &z}) ASSERT_TRUE(b->LoadTextures(*effect, 0, Textures()));
+    plovengine::CParticleBillboardList list;
+    x.Add({}, {}, {1, 1, 1, 1}, {0.5f, 0, 0, 0}, 1, true, 4.0f, list, 0);
+    y.Add({}, {}, {1, 1, 1, 1}, {0.0f, 0, 0, 0}, 1, true, 4.0f, list, 0);
+    z.Add({}, {}, {1, 1, 1, 1}, {0.5f, 0, 0, 0}, 1, true, 9.0f, list, 0);
+    list.Sort();
+    ASSERT_EQ(list.Billboards().size(), 3u);
+    EXPECT_EQ(list.Billboards()[0], &z);  // far first
+    EXPECT_EQ(list.Billboards()[1], &y);  // then the smaller add colour
+    EXPECT_EQ(list.Billboards()[2], &x);
+    EXPECT_EQ(list.CountRuns(), (std::vector<int32_t>{1, 1, 1}));
+    // z and x share their state once adjacent: one run of two.
+    plovengine::CParticleBillboardList joined;
+    joined.Append(&z);
+    joined.Append(&x);
+    EXPECT_EQ(joined.CountRuns(), (std::vector<int32_t>{2}));
+}
+
+TEST_F(ParticleTest, AnUnknownBlendTypeDrawsNothingAndTheLayerGoesOn) {
+    PutImage("p.png");
+    Effect(OneEmitter(Key("テクスチャ = \"p\"") + Key("ブレンドタイプ = 7")));
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, &Textures()));
+    ASSERT_TRUE(Run(view, 0.0f));
+    plovengine::CRenderContext context;
+    for (int32_t pass = 0; pass <= 6; ++pass) EXPECT_TRUE(view.Draw(pass, context, &engine)) << pass;
+    for (const auto& call : engine.calls) EXPECT_EQ(call.find("draw"), std::string::npos) << call;
+}
+
+TEST_F(ParticleTest, AnEmptyEffectBuildsNothing) {
+    Effect("ループ開始フレーム = 0\n");
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, nullptr));
+    ASSERT_TRUE(Run(view, 3.0f));
+    EXPECT_TRUE(view.Billboards().Billboards().empty());
+    EXPECT_EQ(*view.GetBoundingSphere(), plovengine::CSphereVolume{});
+    // Not ready: every step succeeds and does nothing.
+    CParticleEffectView idle;
+    EXPECT_TRUE(idle.EarlyBuild(1.0f, nullptr, host));
+    EXPECT_TRUE(idle.Build(1.0f, true, nullptr, host, camera, nullptr));
+}
+
+TEST_F(ParticleTest, TheSoundStartsWhenTheFrameDoesNotRise) {
+    EXPECT_EQ(CParticleEffectView::SoundStartMs(3.0f), 100);
+    EXPECT_EQ(CParticleEffectView::SoundStartMs(30.0f), 999);
+    Effect("ループ開始フレーム = 0\n");
+    const uint8_t bytes[3] = {1, 2, 3};
+    effect->SetSound(common::CInterfacePtr<IMemory>(new common::CIMemory(bytes, 3)));
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, nullptr));
+    struct SStep {
+        float frame;
+        bool playing;
+        int32_t starts;
+        int32_t ms;
+    };
+    const SStep steps[] = {
+        {3, true, 1, 100}, {4, true, 1, 100}, {4, true, 2, 133}, {30, false, 2, 133}, {1, true, 3, 33}};
+    for (const SStep& s : steps) {
+        ASSERT_TRUE(Run(view, s.frame, s.playing));
+        EXPECT_EQ(view.GetSoundStarts(), s.starts) << s.frame;
+        EXPECT_EQ(view.GetLastSoundStartMs(), s.ms) << s.frame;
+    }
+}
+
+TEST_F(ParticleTest, BadCountsAndReferenceCyclesFailTheLoad) {
+    struct SCase {
+        const char* what;
+        std::string text;
+        bool loads;
+    };
+    const std::string a = "*\t\"1\"\n" + Key("エミッタ名 = \"a\"") + Key("種類 = 2") + Key("参照エミッタ = \"b\"");
+    const std::string b = "*\t\"2\"\n" + Key("エミッタ名 = \"b\"") + Key("種類 = 2") + Key("参照エミッタ = \"a\"");
+    const std::string self = "*\t\"1\"\n" + Key("エミッタ名 = \"a\"") + Key("種類 = 2") + Key("参照エミッタ = \"a\"");
+    const SCase cases[] = {
+        {"count -1", OneEmitter(Key("個数 = -1")), true},
+        {"count 2^31 - 1", OneEmitter(Key("個数 = 2147483647")), false},
+        {"count x loop copies", OneEmitter(Key("個数 = 1000") + Key("寿命 = [10]") + Key("ループコピー数 = 1000")),
+         false},
+        {"carried cycle", "エミッタリスト\n" + a + b, false},
+        {"self reference", "エミッタリスト\n" + self, true},
+        {"unknown kind", OneEmitter(Key("種類 = 9")), false},
+    };
+    for (const SCase& c : cases) {
+        Effect(c.text);
+        CParticleEffectView view;
+        EXPECT_EQ(view.Load(*effect, nullptr), c.loads) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParticleTest, TheResourceManagerSharesEffectsWithTheirSound) {
+    PutFolderFile("fx/fx.txtex", common::Cp932("エミッタリスト\n*\t\"4\"\n*\t*\t個数 = 2\n"));
+    PutFolderFile("fx/fx.wav", std::string("RIFF----"));
+    PutFolderFile("bad/bad.txtex", common::Cp932("エミッタリスト\n*\tab\n*\t*\t個数 = 2\n"));
+    PutFolderFile("quiet/quiet.txtex", common::Cp932("ループ開始フレーム = 1\n"));
+    PutFolderFile("quiet/quiet.wav", std::string());
+    plovengine::CResourceManager& m = MakeManager(nullptr, true);
+    const auto fx = m.LoadParticleEffect("fx");
+    ASSERT_TRUE(fx);
+    EXPECT_EQ(fx->GetEmitterCount(), 1);
+    ASSERT_TRUE(fx->GetSound().IsValid());
+    EXPECT_EQ(fx->GetSound()->GetSize(), 8);
+    EXPECT_EQ(m.LoadParticleEffect("fx"), fx);  // one effect per name
+    EXPECT_FALSE(m.LoadParticleEffect("bad"));
+    // No tree is no failure: the effect stays empty. An empty sound file gives no sound.
+    const auto none = m.LoadParticleEffect("nowhere");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->GetEmitterCount(), 0);
+    EXPECT_EQ(none->GetLoopStartFrame(), -1);
+    const auto quiet = m.LoadParticleEffect("quiet");
+    ASSERT_TRUE(quiet);
+    EXPECT_TRUE(quiet->GetSound().IsNull());
+}
+
+}  // namespace
