@@ -18,6 +18,7 @@
 #include "partsengine/widgets/scrollbarview.h"
 #include "partsengine/widgets/sjistext.h"
 #include "partsengine/widgets/textboxview.h"
+#include "partsengine/widgets/textentry.h"
 #include "shell/input/inputengine.h"
 
 namespace partsengine {
@@ -32,39 +33,9 @@ int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v,
 int32_t Channel(int32_t v) { return std::clamp(v, 0, 255); }
 bool Fits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
 
-bool ReadCursor(int32_t& x, int32_t& y) {
-    suvo::CInputEngine* engine = suvo::GetInputEngine();
-    if (!engine || !engine->Initialize() || !engine->Device()) return false;
-    int32_t px = 0, py = 0;
-    if (!engine->Device()->GetCursorPos(&px, &py)) return false;
-    x = static_cast<int32_t>(ToViewCoordinateF(static_cast<float>(px)));
-    y = static_cast<int32_t>(ToViewCoordinateF(static_cast<float>(py)));
-    return true;
-}
-
-int32_t KeyOf(const IEventArgs* args) {
-    switch (args->GetType()) {
-    case kEventKeyTrigger: return static_cast<const SKeyTriggerEventArgs*>(args)->key;
-    case kEventKeyDown: return static_cast<const SKeyDownEventArgs*>(args)->key;
-    case kEventKeyPress: return static_cast<const SKeyPressEventArgs*>(args)->key;
-    case kEventKeyUp: return static_cast<const SKeyUpEventArgs*>(args)->key;
-    default: return 0;
-    }
-}
-
-std::string TakeFirst(std::string& text) {
-    if (text.size() == 1) return std::exchange(text, std::string());
-    return PopFirstSJISCharacter(text);
-}
-
-std::string TakeLast(std::string& text) {
-    std::string last = PopLastSJISCharacter(text);
-    if (last.empty() && !text.empty()) {
-        last = text.substr(text.size() - 1);
-        text.pop_back();
-    }
-    return last;
-}
+using textentry::KeyOf;
+using textentry::TakeFirst;
+using textentry::TakeLast;
 
 // A byte position moved past the trail byte when it falls inside a double-byte character of the
 // line starting at `lineStart`.
@@ -569,7 +540,7 @@ void CGUIMultiTextBoxView::MoveCaretToPoint(const std::string& text, int32_t x, 
 void CGUIMultiTextBoxView::MoveCaretToCursor() {
     int32_t x = 0, y = 0;
     CGUIComponent* owner = GetComponent();
-    if (!owner || !ReadCursor(x, y)) return;
+    if (!owner || !textentry::ReadViewCursor(x, y)) return;
     float left = 0.0f, top = 0.0f;
     owner->GetScreenTopLeft(&left, &top, nullptr, 1);
     const SEntryPadding& pad = m_model.GetPadding();

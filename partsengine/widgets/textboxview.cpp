@@ -18,6 +18,7 @@
 #include "partsengine/widgets/modelfield.h"
 #include "partsengine/widgets/plaincg.h"
 #include "partsengine/widgets/sjistext.h"
+#include "partsengine/widgets/textentry.h"
 #include "shell/input/inputengine.h"
 
 namespace partsengine {
@@ -32,40 +33,13 @@ int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v,
 int32_t Channel(int32_t v) { return std::clamp(v, 0, 255); }
 bool Fits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
 
-// The cursor in view coordinates; false while the input services cannot say.
+using textentry::KeyOf;
+using textentry::TakeFirst;
+using textentry::TakeLast;
+
 bool ReadCursorX(int32_t& x) {
-    suvo::CInputEngine* engine = suvo::GetInputEngine();
-    if (!engine || !engine->Initialize() || !engine->Device()) return false;
-    int32_t px = 0, py = 0;
-    if (!engine->Device()->GetCursorPos(&px, &py)) return false;
-    x = static_cast<int32_t>(ToViewCoordinateF(static_cast<float>(px)));
-    return true;
-}
-
-int32_t KeyOf(const IEventArgs* args) {
-    switch (args->GetType()) {
-    case kEventKeyTrigger: return static_cast<const SKeyTriggerEventArgs*>(args)->key;
-    case kEventKeyDown: return static_cast<const SKeyDownEventArgs*>(args)->key;
-    case kEventKeyPress: return static_cast<const SKeyPressEventArgs*>(args)->key;
-    case kEventKeyUp: return static_cast<const SKeyUpEventArgs*>(args)->key;
-    default: return 0;
-    }
-}
-
-// Caret moves treat a lead byte left alone at the very end as a character of its own, so it
-// can be stepped over like any other.
-std::string TakeFirst(std::string& text) {
-    if (text.size() == 1) return std::exchange(text, std::string());
-    return PopFirstSJISCharacter(text);
-}
-
-std::string TakeLast(std::string& text) {
-    std::string last = PopLastSJISCharacter(text);
-    if (last.empty() && !text.empty()) {
-        last = text.substr(text.size() - 1);
-        text.pop_back();
-    }
-    return last;
+    int32_t y = 0;
+    return textentry::ReadViewCursor(x, y);
 }
 
 constexpr int32_t kKeyMouseLeft = 1, kKeyBackspace = 8, kKeyEnter = 13, kKeyShift = 16, kKeyCtrl = 17, kKeyEnd = 35,

@@ -294,33 +294,9 @@ TEST_F(CGManagerTest, TheProcessWideManagerAndItsForwarders) {
 
 namespace {
 
-// Counts the head reads (loads with a size bound) that reach the archive.
-class CCountingArchive : public common::SuicideRefCounter<IZPKFile> {
-public:
-    explicit CCountingArchive(common::CInterfacePtr<IZPKFile> inner) : m_inner(std::move(inner)) {}
-    IMemory* Load(const char* name, uint32_t maxSize) override {
-        if (maxSize != 0) ++headReads;
-        return m_inner->Load(name, maxSize);
-    }
-    IMemory* Load(const char* name) override { return Load(name, 0); }
-    bool Exists(const char* name) override { return m_inner->Exists(name); }
-    int32_t GetCount() override { return m_inner->GetCount(); }
-    void GetEntryName(IString* out, int32_t index) override { m_inner->GetEntryName(out, index); }
-    int32_t FindContaining(const char* text) override { return m_inner->FindContaining(text); }
-    int32_t FindPrefix(const char* text) override { return m_inner->FindPrefix(text); }
-    int32_t FindSuffix(const char* text) override { return m_inner->FindSuffix(text); }
-    int32_t GetFoundCount() override { return m_inner->GetFoundCount(); }
-    void GetFoundName(IString* out, int32_t index) override { m_inner->GetFoundName(out, index); }
-
-    int32_t headReads = 0;
-
-private:
-    common::CInterfacePtr<IZPKFile> m_inner;
-};
-
 TEST_F(CGManagerTest, ArchiveHeadsAreReadOnceUntilTheNextInit) {
     AddEntry("bg01", QNT(Picture(20, 10, 2)));
-    auto* first = new CCountingArchive(Archive());
+    auto* first = new cgtest::CCountingArchive(Archive());
     common::CInterfacePtr<IZPKFile> firstArchive;
     firstArchive.Attach(first);
     ASSERT_TRUE(Manager().Init(firstArchive, false));
@@ -339,7 +315,7 @@ TEST_F(CGManagerTest, ArchiveHeadsAreReadOnceUntilTheNextInit) {
     // A new archive: the old heads are gone with the old archive.
     m_entries.clear();
     AddEntry("bg01", QNT(Picture(24, 12, 2)));
-    auto* second = new CCountingArchive(Archive());
+    auto* second = new cgtest::CCountingArchive(Archive());
     common::CInterfacePtr<IZPKFile> secondArchive;
     secondArchive.Attach(second);
     ASSERT_TRUE(Manager().Init(secondArchive, false));

@@ -17,6 +17,7 @@
 #include "foundation/shellapi/outputlog.h"
 #include "platform/files.h"
 #include "tests/cgmanager/cgtestutil.h"
+#include "tests/support/forwardingarchive.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 #include "tools/zpkpack/zpkpack.h"
@@ -48,10 +49,10 @@ private:
 
 // An archive whose full load of one name waits until the test opens the gate, so a background
 // load can be held on the job thread. Everything else goes straight to the real archive.
-class CGateArchive : public common::SuicideRefCounter<IZPKFile> {
+class CGateArchive : public testsupport::CForwardingArchive {
 public:
     CGateArchive(common::CInterfacePtr<IZPKFile> inner, std::string gated)
-        : m_inner(std::move(inner)), m_gated(std::move(gated)) {}
+        : CForwardingArchive(std::move(inner)), m_gated(std::move(gated)) {}
 
     void Open() {
         std::lock_guard lk(m_lock);
@@ -74,22 +75,26 @@ public:
         return m_inner->Load(name, maxSize);
     }
     IMemory* Load(const char* name) override { return Load(name, 0); }
-    bool Exists(const char* name) override { return m_inner->Exists(name); }
-    int32_t GetCount() override { return m_inner->GetCount(); }
-    void GetEntryName(IString* out, int32_t index) override { m_inner->GetEntryName(out, index); }
-    int32_t FindContaining(const char* text) override { return m_inner->FindContaining(text); }
-    int32_t FindPrefix(const char* text) override { return m_inner->FindPrefix(text); }
-    int32_t FindSuffix(const char* text) override { return m_inner->FindSuffix(text); }
-    int32_t GetFoundCount() override { return m_inner->GetFoundCount(); }
-    void GetFoundName(IString* out, int32_t index) override { m_inner->GetFoundName(out, index); }
 
 private:
-    common::CInterfacePtr<IZPKFile> m_inner;
     const std::string m_gated;
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_open = false;
     bool m_arrived = false;
+};
+
+// Counts the head reads (loads with a size bound) that reach the archive.
+class CCountingArchive : public testsupport::CForwardingArchive {
+public:
+    using CForwardingArchive::CForwardingArchive;
+    IMemory* Load(const char* name, uint32_t maxSize) override {
+        if (maxSize != 0) ++headReads;
+        return m_inner->Load(name, maxSize);
+    }
+    IMemory* Load(const char* name) override { return Load(name, 0); }
+
+    int32_t headReads = 0;
 };
 
 class CGManagerTest : public testsupport::TempDirTest {

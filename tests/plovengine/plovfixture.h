@@ -22,6 +22,7 @@
 #include "foundation/shellapi/processwide.h"
 #include "plovengine/resource/reporterror.h"
 #include "plovengine/resource/resourcemanager.h"
+#include "tests/support/forwardingarchive.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 #include "tools/cgpack/cgpack.h"
@@ -35,9 +36,9 @@ inline std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.e
 inline std::string Text(const uint8_t* p, int32_t n) { return p && n > 0 ? std::string(p, p + n) : std::string(); }
 
 // An archive that counts the loads of each entry (by key) and passes everything else on.
-class CCountingArchive : public common::SuicideRefCounter<IZPKFile> {
+class CCountingArchive : public testsupport::CForwardingArchive {
 public:
-    explicit CCountingArchive(IZPKFile* inner) : m_inner(inner, true) {}
+    explicit CCountingArchive(IZPKFile* inner) : CForwardingArchive(common::CInterfacePtr<IZPKFile>(inner, true)) {}
 
     IMemory* Load(const char* name, uint32_t maxSize) override {
         {
@@ -47,14 +48,6 @@ public:
         return m_inner->Load(name, maxSize);
     }
     IMemory* Load(const char* name) override { return Load(name, 0); }
-    bool Exists(const char* name) override { return m_inner->Exists(name); }
-    int32_t GetCount() override { return m_inner->GetCount(); }
-    void GetEntryName(IString* out, int32_t index) override { m_inner->GetEntryName(out, index); }
-    int32_t FindContaining(const char* text) override { return m_inner->FindContaining(text); }
-    int32_t FindPrefix(const char* text) override { return m_inner->FindPrefix(text); }
-    int32_t FindSuffix(const char* text) override { return m_inner->FindSuffix(text); }
-    int32_t GetFoundCount() override { return m_inner->GetFoundCount(); }
-    void GetFoundName(IString* out, int32_t index) override { m_inner->GetFoundName(out, index); }
 
     // Loads of the entry a name finds (any case, any extension of the last part).
     int Loads(const std::string& name) {
@@ -64,7 +57,6 @@ public:
     }
 
 private:
-    common::CInterfacePtr<IZPKFile> m_inner;
     std::mutex m_lock;
     std::map<std::string, int> m_loads;
 };
