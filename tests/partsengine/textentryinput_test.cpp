@@ -30,10 +30,11 @@ protected:
         RegisterConstructionSpriteKind();
         RegisterWidgetViewKinds();
     }
-    // Part 10 at (100, 100) as the widget, focused as the script's focus call does, input open.
+    // The part (10 unless said) at (100, 100) as the widget, focused as the script's focus call
+    // does, input open.
     template <class View>
-    View* Focused(int32_t kind) {
-        const auto part = Engine().GetOrCreateComponent(10);
+    View* Focused(int32_t kind, int32_t number = 10) {
+        const auto part = Engine().GetOrCreateComponent(number);
         part->SetPosition(100, 100);
         auto* view = static_cast<View*>(part->GetWidgetView(kind));
         OpenInput();
@@ -143,26 +144,35 @@ TEST_F(TextEntryInputTest, MultiLineCaretShowsOnlyOverVisibleRows) {
     EXPECT_TRUE(shown());
 }
 
-// A default box's composition font is its 24-pixel text height at scale 1 and 12 pixels at 0.5,
-// and the composition point is the caret's place scaled once.
-class TextEntryInputScaled : public TextEntryInputTest, public ::testing::WithParamInterface<float> {};
+// A default box's composition font is its 24-pixel text height at scale 1 and 12 pixels at 0.5
+// (the multi-line box's its line height scaled), and the composition point is the caret's place
+// scaled once.
+class TextEntryInputScaled : public TextEntryInputTest, public ::testing::WithParamInterface<float> {
+protected:
+    void ExpectComposition(CGUIComponent* caretPart, int32_t height, float scale) {
+        // The window hands the input method the view's place and scale on its timer.
+        Advance(300, 100);
+        Frame();
+        const pw::headless::ImeState ime = pw::headless::GetImeState(H());
+        EXPECT_EQ(ime.font.height, -static_cast<int32_t>(static_cast<float>(height) * scale));
+        EXPECT_EQ(ime.font.face, common::Cp932("ＭＳ ゴシック"));
+        common::CPoint caret;
+        window->View().ViewToClient({static_cast<int32_t>(caretPart->GetScreenX() * scale),
+                                     static_cast<int32_t>(caretPart->GetScreenY() * scale)},
+                                    caret);
+        EXPECT_NEAR(ime.point.x, caret.x, 1);
+        EXPECT_NEAR(ime.point.y, caret.y, 1);
+    }
+};
 
 TEST_P(TextEntryInputScaled, CompositionFontAndPlaceFollowTheWindowScale) {
     const float scale = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartWithWidgets(scale));
     auto* box = FocusedBox("");
-    // The window hands the input method the view's place and scale on its timer.
-    Advance(300, 100);
-    Frame();
-    const pw::headless::ImeState ime = pw::headless::GetImeState(H());
-    EXPECT_EQ(ime.font.height, -static_cast<int32_t>(24 * scale));
-    EXPECT_EQ(ime.font.face, common::Cp932("ＭＳ ゴシック"));
-    common::CPoint caret;
-    window->View().ViewToClient({static_cast<int32_t>(box->GetCaretPart()->GetScreenX() * scale),
-                                 static_cast<int32_t>(box->GetCaretPart()->GetScreenY() * scale)},
-                                caret);
-    EXPECT_NEAR(ime.point.x, caret.x, 1);
-    EXPECT_NEAR(ime.point.y, caret.y, 1);
+    ExpectComposition(box->GetCaretPart(), 24, scale);
+    auto* multi = Focused<CGUIMultiTextBoxView>(kViewKindMultiTextBox, 11);
+    ASSERT_NE(multi->GetLineHeight(), 24);
+    ExpectComposition(multi->GetCaretPart(), multi->GetLineHeight(), scale);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TextEntryInputScaled, ::testing::Values(1.0f, 0.5f));
