@@ -390,8 +390,7 @@ void CGUIMultiTextBoxView::UpdateEditing(const CDrawState* state) {
             PlaceCaret();
             m_caretPart->GetModel().show = IsCaretVisible();
             if (IInputString* service = GetInputStringService()) {
-                // An unscaled height: the service applies the window's scale itself.
-                service->SetFont(GetLineHeight(), GetIMEFaceName(m_model.GetTextProperty().fontType), 0);
+                service->SetFont(ToIMEPixels(GetLineHeight()), GetIMEFaceName(m_model.GetTextProperty().fontType), 0);
                 if (!m_model.IsReadOnly()) {
                     const char* collected = service->GetText();
                     if (collected && *collected) InsertText(collected);
@@ -476,8 +475,7 @@ void CGUIMultiTextBoxView::PlaceIMEWindow() {
     IInputString* service = GetInputStringService();
     CGUIComponent* owner = GetComponent();
     if (!service || !owner) return;
-    // View coordinates: the service applies the window's scale and letterbox itself. The point
-    // stays inside the text area.
+    // The point stays inside the text area.
     float left = 0.0f, top = 0.0f;
     owner->GetScreenTopLeft(&left, &top, nullptr, 1);
     const SArea area = TextArea();
@@ -486,8 +484,8 @@ void CGUIMultiTextBoxView::PlaceIMEWindow() {
     const int64_t y = static_cast<int64_t>(m_caretPart->GetScreenY());
     const int64_t w = std::max<int64_t>(int64_t{area.right} - area.left, 0);
     const int64_t h = std::max<int64_t>(int64_t{area.bottom} - area.top, 0);
-    service->SetCompositionPos(Saturate(std::clamp(x, cornerX, cornerX + w)),
-                               Saturate(std::clamp(y, cornerY, cornerY + h)));
+    service->SetCompositionPos(ToIMEPixels(std::clamp(x, cornerX, cornerX + w)),
+                               ToIMEPixels(std::clamp(y, cornerY, cornerY + h)));
 }
 
 void CGUIMultiTextBoxView::UpdateSelectionHighlight() {

@@ -279,6 +279,12 @@ void CGUITextBoxView::ScrollToCaret(int32_t caretX) {
     m_scroll = Saturate(std::min<int64_t>(scroll, 0));
 }
 
+int32_t ToIMEPixels(int64_t value) {
+    const float scale = GetDisplayInfo().scale;
+    const double scaled = scale > 0.0f ? static_cast<double>(value) * scale : static_cast<double>(value);
+    return static_cast<int32_t>(std::clamp(scaled, -2147483648.0, 2147483647.0));
+}
+
 bool CGUITextBoxView::IsCaretBlinkOn() { return HasFocus() && m_blink % 1000 < 500; }
 
 bool CGUITextBoxView::IsIMEBusy() {
@@ -289,9 +295,9 @@ bool CGUITextBoxView::IsIMEBusy() {
 void CGUITextBoxView::UpdateIME(int32_t x, int32_t y) {
     IInputString* service = GetInputStringService();
     if (!service) return;
-    // View coordinates and unscaled heights: the service applies the window's scale itself.
-    service->SetCompositionPos(x, y);
-    service->SetFont(GetDerivedTextProperty().GetTextHeight(), GetIMEFaceName(m_model.GetTextProperty().fontType), 0);
+    service->SetCompositionPos(ToIMEPixels(x), ToIMEPixels(y));
+    service->SetFont(ToIMEPixels(GetDerivedTextProperty().GetTextHeight()),
+                     GetIMEFaceName(m_model.GetTextProperty().fontType), 0);
     if (!m_model.IsReadOnly()) {
         const char* collected = service->GetText();
         std::string typed = collected ? collected : "";

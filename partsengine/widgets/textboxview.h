@@ -24,6 +24,9 @@ void RegisterTextBoxViewKind();
 
 // The input method's face name for a font type.
 const char* GetIMEFaceName(int32_t fontType);
+// A view coordinate or height in the input method's service's pixels: times the window scale
+// (the service maps those through the view's letterbox, not through the window scale).
+int32_t ToIMEPixels(int64_t value);
 // The input service of the main window; null while there is none.
 IInputString* GetInputStringService();
 
