@@ -33,45 +33,45 @@ CGUITextBoxView* TextBox(const Args& args) {
     return static_cast<CGUITextBoxView*>(MainStack().GetWidgetView(args[0].ToInt(), kViewKindTextBox));
 }
 
-template <void (TM::*Set)(int32_t)>
+template <auto Set>
 void TextBoxSetInt(CHLLValue&, Args& args) {
     if (auto* box = TextBox(args)) (box->GetModel().*Set)(args[1].ToInt());
 }
 
-template <int32_t (TM::*Get)() const>
+template <auto Get>
 void TextBoxGetInt(CHLLValue& result, Args& args) {
     auto* box = TextBox(args);
     result.InitInt(box ? (box->GetModel().*Get)() : 0);
 }
 
-template <void (TM::*Set)(bool)>
+template <auto Set>
 void TextBoxSetBool(CHLLValue&, Args& args) {
     if (auto* box = TextBox(args)) (box->GetModel().*Set)(args[1].ToBool());
 }
 
-template <bool (TM::*Get)() const>
+template <auto Get>
 void TextBoxGetBool(CHLLValue& result, Args& args) {
     auto* box = TextBox(args);
     result.InitBool(box && (box->GetModel().*Get)());
 }
 
-template <void (TM::*Set)(const std::string&)>
+template <auto Set>
 void TextBoxSetString(CHLLValue&, Args& args) {
     if (auto* box = TextBox(args)) (box->GetModel().*Set)(args[1].ToString());
 }
 
-template <const std::string& (TM::*Get)() const>
+template <auto Get>
 void TextBoxGetString(CHLLValue& result, Args& args) {
     auto* box = TextBox(args);
     result.InitString(box ? (box->GetModel().*Get)() : std::string());
 }
 
-template <void (TM::*Set)(const SEntryColour&)>
+template <auto Set>
 void TextBoxSetColour(CHLLValue&, Args& args) {
     if (auto* box = TextBox(args)) (box->GetModel().*Set)({args[1].ToInt(), args[2].ToInt(), args[3].ToInt()});
 }
 
-template <const SEntryColour& (TM::*Get)() const, size_t Channel>
+template <auto Get, size_t Channel>
 void TextBoxGetColour(CHLLValue& result, Args& args) {
     auto* box = TextBox(args);
     result.InitInt(box ? (box->GetModel().*Get)()[Channel] : 0);
@@ -108,45 +108,45 @@ CGUIMultiTextBoxView* MultiTextBox(const Args& args) {
     return static_cast<CGUIMultiTextBoxView*>(MainStack().GetWidgetView(args[0].ToInt(), kViewKindMultiTextBox));
 }
 
-template <void (MM::*Set)(int32_t)>
+template <auto Set>
 void MultiSetInt(CHLLValue&, Args& args) {
     if (auto* box = MultiTextBox(args)) (box->GetModel().*Set)(args[1].ToInt());
 }
 
-template <int32_t (MM::*Get)() const>
+template <auto Get>
 void MultiGetInt(CHLLValue& result, Args& args) {
     auto* box = MultiTextBox(args);
     result.InitInt(box ? (box->GetModel().*Get)() : 0);
 }
 
-template <void (MM::*Set)(bool)>
+template <auto Set>
 void MultiSetBool(CHLLValue&, Args& args) {
     if (auto* box = MultiTextBox(args)) (box->GetModel().*Set)(args[1].ToBool());
 }
 
-template <bool (MM::*Get)() const>
+template <auto Get>
 void MultiGetBool(CHLLValue& result, Args& args) {
     auto* box = MultiTextBox(args);
     result.InitBool(box && (box->GetModel().*Get)());
 }
 
-template <void (MM::*Set)(const std::string&)>
+template <auto Set>
 void MultiSetString(CHLLValue&, Args& args) {
     if (auto* box = MultiTextBox(args)) (box->GetModel().*Set)(args[1].ToString());
 }
 
-template <const std::string& (MM::*Get)() const>
+template <auto Get>
 void MultiGetString(CHLLValue& result, Args& args) {
     auto* box = MultiTextBox(args);
     result.InitString(box ? (box->GetModel().*Get)() : std::string());
 }
 
-template <void (MM::*Set)(const SEntryColour&)>
+template <auto Set>
 void MultiSetColour(CHLLValue&, Args& args) {
     if (auto* box = MultiTextBox(args)) (box->GetModel().*Set)({args[1].ToInt(), args[2].ToInt(), args[3].ToInt()});
 }
 
-template <const SEntryColour& (MM::*Get)() const, size_t Channel>
+template <auto Get, size_t Channel>
 void MultiGetColour(CHLLValue& result, Args& args) {
     auto* box = MultiTextBox(args);
     result.InitInt(box ? (box->GetModel().*Get)()[Channel] : 0);
