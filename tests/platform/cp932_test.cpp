@@ -1,5 +1,6 @@
 #include "platform/cp932.h"
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -97,7 +98,13 @@ TEST(Cp932FromUtf8, Table) {
         {"NEC row 13 wins over IBM", "\xE2\x85\xA0", "\x87\x54", true},       // U+2160
         {"NEC numero wins over IBM", "\xE2\x84\x96", "\x87\x82", true},
         {"only IBM code", "\xE7\xBA\x8A", "\xFA\x5C", true},
-        {"private use is not mapped", "\xEE\x80\x80", "*", false},  // U+E000
+        {"wave dash reads as the tilde's code", "\xE3\x80\x9C", "\x81\x60", true},  // U+301C
+        {"fullwidth tilde", "\xEF\xBD\x9E", "\x81\x60", true},                      // U+FF5E
+        {"em dash reads as the bar's code", "\xE2\x80\x94", "\x81\x5C", true},      // U+2014
+        {"minus sign", "\xE2\x88\x92", "\x81\x7C", true},                           // U+2212
+        {"cent sign", "\xC2\xA2", "\x81\x91", true},                                // U+00A2
+        {"not sign", "\xC2\xAC", "\x81\xCA", true},                                 // U+00AC
+        {"private use is not mapped", "\xEE\x80\x80", "*", false},                  // U+E000
         {"unmapped two-byte", "\xC2\xA0", "*", false},
         {"two-byte with bad continuation consumes both",
          "\xC2"
@@ -175,9 +182,11 @@ std::string EncodeUtf8(char32_t c) {
     return s;
 }
 
-// Every BMP character that maps comes back unchanged; exactly the set's characters map.
+// Every BMP character that maps comes back unchanged, but the JIS forms read as their cp932
+// form's code; exactly the set's characters (and those forms) map.
 TEST(Cp932, EveryMappedCharacterRoundTrips) {
-    int twoByte = 0, threeByte = 0;
+    const char32_t kJISForms[] = {0x301C, 0x2014, 0x2016, 0x2212, 0x00A2, 0x00A3, 0x00AC};
+    int twoByte = 0, threeByte = 0, forms = 0;
     for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;
         const std::string utf8 = EncodeUtf8(c);
@@ -186,12 +195,19 @@ TEST(Cp932, EveryMappedCharacterRoundTrips) {
             ASSERT_EQ(cp.find_first_not_of('*'), std::string::npos);
             continue;
         }
+        if (std::find(std::begin(kJISForms), std::end(kJISForms), c) != std::end(kJISForms)) {
+            ++forms;
+            ASSERT_TRUE(ToUtf8(cp, back));
+            EXPECT_NE(back, utf8) << std::hex << static_cast<unsigned>(c);
+            continue;
+        }
         (utf8.size() == 2 ? twoByte : threeByte)++;
         ASSERT_TRUE(ToUtf8(cp, back)) << std::hex << static_cast<unsigned>(c);
         ASSERT_EQ(back, utf8) << std::hex << static_cast<unsigned>(c);
     }
     EXPECT_EQ(twoByte, 122);
     EXPECT_EQ(threeByte, 7267);
+    EXPECT_EQ(forms, 7);
 }
 
 TEST(Cp932, OutputMayAliasInput) {

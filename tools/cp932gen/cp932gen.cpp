@@ -187,6 +187,24 @@ int main(int argc, char** argv) {
         Fail("reverse table shape differs: " + std::to_string(twoSeqs) + " two-byte sequences, " +
              std::to_string(three.size()) + " three-byte rows, " + std::to_string(threeSeqs) + " three-byte sequences");
 
+    // Text written with the JIS forms of a few symbols (the wave dash of "0〜3", the em dash, the
+    // double bar, the minus sign, the cent, pound and not signs) has no cp932 code under the
+    // converter's own forms; each such form is read as the code its cp932 form has. The other
+    // direction keeps the converter's forms.
+    const std::pair<char32_t, uint16_t> kAliases[] = {{0x301C, 0x8160}, {0x2014, 0x815C}, {0x2016, 0x8161},
+                                                      {0x2212, 0x817C}, {0x00A2, 0x8191}, {0x00A3, 0x8192},
+                                                      {0x00AC, 0x81CA}};
+    for (const auto& [c, code] : kAliases) {
+        const auto u = Utf8(c);
+        if (c < 0x800) {
+            auto row = two.find(u[0]);
+            if (row != two.end() && !row->second[u[1] - 0x80]) row->second[u[1] - 0x80] = code;
+        } else {
+            auto row = three.find(static_cast<uint16_t>(u[0] << 8 | u[1]));
+            if (row != three.end() && !row->second[u[2] - 0x80]) row->second[u[2] - 0x80] = code;
+        }
+    }
+
     // Emit into a temporary file and rename, so an interrupted run leaves no half table.
     std::string tmp = std::string(argv[1]) + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "w");
