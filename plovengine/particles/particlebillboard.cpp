@@ -9,6 +9,7 @@
 #include "plovengine/particles/particleeffect.h"
 #include "plovengine/resource/reporterror.h"
 #include "plovengine/resource/resourcemanager.h"
+#include "plovengine/scene/billboard.h"
 #include "plovengine/scene/drawinstance.h"
 
 namespace plovengine {
@@ -77,16 +78,8 @@ bool CParticleBillboard::CreateDeviceTextures(IGraphEngine* engine) {
     for (const GameTexturePtr& texture : m_textures) {
         ISurface* surface = texture ? texture->GetDrawSurface() : nullptr;
         if (!surface) return false;
-        common::CInterfacePtr<ITexture> device;
-        device.Attach(engine->GetCachedTexture(surface, true));
-        if (device.IsNull()) {
-            ReportError(common::FormatString(
-                common::Cp932("テクスチャの生成に失敗しました\nピクセルサイズ = (%d x %d)\n"
-                              "ビデオカードメモリが足りないか、ビデオカードがこのサイズのテクスチャに\n"
-                              "対応していない可能性があります"),
-                surface->GetWidth(), surface->GetHeight()));
-            return false;
-        }
+        common::CInterfacePtr<ITexture> device = MakeDeviceTexture(engine, surface);
+        if (device.IsNull()) return false;
         m_deviceTextures.push_back(std::move(device));
     }
     return true;

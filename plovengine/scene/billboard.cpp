@@ -40,22 +40,26 @@ bool CBillboard::LoadImages(const std::string& name, int32_t count, CGameTexture
     return true;
 }
 
+common::CInterfacePtr<ITexture> MakeDeviceTexture(IGraphEngine* engine, ISurface* surface) {
+    common::CInterfacePtr<ITexture> texture;
+    texture.Attach(engine->GetCachedTexture(surface, true));
+    if (texture.IsNull())
+        ReportError(common::FormatString(
+            common::Cp932("テクスチャの生成に失敗しました\nピクセルサイズ = (%d x %d)\n"
+                          "ビデオカードメモリが足りないか、ビデオカードがこのサイズのテクスチャに\n"
+                          "対応していない可能性があります"),
+            surface->GetWidth(), surface->GetHeight()));
+    return texture;
+}
+
 bool CBillboard::CreateTextures(IGraphEngine* engine) {
     m_textures.clear();
     if (!engine) return false;
     for (const GameTexturePtr& image : m_images) {
         ISurface* surface = image ? image->GetSurface() : nullptr;
         if (!surface) return false;
-        common::CInterfacePtr<ITexture> texture;
-        texture.Attach(engine->GetCachedTexture(surface, true));
-        if (texture.IsNull()) {
-            ReportError(common::FormatString(
-                common::Cp932("テクスチャの生成に失敗しました\nピクセルサイズ = (%d x %d)\n"
-                              "ビデオカードメモリが足りないか、ビデオカードがこのサイズのテクスチャに\n"
-                              "対応していない可能性があります"),
-                surface->GetWidth(), surface->GetHeight()));
-            return false;
-        }
+        common::CInterfacePtr<ITexture> texture = MakeDeviceTexture(engine, surface);
+        if (texture.IsNull()) return false;
         m_textures.push_back(std::move(texture));
     }
     return true;

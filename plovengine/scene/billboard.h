@@ -26,6 +26,10 @@ struct SBillboardFrameState {
     float frame = 0.0f;
 };
 
+// The engine's cached device texture of a surface; a failure is reported (size and the likely
+// cause) and gives an empty pointer.
+common::CInterfacePtr<ITexture> MakeDeviceTexture(IGraphEngine* engine, ISurface* surface);
+
 class CBillboard : public IDrawInstance {
 public:
     static constexpr int32_t kVertexBytes = 88;
