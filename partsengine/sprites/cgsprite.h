@@ -34,6 +34,7 @@ public:
     // With an engine sprite: the surface area becomes the state's display area, then the bridge
     // takes the state.
     void ApplyDrawState(CDrawState& state) override;
+    bool TakesDrawState() override { return m_bridge.EngineSprite() != nullptr; }
 
 protected:
     // A copy of the state applied first.

@@ -216,9 +216,11 @@ void CLLParts::Draw(ILLPartsComponent* component, const CDrawState& state, int32
             if (rect->IsRectangleMode()) rect->RefreshRectangle(extraWidth, extraHeight);
         }
         sprite->SetTextureOption(option);
-        CDrawState copy = state;
-        if (i != shown) copy.visible = false;
-        sprite->ApplyDrawState(copy);
+        if (sprite->TakesDrawState()) {
+            CDrawState copy = state;
+            if (i != shown) copy.visible = false;
+            sprite->ApplyDrawState(copy);
+        }
         sprite->ClearChanged();
     }
 }

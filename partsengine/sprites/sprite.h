@@ -36,6 +36,8 @@ public:
     // Moves the state into the engine sprite; the kind first writes its own surface area into the
     // state's display area. Callers pass a copy.
     virtual void ApplyDrawState(CDrawState& state) { (void)state; }
+    // False when ApplyDrawState would do nothing now, so the part spares the state copy.
+    virtual bool TakesDrawState() { return true; }
     virtual void SetTextureOption(uint8_t option) { (void)option; }
     // Something to show or test.
     virtual bool HasEngineSprite() = 0;
