@@ -292,8 +292,6 @@ void CFileImageMaker::PutByte(uint8_t value) {
     }
 }
 
-void CFileImageMaker::WriteByte(uint8_t value) { PutByte(value); }
-
 void CFileImageMaker::WriteBool(bool value) { PutByte(value ? 1 : 0); }
 
 void CFileImageMaker::WriteInt16(int16_t value) {
@@ -302,8 +300,7 @@ void CFileImageMaker::WriteInt16(int16_t value) {
     PutByte(static_cast<uint8_t>(v >> 8));
 }
 
-void CFileImageMaker::WriteInt32(int32_t value) {
-    // One append instead of four: save images are mostly int32 fields.
+void CFileImageMaker::WriteInt32Bits(int32_t value) {
     const auto v = static_cast<uint32_t>(value);
     const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
                               static_cast<uint8_t>(v >> 24)};

@@ -107,10 +107,23 @@ public:
     CFileImageMaker() = default;
     virtual ~CFileImageMaker() {}
 
-    void WriteByte(uint8_t value);
+    // Byte and int32 appends are most of a save image: their whole-byte case stays inline.
+    void WriteByte(uint8_t value) {
+        if (m_bitFill == 0)
+            m_data.push_back(value);
+        else
+            PutByte(value);
+    }
     void WriteBool(bool value);
     void WriteInt16(int16_t value);
-    void WriteInt32(int32_t value);
+    void WriteInt32(int32_t value) {
+        if (m_bitFill != 0) return WriteInt32Bits(value);
+        const auto v = static_cast<uint32_t>(value);
+        m_data.push_back(static_cast<uint8_t>(v));
+        m_data.push_back(static_cast<uint8_t>(v >> 8));
+        m_data.push_back(static_cast<uint8_t>(v >> 16));
+        m_data.push_back(static_cast<uint8_t>(v >> 24));
+    }
     // The IEEE-754 bit pattern through WriteInt32.
     void WriteFloat(float value);
     // The characters without a terminator.
@@ -132,6 +145,7 @@ protected:
     // Appends whole bytes at the current bit fill; a plain maker's fill is always 0.
     void PutByte(uint8_t value);
     void PutBytes(const uint8_t* p, size_t n);
+    void WriteInt32Bits(int32_t value);
 
     std::vector<uint8_t> m_data;
     // Bits used in the last byte, 1..7; 0 when the last byte is complete or there is none.

@@ -856,8 +856,9 @@ bool CGUIComponent::IsInTopLayer() {
 
 bool CGUIComponent::SaveImage(fileimage::CFileImageMaker& out) {
     if (!m_model.SaveImage(out)) return false;
-    const auto view = m_view;
-    if (!view.IsValid()) return false;
+    // Saving runs on the owner thread and replaces no view.
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    if (!view) return false;
     out.WriteInt32(view->GetType());
     return view->SaveImage(out);
 }

@@ -186,10 +186,11 @@ bool CPartsRegistry::IsSelectedForSave(const CGUIComponent& component) const {
 
 bool CPartsRegistry::SaveImage(fileimage::CFileImageMaker& out, bool selected) const {
     if (!m_alphaClippers.Save(out)) return false;
-    std::vector<std::shared_ptr<CGUIComponent>> parts;
-    ForEachComponent([&](const std::shared_ptr<CGUIComponent>& c) { parts.push_back(c); });
+    // Saving changes no registration: plain pointers serve.
+    std::vector<CGUIComponent*> parts;
+    ForEachComponent([&](const std::shared_ptr<CGUIComponent>& c) { parts.push_back(c.get()); });
     out.WriteInt32(static_cast<int32_t>(parts.size()));
-    for (const auto& part : parts) {
+    for (CGUIComponent* part : parts) {
         const bool saved = !selected || IsSelectedForSave(*part);
         out.WriteByte(saved ? 1 : 0);
         if (!saved) continue;

@@ -231,8 +231,8 @@ bool CLLParts::SaveStates(fileimage::CFileImageMaker& out) {
     out.WriteByte(m_stateFallback ? 1 : 0);
     out.WriteByte(kStateCount);
     for (const auto& slot : m_sprites) {
-        const auto sprite = slot;
-        if (!sprite.IsValid()) return false;
+        CSprite* const sprite = slot.GetOnOwnerThread();
+        if (!sprite) return false;
         out.WriteInt32(sprite->GetType());
         if (!sprite->Save(out)) return false;
     }
