@@ -1,10 +1,11 @@
 ;; A resizable form (part 10) driven through okbrun's events: dragged by its title bar, resized
-;; by its right edge, folded by a double click on its title bar and closed by its button. Each
-;; frame traces its label, the Closing messages ("msg=part:30") and the place, size and show flag
-;; of parts 10 and 12; the frames after each step are saved. One frame of 600 ms before the fold
-;; keeps the earlier clicks from pairing with its first click. Before all that: the size rules of
-;; the form functions on part 11, and part 12 closed with the close cancelled before the second
-;; update (one Closing, still shown).
+;; by its right edge, clicked on that edge without a drag (which must not keep the title bar from
+;; moving it: dragged down 20 and back), folded by a double click on its title bar and closed by
+;; its button. Each frame traces its label, the Closing messages ("msg=part:30") and the place,
+;; size and show flag of parts 10 and 12; the frames after the main steps are saved. A frame of
+;; 600 ms ("pause") before the edge click and before the fold keeps earlier clicks from pairing
+;; with the next one. Before all that: the size rules of the form functions on part 11, and
+;; part 12 closed with the close cancelled before the second update (one Closing, still shown).
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -372,6 +373,28 @@ body:
     NewString "form_resized.bmp"
     Push 0
     CallFunc Save
+    CallHll system, PumpWindowMessages, 0
+    Push 600
+    Push 600
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    NewString "pause"
+    CallHll system, TraceTextLine, 0
+    Pop
+    NewString "edge-click-down"
+    CallFunc Step
+    NewString "edge-clicked"
+    CallFunc Step
+    NewString "title-down"
+    CallFunc Step
+    NewString "title-drag-down"
+    CallFunc Step
+    NewString "title-drag-back"
+    CallFunc Step
+    NewString "title-up"
+    CallFunc Step
     CallHll system, PumpWindowMessages, 0
     Push 600
     Push 600
