@@ -247,6 +247,11 @@ TEST_F(FormGroupTest, ATitleBarDraggedNearAScreenEdgeSnapsTheTable) {
     Form(2)->NotifyEvent(bar, &drag);
     Frame();
     EXPECT_EQ(Part(2)->GetPositionX(), static_cast<float>(w - 100));
+    // A drag cancelled by another button puts back the flags the drag began with (the top snap
+    // of the last case above).
+    const SDragEndEventArgs cancelled(1, true, 0);
+    Form(2)->NotifyEvent(bar, &cancelled);
+    EXPECT_EQ(Group()->GetSnapOf(2), (std::array{true, false, false, false}));
     // A form that is not focused does not snap its table.
     Form(2)->SetFocus(false);
     Group()->GetModel().SetTableSnapRaw(0, {});
