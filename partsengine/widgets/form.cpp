@@ -545,9 +545,7 @@ void CGUIFormView::NotifyEvent(IEventSender* sender, const IEventArgs* args) {
     if (!args || !GetComponent()) return CGUICompositeView::NotifyEvent(sender, args);
     const int32_t index = SubPartIndex(sender);
     switch (args->GetType()) {
-    case kEventMouseLeave:
-        m_parts[kVHighlight]->GetModel().show = m_parts[kHHighlight]->GetModel().show = false;
-        break;
+    case kEventMouseLeave: m_parts[kVHighlight]->GetModel().show = m_parts[kHHighlight]->GetModel().show = false; break;
     case kEventMouseWheel: {
         const auto* wheel = static_cast<const SMouseWheelEventArgs*>(args);
         const int64_t d = int64_t{wheel->second} - wheel->first;
@@ -577,7 +575,8 @@ void CGUIFormView::NotifyEvent(IEventSender* sender, const IEventArgs* args) {
                 CGUIComponent* part = m_parts[light];
                 const ESubPart edge = over(first) ? first : over(second) ? second : kSubPartCount;
                 part->GetModel().show = edge != kSubPartCount;
-                if (edge != kSubPartCount) part->SetPosition(m_parts[edge]->GetPositionX(), m_parts[edge]->GetPositionY());
+                if (edge != kSubPartCount)
+                    part->SetPosition(m_parts[edge]->GetPositionX(), m_parts[edge]->GetPositionY());
             };
             highlight(kVHighlight, kLeftEdge, kRightEdge);
             highlight(kHHighlight, kTopEdge, kBottomEdge);
@@ -602,9 +601,7 @@ void CGUIFormView::NotifyEvent(IEventSender* sender, const IEventArgs* args) {
     case kEventDraging:
         if (index >= 0) DragTo(index, args);
         break;
-    case kEventDragEnd:
-        EndDrag();
-        break;
+    case kEventDragEnd: EndDrag(); break;
     case kEventDropped:
         if (index >= 0) m_dropped = m_parts[index];
         break;

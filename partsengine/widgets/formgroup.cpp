@@ -168,8 +168,8 @@ bool CGUIFormGroupModel::WriteText(const std::string& prefix, std::string& outpu
         writer.WriteLine(key("テーブルリスト") + common::FormatString("%d", Count(t)));
         CTextLineWriter inner(tablePrefix, output);
         inner.WriteLine(key("画面スナップ") + common::FormatString(" = [%d, %d, %d, %d]", table.snap[0] ? 1 : 0,
-                                                                  table.snap[1] ? 1 : 0, table.snap[2] ? 1 : 0,
-                                                                  table.snap[3] ? 1 : 0));
+                                                                   table.snap[1] ? 1 : 0, table.snap[2] ? 1 : 0,
+                                                                   table.snap[3] ? 1 : 0));
         inner.WriteLine(key("縦リスト数") + common::FormatString(" = %d", Count(table.columns.size())));
         for (size_t c = 0; c < table.columns.size(); ++c) {
             inner.WriteLine(key("縦リスト") + common::FormatString("%d", Count(c)));

@@ -2,9 +2,9 @@
 // close sequence, its edges, and its record and activity lines.
 #include "partsengine/widgets/form.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
+
+#include <gtest/gtest.h>
 
 #include "exfile/exloader.h"
 #include "foundation/common/codepage.h"
@@ -78,14 +78,19 @@ TEST(FormModelTest, SizeRules) {
         {"maximum 5000x5000", [](CGUIFormModel& m) { m.SetMaxSize(5000, 5000); }, {50, 24}, {2000, 2000}, {200, 200}},
         {"maximum 5000x10", [](CGUIFormModel& m) { m.SetMaxSize(5000, 10); }, {50, 24}, {2000, 24}, {200, 24}},
         {"size 10x3000", [](CGUIFormModel& m) { m.SetSize(10, 3000); }, {50, 24}, {2000, 2000}, {50, 2000}},
-        {"minimum past the size grows it", [](CGUIFormModel& m) { m.SetMinSize(300, 250); }, {300, 250},
-         {2000, 2000}, {300, 250}},
+        {"minimum past the size grows it",
+         [](CGUIFormModel& m) { m.SetMinSize(300, 250); },
+         {300, 250},
+         {2000, 2000},
+         {300, 250}},
         {"minimum capped by the maximum",
          [](CGUIFormModel& m) {
              m.SetMaxSize(100, 100);
              m.SetMinSize(500, 500);
          },
-         {100, 100}, {100, 100}, {100, 100}},
+         {100, 100},
+         {100, 100},
+         {100, 100}},
     };
     for (const SCase& c : cases) {
         CGUIFormModel m;
@@ -176,8 +181,8 @@ TEST_F(FormTest, DoubleClickOnTheTitleBarFoldsAndAFoldedFormShowsNoTopOrBottomEd
     form->GetModel().SetResizable(true);
     form->SetSize(200, 300);
     Frame(1);
-    for (auto edge : {CGUIFormView::kLeftEdge, CGUIFormView::kRightEdge, CGUIFormView::kTopEdge,
-                      CGUIFormView::kBottomEdge})
+    for (auto edge :
+         {CGUIFormView::kLeftEdge, CGUIFormView::kRightEdge, CGUIFormView::kTopEdge, CGUIFormView::kBottomEdge})
         EXPECT_TRUE(Shown(1, edge)) << edge;
     const SMouseDoubleClickEventArgs twice(5, 5);
     form->NotifyEvent(form->GetSubPart(CGUIFormView::kTitleBar), &twice);

@@ -2,9 +2,9 @@
 // edges per place in a table, screen snapping by title-bar drags), and its record and text.
 #include "partsengine/widgets/formgroup.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
+
+#include <gtest/gtest.h>
 
 #include "exfile/exloader.h"
 #include "foundation/common/codepage.h"
@@ -142,8 +142,8 @@ TEST(FormGroupModelTest, RecordRoundTripsCutRecordsFailAndHugeCountsAllocateNoth
         fileimage::CFileImageAnalyser cutIn(cut);
         EXPECT_FALSE(part.LoadImage(cutIn)) << n;
     }
-    for (const std::vector<int32_t>& ints :
-         {std::vector<int32_t>{INT32_MAX}, std::vector<int32_t>{1, 0, INT32_MAX}, std::vector<int32_t>{1, 0, 1, INT32_MAX}}) {
+    for (const std::vector<int32_t>& ints : {std::vector<int32_t>{INT32_MAX}, std::vector<int32_t>{1, 0, INT32_MAX},
+                                             std::vector<int32_t>{1, 0, 1, INT32_MAX}}) {
         fileimage::CFileImageMaker huge;
         for (size_t i = 0; i < ints.size(); ++i) {
             // The four snap bytes of the first table come right after the table count.
@@ -178,9 +178,7 @@ protected:
         for (int32_t kind = 1; kind < 16; ++kind) RegisterViewKind(kind, nullptr);
         GUIFixture::TearDown();
     }
-    CGUIFormGroupView* Group() {
-        return static_cast<CGUIFormGroupView*>(Part(1)->GetWidgetView(kViewKindFormGroup));
-    }
+    CGUIFormGroupView* Group() { return static_cast<CGUIFormGroupView*>(Part(1)->GetWidgetView(kViewKindFormGroup)); }
     CGUIFormView* Form(int32_t number) {
         return static_cast<CGUIFormView*>(Part(number)->GetWidgetView(kViewKindForm));
     }
@@ -225,10 +223,8 @@ TEST_F(FormGroupTest, ATitleBarDraggedNearAScreenEdgeSnapsTheTable) {
         std::array<bool, 4> snap;  // top, bottom, left, right
     };
     const SCase cases[] = {
-        {w - 30, 200, {false, false, false, true}},
-        {w - 31, 200, {false, false, false, false}},
-        {30, 200, {false, false, true, false}},
-        {31, 200, {false, false, false, false}},
+        {w - 30, 200, {false, false, false, true}}, {w - 31, 200, {false, false, false, false}},
+        {30, 200, {false, false, true, false}},     {31, 200, {false, false, false, false}},
         {200, 30, {true, false, false, false}},
     };
     for (const SCase& c : cases) {
