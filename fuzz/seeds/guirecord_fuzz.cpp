@@ -14,6 +14,8 @@
 #include "partsengine/widgets/buttonmodel.h"
 #include "partsengine/widgets/checkbox.h"
 #include "partsengine/widgets/comboboxmodel.h"
+#include "partsengine/widgets/form.h"
+#include "partsengine/widgets/formgroup.h"
 #include "partsengine/widgets/listboxmodel.h"
 #include "partsengine/widgets/messagewindowmodel.h"
 #include "partsengine/widgets/multitextboxmodel.h"
@@ -284,6 +286,48 @@ int main(int argc, char** argv) {
         guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
         component.Int(12);
         for (int32_t v : {30, 20, 255, 0, 0, 128, 5, 0, 40, 2}) component.Int(v);
+        seeds.push_back(With(0x82, 45, component));
+    }
+
+    // A form (folded, with an icon and a title), and form groups: two tables, one with an empty
+    // column, and table, column and form counts far past the data.
+    {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(13);
+        CGUIFormModel form;
+        form.SetSize(300, 200);
+        form.SetResizable(true);
+        form.SetIcon("icon");
+        form.SetTitle("title");
+        form.SetFolded(true);
+        fileimage::CFileImageMaker out;
+        form.SaveImage(out);
+        component.Raw(out.TakeData());
+        seeds.push_back(With(0x82, 45, component));
+    }
+    {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(14);
+        CGUIFormGroupModel group;
+        group.DockLeft(3, 4);
+        group.AddTable();
+        group.AddColumn(1);
+        group.SetTableSnap(0, false, true, false, true);
+        fileimage::CFileImageMaker out;
+        group.SaveImage(out);
+        component.Raw(out.TakeData());
+        seeds.push_back(With(0x82, 45, component));
+    }
+    for (int32_t at : {0, 1, 2}) {
+        guirecords::CFieldList component = guirecords::ModelFields(Model(), 45);
+        component.Int(14);
+        component.Int(at == 0 ? 0x7FFFFFFF : 1);
+        if (at > 0) {
+            for (int i = 0; i < 4; ++i) component.Byte(0);
+            component.Int(at == 1 ? 0x7FFFFFFF : 1);
+            if (at == 2) component.Int(0x7FFFFFFF);
+        }
+        component.Int(5);
         seeds.push_back(With(0x82, 45, component));
     }
 

@@ -54,9 +54,11 @@ std::span<const SBodyRow> TextEntryBodies();
 // Functions 774-781 and 785-794: construction and movie sprites, loading, state sounds
 // (constructionmoviefunctions.cpp).
 std::span<const SBodyRow> ConstructionMovieBodies();
-// Functions 477-490 and 573-636: layout boxes, panels, forms, form groups and user components
+// Functions 477-490, 573-586 and 633-636: layout boxes, panels and user components
 // (containerfunctions.cpp).
 std::span<const SBodyRow> ContainerBodies();
+// Functions 587-632: forms and form groups (formfunctions.cpp).
+std::span<const SBodyRow> FormBodies();
 // Functions 734-773: the parts view's flat sprite (flatfunctions.cpp).
 std::span<const SBodyRow> FlatBodies();
 

@@ -43,7 +43,7 @@ const RowTable& Rows() {
               script::TreeBodies(), script::WidgetBodies(), script::CheckBoxBodies(), script::ActivityBodies(),
               script::MessageWindowBodies(), script::ScrollbarBodies(), script::ListBoxBodies(),
               script::ComboBoxBodies(), script::PartsImageBodies(), script::TextEntryBodies(),
-              script::ConstructionMovieBodies(), script::ContainerBodies(), script::FlatBodies()})
+              script::ConstructionMovieBodies(), script::ContainerBodies(), script::FlatBodies(), script::FormBodies()})
             for (const script::SBodyRow& row : group)
                 if (row.number < kFunctionCount) made[row.number].body = row.body;
         script::InstallMessageWindowScript();

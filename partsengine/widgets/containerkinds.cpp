@@ -1,5 +1,7 @@
 #include "partsengine/widgets/containerkinds.h"
 
+#include "partsengine/widgets/form.h"
+#include "partsengine/widgets/formgroup.h"
 #include "partsengine/widgets/layoutbox.h"
 #include "partsengine/widgets/panel.h"
 #include "partsengine/widgets/usercomponent.h"
@@ -16,6 +18,14 @@ CGUIView* MakePanel(SPartsServices* context, CPartsRegistry* registry, CGUICompo
     return new CGUIPanelView(context, registry, component);
 }
 
+CGUIView* MakeForm(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component) {
+    return new CGUIFormView(context, registry, component);
+}
+
+CGUIView* MakeFormGroup(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component) {
+    return new CGUIFormGroupView(context, registry, component);
+}
+
 CGUIView* MakeUserComponent(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component) {
     return new CGUIUserComponentView(context, registry, component);
 }
@@ -25,6 +35,8 @@ CGUIView* MakeUserComponent(SPartsServices* context, CPartsRegistry* registry, C
 void RegisterContainerViewKinds() {
     RegisterViewKind(kViewKindLayoutBox, MakeLayoutBox);
     RegisterViewKind(kViewKindPanel, MakePanel);
+    RegisterViewKind(kViewKindForm, MakeForm);
+    RegisterViewKind(kViewKindFormGroup, MakeFormGroup);
     RegisterViewKind(kViewKindUserComponent, MakeUserComponent);
 }
 

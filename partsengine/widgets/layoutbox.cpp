@@ -40,32 +40,28 @@ bool AlignedRight(int32_t a) { return a == 3 || a == 6 || a == 9; }
 bool AlignedTop(int32_t a) { return a == 1 || a == 2 || a == 3; }
 bool AlignedBottom(int32_t a) { return a == 7 || a == 8 || a == 9; }
 
-// One child as the passes see it: its extent counts its margins.
-struct SChild {
-    std::shared_ptr<CGUIComponent> part;
-    bool shown = false;
-    int32_t extent[2] = {0, 0};
-};
-
 bool IsShownChild(CGUIComponent& child, bool messageWindowShown) {
     const CGUIModel& m = child.GetModel();
     return m.show && m.shownInEditor && child.IsCheckBoxLinkShown() && (!m.messageWindowShowLink || messageWindowShown);
 }
 
-std::vector<SChild> CollectChildren(CGUIComponent* owner, CPartsRegistry* registry, bool messageWindowShown) {
-    std::vector<SChild> children;
-    if (!owner || !registry) return children;
-    for (const std::shared_ptr<CGUIComponent>& part : CChildPartsRange(registry, owner->GetModel().children)) {
-        SChild child;
+// The children in list order, numbers without a part skipped, into a buffer kept between frames.
+void CollectChildren(std::vector<SLayoutChild>& children, CGUIComponent* owner, CPartsRegistry* registry,
+                     bool messageWindowShown) {
+    children.clear();
+    if (!owner || !registry) return;
+    for (int32_t number : owner->GetModel().children) {
+        CGUIComponent* part = registry->FindComponentPointer(number);
+        if (!part) continue;
+        SLayoutChild child;
         child.part = part;
         child.shown = IsShownChild(*part, messageWindowShown);
         const CGUIModel& m = part->GetModel();
         CGUIView* view = part->GetViewPointer();
         child.extent[0] = (view ? view->GetWidth(1) : 0) + m.marginLeft + m.marginRight;
         child.extent[1] = (view ? view->GetHeight(1) : 0) + m.marginTop + m.marginBottom;
-        children.push_back(std::move(child));
+        children.push_back(child);
     }
-    return children;
 }
 
 // The view's extent along an axis (0 x, 1 y) in view coordinates.
@@ -226,7 +222,9 @@ void CGUILayoutBoxView::LayoutFree() {
     const int32_t origin = own->GetModel().originMode;
     const float x = static_cast<float>(OffsetX(width, origin));
     const float y = static_cast<float>(OffsetY(height, origin));
-    for (const SChild& child : CollectChildren(own, GetRegistry(), true)) child.part->SetLayoutOffset(x, y);
+    std::vector<SLayoutChild> children;
+    CollectChildren(children, own, GetRegistry(), true);
+    for (const SLayoutChild& child : children) child.part->SetLayoutOffset(x, y);
 }
 
 // The column (vertical) and row (horizontal) passes are one walk with the axes exchanged: "along"
@@ -254,7 +252,9 @@ void CGUILayoutBoxView::LayOut(bool messageWindowShown) {
     const int64_t limit = GetWrapLimit();
     int64_t current[2] = {start[0], start[1]};
     int64_t line = 0;
-    for (const SChild& child : CollectChildren(own, GetRegistry(), messageWindowShown)) {
+    std::vector<SLayoutChild>& children = m_children;
+    CollectChildren(children, own, GetRegistry(), messageWindowShown);
+    for (const SLayoutChild& child : children) {
         CGUIModel& m = child.part->GetModel();
         m.originMode = static_cast<uint8_t>(e);
         // A layout offset left by an earlier free layout would shift the stack.
@@ -287,12 +287,13 @@ void CGUILayoutBoxView::GetSize(int32_t* width, int32_t* height, int32_t) {
 
 void CGUILayoutBoxView::Measure(int32_t* width, int32_t* height, bool messageWindowShown) {
     *width = *height = 0;
-    const std::vector<SChild> children = CollectChildren(GetComponent(), GetRegistry(), messageWindowShown);
+    std::vector<SLayoutChild>& children = m_measured;
+    CollectChildren(children, GetComponent(), GetRegistry(), messageWindowShown);
     if (m_model.GetLayoutType() == kLayoutFree) {
         // Children that are all hidden measure 0 x 0, like no children at all.
         bool any = false;
         double right = 0.0, bottom = 0.0;
-        for (const SChild& child : children) {
+        for (const SLayoutChild& child : children) {
             if (!child.shown) continue;
             CGUIView* view = child.part->GetViewPointer();
             const int32_t w = view ? view->GetWidth(1) : 0;
@@ -312,7 +313,7 @@ void CGUILayoutBoxView::Measure(int32_t* width, int32_t* height, bool messageWin
     const bool wrap = m_model.IsWrapAllowed();
     const int64_t limit = GetWrapLimit();
     int64_t lineAlong = 0, lineAcross = 0, longest = 0, finished = 0;
-    for (const SChild& child : children) {
+    for (const SLayoutChild& child : children) {
         if (!child.shown) continue;
         if (wrap && lineAlong + child.extent[along] > limit) {
             finished += lineAcross;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "exfile/exreaderwrap.h"
 #include "foundation/fileimage/fileimage.h"
@@ -59,6 +60,14 @@ private:
     bool m_changed = true;
 };
 
+// One child as the passes see it: its extent counts its margins. The parts are only read and
+// moved while a pass runs, never deleted, so a plain pointer serves.
+struct SLayoutChild {
+    CGUIComponent* part = nullptr;
+    bool shown = false;
+    int32_t extent[2] = {0, 0};
+};
+
 class CGUILayoutBoxView final : public common::SuicideRefCounter<CGUIView> {
 public:
     CGUILayoutBoxView(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component);
@@ -94,6 +103,9 @@ private:
     void LayoutFree();
 
     CGUILayoutBoxModel m_model;
+    // Buffers kept between frames, so a frame's passes allocate nothing.
+    std::vector<SLayoutChild> m_children;
+    std::vector<SLayoutChild> m_measured;
     bool m_sizeStale = true;
     int32_t m_width = 0;
     int32_t m_height = 0;

@@ -1,7 +1,7 @@
 # The PartsEngine library end to end through okbrun: one game folder per script, results traced
 # in debug mode. Included from tests/CMakeLists.txt with okbrun's _run, _script and _games.
 set(_pe ${CMAKE_CURRENT_SOURCE_DIR}/okbrun/partsengine)
-foreach(_n layers frame conversions past_the_table not_built short_call click)
+foreach(_n layers frame conversions past_the_table short_call click)
   tamsel_assemble(okbrun ${_pe}/${_n}.s ${_games}/pe_${_n}/code.okb)
 endforeach()
 set(_pe_saves ${PROJECT_BINARY_DIR}/test-tmp/okbrun-partsengine)
@@ -22,10 +22,10 @@ add_test(NAME okbrun_partsengine_conversions COMMAND ${_run}
   "-DEXPECT=leading-digits-and-2.9=2|minus-2.9=-2|no-number-is-part-0=0|part-12-unchanged=-2|text-0=1|empty-text=0|true-text=1;|false-text=;"
   ${_script})
 
-# A number past the table, a row not built yet and a call shorter than its row: the machine's
-# failed-call stop, naming the function as the script declared it.
+# A number past the table and a call shorter than its row: the machine's failed-call stop, naming
+# the function as the script declared it. (Every row of the table has its body now; the unbuilt
+# row's trace is checked by the binding tests.)
 foreach(_case "past_the_table|PastTheTable|PartsEngine: function 808 is past the 808 functions built (not built yet)"
-              "not_built|Form_GetMinWidth|PartsEngine.Form_GetMinWidth (function 591): (not built yet)"
               "short_call|SetPartsUserValues|【 CallHll 】命令")
   string(REPLACE "|" ";" _case "${_case}")
   list(GET _case 0 _g)
