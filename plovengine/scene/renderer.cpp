@@ -112,6 +112,10 @@ bool CRenderer::BuildView(int32_t elapsedMs) {
     const SSceneSettings& settings = m_scene->Settings();
     if (CGameTextureCache* textures = m_scene->GetTextureCache())
         if (!textures->SetReductionLevel(settings.textureReduction)) return false;
+    const auto& display = settings.displayOptions;
+    m_views.SetOptions({display[SSceneSettings::kDisplayBoneMarkers] != 0,
+                        display[SSceneSettings::kDisplayVertexNormals] != 0,
+                        display[SSceneSettings::kDisplayShadowSpheres] != 0});
     if (!m_views.Update(m_scene->Instances(), m_scene->GetLoaderThread(), m_scene->GetTextureCache(), m_surfaceTextures,
                         e))
         return Report("インスタンスビューリストの生成に失敗しました"), false;
