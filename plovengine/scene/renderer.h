@@ -3,6 +3,7 @@
 // thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -42,6 +43,9 @@ public:
     bool BuildView(int32_t elapsedMs);
     // The frame's draw of every pass; true on success or when there is nothing to draw.
     bool DrawFrame();
+    // Draws one frame off screen at the view's size and adds, for every pixel, one to the counter
+    // of each of its three colour bytes. The counters are touched only on success.
+    bool RenderColourHistogram(std::array<int32_t, 256>& counts);
 
     int32_t GetRenderLevel() const { return m_renderLevel; }
     CRenderContext& GetContext() { return m_context; }
