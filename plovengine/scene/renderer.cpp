@@ -71,6 +71,7 @@ bool CRenderer::Init(CScene* scene, common::CInterfacePtr<IGraphEngine> engine) 
 void CRenderer::Reset() {
     m_surfaceTextures.Clear();
     m_restored = false;
+    m_debugLines.Release();
     m_viewport.Reset();
     m_casterSpheres.clear();
     m_drawList.Clear();
@@ -150,8 +151,7 @@ bool CRenderer::BuildView(int32_t elapsedMs) {
         if (settings.optionValues[SSceneSettings::kValueSoftFogEdge] > 0) Unsupported("Z map");
         if (settings.optionValues[SSceneSettings::kValueOcclusion] > 0) Unsupported("ambient occlusion");
     }
-    if (settings.displayOptions[SSceneSettings::kDisplayCollisionLines] != 0) Unsupported("collision debug lines");
-    return true;
+    return UpdateDebugLines();
 }
 
 void CRenderer::FillRenderParam() {
@@ -235,6 +235,7 @@ bool CRenderer::DrawPasses() {
         for (int32_t pass : {kPassAlpha, kPassAdditive, kPassOverlay})
             if (!DrawPass(pass)) return false;
     }
+    if (!DrawDebugLines()) return false;
     if (!e->ResetShaderBuilder()) return false;
     return RestoreViewport();
 }

@@ -13,6 +13,7 @@
 #include "plovengine/resource/surfacetexture.h"
 #include "plovengine/scene/drawinstance.h"
 #include "plovengine/scene/instanceview.h"
+#include "plovengine/scene/linelist.h"
 
 namespace plovengine {
 
@@ -62,6 +63,9 @@ private:
     bool SwitchViewport();
     bool RestoreViewport();
     bool Unsupported(const char* what);
+    // The collision map's lines while the scene's debug-lines option is on, drawn over the frame.
+    bool UpdateDebugLines();
+    bool DrawDebugLines();
 
     CScene* m_scene = nullptr;
     common::CInterfacePtr<IGraphEngine> m_engine;
@@ -82,6 +86,7 @@ private:
     CDrawList m_drawList;
     std::vector<IDrawInstance*> m_singles;
     std::vector<std::span<CMesh* const>> m_groups;
+    CLineListView m_debugLines;
 };
 
 }  // namespace plovengine

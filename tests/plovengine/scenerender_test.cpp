@@ -1,6 +1,7 @@
 // A scene drawn by its renderer on our software device with our shader archive: the colour
-// histogram of a 2 x 1 view, half white, half cleared; suspend and resume dropping and making the
-// renderer; a restored state image making its renderer with every pending texture at once.
+// histogram of a 2 x 1 view, half white, half cleared; the collision map's debug lines; suspend
+// and resume dropping and making the renderer; a restored state image making its renderer with
+// every pending texture at once.
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -103,6 +104,31 @@ TEST_F(SceneRenderTest, TheHistogramOfAWhiteAndABlackPixelCountsThreeOfEach) {
     // A second call adds to the counters.
     ASSERT_TRUE(scene->GetRenderer()->RenderColourHistogram(counts));
     EXPECT_EQ(counts[255], 6);
+    plovengine::FlushReportedErrors();
+    EXPECT_TRUE(Notices().empty()) << ::testing::PrintToString(Notices());
+}
+
+TEST_F(SceneRenderTest, TheCollisionMapsLinesDrawOverTheFrameWhileTheOptionIsOn) {
+    scene->ViewRect() = common::CRect(0, 0, 16, 16);
+    scene->Projection().Set(16, 16, 1.0f, 50.0f, 45.0f);
+    ASSERT_TRUE(scene->SetDrawMode(2));
+    // A floor below the camera, facing up.
+    int key = 0;
+    scene->Collision().RegisterTriangles(
+        &key, {{math3d::S3D{-5, -1, 2}, math3d::S3D{-5, -1, 10}, math3d::S3D{5, -1, 2}}}, {0, 0, 0});
+    std::vector<plovengine::SLine> lines;
+    ASSERT_TRUE(scene->Collision().BuildDebugLines(lines));
+    ASSERT_EQ(lines.size(), 3u);
+    auto blank = [&] {
+        std::array<int32_t, 256> counts{};
+        EXPECT_TRUE(scene->GetRenderer()->RenderColourHistogram(counts));
+        return counts[0];
+    };
+    EXPECT_EQ(blank(), 16 * 16 * 3);
+    scene->Settings().displayOptions[plovengine::SSceneSettings::kDisplayCollisionLines] = 1;
+    EXPECT_LT(blank(), 16 * 16 * 3);
+    scene->Settings().displayOptions[plovengine::SSceneSettings::kDisplayCollisionLines] = 0;
+    EXPECT_EQ(blank(), 16 * 16 * 3);
     plovengine::FlushReportedErrors();
     EXPECT_TRUE(Notices().empty()) << ::testing::PrintToString(Notices());
 }

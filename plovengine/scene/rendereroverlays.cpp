@@ -1,4 +1,5 @@
-// The renderer's colour histogram: one frame drawn off screen and its colour bytes counted.
+// What the renderer draws besides the views: the collision map's debug lines over the frame, and
+// the colour histogram (one frame drawn off screen and its colour bytes counted).
 #include <array>
 
 #include "cg/graph/surface.h"
@@ -7,6 +8,27 @@
 #include "plovengine/scene/scene.h"
 
 namespace plovengine {
+
+namespace {
+
+bool ShowsDebugLines(const CScene& scene) {
+    return scene.Settings().displayOptions[SSceneSettings::kDisplayCollisionLines] != 0;
+}
+
+}  // namespace
+
+bool CRenderer::UpdateDebugLines() {
+    if (!m_scene || !ShowsDebugLines(*m_scene)) return true;
+    std::vector<SLine> lines;
+    m_scene->Collision().BuildDebugLines(lines);
+    // Without depth, so that they draw over the frame in the overlay pass.
+    return m_debugLines.SetLines(lines, {1.0f, 1.0f, 1.0f, 1.0f}, false, false, m_engine.Get());
+}
+
+bool CRenderer::DrawDebugLines() {
+    if (!m_scene || !ShowsDebugLines(*m_scene)) return true;
+    return m_debugLines.Draw(kPassOverlay, m_context, m_engine.Get());
+}
 
 bool CRenderer::RenderColourHistogram(std::array<int32_t, 256>& counts) {
     IGraphEngine* e = m_engine.Get();
