@@ -92,6 +92,10 @@ public:
     void ResetNextMotionSlot();
     bool HasMotion() const { return m_motion != nullptr; }
     bool HasNextMotion() const { return m_nextMotion != nullptr; }
+    // The first slot's motion; empty without one.
+    common::CInterfacePtr<CMotionData> GetMotionData() const {
+        return m_motion ? m_motion->Get() : common::CInterfacePtr<CMotionData>();
+    }
     // The bone track of that name in the loaded motion; -1 while it loads or without one.
     int32_t GetMotionBoneIndex(const std::string& bone) const;
 

@@ -17,16 +17,14 @@ namespace plovengine {
 namespace {
 
 bool IsPolyKind(int32_t kind) { return kind == 1 || kind == 10; }
+bool IsMotionKind(int32_t kind) { return kind == 2 || kind == 11; }
 
 // Kinds whose draw objects are not built yet: they prepare nothing and say so once.
 void TraceMissingKind(int32_t kind) {
     static std::array<std::atomic<bool>, 12> traced{};
     const char* what = nullptr;
     switch (kind) {
-    case 2:
-    case 11: what = "motion objects"; break;
     case 8: what = "particle-effect views"; break;
-    case 9: what = "line list views"; break;
     default: return;
     }
     if (!traced[static_cast<size_t>(kind)].exchange(true))
@@ -56,6 +54,7 @@ common::CInterfacePtr<CPolyData> CInstanceView::TakePendingModel() {
 }
 
 void CInstanceView::Clear() {
+    m_lineList.reset();
     if (m_billboardPending) {
         WaitForJobs();
         m_billboardPending = false;
@@ -67,6 +66,7 @@ void CInstanceView::Clear() {
     m_billboardName.clear();
     m_billboardFrames = 0;
     m_billboardFailed = false;
+    ClearMotionObject();
     if (m_polyPending) {
         WaitForJobs();
         m_polyPending = false;
@@ -85,9 +85,12 @@ bool CInstanceView::Update(CInstance& instance, CSurfaceTextureCache& surfaceTex
     const int32_t kind = instance.GetKind();
     if (kind != m_kind) Clear();
     m_visible = instance.IsVisible();
+    m_engine = engine;
     bool ok = true;
     if (IsPolyKind(kind))
         ok = PreparePolyObject(instance, surfaceTextures, engine);
+    else if (IsMotionKind(kind))
+        ok = PrepareMotionObject(instance, surfaceTextures, engine);
     else if (kind == 3)
         ok = PrepareBillboard(instance, engine);
     else
@@ -229,8 +232,10 @@ bool CInstanceView::Build(CInstance& instance, const SViewCamera& camera, int32_
             m_poly->SetFrameState(state);
             m_poly->UpdateFrame(instance.GetWorldMatrix(), camera.view, elapsedMs, instance.GetShadowRadius());
         }
-        return true;
+        return UpdateShadowSphere(m_polyPending, m_poly ? m_poly->GetBoundingSphere() : nullptr);
     }
+    if (IsMotionKind(m_kind)) return BuildMotionFrame(instance, camera, elapsedMs);
+    if (m_kind == 9) return BuildLineListView(instance);
     if (m_kind == 3) {
         if (!m_billboard || m_billboardPending) return true;
         SBillboardFrameState state;
@@ -246,17 +251,28 @@ bool CInstanceView::Build(CInstance& instance, const SViewCamera& camera, int32_
 }
 
 void CInstanceView::CollectShadowBounds(std::vector<CSphereVolume>& spheres) const {
-    if (!m_visible || !IsPolyKind(m_kind) || m_polyPending || !m_poly) return;
-    if (m_poly->CastsShadow()) spheres.push_back(*m_poly->GetBoundingSphere());
+    if (!m_visible) return;
+    if (IsPolyKind(m_kind) && !m_polyPending && m_poly && m_poly->CastsShadow())
+        spheres.push_back(*m_poly->GetBoundingSphere());
+    if (IsMotionKind(m_kind) && !m_motionPending && m_motion && m_motion->CastsShadow())
+        spheres.push_back(*m_motion->GetBoundingSphere());
 }
 
 void CInstanceView::CollectDraws(CDrawList& list) const {
     if (!m_visible) return;
-    if (IsPolyKind(m_kind) && !m_polyPending && m_poly) m_poly->AddToDrawList(list);
+    if (IsPolyKind(m_kind) && !m_polyPending) {
+        if (m_poly) m_poly->AddToDrawList(list);
+        if (m_shadowSphere) list.objects.push_back(m_shadowSphere.get());
+    }
+    if (IsMotionKind(m_kind) && !m_motionPending) {
+        if (m_motion) m_motion->AddToDrawList(list);
+        if (m_shadowSphere) list.objects.push_back(m_shadowSphere.get());
+    }
+    if (m_kind == 9 && m_lineList) list.objects.push_back(m_lineList.get());
     if (m_kind == 3 && !m_billboardPending && m_billboard) list.objects.push_back(m_billboard.get());
 }
 
-bool CInstanceView::IsLoading() const { return m_polyPending || m_billboardPending; }
+bool CInstanceView::IsLoading() const { return m_polyPending || m_billboardPending || m_motionPending; }
 
 bool CInstanceView::Matches(const CInstance& instance) const {
     if (instance.GetKind() != m_kind) return false;
@@ -264,6 +280,13 @@ bool CInstanceView::Matches(const CInstance& instance) const {
         if (m_polyPending || !m_poly) return true;
         const common::CInterfacePtr<CPolyData> model = instance.GetPolyData();
         return model.IsValid() && m_poly->GetModel() == model.Get();
+    }
+    if (IsMotionKind(m_kind)) {
+        if (m_motionPending || !m_motion) return true;
+        const common::CInterfacePtr<CPolyData> model = instance.GetPolyData();
+        return model.IsValid() && m_motion->GetModel() == model.Get() &&
+               m_motion->GetBoneMarkerOption() == m_options.boneMarkers &&
+               m_motion->GetVertexNormalOption() == m_options.vertexNormals;
     }
     if (m_kind == 3) {
         if (m_billboardPending || !m_billboard) return true;
@@ -288,6 +311,7 @@ bool CInstanceViewList::Update(const CInstanceTable& instances, thread::CJobThre
             continue;
         }
         if (!m_views[i]) m_views[i] = std::make_unique<CInstanceView>(jobThread, textureCache, m_useWorker);
+        m_views[i]->SetOptions(m_options);
         if (!m_views[i]->Update(*instance, surfaceTextures, engine)) return false;
     }
     return true;

@@ -15,6 +15,8 @@
 #include "foundation/common/interfaceptr.h"
 #include "foundation/thread/jobthread.h"
 #include "plovengine/scene/billboard.h"
+#include "plovengine/scene/linelist.h"
+#include "plovengine/scene/motionobject.h"
 #include "plovengine/scene/polyobject.h"
 
 namespace plovengine {
@@ -29,6 +31,14 @@ struct SViewCamera {
     math3d::S3D up{0.0f, 1.0f, 0.0f};
     math3d::S3D right{1.0f, 0.0f, 0.0f};
     math3d::SMatrix view;
+};
+
+// The scene's display options the views read: bone markers and vertex-normal lines of motion
+// objects, and the shadow spheres.
+struct SViewOptions {
+    bool boneMarkers = false;
+    bool vertexNormals = false;
+    bool shadowSpheres = false;
 };
 
 class CInstanceView {
@@ -51,19 +61,30 @@ public:
     // The view was prepared for the instance as it is now (a pending or missing object matches).
     bool Matches(const CInstance& instance) const;
     void SetUseWorker(bool on) { m_useWorker = on; }
+    void SetOptions(const SViewOptions& options) { m_options = options; }
 
     // Job bodies (loader thread, or the main thread without worker loading).
     bool BuildPolyObject(CSurfaceTextureCache& surfaceTextures);
     bool LoadBillboard();
+    bool BuildMotionObject(CSurfaceTextureCache& surfaceTextures);
 
     int32_t GetKind() const { return m_kind; }
     CPolyObject* GetPolyObject() const { return m_polyPending ? nullptr : m_poly.get(); }
     CBillboard* GetBillboard() const { return m_billboardPending ? nullptr : m_billboard.get(); }
+    CMotionObject* GetMotionObject() const { return m_motionPending ? nullptr : m_motion.get(); }
+    CMotionObjectShadowSphere* GetShadowSphere() const { return m_shadowSphere.get(); }
+    CLineListView* GetLineListView() const { return m_lineList.get(); }
 
 private:
     bool PreparePolyObject(CInstance& instance, CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine);
     bool PrepareBillboard(CInstance& instance, IGraphEngine* engine);
     bool FinishBillboard(IGraphEngine* engine);
+    bool PrepareMotionObject(CInstance& instance, CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine);
+    bool BuildMotionFrame(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs);
+    bool BuildLineListView(CInstance& instance);
+    // The display of the draw object's bounding sphere while the option is on.
+    bool UpdateShadowSphere(bool pending, const CSphereVolume* sphere);
+    void ClearMotionObject();
     void WaitForJobs();
     void PurgeTextures();
     common::CInterfacePtr<CPolyData> TakePendingModel();
@@ -89,6 +110,15 @@ private:
     bool m_billboardFailed = false;
     std::string m_failedBillboardName;
     int32_t m_failedBillboardFrames = 0;
+
+    SViewOptions m_options;
+    IGraphEngine* m_engine = nullptr;  // the engine of the last update
+    std::unique_ptr<CMotionObject> m_motion;
+    std::atomic<bool> m_motionPending{false};
+    std::atomic<bool> m_pendingBoneMarkers{false};
+    std::atomic<bool> m_pendingVertexNormals{false};
+    std::unique_ptr<CMotionObjectShadowSphere> m_shadowSphere;
+    std::unique_ptr<CLineListView> m_lineList;
 };
 
 class CInstanceViewList {
@@ -106,12 +136,15 @@ public:
     bool IsLoading() const;
     bool MatchesInstances(const CInstanceTable& instances) const;
     void SetUseWorker(bool on);
+    // Handed to every view, now and when made.
+    void SetOptions(const SViewOptions& options);
 
     size_t GetCount() const { return m_views.size(); }
     CInstanceView* GetView(size_t index) const { return index < m_views.size() ? m_views[index].get() : nullptr; }
 
 private:
     bool m_useWorker;
+    SViewOptions m_options;
     std::vector<std::unique_ptr<CInstanceView>> m_views;
 };
 

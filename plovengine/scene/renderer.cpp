@@ -71,6 +71,7 @@ bool CRenderer::Init(CScene* scene, common::CInterfacePtr<IGraphEngine> engine) 
 void CRenderer::Reset() {
     m_surfaceTextures.Clear();
     m_restored = false;
+    m_debugLines.Release();
     m_viewport.Reset();
     m_casterSpheres.clear();
     m_drawList.Clear();
@@ -112,6 +113,10 @@ bool CRenderer::BuildView(int32_t elapsedMs) {
     const SSceneSettings& settings = m_scene->Settings();
     if (CGameTextureCache* textures = m_scene->GetTextureCache())
         if (!textures->SetReductionLevel(settings.textureReduction)) return false;
+    const auto& display = settings.displayOptions;
+    m_views.SetOptions({display[SSceneSettings::kDisplayBoneMarkers] != 0,
+                        display[SSceneSettings::kDisplayVertexNormals] != 0,
+                        display[SSceneSettings::kDisplayShadowSpheres] != 0});
     if (!m_views.Update(m_scene->Instances(), m_scene->GetLoaderThread(), m_scene->GetTextureCache(), m_surfaceTextures,
                         e))
         return Report("インスタンスビューリストの生成に失敗しました"), false;
@@ -146,8 +151,7 @@ bool CRenderer::BuildView(int32_t elapsedMs) {
         if (settings.optionValues[SSceneSettings::kValueSoftFogEdge] > 0) Unsupported("Z map");
         if (settings.optionValues[SSceneSettings::kValueOcclusion] > 0) Unsupported("ambient occlusion");
     }
-    if (settings.displayOptions[SSceneSettings::kDisplayCollisionLines] != 0) Unsupported("collision debug lines");
-    return true;
+    return UpdateDebugLines();
 }
 
 void CRenderer::FillRenderParam() {
@@ -231,6 +235,7 @@ bool CRenderer::DrawPasses() {
         for (int32_t pass : {kPassAlpha, kPassAdditive, kPassOverlay})
             if (!DrawPass(pass)) return false;
     }
+    if (!DrawDebugLines()) return false;
     if (!e->ResetShaderBuilder()) return false;
     return RestoreViewport();
 }

@@ -3,6 +3,7 @@
 // thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "plovengine/resource/surfacetexture.h"
 #include "plovengine/scene/drawinstance.h"
 #include "plovengine/scene/instanceview.h"
+#include "plovengine/scene/linelist.h"
 
 namespace plovengine {
 
@@ -42,6 +44,9 @@ public:
     bool BuildView(int32_t elapsedMs);
     // The frame's draw of every pass; true on success or when there is nothing to draw.
     bool DrawFrame();
+    // Draws one frame off screen at the view's size and adds, for every pixel, one to the counter
+    // of each of its three colour bytes. The counters are touched only on success.
+    bool RenderColourHistogram(std::array<int32_t, 256>& counts);
 
     int32_t GetRenderLevel() const { return m_renderLevel; }
     CRenderContext& GetContext() { return m_context; }
@@ -58,6 +63,9 @@ private:
     bool SwitchViewport();
     bool RestoreViewport();
     bool Unsupported(const char* what);
+    // The collision map's lines while the scene's debug-lines option is on, drawn over the frame.
+    bool UpdateDebugLines();
+    bool DrawDebugLines();
 
     CScene* m_scene = nullptr;
     common::CInterfacePtr<IGraphEngine> m_engine;
@@ -78,6 +86,7 @@ private:
     CDrawList m_drawList;
     std::vector<IDrawInstance*> m_singles;
     std::vector<std::span<CMesh* const>> m_groups;
+    CLineListView m_debugLines;
 };
 
 }  // namespace plovengine

@@ -73,7 +73,7 @@ bool CScene::SetInstanceDataBatch(const std::vector<SDataName>& names) {
 }
 
 bool CScene::BuildView() {
-    if (!m_renderer) return true;
+    if (!m_renderer || m_suspended) return true;
     CReportScope scope;
     if (m_renderer->BuildView(m_elapsed)) return true;
     ReportError(common::Cp932("ビューのビルドに失敗しました"));
@@ -81,7 +81,7 @@ bool CScene::BuildView() {
 }
 
 bool CScene::Draw() {
-    if (!m_renderer) return true;
+    if (!m_renderer || m_suspended) return true;
     CReportScope scope;
     return m_renderer->DrawFrame();
 }
@@ -92,12 +92,23 @@ bool CScene::SetDrawMode(int32_t mode) {
         m_renderer.reset();
         return true;
     }
+    return m_suspended || CreateRenderer();
+}
+
+bool CScene::CreateRenderer() {
     if (m_renderer || !m_graphicsEngine.Get()) return true;
     auto renderer = std::make_unique<CRenderer>();
     if (!renderer->Init(this, m_graphicsEngine)) return false;
     renderer->SetThreadLoading(GetThreadLoading());
     m_renderer = std::move(renderer);
     return true;
+}
+
+bool CScene::IsLoading() const {
+    if (m_instances.IsLoading()) return true;
+    if (!m_renderer) return false;
+    if (m_renderer->GetViews().IsLoading() || !m_renderer->GetSurfaceTextures().AreAllTexturesCreated()) return true;
+    return !m_renderer->GetViews().MatchesInstances(m_instances);
 }
 
 void CScene::SetGraphicsEngine(common::CInterfacePtr<IGraphEngine> engine) {

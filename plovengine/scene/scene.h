@@ -41,9 +41,12 @@ public:
     bool BuildView();
     bool Draw();
 
-    // Stores the mode; 1 or more makes the renderer (false when it cannot start), 0 or less
-    // drops it.
+    // Stores the mode; unless suspended, 1 or more makes the renderer (false when it cannot
+    // start), 0 or less drops it.
     bool SetDrawMode(int32_t mode);
+    // True when there is a renderer or no engine to make one with (it comes with the engine);
+    // false when one cannot start.
+    bool CreateRenderer();
     CRenderer* GetRenderer() const { return m_renderer.get(); }
     int32_t GetDrawMode() const { return m_drawMode; }
 
@@ -66,10 +69,11 @@ public:
         std::string name;
     };
     bool SetInstanceDataBatch(const std::vector<SDataName>& names);
-    // Some instance has a load pending.
-    bool IsLoading() const { return m_instances.IsLoading(); }
+    // Some instance has a load pending, or the renderer's views are not ready for the instances.
+    bool IsLoading() const;
     bool IsSuspended() const { return m_suspended; }
     // Refused (reported, false) while a load is pending; a second call answers true at once.
+    // Suspending drops the renderer; resuming makes it again for a draw mode of 1 or more.
     bool Suspend();
     bool Resume();
 

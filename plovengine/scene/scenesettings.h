@@ -45,6 +45,8 @@ struct SSceneSettings {
     static constexpr int32_t kDisplayCollisionLines = 1, kDisplaySkipCameraBuild = 3, kDisplayShadowMapDebug = 4,
                              kDisplayMode = 5;
     static constexpr int32_t kDisplayOcclusionOnly = 5;
+    // Display options the instance views read: vertex-normal lines, shadow spheres, bone markers.
+    static constexpr int32_t kDisplayVertexNormals = 0, kDisplayShadowSpheres = 2, kDisplayBoneMarkers = 6;
     static constexpr int32_t kOptionKeyCount = 3;
     static constexpr int32_t kOptionValueCount = 8;
     static constexpr int32_t kDisplayOptionCount = 7;

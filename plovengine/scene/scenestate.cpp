@@ -7,6 +7,7 @@
 
 #include "foundation/common/codepage.h"
 #include "plovengine/resource/reporterror.h"
+#include "plovengine/scene/renderer.h"
 #include "plovengine/scene/scene.h"
 
 namespace plovengine {
@@ -338,20 +339,28 @@ bool CScene::LoadState(fileimage::CFileImageAnalyser& in) {
     if (!in.ReadBool(threadLoading)) return false;
     m_instances.SetTableThreadLoading(false);
     if (!in.ReadBool(m_suspended)) return false;
+    // Made while thread loading is off, so it keeps it off.
+    if (!m_suspended && m_drawMode >= 1 && !CreateRenderer()) return false;
     m_lastTime = 0;
     if (!BuildView()) return false;
+    if (m_renderer) m_renderer->SetRestored(true);
     m_instances.SetTableThreadLoading(threadLoading);
     return true;
 }
 
 bool CScene::Suspend() {
     if (IsLoading()) return ReportError(common::Cp932("スレッドローディング中はサスペンドできません"));
+    m_renderer.reset();
     m_suspended = true;
     return true;
 }
 
 bool CScene::Resume() {
     if (IsLoading()) return ReportError(common::Cp932("スレッドローディング中はレジュームできません"));
+    if (!m_suspended) return true;
+    if (m_drawMode >= 1 && !CreateRenderer())
+        return ReportError(common::Cp932("レジュームでのDirect3Dオブジェクト作成に失敗しました"));
+    m_lastTime = 0;
     m_suspended = false;
     return true;
 }

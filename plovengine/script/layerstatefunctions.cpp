@@ -2,10 +2,9 @@
 // parameters, the shared resource caches, the colour histogram of its picture and the size of
 // its instance table.
 #include <array>
-#include <atomic>
 
-#include "foundation/common/trace.h"
 #include "plovengine/resource/resourcemanager.h"
+#include "plovengine/scene/renderer.h"
 #include "plovengine/script/scriptcommon.h"
 
 namespace plovengine::script {
@@ -84,14 +83,17 @@ void GetColourHistogram(CHLLValue& result, Args& args) {
         result.InitBool(false);
         return;
     }
-    if (scene->GetDrawMode() < 1 || scene->IsSuspended()) {
+    CRenderer* renderer = scene->GetRenderer();
+    std::array<int32_t, 256> table{};
+    if (scene->GetDrawMode() < 1 || scene->IsSuspended() || !renderer || !renderer->RenderColourHistogram(table)) {
         result.InitBool(false);
         return;
     }
-    static std::atomic<bool> traced{false};
-    if (!traced.exchange(true))
-        common::TraceOutputLine("PlovEngine: colour histogram of a drawn 3-D layer (not built yet)");
-    result.InitBool(false);
+    for (size_t i = 0; i < table.size(); ++i) {
+        int32_t* element = counts->GetElementPointer(static_cast<int32_t>(i));
+        if (element) *element += table[i];
+    }
+    result.InitBool(true);
 }
 
 // Free slots count.

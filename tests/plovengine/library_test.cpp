@@ -339,6 +339,25 @@ TEST_F(PlovLibraryTest, PolygonsFromArrays) {
                                                         Array(rgb6), Array(rgb6), B(false)))));
 }
 
+TEST_F(PlovLibraryTest, MovingAnInstanceToWhereItIsTakesNoCollisionAction) {
+    const int32_t k = NewInstance(1);
+    const int32_t xs = arrays.Floats({0, 4, 0}), ys = arrays.Floats({0, 0, 0}), zs = arrays.Floats({0, 0, 4});
+    const int32_t white = arrays.Ints({255, 255, 255});
+    ASSERT_TRUE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(zs), Array(white),
+                                                       Array(white), Array(white), B(true)))));
+    plovengine::CCollisionManager& collision = Scene().Collision();
+    float height = 0.0f;
+    ASSERT_TRUE(collision.GetGroundHeight(0.5f, 0.5f, height));
+    // The instance's entry replaced by nothing: a re-registration would bring its floor back.
+    collision.RegisterTriangles(App().GetInstance(plugin, k), {}, {0, 0, 0});
+    collision.Rebuild();
+    ASSERT_FALSE(collision.GetGroundHeight(0.5f, 0.5f, height));
+    EXPECT_TRUE(Bool(Call(kSetInstancePosition, Args(I(plugin), I(k), F(0.0f), F(0.0f), F(0.0f)))));
+    EXPECT_FALSE(collision.GetGroundHeight(0.5f, 0.5f, height));
+    EXPECT_TRUE(Bool(Call(kSetInstancePosition, Args(I(plugin), I(k), F(10.0f), F(0.0f), F(0.0f)))));
+    EXPECT_TRUE(collision.GetGroundHeight(10.5f, 0.5f, height));
+}
+
 TEST_F(PlovLibraryTest, ALightInstanceSavesItsParameters) {
     const int32_t light = NewInstance(4);
     const int32_t model = NewInstance(1);

@@ -96,7 +96,11 @@ public:
         if (calls) calls->push_back("strip");
         return !failDraw;
     }
-    bool DrawLines() override { return false; }
+    bool DrawLines() override {
+        draws.push_back({-1, 0, vertexCount, 0, vertexCount / 2, 0});
+        if (calls) calls->push_back(common::FormatString("lines %d", vertexCount / 2));
+        return !failDraw;
+    }
     bool DrawIndexedInstanced(int32_t kind, int32_t lowest, int32_t range, int32_t first, int32_t n,
                               int32_t instances) override {
         draws.push_back({kind, lowest, range, first, n, instances});
@@ -115,7 +119,13 @@ public:
 
 class CRecordingIndexBuffer : public common::SuicideRefCounter<IIndexBuffer> {
 public:
-    bool Create(int32_t, bool) override { return false; }
+    bool Create(int32_t count, bool index32) override {
+        if (count < 1) return false;
+        indexCount = count;
+        wide = index32;
+        bytes.assign(static_cast<size_t>(count) * (index32 ? 4 : 2), 0);
+        return created = true;
+    }
     bool CreateWithData(int32_t count, bool index32, const void* data) override {
         if (count < 1) return false;
         indexCount = count;
@@ -126,8 +136,8 @@ public:
     }
     void Clear() override { created = false; }
     bool IsFilled() override { return created; }
-    void* Lock() override { return nullptr; }
-    bool Unlock() override { return false; }
+    void* Lock() override { return created ? bytes.data() : nullptr; }
+    bool Unlock() override { return created; }
     bool IsCreated() override { return created; }
     int32_t GetIndexCount() override { return indexCount; }
     bool Is16Bit() override { return !wide; }

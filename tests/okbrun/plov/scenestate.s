@@ -2,7 +2,8 @@
 ;; model instance (its motion at frame 2) and a plain one, the camera, instances and settings
 ;; changed by scripts, the full parts image saved (801); everything changed again, one instance
 ;; released; the image loaded (803); the values traced as "label=value" are the saved ones, and
-;; the motion is loaded again (its bone track found).
+;; the motion is loaded again (its bone track found). The layer draws at mode 2: the screen saved
+;; after the load (after.bmp) is byte for byte the one saved before the save (before.bmp).
 .main main
 .global int layer
 .global int hero
@@ -15,6 +16,28 @@
 .include "../../../tools/okbasm/include/system.s"
 .include "../../../tools/okbasm/include/partsengine.s"
 .include "../../../tools/okbasm/include/plovengine.s"
+.include "../../../tools/okbasm/include/systemservice.s"
+.include "../../../tools/okbasm/include/quabbitspriteengine.s"
+.include "../../../tools/okbasm/include/dravinmodelengine.s"
+
+;; One frame of the game: models, parts, sprites, the window.
+.function void frame at=frame_body
+    FunctionStart frame
+frame_body:
+    CallHll DravinModelEngine, UpdateModels, 0
+    Pop
+    Push 16
+    Push 16
+    Push 1
+    Push f:1.0
+    Push f:1.0
+    CallHll PartsEngine, UpdateParts, 0
+    CallHll QuabbitSpriteEngine, UpdateFrame, 0
+    Pop
+    CallHll SystemService, RedrawWindow, 0
+    Pop
+    Return
+    FunctionEnd frame
 
 .function void main at=body
     FunctionStart main
@@ -35,6 +58,12 @@ body:
     Ref 1
     Push 0
     CallHll PlovEngine, SetLayerThreadLoading, 0
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 2
+    CallHll PlovEngine, SetLayerDrawMode, 0
     Pop
     PushGlobalPage
     Push 1
@@ -95,7 +124,7 @@ body:
     Push 1
     Ref 1
     Push f:1.5
-    Push f:0.0
+    Push f:6.0
     Push f:-2.0
     CallHll PlovEngine, SetInstancePosition, 0
     Pop
@@ -152,7 +181,7 @@ body:
     PushGlobalPage
     Push 0
     Ref 1
-    Push f:0.0
+    Push f:-3.0
     Push f:5.0
     Push f:-10.0
     CallHll PlovEngine, SetCameraPosition, 0
@@ -210,6 +239,15 @@ body:
     Push 6
     Push 1
     ArrayAlloc 1
+    Pop
+    CallFunc frame
+    CallFunc frame
+    NewString "before.bmp"
+    Push 0
+    Push 0
+    Push 1280
+    Push 720
+    CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "saved="
     PushGlobalPage
@@ -590,6 +628,15 @@ body:
     ToString 11
     StringPlus
     CallHll system, TraceTextLine, 0
+    Pop
+    CallFunc frame
+    CallFunc frame
+    NewString "after.bmp"
+    Push 0
+    Push 0
+    Push 1280
+    Push 720
+    CallHll SystemService, SaveScreenRect, 0
     Pop
     Push 0
     CallHll system, EndGame, 0
