@@ -27,6 +27,7 @@
 #include "vm/api/errormsgbox.h"
 #include "vm/codemodel.h"
 #include "vm/exec/execform.h"
+#include "vm/ivm.h"
 #include "vm/machine.h"
 #include "vm/opcodes.h"
 #include "vm/pages/pageheap.h"
@@ -54,32 +55,6 @@ class IVMArray;
 
 // The signature of every out-of-line instruction handler.
 using InstructionHandler = void (*)(CPellamVM& vm);
-
-// The machine as the runtime shell holds it.
-class IVM : public IInterface {
-public:
-    // Loads the script named by the start-up ini, starts the engines, makes the globals, runs
-    // the global constructor and enters the main function. False after its messages.
-    virtual bool Init(IMainSystem* mainSystem, IInitMainSystem* starter) = 0;
-    // The main loop; returns (true) once the run state is 2.
-    virtual bool Run() = 0;
-    // Runs until the first call of library 0, function 2 (not executed) or until the state leaves 0.
-    virtual bool RunUntil() = 0;
-    // The interface of that GUID or null; no reference is added.
-    virtual void* QueryInterface(const common::GUID* iid) = 0;
-
-protected:
-    ~IVM() = default;
-};
-
-// Receives the code offset after every instruction while registered (debugger trace).
-class IVMTraceCallback {
-public:
-    virtual bool OnTrace(int32_t codeOffset) = 0;
-
-protected:
-    ~IVMTraceCallback() = default;
-};
 
 // The VM error dialog as the machine calls it. The default shows usernotice::CVMErrorDialog;
 // tests install their own to answer like a player would.
