@@ -127,5 +127,8 @@ void CloseEveryToolLink();
 // order per link; a link found closed is forgotten. Frames that arrive while `deliver` runs wait
 // for the next call.
 void PollToolLinks(const std::function<void(uint64_t id, const SToolFrame& frame)>& deliver);
+// While PollToolLinks delivers a frame on this thread: that frame and its link's id (the window
+// message it became carries neither the payload nor the sender). Null otherwise.
+const SToolFrame* DeliveredToolFrame(uint64_t& link);
 
 }  // namespace platform
