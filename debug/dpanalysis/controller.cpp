@@ -230,8 +230,13 @@ bool CController::Init() {
 }
 
 bool CController::InitWith(IDebugFile* file, const SVMInterfaces& views) {
+    if (m_connection) m_connection->Close();
     m_connection.reset();
     m_model.reset();
+    // A machine traced before is let go: the trace follows the views of the next attach.
+    if (m_views.setTrace) m_views.setTrace->SetTraceCallback(nullptr);
+    m_views = SVMInterfaces();
+    m_stepMode = 0;
     if (!file) return false;
     m_debugFile = file;
     m_vm = views.vm ? views.vm : m_vm;
