@@ -31,6 +31,11 @@ void CBreakPointFile::Load() {
     if (!platform::files::ToNativePath(m_path, native) || !platform::files::IsFile(native)) return;
     std::vector<uint8_t> bytes;
     if (!filesystem::ReadWholeFile(m_path, bytes) || bytes.empty()) return;
+    Parse(bytes);
+}
+
+void CBreakPointFile::Parse(std::span<const uint8_t> bytes) {
+    m_points.clear();
     std::string text;
     text.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size(); ++i) {

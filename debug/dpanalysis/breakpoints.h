@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
 
     // Reads the records; a missing, empty or unreadable file gives none.
     void Load();
+    // The records of the file's bytes (CR LF or LF lines; bytes after the last line end ignored).
+    void Parse(std::span<const uint8_t> bytes);
     // Writes every record; a failure (no "DP" folder) is not reported.
     void Save();
     void Add(const std::string& fileName, int32_t line);
