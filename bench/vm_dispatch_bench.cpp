@@ -299,10 +299,10 @@ void BM_VmLoop_Debugger(benchmark::State& state) {
     const bool attached = traced.Ok() && debugged.Ok() && dpanalysis::AcquireVMInterfaces(&debugged.Vm(), views) &&
                           controller->InitWith(&noFile, views) && controller->AttachTool();
     if (attached) {
-        // Offsets far beyond the loop whose low bits take every value: each instruction is
-        // looked up, none is hit.
+        // Odd offsets (instructions start at even ones) spread over and beyond the loop's code:
+        // every traced offset lies among them and is looked up, none is hit.
         for (int32_t k = 0; k < 100; ++k)
-            controller->Model()->BreakPoints().Add(0, "main.s", k, 1000000 + 13 * k, true, "", 0);
+            controller->Model()->BreakPoints().Add(0, "main.s", k, 1 + 14 * k, true, "", 0);
     }
     const int64_t want = Wrapped(Expected(kAdd, kTracedPasses), kAdd);
     if (!attached || traced.Run() != want || debugged.Run() != want) {

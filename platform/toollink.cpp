@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -334,6 +336,23 @@ void Deliver(const std::function<void(uint64_t id, const SToolFrame& frame)>& de
     t_deliveredLink = outerLink;
 }
 }  // namespace
+
+bool WaitForToolLinks(std::chrono::milliseconds timeout) {
+    std::vector<pollfd> fds;
+    {
+        std::lock_guard lk(g_tableLock);
+        for (const auto& [id, link] : g_links) {
+            if (!link->IsOpen()) continue;
+            if (link->HasQueued()) return true;
+            fds.push_back(pollfd{link->Descriptor(), POLLIN, 0});
+        }
+    }
+    if (fds.empty()) {
+        std::this_thread::sleep_for(timeout);
+        return false;
+    }
+    return poll(fds.data(), fds.size(), static_cast<int>(timeout.count())) > 0;
+}
 
 const SToolFrame* DeliveredToolFrame(uint64_t& link) {
     link = t_delivered ? t_deliveredLink : 0;

@@ -14,6 +14,7 @@
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
 #include "libraries/savedata/savedata.h"
+#include "platform/toollink.h"
 #include "vm/pages/funcpage.h"
 #include "vm/pages/globalpage.h"
 #include "vm/views.h"
@@ -307,6 +308,9 @@ bool CPellamVM::HoldWait() {
             m_continue = 0;
             return false;
         }
+        // Held by the debugger: wait a little for its tool (or the window) instead of spinning
+        // the pump. Real time only: the game's clock does not move while held.
+        if (m_hold == 0) platform::WaitForToolLinks(std::chrono::milliseconds(5));
     }
     return true;
 }

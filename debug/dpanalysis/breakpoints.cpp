@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
@@ -192,13 +193,24 @@ void CBreakPointList::Write(fileimage::CFileImageMaker& image) const {
 
 void CBreakPointList::Rearm() {
     m_armed.clear();
-    m_offsetMask = 0;
-    for (const SBreakPoint& b : m_points) {
-        if (!b.enabled) continue;
-        m_armed.push_back(b.codeOffset);
-        m_offsetMask |= uint64_t{1} << (static_cast<uint32_t>(b.codeOffset) & 63);
-    }
+    m_bits.clear();
+    m_first = 0;
+    m_span = 0;
+    for (const SBreakPoint& b : m_points)
+        if (b.enabled) m_armed.push_back(b.codeOffset);
+    if (m_armed.empty()) return;
     std::sort(m_armed.begin(), m_armed.end());
+    m_first = m_armed.front();
+    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(m_armed.back()) - m_first) + 1;
+    m_span = static_cast<uint32_t>(std::min<uint64_t>(span, UINT32_MAX));
+    // Up to 16 MiB of offsets get a bit each (2 MiB); wider spreads are searched.
+    constexpr uint64_t kMaxBits = uint64_t{1} << 24;
+    if (span > kMaxBits) return;
+    m_bits.assign(static_cast<size_t>((span + 63) / 64), 0);
+    for (int32_t offset : m_armed) {
+        const uint32_t at = static_cast<uint32_t>(offset) - static_cast<uint32_t>(m_first);
+        m_bits[at >> 6] |= uint64_t{1} << (at & 63);
+    }
 }
 
 bool CBreakPointList::IsHitSlow(int32_t codeOffset, const SVMInterfaces& vm) {

@@ -90,9 +90,11 @@ public:
     // Count, then file index, line and enabled byte of each breakpoint in list order.
     void Write(fileimage::CFileImageMaker& image) const;
     // Whether the first enabled breakpoint at that offset stops the script. Runs after every
-    // instruction: offsets that no enabled breakpoint has are turned away without a walk.
+    // instruction: offsets that no enabled breakpoint has are turned away by one bit test.
     bool IsHit(int32_t codeOffset, const SVMInterfaces& vm) {
-        if (!(m_offsetMask & (uint64_t{1} << (static_cast<uint32_t>(codeOffset) & 63)))) return false;
+        const uint32_t at = static_cast<uint32_t>(codeOffset) - static_cast<uint32_t>(m_first);
+        if (at >= m_span) return false;
+        if (!m_bits.empty() && !(m_bits[at >> 6] & (uint64_t{1} << (at & 63)))) return false;
         return IsHitSlow(codeOffset, vm);
     }
 
@@ -104,9 +106,12 @@ private:
     void Rearm();
 
     std::list<SBreakPoint> m_points;
-    // Sorted offsets of the enabled breakpoints, and a 64-bit filter over their low bits.
+    // Sorted offsets of the enabled breakpoints; one bit per offset from the first to the last
+    // (none when they lie too far apart: then the sorted offsets are searched).
     std::vector<int32_t> m_armed;
-    uint64_t m_offsetMask = 0;
+    int32_t m_first = 0;
+    uint32_t m_span = 0;
+    std::vector<uint64_t> m_bits;
 };
 
 }  // namespace dpanalysis

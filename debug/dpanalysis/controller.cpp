@@ -13,6 +13,7 @@
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/services.h"
 #include "platform/files.h"
+#include "platform/idelink.h"
 #include "platform/toollink.h"
 
 namespace dpanalysis {
@@ -114,8 +115,10 @@ void CToolConnection::ShowPage(int32_t page, int32_t slot) {
 void CToolConnection::OpenSourceFile(int64_t file, int64_t line) {
     IDebugFile* debugFile = m_model.DebugFile();
     if (!debugFile || !InInt32(file) || !InInt32(line) || file < 0 || file >= debugFile->GetFileCount()) return;
-    if (m_model.GetFileName(static_cast<int32_t>(file)).empty()) return;
-    common::TraceOutputLine("debugger: opening a source line in the IDE (not built yet)");
+    const std::string name = m_model.GetFileName(static_cast<int32_t>(file));
+    IIDEWnd* ide = m_controller.IDE();
+    if (name.empty() || !ide || ide->GetIDEWindow() == 0) return;
+    platform::OpenSourceInIDE(ide->GetIDEWindow(), static_cast<int32_t>(line), name);
 }
 
 void CToolConnection::Handle(uint32_t message, int64_t wParam, int64_t lParam, std::span<const uint8_t> payload) {
@@ -220,6 +223,7 @@ bool CController::Init() {
     IMainSystem* mainSystem = mainsystem::GetMainSystem();
     auto* file = mainSystem ? static_cast<IDebugFile*>(mainSystem->QueryInterface(&iid::IDebugFile)) : nullptr;
     m_vm = mainSystem ? static_cast<vormelvm::IVM*>(mainSystem->QueryInterface(&iid::IVM)) : nullptr;
+    m_ide = mainSystem ? static_cast<IIDEWnd*>(mainSystem->QueryInterface(&iid::IIDEWnd)) : nullptr;
     SVMInterfaces views;
     AcquireVMInterfaces(m_vm, views);
     // Without the debug file or the machine's views the debugger cannot attach; the load goes on
@@ -232,6 +236,7 @@ bool CController::Init() {
 bool CController::InitWith(IDebugFile* file, const SVMInterfaces& views) {
     if (m_connection) m_connection->Close();
     m_connection.reset();
+    m_breakPoints = nullptr;
     m_model.reset();
     // A machine traced before is let go: the trace follows the views of the next attach.
     if (m_views.setTrace) m_views.setTrace->SetTraceCallback(nullptr);
@@ -245,6 +250,7 @@ bool CController::InitWith(IDebugFile* file, const SVMInterfaces& views) {
         m_model.reset();
         return false;
     }
+    m_breakPoints = &m_model->BreakPoints();
     m_connection = std::make_unique<CToolConnection>(*this, *m_model);
     return true;
 }
@@ -263,6 +269,7 @@ bool CController::Open() {
 bool CController::Close() {
     if (m_connection) m_connection->Close();
     m_connection.reset();
+    m_breakPoints = nullptr;
     m_model.reset();
     return true;
 }
@@ -374,10 +381,13 @@ void CController::Stop() {
 }
 
 bool CController::OnTrace(int32_t codeOffset) {
-    switch (m_stepMode) {
-    case 0:
-        if (m_model && m_model->BreakPoints().IsHit(codeOffset, m_views)) Stop();
+    // Runs after every instruction: the run mode first, one bit test for most offsets.
+    if (m_stepMode == 0) [[likely]] {
+        if (m_breakPoints && m_breakPoints->IsHit(codeOffset, m_views)) [[unlikely]]
+            Stop();
         return true;
+    }
+    switch (m_stepMode) {
     case 1:
     case 2: {
         int32_t file, line;

@@ -15,6 +15,7 @@
 #include "vm/ivm.h"
 
 class IDebugFile;
+class IIDEWnd;
 
 namespace dpanalysis {
 
@@ -106,6 +107,9 @@ public:
     bool AttachTool();
     void ToolClosed();
 
+    // The IDE that started the runner (null: none).
+    void SetIDE(IIDEWnd* ide) { m_ide = ide; }
+    IIDEWnd* IDE() { return m_ide; }
     CModel* Model() { return m_model.get(); }
     CToolConnection* Connection() { return m_connection.get(); }
     SVMInterfaces& Views() { return m_views; }
@@ -121,10 +125,11 @@ private:
     void RecordStepLine();
 
     IDebugFile* m_debugFile = nullptr;
+    IIDEWnd* m_ide = nullptr;
     vormelvm::IVM* m_vm = nullptr;
     std::unique_ptr<CModel> m_model;
+    CBreakPointList* m_breakPoints = nullptr;  // the model's, for the trace
     SVMInterfaces m_views;
-    bool m_viewsFromMachine = true;
     int32_t m_stepMode = 0;
     int32_t m_stepFile = -1;
     int32_t m_stepLine = -1;

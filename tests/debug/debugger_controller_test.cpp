@@ -17,7 +17,10 @@
 #include "debug/dpanalysis/controller.h"
 #include "foundation/shellapi/processwide.h"
 #include "platform/files.h"
+#include "platform/idelink.h"
 #include "platform/toollink.h"
+#include "shell/mainsystem/smallservices.h"
+#include "tests/support/idelistener.h"
 #include "tests/support/tempdir.h"
 #include "tests/vm/support/scriptrun.h"
 #include "tools/okbasm/okbasm.h"
@@ -358,6 +361,31 @@ TEST_F(DebuggerController, PauseClosedToolAndSecondAttach) {
     std::ofstream(N("DP/BreakPointFile.txt"), std::ios::binary) << "";
     controller->OnMessage(0, dpanalysis::msg::kAnnounce, 0, 12345);
     EXPECT_EQ(controller->Model()->BreakPoints().Count(), count);
+}
+
+// 0x90a opens the line in the IDE named by switch H; an index outside the files sends nothing.
+TEST_F(DebuggerController, OpenSourceLineGoesToTheIDE) {
+    platform::files::SetSpecialFolderRoot(N("home").string());
+    platform::ResetIDELinkForTests();
+    {
+        testsupport::CIDEListener listener(0x1a2b);
+        ASSERT_TRUE(listener.Ok());
+        mainsystem::CIDEWnd ide;
+        ide.SetHandle(0x1a2b);
+        controller->SetIDE(&ide);
+        Attach();
+        Request(dpanalysis::msg::kOpenSource, 0, 7);
+        Request(dpanalysis::msg::kOpenSource, 1, 7);
+        Request(dpanalysis::msg::kOpenSource, -1, 7);
+        const std::vector<platform::SToolFrame> frames = listener.Frames();
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].message, 0x401u);
+        EXPECT_EQ(frames[0].wParam, 7);
+        EXPECT_EQ(frames[0].payload, (std::vector<uint8_t>{'m', 'a', 'i', 'n', '.', 's', 0}));
+        controller->SetIDE(nullptr);
+    }
+    platform::ResetIDELinkForTests();
+    platform::files::SetSpecialFolderRoot(std::nullopt);
 }
 
 }  // namespace
