@@ -301,6 +301,13 @@ bool CPellamVM::RunUntil() {
 }
 
 bool CPellamVM::HoldWait() {
+    // The held instruction's opcode has been fetched already: while held, the debugger's offset
+    // is the instruction's own, not the pointer past its opcode.
+    struct SHeld {
+        explicit SHeld(bool& flag) : m_flag(flag) { m_flag = true; }
+        ~SHeld() { m_flag = false; }
+        bool& m_flag;
+    } held(m_inHoldWait);
     while (m_hold == 0) {
         if (!m_services.winMsg || !m_services.winMsg->Pump()) {
             // Stopped for good: a nested loop must not go on fetching past the held instruction.

@@ -358,6 +358,8 @@ public:
     bool& Profiling() { return m_profiling; }
     uint8_t& ProfileOption() { return m_profileOption; }
     bool IsHeld() const { return m_hold != 0; }
+    // The offset of the instruction the machine stands at: while held, the held one's.
+    int32_t HeldCodeOffset() const { return CodeOffset() - (m_inHoldWait ? 2 : 0); }
     bool IsStepping() const { return m_step != 0; }
 
 private:
@@ -419,6 +421,8 @@ private:
     void ReportBadJump(int32_t opcode, int32_t address);
     bool HoldWait();
     void AfterInstruction();
+    // Inside HoldWait: the pointer stands past the held instruction's opcode.
+    bool m_inHoldWait = false;
     std::uintptr_t GetParentWindow();
 
     uint8_t m_attention = 0;

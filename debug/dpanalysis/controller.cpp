@@ -271,6 +271,10 @@ bool CController::Close() {
     m_connection.reset();
     m_breakPoints = nullptr;
     m_model.reset();
+    // The host closes its plug-ins before it lets the machine go, and may keep this controller
+    // past the machine: the trace leaves the machine now, not when this object goes.
+    if (m_views.setTrace) m_views.setTrace->SetTraceCallback(nullptr);
+    m_views = SVMInterfaces();
     return true;
 }
 
