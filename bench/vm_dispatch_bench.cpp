@@ -12,6 +12,11 @@
 // BM_Loop/<loop>/<machine> times one machine; BM_VsLua/<loop> runs the machine (executable form,
 // fastest dispatch) and Lua alternately in one run and prints both beside their ratio. The
 // original form, the switch dispatch and the traced loop (the careful loop) are timed too.
+//
+// BM_VmLoop_ComputedGoto_Traced times the add loop with a trace that does nothing;
+// BM_VmLoop_Debugger runs the same loop with the script debugger attached (run mode, 100 armed
+// breakpoints that are never hit) alternately with that traced machine in one run, and prints the
+// ns per instruction of both beside their ratio.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +27,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/programmachine.h"
+#include "debug/debugfile/debugfile.h"
+#include "debug/dpanalysis/controller.h"
+#include "foundation/shellapi/services.h"
 #include "libraries/math/mathlib.h"
 #include "tools/okbasm/okbasm.h"
 #include "vm/hllnative.h"
@@ -141,15 +149,24 @@ class CNoTrace final : public IVMTraceCallback {
 public:
     bool OnTrace(int32_t offset) override {
         benchmark::DoNotOptimize(offset);
+        ++calls;
         return true;
     }
+    int64_t calls = 0;
+};
+
+class CDebugOn final : public IDebugMode {
+public:
+    bool IsDebugMode() override { return true; }
 };
 
 // One machine loaded with a loop; Run() runs it once from the start of main.
 class CLoopMachine {
 public:
-    CLoopMachine(ELoop loop, EDispatch dispatch, EExecForm form, int32_t passes) : m_loop(loop), m_vm(new CPellamVM()) {
+    CLoopMachine(ELoop loop, EDispatch dispatch, EExecForm form, int32_t passes, IDebugMode* debugMode = nullptr)
+        : m_loop(loop), m_vm(new CPellamVM()) {
         m_vm->SetErrorDialog(&m_dialog);
+        m_vm->Services().debugMode = debugMode;
         m_vm->SetDispatch(dispatch);
         m_vm->SetExecForm(form);
         std::string error;
@@ -167,6 +184,7 @@ public:
     }
     ~CLoopMachine() {
         if (m_loop == kLibrary) SetVM(nullptr);
+        m_vm->Services().debugMode = nullptr;
         m_vm->SetErrorDialog(nullptr);
         m_vm->Release();
     }
@@ -174,6 +192,7 @@ public:
     CLoopMachine& operator=(const CLoopMachine&) = delete;
 
     bool Ok() const { return m_ok; }
+    CPellamVM& Vm() { return *m_vm; }
     void SetTrace(IVMTraceCallback* trace) { m_vm->SetTraceCallback(trace); }
     const SExecFormStats& Stats() const { return m_vm->ExecForm().stats; }
 
@@ -245,6 +264,73 @@ void LoopArguments(benchmark::internal::Benchmark* b) {
         for (int machine : {kExec, kOriginalForm, kSwitchExec, kTraced}) b->Args({loop, machine});
 }
 BENCHMARK(BM_Loop)->Apply(LoopArguments)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kTracedPasses = 100000;
+
+void BM_VmLoop_ComputedGoto_Traced(benchmark::State& state) {
+    CDebugOn debugOn;
+    CLoopMachine machine(kAdd, IsComputedGotoAvailable() ? EDispatch::kComputedGoto : EDispatch::kSwitch,
+                         EExecForm::kRewritten, kTracedPasses, &debugOn);
+    CNoTrace trace;
+    machine.SetTrace(&trace);
+    if (!machine.Ok() || machine.Run() != Wrapped(Expected(kAdd, kTracedPasses), kAdd)) {
+        state.SkipWithError("the loop did not load or computed a wrong result");
+        return;
+    }
+    const int64_t perRun = trace.calls;
+    for (auto _ : state) benchmark::DoNotOptimize(machine.Run());
+    state.counters["ns_per_instruction"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * perRun, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    machine.SetTrace(nullptr);
+}
+BENCHMARK(BM_VmLoop_ComputedGoto_Traced)->Unit(benchmark::kMillisecond);
+
+// The debugger's trace against the no-op trace, alternately in one run: the best of each.
+void BM_VmLoop_Debugger(benchmark::State& state) {
+    CDebugOn debugOn;
+    const EDispatch dispatch = IsComputedGotoAvailable() ? EDispatch::kComputedGoto : EDispatch::kSwitch;
+    CLoopMachine traced(kAdd, dispatch, EExecForm::kRewritten, kTracedPasses, &debugOn);
+    CLoopMachine debugged(kAdd, dispatch, EExecForm::kRewritten, kTracedPasses, &debugOn);
+    CNoTrace trace;
+    traced.SetTrace(&trace);
+    debugfile::CDebugFile noFile;
+    auto* controller = new dpanalysis::CController;
+    dpanalysis::SVMInterfaces views;
+    const bool attached = traced.Ok() && debugged.Ok() && dpanalysis::AcquireVMInterfaces(&debugged.Vm(), views) &&
+                          controller->InitWith(&noFile, views) && controller->AttachTool();
+    if (attached) {
+        // Odd offsets (instructions start at even ones) spread over and beyond the loop's code:
+        // every traced offset lies among them and is looked up, none is hit.
+        for (int32_t k = 0; k < 100; ++k)
+            controller->Model()->BreakPoints().Add(0, "main.s", k, 1 + 14 * k, true, "", 0);
+    }
+    const int64_t want = Wrapped(Expected(kAdd, kTracedPasses), kAdd);
+    if (!attached || traced.Run() != want || debugged.Run() != want) {
+        state.SkipWithError("the loop did not load, computed a wrong result or the debugger did not attach");
+        controller->Release();
+        return;
+    }
+    const auto perRun = static_cast<double>(trace.calls);
+    using Clock = std::chrono::steady_clock;
+    double bestTraced = 1e30, bestDebugger = 1e30;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(traced.Run());
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(debugged.Run());
+        auto t2 = Clock::now();
+        bestTraced = std::min(bestTraced, std::chrono::duration<double, std::nano>(t1 - t0).count());
+        bestDebugger = std::min(bestDebugger, std::chrono::duration<double, std::nano>(t2 - t1).count());
+    }
+    state.counters["traced_ns_per_instruction"] = bestTraced / perRun;
+    state.counters["debugger_ns_per_instruction"] = bestDebugger / perRun;
+    state.counters["debugger_over_traced"] = bestDebugger / bestTraced;
+    std::printf("debugger %7.3f ns/instruction, no-op trace %7.3f ns/instruction, debugger/traced %.2f\n",
+                bestDebugger / perRun, bestTraced / perRun, bestDebugger / bestTraced);
+    traced.SetTrace(nullptr);
+    controller->Release();  // lets go of the machine's trace
+}
+BENCHMARK(BM_VmLoop_Debugger)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 #ifdef TAMSEL_HAVE_LUA
 

@@ -59,15 +59,4 @@ void SetDebuggerCapture(std::string* capture) {
     g_debuggerCapture = capture;
 }
 
-bool SendToIDEWindow(std::uintptr_t window, std::string_view cp932) {
-    static std::atomic<bool> told{false};
-    if (!told.exchange(true)) {
-        std::lock_guard lk(g_debuggerLock);
-        WriteStream(stderr,
-                    "tamsel: the IDE output window is not available on this platform; "
-                    "its trace lines are dropped\n");
-    }
-    return false;
-}
-
 }  // namespace platform

@@ -23,9 +23,8 @@ void DebuggerWrite(std::string_view utf8);
 void SetConsoleCapture(std::string* capture);
 void SetDebuggerCapture(std::string* capture);
 
-// The output window of the IDE that started the runner (a shared text plus a window message
-// on Windows). Not available on this platform: returns false, and the first call says so once
-// on standard error so that a lost channel does not go unnoticed.
+// The output window of the IDE that started the runner: the text and its NUL as message 0x400
+// on the IDE link (platform/idelink.h). False when there is no link.
 bool SendToIDEWindow(std::uintptr_t window, std::string_view cp932);
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -319,6 +321,44 @@ void CloseEveryToolLink() {
     gone.swap(g_links);
 }
 
+namespace {
+thread_local const SToolFrame* t_delivered = nullptr;
+thread_local uint64_t t_deliveredLink = 0;
+
+void Deliver(const std::function<void(uint64_t id, const SToolFrame& frame)>& deliver, uint64_t id,
+             const SToolFrame& frame) {
+    const SToolFrame* outer = t_delivered;
+    const uint64_t outerLink = t_deliveredLink;
+    t_delivered = &frame;
+    t_deliveredLink = id;
+    deliver(id, frame);
+    t_delivered = outer;
+    t_deliveredLink = outerLink;
+}
+}  // namespace
+
+bool WaitForToolLinks(std::chrono::milliseconds timeout) {
+    std::vector<pollfd> fds;
+    {
+        std::lock_guard lk(g_tableLock);
+        for (const auto& [id, link] : g_links) {
+            if (!link->IsOpen()) continue;
+            if (link->HasQueued()) return true;
+            fds.push_back(pollfd{link->Descriptor(), POLLIN, 0});
+        }
+    }
+    if (fds.empty()) {
+        std::this_thread::sleep_for(timeout);
+        return false;
+    }
+    return poll(fds.data(), fds.size(), static_cast<int>(timeout.count())) > 0;
+}
+
+const SToolFrame* DeliveredToolFrame(uint64_t& link) {
+    link = t_delivered ? t_deliveredLink : 0;
+    return t_delivered;
+}
+
 void PollToolLinks(const std::function<void(uint64_t id, const SToolFrame& frame)>& deliver) {
     std::vector<std::shared_ptr<CToolLink>> links;
     {
@@ -331,10 +371,10 @@ void PollToolLinks(const std::function<void(uint64_t id, const SToolFrame& frame
         SToolFrame frame;
         // A flooding tool cannot hold the main loop: at most a batch per call.
         while (frames.size() < 256 && link->Poll(frame)) frames.push_back(std::move(frame));
-        for (const SToolFrame& f : frames) deliver(link->Id(), f);
+        for (const SToolFrame& f : frames) Deliver(deliver, link->Id(), f);
         if (!link->IsOpen()) {
             SToolFrame rest;
-            while (link->Poll(rest)) deliver(link->Id(), rest);
+            while (link->Poll(rest)) Deliver(deliver, link->Id(), rest);
             Forget(link->Id());
         }
     }

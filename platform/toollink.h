@@ -87,6 +87,9 @@ public:
     // Waits up to `timeout` for the next frame.
     bool Receive(SToolFrame& frame, std::chrono::milliseconds timeout);
     void Close();
+    // For waiting on several links at once: the socket, and whether frames are already queued.
+    int Descriptor() const { return m_fd; }
+    bool HasQueued() const { return !m_queue.empty(); }
 
 private:
     friend std::unique_ptr<CToolLink> StartTool(const std::vector<std::string>& argv);
@@ -127,5 +130,11 @@ void CloseEveryToolLink();
 // order per link; a link found closed is forgotten. Frames that arrive while `deliver` runs wait
 // for the next call.
 void PollToolLinks(const std::function<void(uint64_t id, const SToolFrame& frame)>& deliver);
+// Waits up to `timeout` until a kept link has something to read (or queued); with no link open it
+// just sleeps that long. True when something arrived.
+bool WaitForToolLinks(std::chrono::milliseconds timeout);
+// While PollToolLinks delivers a frame on this thread: that frame and its link's id (the window
+// message it became carries neither the payload nor the sender). Null otherwise.
+const SToolFrame* DeliveredToolFrame(uint64_t& link);
 
 }  // namespace platform

@@ -30,7 +30,7 @@ int32_t FromTop(const SCallStack& stack, int32_t i) {
 // ---------------------------------------------------------------------------------------------
 // Run control
 
-int32_t CVMDebug::GetCodeOffset() { return m_vm.CodeOffset(); }
+int32_t CVMDebug::GetCodeOffset() { return m_vm.HeldCodeOffset(); }
 
 void CVMDebug::Break() {
     m_vm.SetHold(false);

@@ -14,6 +14,7 @@
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
 #include "libraries/savedata/savedata.h"
+#include "platform/toollink.h"
 #include "vm/pages/funcpage.h"
 #include "vm/pages/globalpage.h"
 #include "vm/views.h"
@@ -300,6 +301,13 @@ bool CPellamVM::RunUntil() {
 }
 
 bool CPellamVM::HoldWait() {
+    // The held instruction's opcode has been fetched already: while held, the debugger's offset
+    // is the instruction's own, not the pointer past its opcode.
+    struct SHeld {
+        explicit SHeld(bool& flag) : m_flag(flag) { m_flag = true; }
+        ~SHeld() { m_flag = false; }
+        bool& m_flag;
+    } held(m_inHoldWait);
     while (m_hold == 0) {
         if (!m_services.winMsg || !m_services.winMsg->Pump()) {
             // Stopped for good: a nested loop must not go on fetching past the held instruction.
@@ -307,6 +315,9 @@ bool CPellamVM::HoldWait() {
             m_continue = 0;
             return false;
         }
+        // Held by the debugger: wait a little for its tool (or the window) instead of spinning
+        // the pump. Real time only: the game's clock does not move while held.
+        if (m_hold == 0) platform::WaitForToolLinks(std::chrono::milliseconds(5));
     }
     return true;
 }

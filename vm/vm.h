@@ -27,6 +27,7 @@
 #include "vm/api/errormsgbox.h"
 #include "vm/codemodel.h"
 #include "vm/exec/execform.h"
+#include "vm/ivm.h"
 #include "vm/machine.h"
 #include "vm/opcodes.h"
 #include "vm/pages/pageheap.h"
@@ -54,32 +55,6 @@ class IVMArray;
 
 // The signature of every out-of-line instruction handler.
 using InstructionHandler = void (*)(CPellamVM& vm);
-
-// The machine as the runtime shell holds it.
-class IVM : public IInterface {
-public:
-    // Loads the script named by the start-up ini, starts the engines, makes the globals, runs
-    // the global constructor and enters the main function. False after its messages.
-    virtual bool Init(IMainSystem* mainSystem, IInitMainSystem* starter) = 0;
-    // The main loop; returns (true) once the run state is 2.
-    virtual bool Run() = 0;
-    // Runs until the first call of library 0, function 2 (not executed) or until the state leaves 0.
-    virtual bool RunUntil() = 0;
-    // The interface of that GUID or null; no reference is added.
-    virtual void* QueryInterface(const common::GUID* iid) = 0;
-
-protected:
-    ~IVM() = default;
-};
-
-// Receives the code offset after every instruction while registered (debugger trace).
-class IVMTraceCallback {
-public:
-    virtual bool OnTrace(int32_t codeOffset) = 0;
-
-protected:
-    ~IVMTraceCallback() = default;
-};
 
 // The VM error dialog as the machine calls it. The default shows usernotice::CVMErrorDialog;
 // tests install their own to answer like a player would.
@@ -383,6 +358,8 @@ public:
     bool& Profiling() { return m_profiling; }
     uint8_t& ProfileOption() { return m_profileOption; }
     bool IsHeld() const { return m_hold != 0; }
+    // The offset of the instruction the machine stands at: while held, the held one's.
+    int32_t HeldCodeOffset() const { return CodeOffset() - (m_inHoldWait ? 2 : 0); }
     bool IsStepping() const { return m_step != 0; }
 
 private:
@@ -444,6 +421,8 @@ private:
     void ReportBadJump(int32_t opcode, int32_t address);
     bool HoldWait();
     void AfterInstruction();
+    // Inside HoldWait: the pointer stands past the held instruction's opcode.
+    bool m_inHoldWait = false;
     std::uintptr_t GetParentWindow();
 
     uint8_t m_attention = 0;

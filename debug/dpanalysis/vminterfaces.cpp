@@ -1,6 +1,6 @@
 #include "debug/dpanalysis/vminterfaces.h"
 
-#include "vm/vm.h"
+#include "vm/ivm.h"
 
 namespace dpanalysis {
 

@@ -8,8 +8,8 @@
 
 namespace debugplugins {
 
-// A new plug-in (count 1) for "DPParts", "DPLogViewer" or "DPSound"; "DPAnalysis" gives the
-// debugger's place holder, whose tool cannot be started yet. Null for any other name.
+// A new plug-in (count 1) for "DPParts", "DPLogViewer" or "DPSound"; null for any other name
+// ("DPAnalysis", the debugger, is dpanalysis::CreateController).
 IPellamDebugPlugin* CreateBuiltInPlugin(std::string_view name, std::uintptr_t mainWindow);
 
 }  // namespace debugplugins

@@ -11,6 +11,7 @@
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
 #include "cg/textsurface/textsurfacemanager.h"
+#include "debug/dpanalysis/controller.h"
 #include "exfile/mainexfile.h"
 #include "exfile/script/exwriterlib.h"
 #include "foundation/shellapi/guids.h"
@@ -70,7 +71,7 @@ IInterface* Give(common::CInterfacePtr<T> fresh) {
 // name, create step, teardown step, create, teardown. Not built yet: null functions.
 const std::vector<SComponent>& DefaultComponents() {
     static const std::vector<SComponent> kComponents = {
-        {"debugger tool controller", 0, 1, nullptr, nullptr},
+        {"debugger tool controller", 0, 1, nullptr, &dpanalysis::ReleaseController},
         {"main EX file state", 1, 30, &Plain<mainexfile::CreateMainEXFile>, &mainexfile::DestroyMainEXFile},
         {"surface factory", 2, 29, &Plain<surfacefactory::CreateSurfaceFactory>,
          &surfacefactory::ReleaseSurfaceFactory},

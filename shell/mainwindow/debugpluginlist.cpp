@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "debug/dpanalysis/controller.h"
 #include "debug/plugins/builtins.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
@@ -29,7 +30,8 @@ bool CDebugPluginList::LoadPlugin(const std::string& name, std::uintptr_t window
         return usernotice::Error(common::FormatString(
             common::Cp932("%d個以上のデバッグプラグインＤＬＬは読み込めません"), static_cast<int>(m_slots.size())));
     SDebugPluginSlot& slot = m_slots[static_cast<size_t>(m_count++)];
-    IPellamDebugPlugin* plugin = debugplugins::CreateBuiltInPlugin(name, window);
+    IPellamDebugPlugin* plugin = name == "DPAnalysis" ? dpanalysis::CreateController(window, 0)
+                                                      : debugplugins::CreateBuiltInPlugin(name, window);
     if (!plugin)
         return usernotice::Error(
             common::FormatString(common::Cp932("【 %s 】不明なデバッグプラグインです"), name.c_str()));

@@ -1,5 +1,6 @@
 // The machine started the way the runtime shell starts it: Init on the headless host, a compiled
 // script in the game folder, then the run loops; results read back through the access functions.
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -217,6 +218,23 @@ TEST_F(VMHost, BreakFileHoldsTheFirstInstruction) {
     EXPECT_EQ(host.GetPumpCount(), 1);
     EXPECT_EQ(m.vm->StackDepth(), 0);
     EXPECT_TRUE(m.dialog.messages.empty());
+}
+
+// Held, the machine waits for its tools between pumps instead of spinning: over 100 ms of
+// real time the pump runs a few dozen times, not millions.
+TEST_F(VMHost, AHeldMachineWaitsBetweenPumps) {
+    WriteScript(".main main\n.function void main\n Push 1\n .op 2\n");
+    Touch("Break.Inf");
+    testing_shell::FakeHost host(Settings());
+    host.Install();
+    vmtest::SMachine m;
+    ASSERT_TRUE(m.vm->Init(&host, &host));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    host.SetPumpHook([&] { return std::chrono::steady_clock::now() < end; });
+    EXPECT_TRUE(m.vm->Run());
+    EXPECT_GE(host.GetPumpCount(), 2);
+    EXPECT_LE(host.GetPumpCount(), 40);
+    EXPECT_EQ(m.vm->StackDepth(), 0);
 }
 
 TEST_F(VMHost, InitFailures) {
