@@ -90,40 +90,79 @@ bool CToolFrameReader::Feed(const uint8_t* data, size_t size) {
             data += take;
             size -= take;
             if (m_have < kToolFrameHeaderSize) break;
-            m_current = SToolFrame{};
-            m_current.message = GetU32(m_header);
-            m_current.wParam = GetI64(m_header + 4);
-            m_current.lParam = GetI64(m_header + 12);
-            m_length = GetU32(m_header + 20);
-            if (m_length > kToolFrameMaxPayload) {
-                m_broken = true;
-                break;
-            }
+            if (!StartPayload()) break;
+            if (m_have == 0) continue;  // a frame without payload is complete already
         }
         const size_t got = m_have - kToolFrameHeaderSize;
         const size_t take = std::min(size, static_cast<size_t>(m_length) - got);
         std::vector<uint8_t>& payload = m_current.payload;
-        if (payload.capacity() < got + take) {
-            // Room for what the peer announced, but at most a step ahead of what it has sent: a
-            // length that is never followed by its bytes must not cost its size.
-            const size_t step = std::max<size_t>(kToolFrameReserveStep, 2 * payload.capacity());
-            payload.reserve(std::min<size_t>(m_length, got + take + step));
+        if (m_inPlace) {
+            std::memcpy(payload.data() + got, data, take);
+        } else {
+            if (payload.capacity() < got + take) {
+                // Room for what the peer announced, but at most a step ahead of what it has sent:
+                // a length that is never followed by its bytes must not cost its size.
+                const size_t step = std::max<size_t>(kToolFrameReserveStep, 2 * payload.capacity());
+                payload.reserve(std::min<size_t>(m_length, got + take + step));
+            }
+            payload.insert(payload.end(), data, data + take);
         }
-        payload.insert(payload.end(), data, data + take);
-        m_have += take;
         data += take;
         size -= take;
-        if (m_have - kToolFrameHeaderSize == m_length) {
-            m_ready.push_back(std::move(m_current));
-            m_current = SToolFrame{};
-            m_have = 0;
-        }
+        Commit(take);
     }
     return !m_broken;
 }
 
+bool CToolFrameReader::StartPayload() {
+    m_current = SToolFrame{};
+    m_current.message = GetU32(m_header);
+    m_current.wParam = GetI64(m_header + 4);
+    m_current.lParam = GetI64(m_header + 12);
+    m_length = GetU32(m_header + 20);
+    m_inPlace = false;
+    if (m_length > kToolFrameMaxPayload) {
+        m_broken = true;
+        return false;
+    }
+    // Storage an earlier frame left, when the payload fits in it: sized at once (no allocation;
+    // only bytes beyond its old size are cleared) and filled in place. Every byte is written
+    // before the frame is handed out, so nothing of the earlier frame can show through.
+    if (m_length > 0 && m_length <= m_spare.capacity()) {
+        m_current.payload = std::move(m_spare);
+        m_spare = std::vector<uint8_t>();
+        m_current.payload.resize(m_length);
+        m_inPlace = true;
+    }
+    if (m_length == 0) Commit(0);
+    return true;
+}
+
+std::span<uint8_t> CToolFrameReader::Room() {
+    if (!m_inPlace || m_have < kToolFrameHeaderSize) return {};
+    const size_t got = m_have - kToolFrameHeaderSize;
+    return std::span<uint8_t>(m_current.payload.data() + got, m_length - got);
+}
+
+void CToolFrameReader::Commit(size_t bytes) {
+    m_have += bytes;
+    if (m_have >= kToolFrameHeaderSize && m_have - kToolFrameHeaderSize == m_length) {
+        m_ready.push_back(std::move(m_current));
+        m_current = SToolFrame{};
+        m_have = 0;
+        m_inPlace = false;
+    }
+}
+
+void CToolFrameReader::Recycle(std::vector<uint8_t>&& storage) {
+    if (storage.capacity() > kToolFrameSpareLimit || storage.capacity() <= m_spare.capacity()) return;
+    // Its bytes stay: a next payload of up to this size needs no clearing before it is filled.
+    m_spare = std::move(storage);
+}
+
 bool CToolFrameReader::Next(SToolFrame& frame) {
     if (m_ready.empty()) return false;
+    Recycle(std::move(frame.payload));
     frame = std::move(m_ready.front());
     m_ready.pop_front();
     return true;
@@ -182,25 +221,49 @@ bool CToolLink::ReadSome(int waitMs) {
     if (ready == 0) return true;
     uint8_t buffer[64 * 1024];
     for (;;) {
-        const ssize_t n = recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        // A payload that reuses earlier storage is received straight into it; everything else
+        // goes through the buffer and the reader's checks.
+        const std::span<uint8_t> room = m_reader.Room();
+        uint8_t* into = room.empty() ? buffer : room.data();
+        const size_t want = room.empty() ? sizeof buffer : room.size();
+        const ssize_t n = recv(m_fd, into, want, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        if (n <= 0 || !m_reader.Feed(buffer, static_cast<size_t>(n))) {
+        if (n <= 0) {
             Close();
             break;
         }
-        if (static_cast<size_t>(n) < sizeof buffer) break;
+        if (!room.empty()) {
+            m_reader.Commit(static_cast<size_t>(n));
+        } else if (!m_reader.Feed(buffer, static_cast<size_t>(n))) {
+            Close();
+            break;
+        }
+        if (static_cast<size_t>(n) < want) break;
     }
     SToolFrame frame;
     while (m_reader.Next(frame)) m_queue.push_back(std::move(frame));
     return m_fd >= 0;
 }
 
-bool CToolLink::WriteAll(const std::vector<uint8_t>& bytes, std::chrono::steady_clock::time_point deadline) {
+bool CToolLink::WriteFrame(uint32_t message, int64_t wParam, int64_t lParam, std::span<const uint8_t> payload,
+                           std::chrono::steady_clock::time_point deadline) {
+    uint8_t header[kToolFrameHeaderSize];
+    MakeHeader(header, message, wParam, lParam, static_cast<uint32_t>(payload.size()));
+    const size_t total = kToolFrameHeaderSize + payload.size();
     size_t done = 0;
-    while (done < bytes.size()) {
+    while (done < total) {
         if (m_fd < 0) return false;
-        const ssize_t n = send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        iovec parts[2];
+        int count = 0;
+        if (done < kToolFrameHeaderSize) parts[count++] = iovec{header + done, kToolFrameHeaderSize - done};
+        const size_t intoPayload = done < kToolFrameHeaderSize ? 0 : done - kToolFrameHeaderSize;
+        if (intoPayload < payload.size())
+            parts[count++] = iovec{const_cast<uint8_t*>(payload.data()) + intoPayload, payload.size() - intoPayload};
+        msghdr msg{};
+        msg.msg_iov = parts;
+        msg.msg_iovlen = static_cast<size_t>(count);
+        const ssize_t n = sendmsg(m_fd, &msg, MSG_NOSIGNAL);
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;
@@ -215,14 +278,14 @@ bool CToolLink::WriteAll(const std::vector<uint8_t>& bytes, std::chrono::steady_
         }
         break;
     }
-    if (done < bytes.size()) Close();
-    return done == bytes.size();
+    if (done < total) Close();
+    return done == total;
 }
 
 bool CToolLink::Post(uint32_t message, int64_t wParam, int64_t lParam, std::span<const uint8_t> payload,
                      std::chrono::milliseconds timeout) {
     if (m_fd < 0 || payload.size() > kToolFrameMaxPayload) return false;
-    return WriteAll(EncodeToolFrame(message, wParam, lParam, payload), std::chrono::steady_clock::now() + timeout);
+    return WriteFrame(message, wParam, lParam, payload, std::chrono::steady_clock::now() + timeout);
 }
 
 bool CToolLink::Send(uint32_t message, int64_t wParam, int64_t lParam, std::span<const uint8_t> payload,
@@ -230,7 +293,7 @@ bool CToolLink::Send(uint32_t message, int64_t wParam, int64_t lParam, std::span
     if (m_fd < 0 || payload.size() > kToolFrameMaxPayload) return false;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const size_t queuedBefore = m_queue.size();
-    if (!WriteAll(EncodeToolFrame(message, wParam, lParam, payload), deadline)) return false;
+    if (!WriteFrame(message, wParam, lParam, payload, deadline)) return false;
     // The acknowledgement is the first frame of message 0 after what was queued before the send;
     // everything else stays queued in order.
     size_t looked = queuedBefore;
@@ -249,6 +312,9 @@ bool CToolLink::Send(uint32_t message, int64_t wParam, int64_t lParam, std::span
 }
 
 bool CToolLink::Poll(SToolFrame& frame) {
+    // The caller's old payload storage first, so the frame read next can fill it.
+    m_reader.Recycle(std::move(frame.payload));
+    frame.payload.clear();
     if (m_queue.empty() && m_fd >= 0) ReadSome(0);
     if (m_queue.empty()) return false;
     frame = std::move(m_queue.front());

@@ -36,20 +36,34 @@ class CToolFrameReader {
 public:
     // Takes the bytes; false once the stream is broken (an oversized frame), and from then on.
     bool Feed(const uint8_t* data, size_t size);
-    // The next complete frame, in arrival order.
+    // The next complete frame, in arrival order. The frame's old payload storage is kept for the
+    // frames to come (see Recycle).
     bool Next(SToolFrame& frame);
+    // Storage a frame's payload no longer needs: the next frame with a payload fills it instead of
+    // allocating, so a stream of large frames reuses one buffer. Storage above 16 MiB is dropped.
+    void Recycle(std::vector<uint8_t>&& storage);
     bool Broken() const { return m_broken; }
+    // Where the current payload's next bytes go when it fills reused storage in place (empty
+    // otherwise): a reader of the socket may receive into it and Commit what it received.
+    std::span<uint8_t> Room();
+    void Commit(size_t bytes);
     // True while part of a frame has arrived but not all of it.
     bool Partial() const { return m_have > 0; }
 
 private:
+    // The header is complete: its frame starts. False when it breaks the stream.
+    bool StartPayload();
+
     uint8_t m_header[kToolFrameHeaderSize] = {};
     size_t m_have = 0;  // header bytes, then header + payload bytes of the current frame
     SToolFrame m_current;
     uint32_t m_length = 0;
     bool m_broken = false;
+    bool m_inPlace = false;
     std::deque<SToolFrame> m_ready;
+    std::vector<uint8_t> m_spare;
 };
+inline constexpr size_t kToolFrameSpareLimit = 16u << 20;
 
 // The frame as bytes (header, then payload).
 std::vector<uint8_t> EncodeToolFrame(uint32_t message, int64_t wParam, int64_t lParam,
@@ -82,9 +96,11 @@ public:
     // Sends a frame without waiting for an answer (the tool's side, and its acknowledgements).
     bool Post(uint32_t message, int64_t wParam, int64_t lParam, std::span<const uint8_t> payload,
               std::chrono::milliseconds timeout = kToolAckTimeout);
-    // Reads what has arrived without blocking and hands out the next queued frame.
+    // Reads what has arrived without blocking and hands out the next queued frame. The frame's
+    // old payload is dropped and its storage kept for the frames to come, so a loop over one
+    // SToolFrame receives large frames without allocating.
     bool Poll(SToolFrame& frame);
-    // Waits up to `timeout` for the next frame.
+    // Waits up to `timeout` for the next frame (the same storage reuse).
     bool Receive(SToolFrame& frame, std::chrono::milliseconds timeout);
     void Close();
     // For waiting on several links at once: the socket, and whether frames are already queued.
@@ -96,7 +112,9 @@ private:
     explicit CToolLink(int fd);
     // Reads once (up to `waitMs`); false when the link closed.
     bool ReadSome(int waitMs);
-    bool WriteAll(const std::vector<uint8_t>& bytes, std::chrono::steady_clock::time_point deadline);
+    // The frame's header and payload straight from the caller's storage (no copy into one buffer).
+    bool WriteFrame(uint32_t message, int64_t wParam, int64_t lParam, std::span<const uint8_t> payload,
+                    std::chrono::steady_clock::time_point deadline);
 
     int m_fd = -1;
     uint64_t m_id = 0;

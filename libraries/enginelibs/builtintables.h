@@ -8,6 +8,7 @@
 #include "adv/script/grenlowadvloglisttable.h"
 #include "adv/script/msgskiptable.h"
 #include "adv/script/outputlogtable.h"
+#include "adv/script/tessicklogviewertable.h"
 #include "archive/script/zpkfactorytable.h"
 #include "cg/script/cgmanagertable.h"
 #include "cg/script/textsurfacemanagertable.h"
@@ -78,6 +79,7 @@ inline constexpr const vormelvm::SHllLibraryTable* kBuiltinTables[] = {
     &advengine::kADVEngineLibrary,
     &partsengine::kLibrary,
     &plovengine::kPlovEngineLibrary,
+    &tessick::kTessickLogViewerLibrary,
 };
 
 }  // namespace enginelibs

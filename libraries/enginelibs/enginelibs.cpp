@@ -4,6 +4,7 @@
 #include "adv/script/advloglistlib.h"
 #include "adv/script/msgskiplib.h"
 #include "adv/script/outputloglib.h"
+#include "adv/script/tessicklogviewerlib.h"
 #include "archive/script/zpkfactorylib.h"
 #include "cg/script/cgmanagerlib.h"
 #include "cg/script/textsurfacemanagerlib.h"
@@ -64,6 +65,7 @@ bool RegisterEngineLibraries() {
     ok = hllbinder::RegisterBuiltinLibrary<msgskip::kMsgSkipLibrary, &msgskip::DispatchMsgSkip>() && ok;
     ok = hllbinder::RegisterBuiltinLibrary<grenlow::kGrenlowADVLogListLibrary, &grenlow::DispatchADVLogList>() && ok;
     ok = hllbinder::RegisterBuiltinLibrary<outputlog::kOutputLogLibrary, &outputlog::DispatchOutputLog>() && ok;
+    ok = hllbinder::RegisterBuiltinLibrary<tessick::kTessickLogViewerLibrary, &tessick::DispatchLogViewer>() && ok;
     ok = hllbinder::RegisterBuiltinLibrary<advengine::kADVEngineLibrary, &advengine::DispatchADVEngine>() && ok;
     ok = hllbinder::RegisterBuiltinLibrary<partsengine::kLibrary, &partsengine::DispatchPartsEngine>() && ok;
     ok = hllbinder::RegisterBuiltinLibrary<plovengine::kPlovEngineLibrary, &plovengine::DispatchPlovEngine>() && ok;

@@ -5,6 +5,7 @@
 #include "adv/advengine/advengine.h"
 #include "adv/grenlow/advloglist.h"
 #include "adv/msgskip/msgskip.h"
+#include "adv/tessick/logviewer.h"
 #include "archive/zpkfactory.h"
 #include "cg/cgmanager/cgmanager.h"
 #include "cg/decodecg/decodecg.h"
@@ -50,6 +51,8 @@ bool Plain(const SComponentContext&) {
 }
 
 void ReleaseOutputLogSink() { outputlog::ReleaseOutputLog(); }
+
+bool CreateLogViewer(const SComponentContext& context) { return tessick::CreateLogViewer(context.instance); }
 
 bool CreatePlovEngine(const SComponentContext& context) { return plovengine::CreatePlovEngine(context.supplier); }
 
@@ -97,7 +100,7 @@ const std::vector<SComponent>& DefaultComponents() {
         {"ADV log list", 21, 10, &Plain<grenlow::CreateADVLogList>, &grenlow::DeleteADVLogList},
         {"common-system-data store", 22, 9, &Plain<commonsystemdata::CreateCommonSystemData>,
          &commonsystemdata::ReleaseCommonSystemData},
-        {"log-viewer window object", 23, 8, nullptr, nullptr},
+        {"log-viewer window object", 23, 8, &CreateLogViewer, &tessick::DeleteLogViewer},
         {"HTTP downloader", 24, 7, &Plain<httpdownloader::CreateHTTPDownloader>,
          &httpdownloader::ReleaseHTTPDownloader},
         {"clipboard object", 25, 6, &Plain<clipboard::CreateClipboard>, &clipboard::ReleaseClipboard},

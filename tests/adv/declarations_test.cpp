@@ -11,6 +11,7 @@
 #include "adv/script/advloglistlib.h"
 #include "adv/script/msgskiplib.h"
 #include "adv/script/outputloglib.h"
+#include "adv/script/tessicklogviewerlib.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ TEST(ADVDeclarations, IncludeFilesListTheDispatchersFunctionsInOrder) {
     for (const SLibrary& l : {SLibrary{"msgskip.s", "MsgSkip", msgskip::MsgSkipFunctions()},
                               SLibrary{"grenlowadvloglist.s", "GrenlowADVLogList", grenlow::ADVLogListFunctions()},
                               SLibrary{"outputlog.s", "OutputLog", outputlog::OutputLogFunctions()},
-                              SLibrary{"advengine.s", "ADVEngine", advengine::ADVEngineFunctions()}}) {
+                              SLibrary{"advengine.s", "ADVEngine", advengine::ADVEngineFunctions()},
+                              SLibrary{"tessicklogviewer.s", "TessickLogViewer", tessick::LogViewerFunctions()}}) {
         SCOPED_TRACE(l.file);
         std::string library;
         EXPECT_EQ(Declared(l.file, library), Table(l.functions));

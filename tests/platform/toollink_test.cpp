@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -144,6 +145,52 @@ TEST(ToolLinkTest, ReaderCutsAnyChunkingIntoTheSameFrames) {
         EXPECT_FALSE(reader.Next(f));
         EXPECT_FALSE(reader.Partial());
     }
+}
+
+// One buffer serves a stream of large frames: storage handed back is filled by the next frame
+// with a payload (not by an acknowledgement), a frame that outgrows it still arrives whole, and
+// storage beyond the limit is not kept.
+TEST(ToolLinkTest, ReaderReusesPayloadStorageHandedBack) {
+    platform::CToolFrameReader reader;
+    const std::vector<uint8_t> big = platform::EncodeToolFrame(0x602, 0, 0, Pattern(size_t{4} << 20));
+    const std::vector<uint8_t> ack = platform::EncodeToolFrame(platform::kToolAckMessage, 0, 0, {});
+    const std::vector<uint8_t> bigger = platform::EncodeToolFrame(0x602, 0, 0, Pattern(size_t{5} << 20));
+    SToolFrame f;
+    ASSERT_TRUE(reader.Feed(big.data(), big.size()));
+    ASSERT_TRUE(reader.Next(f));
+    const uint8_t* storage = f.payload.data();
+    reader.Recycle(std::move(f.payload));
+    for (const std::vector<uint8_t>* bytes : {&ack, &big}) ASSERT_TRUE(reader.Feed(bytes->data(), bytes->size()));
+    ASSERT_TRUE(reader.Next(f));
+    EXPECT_TRUE(f.payload.empty()) << "the acknowledgement";
+    ASSERT_TRUE(reader.Next(f));
+    EXPECT_EQ(f.payload.data(), storage) << "filled in place";
+    EXPECT_EQ(f.payload, Pattern(size_t{4} << 20));
+    // As the link reads its socket: the header, then the payload received straight into the room.
+    reader.Recycle(std::move(f.payload));
+    EXPECT_TRUE(reader.Room().empty()) << "no frame started";
+    const std::vector<uint8_t> other = platform::EncodeToolFrame(0x603, 0, 0, Pattern(size_t{3} << 20));
+    ASSERT_TRUE(reader.Feed(other.data(), platform::kToolFrameHeaderSize));
+    const std::span<uint8_t> room = reader.Room();
+    ASSERT_EQ(room.size(), size_t{3} << 20);
+    EXPECT_EQ(room.data(), storage);
+    std::memcpy(room.data(), other.data() + platform::kToolFrameHeaderSize, room.size());
+    reader.Commit(room.size());
+    ASSERT_TRUE(reader.Next(f));
+    EXPECT_EQ(f.payload, Pattern(size_t{3} << 20)) << "nothing of the longer frame before shows";
+    reader.Recycle(std::move(f.payload));
+    ASSERT_TRUE(reader.Feed(bigger.data(), bigger.size()));
+    ASSERT_TRUE(reader.Next(f));
+    EXPECT_EQ(f.payload, Pattern(size_t{5} << 20));
+
+    std::vector<uint8_t> huge;
+    huge.reserve(platform::kToolFrameSpareLimit + 1);
+    const uint8_t* hugeStorage = huge.data();
+    reader.Recycle(std::move(huge));
+    ASSERT_TRUE(reader.Feed(big.data(), big.size()));
+    ASSERT_TRUE(reader.Next(f));
+    EXPECT_NE(f.payload.data(), hugeStorage) << "storage above the limit is dropped";
+    EXPECT_EQ(f.payload, Pattern(size_t{4} << 20));
 }
 
 // Kept links: frames reach the poll in order, a frame sent during a wait comes after the wait,
