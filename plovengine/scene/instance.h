@@ -119,6 +119,7 @@ public:
     void SetPosition(float x, float y, float z);
     math3d::S3D GetPosition() const;
     SEulerRotation& Rotation() { return m_rotation; }
+    const SEulerRotation& Rotation() const { return m_rotation; }
     void SetScale(const math3d::S3D& scale) { m_scale = scale; }
     const math3d::S3D& GetScale() const { return m_scale; }
     // B' x R x T: the base matrix with its columns scaled, the rotation, the position.

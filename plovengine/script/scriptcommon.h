@@ -45,6 +45,8 @@ std::span<const SBodyRow> RenderSettingBodies();
 // Functions 225-236: loading, suspend, thread loading, light parameters, caches, histogram and
 // slot count of a layer (layerstatefunctions.cpp).
 std::span<const SBodyRow> LayerStateBodies();
+// Function 247 so far: inspection and tooling of an instance (inspectfunctions.cpp).
+std::span<const SBodyRow> InspectBodies();
 
 inline int32_t Int(const Args& args, size_t i) { return ArgAt(args, i).ToInt(); }
 inline float Float(const Args& args, size_t i) { return ArgAt(args, i).ToFloat(); }

@@ -133,7 +133,7 @@ TEST_F(PlovLibraryTest, NumbersPastTheTableAreInvalid) {
     EXPECT_EQ(kFunctionCount, 248u);
     EXPECT_EQ(Call(248).type, vormelvm::kTypeUnset);
     EXPECT_EQ(Call(static_cast<uint32_t>(-1)).type, vormelvm::kTypeUnset);
-    // 247 is dispatched: a function not built yet answers its failure value (an empty string).
+    // 247 is dispatched: without an instance it answers its failure value (an empty string).
     const CHLLValue last = Call(247, Args(I(plugin), I(0)));
     EXPECT_EQ(m.Text(last), "");
 }
