@@ -1,5 +1,8 @@
 // The FBX text export: the whole text of a one-vertex model against the golden file transcribed
 // by hand (converted to cp932 at build time), and the inserted pieces of other models.
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -130,6 +133,28 @@ TEST_F(FbxExportTest, NamesCornersScaleAndTurn) {
                   static_cast<double>(-p.z));
     EXPECT_NE(text.find(line), std::string::npos) << Between(text, "Vertices", "}");
     EXPECT_NE(text.find("\"A\",0.000000,0.000000,-0.000000\n"), std::string::npos);
+}
+
+// The writer's digits are those of "%f" and "%d" for values where a shortcut would differ: halves
+// at the sixth decimal, the largest floats, negative zero, subnormals and the int extremes.
+TEST(FbxTextTest, NumbersAreWrittenAsPrintfWritesThem) {
+    const std::vector<float> values = {0.0f,      -0.0f,         0.5f,     0.0000005f, -0.0000015f, 1.0f / 3.0f,
+                                       123456.7f, 3.4028235e38f, -FLT_MAX, FLT_MIN,    1e-45f,      2.5e-7f,
+                                       -99.99999f};
+    const std::vector<int32_t> indices = {0, -1, 7, INT32_MAX, INT32_MIN, ~5};
+    std::string expected = "\t\t\ta: ";
+    char buf[64];
+    for (size_t i = 0; i < values.size(); ++i) {
+        std::snprintf(buf, sizeof buf, i ? ",%f" : "%f", static_cast<double>(values[i]));
+        expected += buf;
+    }
+    expected += "\n\t\t} \n\t\tPolygonVertexIndex: *6 {\n\t\t\ta: ";
+    for (size_t i = 0; i < indices.size(); ++i) {
+        std::snprintf(buf, sizeof buf, i ? ",%d" : "%d", indices[i]);
+        expected += buf;
+    }
+    const std::string text = plovengine::MakeFbxText(values, indices, "n0", {0, 0, 0});
+    EXPECT_EQ(Between(text, "\t\t\ta: ", "\n\t\t} \n\t\tGeometryVersion"), expected);
 }
 
 TEST_F(FbxExportTest, EmptyListsAndMissingModels) {
