@@ -112,11 +112,12 @@ TEST_F(FbxExportTest, NamesCornersScaleAndTurn) {
         EXPECT_NE(text.find(c.modelLine), std::string::npos);
         EXPECT_EQ(Between(text, "PolygonVertexIndex", "GeometryVersion"),
                   "PolygonVertexIndex: *3 {\n\t\t\ta: 4,6,-6\n\t\t} \n\t\t");
-        EXPECT_EQ(Between(text, "Vertices: *", "}"), "Vertices: *21 {\n\t\t\ta: " + [] {
-            std::string s;
-            for (int i = 0; i < 7; ++i) s += i ? ",0.000000,0.000000,-0.000000" : "0.000000,0.000000,-0.000000";
-            return s;
-        }() + "\n\t\t");
+        EXPECT_EQ(
+            Between(text, "Vertices: *", "}"), "Vertices: *21 {\n\t\t\ta: " + [] {
+                std::string s;
+                for (int i = 0; i < 7; ++i) s += i ? ",0.000000,0.000000,-0.000000" : "0.000000,0.000000,-0.000000";
+                return s;
+            }() + "\n\t\t");
     }
     // Scale and rotation are baked in, the position is not: (1, 0, 0) scaled by 2 and turned 90
     // degrees about y.
@@ -138,9 +139,9 @@ TEST_F(FbxExportTest, NamesCornersScaleAndTurn) {
 // The writer's digits are those of "%f" and "%d" for values where a shortcut would differ: halves
 // at the sixth decimal, the largest floats, negative zero, subnormals and the int extremes.
 TEST(FbxTextTest, NumbersAreWrittenAsPrintfWritesThem) {
-    const std::vector<float> values = {0.0f,      -0.0f,         0.5f,     0.0000005f, -0.0000015f, 1.0f / 3.0f,
-                                       123456.7f, 3.4028235e38f, -FLT_MAX, FLT_MIN,    1e-45f,      2.5e-7f,
-                                       -99.99999f};
+    const std::vector<float> values = {0.0f,        -0.0f,     0.5f,          0.0000005f, -0.0000015f,
+                                       1.0f / 3.0f, 123456.7f, 3.4028235e38f, -FLT_MAX,   FLT_MIN,
+                                       1e-45f,      2.5e-7f,   -99.99999f};
     const std::vector<int32_t> indices = {0, -1, 7, INT32_MAX, INT32_MIN, ~5};
     std::string expected = "\t\t\ta: ";
     char buf[64];
