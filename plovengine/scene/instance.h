@@ -107,6 +107,7 @@ public:
     SInstanceDrawState& DrawState() { return m_drawState; }
     const SInstanceDrawState& DrawState() const { return m_drawState; }
     CBoneSimulation& Bones() { return m_bones; }
+    const CBoneSimulation& Bones() const { return m_bones; }
     bool IsModelLoading() const { return m_polyLoading; }
     bool IsMotionLoading() const { return m_motionLoading; }
     bool IsLightLoading() const { return m_lightLoading; }
