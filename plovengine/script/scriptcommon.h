@@ -52,6 +52,9 @@ std::span<const SBodyRow> InspectBodies();
 std::span<const SBodyRow> ModelQueryBodies();
 // Functions 80-107, 122, 123, 132 and 133: bone settings and groups, debug lines (bonefunctions.cpp).
 std::span<const SBodyRow> BoneBodies();
+// Functions 238-246: EX text for effects, models and motions, emitters and the easing curve
+// (particletextfunctions.cpp).
+std::span<const SBodyRow> ParticleTextBodies();
 
 inline int32_t Int(const Args& args, size_t i) { return ArgAt(args, i).ToInt(); }
 inline float Float(const Args& args, size_t i) { return ArgAt(args, i).ToFloat(); }

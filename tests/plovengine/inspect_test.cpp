@@ -14,6 +14,7 @@
 
 #include "archive/zpkfactory.h"
 #include "plovengine/model/bonesimulation.h"
+#include "plovengine/particles/particleeffect.h"
 #include "plovengine/resource/exinstaller.h"
 #include "plovengine/scene/app.h"
 #include "plovengine/script/plovenginelib.h"
@@ -63,12 +64,14 @@ bone "b" 2 0 40 -20 0
 
 class InspectTest : public plovtest::PlovTest {
 protected:
-    InspectTest() : arrays(m) {
+    explicit InspectTest(bool debugMode = false) : arrays(m), debug(debugMode) {
         MakeArchive({plovtest::ZlbEntry("chara\\hero\\hero.pol", plovtest::Pol(kHero)),
                      plovtest::QntEntry("chara\\hero\\tex.png", plovtest::Solid(8, 4, 10, 20, 30, 255))});
         mainSystem.Answer(iid::IGraphEngine, engine.Get());
         mainSystem.Answer(iid::ITimer, static_cast<ITimer*>(&timer));
         mainSystem.Answer(iid::IVormidIni2, static_cast<IVormidIni2*>(&ini));
+        // With the debug-mode service answering true the resources run in folder mode.
+        mainSystem.Answer(iid::IDebugMode, static_cast<IDebugMode*>(&debug));
         supplier.mainSystem = &mainSystem;
         supplier.manager = manager.Get();
         // The archive's name comes from the process-wide main system's code name (code3D.zpk).
@@ -152,6 +155,11 @@ protected:
         At(k).Bones().UpdateMatrices();
     }
 
+    struct SDebugMode final : IDebugMode {
+        explicit SDebugMode(bool on) : on(on) {}
+        bool IsDebugMode() override { return on; }
+        bool on;
+    };
     testing_shell::FakeVormidIni ini;
     plovtest::CMainSystem mainSystem;
     common::CInterfacePtr<plovtest::CRecordingEngine> engine{new plovtest::CRecordingEngine()};
@@ -161,6 +169,12 @@ protected:
     dispatchrun::CInstalledMachine m;
     arrayfixture::CArrays arrays;
     int32_t plugin = -1;
+    SDebugMode debug;
+};
+
+class FolderInspectTest : public InspectTest {
+protected:
+    FolderInspectTest() : InspectTest(true) {}
 };
 
 TEST_F(InspectTest, ModelCountsNamesAndObjects) {
@@ -412,6 +426,109 @@ TEST_F(InspectTest, SkeletonAndBoneGroupLinesAreRecords) {
     ASSERT_EQ(At(lines).DebugLines().size(), 1u);
     EXPECT_EQ(At(lines).DebugLines()[0].endColour, 0xFF000000u);
     EXPECT_FALSE(Bool(Call(kAddInstanceLine, Args(I(plugin), I(99), F(1), F(2), F(3), I(0), F(4), F(5), F(6), I(0)))));
+}
+
+TEST_F(InspectTest, TheEasingCurve) {
+    struct SCase {
+        float x1, y1, x2, y2, x, expected;
+    };
+    for (const SCase& c : {SCase{0, 0, 0, 0, 0.3f, 0.3f}, SCase{0.25f, 0.1f, 0.25f, 1, 1, 1},
+                           SCase{0, 0, 1, 1, 0.5f, 0.5f}, SCase{0.25f, 0.1f, 0.25f, 1, 0, 0}}) {
+        SCOPED_TRACE(c.x);
+        EXPECT_NEAR(Float(Call(kEvaluateCubicBezier, Args(F(c.x1), F(c.y1), F(c.x2), F(c.y2), F(c.x)))), c.expected,
+                    1e-6f);
+    }
+    // The straight curve gives 0.5 at 0.5 already on its first evaluation.
+    EXPECT_EQ(CubicBezierEase(0, 0, 1, 1, 0.5f), 0.5f);
+}
+
+// In archive mode there is no run-time reader: every EX text function is false and registers
+// nothing.
+TEST_F(InspectTest, EXTextNeedsFolderMode) {
+    const int32_t k = NewInstance(1, "chara\\hero");
+    ASSERT_TRUE(App().GetResourceManager()->GetEXInstaller()->GetDataReader()->AddFromText(
+        "fx\\spark", common::Cp932("エミッタリスト\n*\t\"1\"\n*\t*\t種類 = 0\n")));
+    const int32_t fx = NewInstance(8, "fx\\spark");
+    EXPECT_FALSE(Bool(Call(kApplyModelEXText, Args(S("chara\\hero"), S("スケール = 2\n")))));
+    EXPECT_FALSE(Bool(Call(kApplyMotionEXText, Args(S("chara\\hero"), S("walk"), S("スケール = 2\n")))));
+    EXPECT_FALSE(Bool(Call(kLoadParticleEffectText, Args(I(plugin), I(fx), S("エミッタリスト\n")))));
+    EXPECT_EQ(At(fx).GetParticleEffect()->GetEmitterCount(), 1);
+    EXPECT_EQ(App().GetResourceManager()->GetEXInstaller()->GetRuntimeReader(), nullptr);
+    (void)k;
+}
+
+TEST_F(FolderInspectTest, EXTextReloadsEffectsAndModels) {
+    ASSERT_TRUE(App().GetResourceManager()->IsFolderMode());
+    const int32_t k = NewInstance(1, "chara\\hero");
+    const int32_t fx = NewInstance(8, "fx\\spark");
+    const std::shared_ptr<CParticleEffect> effect = At(fx).GetParticleEffect();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->GetEmitterCount(), 0);  // no EX data of that name yet
+    auto* installer = App().GetResourceManager()->GetEXInstaller();
+
+    // A motion-model instance holds no effect: false, nothing registered.
+    EXPECT_FALSE(Bool(Call(kLoadParticleEffectText, Args(I(plugin), I(k), S("エミッタリスト\n*\t\"1\"\n")))));
+    EXPECT_EQ(installer->GetTree(common::Cp932("chara\\hero")), nullptr);
+
+    const std::string two = "エミッタリスト\n*\t\"1\"\n*\t*\t種類 = 0\n*\t\"2\"\n*\t*\t種類 = 0\n";
+    ASSERT_TRUE(Bool(Call(kLoadParticleEffectText, Args(I(plugin), I(fx), S(two)))));
+    EXPECT_EQ(effect->GetEmitterCount(), 2);
+    // Text that does not parse: false, the registration and the effect stay.
+    EXPECT_FALSE(Bool(Call(kLoadParticleEffectText, Args(I(plugin), I(fx), S("エミッタリスト\n*\t\"1\n{")))));
+    EXPECT_EQ(effect->GetEmitterCount(), 2);
+    EXPECT_NE(installer->GetTree("fx\\spark"), nullptr);
+
+    // A model that is not loaded: false, but the text is registered under its name.
+    EXPECT_FALSE(Bool(Call(kApplyModelEXText, Args(S("chara\\other"), S("スケール = 2\n")))));
+    EXPECT_NE(installer->GetTree("chara\\other"), nullptr);
+    // The loaded one reads its settings again.
+    EXPECT_TRUE(Bool(Call(kApplyModelEXText, Args(S("chara\\hero"), S("スケール = 2\n")))));
+    EXPECT_EQ(At(k).GetPolyData()->GetScale(), 2.0f);
+    EXPECT_FALSE(Bool(Call(kApplyModelEXText, Args(S("chara\\hero"), S("スケール = \n{")))));
+    EXPECT_EQ(At(k).GetPolyData()->GetScale(), 2.0f);
+    EXPECT_FALSE(Bool(Call(kApplyMotionEXText, Args(S("chara\\hero"), S("walk"), S("スケール = 2\n")))));
+}
+
+TEST_F(FolderInspectTest, EmitterReadsAndSwitches) {
+    const int32_t fx = NewInstance(8, "fx\\spark");
+    ASSERT_TRUE(
+        Bool(Call(kLoadParticleEffectText, Args(I(plugin), I(fx), S("エミッタリスト\n*\t\"1\"\n*\t*\t種類 = 0\n")))));
+    CParticleEffect& effect = *At(fx).GetParticleEffect();
+    CParticleEmitter& e = *effect.GetEmitter(0);
+    e.positionKeys = {{0, 0, 2, 4, 6}, {10, 0, 2, 4, 6}};
+    At(fx).MotionTime().frame = 5;
+    auto position = [&](int32_t emitter) {
+        return Bool(Call(kGetEmitterPosition, Args(I(plugin), I(fx), I(emitter), RF(0), RF(1), RF(2))));
+    };
+    ASSERT_TRUE(position(0));
+    EXPECT_TRUE(G3(0) == (S3D{2, 4, 6}));
+    ASSERT_TRUE(Bool(Call(kSetEmitterListSwitch, Args(I(plugin), I(fx), I(0), I(kListPosition), B(false)))));
+    ASSERT_TRUE(position(0));
+    EXPECT_TRUE(G3(0) == (S3D{0, 0, 0}));
+    // List 11 is no list: true, no switch changes, but the effect counts an edit.
+    const auto switches = e.listEnabled;
+    const int32_t counter = effect.GetChangeCounter();
+    EXPECT_TRUE(Bool(Call(kSetEmitterListSwitch, Args(I(plugin), I(fx), I(0), I(11), B(false)))));
+    EXPECT_EQ(e.listEnabled, switches);
+    EXPECT_GT(effect.GetChangeCounter(), counter);
+    // A missing emitter: false, nothing written, the counter raised all the same.
+    for (int i = 0; i < 3; ++i) m.SetGlobal(i, kSentinel);
+    EXPECT_FALSE(position(1));
+    EXPECT_EQ(m.Global(0), kSentinel);
+    const int32_t before = effect.GetChangeCounter();
+    EXPECT_FALSE(Bool(Call(kSetEmitterGizmo, Args(I(plugin), I(fx), I(1), B(true)))));
+    EXPECT_GT(effect.GetChangeCounter(), before);
+
+    EXPECT_TRUE(Bool(Call(kSetEmitterGizmo, Args(I(plugin), I(fx), I(0), B(true)))));
+    EXPECT_TRUE(Bool(Call(kSetEmitterParticleGizmo, Args(I(plugin), I(fx), I(0), B(true)))));
+    EXPECT_TRUE(e.showGizmo && e.showParticleGizmo);
+    ASSERT_TRUE(Bool(Call(kGetEmitterFrameRange, Args(I(plugin), I(fx), I(0), m.RefGlobalInt(0), m.RefGlobalInt(1)))));
+    const std::array<int32_t, 2> range = e.GetActiveFrameRange();
+    EXPECT_EQ(m.Global(0), range[0]);
+    EXPECT_EQ(m.Global(1), range[1]);
+    // A non-effect instance has no emitters.
+    const int32_t k = NewInstance(1);
+    EXPECT_FALSE(Bool(Call(kSetEmitterGizmo, Args(I(plugin), I(k), I(0), B(true)))));
 }
 
 }  // namespace
