@@ -23,6 +23,7 @@
 #include "tests/plovengine/appfakes.h"
 #include "tests/plovengine/modelfixture.h"
 #include "tests/plovengine/recordingengine.h"
+#include "tools/okbasm/declarations.h"
 
 namespace {
 
@@ -529,6 +530,61 @@ TEST_F(FolderInspectTest, EmitterReadsAndSwitches) {
     // A non-effect instance has no emitters.
     const int32_t k = NewInstance(1);
     EXPECT_FALSE(Bool(Call(kSetEmitterGizmo, Args(I(plugin), I(k), I(0), B(true)))));
+}
+
+// Every function of an instance gets its failure value for an instance number that names none
+// (a free slot, one past the table, a negative one), and writes none of its outputs.
+TEST_F(InspectTest, AMissingInstanceGivesEveryFunctionItsFailureValue) {
+    NewInstance(1, "chara\\hero");
+    const int32_t freed = NewInstance(1);
+    ASSERT_TRUE(Bool(Call(kReleaseInstance, Args(I(plugin), I(freed)))));
+    for (int32_t missing : {freed, 50, -1}) {
+        for (uint32_t f = 0; f < kFunctionCount; ++f) {
+            const vormelvm::SHllFunctionDecl& row = kPlovEngineFunctions[f];
+            if (!row.params.starts_with("int plugin, int instance") &&
+                !row.params.starts_with("int plugin, int lineInstance"))
+                continue;
+            if (f == kReleaseInstance) continue;  // releasing a free number changes nothing and is true
+            SCOPED_TRACE(testing::Message() << row.name << " " << missing);
+            std::vector<CHLLArg> args;
+            int32_t slot = 0;
+            for (const std::string& type : okbasm::ParameterTypes(row.params)) {
+                if (type == "ref int" || type == "ref float" || type == "ref bool") {
+                    const int32_t code = type == "ref int"     ? vormelvm::kTypeRefInt
+                                         : type == "ref float" ? vormelvm::kTypeRefFloat
+                                                               : vormelvm::kTypeRefBool;
+                    args.push_back(m.Ref(code, m.Globals(), slot++));
+                } else if (type == "ref string") {
+                    args.push_back(RefString("keep"));
+                } else if (type == "string") {
+                    args.push_back(S("x"));
+                } else if (type == "float") {
+                    args.push_back(F(0.0f));
+                } else if (type == "bool") {
+                    args.push_back(B(true));
+                } else if (type.starts_with("array")) {
+                    args.push_back(I(0));
+                } else {
+                    // The layer, then the missing instance; indices 0 (a bone, group or emitter
+                    // that would exist).
+                    args.push_back(I(args.empty() ? plugin : args.size() == 1 ? missing : 0));
+                }
+            }
+            for (int i = 0; i < 12; ++i) m.SetGlobal(i, kSentinel);
+            CHLLValue expected;
+            InitFailureValue(expected, f);
+            const CHLLValue result = CallWith(f, args);
+            EXPECT_EQ(result.type, expected.type);
+            if (result.type == vormelvm::kTypeString)
+                EXPECT_EQ(m.Text(result), "");
+            else
+                EXPECT_EQ(result.value, expected.value);
+            for (int32_t i = 0; i < slot; ++i) EXPECT_EQ(m.Global(i), kSentinel);
+            for (CHLLArg& arg : args)
+                if (arg.GetTypeCode() == vormelvm::kTypeRefString)
+                    EXPECT_STREQ(arg.GetRefString()->GetString(), "keep");
+        }
+    }
 }
 
 }  // namespace
