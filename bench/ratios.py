@@ -34,6 +34,7 @@ PAIRS = [
     ("tool link send 64 B / socketpair", "BM_ToolLinkSend/64/real_time", "BM_SocketpairWriteAnswer/64/real_time", 1.5, None),
     ("tool link send 4 MiB / socketpair", "BM_ToolLinkSend/4194304/real_time",
      "BM_SocketpairWriteAnswer/4194304/real_time", 1.2, None),
+    ("FBX text export / snprintf", "BM_FbxExportText", "BM_FbxSnprintfYardstick", 0.75, None),
 ]
 
 

@@ -111,6 +111,7 @@ public:
     SInstanceDrawState& DrawState() { return m_drawState; }
     const SInstanceDrawState& DrawState() const { return m_drawState; }
     CBoneSimulation& Bones() { return m_bones; }
+    const CBoneSimulation& Bones() const { return m_bones; }
     bool IsModelLoading() const { return m_polyLoading; }
     bool IsMotionLoading() const { return m_motionLoading; }
     bool IsLightLoading() const { return m_lightLoading; }
@@ -123,6 +124,7 @@ public:
     void SetPosition(float x, float y, float z);
     math3d::S3D GetPosition() const;
     SEulerRotation& Rotation() { return m_rotation; }
+    const SEulerRotation& Rotation() const { return m_rotation; }
     void SetScale(const math3d::S3D& scale) { m_scale = scale; }
     const math3d::S3D& GetScale() const { return m_scale; }
     // B' x R x T: the base matrix with its columns scaled, the rotation, the position.

@@ -22,7 +22,8 @@ struct SJumpTable {
         for (std::span<const SBodyRow> group :
              {script::LifecycleBodies(), script::PlacementBodies(), script::MotionBodies(), script::GroundBodies(),
               script::AppearanceBodies(), script::CameraBodies(), script::RenderSettingBodies(),
-              script::LayerStateBodies()})
+              script::LayerStateBodies(), script::InspectBodies(), script::ModelQueryBodies(), script::BoneBodies(),
+              script::ParticleTextBodies()})
             for (const SBodyRow& row : group) bodies[row.number] = row.body;
     }
 };

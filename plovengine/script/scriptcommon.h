@@ -45,6 +45,16 @@ std::span<const SBodyRow> RenderSettingBodies();
 // Functions 225-236: loading, suspend, thread loading, light parameters, caches, histogram and
 // slot count of a layer (layerstatefunctions.cpp).
 std::span<const SBodyRow> LayerStateBodies();
+// Function 247 so far: inspection and tooling of an instance (inspectfunctions.cpp).
+std::span<const SBodyRow> InspectBodies();
+// Functions 67, 68, 76-78, 108-121, 126, 127 and 134: model queries, light copies and the frame
+// span of a particle effect (modelqueryfunctions.cpp).
+std::span<const SBodyRow> ModelQueryBodies();
+// Functions 80-107, 122, 123, 132 and 133: bone settings and groups, debug lines (bonefunctions.cpp).
+std::span<const SBodyRow> BoneBodies();
+// Functions 238-246: EX text for effects, models and motions, emitters and the easing curve
+// (particletextfunctions.cpp).
+std::span<const SBodyRow> ParticleTextBodies();
 
 inline int32_t Int(const Args& args, size_t i) { return ArgAt(args, i).ToInt(); }
 inline float Float(const Args& args, size_t i) { return ArgAt(args, i).ToFloat(); }

@@ -9,6 +9,7 @@
 #   EXPECT_ERR  texts that must appear in standard error in this order, separated by |;
 #   FRAME_SHA256  FILE|HASH|FILE|HASH..., each file written by the run (saved frames) must have
 #   that SHA-256; REMOVE them first so that a stale file cannot pass
+#   SAME_FILE  FILE|GOLDEN, the file written by the run must hold exactly the golden file's bytes
 # The whole run and its checks happen twice: the machine's fast loop on its executable form, then
 # on the file's code (TAMSEL_VM_FORM=original); both must pass the same checks.
 string(REPLACE "|" ";" ARGS "${ARGS}")
@@ -18,6 +19,7 @@ string(REPLACE "|" ";" EXPECT "${EXPECT}")
 string(REPLACE "|" ";" MATCH_HEX "${MATCH_HEX}")
 string(REPLACE "|" ";" EXPECT_ERR "${EXPECT_ERR}")
 string(REPLACE "|" ";" FRAME_SHA256 "${FRAME_SHA256}")
+string(REPLACE "|" ";" SAME_FILE "${SAME_FILE}")
 foreach(_form rewritten original)
 if(REMOVE)
   file(REMOVE ${REMOVE})
@@ -95,6 +97,18 @@ if(MATCH_HEX)
   file(READ ${_file} _actual HEX)
   if(NOT _actual STREQUAL _expected)
     message(FATAL_ERROR "${_form} form: ${_file} differs from ${_golden}\n  got      ${_actual}\n  expected ${_expected}")
+  endif()
+endif()
+if(SAME_FILE)
+  list(GET SAME_FILE 0 _file)
+  list(GET SAME_FILE 1 _golden)
+  if(NOT EXISTS "${_file}")
+    message(FATAL_ERROR "${_form} form: not written: ${_file}\n--- stdout\n${_out}")
+  endif()
+  file(SHA256 ${_file} _actual)
+  file(SHA256 ${_golden} _expected)
+  if(NOT _actual STREQUAL _expected)
+    message(FATAL_ERROR "${_form} form: ${_file} differs from ${_golden}")
   endif()
 endif()
 if(FRAME_SHA256)

@@ -133,7 +133,7 @@ TEST_F(PlovLibraryTest, NumbersPastTheTableAreInvalid) {
     EXPECT_EQ(kFunctionCount, 248u);
     EXPECT_EQ(Call(248).type, vormelvm::kTypeUnset);
     EXPECT_EQ(Call(static_cast<uint32_t>(-1)).type, vormelvm::kTypeUnset);
-    // 247 is dispatched: a function not built yet answers its failure value (an empty string).
+    // 247 is dispatched: without an instance it answers its failure value (an empty string).
     const CHLLValue last = Call(247, Args(I(plugin), I(0)));
     EXPECT_EQ(m.Text(last), "");
 }
@@ -215,15 +215,12 @@ TEST_F(PlovLibraryTest, PositionsAreWrittenAndReadBack) {
     EXPECT_EQ(m.Global(0), kSentinel);
 }
 
-TEST_F(PlovLibraryTest, AFunctionNotBuiltTracesOncePerNumber) {
-    // A function no other test calls: the trace is once per process.
+// Every number of the table has its body: none answers through the "(not built yet)" trace, even
+// with its arguments missing.
+TEST_F(PlovLibraryTest, EveryFunctionIsBuilt) {
     testing_shell::ShellStateGuard guard;
-    EXPECT_FALSE(Bool(Call(kApplyModelEXText, Args(S("chara\\hero"), S("x")))));
-    EXPECT_FALSE(Bool(Call(kApplyModelEXText, Args(S("chara\\hero"), S("x")))));
-    const std::string line = "PlovEngine function 245 (not built yet)";
-    const size_t first = guard.debugger.find(line);
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(guard.debugger.find(line, first + 1), std::string::npos);
+    for (uint32_t f = 0; f < kFunctionCount; ++f) Call(f, Args(I(1000), I(1000)));
+    EXPECT_EQ(guard.debugger.find("(not built yet)"), std::string::npos) << guard.debugger;
 }
 
 // ---- layers, data files and instances
