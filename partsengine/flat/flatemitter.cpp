@@ -149,6 +149,11 @@ void CFlatEmitterInstance::Bind(FlatDataPtr flat, std::shared_ptr<const CFlatEmi
     // One generator for each emission frame that can be alive at once.
     m_rand.SetCapacity(m_emitter->lifetime);
     m_dataVersion = m_flat->GetDataVersion();
+    // Without a component that follows, the follow update would give the birth entry back.
+    const CFlatEmitterData& e = *m_emitter;
+    m_follows = e.positionInherit == 1 || e.originInherit == 1 || e.rotationInherit == 1 || e.scaleInherit == 1 ||
+                e.flipLeftRightInherit == 1 || e.flipTopBottomInherit == 1 || e.alphaInherit == 1 ||
+                e.addColorInherit == 1 || e.multiplyColorInherit == 1 || e.drawFilterInherit == 1;
     const auto& layer = m_layer->Layer();
     const int64_t frames = layer ? int64_t{layer->length} - m_emitter->lifetime + 1 : 0;
     // A lifetime of 0 or below emits nothing.
@@ -309,9 +314,10 @@ CFlatImageInstance& CFlatEmitterInstance::NextImage() {
 }
 
 void CFlatEmitterInstance::EvaluateParticles(int32_t frame) {
-    HideAll();
+    // The images used this frame are placed and shown, the rest hidden afterwards.
     m_usedImages = 0;
     m_particles.clear();
+    GetParticleAnchor(m_anchorX, m_anchorY);
     const CFlatLayerData& layer = *m_layer->Layer();
     const int64_t start = layer.startFrame;
     const int64_t lastEmission = start + int64_t{layer.length} - m_emitter->lifetime;
@@ -325,6 +331,7 @@ void CFlatEmitterInstance::EvaluateParticles(int32_t frame) {
         if (count <= 0 || !m_layer->HasKeyAt(static_cast<int32_t>(i))) continue;
         if (!EmitFrame(frame, static_cast<int32_t>(i), count, budget)) break;
     }
+    for (size_t i = m_usedImages; i < m_images.size(); ++i) m_images[i]->SetVisible(false);
 }
 
 bool CFlatEmitterInstance::EmitFrame(int32_t frame, int32_t emissionFrame, int32_t count, int32_t& budget) {
@@ -364,7 +371,7 @@ bool CFlatEmitterInstance::EmitFrame(int32_t frame, int32_t emissionFrame, int32
     const int64_t birthIndex = std::max<int64_t>(0, static_cast<int64_t>(m_history.size()) - 1 - ageFrames);
     const CComposedDrawState* birth = &m_history[static_cast<size_t>(birthIndex)];
     CComposedDrawState followed;
-    if (!m_current.chain.empty() && static_cast<size_t>(birthIndex) + 1 != m_history.size()) {
+    if (m_follows && !m_current.chain.empty() && static_cast<size_t>(birthIndex) + 1 != m_history.size()) {
         followed = FollowUpdate(*birth);
         birth = &followed;
     }
@@ -378,9 +385,6 @@ bool CFlatEmitterInstance::EmitFrame(int32_t frame, int32_t emissionFrame, int32
         reference = KeyPosition(layer, frame);
     else if (e.positionInherit == 2)
         reference = KeyPosition(layer, i);
-
-    int32_t anchorX = 0, anchorY = 0;
-    GetParticleAnchor(anchorX, anchorY);
 
     // The seed wraps rather than overflowing.
     m_rand.Select(static_cast<int32_t>(static_cast<uint32_t>(e.seed) *
@@ -514,8 +518,8 @@ bool CFlatEmitterInstance::EmitFrame(int32_t frame, int32_t emissionFrame, int32
         properties.angleX = rotationX;
         properties.angleY = rotationY;
         properties.angleZ = rotationZ;
-        properties.originX = anchorX;
-        properties.originY = anchorY;
+        properties.originX = m_anchorX;
+        properties.originY = m_anchorY;
         properties.originMode = 1;
         properties.drawFilter = e.drawFilter;
         properties.textureFiltering = 1;
@@ -526,8 +530,8 @@ bool CFlatEmitterInstance::EmitFrame(int32_t frame, int32_t emissionFrame, int32
         const float y = (offset.y + displacement.y) * ppm;
         state.ApplyComponentProperties(x, y, scaleX, properties);
 
+        // Applying the frame shows the element it selects.
         CFlatImageInstance& image = NextImage();
-        image.SetVisible(true);
         image.ApplyFrame(ageFrames, state);
 
         SFlatParticle out;

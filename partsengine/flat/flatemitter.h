@@ -116,6 +116,8 @@ private:
     const CFlatLayerInstance* m_layer;
     bool m_textureSuspend = false;
     bool m_capTraced = false;
+    bool m_follows = false;
+    int32_t m_anchorX = 0, m_anchorY = 0;  // of the frame being evaluated
     std::vector<SFlatParticle> m_particles;
     std::vector<STransformEntry> m_chain;  // reused by ComposeAtBirth
 };
