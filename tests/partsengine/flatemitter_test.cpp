@@ -162,6 +162,42 @@ TEST_F(FlatEmitter, SpreadsFollowTheRuleOfTheFlatsVersion) {
     }
 }
 
+TEST_F(FlatEmitter, DirectionsFollowTheirMode) {
+    // The layer moves right; the vector is (0, 0, 1); an area of 1 x 0.5 metres; no speed, so a
+    // particle stands at its area offset.
+    const struct {
+        int32_t mode;
+        const char* expected;
+    } cases[] = {{2, "along"}, {3, "against"}, {4, "perpendicular"}, {5, "outward"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        flatpack::SEmitter e = Basic(1, 5);
+        e.directionMode = c.mode;
+        e.direction[2] = 1.0f;
+        e.areaShape = 3;
+        e.areaA = 1.0f;
+        e.areaB = 0.5f;
+        PlayEmitter(e, 15, 0, 5, 6, 2.0f);
+        ShowFrame(2);
+        ASSERT_EQ(Live().size(), 1u);
+        const SFlatParticle& p = Live()[0];
+        const auto& d = p.direction;
+        switch (c.mode) {
+        case 2: EXPECT_EQ(d, (math3d::S3D{1.0f, 0.0f, 0.0f})); break;
+        case 3: EXPECT_EQ(d, (math3d::S3D{-1.0f, 0.0f, 0.0f})); break;
+        case 4:
+            EXPECT_NEAR(d.z, 0.0f, 1e-6f);
+            EXPECT_NEAR(d.x * d.x + d.y * d.y, 1.0f, 1e-5f);
+            break;
+        default: {
+            const float length = std::sqrt(p.x * p.x + p.y * p.y);
+            EXPECT_NEAR(d.x, p.x / length, 1e-5f);
+            EXPECT_NEAR(d.y, p.y / length, 1e-5f);
+        }
+        }
+    }
+}
+
 TEST_F(FlatEmitter, TheSameFrameAgainAndASeekBackAndForthShowTheSameParticles) {
     flatpack::SEmitter e = Basic(200, 15);
     e.areaShape = 1;
