@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "foundation/common/codepage.h"
@@ -347,9 +348,10 @@ bool CFlatEmitterInstance::EmitFrame(int32_t frame, int32_t emissionFrame, int32
     const float mpp = m_flat->GetMetresPerPixel();
 
     S3D motion;
-    if (layer.HasKeyAt(i - 1))
+    // A layer may start or end at the ends of the int32 range: no neighbour lies beyond them.
+    if (i > INT32_MIN && layer.HasKeyAt(i - 1))
         motion = (KeyPosition(layer, i) - KeyPosition(layer, i - 1)).Normalize();
-    else if (layer.HasKeyAt(i + 1))
+    else if (i < INT32_MAX && layer.HasKeyAt(i + 1))
         motion = (KeyPosition(layer, i + 1) - KeyPosition(layer, i)).Normalize();
 
     int32_t alpha = 255;
