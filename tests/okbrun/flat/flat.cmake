@@ -22,7 +22,7 @@ add_custom_command(OUTPUT ${_flsrc}/codeFlat.zpk
     ${_fl}/codeFlat.list
   COMMENT "Writing the flat games' archive" VERBATIM)
 set(_flgames "")
-foreach(_n functions frames emitter)
+foreach(_n functions frames emitter button)
   tamsel_assemble(okbrun ${_fl}/${_n}.s ${_flg}/${_n}/code.okb)
   add_custom_command(OUTPUT ${_flg}/${_n}/codeFlat.zpk
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_flg}/${_n}
@@ -53,6 +53,14 @@ add_test(NAME okbrun_flat_emitter COMMAND ${_run}
   "-DFRAME_SHA256=${_fle}/emitter20a.bmp|08a04c5b3e9790644fb0ee9841071ec063458e43d2d0cf1798b968faa3542f14|${_fle}/emitter20.bmp|08a04c5b3e9790644fb0ee9841071ec063458e43d2d0cf1798b968faa3542f14"
   "-DEXPECT=GetFlatCurrentFrame(10, 1) = 20|saved emitter20a.bmp|GetFlatCurrentFrame(10, 1) = 40|GetFlatCurrentFrame(10, 1) = 20|saved emitter20.bmp"
   ${_script})
+# A button whose state flats ("btn／通常", ...) are the flat "frames", with the caption "OK": the
+# caption is not drawn over a flat, so the saved picture is the frames test's flat0.bmp.
+set(_flb ${_flg}/button)
+add_test(NAME okbrun_flat_button COMMAND ${_run}
+  "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-flat-button|${_flb}" -DSTATUS=0
+  "-DREMOVE=${_flb}/button0.bmp"
+  "-DFRAME_SHA256=${_flb}/button0.bmp|600f456b326fd8359ab108e6e47c6df49c6b5c86180ba4bd5409f0a13e3a22e6"
+  "-DEXPECT=Button_GetFlatName(30) = btn|saved button0.bmp" ${_script})
 add_custom_target(okbrun_flat_games DEPENDS ${_flgames})
 add_dependencies(okbrun okbrun_flat_games)
 set_property(GLOBAL APPEND PROPERTY TAMSEL_FIXTURE_TARGETS okbrun_flat_games)
