@@ -9,6 +9,13 @@
 // state applied (placed again under the flat's camera), one step and the queueing. The yardstick
 // is the parts-frame work for 100 CG parts (partsframe_bench.cpp: draw states, quads, queueing).
 // Target: at most 1.5 x the yardstick and 0.2 ms.
+//
+// Emitters: one frame of an emitter layer with 500 particles alive (lifetime 60, data version 14,
+// a sphere of emission, random directions with a spread, scale and turn spreads, gravity, fades),
+// the layer moving: the frame evaluated again from scratch with the generator pool warm, the same
+// frame reached by a step from the frame before, and reached by a seek back from the frame after.
+// The yardstick is the parts-frame work for 500 CG parts (BM_PartsFrame500's work, run here).
+// Target: at most 2 x the yardstick; the seek no slower than the step.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
@@ -342,5 +349,142 @@ void BM_FlatStep100_PartsFrame100Yardstick(benchmark::State& state) {
     benchsupport::RunPartsFrame(state, kParents, kChildren, kViewWidth, kViewHeight);
 }
 BENCHMARK(BM_FlatStep100_PartsFrame100Yardstick)->Unit(benchmark::kMicrosecond);
+
+// ---- emitters ----
+
+constexpr int32_t kEmitterLifetime = 60;
+constexpr int32_t kEmitterLayerLength = 120;
+constexpr int32_t kEmitterFrame = 60;  // every emission frame alive is one of frames 1 .. 60
+
+partsengine::FlatDataPtr MakeEmitterFlat() {
+    flatpack::SEmitter e;
+    e.particleName = "spark.png";
+    e.areaShape = 1;
+    e.areaA = 0.4f;
+    e.areaB = 0.1f;
+    // 61 emission frames; 60 of them alive at once give 500 particles.
+    e.particleTotal = 500 * (kEmitterLayerLength - kEmitterLifetime + 1) / kEmitterLifetime;
+    e.lifetime = kEmitterLifetime;
+    for (auto& row : e.scale) {
+        row[0] = 1.0f, row[1] = 0.3f, row[2] = 0.5f, row[3] = 0.2f;
+    }
+    e.rotation[2][0] = 0.0f, e.rotation[2][1] = 180.0f, e.rotation[2][2] = 90.0f, e.rotation[2][3] = 180.0f;
+    e.directionMode = 0;
+    e.spreadAngle = 20.0f;
+    e.speed = 1.0f;
+    e.speedSpread = 30.0f;
+    e.gravity = true;
+    e.fadeInFrames = 5;
+    e.fadeOutFrames = 10;
+    e.seed = 12345;
+    std::vector<flatpack::SItem> items;
+    items.push_back(flatpack::ImageItem(
+        "spark.png", cgfixture::MakePNG(MakePicture(16, 16, 3), {PNG_COLOR_TYPE_RGBA, 8, false}), 0, 14));
+    items.push_back(flatpack::EmitterItem("sparks", e, 14));
+    flatpack::SLayer layer{"emitter", "sparks", 3, 0, kEmitterLayerLength, {}, {}, {}};
+    for (int f = 0; f < kEmitterLayerLength; ++f) {
+        flatpack::SGraphicKey key;
+        key.x = static_cast<float>(400 + f * 2);
+        key.y = 300.0f;
+        layer.frames.push_back({key});
+    }
+    flatpack::STimeline timeline;
+    timeline.layers.push_back(std::move(layer));
+    flatpack::SHeader header;
+    header.version = 14;
+    header.fps = kPlayFps;
+    header.viewWidth = kViewWidth;
+    header.viewHeight = kViewHeight;
+    flatpack::SFlat flat;
+    flat.chunks = {flatpack::HeaderChunk(header), flatpack::LibraryChunk(std::move(items)),
+                   flatpack::TimelineChunk(timeline)};
+    const std::vector<uint8_t> bytes = flatpack::WriteFlat(flat);
+    auto data = std::make_shared<partsengine::CFlatData>();
+    if (!data->Read(bytes.data(), static_cast<int64_t>(bytes.size()))) return nullptr;
+    return data;
+}
+
+enum class EEmitterRun { kAgain, kStep, kSeek };
+
+void RunEmitterFrame(benchmark::State& state, EEmitterRun run) {
+    benchsupport::CHeadlessSpriteEngine headless(kViewWidth, kViewHeight);
+    if (!headless.ready) {
+        state.SkipWithError("no sprite engine");
+        return;
+    }
+    const bool hadFactory = surfacefactory::GetSurfaceFactory().IsValid();
+    const bool hadDecoder = decodecg::GetDecodeCG().IsValid();
+    if (!hadFactory) surfacefactory::CreateSurfaceFactory();
+    if (!hadDecoder) decodecg::CreateDecodeCG();
+    partsengine::CreateDefaultProjection(kViewWidth, kViewHeight);
+    {
+        CBenchComponent component;
+        common::CInterfacePtr<partsengine::CLLParts> part(
+            new partsengine::CLLParts(1, &component, nullptr, nullptr, nullptr));
+        partsengine::CFlatNamePairs pairs;
+        partsengine::CFlatPlayer player(part.Get(), &pairs);
+        const partsengine::CDrawState partState;
+        const auto frame = [&](int32_t milliseconds) {
+            quabbit::ClearFrameList();
+            player.AdvanceTime(milliseconds);
+            player.ApplyDrawState(partState);
+            player.Step();
+            player.QueueDraw();
+        };
+        if (!player.SetData(MakeEmitterFlat())) {
+            state.SkipWithError("flat not made");
+        } else {
+            frame(0);
+            player.Seek(kEmitterFrame);
+            frame(0);
+            player.Pause();
+            for (auto _ : state) {
+                if (run == EEmitterRun::kStep) {
+                    state.PauseTiming();
+                    player.Seek(kEmitterFrame - 1);
+                    frame(0);
+                    player.Resume();
+                    state.ResumeTiming();
+                    frame(1000 / kPlayFps);
+                    player.Pause();
+                } else if (run == EEmitterRun::kSeek) {
+                    state.PauseTiming();
+                    player.Seek(kEmitterFrame + 1);
+                    frame(0);
+                    state.ResumeTiming();
+                    player.Seek(kEmitterFrame);
+                    frame(0);
+                } else {
+                    frame(0);
+                }
+                benchmark::DoNotOptimize(quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().size());
+            }
+            state.counters["queued"] =
+                static_cast<double>(quabbit::GetSpriteEngine()->m_renderer->GetFrameList().GetRecords().size());
+            state.counters["frame"] = player.GetCurrentFrame();
+        }
+    }
+    partsengine::ReleaseDefaultProjection();
+    if (!hadDecoder) decodecg::ReleaseDecodeCG();
+    if (!hadFactory) surfacefactory::ReleaseSurfaceFactory();
+}
+
+void BM_FlatEmitter500(benchmark::State& state) { RunEmitterFrame(state, EEmitterRun::kAgain); }
+void BM_FlatEmitter500_Step(benchmark::State& state) { RunEmitterFrame(state, EEmitterRun::kStep); }
+void BM_FlatEmitter500_Seek(benchmark::State& state) { RunEmitterFrame(state, EEmitterRun::kSeek); }
+BENCHMARK(BM_FlatEmitter500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlatEmitter500_Step)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlatEmitter500_Seek)->Unit(benchmark::kMicrosecond);
+
+// BM_PartsFrame500's work: 25 parents of 20 CG parts.
+void BM_FlatEmitter500_PartsFrame500Yardstick(benchmark::State& state) {
+    benchsupport::CHeadlessSpriteEngine headless(kViewWidth, kViewHeight);
+    if (!headless.ready) {
+        state.SkipWithError("no sprite engine");
+        return;
+    }
+    benchsupport::RunPartsFrame(state, 25, 20, kViewWidth, kViewHeight);
+}
+BENCHMARK(BM_FlatEmitter500_PartsFrame500Yardstick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

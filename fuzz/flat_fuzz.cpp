@@ -2,7 +2,8 @@
 // each layer's keys lie within its frames, the end frame is the last frame of a layer, sizes of
 // images and atlas sprites come back, labels find a frame, and the debug text is built. It then
 // plays: bound, stepped with time, sought, restarted, hit and refreshed, its frames staying on its
-// main timeline and its nested timelines within the player's bounds.
+// main timeline, its nested timelines within the player's bounds and its emitters' particles and
+// history within theirs.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,11 @@ void CheckFrame(const partsengine::CFlatPlayer& player) {
     const auto* root = player.Root();
     if (!root || !root->TimeLine()) return;
     Check(root->GetCurrentFrame() >= 0 && root->GetCurrentFrame() <= std::max(0, root->GetEndFrame()));
+    for (const auto& layer : root->GraphicLayers())
+        if (const auto* emitter = layer->Emitter()) {
+            Check(emitter->Particles().size() <= static_cast<size_t>(partsengine::kFlatMaxParticlesPerFrame));
+            Check(emitter->History().size() <= static_cast<size_t>(std::max(1, layer->Layer()->length)));
+        }
 }
 
 void Play(const std::shared_ptr<partsengine::CFlatData>& flat) {

@@ -70,8 +70,21 @@ int main(int argc, char** argv) {
                            keyed("e", "fx", 6),
                            flatpack::SLayer{"s", "se", 4, 0, 6, {}, {0, 1}, {}},
                            script};
+        // A live emitter: particles from a sphere, spread, falling, flying to the picture's pixels.
         flatpack::SEmitter emitter;
         emitter.particleName = "img";
+        emitter.particleTotal = 6;
+        emitter.lifetime = 3;
+        emitter.areaShape = 1;
+        emitter.areaA = 1.0f;
+        emitter.directionMode = 1;
+        emitter.direction[0] = 1.0f;
+        emitter.spreadAngle = 30.0f;
+        emitter.gravity = true;
+        emitter.targetMode = 2;
+        emitter.targetImageName = "img";
+        emitter.historyMode = 0;
+        emitter.positionInherit = 1;
         flatpack::SFlat flat;
         flat.chunks = {flatpack::HeaderChunk(flatpack::SHeader()), flatpack::TimelineChunk(timeline),
                        flatpack::LibraryChunk({flatpack::ImageItem("img", qnt, 1, 15), flatpack::SoundItem("se", wav),

@@ -50,6 +50,7 @@ void CFlatLayerInstance::Reset() {
     m_showsImage = m_showsTimeLine = m_showsEmitter = false;
     m_image.reset();
     m_nested.reset();
+    m_emitter.reset();
     m_layer.reset();
     m_flat.reset();
 }
@@ -83,8 +84,7 @@ bool CFlatLayerInstance::Bind(FlatDataPtr flat, std::shared_ptr<CFlatLayerData> 
     }
     if (m_flat->HasEmitter(item)) {
         m_showsEmitter = true;
-        common::TraceOutputLine(common::FormatString(
-            common::Cp932("【フラット】エミッタ【%s】はまだ表示できません (not built yet)").c_str(), item.c_str()));
+        MakeEmitter();
         return true;
     }
     return false;
@@ -105,6 +105,12 @@ void CFlatLayerInstance::MakeNestedTimeLine() {
     m_nested = std::make_unique<CFlatTimeLineInstance>(nullptr, this, m_pairs);
     if (m_textureSuspend) m_nested->SuspendTextures();
     m_nested->Init(m_flat, std::move(timeline));
+}
+
+void CFlatLayerInstance::MakeEmitter() {
+    m_emitter = std::make_unique<CFlatEmitterInstance>(this, m_pairs);
+    if (m_textureSuspend) m_emitter->SuspendTextures();
+    m_emitter->Bind(m_flat, m_flat->GetEmitter(m_layer->itemName));
 }
 
 void CFlatLayerInstance::PlaceKeys(CDrawState& state, const std::vector<CFlatKeyDataGraphic>& keys) const {
@@ -155,6 +161,11 @@ void CFlatLayerInstance::Update(int32_t frame, bool sound, bool advanceNested, c
                 else
                     m_nested->ApplyCurrent(placed);
             }
+        } else if (m_showsEmitter) {
+            if (!m_emitter) MakeEmitter();
+            CDrawState placed = state;
+            PlaceKeys(placed, *keys);
+            m_emitter->Evaluate(frame, placed, images);
         }
         return;
     }
@@ -163,6 +174,9 @@ void CFlatLayerInstance::Update(int32_t frame, bool sound, bool advanceNested, c
     } else if (m_showsTimeLine) {
         // Keys that come back start the timeline again at its frame 0.
         m_nested.reset();
+    } else if (m_showsEmitter) {
+        // The same for an emitter: its history starts again.
+        m_emitter.reset();
     }
 }
 
@@ -193,6 +207,8 @@ void CFlatLayerInstance::QueueDraw() {
         if (m_image) m_image->QueueDraw();
     } else if (m_showsTimeLine) {
         if (m_nested) m_nested->QueueDraw();
+    } else if (m_emitter) {
+        m_emitter->QueueDraw();
     }
 }
 
@@ -201,6 +217,8 @@ void CFlatLayerInstance::RefreshImageName(const std::string& name) {
         if (m_image) m_image->RefreshName(name);
     } else if (m_showsTimeLine) {
         if (m_nested) m_nested->RefreshImageName(name);
+    } else if (m_emitter) {
+        m_emitter->RefreshImageName(name);
     }
 }
 
@@ -211,6 +229,7 @@ void CFlatLayerInstance::RefreshSoundName(const std::string& name) {
 void CFlatLayerInstance::CollectEngineSprites(std::vector<std::shared_ptr<quabbit::CSprite>>& out) const {
     if (m_image) m_image->CollectEngineSprites(out);
     if (m_nested) m_nested->CollectEngineSprites(out);
+    if (m_emitter) m_emitter->CollectEngineSprites(out);
 }
 
 void CFlatLayerInstance::CollectPlacementChain(std::vector<STransformEntry>& out) const {
@@ -245,24 +264,28 @@ void CFlatLayerInstance::CollectPlacementChain(std::vector<STransformEntry>& out
 
 bool CFlatLayerInstance::HitTest(int32_t x, int32_t y, bool pixelTest) {
     if (m_image && m_image->HitTest(x, y, pixelTest)) return true;
-    return m_nested && m_nested->HitTest(x, y, pixelTest);
+    if (m_nested && m_nested->HitTest(x, y, pixelTest)) return true;
+    return m_emitter && m_emitter->HitTest(x, y, pixelTest);
 }
 
 bool CFlatLayerInstance::HasDisplayElement() const {
     if (m_image && m_image->ElementCount() > 0) return true;
-    return m_nested && m_nested->HasDisplayElement();
+    if (m_nested && m_nested->HasDisplayElement()) return true;
+    return m_emitter && m_emitter->HasDisplayElement();
 }
 
 void CFlatLayerInstance::SuspendTextures() {
     m_textureSuspend = true;
     if (m_image) m_image->SuspendTextures();
     if (m_nested) m_nested->SuspendTextures();
+    if (m_emitter) m_emitter->SuspendTextures();
 }
 
 void CFlatLayerInstance::ResumeTextures() {
     m_textureSuspend = false;
     if (m_image) m_image->ResumeTextures();
     if (m_nested) m_nested->ResumeTextures();
+    if (m_emitter) m_emitter->ResumeTextures();
 }
 
 // ---- Timelines ------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "partsengine/flat/flatdata.h"
+#include "partsengine/flat/flatemitter.h"
 #include "partsengine/flat/flatimage.h"
 #include "partsengine/flat/flatkeylayers.h"
 #include "partsengine/flat/flatnamepairs.h"
@@ -81,6 +82,7 @@ public:
     CFlatTimeLineInstance* Owner() const { return m_timeline; }
     CFlatImageInstance* Image() const { return m_image.get(); }
     CFlatTimeLineInstance* NestedTimeLine() const { return m_nested.get(); }
+    CFlatEmitterInstance* Emitter() const { return m_emitter.get(); }
     bool ShowsImage() const { return m_showsImage; }
     bool ShowsTimeLine() const { return m_showsTimeLine; }
     bool ShowsEmitter() const { return m_showsEmitter; }
@@ -92,6 +94,7 @@ public:
 
 private:
     void MakeNestedTimeLine();
+    void MakeEmitter();
     // Copies the state only when something will use the placed keys.
     void PlaceKeys(CDrawState& state, const std::vector<CFlatKeyDataGraphic>& keys) const;
 
@@ -101,6 +104,7 @@ private:
     CFlatTimeLineInstance* m_timeline;
     std::unique_ptr<CFlatImageInstance> m_image;
     std::unique_ptr<CFlatTimeLineInstance> m_nested;
+    std::unique_ptr<CFlatEmitterInstance> m_emitter;
     bool m_showsImage = false;
     bool m_showsTimeLine = false;
     bool m_showsEmitter = false;

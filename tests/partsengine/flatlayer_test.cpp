@@ -48,15 +48,24 @@ TEST_F(FlatLayer, AnEmptyOrUnknownItemShowsNothing) {
     EXPECT_FALSE(player->HasDisplayElement());
 }
 
-TEST_F(FlatLayer, AnEmitterLayerBindsAndShowsNothingYet) {
+TEST_F(FlatLayer, AnEmitterLayerBindsAnEmitterThatLivesWhileTheLayerHasKeys) {
     SFlatBuild b;
-    b.items.push_back(flatpack::EmitterItem("sparks", flatpack::SEmitter{}, 15));
-    b.main.layers = {Keyed("P", "sparks", 0, 5)};
+    b.items.push_back(Image("a.png"));
+    flatpack::SEmitter e;
+    e.particleName = "a.png";
+    e.particleTotal = 3;
+    e.lifetime = 2;
+    b.items.push_back(flatpack::EmitterItem("sparks", e, 15));
+    b.main.layers = {Keyed("P", "sparks", 0, 3), Clock(5)};
     Play(b);
     EXPECT_TRUE(Layer(0).ShowsEmitter());
-    EXPECT_TRUE(Traced(flattest::J("【フラット】エミッタ【sparks】はまだ表示できません (not built yet)")));
+    ASSERT_NE(Layer(0).Emitter(), nullptr);
+    Frame(0);
+    EXPECT_TRUE(player->HasDisplayElement());
+    Frames(3);
+    EXPECT_EQ(Current(), 3);
+    EXPECT_EQ(Layer(0).Emitter(), nullptr);
     EXPECT_EQ(Frame(0), Names{});
-    EXPECT_FALSE(player->HasDisplayElement());
 }
 
 TEST_F(FlatLayer, FramesOutsideTheLayerHideItsImage) {

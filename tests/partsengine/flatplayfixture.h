@@ -239,6 +239,10 @@ private:
                 for (size_t i = 0; i < image->ElementCount(); ++i)
                     names[image->Element(i).EngineSprite().get()] = image->ElementName(i);
             if (const auto* nested = layer->NestedTimeLine()) NameSprites(*nested, names);
+            if (const auto* emitter = layer->Emitter())
+                for (const auto& image : emitter->Images())
+                    for (size_t i = 0; i < image->ElementCount(); ++i)
+                        names[image->Element(i).EngineSprite().get()] = image->ElementName(i);
         }
     }
 };
