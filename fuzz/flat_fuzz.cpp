@@ -30,7 +30,8 @@ void CheckTimeLine(const partsengine::CFlatTimeLineData& timeline) {
             Check(layer->graphicKeys.empty());
         for (const auto& [frame, key] : layer->scriptKeys) {
             Check(key != nullptr && layer->GetScriptKey(frame) == key);
-            if (!key->label.empty()) Check(layer->FindScriptKeyFrame(key->label) != -1);
+            // A key the file puts at frame -1 is kept but can never be reached, so its label finds -1.
+            if (!key->label.empty() && frame >= 0) Check(layer->FindScriptKeyFrame(key->label) != -1);
         }
         for (const auto& [frame, key] : layer->soundKeys) Check(layer->GetSoundKey(frame) == key);
     }
