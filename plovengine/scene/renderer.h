@@ -12,6 +12,7 @@
 #include "plovengine/resource/surfacetexture.h"
 #include "plovengine/scene/drawinstance.h"
 #include "plovengine/scene/instanceview.h"
+#include "plovengine/scene/rendereffects.h"
 
 namespace plovengine {
 
@@ -47,6 +48,7 @@ public:
     CRenderContext& GetContext() { return m_context; }
     CInstanceViewList& GetViews() { return m_views; }
     CSurfaceTextureCache& GetSurfaceTextures() { return m_surfaceTextures; }
+    CRenderEffects& GetEffects() { return m_effects; }
     // The restored renderer creates every pending texture at once.
     void SetRestored(bool on) { m_restored = on; }
 
@@ -78,6 +80,7 @@ private:
     CDrawList m_drawList;
     std::vector<IDrawInstance*> m_singles;
     std::vector<std::span<CMesh* const>> m_groups;
+    CRenderEffects m_effects;
 };
 
 }  // namespace plovengine

@@ -161,6 +161,43 @@ TEST_F(RendererTest, TheLitFrameHasItsGoldenHashAtEverySimdLevel) {
     EXPECT_EQ(Fnv1a(frames[0]), 14883801112798761923ull);
 }
 
+TEST_F(RendererTest, ACasterShadowsTheFloorBehindItByTheShadowStrength) {
+    // The quad at z = 20 casts; a floor four times its size at z = 30 receives. The light leans
+    // to +x, so the shadow shows right of the caster.
+    plovengine::SSceneSettings& s = scene->Settings();
+    s.optionKeys[plovengine::SSceneSettings::kOptionLighting] = 0;
+    s.shadow.count = 1;
+    s.shadow.lightDirection = {0.6f, 0.0f, 1.0f};
+    s.shadow.sizeLevel = 4;  // 256 x 256
+    plovengine::CInstance& caster = *scene->Instances().Get(0);
+    caster.SetPosition(0.0f, 0.0f, 25.0f);
+    caster.DrawState().castsShadow = true;
+    plovengine::CInstance& floor = *scene->Instances().Get(scene->Instances().Create());
+    ASSERT_TRUE(floor.SetKind(1));
+    ASSERT_TRUE(floor.SetDataName("m", textures.get(), manager.get()));
+    floor.SetPosition(0.0f, 0.0f, 30.0f);
+    floor.SetScale({4.0f, 4.0f, 1.0f});
+    floor.DrawState().receivesShadow = true;
+    std::vector<std::vector<uint8_t>> frames;
+    for (graphdevice::SimdLevel level : {graphdevice::SimdLevel::Scalar, graphdevice::SimdLevel::AVX2}) {
+        control->SetSimdLevel(level);
+        Frame();
+        frames.push_back(Frame());
+    }
+    EXPECT_TRUE(Notices().empty()) << ::testing::PrintToString(Notices());
+    const std::vector<uint8_t>& frame = frames[0];
+    EXPECT_EQ(frame, frames[1]);
+    // The caster itself and the lit floor left of it show the texel; the floor in the shadow,
+    // half of it (strength 0.5), within one step for the map's blur.
+    const std::vector<uint8_t> texel = {10, 200, 30, 255};
+    EXPECT_EQ(Pixel(frame, 32, kHeight / 2), texel);
+    EXPECT_EQ(Pixel(frame, 20, kHeight / 2), texel);
+    EXPECT_EQ(Pixel(frame, 50, kHeight / 2), texel);
+    const std::vector<uint8_t> shadowed = Pixel(frame, 42, kHeight / 2);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(shadowed[k], texel[k] / 2, 1) << k;
+    EXPECT_EQ(Fnv1a(frame), 2850390545400141251ull);
+}
+
 TEST_F(RendererTest, AViewLeftOfTheScreenFailsTheDrawWithoutAMessage) {
     Frame();
     scene->ViewRect() = common::CRect(-1, 0, kWidth, kHeight);
