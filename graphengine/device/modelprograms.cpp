@@ -12,19 +12,19 @@ namespace graphdevice::soft {
 namespace {
 
 // Key bits the programs read.
-constexpr uint32_t kKeyTexture = 1u << 4, kKeyLighting = 1u << 7, kKeySkinned = 1u << 14, kKeyShadow = 1u << 20,
-                   kKeyGrayscale = 1u << 21, kKeyInstanced = 1u << 25;
+constexpr uint32_t kKeyZ = 1u << 3, kKeyTexture = 1u << 4, kKeyLighting = 1u << 7, kKeySkinned = 1u << 14,
+                   kKeyShadow = 1u << 20, kKeyGrayscale = 1u << 21, kKeyInstanced = 1u << 25;
 
 // Inputs in the order of the mesh vertex.
 enum ModelInput : int32_t { kPosition, kNormal, kTangent, kColour0, kColour1, kTex0, kTex1, kTex2, kBones, kWeights };
 // Varyings: the colour, the texture coordinate, the world normal and the shadow-map coordinate
-// (u, v, light-space depth).
+// (u, v, light-space depth). A Z-map draw (no lighting) carries its depth in place of the normal.
 constexpr int32_t kColour = 0, kU = 4, kV = 5, kNormalX = 6, kShadowU = 9;
 constexpr int32_t kModelVaryings = 12;
 
 // Buffer 2 (vertex slot 1): world, world-view, world-view-projection, world-shadow ... each
-// transposed, then the draw's multiply colour and colour factor at 80.
-constexpr uint32_t kWorld = 0, kWorldViewProjection = 32, kWorldShadow = 48, kMultiply = 80;
+// transposed, then the draw's multiply colour and colour factor at 80 and the far value at 93.
+constexpr uint32_t kWorld = 0, kWorldView = 16, kWorldViewProjection = 32, kWorldShadow = 48, kMultiply = 80, kFar = 93;
 
 // Row r of a transposed matrix at `at` applied to (x, y, z, w).
 float Row(const ConstantView& c, uint32_t at, uint32_t r, float x, float y, float z, float w) {
@@ -74,6 +74,12 @@ void ModelVS(const VertexIn& in, VertexOut& out) {
     out.var[kU] = in.attr[kTex0][0];
     out.var[kV] = in.attr[kTex0][1];
     for (uint32_t r = 0; r < 3; ++r) out.var[kNormalX + r] = Row(placement, kWorld, r, n[0], n[1], n[2], 0.0f);
+    if (in.variant & kKeyZ) {
+        // The view-space depth over the far value: what the Z map holds.
+        const float far = matrices.Float(kFar);
+        const float depth = Row(placement, kWorldView, 2, p[0], p[1], p[2], 1.0f);
+        out.var[kNormalX] = far != 0.0f ? depth / far : 0.0f;
+    }
     if (in.variant & kKeyShadow) {
         float shadow[4];
         for (uint32_t r = 0; r < 4; ++r) shadow[r] = Row(placement, kWorldShadow, r, p[0], p[1], p[2], 1.0f);
@@ -124,6 +130,16 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
         Span part = span;
         part.x = span.x + done;
         part.n = std::min(span.n - done, 256);
+        if (key & kKeyZ) {
+            part.Evaluate(kNormalX, values[kNormalX]);
+            for (int32_t i = 0; i < part.n; ++i) {
+                const uint8_t d = Unorm8(values[kNormalX][i]);
+                uint8_t* out = scratch + static_cast<size_t>(done + i) * 4;
+                out[0] = out[1] = out[2] = d;
+                out[3] = 255;
+            }
+            continue;
+        }
         const int32_t used = (key & kKeyShadow) ? kModelVaryings : (key & kKeyLighting) ? kShadowU : kColour + 4;
         for (int32_t k = 0; k < used; ++k) part.Evaluate(k, values[k]);
         for (int32_t i = 0; i < part.n; ++i) {

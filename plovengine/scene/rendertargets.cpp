@@ -16,8 +16,11 @@ bool Report(const char* utf8) { return ReportError(common::Cp932(utf8)); }
 // Vertex elements of the quad: position xyzw, colour, texture coordinate.
 constexpr uint32_t kQuadElements[] = {0, 4, 6};
 
+// Engine blend modes.
+constexpr int32_t kBlendCopy = 0, kBlendMultiply = 5;
+
 bool NoDepthNoBlend(IGraphEngine* engine) {
-    return engine->SetDepthTest(false) && engine->SetDepthWrite(false) && engine->SetBlendMode(0);
+    return engine->SetDepthTest(false) && engine->SetDepthWrite(false) && engine->SetBlendMode(kBlendCopy);
 }
 
 }  // namespace
@@ -243,7 +246,10 @@ bool CAmbientOcclusion::Composite(IGraphEngine* engine, const SSceneSettings& se
     if (!viewport.Get()) return false;
     viewport->Set(m_x, m_y, engine->GetViewWidth(), engine->GetViewHeight(), 0.0f, 1.0f);
     if (!viewport->Apply()) return false;
-    const bool drawn = engine->SetBlendMode(whiteOnly ? 6 : 1) && m_quad.Draw();
+    // The occlusion darkens the frame (multiply); shown alone it is copied. Under our engine's
+    // blend modes the alpha blend (1) would paint the opaque occlusion over the frame and mode 6
+    // would leave black.
+    const bool drawn = engine->SetBlendMode(whiteOnly ? kBlendCopy : kBlendMultiply) && m_quad.Draw();
     return viewport->Restore() && drawn;
 }
 

@@ -116,7 +116,8 @@ public:
     bool IsCreated() const { return m_quad.IsCreated(); }
     bool Occlude(IGraphEngine* engine, ITexture* zMap, int32_t zWidth, int32_t zHeight, const CProjection& projection,
                  const SSceneSettings& settings);
-    // Blends the blurred occlusion over the view: tinted by occlusion values 0-2, or white only.
+    // Multiplies the view by the blurred occlusion tinted by occlusion values 0-2, or shows the
+    // occlusion alone, white (display mode 5).
     bool Composite(IGraphEngine* engine, const SSceneSettings& settings, bool whiteOnly);
     bool Refresh() { return m_quad.Refresh() && m_blur.GetQuad().Refresh(); }
     bool Matches(int32_t x, int32_t y, int32_t width, int32_t height) const {

@@ -260,12 +260,12 @@ TEST_F(EffectsTest, OcclusionValuesTheListLacksArePassedAsZero) {
     ASSERT_TRUE(occlusion.Composite(engine.Get(), settings, false));
     const std::vector<std::string> expected = {
         "depthtest 0",          "depthwrite 0", "bind rt3 0 0 1", "sprite shader 1 0 0 1 0 ff3f7fff",
-        "viewport 3 4 640 480", "blend 1",      "strip",          "viewport restore"};
+        "viewport 3 4 640 480", "blend 5",      "strip",          "viewport restore"};
     EXPECT_EQ(engine->calls, expected);
     engine->calls.clear();
     ASSERT_TRUE(occlusion.Composite(engine.Get(), settings, true));
     EXPECT_EQ(engine->calls[3], "sprite shader 1 0 0 1 0 ffffffff");
-    EXPECT_EQ(engine->calls[5], "blend 6");
+    EXPECT_EQ(engine->calls[5], "blend 0");
 }
 
 // ---- the renderer's targets and frame ----
@@ -518,7 +518,7 @@ TEST_F(RendererTargets, OneFrameWithEveryEffectDrawsInItsGoldenOrder) {
         "bind rt10 0 0 1",
         "sprite shader 1 0 0 1 0 ff000000",
         "viewport 0 0 640 480",
-        "blend 1",
+        "blend 5",
         "strip",
         "viewport restore",
         // pass 2 with colour writes off, passes 4, 5 and 6 (nothing translucent)

@@ -4,6 +4,7 @@
 // draw modes 1 and 0), the draw order of single objects and the render level a device allows.
 #include "plovengine/scene/renderer.h"
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -196,6 +197,36 @@ TEST_F(RendererTest, ACasterShadowsTheFloorBehindItByTheShadowStrength) {
     const std::vector<uint8_t> shadowed = Pixel(frame, 42, kHeight / 2);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(shadowed[k], texel[k] / 2, 1) << k;
     EXPECT_EQ(Fnv1a(frame), 2850390545400141251ull);
+}
+
+TEST_F(RendererTest, DepthOfFieldWithOcclusionDrawsThroughTheTargetsAtEverySimdLevel) {
+    // The quad at distance 20 in focus; occlusion with a white tint. The Z map, the colour target,
+    // both blurs and both composites run on the device's programs from our archive.
+    plovengine::SSceneSettings& s = scene->Settings();
+    s.optionKeys[plovengine::SSceneSettings::kOptionLighting] = 0;
+    s.optionKeys[plovengine::SSceneSettings::kOptionDepthOfField] = 1;
+    s.depthOfField = true;
+    s.depthOfFieldValues = {20.0f, 4.0f, 1000.0f};
+    s.optionValues[plovengine::SSceneSettings::kValueOcclusion] = 1;
+    s.occlusionValues.clear();
+    for (float v : {1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 0.1f, 1.0f, 0.0f, 4.0f})
+        s.occlusionValues.push_back(std::bit_cast<int32_t>(v));
+    std::vector<std::vector<uint8_t>> frames;
+    for (graphdevice::SimdLevel level : {graphdevice::SimdLevel::Scalar, graphdevice::SimdLevel::AVX2}) {
+        control->SetSimdLevel(level);
+        Frame();
+        frames.push_back(Frame());
+    }
+    EXPECT_TRUE(Notices().empty()) << ::testing::PrintToString(Notices());
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_NE(frames[0], std::vector<uint8_t>(frames[0].size(), 0));
+    EXPECT_EQ(Fnv1a(frames[0]), 12469803532562607515ull);
+    // The middle of the quad: in focus and unoccluded, its texel. Its rim: darkened by the
+    // occlusion of the cleared Z map around it. Outside: the cleared colour target.
+    const std::vector<uint8_t>& f = frames[0];
+    EXPECT_EQ(Pixel(f, kWidth / 2, kHeight / 2), (std::vector<uint8_t>{10, 200, 30, 255}));
+    EXPECT_LT(Pixel(f, 15, kHeight / 2)[1], 100);
+    EXPECT_EQ(Pixel(f, 0, 0), (std::vector<uint8_t>{0, 0, 0, 255}));
 }
 
 TEST_F(RendererTest, AViewLeftOfTheScreenFailsTheDrawWithoutAMessage) {
