@@ -12,18 +12,19 @@ namespace graphdevice::soft {
 namespace {
 
 // Key bits the programs read.
-constexpr uint32_t kKeyTexture = 1u << 4, kKeyLighting = 1u << 7, kKeySkinned = 1u << 14, kKeyGrayscale = 1u << 21,
-                   kKeyInstanced = 1u << 25;
+constexpr uint32_t kKeyZ = 1u << 3, kKeyTexture = 1u << 4, kKeyLighting = 1u << 7, kKeySkinned = 1u << 14,
+                   kKeyShadow = 1u << 20, kKeyGrayscale = 1u << 21, kKeyInstanced = 1u << 25;
 
 // Inputs in the order of the mesh vertex.
 enum ModelInput : int32_t { kPosition, kNormal, kTangent, kColour0, kColour1, kTex0, kTex1, kTex2, kBones, kWeights };
-// Varyings: the colour, the texture coordinate and the world normal.
-constexpr int32_t kColour = 0, kU = 4, kV = 5, kNormalX = 6;
-constexpr int32_t kModelVaryings = 9;
+// Varyings: the colour, the texture coordinate, the world normal and the shadow-map coordinate
+// (u, v, light-space depth). A Z-map draw (no lighting) carries its depth in place of the normal.
+constexpr int32_t kColour = 0, kU = 4, kV = 5, kNormalX = 6, kShadowU = 9;
+constexpr int32_t kModelVaryings = 12;
 
-// Buffer 2 (vertex slot 1): world, world-view, world-view-projection ... each transposed, then the
-// draw's multiply colour and colour factor at 80.
-constexpr uint32_t kWorld = 0, kWorldViewProjection = 32, kMultiply = 80;
+// Buffer 2 (vertex slot 1): world, world-view, world-view-projection, world-shadow ... each
+// transposed, then the draw's multiply colour and colour factor at 80 and the far value at 93.
+constexpr uint32_t kWorld = 0, kWorldView = 16, kWorldViewProjection = 32, kWorldShadow = 48, kMultiply = 80, kFar = 93;
 
 // Row r of a transposed matrix at `at` applied to (x, y, z, w).
 float Row(const ConstantView& c, uint32_t at, uint32_t r, float x, float y, float z, float w) {
@@ -73,6 +74,20 @@ void ModelVS(const VertexIn& in, VertexOut& out) {
     out.var[kU] = in.attr[kTex0][0];
     out.var[kV] = in.attr[kTex0][1];
     for (uint32_t r = 0; r < 3; ++r) out.var[kNormalX + r] = Row(placement, kWorld, r, n[0], n[1], n[2], 0.0f);
+    if (in.variant & kKeyZ) {
+        // The view-space depth over the far value: what the Z map holds.
+        const float far = matrices.Float(kFar);
+        const float depth = Row(placement, kWorldView, 2, p[0], p[1], p[2], 1.0f);
+        out.var[kNormalX] = far != 0.0f ? depth / far : 0.0f;
+    }
+    if (in.variant & kKeyShadow) {
+        float shadow[4];
+        for (uint32_t r = 0; r < 4; ++r) shadow[r] = Row(placement, kWorldShadow, r, p[0], p[1], p[2], 1.0f);
+        const float w = shadow[3] != 0.0f ? shadow[3] : 1.0f;
+        for (uint32_t r = 0; r < 3; ++r) out.var[kShadowU + r] = shadow[r] / w;
+    } else {
+        for (uint32_t r = 0; r < 3; ++r) out.var[kShadowU + r] = 0.0f;
+    }
 }
 
 uint8_t Unorm8(float v) {
@@ -82,8 +97,23 @@ uint8_t Unorm8(float v) {
 }
 
 // Buffer 5 (pixel slot 0): the negated light direction at 0, light value triples 11-13 at 4 and
-// 14-16 at 8, the grayscale amount at 34.
-constexpr uint32_t kLightDirection = 0, kDiffuse = 4, kAmbient = 8, kGrayscaleAmount = 34;
+// 14-16 at 8, the grayscale amount at 34, the shadow strength (times the draw's factor) at 36.
+constexpr uint32_t kLightDirection = 0, kDiffuse = 4, kAmbient = 8, kGrayscaleAmount = 34, kShadowStrength = 36;
+// The shadow map's texture stage.
+constexpr int32_t kShadowStage = 5;
+// The map holds depths in 8-bit steps: a receiver within two steps of the stored depth is lit.
+constexpr float kShadowTolerance = 2.0f / 255.0f;
+// The least variance the test assumes, so that a flat map gives a sharp, not a noisy, edge.
+constexpr float kMinShadowVariance = 1.0f / (255.0f * 255.0f);
+
+// How much of the light reaches depth d given the map's mean m1 and mean square m2 around it: 1
+// in front of the mean, else the upper bound var / (var + (d - m1)^2).
+float ShadowVisibility(float d, float m1, float m2) {
+    if (d - kShadowTolerance <= m1) return 1.0f;
+    const float variance = std::max(m2 - m1 * m1, kMinShadowVariance);
+    const float e = d - kShadowTolerance - m1;
+    return variance / (variance + e * e);
+}
 
 const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
     const uint32_t key = span.inputs->variant;
@@ -100,7 +130,17 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
         Span part = span;
         part.x = span.x + done;
         part.n = std::min(span.n - done, 256);
-        const int32_t used = (key & kKeyLighting) ? kModelVaryings : kColour + 4;
+        if (key & kKeyZ) {
+            part.Evaluate(kNormalX, values[kNormalX]);
+            for (int32_t i = 0; i < part.n; ++i) {
+                const uint8_t d = Unorm8(values[kNormalX][i]);
+                uint8_t* out = scratch + static_cast<size_t>(done + i) * 4;
+                out[0] = out[1] = out[2] = d;
+                out[3] = 255;
+            }
+            continue;
+        }
+        const int32_t used = (key & kKeyShadow) ? kModelVaryings : (key & kKeyLighting) ? kShadowU : kColour + 4;
         for (int32_t k = 0; k < used; ++k) part.Evaluate(k, values[k]);
         for (int32_t i = 0; i < part.n; ++i) {
             float colour[4] = {values[0][i], values[1][i], values[2][i], values[3][i]};
@@ -111,6 +151,15 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
                     length > 0.0f ? std::max(0.0f, (nx * light[0] + ny * light[1] + nz * light[2]) / length) : 0.0f;
                 for (uint32_t k = 0; k < 3; ++k)
                     colour[k] *= std::min(1.0f, c.Float(kAmbient + k) + c.Float(kDiffuse + k) * d);
+            }
+            if (key & kKeyShadow) {
+                uint8_t moments[4];
+                SampleAt(span.inputs->slots[kShadowStage], values[kShadowU][i], values[kShadowU + 1][i], moments);
+                const float visible = ShadowVisibility(std::clamp(values[kShadowU + 2][i], 0.0f, 1.0f),
+                                                       static_cast<float>(moments[0]) * (1.0f / 255.0f),
+                                                       static_cast<float>(moments[1]) * (1.0f / 255.0f));
+                const float dim = 1.0f - c.Float(kShadowStrength) * (1.0f - visible);
+                for (uint32_t k = 0; k < 3; ++k) colour[k] *= dim;
             }
             uint8_t* out = scratch + static_cast<size_t>(done + i) * 4;
             if (texels) {

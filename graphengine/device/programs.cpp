@@ -721,10 +721,11 @@ const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32
         if (static_cast<uint32_t>(p.id) == id) return &p;
     for (const VertexProgram& p : kSpriteVertexPrograms)
         if (static_cast<uint32_t>(p.id) == id) return &p;
-    const auto modelBase = static_cast<uint32_t>(kModelVertexProgram.id);
-    if (id >= modelBase && id - modelBase < kModelVertexProgram.variants) {
-        if (variant) *variant = id - modelBase;
-        return &kModelVertexProgram;
+    for (const VertexProgram* family : {&kModelVertexProgram, &kShadowVertexProgram}) {
+        const auto base = static_cast<uint32_t>(family->id);
+        if (id < base || id - base >= family->variants) continue;
+        if (variant) *variant = id - base;
+        return family;
     }
     return nullptr;
 }
@@ -735,8 +736,8 @@ const PixelProgram* FindPixelProgram(const void* bytecode, size_t size, uint32_t
     if (variant) *variant = 0;
     for (const PixelProgram& p : kPixelPrograms)
         if (static_cast<uint32_t>(p.id) == id) return &p;
-    for (const PixelProgram* family :
-         {&kSpritePixelProgram, &kConvertedSpritePixelProgram, &kFilterPixelProgram, &kModelPixelProgram}) {
+    for (const PixelProgram* family : {&kSpritePixelProgram, &kConvertedSpritePixelProgram, &kFilterPixelProgram,
+                                       &kModelPixelProgram, &kShadowPixelProgram}) {
         const auto base = static_cast<uint32_t>(family->id);
         if (id < base || id - base >= family->variants) continue;
         if (variant) *variant = id - base;

@@ -108,6 +108,7 @@ private:
     std::vector<Triangle> m_triangles;
     std::vector<uint32_t> m_bandStart, m_bandFill, m_bandList;
     std::vector<uint8_t> m_scratch;
+    std::vector<uint8_t> m_keep;
     std::vector<uint8_t> m_runMask;
 };
 
@@ -423,21 +424,30 @@ bool DepthPasses(D3D11_COMPARISON_FUNC f, uint32_t z, uint32_t stored) {
 
 void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr) {
     if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) return;
-    if (!m_depthTest) {
+    const uint8_t* keep = nullptr;
+    if (m_pp->coverage) {
+        m_keep.resize(static_cast<size_t>(xr - xl + 1));
+        m_pp->coverage(Span{&in, &m_inputs, xl, y, xr - xl + 1}, m_keep.data());
+        keep = m_keep.data();
+    }
+    if (!m_depthTest && !keep) {
         if (m_colourWrite) Colour(in, y, xl, xr - xl + 1);
         return;
     }
-    uint32_t* depth = reinterpret_cast<uint32_t*>(m_target.depthLevel->Row(y));
+    uint32_t* depth = m_depthTest ? reinterpret_cast<uint32_t*>(m_target.depthLevel->Row(y)) : nullptr;
     const float py = static_cast<float>(y) + 0.5f;
     const float zrow = in.z.b * (py - in.y0) + in.z.f0;
     int32_t runStart = -1;
     for (int32_t x = xl; x <= xr + 1; ++x) {
         bool pass = false;
         if (x <= xr) {
-            const uint32_t z = Depth24(in.z.a * ((static_cast<float>(x) + 0.5f) - in.x0) + zrow);
-            const uint32_t stored = depth[x] & 0xFFFFFFu;
-            pass = DepthPasses(m_depthDesc.DepthFunc, z, stored);
-            if (pass && m_depthWrite) depth[x] = (depth[x] & 0xFF000000u) | z;
+            pass = !keep || keep[x - xl] != 0;
+            if (pass && depth) {
+                const uint32_t z = Depth24(in.z.a * ((static_cast<float>(x) + 0.5f) - in.x0) + zrow);
+                const uint32_t stored = depth[x] & 0xFFFFFFu;
+                pass = DepthPasses(m_depthDesc.DepthFunc, z, stored);
+                if (pass && m_depthWrite) depth[x] = (depth[x] & 0xFF000000u) | z;
+            }
         }
         if (pass && runStart < 0) runStart = x;
         if (!pass && runStart >= 0) {

@@ -60,6 +60,11 @@ enum class ShaderProgram : uint32_t {
     // buffers 0 to 3; the pixel program reads pixel constant buffer 0 and texture 0.
     ModelVS = 0x40000000,
     ModelPS = 0x48000000,
+    // The shadow-caster programs, keyed the same way (tags 2 and 6): the vertex program reads the
+    // mesh vertex and vertex constant buffers 0, 1 and 3; the pixel program writes the light-space
+    // depth and its square, alpha-tested against texture 0 when the key asks (docs/threed.md).
+    ShadowVS = 0x50000000,
+    ShadowPS = 0x58000000,
 };
 inline constexpr uint32_t kModelKeys = 1u << 26;
 inline constexpr uint32_t kSpritePSKeys = 512;

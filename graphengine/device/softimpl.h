@@ -192,6 +192,9 @@ struct PixelProgram {
     // The program writes exactly the span's n * 4 bytes of its scratch and reads nothing back that
     // it did not write: a copying draw may hand it the target row itself as its scratch.
     bool writesSpanOnly = false;
+    // The program's per-pixel discard, when it has one: keep[i] = 0 drops pixel i of the span (no
+    // colour, no depth).
+    void (*coverage)(const Span& span, uint8_t* keep) = nullptr;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);
@@ -206,6 +209,9 @@ extern const PixelProgram kFilterPixelProgram;
 // The 3-D model programs' families (modelprograms.cpp).
 extern const VertexProgram kModelVertexProgram;
 extern const PixelProgram kModelPixelProgram;
+// The shadow-caster programs' families (shadowprograms.cpp).
+extern const VertexProgram kShadowVertexProgram;
+extern const PixelProgram kShadowPixelProgram;
 
 // The texel of slot `slot` at (u, v) in the slot's filter and address modes, at its first level.
 void SampleAt(const SamplerSlot& slot, float u, float v, uint8_t* out);

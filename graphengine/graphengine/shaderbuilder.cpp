@@ -26,8 +26,11 @@ constexpr uint32_t kModelKinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
 // Key bits the model programs compute (docs/threed.md): the tag, texture, lighting, skinning,
 // instancing, grayscale.
-constexpr uint32_t kModelVertexComputed = 7u | 1u << 4 | 1u << 7 | 1u << 14 | 1u << 25;
-constexpr uint32_t kModelPixelComputed = 7u | 1u << 4 | 1u << 7 | 1u << 21;
+constexpr uint32_t kModelVertexComputed = 7u | 1u << 3 | 1u << 4 | 1u << 7 | 1u << 14 | 1u << 20 | 1u << 25;
+constexpr uint32_t kModelPixelComputed = 7u | 1u << 3 | 1u << 4 | 1u << 7 | 1u << 20 | 1u << 21;
+// Every switch a caster key can hold (skinning and instancing; the alpha test).
+constexpr uint32_t kShadowVertexSwitches = 7u | 1u << 14 | 1u << 25;
+constexpr uint32_t kShadowPixelSwitches = 7u | 1u << 24;
 
 bool KeyError(const char* utf8Format, uint32_t key) {
     return usernotice::Error(common::FormatString(common::Cp932(utf8Format), key));
@@ -49,6 +52,10 @@ std::vector<uint8_t> NativeBytecodeForKey(uint32_t key, bool pixel) {
         return graphdevice::ShaderBytecode(
             pixel ? graphdevice::ShaderProgram::ModelPS : graphdevice::ShaderProgram::ModelVS, key);
     }
+    if (key < graphdevice::kModelKeys && (key & 7) == (pixel ? kTagShadowPixel : kTagShadowVertex) &&
+        (key & ~(pixel ? kShadowPixelSwitches : kShadowVertexSwitches)) == 0)
+        return graphdevice::ShaderBytecode(
+            pixel ? graphdevice::ShaderProgram::ShadowPS : graphdevice::ShaderProgram::ShadowVS, key);
     if (!pixel)
         return key == kTagFilterVertex ? graphdevice::ShaderBytecode(graphdevice::ShaderProgram::PixelQuadVS)
                                        : std::vector<uint8_t>();

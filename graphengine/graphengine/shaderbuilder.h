@@ -40,7 +40,8 @@ inline constexpr char kShaderArchiveName[] = "Data\\Shader.slk";
 
 // The native program that serves a key whose bytecode is not ours: the filter vertex program for
 // key 1, the filter pixel programs for the filter keys, the model programs for the 3-D keys
-// (tags 3 and 7); empty for any other key (the shadow-map keys have no program yet).
+// (tags 3 and 7), the shadow-caster programs for the caster keys (tags 2 and 6); empty for any
+// other key.
 std::vector<uint8_t> NativeBytecodeForKey(uint32_t key, bool pixel);
 
 // ---- constants of the set-ups (what each buffer holds) ---------------------------------------

@@ -62,6 +62,7 @@ bool CRenderer::Init(CScene* scene, common::CInterfacePtr<IGraphEngine> engine) 
     if (!e) return false;
     m_level2 = e->SupportsShaderLevel2();
     m_level3 = e->GetCapabilityLevel();
+    m_effects.Init(e);
     m_device = std::make_unique<CRenderDevice>(m_engine);
     m_context.device = m_device.get();
     m_scene = scene;
@@ -72,6 +73,7 @@ void CRenderer::Reset() {
     m_surfaceTextures.Clear();
     m_restored = false;
     m_debugLines.Release();
+    m_effects.Reset();
     m_viewport.Reset();
     m_casterSpheres.clear();
     m_drawList.Clear();
@@ -145,12 +147,7 @@ bool CRenderer::BuildView(int32_t elapsedMs) {
     m_casterSpheres.clear();
     m_views.CollectShadowBounds(m_casterSpheres);
 
-    if (m_renderLevel > 1) {
-        if (!m_casterSpheres.empty()) Unsupported("shadow maps");
-        if (settings.OptionKey(SSceneSettings::kOptionDepthOfField) > 0) Unsupported("depth of field");
-        if (settings.optionValues[SSceneSettings::kValueSoftFogEdge] > 0) Unsupported("Z map");
-        if (settings.optionValues[SSceneSettings::kValueOcclusion] > 0) Unsupported("ambient occlusion");
-    }
+    if (!m_effects.Update(e, m_renderLevel, settings, m_scene->ViewRect())) return false;
     return UpdateDebugLines();
 }
 
@@ -214,7 +211,9 @@ bool CRenderer::RestoreViewport() {
 bool CRenderer::DrawPasses() {
     const SSceneSettings& s = m_scene->Settings();
     IGraphEngine* e = m_engine.Get();
-    if (!SwitchViewport()) return false;
+    const bool depthOfField = m_effects.DepthOfFieldOn(s);
+    if (depthOfField ? !m_effects.BeginColourTarget(e) : !SwitchViewport()) return false;
+    if (!m_effects.SetShadowParam(m_context.render, s)) return false;
     if (!DrawPass(kPassOpaque)) return false;
     if (s.OptionKey(SSceneSettings::kOptionEdges) > 0) {
         m_context.render.edgePass = true;
@@ -227,6 +226,7 @@ bool CRenderer::DrawPasses() {
         m_context.render.edgePass = false;
     }
     if (!e->ResetShaderBuilder()) return false;
+    if (!m_effects.CompositeOcclusion(e, s)) return false;
     if (s.DisplayMode() != SSceneSettings::kDisplayOcclusionOnly) {
         e->SetColourWrite(false);
         const bool prePass = DrawPass(kPassDepthPrePass);
@@ -236,7 +236,10 @@ bool CRenderer::DrawPasses() {
             if (!DrawPass(pass)) return false;
     }
     if (!DrawDebugLines()) return false;
-    if (!e->ResetShaderBuilder()) return false;
+    if (!m_effects.DrawOverlays(e, s) || !e->ResetShaderBuilder()) return false;
+    if (depthOfField && !(m_effects.EndColourTarget() && SwitchViewport() &&
+                          m_effects.CompositeDepthOfField(e, s, m_scene->Projection().farZ)))
+        return false;
     return RestoreViewport();
 }
 
@@ -264,9 +267,19 @@ bool CRenderer::DrawFrame() {
     SortSingles(m_singles);
 
     FillRenderParam();
+    m_effects.FillRenderParam(m_context.render);
     const SSceneSettings& s = m_scene->Settings();
+    const CProjection& projection = m_scene->Projection();
+    const SShadowCamera camera{m_cameraPosition, m_cameraForward,  m_view,
+                               m_projection,     projection.width, projection.height,
+                               projection.nearZ, projection.farZ,  projection.fieldOfView};
+    const bool shadows = m_effects.DrawShadowMaps(e, s, camera, m_casterSpheres, m_groups, m_singles);
+    if (!shadows) Report("シャドウマップのビルドに失敗しました");
     m_context.capabilities = {m_renderLevel, s.optionValues[SSceneSettings::kValueNormalMap]};
-    const bool drawn = DrawPasses();
+    const bool drawn = shadows &&
+                       m_effects.DrawZMapAndOcclusion(
+                           e, [this](int32_t pass) { return DrawPass(pass); }, s, projection) &&
+                       DrawPasses();
     m_singles.clear();
     m_groups.clear();
     if (!drawn) return false;

@@ -14,6 +14,7 @@
 #include "plovengine/scene/drawinstance.h"
 #include "plovengine/scene/instanceview.h"
 #include "plovengine/scene/linelist.h"
+#include "plovengine/scene/rendereffects.h"
 
 namespace plovengine {
 
@@ -52,6 +53,7 @@ public:
     CRenderContext& GetContext() { return m_context; }
     CInstanceViewList& GetViews() { return m_views; }
     CSurfaceTextureCache& GetSurfaceTextures() { return m_surfaceTextures; }
+    CRenderEffects& GetEffects() { return m_effects; }
     // The restored renderer creates every pending texture at once.
     void SetRestored(bool on) { m_restored = on; }
 
@@ -87,6 +89,7 @@ private:
     std::vector<IDrawInstance*> m_singles;
     std::vector<std::span<CMesh* const>> m_groups;
     CLineListView m_debugLines;
+    CRenderEffects m_effects;
 };
 
 }  // namespace plovengine

@@ -112,7 +112,7 @@ TEST(ShaderKeys, DefineHeaderTailInItsOrder) {
     EXPECT_NE(std::string::npos, all.find("static int nSoftFogEdge\t\t= 1;\r\n"));
 }
 
-TEST(ShaderKeys, NativeProgramsServeTheFilterAndModelKeys) {
+TEST(ShaderKeys, NativeProgramsServeTheFilterModelAndCasterKeys) {
     using graphdevice::ShaderBytecode;
     using graphdevice::ShaderProgram;
     EXPECT_EQ(ShaderBytecode(ShaderProgram::PixelQuadVS), graphengine::NativeBytecodeForKey(1, false));
@@ -120,10 +120,16 @@ TEST(ShaderKeys, NativeProgramsServeTheFilterAndModelKeys) {
     EXPECT_EQ(ShaderBytecode(ShaderProgram::FilterPS, 13), graphengine::NativeBytecodeForKey(0xD5, true));
     EXPECT_EQ(ShaderBytecode(ShaderProgram::ModelVS, 0x4083), graphengine::NativeBytecodeForKey(0x4083, false));
     EXPECT_EQ(ShaderBytecode(ShaderProgram::ModelPS, 0x200097), graphengine::NativeBytecodeForKey(0x200097, true));
-    // The wrong tag for the stage, the shadow-map keys (no program yet), no filter.
-    for (uint32_t key : {0u, 3u, 2u, 6u, 0xE5u, 0x05u})
+    // Every caster key: skinning and instancing, the alpha test.
+    for (uint32_t key : {0x2u, 0x4002u, 0x2000002u, 0x2004002u})
+        EXPECT_EQ(ShaderBytecode(ShaderProgram::ShadowVS, key), graphengine::NativeBytecodeForKey(key, false)) << key;
+    for (uint32_t key : {0x6u, 0x1000006u})
+        EXPECT_EQ(ShaderBytecode(ShaderProgram::ShadowPS, key), graphengine::NativeBytecodeForKey(key, true)) << key;
+    // The wrong tag for the stage, caster keys with switches no caster sets, no filter.
+    for (uint32_t key : {0u, 3u, 2u, 0x16u, 0xE5u, 0x05u})
         EXPECT_TRUE(graphengine::NativeBytecodeForKey(key, true).empty()) << key;
-    for (uint32_t key : {7u, 2u, 0x4002u}) EXPECT_TRUE(graphengine::NativeBytecodeForKey(key, false).empty()) << key;
+    for (uint32_t key : {7u, 6u, 0x12u, 0x1000002u})
+        EXPECT_TRUE(graphengine::NativeBytecodeForKey(key, false).empty()) << key;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // draw modes 1 and 0), the draw order of single objects and the render level a device allows.
 #include "plovengine/scene/renderer.h"
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -159,6 +160,73 @@ TEST_F(RendererTest, TheLitFrameHasItsGoldenHashAtEverySimdLevel) {
     EXPECT_EQ(frames[0], frames[1]);
     EXPECT_EQ(frames[0], frames[2]);
     EXPECT_EQ(Fnv1a(frames[0]), 14883801112798761923ull);
+}
+
+TEST_F(RendererTest, ACasterShadowsTheFloorBehindItByTheShadowStrength) {
+    // The quad at z = 20 casts; a floor four times its size at z = 30 receives. The light leans
+    // to +x, so the shadow shows right of the caster.
+    plovengine::SSceneSettings& s = scene->Settings();
+    s.optionKeys[plovengine::SSceneSettings::kOptionLighting] = 0;
+    s.shadow.count = 1;
+    s.shadow.lightDirection = {0.6f, 0.0f, 1.0f};
+    s.shadow.sizeLevel = 4;  // 256 x 256
+    plovengine::CInstance& caster = *scene->Instances().Get(0);
+    caster.SetPosition(0.0f, 0.0f, 25.0f);
+    caster.DrawState().castsShadow = true;
+    plovengine::CInstance& floor = *scene->Instances().Get(scene->Instances().Create());
+    ASSERT_TRUE(floor.SetKind(1));
+    ASSERT_TRUE(floor.SetDataName("m", textures.get(), manager.get()));
+    floor.SetPosition(0.0f, 0.0f, 30.0f);
+    floor.SetScale({4.0f, 4.0f, 1.0f});
+    floor.DrawState().receivesShadow = true;
+    std::vector<std::vector<uint8_t>> frames;
+    for (graphdevice::SimdLevel level : {graphdevice::SimdLevel::Scalar, graphdevice::SimdLevel::AVX2}) {
+        control->SetSimdLevel(level);
+        Frame();
+        frames.push_back(Frame());
+    }
+    EXPECT_TRUE(Notices().empty()) << ::testing::PrintToString(Notices());
+    const std::vector<uint8_t>& frame = frames[0];
+    EXPECT_EQ(frame, frames[1]);
+    // The caster itself and the lit floor left of it show the texel; the floor in the shadow,
+    // half of it (strength 0.5), within one step for the map's blur.
+    const std::vector<uint8_t> texel = {10, 200, 30, 255};
+    EXPECT_EQ(Pixel(frame, 32, kHeight / 2), texel);
+    EXPECT_EQ(Pixel(frame, 20, kHeight / 2), texel);
+    EXPECT_EQ(Pixel(frame, 50, kHeight / 2), texel);
+    const std::vector<uint8_t> shadowed = Pixel(frame, 42, kHeight / 2);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(shadowed[k], texel[k] / 2, 1) << k;
+    EXPECT_EQ(Fnv1a(frame), 2850390545400141251ull);
+}
+
+TEST_F(RendererTest, DepthOfFieldWithOcclusionDrawsThroughTheTargetsAtEverySimdLevel) {
+    // The quad at distance 20 in focus; occlusion with a white tint. The Z map, the colour target,
+    // both blurs and both composites run on the device's programs from our archive.
+    plovengine::SSceneSettings& s = scene->Settings();
+    s.optionKeys[plovengine::SSceneSettings::kOptionLighting] = 0;
+    s.optionKeys[plovengine::SSceneSettings::kOptionDepthOfField] = 1;
+    s.depthOfField = true;
+    s.depthOfFieldValues = {20.0f, 4.0f, 1000.0f};
+    s.optionValues[plovengine::SSceneSettings::kValueOcclusion] = 1;
+    s.occlusionValues.clear();
+    for (float v : {1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 0.1f, 1.0f, 0.0f, 4.0f})
+        s.occlusionValues.push_back(std::bit_cast<int32_t>(v));
+    std::vector<std::vector<uint8_t>> frames;
+    for (graphdevice::SimdLevel level : {graphdevice::SimdLevel::Scalar, graphdevice::SimdLevel::AVX2}) {
+        control->SetSimdLevel(level);
+        Frame();
+        frames.push_back(Frame());
+    }
+    EXPECT_TRUE(Notices().empty()) << ::testing::PrintToString(Notices());
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_NE(frames[0], std::vector<uint8_t>(frames[0].size(), 0));
+    EXPECT_EQ(Fnv1a(frames[0]), 12469803532562607515ull);
+    // The middle of the quad: in focus and unoccluded, its texel. Its rim: darkened by the
+    // occlusion of the cleared Z map around it. Outside: the cleared colour target.
+    const std::vector<uint8_t>& f = frames[0];
+    EXPECT_EQ(Pixel(f, kWidth / 2, kHeight / 2), (std::vector<uint8_t>{10, 200, 30, 255}));
+    EXPECT_LT(Pixel(f, 15, kHeight / 2)[1], 100);
+    EXPECT_EQ(Pixel(f, 0, 0), (std::vector<uint8_t>{0, 0, 0, 255}));
 }
 
 TEST_F(RendererTest, AViewLeftOfTheScreenFailsTheDrawWithoutAMessage) {

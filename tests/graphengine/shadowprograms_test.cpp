@@ -1,0 +1,232 @@
+// The shadow-caster programs on the software device: the map takes the light-space depth and its
+// square, and an alpha-tested caster drops the texels below the reference, colour and depth alike.
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/common/interfaceptr.h"
+#include "graphengine/device/softdevice.h"
+
+namespace {
+
+using graphdevice::ShaderProgram;
+
+#pragma pack(push, 1)
+struct MeshVertex {
+    float position[3];
+    float normal[3] = {0.0f, 0.0f, -1.0f};
+    float tangent[3] = {1.0f, 0.0f, 0.0f};
+    uint8_t colour0[4] = {255, 255, 255, 255};
+    uint8_t colour1[4] = {255, 255, 255, 255};
+    float tex0[2];
+    float tex1[2] = {0.0f, 0.0f};
+    float tex2[2] = {0.0f, 0.0f};
+    uint8_t bones[4] = {0, 0, 0, 0};
+    float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+#pragma pack(pop)
+static_assert(sizeof(MeshVertex) == 88);
+
+class ShadowPrograms : public ::testing::Test {
+protected:
+    static constexpr uint32_t W = 16, H = 8;
+
+    void SetUp() override {
+        ID3D11Device* d = nullptr;
+        ID3D11DeviceContext* c = nullptr;
+        ASSERT_EQ(S_OK, graphdevice::CreateDevice(D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &d, nullptr, &c));
+        device.Attach(d);
+        context.Attach(c);
+        D3D11_TEXTURE2D_DESC td;
+        td.Width = W;
+        td.Height = H;
+        td.MipLevels = 1;
+        td.ArraySize = 1;
+        td.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        td.BindFlags = D3D11_BIND_RENDER_TARGET;
+        ID3D11Texture2D* t = nullptr;
+        ASSERT_EQ(S_OK, d->CreateTexture2D(&td, nullptr, &t));
+        target.Attach(t);
+        ID3D11RenderTargetView* rtv = nullptr;
+        ASSERT_EQ(S_OK, d->CreateRenderTargetView(t, nullptr, &rtv));
+        targetView.Attach(rtv);
+        td.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
+        td.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+        ID3D11Texture2D* dt = nullptr;
+        ASSERT_EQ(S_OK, d->CreateTexture2D(&td, nullptr, &dt));
+        depth.Attach(dt);
+        ID3D11DepthStencilView* dsv = nullptr;
+        ASSERT_EQ(S_OK, d->CreateDepthStencilView(dt, nullptr, &dsv));
+        depthView.Attach(dsv);
+        c->OMSetRenderTargets(1, &rtv, dsv);
+        D3D11_VIEWPORT vp;
+        vp.Width = W;
+        vp.Height = H;
+        vp.MaxDepth = 1.0f;
+        c->RSSetViewports(1, &vp);
+        D3D11_RASTERIZER_DESC rd;
+        rd.CullMode = D3D11_CULL_NONE;
+        ID3D11RasterizerState* rs = nullptr;
+        ASSERT_EQ(S_OK, d->CreateRasterizerState(&rd, &rs));
+        raster.Attach(rs);
+        c->RSSetState(rs);
+        D3D11_DEPTH_STENCIL_DESC dd;  // depth test and write on
+        ID3D11DepthStencilState* ds = nullptr;
+        ASSERT_EQ(S_OK, d->CreateDepthStencilState(&dd, &ds));
+        depthState.Attach(ds);
+        c->OMSetDepthStencilState(ds, 0);
+
+        // Vertex constants: the identity as world-view-projection.
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        vsConstants.Attach(MakeBuffer(D3D11_BIND_CONSTANT_BUFFER, identity, sizeof(identity)));
+        ID3D11Buffer* vb = vsConstants.Get();
+        c->VSSetConstantBuffers(0, 1, &vb);
+        // Pixel constants: the alpha reference 192 / 255.
+        const float reference[4] = {192.0f / 255.0f, 0.0f, 0.0f, 0.0f};
+        psConstants.Attach(MakeBuffer(D3D11_BIND_CONSTANT_BUFFER, reference, sizeof(reference)));
+        ID3D11Buffer* pb = psConstants.Get();
+        c->PSSetConstantBuffers(0, 1, &pb);
+
+        // Texture 0: opaque on the left half, alpha 100 on the right half; point sampled.
+        const uint8_t texels[8] = {9, 9, 9, 255, 9, 9, 9, 100};
+        td.Width = 2;
+        td.Height = 1;
+        td.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        td.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        D3D11_SUBRESOURCE_DATA init;
+        init.pSysMem = texels;
+        init.SysMemPitch = 8;
+        ID3D11Texture2D* tex = nullptr;
+        ASSERT_EQ(S_OK, d->CreateTexture2D(&td, &init, &tex));
+        texture.Attach(tex);
+        ID3D11ShaderResourceView* srv = nullptr;
+        ASSERT_EQ(S_OK, d->CreateShaderResourceView(tex, nullptr, &srv));
+        textureView.Attach(srv);
+        c->PSSetShaderResources(0, 1, &srv);
+        D3D11_SAMPLER_DESC sd;
+        sd.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+        ID3D11SamplerState* ss = nullptr;
+        ASSERT_EQ(S_OK, d->CreateSamplerState(&sd, &ss));
+        sampler.Attach(ss);
+        c->PSSetSamplers(0, 1, &ss);
+
+        const auto vsCode = graphdevice::ShaderBytecode(ShaderProgram::ShadowVS, 2);
+        ID3D11VertexShader* vs = nullptr;
+        ASSERT_EQ(S_OK, d->CreateVertexShader(vsCode.data(), vsCode.size(), nullptr, &vs));
+        vertexShader.Attach(vs);
+        const D3D11_INPUT_ELEMENT_DESC elements[] = {
+            {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0},
+            {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12},
+            {"TANGENT", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 24},
+            {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 36},
+            {"COLOR", 1, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 40},
+            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 44},
+            {"TEXCOORD", 1, DXGI_FORMAT_R32G32_FLOAT, 0, 52},
+            {"TEXCOORD", 2, DXGI_FORMAT_R32G32_FLOAT, 0, 60},
+            {"BLENDINDICES", 0, DXGI_FORMAT_R8G8B8A8_UINT, 0, 68},
+            {"BLENDWEIGHT", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 72},
+        };
+        ID3D11InputLayout* layout = nullptr;
+        ASSERT_EQ(S_OK, d->CreateInputLayout(elements, 10, vsCode.data(), vsCode.size(), &layout));
+        inputLayout.Attach(layout);
+        c->VSSetShader(vs, nullptr, 0);
+        c->IASetInputLayout(layout);
+        c->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+        const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        c->ClearRenderTargetView(rtv, black);
+        c->ClearDepthStencilView(dsv, D3D11_CLEAR_DEPTH, 1.0f, 0);
+    }
+
+    ID3D11Buffer* MakeBuffer(uint32_t bind, const void* data, size_t bytes) {
+        D3D11_BUFFER_DESC bd;
+        bd.ByteWidth = static_cast<uint32_t>(bytes);
+        bd.Usage = D3D11_USAGE_IMMUTABLE;
+        bd.BindFlags = bind;
+        D3D11_SUBRESOURCE_DATA init;
+        init.pSysMem = data;
+        ID3D11Buffer* b = nullptr;
+        EXPECT_EQ(S_OK, device->CreateBuffer(&bd, &init, &b));
+        return b;
+    }
+
+    // The whole target as one quad at depth z, u running 0 to 1 from left to right.
+    void DrawQuad(uint32_t pixelKey, float z) {
+        const auto code = graphdevice::ShaderBytecode(ShaderProgram::ShadowPS, pixelKey);
+        ID3D11PixelShader* ps = nullptr;
+        ASSERT_EQ(S_OK, device->CreatePixelShader(code.data(), code.size(), nullptr, &ps));
+        pixelShader.Attach(ps);
+        context->PSSetShader(ps, nullptr, 0);
+        std::vector<MeshVertex> quad(4);
+        const float corners[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}};
+        for (size_t i = 0; i < 4; ++i) {
+            quad[i].position[0] = corners[i][0];
+            quad[i].position[1] = corners[i][1];
+            quad[i].position[2] = z;
+            quad[i].tex0[0] = corners[i][2];
+            quad[i].tex0[1] = corners[i][3];
+        }
+        vertices.Attach(MakeBuffer(D3D11_BIND_VERTEX_BUFFER, quad.data(), quad.size() * sizeof(MeshVertex)));
+        ID3D11Buffer* b = vertices.Get();
+        const uint32_t stride = sizeof(MeshVertex), offset = 0;
+        context->IASetVertexBuffers(0, 1, &b, &stride, &offset);
+        context->Draw(4, 0);
+    }
+
+    std::vector<uint8_t> Frame() {
+        D3D11_TEXTURE2D_DESC td;
+        target->GetDesc(&td);
+        td.Usage = D3D11_USAGE_STAGING;
+        td.BindFlags = 0;
+        td.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        ID3D11Texture2D* s = nullptr;
+        EXPECT_EQ(S_OK, device->CreateTexture2D(&td, nullptr, &s));
+        common::CInterfacePtr<ID3D11Texture2D> held(s);
+        context->CopyResource(s, target.Get());
+        D3D11_MAPPED_SUBRESOURCE m;
+        EXPECT_EQ(S_OK, context->Map(s, 0, D3D11_MAP_READ, 0, &m));
+        const auto* p = static_cast<const uint8_t*>(m.pData);
+        std::vector<uint8_t> out(p, p + m.DepthPitch);
+        context->Unmap(s, 0);
+        return out;
+    }
+    static std::vector<uint8_t> At(const std::vector<uint8_t>& f, uint32_t x, uint32_t y) {
+        const uint8_t* p = f.data() + (y * W + x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    common::CInterfacePtr<ID3D11Device> device;
+    common::CInterfacePtr<ID3D11DeviceContext> context;
+    common::CInterfacePtr<ID3D11Texture2D> target, depth, texture;
+    common::CInterfacePtr<ID3D11RenderTargetView> targetView;
+    common::CInterfacePtr<ID3D11DepthStencilView> depthView;
+    common::CInterfacePtr<ID3D11ShaderResourceView> textureView;
+    common::CInterfacePtr<ID3D11SamplerState> sampler;
+    common::CInterfacePtr<ID3D11RasterizerState> raster;
+    common::CInterfacePtr<ID3D11DepthStencilState> depthState;
+    common::CInterfacePtr<ID3D11VertexShader> vertexShader;
+    common::CInterfacePtr<ID3D11PixelShader> pixelShader;
+    common::CInterfacePtr<ID3D11InputLayout> inputLayout;
+    common::CInterfacePtr<ID3D11Buffer> vsConstants, psConstants, vertices;
+};
+
+TEST_F(ShadowPrograms, AnAlphaTestedCasterDropsItsClearTexelsColourAndDepth) {
+    // Alpha-tested at depth 0.25: only the opaque left half is drawn, as (d, d * d).
+    DrawQuad(0x1000006, 0.25f);
+    std::vector<uint8_t> f = Frame();
+    const std::vector<uint8_t> near = {64, 16, 0, 255}, far = {128, 64, 0, 255}, clear = {0, 0, 0, 0};
+    for (uint32_t y : {0u, H - 1}) {
+        EXPECT_EQ(At(f, 0, y), near);
+        EXPECT_EQ(At(f, W / 2 - 1, y), near);
+        EXPECT_EQ(At(f, W / 2, y), clear);
+        EXPECT_EQ(At(f, W - 1, y), clear);
+    }
+    // Without the test at depth 0.5: hidden behind the drawn half, drawn where nothing was
+    // written, so the dropped texels left the depth as it was.
+    DrawQuad(0x6, 0.5f);
+    f = Frame();
+    EXPECT_EQ(At(f, 0, 3), near);
+    EXPECT_EQ(At(f, W - 1, 3), far);
+}
+
+}  // namespace
