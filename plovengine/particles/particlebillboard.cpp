@@ -173,8 +173,11 @@ bool CParticleBillboard::Draw(CRenderContext& context, IGraphEngine* engine, IVe
     case 0: mode = texture->HasAlpha() ? 1 : 0; break;
     case 1: mode = 3; break;
     case 2: mode = 5; break;
-    case 3:
-    case 4: mode = 4; break;
+    case 3: mode = 4; break;
+    case 4:
+        mode = 4;
+        param.materialSwitch = true;
+        break;
     default: return true;  // not drawn: failing here would switch the whole layer off
     }
     if (!engine->SetBlendMode(mode)) return false;
@@ -238,6 +241,7 @@ bool CParticleBillboardList::Draw(CRenderContext& context, IGraphEngine* engine)
     if (!engine) return false;
     engine->SetDepthTest(true);
     engine->SetDepthWrite(false);
+    engine->SetRasterizerState(0);
     if (!buffer->Bind()) return false;
     int32_t first = 0;
     size_t i = 0;
@@ -246,6 +250,7 @@ bool CParticleBillboardList::Draw(CRenderContext& context, IGraphEngine* engine)
         i += static_cast<size_t>(run);
         first += 6 * run;
     }
+    engine->SetRasterizerState(2);
     return true;
 }
 

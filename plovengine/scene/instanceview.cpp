@@ -25,7 +25,6 @@ void TraceMissingKind(int32_t kind) {
     switch (kind) {
     case 2:
     case 11: what = "motion objects"; break;
-    case 8: what = "particle-effect views"; break;
     case 9: what = "line list views"; break;
     default: return;
     }
@@ -56,6 +55,7 @@ common::CInterfacePtr<CPolyData> CInstanceView::TakePendingModel() {
 }
 
 void CInstanceView::Clear() {
+    ClearParticleView();
     if (m_billboardPending) {
         WaitForJobs();
         m_billboardPending = false;
@@ -90,6 +90,8 @@ bool CInstanceView::Update(CInstance& instance, CSurfaceTextureCache& surfaceTex
         ok = PreparePolyObject(instance, surfaceTextures, engine);
     else if (kind == 3)
         ok = PrepareBillboard(instance, engine);
+    else if (kind == 8)
+        ok = PrepareParticleView(instance, engine);
     else
         TraceMissingKind(kind);  // 0 and 4 have nothing to draw; unknown kinds prepare nothing
     if (ok) m_kind = kind;
@@ -213,7 +215,7 @@ bool CInstanceView::LoadBillboard() {
     return true;
 }
 
-bool CInstanceView::Build(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs) {
+bool CInstanceView::Build(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs, IGraphEngine* engine) {
     if (!m_visible) return true;
     const SInstanceDrawState& draw = instance.DrawState();
     if (IsPolyKind(m_kind)) {
@@ -242,6 +244,7 @@ bool CInstanceView::Build(CInstance& instance, const SViewCamera& camera, int32_
         state.frame = instance.MotionTime().frame;
         return m_billboard->UpdateFrame(state, camera.up, camera.right, camera.view);
     }
+    if (m_kind == 8) return BuildParticleView(instance, camera, engine);
     return true;
 }
 
@@ -254,9 +257,10 @@ void CInstanceView::CollectDraws(CDrawList& list) const {
     if (!m_visible) return;
     if (IsPolyKind(m_kind) && !m_polyPending && m_poly) m_poly->AddToDrawList(list);
     if (m_kind == 3 && !m_billboardPending && m_billboard) list.objects.push_back(m_billboard.get());
+    if (m_kind == 8 && !m_particlePending && m_particleView) list.objects.push_back(m_particleView.get());
 }
 
-bool CInstanceView::IsLoading() const { return m_polyPending || m_billboardPending; }
+bool CInstanceView::IsLoading() const { return m_polyPending || m_billboardPending || m_particlePending; }
 
 bool CInstanceView::Matches(const CInstance& instance) const {
     if (instance.GetKind() != m_kind) return false;
@@ -270,6 +274,7 @@ bool CInstanceView::Matches(const CInstance& instance) const {
         return m_billboard->GetName() == instance.GetName() &&
                m_billboard->GetFrameCount() == instance.GetBillboardFrameCount();
     }
+    if (m_kind == 8) return ParticleViewMatches(instance);
     return true;
 }
 
@@ -293,10 +298,11 @@ bool CInstanceViewList::Update(const CInstanceTable& instances, thread::CJobThre
     return true;
 }
 
-bool CInstanceViewList::Build(const CInstanceTable& instances, const SViewCamera& camera, int32_t elapsedMs) {
+bool CInstanceViewList::Build(const CInstanceTable& instances, const SViewCamera& camera, int32_t elapsedMs,
+                              IGraphEngine* engine) {
     for (size_t i = 0; i < m_views.size(); ++i) {
         CInstance* instance = instances.GetRaw(static_cast<int32_t>(i));
-        if (m_views[i] && instance && !m_views[i]->Build(*instance, camera, elapsedMs)) return false;
+        if (m_views[i] && instance && !m_views[i]->Build(*instance, camera, elapsedMs, engine)) return false;
     }
     return true;
 }

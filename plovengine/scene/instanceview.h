@@ -14,6 +14,7 @@
 
 #include "foundation/common/interfaceptr.h"
 #include "foundation/thread/jobthread.h"
+#include "plovengine/particles/particleeffectview.h"
 #include "plovengine/scene/billboard.h"
 #include "plovengine/scene/polyobject.h"
 
@@ -21,11 +22,13 @@ namespace plovengine {
 
 class CGameTextureCache;
 class CInstance;
+class CParticleEffect;
 class CInstanceTable;
 class CSurfaceTextureCache;
 
 // What one frame's view build needs of the camera.
 struct SViewCamera {
+    math3d::S3D position{0.0f, 0.0f, 0.0f};
     math3d::S3D up{0.0f, 1.0f, 0.0f};
     math3d::S3D right{1.0f, 0.0f, 0.0f};
     math3d::SMatrix view;
@@ -42,7 +45,9 @@ public:
     // build, or starts a build when the instance's data differs from the object's.
     bool Update(CInstance& instance, CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine);
     // The per-frame state of a ready object; true for an invisible view.
-    bool Build(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs);
+    bool Build(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs, IGraphEngine* engine = nullptr);
+    // Advances a visible particle view to the instance's frame.
+    bool EarlyBuild(CInstance& instance);
     // Waits for a job of this view to end, then drops every object.
     void Clear();
     void CollectShadowBounds(std::vector<CSphereVolume>& spheres) const;
@@ -55,15 +60,22 @@ public:
     // Job bodies (loader thread, or the main thread without worker loading).
     bool BuildPolyObject(CSurfaceTextureCache& surfaceTextures);
     bool LoadBillboard();
+    bool LoadParticleEffectView();
 
     int32_t GetKind() const { return m_kind; }
     CPolyObject* GetPolyObject() const { return m_polyPending ? nullptr : m_poly.get(); }
     CBillboard* GetBillboard() const { return m_billboardPending ? nullptr : m_billboard.get(); }
+    CParticleEffectView* GetParticleView() const { return m_particlePending ? nullptr : m_particleView.get(); }
 
 private:
     bool PreparePolyObject(CInstance& instance, CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine);
     bool PrepareBillboard(CInstance& instance, IGraphEngine* engine);
     bool FinishBillboard(IGraphEngine* engine);
+    bool PrepareParticleView(CInstance& instance, IGraphEngine* engine);
+    bool FinishParticleView(IGraphEngine* engine);
+    bool BuildParticleView(CInstance& instance, const SViewCamera& camera, IGraphEngine* engine);
+    bool ParticleViewMatches(const CInstance& instance) const;
+    void ClearParticleView();
     void WaitForJobs();
     void PurgeTextures();
     common::CInterfacePtr<CPolyData> TakePendingModel();
@@ -89,6 +101,15 @@ private:
     bool m_billboardFailed = false;
     std::string m_failedBillboardName;
     int32_t m_failedBillboardFrames = 0;
+
+    std::unique_ptr<CParticleEffectView> m_particleView;
+    std::atomic<bool> m_particlePending{false};
+    // The effect a load works from; kept until the main thread has prepared the result.
+    std::shared_ptr<CParticleEffect> m_pendingEffect;
+    // The effect (and its change counter) whose view failed to load: not loaded again until the
+    // instance's effect changes.
+    std::shared_ptr<CParticleEffect> m_failedEffect;
+    int32_t m_failedEffectCounter = 0;
 };
 
 class CInstanceViewList {
@@ -99,7 +120,9 @@ public:
     // each updated in order; false at the first failure.
     bool Update(const CInstanceTable& instances, thread::CJobThread* jobThread, CGameTextureCache* textureCache,
                 CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine);
-    bool Build(const CInstanceTable& instances, const SViewCamera& camera, int32_t elapsedMs);
+    bool Build(const CInstanceTable& instances, const SViewCamera& camera, int32_t elapsedMs,
+               IGraphEngine* engine = nullptr);
+    bool EarlyBuild(const CInstanceTable& instances);
     void CollectShadowBounds(std::vector<CSphereVolume>& spheres) const;
     // Empties the list, then every visible view's ready objects in slot order.
     void CollectDraws(CDrawList& list) const;

@@ -124,6 +124,7 @@ bool CRenderer::BuildView(int32_t elapsedMs) {
                            x * toWorld.m[0][2] + y * toWorld.m[1][2] + z * toWorld.m[2][2]};
     };
     SViewCamera viewCamera;
+    viewCamera.position = camera.position;
     viewCamera.up = axis(0.0f, 1.0f, 0.0f);
     viewCamera.right = axis(1.0f, 0.0f, 0.0f);
     m_cameraForward = axis(0.0f, 0.0f, 1.0f);
@@ -132,7 +133,9 @@ bool CRenderer::BuildView(int32_t elapsedMs) {
     viewCamera.view = m_view;
     m_projection = m_scene->Projection().matrix;
 
-    if (!m_views.Build(m_scene->Instances(), viewCamera, elapsedMs))
+    if (!m_views.EarlyBuild(m_scene->Instances()))
+        return Report("インスタンスビューリストの早期ビルドに失敗しました"), false;
+    if (!m_views.Build(m_scene->Instances(), viewCamera, elapsedMs, e))
         return Report("インスタンスビューリストのビルドに失敗しました"), false;
     m_surfaceTextures.ReleaseUnused();
     if (!m_surfaceTextures.CreatePendingTextures(e, m_threadLoading && !m_restored))

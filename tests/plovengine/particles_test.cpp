@@ -1,5 +1,6 @@
 // Particle effects running: the simulation checked through the billboards' vertices, the
 // texture sequences and vertex colours, the draw order, and the effect view's load and sound.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/trace.h"
 #include "foundation/math/msequencerand.h"
+#include "plovengine/draw/renderdevice.h"
 #include "plovengine/particles/particleeffect.h"
 #include "plovengine/particles/particleeffectview.h"
 #include "plovengine/resource/plovexreader.h"
@@ -260,6 +262,40 @@ TEST_F(ParticleTest, AnUnknownBlendTypeDrawsNothingAndTheLayerGoesOn) {
     plovengine::CRenderContext context;
     for (int32_t pass = 0; pass <= 6; ++pass) EXPECT_TRUE(view.Draw(pass, context, &engine)) << pass;
     for (const auto& call : engine.calls) EXPECT_EQ(call.find("draw"), std::string::npos) << call;
+}
+
+// Each blend type picks the engine's blend mode; type 4 also sets the draw block's material
+// switch. Type 0 blends only a texture with alpha.
+TEST_F(ParticleTest, BlendTypesPickTheEngineBlendAndTypeFourTheMaterialSwitch) {
+    PutImage("p.png");
+    struct Case {
+        int type;
+        bool textureAlpha;
+        int mode;
+        bool materialSwitch;
+    };
+    const Case cases[] = {{0, false, 0, false}, {0, true, 1, false},  {1, false, 3, false},
+                          {2, false, 5, false}, {3, false, 4, false}, {4, false, 4, true}};
+    plovengine::CRenderDevice device{common::CInterfacePtr<IGraphEngine>(&engine, true)};
+    plovengine::CRenderContext context;
+    context.device = &device;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        engine.cachedAlpha = c.textureAlpha;
+        Effect(OneEmitter(Key("テクスチャ = \"p\"") + Key("ブレンドタイプ = " + std::to_string(c.type))));
+        CParticleEffectView view;
+        ASSERT_TRUE(view.Load(*effect, &Textures()));
+        ASSERT_TRUE(Run(view, 0.0f));
+        engine.calls.clear();
+        engine.setups.clear();
+        ASSERT_TRUE(view.Draw(4, context, &engine));
+        EXPECT_NE(std::find(engine.calls.begin(), engine.calls.end(), "blend " + std::to_string(c.mode)),
+                  engine.calls.end());
+        EXPECT_EQ(engine.calls.back(), "draw triangles 0 2");
+        ASSERT_EQ(engine.setups.size(), 1u);
+        EXPECT_EQ(engine.setups[0].draw.materialSwitch, c.materialSwitch);
+        EXPECT_FALSE(engine.setups[0].draw.lit);
+    }
 }
 
 TEST_F(ParticleTest, AnEmptyEffectBuildsNothing) {
