@@ -34,6 +34,11 @@ struct SViewCamera {
     math3d::SMatrix view;
 };
 
+// A camera pose a camera emitter gave: Trans(-position) x the rotation, and the rotation's
+// inverse (camera-space directions into world space).
+math3d::SMatrix GetPoseViewMatrix(const SCameraPose& pose);
+math3d::SMatrix GetPoseInverseRotation(const SCameraPose& pose);
+
 class CInstanceView {
 public:
     CInstanceView(thread::CJobThread* jobThread, CGameTextureCache* textureCache, bool useWorker);
@@ -48,6 +53,8 @@ public:
     bool Build(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs, IGraphEngine* engine = nullptr);
     // Advances a visible particle view to the instance's frame.
     bool EarlyBuild(CInstance& instance);
+    // A particle view's camera emitter may move the camera; moved is set when it did.
+    bool CameraBuild(CInstance& instance, SCameraPose& camera, bool& moved);
     // Waits for a job of this view to end, then drops every object.
     void Clear();
     void CollectShadowBounds(std::vector<CSphereVolume>& spheres) const;
@@ -123,6 +130,8 @@ public:
     bool Build(const CInstanceTable& instances, const SViewCamera& camera, int32_t elapsedMs,
                IGraphEngine* engine = nullptr);
     bool EarlyBuild(const CInstanceTable& instances);
+    // Every particle view (visible or not) in slot order; moved is set when one moved the camera.
+    bool CameraBuild(const CInstanceTable& instances, SCameraPose& camera, bool& moved);
     void CollectShadowBounds(std::vector<CSphereVolume>& spheres) const;
     // Empties the list, then every visible view's ready objects in slot order.
     void CollectDraws(CDrawList& list) const;

@@ -16,6 +16,8 @@ SParticleHost MakeHost(CInstance& instance) {
     host.world = instance.GetWorldMatrix();
     host.rotation = instance.Rotation().matrix;
     host.scale = instance.GetScale();
+    host.position = instance.GetPosition();
+    for (int k = 0; k < 3; ++k) host.angles[k] = instance.Rotation().angles[k];
     return host;
 }
 
@@ -129,6 +131,43 @@ bool CInstanceView::ParticleViewMatches(const CInstance& instance) const {
     if (!effect || !*effect) return false;
     return m_particleView->GetEffectName() == instance.GetName() &&
            m_particleView->GetChangeCounter() == (*effect)->GetChangeCounter();
+}
+
+bool CInstanceView::CameraBuild(CInstance& instance, SCameraPose& camera, bool& moved) {
+    if (m_kind != 8 || m_particlePending || !m_particleView) return true;
+    const std::shared_ptr<CParticleEffect>* effect = ReadyEffect(instance);
+    if (!effect) return true;
+    bool mine = false;
+    if (!m_particleView->CameraBuild(instance.MotionTime().frame, effect->get(), MakeHost(instance), camera, mine)) {
+        ReportError(common::Cp932("パーティクルエフェクトビューのカメラビルドに失敗しました"));
+        return false;
+    }
+    moved = moved || mine;
+    return true;
+}
+
+bool CInstanceViewList::CameraBuild(const CInstanceTable& instances, SCameraPose& camera, bool& moved) {
+    moved = false;
+    for (size_t i = 0; i < m_views.size(); ++i) {
+        CInstance* instance = instances.GetRaw(static_cast<int32_t>(i));
+        if (m_views[i] && instance && !m_views[i]->CameraBuild(*instance, camera, moved)) return false;
+    }
+    return true;
+}
+
+math3d::SMatrix GetPoseViewMatrix(const SCameraPose& pose) {
+    math3d::SMatrix rotation, view;
+    pose.rotation.ToMatrix(rotation);
+    const math3d::SMatrix move = math3d::MakeTranslationMatrix(-pose.position.x, -pose.position.y, -pose.position.z);
+    math3d::SMatrix::Multiply(view, move, rotation);
+    return view;
+}
+
+math3d::SMatrix GetPoseInverseRotation(const SCameraPose& pose) {
+    const math3d::SQuaternion inverse{-pose.rotation.x, -pose.rotation.y, -pose.rotation.z, pose.rotation.w};
+    math3d::SMatrix rotation;
+    inverse.ToMatrix(rotation);
+    return rotation;
 }
 
 bool CInstanceViewList::EarlyBuild(const CInstanceTable& instances) {

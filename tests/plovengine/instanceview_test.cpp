@@ -63,6 +63,9 @@ protected:
         ASSERT_TRUE(reader->AddFromText(
             "fx", common::Cp932("エミッタリスト\n*\t\"1\"\n*\t*\tテクスチャ = \"p\"\n*\t*\t寿命 = [100]\n")));
         ASSERT_TRUE(reader->AddFromText("badfx", common::Cp932("エミッタリスト\n*\t\"1\"\n*\t*\t種類 = 9\n")));
+        ASSERT_TRUE(reader->AddFromText(
+            "cam", common::Cp932("エミッタリスト\n*\t\"1\"\n*\t*\t種類 = 4\n*\t*\t位置リスト (int f, int i, float x, "
+                                 "float y, float z) {\n0, 1, 0, 5, 0\n100, 1, 0, 5, 0\n}\n")));
         table.SetThreadLoading(false);
         ASSERT_TRUE(loader.Start());
         context.device = &device;
@@ -272,6 +275,28 @@ TEST_F(InstanceViewTest, AParticleViewThatFailsToLoadIsReportedOnceAndNotLoading
         ASSERT_TRUE(table.Release(0));
         Frame();
     }
+}
+
+// A camera emitter moves the camera whether its instance is shown or not.
+TEST_F(InstanceViewTest, ACameraEmitterMovesTheCameraOfTheFrame) {
+    views->SetUseWorker(false);
+    CInstance& instance = Make(8, "cam");
+    instance.SetPosition(1, 0, 0);
+    instance.SetVisible(false);
+    Frame();
+    plovengine::SCameraPose pose;
+    bool moved = false;
+    ASSERT_TRUE(views->CameraBuild(table, pose, moved));
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(pose.position.x, 1.0f);
+    EXPECT_EQ(pose.position.y, 5.0f);
+    // Another kind moves nothing.
+    ASSERT_TRUE(instance.SetKind(3));
+    Frame();
+    plovengine::SCameraPose still;
+    ASSERT_TRUE(views->CameraBuild(table, still, moved));
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(still.position.y, 0.0f);
 }
 
 }  // namespace

@@ -298,6 +298,78 @@ TEST_F(ParticleTest, BlendTypesPickTheEngineBlendAndTypeFourTheMaterialSwitch) {
     }
 }
 
+// Camera emitters: the first whose path runs at the frame leads, else the one whose path ended
+// last; one whose path begins later never does, and the camera then stays.
+TEST_F(ParticleTest, TheCameraFollowsTheLeadingCameraEmitter) {
+    auto camera = [](int id, int first, int last) {
+        return "*\t\"" + std::to_string(id) + "\"\n" + Key("種類 = 4") +
+               Key("位置リスト (int f, int i, float x, float y, float z) {\n" + std::to_string(first) + ", 1, " +
+                   std::to_string(id) + ", 0, 0\n" + std::to_string(last) + ", 1, " + std::to_string(id) + ", 0, 0\n}");
+    };
+    Effect("エミッタリスト\n" + camera(1, 10, 20) + camera(2, 0, 30) + camera(3, 40, 50));
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, &Textures()));
+    ASSERT_TRUE(view.HasCamera());
+    ASSERT_TRUE(view.PrepareDevice(&engine));
+    const struct {
+        float frame;
+        float x;  // the leading emitter's path, x = its id
+    } cases[] = {{5, 2}, {15, 1}, {25, 2}, {35, 2}, {60, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        plovengine::SCameraPose pose;
+        bool moved = false;
+        ASSERT_TRUE(view.CameraBuild(c.frame, effect.get(), host, pose, moved));
+        EXPECT_TRUE(moved);
+        EXPECT_EQ(pose.position.x, c.x);
+    }
+    // Only a path that begins later: the camera stays as it was.
+    Effect("エミッタリスト\n" + camera(3, 40, 50));
+    CParticleEffectView later;
+    ASSERT_TRUE(later.Load(*effect, &Textures()));
+    ASSERT_TRUE(later.PrepareDevice(&engine));
+    plovengine::SCameraPose pose;
+    pose.position = {7, 8, 9};
+    bool moved = true;
+    ASSERT_TRUE(later.CameraBuild(35.0f, effect.get(), host, pose, moved));
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(pose.position.x, 7.0f);
+    EXPECT_FALSE(later.CameraBuild(35.0f, nullptr, host, pose, moved));  // no effect
+}
+
+// The pose: the path point scaled, turned and moved with the instance; the emitter's rotation, or
+// a look at the target emitter.
+TEST_F(ParticleTest, ACameraEmitterPlacesTheCameraWithTheInstance) {
+    const std::string path =
+        Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 1, 2, 3\n100, 1, 1, 2, 3\n}");
+    const std::string look = Key("姿勢タイプ = 4") + Key("ターゲット名 = \"t\"");
+    const std::string target = "*\t\"2\"\n" + Key("エミッタ名 = \"t\"") +
+                               Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 11, 2, 3\n}");
+    host.position = {10, 0, 0};
+    host.scale = {2, 2, 2};
+    for (const bool looks : {false, true}) {
+        SCOPED_TRACE(looks);
+        Effect("エミッタリスト\n*\t\"1\"\n" + Key("種類 = 4") + path + (looks ? look + target : ""));
+        CParticleEffectView view;
+        ASSERT_TRUE(view.Load(*effect, &Textures()));
+        ASSERT_TRUE(view.PrepareDevice(&engine));
+        plovengine::SCameraPose pose;
+        bool moved = false;
+        ASSERT_TRUE(view.CameraBuild(50.0f, effect.get(), host, pose, moved));
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(pose.position.x, 12.0f);
+        EXPECT_EQ(pose.position.y, 4.0f);
+        EXPECT_EQ(pose.position.z, 6.0f);
+        math3d::SMatrix m;
+        pose.rotation.ToMatrix(m);
+        // Looking along +X: the columns are side (0, 0, -1), up (0, 1, 0) and forward (1, 0, 0).
+        const float expected[3][3] = {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(m.m[r][c], looks ? expected[r][c] : (r == c ? 1.0f : 0.0f), 1e-6f) << r << c;
+    }
+}
+
 TEST_F(ParticleTest, AnEmptyEffectBuildsNothing) {
     Effect("ループ開始フレーム = 0\n");
     CParticleEffectView view;
