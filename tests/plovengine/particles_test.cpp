@@ -253,6 +253,33 @@ TEST_F(ParticleTest, EqualDepthsDrawInRunsOrderedByAddColour) {
     EXPECT_EQ(joined.CountRuns(), (std::vector<int32_t>{2}));
 }
 
+// The list's own merge sort gives the order std::stable_sort gives with DrawsBefore, ties kept in
+// list order, for lists across its run and merge sizes (depths and add colours with many ties,
+// billboards of two texture sequences).
+TEST_F(ParticleTest, TheListSortIsTheStableOrderOfDrawsBefore) {
+    PutImage("p.png");
+    PutImage("q.png");
+    Effect("エミッタリスト\n*\t\"1\"\n" + Key("テクスチャ = \"p\"") + "*\t\"2\"\n" + Key("テクスチャ = \"q\""));
+    math::CMSequenceRand random;
+    random.Seed(99);
+    for (size_t n : {0u, 1u, 15u, 16u, 17u, 33u, 100u, 1000u}) {
+        SCOPED_TRACE(n);
+        std::vector<plovengine::CParticleBillboard> billboards(n);
+        plovengine::CParticleBillboardList list;
+        for (auto& b : billboards) {
+            ASSERT_TRUE(b.LoadTextures(*effect, static_cast<int32_t>(random.Next() % 2), Textures()));
+            const float add = static_cast<float>(random.Next() % 3) * 0.25f;
+            b.Add({}, {}, {1, 1, 1, 1}, {add, 0, 0, 0}, 1, true, static_cast<float>(random.Next() % 4), list, 0);
+        }
+        ASSERT_EQ(list.Billboards().size(), n);
+        std::vector<plovengine::CParticleBillboard*> expected = list.Billboards();
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto* a, const auto* b) { return a->DrawsBefore(*b); });
+        list.Sort();
+        EXPECT_EQ(list.Billboards(), expected);
+    }
+}
+
 TEST_F(ParticleTest, AnUnknownBlendTypeDrawsNothingAndTheLayerGoesOn) {
     PutImage("p.png");
     Effect(OneEmitter(Key("テクスチャ = \"p\"") + Key("ブレンドタイプ = 7")));
