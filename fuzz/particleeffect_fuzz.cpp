@@ -1,5 +1,6 @@
 // Particle effects from hostile EX text: the text is read as an effect's tree, the effect loads
-// (or refuses) its emitters, and a view is built and run over a few frames, backward included.
+// (or refuses) its emitters, and a view is built and run over a few frames, backward included,
+// camera emitters moving a camera.
 // Loads that would make too many particles for a fuzzing run are skipped after the count check.
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!view.Load(effect, nullptr) || !view.PrepareDevice(nullptr)) return 0;
     plovengine::SParticleHost host;
     plovengine::SParticleCamera camera;
+    host.angles[0] = 30.0f;
     for (float frame : {0.0f, 7.5f, 30.0f, 3.0f, -5.0f, 1.0e9f}) {
+        // A camera emitter's pose: the camera stays put unless one leads it.
+        plovengine::SCameraPose pose;
+        bool moved = false;
+        fuzzsupport::Check(view.CameraBuild(frame, &effect, host, pose, moved));
+        fuzzsupport::Check(moved || (pose.position.x == 0.0f && pose.rotation.w == 1.0f));
         fuzzsupport::Check(view.EarlyBuild(frame, &effect, host));
         view.Build(frame, true, &effect, host, camera, nullptr);
     }

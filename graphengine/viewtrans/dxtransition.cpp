@@ -1,6 +1,5 @@
 #include <string>
 
-#include "foundation/common/trace.h"
 #include "graphengine/viewtrans/flatkinds.h"
 #include "graphengine/viewtrans/threedkinds.h"
 #include "graphengine/viewtrans/viewtransition.h"
@@ -100,21 +99,12 @@ std::unique_ptr<CDXTransitionType> MakeKind(const SKindInfo& i) {
     return nullptr;
 }
 
-bool IsKindAvailable(EKindClass kind) {
-    return kind != EKindClass::kNone && kind != EKindClass::kRotate && kind != EKindClass::kPolyExplosion;
-}
-
 bool CDXTransition::Begin(int32_t kind) {
     if (m_running || m_kind) return false;
     // Without targets of the stored size there is nothing to compose from.
     if (!m_prepared) return false;
     const SKindInfo info = DescribeKind(kind);
     if (info.kind == EKindClass::kNone) return false;
-    if (!IsKindAvailable(info.kind)) {
-        common::TraceOutputLine("viewtrans: screen transition kind " + std::to_string(kind) +
-                                " draws through the 3-D shading path, which is not built yet");
-        return false;
-    }
     std::unique_ptr<CDXTransitionType> made = MakeKind(info);
     if (!made || !made->Init(m_engine.Get(), m_width, m_height)) return false;
     m_kind = std::move(made);

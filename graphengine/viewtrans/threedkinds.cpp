@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "foundation/common/trace.h"
 #include "foundation/math/shortrand.h"
+#include "graphengine/graphengine/drawparamblocks.h"
+#include "graphengine/graphengine/shaderparam.h"
 
 namespace viewtrans {
 
@@ -53,10 +54,31 @@ bool CDXTransition3D::Start(int32_t width, int32_t height, float nearZ, float fa
     return true;
 }
 
-bool CDXTransition3D::Draw3D(IGraphEngine*, SVertexBufferHolder&, IRenderTexture*, bool, bool) {
-    common::TraceOutputLine(
-        "viewtrans: 3-D transition kinds need the 3-D engine's parameter blocks and SetModelShader, not built yet");
-    return false;
+bool CDXTransition3D::Draw3D(IGraphEngine* engine, SVertexBufferHolder& holder, IRenderTexture* picture, bool depth,
+                             bool strip) {
+    if (!engine || !picture || !holder.buffer.IsValid()) return false;
+    // Default blocks, but the picture as texture 0 and no lighting: the picture shows unshaded.
+    plovengine::CDrawParam draw;
+    draw.SetTexture(0, picture);
+    draw.lit = false;
+    plovengine::CRenderParam render;
+    render.nearPlane = m_near;
+    render.farPlane = m_far;
+    render.projection = m_projection;
+    render.viewWidth = m_width;
+    render.viewHeight = m_height;
+    graphengine::CShaderParam shader;
+    graphengine::SCapabilityRecord capabilities;
+    capabilities.renderLevel = 2;
+    if (!shader.Setup(draw, render, capabilities, false)) return false;
+    if (!engine->SetModelShader(&render, &draw, &shader)) return false;
+    bool ok = picture->SetToSlot(0, 1, 0, true) && engine->SetDepthTest(depth) && engine->SetDepthWrite(depth) &&
+              holder.buffer->Bind();
+    if (ok && strip) ok = holder.buffer->DrawStrip();
+    if (ok && !strip)
+        ok = engine->SetRasterizerState(0) && holder.buffer->DrawTriangles(0, holder.listTriangles) &&
+             engine->SetRasterizerState(2);
+    return engine->ResetShaderBuilder() && ok;
 }
 
 // ---- rotate ------------------------------------------------------------------------------------

@@ -1,8 +1,7 @@
 // The transition kinds drawn as geometry in a perspective view: a picture that turns about its
 // centre line like a card, and a picture that bursts into 128 spinning shards. Their geometry is
-// built here; drawing it needs the 3-D engine's shading path (its draw and render parameter blocks
-// and the graph engine's SetModelShader), which is not built yet, so their Draw fills the buffers
-// and then fails with a trace line, and the transition object refuses their numbers.
+// built here and drawn through the 3-D shading path (the 3-D engine's parameter blocks and the
+// graph engine's SetModelShader).
 #pragma once
 
 #include <cstdint>
@@ -25,10 +24,10 @@ protected:
     // Stores the size, the near and far distances and the projection with its m22 and m32; false
     // for an empty size.
     bool Start(int32_t width, int32_t height, float nearZ, float farZ, float m22, float m32);
-    // The buffer drawn with the picture through the 3-D shading path; not built yet: a trace line
-    // and false.
-    static bool Draw3D(IGraphEngine* engine, SVertexBufferHolder& holder, IRenderTexture* picture, bool depth,
-                       bool strip);
+    // The buffer drawn with the picture through the 3-D shading path (the model programs, with the
+    // picture as the only texture and no lighting), depth tested and written when `depth`, as a
+    // strip or as a list of triangles drawn without culling.
+    bool Draw3D(IGraphEngine* engine, SVertexBufferHolder& holder, IRenderTexture* picture, bool depth, bool strip);
 
     float m_near = 0.0f, m_far = 0.0f;
     math3d::SMatrix m_projection;

@@ -65,11 +65,9 @@ struct SKindInfo {
 SKindInfo DescribeKind(int32_t number);
 // The kind object of a description (null for kNone), not yet initialised.
 std::unique_ptr<CDXTransitionType> MakeKind(const SKindInfo& info);
-// Whether the kind can draw in this build (the 3-D kinds need the 3-D shading path).
-bool IsKindAvailable(EKindClass kind);
 
 // The sprite engine's one transition object: it owns the two pictures' targets and the running
-// kind. Begin refuses (with a trace line) the kinds that cannot draw in this build.
+// kind.
 class CDXTransition final : public common::SuicideRefCounter<IViewTransition> {
 public:
     CDXTransition() = default;

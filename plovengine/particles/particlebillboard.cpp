@@ -173,8 +173,11 @@ bool CParticleBillboard::Draw(CRenderContext& context, IGraphEngine* engine, IVe
     case 0: mode = texture->HasAlpha() ? 1 : 0; break;
     case 1: mode = 3; break;
     case 2: mode = 5; break;
-    case 3:
-    case 4: mode = 4; break;
+    case 3: mode = 4; break;
+    case 4:
+        mode = 4;
+        param.materialSwitch = true;
+        break;
     default: return true;  // not drawn: failing here would switch the whole layer off
     }
     if (!engine->SetBlendMode(mode)) return false;
@@ -184,9 +187,46 @@ bool CParticleBillboard::Draw(CRenderContext& context, IGraphEngine* engine, IVe
 
 // ---- the list ----------------------------------------------------------------------------------
 
+// The order of DrawsBefore, stable, from the keys read once per billboard: a bottom-up merge sort
+// over records with a buffer of its own (billboards of one emitter often share their depth).
 void CParticleBillboardList::Sort() {
-    std::stable_sort(m_billboards.begin(), m_billboards.end(),
-                     [](const CParticleBillboard* a, const CParticleBillboard* b) { return a->DrawsBefore(*b); });
+    const size_t n = m_billboards.size();
+    m_sortItems.resize(n);
+    m_sortScratch.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        CParticleBillboard* b = m_billboards[i];
+        m_sortItems[i] = {b->GetDepth(), b->GetTextureKey(), b->GetBlendType(), b->GetAddColor(), b};
+    }
+    auto before = [](const SSortItem& a, const SSortItem& b) {
+        if (a.depth > b.depth) return true;
+        if (a.depth < b.depth) return false;
+        if (a.textureKey != b.textureKey) return a.textureKey < b.textureKey;
+        if (a.blendType != b.blendType) return a.blendType < b.blendType;
+        return std::lexicographical_compare(a.addColor.begin(), a.addColor.end(), b.addColor.begin(), b.addColor.end());
+    };
+    constexpr size_t kRun = 16;
+    SSortItem* from = m_sortItems.data();
+    SSortItem* to = m_sortScratch.data();
+    for (size_t lo = 0; lo < n; lo += kRun) {
+        const size_t hi = std::min(lo + kRun, n);
+        for (size_t i = lo + 1; i < hi; ++i) {
+            const SSortItem item = from[i];
+            size_t j = i;
+            for (; j > lo && before(item, from[j - 1]); --j) from[j] = from[j - 1];
+            from[j] = item;
+        }
+    }
+    for (size_t width = kRun; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            size_t a = lo, b = mid, k = lo;
+            while (a < mid && b < hi) to[k++] = before(from[b], from[a]) ? from[b++] : from[a++];
+            while (a < mid) to[k++] = from[a++];
+            while (b < hi) to[k++] = from[b++];
+        }
+        std::swap(from, to);
+    }
+    for (size_t i = 0; i < n; ++i) m_billboards[i] = from[i].billboard;
 }
 
 void CParticleBillboardList::WriteVertices() {
@@ -238,6 +278,7 @@ bool CParticleBillboardList::Draw(CRenderContext& context, IGraphEngine* engine)
     if (!engine) return false;
     engine->SetDepthTest(true);
     engine->SetDepthWrite(false);
+    engine->SetRasterizerState(0);
     if (!buffer->Bind()) return false;
     int32_t first = 0;
     size_t i = 0;
@@ -246,6 +287,7 @@ bool CParticleBillboardList::Draw(CRenderContext& context, IGraphEngine* engine)
         i += static_cast<size_t>(run);
         first += 6 * run;
     }
+    engine->SetRasterizerState(2);
     return true;
 }
 

@@ -106,7 +106,18 @@ public:
     void ReleaseVertexBuffer() { m_vertexBuffer.Reset(); }
 
 private:
+    // What the sort compares first, beside the billboard; kept between frames with the merge
+    // buffer, so that sorting allocates nothing once the list has reached its size.
+    struct SSortItem {
+        float depth;
+        uint32_t textureKey;
+        int32_t blendType;
+        SEmitterColor addColor;
+        CParticleBillboard* billboard;
+    };
+
     std::vector<CParticleBillboard*> m_billboards;
+    std::vector<SSortItem> m_sortItems, m_sortScratch;
     std::vector<SParticleVertex> m_vertices;
     common::CInterfacePtr<IVertexBuffer> m_vertexBuffer;
 };

@@ -102,6 +102,84 @@ void CParticleEffectView::PlaySound(float frame) {
     channels->PlayInSet(4, m_sound->GetData(), size, m_lastSoundStartMs);
 }
 
+const CParticle* CParticleEffectView::FindCameraParticle(float frame) const {
+    const CParticle* best = nullptr;
+    int32_t bestFirst = 0, bestLast = 0;
+    for (const auto& group : m_groups)
+        for (const auto& particle : group->particles) {
+            if (particle->emitter.kind != 4) continue;
+            const int32_t first = particle->emitter.GetFirstPositionKeyFrame();
+            const int32_t last = particle->emitter.GetLastPositionKeyFrame();
+            if (frame < static_cast<float>(first)) continue;
+            if (frame < static_cast<float>(last)) return particle.get();
+            if (!best || last > bestLast || (last == bestLast && first > bestFirst)) {
+                best = particle.get();
+                bestFirst = first;
+                bestLast = last;
+            }
+        }
+    return best;
+}
+
+namespace {
+
+math3d::S3D Cross(const math3d::S3D& a, const math3d::S3D& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+math3d::S3D Unit(const math3d::S3D& v) {
+    math3d::S3D out;
+    v.Normalize(out);
+    return out;
+}
+
+}  // namespace
+
+bool CParticleEffectView::CameraBuild(float frame, const CParticleEffect* effect, const SParticleHost& host,
+                                      SCameraPose& camera, bool& moved) {
+    moved = false;
+    if (!m_ready) return true;
+    if (!effect) return false;
+    if (!m_hasCamera) return true;
+    const math3d::SMatrix identity;
+    for (auto& group : m_groups) group->Update(frame, *effect, host, frame - m_lastFrame, identity);
+    const CParticle* particle = FindCameraParticle(frame);
+    if (!particle) return true;
+    const CParticleEmitter* emitter = effect->GetEmitter(particle->emitterIndex);
+    if (!emitter) return false;
+    const SEmitterPathValue p = emitter->EvaluatePosition(frame);
+    const math3d::S3D at{p[0], p[1], p[2]};
+    // The instance's turn undone: its angles negated, each about its own axis.
+    const math3d::SMatrix undo = MakeEulerRotationMatrix(-host.angles[1], -host.angles[0], -host.angles[2]);
+    math3d::SMatrix turn;
+    const CParticleEmitter* target =
+        particle->emitter.postureType == 4 && particle->targetIndex != particle->emitterIndex
+            ? effect->GetEmitter(particle->targetIndex)
+            : nullptr;
+    if (target) {
+        const SEmitterPathValue t = target->EvaluatePosition(frame);
+        const math3d::S3D forward = Unit({t[0] - at.x, t[1] - at.y, t[2] - at.z});
+        const math3d::S3D side = Unit(Cross({0.0f, 1.0f, 0.0f}, forward));
+        const math3d::S3D up = Cross(forward, side);
+        const math3d::S3D columns[3] = {side, up, forward};
+        for (int c = 0; c < 3; ++c) {
+            turn.m[0][c] = columns[c].x;
+            turn.m[1][c] = columns[c].y;
+            turn.m[2][c] = columns[c].z;
+        }
+    } else {
+        emitter->EvaluateRotation(frame).ToMatrix(turn);
+    }
+    math3d::SMatrix rotation;
+    math3d::SMatrix::Multiply(rotation, undo, turn);
+    rotation.ToQuaternion(camera.rotation);
+    const math3d::S3D scaled{at.x * host.scale.x, at.y * host.scale.y, at.z * host.scale.z};
+    const math3d::S3D placed = scaled.TransformCoord(host.rotation);
+    camera.position = {host.position.x + placed.x, host.position.y + placed.y, host.position.z + placed.z};
+    moved = true;
+    return true;
+}
+
 bool CParticleEffectView::Draw(int32_t pass, CRenderContext& context, IGraphEngine* engine) {
     if (pass != kPassAlpha) return true;
     return m_billboards.Draw(context, engine);

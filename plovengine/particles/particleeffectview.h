@@ -12,6 +12,7 @@
 #include "foundation/common/memory.h"
 #include "plovengine/particles/particlebillboard.h"
 #include "plovengine/particles/particlesim.h"
+#include "plovengine/scene/camera.h"
 #include "plovengine/scene/drawinstance.h"
 
 namespace plovengine {
@@ -45,6 +46,15 @@ public:
     bool Build(float frame, bool playing, const CParticleEffect* effect, const SParticleHost& host,
                const SParticleCamera& camera, IGraphEngine* engine);
     void PlaySound(float frame);
+    // With a camera emitter running, the camera takes the pose of its particle's emitter at the
+    // frame (moved tells whether it did); without one the camera stays. False without an effect
+    // or for a found particle whose emitter index is out of range.
+    bool CameraBuild(float frame, const CParticleEffect* effect, const SParticleHost& host, SCameraPose& camera,
+                     bool& moved);
+    // The particle of a camera emitter that leads the camera at the frame (top-level groups
+    // only): the first whose path has begun and not ended, else the one whose path ended last;
+    // null when every path begins after the frame.
+    const CParticle* FindCameraParticle(float frame) const;
     // The start time of the sound for a frame: int(frame x 33.333332) in single precision.
     static int32_t SoundStartMs(float frame);
 

@@ -23,6 +23,8 @@ struct SParticleHost {
     math3d::SMatrix world;     // base matrix with scaled columns x rotation x translation
     math3d::SMatrix rotation;  // the instance's rotation matrix
     math3d::S3D scale{1, 1, 1};
+    math3d::S3D position;                  // camera emitters place the camera from it
+    float angles[3] = {0.0f, 0.0f, 0.0f};  // about Y, X and Z in degrees, as the instance keeps them
 };
 
 // The camera a frame's draw items face.

@@ -19,18 +19,6 @@ namespace {
 bool IsPolyKind(int32_t kind) { return kind == 1 || kind == 10; }
 bool IsMotionKind(int32_t kind) { return kind == 2 || kind == 11; }
 
-// Kinds whose draw objects are not built yet: they prepare nothing and say so once.
-void TraceMissingKind(int32_t kind) {
-    static std::array<std::atomic<bool>, 12> traced{};
-    const char* what = nullptr;
-    switch (kind) {
-    case 8: what = "particle-effect views"; break;
-    default: return;
-    }
-    if (!traced[static_cast<size_t>(kind)].exchange(true))
-        common::TraceOutputLine(common::FormatString("PlovEngine: %s of instance kind %d (not built yet)", what, kind));
-}
-
 }  // namespace
 
 CInstanceView::CInstanceView(thread::CJobThread* jobThread, CGameTextureCache* textureCache, bool useWorker)
@@ -55,6 +43,7 @@ common::CInterfacePtr<CPolyData> CInstanceView::TakePendingModel() {
 
 void CInstanceView::Clear() {
     m_lineList.reset();
+    ClearParticleView();
     if (m_billboardPending) {
         WaitForJobs();
         m_billboardPending = false;
@@ -93,8 +82,9 @@ bool CInstanceView::Update(CInstance& instance, CSurfaceTextureCache& surfaceTex
         ok = PrepareMotionObject(instance, surfaceTextures, engine);
     else if (kind == 3)
         ok = PrepareBillboard(instance, engine);
-    else
-        TraceMissingKind(kind);  // 0 and 4 have nothing to draw; unknown kinds prepare nothing
+    else if (kind == 8)
+        ok = PrepareParticleView(instance, engine);
+    // 0 and 4 have nothing to draw; unknown kinds prepare nothing.
     if (ok) m_kind = kind;
     return ok;
 }
@@ -216,7 +206,7 @@ bool CInstanceView::LoadBillboard() {
     return true;
 }
 
-bool CInstanceView::Build(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs) {
+bool CInstanceView::Build(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs, IGraphEngine* engine) {
     if (!m_visible) return true;
     const SInstanceDrawState& draw = instance.DrawState();
     if (IsPolyKind(m_kind)) {
@@ -247,6 +237,7 @@ bool CInstanceView::Build(CInstance& instance, const SViewCamera& camera, int32_
         state.frame = instance.MotionTime().frame;
         return m_billboard->UpdateFrame(state, camera.up, camera.right, camera.view);
     }
+    if (m_kind == 8) return BuildParticleView(instance, camera, engine);
     return true;
 }
 
@@ -270,9 +261,12 @@ void CInstanceView::CollectDraws(CDrawList& list) const {
     }
     if (m_kind == 9 && m_lineList) list.objects.push_back(m_lineList.get());
     if (m_kind == 3 && !m_billboardPending && m_billboard) list.objects.push_back(m_billboard.get());
+    if (m_kind == 8 && !m_particlePending && m_particleView) list.objects.push_back(m_particleView.get());
 }
 
-bool CInstanceView::IsLoading() const { return m_polyPending || m_billboardPending || m_motionPending; }
+bool CInstanceView::IsLoading() const {
+    return m_polyPending || m_billboardPending || m_motionPending || m_particlePending;
+}
 
 bool CInstanceView::Matches(const CInstance& instance) const {
     if (instance.GetKind() != m_kind) return false;
@@ -293,6 +287,7 @@ bool CInstanceView::Matches(const CInstance& instance) const {
         return m_billboard->GetName() == instance.GetName() &&
                m_billboard->GetFrameCount() == instance.GetBillboardFrameCount();
     }
+    if (m_kind == 8) return ParticleViewMatches(instance);
     return true;
 }
 
@@ -317,10 +312,11 @@ bool CInstanceViewList::Update(const CInstanceTable& instances, thread::CJobThre
     return true;
 }
 
-bool CInstanceViewList::Build(const CInstanceTable& instances, const SViewCamera& camera, int32_t elapsedMs) {
+bool CInstanceViewList::Build(const CInstanceTable& instances, const SViewCamera& camera, int32_t elapsedMs,
+                              IGraphEngine* engine) {
     for (size_t i = 0; i < m_views.size(); ++i) {
         CInstance* instance = instances.GetRaw(static_cast<int32_t>(i));
-        if (m_views[i] && instance && !m_views[i]->Build(*instance, camera, elapsedMs)) return false;
+        if (m_views[i] && instance && !m_views[i]->Build(*instance, camera, elapsedMs, engine)) return false;
     }
     return true;
 }

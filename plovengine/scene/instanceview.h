@@ -14,6 +14,7 @@
 
 #include "foundation/common/interfaceptr.h"
 #include "foundation/thread/jobthread.h"
+#include "plovengine/particles/particleeffectview.h"
 #include "plovengine/scene/billboard.h"
 #include "plovengine/scene/linelist.h"
 #include "plovengine/scene/motionobject.h"
@@ -23,11 +24,13 @@ namespace plovengine {
 
 class CGameTextureCache;
 class CInstance;
+class CParticleEffect;
 class CInstanceTable;
 class CSurfaceTextureCache;
 
 // What one frame's view build needs of the camera.
 struct SViewCamera {
+    math3d::S3D position{0.0f, 0.0f, 0.0f};
     math3d::S3D up{0.0f, 1.0f, 0.0f};
     math3d::S3D right{1.0f, 0.0f, 0.0f};
     math3d::SMatrix view;
@@ -40,6 +43,10 @@ struct SViewOptions {
     bool vertexNormals = false;
     bool shadowSpheres = false;
 };
+// A camera pose a camera emitter gave: Trans(-position) x the rotation, and the rotation's
+// inverse (camera-space directions into world space).
+math3d::SMatrix GetPoseViewMatrix(const SCameraPose& pose);
+math3d::SMatrix GetPoseInverseRotation(const SCameraPose& pose);
 
 class CInstanceView {
 public:
@@ -52,7 +59,11 @@ public:
     // build, or starts a build when the instance's data differs from the object's.
     bool Update(CInstance& instance, CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine);
     // The per-frame state of a ready object; true for an invisible view.
-    bool Build(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs);
+    bool Build(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs, IGraphEngine* engine = nullptr);
+    // Advances a visible particle view to the instance's frame.
+    bool EarlyBuild(CInstance& instance);
+    // A particle view's camera emitter may move the camera; moved is set when it did.
+    bool CameraBuild(CInstance& instance, SCameraPose& camera, bool& moved);
     // Waits for a job of this view to end, then drops every object.
     void Clear();
     void CollectShadowBounds(std::vector<CSphereVolume>& spheres) const;
@@ -67,6 +78,7 @@ public:
     bool BuildPolyObject(CSurfaceTextureCache& surfaceTextures);
     bool LoadBillboard();
     bool BuildMotionObject(CSurfaceTextureCache& surfaceTextures);
+    bool LoadParticleEffectView();
 
     int32_t GetKind() const { return m_kind; }
     CPolyObject* GetPolyObject() const { return m_polyPending ? nullptr : m_poly.get(); }
@@ -74,6 +86,7 @@ public:
     CMotionObject* GetMotionObject() const { return m_motionPending ? nullptr : m_motion.get(); }
     CMotionObjectShadowSphere* GetShadowSphere() const { return m_shadowSphere.get(); }
     CLineListView* GetLineListView() const { return m_lineList.get(); }
+    CParticleEffectView* GetParticleView() const { return m_particlePending ? nullptr : m_particleView.get(); }
 
 private:
     bool PreparePolyObject(CInstance& instance, CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine);
@@ -85,6 +98,11 @@ private:
     // The display of the draw object's bounding sphere while the option is on.
     bool UpdateShadowSphere(bool pending, const CSphereVolume* sphere);
     void ClearMotionObject();
+    bool PrepareParticleView(CInstance& instance, IGraphEngine* engine);
+    bool FinishParticleView(IGraphEngine* engine);
+    bool BuildParticleView(CInstance& instance, const SViewCamera& camera, IGraphEngine* engine);
+    bool ParticleViewMatches(const CInstance& instance) const;
+    void ClearParticleView();
     void WaitForJobs();
     void PurgeTextures();
     common::CInterfacePtr<CPolyData> TakePendingModel();
@@ -119,6 +137,14 @@ private:
     std::atomic<bool> m_pendingVertexNormals{false};
     std::unique_ptr<CMotionObjectShadowSphere> m_shadowSphere;
     std::unique_ptr<CLineListView> m_lineList;
+    std::unique_ptr<CParticleEffectView> m_particleView;
+    std::atomic<bool> m_particlePending{false};
+    // The effect a load works from; kept until the main thread has prepared the result.
+    std::shared_ptr<CParticleEffect> m_pendingEffect;
+    // The effect (and its change counter) whose view failed to load: not loaded again until the
+    // instance's effect changes.
+    std::shared_ptr<CParticleEffect> m_failedEffect;
+    int32_t m_failedEffectCounter = 0;
 };
 
 class CInstanceViewList {
@@ -129,7 +155,11 @@ public:
     // each updated in order; false at the first failure.
     bool Update(const CInstanceTable& instances, thread::CJobThread* jobThread, CGameTextureCache* textureCache,
                 CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine);
-    bool Build(const CInstanceTable& instances, const SViewCamera& camera, int32_t elapsedMs);
+    bool Build(const CInstanceTable& instances, const SViewCamera& camera, int32_t elapsedMs,
+               IGraphEngine* engine = nullptr);
+    bool EarlyBuild(const CInstanceTable& instances);
+    // Every particle view (visible or not) in slot order; moved is set when one moved the camera.
+    bool CameraBuild(const CInstanceTable& instances, SCameraPose& camera, bool& moved);
     void CollectShadowBounds(std::vector<CSphereVolume>& spheres) const;
     // Empties the list, then every visible view's ready objects in slot order.
     void CollectDraws(CDrawList& list) const;

@@ -124,22 +124,30 @@ bool CRenderer::BuildView(int32_t elapsedMs) {
         return Report("インスタンスビューリストの生成に失敗しました"), false;
 
     const CCamera& camera = m_scene->Camera();
-    const math3d::SMatrix toWorld = GetInverseRotationMatrix(camera);
+    SCameraPose pose = GetPose(camera);
+    bool posed = false;
+    if (!settings.displayOptions[SSceneSettings::kDisplaySkipCameraBuild] &&
+        !m_views.CameraBuild(m_scene->Instances(), pose, posed))
+        return Report("インスタンスビューリストのカメラビルドに失敗しました"), false;
+    const math3d::SMatrix toWorld = posed ? GetPoseInverseRotation(pose) : GetInverseRotationMatrix(camera);
     auto axis = [&](float x, float y, float z) {
         return math3d::S3D{x * toWorld.m[0][0] + y * toWorld.m[1][0] + z * toWorld.m[2][0],
                            x * toWorld.m[0][1] + y * toWorld.m[1][1] + z * toWorld.m[2][1],
                            x * toWorld.m[0][2] + y * toWorld.m[1][2] + z * toWorld.m[2][2]};
     };
     SViewCamera viewCamera;
+    viewCamera.position = posed ? pose.position : camera.position;
     viewCamera.up = axis(0.0f, 1.0f, 0.0f);
     viewCamera.right = axis(1.0f, 0.0f, 0.0f);
     m_cameraForward = axis(0.0f, 0.0f, 1.0f);
-    m_cameraPosition = camera.position;
-    m_view = GetViewMatrix(camera);
+    m_cameraPosition = viewCamera.position;
+    m_view = posed ? GetPoseViewMatrix(pose) : GetViewMatrix(camera);
     viewCamera.view = m_view;
     m_projection = m_scene->Projection().matrix;
 
-    if (!m_views.Build(m_scene->Instances(), viewCamera, elapsedMs))
+    if (!m_views.EarlyBuild(m_scene->Instances()))
+        return Report("インスタンスビューリストの早期ビルドに失敗しました"), false;
+    if (!m_views.Build(m_scene->Instances(), viewCamera, elapsedMs, e))
         return Report("インスタンスビューリストのビルドに失敗しました"), false;
     m_surfaceTextures.ReleaseUnused();
     if (!m_surfaceTextures.CreatePendingTextures(e, m_threadLoading && !m_restored))

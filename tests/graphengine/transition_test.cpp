@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/common/codepage.h"
 #include "foundation/math/shortrand.h"
 #include "graphengine/viewtrans/flatkinds.h"
 #include "graphengine/viewtrans/threedkinds.h"
@@ -108,7 +109,6 @@ TEST_F(TransitionTest, EveryNumberMapsToItsKindAndParameters) {
             SCOPED_TRACE(n);
             EXPECT_TRUE(seen.insert(n).second);
             EXPECT_EQ(row.info, viewtrans::DescribeKind(n));
-            if (!viewtrans::IsKindAvailable(row.info.kind)) continue;
             ASSERT_TRUE(t->Begin(n));
             EXPECT_TRUE(t->IsRunning());
             viewtrans::CDXTransitionType* k = t->GetKind();
@@ -139,22 +139,19 @@ TEST_F(TransitionTest, EveryNumberMapsToItsKindAndParameters) {
     EXPECT_TRUE(static_cast<viewtrans::CDXTransitionRotate&>(*turn).IsReverse());
 }
 
-TEST_F(TransitionTest, ThreeDimensionalKindsFailLoudlyUntilTheShadingPathExists) {
+// Without a shader archive holding the model programs' keys (a game folder without
+// Data\Shader.slk) the 3-D kinds still begin, but their draw fails with the shader's message.
+TEST_F(TransitionTest, ThreeDimensionalKindsFailTheirDrawWithoutTheirShaderKeys) {
+    testing_shell::NoticeRecorder notices;
     auto t = Prepared();
-    for (int32_t n : {25, 26, 28, 29, 34}) {
-        shell.debugger.clear();
-        EXPECT_FALSE(t->Begin(n)) << n;
-        EXPECT_FALSE(t->IsRunning());
-        EXPECT_EQ(nullptr, t->GetKind());
-        EXPECT_NE(std::string::npos, shell.debugger.find("kind " + std::to_string(n))) << shell.debugger;
-        EXPECT_NE(std::string::npos, shell.debugger.find("3-D")) << shell.debugger;
+    for (int32_t n : {25, 34}) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(t->Begin(n));
+        EXPECT_FALSE(t->GetKind()->Draw(engine, t->GetIncoming(), t->GetOutgoing(), 0.25f));
+        EXPECT_TRUE(t->End());
     }
-    // Their geometry is there; the draw stops at the missing step with a trace line.
-    viewtrans::CDXTransitionRotate rotate(false, false);
-    ASSERT_TRUE(rotate.Init(engine, W, H));
-    shell.debugger.clear();
-    EXPECT_FALSE(rotate.Draw(engine, t->GetIncoming(), t->GetOutgoing(), 0.5f));
-    EXPECT_NE(std::string::npos, shell.debugger.find("SetModelShader"));
+    ASSERT_FALSE(notices.Lines().empty());
+    EXPECT_NE(std::string::npos, notices.Lines().back().find(common::Cp932("シェーダ")));
 }
 
 TEST_F(TransitionTest, RunningPreparingAndEndingFollowTheLifecycle) {

@@ -2,12 +2,17 @@
 // device from two generated pictures (tests/graphengine/transitionfixture.h), and the script's
 // path through the QuabbitSpriteEngine library. A hash that moves is a change to review (look at
 // the frames), never one to re-record blindly.
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "foundation/math/shortrand.h"
 #include "graphengine/quabbit/script/quabbitlib.h"
+#include "tests/graphengine/builderfixture.h"
 #include "tests/graphengine/transitionfixture.h"
 #include "vm/pages/pageheap.h"
 
@@ -310,6 +315,126 @@ TEST_F(TransitionFrameTest, AntiAliasingFollowsTheDevicesAnswer) {
     ASSERT_TRUE(StartWithB(1));
     EXPECT_EQ(kGolden[0].hash[2], Fnv1a(TransitionFrame(0.5f)));
     ASSERT_TRUE(quabbit::EndTransition());
+}
+
+// ---- the 3-D kinds -------------------------------------------------------------------------------
+
+// The 3-D kinds draw through the model programs, whose keys come from the game's shader archive:
+// ours is the game's here (written before the engine first asks for its shader builder).
+class ThreeDTransitionFrameTest : public TransitionFrameTest {
+protected:
+    ThreeDTransitionFrameTest() { std::filesystem::copy_file(TAMSEL_SHADER_SLK, folder.root / "Data" / "Shader.slk"); }
+    static bool IsBlack(const std::vector<uint8_t>& f, int32_t x, int32_t y) {
+        const uint8_t* p = f.data() + (static_cast<size_t>(y) * W + x) * 4;
+        return p[0] == 0 && p[1] == 0 && p[2] == 0;
+    }
+
+    buildertest::TempGameFolder folder;
+};
+
+// One row per 3-D kind; the shards of 34 come from math::ShortRand seeded with 1 before it begins.
+// At 0.5 a turned card is edge-on: the cleared frame. By 0.75 every shard has passed the near
+// plane and A shows alone.
+const Golden kGolden3D[] = {
+    {25,
+     "turn about the vertical line",
+     {9600601033878010051ull, 5814080316570460341ull, 4252679836385972099ull, 4305838219391833113ull,
+      17818916940678663971ull},
+     true,
+     true},
+    {26,
+     "turn about the vertical line, reversed",
+     {9600601033878010051ull, 10148124363609065384ull, 4252679836385972099ull, 4125988046531399018ull,
+      17818916940678663971ull},
+     true,
+     true},
+    {28,
+     "turn about the horizontal line, reversed",
+     {9600601033878010051ull, 2790946064616541126ull, 4252679836385972099ull, 15955115389508253452ull,
+      17818916940678663971ull},
+     true,
+     true},
+    {29,
+     "turn about the horizontal line",
+     {9600601033878010051ull, 14242465024257953826ull, 4252679836385972099ull, 4196040422463643222ull,
+      17818916940678663971ull},
+     true,
+     true},
+    {34,
+     "explosion",
+     {9600601033878010051ull, 15606505523817477355ull, 12383684381374100889ull, 17818916940678663971ull,
+      17818916940678663971ull},
+     true,
+     true},
+};
+
+// Colours within one step per channel: the pictures are sampled linearly through a projection.
+bool NearColours(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(a[i + c] - b[i + c]) > 1) return false;
+    return true;
+}
+
+TEST_F(ThreeDTransitionFrameTest, GoldenFramesOfThe3DKinds) {
+    const std::vector<uint8_t> plainA = PlainFrame(pictureA.Get());
+    const std::vector<uint8_t> plainB = PlainFrame(pictureB.Get());
+    for (graphdevice::SimdLevel level : {graphdevice::SimdLevel::Scalar, graphdevice::DetectSimdLevel()}) {
+        Control()->SetSimdLevel(level);
+        for (const Golden& g : kGolden3D) {
+            SCOPED_TRACE(std::string(g.what) + " (" + std::to_string(g.kind) + ")");
+            math::SeedShortRand(1);
+            ASSERT_TRUE(StartWithB(g.kind));
+            for (int i = 0; i < 5; ++i) {
+                const std::vector<uint8_t> frame = TransitionFrame(kSteps[i]);
+                EXPECT_EQ(g.hash[i], Fnv1a(frame)) << "t = " << kSteps[i];
+                if (i == 0 && g.startsAsB) {
+                    EXPECT_TRUE(NearColours(frame, plainB)) << "t = 0 shows B";
+                }
+                if (i == 4 && g.endsAsA) {
+                    EXPECT_TRUE(NearColours(frame, plainA)) << "t = 1 shows A";
+                }
+            }
+            ASSERT_TRUE(quabbit::EndTransition());
+        }
+    }
+}
+
+// Edge-on at 0.5 the card is the cleared frame or one line of it (a column for a turn about the
+// vertical line, a row for the horizontal one); reversed at 0.25 the card covers the mirror image
+// of what the plain turn covers.
+TEST_F(ThreeDTransitionFrameTest, TurnsAreEdgeOnAtHalfAndReversedTurnsMirror) {
+    for (int32_t kind : {25, 26, 28, 29}) {
+        SCOPED_TRACE(kind);
+        const bool vertical = kind == 25 || kind == 26;
+        ASSERT_TRUE(StartWithB(kind));
+        const std::vector<uint8_t> f = TransitionFrame(0.5f);
+        std::set<int32_t> lines;
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x)
+                if (!IsBlack(f, x, y)) lines.insert(vertical ? x : y);
+        EXPECT_LE(lines.size(), 1u);
+        ASSERT_TRUE(quabbit::EndTransition());
+    }
+    auto covered = [&](int32_t kind) {
+        EXPECT_TRUE(StartWithB(kind));
+        const std::vector<uint8_t> f = TransitionFrame(0.25f);
+        EXPECT_TRUE(quabbit::EndTransition());
+        std::vector<bool> mask(static_cast<size_t>(W * H));
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) mask[static_cast<size_t>(y * W + x)] = !IsBlack(f, x, y);
+        return mask;
+    };
+    const std::vector<bool> plain = covered(25), reversed = covered(26);
+    int32_t differ = 0, shown = 0;
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) {
+            shown += plain[static_cast<size_t>(y * W + x)] ? 1 : 0;
+            differ += plain[static_cast<size_t>(y * W + x)] != reversed[static_cast<size_t>(y * W + W - 1 - x)];
+        }
+    EXPECT_GT(shown, W * H / 2);  // turned by 45 degrees the card still covers most of the view
+    EXPECT_EQ(differ, 0);
 }
 
 // ---- the script's path -------------------------------------------------------------------------

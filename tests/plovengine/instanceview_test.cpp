@@ -1,7 +1,8 @@
 // Instance views over a real instance table and loader thread, drawn on the recording engine: a
 // change of kind in one frame, kinds without draw objects, a model whose build fails (reported
 // once, never drawn, not loading), the frame an instance is absent while its object builds, empty
-// slots, billboards from load to draw.
+// slots, billboards from load to draw, particle-effect views from load to draw, reloaded on an
+// edited effect, and a view whose load fails.
 #include "plovengine/scene/instanceview.h"
 
 #include <future>
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/common/codepage.h"
 #include "plovengine/draw/renderdevice.h"
+#include "plovengine/particles/particleeffect.h"
 #include "plovengine/resource/reporterror.h"
 #include "plovengine/scene/instance.h"
 #include "tests/plovengine/modelfixture.h"
@@ -52,8 +55,17 @@ protected:
         std::vector<zpkpack::SEntry> entries = {
             plovtest::ZlbEntry("bad\\bad.pol", plovtest::Pol(kNoMaterial)),
             plovtest::QntEntry("bb\\fire\\fire.png", plovtest::Solid(4, 2, 10, 20, 30, 255)),
+            plovtest::QntEntry("fx\\p.png", plovtest::Solid(4, 4, 200, 100, 50, 255)),
         };
         OpenModel(kModel, "", entries);
+        // One particle of the texture "p" born at frame 0; and an emitter of a kind that fails.
+        auto* reader = manager->GetEXInstaller()->GetDataReader();
+        ASSERT_TRUE(reader->AddFromText(
+            "fx", common::Cp932("エミッタリスト\n*\t\"1\"\n*\t*\tテクスチャ = \"p\"\n*\t*\t寿命 = [100]\n")));
+        ASSERT_TRUE(reader->AddFromText("badfx", common::Cp932("エミッタリスト\n*\t\"1\"\n*\t*\t種類 = 9\n")));
+        ASSERT_TRUE(reader->AddFromText(
+            "cam", common::Cp932("エミッタリスト\n*\t\"1\"\n*\t*\t種類 = 4\n*\t*\t位置リスト (int f, int i, float x, "
+                                 "float y, float z) {\n0, 1, 0, 5, 0\n100, 1, 0, 5, 0\n}\n")));
         table.SetThreadLoading(false);
         ASSERT_TRUE(loader.Start());
         context.device = &device;
@@ -77,7 +89,8 @@ protected:
     // Update, build, and the draw list of the frame.
     plovengine::CDrawList Frame() {
         EXPECT_TRUE(Update());
-        EXPECT_TRUE(views->Build(table, camera, 16));
+        EXPECT_TRUE(views->EarlyBuild(table));
+        EXPECT_TRUE(views->Build(table, camera, 16, engine.Get()));
         plovengine::CDrawList list;
         views->CollectDraws(list);
         return list;
@@ -193,6 +206,97 @@ TEST_F(InstanceViewTest, EmptySlotsAndAShorterTableDropTheirViews) {
     EXPECT_NE(views->GetView(2), nullptr);
     EXPECT_TRUE(views->MatchesInstances(table));
     EXPECT_EQ(engine->vertexBuffers.size(), 3u);  // two models' lists, one billboard
+}
+
+TEST_F(InstanceViewTest, AParticleEffectLoadsOnTheWorkerDrawsAndReloadsWhenEdited) {
+    std::promise<void> gate;
+    loader.Push(new thread::CWorkerThread([opened = gate.get_future().share()] { opened.wait(); }));
+    CInstance& instance = Make(8, "fx");
+    ASSERT_TRUE(instance.GetParticleEffect());
+    EXPECT_TRUE(Frame().objects.empty());  // the view's load is queued
+    EXPECT_TRUE(views->IsLoading());
+    EXPECT_FALSE(views->MatchesInstances(table) && !views->IsLoading());
+    gate.set_value();
+    ASSERT_TRUE(loader.WaitIdle());
+    plovengine::CInstanceView* view = views->GetView(0);
+    ASSERT_NE(view->GetParticleView(), nullptr);
+    EXPECT_FALSE(view->GetParticleView()->IsReady());  // device textures come with the next update
+    instance.MotionTime().frame = 5.0f;
+    const plovengine::CDrawList list = Frame();
+    EXPECT_FALSE(views->IsLoading());
+    EXPECT_TRUE(views->MatchesInstances(table));
+    ASSERT_EQ(list.objects.size(), 1u);
+    plovengine::CParticleEffectView* particles = view->GetParticleView();
+    ASSERT_EQ(list.objects[0], particles);
+    EXPECT_TRUE(particles->IsReady());
+    EXPECT_EQ(particles->Billboards().GetVertices().size(), 6u);
+    engine->calls.clear();
+    ASSERT_TRUE(list.objects[0]->Draw(0, context, engine.Get()));
+    EXPECT_TRUE(engine->calls.empty());  // billboards draw in the translucent pass only
+    ASSERT_TRUE(list.objects[0]->Draw(4, context, engine.Get()));
+    EXPECT_FALSE(engine->calls.empty());
+
+    // An edit raises the effect's counter: the view no longer matches and loads again.
+    ASSERT_NE(instance.GetParticleEffect()->GetEmitterForEdit(0), nullptr);
+    EXPECT_FALSE(views->MatchesInstances(table));
+    Frame();
+    ASSERT_TRUE(loader.WaitIdle());
+    EXPECT_EQ(Frame().objects.size(), 1u);
+    EXPECT_TRUE(views->MatchesInstances(table));
+    EXPECT_EQ(view->GetParticleView()->GetChangeCounter(), instance.GetParticleEffect()->GetChangeCounter());
+
+    // Another kind drops the view.
+    ASSERT_TRUE(instance.SetKind(0));
+    EXPECT_TRUE(Frame().objects.empty());
+    EXPECT_EQ(view->GetParticleView(), nullptr);
+}
+
+TEST_F(InstanceViewTest, AParticleViewThatFailsToLoadIsReportedOnceAndNotLoading) {
+    const std::string message = "パーティクルエフェクト【 badfx 】\nの読み込みに失敗しました";
+    for (const bool worker : {true, false}) {
+        SCOPED_TRACE(worker);
+        views = std::make_unique<CInstanceViewList>(worker);
+        table.SetThreadLoading(false);
+        const int before = Shown(message);
+        CInstance& instance = Make(8, "badfx");
+        ASSERT_TRUE(instance.GetParticleEffect());
+        for (int frame = 0; frame < 3; ++frame) {
+            EXPECT_TRUE(Frame().objects.empty());
+            ASSERT_TRUE(loader.WaitIdle());
+        }
+        EXPECT_FALSE(views->IsLoading());
+        EXPECT_EQ(Shown(message), before + 1);
+        // A good effect in its place loads.
+        ASSERT_TRUE(instance.SetDataName("fx", textures.get(), manager.get()));
+        Frame();
+        ASSERT_TRUE(loader.WaitIdle());
+        EXPECT_EQ(Frame().objects.size(), 1u);
+        EXPECT_EQ(Shown(message), before + 1);
+        ASSERT_TRUE(table.Release(0));
+        Frame();
+    }
+}
+
+// A camera emitter moves the camera whether its instance is shown or not.
+TEST_F(InstanceViewTest, ACameraEmitterMovesTheCameraOfTheFrame) {
+    views->SetUseWorker(false);
+    CInstance& instance = Make(8, "cam");
+    instance.SetPosition(1, 0, 0);
+    instance.SetVisible(false);
+    Frame();
+    plovengine::SCameraPose pose;
+    bool moved = false;
+    ASSERT_TRUE(views->CameraBuild(table, pose, moved));
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(pose.position.x, 1.0f);
+    EXPECT_EQ(pose.position.y, 5.0f);
+    // Another kind moves nothing.
+    ASSERT_TRUE(instance.SetKind(3));
+    Frame();
+    plovengine::SCameraPose still;
+    ASSERT_TRUE(views->CameraBuild(table, still, moved));
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(still.position.y, 0.0f);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Particle effects running: the simulation checked through the billboards' vertices, the
 // texture sequences and vertex colours, the draw order, and the effect view's load and sound.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/trace.h"
 #include "foundation/math/msequencerand.h"
+#include "plovengine/draw/renderdevice.h"
 #include "plovengine/particles/particleeffect.h"
 #include "plovengine/particles/particleeffectview.h"
 #include "plovengine/resource/plovexreader.h"
@@ -251,6 +253,33 @@ TEST_F(ParticleTest, EqualDepthsDrawInRunsOrderedByAddColour) {
     EXPECT_EQ(joined.CountRuns(), (std::vector<int32_t>{2}));
 }
 
+// The list's own merge sort gives the order std::stable_sort gives with DrawsBefore, ties kept in
+// list order, for lists across its run and merge sizes (depths and add colours with many ties,
+// billboards of two texture sequences).
+TEST_F(ParticleTest, TheListSortIsTheStableOrderOfDrawsBefore) {
+    PutImage("p.png");
+    PutImage("q.png");
+    Effect("エミッタリスト\n*\t\"1\"\n" + Key("テクスチャ = \"p\"") + "*\t\"2\"\n" + Key("テクスチャ = \"q\""));
+    math::CMSequenceRand random;
+    random.Seed(99);
+    for (size_t n : {0u, 1u, 15u, 16u, 17u, 33u, 100u, 1000u}) {
+        SCOPED_TRACE(n);
+        std::vector<plovengine::CParticleBillboard> billboards(n);
+        plovengine::CParticleBillboardList list;
+        for (auto& b : billboards) {
+            ASSERT_TRUE(b.LoadTextures(*effect, static_cast<int32_t>(random.Next() % 2), Textures()));
+            const float add = static_cast<float>(random.Next() % 3) * 0.25f;
+            b.Add({}, {}, {1, 1, 1, 1}, {add, 0, 0, 0}, 1, true, static_cast<float>(random.Next() % 4), list, 0);
+        }
+        ASSERT_EQ(list.Billboards().size(), n);
+        std::vector<plovengine::CParticleBillboard*> expected = list.Billboards();
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto* a, const auto* b) { return a->DrawsBefore(*b); });
+        list.Sort();
+        EXPECT_EQ(list.Billboards(), expected);
+    }
+}
+
 TEST_F(ParticleTest, AnUnknownBlendTypeDrawsNothingAndTheLayerGoesOn) {
     PutImage("p.png");
     Effect(OneEmitter(Key("テクスチャ = \"p\"") + Key("ブレンドタイプ = 7")));
@@ -260,6 +289,112 @@ TEST_F(ParticleTest, AnUnknownBlendTypeDrawsNothingAndTheLayerGoesOn) {
     plovengine::CRenderContext context;
     for (int32_t pass = 0; pass <= 6; ++pass) EXPECT_TRUE(view.Draw(pass, context, &engine)) << pass;
     for (const auto& call : engine.calls) EXPECT_EQ(call.find("draw"), std::string::npos) << call;
+}
+
+// Each blend type picks the engine's blend mode; type 4 also sets the draw block's material
+// switch. Type 0 blends only a texture with alpha.
+TEST_F(ParticleTest, BlendTypesPickTheEngineBlendAndTypeFourTheMaterialSwitch) {
+    PutImage("p.png");
+    struct Case {
+        int type;
+        bool textureAlpha;
+        int mode;
+        bool materialSwitch;
+    };
+    const Case cases[] = {{0, false, 0, false}, {0, true, 1, false},  {1, false, 3, false},
+                          {2, false, 5, false}, {3, false, 4, false}, {4, false, 4, true}};
+    plovengine::CRenderDevice device{common::CInterfacePtr<IGraphEngine>(&engine, true)};
+    plovengine::CRenderContext context;
+    context.device = &device;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        engine.cachedAlpha = c.textureAlpha;
+        Effect(OneEmitter(Key("テクスチャ = \"p\"") + Key("ブレンドタイプ = " + std::to_string(c.type))));
+        CParticleEffectView view;
+        ASSERT_TRUE(view.Load(*effect, &Textures()));
+        ASSERT_TRUE(Run(view, 0.0f));
+        engine.calls.clear();
+        engine.setups.clear();
+        ASSERT_TRUE(view.Draw(4, context, &engine));
+        EXPECT_NE(std::find(engine.calls.begin(), engine.calls.end(), "blend " + std::to_string(c.mode)),
+                  engine.calls.end());
+        EXPECT_EQ(engine.calls.back(), "draw triangles 0 2");
+        ASSERT_EQ(engine.setups.size(), 1u);
+        EXPECT_EQ(engine.setups[0].draw.materialSwitch, c.materialSwitch);
+        EXPECT_FALSE(engine.setups[0].draw.lit);
+    }
+}
+
+// Camera emitters: the first whose path runs at the frame leads, else the one whose path ended
+// last; one whose path begins later never does, and the camera then stays.
+TEST_F(ParticleTest, TheCameraFollowsTheLeadingCameraEmitter) {
+    auto camera = [](int id, int first, int last) {
+        return "*\t\"" + std::to_string(id) + "\"\n" + Key("種類 = 4") +
+               Key("位置リスト (int f, int i, float x, float y, float z) {\n" + std::to_string(first) + ", 1, " +
+                   std::to_string(id) + ", 0, 0\n" + std::to_string(last) + ", 1, " + std::to_string(id) + ", 0, 0\n}");
+    };
+    Effect("エミッタリスト\n" + camera(1, 10, 20) + camera(2, 0, 30) + camera(3, 40, 50));
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, &Textures()));
+    ASSERT_TRUE(view.HasCamera());
+    ASSERT_TRUE(view.PrepareDevice(&engine));
+    const struct {
+        float frame;
+        float x;  // the leading emitter's path, x = its id
+    } cases[] = {{5, 2}, {15, 1}, {25, 2}, {35, 2}, {60, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        plovengine::SCameraPose pose;
+        bool moved = false;
+        ASSERT_TRUE(view.CameraBuild(c.frame, effect.get(), host, pose, moved));
+        EXPECT_TRUE(moved);
+        EXPECT_EQ(pose.position.x, c.x);
+    }
+    // Only a path that begins later: the camera stays as it was.
+    Effect("エミッタリスト\n" + camera(3, 40, 50));
+    CParticleEffectView later;
+    ASSERT_TRUE(later.Load(*effect, &Textures()));
+    ASSERT_TRUE(later.PrepareDevice(&engine));
+    plovengine::SCameraPose pose;
+    pose.position = {7, 8, 9};
+    bool moved = true;
+    ASSERT_TRUE(later.CameraBuild(35.0f, effect.get(), host, pose, moved));
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(pose.position.x, 7.0f);
+    EXPECT_FALSE(later.CameraBuild(35.0f, nullptr, host, pose, moved));  // no effect
+}
+
+// The pose: the path point scaled, turned and moved with the instance; the emitter's rotation, or
+// a look at the target emitter.
+TEST_F(ParticleTest, ACameraEmitterPlacesTheCameraWithTheInstance) {
+    const std::string path =
+        Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 1, 2, 3\n100, 1, 1, 2, 3\n}");
+    const std::string look = Key("姿勢タイプ = 4") + Key("ターゲット名 = \"t\"");
+    const std::string target = "*\t\"2\"\n" + Key("エミッタ名 = \"t\"") +
+                               Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 11, 2, 3\n}");
+    host.position = {10, 0, 0};
+    host.scale = {2, 2, 2};
+    for (const bool looks : {false, true}) {
+        SCOPED_TRACE(looks);
+        Effect("エミッタリスト\n*\t\"1\"\n" + Key("種類 = 4") + path + (looks ? look + target : ""));
+        CParticleEffectView view;
+        ASSERT_TRUE(view.Load(*effect, &Textures()));
+        ASSERT_TRUE(view.PrepareDevice(&engine));
+        plovengine::SCameraPose pose;
+        bool moved = false;
+        ASSERT_TRUE(view.CameraBuild(50.0f, effect.get(), host, pose, moved));
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(pose.position.x, 12.0f);
+        EXPECT_EQ(pose.position.y, 4.0f);
+        EXPECT_EQ(pose.position.z, 6.0f);
+        math3d::SMatrix m;
+        pose.rotation.ToMatrix(m);
+        // Looking along +X: the columns are side (0, 0, -1), up (0, 1, 0) and forward (1, 0, 0).
+        const float expected[3][3] = {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(m.m[r][c], looks ? expected[r][c] : (r == c ? 1.0f : 0.0f), 1e-6f) << r << c;
+    }
 }
 
 TEST_F(ParticleTest, AnEmptyEffectBuildsNothing) {

@@ -86,7 +86,10 @@ public:
         ++binds;
         return !failBind;
     }
-    bool DrawTriangles(int32_t, int32_t) override { return false; }
+    bool DrawTriangles(int32_t first, int32_t n) override {
+        if (calls) calls->push_back(common::FormatString("draw triangles %d %d", first, n));
+        return !failDraw;
+    }
     bool DrawIndexedTriangles(int32_t kind, int32_t lowest, int32_t range, int32_t first, int32_t n) override {
         draws.push_back({kind, lowest, range, first, n, 0});
         if (calls) calls->push_back(common::FormatString("draw %d %d", first, n));
