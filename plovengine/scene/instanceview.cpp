@@ -118,18 +118,25 @@ bool CInstanceView::PreparePolyObject(CInstance& instance, CSurfaceTextureCache&
         m_poly.reset();
         PurgeTextures();
     }
+    return StartModelBuild(model, m_polyPending, &CInstanceView::BuildPolyObject, surfaceTextures,
+                           [&] { return m_poly && m_poly->Upload(engine); });
+}
+
+bool CInstanceView::StartModelBuild(const common::CInterfacePtr<CPolyData>& model, std::atomic<bool>& pending,
+                                    bool (CInstanceView::*build)(CSurfaceTextureCache&),
+                                    CSurfaceTextureCache& surfaceTextures, const std::function<bool()>& upload) {
     {
         std::unique_lock lock(m_modelLock);
         m_pendingModel = model;
     }
-    m_polyPending = true;
+    pending = true;
     if (m_useWorker && m_jobThread) {
         CSurfaceTextureCache* textures = &surfaceTextures;
-        m_jobThread->Push(new thread::CWorkerThread([this, textures] { return BuildPolyObject(*textures); }));
+        m_jobThread->Push(new thread::CWorkerThread([this, textures, build] { return (this->*build)(*textures); }));
         return true;
     }
-    const bool built = BuildPolyObject(surfaceTextures);
-    const bool uploaded = built && m_poly && m_poly->Upload(engine);
+    const bool built = (this->*build)(surfaceTextures);
+    const bool uploaded = built && upload();
     TakePendingModel();
     return uploaded || !built;  // a failed build is reported and leaves the instance undrawn
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -90,6 +91,11 @@ public:
 
 private:
     bool PreparePolyObject(CInstance& instance, CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine);
+    // Hands the model to the loader thread, or builds it with `build` and uploads it now; false when
+    // the upload fails (a failed build is reported by the build and leaves the instance undrawn).
+    bool StartModelBuild(const common::CInterfacePtr<CPolyData>& model, std::atomic<bool>& pending,
+                         bool (CInstanceView::*build)(CSurfaceTextureCache&), CSurfaceTextureCache& surfaceTextures,
+                         const std::function<bool()>& upload);
     bool PrepareBillboard(CInstance& instance, IGraphEngine* engine);
     bool FinishBillboard(IGraphEngine* engine);
     bool PrepareMotionObject(CInstance& instance, CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine);

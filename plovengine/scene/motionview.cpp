@@ -2,7 +2,6 @@
 #include <mutex>
 
 #include "foundation/common/codepage.h"
-#include "foundation/thread/workerthread.h"
 #include "plovengine/model/polydata.h"
 #include "plovengine/resource/gametexture.h"
 #include "plovengine/resource/reporterror.h"
@@ -55,22 +54,10 @@ bool CInstanceView::PrepareMotionObject(CInstance& instance, CSurfaceTextureCach
         m_motion.reset();
         PurgeTextures();
     }
-    {
-        std::unique_lock lock(m_modelLock);
-        m_pendingModel = model;
-    }
     m_pendingBoneMarkers = markers;
     m_pendingVertexNormals = normals;
-    m_motionPending = true;
-    if (m_useWorker && m_jobThread) {
-        CSurfaceTextureCache* textures = &surfaceTextures;
-        m_jobThread->Push(new thread::CWorkerThread([this, textures] { return BuildMotionObject(*textures); }));
-        return true;
-    }
-    const bool built = BuildMotionObject(surfaceTextures);
-    const bool uploaded = built && m_motion && m_motion->Upload(engine);
-    TakePendingModel();
-    return uploaded || !built;  // a failed build is reported and leaves the instance undrawn
+    return StartModelBuild(model, m_motionPending, &CInstanceView::BuildMotionObject, surfaceTextures,
+                           [&] { return m_motion && m_motion->Upload(engine); });
 }
 
 bool CInstanceView::BuildMotionObject(CSurfaceTextureCache& surfaceTextures) {
