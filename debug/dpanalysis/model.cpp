@@ -93,45 +93,13 @@ bool HoldsPageReference(const IDebugFileObjType* type) {
 
 int32_t GetTypeSlotCount(const IDebugFileObjType* type) {
     switch (CodeOf(type)) {
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 20:
-    case 21:
-    case 47:
-    case 63:
-    case 67:
-    case 79:
-    case 80:
-    case 92: return 1;
-    case 18:
-    case 19:
-    case 51:
-    case 87:
-    case 89:
-    case 93: return 2;
-    case 82:
-        switch (CodeOf(Sub0(type))) {
-        case 10:
-        case 11:
-        case 47:
-        case 82:
-        case 86:
-        case 92:
-        case 100: return 2;
-        case 12:
-        case 13:
-        case 63:
-        case 79: return 1;
-        default: return 0;
-        }
+    case 82: return ArrayElementSlotCount(CodeOf(Sub0(type)));
     case 86: {
         const IDebugFileObjType* sub = Sub0(type);
         if (!sub) return 0;
         return GetTypeSlotCount(sub) + (sub->GetTypeCode() == 86 ? 0 : 1);
     }
-    default: return 0;
+    default: return PlainTypeSlotCount(CodeOf(type));
     }
 }
 

@@ -47,41 +47,9 @@ CTokenResult::SType CTokenResult::SType::FromObjType(const IDebugFileObjType* ty
 
 int32_t CTokenResult::SType::GetSlotCount() const {
     switch (code) {
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 20:
-    case 21:
-    case 47:
-    case 63:
-    case 67:
-    case 79:
-    case 80:
-    case 92: return 1;
-    case 18:
-    case 19:
-    case 51:
-    case 87:
-    case 89:
-    case 93: return 2;
     case 82: {
         const SType* t = First();
-        if (!t) return 0;
-        switch (t->code) {
-        case 10:
-        case 11:
-        case 47:
-        case 82:
-        case 86:
-        case 92:
-        case 100: return 2;
-        case 12:
-        case 13:
-        case 63:
-        case 79: return 1;
-        default: return 0;
-        }
+        return t ? ArrayElementSlotCount(t->code) : 0;
     }
     case 86: {
         const SType* t = First();
@@ -90,7 +58,7 @@ int32_t CTokenResult::SType::GetSlotCount() const {
         if (inner == 0) return 0;
         return t->code == vormelvm::kTypeOptional ? inner : inner + 1;
     }
-    default: return 0;
+    default: return PlainTypeSlotCount(code);
     }
 }
 

@@ -40,4 +40,10 @@ struct SVMInterfaces {
 // as outside debug mode. Clears the stopped flag.
 bool AcquireVMInterfaces(vormelvm::IVM* vm, SVMInterfaces& out);
 
+// 32-bit slots a variable of a type code takes in a page: 1 or 2 for the plain codes, 0 for the
+// codes that need their sub-type (arrays, optionals) and for codes that cannot be read.
+int32_t PlainTypeSlotCount(int32_t code);
+// Slots an array element takes, by the element type's code (0 when it cannot be read).
+int32_t ArrayElementSlotCount(int32_t code);
+
 }  // namespace dpanalysis
