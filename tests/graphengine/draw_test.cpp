@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "graphengine/device/softdevice.h"
+#include "tests/graphengine/devicetarget.h"
 #include "tests/graphengine/enginefixture.h"
 
 namespace graphtest {
@@ -23,49 +24,14 @@ struct ClipVertex {
 #pragma pack(pop)
 
 // A bare device with a 64 x 48 RGBA8 target and depth, the clip-space program and one pixel program.
-class DeviceDraw : public ::testing::Test {
+class DeviceDraw : public ::testing::Test, protected SDeviceTarget {
 protected:
     static constexpr uint32_t W = 64, H = 48;
 
     void SetUp() override {
-        ID3D11Device* d = nullptr;
-        ID3D11DeviceContext* c = nullptr;
-        ASSERT_EQ(S_OK, graphdevice::CreateDevice(D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &d, nullptr, &c));
-        device.Attach(d);
-        context.Attach(c);
-        D3D11_TEXTURE2D_DESC td;
-        td.Width = W;
-        td.Height = H;
-        td.MipLevels = 1;
-        td.ArraySize = 1;
-        td.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-        td.BindFlags = D3D11_BIND_RENDER_TARGET;
-        ID3D11Texture2D* t = nullptr;
-        ASSERT_EQ(S_OK, d->CreateTexture2D(&td, nullptr, &t));
-        target.Attach(t);
-        ID3D11RenderTargetView* rtv = nullptr;
-        ASSERT_EQ(S_OK, d->CreateRenderTargetView(t, nullptr, &rtv));
-        targetView.Attach(rtv);
-        td.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
-        td.BindFlags = D3D11_BIND_DEPTH_STENCIL;
-        ID3D11Texture2D* dt = nullptr;
-        ASSERT_EQ(S_OK, d->CreateTexture2D(&td, nullptr, &dt));
-        depth.Attach(dt);
-        ID3D11DepthStencilView* dsv = nullptr;
-        ASSERT_EQ(S_OK, d->CreateDepthStencilView(dt, nullptr, &dsv));
-        depthView.Attach(dsv);
-        c->OMSetRenderTargets(1, &rtv, dsv);
-        D3D11_VIEWPORT vp;
-        vp.Width = W;
-        vp.Height = H;
-        vp.MaxDepth = 1.0f;
-        c->RSSetViewports(1, &vp);
-        D3D11_RASTERIZER_DESC rd;
-        rd.CullMode = D3D11_CULL_NONE;
-        ID3D11RasterizerState* rs = nullptr;
-        ASSERT_EQ(S_OK, d->CreateRasterizerState(&rd, &rs));
-        raster.Attach(rs);
-        c->RSSetState(rs);
+        ASSERT_NO_FATAL_FAILURE(MakeDeviceTarget(W, H, *this));
+        ID3D11Device* d = device.Get();
+        ID3D11DeviceContext* c = context.Get();
         D3D11_DEPTH_STENCIL_DESC dd;
         dd.DepthEnable = 0;
         ID3D11DepthStencilState* ds = nullptr;
@@ -154,12 +120,6 @@ protected:
         return {(px / W * 2 - 1) * w, (1 - py / H * 2) * w, z * w, w, {rgba[0], rgba[1], rgba[2], rgba[3]}, u, v};
     }
 
-    common::CInterfacePtr<ID3D11Device> device;
-    common::CInterfacePtr<ID3D11DeviceContext> context;
-    common::CInterfacePtr<ID3D11Texture2D> target, depth;
-    common::CInterfacePtr<ID3D11RenderTargetView> targetView;
-    common::CInterfacePtr<ID3D11DepthStencilView> depthView;
-    common::CInterfacePtr<ID3D11RasterizerState> raster;
     common::CInterfacePtr<ID3D11DepthStencilState> noDepth;
     common::CInterfacePtr<ID3D11VertexShader> vertexShader;
     common::CInterfacePtr<ID3D11PixelShader> pixelShader;

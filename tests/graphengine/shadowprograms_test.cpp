@@ -7,6 +7,7 @@
 
 #include "foundation/common/interfaceptr.h"
 #include "graphengine/device/softdevice.h"
+#include "tests/graphengine/devicetarget.h"
 
 namespace {
 
@@ -28,49 +29,17 @@ struct MeshVertex {
 #pragma pack(pop)
 static_assert(sizeof(MeshVertex) == 88);
 
-class ShadowPrograms : public ::testing::Test {
+class ShadowPrograms : public ::testing::Test, protected graphtest::SDeviceTarget {
 protected:
     static constexpr uint32_t W = 16, H = 8;
 
     void SetUp() override {
-        ID3D11Device* d = nullptr;
-        ID3D11DeviceContext* c = nullptr;
-        ASSERT_EQ(S_OK, graphdevice::CreateDevice(D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &d, nullptr, &c));
-        device.Attach(d);
-        context.Attach(c);
+        ASSERT_NO_FATAL_FAILURE(graphtest::MakeDeviceTarget(W, H, *this));
+        ID3D11Device* d = device.Get();
+        ID3D11DeviceContext* c = context.Get();
         D3D11_TEXTURE2D_DESC td;
-        td.Width = W;
-        td.Height = H;
         td.MipLevels = 1;
         td.ArraySize = 1;
-        td.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-        td.BindFlags = D3D11_BIND_RENDER_TARGET;
-        ID3D11Texture2D* t = nullptr;
-        ASSERT_EQ(S_OK, d->CreateTexture2D(&td, nullptr, &t));
-        target.Attach(t);
-        ID3D11RenderTargetView* rtv = nullptr;
-        ASSERT_EQ(S_OK, d->CreateRenderTargetView(t, nullptr, &rtv));
-        targetView.Attach(rtv);
-        td.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
-        td.BindFlags = D3D11_BIND_DEPTH_STENCIL;
-        ID3D11Texture2D* dt = nullptr;
-        ASSERT_EQ(S_OK, d->CreateTexture2D(&td, nullptr, &dt));
-        depth.Attach(dt);
-        ID3D11DepthStencilView* dsv = nullptr;
-        ASSERT_EQ(S_OK, d->CreateDepthStencilView(dt, nullptr, &dsv));
-        depthView.Attach(dsv);
-        c->OMSetRenderTargets(1, &rtv, dsv);
-        D3D11_VIEWPORT vp;
-        vp.Width = W;
-        vp.Height = H;
-        vp.MaxDepth = 1.0f;
-        c->RSSetViewports(1, &vp);
-        D3D11_RASTERIZER_DESC rd;
-        rd.CullMode = D3D11_CULL_NONE;
-        ID3D11RasterizerState* rs = nullptr;
-        ASSERT_EQ(S_OK, d->CreateRasterizerState(&rd, &rs));
-        raster.Attach(rs);
-        c->RSSetState(rs);
         D3D11_DEPTH_STENCIL_DESC dd;  // depth test and write on
         ID3D11DepthStencilState* ds = nullptr;
         ASSERT_EQ(S_OK, d->CreateDepthStencilState(&dd, &ds));
@@ -134,8 +103,8 @@ protected:
         c->IASetInputLayout(layout);
         c->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
         const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        c->ClearRenderTargetView(rtv, black);
-        c->ClearDepthStencilView(dsv, D3D11_CLEAR_DEPTH, 1.0f, 0);
+        c->ClearRenderTargetView(targetView.Get(), black);
+        c->ClearDepthStencilView(depthView.Get(), D3D11_CLEAR_DEPTH, 1.0f, 0);
     }
 
     ID3D11Buffer* MakeBuffer(uint32_t bind, const void* data, size_t bytes) {
@@ -195,14 +164,9 @@ protected:
         return {p[0], p[1], p[2], p[3]};
     }
 
-    common::CInterfacePtr<ID3D11Device> device;
-    common::CInterfacePtr<ID3D11DeviceContext> context;
-    common::CInterfacePtr<ID3D11Texture2D> target, depth, texture;
-    common::CInterfacePtr<ID3D11RenderTargetView> targetView;
-    common::CInterfacePtr<ID3D11DepthStencilView> depthView;
+    common::CInterfacePtr<ID3D11Texture2D> texture;
     common::CInterfacePtr<ID3D11ShaderResourceView> textureView;
     common::CInterfacePtr<ID3D11SamplerState> sampler;
-    common::CInterfacePtr<ID3D11RasterizerState> raster;
     common::CInterfacePtr<ID3D11DepthStencilState> depthState;
     common::CInterfacePtr<ID3D11VertexShader> vertexShader;
     common::CInterfacePtr<ID3D11PixelShader> pixelShader;

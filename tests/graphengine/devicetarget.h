@@ -1,0 +1,66 @@
+// A bare software device drawing into a w x h RGBA8 target with a depth buffer: the device tests'
+// common start.
+#pragma once
+
+#include <cstdint>
+
+#include <gtest/gtest.h>
+
+#include "foundation/common/interfaceptr.h"
+#include "graphengine/device/softdevice.h"
+
+namespace graphtest {
+
+struct SDeviceTarget {
+    common::CInterfacePtr<ID3D11Device> device;
+    common::CInterfacePtr<ID3D11DeviceContext> context;
+    common::CInterfacePtr<ID3D11Texture2D> target, depth;
+    common::CInterfacePtr<ID3D11RenderTargetView> targetView;
+    common::CInterfacePtr<ID3D11DepthStencilView> depthView;
+    common::CInterfacePtr<ID3D11RasterizerState> raster;
+};
+
+// Binds the target and depth buffer, the whole target as viewport and culling off; depth states
+// are the caller's. A refused step fails the test.
+inline void MakeDeviceTarget(uint32_t w, uint32_t h, SDeviceTarget& out) {
+    ID3D11Device* d = nullptr;
+    ID3D11DeviceContext* c = nullptr;
+    ASSERT_EQ(S_OK, graphdevice::CreateDevice(D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &d, nullptr, &c));
+    out.device.Attach(d);
+    out.context.Attach(c);
+    D3D11_TEXTURE2D_DESC td;
+    td.Width = w;
+    td.Height = h;
+    td.MipLevels = 1;
+    td.ArraySize = 1;
+    td.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    td.BindFlags = D3D11_BIND_RENDER_TARGET;
+    ID3D11Texture2D* t = nullptr;
+    ASSERT_EQ(S_OK, d->CreateTexture2D(&td, nullptr, &t));
+    out.target.Attach(t);
+    ID3D11RenderTargetView* rtv = nullptr;
+    ASSERT_EQ(S_OK, d->CreateRenderTargetView(t, nullptr, &rtv));
+    out.targetView.Attach(rtv);
+    td.Format = DXGI_FORMAT_D24_UNORM_S8_UINT;
+    td.BindFlags = D3D11_BIND_DEPTH_STENCIL;
+    ID3D11Texture2D* dt = nullptr;
+    ASSERT_EQ(S_OK, d->CreateTexture2D(&td, nullptr, &dt));
+    out.depth.Attach(dt);
+    ID3D11DepthStencilView* dsv = nullptr;
+    ASSERT_EQ(S_OK, d->CreateDepthStencilView(dt, nullptr, &dsv));
+    out.depthView.Attach(dsv);
+    c->OMSetRenderTargets(1, &rtv, dsv);
+    D3D11_VIEWPORT vp;
+    vp.Width = static_cast<float>(w);
+    vp.Height = static_cast<float>(h);
+    vp.MaxDepth = 1.0f;
+    c->RSSetViewports(1, &vp);
+    D3D11_RASTERIZER_DESC rd;
+    rd.CullMode = D3D11_CULL_NONE;
+    ID3D11RasterizerState* rs = nullptr;
+    ASSERT_EQ(S_OK, d->CreateRasterizerState(&rd, &rs));
+    out.raster.Attach(rs);
+    c->RSSetState(rs);
+}
+
+}  // namespace graphtest
