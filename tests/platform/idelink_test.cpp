@@ -2,6 +2,8 @@
 // and source names as acknowledged frames; a peer running as another user gets nothing.
 #include "platform/idelink.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,15 +18,22 @@ namespace {
 
 class IDELink : public testsupport::TempDirTest {
 protected:
+    // The runtime folder lives under a short root of its own: a socket path holds at most 107
+    // bytes, and build folders can be deep.
     IDELink() : TempDirTest("idelink") {
-        platform::files::SetSpecialFolderRoot(root_.string());
+        char pattern[] = "/tmp/tamsel-ide-XXXXXX";
+        if (const char* made = mkdtemp(pattern)) shortRoot_ = made;
+        platform::files::SetSpecialFolderRoot(shortRoot_.empty() ? root_.string() : shortRoot_);
         platform::ResetIDELinkForTests();
     }
     ~IDELink() override {
         platform::ResetIDELinkForTests();
         platform::SetIDEPeerUidForTests(std::nullopt);
         platform::files::SetSpecialFolderRoot(std::nullopt);
+        std::error_code ec;
+        if (!shortRoot_.empty()) std::filesystem::remove_all(shortRoot_, ec);
     }
+    std::string shortRoot_;
     static std::vector<uint8_t> Bytes(const std::string& s) {
         std::vector<uint8_t> v(s.begin(), s.end());
         v.push_back(0);

@@ -204,6 +204,13 @@ body:
     Push 2
     CallHll PlovEngine, SetShadowCount, 0
     Pop
+    ;; A small shadow map keeps the frame quick on the software device.
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 5
+    CallHll PlovEngine, SetShadowSizeLevel, 0
+    Pop
     PushGlobalPage
     Push 0
     Ref 1
