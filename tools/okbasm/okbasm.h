@@ -35,7 +35,7 @@ struct SAssembleOptions {
     std::optional<std::optional<uint32_t>> version;
 };
 
-// ---- `.include "path"` lines (paths relative to the including file's folder)
+// ---- `.include "path"` lines (paths relative to the including file's folder) and `.macro` blocks
 struct SSourceLine {
     std::string file;
     int32_t line = 0;
@@ -52,8 +52,9 @@ struct SExpandedSource {
 };
 // Loads a whole file; false when it cannot be read.
 using FileReader = std::function<bool(const std::string& path, std::string& text)>;
-// Reads `path` with every include expanded. False with "file:line: message" in `error` for a
-// missing file, a malformed include line, a cycle or includes nested too deeply.
+// Reads `path` with every include and macro expanded. False with "file:line: message" in `error`
+// for a missing file, a malformed include line, a cycle or includes nested too deeply, and for a
+// malformed macro (see README.md).
 bool ExpandIncludes(const std::string& path, const FileReader& read, SExpandedSource& out, std::string& error);
 // Diagnostics of the expanded text, placed at their original files and lines.
 std::string FormatDiagnostics(const std::vector<SDiagnostic>& diagnostics, const SExpandedSource& source);

@@ -1,0 +1,64 @@
+// The script assembler's text side: include and macro expansion, then assembly. Any text must
+// either assemble or be refused with diagnostics placed on lines that exist, without running
+// away in time or memory; what assembles is read back by the loader. The input is split at NUL bytes into "m.s" (the top file) and "a.s",
+// "b.s", ... that includes can name.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/okbasm/okbasm.h"
+#include "vm/codemodel.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 4096) return 0;
+    std::map<std::string, std::string> files;
+    std::string name = "m.s";
+    std::string current;
+    char next = 'a';
+    for (size_t i = 0; i <= size; ++i) {
+        if (i == size || data[i] == 0) {
+            files[name] = current;
+            current.clear();
+            name = std::string(1, next++) + ".s";
+            continue;
+        }
+        current += static_cast<char>(data[i]);
+    }
+    const okbasm::FileReader read = [&files](const std::string& path, std::string& text) {
+        const auto it = files.find(path);
+        if (it == files.end()) return false;
+        text = it->second;
+        return true;
+    };
+    okbasm::SExpandedSource source;
+    std::string error;
+    if (!okbasm::ExpandIncludes("m.s", read, source, error)) {
+        Check(!error.empty());
+        return 0;
+    }
+    Check(source.lines.size() == static_cast<size_t>(std::count(source.text.begin(), source.text.end(), '\n')));
+    std::vector<uint8_t> bytes;
+    std::vector<okbasm::SDiagnostic> diagnostics;
+    if (!okbasm::Assemble(source.text, bytes, diagnostics)) {
+        Check(!diagnostics.empty());
+        for (const okbasm::SDiagnostic& d : diagnostics)
+            Check(d.line >= 0 && static_cast<size_t>(d.line) <= source.lines.size());
+        return 0;
+    }
+    // The source's own directives can make a header the loader refuses; reading must still be safe.
+    vormelvm::CCodeModel model;
+    model.LoadFromMemory(bytes.data(), bytes.size(), "fuzz.okb");
+    return 0;
+}
