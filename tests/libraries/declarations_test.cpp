@@ -41,7 +41,7 @@ TEST(RunnerDeclarations, EveryBuiltLibraryRegistersTheTableOkbasmKnows) {
 
 TEST(RunnerDeclarations, IncludeFilesAreWrittenFromTheTables) {
     const std::filesystem::path dir = TAMSEL_OKBASM_INCLUDE_DIR;
-    std::set<std::string> expected{"callbacks.s"};  // not a library
+    std::set<std::string> expected{"callbacks.s", "macros.s"};  // not libraries
     for (const vormelvm::SHllLibraryTable* table : okbasm::BuiltinTables()) {
         if (table->fileStem.empty()) continue;
         const std::string file = std::string(table->fileStem) + ".s";

@@ -1,6 +1,7 @@
 ;; FileOperation in the game folder: makes work\sub\deep\, writes three files with TextFile,
 ;; copies one, tests kinds and a size, lists the folder flat and recursively, deletes the tree,
 ;; and shows each result as "label=value" with ShowErrorBox.
+.include "../../tools/okbasm/include/macros.s"
 .main main
 .global array<string> files
 .global int size
@@ -69,36 +70,28 @@ body:
     CallHll FileOperation, GetFileSize, 0
     Pop
     NewString "size="
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
     CallHll system, ShowErrorBox, 0
     Pop
     PushGlobalPage                  ; files = ListFiles("work")
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     PageDec
     NewString "work"
     CallHll FileOperation, ListFiles, 0
     Assign 1
     Pop
     NewString "count="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ArrayNumof
     ToString 10
     StringPlus
     CallHll system, ShowErrorBox, 0
     Pop
     NewString "first="              ; files[0], then files[2]
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 0
     Ref 1
     PageCopy
@@ -106,9 +99,7 @@ body:
     CallHll system, ShowErrorBox, 0
     Pop
     NewString "last="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 2
     Ref 1
     PageCopy
@@ -117,18 +108,14 @@ body:
     Pop
     PushGlobalPage                  ; files = ListFilesRecursive("work"): the sub-folder's file first
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     PageDec
     NewString "work"
     CallHll FileOperation, ListFilesRecursive, 0
     Assign 1
     Pop
     NewString "deep-first="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 0
     Ref 1
     PageCopy

@@ -3,6 +3,7 @@
 ;; expected output and the sound capture's levels. A step travels as four arrays: ints[40],
 ;; floats[2], strings[2], vertices. Sections: construction (parts 20-22), state sounds and
 ;; loading (parts 40, 41), movies (parts 30, 31).
+.include "../../tools/okbasm/include/macros.s"
 .main main
 .global int i0
 .global int i1
@@ -26,8 +27,7 @@
     FunctionStart main
 body:
     NewString "-- construction: two steps (a 64 x 32 surface, a red fill) on part 20"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 4
     Push 40
@@ -84,1225 +84,696 @@ body:
     CallHll PartsEngine, PartsView_ClearConstructionProcess, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    TraceLine
+    PushGlobal 4
     Push 0
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 1
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 2
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 3
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 4
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 5
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 6
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 7
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 8
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 9
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 10
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 11
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 12
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 13
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 14
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 15
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 16
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 17
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 18
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 19
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 20
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 21
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 22
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 23
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 24
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 25
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 26
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 27
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 28
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 29
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 30
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 31
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 32
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 33
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 34
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 35
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 36
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 37
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 38
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 39
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 0
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 1
     Push 1
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 6
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 7
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 10
     Push 64
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 11
     Push 32
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 12
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 13
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 14
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 15
     Push 0
     Assign 1
     Pop
     Push 20
-    PushGlobalPage
-    Push 4
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 4
-    Ref 1
-    PushGlobalPage
-    Push 5
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 5
-    Ref 1
-    PushGlobalPage
-    Push 6
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 6
-    Ref 1
-    PushGlobalPage
-    Push 7
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 7
-    Ref 1
+    GlobalRefArg 4
+    GlobalRefArg 5
+    GlobalRefArg 6
+    GlobalRefArg 7
     Push 1
     CallHll PartsEngine, PartsView_AddConstructionProcess, 0
     NewString "PartsView_AddConstructionProcess(20, ints, floats, strs, verts, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    TraceLine
+    PushGlobal 4
     Push 0
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 1
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 2
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 3
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 4
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 5
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 6
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 7
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 8
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 9
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 10
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 11
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 12
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 13
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 14
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 15
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 16
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 17
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 18
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 19
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 20
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 21
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 22
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 23
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 24
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 25
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 26
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 27
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 28
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 29
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 30
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 31
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 32
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 33
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 34
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 35
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 36
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 37
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 38
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 39
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 0
     Push 3
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 1
     Push 1
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 6
     Push 8
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 7
     Push 4
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 10
     Push 24
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 11
     Push 12
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 12
     Push 255
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 13
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 14
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 15
     Push 255
     Assign 1
     Pop
     Push 20
-    PushGlobalPage
-    Push 4
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 4
-    Ref 1
-    PushGlobalPage
-    Push 5
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 5
-    Ref 1
-    PushGlobalPage
-    Push 6
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 6
-    Ref 1
-    PushGlobalPage
-    Push 7
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 7
-    Ref 1
+    GlobalRefArg 4
+    GlobalRefArg 5
+    GlobalRefArg 6
+    GlobalRefArg 7
     Push 1
     CallHll PartsEngine, PartsView_AddConstructionProcess, 0
     NewString "PartsView_AddConstructionProcess(20, ints, floats, strs, verts, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetConstructionProcessCount(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetConstructionProcessCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- index 5 of 2: the fields of a default record, the vertex array emptied"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     Push 5
-    PushGlobalPage
-    Push 10
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 10
-    Ref 1
-    PushGlobalPage
-    Push 11
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 11
-    Ref 1
-    PushGlobalPage
-    Push 12
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 12
-    Ref 1
-    PushGlobalPage
-    Push 13
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 13
-    Ref 1
+    GlobalRefArg 10
+    GlobalRefArg 11
+    GlobalRefArg 12
+    GlobalRefArg 13
     Push 1
     CallHll PartsEngine, PartsView_GetConstructionProcess, 0
     NewString "PartsView_GetConstructionProcess(20, 5, rints, rfloats, rstrs, rverts, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ints = "
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 0
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 0
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 1
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 1
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 2
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 2
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 3
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 3
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 4
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 4
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 5
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 5
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 6
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 6
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 7
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 7
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 8
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 8
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 9
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 9
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 10
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 10
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 11
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 11
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 12
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 12
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 13
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 13
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 14
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 14
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 15
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 15
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 16
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 16
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 17
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 17
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 18
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 18
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 19
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 19
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 20
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 20
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 21
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 21
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 22
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 22
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 23
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 23
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 24
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 24
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 25
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 25
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 26
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 26
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 27
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 27
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 28
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 28
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 29
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 29
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 30
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 30
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 31
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 31
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 32
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 32
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 33
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 33
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 34
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 34
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 35
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 35
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 36
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 36
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 37
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 37
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 38
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 38
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 39
-    Ref 1
-    ToString 10
-    StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    AppendGlobalElement 10, 39
+    TraceLine
     NewString "floats = "
-    PushGlobalPage
-    Push 11
-    Ref 1
+    PushGlobal 11
     Push 0
     Ref 1
     ToString 11
     StringPlus
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 11
-    Ref 1
+    PushGlobal 11
     Push 1
     Ref 1
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "strings = "
     NewString "["
     StringPlus
-    PushGlobalPage
-    Push 12
-    Ref 1
+    PushGlobal 12
     Push 0
     Ref 1
     PageCopy
     StringPlus
     NewString "] ["
     StringPlus
-    PushGlobalPage
-    Push 12
-    Ref 1
+    PushGlobal 12
     Push 1
     Ref 1
     PageCopy
@@ -1311,772 +782,398 @@ body:
     StringPlus
     NewString ""
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "vertices = "
-    PushGlobalPage
-    Push 13
-    Ref 1
+    PushGlobal 13
     ArrayNumof
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- index 1 reads back the fill"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     Push 1
-    PushGlobalPage
-    Push 10
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 10
-    Ref 1
-    PushGlobalPage
-    Push 11
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 11
-    Ref 1
-    PushGlobalPage
-    Push 12
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 12
-    Ref 1
-    PushGlobalPage
-    Push 13
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 13
-    Ref 1
+    GlobalRefArg 10
+    GlobalRefArg 11
+    GlobalRefArg 12
+    GlobalRefArg 13
     Push 1
     CallHll PartsEngine, PartsView_GetConstructionProcess, 0
     NewString "PartsView_GetConstructionProcess(20, 1, rints, rfloats, rstrs, rverts, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ints = "
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 0
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 0
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 1
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 1
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 2
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 2
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 3
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 3
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 4
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 4
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 5
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 5
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 6
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 6
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 7
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 7
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 8
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 8
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 9
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 9
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 10
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 10
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 11
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 11
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 12
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 12
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 13
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 13
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 14
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 14
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 15
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 15
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 16
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 16
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 17
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 17
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 18
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 18
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 19
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 19
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 20
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 20
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 21
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 21
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 22
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 22
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 23
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 23
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 24
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 24
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 25
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 25
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 26
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 26
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 27
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 27
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 28
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 28
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 29
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 29
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 30
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 30
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 31
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 31
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 32
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 32
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 33
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 33
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 34
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 34
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 35
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 35
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 36
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 36
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 37
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 37
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 38
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 38
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 39
-    Ref 1
-    ToString 10
-    StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    AppendGlobalElement 10, 39
+    TraceLine
     NewString "-- every field through one step on part 21: flags read back as 1, font colours kept to 0..255"
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    TraceLine
+    PushGlobal 4
     Push 0
     Push 100
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 1
     Push 101
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 2
     Push 102
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 3
     Push 103
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 4
     Push 104
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 5
     Push 105
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 6
     Push 106
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 7
     Push 107
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 8
     Push 108
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 9
     Push 109
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 10
     Push 110
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 11
     Push 111
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 12
     Push 112
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 13
     Push 113
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 14
     Push 114
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 15
     Push 115
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 16
     Push 116
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 17
     Push 117
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 18
     Push 118
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 19
     Push 119
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 20
     Push 120
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 21
     Push 121
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 22
     Push 122
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 23
     Push 123
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 24
     Push 124
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 25
     Push 125
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 26
     Push 126
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 27
     Push 127
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 28
     Push 128
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 29
     Push 129
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 30
     Push 130
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 31
     Push 131
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 32
     Push 132
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 33
     Push 133
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 34
     Push 134
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 35
     Push 135
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 36
     Push 136
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 37
     Push 137
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 38
     Push 138
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 39
     Push 139
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 0
     Push 200
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 1
     Push 2
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 24
     Push 300
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 27
     Push -5
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 30
     Push 7
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 35
     Push -1
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 36
     Push 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     Push 0
     Push f:1.5
     Assign 1
     Pop
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     Push 1
     Push f:2.25
     Assign 1
     Pop
-    PushGlobalPage
-    Push 6
-    Ref 1
+    PushGlobal 6
     Push 0
     NewString "hello"
     StringAssign
     Pop
-    PushGlobalPage
-    Push 6
-    Ref 1
+    PushGlobal 6
     Push 1
     NewString "bg"
     StringAssign
@@ -2086,505 +1183,195 @@ body:
     Push 5
     ArrayAlloc 1
     Pop
-    PushGlobalPage
-    Push 7
-    Ref 1
+    PushGlobal 7
     Push 0
     Push 10
     Assign 1
     Pop
-    PushGlobalPage
-    Push 7
-    Ref 1
+    PushGlobal 7
     Push 1
     Push 20
     Assign 1
     Pop
-    PushGlobalPage
-    Push 7
-    Ref 1
+    PushGlobal 7
     Push 2
     Push 30
     Assign 1
     Pop
-    PushGlobalPage
-    Push 7
-    Ref 1
+    PushGlobal 7
     Push 3
     Push 40
     Assign 1
     Pop
-    PushGlobalPage
-    Push 7
-    Ref 1
+    PushGlobal 7
     Push 4
     Push 50
     Assign 1
     Pop
     Push 21
-    PushGlobalPage
-    Push 4
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 4
-    Ref 1
-    PushGlobalPage
-    Push 5
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 5
-    Ref 1
-    PushGlobalPage
-    Push 6
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 6
-    Ref 1
-    PushGlobalPage
-    Push 7
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 7
-    Ref 1
+    GlobalRefArg 4
+    GlobalRefArg 5
+    GlobalRefArg 6
+    GlobalRefArg 7
     Push 1
     CallHll PartsEngine, PartsView_AddConstructionProcess, 0
     NewString "PartsView_AddConstructionProcess(21, ints, floats, strs, verts, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 21
     Push 0
-    PushGlobalPage
-    Push 10
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 10
-    Ref 1
-    PushGlobalPage
-    Push 11
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 11
-    Ref 1
-    PushGlobalPage
-    Push 12
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 12
-    Ref 1
-    PushGlobalPage
-    Push 13
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 13
-    Ref 1
+    GlobalRefArg 10
+    GlobalRefArg 11
+    GlobalRefArg 12
+    GlobalRefArg 13
     Push 1
     CallHll PartsEngine, PartsView_GetConstructionProcess, 0
     NewString "PartsView_GetConstructionProcess(21, 0, rints, rfloats, rstrs, rverts, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ints = "
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 0
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 0
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 1
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 1
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 2
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 2
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 3
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 3
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 4
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 4
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 5
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 5
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 6
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 6
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 7
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 7
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 8
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 8
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 9
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 9
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 10
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 10
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 11
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 11
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 12
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 12
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 13
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 13
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 14
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 14
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 15
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 15
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 16
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 16
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 17
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 17
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 18
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 18
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 19
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 19
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 20
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 20
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 21
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 21
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 22
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 22
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 23
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 23
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 24
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 24
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 25
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 25
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 26
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 26
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 27
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 27
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 28
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 28
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 29
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 29
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 30
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 30
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 31
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 31
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 32
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 32
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 33
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 33
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 34
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 34
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 35
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 35
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 36
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 36
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 37
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 37
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 38
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 38
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 39
-    Ref 1
-    ToString 10
-    StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    AppendGlobalElement 10, 39
+    TraceLine
     NewString "floats = "
-    PushGlobalPage
-    Push 11
-    Ref 1
+    PushGlobal 11
     Push 0
     Ref 1
     ToString 11
     StringPlus
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 11
-    Ref 1
+    PushGlobal 11
     Push 1
     Ref 1
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "strings = "
     NewString "["
     StringPlus
-    PushGlobalPage
-    Push 12
-    Ref 1
+    PushGlobal 12
     Push 0
     Ref 1
     PageCopy
     StringPlus
     NewString "] ["
     StringPlus
-    PushGlobalPage
-    Push 12
-    Ref 1
+    PushGlobal 12
     Push 1
     Ref 1
     PageCopy
@@ -2593,189 +1380,85 @@ body:
     StringPlus
     NewString ""
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "vertices = "
-    PushGlobalPage
-    Push 13
-    Ref 1
-    Push 0
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 13, 0
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 13
-    Ref 1
-    Push 1
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 13, 1
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 13
-    Ref 1
-    Push 2
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 13, 2
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 13
-    Ref 1
-    Push 3
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 13, 3
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 13
-    Ref 1
-    Push 4
-    Ref 1
-    ToString 10
-    StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    AppendGlobalElement 13, 4
+    TraceLine
     NewString "-- arrays shorter than the layout: nothing added, nothing written"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
-    PushGlobalPage
-    Push 8
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 8
-    Ref 1
-    PushGlobalPage
-    Push 5
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 5
-    Ref 1
-    PushGlobalPage
-    Push 6
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 6
-    Ref 1
-    PushGlobalPage
-    Push 7
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 7
-    Ref 1
+    GlobalRefArg 8
+    GlobalRefArg 5
+    GlobalRefArg 6
+    GlobalRefArg 7
     Push 1
     CallHll PartsEngine, PartsView_AddConstructionProcess, 0
     NewString "PartsView_AddConstructionProcess(20, shortints, floats, strs, verts, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetConstructionProcessCount(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetConstructionProcessCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     Push 0
-    PushGlobalPage
-    Push 10
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 10
-    Ref 1
-    PushGlobalPage
-    Push 11
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 11
-    Ref 1
-    PushGlobalPage
-    Push 9
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 9
-    Ref 1
-    PushGlobalPage
-    Push 13
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 13
-    Ref 1
+    GlobalRefArg 10
+    GlobalRefArg 11
+    GlobalRefArg 9
+    GlobalRefArg 13
     Push 1
     CallHll PartsEngine, PartsView_GetConstructionProcess, 0
     NewString "PartsView_GetConstructionProcess(20, 0, rints, rfloats, onestr, rverts, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ints[0] ints[30] = "
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 0
-    Ref 1
-    ToString 10
-    StringPlus
+    AppendGlobalElement 10, 0
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 10
-    Ref 1
-    Push 30
-    Ref 1
-    ToString 10
-    StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    AppendGlobalElement 10, 30
+    TraceLine
     NewString "vertices = "
-    PushGlobalPage
-    Push 13
-    Ref 1
+    PushGlobal 13
     ArrayNumof
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- building"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_ClearConstructionProcess(22, 1) = "
     Push 22
     Push 1
     CallHll PartsEngine, PartsView_ClearConstructionProcess, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_BuildConstruction(22, 1) = "
     Push 22
     Push 1
     CallHll PartsEngine, PartsView_BuildConstruction, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_BuildConstructionAsync(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_BuildConstructionAsync, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 building:
     Push 20
     Push 1
@@ -2787,27 +1470,23 @@ building:
     CallHll PartsEngine, PartsView_IsStateLoading, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsHeight(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, GetPartsHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- surface areas: a negative value keeps the old one"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetConstructionSurfaceArea(21, 2, 3, 40, 20, 1) = "
     Push 21
     Push 2
@@ -2818,8 +1497,7 @@ building:
     CallHll PartsEngine, PartsView_SetConstructionSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetConstructionSurfaceArea(21, -1, 0, 8, 8, 1) = "
     Push 21
     Push -1
@@ -2830,8 +1508,7 @@ building:
     CallHll PartsEngine, PartsView_SetConstructionSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 21
     PushGlobalPage
     Push 0
@@ -2844,84 +1521,54 @@ building:
     Push 1
     CallHll PartsEngine, PartsView_GetConstructionSurfaceArea, 0
     NewString "PartsView_GetConstructionSurfaceArea(21, i0, i1, i2, i3, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "area = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- part 0: the defaults, nothing written"
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 0
-    Push 9
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 1
-    Push 9
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 2
-    Push 9
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 3
-    Push 9
-    Assign 1
-    Pop
+    TraceLine
+    SetGlobal 0, 9
+    SetGlobal 1, 9
+    SetGlobal 2, 9
+    SetGlobal 3, 9
     NewString "PartsView_ClearConstructionProcess(0, 1) = "
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_ClearConstructionProcess, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_BuildConstruction(0, 1) = "
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_BuildConstruction, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_BuildConstructionAsync(0, 1) = "
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_BuildConstructionAsync, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetConstructionSurfaceArea(0, 0, 0, 1, 1, 1) = "
     Push 0
     Push 0
@@ -2932,16 +1579,14 @@ building:
     CallHll PartsEngine, PartsView_SetConstructionSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetConstructionProcessCount(0, 1) = "
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_GetConstructionProcessCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     PushGlobalPage
     Push 0
@@ -2954,63 +1599,48 @@ building:
     Push 1
     CallHll PartsEngine, PartsView_GetConstructionSurfaceArea, 0
     NewString "PartsView_GetConstructionSurfaceArea(0, i0, i1, i2, i3, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "area = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
     NewString " "
     StringPlus
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a slot outside 0..3: the default"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetConstructionProcessCount(20, 4) = "
     Push 20
     Push 4
     CallHll PartsEngine, PartsView_GetConstructionProcessCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- state sounds: only the click sound of state 3 (or the on-cursor sound of state 2) plays"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 41
     Push 1
     CallHll PartsEngine, PartsView_PlayStateSound, 0
     NewString "PartsView_PlayStateSound(41, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 41
     Push 3
     CallHll PartsEngine, PartsView_PlayStateSound, 0
     NewString "PartsView_PlayStateSound(41, 3)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 100
     CallHll system, SleepMilliseconds, 0
     Push 41
@@ -3018,8 +1648,7 @@ building:
     Push 3
     CallHll PartsEngine, SetPartsSoundName, 0
     NewString "SetPartsSoundName(41, \"click\", 3)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 0
@@ -3030,14 +1659,12 @@ building:
     Push 1
     CallHll PartsEngine, PartsView_PlayStateSound, 0
     NewString "PartsView_PlayStateSound(41, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 41
     Push 3
     CallHll PartsEngine, PartsView_PlayStateSound, 0
     NewString "PartsView_PlayStateSound(41, 3)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 100
     CallHll system, SleepMilliseconds, 0
     Push 41
@@ -3045,8 +1672,7 @@ building:
     Push 2
     CallHll PartsEngine, SetPartsSoundName, 0
     NewString "SetPartsSoundName(41, \"click\", 2)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 0
@@ -3057,8 +1683,7 @@ building:
     Push 2
     CallHll PartsEngine, PartsView_PlayStateSound, 0
     NewString "PartsView_PlayStateSound(41, 2)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 100
     CallHll system, SleepMilliseconds, 0
     NewString "GetPartsKind(41, 1) = "
@@ -3067,11 +1692,9 @@ building:
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- loading: a text slot is not loading and stays text"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetText(40, \"x\", 1) = "
     Push 40
     NewString "x"
@@ -3079,40 +1702,35 @@ building:
     CallHll PartsEngine, PartsView_SetText, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsStateLoading(40, 1) = "
     Push 40
     Push 1
     CallHll PartsEngine, PartsView_IsStateLoading, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(40, 1) = "
     Push 40
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsStateLoading(0, 1) = "
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_IsStateLoading, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsStateLoading(40, 7) = "
     Push 40
     Push 7
     CallHll PartsEngine, PartsView_IsStateLoading, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 loading:
     CallHll PartsEngine, PartsView_IsLoading, 0
     JumpIfNotZero loading
@@ -3120,35 +1738,30 @@ loading:
     CallHll PartsEngine, PartsView_IsLoading, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- movies: no player yet"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsMovieEnd(30, 1) = "
     Push 30
     Push 1
     CallHll PartsEngine, PartsView_IsMovieEnd, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetMovieLength(30, 1) = "
     Push 30
     Push 1
     CallHll PartsEngine, PartsView_GetMovieLength, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetMovieTime(30, 1) = "
     Push 30
     Push 1
     CallHll PartsEngine, PartsView_GetMovieTime, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_PlayMovie(30, 0, 1) = "
     Push 30
     Push 0
@@ -3156,26 +1769,22 @@ loading:
     CallHll PartsEngine, PartsView_PlayMovie, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 30
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_StopMovie, 0
     NewString "PartsView_StopMovie(30, 0, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(30, 1) = "
     Push 30
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- opened, played 500 ms, opened again: rewound, not reopened"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetMovie(30, \"clip.ovk\", 7, 5, 0, 0, 255, 1) = "
     Push 30
     NewString "clip.ovk"
@@ -3188,24 +1797,21 @@ loading:
     CallHll PartsEngine, PartsView_SetMovie, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetMovieLength(30, 1) = "
     Push 30
     Push 1
     CallHll PartsEngine, PartsView_GetMovieLength, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsMovieEnd(30, 1) = "
     Push 30
     Push 1
     CallHll PartsEngine, PartsView_IsMovieEnd, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_PlayMovie(30, 0, 1) = "
     Push 30
     Push 0
@@ -3213,8 +1819,7 @@ loading:
     CallHll PartsEngine, PartsView_PlayMovie, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 500
     CallHll system, SleepMilliseconds, 0
     NewString "PartsView_GetMovieTime(30, 1) = "
@@ -3223,8 +1828,7 @@ loading:
     CallHll PartsEngine, PartsView_GetMovieTime, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetMovie(30, \"clip.ovk\", 7, 5, 0, 0, 255, 1) = "
     Push 30
     NewString "clip.ovk"
@@ -3237,19 +1841,16 @@ loading:
     CallHll PartsEngine, PartsView_SetMovie, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetMovieTime(30, 1) = "
     Push 30
     Push 1
     CallHll PartsEngine, PartsView_GetMovieTime, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a file that cannot be opened"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetMovie(31, \"missing.ovk\", 8, 5, 0, 0, 0, 1) = "
     Push 31
     NewString "missing.ovk"
@@ -3262,64 +1863,54 @@ loading:
     CallHll PartsEngine, PartsView_SetMovie, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetMovieLength(31, 1) = "
     Push 31
     Push 1
     CallHll PartsEngine, PartsView_GetMovieLength, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- stopped at 1000 ms"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 30
     Push 1000
     Push 1
     CallHll PartsEngine, PartsView_StopMovie, 0
     NewString "PartsView_StopMovie(30, 1000, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetMovieTime(30, 1) = "
     Push 30
     Push 1
     CallHll PartsEngine, PartsView_GetMovieTime, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- released"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_ReleaseMovie(30, 1) = "
     Push 30
     Push 1
     CallHll PartsEngine, PartsView_ReleaseMovie, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetMovieLength(30, 1) = "
     Push 30
     Push 1
     CallHll PartsEngine, PartsView_GetMovieLength, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsMovieEnd(30, 1) = "
     Push 30
     Push 1
     CallHll PartsEngine, PartsView_IsMovieEnd, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- part 0"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetMovie(0, \"clip.ovk\", 7, 5, 0, 0, 0, 1) = "
     Push 0
     NewString "clip.ovk"
@@ -3332,24 +1923,21 @@ loading:
     CallHll PartsEngine, PartsView_SetMovie, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_ReleaseMovie(0, 1) = "
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_ReleaseMovie, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsMovieEnd(0, 1) = "
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_IsMovieEnd, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

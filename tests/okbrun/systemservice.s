@@ -3,6 +3,7 @@
 ;; close requests and restarts; the second finds the queue empty and the flag clear, the
 ;; variables kept, then traces the game's name, the install kind from the ini's RegName and the
 ;; models' update, and ends the game.
+.include "../../tools/okbasm/include/macros.s"
 .main main
 .global int value
 
@@ -22,8 +23,7 @@ body:
     CallHll SystemService, WasRestarted, 0
     JumpIfNotZero second
     NewString "first-run"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "keep"
     NewString "kept-value"
     CallHll SystemService, SetSystemVariable, 0
@@ -35,32 +35,26 @@ body:
     CallHll SystemService, GetScriptTakesCloseRequests, 0
     JumpIfZero bad
     NewString "takes-close-requests"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, RestartGame, 0
     Return
 second:
     NewString "second-run"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll SystemService, HasMessage, 0
     JumpIfNotZero bad
     CallHll SystemService, GetScriptTakesCloseRequests, 0
     JumpIfNotZero bad
     NewString "queue-empty-flag-clear"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "keep"
     CallHll SystemService, GetSystemVariable, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "keep"
     CallHll SystemService, GetSystemVariable2, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll SystemService, GetGameName, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage          ; value = InstallInfo.GetInstallKind()
     Push 0
     CallHll InstallInfo, GetInstallKind, 0
@@ -70,20 +64,17 @@ second:
     Push 0
     Push 5
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll DravinModelEngine, UpdateModels, 0
     JumpIfZero bad
     NewString "models-updated"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return
 bad:
     NewString "systemservice-failed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

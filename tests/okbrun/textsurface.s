@@ -2,6 +2,7 @@
 ;; double-byte and a single-byte character at size 24 (24, 12), the single-byte one with edge 2
 ;; (16), and "A" of font 1 of the glyph pack codeFont.fnl (written by fnlpack) at size 16: its
 ;; 40-pixel glyph at key 64 gives 10 where the advance would be 8.
+.include "../../tools/okbasm/include/macros.s"
 .main main
 .global int width
 
@@ -28,15 +29,13 @@ body:
     CallHll TextSurfaceManager, MeasureText, 0
     JumpIfNotZero measured0
     NewString "measure-failed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 measured0:
     PushGlobalPage          ; TraceTextLine(Int.IntFormatDecimal(width, 5))
     Push 0
     Push 5
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "A"         ; MeasureText("A", width, 0, 24, white, 0.0, 0.0, black)
     PushGlobalPage
     Push 0
@@ -53,15 +52,13 @@ measured0:
     CallHll TextSurfaceManager, MeasureText, 0
     JumpIfNotZero measured1
     NewString "measure-failed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 measured1:
     PushGlobalPage          ; TraceTextLine(Int.IntFormatDecimal(width, 5))
     Push 0
     Push 5
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "A"         ; MeasureText("A", width, 0, 24, white, 0.0, 2.0, black)
     PushGlobalPage
     Push 0
@@ -78,15 +75,13 @@ measured1:
     CallHll TextSurfaceManager, MeasureText, 0
     JumpIfNotZero measured2
     NewString "measure-failed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 measured2:
     PushGlobalPage          ; TraceTextLine(Int.IntFormatDecimal(width, 5))
     Push 0
     Push 5
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "A"         ; MeasureText("A", width, 257, 16, white, 0.0, 0.0, black)
     PushGlobalPage
     Push 0
@@ -103,15 +98,13 @@ measured2:
     CallHll TextSurfaceManager, MeasureText, 0
     JumpIfNotZero measured3
     NewString "measure-failed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 measured3:
     PushGlobalPage          ; TraceTextLine(Int.IntFormatDecimal(width, 5))
     Push 0
     Push 5
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

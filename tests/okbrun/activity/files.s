@@ -2,6 +2,7 @@
 ;; name, hidden blocks, DebugData\01_First\Activity before the archive, DebugData\02_Last\Activity
 ;; only where the archive has nothing, another extension tried as ".pact", a missing file, and a
 ;; taken name. Each result traced as "label=value".
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -17,15 +18,13 @@ body:
     CallHll PartsEngine, LoadActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "menu-count="
     NewString "menu"
     CallHll PartsEngine, GetActivityPartsCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ok-exists="
     NewString "menu"
     NewString "ok"
@@ -33,8 +32,7 @@ body:
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ok-name="
     NewString "menu"
     NewString "menu"
@@ -42,30 +40,26 @@ body:
     CallHll PartsEngine, GetActivityPartsNumber, 0
     CallHll PartsEngine, GetActivityPartsName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "menu-key-0="
     NewString "menu"
     Push 0
     CallHll PartsEngine, GetActivityEndKeyAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "menu-extension="
     NewString "menu"
     CallHll PartsEngine, GetActivityExtension, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "menu-hidden="
     NewString "menu"
     NewString "hidden"
     CallHll PartsEngine, ExistsActivityPartsName, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "load-all="
     NewString "all"
     NewString "menu.pact"
@@ -73,36 +67,31 @@ body:
     CallHll PartsEngine, LoadActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "all-count="
     NewString "all"
     CallHll PartsEngine, GetActivityPartsCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "file-menu="
     NewString "menu.pact"
     CallHll PartsEngine, ExistsActivityFile, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "file-last="
     NewString "lastonly.pact"
     CallHll PartsEngine, ExistsActivityFile, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "file-none="
     NewString "none.pact"
     CallHll PartsEngine, ExistsActivityFile, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "load-shared="
     NewString "shared"
     NewString "shared.pact"
@@ -110,24 +99,21 @@ body:
     CallHll PartsEngine, LoadActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "shared-first="
     NewString "shared"
     NewString "from-first"
     CallHll PartsEngine, ExistsActivityPartsName, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "shared-archive="
     NewString "shared"
     NewString "from-archive"
     CallHll PartsEngine, ExistsActivityPartsName, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "load-last="
     NewString "last"
     NewString "lastonly.pact"
@@ -135,16 +121,14 @@ body:
     CallHll PartsEngine, LoadActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "last-part="
     NewString "last"
     NewString "from-last"
     CallHll PartsEngine, ExistsActivityPartsName, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "load-other-extension="
     NewString "other"
     NewString "shared.txt"
@@ -152,16 +136,14 @@ body:
     CallHll PartsEngine, LoadActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "other-first="
     NewString "other"
     NewString "from-first"
     CallHll PartsEngine, ExistsActivityPartsName, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "load-none="
     NewString "none"
     NewString "none.pact"
@@ -169,15 +151,13 @@ body:
     CallHll PartsEngine, LoadActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "exists-none="
     NewString "none"
     CallHll PartsEngine, ExistsActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "load-taken="
     NewString "menu"
     NewString "shared.pact"
@@ -185,23 +165,20 @@ body:
     CallHll PartsEngine, LoadActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "menu-count-after="
     NewString "menu"
     CallHll PartsEngine, GetActivityPartsCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "menu-ok-after="
     NewString "menu"
     NewString "ok"
     CallHll PartsEngine, ExistsActivityPartsName, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

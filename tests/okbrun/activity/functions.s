@@ -2,6 +2,7 @@
 ;; round trip, the parts by name and index, detaching, the extension's EX id, the settings kept
 ;; for the script, end keys in ascending order, deleting with the parts' user values, and saving
 ;; (a file only in debug mode). Each result traced as "label=value".
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 .global string text      ; 0
 .global string again     ; 1
@@ -40,22 +41,19 @@ body:
     CallHll PartsEngine, LoadActivityText, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "exists="
     NewString "a"
     CallHll PartsEngine, ExistsActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "exists-none="
     NewString "none"
     CallHll PartsEngine, ExistsActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; a taken name changes nothing, whatever the load
     NewString "taken-text="
     NewString "a"
@@ -64,8 +62,7 @@ body:
     CallHll PartsEngine, LoadActivityText, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "taken-file="
     NewString "a"
     NewString "menu.pact"
@@ -73,136 +70,101 @@ body:
     CallHll PartsEngine, LoadActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "taken-add="
     NewString "a"
     CallHll PartsEngine, AddActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "count="
     NewString "a"
     CallHll PartsEngine, GetActivityPartsCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; the text written loads as an activity that writes the same text
     NewString "get-text="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     NewString "a"
     CallHll PartsEngine, GetActivityText, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "load-copy="
     NewString "b"
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     PageCopy
     Push 0
     CallHll PartsEngine, LoadActivityText, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "get-copy="
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     NewString "b"
     CallHll PartsEngine, GetActivityText, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "round-trip="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     PageCopy
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     PageCopy
     StringEqualTo
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "get-text-none="
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     NewString "none"
     CallHll PartsEngine, GetActivityText, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; parts by name, number and index (create order: r, x, y)
     NewString "at-0="
     Push 0
     NewString "b"
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     PushGlobalPage
     Push 3
     CallHll PartsEngine, GetActivityPartsAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "at-0-name="
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     PageCopy
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "at-0-number-name="
     NewString "b"
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     CallHll PartsEngine, GetActivityPartsName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "at-3="
     Push 3
     NewString "b"
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     PushGlobalPage
     Push 3
     CallHll PartsEngine, GetActivityPartsAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "at-minus-1="
     Push -1
     NewString "b"
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     PushGlobalPage
     Push 3
     CallHll PartsEngine, GetActivityPartsAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "name-of-x="
     NewString "b"
     NewString "b"
@@ -210,31 +172,27 @@ body:
     CallHll PartsEngine, GetActivityPartsNumber, 0
     CallHll PartsEngine, GetActivityPartsName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "number-none="
     NewString "b"
     NewString "nope"
     CallHll PartsEngine, GetActivityPartsNumber, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "name-none="
     NewString "b"
     Push 5
     CallHll PartsEngine, GetActivityPartsName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "has-x="
     NewString "b"
     NewString "x"
     CallHll PartsEngine, ExistsActivityPartsName, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "has-number-of-x="
     NewString "b"
     NewString "b"
@@ -243,8 +201,7 @@ body:
     CallHll PartsEngine, ExistsActivityPartsNumber, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; detaching: an unknown name is true as well
     NewString "remove-unknown="
     NewString "b"
@@ -252,31 +209,27 @@ body:
     CallHll PartsEngine, RemoveActivityParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "remove-y="
     NewString "b"
     NewString "y"
     CallHll PartsEngine, RemoveActivityParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "has-y="
     NewString "b"
     NewString "y"
     CallHll PartsEngine, ExistsActivityPartsName, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "count-b="
     NewString "b"
     CallHll PartsEngine, GetActivityPartsCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "add-part="
     NewString "b"
     NewString "extra"
@@ -284,8 +237,7 @@ body:
     CallHll PartsEngine, AddActivityParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "add-same-number="
     NewString "b"
     NewString "other"
@@ -293,8 +245,7 @@ body:
     CallHll PartsEngine, AddActivityParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "add-same-name="
     NewString "b"
     NewString "extra"
@@ -302,46 +253,40 @@ body:
     CallHll PartsEngine, AddActivityParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "has-42="
     NewString "b"
     Push 42
     CallHll PartsEngine, ExistsActivityPartsNumber, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "remove-none="
     NewString "none"
     NewString "x"
     CallHll PartsEngine, RemoveActivityParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "clear="
     NewString "b"
     CallHll PartsEngine, ClearActivityParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "count-cleared="
     NewString "b"
     CallHll PartsEngine, GetActivityPartsCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; the extension: parsed text gets an EX id the MainEXFile library reads
     NewString "id-none="
     NewString "none"
     CallHll PartsEngine, GetActivityExtensionId, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "a"
     NewString "K = 5"
     CallHll PartsEngine, SetActivityExtension, 0
@@ -354,14 +299,11 @@ body:
     NewString "ext-key="
     NewString "K"
     Push -1
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     CallHll MainEXFile, GetInt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "a"
     NewString "K = "
     CallHll PartsEngine, SetActivityExtension, 0
@@ -370,25 +312,20 @@ body:
     CallHll PartsEngine, GetActivityExtensionId, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "old-id-released="
     NewString "K"
     Push -1
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     CallHll MainEXFile, GetInt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ext="
     NewString "a"
     CallHll PartsEngine, GetActivityExtension, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; settings kept for the script
     NewString "a"
     NewString "title.qnt"
@@ -397,8 +334,7 @@ body:
     NewString "a"
     CallHll PartsEngine, GetActivityBackground, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "a"
     NewString "x"
     CallHll PartsEngine, AddActivityClosedName, 0
@@ -408,16 +344,14 @@ body:
     CallHll PartsEngine, IsActivityClosedName, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "closed-y="
     NewString "a"
     NewString "y"
     CallHll PartsEngine, IsActivityClosedName, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "a"
     NewString "anything"
     CallHll PartsEngine, AddActivityLockedName, 0
@@ -427,32 +361,28 @@ body:
     CallHll PartsEngine, IsActivityLockedName, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; end keys: 27 and 13 from the text, 5 added, 27 removed; read in ascending order
     NewString "keys="
     NewString "a"
     CallHll PartsEngine, GetActivityEndKeyCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "key-0="
     NewString "a"
     Push 0
     CallHll PartsEngine, GetActivityEndKeyAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "key-1="
     NewString "a"
     Push 1
     CallHll PartsEngine, GetActivityEndKeyAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "a"
     Push 5
     CallHll PartsEngine, AddActivityEndKey, 0
@@ -470,47 +400,41 @@ body:
     CallHll PartsEngine, GetActivityEndKeyCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "key-0-after="
     NewString "a"
     Push 0
     CallHll PartsEngine, GetActivityEndKeyAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "key-1-after="
     NewString "a"
     Push 1
     CallHll PartsEngine, GetActivityEndKeyAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "key-2-after="
     NewString "a"
     Push 2
     CallHll PartsEngine, GetActivityEndKeyAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "has-27="
     NewString "a"
     Push 27
     CallHll PartsEngine, ExistsActivityEndKey, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "keys-none="
     NewString "none"
     CallHll PartsEngine, GetActivityEndKeyCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; saving: written only in debug mode, under the game's working folder
     NewString "save="
     NewString "a"
@@ -518,16 +442,14 @@ body:
     CallHll PartsEngine, SaveActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "save-none="
     NewString "none"
     NewString "saved.pact"
     CallHll PartsEngine, SaveActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; deleting gives the parts' user values in table order (r, x, y)
     PushGlobalPage
     Push 3
@@ -536,9 +458,7 @@ body:
     CallHll PartsEngine, GetActivityPartsNumber, 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     Push 7
     Push 0
     CallHll PartsEngine, SetPartsUserValues, 0
@@ -547,103 +467,63 @@ body:
     Push 1
     ArrayAlloc 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     PageInc
     NewString "delete="
     NewString "a"
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     CallHll PartsEngine, DeleteActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "values="
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     ArrayNumof
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "value-0="
-    PushGlobalPage
-    Push 4
-    Ref 1
-    Push 0
-    Ref 1
-    ToString 10
-    StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    AppendGlobalElement 4, 0
+    TraceLine
     NewString "value-1="
-    PushGlobalPage
-    Push 4
-    Ref 1
-    Push 1
-    Ref 1
-    ToString 10
-    StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    AppendGlobalElement 4, 1
+    TraceLine
     NewString "value-2="
-    PushGlobalPage
-    Push 4
-    Ref 1
-    Push 2
-    Ref 1
-    ToString 10
-    StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    AppendGlobalElement 4, 2
+    TraceLine
     NewString "x-gone="
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "exists-after="
     NewString "a"
     CallHll PartsEngine, ExistsActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    TraceLine
+    PushGlobal 4
     PageInc
     NewString "delete-again="
     NewString "a"
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     CallHll PartsEngine, DeleteActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "add="
     NewString "empty"
     CallHll PartsEngine, AddActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "count-empty="
     NewString "empty"
     CallHll PartsEngine, GetActivityPartsCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -1,6 +1,7 @@
 ;; A part showing the emitter flat "sparks" (emitter.flatdesc): frame 20 reached by a seek from
 ;; frame 0 and again by a seek back from frame 40, each saved with SaveScreenRect; the test
 ;; compares their SHA-256 (the two are the same picture).
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -18,8 +19,7 @@ body:
     CallHll PartsEngine, PartsView_LoadFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 1
@@ -51,8 +51,7 @@ body:
     CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "emitter20a.bmp"
     Push 0
     Push 0
@@ -61,8 +60,7 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "saved emitter20a.bmp"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 40
     Push 1
@@ -84,8 +82,7 @@ body:
     CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 20
     Push 1
@@ -107,8 +104,7 @@ body:
     CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "emitter20.bmp"
     Push 0
     Push 0
@@ -117,8 +113,7 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "saved emitter20.bmp"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

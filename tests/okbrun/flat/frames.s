@@ -1,5 +1,6 @@
 ;; A part showing the flat "frames" (frames.flatdesc: three keyed pictures and an atlas sprite)
 ;; saved at its frames 0, 5 and 10 with SaveScreenRect; the test compares their SHA-256.
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -17,8 +18,7 @@ body:
     CallHll PartsEngine, PartsView_LoadFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 1
@@ -26,8 +26,7 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "UpdateParts(0)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll QuabbitSpriteEngine, UpdateFrame, 0
     Pop
     CallHll SystemService, RedrawWindow, 0
@@ -40,8 +39,7 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "saved flat0.bmp"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 167
     Push 167
     Push 1
@@ -49,8 +47,7 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "UpdateParts(167)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll QuabbitSpriteEngine, UpdateFrame, 0
     Pop
     CallHll SystemService, RedrawWindow, 0
@@ -63,16 +60,14 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "saved flat5.bmp"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCurrentFrame(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 167
     Push 167
     Push 1
@@ -80,8 +75,7 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "UpdateParts(167)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll QuabbitSpriteEngine, UpdateFrame, 0
     Pop
     CallHll SystemService, RedrawWindow, 0
@@ -94,16 +88,14 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "saved flat10.bmp"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCurrentFrame(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -1,6 +1,7 @@
 ;; The parts view's flat functions end to end: each line traced is "call = result" (references
 ;; after it); functions.golden holds the expected output. The flat "a" (a.flatdesc, written by
 ;; flatpack with pictures from cgpack and a sound from wavgen) is the only entry of codeFlat.zpk.
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 .global int i0
 .global int i1
@@ -14,16 +15,14 @@
     FunctionStart main
 body:
     NewString "-- no part: defaults; whether a flat exists needs no part"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatSpeed(0, 1) = "
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_GetFlatSpeed, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_LoadFlat(0, \"a\", 1) = "
     Push 0
     NewString "a"
@@ -31,32 +30,27 @@ body:
     CallHll PartsEngine, PartsView_LoadFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_ExistsFlat(\"a\") = "
     NewString "a"
     CallHll PartsEngine, PartsView_ExistsFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_ExistsFlat(\"a.flat\") = "
     NewString "a.flat"
     CallHll PartsEngine, PartsView_ExistsFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ExistsParts(10) = "
     Push 10
     CallHll PartsEngine, ExistsParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a flat sprite without a flat"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_FindFlatScriptKeyFrame(10, \"mark\", 1) = "
     Push 10
     NewString "mark"
@@ -64,32 +58,28 @@ body:
     CallHll PartsEngine, PartsView_FindFlatScriptKeyFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsFlatAtEnd(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_IsFlatAtEnd, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatEndFrame(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatEndFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCurrentFrame(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SeekFlat(10, 3, 1) = "
     Push 10
     Push 3
@@ -97,42 +87,36 @@ body:
     CallHll PartsEngine, PartsView_SeekFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SeekFlatToEnd(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_SeekFlatToEnd, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatImageCount(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatImageCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatDebugText(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatDebugText, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- loading, the same name again, a missing flat"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_LoadFlat(10, \"a\", 1) = "
     Push 10
     NewString "a"
@@ -140,15 +124,13 @@ body:
     CallHll PartsEngine, PartsView_LoadFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatName(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_LoadFlat(10, \"b\", 1) = "
     Push 10
     NewString "b"
@@ -156,15 +138,13 @@ body:
     CallHll PartsEngine, PartsView_LoadFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatName(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 1
@@ -172,8 +152,7 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "UpdateParts(0)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 334
     Push 334
     Push 1
@@ -181,16 +160,14 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "UpdateParts(334)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCurrentFrame(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_LoadFlat(10, \"a\", 1) = "
     Push 10
     NewString "a"
@@ -198,8 +175,7 @@ body:
     CallHll PartsEngine, PartsView_LoadFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 1
@@ -207,19 +183,16 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "UpdateParts(0)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCurrentFrame(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- seeks: back at once, forward counted at once and walked at the next update"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SeekFlat(10, 4, 1) = "
     Push 10
     Push 4
@@ -227,8 +200,7 @@ body:
     CallHll PartsEngine, PartsView_SeekFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 1
@@ -236,16 +208,14 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "UpdateParts(0)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCurrentFrame(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SeekFlat(10, 20, 1) = "
     Push 10
     Push 20
@@ -253,16 +223,14 @@ body:
     CallHll PartsEngine, PartsView_SeekFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCurrentFrame(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 1
@@ -270,16 +238,14 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "UpdateParts(0)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCurrentFrame(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_FindFlatScriptKeyFrame(10, \"mark\", 1) = "
     Push 10
     NewString "mark"
@@ -287,8 +253,7 @@ body:
     CallHll PartsEngine, PartsView_FindFlatScriptKeyFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_FindFlatScriptKeyFrame(10, \"nope\", 1) = "
     Push 10
     NewString "nope"
@@ -296,30 +261,26 @@ body:
     CallHll PartsEngine, PartsView_FindFlatScriptKeyFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "nope"
     Push 1
     CallHll PartsEngine, PartsView_SeekFlatToScriptKey, 0
     NewString "PartsView_SeekFlatToScriptKey(10, \"nope\", 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCurrentFrame(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "mark"
     Push 1
     CallHll PartsEngine, PartsView_SeekFlatToScriptKey, 0
     NewString "PartsView_SeekFlatToScriptKey(10, \"mark\", 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 1
@@ -327,35 +288,30 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "UpdateParts(0)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCurrentFrame(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- pause, resume, start, the end"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_PauseFlat(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_PauseFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsFlatPaused(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_IsFlatPaused, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 334
     Push 334
     Push 1
@@ -363,32 +319,28 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "UpdateParts(334)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCurrentFrame(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_ResumeFlat(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_ResumeFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsFlatPaused(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_IsFlatPaused, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 34
     Push 34
     Push 1
@@ -396,24 +348,21 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "UpdateParts(34)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCurrentFrame(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_StartFlat(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_StartFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 1
@@ -421,40 +370,35 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "UpdateParts(0)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCurrentFrame(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCurrentFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatEndFrame(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatEndFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsFlatAtEnd(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_IsFlatAtEnd, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SeekFlatToEnd(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_SeekFlatToEnd, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 1
@@ -462,34 +406,29 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "UpdateParts(0)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsFlatAtEnd(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_IsFlatAtEnd, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- start seek, surface area"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 7
     Push 1
     CallHll PartsEngine, PartsView_SetFlatStartSeek, 0
     NewString "PartsView_SetFlatStartSeek(10, 7, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatStartSeek(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatStartSeek, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetFlatSurfaceArea(10, 0, 0, -1, 10, 1) = "
     Push 10
     Push 0
@@ -500,8 +439,7 @@ body:
     CallHll PartsEngine, PartsView_SetFlatSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     PushGlobalPage
     Push 0
@@ -514,40 +452,27 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetFlatSurfaceArea, 0
     NewString "PartsView_GetFlatSurfaceArea(10, i0, i1, i2, i3, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetFlatSurfaceArea(10, 1, 2, 3, 4, 1) = "
     Push 10
     Push 1
@@ -558,8 +483,7 @@ body:
     CallHll PartsEngine, PartsView_SetFlatSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     PushGlobalPage
     Push 0
@@ -572,290 +496,243 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetFlatSurfaceArea, 0
     NewString "PartsView_GetFlatSurfaceArea(10, i0, i1, i2, i3, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- the flat's images and sounds"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatImageCount(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatImageCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatImageName(10, -1, 1) = "
     Push 10
     Push -1
     Push 1
     CallHll PartsEngine, PartsView_GetFlatImageName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatImageName(10, 0, 1) = "
     Push 10
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_GetFlatImageName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatImageName(10, 1, 1) = "
     Push 10
     Push 1
     Push 1
     CallHll PartsEngine, PartsView_GetFlatImageName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatImageName(10, 2, 1) = "
     Push 10
     Push 2
     Push 1
     CallHll PartsEngine, PartsView_GetFlatImageName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatImageName(10, 3, 1) = "
     Push 10
     Push 3
     Push 1
     CallHll PartsEngine, PartsView_GetFlatImageName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatSoundCount(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatSoundCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatSoundName(10, -1, 1) = "
     Push 10
     Push -1
     Push 1
     CallHll PartsEngine, PartsView_GetFlatSoundName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatSoundName(10, 0, 1) = "
     Push 10
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_GetFlatSoundName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatSoundName(10, 1, 1) = "
     Push 10
     Push 1
     Push 1
     CallHll PartsEngine, PartsView_GetFlatSoundName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- pairs"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "red"
     NewString "cgx"
     Push 1
     CallHll PartsEngine, PartsView_SetFlatCGPair, 0
     NewString "PartsView_SetFlatCGPair(10, \"red\", \"cgx\", 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCGPair(10, \"red\", 1) = "
     Push 10
     NewString "red"
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCGPair, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "red"
     Push 1
     CallHll PartsEngine, PartsView_RemoveFlatCGPair, 0
     NewString "PartsView_RemoveFlatCGPair(10, \"red\", 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCGPair(10, \"red\", 1) = "
     Push 10
     NewString "red"
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCGPair, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "none"
     NewString "cg2"
     Push 1
     CallHll PartsEngine, PartsView_SetFlatCGPair, 0
     NewString "PartsView_SetFlatCGPair(10, \"none\", \"cg2\", 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCGPair(10, \"none\", 1) = "
     Push 10
     NewString "none"
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCGPair, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_ClearFlatCGPairs, 0
     NewString "PartsView_ClearFlatCGPairs(10, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatCGPair(10, \"none\", 1) = "
     Push 10
     NewString "none"
     Push 1
     CallHll PartsEngine, PartsView_GetFlatCGPair, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "se"
     NewString "x.wav"
     Push 1
     CallHll PartsEngine, PartsView_SetFlatSoundPair, 0
     NewString "PartsView_SetFlatSoundPair(10, \"se\", \"x.wav\", 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatSoundPair(10, \"se\", 1) = "
     Push 10
     NewString "se"
     Push 1
     CallHll PartsEngine, PartsView_GetFlatSoundPair, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "se"
     Push 1
     CallHll PartsEngine, PartsView_RemoveFlatSoundPair, 0
     NewString "PartsView_RemoveFlatSoundPair(10, \"se\", 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatSoundPair(10, \"se\", 1) = "
     Push 10
     NewString "se"
     Push 1
     CallHll PartsEngine, PartsView_GetFlatSoundPair, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "se"
     NewString "y.wav"
     Push 1
     CallHll PartsEngine, PartsView_SetFlatSoundPair, 0
     NewString "PartsView_SetFlatSoundPair(10, \"se\", \"y.wav\", 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_ClearFlatSoundPairs, 0
     NewString "PartsView_ClearFlatSoundPairs(10, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatSoundPair(10, \"se\", 1) = "
     Push 10
     NewString "se"
     Push 1
     CallHll PartsEngine, PartsView_GetFlatSoundPair, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- speed, header, layers, debug text"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push f:2.0
     Push 1
     CallHll PartsEngine, PartsView_SetFlatSpeed, 0
     NewString "PartsView_SetFlatSpeed(10, f:2.0, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatSpeed(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatSpeed, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatDataFPS(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatDataFPS, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatViewWidth(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatViewWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatViewHeight(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatViewHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "pic"
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_SetFlatLayerEnabled, 0
     NewString "PartsView_SetFlatLayerEnabled(10, \"pic\", false, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsFlatLayerEnabled(10, \"pic\", 1) = "
     Push 10
     NewString "pic"
@@ -863,8 +740,7 @@ body:
     CallHll PartsEngine, PartsView_IsFlatLayerEnabled, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsFlatLayerEnabled(10, \"nope\", 1) = "
     Push 10
     NewString "nope"
@@ -872,16 +748,14 @@ body:
     CallHll PartsEngine, PartsView_IsFlatLayerEnabled, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "pic"
     Push 1
     Push 1
     CallHll PartsEngine, PartsView_SetFlatLayerEnabled, 0
     NewString "PartsView_SetFlatLayerEnabled(10, \"pic\", true, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsFlatLayerEnabled(10, \"pic\", 1) = "
     Push 10
     NewString "pic"
@@ -889,18 +763,15 @@ body:
     CallHll PartsEngine, PartsView_IsFlatLayerEnabled, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatDebugText(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatDebugText, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- loaded paused; the empty name clears"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_LoadFlatPaused(11, \"a\", 1) = "
     Push 11
     NewString "a"
@@ -908,16 +779,14 @@ body:
     CallHll PartsEngine, PartsView_LoadFlatPaused, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsFlatPaused(11, 1) = "
     Push 11
     Push 1
     CallHll PartsEngine, PartsView_IsFlatPaused, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_LoadFlatPaused(12, \"zz\", 1) = "
     Push 12
     NewString "zz"
@@ -925,16 +794,14 @@ body:
     CallHll PartsEngine, PartsView_LoadFlatPaused, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsFlatPaused(12, 1) = "
     Push 12
     Push 1
     CallHll PartsEngine, PartsView_IsFlatPaused, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_LoadFlat(10, \"\", 1) = "
     Push 10
     NewString ""
@@ -942,50 +809,42 @@ body:
     CallHll PartsEngine, PartsView_LoadFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatName(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsFlatAtEnd(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_IsFlatAtEnd, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatEndFrame(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetFlatEndFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a slot outside 0..3"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatName(10, 4) = "
     Push 10
     Push 4
     CallHll PartsEngine, PartsView_GetFlatName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a message window's flat"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     NewString "a"
     CallHll PartsEngine, MessageWindow_SetFlatName, 0
     NewString "MessageWindow_SetFlatName(20, \"a\")"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 1
@@ -993,21 +852,18 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "UpdateParts(0)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     Push 5
     CallHll PartsEngine, MessageWindow_SetFlatCheckFrame, 0
     NewString "MessageWindow_SetFlatCheckFrame(20, 5)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "MessageWindow_IsFlatPastCheckFrame(20) = "
     Push 20
     CallHll PartsEngine, MessageWindow_IsFlatPastCheckFrame, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 200
     Push 200
     Push 1
@@ -1015,22 +871,19 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "UpdateParts(200)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "MessageWindow_IsFlatPastCheckFrame(20) = "
     Push 20
     CallHll PartsEngine, MessageWindow_IsFlatPastCheckFrame, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "MessageWindow_StartFlat(20) = "
     Push 20
     CallHll PartsEngine, MessageWindow_StartFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 1
@@ -1038,39 +891,33 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "UpdateParts(0)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "MessageWindow_IsFlatPastCheckFrame(20) = "
     Push 20
     CallHll PartsEngine, MessageWindow_IsFlatPastCheckFrame, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "MessageWindow_SeekFlatToEnd(20) = "
     Push 20
     CallHll PartsEngine, MessageWindow_SeekFlatToEnd, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "MessageWindow_SeekFlatToEnd(21) = "
     Push 21
     CallHll PartsEngine, MessageWindow_SeekFlatToEnd, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "MessageWindow_StartFlat(21) = "
     Push 21
     CallHll PartsEngine, MessageWindow_StartFlat, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- in the background: the flat lands within 100 frames"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_LoadFlatAsync(13, \"a\", 1) = "
     Push 13
     NewString "a"
@@ -1078,8 +925,7 @@ body:
     CallHll PartsEngine, PartsView_LoadFlatAsync, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 16
     Push 16
     Push 1
@@ -2281,21 +2127,18 @@ body:
     StringEqualTo
     JumpIfNotZero landed
     NewString "never landed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
 landed:
     NewString "landed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetFlatName(13, 1) = "
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_LoadFlatAsync(13, \"a\", 1) = "
     Push 13
     NewString "a"
@@ -2303,8 +2146,7 @@ landed:
     CallHll PartsEngine, PartsView_LoadFlatAsync, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -1,6 +1,7 @@
 ;; SuvoInputEngine and InputString end to end: the window's event script (okbrun --events) holds
 ;; keys, the wheel, a stick and a typed name; each frame the script pumps the window and shows
 ;; what it reads as "label=value" with ShowErrorBox.
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 .global int forward
 .global int backward
@@ -22,9 +23,7 @@ first:                                      ; frames pass until A is held (at mo
     Push 0x41
     CallHll SuvoInputEngine, IsKeyDown, 0
     JumpIfNotZero held
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     Push 100
     IntLess
     JumpIfNotZero first
@@ -51,16 +50,12 @@ held:                                       ; each key change ends a pump: F12 a
     Push 1
     CallHll SuvoInputEngine, GetWheelCount, 0
     NewString "wheel="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
     NewString "/"
     StringPlus
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
     CallHll system, ShowErrorBox, 0
@@ -130,9 +125,7 @@ held:                                       ; each key change ends a pump: F12 a
     Push 1
     CallHll SuvoInputEngine, GetWheelCount, 0
     NewString "then-wheel="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
     CallHll system, ShowErrorBox, 0

@@ -1,6 +1,7 @@
 ;; The runner's log window from a script: set its folder and title, open it, add text, close
 ;; it (which saves its placement as logwin\LogViewerWindowPos.sav), open it again, clear it and
 ;; close it, tracing whether it is open after each step.
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -24,83 +25,70 @@ body:
     CallHll TessickLogViewer, IsOpen, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "open="
     CallHll TessickLogViewer, Open, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "opened="
     CallHll TessickLogViewer, IsOpen, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "add="
     NewString "first line\nsecond"
     CallHll TessickLogViewer, AddText, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "saved-early="
     NewString "logwin\\LogViewerWindowPos.sav"
     CallHll FileOperation, ExistsFile, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "close="
     CallHll TessickLogViewer, Close, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "closed="
     CallHll TessickLogViewer, IsOpen, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "placement="
     NewString "logwin\\LogViewerWindowPos.sav"
     CallHll FileOperation, ExistsFile, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "reopen="
     CallHll TessickLogViewer, Open, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "reopened="
     CallHll TessickLogViewer, IsOpen, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "clear="
     CallHll TessickLogViewer, Clear, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "close-again="
     CallHll TessickLogViewer, Close, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "end="
     CallHll TessickLogViewer, IsOpen, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

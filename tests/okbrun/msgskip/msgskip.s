@@ -4,6 +4,7 @@
 ;; script-global save "backlog.sav" (group Backlog). Then it marks 3 and 9 read (10 lies outside),
 ;; records the mark, fills the backlog and saves its image into the global, calls OutputLog
 ;; without a log viewer, and ends the game, which writes t_MsgSkip.msk.
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 .objgroup Backlog
 .global array<int> backlog group=Backlog
@@ -38,22 +39,19 @@ body:
     CallHll MsgSkip, IsRead, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "read9="
     Push 9
     CallHll MsgSkip, IsRead, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "read4="
     Push 4
     CallHll MsgSkip, IsRead, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "mark="
     NewString "route"
     Push 1
@@ -61,8 +59,7 @@ body:
     CallHll MsgSkip, HasMark, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "msgskip"             ; the backlog image from the script-global save
     NewString "backlog.sav"
     NewString "Backlog"
@@ -71,20 +68,16 @@ body:
     CallHll system, LoadGlobalGroup, 0
     Pop
     NewString "backlog-load="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll GrenlowADVLogList, Load, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "entries="
     CallHll GrenlowADVLogList, GetEntryCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "line0=["
     Push 0
     Push 0
@@ -92,8 +85,7 @@ body:
     StringPlus
     NewString "]"
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "pair0=["
     Push 0
     Push 0
@@ -101,8 +93,7 @@ body:
     StringPlus
     NewString "]"
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "line1=["
     Push 1
     Push 0
@@ -110,8 +101,7 @@ body:
     StringPlus
     NewString "]"
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 
     Push 3                          ; this run's reading
     CallHll MsgSkip, SetRead, 0
@@ -141,14 +131,11 @@ body:
     NewString "scene2"
     CallHll GrenlowADVLogList, AddText, 0
     NewString "backlog-save="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll GrenlowADVLogList, Save, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "global-save="
     NewString "msgskip"
     NewString "backlog.sav"
@@ -158,16 +145,14 @@ body:
     CallHll system, SaveGlobalGroup, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 
     NewString "channel="            ; no log viewer: neutral answers
     NewString "script"
     CallHll OutputLog, AddChannel, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     NewString "to nobody"
     CallHll OutputLog, Write, 0
@@ -179,16 +164,14 @@ body:
     CallHll OutputLog, SaveToFile, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "log-name="
     Push 0
     NewString "x"
     CallHll OutputLog, AppendSaveName, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

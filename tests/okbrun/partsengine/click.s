@@ -4,6 +4,7 @@
 ;; 0, type 4) comes before part 10's enter message (type 0), which waits in the held list until
 ;; the frame's end. The second frame's messages traced as "msg=part:type"; the part under the
 ;; cursor after each frame as "cursor=part" (none over the background, then part 10).
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -21,8 +22,7 @@ body:
     CallHll PartsEngine, PartsView_SetCG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 16
     Push 16
     Push 1
@@ -42,8 +42,7 @@ body:
     CallHll PartsEngine, GetCursorParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; frame 2: the cursor moves onto part 10 and the button comes up there
     CallHll system, PumpWindowMessages, 0
     Push 16
@@ -56,8 +55,7 @@ body:
     CallHll PartsEngine, GetCursorParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
     ToString 10
@@ -67,8 +65,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -79,8 +76,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -91,8 +87,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -103,8 +98,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -115,8 +109,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -127,8 +120,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -139,8 +131,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -151,8 +142,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -163,8 +153,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -175,8 +164,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Push 0
     CallHll system, EndGame, 0

@@ -1,6 +1,7 @@
 ;; Click and drag on CG part 10 (events in clickdrag.txt) with click-allowed and drag off:
 ;; the button goes down on the part, the cursor moves 30 right and 20 down, the button comes
 ;; up. Every message traced as "msg=part:type", then the part's position.
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -93,8 +94,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -105,8 +105,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -117,8 +116,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -129,8 +127,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -141,8 +138,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -153,8 +149,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -165,8 +160,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -177,8 +171,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -189,8 +182,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -201,8 +193,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -213,8 +204,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -225,8 +215,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -237,8 +226,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -249,8 +237,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -261,8 +248,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -273,8 +259,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -285,8 +270,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -297,8 +281,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -309,8 +292,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -321,8 +303,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -333,8 +314,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -345,8 +325,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -357,8 +336,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -369,16 +347,14 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "x="
     Push 10
     CallHll PartsEngine, GetPartsX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

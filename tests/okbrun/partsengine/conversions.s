@@ -1,5 +1,6 @@
 ;; PartsEngine argument conversions through setters and getters: a script declaring an argument
 ;; with another type than the library reads it as; each result traced as "label=value".
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -88,8 +89,7 @@ body:
     CallHll PartsEngine, GetPartsUserValue, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "12ab"
     Push f:-2.9
     Push 0
@@ -99,8 +99,7 @@ body:
     CallHll PartsEngine, GetPartsUserValue, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "x"
     Push f:5.0
     Push 0
@@ -110,15 +109,13 @@ body:
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "part-12-unchanged="
     Push 12
     CallHll PartsEngine, GetPartsUserValue, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; string to bool: any text is true, "0" too; the empty text is false
     NewString "0"
     CallHll PartsEngine, SetInputEnabled, 0
@@ -126,16 +123,14 @@ body:
     CallHll PartsEngine, IsInputEnabled, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString ""
     CallHll PartsEngine, SetInputEnabled, 0
     NewString "empty-text="
     CallHll PartsEngine, IsInputEnabled, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; bool to string: "1" or the empty text
     Push 1
     CallHll PartsEngine, SetLayerText, 0
@@ -144,8 +139,7 @@ body:
     NewString ";"
     StringPlus
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll PartsEngine, SetLayerText, 0
     NewString "false-text="
@@ -153,8 +147,7 @@ body:
     NewString ";"
     StringPlus
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

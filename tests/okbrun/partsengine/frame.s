@@ -1,6 +1,7 @@
 ;; PartsEngine frame functions: the event queue's readers on an empty queue, user values of
 ;; missing parts and of part numbers 0 and -5, automatic part numbers, the input switches, the
 ;; stack's text and one frame; each result traced as "label=value".
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -14,55 +15,47 @@ body:
     CallHll PartsEngine, GetMessageParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "msg-value="
     CallHll PartsEngine, GetMessageUserValue, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "msg-subvalue="
     CallHll PartsEngine, GetMessageUserSubValue, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "msg-type="
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "msg-int="
     Push 0
     CallHll PartsEngine, GetMessageArgInt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "msg-float="
     Push 0
     CallHll PartsEngine, GetMessageArgFloat, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "msg-bool="
     Push 0
     CallHll PartsEngine, GetMessageArgBool, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "msg-string="
     Push 0
     CallHll PartsEngine, GetMessageArgString, 0
     NewString ";"
     StringPlus
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Push 10
     CallHll PartsEngine, RaiseMessagesOfParts, 0
@@ -71,23 +64,20 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; a missing part: -1, and it is not made
     NewString "missing-value="
     Push 30
     CallHll PartsEngine, GetPartsUserValue, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "missing-exists="
     Push 30
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 30
     Push 4
     Push 5
@@ -97,8 +87,7 @@ body:
     CallHll PartsEngine, GetPartsUserValue, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 30
     CallHll PartsEngine, DeleteParts, 0
     NewString "deleted="
@@ -106,8 +95,7 @@ body:
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; part numbers 0 and -5 name no part
     Push 0
     Push 4
@@ -118,15 +106,13 @@ body:
     CallHll PartsEngine, GetPartsUserValue, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "exists0="
     Push 0
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll PartsEngine, DeleteParts, 0
     Push -5
@@ -138,15 +124,13 @@ body:
     CallHll PartsEngine, GetPartsUserValue, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "exists-5="
     Push -5
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push -5
     CallHll PartsEngine, DeleteParts, 0
     ; a free automatic number; its part is made only at its first use
@@ -154,36 +138,31 @@ body:
     CallHll PartsEngine, CreatePartsNumber, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "number-exists="
     Push 1000010004
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "next-number="
     CallHll PartsEngine, CreatePartsNumber, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; input switches, the stack text, the frame
     NewString "input="
     CallHll PartsEngine, IsInputEnabled, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll PartsEngine, SetInputEnabled, 0
     NewString "input-off="
     CallHll PartsEngine, IsInputEnabled, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 1
     CallHll PartsEngine, SetInputEnabled, 0
     CallHll PartsEngine, BeginInput, 0
@@ -198,8 +177,7 @@ body:
     NewString ";"
     StringPlus
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 31
     Push 1
     Push 2
@@ -218,8 +196,7 @@ body:
     CallHll PartsEngine, GetFocusParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, ReleasePartsSounds, 0
     NewString "thumbnail="
     NewString "thumb.qnt"
@@ -227,16 +204,14 @@ body:
     CallHll PartsEngine, CaptureThumbnail, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "thumbnail-nowhere="
     NewString "no\\such\\folder\\thumb.qnt"
     Push 64
     CallHll PartsEngine, CaptureThumbnail, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -1,6 +1,7 @@
 ;; Sprite kinds 19 (text) and 24 (construction), which the GUI engine's start registers, through
 ;; SetPartsKind and GetPartsKind; then a restart: no part of the first run exists after it. The
 ;; first run (no phase file) leaves the phase file behind.
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -22,8 +23,7 @@ body:
     CallHll VSFile, CloseVSFile, 0
     Pop
     NewString "-- first run"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsKind(10, 19, 1)
     Push 10
     Push 19
@@ -35,16 +35,14 @@ body:
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(10, 2) = "
     Push 10
     Push 2
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsKind(10, 24, 1)
     Push 10
     Push 24
@@ -56,16 +54,14 @@ body:
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(10, 2) = "
     Push 10
     Push 2
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsKind(11, 24, 3)
     Push 11
     Push 24
@@ -77,8 +73,7 @@ body:
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsKind(12, 19, 1)
     Push 12
     Push 19
@@ -90,44 +85,38 @@ body:
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ExistsParts(10) = "
     Push 10
     CallHll PartsEngine, ExistsParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, RestartGame, 0
     Return
 second:
     CallHll VSFile, CloseVSFile, 0
     Pop
     NewString "-- after the restart"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ExistsParts(10) = "
     Push 10
     CallHll PartsEngine, ExistsParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ExistsParts(11) = "
     Push 11
     CallHll PartsEngine, ExistsParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ExistsParts(12) = "
     Push 12
     CallHll PartsEngine, ExistsParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -2,6 +2,7 @@
 ;; root second), the stack's readers, the current layer, a blocked delete, and PopLayer's
 ;; collection of user values; each result traced as "label=value". An array argument hands the
 ;; library a reference of its own (PageInc), which the call gives back.
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 .global array<int> values
 
@@ -17,75 +18,64 @@ body:
     CallHll PartsEngine, GetLayerAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "empty-count="
     CallHll PartsEngine, GetLayerCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "base="
     CallHll PartsEngine, GetBaseLayer, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "first="
     Push 0
     CallHll PartsEngine, PushLayer, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "second="
     Push 0
     CallHll PartsEngine, PushLayer, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "count="
     CallHll PartsEngine, GetLayerCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "at-current="
     Push -1
     CallHll PartsEngine, GetLayerAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "at-0="
     Push 0
     CallHll PartsEngine, GetLayerAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "past-top="
     Push 9
     CallHll PartsEngine, GetLayerAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "index-first="
     Push 1000010003
     CallHll PartsEngine, GetLayerIndex, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "index-none="
     Push 12345
     CallHll PartsEngine, GetLayerIndex, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; parts made now hang under the current layer, the first
     Push 1000010003
     CallHll PartsEngine, SetCurrentLayer, 0
@@ -93,8 +83,7 @@ body:
     CallHll PartsEngine, GetCurrentLayer, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     Push 7
     Push -1
@@ -110,8 +99,7 @@ body:
     CallHll PartsEngine, GetCurrentLayer, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; a layer's own part is blocked and stays
     Push 1000010003
     CallHll PartsEngine, DeleteParts, 0
@@ -120,110 +108,72 @@ body:
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; popping the first layer collects its parts' user values
     PushGlobalPage
     Push 0
     Push 3
     ArrayAlloc 1
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 0
-    Ref 1
+    GlobalRefArg 0
     Push 1000010003
     CallHll PartsEngine, PopLayer, 0
     NewString "after-pop="
     CallHll PartsEngine, GetLayerCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "values="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ArrayNumof
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "value-0="
-    PushGlobalPage
-    Push 0
-    Ref 1
-    Push 0
-    Ref 1
-    ToString 10
-    StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    AppendGlobalElement 0, 0
+    TraceLine
     NewString "value-1="
-    PushGlobalPage
-    Push 0
-    Ref 1
-    Push 1
-    Ref 1
-    ToString 10
-    StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    AppendGlobalElement 0, 1
+    TraceLine
     NewString "part-gone="
     Push 20
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "root-gone="
     Push 1000010003
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; the last layer stays, and the array is left alone
     PushGlobalPage
     Push 0
     Push 3
     ArrayAlloc 1
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 0
-    Ref 1
+    GlobalRefArg 0
     Push 1000010005
     CallHll PartsEngine, PopLayer, 0
     NewString "last-stays="
     CallHll PartsEngine, GetLayerCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "untouched="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ArrayNumof
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; the freed numbers serve again; a push above a named layer; moves
     NewString "third="
     Push 0
     CallHll PartsEngine, PushLayer, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 1000010003
     Push 0
     CallHll PartsEngine, MoveLayer, 0
@@ -232,29 +182,25 @@ body:
     CallHll PartsEngine, GetLayerAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fourth="
     Push 1000010003
     CallHll PartsEngine, PushLayer, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "index-fourth="
     Push 1000010007
     CallHll PartsEngine, GetLayerIndex, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "index-second="
     Push 1000010005
     CallHll PartsEngine, GetLayerIndex, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -2,6 +2,7 @@
 ;; pixel test) of a 64 x 64 CG part at (100, 50), the ID pool, full images packed and raw, a
 ;; part's subtree, the selected image into the second scene, and arrays refused on load. Each
 ;; result is traced as "label=value".
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 .global array<int> img
 .global array<int> raw
@@ -33,8 +34,7 @@ body:
     CallHll PartsEngine, PartsView_SetCG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 11
     CallHll PartsEngine, AddPartsChild, 0
@@ -42,14 +42,12 @@ body:
     CallHll PartsEngine, CreateId, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "id-2="
     CallHll PartsEngine, CreateId, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 0
@@ -68,37 +66,25 @@ body:
     Push 1
     CallHll PartsEngine, GetPartsSpriteBounds, 0
     NewString "bounds-top="
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "bounds-bottom="
-    PushGlobalPage
-    Push 6
-    Ref 1
+    PushGlobal 6
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "bounds-left="
-    PushGlobalPage
-    Push 7
-    Ref 1
+    PushGlobal 7
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "bounds-right="
-    PushGlobalPage
-    Push 8
-    Ref 1
+    PushGlobal 8
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 500
     PushGlobalPage
     Push 5
@@ -111,44 +97,31 @@ body:
     Push 1
     CallHll PartsEngine, GetPartsSpriteBounds, 0
     NewString "never-used-top="
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "never-used-bottom="
-    PushGlobalPage
-    Push 6
-    Ref 1
+    PushGlobal 6
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "never-used-left="
-    PushGlobalPage
-    Push 7
-    Ref 1
+    PushGlobal 7
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "never-used-right="
-    PushGlobalPage
-    Push 8
-    Ref 1
+    PushGlobal 8
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "exists-500="
     Push 500
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "hit-inside="
     Push 10
     Push 110
@@ -157,8 +130,7 @@ body:
     CallHll PartsEngine, HitTestParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "hit-outside="
     Push 10
     Push 10
@@ -167,8 +139,7 @@ body:
     CallHll PartsEngine, HitTestParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "hit-no-part="
     Push 999
     Push 110
@@ -177,8 +148,7 @@ body:
     CallHll PartsEngine, HitTestParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 0
     Push 0
@@ -199,8 +169,7 @@ body:
     CallHll PartsEngine, HitTestParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "hit-outside-clip="
     Push 10
     Push 140
@@ -209,8 +178,7 @@ body:
     CallHll PartsEngine, HitTestParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 0
     CallHll PartsEngine, SetPartsClip, 0
@@ -228,8 +196,7 @@ body:
     CallHll PartsEngine, HitTestParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 1
     CallHll PartsEngine, SetPartsPixelHitTest, 0
@@ -241,14 +208,12 @@ body:
     CallHll PartsEngine, HitTestParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 0
     CallHll PartsEngine, SetPartsPixelHitTest, 0
     NewString "-- full images"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 0
     Push 1
@@ -270,49 +235,27 @@ body:
     ArrayAlloc 1
     Pop
     NewString "saved-packed="
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 0
-    Ref 1
+    GlobalRefArg 0
     Push 1
     CallHll PartsEngine, SavePartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "saved-raw="
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 1
-    Ref 1
+    GlobalRefArg 1
     Push 0
     CallHll PartsEngine, SavePartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "raw-0="
-    PushGlobalPage
-    Push 1
-    Ref 1
-    Push 0
-    Ref 1
-    ToString 10
-    StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    AppendGlobalElement 1, 0
+    TraceLine
     NewString "id-after-save="
     CallHll PartsEngine, CreateId, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     CallHll PartsEngine, DeleteParts, 0
     Push 12
@@ -320,39 +263,29 @@ body:
     Push f:1.0
     CallHll PartsEngine, SetPartsPos, 0
     NewString "loaded-packed="
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 0
-    Ref 1
+    GlobalRefArg 0
     CallHll PartsEngine, LoadPartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "exists-10="
     Push 10
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "exists-11="
     Push 11
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "exists-12="
     Push 12
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     PushGlobalPage
     Push 9
@@ -361,86 +294,55 @@ body:
     Push 1
     CallHll PartsEngine, GetPartsSize, 0
     NewString "restored-w="
-    PushGlobalPage
-    Push 9
-    Ref 1
+    PushGlobal 9
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "restored-h="
-    PushGlobalPage
-    Push 10
-    Ref 1
+    PushGlobal 10
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "id-after-load="
     CallHll PartsEngine, CreateId, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "id-next="
     CallHll PartsEngine, CreateId, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     CallHll PartsEngine, DeleteParts, 0
     NewString "loaded-raw="
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 1
-    Ref 1
+    GlobalRefArg 1
     CallHll PartsEngine, LoadPartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "raw-exists-10="
     Push 10
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a subtree"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "tree-saved="
     Push 10
-    PushGlobalPage
-    Push 3
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 3
-    Ref 1
+    GlobalRefArg 3
     CallHll PartsEngine, SavePartsTreeImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "tree-loaded="
     Push 20
-    PushGlobalPage
-    Push 3
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 3
-    Ref 1
+    GlobalRefArg 3
     CallHll PartsEngine, LoadPartsTreeImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     PushGlobalPage
     Push 9
@@ -449,24 +351,17 @@ body:
     Push 1
     CallHll PartsEngine, GetPartsSize, 0
     NewString "tree-w="
-    PushGlobalPage
-    Push 9
-    Ref 1
+    PushGlobal 9
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "tree-h="
-    PushGlobalPage
-    Push 10
-    Ref 1
+    PushGlobal 10
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- the selected image"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 0
     CallHll PartsEngine, SetPartsSaveFlag, 0
@@ -474,47 +369,30 @@ body:
     CallHll PartsEngine, CreateId, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "selected-saved="
-    PushGlobalPage
-    Push 2
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 2
-    Ref 1
+    GlobalRefArg 2
     CallHll PartsEngine, SaveSelectedPartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "selected-loaded="
-    PushGlobalPage
-    Push 2
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 2
-    Ref 1
+    GlobalRefArg 2
     CallHll PartsEngine, LoadSelectedPartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "selected-exists-10="
     Push 10
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "id-after-selected="
     CallHll PartsEngine, CreateId, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 1
     Push 2
@@ -529,8 +407,7 @@ body:
     CallHll PartsEngine, IsPartsShow, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, ResetSubScene, 0
     Push 3
     CallHll PartsEngine, ReleaseId, 0
@@ -538,120 +415,80 @@ body:
     CallHll PartsEngine, CreateId, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- refused arrays"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 4
     Push 2
     ArrayAlloc 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 1
     Push 33
     Assign 1
     Pop
     NewString "version-33="
-    PushGlobalPage
-    Push 4
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 4
-    Ref 1
+    GlobalRefArg 4
     CallHll PartsEngine, LoadPartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "after-33-exists-10="
     Push 10
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 4
     Push 1
     ArrayAlloc 1
     Pop
     NewString "one-element="
-    PushGlobalPage
-    Push 4
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 4
-    Ref 1
+    GlobalRefArg 4
     CallHll PartsEngine, LoadPartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 4
     Push 3
     ArrayAlloc 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 0
     Push -1
     Assign 1
     Pop
     NewString "negative-size="
-    PushGlobalPage
-    Push 4
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 4
-    Ref 1
+    GlobalRefArg 4
     CallHll PartsEngine, LoadPartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 4
     Push 4
     ArrayAlloc 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 0
     Push 1000000000
     Assign 1
     Pop
     NewString "huge-size="
-    PushGlobalPage
-    Push 4
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 4
-    Ref 1
+    GlobalRefArg 4
     CallHll PartsEngine, LoadPartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "bad-count="
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     ArrayNumof
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -2,6 +2,7 @@
 ;; on a transparent pixel, a hit on an opaque one), then a full packed save and load brings the
 ;; activities back (text, archive file, empty with an end key), found by name from the script.
 ;; Each result is traced as "label=value".
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 .global array<int> img
 .global array<int> vals
@@ -22,8 +23,7 @@ body:
     CallHll PartsEngine, LoadActivityText, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 2
     NewString "pix"
@@ -32,26 +32,20 @@ body:
     Assign 1
     Pop
     NewString "pixel-test="
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     CallHll PartsEngine, IsPartsPixelHitTest, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "cg="
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     NewString "square"
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_SetCG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 0
@@ -60,49 +54,36 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     ; (16, 0) of the picture has alpha 0, its middle is opaque
     NewString "hit-opaque="
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     Push 132
     Push 82
     Push 1
     CallHll PartsEngine, HitTestParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "hit-transparent="
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     Push 116
     Push 50
     Push 1
     CallHll PartsEngine, HitTestParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 2
-    Ref 1
+    TraceLine
+    PushGlobal 2
     Push 0
     CallHll PartsEngine, SetPartsPixelHitTest, 0
     NewString "hit-transparent-whole="
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     Push 116
     Push 50
     Push 1
     CallHll PartsEngine, HitTestParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 2
-    Ref 1
+    TraceLine
+    PushGlobal 2
     Push 1
     CallHll PartsEngine, SetPartsPixelHitTest, 0
     ; one activity from the archive (re-read on load), one with only an end key
@@ -113,30 +94,26 @@ body:
     CallHll PartsEngine, LoadActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "menu-count-before="
     NewString "menu"
     CallHll PartsEngine, GetActivityPartsCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "detach-cancel="
     NewString "menu"
     NewString "cancel"
     CallHll PartsEngine, RemoveActivityParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "add-keys="
     NewString "keys"
     CallHll PartsEngine, AddActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "keys"
     Push 27
     CallHll PartsEngine, AddActivityEndKey, 0
@@ -150,136 +127,96 @@ body:
     Push 1
     ArrayAlloc 1
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     PageInc
     NewString "saved="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 1
     CallHll PartsEngine, SavePartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; everything saved goes; an activity made after the save must not survive the load
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     PageInc
     NewString "deleted-pix="
     NewString "pix"
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     CallHll PartsEngine, DeleteActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 1
-    Ref 1
+    TraceLine
+    PushGlobal 1
     PageInc
     NewString "deleted-menu="
     NewString "menu"
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     CallHll PartsEngine, DeleteActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 1
-    Ref 1
+    TraceLine
+    PushGlobal 1
     PageInc
     NewString "deleted-keys="
     NewString "keys"
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     CallHll PartsEngine, DeleteActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "pix-part-gone="
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "add-late="
     NewString "late"
     CallHll PartsEngine, AddActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    TraceLine
+    PushGlobal 0
     PageInc
     NewString "loaded="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll PartsEngine, LoadPartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "pix-back="
     NewString "pix"
     CallHll PartsEngine, ExistsActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "late-gone="
     NewString "late"
     CallHll PartsEngine, ExistsActivity, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "pix-same-number="
     NewString "pix"
     NewString "square"
     CallHll PartsEngine, GetActivityPartsNumber, 0
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     IntEqualTo
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "pix-part-back="
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "pixel-test-after="
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     CallHll PartsEngine, IsPartsPixelHitTest, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 0
@@ -287,29 +224,23 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "hit-opaque-after="
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     Push 132
     Push 82
     Push 1
     CallHll PartsEngine, HitTestParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "hit-transparent-after="
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     Push 116
     Push 50
     Push 1
     CallHll PartsEngine, HitTestParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; a restore re-reads the file with no shown-in-editor test: the hidden part comes too, the
     ; detached one does not
     NewString "cancel-detached="
@@ -318,15 +249,13 @@ body:
     CallHll PartsEngine, ExistsActivityPartsName, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "menu-count="
     NewString "menu"
     CallHll PartsEngine, GetActivityPartsCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "menu-ok-part="
     NewString "menu"
     NewString "ok"
@@ -334,14 +263,12 @@ body:
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "menu-extension="
     NewString "menu"
     CallHll PartsEngine, GetActivityExtension, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "menu-extension-value="
     NewString "メニュー"
     Push -1
@@ -350,63 +277,50 @@ body:
     CallHll MainEXFile, GetInt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; a second load of the same image gives the same activities, nothing doubled
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     PageInc
     NewString "loaded-again="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll PartsEngine, LoadPartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "menu-count-again="
     NewString "menu"
     CallHll PartsEngine, GetActivityPartsCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "pix-count-again="
     NewString "pix"
     CallHll PartsEngine, GetActivityPartsCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "pix-same-number-again="
     NewString "pix"
     NewString "square"
     CallHll PartsEngine, GetActivityPartsNumber, 0
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     IntEqualTo
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "keys-count="
     NewString "keys"
     CallHll PartsEngine, GetActivityEndKeyCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "keys-0="
     NewString "keys"
     Push 0
     CallHll PartsEngine, GetActivityEndKeyAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -2,6 +2,7 @@
 ;; click.txt raises (CG part 10, 200 x 100, at the origin) are queued, the first traced, the image
 ;; saved packed, the queue emptied, and the image loaded: the messages come back in their order,
 ;; each traced as "msg=part:type".
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 .global array<int> img
 
@@ -20,8 +21,7 @@ body:
     CallHll PartsEngine, PartsView_SetCG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 16
     Push 16
     Push 1
@@ -52,47 +52,31 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 0
     Push 1
     ArrayAlloc 1
     Pop
     NewString "saved="
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 0
-    Ref 1
+    GlobalRefArg 0
     Push 1
     CallHll PartsEngine, SavePartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, ClearMessages, 0
     NewString "cleared-parts="
     CallHll PartsEngine, GetMessageParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "loaded="
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 0
-    Ref 1
+    GlobalRefArg 0
     CallHll PartsEngine, LoadPartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
     ToString 10
@@ -102,8 +86,7 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -114,15 +97,13 @@ body:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "after-parts="
     CallHll PartsEngine, GetMessageParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -3,6 +3,7 @@
 ;; (clamps, low bytes, the clip area that leaves a cleared flag alone, the state lock), the kinds of
 ;; a part's slots, a part's screen geometry after a frame, and the focus with its events. Each line
 ;; traced is "call = result"; properties.golden holds the expected output.
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 .global int w
 .global int h
@@ -22,65 +23,56 @@
     FunctionStart main
 body:
     NewString "-- defaults: a fresh part, then part 0 and part -5"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsFocusable(10) = "
     Push 10
     CallHll PartsEngine, IsPartsFocusable, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsFocus(10) = "
     Push 10
     CallHll PartsEngine, IsPartsFocus, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsSaveFlag(10) = "
     Push 10
     CallHll PartsEngine, IsPartsSaveFlag, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsInputParts(10) = "
     Push 10
     CallHll PartsEngine, IsInputParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsX(10) = "
     Push 10
     CallHll PartsEngine, GetPartsX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsY(10) = "
     Push 10
     CallHll PartsEngine, GetPartsY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsZ(10) = "
     Push 10
     CallHll PartsEngine, GetPartsZ, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScreenX(10) = "
     Push 10
     CallHll PartsEngine, GetPartsScreenX, 0
@@ -89,8 +81,7 @@ body:
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScreenY(10) = "
     Push 10
     CallHll PartsEngine, GetPartsScreenY, 0
@@ -99,22 +90,19 @@ body:
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAbsoluteZ(10) = "
     Push 10
     CallHll PartsEngine, GetPartsAbsoluteZ, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsMaxZ(10) = "
     Push 10
     CallHll PartsEngine, GetPartsMaxZ, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScreenLeft(10, 1) = "
     Push 10
     Push 1
@@ -124,8 +112,7 @@ body:
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScreenTop(10, 1) = "
     Push 10
     Push 1
@@ -135,270 +122,199 @@ body:
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsState(10) = "
     Push 10
     CallHll PartsEngine, GetPartsState, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsStateLock(10) = "
     Push 10
     CallHll PartsEngine, IsPartsStateLock, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsOriginMode(10) = "
     Push 10
     CallHll PartsEngine, GetPartsOriginMode, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsHeight(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsShow(10) = "
     Push 10
     CallHll PartsEngine, IsPartsShow, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsEditorShow(10) = "
     Push 10
     CallHll PartsEngine, IsPartsEditorShow, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsMessageWindowShowLink(10) = "
     Push 10
     CallHll PartsEngine, IsPartsMessageWindowShowLink, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsMessageWindowEffectLink(10) = "
     Push 10
     CallHll PartsEngine, IsPartsMessageWindowEffectLink, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAlpha(10) = "
     Push 10
     CallHll PartsEngine, GetPartsAlpha, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAddColorR(10) = "
     Push 10
     CallHll PartsEngine, GetPartsAddColorR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAddColorG(10) = "
     Push 10
     CallHll PartsEngine, GetPartsAddColorG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAddColorB(10) = "
     Push 10
     CallHll PartsEngine, GetPartsAddColorB, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsSubColorMode(10) = "
     Push 10
     CallHll PartsEngine, IsPartsSubColorMode, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsMultiplyColorR(10) = "
     Push 10
     CallHll PartsEngine, GetPartsMultiplyColorR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsMultiplyColorG(10) = "
     Push 10
     CallHll PartsEngine, GetPartsMultiplyColorG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsMultiplyColorB(10) = "
     Push 10
     CallHll PartsEngine, GetPartsMultiplyColorB, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsDrawFilter(10) = "
     Push 10
     CallHll PartsEngine, GetPartsDrawFilter, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScaleX(10) = "
     Push 10
     CallHll PartsEngine, GetPartsScaleX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScaleY(10) = "
     Push 10
     CallHll PartsEngine, GetPartsScaleY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsRotateX(10) = "
     Push 10
     CallHll PartsEngine, GetPartsRotateX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsRotateY(10) = "
     Push 10
     CallHll PartsEngine, GetPartsRotateY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsRotateZ(10) = "
     Push 10
     CallHll PartsEngine, GetPartsRotateZ, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsClip(10) = "
     Push 10
     CallHll PartsEngine, IsPartsClip, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaX(10) = "
     Push 10
     CallHll PartsEngine, GetPartsClipAreaX, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaY(10) = "
     Push 10
     CallHll PartsEngine, GetPartsClipAreaY, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaWidth(10) = "
     Push 10
     CallHll PartsEngine, GetPartsClipAreaWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaHeight(10) = "
     Push 10
     CallHll PartsEngine, GetPartsClipAreaHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsFlipVertical(10) = "
     Push 10
     CallHll PartsEngine, IsPartsFlipVertical, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsFlipHorizontal(10) = "
     Push 10
     CallHll PartsEngine, IsPartsFlipHorizontal, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 2
-    Push 1065353216
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 3
-    Push 1073741824
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 4
-    Push 1065353216
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 5
-    Push 1073741824
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 6
-    Push 1065353216
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 7
-    Push 1073741824
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 8
-    Push 1065353216
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 9
-    Push 1073741824
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 0
-    Push 7
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 1
-    Push 7
-    Assign 1
-    Pop
+    TraceLine
+    SetGlobal 2, 1065353216
+    SetGlobal 3, 1073741824
+    SetGlobal 4, 1065353216
+    SetGlobal 5, 1073741824
+    SetGlobal 6, 1065353216
+    SetGlobal 7, 1073741824
+    SetGlobal 8, 1065353216
+    SetGlobal 9, 1073741824
+    SetGlobal 0, 7
+    SetGlobal 1, 7
     ; GetPartsScreenPos(10, x1, y1)
     Push 10
     PushGlobalPage
@@ -407,27 +323,21 @@ body:
     Push 3
     CallHll PartsEngine, GetPartsScreenPos, 0
     NewString "  x1 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  y1 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; GetPartsSize(10, w, h, 1)
     Push 10
     PushGlobalPage
@@ -437,78 +347,64 @@ body:
     Push 1
     CallHll PartsEngine, GetPartsSize, 0
     NewString "  w = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  h = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsFocusable(0) = "
     Push 0
     CallHll PartsEngine, IsPartsFocusable, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsFocus(0) = "
     Push 0
     CallHll PartsEngine, IsPartsFocus, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsSaveFlag(0) = "
     Push 0
     CallHll PartsEngine, IsPartsSaveFlag, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(0, 1) = "
     Push 0
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsInputParts(0) = "
     Push 0
     CallHll PartsEngine, IsInputParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsX(0) = "
     Push 0
     CallHll PartsEngine, GetPartsX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsY(0) = "
     Push 0
     CallHll PartsEngine, GetPartsY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsZ(0) = "
     Push 0
     CallHll PartsEngine, GetPartsZ, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScreenX(0) = "
     Push 0
     CallHll PartsEngine, GetPartsScreenX, 0
@@ -517,8 +413,7 @@ body:
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScreenY(0) = "
     Push 0
     CallHll PartsEngine, GetPartsScreenY, 0
@@ -527,22 +422,19 @@ body:
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAbsoluteZ(0) = "
     Push 0
     CallHll PartsEngine, GetPartsAbsoluteZ, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsMaxZ(0) = "
     Push 0
     CallHll PartsEngine, GetPartsMaxZ, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScreenLeft(0, 1) = "
     Push 0
     Push 1
@@ -552,8 +444,7 @@ body:
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScreenTop(0, 1) = "
     Push 0
     Push 1
@@ -563,270 +454,199 @@ body:
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsState(0) = "
     Push 0
     CallHll PartsEngine, GetPartsState, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsStateLock(0) = "
     Push 0
     CallHll PartsEngine, IsPartsStateLock, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsOriginMode(0) = "
     Push 0
     CallHll PartsEngine, GetPartsOriginMode, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(0, 1) = "
     Push 0
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsHeight(0, 1) = "
     Push 0
     Push 1
     CallHll PartsEngine, GetPartsHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsShow(0) = "
     Push 0
     CallHll PartsEngine, IsPartsShow, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsEditorShow(0) = "
     Push 0
     CallHll PartsEngine, IsPartsEditorShow, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsMessageWindowShowLink(0) = "
     Push 0
     CallHll PartsEngine, IsPartsMessageWindowShowLink, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsMessageWindowEffectLink(0) = "
     Push 0
     CallHll PartsEngine, IsPartsMessageWindowEffectLink, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAlpha(0) = "
     Push 0
     CallHll PartsEngine, GetPartsAlpha, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAddColorR(0) = "
     Push 0
     CallHll PartsEngine, GetPartsAddColorR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAddColorG(0) = "
     Push 0
     CallHll PartsEngine, GetPartsAddColorG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAddColorB(0) = "
     Push 0
     CallHll PartsEngine, GetPartsAddColorB, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsSubColorMode(0) = "
     Push 0
     CallHll PartsEngine, IsPartsSubColorMode, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsMultiplyColorR(0) = "
     Push 0
     CallHll PartsEngine, GetPartsMultiplyColorR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsMultiplyColorG(0) = "
     Push 0
     CallHll PartsEngine, GetPartsMultiplyColorG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsMultiplyColorB(0) = "
     Push 0
     CallHll PartsEngine, GetPartsMultiplyColorB, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsDrawFilter(0) = "
     Push 0
     CallHll PartsEngine, GetPartsDrawFilter, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScaleX(0) = "
     Push 0
     CallHll PartsEngine, GetPartsScaleX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScaleY(0) = "
     Push 0
     CallHll PartsEngine, GetPartsScaleY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsRotateX(0) = "
     Push 0
     CallHll PartsEngine, GetPartsRotateX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsRotateY(0) = "
     Push 0
     CallHll PartsEngine, GetPartsRotateY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsRotateZ(0) = "
     Push 0
     CallHll PartsEngine, GetPartsRotateZ, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsClip(0) = "
     Push 0
     CallHll PartsEngine, IsPartsClip, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaX(0) = "
     Push 0
     CallHll PartsEngine, GetPartsClipAreaX, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaY(0) = "
     Push 0
     CallHll PartsEngine, GetPartsClipAreaY, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaWidth(0) = "
     Push 0
     CallHll PartsEngine, GetPartsClipAreaWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaHeight(0) = "
     Push 0
     CallHll PartsEngine, GetPartsClipAreaHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsFlipVertical(0) = "
     Push 0
     CallHll PartsEngine, IsPartsFlipVertical, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsFlipHorizontal(0) = "
     Push 0
     CallHll PartsEngine, IsPartsFlipHorizontal, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 2
-    Push 1065353216
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 3
-    Push 1073741824
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 4
-    Push 1065353216
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 5
-    Push 1073741824
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 6
-    Push 1065353216
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 7
-    Push 1073741824
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 8
-    Push 1065353216
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 9
-    Push 1073741824
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 0
-    Push 7
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 1
-    Push 7
-    Assign 1
-    Pop
+    TraceLine
+    SetGlobal 2, 1065353216
+    SetGlobal 3, 1073741824
+    SetGlobal 4, 1065353216
+    SetGlobal 5, 1073741824
+    SetGlobal 6, 1065353216
+    SetGlobal 7, 1073741824
+    SetGlobal 8, 1065353216
+    SetGlobal 9, 1073741824
+    SetGlobal 0, 7
+    SetGlobal 1, 7
     ; GetPartsScreenPos(0, x1, y1)
     Push 0
     PushGlobalPage
@@ -835,27 +655,21 @@ body:
     Push 3
     CallHll PartsEngine, GetPartsScreenPos, 0
     NewString "  x1 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  y1 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; GetPartsSize(0, w, h, 1)
     Push 0
     PushGlobalPage
@@ -865,78 +679,64 @@ body:
     Push 1
     CallHll PartsEngine, GetPartsSize, 0
     NewString "  w = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  h = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsFocusable(-5) = "
     Push -5
     CallHll PartsEngine, IsPartsFocusable, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsFocus(-5) = "
     Push -5
     CallHll PartsEngine, IsPartsFocus, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsSaveFlag(-5) = "
     Push -5
     CallHll PartsEngine, IsPartsSaveFlag, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(-5, 1) = "
     Push -5
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsInputParts(-5) = "
     Push -5
     CallHll PartsEngine, IsInputParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsX(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsY(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsZ(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsZ, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScreenX(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsScreenX, 0
@@ -945,8 +745,7 @@ body:
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScreenY(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsScreenY, 0
@@ -955,22 +754,19 @@ body:
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAbsoluteZ(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsAbsoluteZ, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsMaxZ(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsMaxZ, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScreenLeft(-5, 1) = "
     Push -5
     Push 1
@@ -980,8 +776,7 @@ body:
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScreenTop(-5, 1) = "
     Push -5
     Push 1
@@ -991,270 +786,199 @@ body:
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsState(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsState, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsStateLock(-5) = "
     Push -5
     CallHll PartsEngine, IsPartsStateLock, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsOriginMode(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsOriginMode, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(-5, 1) = "
     Push -5
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsHeight(-5, 1) = "
     Push -5
     Push 1
     CallHll PartsEngine, GetPartsHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsShow(-5) = "
     Push -5
     CallHll PartsEngine, IsPartsShow, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsEditorShow(-5) = "
     Push -5
     CallHll PartsEngine, IsPartsEditorShow, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsMessageWindowShowLink(-5) = "
     Push -5
     CallHll PartsEngine, IsPartsMessageWindowShowLink, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsMessageWindowEffectLink(-5) = "
     Push -5
     CallHll PartsEngine, IsPartsMessageWindowEffectLink, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAlpha(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsAlpha, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAddColorR(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsAddColorR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAddColorG(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsAddColorG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAddColorB(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsAddColorB, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsSubColorMode(-5) = "
     Push -5
     CallHll PartsEngine, IsPartsSubColorMode, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsMultiplyColorR(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsMultiplyColorR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsMultiplyColorG(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsMultiplyColorG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsMultiplyColorB(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsMultiplyColorB, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsDrawFilter(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsDrawFilter, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScaleX(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsScaleX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScaleY(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsScaleY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsRotateX(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsRotateX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsRotateY(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsRotateY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsRotateZ(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsRotateZ, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsClip(-5) = "
     Push -5
     CallHll PartsEngine, IsPartsClip, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaX(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsClipAreaX, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaY(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsClipAreaY, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaWidth(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsClipAreaWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaHeight(-5) = "
     Push -5
     CallHll PartsEngine, GetPartsClipAreaHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsFlipVertical(-5) = "
     Push -5
     CallHll PartsEngine, IsPartsFlipVertical, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsFlipHorizontal(-5) = "
     Push -5
     CallHll PartsEngine, IsPartsFlipHorizontal, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 2
-    Push 1065353216
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 3
-    Push 1073741824
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 4
-    Push 1065353216
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 5
-    Push 1073741824
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 6
-    Push 1065353216
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 7
-    Push 1073741824
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 8
-    Push 1065353216
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 9
-    Push 1073741824
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 0
-    Push 7
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 1
-    Push 7
-    Assign 1
-    Pop
+    TraceLine
+    SetGlobal 2, 1065353216
+    SetGlobal 3, 1073741824
+    SetGlobal 4, 1065353216
+    SetGlobal 5, 1073741824
+    SetGlobal 6, 1065353216
+    SetGlobal 7, 1073741824
+    SetGlobal 8, 1065353216
+    SetGlobal 9, 1073741824
+    SetGlobal 0, 7
+    SetGlobal 1, 7
     ; GetPartsScreenPos(-5, x1, y1)
     Push -5
     PushGlobalPage
@@ -1263,27 +987,21 @@ body:
     Push 3
     CallHll PartsEngine, GetPartsScreenPos, 0
     NewString "  x1 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  y1 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; GetPartsSize(-5, w, h, 1)
     Push -5
     PushGlobalPage
@@ -1293,38 +1011,29 @@ body:
     Push 1
     CallHll PartsEngine, GetPartsSize, 0
     NewString "  w = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  h = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ExistsParts(0) = "
     Push 0
     CallHll PartsEngine, ExistsParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ExistsParts(-5) = "
     Push -5
     CallHll PartsEngine, ExistsParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- setters and getters on part 20"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsFocusable(20, false)
     Push 20
     Push 0
@@ -1334,8 +1043,7 @@ body:
     CallHll PartsEngine, IsPartsFocusable, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsSaveFlag(20, false)
     Push 20
     Push 0
@@ -1345,8 +1053,7 @@ body:
     CallHll PartsEngine, IsPartsSaveFlag, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsPos(20, 12.5, -3.25)
     Push 20
     Push f:12.5
@@ -1357,15 +1064,13 @@ body:
     CallHll PartsEngine, GetPartsX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsY(20) = "
     Push 20
     CallHll PartsEngine, GetPartsY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsZ(20, -7)
     Push 20
     Push -7
@@ -1375,22 +1080,19 @@ body:
     CallHll PartsEngine, GetPartsZ, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAbsoluteZ(20) = "
     Push 20
     CallHll PartsEngine, GetPartsAbsoluteZ, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsMaxZ(20) = "
     Push 20
     CallHll PartsEngine, GetPartsMaxZ, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsStateLock(20, true)
     Push 20
     Push 1
@@ -1400,8 +1102,7 @@ body:
     CallHll PartsEngine, IsPartsStateLock, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsOriginMode(20, 5)
     Push 20
     Push 5
@@ -1411,8 +1112,7 @@ body:
     CallHll PartsEngine, GetPartsOriginMode, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsOriginMode(20, 263)
     Push 20
     Push 263
@@ -1422,8 +1122,7 @@ body:
     CallHll PartsEngine, GetPartsOriginMode, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsShow(20, false)
     Push 20
     Push 0
@@ -1433,8 +1132,7 @@ body:
     CallHll PartsEngine, IsPartsShow, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsEditorShow(20, false)
     Push 20
     Push 0
@@ -1444,8 +1142,7 @@ body:
     CallHll PartsEngine, IsPartsEditorShow, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsMessageWindowShowLink(20, true)
     Push 20
     Push 1
@@ -1455,8 +1152,7 @@ body:
     CallHll PartsEngine, IsPartsMessageWindowShowLink, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsMessageWindowEffectLink(20, true)
     Push 20
     Push 1
@@ -1466,8 +1162,7 @@ body:
     CallHll PartsEngine, IsPartsMessageWindowEffectLink, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsAlpha(20, 300)
     Push 20
     Push 300
@@ -1477,8 +1172,7 @@ body:
     CallHll PartsEngine, GetPartsAlpha, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsAlpha(20, -4)
     Push 20
     Push -4
@@ -1488,8 +1182,7 @@ body:
     CallHll PartsEngine, GetPartsAlpha, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsAlpha(20, 128)
     Push 20
     Push 128
@@ -1499,8 +1192,7 @@ body:
     CallHll PartsEngine, GetPartsAlpha, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsAddColor(20, -1, 128, 256)
     Push 20
     Push -1
@@ -1512,22 +1204,19 @@ body:
     CallHll PartsEngine, GetPartsAddColorR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAddColorG(20) = "
     Push 20
     CallHll PartsEngine, GetPartsAddColorG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAddColorB(20) = "
     Push 20
     CallHll PartsEngine, GetPartsAddColorB, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsAddColor(20, 255, 0, 1000)
     Push 20
     Push 255
@@ -1539,22 +1228,19 @@ body:
     CallHll PartsEngine, GetPartsAddColorR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAddColorG(20) = "
     Push 20
     CallHll PartsEngine, GetPartsAddColorG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAddColorB(20) = "
     Push 20
     CallHll PartsEngine, GetPartsAddColorB, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsSubColorMode(20, true)
     Push 20
     Push 1
@@ -1564,8 +1250,7 @@ body:
     CallHll PartsEngine, IsPartsSubColorMode, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsMultiplyColor(20, -300, 17, 999)
     Push 20
     Push -300
@@ -1577,22 +1262,19 @@ body:
     CallHll PartsEngine, GetPartsMultiplyColorR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsMultiplyColorG(20) = "
     Push 20
     CallHll PartsEngine, GetPartsMultiplyColorG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsMultiplyColorB(20) = "
     Push 20
     CallHll PartsEngine, GetPartsMultiplyColorB, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsDrawFilter(20, 258)
     Push 20
     Push 258
@@ -1602,8 +1284,7 @@ body:
     CallHll PartsEngine, GetPartsDrawFilter, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsScaleX(20, 2.5)
     Push 20
     Push f:2.5
@@ -1613,15 +1294,13 @@ body:
     CallHll PartsEngine, GetPartsScaleX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScaleY(20) = "
     Push 20
     CallHll PartsEngine, GetPartsScaleY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsScaleY(20, -0.5)
     Push 20
     Push f:-0.5
@@ -1631,15 +1310,13 @@ body:
     CallHll PartsEngine, GetPartsScaleX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScaleY(20) = "
     Push 20
     CallHll PartsEngine, GetPartsScaleY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsRotateX(20, 30.0)
     Push 20
     Push f:30.0
@@ -1649,22 +1326,19 @@ body:
     CallHll PartsEngine, GetPartsRotateX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsRotateY(20) = "
     Push 20
     CallHll PartsEngine, GetPartsRotateY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsRotateZ(20) = "
     Push 20
     CallHll PartsEngine, GetPartsRotateZ, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsRotateY(20, -45.0)
     Push 20
     Push f:-45.0
@@ -1674,22 +1348,19 @@ body:
     CallHll PartsEngine, GetPartsRotateX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsRotateY(20) = "
     Push 20
     CallHll PartsEngine, GetPartsRotateY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsRotateZ(20) = "
     Push 20
     CallHll PartsEngine, GetPartsRotateZ, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsRotateZ(20, 90.0)
     Push 20
     Push f:90.0
@@ -1699,22 +1370,19 @@ body:
     CallHll PartsEngine, GetPartsRotateX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsRotateY(20) = "
     Push 20
     CallHll PartsEngine, GetPartsRotateY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsRotateZ(20) = "
     Push 20
     CallHll PartsEngine, GetPartsRotateZ, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsFlipVertical(20, true)
     Push 20
     Push 1
@@ -1724,15 +1392,13 @@ body:
     CallHll PartsEngine, IsPartsFlipVertical, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsFlipHorizontal(20) = "
     Push 20
     CallHll PartsEngine, IsPartsFlipHorizontal, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsFlipHorizontal(20, true)
     Push 20
     Push 1
@@ -1742,15 +1408,13 @@ body:
     CallHll PartsEngine, IsPartsFlipVertical, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsFlipHorizontal(20) = "
     Push 20
     CallHll PartsEngine, IsPartsFlipHorizontal, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsFlipVertical(20, false)
     Push 20
     Push 0
@@ -1760,18 +1424,15 @@ body:
     CallHll PartsEngine, IsPartsFlipVertical, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsFlipHorizontal(20) = "
     Push 20
     CallHll PartsEngine, IsPartsFlipHorizontal, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- clip: the flag alone, the area, the same area again"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsClip(20, true)
     Push 20
     Push 1
@@ -1781,8 +1442,7 @@ body:
     CallHll PartsEngine, IsPartsClip, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsClip(20, false)
     Push 20
     Push 0
@@ -1792,8 +1452,7 @@ body:
     CallHll PartsEngine, IsPartsClip, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsClipArea(20, 4, 5, 60, 70)
     Push 20
     Push 4
@@ -1806,36 +1465,31 @@ body:
     CallHll PartsEngine, IsPartsClip, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaX(20) = "
     Push 20
     CallHll PartsEngine, GetPartsClipAreaX, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaY(20) = "
     Push 20
     CallHll PartsEngine, GetPartsClipAreaY, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaWidth(20) = "
     Push 20
     CallHll PartsEngine, GetPartsClipAreaWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaHeight(20) = "
     Push 20
     CallHll PartsEngine, GetPartsClipAreaHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsClip(20, false)
     Push 20
     Push 0
@@ -1845,8 +1499,7 @@ body:
     CallHll PartsEngine, IsPartsClip, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsClipArea(20, 4, 5, 60, 70)
     Push 20
     Push 4
@@ -1859,36 +1512,31 @@ body:
     CallHll PartsEngine, IsPartsClip, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaX(20) = "
     Push 20
     CallHll PartsEngine, GetPartsClipAreaX, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaY(20) = "
     Push 20
     CallHll PartsEngine, GetPartsClipAreaY, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaWidth(20) = "
     Push 20
     CallHll PartsEngine, GetPartsClipAreaWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaHeight(20) = "
     Push 20
     CallHll PartsEngine, GetPartsClipAreaHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsClipArea(20, 4, 5, 60, 71)
     Push 20
     Push 4
@@ -1901,39 +1549,33 @@ body:
     CallHll PartsEngine, IsPartsClip, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaX(20) = "
     Push 20
     CallHll PartsEngine, GetPartsClipAreaX, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaY(20) = "
     Push 20
     CallHll PartsEngine, GetPartsClipAreaY, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaWidth(20) = "
     Push 20
     CallHll PartsEngine, GetPartsClipAreaWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsClipAreaHeight(20) = "
     Push 20
     CallHll PartsEngine, GetPartsClipAreaHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- state: a slot with a picture is shown; the lock keeps the state"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetCG(21, "small", 0, 1)
     Push 21
     NewString "small"
@@ -1955,8 +1597,7 @@ body:
     CallHll PartsEngine, GetPartsState, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsStateLock(21, true)
     Push 21
     Push 1
@@ -1966,8 +1607,7 @@ body:
     CallHll PartsEngine, IsPartsStateLock, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsState(21, 1)
     Push 21
     Push 1
@@ -1977,8 +1617,7 @@ body:
     CallHll PartsEngine, GetPartsState, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsStateLock(21, false)
     Push 21
     Push 0
@@ -1988,8 +1627,7 @@ body:
     CallHll PartsEngine, IsPartsStateLock, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsState(21, 1)
     Push 21
     Push 1
@@ -1999,11 +1637,9 @@ body:
     CallHll PartsEngine, GetPartsState, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- kinds: 74 on slot 2 only, again nothing; a negative kind keeps the view"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCG(10, \"small\", 0, 1) = "
     Push 10
     NewString "small"
@@ -2012,47 +1648,41 @@ body:
     CallHll PartsEngine, PartsView_SetCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(10, 2) = "
     Push 10
     Push 2
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsHeight(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsInputParts(10) = "
     Push 10
     CallHll PartsEngine, IsInputParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsKind(10, 23, 2)
     Push 10
     Push 23
@@ -2064,24 +1694,21 @@ body:
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(10, 2) = "
     Push 10
     Push 2
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsKind(10, 23, 2)
     Push 10
     Push 23
@@ -2093,24 +1720,21 @@ body:
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(10, 2) = "
     Push 10
     Push 2
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsKind(10, 17, 1)
     Push 10
     Push 17
@@ -2127,24 +1751,21 @@ body:
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsHeight(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsKind(11, 23, 1)
     Push 11
     Push 23
@@ -2156,15 +1777,13 @@ body:
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsInputParts(11) = "
     Push 11
     CallHll PartsEngine, IsInputParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsKind(0, 19, 1)
     Push 0
     Push 19
@@ -2175,11 +1794,9 @@ body:
     CallHll PartsEngine, ExistsParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- geometry of a 40 x 30 CG at (100, 50), origin mode 5, after a frame"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetCG(30, "small", 0, 1)
     Push 30
     NewString "small"
@@ -2212,8 +1829,7 @@ body:
     CallHll PartsEngine, GetPartsX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScreenX(30) = "
     Push 30
     CallHll PartsEngine, GetPartsScreenX, 0
@@ -2222,8 +1838,7 @@ body:
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScreenY(30) = "
     Push 30
     CallHll PartsEngine, GetPartsScreenY, 0
@@ -2232,8 +1847,7 @@ body:
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScreenLeft(30, 1) = "
     Push 30
     Push 1
@@ -2243,8 +1857,7 @@ body:
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScreenTop(30, 1) = "
     Push 30
     Push 1
@@ -2254,8 +1867,7 @@ body:
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; GetPartsScreenPos(30, x1, y1)
     Push 30
     PushGlobalPage
@@ -2264,27 +1876,21 @@ body:
     Push 3
     CallHll PartsEngine, GetPartsScreenPos, 0
     NewString "  x1 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  y1 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; GetPartsScreenTopLeft(30, x1, y1, 1)
     Push 30
     PushGlobalPage
@@ -2294,27 +1900,21 @@ body:
     Push 1
     CallHll PartsEngine, GetPartsScreenTopLeft, 0
     NewString "  x1 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  y1 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; GetPartsSize(30, w, h, 1)
     Push 30
     PushGlobalPage
@@ -2324,21 +1924,15 @@ body:
     Push 1
     CallHll PartsEngine, GetPartsSize, 0
     NewString "  w = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  h = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; GetPartsScreenQuad(30, x1, y1, x2, y2, x3, y3, x4, y4, 1)
     Push 30
     PushGlobalPage
@@ -2360,96 +1954,71 @@ body:
     Push 1
     CallHll PartsEngine, GetPartsScreenQuad, 0
     NewString "  x1 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  y1 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  x2 = "
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  y2 = "
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  x3 = "
-    PushGlobalPage
-    Push 6
-    Ref 1
+    PushGlobal 6
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  y3 = "
-    PushGlobalPage
-    Push 7
-    Ref 1
+    PushGlobal 7
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  x4 = "
-    PushGlobalPage
-    Push 8
-    Ref 1
+    PushGlobal 8
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  y4 = "
-    PushGlobalPage
-    Push 9
-    Ref 1
+    PushGlobal 9
     Push f:0.5
     FloatPlus
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- focus: 68(false) on the focused part sends one lost-focus event, elsewhere none"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetCG(40, "small", 0, 1)
     Push 40
     NewString "small"
@@ -2479,8 +2048,7 @@ body:
     CallHll PartsEngine, IsPartsFocus, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; UpdateParts(0, 0, true, 1.0, 1.0)
     Push 0
     Push 0
@@ -2492,14 +2060,12 @@ body:
     CallHll PartsEngine, GetMessageParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetMessageType() = "
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; ClearMessages()
     CallHll PartsEngine, ClearMessages, 0
     ; SetPartsFocusable(41, false)
@@ -2517,14 +2083,12 @@ body:
     CallHll PartsEngine, GetMessageParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetMessageType() = "
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsFocusable(40, false)
     Push 40
     Push 0
@@ -2534,15 +2098,13 @@ body:
     CallHll PartsEngine, IsPartsFocus, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "IsPartsFocusable(40) = "
     Push 40
     CallHll PartsEngine, IsPartsFocusable, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; UpdateParts(0, 0, true, 1.0, 1.0)
     Push 0
     Push 0
@@ -2554,28 +2116,24 @@ body:
     CallHll PartsEngine, GetMessageParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetMessageType() = "
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PopMessage()
     CallHll PartsEngine, PopMessage, 0
     NewString "GetMessageParts() = "
     CallHll PartsEngine, GetMessageParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetMessageType() = "
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

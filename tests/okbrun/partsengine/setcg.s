@@ -1,6 +1,7 @@
 ;; PartsView_SetCG: a CG by name with its deform; a CG the CG manager does not know fails with
 ;; its trace line and keeps the old one; the same name and deform again succeed; a slot outside 0..3
 ;; fails and changes nothing. CGs: small (40 x 30) and wide (200 x 100), written by cgpack.
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -10,8 +11,7 @@
     FunctionStart main
 body:
     NewString "-- a CG, then one the CG manager does not know: the old CG stays"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCG(10, \"small\", 1, 1) = "
     Push 10
     NewString "small"
@@ -20,16 +20,14 @@ body:
     CallHll PartsEngine, PartsView_SetCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCG(10, \"nothing\", 0, 1) = "
     Push 10
     NewString "nothing"
@@ -38,27 +36,23 @@ body:
     CallHll PartsEngine, PartsView_SetCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsHeight(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- the same name and deform again"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCG(10, \"small\", 1, 1) = "
     Push 10
     NewString "small"
@@ -67,19 +61,16 @@ body:
     CallHll PartsEngine, PartsView_SetCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- another slot, then slots that do not exist: nothing changes, nothing is made"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCG(10, \"wide\", 0, 2) = "
     Push 10
     NewString "wide"
@@ -88,24 +79,21 @@ body:
     CallHll PartsEngine, PartsView_SetCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(10, 2) = "
     Push 10
     Push 2
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsKind(10, 19, 3)
     Push 10
     Push 19
@@ -119,8 +107,7 @@ body:
     CallHll PartsEngine, PartsView_SetCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCG(10, \"wide\", 0, -1) = "
     Push 10
     NewString "wide"
@@ -129,16 +116,14 @@ body:
     CallHll PartsEngine, PartsView_SetCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(10, 3) = "
     Push 10
     Push 3
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCG(11, \"small\", 0, 4) = "
     Push 11
     NewString "small"
@@ -147,18 +132,15 @@ body:
     CallHll PartsEngine, PartsView_SetCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ExistsParts(11) = "
     Push 11
     CallHll PartsEngine, ExistsParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- part 0 and an empty name"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCG(0, \"small\", 0, 1) = "
     Push 0
     NewString "small"
@@ -167,15 +149,13 @@ body:
     CallHll PartsEngine, PartsView_SetCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ExistsParts(0) = "
     Push 0
     CallHll PartsEngine, ExistsParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCG(10, \"\", 0, 1) = "
     Push 10
     NewString ""
@@ -184,19 +164,16 @@ body:
     CallHll PartsEngine, PartsView_SetCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a CG on a text slot makes it a CG sprite"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsKind(12, 19, 1)
     Push 12
     Push 19
@@ -210,24 +187,21 @@ body:
     CallHll PartsEngine, PartsView_SetCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(12, 1) = "
     Push 12
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(12, 1) = "
     Push 12
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

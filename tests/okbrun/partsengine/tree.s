@@ -2,6 +2,7 @@
 ;; positions), SetPartsParent with a parent and with 0, the locked layer parts, and the removals
 ;; that hand children to the layer's root. Each line traced is "call = result"; tree.golden holds
 ;; the expected output.
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -11,28 +12,24 @@
     FunctionStart main
 body:
     NewString "-- tree: fresh parts hang under the base layer's root"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetBaseLayer() = "
     CallHll PartsEngine, GetBaseLayer, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsParent(5) = "
     Push 5
     CallHll PartsEngine, GetPartsParent, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsParent(7) = "
     Push 7
     CallHll PartsEngine, GetPartsParent, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; AddPartsChild(5, 7)
     Push 5
     Push 7
@@ -42,11 +39,9 @@ body:
     CallHll PartsEngine, GetPartsParent, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a cycle and a part under itself change nothing"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; AddPartsChild(7, 5)
     Push 7
     Push 5
@@ -56,8 +51,7 @@ body:
     CallHll PartsEngine, GetPartsParent, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; AddPartsChild(5, 5)
     Push 5
     Push 5
@@ -67,11 +61,9 @@ body:
     CallHll PartsEngine, GetPartsChildCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a child number below 1"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; AddPartsChild(5, 0)
     Push 5
     Push 0
@@ -90,11 +82,9 @@ body:
     CallHll PartsEngine, GetPartsChildCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- insert: -3 puts first, 99 appends, and an earlier entry moves"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; AddPartsChild(5, 8)
     Push 5
     Push 8
@@ -115,32 +105,28 @@ body:
     CallHll PartsEngine, GetPartsChildAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsChildAt(5, 1) = "
     Push 5
     Push 1
     CallHll PartsEngine, GetPartsChildAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsChildAt(5, 2) = "
     Push 5
     Push 2
     CallHll PartsEngine, GetPartsChildAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsChildAt(5, 3) = "
     Push 5
     Push 3
     CallHll PartsEngine, GetPartsChildAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; InsertPartsChild(5, 1, 10)
     Push 5
     Push 1
@@ -152,91 +138,79 @@ body:
     CallHll PartsEngine, GetPartsChildAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsChildAt(5, 1) = "
     Push 5
     Push 1
     CallHll PartsEngine, GetPartsChildAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsChildAt(5, 2) = "
     Push 5
     Push 2
     CallHll PartsEngine, GetPartsChildAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsChildAt(5, 3) = "
     Push 5
     Push 3
     CallHll PartsEngine, GetPartsChildAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsChildAt(5, -1) = "
     Push 5
     Push -1
     CallHll PartsEngine, GetPartsChildAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsChildAt(5, 4) = "
     Push 5
     Push 4
     CallHll PartsEngine, GetPartsChildAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsChildIndex(5, 8) = "
     Push 5
     Push 8
     CallHll PartsEngine, GetPartsChildIndex, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsChildIndex(5, 11) = "
     Push 5
     Push 11
     CallHll PartsEngine, GetPartsChildIndex, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsChildIndex(0, 8) = "
     Push 0
     Push 8
     CallHll PartsEngine, GetPartsChildIndex, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "HasPartsChild(5, 9) = "
     Push 5
     Push 9
     CallHll PartsEngine, HasPartsChild, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "HasPartsChild(5, 11) = "
     Push 5
     Push 11
     CallHll PartsEngine, HasPartsChild, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- SetPartsParent"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsParent(11, 5)
     Push 11
     Push 5
@@ -246,15 +220,13 @@ body:
     CallHll PartsEngine, GetPartsParent, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsChildCount(5) = "
     Push 5
     CallHll PartsEngine, GetPartsChildCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsParent(11, 0)
     Push 11
     Push 0
@@ -264,18 +236,15 @@ body:
     CallHll PartsEngine, GetPartsParent, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsChildCount(5) = "
     Push 5
     CallHll PartsEngine, GetPartsChildCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- the base layer's own parts are locked"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsParent(1000010002, 0)
     Push 1000010002
     Push 0
@@ -289,11 +258,9 @@ body:
     CallHll PartsEngine, GetPartsParent, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- RemovePartsChild re-attaches to the layer root"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; RemovePartsChild(5, 9)
     Push 5
     Push 9
@@ -303,16 +270,14 @@ body:
     CallHll PartsEngine, GetPartsParent, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "HasPartsChild(5, 9) = "
     Push 5
     Push 9
     CallHll PartsEngine, HasPartsChild, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; RemovePartsChild(5, 9)
     Push 5
     Push 9
@@ -322,8 +287,7 @@ body:
     CallHll PartsEngine, GetPartsParent, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; RemovePartsChildren(5)
     Push 5
     CallHll PartsEngine, RemovePartsChildren, 0
@@ -332,37 +296,32 @@ body:
     CallHll PartsEngine, GetPartsChildCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsParent(7) = "
     Push 7
     CallHll PartsEngine, GetPartsParent, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsParent(8) = "
     Push 8
     CallHll PartsEngine, GetPartsParent, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsParent(10) = "
     Push 10
     CallHll PartsEngine, GetPartsParent, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsChildIndex(5, 7) = "
     Push 5
     Push 7
     CallHll PartsEngine, GetPartsChildIndex, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; RemovePartsChild(1000010002, 9)
     Push 1000010002
     Push 9
@@ -373,8 +332,7 @@ body:
     CallHll PartsEngine, HasPartsChild, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -1,6 +1,7 @@
 ;; The parts view's CG, loop-CG and detection functions end to end: each line traced is
 ;; "call = result" (references after it); cg.golden holds the expected output. CGs from
 ;; cgpack: bg 64 x 48, ef01-ef03 16 x 16, gx01 and gx03 (no gx02).
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 .global int i0
 .global int i1
@@ -24,48 +25,41 @@
     FunctionStart main
 body:
     NewString "-- a CG getter on a new number makes the part with an empty CG sprite"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ExistsParts(10) = "
     Push 10
     CallHll PartsEngine, ExistsParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetCGName(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ExistsParts(10) = "
     Push 10
     CallHll PartsEngine, ExistsParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetCGDeform(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetCGDeform, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a text slot read as a CG becomes an empty CG sprite: the text is gone"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetText(10, \"hello\", 1) = "
     Push 10
     NewString "hello"
@@ -73,40 +67,34 @@ body:
     CallHll PartsEngine, PartsView_SetText, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetText(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetText, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetCGName(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetText(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetText, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a CG, its name and deform; asynchronously on another slot"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCG(10, \"bg\", 2, 1) = "
     Push 10
     NewString "bg"
@@ -115,23 +103,20 @@ body:
     CallHll PartsEngine, PartsView_SetCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetCGName(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetCGDeform(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetCGDeform, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCGAsync(11, \"bg\", 1) = "
     Push 11
     NewString "bg"
@@ -139,18 +124,15 @@ body:
     CallHll PartsEngine, PartsView_SetCGAsync, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetCGName(11, 1) = "
     Push 11
     Push 1
     CallHll PartsEngine, PartsView_GetCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- surface areas: a negative value leaves the CG's as it was"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCGSurfaceArea(10, 4, 5, 20, 10, 1) = "
     Push 10
     Push 4
@@ -161,8 +143,7 @@ body:
     CallHll PartsEngine, PartsView_SetCGSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_GetCGSurfaceArea(10, i0, i1, i2, i3, 1)
     Push 10
     PushGlobalPage
@@ -176,40 +157,27 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetCGSurfaceArea, 0
     NewString "PartsView_GetCGSurfaceArea(10, i0, i1, i2, i3, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCGSurfaceArea(10, -1, 0, 8, 8, 1) = "
     Push 10
     Push -1
@@ -220,8 +188,7 @@ body:
     CallHll PartsEngine, PartsView_SetCGSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_GetCGSurfaceArea(10, i0, i1, i2, i3, 1)
     Push 10
     PushGlobalPage
@@ -235,43 +202,29 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetCGSurfaceArea, 0
     NewString "PartsView_GetCGSurfaceArea(10, i0, i1, i2, i3, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- setters and getters on a slot that does not exist: the default, nothing changes"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCGSurfaceArea(10, 1, 1, 1, 1, 4) = "
     Push 10
     Push 1
@@ -282,22 +235,19 @@ body:
     CallHll PartsEngine, PartsView_SetCGSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetCGName(10, 4) = "
     Push 10
     Push 4
     CallHll PartsEngine, PartsView_GetCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetCGName(10, -1) = "
     Push 10
     Push -1
     CallHll PartsEngine, PartsView_GetCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_GetCGSurfaceArea(10, i0, i1, i2, i3, 1)
     Push 10
     PushGlobalPage
@@ -311,40 +261,27 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetCGSurfaceArea, 0
     NewString "PartsView_GetCGSurfaceArea(10, i0, i1, i2, i3, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetLoopCG(10, \"ef%02d\", 1, 3, 100, 4) = "
     Push 10
     NewString "ef%02d"
@@ -355,26 +292,22 @@ body:
     CallHll PartsEngine, PartsView_SetLoopCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- part 0: no part, the defaults"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetCGName(0, 1) = "
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_GetCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCGSurfaceArea(0, 1, 1, 1, 1, 1) = "
     Push 0
     Push 1
@@ -385,8 +318,7 @@ body:
     CallHll PartsEngine, PartsView_SetCGSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetLoopCG(0, \"ef%02d\", 1, 3, 100, 1) = "
     Push 0
     NewString "ef%02d"
@@ -397,8 +329,7 @@ body:
     CallHll PartsEngine, PartsView_SetLoopCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetRectangleDetection(0, 1, 1, 1) = "
     Push 0
     Push 1
@@ -407,18 +338,15 @@ body:
     CallHll PartsEngine, PartsView_SetRectangleDetection, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "ExistsParts(0) = "
     Push 0
     CallHll PartsEngine, ExistsParts, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a loop CG ef01-ef03"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetLoopCG(20, \"ef%02d\", 1, 3, 100, 1) = "
     Push 20
     NewString "ef%02d"
@@ -429,55 +357,48 @@ body:
     CallHll PartsEngine, PartsView_SetLoopCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetLoopCGName(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetLoopCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetLoopCGStartNumber(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetLoopCGStartNumber, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetLoopCGCount(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetLoopCGCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetLoopCGFrameTime(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetLoopCGFrameTime, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetLoopCG(20, \"ef%02d\", 1, 3, 100, 1) = "
     Push 20
     NewString "ef%02d"
@@ -488,11 +409,9 @@ body:
     CallHll PartsEngine, PartsView_SetLoopCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a loop CG whose second picture is missing fails, and the next call loads again"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetLoopCG(21, \"gx%02d\", 1, 3, 100, 1) = "
     Push 21
     NewString "gx%02d"
@@ -503,23 +422,20 @@ body:
     CallHll PartsEngine, PartsView_SetLoopCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetLoopCGName(21, 1) = "
     Push 21
     Push 1
     CallHll PartsEngine, PartsView_GetLoopCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetLoopCGCount(21, 1) = "
     Push 21
     Push 1
     CallHll PartsEngine, PartsView_GetLoopCGCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetLoopCG(21, \"gx%02d\", 1, 3, 100, 1) = "
     Push 21
     NewString "gx%02d"
@@ -530,8 +446,7 @@ body:
     CallHll PartsEngine, PartsView_SetLoopCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetLoopCG(21, \"gx%02d\", 3, 1, 100, 1) = "
     Push 21
     NewString "gx%02d"
@@ -542,18 +457,15 @@ body:
     CallHll PartsEngine, PartsView_SetLoopCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetLoopCGName(21, 1) = "
     Push 21
     Push 1
     CallHll PartsEngine, PartsView_GetLoopCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a loop CG's surface area stores negative values"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetLoopCGSurfaceArea(20, -1, 2, 3, 4, 1) = "
     Push 20
     Push -1
@@ -564,8 +476,7 @@ body:
     CallHll PartsEngine, PartsView_SetLoopCGSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_GetLoopCGSurfaceArea(20, i0, i1, i2, i3, 1)
     Push 20
     PushGlobalPage
@@ -579,43 +490,29 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetLoopCGSurfaceArea, 0
     NewString "PartsView_GetLoopCGSurfaceArea(20, i0, i1, i2, i3, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a format text with %s and a conversion without argument"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetLoopCG(22, \"ef0%s\", 1, 1, 100, 1) = "
     Push 22
     NewString "ef0%s"
@@ -626,8 +523,7 @@ body:
     CallHll PartsEngine, PartsView_SetLoopCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetLoopCG(22, \"ef%d%d\", 0, 1, 100, 1) = "
     Push 22
     NewString "ef%d%d"
@@ -638,11 +534,9 @@ body:
     CallHll PartsEngine, PartsView_SetLoopCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- rectangle detection"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetRectangleDetection(30, 100, 50, 1) = "
     Push 30
     Push 100
@@ -651,16 +545,14 @@ body:
     CallHll PartsEngine, PartsView_SetRectangleDetection, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(30, 1) = "
     Push 30
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_GetRectangleDetectionQuad(30, i0, i1, i2, i3, i4, i5, i6, i7, 1)
     Push 30
     PushGlobalPage
@@ -682,72 +574,47 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetRectangleDetectionQuad, 0
     NewString "PartsView_GetRectangleDetectionQuad(30, i0, i1, i2, i3, i4, i5, i6, i7, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i4 = "
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i5 = "
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i6 = "
-    PushGlobalPage
-    Push 6
-    Ref 1
+    PushGlobal 6
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i7 = "
-    PushGlobalPage
-    Push 7
-    Ref 1
+    PushGlobal 7
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetRectangleDetectionQuad(30, 5, -3, 90, 7, -2, 60, 101, 49, 1)
     Push 30
     Push 5
@@ -781,72 +648,47 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetRectangleDetectionQuad, 0
     NewString "PartsView_GetRectangleDetectionQuad(30, i0, i1, i2, i3, i4, i5, i6, i7, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i4 = "
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i5 = "
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i6 = "
-    PushGlobalPage
-    Push 6
-    Ref 1
+    PushGlobal 6
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i7 = "
-    PushGlobalPage
-    Push 7
-    Ref 1
+    PushGlobal 7
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetRectangleDetectionSurfaceArea(30, -4, 0, 10, 20, 1) = "
     Push 30
     Push -4
@@ -857,8 +699,7 @@ body:
     CallHll PartsEngine, PartsView_SetRectangleDetectionSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_GetRectangleDetectionSurfaceArea(30, i0, i1, i2, i3, 1)
     Push 30
     PushGlobalPage
@@ -872,51 +713,36 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetRectangleDetectionSurfaceArea, 0
     NewString "PartsView_GetRectangleDetectionSurfaceArea(30, i0, i1, i2, i3, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(30, 1) = "
     Push 30
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- CG detection"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCGDetection(31, \"ef01\", 1) = "
     Push 31
     NewString "ef01"
@@ -924,23 +750,20 @@ body:
     CallHll PartsEngine, PartsView_SetCGDetection, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(31, 1) = "
     Push 31
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetCGDetectionName(31, 1) = "
     Push 31
     Push 1
     CallHll PartsEngine, PartsView_GetCGDetectionName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCGDetection(31, \"nothing\", 1) = "
     Push 31
     NewString "nothing"
@@ -948,15 +771,13 @@ body:
     CallHll PartsEngine, PartsView_SetCGDetection, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetCGDetectionName(31, 1) = "
     Push 31
     Push 1
     CallHll PartsEngine, PartsView_GetCGDetectionName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetCGDetectionSurfaceArea(31, 1, 2, 3, 4, 1) = "
     Push 31
     Push 1
@@ -967,8 +788,7 @@ body:
     CallHll PartsEngine, PartsView_SetCGDetectionSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_GetCGDetectionSurfaceArea(31, i0, i1, i2, i3, 1)
     Push 31
     PushGlobalPage
@@ -982,40 +802,27 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetCGDetectionSurfaceArea, 0
     NewString "PartsView_GetCGDetectionSurfaceArea(31, i0, i1, i2, i3, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

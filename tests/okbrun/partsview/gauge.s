@@ -1,6 +1,7 @@
 ;; The parts view's gauge and numeral functions end to end: each line traced is "call = result"
 ;; (references after it); gauge.golden holds the expected output. CGs from cgpack: bar 100 x 10,
 ;; digits 116 x 16 (a strip of twelve glyphs).
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 .global int i0
 .global int i1
@@ -24,32 +25,28 @@
     FunctionStart main
 body:
     NewString "-- a new gauge reads 100 / 100; a rate, a CG, reverse, the surface area"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetHGaugeNumerator(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetHGaugeNumerator, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetHGaugeDenominator(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetHGaugeDenominator, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetHGaugeRate(10, f:30.0, f:120.0, 1) = "
     Push 10
     Push f:30.0
@@ -58,24 +55,21 @@ body:
     CallHll PartsEngine, PartsView_SetHGaugeRate, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetHGaugeNumerator(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetHGaugeNumerator, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetHGaugeDenominator(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetHGaugeDenominator, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetHGaugeCG(10, \"bar\", 1) = "
     Push 10
     NewString "bar"
@@ -83,15 +77,13 @@ body:
     CallHll PartsEngine, PartsView_SetHGaugeCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetHGaugeCGName(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetHGaugeCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetHGaugeCG(10, \"nothing\", 1) = "
     Push 10
     NewString "nothing"
@@ -99,23 +91,20 @@ body:
     CallHll PartsEngine, PartsView_SetHGaugeCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetHGaugeCGName(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetHGaugeCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsHGaugeReverse(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_IsHGaugeReverse, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetHGaugeReverse(10, true, 1)
     Push 10
     Push 1
@@ -127,8 +116,7 @@ body:
     CallHll PartsEngine, PartsView_IsHGaugeReverse, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetHGaugeSurfaceArea(10, -1, 2, 50, 10, 1) = "
     Push 10
     Push -1
@@ -139,8 +127,7 @@ body:
     CallHll PartsEngine, PartsView_SetHGaugeSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_GetHGaugeSurfaceArea(10, i0, i1, i2, i3, 1)
     Push 10
     PushGlobalPage
@@ -154,66 +141,49 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetHGaugeSurfaceArea, 0
     NewString "PartsView_GetHGaugeSurfaceArea(10, i0, i1, i2, i3, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a vertical gauge on the same slot replaces the horizontal one"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetVGaugeNumerator(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetVGaugeNumerator, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetVGaugeCGName(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetVGaugeCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetVGaugeRate(10, f:1.0, f:4.0, 1) = "
     Push 10
     Push f:1.0
@@ -222,24 +192,21 @@ body:
     CallHll PartsEngine, PartsView_SetVGaugeRate, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetVGaugeNumerator(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetVGaugeNumerator, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetVGaugeDenominator(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetVGaugeDenominator, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetVGaugeCG(10, \"bar\", 1) = "
     Push 10
     NewString "bar"
@@ -247,15 +214,13 @@ body:
     CallHll PartsEngine, PartsView_SetVGaugeCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetVGaugeCGName(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetVGaugeCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetVGaugeReverse(10, true, 1)
     Push 10
     Push 1
@@ -267,8 +232,7 @@ body:
     CallHll PartsEngine, PartsView_IsVGaugeReverse, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetVGaugeSurfaceArea(10, 1, 2, 3, 4, 1) = "
     Push 10
     Push 1
@@ -279,8 +243,7 @@ body:
     CallHll PartsEngine, PartsView_SetVGaugeSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_GetVGaugeSurfaceArea(10, i0, i1, i2, i3, 1)
     Push 10
     PushGlobalPage
@@ -294,59 +257,43 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetVGaugeSurfaceArea, 0
     NewString "PartsView_GetVGaugeSurfaceArea(10, i0, i1, i2, i3, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetHGaugeNumerator(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetHGaugeNumerator, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- gauges of part 0 and of a slot that does not exist"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetHGaugeNumerator(0, 1) = "
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_GetHGaugeNumerator, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetHGaugeRate(0, f:1.0, f:2.0, 1) = "
     Push 0
     Push f:1.0
@@ -355,16 +302,14 @@ body:
     CallHll PartsEngine, PartsView_SetHGaugeRate, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetVGaugeDenominator(10, 4) = "
     Push 10
     Push 4
     CallHll PartsEngine, PartsView_GetVGaugeDenominator, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetVGaugeRate(10, f:9.0, f:9.0, -1) = "
     Push 10
     Push f:9.0
@@ -373,19 +318,16 @@ body:
     CallHll PartsEngine, PartsView_SetVGaugeRate, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetVGaugeNumerator(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetVGaugeNumerator, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a numeral: a never-set width list reads twelve zeros"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_GetNumeralWidthList(20, i0, i1, i2, i3, i4, i5, i6, i7, i8, i9, i10, i11, 1)
     Push 20
     PushGlobalPage
@@ -415,131 +357,90 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetNumeralWidthList, 0
     NewString "PartsView_GetNumeralWidthList(20, i0, i1, i2, i3, i4, i5, i6, i7, i8, i9, i10, i11, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i4 = "
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i5 = "
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i6 = "
-    PushGlobalPage
-    Push 6
-    Ref 1
+    PushGlobal 6
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i7 = "
-    PushGlobalPage
-    Push 7
-    Ref 1
+    PushGlobal 7
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i8 = "
-    PushGlobalPage
-    Push 8
-    Ref 1
+    PushGlobal 8
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i9 = "
-    PushGlobalPage
-    Push 9
-    Ref 1
+    PushGlobal 9
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i10 = "
-    PushGlobalPage
-    Push 10
-    Ref 1
+    PushGlobal 10
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i11 = "
-    PushGlobalPage
-    Push 11
-    Ref 1
+    PushGlobal 11
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetNumeralDisplayType(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetNumeralDisplayType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsNumeralZeroPadding(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_IsNumeralZeroPadding, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- glyphs from numbered CGs, then cut from a strip, then drawn with a font"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetNumeralCG(20, \"ef%02d\", 1) = "
     Push 20
     NewString "ef%02d"
@@ -547,23 +448,20 @@ body:
     CallHll PartsEngine, PartsView_SetNumeralCG, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetNumeralCGName(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetNumeralCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetNumeralDisplayType(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetNumeralDisplayType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetNumeralCGWithWidths(20, \"digits\", 10, 10, 12, 10, 10, 10, 10, 10, 10, 10, 8, 6, 1) = "
     Push 20
     NewString "digits"
@@ -583,23 +481,20 @@ body:
     CallHll PartsEngine, PartsView_SetNumeralCGWithWidths, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetNumeralCGName(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetNumeralCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetNumeralDisplayType(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetNumeralDisplayType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_GetNumeralWidthList(20, i0, i1, i2, i3, i4, i5, i6, i7, i8, i9, i10, i11, 1)
     Push 20
     PushGlobalPage
@@ -629,104 +524,67 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetNumeralWidthList, 0
     NewString "PartsView_GetNumeralWidthList(20, i0, i1, i2, i3, i4, i5, i6, i7, i8, i9, i10, i11, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i4 = "
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i5 = "
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i6 = "
-    PushGlobalPage
-    Push 6
-    Ref 1
+    PushGlobal 6
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i7 = "
-    PushGlobalPage
-    Push 7
-    Ref 1
+    PushGlobal 7
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i8 = "
-    PushGlobalPage
-    Push 8
-    Ref 1
+    PushGlobal 8
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i9 = "
-    PushGlobalPage
-    Push 9
-    Ref 1
+    PushGlobal 9
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i10 = "
-    PushGlobalPage
-    Push 10
-    Ref 1
+    PushGlobal 10
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i11 = "
-    PushGlobalPage
-    Push 11
-    Ref 1
+    PushGlobal 11
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetNumeralValue(20, 3, 1) = "
     Push 20
     Push 3
@@ -734,24 +592,21 @@ body:
     CallHll PartsEngine, PartsView_SetNumeralValue, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsHeight(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, GetPartsHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetNumeralValue(20, -1234, 1) = "
     Push 20
     Push -1234
@@ -759,16 +614,14 @@ body:
     CallHll PartsEngine, PartsView_SetNumeralValue, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetNumeralCommaDisplay(20, true, 1) = "
     Push 20
     Push 1
@@ -776,32 +629,28 @@ body:
     CallHll PartsEngine, PartsView_SetNumeralCommaDisplay, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsNumeralCommaDisplay(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_IsNumeralCommaDisplay, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsWidth(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, GetPartsWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetNumeralValue(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetNumeralValue, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetNumeralFont(20, 256, 16, 300, 20, 30, f:0.5, 1, 2, -3, f:1.0, 1)
     Push 20
     Push 256
@@ -822,8 +671,7 @@ body:
     CallHll PartsEngine, PartsView_GetNumeralDisplayType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_GetNumeralFont(20, i0, i1, i2, i3, i4, f0, i5, i6, i7, f1, 1)
     Push 20
     PushGlobalPage
@@ -849,98 +697,65 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetNumeralFont, 0
     NewString "PartsView_GetNumeralFont(20, i0, i1, i2, i3, i4, f0, i5, i6, i7, f1, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i4 = "
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  f0 = "
-    PushGlobalPage
-    Push 12
-    Ref 1
+    PushGlobal 12
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i5 = "
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i6 = "
-    PushGlobalPage
-    Push 6
-    Ref 1
+    PushGlobal 6
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i7 = "
-    PushGlobalPage
-    Push 7
-    Ref 1
+    PushGlobal 7
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  f1 = "
-    PushGlobalPage
-    Push 13
-    Ref 1
+    PushGlobal 13
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetNumeralCGName(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetNumeralCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- the display type: 3 and -1 are ignored"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetNumeralDisplayType(20, 3, 1)
     Push 20
     Push 3
@@ -952,8 +767,7 @@ body:
     CallHll PartsEngine, PartsView_GetNumeralDisplayType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetNumeralDisplayType(20, -1, 1)
     Push 20
     Push -1
@@ -965,8 +779,7 @@ body:
     CallHll PartsEngine, PartsView_GetNumeralDisplayType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetNumeralDisplayType(20, 1, 1)
     Push 20
     Push 1
@@ -978,11 +791,9 @@ body:
     CallHll PartsEngine, PartsView_GetNumeralDisplayType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- spacing, digit count, full width, zero padding, surface area"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetNumeralCharSpace(20, 2, 1) = "
     Push 20
     Push 2
@@ -990,16 +801,14 @@ body:
     CallHll PartsEngine, PartsView_SetNumeralCharSpace, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetNumeralCharSpace(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetNumeralCharSpace, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetNumeralDigitCount(20, 7, 1) = "
     Push 20
     Push 7
@@ -1007,16 +816,14 @@ body:
     CallHll PartsEngine, PartsView_SetNumeralDigitCount, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetNumeralDigitCount(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetNumeralDigitCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetNumeralDigitCount(20, -5, 1) = "
     Push 20
     Push -5
@@ -1024,16 +831,14 @@ body:
     CallHll PartsEngine, PartsView_SetNumeralDigitCount, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetNumeralDigitCount(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetNumeralDigitCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetNumeralFullWidth(20, true, 1)
     Push 20
     Push 1
@@ -1045,8 +850,7 @@ body:
     CallHll PartsEngine, PartsView_IsNumeralFullWidth, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetNumeralZeroPadding(20, false, 1)
     Push 20
     Push 0
@@ -1058,8 +862,7 @@ body:
     CallHll PartsEngine, PartsView_IsNumeralZeroPadding, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetNumeralSurfaceArea(20, -2, 0, 30, 16, 1) = "
     Push 20
     Push -2
@@ -1070,8 +873,7 @@ body:
     CallHll PartsEngine, PartsView_SetNumeralSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_GetNumeralSurfaceArea(20, i0, i1, i2, i3, 1)
     Push 20
     PushGlobalPage
@@ -1085,43 +887,29 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetNumeralSurfaceArea, 0
     NewString "PartsView_GetNumeralSurfaceArea(20, i0, i1, i2, i3, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- numerals of part 0 and of a slot that does not exist"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetNumeralValue(0, 5, 1) = "
     Push 0
     Push 5
@@ -1129,16 +917,14 @@ body:
     CallHll PartsEngine, PartsView_SetNumeralValue, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetNumeralValue(0, 1) = "
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_GetNumeralValue, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetNumeralValue(20, 5, 4) = "
     Push 20
     Push 5
@@ -1146,16 +932,14 @@ body:
     CallHll PartsEngine, PartsView_SetNumeralValue, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetNumeralValue(20, 1) = "
     Push 20
     Push 1
     CallHll PartsEngine, PartsView_GetNumeralValue, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -1,6 +1,7 @@
 ;; The parts view's text functions end to end: each line traced is "call = result" (references
 ;; after it); text.golden holds the expected output. The text is drawn with font 256 of the glyph
 ;; pack codeFont.fnl (fnlpack demo), so no layout depends on installed fonts.
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 .global int i0
 .global int i1
@@ -24,8 +25,7 @@
     FunctionStart main
 body:
     NewString "-- appending, replacing, the first line"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetTextFontType(10, 256, 1) = "
     Push 10
     Push 256
@@ -33,8 +33,7 @@ body:
     CallHll PartsEngine, PartsView_SetTextFontType, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_AddText(10, \"A\", 1) = "
     Push 10
     NewString "A"
@@ -42,8 +41,7 @@ body:
     CallHll PartsEngine, PartsView_AddText, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_AddText(10, \"B\", 1) = "
     Push 10
     NewString "B"
@@ -51,23 +49,20 @@ body:
     CallHll PartsEngine, PartsView_AddText, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetText(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetText, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsKind(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetText(10, \"A\\nAA\\nAAA\", 1) = "
     Push 10
     NewString "A\nAA\nAAA"
@@ -75,64 +70,55 @@ body:
     CallHll PartsEngine, PartsView_SetText, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_DeleteFirstTextLine(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_DeleteFirstTextLine, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetText(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetText, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_DeleteFirstTextLine(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_DeleteFirstTextLine, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_DeleteFirstTextLine(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_DeleteFirstTextLine, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetText(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetText, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_DeleteFirstTextLine(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_DeleteFirstTextLine, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetText(10, 1) = "
     Push 10
     Push 1
     CallHll PartsEngine, PartsView_GetText, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- the typewriter: 50 ms a character, each fading in over 200 ms: the fourth is whole after 350 ms"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetTextFontType(11, 256, 1) = "
     Push 11
     Push 256
@@ -140,8 +126,7 @@ body:
     CallHll PartsEngine, PartsView_SetTextFontType, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetTextCharTime(11, 50, 1)
     Push 11
     Push 50
@@ -153,8 +138,7 @@ body:
     CallHll PartsEngine, PartsView_GetTextCharTime, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetText(11, \"AAAA\", 1) = "
     Push 11
     NewString "AAAA"
@@ -162,16 +146,14 @@ body:
     CallHll PartsEngine, PartsView_SetText, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsTextShownCompletely(11, 1) = "
     Push 11
     Push 1
     CallHll PartsEngine, PartsView_IsTextShownCompletely, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; UpdateParts(100, 100, true, f:1.0, f:1.0)
     Push 100
     Push 100
@@ -185,11 +167,9 @@ body:
     CallHll PartsEngine, PartsView_IsTextShownCompletely, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- the same text again lays nothing out and does not restart the typewriter"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetText(11, \"AAAA\", 1) = "
     Push 11
     NewString "AAAA"
@@ -197,8 +177,7 @@ body:
     CallHll PartsEngine, PartsView_SetText, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; UpdateParts(300, 300, true, f:1.0, f:1.0)
     Push 300
     Push 300
@@ -212,11 +191,9 @@ body:
     CallHll PartsEngine, PartsView_IsTextShownCompletely, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- a new text starts again; ShowAllText shows it at once"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetText(11, \"AAAAAA\", 1) = "
     Push 11
     NewString "AAAAAA"
@@ -224,16 +201,14 @@ body:
     CallHll PartsEngine, PartsView_SetText, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsTextShownCompletely(11, 1) = "
     Push 11
     Push 1
     CallHll PartsEngine, PartsView_IsTextShownCompletely, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_ShowAllText(11, 1)
     Push 11
     Push 1
@@ -244,11 +219,9 @@ body:
     CallHll PartsEngine, PartsView_IsTextShownCompletely, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- options: a byte for the position, line breaks, tags"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetTextPosition(12, 257, 1)
     Push 12
     Push 257
@@ -260,16 +233,14 @@ body:
     CallHll PartsEngine, PartsView_GetTextPosition, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetTextShowLineBreaks(12, 1) = "
     Push 12
     Push 1
     CallHll PartsEngine, PartsView_GetTextShowLineBreaks, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetTextShowLineBreaks(12, true, 1)
     Push 12
     Push 1
@@ -281,16 +252,14 @@ body:
     CallHll PartsEngine, PartsView_GetTextShowLineBreaks, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetTextTagEnabled(12, 1) = "
     Push 12
     Push 1
     CallHll PartsEngine, PartsView_GetTextTagEnabled, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetTextTagEnabled(12, true, 1)
     Push 12
     Push 1
@@ -302,8 +271,7 @@ body:
     CallHll PartsEngine, PartsView_GetTextTagEnabled, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetTextTagEnabled(12, false, 1)
     Push 12
     Push 0
@@ -315,11 +283,9 @@ body:
     CallHll PartsEngine, PartsView_GetTextTagEnabled, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- the text property: colours clamped, both alphas 255"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetTextProperty(13, 256, 20, 300, -20, 10, f:1.5, 1, 2, 3, f:0.5, 1) = "
     Push 13
     Push 256
@@ -336,8 +302,7 @@ body:
     CallHll PartsEngine, PartsView_SetTextProperty, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_GetTextProperty(13, i0, i1, i2, i3, i4, f0, i5, i6, i7, f1, 1)
     Push 13
     PushGlobalPage
@@ -363,88 +328,57 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetTextProperty, 0
     NewString "PartsView_GetTextProperty(13, i0, i1, i2, i3, i4, f0, i5, i6, i7, f1, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i4 = "
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  f0 = "
-    PushGlobalPage
-    Push 12
-    Ref 1
+    PushGlobal 12
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i5 = "
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i6 = "
-    PushGlobalPage
-    Push 6
-    Ref 1
+    PushGlobal 6
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i7 = "
-    PushGlobalPage
-    Push 7
-    Ref 1
+    PushGlobal 7
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  f1 = "
-    PushGlobalPage
-    Push 13
-    Ref 1
+    PushGlobal 13
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetTextFontSize(13, 40, 1) = "
     Push 13
     Push 40
@@ -452,8 +386,7 @@ body:
     CallHll PartsEngine, PartsView_SetTextFontSize, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetTextFontColour(13, 1, 2, 300, 1) = "
     Push 13
     Push 1
@@ -463,8 +396,7 @@ body:
     CallHll PartsEngine, PartsView_SetTextFontColour, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetTextBoldWeight(13, f:2.0, 1) = "
     Push 13
     Push f:2.0
@@ -472,8 +404,7 @@ body:
     CallHll PartsEngine, PartsView_SetTextBoldWeight, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetTextEdgeColour(13, -1, 128, 256, 1) = "
     Push 13
     Push -1
@@ -483,8 +414,7 @@ body:
     CallHll PartsEngine, PartsView_SetTextEdgeColour, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetTextEdgeWeight(13, f:3.0, 1) = "
     Push 13
     Push f:3.0
@@ -492,8 +422,7 @@ body:
     CallHll PartsEngine, PartsView_SetTextEdgeWeight, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_GetTextProperty(13, i0, i1, i2, i3, i4, f0, i5, i6, i7, f1, 1)
     Push 13
     PushGlobalPage
@@ -519,88 +448,57 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetTextProperty, 0
     NewString "PartsView_GetTextProperty(13, i0, i1, i2, i3, i4, f0, i5, i6, i7, f1, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i4 = "
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  f0 = "
-    PushGlobalPage
-    Push 12
-    Ref 1
+    PushGlobal 12
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i5 = "
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i6 = "
-    PushGlobalPage
-    Push 6
-    Ref 1
+    PushGlobal 6
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i7 = "
-    PushGlobalPage
-    Push 7
-    Ref 1
+    PushGlobal 7
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  f1 = "
-    PushGlobalPage
-    Push 13
-    Ref 1
+    PushGlobal 13
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetTextCharSpace(13, 3, 1) = "
     Push 13
     Push 3
@@ -608,8 +506,7 @@ body:
     CallHll PartsEngine, PartsView_SetTextCharSpace, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetTextLineSpace(13, -2, 1) = "
     Push 13
     Push -2
@@ -617,27 +514,23 @@ body:
     CallHll PartsEngine, PartsView_SetTextLineSpace, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetTextCharSpace(13, 1) = "
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetTextCharSpace, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetTextLineSpace(13, 1) = "
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetTextLineSpace, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- the ruby decoration"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetTextRubyProperty(13, 256, 10, 9, 8, 7, f:0.0, 400, 5, 4, f:1.0, 1)
     Push 13
     Push 256
@@ -677,88 +570,57 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetTextRubyProperty, 0
     NewString "PartsView_GetTextRubyProperty(13, i0, i1, i2, i3, i4, f0, i5, i6, i7, f1, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i4 = "
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  f0 = "
-    PushGlobalPage
-    Push 12
-    Ref 1
+    PushGlobal 12
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i5 = "
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i6 = "
-    PushGlobalPage
-    Push 6
-    Ref 1
+    PushGlobal 6
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i7 = "
-    PushGlobalPage
-    Push 7
-    Ref 1
+    PushGlobal 7
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  f1 = "
-    PushGlobalPage
-    Push 13
-    Ref 1
+    PushGlobal 13
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetTextRubyCharSpace(13, 4, 1)
     Push 13
     Push 4
@@ -770,11 +632,9 @@ body:
     CallHll PartsEngine, PartsView_GetTextRubyCharSpace, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- the surface area: a negative value leaves it"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetTextSurfaceArea(13, 1, 2, 30, 40, 1) = "
     Push 13
     Push 1
@@ -785,8 +645,7 @@ body:
     CallHll PartsEngine, PartsView_SetTextSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_SetTextSurfaceArea(13, 5, -1, 6, 7, 1) = "
     Push 13
     Push 5
@@ -797,8 +656,7 @@ body:
     CallHll PartsEngine, PartsView_SetTextSurfaceArea, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_GetTextSurfaceArea(13, i0, i1, i2, i3, 1)
     Push 13
     PushGlobalPage
@@ -812,43 +670,29 @@ body:
     Push 1
     CallHll PartsEngine, PartsView_GetTextSurfaceArea, 0
     NewString "PartsView_GetTextSurfaceArea(13, i0, i1, i2, i3, 1)"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i0 = "
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i1 = "
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i2 = "
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "  i3 = "
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- highlights on a slot that does not exist, and part 0"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; PartsView_SetTextHighlight(13, 2, 3, 255, 0, 0, 5)
     Push 13
     Push 2
@@ -865,23 +709,20 @@ body:
     CallHll PartsEngine, PartsView_SetText, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_GetText(0, 1) = "
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_GetText, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "PartsView_IsTextShownCompletely(0, 1) = "
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_IsTextShownCompletely, 0
     ToString 47
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

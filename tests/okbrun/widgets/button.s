@@ -1,6 +1,7 @@
 ;; The button functions end to end: a fresh number becomes a button with the defaults, setters
 ;; read back (the text position keeps its low byte, colours are not clamped, the empty CG name),
 ;; and part numbers below 1 answer the defaults. Each result traced as "label=value".
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -14,43 +15,37 @@ body:
     CallHll PartsEngine, Button_IsEnabled, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-r="
     Push 20
     CallHll PartsEngine, Button_GetColourR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-b="
     Push 20
     CallHll PartsEngine, Button_GetColourB, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-position="
     Push 20
     CallHll PartsEngine, Button_GetTextPosition, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-cg="
     Push 20
     CallHll PartsEngine, Button_GetCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-kind="
     Push 20
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     Push 261
     CallHll PartsEngine, Button_SetTextPosition, 0
@@ -59,8 +54,7 @@ body:
     CallHll PartsEngine, Button_GetTextPosition, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     Push -1
     CallHll PartsEngine, Button_SetTextPosition, 0
@@ -69,8 +63,7 @@ body:
     CallHll PartsEngine, Button_GetTextPosition, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     Push 300
     Push -5
@@ -81,15 +74,13 @@ body:
     CallHll PartsEngine, Button_GetColourR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "colour-g="
     Push 20
     CallHll PartsEngine, Button_GetColourG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     Push 0
     CallHll PartsEngine, Button_SetEnabled, 0
@@ -98,8 +89,7 @@ body:
     CallHll PartsEngine, Button_IsEnabled, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     NewString "face"
     CallHll PartsEngine, Button_SetCGName, 0
@@ -107,8 +97,7 @@ body:
     Push 20
     CallHll PartsEngine, Button_GetCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     NewString ""
     CallHll PartsEngine, Button_SetCGName, 0
@@ -116,8 +105,7 @@ body:
     Push 20
     CallHll PartsEngine, Button_GetCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     NewString "anim"
     CallHll PartsEngine, Button_SetFlatName, 0
@@ -125,8 +113,7 @@ body:
     Push 20
     CallHll PartsEngine, Button_GetFlatName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     NewString "OK"
     CallHll PartsEngine, Button_SetText, 0
@@ -134,8 +121,7 @@ body:
     Push 20
     CallHll PartsEngine, Button_GetText, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     Push -3
     CallHll PartsEngine, Button_SetCharSpace, 0
@@ -144,8 +130,7 @@ body:
     CallHll PartsEngine, Button_GetCharSpace, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     Push 9
     CallHll PartsEngine, Button_SetLineSpace, 0
@@ -154,8 +139,7 @@ body:
     CallHll PartsEngine, Button_GetLineSpace, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     Push 256
     Push 20
@@ -181,28 +165,24 @@ body:
     CallHll PartsEngine, Button_IsEnabled, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "part-minus-3-r="
     Push -3
     CallHll PartsEngine, Button_GetColourR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "part-0-text="
     Push 0
     CallHll PartsEngine, Button_GetText, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "part-0-exists="
     Push 0
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 16
     Push 16
     Push 0
@@ -210,8 +190,7 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "done"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

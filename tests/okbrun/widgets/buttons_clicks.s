@@ -4,6 +4,7 @@
 ;; turn; every message of every frame is traced as "msg=part:type" (a MouseClick, type 4, for 10
 ;; and 11, none for 12). The hovered and the mid-press frames of 10 and 11 are saved (hover10.bmp,
 ;; press10.bmp, hover11.bmp, press11.bmp), and the capture holds the one click sound of part 10.
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -57,8 +58,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallHll PartsEngine, ClearMessages, 0
     NewString "hover 10"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -80,8 +80,7 @@ loop1:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop1
 end1:
@@ -97,8 +96,7 @@ end1:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "press 10"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -120,8 +118,7 @@ loop2:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop2
 end2:
@@ -137,8 +134,7 @@ end2:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "release 10"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -160,14 +156,12 @@ loop3:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop3
 end3:
     NewString "hover 11"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -189,8 +183,7 @@ loop4:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop4
 end4:
@@ -206,8 +199,7 @@ end4:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "press 11"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -229,8 +221,7 @@ loop5:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop5
 end5:
@@ -246,8 +237,7 @@ end5:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "release 11"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -269,14 +259,12 @@ loop6:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop6
 end6:
     NewString "hover 12"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -298,14 +286,12 @@ loop7:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop7
 end7:
     NewString "press 12"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -327,14 +313,12 @@ loop8:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop8
 end8:
     NewString "release 12"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -356,8 +340,7 @@ loop9:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop9
 end9:
@@ -369,8 +352,7 @@ end9:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "done"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -3,6 +3,7 @@
 ;; cannot be checked, and once enabled one check sends one ChangedFlg message; the text position
 ;; keeps its low byte; a button function on a check box makes a fresh button and back; part
 ;; numbers below 1 answer the defaults. Each result traced as "label=value".
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -17,51 +18,44 @@ body:
     CallHll PartsEngine, CheckBox_GetWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-height="
     Push 20
     CallHll PartsEngine, CheckBox_GetHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-enabled="
     Push 20
     CallHll PartsEngine, CheckBox_IsEnabled, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-checked="
     Push 20
     CallHll PartsEngine, CheckBox_IsChecked, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-r="
     Push 20
     CallHll PartsEngine, CheckBox_GetColourG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-position="
     Push 20
     CallHll PartsEngine, CheckBox_GetTextPosition, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-kind="
     Push 20
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     NewString "box"
     CallHll PartsEngine, CheckBox_SetOverrideCGName, 0
@@ -70,8 +64,7 @@ body:
     CallHll PartsEngine, CheckBox_GetWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     NewString ""
     CallHll PartsEngine, CheckBox_SetOverrideCGName, 0
@@ -83,21 +76,18 @@ body:
     CallHll PartsEngine, CheckBox_GetWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "cg-height="
     Push 20
     CallHll PartsEngine, CheckBox_GetHeight, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "cg-name="
     Push 20
     CallHll PartsEngine, CheckBox_GetCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 20
     NewString "other"
     CallHll PartsEngine, CheckBox_SetOverrideCGName, 0
@@ -106,8 +96,7 @@ body:
     CallHll PartsEngine, CheckBox_GetWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 21
     Push 0
     CallHll PartsEngine, CheckBox_SetEnabled, 0
@@ -119,14 +108,12 @@ body:
     CallHll PartsEngine, CheckBox_IsChecked, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "disabled-messages="
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 21
     Push 1
     CallHll PartsEngine, CheckBox_SetEnabled, 0
@@ -141,8 +128,7 @@ body:
     CallHll PartsEngine, CheckBox_IsChecked, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "checked-msg="
     CallHll PartsEngine, GetMessageParts, 0
     ToString 10
@@ -158,8 +144,7 @@ body:
     CallHll PartsEngine, GetMessageArgBool, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     NewString "checked-msg="
     CallHll PartsEngine, GetMessageParts, 0
@@ -176,8 +161,7 @@ body:
     CallHll PartsEngine, GetMessageArgBool, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Push 21
     Push 260
@@ -187,8 +171,7 @@ body:
     CallHll PartsEngine, CheckBox_GetTextPosition, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 21
     Push 300
     Push -5
@@ -199,15 +182,13 @@ body:
     CallHll PartsEngine, CheckBox_GetColourR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "colour-g="
     Push 21
     CallHll PartsEngine, CheckBox_GetColourG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 21
     NewString "hi"
     CallHll PartsEngine, CheckBox_SetText, 0
@@ -215,8 +196,7 @@ body:
     Push 21
     CallHll PartsEngine, CheckBox_GetText, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 21
     NewString "oc"
     CallHll PartsEngine, CheckBox_SetOverrideCheckCGName, 0
@@ -224,8 +204,7 @@ body:
     Push 21
     CallHll PartsEngine, CheckBox_GetOverrideCheckCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 21
     NewString "fl"
     CallHll PartsEngine, CheckBox_SetFlatName, 0
@@ -233,8 +212,7 @@ body:
     Push 21
     CallHll PartsEngine, CheckBox_GetFlatName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 21
     NewString "of"
     CallHll PartsEngine, CheckBox_SetOverrideFlatName, 0
@@ -242,8 +220,7 @@ body:
     Push 21
     CallHll PartsEngine, CheckBox_GetOverrideFlatName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 21
     NewString "ocf"
     CallHll PartsEngine, CheckBox_SetOverrideCheckFlatName, 0
@@ -251,8 +228,7 @@ body:
     Push 21
     CallHll PartsEngine, CheckBox_GetOverrideCheckFlatName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 21
     Push 1
     CallHll PartsEngine, CheckBox_SetButtonMode, 0
@@ -261,8 +237,7 @@ body:
     CallHll PartsEngine, CheckBox_IsButtonMode, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 21
     Push -3
     CallHll PartsEngine, CheckBox_SetCharSpace, 0
@@ -271,8 +246,7 @@ body:
     CallHll PartsEngine, CheckBox_GetCharSpace, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 21
     Push 9
     CallHll PartsEngine, CheckBox_SetLineSpace, 0
@@ -281,8 +255,7 @@ body:
     CallHll PartsEngine, CheckBox_GetLineSpace, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 21
     Push 40
     Push 12
@@ -292,58 +265,50 @@ body:
     CallHll PartsEngine, CheckBox_GetWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "as-button-r="
     Push 21
     CallHll PartsEngine, Button_GetColourR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "as-button-kind="
     Push 21
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "back-checked="
     Push 21
     CallHll PartsEngine, CheckBox_IsChecked, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "back-kind="
     Push 21
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "part-0-width="
     Push 0
     CallHll PartsEngine, CheckBox_GetWidth, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "part-minus-2-enabled="
     Push -2
     CallHll PartsEngine, CheckBox_IsEnabled, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "part-0-text="
     Push 0
     CallHll PartsEngine, CheckBox_GetText, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 1
     CallHll PartsEngine, CheckBox_SetChecked, 0
@@ -352,8 +317,7 @@ body:
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 16
     Push 16
     Push 1
@@ -361,8 +325,7 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "done"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

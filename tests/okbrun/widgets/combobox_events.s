@@ -5,6 +5,7 @@
 ;; The Selected messages of each frame traced as "msg=part:type:index", then the frame's label and
 ;; whether the list is open; the selection and text at the end. The frame after the second down
 ;; key is saved as open.bmp, the last one as closed.bmp.
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -27,8 +28,7 @@ traceint:
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Return
     FunctionEnd TraceInt
 
@@ -46,8 +46,7 @@ tracestr:
     Ref 1
     PageCopy
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Return
     FunctionEnd TraceStr
 
@@ -82,8 +81,7 @@ messages_next:
     CallHll PartsEngine, GetMessageArgInt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 messages_pop:
     CallHll PartsEngine, PopMessage, 0
     Jump messages_next
@@ -134,8 +132,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "moved-onto-box"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "open="
     Push 10
     CallHll PartsEngine, ComboBox_IsListOpen, 0
@@ -150,8 +147,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "pressed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "open="
     Push 10
     CallHll PartsEngine, ComboBox_IsListOpen, 0
@@ -166,8 +162,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "clicked"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "open="
     Push 10
     CallHll PartsEngine, ComboBox_IsListOpen, 0
@@ -182,8 +177,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "down-1"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "open="
     Push 10
     CallHll PartsEngine, ComboBox_IsListOpen, 0
@@ -198,8 +192,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "up-1"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "open="
     Push 10
     CallHll PartsEngine, ComboBox_IsListOpen, 0
@@ -225,8 +218,7 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "down-2"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "open="
     Push 10
     CallHll PartsEngine, ComboBox_IsListOpen, 0
@@ -241,8 +233,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "up-2"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "open="
     Push 10
     CallHll PartsEngine, ComboBox_IsListOpen, 0
@@ -257,8 +248,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "enter"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "open="
     Push 10
     CallHll PartsEngine, ComboBox_IsListOpen, 0
@@ -284,8 +274,7 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "enter-up"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "open="
     Push 10
     CallHll PartsEngine, ComboBox_IsListOpen, 0
@@ -299,8 +288,7 @@ body:
     CallHll PartsEngine, ComboBox_GetText, 0
     CallFunc TraceStr
     NewString "done"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -6,6 +6,7 @@
 ;; 600 ms ("pause") before the edge click and before the fold keeps earlier clicks from pairing
 ;; with the next one. Before all that: the size rules of the form functions on part 11, and
 ;; part 12 closed with the close cancelled before the second update (one Closing, still shown).
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -28,8 +29,7 @@ traceint:
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Return
     FunctionEnd TraceInt
 
@@ -55,8 +55,7 @@ messages_next:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 messages_pop:
     CallHll PartsEngine, PopMessage, 0
     Jump messages_next
@@ -150,8 +149,7 @@ step:
     CallHll PartsEngine, IsPartsShow, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Return
     FunctionEnd Step
 
@@ -381,8 +379,7 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "pause"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "edge-click-down"
     CallFunc Step
     NewString "edge-clicked"
@@ -403,8 +400,7 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "pause"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "on-title"
     CallFunc Step
     NewString "fold-down-1"
@@ -434,8 +430,7 @@ body:
     NewString "after-3"
     CallFunc Step
     NewString "done"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

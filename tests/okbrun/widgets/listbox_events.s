@@ -3,6 +3,7 @@
 ;; row selects item 9. The Selected messages of each frame traced as "msg=part:type:index", then
 ;; the frame's label; the scroll position, selection and cursor after the last frame. The last
 ;; frame is saved as listbox.bmp (rows in the default font, size 12).
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -25,8 +26,7 @@ traceint:
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Return
     FunctionEnd TraceInt
 
@@ -44,8 +44,7 @@ tracestr:
     Ref 1
     PageCopy
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Return
     FunctionEnd TraceStr
 
@@ -80,8 +79,7 @@ messages_next:
     CallHll PartsEngine, GetMessageArgInt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 messages_pop:
     CallHll PartsEngine, PopMessage, 0
     Jump messages_next
@@ -186,8 +184,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "moved-onto-list"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -198,8 +195,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "wheel"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -210,8 +206,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "pressed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -222,8 +217,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "released"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -245,8 +239,7 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "after"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "scroll="
     Push 10
     CallHll PartsEngine, ListBox_GetScrollPosition, 0
@@ -264,8 +257,7 @@ body:
     CallHll PartsEngine, ListBox_GetCursorItemText, 0
     CallFunc TraceStr
     NewString "done"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

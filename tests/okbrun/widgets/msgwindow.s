@@ -3,6 +3,7 @@
 ;; the flat check frame, and the getters with references (an argument that is not a reference is
 ;; skipped, the others written). The script defines the two message callbacks itself and has
 ;; ten messages. Each result traced as "label=value".
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .message "m0"
@@ -86,50 +87,43 @@ body:
     CallHll PartsEngine, MessageWindow_GetInactiveMulColourR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-speed="
     Push 10
     CallHll PartsEngine, MessageWindow_GetCharSpeed, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-position="
     Push 10
     CallHll PartsEngine, MessageWindow_GetTextPosition, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-text="
     Push 10
     CallHll PartsEngine, MessageWindow_GetText, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-mark-shown="
     Push 10
     CallHll PartsEngine, MessageWindow_IsKeyWaitMarkShown, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-past-check="
     Push 10
     CallHll PartsEngine, MessageWindow_IsFlatPastCheckFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-kind="
     Push 10
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     PushLocalPage
     Push 0
@@ -158,67 +152,58 @@ body:
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-font-r="
     PushLocalPage
     Push 2
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-font-b="
     PushLocalPage
     Push 5
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "fresh-edge-b="
     PushLocalPage
     Push 6
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "part-0-past-check="
     Push 0
     CallHll PartsEngine, MessageWindow_IsFlatPastCheckFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "part-0-speed="
     Push 0
     CallHll PartsEngine, MessageWindow_GetCharSpeed, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "part-minus-2-inactive-r="
     Push -2
     CallHll PartsEngine, MessageWindow_GetInactiveMulColourR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "part-0-start="
     Push 0
     CallHll PartsEngine, MessageWindow_StartFlat, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "part-0-complete="
     Push 0
     CallHll PartsEngine, MessageWindow_IsTextShownCompletely, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     NewString "x"
     Push 3
@@ -230,15 +215,13 @@ body:
     Push 0
     CallHll PartsEngine, MessageWindow_GetText, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "part-0-exists="
     Push 0
     CallHll PartsEngine, ExistsParts, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "abcd"
     Push 1
@@ -251,8 +234,7 @@ body:
     CallHll PartsEngine, MessageWindow_IsTextShownCompletely, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     Push 0
     Push 1
@@ -264,8 +246,7 @@ body:
     CallHll PartsEngine, MessageWindow_IsTextShownCompletely, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     CallHll PartsEngine, MessageWindow_ShowAllText, 0
     NewString "complete-show-all="
@@ -273,8 +254,7 @@ body:
     CallHll PartsEngine, MessageWindow_IsTextShownCompletely, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "abcd"
     Push 1
@@ -287,8 +267,7 @@ body:
     CallHll PartsEngine, MessageWindow_IsTextShownCompletely, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "efgh"
     Push 2
@@ -301,14 +280,12 @@ body:
     CallHll PartsEngine, MessageWindow_IsTextShownCompletely, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "text="
     Push 10
     CallHll PartsEngine, MessageWindow_GetText, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     CallHll PartsEngine, MessageWindow_ShowAllText, 0
     NewString "complete-show-all-new="
@@ -316,8 +293,7 @@ body:
     CallHll PartsEngine, MessageWindow_IsTextShownCompletely, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 3
     CallHll PartsEngine, MessageWindow_SetFlatCheckFrame, 0
@@ -326,36 +302,31 @@ body:
     CallHll PartsEngine, MessageWindow_GetFlatCheckFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "past-check-3="
     Push 10
     CallHll PartsEngine, MessageWindow_IsFlatPastCheckFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "complete-after-check="
     Push 10
     CallHll PartsEngine, MessageWindow_IsTextShownCompletely, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "seek-without-flat="
     Push 10
     CallHll PartsEngine, MessageWindow_SeekFlatToEnd, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "start-flat="
     Push 10
     CallHll PartsEngine, MessageWindow_StartFlat, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 2
     Push 5
@@ -372,16 +343,14 @@ body:
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "line-space="
     PushLocalPage
     Push 6
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 1
     Push 2
@@ -424,32 +393,28 @@ body:
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "area-y="
     PushLocalPage
     Push 1
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "area-w="
     PushLocalPage
     Push 2
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "area-h="
     PushLocalPage
     Push 3
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "mark"
     Push 3
@@ -473,24 +438,21 @@ body:
     Ref 1
     PageCopy
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "mark-start="
     PushLocalPage
     Push 5
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "mark-count="
     PushLocalPage
     Push 6
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "markflat"
     CallHll PartsEngine, MessageWindow_SetKeyWaitMarkFlatName, 0
@@ -498,8 +460,7 @@ body:
     Push 10
     CallHll PartsEngine, MessageWindow_GetKeyWaitMarkFlatName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 5
     Push 6
@@ -510,15 +471,13 @@ body:
     CallHll PartsEngine, MessageWindow_GetKeyWaitMarkX, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "mark-z="
     Push 10
     CallHll PartsEngine, MessageWindow_GetKeyWaitMarkZ, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 1
     CallHll PartsEngine, MessageWindow_SetKeyWaitMarkShown, 0
@@ -527,8 +486,7 @@ body:
     CallHll PartsEngine, MessageWindow_IsKeyWaitMarkShown, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 300
     Push -5
@@ -539,22 +497,19 @@ body:
     CallHll PartsEngine, MessageWindow_GetInactiveMulColourR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "inactive-g="
     Push 10
     CallHll PartsEngine, MessageWindow_GetInactiveMulColourG, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "inactive-b="
     Push 10
     CallHll PartsEngine, MessageWindow_GetInactiveMulColourB, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "window"
     CallHll PartsEngine, MessageWindow_SetCGName, 0
@@ -562,8 +517,7 @@ body:
     Push 10
     CallHll PartsEngine, MessageWindow_GetCGName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     NewString "anim"
     CallHll PartsEngine, MessageWindow_SetFlatName, 0
@@ -571,8 +525,7 @@ body:
     Push 10
     CallHll PartsEngine, MessageWindow_GetFlatName, 0
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 261
     CallHll PartsEngine, MessageWindow_SetTextPosition, 0
@@ -581,8 +534,7 @@ body:
     CallHll PartsEngine, MessageWindow_GetTextPosition, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 40
     CallHll PartsEngine, MessageWindow_SetCharSpeed, 0
@@ -591,8 +543,7 @@ body:
     CallHll PartsEngine, MessageWindow_GetCharSpeed, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 10
     Push 256
     Push 24
@@ -633,59 +584,51 @@ body:
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "font-size="
     PushLocalPage
     Push 1
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "font-r="
     PushLocalPage
     Push 2
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "font-g="
     PushLocalPage
     Push 3
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "font-b="
     PushLocalPage
     Push 5
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "edge-b="
     PushLocalPage
     Push 6
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "edge-weight="
     PushLocalPage
     Push 7
     Ref 1
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "done"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -2,6 +2,7 @@
 ;; first line's text, Enter (a line feed there), Up, Down and one wheel notch towards the user.
 ;; The output against its golden (one Changed), the text checked whole, and the frame with both
 ;; scroll bars against its SHA-256 (font type 256: the glyph pack of fnlpack demo).
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -23,8 +24,7 @@ traceint:
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Return
     FunctionEnd TraceInt
 
@@ -42,8 +42,7 @@ tracestr:
     Ref 1
     PageCopy
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Return
     FunctionEnd TraceStr
 
@@ -72,8 +71,7 @@ messages_next:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 messages_pop:
     CallHll PartsEngine, PopMessage, 0
     Jump messages_next
@@ -124,8 +122,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "move"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -135,8 +132,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "pressed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -146,8 +142,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "clicked"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -157,8 +152,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "enter-down"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -168,8 +162,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "enter-up"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -179,8 +172,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "up-down"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -190,8 +182,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "up-up"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -201,8 +192,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "down-down"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -212,8 +202,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "down-up"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -223,8 +212,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "wheel"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -234,8 +222,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "settled-1"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -245,8 +232,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "settled-2"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "text-lines="
     Push 10
     CallHll PartsEngine, MultiTextBox_GetText, 0
@@ -265,8 +251,7 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "done"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -3,6 +3,7 @@
 ;; the list give 0; checking one box unchecks the others; Clear empties the list and keeps the
 ;; boxes with their states; removing a part of another kind makes it a check box; part numbers
 ;; below 1 answer the defaults. Each result traced as "label=value".
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -37,16 +38,14 @@ body:
     CallHll PartsEngine, RadioBox_GetCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "button-kind="
     Push 8
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 30
     Push 5
     CallHll PartsEngine, RadioBox_AddCheckBox, 0
@@ -64,64 +63,56 @@ body:
     CallHll PartsEngine, RadioBox_GetCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "at-1="
     Push 30
     Push -1
     CallHll PartsEngine, RadioBox_GetCheckBoxAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "at0="
     Push 30
     Push 0
     CallHll PartsEngine, RadioBox_GetCheckBoxAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "at1="
     Push 30
     Push 1
     CallHll PartsEngine, RadioBox_GetCheckBoxAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "at2="
     Push 30
     Push 2
     CallHll PartsEngine, RadioBox_GetCheckBoxAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "at3="
     Push 30
     Push 3
     CallHll PartsEngine, RadioBox_GetCheckBoxAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "contains-6="
     Push 30
     Push 6
     CallHll PartsEngine, RadioBox_Contains, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "contains-8="
     Push 30
     Push 8
     CallHll PartsEngine, RadioBox_Contains, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 6
     Push 1
     CallHll PartsEngine, CheckBox_SetChecked, 0
@@ -133,15 +124,13 @@ body:
     CallHll PartsEngine, CheckBox_IsChecked, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "checked-7="
     Push 7
     CallHll PartsEngine, CheckBox_IsChecked, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 7
     Push 0
     CallHll PartsEngine, CheckBox_SetChecked, 0
@@ -150,8 +139,7 @@ body:
     CallHll PartsEngine, CheckBox_IsChecked, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 6
     CallHll PartsEngine, Button_IsEnabled, 0
     Pop
@@ -164,15 +152,13 @@ body:
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "removed-count="
     Push 30
     CallHll PartsEngine, RadioBox_GetCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 30
     CallHll PartsEngine, RadioBox_Clear, 0
     NewString "cleared-count="
@@ -180,15 +166,13 @@ body:
     CallHll PartsEngine, RadioBox_GetCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "cleared-kept-7="
     Push 7
     CallHll PartsEngine, CheckBox_IsChecked, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 5
     Push 1
     CallHll PartsEngine, CheckBox_SetChecked, 0
@@ -197,39 +181,34 @@ body:
     CallHll PartsEngine, CheckBox_IsChecked, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "radio-kind="
     Push 30
     Push 1
     CallHll PartsEngine, GetPartsKind, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "part-0-count="
     Push 0
     CallHll PartsEngine, RadioBox_GetCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "part-0-at="
     Push 0
     Push 0
     CallHll PartsEngine, RadioBox_GetCheckBoxAt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "part-0-contains="
     Push -1
     Push 5
     CallHll PartsEngine, RadioBox_Contains, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 16
     Push 16
     Push 1
@@ -237,8 +216,7 @@ body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     NewString "done"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

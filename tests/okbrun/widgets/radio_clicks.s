@@ -4,6 +4,7 @@
 ;; 23 true), unchecks the one checked before (23 false) and the radio box sends Changed (22) once;
 ;; the click on the checked box gives it false then true and no Changed. The last frame, saved as
 ;; radio.bmp, shows one check mark.
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -56,8 +57,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallHll PartsEngine, ClearMessages, 0
     NewString "click 1"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -85,8 +85,7 @@ loop1:
     CallHll PartsEngine, GetMessageArgBool, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop1
 end1:
@@ -117,14 +116,12 @@ loop2:
     CallHll PartsEngine, GetMessageArgBool, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop2
 end2:
     NewString "click 2"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -152,8 +149,7 @@ loop3:
     CallHll PartsEngine, GetMessageArgBool, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop3
 end3:
@@ -184,14 +180,12 @@ loop4:
     CallHll PartsEngine, GetMessageArgBool, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop4
 end4:
     NewString "click 3"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -219,8 +213,7 @@ loop5:
     CallHll PartsEngine, GetMessageArgBool, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop5
 end5:
@@ -251,14 +244,12 @@ loop6:
     CallHll PartsEngine, GetMessageArgBool, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop6
 end6:
     NewString "click 4"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -286,8 +277,7 @@ loop7:
     CallHll PartsEngine, GetMessageArgBool, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop7
 end7:
@@ -318,8 +308,7 @@ loop8:
     CallHll PartsEngine, GetMessageArgBool, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll PartsEngine, PopMessage, 0
     Jump loop8
 end8:
@@ -339,18 +328,15 @@ end8:
     CallHll PartsEngine, CheckBox_IsChecked, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "checked-7="
     Push 7
     CallHll PartsEngine, CheckBox_IsChecked, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "done"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

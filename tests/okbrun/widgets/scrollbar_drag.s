@@ -5,6 +5,7 @@
 ;; bar on the cursor. Part 30 follows the bar through its scroll link. The Scroll and Selected
 ;; messages of each frame traced as "msg=part:type:position", then the frame's label. The frames
 ;; after the release (drag.bmp) and after the track click (track.bmp) are saved with both bars.
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -27,8 +28,7 @@ traceint:
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Return
     FunctionEnd TraceInt
 
@@ -46,8 +46,7 @@ tracestr:
     Ref 1
     PageCopy
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Return
     FunctionEnd TraceStr
 
@@ -82,8 +81,7 @@ messages_next:
     CallHll PartsEngine, GetMessageArgInt, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 messages_pop:
     CallHll PartsEngine, PopMessage, 0
     Jump messages_next
@@ -129,8 +127,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "moved-onto-bar"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -141,8 +138,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "pressed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -153,8 +149,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "moved-1"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -165,8 +160,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "moved-2"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -177,8 +171,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "held"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -189,8 +182,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "moved-3"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -212,8 +204,7 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "released"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "position="
     Push 10
     CallHll PartsEngine, VScrollbar_GetScrollPosition, 0
@@ -228,8 +219,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "moved-onto-next"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -240,8 +230,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "next-pressed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -252,8 +241,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "next-released"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -264,8 +252,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "moved-onto-track"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -276,8 +263,7 @@ body:
     CallHll SuvoInputEngine, ResetWheel, 0
     CallFunc Messages
     NewString "track-pressed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -299,8 +285,7 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "track-released"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "final-position="
     Push 10
     CallHll PartsEngine, VScrollbar_GetScrollPosition, 0
@@ -313,8 +298,7 @@ body:
     FloatToInt
     CallFunc TraceInt
     NewString "done"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -3,6 +3,7 @@
 ;; where the Clipboard library reads it; the box with its selection and caret is saved as a frame
 ;; (font type 256: the glyph pack of fnlpack demo).
 ;; Messages traced as "msg=part:type" (22 Changed, 26 Fixed).
+.include "../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../tools/okbasm/include/system.s"
@@ -25,8 +26,7 @@ traceint:
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Return
     FunctionEnd TraceInt
 
@@ -44,8 +44,7 @@ tracestr:
     Ref 1
     PageCopy
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Return
     FunctionEnd TraceStr
 
@@ -74,8 +73,7 @@ messages_next:
     CallHll PartsEngine, GetMessageType, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 messages_pop:
     CallHll PartsEngine, PopMessage, 0
     Jump messages_next
@@ -121,8 +119,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "move"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -132,8 +129,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "pressed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -143,8 +139,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "clicked"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -154,8 +149,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "composing"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -165,8 +159,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "enter-down"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -176,8 +169,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "enter-up"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -187,8 +179,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "after-enter"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -198,8 +189,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "composition-ended"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -209,8 +199,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "typed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -220,8 +209,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "changed-frame"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "typed-text="
     Push 10
     CallHll PartsEngine, TextBox_GetText, 0
@@ -237,8 +225,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "enter-down"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -248,8 +235,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "enter-up"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -259,8 +245,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "after-enter"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -270,8 +255,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "ctrl-down"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -281,8 +265,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "a-down"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -292,8 +275,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "a-up"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -303,8 +285,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "c-down"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -314,8 +295,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "c-up"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallHll system, PumpWindowMessages, 0
     Push 16
     Push 16
@@ -325,8 +305,7 @@ body:
     CallHll PartsEngine, UpdateParts, 0
     CallFunc Messages
     NewString "settled"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "clipboard="
     CallHll Clipboard, GetClipboardText, 0
     NewString "あ亜"
@@ -344,8 +323,7 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "done"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

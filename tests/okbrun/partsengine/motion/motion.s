@@ -2,6 +2,7 @@
 ;; a blended frame, the last frame held, values limited, a motion that starts past frame 0, and
 ;; the calls that change nothing. Each line traced is "call = result"; motion.golden holds the
 ;; expected output.
+.include "../../../../tools/okbasm/include/macros.s"
 .main main
 
 .include "../../../../tools/okbasm/include/system.s"
@@ -11,22 +12,19 @@
     FunctionStart main
 body:
     NewString "-- fade: frames 0-2, alpha 255, 255, 0"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetMotionBeginFrame(fade) = "
     NewString "fade"
     CallHll PartsEngine, GetMotionBeginFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetMotionEndFrame(fade) = "
     NewString "fade"
     CallHll PartsEngine, GetMotionEndFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; ApplyPartsMotion(10, "fade", 50, 30)
     Push 10
     NewString "fade"
@@ -38,15 +36,13 @@ body:
     CallHll PartsEngine, GetPartsX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAlpha(10) = "
     Push 10
     CallHll PartsEngine, GetPartsAlpha, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; ApplyPartsMotion(10, "fade", 0, 30)
     Push 10
     NewString "fade"
@@ -58,8 +54,7 @@ body:
     CallHll PartsEngine, GetPartsAddColorR, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; ApplyPartsMotion(10, "fade", 100000, 30)
     Push 10
     NewString "fade"
@@ -71,32 +66,27 @@ body:
     CallHll PartsEngine, GetPartsX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAlpha(10) = "
     Push 10
     CallHll PartsEngine, GetPartsAlpha, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- late: frames 5-7, alpha 300 on the first"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetMotionBeginFrame(late) = "
     NewString "late"
     CallHll PartsEngine, GetMotionBeginFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetMotionEndFrame(late) = "
     NewString "late"
     CallHll PartsEngine, GetMotionEndFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; ApplyPartsMotion(11, "late", 0, 30)
     Push 11
     NewString "late"
@@ -108,32 +98,27 @@ body:
     CallHll PartsEngine, GetPartsY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsAlpha(11) = "
     Push 11
     CallHll PartsEngine, GetPartsAlpha, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsScaleX(11) = "
     Push 11
     CallHll PartsEngine, GetPartsScaleX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetPartsOriginMode(11) = "
     Push 11
     CallHll PartsEngine, GetPartsOriginMode, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "-- no rate and unknown names leave the part as it was"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetPartsPos(11, 4.0, 4.0)
     Push 11
     Push f:4.0
@@ -156,22 +141,19 @@ body:
     CallHll PartsEngine, GetPartsY, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetMotionBeginFrame(none) = "
     NewString "none"
     CallHll PartsEngine, GetMotionBeginFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "GetMotionEndFrame(none) = "
     NewString "none"
     CallHll PartsEngine, GetMotionEndFrame, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return
