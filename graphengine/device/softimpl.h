@@ -89,7 +89,7 @@ using CSamplerState = CState<ID3D11SamplerState, D3D11_SAMPLER_DESC>;
 // ---- native programs -------------------------------------------------------------------------
 
 inline constexpr int32_t kMaxInputs = 10;
-inline constexpr int32_t kMaxVaryings = 12;
+inline constexpr int32_t kMaxVaryings = 24;
 inline constexpr int32_t kSlots = 8;
 
 struct Semantic {
