@@ -14,8 +14,8 @@ namespace {
 // Key bits the programs read.
 constexpr uint32_t kKeyZ = 1u << 3, kKeyTexture = 1u << 4, kKeyLighting = 1u << 7, kKeyEnvironment = 1u << 8,
                    kKeyFog = 1u << 13, kKeySkinned = 1u << 14, kKeySkyDome = 1u << 15, kKeySoftFogEdge = 1u << 16,
-                   kKeyZOffset = 1u << 19, kKeyShadow = 1u << 20, kKeyGrayscale = 1u << 21, kKeySpecular = 1u << 22,
-                   kKeyEdge = 1u << 23, kKeyAlphaTest = 1u << 24, kKeyInstanced = 1u << 25;
+                   kKeyBump = 3u << 17, kKeyZOffset = 1u << 19, kKeyShadow = 1u << 20, kKeyGrayscale = 1u << 21,
+                   kKeySpecular = 1u << 22, kKeyEdge = 1u << 23, kKeyAlphaTest = 1u << 24, kKeyInstanced = 1u << 25;
 // The debug field of the pixel key.
 constexpr uint32_t kDebugShift = 9, kDebugMask = 7;
 
@@ -27,7 +27,8 @@ enum ModelInput : int32_t { kPosition, kNormal, kTangent, kColour0, kColour1, kT
 // place of the normal. Varyings a key does not use are 0.
 constexpr int32_t kColour = 0, kU = 4, kV = 5, kNormalX = 6, kShadowU = 9, kWorldX = 12, kViewDepth = 15, kClipX = 16,
                   kClipY = 17, kClipW = 18, kU1 = 19, kV1 = 20;
-constexpr int32_t kModelVaryings = 21;
+constexpr int32_t kTangentX = 21;
+constexpr int32_t kModelVaryings = 24;
 
 // Buffer 2 (vertex slot 1): world, world-view, world-view-projection, world-shadow ... each
 // transposed, then the draw's multiply colour and colour factor at 80 (an edge draw: the edge
@@ -59,11 +60,12 @@ void ModelVS(const VertexIn& in, VertexOut& out) {
     }
     float p[3] = {in.attr[kPosition][0], in.attr[kPosition][1], in.attr[kPosition][2]};
     float n[3] = {in.attr[kNormal][0], in.attr[kNormal][1], in.attr[kNormal][2]};
+    float t[3] = {in.attr[kTangent][0], in.attr[kTangent][1], in.attr[kTangent][2]};
     if (in.variant & kKeySkinned) {
         // Each bone is three rows of four floats in buffer 3; the weights blend the transformed
         // position and normal.
         const ConstantView& bones = in.constants[2];
-        float sp[3] = {0.0f, 0.0f, 0.0f}, sn[3] = {0.0f, 0.0f, 0.0f};
+        float sp[3] = {0.0f, 0.0f, 0.0f}, sn[3] = {0.0f, 0.0f, 0.0f}, st[3] = {0.0f, 0.0f, 0.0f};
         for (int32_t i = 0; i < 4; ++i) {
             const float w = in.attr[kWeights][i];
             if (w == 0.0f) continue;
@@ -73,10 +75,12 @@ void ModelVS(const VertexIn& in, VertexOut& out) {
                 sp[k] += w * (bones.Float(b) * p[0] + bones.Float(b + 1) * p[1] + bones.Float(b + 2) * p[2] +
                               bones.Float(b + 3));
                 sn[k] += w * (bones.Float(b) * n[0] + bones.Float(b + 1) * n[1] + bones.Float(b + 2) * n[2]);
+                st[k] += w * (bones.Float(b) * t[0] + bones.Float(b + 1) * t[1] + bones.Float(b + 2) * t[2]);
             }
         }
         std::memcpy(p, sp, sizeof(p));
         std::memcpy(n, sn, sizeof(n));
+        std::memcpy(t, st, sizeof(t));
     }
     if (in.variant & kKeyEdge) {
         // The edge pass draws the back faces pushed out along the normal by the edge width.
@@ -113,8 +117,10 @@ void ModelVS(const VertexIn& in, VertexOut& out) {
     for (int32_t k = kWorldX; k < kModelVaryings; ++k) out.var[k] = 0.0f;
     out.var[kU1] = in.attr[kTex1][0];
     out.var[kV1] = in.attr[kTex1][1];
-    if (in.variant & kKeySpecular)
+    if (in.variant & (kKeySpecular | kKeyBump))
         for (uint32_t r = 0; r < 3; ++r) out.var[kWorldX + r] = Row(placement, kWorld, r, p[0], p[1], p[2], 1.0f);
+    if (in.variant & kKeyBump)
+        for (uint32_t r = 0; r < 3; ++r) out.var[kTangentX + r] = Row(placement, kWorld, r, t[0], t[1], t[2], 0.0f);
     if (in.variant & (kKeyFog | kKeySoftFogEdge))
         out.var[kViewDepth] = Row(placement, kWorldView, 2, p[0], p[1], p[2], 1.0f);
     if (in.variant & kKeySoftFogEdge) {
@@ -140,15 +146,18 @@ uint8_t Unorm8(float v) {
 
 // Buffer 5 (pixel slot 0): the negated light direction at 0, light value triples 11-13 at 4,
 // 14-16 at 8 and 17-19 (the specular light) at 12, the camera position at 24, the far value at 27,
-// the second texture layer's u and v scale at 30, the grayscale amount at 34, the alpha-test
-// reference at 35, the shadow strength (times the draw's factor) at 36, the fog colour at 37, the
-// material's specular colour at 40, the specular ramp's row at 43, the reciprocal of the soft fog
-// edge's depth at 45, the fog density at 46.
+// the second texture layer's u and v scale at 30, the parallax and relief scales at 32 and 33, the
+// grayscale amount at 34, the alpha-test reference at 35, the shadow strength (times the draw's
+// factor) at 36, the fog colour at 37, the material's specular colour at 40, the specular ramp's
+// row at 43, the reciprocal of the soft fog edge's depth at 45, the fog density at 46.
 constexpr uint32_t kLightDirection = 0, kDiffuse = 4, kAmbient = 8, kSpecularLight = 12, kCamera = 24, kFarValue = 27,
-                   kLayerScale = 30, kGrayscaleAmount = 34, kAlphaReference = 35, kShadowStrength = 36, kFogColour = 37,
-                   kSpecularColour = 40, kRampRow = 43, kSoftFogEdgeScale = 45, kFogDensity = 46;
-// Texture stages: the light map, the second layer, the shadow map, the Z map, the specular ramp.
-constexpr int32_t kLightMapStage = 1, kLayerStage = 3, kShadowStage = 5, kZMapStage = 6, kRampStage = 7;
+                   kLayerScale = 30, kParallaxScale = 32, kReliefScale = 33, kGrayscaleAmount = 34,
+                   kAlphaReference = 35, kShadowStrength = 36, kFogColour = 37, kSpecularColour = 40, kRampRow = 43,
+                   kSoftFogEdgeScale = 45, kFogDensity = 46;
+// Texture stages: the light map, the normal map, the second layer, the shadow map, the Z map, the
+// specular ramp.
+constexpr int32_t kLightMapStage = 1, kNormalMapStage = 2, kLayerStage = 3, kShadowStage = 5, kZMapStage = 6,
+                  kRampStage = 7;
 // The map holds depths in 8-bit steps: a receiver within two steps of the stored depth is lit.
 constexpr float kShadowTolerance = 2.0f / 255.0f;
 // The least variance the test assumes, so that a flat map gives a sharp, not a noisy, edge.
@@ -182,13 +191,71 @@ void LayeredTexel(const Span& span, uint32_t key, float u, float v, float out[4]
 
 constexpr uint32_t kKeyLapping = 3u << 5, kKeyLightMap = 1u << 12;
 
+float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// a / |a| in place; unchanged when its length is 0.
+void Normalise(float a[3]) {
+    const float length = std::sqrt(Dot(a, a));
+    if (length > 0.0f)
+        for (int32_t k = 0; k < 3; ++k) a[k] /= length;
+}
+
+// Bump: the unit normal n replaced by the normal map's (stage 2), in the frame of the tangent
+// (made normal to n) and n x tangent. Modes 2 and 3 first move the texture coordinate (u, v) along
+// the eye vector in that frame by the height in the map's alpha: 2 once by (h - 1/2) times the
+// parallax scale, 3 by a search of eight steps into the surface, each the relief scale / 8 deep.
+void BumpedNormal(const Span& span, uint32_t mode, float n[3], const float (*tangent)[256], const float (*world)[256],
+                  int32_t i, float* u, float* v) {
+    const ConstantView& c = span.inputs->psConstants[0];
+    const SamplerSlot& map = span.inputs->slots[kNormalMapStage];
+    float t[3] = {tangent[0][i], tangent[1][i], tangent[2][i]};
+    const float nt = Dot(n, t);
+    for (int32_t k = 0; k < 3; ++k) t[k] -= n[k] * nt;
+    Normalise(t);
+    const float b[3] = {n[1] * t[2] - n[2] * t[1], n[2] * t[0] - n[0] * t[2], n[0] * t[1] - n[1] * t[0]};
+    uint8_t texel[4];
+    if (mode >= 2) {
+        float eye[3] = {c.Float(kCamera) - world[0][i], c.Float(kCamera + 1) - world[1][i],
+                        c.Float(kCamera + 2) - world[2][i]};
+        Normalise(eye);
+        const float ex = Dot(eye, t), ey = Dot(eye, b), ez = Dot(eye, n);
+        if (mode == 2) {
+            const float scale = c.Float(kParallaxScale);
+            SampleAt(map, *u, *v, texel);
+            const float offset = Channel(texel, 3) * scale - scale * 0.5f;
+            *u += offset * ex;
+            *v += offset * ey;
+        } else if (ez > 0.0f) {
+            const float step = c.Float(kReliefScale) * 0.125f;
+            const float du = ex / ez * step, dv = ey / ez * step;
+            float su = *u, sv = *v;
+            for (int32_t s = 1; s <= 8; ++s) {
+                su = *u - du * static_cast<float>(s);
+                sv = *v - dv * static_cast<float>(s);
+                SampleAt(map, su, sv, texel);
+                if (1.0f - Channel(texel, 3) <= static_cast<float>(s) * 0.125f) break;
+            }
+            *u = su;
+            *v = sv;
+        }
+    }
+    SampleAt(map, *u, *v, texel);
+    float m[3];
+    for (int32_t k = 0; k < 3; ++k) m[k] = Channel(texel, k) * 2.0f - 1.0f;
+    for (int32_t k = 0; k < 3; ++k) n[k] = t[k] * m[0] + b[k] * m[1] + n[k] * m[2];
+    Normalise(n);
+}
+
 const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
     const uint32_t key = span.inputs->variant;
     const ConstantView& c = span.inputs->psConstants[0];
     const uint32_t debug = (key >> kDebugShift) & kDebugMask;
     const bool layered = (key & kKeyTexture) && (key & kKeyLapping);
+    const uint32_t bump = (key & kKeyTexture) && (key & kKeyLighting) ? (key & kKeyBump) >> 17 : 0;
+    // Bump reads the textures where its normal map sends it: each pixel samples its own.
+    const bool perPixelTexel = layered || bump;
     const uint8_t* texels = nullptr;
-    if ((key & kKeyTexture) && !layered) {
+    if ((key & kKeyTexture) && !perPixelTexel) {
         // Sampled into the upper half of the scratch, shaded into the lower half.
         texels = SampleSpan(span, 0, kU, kV, scratch + static_cast<size_t>(span.n) * 4);
     }
@@ -215,15 +282,17 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
             continue;
         }
         for (int32_t k = 0; k < 4; ++k) part.Evaluate(kColour + k, values[kColour + k]);
-        if (layered || (key & kKeyLightMap))
+        if (perPixelTexel || (key & kKeyLightMap))
             for (int32_t k : {kU, kV}) part.Evaluate(k, values[k]);
+        if (bump)
+            for (int32_t k = 0; k < 3; ++k) part.Evaluate(kTangentX + k, values[kTangentX + k]);
         if (key & kKeyLightMap)
             for (int32_t k : {kU1, kV1}) part.Evaluate(k, values[k]);
         if (needNormal)
             for (int32_t k = 0; k < 3; ++k) part.Evaluate(kNormalX + k, values[kNormalX + k]);
         if (key & kKeyShadow)
             for (int32_t k = 0; k < 3; ++k) part.Evaluate(kShadowU + k, values[kShadowU + k]);
-        if (specular)
+        if (specular || bump >= 2)
             for (int32_t k = 0; k < 3; ++k) part.Evaluate(kWorldX + k, values[kWorldX + k]);
         if (fog || (key & kKeySoftFogEdge)) part.Evaluate(kViewDepth, values[kViewDepth]);
         if (key & kKeySoftFogEdge)
@@ -232,10 +301,17 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
             float colour[4] = {values[0][i], values[1][i], values[2][i], values[3][i]};
             float factor[3] = {1.0f, 1.0f, 1.0f};
             float normal[3] = {0.0f, 0.0f, 0.0f};
+            // The texture coordinate where a pixel samples its own texels (bump may move it).
+            float u = perPixelTexel ? values[kU][i] : 0.0f, v = perPixelTexel ? values[kV][i] : 0.0f;
             if (needNormal) {
-                const float nx = values[kNormalX][i], ny = values[kNormalX + 1][i], nz = values[kNormalX + 2][i];
-                const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+                float nx = values[kNormalX][i], ny = values[kNormalX + 1][i], nz = values[kNormalX + 2][i];
+                float length = std::sqrt(nx * nx + ny * ny + nz * nz);
                 if (length > 0.0f) normal[0] = nx / length, normal[1] = ny / length, normal[2] = nz / length;
+                if (bump) {
+                    BumpedNormal(span, bump, normal, &values[kTangentX], &values[kWorldX], i, &u, &v);
+                    nx = normal[0], ny = normal[1], nz = normal[2];
+                    length = 1.0f;
+                }
                 if (key & kKeyLighting) {
                     const float d =
                         length > 0.0f ? std::max(0.0f, (nx * light[0] + ny * light[1] + nz * light[2]) / length) : 0.0f;
@@ -268,8 +344,8 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
                     texel[k] = static_cast<float>(t[k]) * (1.0f / 255.0f);
                     colour[k] *= texel[k];
                 }
-            } else if (layered) {
-                LayeredTexel(span, key, values[kU][i], values[kV][i], texel);
+            } else if (perPixelTexel) {
+                LayeredTexel(span, key, u, v, texel);
                 for (int32_t k = 0; k < 4; ++k) colour[k] *= texel[k];
             }
             if (specular) {

@@ -42,6 +42,8 @@ struct SDraw {
     uint32_t vertexAlpha = 0xFF;
     float depth = 20.0f;
     float normal[3] = {0.0f, 0.0f, -1.0f};
+    float tangent[3] = {1.0f, 0.0f, 0.0f};
+    int32_t normalMapMode = 0;
 };
 
 struct SwitchCase {
@@ -62,18 +64,27 @@ protected:
         graph::CreateGraphImplement();
         engine = new graphengined3d11::CGraphEngine({W, H}, {W, H}, &window, 0, &option, false);
         ASSERT_TRUE(engine->Create());
-        // Base (10, 200, 30), a light map (128, 255, 64), a half-transparent layer (250, 0, 100, 128),
-        // a Z map of depth 128/255 of the far value; then 2 x 2 texels red, green / blue, white.
-        const uint8_t colours[4][4] = {{10, 200, 30, 255}, {128, 255, 64, 255}, {250, 0, 100, 128}, {128, 0, 0, 255}};
-        for (int i = 0; i < 5; ++i) {
-            common::CInterfacePtr<ISurface> s(graphtest::SolidSurface(i < 4 ? 4 : 2, i < 4 ? 4 : 2, colours[i % 4]));
-            if (i == 4) {
-                const uint8_t quarters[4][4] = {
-                    {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
-                for (int q = 0; q < 4; ++q) std::memcpy(s->GetPixelAddress(q % 2, q / 2), quarters[q], 4);
-            }
+        // 4 x 4 of one colour: base (10, 200, 30), a light map (128, 255, 64), a half-transparent
+        // layer (250, 0, 100, 128), a Z map of depth 128/255 of the far value, a normal map of
+        // (-1, 0, 0); then 2 x 2 texels: red, green / blue, white; a flat normal map whose heights
+        // are 0, 1/3 / 2/3, 1.
+        const std::vector<std::vector<uint8_t>> texels[kTextures] = {
+            {{10, 200, 30, 255}},
+            {{128, 255, 64, 255}},
+            {{250, 0, 100, 128}},
+            {{128, 0, 0, 255}},
+            {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}},
+            {{0, 128, 128, 255}},
+            {{128, 128, 255, 0}, {128, 128, 255, 85}, {128, 128, 255, 170}, {128, 128, 255, 255}}};
+        for (int i = 0; i < kTextures; ++i) {
+            const int32_t side = texels[i].size() == 1 ? 4 : 2;
+            common::CInterfacePtr<ISurface> s(graphtest::SolidSurface(side, side, texels[i][0].data()));
+            for (size_t q = 1; q < texels[i].size(); ++q)
+                std::memcpy(s->GetPixelAddress(static_cast<int32_t>(q % 2), static_cast<int32_t>(q / 2)),
+                            texels[i][q].data(), 4);
             textures[i].Attach(engine->CreateTexture());
             ASSERT_TRUE(textures[i]->CreateFromSurface(s.Get(), false));
+            t[i] = textures[i].Get();
         }
     }
     void TearDown() override {
@@ -105,6 +116,7 @@ protected:
         graphengine::CShaderParam shader;
         graphengine::SCapabilityRecord caps;
         caps.renderLevel = 3;
+        caps.normalMapMode = d.normalMapMode;
         EXPECT_TRUE(shader.Setup(d.draw, d.render, caps, true));
         EXPECT_TRUE(engine->SetModelShader(&d.render, &d.draw, &shader));
         for (uint32_t stage = 0; stage < 8; ++stage)
@@ -115,7 +127,7 @@ protected:
         auto corner = [&](float x, float y, float u, float t) {
             viewtrans::SVertex3D r{};
             r.x = x, r.y = y, r.z = d.depth;
-            for (int k = 0; k < 3; ++k) r.normalTangent[k] = d.normal[k];
+            for (int k = 0; k < 3; ++k) r.normalTangent[k] = d.normal[k], r.normalTangent[3 + k] = d.tangent[k];
             r.colour0 = r.colour1 = (d.vertexAlpha << 24) | 0xFFFFFFu;
             r.u = u, r.v = t;
             r.rest[0] = u, r.rest[1] = t;
@@ -142,7 +154,9 @@ protected:
     }
 
     buildertest::TempGameFolder folder;
-    common::CInterfacePtr<ITexture> textures[5];
+    static constexpr int kTextures = 7;
+    common::CInterfacePtr<ITexture> textures[kTextures];
+    ITexture* t[kTextures] = {};
 };
 
 // Light values 11-16 as d = 0.5, a = 0.2: the quad's cosine 1/sqrt(3) gives the factor 0.4887.
@@ -153,6 +167,19 @@ void DimLight(SDraw& d) {
     d.render.SetLightValues(values);
 }
 const float kDimFactor = 0.2f + 0.5f / std::sqrt(3.0f);
+
+// A bumped draw: base texture, normal map, normal-map mode, the camera (the eye of the specular and
+// bump, not the view matrix) to the left.
+void Bumped(SDraw& d, ITexture* const*, ITexture* base, ITexture* map, int32_t mode) {
+    d.draw.textures[0] = base;
+    d.draw.textures[2] = map;
+    d.draw.hasNormalMap = true;
+    d.normalMapMode = mode;
+    // The eye well to the left, so that parallax and relief move the texture coordinate visibly.
+    d.render.camera = {-40.0f, 0.0f, 0.0f};
+    d.stages[0] = base;
+    d.stages[2] = map;
+}
 
 const SwitchCase kCases[] = {
     {"lit white: the default light saturates",
@@ -288,10 +315,34 @@ const SwitchCase kCases[] = {
      },
      {0, 255, 0, 255},
      14277452940742834563ull},
+    {"bump 1: the map's normal (-1, 0, 0) in the tangent frame faces away from the light: ambient 0.2",
+     [](SDraw& d, ITexture* const* t) {
+         DimLight(d);
+         Bumped(d, t, t[0], t[5], 1);
+     },
+     {U8(0.2f * (10.0f / 255.0f)), U8(0.2f * (200.0f / 255.0f)), U8(0.2f * (30.0f / 255.0f)), 255},
+     9553038985503238019ull},
+    {"bump 2: at (15, 16), u = 0.469 in the red texel of height 0, the eye (-0.89, ., -0.45) moves u "
+     "by 0.25 x 0.89 into the green one",
+     [](SDraw& d, ITexture* const* t) {
+         Bumped(d, t, t[4], t[6], 2);
+         d.draw.materialFactors = {0.5f, 0.0f};
+     },
+     {0, 255, 0, 255},
+     989686319256677939ull,
+     15},
+    {"bump 3: at (15, 16) the search steps u by 0.123 until 1 - height 1/3 is at most the step's depth "
+     "(step 6): the green texel",
+     [](SDraw& d, ITexture* const* t) {
+         Bumped(d, t, t[4], t[6], 3);
+         d.draw.materialFactors = {0.0f, 0.5f};
+     },
+     {0, 255, 0, 255},
+     14459519358851956723ull,
+     15},
 };
 
 TEST_F(ModelSwitchTest, EachSwitchGivesItsValueAndGoldenFrameAtEverySimdLevel) {
-    ITexture* t[5] = {textures[0].Get(), textures[1].Get(), textures[2].Get(), textures[3].Get(), textures[4].Get()};
     for (const SwitchCase& c : kCases) {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<uint8_t>> frames;
@@ -304,6 +355,26 @@ TEST_F(ModelSwitchTest, EachSwitchGivesItsValueAndGoldenFrameAtEverySimdLevel) {
         EXPECT_EQ(At(frames[0], c.x, c.y), c.middle);
         EXPECT_EQ(frames[0], frames[1]);
         EXPECT_EQ(graphtest::Fnv1a(frames[0]), c.golden) << graphtest::Fnv1a(frames[0]);
+    }
+}
+
+// Parallax and relief with a scale of 0 leave the coordinate where it is: mode 1's frame; with a
+// scale they do not.
+TEST_F(ModelSwitchTest, BumpWithoutScaleDrawsAsTheNormalMapAlone) {
+    std::vector<std::vector<uint8_t>> frames;
+    for (int32_t mode = 1; mode <= 3; ++mode) {
+        SDraw d = Plain();
+        Bumped(d, t, t[4], t[6], mode);
+        d.draw.materialFactors = {0.0f, 0.0f};
+        frames.push_back(Frame(d));
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_EQ(frames[0], frames[2]);
+    for (int32_t mode = 2; mode <= 3; ++mode) {
+        SDraw d = Plain();
+        Bumped(d, t, t[4], t[6], mode);
+        d.draw.materialFactors = {0.5f, 0.5f};
+        EXPECT_NE(frames[0], Frame(d)) << mode;
     }
 }
 
