@@ -41,7 +41,7 @@ bool KeyError(const char* utf8Format, uint32_t key) {
 
 std::vector<uint8_t> NativeBytecodeForKey(uint32_t key, bool pixel) {
     if (key < graphdevice::kModelKeys && (key & 7) == (pixel ? kTagModelPixel : kTagModelVertex)) {
-        // Switches the model programs do not compute yet are named once per key.
+        // Bits no switch set-up makes (the programs do not compute them) are named once per key.
         const uint32_t computed = pixel ? kModelPixelComputed : kModelVertexComputed;
         if (key & ~computed) {
             static std::set<std::pair<uint32_t, bool>> named;
