@@ -22,13 +22,15 @@ constexpr uint32_t kDebugShift = 9, kDebugMask = 7;
 // Inputs in the order of the mesh vertex.
 enum ModelInput : int32_t { kPosition, kNormal, kTangent, kColour0, kColour1, kTex0, kTex1, kTex2, kBones, kWeights };
 // Varyings: the colour, the texture coordinate, the world normal, the shadow-map coordinate
-// (u, v, light-space depth), the world position (specular), the view-space depth (fog, soft fog
-// edge), the clip x, y and w (soft fog edge) and the second texture coordinate (light map). A Z-map draw (no lighting) carries its depth in
-// place of the normal. Varyings a key does not use are 0.
-constexpr int32_t kColour = 0, kU = 4, kV = 5, kNormalX = 6, kShadowU = 9, kWorldX = 12, kViewDepth = 15, kClipX = 16,
-                  kClipY = 17, kClipW = 18, kU1 = 19, kV1 = 20;
-constexpr int32_t kTangentX = 21;
+// (u, v, light-space depth), the second texture coordinate (light map); then, only for the keys
+// that read them, the world position (specular, bump), the view-space depth (fog, soft fog edge),
+// the clip x, y and w (soft fog edge) and the world tangent (bump). A Z-map draw (no lighting)
+// carries its depth in place of the normal. Varyings a key does not use are 0.
+constexpr int32_t kColour = 0, kU = 4, kV = 5, kNormalX = 6, kShadowU = 9, kU1 = 12, kV1 = 13, kWorldX = 14,
+                  kViewDepth = 17, kClipX = 18, kClipY = 19, kClipW = 20, kTangentX = 21;
 constexpr int32_t kModelVaryings = 24;
+// A key without those switches runs with the first 14 only: fewer planes to set up per triangle.
+constexpr int32_t kPlainVaryings = 14;
 
 // Buffer 2 (vertex slot 1): world, world-view, world-view-projection, world-shadow ... each
 // transposed, then the draw's multiply colour and colour factor at 80 (an edge draw: the edge
@@ -114,9 +116,9 @@ void ModelVS(const VertexIn& in, VertexOut& out) {
         const float depth = Row(placement, kWorldView, 2, p[0], p[1], p[2], 1.0f);
         out.var[kNormalX] = far != 0.0f ? depth / far : 0.0f;
     }
-    for (int32_t k = kWorldX; k < kModelVaryings; ++k) out.var[k] = 0.0f;
     out.var[kU1] = in.attr[kTex1][0];
     out.var[kV1] = in.attr[kTex1][1];
+    for (int32_t k = kWorldX; k < kModelVaryings; ++k) out.var[k] = 0.0f;
     if (in.variant & (kKeySpecular | kKeyBump))
         for (uint32_t r = 0; r < 3; ++r) out.var[kWorldX + r] = Row(placement, kWorld, r, p[0], p[1], p[2], 1.0f);
     if (in.variant & kKeyBump)
@@ -452,6 +454,28 @@ const VertexProgram kModelVertexProgram{ShaderProgram::ModelVS,
                                         ModelVS,
                                         kModelKeys,
                                         true};
+const VertexProgram kPlainModelVertexProgram{ShaderProgram::ModelVS,
+                                             {{"POSITION", 0},
+                                              {"NORMAL", 0},
+                                              {"TANGENT", 0},
+                                              {"COLOR", 0},
+                                              {"COLOR", 1},
+                                              {"TEXCOORD", 0},
+                                              {"TEXCOORD", 1},
+                                              {"TEXCOORD", 2},
+                                              {"BLENDINDICES", 0},
+                                              {"BLENDWEIGHT", 0}},
+                                             10,
+                                             kPlainVaryings,
+                                             ModelVS,
+                                             kModelKeys,
+                                             true};
+
+const VertexProgram* ModelVertexProgramFor(uint32_t variant) {
+    return variant & (kKeySpecular | kKeyBump | kKeyFog | kKeySoftFogEdge) ? &kModelVertexProgram
+                                                                           : &kPlainModelVertexProgram;
+}
+
 const PixelProgram kModelPixelProgram{ShaderProgram::ModelPS, ModelShade, kModelKeys, nullptr, false, ModelCoverage};
 
 }  // namespace graphdevice::soft

@@ -208,6 +208,8 @@ extern const VertexProgram kSpriteVertexPrograms[2];
 extern const PixelProgram kFilterPixelProgram;
 // The 3-D model programs' families (modelprograms.cpp).
 extern const VertexProgram kModelVertexProgram;
+// The model family's program for a variant: one that sets up only the varyings the variant uses.
+const VertexProgram* ModelVertexProgramFor(uint32_t variant);
 extern const PixelProgram kModelPixelProgram;
 // The shadow-caster programs' families (shadowprograms.cpp).
 extern const VertexProgram kShadowVertexProgram;
