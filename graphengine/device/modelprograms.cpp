@@ -12,19 +12,35 @@ namespace graphdevice::soft {
 namespace {
 
 // Key bits the programs read.
-constexpr uint32_t kKeyZ = 1u << 3, kKeyTexture = 1u << 4, kKeyLighting = 1u << 7, kKeySkinned = 1u << 14,
-                   kKeyShadow = 1u << 20, kKeyGrayscale = 1u << 21, kKeyInstanced = 1u << 25;
+constexpr uint32_t kKeyZ = 1u << 3, kKeyTexture = 1u << 4, kKeyLighting = 1u << 7, kKeyEnvironment = 1u << 8,
+                   kKeyFog = 1u << 13, kKeySkinned = 1u << 14, kKeySkyDome = 1u << 15, kKeySoftFogEdge = 1u << 16,
+                   kKeyBump = 3u << 17, kKeyZOffset = 1u << 19, kKeyShadow = 1u << 20, kKeyGrayscale = 1u << 21,
+                   kKeySpecular = 1u << 22, kKeyEdge = 1u << 23, kKeyAlphaTest = 1u << 24, kKeyInstanced = 1u << 25;
+// The debug field of the pixel key.
+constexpr uint32_t kDebugShift = 9, kDebugMask = 7;
 
 // Inputs in the order of the mesh vertex.
 enum ModelInput : int32_t { kPosition, kNormal, kTangent, kColour0, kColour1, kTex0, kTex1, kTex2, kBones, kWeights };
-// Varyings: the colour, the texture coordinate, the world normal and the shadow-map coordinate
-// (u, v, light-space depth). A Z-map draw (no lighting) carries its depth in place of the normal.
-constexpr int32_t kColour = 0, kU = 4, kV = 5, kNormalX = 6, kShadowU = 9;
-constexpr int32_t kModelVaryings = 12;
+// Varyings: the colour, the texture coordinate, the world normal, the shadow-map coordinate
+// (u, v, light-space depth), the second texture coordinate (light map); then, only for the keys
+// that read them, the world position (specular, bump), the view-space depth (fog, soft fog edge),
+// the clip x, y and w (soft fog edge) and the world tangent (bump). A Z-map draw (no lighting)
+// carries its depth in place of the normal. Varyings a key does not use are 0.
+constexpr int32_t kColour = 0, kU = 4, kV = 5, kNormalX = 6, kShadowU = 9, kU1 = 12, kV1 = 13, kWorldX = 14,
+                  kViewDepth = 17, kClipX = 18, kClipY = 19, kClipW = 20, kTangentX = 21;
+constexpr int32_t kModelVaryings = 24;
+// A key without those switches runs with the first 14 only: fewer planes to set up per triangle.
+constexpr int32_t kPlainVaryings = 14;
 
 // Buffer 2 (vertex slot 1): world, world-view, world-view-projection, world-shadow ... each
-// transposed, then the draw's multiply colour and colour factor at 80 and the far value at 93.
-constexpr uint32_t kWorld = 0, kWorldView = 16, kWorldViewProjection = 32, kWorldShadow = 48, kMultiply = 80, kFar = 93;
+// transposed, then the draw's multiply colour and colour factor at 80 (an edge draw: the edge
+// colour), shading value 0 (the edge width) at 92, the far value at 93 and shading value 1 (the
+// Z offset) at 94.
+constexpr uint32_t kWorld = 0, kWorldView = 16, kWorldViewProjection = 32, kWorldShadow = 48, kMultiply = 80,
+                   kEdgeWidth = 92, kFar = 93, kZOffset = 94;
+
+// The sky dome's depth (over w): 1 - 2^-20, in front of a cleared depth buffer's 1.
+constexpr float kSkyDepth = 1.0f - 1.0f / 1048576.0f;
 
 // Row r of a transposed matrix at `at` applied to (x, y, z, w).
 float Row(const ConstantView& c, uint32_t at, uint32_t r, float x, float y, float z, float w) {
@@ -46,11 +62,12 @@ void ModelVS(const VertexIn& in, VertexOut& out) {
     }
     float p[3] = {in.attr[kPosition][0], in.attr[kPosition][1], in.attr[kPosition][2]};
     float n[3] = {in.attr[kNormal][0], in.attr[kNormal][1], in.attr[kNormal][2]};
+    float t[3] = {in.attr[kTangent][0], in.attr[kTangent][1], in.attr[kTangent][2]};
     if (in.variant & kKeySkinned) {
         // Each bone is three rows of four floats in buffer 3; the weights blend the transformed
         // position and normal.
         const ConstantView& bones = in.constants[2];
-        float sp[3] = {0.0f, 0.0f, 0.0f}, sn[3] = {0.0f, 0.0f, 0.0f};
+        float sp[3] = {0.0f, 0.0f, 0.0f}, sn[3] = {0.0f, 0.0f, 0.0f}, st[3] = {0.0f, 0.0f, 0.0f};
         for (int32_t i = 0; i < 4; ++i) {
             const float w = in.attr[kWeights][i];
             if (w == 0.0f) continue;
@@ -60,12 +77,23 @@ void ModelVS(const VertexIn& in, VertexOut& out) {
                 sp[k] += w * (bones.Float(b) * p[0] + bones.Float(b + 1) * p[1] + bones.Float(b + 2) * p[2] +
                               bones.Float(b + 3));
                 sn[k] += w * (bones.Float(b) * n[0] + bones.Float(b + 1) * n[1] + bones.Float(b + 2) * n[2]);
+                st[k] += w * (bones.Float(b) * t[0] + bones.Float(b + 1) * t[1] + bones.Float(b + 2) * t[2]);
             }
         }
         std::memcpy(p, sp, sizeof(p));
         std::memcpy(n, sn, sizeof(n));
+        std::memcpy(t, st, sizeof(t));
+    }
+    if (in.variant & kKeyEdge) {
+        // The edge pass draws the back faces pushed out along the normal by the edge width.
+        const float width = matrices.Float(kEdgeWidth);
+        for (uint32_t k = 0; k < 3; ++k) p[k] += n[k] * width;
     }
     for (uint32_t r = 0; r < 4; ++r) out.pos[r] = Row(placement, kWorldViewProjection, r, p[0], p[1], p[2], 1.0f);
+    // A sky dome lies behind everything: its depth just in front of the far plane, whatever its size.
+    if (in.variant & kKeySkyDome) out.pos[2] = out.pos[3] * kSkyDepth;
+    // Z offset: the depth pulled toward the camera by the offset (in depth units, so scaled by w).
+    if (in.variant & kKeyZOffset) out.pos[2] -= matrices.Float(kZOffset) * out.pos[3];
     // The vertex colour's bytes are blue, green, red, alpha.
     out.var[kColour + 0] = in.attr[kColour0][2] * matrices.Float(kMultiply + 0);
     out.var[kColour + 1] = in.attr[kColour0][1] * matrices.Float(kMultiply + 1);
@@ -73,12 +101,34 @@ void ModelVS(const VertexIn& in, VertexOut& out) {
     out.var[kColour + 3] = in.attr[kColour0][3] * matrices.Float(kMultiply + 3);
     out.var[kU] = in.attr[kTex0][0];
     out.var[kV] = in.attr[kTex0][1];
+    if (in.variant & kKeyEnvironment) {
+        // The base texture as a sphere map: the coordinate is the view-space normal's x and y.
+        float v[3];
+        for (uint32_t r = 0; r < 3; ++r) v[r] = Row(placement, kWorldView, r, n[0], n[1], n[2], 0.0f);
+        const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        out.var[kU] = length > 0.0f ? v[0] / length * 0.5f + 0.5f : 0.5f;
+        out.var[kV] = length > 0.0f ? v[1] / length * -0.5f + 0.5f : 0.5f;
+    }
     for (uint32_t r = 0; r < 3; ++r) out.var[kNormalX + r] = Row(placement, kWorld, r, n[0], n[1], n[2], 0.0f);
     if (in.variant & kKeyZ) {
         // The view-space depth over the far value: what the Z map holds.
         const float far = matrices.Float(kFar);
         const float depth = Row(placement, kWorldView, 2, p[0], p[1], p[2], 1.0f);
         out.var[kNormalX] = far != 0.0f ? depth / far : 0.0f;
+    }
+    out.var[kU1] = in.attr[kTex1][0];
+    out.var[kV1] = in.attr[kTex1][1];
+    for (int32_t k = kWorldX; k < kModelVaryings; ++k) out.var[k] = 0.0f;
+    if (in.variant & (kKeySpecular | kKeyBump))
+        for (uint32_t r = 0; r < 3; ++r) out.var[kWorldX + r] = Row(placement, kWorld, r, p[0], p[1], p[2], 1.0f);
+    if (in.variant & kKeyBump)
+        for (uint32_t r = 0; r < 3; ++r) out.var[kTangentX + r] = Row(placement, kWorld, r, t[0], t[1], t[2], 0.0f);
+    if (in.variant & (kKeyFog | kKeySoftFogEdge))
+        out.var[kViewDepth] = Row(placement, kWorldView, 2, p[0], p[1], p[2], 1.0f);
+    if (in.variant & kKeySoftFogEdge) {
+        out.var[kClipX] = out.pos[0];
+        out.var[kClipY] = out.pos[1];
+        out.var[kClipW] = out.pos[3];
     }
     if (in.variant & kKeyShadow) {
         float shadow[4];
@@ -96,11 +146,20 @@ uint8_t Unorm8(float v) {
     return static_cast<uint8_t>(v * 255.0f + 0.5f);
 }
 
-// Buffer 5 (pixel slot 0): the negated light direction at 0, light value triples 11-13 at 4 and
-// 14-16 at 8, the grayscale amount at 34, the shadow strength (times the draw's factor) at 36.
-constexpr uint32_t kLightDirection = 0, kDiffuse = 4, kAmbient = 8, kGrayscaleAmount = 34, kShadowStrength = 36;
-// The shadow map's texture stage.
-constexpr int32_t kShadowStage = 5;
+// Buffer 5 (pixel slot 0): the negated light direction at 0, light value triples 11-13 at 4,
+// 14-16 at 8 and 17-19 (the specular light) at 12, the camera position at 24, the far value at 27,
+// the second texture layer's u and v scale at 30, the parallax and relief scales at 32 and 33, the
+// grayscale amount at 34, the alpha-test reference at 35, the shadow strength (times the draw's
+// factor) at 36, the fog colour at 37, the material's specular colour at 40, the specular ramp's
+// row at 43, the reciprocal of the soft fog edge's depth at 45, the fog density at 46.
+constexpr uint32_t kLightDirection = 0, kDiffuse = 4, kAmbient = 8, kSpecularLight = 12, kCamera = 24, kFarValue = 27,
+                   kLayerScale = 30, kParallaxScale = 32, kReliefScale = 33, kGrayscaleAmount = 34,
+                   kAlphaReference = 35, kShadowStrength = 36, kFogColour = 37, kSpecularColour = 40, kRampRow = 43,
+                   kSoftFogEdgeScale = 45, kFogDensity = 46;
+// Texture stages: the light map, the normal map, the second layer, the shadow map, the Z map, the
+// specular ramp.
+constexpr int32_t kLightMapStage = 1, kNormalMapStage = 2, kLayerStage = 3, kShadowStage = 5, kZMapStage = 6,
+                  kRampStage = 7;
 // The map holds depths in 8-bit steps: a receiver within two steps of the stored depth is lit.
 constexpr float kShadowTolerance = 2.0f / 255.0f;
 // The least variance the test assumes, so that a flat map gives a sharp, not a noisy, edge.
@@ -115,16 +174,100 @@ float ShadowVisibility(float d, float m1, float m2) {
     return variance / (variance + e * e);
 }
 
+float Channel(const uint8_t* texel, int32_t k) { return static_cast<float>(texel[k]) * (1.0f / 255.0f); }
+
+// The texel of stage 0 with the second layer over it by the layer's alpha (texture lapping 1 and
+// 2; the layer's coordinate is the first one times the layer's scale).
+void LayeredTexel(const Span& span, uint32_t key, float u, float v, float out[4]) {
+    uint8_t base[4];
+    SampleAt(span.inputs->slots[0], u, v, base);
+    for (int32_t k = 0; k < 4; ++k) out[k] = Channel(base, k);
+    const uint32_t lapping = (key >> 5) & 3u;
+    if (lapping != 1 && lapping != 2) return;
+    const ConstantView& c = span.inputs->psConstants[0];
+    uint8_t layer[4];
+    SampleAt(span.inputs->slots[kLayerStage], u * c.Float(kLayerScale), v * c.Float(kLayerScale + 1), layer);
+    const float a = Channel(layer, 3);
+    for (int32_t k = 0; k < 3; ++k) out[k] += (Channel(layer, k) - out[k]) * a;
+}
+
+constexpr uint32_t kKeyLapping = 3u << 5, kKeyLightMap = 1u << 12;
+
+float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// a / |a| in place; unchanged when its length is 0.
+void Normalise(float a[3]) {
+    const float length = std::sqrt(Dot(a, a));
+    if (length > 0.0f)
+        for (int32_t k = 0; k < 3; ++k) a[k] /= length;
+}
+
+// Bump: the unit normal n replaced by the normal map's (stage 2), in the frame of the tangent
+// (made normal to n) and n x tangent. Modes 2 and 3 first move the texture coordinate (u, v) along
+// the eye vector in that frame by the height in the map's alpha: 2 once by (h - 1/2) times the
+// parallax scale, 3 by a search of eight steps into the surface, each the relief scale / 8 deep.
+void BumpedNormal(const Span& span, uint32_t mode, float n[3], const float (*tangent)[256], const float (*world)[256],
+                  int32_t i, float* u, float* v) {
+    const ConstantView& c = span.inputs->psConstants[0];
+    const SamplerSlot& map = span.inputs->slots[kNormalMapStage];
+    float t[3] = {tangent[0][i], tangent[1][i], tangent[2][i]};
+    const float nt = Dot(n, t);
+    for (int32_t k = 0; k < 3; ++k) t[k] -= n[k] * nt;
+    Normalise(t);
+    const float b[3] = {n[1] * t[2] - n[2] * t[1], n[2] * t[0] - n[0] * t[2], n[0] * t[1] - n[1] * t[0]};
+    uint8_t texel[4];
+    if (mode >= 2) {
+        float eye[3] = {c.Float(kCamera) - world[0][i], c.Float(kCamera + 1) - world[1][i],
+                        c.Float(kCamera + 2) - world[2][i]};
+        Normalise(eye);
+        const float ex = Dot(eye, t), ey = Dot(eye, b), ez = Dot(eye, n);
+        if (mode == 2) {
+            const float scale = c.Float(kParallaxScale);
+            SampleAt(map, *u, *v, texel);
+            const float offset = Channel(texel, 3) * scale - scale * 0.5f;
+            *u += offset * ex;
+            *v += offset * ey;
+        } else if (ez > 0.0f) {
+            const float step = c.Float(kReliefScale) * 0.125f;
+            const float du = ex / ez * step, dv = ey / ez * step;
+            float su = *u, sv = *v;
+            for (int32_t s = 1; s <= 8; ++s) {
+                su = *u - du * static_cast<float>(s);
+                sv = *v - dv * static_cast<float>(s);
+                SampleAt(map, su, sv, texel);
+                if (1.0f - Channel(texel, 3) <= static_cast<float>(s) * 0.125f) break;
+            }
+            *u = su;
+            *v = sv;
+        }
+    }
+    SampleAt(map, *u, *v, texel);
+    float m[3];
+    for (int32_t k = 0; k < 3; ++k) m[k] = Channel(texel, k) * 2.0f - 1.0f;
+    for (int32_t k = 0; k < 3; ++k) n[k] = t[k] * m[0] + b[k] * m[1] + n[k] * m[2];
+    Normalise(n);
+}
+
 const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
     const uint32_t key = span.inputs->variant;
     const ConstantView& c = span.inputs->psConstants[0];
+    const uint32_t debug = (key >> kDebugShift) & kDebugMask;
+    const bool layered = (key & kKeyTexture) && (key & kKeyLapping);
+    const uint32_t bump = (key & kKeyTexture) && (key & kKeyLighting) ? (key & kKeyBump) >> 17 : 0;
+    // Bump reads the textures where its normal map sends it: each pixel samples its own.
+    const bool perPixelTexel = layered || bump;
     const uint8_t* texels = nullptr;
-    if (key & kKeyTexture) {
+    if ((key & kKeyTexture) && !perPixelTexel) {
         // Sampled into the upper half of the scratch, shaded into the lower half.
         texels = SampleSpan(span, 0, kU, kV, scratch + static_cast<size_t>(span.n) * 4);
     }
     const float light[3] = {c.Float(kLightDirection), c.Float(kLightDirection + 1), c.Float(kLightDirection + 2)};
     const float gray = c.Float(kGrayscaleAmount);
+    // Only a fog draw writes a density (the fog switch is in the vertex key alone).
+    const float fogDensity = c.Float(kFogDensity);
+    const bool fog = fogDensity != 0.0f;
+    const bool specular = (key & kKeySpecular) && (key & kKeyLighting);
+    const bool needNormal = (key & kKeyLighting) || debug == 1;
     float values[kModelVaryings][256];
     for (int32_t done = 0; done < span.n; done += 256) {
         Span part = span;
@@ -140,40 +283,157 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
             }
             continue;
         }
-        const int32_t used = (key & kKeyShadow) ? kModelVaryings : (key & kKeyLighting) ? kShadowU : kColour + 4;
-        for (int32_t k = 0; k < used; ++k) part.Evaluate(k, values[k]);
+        for (int32_t k = 0; k < 4; ++k) part.Evaluate(kColour + k, values[kColour + k]);
+        if (perPixelTexel || (key & kKeyLightMap))
+            for (int32_t k : {kU, kV}) part.Evaluate(k, values[k]);
+        if (bump)
+            for (int32_t k = 0; k < 3; ++k) part.Evaluate(kTangentX + k, values[kTangentX + k]);
+        if (key & kKeyLightMap)
+            for (int32_t k : {kU1, kV1}) part.Evaluate(k, values[k]);
+        if (needNormal)
+            for (int32_t k = 0; k < 3; ++k) part.Evaluate(kNormalX + k, values[kNormalX + k]);
+        if (key & kKeyShadow)
+            for (int32_t k = 0; k < 3; ++k) part.Evaluate(kShadowU + k, values[kShadowU + k]);
+        if (specular || bump >= 2)
+            for (int32_t k = 0; k < 3; ++k) part.Evaluate(kWorldX + k, values[kWorldX + k]);
+        if (fog || (key & kKeySoftFogEdge)) part.Evaluate(kViewDepth, values[kViewDepth]);
+        if (key & kKeySoftFogEdge)
+            for (int32_t k : {kClipX, kClipY, kClipW}) part.Evaluate(k, values[k]);
         for (int32_t i = 0; i < part.n; ++i) {
             float colour[4] = {values[0][i], values[1][i], values[2][i], values[3][i]};
-            if (key & kKeyLighting) {
-                const float nx = values[kNormalX][i], ny = values[kNormalX + 1][i], nz = values[kNormalX + 2][i];
-                const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
-                const float d =
-                    length > 0.0f ? std::max(0.0f, (nx * light[0] + ny * light[1] + nz * light[2]) / length) : 0.0f;
-                for (uint32_t k = 0; k < 3; ++k)
-                    colour[k] *= std::min(1.0f, c.Float(kAmbient + k) + c.Float(kDiffuse + k) * d);
+            float factor[3] = {1.0f, 1.0f, 1.0f};
+            float normal[3] = {0.0f, 0.0f, 0.0f};
+            // The texture coordinate where a pixel samples its own texels (bump may move it).
+            float u = perPixelTexel ? values[kU][i] : 0.0f, v = perPixelTexel ? values[kV][i] : 0.0f;
+            if (needNormal) {
+                float nx = values[kNormalX][i], ny = values[kNormalX + 1][i], nz = values[kNormalX + 2][i];
+                float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+                if (length > 0.0f) normal[0] = nx / length, normal[1] = ny / length, normal[2] = nz / length;
+                if (bump) {
+                    BumpedNormal(span, bump, normal, &values[kTangentX], &values[kWorldX], i, &u, &v);
+                    nx = normal[0], ny = normal[1], nz = normal[2];
+                    length = 1.0f;
+                }
+                if (key & kKeyLighting) {
+                    const float d =
+                        length > 0.0f ? std::max(0.0f, (nx * light[0] + ny * light[1] + nz * light[2]) / length) : 0.0f;
+                    for (uint32_t k = 0; k < 3; ++k) {
+                        factor[k] = std::min(1.0f, c.Float(kAmbient + k) + c.Float(kDiffuse + k) * d);
+                        colour[k] *= factor[k];
+                    }
+                }
             }
+            float dim = 1.0f;
             if (key & kKeyShadow) {
                 uint8_t moments[4];
                 SampleAt(span.inputs->slots[kShadowStage], values[kShadowU][i], values[kShadowU + 1][i], moments);
                 const float visible = ShadowVisibility(std::clamp(values[kShadowU + 2][i], 0.0f, 1.0f),
                                                        static_cast<float>(moments[0]) * (1.0f / 255.0f),
                                                        static_cast<float>(moments[1]) * (1.0f / 255.0f));
-                const float dim = 1.0f - c.Float(kShadowStrength) * (1.0f - visible);
+                dim = 1.0f - c.Float(kShadowStrength) * (1.0f - visible);
                 for (uint32_t k = 0; k < 3; ++k) colour[k] *= dim;
             }
+            if (key & kKeyLightMap) {
+                uint8_t lit[4];
+                SampleAt(span.inputs->slots[kLightMapStage], values[kU1][i], values[kV1][i], lit);
+                for (int32_t k = 0; k < 3; ++k) colour[k] *= Channel(lit, k);
+            }
             uint8_t* out = scratch + static_cast<size_t>(done + i) * 4;
+            float texel[4] = {1.0f, 1.0f, 1.0f, 1.0f};
             if (texels) {
                 const uint8_t* t = texels + static_cast<size_t>(done + i) * 4;
-                for (int32_t k = 0; k < 4; ++k) colour[k] *= static_cast<float>(t[k]) * (1.0f / 255.0f);
+                for (int32_t k = 0; k < 4; ++k) {
+                    texel[k] = static_cast<float>(t[k]) * (1.0f / 255.0f);
+                    colour[k] *= texel[k];
+                }
+            } else if (perPixelTexel) {
+                LayeredTexel(span, key, u, v, texel);
+                for (int32_t k = 0; k < 4; ++k) colour[k] *= texel[k];
+            }
+            if (specular) {
+                // Blinn's half vector between the light and the eye; the ramp's row holds
+                // x^(32 * row), so the ramp read at (n . h, row) is (n . h) to the power of the
+                // material's specular value.
+                float eye[3], half[3];
+                for (uint32_t k = 0; k < 3; ++k) eye[k] = c.Float(kCamera + k) - values[kWorldX + k][i];
+                const float eyeLength = std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
+                for (uint32_t k = 0; k < 3; ++k) half[k] = light[k] + (eyeLength > 0.0f ? eye[k] / eyeLength : 0.0f);
+                const float halfLength = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
+                const float nh =
+                    halfLength > 0.0f
+                        ? std::max(0.0f, (normal[0] * half[0] + normal[1] * half[1] + normal[2] * half[2]) / halfLength)
+                        : 0.0f;
+                uint8_t ramp[4];
+                SampleAt(span.inputs->slots[kRampStage], nh, c.Float(kRampRow), ramp);
+                const float shine = Channel(ramp, 0) * dim;
+                for (uint32_t k = 0; k < 3; ++k)
+                    colour[k] += c.Float(kSpecularColour + k) * c.Float(kSpecularLight + k) * shine;
+            }
+            if (fog) {
+                const float kept = std::exp(-fogDensity * std::max(0.0f, values[kViewDepth][i]));
+                for (uint32_t k = 0; k < 3; ++k) colour[k] = colour[k] * kept + c.Float(kFogColour + k) * (1.0f - kept);
+            }
+            if (key & kKeySoftFogEdge) {
+                // The scene's depth where this pixel lies, from the Z map (depth over far, 8 bits).
+                const float w = values[kClipW][i];
+                const float sx = w != 0.0f ? values[kClipX][i] / w : 0.0f,
+                            sy = w != 0.0f ? values[kClipY][i] / w : 0.0f;
+                uint8_t z[4];
+                SampleAt(span.inputs->slots[kZMapStage], sx * 0.5f + 0.5f, sy * -0.5f + 0.5f, z);
+                const float scene = Channel(z, 0) * c.Float(kFarValue);
+                colour[3] *= std::clamp((scene - values[kViewDepth][i]) * c.Float(kSoftFogEdgeScale), 0.0f, 1.0f);
             }
             if (key & kKeyGrayscale) {
                 const float luminance = 0.299f * colour[0] + 0.587f * colour[1] + 0.114f * colour[2];
                 for (int32_t k = 0; k < 3; ++k) colour[k] += (luminance - colour[k]) * gray;
             }
+            if (debug == 1) {
+                for (int32_t k = 0; k < 3; ++k) colour[k] = normal[k] * 0.5f + 0.5f;
+                colour[3] = 1.0f;
+            } else if (debug == 3) {
+                for (int32_t k = 0; k < 4; ++k) colour[k] = texel[k];
+            } else if (debug == 4) {
+                for (int32_t k = 0; k < 3; ++k) colour[k] = factor[k] * dim;
+                colour[3] = 1.0f;
+            }
             for (int32_t k = 0; k < 4; ++k) out[k] = Unorm8(colour[k]);
         }
     }
     return scratch;
+}
+
+// The alpha test: pixels whose alpha (the colour's times the texel's) is below the reference
+// are dropped (no colour, no depth).
+void ModelCoverage(const Span& span, uint8_t* keep) {
+    const uint32_t key = span.inputs->variant;
+    if (!(key & kKeyAlphaTest) || (key & kKeyZ)) {
+        std::memset(keep, 1, static_cast<size_t>(span.n));
+        return;
+    }
+    const float reference = span.inputs->psConstants[0].Float(kAlphaReference);
+    const bool layered = (key & kKeyTexture) && (key & kKeyLapping);
+    float alpha[256];
+    ForEachPixelCoord(span, kU, kV, [&](int32_t i, float u, float v) {
+        if (i % 256 == 0) {
+            Span part = span;
+            part.x = span.x + i;
+            part.n = std::min(span.n - i, 256);
+            part.Evaluate(kColour + 3, alpha);
+        }
+        float a = alpha[i % 256];
+        if (key & kKeyTexture) {
+            float texel[4];
+            if (layered) {
+                LayeredTexel(span, key, u, v, texel);
+            } else {
+                uint8_t t[4];
+                SampleAt(span.inputs->slots[0], u, v, t);
+                texel[3] = Channel(t, 3);
+            }
+            a *= texel[3];
+        }
+        keep[i] = a >= reference ? 1 : 0;
+    });
 }
 
 }  // namespace
@@ -194,6 +454,28 @@ const VertexProgram kModelVertexProgram{ShaderProgram::ModelVS,
                                         ModelVS,
                                         kModelKeys,
                                         true};
-const PixelProgram kModelPixelProgram{ShaderProgram::ModelPS, ModelShade, kModelKeys, nullptr};
+const VertexProgram kPlainModelVertexProgram{ShaderProgram::ModelVS,
+                                             {{"POSITION", 0},
+                                              {"NORMAL", 0},
+                                              {"TANGENT", 0},
+                                              {"COLOR", 0},
+                                              {"COLOR", 1},
+                                              {"TEXCOORD", 0},
+                                              {"TEXCOORD", 1},
+                                              {"TEXCOORD", 2},
+                                              {"BLENDINDICES", 0},
+                                              {"BLENDWEIGHT", 0}},
+                                             10,
+                                             kPlainVaryings,
+                                             ModelVS,
+                                             kModelKeys,
+                                             true};
+
+const VertexProgram* ModelVertexProgramFor(uint32_t variant) {
+    return variant & (kKeySpecular | kKeyBump | kKeyFog | kKeySoftFogEdge) ? &kModelVertexProgram
+                                                                           : &kPlainModelVertexProgram;
+}
+
+const PixelProgram kModelPixelProgram{ShaderProgram::ModelPS, ModelShade, kModelKeys, nullptr, false, ModelCoverage};
 
 }  // namespace graphdevice::soft

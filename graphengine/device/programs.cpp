@@ -725,7 +725,7 @@ const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32
         const auto base = static_cast<uint32_t>(family->id);
         if (id < base || id - base >= family->variants) continue;
         if (variant) *variant = id - base;
-        return family;
+        return family == &kModelVertexProgram ? ModelVertexProgramFor(id - base) : family;
     }
     return nullptr;
 }

@@ -89,7 +89,7 @@ using CSamplerState = CState<ID3D11SamplerState, D3D11_SAMPLER_DESC>;
 // ---- native programs -------------------------------------------------------------------------
 
 inline constexpr int32_t kMaxInputs = 10;
-inline constexpr int32_t kMaxVaryings = 12;
+inline constexpr int32_t kMaxVaryings = 24;
 inline constexpr int32_t kSlots = 8;
 
 struct Semantic {
@@ -208,6 +208,8 @@ extern const VertexProgram kSpriteVertexPrograms[2];
 extern const PixelProgram kFilterPixelProgram;
 // The 3-D model programs' families (modelprograms.cpp).
 extern const VertexProgram kModelVertexProgram;
+// The model family's program for a variant: one that sets up only the varyings the variant uses.
+const VertexProgram* ModelVertexProgramFor(uint32_t variant);
 extern const PixelProgram kModelPixelProgram;
 // The shadow-caster programs' families (shadowprograms.cpp).
 extern const VertexProgram kShadowVertexProgram;

@@ -24,10 +24,11 @@ namespace {
 constexpr uint32_t kFilterKinds[] = {0, 4, 6};
 constexpr uint32_t kModelKinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 
-// Key bits the model programs compute (docs/threed.md): the tag, texture, lighting, skinning,
-// instancing, grayscale.
-constexpr uint32_t kModelVertexComputed = 7u | 1u << 3 | 1u << 4 | 1u << 7 | 1u << 14 | 1u << 20 | 1u << 25;
-constexpr uint32_t kModelPixelComputed = 7u | 1u << 3 | 1u << 4 | 1u << 7 | 1u << 20 | 1u << 21;
+// Key bits the model programs compute (docs/threed.md): every switch the set-ups make.
+constexpr uint32_t kModelVertexComputed = 7u | 1u << 3 | 1u << 4 | 1u << 7 | 1u << 8 | 1u << 13 | 1u << 14 | 1u << 15 |
+                                          1u << 16 | 3u << 17 | 1u << 19 | 1u << 20 | 1u << 22 | 1u << 23 | 1u << 25;
+constexpr uint32_t kModelPixelComputed = 7u | 1u << 3 | 1u << 4 | 3u << 5 | 1u << 7 | 7u << 9 | 1u << 12 | 1u << 16 |
+                                         3u << 17 | 1u << 20 | 1u << 21 | 1u << 22 | 1u << 24;
 // Every switch a caster key can hold (skinning and instancing; the alpha test).
 constexpr uint32_t kShadowVertexSwitches = 7u | 1u << 14 | 1u << 25;
 constexpr uint32_t kShadowPixelSwitches = 7u | 1u << 24;
@@ -40,7 +41,7 @@ bool KeyError(const char* utf8Format, uint32_t key) {
 
 std::vector<uint8_t> NativeBytecodeForKey(uint32_t key, bool pixel) {
     if (key < graphdevice::kModelKeys && (key & 7) == (pixel ? kTagModelPixel : kTagModelVertex)) {
-        // Switches the model programs do not compute yet are named once per key.
+        // Bits no switch set-up makes (the programs do not compute them) are named once per key.
         const uint32_t computed = pixel ? kModelPixelComputed : kModelVertexComputed;
         if (key & ~computed) {
             static std::set<std::pair<uint32_t, bool>> named;

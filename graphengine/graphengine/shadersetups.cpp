@@ -316,6 +316,12 @@ bool MakeModelConstants(IRenderParam& render, IDrawParam& draw, const CShaderPar
                               0.0f};
     static_assert(sizeof(b5Values) == 208);
     std::copy(std::begin(b5Values), std::end(b5Values), b5);
+    if (params.nFog) {
+        // The fog, for the pixel program: its colour (scattering colour 30-32) and its density,
+        // the scattering coefficients' sum over the scattering scalar.
+        for (int32_t k = 0; k < 3; ++k) b5[37 + k] = L(30 + k);
+        b5[46] = SafeDivide(L(20) + L(21), L(23));
+    }
     return true;
 }
 

@@ -4,10 +4,16 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <span>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "graphengine/device/softdevice.h"
 #include "graphengine/graphengine/graphengine.h"
+#include "graphengine/graphengine/shaderarchive.h"
+#include "graphengine/graphengine/shaderbuilder.h"
 #include "graphengine/graphengine/shaderkeys.h"
 #include "graphengine/graphengine/shaderparam.h"
 
@@ -324,6 +330,84 @@ TEST(ShaderSetup, ACasterDrawSwitchesOnlySkinningAndInstancing) {
     EXPECT_EQ(graphengine::MakePixelKey(p), 6u);
     EXPECT_TRUE(p.SetupCaster(false, false));
     EXPECT_EQ(graphengine::MakeVertexKey(p), 2u);
+}
+
+// Our Shader.slk holds every key the set-ups make. Shadow receive, Z offset, grayscale and
+// instancing are only copied into the record (no rule reads or clears them), so they are walked
+// as free bits on top of every record the other inputs make.
+TEST(ShaderSwitchSetup, OurArchiveHoldsEveryKeyTheSetupsMake) {
+    graphengine::CShaderArchive archive;
+    ASSERT_TRUE(archive.LoadFile(TAMSEL_SHADER_SLK));
+    std::set<uint32_t> vertexKeys, pixelKeys;
+    Texture opaque(false), withAlpha(true);
+    CDrawParam d;
+    CRenderParam r;
+    r.lightMapSwitch = r.specularSwitch = r.softFogEdgeSwitch = 1;
+    r.softFogEdgeValue = 1.0f;
+    r.edgePass = true;
+    SCapabilityRecord caps;
+    caps.renderLevel = 2;
+    // Normal map: none, or mode 0-3 with a map with or without alpha.
+    for (int32_t bump = -1; bump < 8; ++bump) {
+        d.hasNormalMap = bump >= 0;
+        caps.normalMapMode = bump >= 0 ? bump / 2 : 0;
+        d.textures[2] = bump % 2 ? &withAlpha : &opaque;
+        for (uint32_t bits = 0; bits < 1u << 13; ++bits) {
+            auto on = [&](int k) { return ((bits >> k) & 1u) != 0; };
+            r.fogValue = on(0);
+            d.textures[6] = on(1) ? &opaque : nullptr;
+            d.depthOnly = on(2);
+            d.lit = on(3);
+            d.softFogEdge = on(4);
+            d.textures[1] = on(5) ? &opaque : nullptr;
+            d.textures[3] = on(6) ? &opaque : nullptr;
+            d.textures[0] = on(7) ? &opaque : nullptr;
+            d.skinned = on(8);
+            d.environmentMapping = on(9);
+            d.specular = on(10) ? 1.0f : 0.0f;
+            d.skyDome = on(11);
+            d.edge = on(12);
+            for (int32_t debug = 0; debug < 8; ++debug) {
+                r.debugDisplayMode = debug;
+                for (bool level3 : {false, true}) {
+                    CShaderParam p;
+                    ASSERT_TRUE(p.Setup(d, r, caps, level3));
+                    vertexKeys.insert(graphengine::MakeVertexKey(p));
+                    p.ALPHATEST = 0;
+                    pixelKeys.insert(graphengine::MakePixelKey(p));
+                    p.ALPHATEST = 1;
+                    pixelKeys.insert(graphengine::MakePixelKey(p));
+                }
+            }
+        }
+    }
+    const uint32_t vertexFree[] = {1u << 19, 1u << 20, 1u << 25}, pixelFree[] = {1u << 20, 1u << 21};
+    std::vector<uint8_t> blob;
+    auto check = [&](const std::set<uint32_t>& keys, std::span<const uint32_t> free, bool pixel) {
+        for (uint32_t key : keys)
+            for (uint32_t subset = 0; subset < 1u << free.size(); ++subset) {
+                uint32_t k = key;
+                for (size_t i = 0; i < free.size(); ++i)
+                    if ((subset >> i) & 1u) k |= free[i];
+                ASSERT_TRUE(archive.Find(static_cast<int32_t>(k), blob)) << std::hex << k;
+                EXPECT_EQ(blob,
+                          graphdevice::ShaderBytecode(
+                              pixel ? graphdevice::ShaderProgram::ModelPS : graphdevice::ShaderProgram::ModelVS, k))
+                    << std::hex << k;
+            }
+    };
+    check(vertexKeys, vertexFree, false);
+    check(pixelKeys, pixelFree, true);
+    // The caster keys.
+    for (bool skinned : {false, true})
+        for (bool instanced : {false, true})
+            for (uint8_t alphaTest : {0, 1}) {
+                CShaderParam p;
+                ASSERT_TRUE(p.SetupCaster(skinned, instanced));
+                p.ALPHATEST = alphaTest;
+                EXPECT_TRUE(archive.Find(static_cast<int32_t>(graphengine::MakeVertexKey(p)), blob));
+                EXPECT_TRUE(archive.Find(static_cast<int32_t>(graphengine::MakePixelKey(p)), blob));
+            }
 }
 
 }  // namespace

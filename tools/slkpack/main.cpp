@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphengine/device/softdevice.h"
@@ -17,6 +18,8 @@ constexpr char kUsage[] =
     "  --file KEY=FILE         the file's bytes under KEY\n"
     "  --program KEY=NUMBER    the bytecode of the software device's program NUMBER\n"
     "  --programs K0-K1=BASE   keys K0..K1 hold programs BASE + 0 .. BASE + (K1 - K0)\n"
+    "  --model-programs        every 3-D model and shadow-caster key the shader builder can make,\n"
+    "                          each holding its native program\n"
     "  --cpp NS::SYMBOL        write a C++ source defining the archive bytes instead\n"
     "  --raw                   write the one entry's bytes as they are, without an archive\n"
     "       slkpack --help | --version\n"
@@ -67,6 +70,18 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--raw") {
             raw = true;
+            --i;
+            continue;
+        }
+        if (arg == "--model-programs") {
+            const std::pair<std::vector<uint32_t>, graphdevice::ShaderProgram> families[] = {
+                {slkpack::ModelVertexKeys(), graphdevice::ShaderProgram::ModelVS},
+                {slkpack::ModelPixelKeys(), graphdevice::ShaderProgram::ModelPS},
+                {slkpack::CasterVertexKeys(), graphdevice::ShaderProgram::ShadowVS},
+                {slkpack::CasterPixelKeys(), graphdevice::ShaderProgram::ShadowPS}};
+            for (const auto& [keys, family] : families)
+                for (uint32_t key : keys)
+                    entries.push_back({static_cast<int32_t>(key), graphdevice::ShaderBytecode(family, key), method});
             --i;
             continue;
         }

@@ -1,6 +1,8 @@
 #include "tools/slkpack/slkpack.h"
 
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
 
 #include "foundation/wembly/zlibcodec.h"
 
@@ -80,6 +82,81 @@ std::string ToCppSource(const std::vector<uint8_t>& archive, const std::string& 
     s +=
         "\n};\nconst unsigned long " + symbol + "_size = sizeof(" + symbol + ");\n}  // namespace " + namespace_ + "\n";
     return s;
+}
+
+namespace {
+
+// Every key made of `tag` and any combination of the fields (shift, width), ascending, that `valid`
+// accepts.
+template <class Valid>
+std::vector<uint32_t> EveryKey(uint32_t tag, std::initializer_list<std::pair<int, int>> fields, Valid valid) {
+    std::vector<uint32_t> keys;
+    uint32_t space = 0;
+    for (const auto& [shift, width] : fields) space |= ((1u << width) - 1) << shift;
+    // Walk the subsets of `space` in ascending order.
+    for (uint32_t bits = 0;; bits = (bits - space) & space) {
+        if (valid(bits)) keys.push_back(tag | bits);
+        if (bits == space) break;
+    }
+    return keys;
+}
+
+bool On(uint32_t key, int bit) { return (key >> bit) & 1u; }
+uint32_t Field(uint32_t key, int shift, uint32_t mask) { return (key >> shift) & mask; }
+
+}  // namespace
+
+std::vector<uint32_t> ModelVertexKeys() {
+    return EveryKey(3,
+                    {{3, 1},
+                     {4, 1},
+                     {7, 1},
+                     {8, 1},
+                     {13, 1},
+                     {14, 1},
+                     {15, 1},
+                     {16, 1},
+                     {17, 2},
+                     {19, 1},
+                     {20, 1},
+                     {22, 1},
+                     {23, 1},
+                     {25, 1}},
+                    [](uint32_t k) {
+                        const bool z = On(k, 3), texture = On(k, 4), lighting = On(k, 7), env = On(k, 8),
+                                   fog = On(k, 13), skinned = On(k, 14), sky = On(k, 15), softFog = On(k, 16),
+                                   specular = On(k, 22), edge = On(k, 23);
+                        const uint32_t bump = Field(k, 17, 3);
+                        if (sky && (lighting || texture || skinned || env || edge)) return false;
+                        if (softFog && bump) return false;
+                        if ((edge || z) && (lighting || texture)) return false;
+                        if (!lighting && (fog || specular || bump)) return false;
+                        return texture || !(env || bump);
+                    });
+}
+
+std::vector<uint32_t> ModelPixelKeys() {
+    return EveryKey(
+        7, {{3, 1}, {4, 1}, {5, 2}, {7, 1}, {9, 3}, {12, 1}, {16, 1}, {17, 2}, {20, 1}, {21, 1}, {22, 1}, {24, 1}},
+        [](uint32_t k) {
+            const bool z = On(k, 3), texture = On(k, 4), lighting = On(k, 7), lightMap = On(k, 12), softFog = On(k, 16),
+                       specular = On(k, 22);
+            const uint32_t lapping = Field(k, 5, 3), debug = Field(k, 9, 7), bump = Field(k, 17, 3);
+            if (softFog && bump) return false;
+            if (z && (lighting || texture || debug)) return false;
+            if (debug == 2 && (texture || bump || specular || softFog)) return false;
+            if ((debug == 3 || debug == 4) && (lightMap || specular || softFog)) return false;
+            if (!lighting && (specular || bump)) return false;
+            return texture || !(lightMap || lapping || bump);
+        });
+}
+
+std::vector<uint32_t> CasterVertexKeys() {
+    return EveryKey(2, {{14, 1}, {25, 1}}, [](uint32_t) { return true; });
+}
+
+std::vector<uint32_t> CasterPixelKeys() {
+    return EveryKey(6, {{24, 1}}, [](uint32_t) { return true; });
 }
 
 }  // namespace slkpack

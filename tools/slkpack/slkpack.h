@@ -39,6 +39,20 @@ struct SRawArchive {
 };
 std::vector<uint8_t> BuildRaw(const SRawArchive& archive);
 
+// Every 3-D model and shadow-caster variant key the shader builder's switch set-ups can make: the
+// model keys (vertex tag 3, pixel tag 7) that obey the set-ups' rules between switches (a sky dome
+// is never lit, textured, skinned, environment-mapped or edged; an edge or Z draw is neither lit
+// nor textured, and a Z draw has no debug mode; the soft fog edge turns bump off; debug 2 turns
+// off texture, bump, specular, soft fog edge, fog, environment map and edge; debug 3 and 4 turn
+// off light maps, specular, soft fog edge, fog, environment map and edge; without lighting no fog,
+// specular or bump; without texture no light map, environment map, lapping or bump), and every
+// caster key (vertex tag 2 with skinning and instancing, pixel tag 6 with the alpha test). In
+// ascending order, vertex keys first.
+std::vector<uint32_t> ModelVertexKeys();
+std::vector<uint32_t> ModelPixelKeys();
+std::vector<uint32_t> CasterVertexKeys();
+std::vector<uint32_t> CasterPixelKeys();
+
 // The archive as a C++ source file defining `const unsigned char <symbol>[]` and
 // `const unsigned long <symbol>_size`, inside `namespace_`.
 std::string ToCppSource(const std::vector<uint8_t>& archive, const std::string& namespace_, const std::string& symbol);
