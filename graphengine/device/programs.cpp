@@ -90,6 +90,16 @@ uint8_t ToUnorm8(float v) {
 
 // ---- texel fetch -----------------------------------------------------------------------------
 
+// ToUnorm8(HalfToFloat(h)) for every half h, made once.
+const uint8_t* HalfToUnorm8Table() {
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(65536);
+        for (uint32_t h = 0; h < 65536; ++h) t[h] = ToUnorm8(HalfToFloat(static_cast<uint16_t>(h)));
+        return t;
+    }();
+    return table.data();
+}
+
 void FetchTexel(const CTexture2D& t, const Level& l, int32_t x, int32_t y, uint8_t* out) {
     const uint8_t* p = l.Row(y);
     switch (t.m_desc.Format) {
@@ -97,14 +107,16 @@ void FetchTexel(const CTexture2D& t, const Level& l, int32_t x, int32_t y, uint8
     case DXGI_FORMAT_R16G16B16A16_FLOAT: {
         uint16_t h[4];
         std::memcpy(h, p + static_cast<size_t>(x) * 8, 8);
-        for (int c = 0; c < 4; ++c) out[c] = ToUnorm8(HalfToFloat(h[c]));
+        const uint8_t* unorm = HalfToUnorm8Table();
+        for (int c = 0; c < 4; ++c) out[c] = unorm[h[c]];
         return;
     }
     case DXGI_FORMAT_R16G16_FLOAT: {
         uint16_t h[2];
         std::memcpy(h, p + static_cast<size_t>(x) * 4, 4);
-        out[0] = ToUnorm8(HalfToFloat(h[0]));
-        out[1] = ToUnorm8(HalfToFloat(h[1]));
+        const uint8_t* unorm = HalfToUnorm8Table();
+        out[0] = unorm[h[0]];
+        out[1] = unorm[h[1]];
         out[2] = 0;
         out[3] = 255;
         return;
@@ -744,6 +756,24 @@ const PixelProgram* FindPixelProgram(const void* bytecode, size_t size, uint32_t
         return family;
     }
     return nullptr;
+}
+
+void ConvertToRgba8(const CTexture2D& from, uint32_t firstMip, uint32_t mipCount, CTexture2D& to) {
+    to.m_desc = from.m_desc;
+    to.m_desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    to.m_levels.resize(from.m_levels.size());
+    for (uint32_t m = firstMip; m < firstMip + mipCount && m < from.m_levels.size(); ++m) {
+        const Level& l = from.m_levels[m];
+        Level& out = to.m_levels[m];
+        out.width = l.width;
+        out.height = l.height;
+        out.pitch = static_cast<uint32_t>(l.width) * 4;
+        out.bytes.resize(static_cast<size_t>(out.pitch) * static_cast<size_t>(l.height));
+        for (int32_t y = 0; y < l.height; ++y) {
+            uint8_t* row = out.Row(y);
+            for (int32_t x = 0; x < l.width; ++x) FetchTexel(from, l, x, y, row + static_cast<size_t>(x) * 4);
+        }
+    }
 }
 
 void FetchAddressed(const SamplerSlot& slot, int32_t x, int32_t y, uint8_t* out) {

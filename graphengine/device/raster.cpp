@@ -1,12 +1,15 @@
 // One draw call: vertex fetch and programs, clipping, triangle and line set-up, and the pixel
-// stage, in bands of rows small enough to stay in the cache. Triangles are drawn band by band in
-// their submission order, so every pixel sees them in that order, as if drawn one after another.
+// stage, in bands of rows small enough to stay in the cache. Every band takes the triangles that
+// reach it in their submission order, so every pixel sees them in that order, as if drawn one after
+// another; bands share no pixel, so they are drawn on the tile threads (tiles.h) in any order.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 #include "graphengine/device/kernels.h"
 #include "graphengine/device/softimpl.h"
+#include "graphengine/device/tiles.h"
 
 namespace graphdevice::soft {
 namespace {
@@ -18,6 +21,10 @@ constexpr float kMinW = 1e-6f;
 constexpr int32_t kSubpixel = 256;
 // About 64 KB of RGBA8 target per band.
 constexpr int32_t kBandBytes = 64 * 1024;
+// With several threads a band is cut to give each thread a few bands, down to this many rows.
+constexpr int32_t kMinThreadBand = 4;
+// Below about this many pixels (bounding boxes) a draw stays on the calling thread.
+constexpr int64_t kThreadedPixels = 8192;
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     int64_t q = a / b;
@@ -85,9 +92,10 @@ private:
     void AddTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2);
     ScreenVertex Project(const ClipVertex& c) const;
     void DrawLine(const VertexOut& a, const VertexOut& b);
-    void RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo);
-    void Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr);
-    void Colour(const Interp& in, int32_t y, int32_t xl, int32_t n);
+    void RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo, int32_t worker);
+    void Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker);
+    void Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t worker);
+    void DrawBands();
 
     const Pipeline& m_st;
     SimdLevel m_level;
@@ -107,9 +115,14 @@ private:
     VertexIn m_vin;
     std::vector<Triangle> m_triangles;
     std::vector<uint32_t> m_bandStart, m_bandFill, m_bandList;
-    std::vector<uint8_t> m_scratch;
-    std::vector<uint8_t> m_keep;
-    std::vector<uint8_t> m_runMask;
+    // What each tile thread shades into.
+    struct WorkerBuffers {
+        std::vector<uint8_t> scratch;
+        std::vector<uint8_t> keep;
+    };
+    std::vector<WorkerBuffers> m_workers;
+    common::CInterfacePtr<CTexture2D> m_converted;
+    size_t m_scratchBytes = 0;
 };
 
 bool CDraw::Prepare() {
@@ -175,8 +188,19 @@ bool CDraw::Prepare() {
     }
     m_inputs.level = m_level;
     m_inputs.variant = ps->m_variant;
+    // A screen filter that reads a float texture only as 8-bit texels reads it converted once for
+    // the draw, so that the row kernels take it: the same bytes as texel by texel.
+    SamplerSlot& first = m_inputs.slots[0];
+    if (m_pp->reads8BitSlot0 && m_pp->reads8BitSlot0(ps->m_variant) && first.texture && first.mipCount > 0 &&
+        first.texture->m_desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM) {
+        m_converted.Attach(new CTexture2D);
+        ConvertToRgba8(*first.texture, first.firstMip, first.mipCount, *m_converted.Get());
+        first.texture = m_converted.Get();
+    }
     // Twice a row: a program may sample into the upper half while it shades into the lower.
-    m_scratch.resize(static_cast<size_t>(cl.width) * 8 + 64);
+    m_scratchBytes = static_cast<size_t>(cl.width) * 8 + 64;
+    m_workers.resize(1);
+    m_workers[0].scratch.resize(m_scratchBytes);
     return true;
 }
 
@@ -356,7 +380,7 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
 
 // Each edge bounds the row's span at floor(c / K) (or minus that), with c growing by dx * 256 a row:
 // one division per edge at the first row, then an exact quotient-and-remainder step.
-void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo) {
+void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo, int32_t worker) {
     struct EdgeStep {
         int kind;  // 0: all or nothing, 1: right bound, 2: left bound
         int64_t c, K, q, r, qs, rs;
@@ -387,7 +411,7 @@ void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo) {
                 xl = std::max(xl, -s.q);
             }
         }
-        if (xl <= xr) Pixels(t.interp, y, static_cast<int32_t>(xl), static_cast<int32_t>(xr));
+        if (xl <= xr) Pixels(t.interp, y, static_cast<int32_t>(xl), static_cast<int32_t>(xr), worker);
         if (y == yTo) break;
         for (EdgeStep& s : e) {
             if (s.kind == 0) {
@@ -422,16 +446,17 @@ bool DepthPasses(D3D11_COMPARISON_FUNC f, uint32_t z, uint32_t stored) {
     }
 }
 
-void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr) {
+void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker) {
     if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) return;
     const uint8_t* keep = nullptr;
     if (m_pp->coverage) {
-        m_keep.resize(static_cast<size_t>(xr - xl + 1));
-        m_pp->coverage(Span{&in, &m_inputs, xl, y, xr - xl + 1}, m_keep.data());
-        keep = m_keep.data();
+        std::vector<uint8_t>& k = m_workers[worker].keep;
+        k.resize(static_cast<size_t>(xr - xl + 1));
+        m_pp->coverage(Span{&in, &m_inputs, xl, y, xr - xl + 1}, k.data());
+        keep = k.data();
     }
     if (!m_depthTest && !keep) {
-        if (m_colourWrite) Colour(in, y, xl, xr - xl + 1);
+        if (m_colourWrite) Colour(in, y, xl, xr - xl + 1, worker);
         return;
     }
     uint32_t* depth = m_depthTest ? reinterpret_cast<uint32_t*>(m_target.depthLevel->Row(y)) : nullptr;
@@ -451,10 +476,20 @@ void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr) {
         }
         if (pass && runStart < 0) runStart = x;
         if (!pass && runStart >= 0) {
-            if (m_colourWrite) Colour(in, y, runStart, x - runStart);
+            if (m_colourWrite) Colour(in, y, runStart, x - runStart, worker);
             runStart = -1;
         }
     }
+}
+
+// FloatToHalf(i / 255) for every byte i.
+const uint16_t* UnitHalves() {
+    static const std::array<uint16_t, 256> table = [] {
+        std::array<uint16_t, 256> t{};
+        for (int32_t i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = FloatToHalf(static_cast<float>(i) / 255.0f);
+        return t;
+    }();
+    return table.data();
 }
 
 float FactorF(D3D11_BLEND blend, float sc, float sa, float dc, float da) {
@@ -473,7 +508,8 @@ float FactorF(D3D11_BLEND blend, float sc, float sa, float dc, float da) {
     return 0.0f;
 }
 
-void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n) {
+void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t worker) {
+    uint8_t* scratch = m_workers[worker].scratch.data();
     const Span span{&in, &m_inputs, xl, y, n};
     Level& l = *m_target.colourLevel;
     const DXGI_FORMAT format = m_target.colour->m_desc.Format;
@@ -485,7 +521,7 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n) {
             if (shaded != dst) std::memmove(dst, shaded, static_cast<size_t>(n) * 4);
             return;
         }
-        const uint8_t* src = m_pp->shade(span, m_scratch.data());
+        const uint8_t* src = m_pp->shade(span, scratch);
         if (m_blendSpan)
             m_blendSpan(dst, src, n);
         else
@@ -493,10 +529,29 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n) {
         return;
     }
     // Float targets: the 8-bit colour / 255, blended in float.
-    const uint8_t* src = m_pp->shade(span, m_scratch.data());
+    const uint8_t* src = m_pp->shade(span, scratch);
     const int32_t channels =
         format == DXGI_FORMAT_R16G16B16A16_FLOAT ? 4 : (format == DXGI_FORMAT_R16G16_FLOAT ? 2 : 1);
     const uint32_t bytes = FormatBytes(format);
+    if (!m_blend.BlendEnable) {
+        // Unblended: each written channel is the colour byte / 255, whatever the target held.
+        uint8_t* p = l.Row(y) + static_cast<size_t>(xl) * bytes;
+        if (format == DXGI_FORMAT_R32_FLOAT) {
+            if (m_blend.RenderTargetWriteMask & 1u)
+                for (int32_t i = 0; i < n; ++i) {
+                    const float v = static_cast<float>(src[i * 4]) / 255.0f;
+                    std::memcpy(p + static_cast<size_t>(i) * 4, &v, 4);
+                }
+            return;
+        }
+        const uint16_t* half = UnitHalves();
+        for (int32_t i = 0; i < n; ++i, p += bytes)
+            for (int32_t c = 0; c < channels; ++c) {
+                if (!(m_blend.RenderTargetWriteMask & (1u << c))) continue;
+                std::memcpy(p + 2 * c, &half[src[i * 4 + c]], 2);
+            }
+        return;
+    }
     for (int32_t i = 0; i < n; ++i) {
         uint8_t* p = l.Row(y) + static_cast<size_t>(xl + i) * bytes;
         float d[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -573,8 +628,46 @@ void CDraw::DrawLine(const VertexOut& a, const VertexOut& b) {
         const auto m = static_cast<int32_t>(std::floor(minor));
         const int32_t x = xMajor ? i : m, y = xMajor ? m : i;
         if (x < m_target.x0 || x > m_target.x1 || y < m_target.y0 || y > m_target.y1) continue;
-        Pixels(in, y, x, x);
+        Pixels(in, y, x, x, 0);
     }
+}
+
+void CDraw::DrawBands() {
+    const int32_t rowBytes = m_target.colourLevel->width * 4;
+    const int32_t rows = m_target.y1 - m_target.y0 + 1;
+    int32_t band = std::max(1, kBandBytes / std::max(1, rowBytes));
+    int64_t pixels = 0;
+    for (const Triangle& t : m_triangles) {
+        const int64_t xMin = std::min({t.X[0], t.X[1], t.X[2]}), xMax = std::max({t.X[0], t.X[1], t.X[2]});
+        pixels += int64_t{t.yMax - t.yMin + 1} * ((xMax - xMin) / kSubpixel + 1);
+    }
+    int32_t threads = pixels >= kThreadedPixels ? DrawThreadCount() : 1;
+    if (threads > 1) band = std::min(band, std::max(kMinThreadBand, rows / (threads * 4)));
+    const int32_t bands = (rows - 1) / band + 1;
+    if (bands < 2) threads = 1;
+    // Each band's triangles in submission order, as a flat list per band: a band visits only
+    // the triangles that reach it (many short ones would otherwise be scanned once per band).
+    m_bandStart.assign(static_cast<size_t>(bands) + 1, 0);
+    auto bandOf = [&](int32_t y) { return (y - m_target.y0) / band; };
+    for (const Triangle& t : m_triangles)
+        for (int32_t b = bandOf(t.yMin); b <= bandOf(t.yMax); ++b) ++m_bandStart[static_cast<size_t>(b) + 1];
+    for (int32_t b = 0; b < bands; ++b) m_bandStart[b + 1] += m_bandStart[b];
+    m_bandList.resize(m_bandStart[bands]);
+    m_bandFill.assign(m_bandStart.begin(), m_bandStart.end() - 1);
+    for (uint32_t i = 0; i < m_triangles.size(); ++i)
+        for (int32_t b = bandOf(m_triangles[i].yMin); b <= bandOf(m_triangles[i].yMax); ++b)
+            m_bandList[m_bandFill[b]++] = i;
+    if (static_cast<int32_t>(m_workers.size()) < threads) {
+        m_workers.resize(static_cast<size_t>(threads));
+        for (WorkerBuffers& w : m_workers) w.scratch.resize(m_scratchBytes);
+    }
+    ForEachTile(bands, threads, [&](int32_t b, int32_t worker) {
+        const int32_t y0 = m_target.y0 + b * band, y1 = std::min(m_target.y1, y0 + band - 1);
+        for (uint32_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
+            const Triangle& t = m_triangles[m_bandList[k]];
+            RasterTriangleRows(t, std::max(t.yMin, y0), std::min(t.yMax, y1), worker);
+        }
+    });
 }
 
 void CDraw::Run(const DrawCall& call) {
@@ -635,29 +728,7 @@ void CDraw::Run(const DrawCall& call) {
                     SetupTriangle(&verts[i + 1], &verts[i], &verts[i + 2]);
             }
         }
-        if (m_triangles.empty()) continue;
-        const int32_t rowBytes = m_target.colourLevel->width * 4;
-        const int32_t band = std::max(1, kBandBytes / std::max(1, rowBytes));
-        const int32_t bands = (m_target.y1 - m_target.y0) / band + 1;
-        // Each band's triangles in submission order, as a flat list per band: a band visits only
-        // the triangles that reach it (many short ones would otherwise be scanned once per band).
-        m_bandStart.assign(static_cast<size_t>(bands) + 1, 0);
-        auto bandOf = [&](int32_t y) { return (y - m_target.y0) / band; };
-        for (const Triangle& t : m_triangles)
-            for (int32_t b = bandOf(t.yMin); b <= bandOf(t.yMax); ++b) ++m_bandStart[static_cast<size_t>(b) + 1];
-        for (int32_t b = 0; b < bands; ++b) m_bandStart[b + 1] += m_bandStart[b];
-        m_bandList.resize(m_bandStart[bands]);
-        m_bandFill.assign(m_bandStart.begin(), m_bandStart.end() - 1);
-        for (uint32_t i = 0; i < m_triangles.size(); ++i)
-            for (int32_t b = bandOf(m_triangles[i].yMin); b <= bandOf(m_triangles[i].yMax); ++b)
-                m_bandList[m_bandFill[b]++] = i;
-        for (int32_t b = 0; b < bands; ++b) {
-            const int32_t y0 = m_target.y0 + b * band, y1 = std::min(m_target.y1, y0 + band - 1);
-            for (uint32_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
-                const Triangle& t = m_triangles[m_bandList[k]];
-                RasterTriangleRows(t, std::max(t.yMin, y0), std::min(t.yMax, y1));
-            }
-        }
+        if (!m_triangles.empty()) DrawBands();
     }
 }
 
