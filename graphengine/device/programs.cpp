@@ -187,6 +187,17 @@ void SampleLinear(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC&
     const bool xExact = fx == fx && std::fabs(fx) < kCoordLimit, yExact = fy == fy && std::fabs(fy) < kCoordLimit;
     const int32_t wx = xExact ? static_cast<int32_t>((fx - static_cast<float>(x0)) * 256.0f) : 0;
     const int32_t wy = yExact ? static_cast<int32_t>((fy - static_cast<float>(y0)) * 256.0f) : 0;
+    if (t.m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM && x0 >= 0 && y0 >= 0 && x0 < l.width - 1 && y0 < l.height - 1) {
+        // All four texels inside: read them in place (the address modes change nothing).
+        const uint8_t* a = l.Row(y0) + static_cast<size_t>(x0) * 4;
+        const uint8_t* b = l.Row(y0 + 1) + static_cast<size_t>(x0) * 4;
+        for (int c = 0; c < 4; ++c) {
+            const int32_t top = a[c] * (256 - wx) + a[c + 4] * wx;
+            const int32_t bottom = b[c] * (256 - wx) + b[c + 4] * wx;
+            out[c] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
+        }
+        return;
+    }
     Bilinear(t, l, s, x0, y0, wx, wy, out);
 }
 

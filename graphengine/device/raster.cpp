@@ -79,17 +79,51 @@ struct Target {
     int32_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;  // scissor, inclusive
 };
 
+// What each tile thread shades into.
+struct WorkerBuffers {
+    std::vector<uint8_t> scratch;
+    std::vector<uint8_t> keep;
+};
+
+// A thread's draws reuse these from draw to draw: large per-draw allocations cost page faults.
+struct DrawBuffers {
+    std::vector<VertexOut> verts;
+    std::vector<VertexIn> vins;  // per tile thread
+    std::vector<Triangle> triangles;
+    std::vector<std::vector<Triangle>> chunkTriangles;
+    std::vector<uint32_t> bandStart, bandFill, bandList;
+    std::vector<WorkerBuffers> workers;
+    common::CInterfacePtr<CTexture2D> converted;  // a screen filter's float texture as RGBA8
+};
+
+// Vertices and primitives are fetched, shaded and set up in chunks of this many, on the tile
+// threads once a draw has at least kThreadedChunks of them.
+constexpr uint32_t kVertexChunk = 512;
+constexpr uint32_t kPrimitiveChunk = 256;
+constexpr uint32_t kThreadedChunks = 4;
+
 class CDraw {
 public:
-    CDraw(const Pipeline& st, SimdLevel level) : m_st(st), m_level(ClampSimdLevel(level)) {}
+    CDraw(const Pipeline& st, SimdLevel level, DrawBuffers& b)
+        : m_st(st),
+          m_level(ClampSimdLevel(level)),
+          m_triangles(b.triangles),
+          m_bandStart(b.bandStart),
+          m_bandFill(b.bandFill),
+          m_bandList(b.bandList),
+          m_workers(b.workers),
+          m_buffers(b) {}
     void Run(const DrawCall& call);
 
 private:
     bool Prepare();
-    void FetchVertex(uint32_t index, VertexOut& out);
+    void FetchVertex(uint32_t index, VertexOut& out, VertexIn& vin);
+    void FetchVertices(const DrawCall& call, uint32_t count, uint32_t instance);
+    void SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count);
     uint32_t IndexAt(uint32_t i, bool* ok);
-    void SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c);
-    void AddTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2);
+    void SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c, std::vector<Triangle>& out);
+    void AddTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+                     std::vector<Triangle>& out);
     ScreenVertex Project(const ClipVertex& c) const;
     void DrawLine(const VertexOut& a, const VertexOut& b);
     void RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo, int32_t worker);
@@ -113,15 +147,10 @@ private:
     D3D11_VIEWPORT m_vp_;
     DrawInputs m_inputs;
     VertexIn m_vin;
-    std::vector<Triangle> m_triangles;
-    std::vector<uint32_t> m_bandStart, m_bandFill, m_bandList;
-    // What each tile thread shades into.
-    struct WorkerBuffers {
-        std::vector<uint8_t> scratch;
-        std::vector<uint8_t> keep;
-    };
-    std::vector<WorkerBuffers> m_workers;
-    common::CInterfacePtr<CTexture2D> m_converted;
+    std::vector<Triangle>& m_triangles;
+    std::vector<uint32_t>&m_bandStart, &m_bandFill, &m_bandList;
+    std::vector<WorkerBuffers>& m_workers;
+    DrawBuffers& m_buffers;
     size_t m_scratchBytes = 0;
 };
 
@@ -193,14 +222,15 @@ bool CDraw::Prepare() {
     SamplerSlot& first = m_inputs.slots[0];
     if (m_pp->reads8BitSlot0 && m_pp->reads8BitSlot0(ps->m_variant) && first.texture && first.mipCount > 0 &&
         first.texture->m_desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM) {
-        m_converted.Attach(new CTexture2D);
-        ConvertToRgba8(*first.texture, first.firstMip, first.mipCount, *m_converted.Get());
-        first.texture = m_converted.Get();
+        if (!m_buffers.converted.Get()) m_buffers.converted.Attach(new CTexture2D);
+        ConvertToRgba8(*first.texture, first.firstMip, first.mipCount, *m_buffers.converted.Get());
+        first.texture = m_buffers.converted.Get();
     }
     // Twice a row: a program may sample into the upper half while it shades into the lower.
     m_scratchBytes = static_cast<size_t>(cl.width) * 8 + 64;
-    m_workers.resize(1);
-    m_workers[0].scratch.resize(m_scratchBytes);
+    if (m_workers.empty()) m_workers.resize(1);
+    for (WorkerBuffers& w : m_workers)
+        if (w.scratch.size() < m_scratchBytes) w.scratch.resize(m_scratchBytes);
     return true;
 }
 
@@ -234,20 +264,20 @@ void FetchAttribute(const uint8_t* p, DXGI_FORMAT f, float* out) {
     }
 }
 
-void CDraw::FetchVertex(uint32_t index, VertexOut& out) {
+void CDraw::FetchVertex(uint32_t index, VertexOut& out, VertexIn& vin) {
     for (int32_t i = 0; i < m_vp->inputCount; ++i) {
         const LayoutInput& li = m_layout->m_inputs[i];
         const uint64_t at = uint64_t{m_st.offset} + uint64_t{index} * m_st.stride + li.offset;
         const uint32_t bytes = FormatBytes(li.format);
         // Reads past the buffer give zeros, as a bounds-checked fetch does.
         if (m_vb && at + bytes <= m_vb->m_data.size()) {
-            FetchAttribute(m_vb->m_data.data() + at, li.format, m_vin.attr[i]);
+            FetchAttribute(m_vb->m_data.data() + at, li.format, vin.attr[i]);
         } else {
-            m_vin.attr[i][0] = m_vin.attr[i][1] = m_vin.attr[i][2] = m_vin.attr[i][3] = 0.0f;
+            vin.attr[i][0] = vin.attr[i][1] = vin.attr[i][2] = vin.attr[i][3] = 0.0f;
         }
     }
     std::memset(&out, 0, sizeof(out));
-    m_vp->run(m_vin, out);
+    m_vp->run(vin, out);
 }
 
 uint32_t CDraw::IndexAt(uint32_t i, bool* ok) {
@@ -285,7 +315,7 @@ ScreenVertex CDraw::Project(const ClipVertex& c) const {
     return s;
 }
 
-void CDraw::SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c) {
+void CDraw::SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c, std::vector<Triangle>& out) {
     const int32_t nv = m_vp->varyingCount;
     ClipVertex poly[2][3 + kPlanes];
     int32_t count = 3;
@@ -315,7 +345,7 @@ void CDraw::SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOu
     if (count < 3) return;
     ScreenVertex sv[3 + kPlanes];
     for (int32_t i = 0; i < count; ++i) sv[i] = Project(poly[cur][i]);
-    for (int32_t i = 1; i + 1 < count; ++i) AddTriangle(sv[0], sv[i], sv[i + 1]);
+    for (int32_t i = 1; i + 1 < count; ++i) AddTriangle(sv[0], sv[i], sv[i + 1], out);
 }
 
 Plane MakePlane(const ScreenVertex* v, float f0, float f1, float f2, float det) {
@@ -327,7 +357,8 @@ Plane MakePlane(const ScreenVertex* v, float f0, float f1, float f2, float det) 
     return p;
 }
 
-void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                        std::vector<Triangle>& out) {
     int64_t area = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
     if (area == 0) return;
     // Positive area: clockwise on screen (y down).
@@ -375,7 +406,7 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
             in.v[k] = MakePlane(v, v[0].var[k], v[1].var[k], v[2].var[k], det);
         if (in.v[k].Flat()) in.flat |= 1u << k;
     }
-    m_triangles.push_back(t);
+    out.push_back(t);
 }
 
 // Each edge bounds the row's span at floor(c / K) (or minus that), with c growing by dx * 256 a row:
@@ -670,6 +701,69 @@ void CDraw::DrawBands() {
     });
 }
 
+void CDraw::FetchVertices(const DrawCall& call, uint32_t count, uint32_t instance) {
+    m_vin.instance = instance;
+    const uint32_t chunks = (count + kVertexChunk - 1) / kVertexChunk;
+    const int32_t threads = chunks >= kThreadedChunks ? DrawThreadCount() : 1;
+    m_buffers.vins.assign(static_cast<size_t>(threads), m_vin);
+    std::vector<VertexOut>& verts = m_buffers.verts;
+    ForEachTile(static_cast<int32_t>(chunks), threads, [&](int32_t chunk, int32_t worker) {
+        VertexIn& vin = m_buffers.vins[static_cast<size_t>(worker)];
+        const uint32_t from = static_cast<uint32_t>(chunk) * kVertexChunk, to = std::min(count, from + kVertexChunk);
+        for (uint32_t i = from; i < to; ++i) {
+            uint32_t index = call.first + i;
+            if (call.indexed) {
+                bool ok = false;
+                index = IndexAt(call.first + i, &ok);
+                index = ok ? static_cast<uint32_t>(static_cast<int64_t>(index) + call.baseVertex) : 0;
+                if (!ok) {
+                    std::memset(&verts[i], 0, sizeof(VertexOut));
+                    continue;
+                }
+            }
+            FetchVertex(index, verts[i], vin);
+        }
+    });
+}
+
+// The triangles of the primitives in submission order: set up in chunks (on the tile threads),
+// then joined in chunk order.
+void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
+    const std::vector<VertexOut>& verts = m_buffers.verts;
+    const bool list = topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+    const uint32_t primitives = count < 3 ? 0 : (list ? count / 3 : count - 2);
+    auto setup = [&](uint32_t from, uint32_t to, std::vector<Triangle>& out) {
+        for (uint32_t p = from; p < to; ++p) {
+            if (list)
+                SetupTriangle(&verts[p * 3], &verts[p * 3 + 1], &verts[p * 3 + 2], out);
+            else if (p % 2 == 0)
+                SetupTriangle(&verts[p], &verts[p + 1], &verts[p + 2], out);
+            else
+                SetupTriangle(&verts[p + 1], &verts[p], &verts[p + 2], out);
+        }
+    };
+    m_triangles.clear();
+    const uint32_t chunks = (primitives + kPrimitiveChunk - 1) / kPrimitiveChunk;
+    const int32_t threads = chunks >= kThreadedChunks ? DrawThreadCount() : 1;
+    if (threads <= 1) {
+        m_triangles.reserve(primitives);
+        setup(0, primitives, m_triangles);
+        return;
+    }
+    std::vector<std::vector<Triangle>>& parts = m_buffers.chunkTriangles;
+    if (parts.size() < chunks) parts.resize(chunks);
+    ForEachTile(static_cast<int32_t>(chunks), threads, [&](int32_t chunk, int32_t) {
+        std::vector<Triangle>& out = parts[static_cast<size_t>(chunk)];
+        out.clear();
+        const uint32_t from = static_cast<uint32_t>(chunk) * kPrimitiveChunk;
+        setup(from, std::min(primitives, from + kPrimitiveChunk), out);
+    });
+    size_t total = 0;
+    for (uint32_t c = 0; c < chunks; ++c) total += parts[c].size();
+    m_triangles.reserve(total);
+    for (uint32_t c = 0; c < chunks; ++c) m_triangles.insert(m_triangles.end(), parts[c].begin(), parts[c].end());
+}
+
 void CDraw::Run(const DrawCall& call) {
     if (call.count == 0 || call.instances == 0 || !Prepare()) return;
     const D3D11_PRIMITIVE_TOPOLOGY topo = m_st.topology;
@@ -691,43 +785,17 @@ void CDraw::Run(const DrawCall& call) {
     }
     available = available > call.first ? available - call.first : 0;
     const auto count = static_cast<uint32_t>(std::min<uint64_t>(call.count, available + 2));
-    std::vector<VertexOut> verts(count);
-    auto fetchAll = [&](uint32_t instance) {
-        m_vin.instance = instance;
-        for (uint32_t i = 0; i < count; ++i) {
-            uint32_t index = call.first + i;
-            if (call.indexed) {
-                bool ok = false;
-                index = IndexAt(call.first + i, &ok);
-                index = ok ? static_cast<uint32_t>(static_cast<int64_t>(index) + call.baseVertex) : 0;
-                if (!ok) {
-                    std::memset(&verts[i], 0, sizeof(VertexOut));
-                    continue;
-                }
-            }
-            FetchVertex(index, verts[i]);
-        }
-    };
-    fetchAll(0);
+    m_buffers.verts.resize(count);
+    FetchVertices(call, count, 0);
     // A program that does not read the instance number draws the same primitives every instance.
     for (uint32_t instance = 0; instance < call.instances; ++instance) {
-        if (instance > 0 && m_vp->readsInstance) fetchAll(instance);
+        if (instance > 0 && m_vp->readsInstance) FetchVertices(call, count, instance);
         if (topo == D3D11_PRIMITIVE_TOPOLOGY_LINELIST) {
+            const std::vector<VertexOut>& verts = m_buffers.verts;
             for (uint32_t i = 0; i + 1 < count; i += 2) DrawLine(verts[i], verts[i + 1]);
             continue;
         }
-        m_triangles.clear();
-        m_triangles.reserve(topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST ? count / 3 : count);
-        if (topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST) {
-            for (uint32_t i = 0; i + 2 < count; i += 3) SetupTriangle(&verts[i], &verts[i + 1], &verts[i + 2]);
-        } else {
-            for (uint32_t i = 0; i + 2 < count; ++i) {
-                if (i % 2 == 0)
-                    SetupTriangle(&verts[i], &verts[i + 1], &verts[i + 2]);
-                else
-                    SetupTriangle(&verts[i + 1], &verts[i], &verts[i + 2]);
-            }
-        }
+        SetupPrimitives(topo, count);
         if (!m_triangles.empty()) DrawBands();
     }
 }
@@ -735,7 +803,8 @@ void CDraw::Run(const DrawCall& call) {
 }  // namespace
 
 void ExecuteDraw(const Pipeline& state, const DrawCall& call, SimdLevel level) {
-    CDraw draw(state, level);
+    thread_local DrawBuffers buffers;
+    CDraw draw(state, level, buffers);
     draw.Run(call);
 }
 

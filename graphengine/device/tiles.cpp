@@ -25,30 +25,43 @@ public:
             for (int32_t i = 0; i < count; ++i) task(i, 0);
             return;
         }
-        const int32_t helpers = std::min(workers, count) - 1;
-        EnsureThreads(helpers);
+        EnsureThreads(std::min(workers, count) - 1);
+        auto state = std::make_shared<SRun>();
+        state->task = &task;
+        state->count = count;
         {
             std::lock_guard<std::mutex> lock(m_m);
-            m_task = &task;
-            m_count = count;
-            m_next.store(0, std::memory_order_relaxed);
-            m_helpers = std::min(helpers, static_cast<int32_t>(m_threads.size()));
-            m_pending = m_helpers;
+            state->helpers = std::min(std::min(workers, count) - 1, static_cast<int32_t>(m_threads.size()));
+            m_current = state;
             ++m_generation;
         }
         m_wake.notify_all();
-        Work(0);
+        Work(*state, 0);
+        // Done when every tile is: a helper that wakes later finds none left and never calls the
+        // task, so nobody waits for a thread the machine has not scheduled yet.
         std::unique_lock<std::mutex> lock(m_m);
-        m_done.wait(lock, [&] { return m_pending == 0; });
-        m_task = nullptr;
+        m_done.wait(lock, [&] { return state->done.load(std::memory_order_acquire) == count; });
+        m_current.reset();
     }
 
 private:
-    void Work(int32_t worker) {
+    struct SRun {
+        const std::function<void(int32_t, int32_t)>* task = nullptr;
+        int32_t count = 0;
+        int32_t helpers = 0;
+        std::atomic<int32_t> next{0};
+        std::atomic<int32_t> done{0};
+    };
+
+    void Work(SRun& run, int32_t worker) {
         for (;;) {
-            const int32_t tile = m_next.fetch_add(1, std::memory_order_relaxed);
-            if (tile >= m_count) return;
-            (*m_task)(tile, worker);
+            const int32_t tile = run.next.fetch_add(1, std::memory_order_relaxed);
+            if (tile >= run.count) return;
+            (*run.task)(tile, worker);
+            if (run.done.fetch_add(1, std::memory_order_acq_rel) + 1 == run.count) {
+                std::lock_guard<std::mutex> lock(m_m);
+                m_done.notify_all();
+            }
         }
     }
 
@@ -64,18 +77,14 @@ private:
     uint32_t Loop(int32_t index) {
         uint64_t seen = 0;
         for (;;) {
+            std::shared_ptr<SRun> run;
             {
                 std::unique_lock<std::mutex> lock(m_m);
                 m_wake.wait(lock, [&] { return m_generation != seen; });
                 seen = m_generation;
-                if (index >= m_helpers) continue;
+                run = m_current;
             }
-            Work(index + 1);
-            {
-                std::lock_guard<std::mutex> lock(m_m);
-                --m_pending;
-            }
-            m_done.notify_one();
+            if (run && index < run->helpers) Work(*run, index + 1);
         }
     }
 
@@ -83,12 +92,8 @@ private:
     std::mutex m_m;
     std::condition_variable m_wake, m_done;
     std::vector<std::unique_ptr<thread::CThread>> m_threads;  // only grows
-    const std::function<void(int32_t, int32_t)>* m_task = nullptr;
-    int32_t m_count = 0;
-    int32_t m_helpers = 0;
-    int32_t m_pending = 0;
+    std::shared_ptr<SRun> m_current;
     uint64_t m_generation = 0;
-    std::atomic<int32_t> m_next{0};
 };
 
 // The pool lives as long as the process: its threads wait for work until the process ends.
