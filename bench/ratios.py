@@ -35,6 +35,11 @@ PAIRS = [
     ("tool link send 4 MiB / socketpair", "BM_ToolLinkSend/4194304/real_time",
      "BM_SocketpairWriteAnswer/4194304/real_time", 1.2, None),
     ("FBX text export / snprintf", "BM_FbxExportText", "BM_FbxSnprintfYardstick", 0.75, None),
+    # Half of llvmpipe's triangles per second: at most twice its frame time, on 1 and on 4 threads.
+    ("100,000 lit triangles 1 thread / llvmpipe", "BM_ThreeDTriangles/1/real_time",
+     "BM_ThreeDTrianglesLlvmpipe/1/real_time", 2.0, None),
+    ("100,000 lit triangles 4 threads / llvmpipe", "BM_ThreeDTriangles/4/real_time",
+     "BM_ThreeDTrianglesLlvmpipe/4/real_time", 2.0, None),
 ]
 
 

@@ -295,9 +295,14 @@ const uint8_t* FilterShade(const Span& span, uint8_t* scratch) {
     }
 }
 
+// Copy, bicubic and the shade-off blurs read slot 0 only as 8-bit texels; occlusion and depth of
+// field read depth values.
+bool Reads8BitSlot0(uint32_t filter) { return filter != kAmbientOcclusion && filter != kDepthOfField; }
+
 }  // namespace
 
-const PixelProgram kFilterPixelProgram{ShaderProgram::FilterPS, FilterShade, kFilterPSKeys, nullptr, true};
+const PixelProgram kFilterPixelProgram{ShaderProgram::FilterPS, FilterShade, kFilterPSKeys, nullptr, true, nullptr,
+                                       Reads8BitSlot0};
 
 }  // namespace graphdevice::soft
 

@@ -90,6 +90,16 @@ uint8_t ToUnorm8(float v) {
 
 // ---- texel fetch -----------------------------------------------------------------------------
 
+// ToUnorm8(HalfToFloat(h)) for every half h, made once.
+const uint8_t* HalfToUnorm8Table() {
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(65536);
+        for (uint32_t h = 0; h < 65536; ++h) t[h] = ToUnorm8(HalfToFloat(static_cast<uint16_t>(h)));
+        return t;
+    }();
+    return table.data();
+}
+
 void FetchTexel(const CTexture2D& t, const Level& l, int32_t x, int32_t y, uint8_t* out) {
     const uint8_t* p = l.Row(y);
     switch (t.m_desc.Format) {
@@ -97,14 +107,16 @@ void FetchTexel(const CTexture2D& t, const Level& l, int32_t x, int32_t y, uint8
     case DXGI_FORMAT_R16G16B16A16_FLOAT: {
         uint16_t h[4];
         std::memcpy(h, p + static_cast<size_t>(x) * 8, 8);
-        for (int c = 0; c < 4; ++c) out[c] = ToUnorm8(HalfToFloat(h[c]));
+        const uint8_t* unorm = HalfToUnorm8Table();
+        for (int c = 0; c < 4; ++c) out[c] = unorm[h[c]];
         return;
     }
     case DXGI_FORMAT_R16G16_FLOAT: {
         uint16_t h[2];
         std::memcpy(h, p + static_cast<size_t>(x) * 4, 4);
-        out[0] = ToUnorm8(HalfToFloat(h[0]));
-        out[1] = ToUnorm8(HalfToFloat(h[1]));
+        const uint8_t* unorm = HalfToUnorm8Table();
+        out[0] = unorm[h[0]];
+        out[1] = unorm[h[1]];
         out[2] = 0;
         out[3] = 255;
         return;
@@ -175,6 +187,17 @@ void SampleLinear(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC&
     const bool xExact = fx == fx && std::fabs(fx) < kCoordLimit, yExact = fy == fy && std::fabs(fy) < kCoordLimit;
     const int32_t wx = xExact ? static_cast<int32_t>((fx - static_cast<float>(x0)) * 256.0f) : 0;
     const int32_t wy = yExact ? static_cast<int32_t>((fy - static_cast<float>(y0)) * 256.0f) : 0;
+    if (t.m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM && x0 >= 0 && y0 >= 0 && x0 < l.width - 1 && y0 < l.height - 1) {
+        // All four texels inside: read them in place (the address modes change nothing).
+        const uint8_t* a = l.Row(y0) + static_cast<size_t>(x0) * 4;
+        const uint8_t* b = l.Row(y0 + 1) + static_cast<size_t>(x0) * 4;
+        for (int c = 0; c < 4; ++c) {
+            const int32_t top = a[c] * (256 - wx) + a[c + 4] * wx;
+            const int32_t bottom = b[c] * (256 - wx) + b[c + 4] * wx;
+            out[c] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
+        }
+        return;
+    }
     Bilinear(t, l, s, x0, y0, wx, wy, out);
 }
 
@@ -744,6 +767,24 @@ const PixelProgram* FindPixelProgram(const void* bytecode, size_t size, uint32_t
         return family;
     }
     return nullptr;
+}
+
+void ConvertToRgba8(const CTexture2D& from, uint32_t firstMip, uint32_t mipCount, CTexture2D& to) {
+    to.m_desc = from.m_desc;
+    to.m_desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    to.m_levels.resize(from.m_levels.size());
+    for (uint32_t m = firstMip; m < firstMip + mipCount && m < from.m_levels.size(); ++m) {
+        const Level& l = from.m_levels[m];
+        Level& out = to.m_levels[m];
+        out.width = l.width;
+        out.height = l.height;
+        out.pitch = static_cast<uint32_t>(l.width) * 4;
+        out.bytes.resize(static_cast<size_t>(out.pitch) * static_cast<size_t>(l.height));
+        for (int32_t y = 0; y < l.height; ++y) {
+            uint8_t* row = out.Row(y);
+            for (int32_t x = 0; x < l.width; ++x) FetchTexel(from, l, x, y, row + static_cast<size_t>(x) * 4);
+        }
+    }
 }
 
 void FetchAddressed(const SamplerSlot& slot, int32_t x, int32_t y, uint8_t* out) {

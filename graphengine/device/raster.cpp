@@ -1,12 +1,15 @@
 // One draw call: vertex fetch and programs, clipping, triangle and line set-up, and the pixel
-// stage, in bands of rows small enough to stay in the cache. Triangles are drawn band by band in
-// their submission order, so every pixel sees them in that order, as if drawn one after another.
+// stage, in bands of rows small enough to stay in the cache. Every band takes the triangles that
+// reach it in their submission order, so every pixel sees them in that order, as if drawn one after
+// another; bands share no pixel, so they are drawn on the tile threads (tiles.h) in any order.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 #include "graphengine/device/kernels.h"
 #include "graphengine/device/softimpl.h"
+#include "graphengine/device/tiles.h"
 
 namespace graphdevice::soft {
 namespace {
@@ -18,6 +21,10 @@ constexpr float kMinW = 1e-6f;
 constexpr int32_t kSubpixel = 256;
 // About 64 KB of RGBA8 target per band.
 constexpr int32_t kBandBytes = 64 * 1024;
+// With several threads a band is cut to give each thread a few bands, down to this many rows.
+constexpr int32_t kMinThreadBand = 4;
+// Below about this many pixels (bounding boxes) a draw stays on the calling thread.
+constexpr int64_t kThreadedPixels = 8192;
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     int64_t q = a / b;
@@ -72,22 +79,57 @@ struct Target {
     int32_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;  // scissor, inclusive
 };
 
+// What each tile thread shades into.
+struct WorkerBuffers {
+    std::vector<uint8_t> scratch;
+    std::vector<uint8_t> keep;
+};
+
+// A thread's draws reuse these from draw to draw: large per-draw allocations cost page faults.
+struct DrawBuffers {
+    std::vector<VertexOut> verts;
+    std::vector<VertexIn> vins;  // per tile thread
+    std::vector<Triangle> triangles;
+    std::vector<std::vector<Triangle>> chunkTriangles;
+    std::vector<uint32_t> bandStart, bandFill, bandList;
+    std::vector<WorkerBuffers> workers;
+    common::CInterfacePtr<CTexture2D> converted;  // a screen filter's float texture as RGBA8
+};
+
+// Vertices and primitives are fetched, shaded and set up in chunks of this many, on the tile
+// threads once a draw has at least kThreadedChunks of them.
+constexpr uint32_t kVertexChunk = 512;
+constexpr uint32_t kPrimitiveChunk = 256;
+constexpr uint32_t kThreadedChunks = 4;
+
 class CDraw {
 public:
-    CDraw(const Pipeline& st, SimdLevel level) : m_st(st), m_level(ClampSimdLevel(level)) {}
+    CDraw(const Pipeline& st, SimdLevel level, DrawBuffers& b)
+        : m_st(st),
+          m_level(ClampSimdLevel(level)),
+          m_triangles(b.triangles),
+          m_bandStart(b.bandStart),
+          m_bandFill(b.bandFill),
+          m_bandList(b.bandList),
+          m_workers(b.workers),
+          m_buffers(b) {}
     void Run(const DrawCall& call);
 
 private:
     bool Prepare();
-    void FetchVertex(uint32_t index, VertexOut& out);
+    void FetchVertex(uint32_t index, VertexOut& out, VertexIn& vin);
+    void FetchVertices(const DrawCall& call, uint32_t count, uint32_t instance);
+    void SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count);
     uint32_t IndexAt(uint32_t i, bool* ok);
-    void SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c);
-    void AddTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2);
+    void SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c, std::vector<Triangle>& out);
+    void AddTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
+                     std::vector<Triangle>& out);
     ScreenVertex Project(const ClipVertex& c) const;
     void DrawLine(const VertexOut& a, const VertexOut& b);
-    void RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo);
-    void Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr);
-    void Colour(const Interp& in, int32_t y, int32_t xl, int32_t n);
+    void RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo, int32_t worker);
+    void Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker);
+    void Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t worker);
+    void DrawBands();
 
     const Pipeline& m_st;
     SimdLevel m_level;
@@ -105,11 +147,11 @@ private:
     D3D11_VIEWPORT m_vp_;
     DrawInputs m_inputs;
     VertexIn m_vin;
-    std::vector<Triangle> m_triangles;
-    std::vector<uint32_t> m_bandStart, m_bandFill, m_bandList;
-    std::vector<uint8_t> m_scratch;
-    std::vector<uint8_t> m_keep;
-    std::vector<uint8_t> m_runMask;
+    std::vector<Triangle>& m_triangles;
+    std::vector<uint32_t>&m_bandStart, &m_bandFill, &m_bandList;
+    std::vector<WorkerBuffers>& m_workers;
+    DrawBuffers& m_buffers;
+    size_t m_scratchBytes = 0;
 };
 
 bool CDraw::Prepare() {
@@ -175,8 +217,20 @@ bool CDraw::Prepare() {
     }
     m_inputs.level = m_level;
     m_inputs.variant = ps->m_variant;
+    // A screen filter that reads a float texture only as 8-bit texels reads it converted once for
+    // the draw, so that the row kernels take it: the same bytes as texel by texel.
+    SamplerSlot& first = m_inputs.slots[0];
+    if (m_pp->reads8BitSlot0 && m_pp->reads8BitSlot0(ps->m_variant) && first.texture && first.mipCount > 0 &&
+        first.texture->m_desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM) {
+        if (!m_buffers.converted.Get()) m_buffers.converted.Attach(new CTexture2D);
+        ConvertToRgba8(*first.texture, first.firstMip, first.mipCount, *m_buffers.converted.Get());
+        first.texture = m_buffers.converted.Get();
+    }
     // Twice a row: a program may sample into the upper half while it shades into the lower.
-    m_scratch.resize(static_cast<size_t>(cl.width) * 8 + 64);
+    m_scratchBytes = static_cast<size_t>(cl.width) * 8 + 64;
+    if (m_workers.empty()) m_workers.resize(1);
+    for (WorkerBuffers& w : m_workers)
+        if (w.scratch.size() < m_scratchBytes) w.scratch.resize(m_scratchBytes);
     return true;
 }
 
@@ -210,20 +264,20 @@ void FetchAttribute(const uint8_t* p, DXGI_FORMAT f, float* out) {
     }
 }
 
-void CDraw::FetchVertex(uint32_t index, VertexOut& out) {
+void CDraw::FetchVertex(uint32_t index, VertexOut& out, VertexIn& vin) {
     for (int32_t i = 0; i < m_vp->inputCount; ++i) {
         const LayoutInput& li = m_layout->m_inputs[i];
         const uint64_t at = uint64_t{m_st.offset} + uint64_t{index} * m_st.stride + li.offset;
         const uint32_t bytes = FormatBytes(li.format);
         // Reads past the buffer give zeros, as a bounds-checked fetch does.
         if (m_vb && at + bytes <= m_vb->m_data.size()) {
-            FetchAttribute(m_vb->m_data.data() + at, li.format, m_vin.attr[i]);
+            FetchAttribute(m_vb->m_data.data() + at, li.format, vin.attr[i]);
         } else {
-            m_vin.attr[i][0] = m_vin.attr[i][1] = m_vin.attr[i][2] = m_vin.attr[i][3] = 0.0f;
+            vin.attr[i][0] = vin.attr[i][1] = vin.attr[i][2] = vin.attr[i][3] = 0.0f;
         }
     }
     std::memset(&out, 0, sizeof(out));
-    m_vp->run(m_vin, out);
+    m_vp->run(vin, out);
 }
 
 uint32_t CDraw::IndexAt(uint32_t i, bool* ok) {
@@ -261,7 +315,7 @@ ScreenVertex CDraw::Project(const ClipVertex& c) const {
     return s;
 }
 
-void CDraw::SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c) {
+void CDraw::SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c, std::vector<Triangle>& out) {
     const int32_t nv = m_vp->varyingCount;
     ClipVertex poly[2][3 + kPlanes];
     int32_t count = 3;
@@ -291,7 +345,7 @@ void CDraw::SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOu
     if (count < 3) return;
     ScreenVertex sv[3 + kPlanes];
     for (int32_t i = 0; i < count; ++i) sv[i] = Project(poly[cur][i]);
-    for (int32_t i = 1; i + 1 < count; ++i) AddTriangle(sv[0], sv[i], sv[i + 1]);
+    for (int32_t i = 1; i + 1 < count; ++i) AddTriangle(sv[0], sv[i], sv[i + 1], out);
 }
 
 Plane MakePlane(const ScreenVertex* v, float f0, float f1, float f2, float det) {
@@ -303,7 +357,8 @@ Plane MakePlane(const ScreenVertex* v, float f0, float f1, float f2, float det) 
     return p;
 }
 
-void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                        std::vector<Triangle>& out) {
     int64_t area = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
     if (area == 0) return;
     // Positive area: clockwise on screen (y down).
@@ -351,12 +406,12 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
             in.v[k] = MakePlane(v, v[0].var[k], v[1].var[k], v[2].var[k], det);
         if (in.v[k].Flat()) in.flat |= 1u << k;
     }
-    m_triangles.push_back(t);
+    out.push_back(t);
 }
 
 // Each edge bounds the row's span at floor(c / K) (or minus that), with c growing by dx * 256 a row:
 // one division per edge at the first row, then an exact quotient-and-remainder step.
-void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo) {
+void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo, int32_t worker) {
     struct EdgeStep {
         int kind;  // 0: all or nothing, 1: right bound, 2: left bound
         int64_t c, K, q, r, qs, rs;
@@ -387,7 +442,7 @@ void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo) {
                 xl = std::max(xl, -s.q);
             }
         }
-        if (xl <= xr) Pixels(t.interp, y, static_cast<int32_t>(xl), static_cast<int32_t>(xr));
+        if (xl <= xr) Pixels(t.interp, y, static_cast<int32_t>(xl), static_cast<int32_t>(xr), worker);
         if (y == yTo) break;
         for (EdgeStep& s : e) {
             if (s.kind == 0) {
@@ -422,16 +477,17 @@ bool DepthPasses(D3D11_COMPARISON_FUNC f, uint32_t z, uint32_t stored) {
     }
 }
 
-void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr) {
+void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker) {
     if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) return;
     const uint8_t* keep = nullptr;
     if (m_pp->coverage) {
-        m_keep.resize(static_cast<size_t>(xr - xl + 1));
-        m_pp->coverage(Span{&in, &m_inputs, xl, y, xr - xl + 1}, m_keep.data());
-        keep = m_keep.data();
+        std::vector<uint8_t>& k = m_workers[worker].keep;
+        k.resize(static_cast<size_t>(xr - xl + 1));
+        m_pp->coverage(Span{&in, &m_inputs, xl, y, xr - xl + 1}, k.data());
+        keep = k.data();
     }
     if (!m_depthTest && !keep) {
-        if (m_colourWrite) Colour(in, y, xl, xr - xl + 1);
+        if (m_colourWrite) Colour(in, y, xl, xr - xl + 1, worker);
         return;
     }
     uint32_t* depth = m_depthTest ? reinterpret_cast<uint32_t*>(m_target.depthLevel->Row(y)) : nullptr;
@@ -451,10 +507,20 @@ void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr) {
         }
         if (pass && runStart < 0) runStart = x;
         if (!pass && runStart >= 0) {
-            if (m_colourWrite) Colour(in, y, runStart, x - runStart);
+            if (m_colourWrite) Colour(in, y, runStart, x - runStart, worker);
             runStart = -1;
         }
     }
+}
+
+// FloatToHalf(i / 255) for every byte i.
+const uint16_t* UnitHalves() {
+    static const std::array<uint16_t, 256> table = [] {
+        std::array<uint16_t, 256> t{};
+        for (int32_t i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = FloatToHalf(static_cast<float>(i) / 255.0f);
+        return t;
+    }();
+    return table.data();
 }
 
 float FactorF(D3D11_BLEND blend, float sc, float sa, float dc, float da) {
@@ -473,7 +539,8 @@ float FactorF(D3D11_BLEND blend, float sc, float sa, float dc, float da) {
     return 0.0f;
 }
 
-void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n) {
+void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t worker) {
+    uint8_t* scratch = m_workers[worker].scratch.data();
     const Span span{&in, &m_inputs, xl, y, n};
     Level& l = *m_target.colourLevel;
     const DXGI_FORMAT format = m_target.colour->m_desc.Format;
@@ -485,7 +552,7 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n) {
             if (shaded != dst) std::memmove(dst, shaded, static_cast<size_t>(n) * 4);
             return;
         }
-        const uint8_t* src = m_pp->shade(span, m_scratch.data());
+        const uint8_t* src = m_pp->shade(span, scratch);
         if (m_blendSpan)
             m_blendSpan(dst, src, n);
         else
@@ -493,10 +560,29 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n) {
         return;
     }
     // Float targets: the 8-bit colour / 255, blended in float.
-    const uint8_t* src = m_pp->shade(span, m_scratch.data());
+    const uint8_t* src = m_pp->shade(span, scratch);
     const int32_t channels =
         format == DXGI_FORMAT_R16G16B16A16_FLOAT ? 4 : (format == DXGI_FORMAT_R16G16_FLOAT ? 2 : 1);
     const uint32_t bytes = FormatBytes(format);
+    if (!m_blend.BlendEnable) {
+        // Unblended: each written channel is the colour byte / 255, whatever the target held.
+        uint8_t* p = l.Row(y) + static_cast<size_t>(xl) * bytes;
+        if (format == DXGI_FORMAT_R32_FLOAT) {
+            if (m_blend.RenderTargetWriteMask & 1u)
+                for (int32_t i = 0; i < n; ++i) {
+                    const float v = static_cast<float>(src[i * 4]) / 255.0f;
+                    std::memcpy(p + static_cast<size_t>(i) * 4, &v, 4);
+                }
+            return;
+        }
+        const uint16_t* half = UnitHalves();
+        for (int32_t i = 0; i < n; ++i, p += bytes)
+            for (int32_t c = 0; c < channels; ++c) {
+                if (!(m_blend.RenderTargetWriteMask & (1u << c))) continue;
+                std::memcpy(p + 2 * c, &half[src[i * 4 + c]], 2);
+            }
+        return;
+    }
     for (int32_t i = 0; i < n; ++i) {
         uint8_t* p = l.Row(y) + static_cast<size_t>(xl + i) * bytes;
         float d[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -573,8 +659,109 @@ void CDraw::DrawLine(const VertexOut& a, const VertexOut& b) {
         const auto m = static_cast<int32_t>(std::floor(minor));
         const int32_t x = xMajor ? i : m, y = xMajor ? m : i;
         if (x < m_target.x0 || x > m_target.x1 || y < m_target.y0 || y > m_target.y1) continue;
-        Pixels(in, y, x, x);
+        Pixels(in, y, x, x, 0);
     }
+}
+
+void CDraw::DrawBands() {
+    const int32_t rowBytes = m_target.colourLevel->width * 4;
+    const int32_t rows = m_target.y1 - m_target.y0 + 1;
+    int32_t band = std::max(1, kBandBytes / std::max(1, rowBytes));
+    int64_t pixels = 0;
+    for (const Triangle& t : m_triangles) {
+        const int64_t xMin = std::min({t.X[0], t.X[1], t.X[2]}), xMax = std::max({t.X[0], t.X[1], t.X[2]});
+        pixels += int64_t{t.yMax - t.yMin + 1} * ((xMax - xMin) / kSubpixel + 1);
+    }
+    int32_t threads = pixels >= kThreadedPixels ? DrawThreadCount() : 1;
+    if (threads > 1) band = std::min(band, std::max(kMinThreadBand, rows / (threads * 4)));
+    const int32_t bands = (rows - 1) / band + 1;
+    if (bands < 2) threads = 1;
+    // Each band's triangles in submission order, as a flat list per band: a band visits only
+    // the triangles that reach it (many short ones would otherwise be scanned once per band).
+    m_bandStart.assign(static_cast<size_t>(bands) + 1, 0);
+    auto bandOf = [&](int32_t y) { return (y - m_target.y0) / band; };
+    for (const Triangle& t : m_triangles)
+        for (int32_t b = bandOf(t.yMin); b <= bandOf(t.yMax); ++b) ++m_bandStart[static_cast<size_t>(b) + 1];
+    for (int32_t b = 0; b < bands; ++b) m_bandStart[b + 1] += m_bandStart[b];
+    m_bandList.resize(m_bandStart[bands]);
+    m_bandFill.assign(m_bandStart.begin(), m_bandStart.end() - 1);
+    for (uint32_t i = 0; i < m_triangles.size(); ++i)
+        for (int32_t b = bandOf(m_triangles[i].yMin); b <= bandOf(m_triangles[i].yMax); ++b)
+            m_bandList[m_bandFill[b]++] = i;
+    if (static_cast<int32_t>(m_workers.size()) < threads) {
+        m_workers.resize(static_cast<size_t>(threads));
+        for (WorkerBuffers& w : m_workers) w.scratch.resize(m_scratchBytes);
+    }
+    ForEachTile(bands, threads, [&](int32_t b, int32_t worker) {
+        const int32_t y0 = m_target.y0 + b * band, y1 = std::min(m_target.y1, y0 + band - 1);
+        for (uint32_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
+            const Triangle& t = m_triangles[m_bandList[k]];
+            RasterTriangleRows(t, std::max(t.yMin, y0), std::min(t.yMax, y1), worker);
+        }
+    });
+}
+
+void CDraw::FetchVertices(const DrawCall& call, uint32_t count, uint32_t instance) {
+    m_vin.instance = instance;
+    const uint32_t chunks = (count + kVertexChunk - 1) / kVertexChunk;
+    const int32_t threads = chunks >= kThreadedChunks ? DrawThreadCount() : 1;
+    m_buffers.vins.assign(static_cast<size_t>(threads), m_vin);
+    std::vector<VertexOut>& verts = m_buffers.verts;
+    ForEachTile(static_cast<int32_t>(chunks), threads, [&](int32_t chunk, int32_t worker) {
+        VertexIn& vin = m_buffers.vins[static_cast<size_t>(worker)];
+        const uint32_t from = static_cast<uint32_t>(chunk) * kVertexChunk, to = std::min(count, from + kVertexChunk);
+        for (uint32_t i = from; i < to; ++i) {
+            uint32_t index = call.first + i;
+            if (call.indexed) {
+                bool ok = false;
+                index = IndexAt(call.first + i, &ok);
+                index = ok ? static_cast<uint32_t>(static_cast<int64_t>(index) + call.baseVertex) : 0;
+                if (!ok) {
+                    std::memset(&verts[i], 0, sizeof(VertexOut));
+                    continue;
+                }
+            }
+            FetchVertex(index, verts[i], vin);
+        }
+    });
+}
+
+// The triangles of the primitives in submission order: set up in chunks (on the tile threads),
+// then joined in chunk order.
+void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
+    const std::vector<VertexOut>& verts = m_buffers.verts;
+    const bool list = topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+    const uint32_t primitives = count < 3 ? 0 : (list ? count / 3 : count - 2);
+    auto setup = [&](uint32_t from, uint32_t to, std::vector<Triangle>& out) {
+        for (uint32_t p = from; p < to; ++p) {
+            if (list)
+                SetupTriangle(&verts[p * 3], &verts[p * 3 + 1], &verts[p * 3 + 2], out);
+            else if (p % 2 == 0)
+                SetupTriangle(&verts[p], &verts[p + 1], &verts[p + 2], out);
+            else
+                SetupTriangle(&verts[p + 1], &verts[p], &verts[p + 2], out);
+        }
+    };
+    m_triangles.clear();
+    const uint32_t chunks = (primitives + kPrimitiveChunk - 1) / kPrimitiveChunk;
+    const int32_t threads = chunks >= kThreadedChunks ? DrawThreadCount() : 1;
+    if (threads <= 1) {
+        m_triangles.reserve(primitives);
+        setup(0, primitives, m_triangles);
+        return;
+    }
+    std::vector<std::vector<Triangle>>& parts = m_buffers.chunkTriangles;
+    if (parts.size() < chunks) parts.resize(chunks);
+    ForEachTile(static_cast<int32_t>(chunks), threads, [&](int32_t chunk, int32_t) {
+        std::vector<Triangle>& out = parts[static_cast<size_t>(chunk)];
+        out.clear();
+        const uint32_t from = static_cast<uint32_t>(chunk) * kPrimitiveChunk;
+        setup(from, std::min(primitives, from + kPrimitiveChunk), out);
+    });
+    size_t total = 0;
+    for (uint32_t c = 0; c < chunks; ++c) total += parts[c].size();
+    m_triangles.reserve(total);
+    for (uint32_t c = 0; c < chunks; ++c) m_triangles.insert(m_triangles.end(), parts[c].begin(), parts[c].end());
 }
 
 void CDraw::Run(const DrawCall& call) {
@@ -598,73 +785,26 @@ void CDraw::Run(const DrawCall& call) {
     }
     available = available > call.first ? available - call.first : 0;
     const auto count = static_cast<uint32_t>(std::min<uint64_t>(call.count, available + 2));
-    std::vector<VertexOut> verts(count);
-    auto fetchAll = [&](uint32_t instance) {
-        m_vin.instance = instance;
-        for (uint32_t i = 0; i < count; ++i) {
-            uint32_t index = call.first + i;
-            if (call.indexed) {
-                bool ok = false;
-                index = IndexAt(call.first + i, &ok);
-                index = ok ? static_cast<uint32_t>(static_cast<int64_t>(index) + call.baseVertex) : 0;
-                if (!ok) {
-                    std::memset(&verts[i], 0, sizeof(VertexOut));
-                    continue;
-                }
-            }
-            FetchVertex(index, verts[i]);
-        }
-    };
-    fetchAll(0);
+    m_buffers.verts.resize(count);
+    FetchVertices(call, count, 0);
     // A program that does not read the instance number draws the same primitives every instance.
     for (uint32_t instance = 0; instance < call.instances; ++instance) {
-        if (instance > 0 && m_vp->readsInstance) fetchAll(instance);
+        if (instance > 0 && m_vp->readsInstance) FetchVertices(call, count, instance);
         if (topo == D3D11_PRIMITIVE_TOPOLOGY_LINELIST) {
+            const std::vector<VertexOut>& verts = m_buffers.verts;
             for (uint32_t i = 0; i + 1 < count; i += 2) DrawLine(verts[i], verts[i + 1]);
             continue;
         }
-        m_triangles.clear();
-        m_triangles.reserve(topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST ? count / 3 : count);
-        if (topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST) {
-            for (uint32_t i = 0; i + 2 < count; i += 3) SetupTriangle(&verts[i], &verts[i + 1], &verts[i + 2]);
-        } else {
-            for (uint32_t i = 0; i + 2 < count; ++i) {
-                if (i % 2 == 0)
-                    SetupTriangle(&verts[i], &verts[i + 1], &verts[i + 2]);
-                else
-                    SetupTriangle(&verts[i + 1], &verts[i], &verts[i + 2]);
-            }
-        }
-        if (m_triangles.empty()) continue;
-        const int32_t rowBytes = m_target.colourLevel->width * 4;
-        const int32_t band = std::max(1, kBandBytes / std::max(1, rowBytes));
-        const int32_t bands = (m_target.y1 - m_target.y0) / band + 1;
-        // Each band's triangles in submission order, as a flat list per band: a band visits only
-        // the triangles that reach it (many short ones would otherwise be scanned once per band).
-        m_bandStart.assign(static_cast<size_t>(bands) + 1, 0);
-        auto bandOf = [&](int32_t y) { return (y - m_target.y0) / band; };
-        for (const Triangle& t : m_triangles)
-            for (int32_t b = bandOf(t.yMin); b <= bandOf(t.yMax); ++b) ++m_bandStart[static_cast<size_t>(b) + 1];
-        for (int32_t b = 0; b < bands; ++b) m_bandStart[b + 1] += m_bandStart[b];
-        m_bandList.resize(m_bandStart[bands]);
-        m_bandFill.assign(m_bandStart.begin(), m_bandStart.end() - 1);
-        for (uint32_t i = 0; i < m_triangles.size(); ++i)
-            for (int32_t b = bandOf(m_triangles[i].yMin); b <= bandOf(m_triangles[i].yMax); ++b)
-                m_bandList[m_bandFill[b]++] = i;
-        for (int32_t b = 0; b < bands; ++b) {
-            const int32_t y0 = m_target.y0 + b * band, y1 = std::min(m_target.y1, y0 + band - 1);
-            for (uint32_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
-                const Triangle& t = m_triangles[m_bandList[k]];
-                RasterTriangleRows(t, std::max(t.yMin, y0), std::min(t.yMax, y1));
-            }
-        }
+        SetupPrimitives(topo, count);
+        if (!m_triangles.empty()) DrawBands();
     }
 }
 
 }  // namespace
 
 void ExecuteDraw(const Pipeline& state, const DrawCall& call, SimdLevel level) {
-    CDraw draw(state, level);
+    thread_local DrawBuffers buffers;
+    CDraw draw(state, level, buffers);
     draw.Run(call);
 }
 

@@ -134,6 +134,13 @@ protected:
 // The controls of a device made by CreateDevice; null for any other device.
 ISoftDeviceControl* GetSoftDeviceControl(ID3D11Device* device);
 
+// Threads that draw a draw's screen tiles (the caller and count - 1 pool threads). The bytes drawn
+// are the same at every count. 0 (the default) takes TAMSEL_DRAW_THREADS when it is set, else the
+// processor count; either is held to kMaxDrawThreads. Process-wide.
+inline constexpr int32_t kMaxDrawThreads = 8;
+void SetDrawThreads(int32_t count);
+int32_t GetDrawThreads();
+
 namespace testhooks {
 // Driver types CreateDevice refuses with E_FAIL: bit (1 << type). 0 (the default) refuses none.
 void SetRefusedDriverTypes(uint32_t mask);

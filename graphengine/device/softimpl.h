@@ -195,6 +195,9 @@ struct PixelProgram {
     // The program's per-pixel discard, when it has one: keep[i] = 0 drops pixel i of the span (no
     // colour, no depth).
     void (*coverage)(const Span& span, uint8_t* keep) = nullptr;
+    // Variant `variant` reads texture slot 0 only through the 8-bit sampling paths (SampleSpan,
+    // FetchAddressed): a float texture there may be handed over converted (ConvertToRgba8).
+    bool (*reads8BitSlot0)(uint32_t variant) = nullptr;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);
@@ -217,6 +220,10 @@ extern const PixelProgram kShadowPixelProgram;
 
 // The texel of slot `slot` at (u, v) in the slot's filter and address modes, at its first level.
 void SampleAt(const SamplerSlot& slot, float u, float v, uint8_t* out);
+// Levels firstMip .. firstMip + mipCount - 1 of `from` as RGBA8 texels, exactly as sampling reads
+// them (the other levels stay empty): a filter that reads a float texture only through the 8-bit
+// sampling paths may read this copy instead, with the same bytes.
+void ConvertToRgba8(const CTexture2D& from, uint32_t firstMip, uint32_t mipCount, CTexture2D& to);
 // Texel (x, y) of the slot's first level after its address modes, as RGBA8; zeros without a
 // texture.
 void FetchAddressed(const SamplerSlot& slot, int32_t x, int32_t y, uint8_t* out);

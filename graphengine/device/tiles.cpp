@@ -1,0 +1,135 @@
+#include "graphengine/device/tiles.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/thread/thread.h"
+#include "graphengine/device/softdevice.h"
+#include "platform/backend.h"
+
+namespace graphdevice::soft {
+namespace {
+
+class CTilePool {
+public:
+    void Run(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& task) {
+        std::unique_lock<std::mutex> run(m_run, std::try_to_lock);
+        if (!run.owns_lock() || workers <= 1 || count <= 1) {
+            for (int32_t i = 0; i < count; ++i) task(i, 0);
+            return;
+        }
+        EnsureThreads(std::min(workers, count) - 1);
+        auto state = std::make_shared<SRun>();
+        state->task = &task;
+        state->count = count;
+        {
+            std::lock_guard<std::mutex> lock(m_m);
+            state->helpers = std::min(std::min(workers, count) - 1, static_cast<int32_t>(m_threads.size()));
+            m_current = state;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+        Work(*state, 0);
+        // Done when every tile is: a helper that wakes later finds none left and never calls the
+        // task, so nobody waits for a thread the machine has not scheduled yet.
+        std::unique_lock<std::mutex> lock(m_m);
+        m_done.wait(lock, [&] { return state->done.load(std::memory_order_acquire) == count; });
+        m_current.reset();
+    }
+
+private:
+    struct SRun {
+        const std::function<void(int32_t, int32_t)>* task = nullptr;
+        int32_t count = 0;
+        int32_t helpers = 0;
+        std::atomic<int32_t> next{0};
+        std::atomic<int32_t> done{0};
+    };
+
+    void Work(SRun& run, int32_t worker) {
+        for (;;) {
+            const int32_t tile = run.next.fetch_add(1, std::memory_order_relaxed);
+            if (tile >= run.count) return;
+            (*run.task)(tile, worker);
+            if (run.done.fetch_add(1, std::memory_order_acq_rel) + 1 == run.count) {
+                std::lock_guard<std::mutex> lock(m_m);
+                m_done.notify_all();
+            }
+        }
+    }
+
+    void EnsureThreads(int32_t n) {
+        while (static_cast<int32_t>(m_threads.size()) < n) {
+            auto t = std::make_unique<thread::CThread>();
+            const auto index = static_cast<int32_t>(m_threads.size());
+            if (!t->Start([this, index]() { return Loop(index); })) return;  // fewer helpers then
+            m_threads.push_back(std::move(t));
+        }
+    }
+
+    uint32_t Loop(int32_t index) {
+        uint64_t seen = 0;
+        for (;;) {
+            std::shared_ptr<SRun> run;
+            {
+                std::unique_lock<std::mutex> lock(m_m);
+                m_wake.wait(lock, [&] { return m_generation != seen; });
+                seen = m_generation;
+                run = m_current;
+            }
+            if (run && index < run->helpers) Work(*run, index + 1);
+        }
+    }
+
+    std::mutex m_run;  // one run at a time
+    std::mutex m_m;
+    std::condition_variable m_wake, m_done;
+    std::vector<std::unique_ptr<thread::CThread>> m_threads;  // only grows
+    std::shared_ptr<SRun> m_current;
+    uint64_t m_generation = 0;
+};
+
+// The pool lives as long as the process: its threads wait for work until the process ends.
+CTilePool& Pool() {
+    static CTilePool* pool = new CTilePool;
+    return *pool;
+}
+
+std::atomic<int32_t> g_setThreads{0};
+
+int32_t DefaultThreads() {
+    static const int32_t threads = [] {
+        if (const auto v = platform::GetEnvironment("TAMSEL_DRAW_THREADS")) {
+            const long n = std::strtol(v->c_str(), nullptr, 10);
+            if (n >= 1) return static_cast<int32_t>(std::min<long>(n, kMaxDrawThreads));
+        }
+        const auto cores = static_cast<int32_t>(std::thread::hardware_concurrency());
+        return std::clamp<int32_t>(cores, 1, kMaxDrawThreads);
+    }();
+    return threads;
+}
+
+}  // namespace
+
+void ForEachTile(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& task) {
+    Pool().Run(count, workers, task);
+}
+
+int32_t DrawThreadCount() {
+    const int32_t set = g_setThreads.load(std::memory_order_relaxed);
+    return set > 0 ? set : DefaultThreads();
+}
+
+}  // namespace graphdevice::soft
+
+namespace graphdevice {
+void SetDrawThreads(int32_t count) { soft::g_setThreads.store(std::clamp<int32_t>(count, 0, kMaxDrawThreads)); }
+int32_t GetDrawThreads() { return soft::DrawThreadCount(); }
+}  // namespace graphdevice

@@ -1,0 +1,237 @@
+// Drawing in screen tiles on several threads gives the bytes of one thread: overlapping triangles
+// with depth and blending, a switch to off-screen targets (RGBA8 and two-channel float) whose
+// results are drawn back, at every thread count and SIMD level.
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "graphengine/device/softdevice.h"
+#include "tests/graphengine/devicetarget.h"
+
+namespace graphtest {
+namespace {
+
+using graphdevice::ShaderProgram;
+
+#pragma pack(push, 1)
+struct TileVertex {
+    float x, y, z, w;
+    uint8_t rgba[4];
+    float u, v;
+};
+#pragma pack(pop)
+
+// Large enough that a draw is cut into bands for the threads.
+constexpr uint32_t W = 256, H = 192;
+
+class TileDraw : public ::testing::Test, protected SDeviceTarget {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(MakeDeviceTarget(W, H, *this));
+        const auto vsCode = graphdevice::ShaderBytecode(ShaderProgram::ClipSpaceVS);
+        ID3D11VertexShader* vs = nullptr;
+        ASSERT_EQ(S_OK, device->CreateVertexShader(vsCode.data(), vsCode.size(), nullptr, &vs));
+        Hold(vs);
+        const D3D11_INPUT_ELEMENT_DESC elements[] = {
+            {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT},
+            {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, D3D11_APPEND_ALIGNED_ELEMENT},
+            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT},
+        };
+        ID3D11InputLayout* layout = nullptr;
+        ASSERT_EQ(S_OK, device->CreateInputLayout(elements, 3, vsCode.data(), vsCode.size(), &layout));
+        Hold(layout);
+        context->VSSetShader(vs, nullptr, 0);
+        context->IASetInputLayout(layout);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        D3D11_SAMPLER_DESC sd;
+        sd.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+        sd.AddressU = sd.AddressV = D3D11_TEXTURE_ADDRESS_WRAP;
+        ID3D11SamplerState* sampler = nullptr;
+        ASSERT_EQ(S_OK, device->CreateSamplerState(&sd, &sampler));
+        Hold(sampler);
+        context->PSSetSamplers(0, 1, &sampler);
+    }
+    void TearDown() override { graphdevice::SetDrawThreads(0); }
+
+    template <class T>
+    T* Hold(T* object) {
+        m_held.emplace_back(object);
+        return object;
+    }
+
+    void UsePixelProgram(ShaderProgram program) {
+        const auto code = graphdevice::ShaderBytecode(program);
+        ID3D11PixelShader* ps = nullptr;
+        ASSERT_EQ(S_OK, device->CreatePixelShader(code.data(), code.size(), nullptr, &ps));
+        context->PSSetShader(Hold(ps), nullptr, 0);
+    }
+    void SetBlend(bool on) {
+        D3D11_BLEND_DESC bd;
+        bd.RenderTarget[0].BlendEnable = on;
+        bd.RenderTarget[0].SrcBlend = D3D11_BLEND_SRC_ALPHA;
+        bd.RenderTarget[0].DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
+        ID3D11BlendState* blend = nullptr;
+        ASSERT_EQ(S_OK, device->CreateBlendState(&bd, &blend));
+        context->OMSetBlendState(Hold(blend), nullptr, 0xFFFFFFFF);
+    }
+    void SetDepth(bool on) {
+        D3D11_DEPTH_STENCIL_DESC dd;
+        dd.DepthEnable = on;
+        dd.DepthFunc = D3D11_COMPARISON_LESS_EQUAL;
+        ID3D11DepthStencilState* ds = nullptr;
+        ASSERT_EQ(S_OK, device->CreateDepthStencilState(&dd, &ds));
+        context->OMSetDepthStencilState(Hold(ds), 0);
+    }
+    void Draw(const std::vector<TileVertex>& v) {
+        D3D11_BUFFER_DESC bd;
+        bd.ByteWidth = static_cast<uint32_t>(v.size() * sizeof(TileVertex));
+        bd.Usage = D3D11_USAGE_IMMUTABLE;
+        bd.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+        D3D11_SUBRESOURCE_DATA init;
+        init.pSysMem = v.data();
+        ID3D11Buffer* b = nullptr;
+        ASSERT_EQ(S_OK, device->CreateBuffer(&bd, &init, &b));
+        const uint32_t stride = sizeof(TileVertex), offset = 0;
+        context->IASetVertexBuffers(0, 1, &b, &stride, &offset);
+        Hold(b);
+        context->Draw(static_cast<uint32_t>(v.size()), 0);
+    }
+    // A target of the format with its shader view; its viewport becomes the current one.
+    ID3D11ShaderResourceView* BindTarget(DXGI_FORMAT format, uint32_t w, uint32_t h) {
+        D3D11_TEXTURE2D_DESC td;
+        td.Width = w;
+        td.Height = h;
+        td.MipLevels = 1;
+        td.ArraySize = 1;
+        td.Format = format;
+        td.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+        ID3D11Texture2D* t = nullptr;
+        EXPECT_EQ(S_OK, device->CreateTexture2D(&td, nullptr, &t));
+        Hold(t);
+        ID3D11RenderTargetView* rtv = nullptr;
+        EXPECT_EQ(S_OK, device->CreateRenderTargetView(t, nullptr, &rtv));
+        ID3D11ShaderResourceView* srv = nullptr;
+        EXPECT_EQ(S_OK, device->CreateShaderResourceView(t, nullptr, &srv));
+        const float clear[4] = {0.1f, 0.2f, 0.3f, 1.0f};
+        context->ClearRenderTargetView(Hold(rtv), clear);
+        context->OMSetRenderTargets(1, &rtv, nullptr);
+        SetViewport(w, h);
+        return Hold(srv);
+    }
+    void SetViewport(uint32_t w, uint32_t h) {
+        D3D11_VIEWPORT vp;
+        vp.Width = static_cast<float>(w);
+        vp.Height = static_cast<float>(h);
+        vp.MaxDepth = 1.0f;
+        context->RSSetViewports(1, &vp);
+    }
+
+    // Triangles all over the view, overlapping, at depths and colours of a fixed sequence.
+    static std::vector<TileVertex> Scatter(uint32_t seed, int32_t count) {
+        uint32_t s = seed;
+        auto next = [&] {
+            s = s * 1664525u + 1013904223u;
+            return static_cast<float>(s >> 8) / 16777216.0f;
+        };
+        std::vector<TileVertex> v;
+        for (int32_t i = 0; i < count * 3; ++i) {
+            const auto c = static_cast<uint8_t>(next() * 255.0f);
+            v.push_back(
+                {next() * 2.4f - 1.2f,
+                 next() * 2.4f - 1.2f,
+                 next(),
+                 1.0f,
+                 {c, static_cast<uint8_t>(255 - c), static_cast<uint8_t>(i * 7), static_cast<uint8_t>(64 + c / 2)},
+                 next() * 3.0f,
+                 next() * 3.0f});
+        }
+        return v;
+    }
+    static std::vector<TileVertex> Quad(float x0, float y0, float x1, float y1, float z) {
+        const uint8_t white[4] = {255, 255, 255, 200};
+        auto p = [&](float x, float y, float u, float v) {
+            return TileVertex{x, y, z, 1.0f, {white[0], white[1], white[2], white[3]}, u, v};
+        };
+        return {p(x0, y0, 0, 1), p(x1, y0, 1, 1), p(x0, y1, 0, 0), p(x1, y0, 1, 1), p(x1, y1, 1, 0), p(x0, y1, 0, 0)};
+    }
+
+    std::vector<uint8_t> Render(int32_t threads, graphdevice::SimdLevel level) {
+        graphdevice::SetDrawThreads(threads);
+        graphdevice::GetSoftDeviceControl(device.Get())->SetSimdLevel(level);
+        // Off-screen first: coloured triangles into RGBA8, then the same into a two-channel float target.
+        ID3D11ShaderResourceView* colour = BindTarget(DXGI_FORMAT_R8G8B8A8_UNORM, 160, 120);
+        UsePixelProgram(ShaderProgram::ColourPS);
+        SetDepth(false);
+        SetBlend(true);
+        Draw(Scatter(7, 60));
+        ID3D11ShaderResourceView* floats = BindTarget(DXGI_FORMAT_R16G16_FLOAT, 200, 100);
+        SetBlend(false);
+        Draw(Scatter(8, 40));
+        SetBlend(true);
+        Draw(Scatter(9, 40));
+        // The frame: depth-tested overlapping triangles, then the two targets drawn as textures.
+        ID3D11RenderTargetView* rtv = targetView.Get();
+        context->OMSetRenderTargets(1, &rtv, depthView.Get());
+        SetViewport(W, H);
+        const float clear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        context->ClearRenderTargetView(rtv, clear);
+        context->ClearDepthStencilView(depthView.Get(), D3D11_CLEAR_DEPTH, 1.0f, 0);
+        SetDepth(true);
+        SetBlend(false);
+        Draw(Scatter(10, 150));
+        SetBlend(true);
+        Draw(Scatter(11, 150));
+        UsePixelProgram(ShaderProgram::TextureModulatePS);
+        context->PSSetShaderResources(0, 1, &colour);
+        Draw(Quad(-0.9f, -0.8f, 0.5f, 0.9f, 0.4f));
+        context->PSSetShaderResources(0, 1, &floats);
+        Draw(Quad(-0.2f, -1.0f, 1.0f, 0.3f, 0.45f));
+        ID3D11ShaderResourceView* none = nullptr;
+        context->PSSetShaderResources(0, 1, &none);
+
+        D3D11_TEXTURE2D_DESC td;
+        target->GetDesc(&td);
+        td.Usage = D3D11_USAGE_STAGING;
+        td.BindFlags = 0;
+        td.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        ID3D11Texture2D* staging = nullptr;
+        EXPECT_EQ(S_OK, device->CreateTexture2D(&td, nullptr, &staging));
+        Hold(staging);
+        context->CopyResource(staging, target.Get());
+        D3D11_MAPPED_SUBRESOURCE m;
+        EXPECT_EQ(S_OK, context->Map(staging, 0, D3D11_MAP_READ, 0, &m));
+        const auto* p = static_cast<const uint8_t*>(m.pData);
+        std::vector<uint8_t> out(p, p + m.DepthPitch);
+        context->Unmap(staging, 0);
+        return out;
+    }
+
+    std::vector<common::CInterfacePtr<IInterface>> m_held;
+};
+
+TEST_F(TileDraw, EveryThreadCountAndLevelDrawsTheBytesOfOneThread) {
+    const auto one = Render(1, graphdevice::SimdLevel::Scalar);
+    // Not a trivial frame: the scene covers most pixels with many colours.
+    int32_t black = 0;
+    for (size_t i = 0; i < one.size(); i += 4) black += one[i] == 0 && one[i + 1] == 0 && one[i + 2] == 0;
+    EXPECT_LT(black, static_cast<int32_t>(W * H / 10));
+    for (int32_t threads : {2, 3, 4, 8}) {
+        for (auto level : {graphdevice::SimdLevel::Scalar, graphdevice::SimdLevel::AVX2}) {
+            EXPECT_TRUE(one == Render(threads, level)) << threads << " threads, level " << static_cast<int>(level);
+        }
+    }
+}
+
+TEST_F(TileDraw, ThreadSettingIsHeldAndZeroRestoresTheDefault) {
+    graphdevice::SetDrawThreads(3);
+    EXPECT_EQ(3, graphdevice::GetDrawThreads());
+    graphdevice::SetDrawThreads(1000);
+    EXPECT_EQ(graphdevice::kMaxDrawThreads, graphdevice::GetDrawThreads());
+    graphdevice::SetDrawThreads(0);
+    EXPECT_GE(graphdevice::GetDrawThreads(), 1);
+    EXPECT_LE(graphdevice::GetDrawThreads(), graphdevice::kMaxDrawThreads);
+}
+
+}  // namespace
+}  // namespace graphtest
