@@ -165,7 +165,6 @@ body:
     CallHll PlovEngine, SetInstanceScaleY, 0
     CallFunc ok
     CallFunc frame
-    CallFunc frame
     NewString "dof.bmp"
     CallFunc save
     CallFunc done

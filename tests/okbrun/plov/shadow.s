@@ -92,7 +92,6 @@ body:
     CallHll PlovEngine, SetInstanceScaleY, 0
     CallFunc ok
     CallFunc frame
-    CallFunc frame
     NewString "shadow.bmp"
     CallFunc save
     CallFunc done
