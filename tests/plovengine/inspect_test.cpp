@@ -20,6 +20,7 @@
 #include "plovengine/resource/exinstaller.h"
 #include "plovengine/scene/app.h"
 #include "plovengine/scene/debuglines.h"
+#include "plovengine/scene/scene.h"
 #include "plovengine/script/plovenginelib.h"
 #include "tests/libraries/support/arrayfixture.h"
 #include "tests/libraries/support/dispatchrun.h"
@@ -318,6 +319,20 @@ TEST_F(InspectTest, ParticleBoundsSpanTheLiveParticlesOfTheView) {
     S3D lo, hi;
     ASSERT_TRUE(GetInstanceBounds(At(fx), lo, hi));
     EXPECT_TRUE(lo == (S3D{FLT_MAX, FLT_MAX, FLT_MAX}));
+
+    // The script function reads the view the layer's renderer keeps for the instance.
+    std::vector<CHLLArg> args = Args(I(plugin), I(fx));
+    for (int i = 0; i < 6; ++i) args.push_back(RF(i));
+    ASSERT_TRUE(Bool(CallWith(kGetInstanceBounds, args)));
+    EXPECT_TRUE(G3(0) == (S3D{FLT_MAX, FLT_MAX, FLT_MAX}));  // no renderer yet
+    ASSERT_TRUE(Bool(Call(kSetLayerDrawMode, Args(I(plugin), I(2)))));
+    CScene& scene = *App().GetScene(plugin);
+    ASSERT_NE(scene.GetRenderer(), nullptr);
+    At(fx).MotionTime().frame = 25.0f;
+    ASSERT_TRUE(scene.BuildView());
+    ASSERT_TRUE(Bool(CallWith(kGetInstanceBounds, args)));
+    EXPECT_TRUE(G3(0) == (S3D{-2.5f, -2.5f, -2.5f})) << G(0) << " " << G(1) << " " << G(2);
+    EXPECT_TRUE(G3(3) == (S3D{12.5f, 2.5f, 2.5f})) << G(3) << " " << G(4) << " " << G(5);
 }
 
 TEST_F(InspectTest, LightIsCopiedBetweenInstanceAndScene) {
