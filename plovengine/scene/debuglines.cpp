@@ -1,10 +1,14 @@
 #include "plovengine/scene/debuglines.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "plovengine/particles/particleeffect.h"
+#include "plovengine/particles/particleeffectview.h"
+#include "plovengine/particles/particlesim.h"
 #include "plovengine/scene/instance.h"
 
 namespace plovengine {
@@ -102,7 +106,29 @@ void DrawBoneGroupLines(CInstance& lines, const CInstance& model, int32_t groupA
     }
 }
 
-bool GetInstanceBounds(const CInstance& instance, S3D& minimum, S3D& maximum) {
+namespace {
+
+// Every visible particle of the groups, their loop copies and their particles' child groups.
+void AddLiveParticles(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups, S3D& minimum,
+                      S3D& maximum) {
+    for (const auto& group : groups) {
+        if (!group) continue;
+        AddLiveParticles(group->loopCopies, minimum, maximum);
+        for (const auto& particle : group->particles) {
+            if (!particle) continue;
+            AddLiveParticles(particle->childGroups, minimum, maximum);
+            if (!particle->visible) continue;
+            const float e = std::max(1.0f, particle->emitter.size.start);
+            const S3D& p = particle->worldPosition;
+            minimum = {std::min(minimum.x, p.x - e), std::min(minimum.y, p.y - e), std::min(minimum.z, p.z - e)};
+            maximum = {std::max(maximum.x, p.x + e), std::max(maximum.y, p.y + e), std::max(maximum.z, p.z + e)};
+        }
+    }
+}
+
+}  // namespace
+
+bool GetInstanceBounds(const CInstance& instance, S3D& minimum, S3D& maximum, const CParticleEffectView* view) {
     if (const common::CInterfacePtr<CPolyData> data = instance.GetPolyData(); data.Get()) {
         S3D lo, hi;
         if (!data->GetBoundingBox(lo, hi)) return false;
@@ -112,10 +138,10 @@ bool GetInstanceBounds(const CInstance& instance, S3D& minimum, S3D& maximum) {
     }
     const std::shared_ptr<CParticleEffect>& effect = instance.GetParticleEffect();
     if (!effect || effect->GetEmitterCount() == 0) return false;
-    // The effect record keeps no particle positions (they live in its view), so the extent
-    // stays empty.
+    // The particle positions live in the effect's view; without one the extent stays empty.
     minimum = {FLT_MAX, FLT_MAX, FLT_MAX};
     maximum = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    if (view) AddLiveParticles(view->Groups(), minimum, maximum);
     return true;
 }
 

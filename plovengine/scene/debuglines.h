@@ -10,6 +10,7 @@
 namespace plovengine {
 
 class CInstance;
+class CParticleEffectView;
 
 // p x (bone n's current matrix x the instance's world matrix); p unchanged without a model or for
 // n outside the bone matrices.
@@ -25,8 +26,10 @@ bool DrawSkeletonLines(CInstance& lines, const CInstance& model, int32_t boneA, 
 void DrawBoneGroupLines(CInstance& lines, const CInstance& model, int32_t groupA, int32_t groupB);
 
 // The model's vertex extent through the base matrix only (place, turn and scale left out); of a
-// particle effect with emitters the extent of its particles, starting empty (min +FLT_MAX, max
-// -FLT_MAX). False for neither, or a model without vertices.
-bool GetInstanceBounds(const CInstance& instance, math3d::S3D& minimum, math3d::S3D& maximum);
+// particle effect with emitters the extent of the live particles of its view (their world
+// positions, each widened by its emitter's particle size, at least 1), starting empty (min
+// +FLT_MAX, max -FLT_MAX: no view, or none alive). False for neither, or a model without vertices.
+bool GetInstanceBounds(const CInstance& instance, math3d::S3D& minimum, math3d::S3D& maximum,
+                       const CParticleEffectView* view = nullptr);
 
 }  // namespace plovengine

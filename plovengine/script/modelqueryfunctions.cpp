@@ -5,6 +5,9 @@
 
 #include "plovengine/particles/particleeffect.h"
 #include "plovengine/scene/debuglines.h"
+#include "plovengine/scene/instanceview.h"
+#include "plovengine/scene/renderer.h"
+#include "plovengine/scene/scene.h"
 #include "plovengine/script/scriptcommon.h"
 
 namespace plovengine::script {
@@ -122,10 +125,19 @@ void GetMaterialSummaryText(CHLLValue& result, Args& args) {
     result.InitString(model.Get() ? model->GetMaterialDebugText() : std::string());
 }
 
+// The particle view the renderer keeps for the instance; null without a renderer or a view.
+const CParticleEffectView* ParticleView(const Args& args) {
+    CScene* scene = Scene(args);
+    CRenderer* renderer = scene ? scene->GetRenderer() : nullptr;
+    const int32_t k = Int(args, 1);
+    const CInstanceView* view = renderer && k >= 0 ? renderer->GetViews().GetView(static_cast<size_t>(k)) : nullptr;
+    return view ? view->GetParticleView() : nullptr;
+}
+
 void GetInstanceBounds(CHLLValue& result, Args& args) {
     CInstance* instance = Instance(args);
     math3d::S3D lo, hi;
-    result.InitBool(instance && GetInstanceBounds(*instance, lo, hi) &&
+    result.InitBool(instance && GetInstanceBounds(*instance, lo, hi, ParticleView(args)) &&
                     WriteRefFloats(args, 2, {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z}));
 }
 

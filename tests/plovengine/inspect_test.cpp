@@ -15,8 +15,12 @@
 #include "archive/zpkfactory.h"
 #include "plovengine/model/bonesimulation.h"
 #include "plovengine/particles/particleeffect.h"
+#include "plovengine/particles/particleeffectview.h"
+#include "plovengine/particles/particlesim.h"
 #include "plovengine/resource/exinstaller.h"
 #include "plovengine/scene/app.h"
+#include "plovengine/scene/debuglines.h"
+#include "plovengine/scene/scene.h"
 #include "plovengine/script/plovenginelib.h"
 #include "tests/libraries/support/arrayfixture.h"
 #include "tests/libraries/support/dispatchrun.h"
@@ -274,6 +278,61 @@ TEST_F(InspectTest, BoundsIgnorePlaceTurnAndScale) {
     for (int i = 0; i < 6; ++i) m.SetGlobal(i, kSentinel);
     EXPECT_FALSE(bounds());
     EXPECT_EQ(m.Global(0), kSentinel);
+}
+
+TEST_F(InspectTest, ParticleBoundsSpanTheLiveParticlesOfTheView) {
+    // Three particles born at frames 10, 20 and 30 where the path is then: x = 0, 10 and 20.
+    ASSERT_TRUE(App().GetResourceManager()->GetEXInstaller()->GetDataReader()->AddFromText(
+        "fx\\path", common::Cp932("エミッタリスト\n*\t\"1\"\n*\t*\t個数 = 3\n*\t*\t寿命 = [100]\n"
+                                  "*\t*\tサイズ = [2.5]\n*\t*\t位置リスト (int f, int i, float x, float y, float z) "
+                                  "{\n10, 1, 0, 0, 0\n30, 1, 20, 0, 0\n}\n")));
+    const int32_t fx = NewInstance(8, "fx\\path");
+    const std::shared_ptr<CParticleEffect> effect = At(fx).GetParticleEffect();
+    ASSERT_NE(effect, nullptr);
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, nullptr));
+    ASSERT_TRUE(view.PrepareDevice(engine.Get()));
+    SParticleHost host;
+    SParticleCamera camera;
+    auto buildAt = [&](float frame) {
+        return view.EarlyBuild(frame, effect.get(), host) &&
+               view.Build(frame, false, effect.get(), host, camera, engine.Get());
+    };
+    struct Case {
+        float frame;
+        S3D lo, hi;
+    };
+    // Each live particle widened by its emitter's particle size, 2.5.
+    const Case cases[] = {
+        {5.0f, {FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}},  // none born yet
+        {15.0f, {-2.5f, -2.5f, -2.5f}, {2.5f, 2.5f, 2.5f}},
+        {25.0f, {-2.5f, -2.5f, -2.5f}, {12.5f, 2.5f, 2.5f}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(buildAt(c.frame));
+        S3D lo, hi;
+        ASSERT_TRUE(GetInstanceBounds(At(fx), lo, hi, &view)) << c.frame;
+        EXPECT_TRUE(lo == c.lo && hi == c.hi)
+            << c.frame << ": " << lo.x << " " << lo.y << " " << lo.z << " / " << hi.x << " " << hi.y << " " << hi.z;
+    }
+    // Without its view the extent stays empty.
+    S3D lo, hi;
+    ASSERT_TRUE(GetInstanceBounds(At(fx), lo, hi));
+    EXPECT_TRUE(lo == (S3D{FLT_MAX, FLT_MAX, FLT_MAX}));
+
+    // The script function reads the view the layer's renderer keeps for the instance.
+    std::vector<CHLLArg> args = Args(I(plugin), I(fx));
+    for (int i = 0; i < 6; ++i) args.push_back(RF(i));
+    ASSERT_TRUE(Bool(CallWith(kGetInstanceBounds, args)));
+    EXPECT_TRUE(G3(0) == (S3D{FLT_MAX, FLT_MAX, FLT_MAX}));  // no renderer yet
+    ASSERT_TRUE(Bool(Call(kSetLayerDrawMode, Args(I(plugin), I(2)))));
+    CScene& scene = *App().GetScene(plugin);
+    ASSERT_NE(scene.GetRenderer(), nullptr);
+    At(fx).MotionTime().frame = 25.0f;
+    ASSERT_TRUE(scene.BuildView());
+    ASSERT_TRUE(Bool(CallWith(kGetInstanceBounds, args)));
+    EXPECT_TRUE(G3(0) == (S3D{-2.5f, -2.5f, -2.5f})) << G(0) << " " << G(1) << " " << G(2);
+    EXPECT_TRUE(G3(3) == (S3D{12.5f, 2.5f, 2.5f})) << G(3) << " " << G(4) << " " << G(5);
 }
 
 TEST_F(InspectTest, LightIsCopiedBetweenInstanceAndScene) {

@@ -1,0 +1,166 @@
+;; The inspection screenshot: the tests' hero as a motion object mid-walk (frame 1.5), its
+;; skeleton (DrawSkeletonLines: bone 0 marked 0x000000C0, bone 2 0x00FF0000, the others
+;; 0x00C0C0C0) and its one bone group (a sphere of radius 0.15 on bone 1, DrawBoneGroupLines) drawn
+;; by two line instances with depth test and write off, over the model.
+.main main
+.include "kit.s"
+.global int hero
+
+.include "../../../tools/okbasm/include/system.s"
+.include "../../../tools/okbasm/include/systemservice.s"
+.include "../../../tools/okbasm/include/quabbitspriteengine.s"
+.include "../../../tools/okbasm/include/dravinmodelengine.s"
+.include "../../../tools/okbasm/include/partsengine.s"
+.include "../../../tools/okbasm/include/plovengine.s"
+
+.function void main at=body
+    FunctionStart main
+body:
+    CallFunc makeLayer
+    Push 2
+    NewString "chara\\hero"
+    Push f:-0.1
+    Push f:-0.6
+    Push f:3.0
+    CallFunc addInstance
+    PushGlobalPage
+    Push 2
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Assign 1
+    Pop
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    NewString "walk"
+    CallHll PlovEngine, LoadInstanceMotion, 0
+    CallFunc ok
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push f:1.5
+    CallHll PlovEngine, SetMotionFrame, 0
+    CallFunc ok
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    CallHll PlovEngine, AddBoneGroup, 0
+    CallFunc ok
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push 0
+    Push 1
+    CallHll PlovEngine, SetBoneGroupBone, 0
+    CallFunc ok
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push 0
+    Push f:0.15
+    CallHll PlovEngine, SetBoneGroupRadius, 0
+    CallFunc ok
+    Push 9
+    NewString ""
+    Push f:0.0
+    Push f:0.0
+    Push f:0.0
+    CallFunc addInstance
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push 0
+    Push 0
+    CallHll PlovEngine, SetInstanceDisplayFlag, 0
+    CallFunc ok
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push 1
+    Push 0
+    CallHll PlovEngine, SetInstanceDisplayFlag, 0
+    CallFunc ok
+    CallFunc frame
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    PushGlobalPage
+    Push 2
+    Ref 1
+    Push 0
+    Push 2
+    CallHll PlovEngine, DrawSkeletonLines, 0
+    CallFunc ok
+    Push 9
+    NewString ""
+    Push f:0.0
+    Push f:0.0
+    Push f:0.0
+    CallFunc addInstance
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push 0
+    Push 0
+    CallHll PlovEngine, SetInstanceDisplayFlag, 0
+    CallFunc ok
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push 1
+    Push 0
+    CallHll PlovEngine, SetInstanceDisplayFlag, 0
+    CallFunc ok
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    PushGlobalPage
+    Push 2
+    Ref 1
+    Push 0
+    Push -1
+    CallHll PlovEngine, DrawBoneGroupLines, 0
+    CallFunc ok
+    CallFunc frame
+    CallFunc frame
+    NewString "gizmo.bmp"
+    CallFunc save
+    CallFunc done
+    Return
+    FunctionEnd main
+
+.include "../../../tools/okbasm/include/callbacks.s"
