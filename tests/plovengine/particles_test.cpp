@@ -10,6 +10,7 @@
 #include "foundation/common/trace.h"
 #include "foundation/math/msequencerand.h"
 #include "plovengine/draw/renderdevice.h"
+#include "plovengine/particles/emittergizmo.h"
 #include "plovengine/particles/particleeffect.h"
 #include "plovengine/particles/particleeffectview.h"
 #include "plovengine/resource/plovexreader.h"
@@ -323,6 +324,46 @@ TEST_F(ParticleTest, BlendTypesPickTheEngineBlendAndTypeFourTheMaterialSwitch) {
         EXPECT_EQ(engine.setups[0].draw.materialSwitch, c.materialSwitch);
         EXPECT_FALSE(engine.setups[0].draw.lit);
     }
+}
+
+// A switched-on gizmo no longer fails the build: the walk's lines go to a line list drawn over the
+// frame (no depth, so the overlay pass only), the same lines the walk gives; switched off, the
+// list goes.
+TEST_F(ParticleTest, GizmoLinesDrawOverTheFrameWhileSwitchedOn) {
+    PutImage("p.png");
+    Effect(OneEmitter(kPath3));
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, &Textures()));
+    ASSERT_TRUE(Run(view, 20.0f));
+    EXPECT_EQ(view.GizmoLines(), nullptr);
+    plovengine::CRenderDevice device{common::CInterfacePtr<IGraphEngine>(&engine, true)};
+    plovengine::CRenderContext context;
+    context.device = &device;
+    for (const bool particles : {false, true}) {
+        SCOPED_TRACE(particles);
+        effect->GetEmitterForEdit(0)->showGizmo = !particles;
+        effect->GetEmitterForEdit(0)->showParticleGizmo = particles;
+        ASSERT_TRUE(Run(view, 20.0f));
+        std::vector<plovengine::SLine> expected;
+        ASSERT_TRUE(
+            plovengine::DrawEmitterInstanceGizmos(*view.Groups()[0], 20.0f, expected, *effect,
+                                                  {camera.view.m[2][0], camera.view.m[2][1], camera.view.m[2][2]}));
+        ASSERT_FALSE(expected.empty());
+        ASSERT_NE(view.GizmoLines(), nullptr);
+        EXPECT_EQ(view.GizmoLines()->GetLineCount(), static_cast<int32_t>(expected.size()));
+        EXPECT_FALSE(view.GizmoLines()->GetDepthTest());
+        EXPECT_FALSE(view.GizmoLines()->GetDepthWrite());
+        for (int32_t pass = 0; pass <= 6; ++pass) {
+            engine.calls.clear();
+            ASSERT_TRUE(view.Draw(pass, context, &engine)) << pass;
+            const bool lines = std::find(engine.calls.begin(), engine.calls.end(),
+                                         "lines " + std::to_string(expected.size())) != engine.calls.end();
+            EXPECT_EQ(lines, pass == 6) << pass;
+        }
+    }
+    effect->GetEmitterForEdit(0)->showParticleGizmo = false;
+    ASSERT_TRUE(Run(view, 20.0f));
+    EXPECT_EQ(view.GizmoLines(), nullptr);
 }
 
 // Camera emitters: the first whose path runs at the frame leads, else the one whose path ended
