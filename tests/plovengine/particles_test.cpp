@@ -93,9 +93,13 @@ TEST_F(ParticleTest, BirthsSpreadOverThePathAndQuadsFollowIt) {
     const auto centres = Centres(view);
     ASSERT_EQ(centres.size(), 2u);
     EXPECT_EQ(centres[0].x + centres[1].x, 10.0f);  // 0 and 10, in either depth order
-    // Six vertices per quad, corners c0 c1 c2 c1 c3 c2, 88 bytes each, unit size around the centre.
-    const auto& v = view.Billboards().GetVertices();
-    ASSERT_EQ(v.size(), 12u);
+    // Six vertices per quad, corners c0 c1 c2 c1 c3 c2, 88 bytes each, unit size around the centre,
+    // written into the device buffer in list order.
+    ASSERT_FALSE(engine.vertexBuffers.empty());
+    const auto& bytes = engine.vertexBuffers.front()->bytes;
+    ASSERT_GE(bytes.size(), 12u * 88u);
+    std::vector<plovengine::SParticleVertex> v(12);
+    std::memcpy(v.data(), bytes.data(), 12 * 88);
     const float expected[6][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, -1}};
     const float uv[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
     for (size_t k = 0; k < 6; ++k) {
@@ -107,11 +111,9 @@ TEST_F(ParticleTest, BirthsSpreadOverThePathAndQuadsFollowIt) {
         EXPECT_EQ(v[k].colour3, 0xFFFFFFFFu);
         EXPECT_EQ(v[k].normal[2], -1.0f);
     }
-    // The device buffer holds the same bytes.
-    ASSERT_FALSE(engine.vertexBuffers.empty());
-    const auto& bytes = engine.vertexBuffers.front()->bytes;
-    ASSERT_GE(bytes.size(), 12u * 88u);
-    EXPECT_EQ(std::memcmp(bytes.data(), v.data(), 12 * 88), 0);
+    // The billboards give the same bytes.
+    for (size_t q = 0; q < 2; ++q)
+        EXPECT_EQ(std::memcmp(view.Billboards().Billboards()[q]->Vertices().data(), &v[6 * q], 6 * 88), 0) << q;
 }
 
 TEST_F(ParticleTest, LoopCopiesShowTheirShiftedFrame) {
@@ -263,22 +265,29 @@ TEST_F(ParticleTest, TheListSortIsTheStableOrderOfDrawsBefore) {
     Effect("エミッタリスト\n*\t\"1\"\n" + Key("テクスチャ = \"p\"") + "*\t\"2\"\n" + Key("テクスチャ = \"q\""));
     math::CMSequenceRand random;
     random.Seed(99);
-    for (size_t n : {0u, 1u, 15u, 16u, 17u, 33u, 100u, 1000u}) {
-        SCOPED_TRACE(n);
-        std::vector<plovengine::CParticleBillboard> billboards(n);
-        plovengine::CParticleBillboardList list;
-        for (auto& b : billboards) {
-            ASSERT_TRUE(b.LoadTextures(*effect, static_cast<int32_t>(random.Next() % 2), Textures()));
-            const float add = static_cast<float>(random.Next() % 3) * 0.25f;
-            b.Add({}, {}, {1, 1, 1, 1}, {add, 0, 0, 0}, 1, true, static_cast<float>(random.Next() % 4), list, 0);
+    // Scattered keys, and blocks of equal keys as the billboards of one emitter give (long runs
+    // already in order, next to each other in any order).
+    for (const bool blocks : {false, true})
+        for (size_t n : {0u, 1u, 15u, 16u, 17u, 33u, 100u, 1000u}) {
+            SCOPED_TRACE(testing::Message() << n << (blocks ? " in blocks" : ""));
+            std::vector<plovengine::CParticleBillboard> billboards(n);
+            plovengine::CParticleBillboardList list;
+            for (size_t i = 0; i < n; ++i) {
+                auto& b = billboards[i];
+                const uint32_t block = static_cast<uint32_t>(i / 37) * 7919u;
+                ASSERT_TRUE(
+                    b.LoadTextures(*effect, static_cast<int32_t>((blocks ? block : random.Next()) % 2), Textures()));
+                const float add = static_cast<float>((blocks ? block / 3 : random.Next()) % 3) * 0.25f;
+                const float depth = static_cast<float>((blocks ? block / 5 : random.Next()) % 4);
+                b.Add({}, {}, {1, 1, 1, 1}, {add, 0, 0, 0}, 1, true, depth, list, 0);
+            }
+            ASSERT_EQ(list.Billboards().size(), n);
+            std::vector<plovengine::CParticleBillboard*> expected = list.Billboards();
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const auto* a, const auto* b) { return a->DrawsBefore(*b); });
+            list.Sort();
+            EXPECT_EQ(list.Billboards(), expected);
         }
-        ASSERT_EQ(list.Billboards().size(), n);
-        std::vector<plovengine::CParticleBillboard*> expected = list.Billboards();
-        std::stable_sort(expected.begin(), expected.end(),
-                         [](const auto* a, const auto* b) { return a->DrawsBefore(*b); });
-        list.Sort();
-        EXPECT_EQ(list.Billboards(), expected);
-    }
 }
 
 TEST_F(ParticleTest, AnUnknownBlendTypeDrawsNothingAndTheLayerGoesOn) {
