@@ -52,6 +52,21 @@ SMatrix Basis(const S3D& u, const S3D& b) {
 
 float Ease(const std::array<float, 4>& e, float r) { return CubicBezierEase(e[0], e[1], e[2], e[3], r); }
 
+// Sizes whose products with rotations stay finite.
+bool ModestSize(float v) { return std::fabs(v) < 1e30f; }
+
+// Row 3 of a product from row 3 of the left factor alone: the same sums in the same order as
+// SMatrix::Multiply, so the values are equal bit for bit.
+void RowTimes(float row[4], const SMatrix& b) {
+    float out[4];
+    for (int j = 0; j < 4; ++j) {
+        float sum = 0;
+        for (int k = 0; k < 4; ++k) sum += row[k] * b.m[k][j];
+        out[j] = sum;
+    }
+    for (int j = 0; j < 4; ++j) row[j] = out[j];
+}
+
 // ---- random shapes -----------------------------------------------------------------------------
 
 S3D RandomUnitVector(CParticleRandom& random) {
@@ -429,9 +444,12 @@ math3d::SMatrix CParticle::GetShapeMatrix(float f, const SParticleHost& host) co
                                           : rotationYStart;
     const float rz = rotationZInterpolate ? rotationZStart + Ease(e.rotationEaseZ, r) * (rotationZEnd - rotationZStart)
                                           : rotationZStart;
+    const bool linked = (e.emitterLinkType == 2 || e.emitterLinkType == 3) && e.listEnabled[kListRotation];
+    if (e.kind == 0 && e.postureType == 1 && !linked && ModestSize(sx) && ModestSize(sy) && std::isfinite(rx) &&
+        std::isfinite(ry) && std::isfinite(rz))
+        return FacingShapeMatrix(sx, sy, rx, ry, rz);
     SMatrix link;
-    if ((e.emitterLinkType == 2 || e.emitterLinkType == 3) && e.listEnabled[kListRotation])
-        link = QuaternionMatrix(EvaluateRotationKeys(e.rotationKeys, f, e.moveType));
+    if (linked) link = QuaternionMatrix(EvaluateRotationKeys(e.rotationKeys, f, e.moveType));
     SMatrix m;
     if (e.kind == 0) {
         const float ax = rx * math3d::kDegToRad, ay = ry * math3d::kDegToRad, az = rz * math3d::kDegToRad;
@@ -462,6 +480,23 @@ math3d::SMatrix CParticle::GetShapeMatrix(float f, const SParticleHost& host) co
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col) m.m[row][col] = keep[row][col];
     }
+    return m;
+}
+
+// A camera-facing billboard keeps only the translation row of its shape product and the sizes:
+// that row is all that is multiplied out. The product's last column is (+0, +0, +0, 1) for finite
+// factors whose last columns are (0, 0, 0, 1), which the sizes and angles checked by the caller
+// guarantee.
+math3d::SMatrix CParticle::FacingShapeMatrix(float sx, float sy, float rx, float ry, float rz) const {
+    const float ax = rx * math3d::kDegToRad, ay = ry * math3d::kDegToRad, az = rz * math3d::kDegToRad;
+    float row[4] = {-offset.x, -offset.y, 0.0f, 1.0f};
+    RowTimes(row, math3d::MakeScaleMatrix(sx, sy, 1.0f));
+    RowTimes(row, math3d::MakeRotationZMatrix(std::cos(az), std::sin(az)));
+    RowTimes(row, math3d::MakeRotationXMatrix(std::cos(ax), std::sin(ax)));
+    RowTimes(row, math3d::MakeRotationYMatrix(std::cos(ay), std::sin(ay)));
+    RowTimes(row, SMatrix{});
+    SMatrix m = math3d::MakeScaleMatrix(sx, sy, 1.0f);
+    for (int j = 0; j < 4; ++j) m.m[3][j] = row[j];
     return m;
 }
 

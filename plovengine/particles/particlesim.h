@@ -145,6 +145,7 @@ private:
     float AdvanceOwnFrame(float f, float delta, const CParticleEffect& effect, const math3d::SMatrix& base);
     bool SetupChildEmitters(const CParticleEffect& effect, const SParticleLoad& load);
     bool LoadPolygon(const CParticleEffect& effect, const SParticleLoad& load);
+    math3d::SMatrix FacingShapeMatrix(float sx, float sy, float rx, float ry, float rz) const;
     bool CollectPolygonDraw(float t, const math3d::SMatrix& d, const SEmitterColor& multiply, const SEmitterColor& add,
                             float alpha, SParticleCollect& out);
 

@@ -108,8 +108,8 @@ TEST_F(ParticleLinkTest, PolygonParticlesDrawTheModelWhereTheyAre) {
     EXPECT_EQ(far, view.Groups()[0]->particles[1]->GetPolygonObject());
     for (int32_t pass = 0; pass <= 6; ++pass) {
         const std::vector<std::string> calls = Draw(view, pass);
-        const bool drew = std::any_of(calls.begin(), calls.end(),
-                                      [](const std::string& c) { return c.rfind("draw", 0) == 0; });
+        const bool drew =
+            std::any_of(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("draw", 0) == 0; });
         if (pass == plovengine::kPassDepthPrePass) EXPECT_TRUE(calls.empty());
         if (pass == plovengine::kPassOpaque) EXPECT_TRUE(drew);
     }
@@ -188,7 +188,8 @@ class BoneLinkTest : public ParticleLinkTest {
 protected:
     void SetUp() override {
         PutFolderFile("m/m.pol", plovtest::Pol(kModel));
-        PutFolderFile("m/walk.mot", plovtest::Mot("mot 2\nbone \"root\" 0 -1\nkey 0 0 0\nbone \"arm\" 1 0\nkey 40 0 0\n"));
+        PutFolderFile("m/walk.mot",
+                      plovtest::Mot("mot 2\nbone \"root\" 0 -1\nkey 0 0 0\nbone \"arm\" 1 0\nkey 40 0 0\n"));
         textures.reset();
         MakeManager(nullptr, true);
         textures = std::make_unique<plovengine::CGameTextureCache>(*manager);

@@ -116,6 +116,36 @@ TEST_F(ParticleTest, BirthsSpreadOverThePathAndQuadsFollowIt) {
         EXPECT_EQ(std::memcmp(view.Billboards().Billboards()[q]->Vertices().data(), &v[6 * q], 6 * 88), 0) << q;
 }
 
+// A camera-facing billboard multiplies out only the translation row of its shape product; that row
+// and the last column equal, bit for bit, those of the whole product (here taken from the same
+// particle turned to another posture type, which multiplies everything out).
+TEST_F(ParticleTest, TheFacingShapeMatrixEqualsTheWholeProductBitForBit) {
+    Effect(OneEmitter(Key("個数 = 50") + Key("寿命 = [40, 20]") + Key("乱数の種 = 7") + Key("オフセットＸ = [0.3, 3]") +
+                      Key("オフセットＹ = [-1, 5]") + Key("サイズ = [1.5, 1, 0.5, 1]") +
+                      Key("Ｘサイズ = [1, 0.5, 2, 0.5]") + Key("Ｘ回転角度 = [10, 90, 200, 90]") +
+                      Key("Ｙ回転角度 = [-30, 60, 30, 60]") + Key("Ｚ回転角度 = [0, 360, 720, 360]") +
+                      Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 0, 0, 0\n30, 1, 5, 5, 5\n}")));
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, nullptr));
+    host.scale = {1.25f, 0.75f, 1.0f};
+    for (float f : {0.0f, 7.5f, 31.0f}) {
+        ASSERT_TRUE(Run(view, f));
+        for (const auto& particle : view.Groups()[0]->particles) {
+            ASSERT_EQ(particle->emitter.postureType, 1);
+            const math3d::SMatrix facing = particle->GetShapeMatrix(f, host);
+            particle->emitter.postureType = 0;
+            const math3d::SMatrix whole = particle->GetShapeMatrix(f, host);
+            particle->emitter.postureType = 1;
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(std::memcmp(&facing.m[3][k], &whole.m[3][k], 4), 0) << f << " row 3 col " << k;
+                EXPECT_EQ(std::memcmp(&facing.m[k][3], &whole.m[k][3], 4), 0) << f << " col 3 row " << k;
+            }
+            EXPECT_EQ(facing.m[0][1], 0.0f);
+            EXPECT_EQ(facing.m[2][2], 1.0f);
+        }
+    }
+}
+
 TEST_F(ParticleTest, LoopCopiesShowTheirShiftedFrame) {
     PutImage("p.png");
     Effect(OneEmitter(Key("ループコピー数 = 2") + Key("寿命 = [90]") + Key("テクスチャ = \"p\"")));
