@@ -35,6 +35,8 @@ PAIRS = [
     ("tool link send 4 MiB / socketpair", "BM_ToolLinkSend/4194304/real_time",
      "BM_SocketpairWriteAnswer/4194304/real_time", 1.2, None),
     ("FBX text export / snprintf", "BM_FbxExportText", "BM_FbxSnprintfYardstick", 0.75, None),
+    ("particle view frame / stable sort + vertex write", "BM_ParticleViewFrame", "BM_ParticleFloorSortAndWrite", 2.0,
+     None),
 ]
 
 
