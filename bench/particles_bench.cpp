@@ -4,6 +4,7 @@
 // buffer). The floor in the same run: std::stable_sort of the same 10,000 billboards by depth,
 // then their vertices written from precomputed corners.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -113,7 +114,7 @@ void BM_ParticleViewFrame(benchmark::State& state) {
     for (auto _ : state) {
         if (!f.Frame(frame)) state.SkipWithError("build failed");
         frame = frame >= 900.0f ? 61.0f : frame + 1.0f;
-        benchmark::DoNotOptimize(f.view.Billboards().GetVertices().data());
+        benchmark::DoNotOptimize(f.view.Billboards().Billboards().data());
     }
     state.SetItemsProcessed(state.iterations() * kEmitters * kPerEmitter);
 }
@@ -134,7 +135,8 @@ void BM_ParticleFloorSortAndWrite(benchmark::State& state) {
     for (const plovengine::CParticleBillboard* b : f.view.Billboards().Billboards()) {
         SItem item{};
         item.depth = b->GetDepth();
-        std::copy(b->Vertices().begin(), b->Vertices().end(), item.vertices);
+        const std::array<plovengine::SParticleVertex, 6> vertices = b->Vertices();
+        std::copy(vertices.begin(), vertices.end(), item.vertices);
         items.push_back(item);
     }
     std::vector<uint32_t> order(items.size());

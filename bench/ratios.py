@@ -40,6 +40,8 @@ PAIRS = [
      "BM_ThreeDTrianglesLlvmpipe/1/real_time", 2.0, None),
     ("100,000 lit triangles 4 threads / llvmpipe", "BM_ThreeDTriangles/4/real_time",
      "BM_ThreeDTrianglesLlvmpipe/4/real_time", 2.0, None),
+    ("particle view frame / stable sort + vertex write", "BM_ParticleViewFrame", "BM_ParticleFloorSortAndWrite", 2.0,
+     None),
 ]
 
 

@@ -121,18 +121,23 @@ uint32_t CParticleBillboard::GetVertexColor(const SEmitterColor& multiply, float
 void CParticleBillboard::BuildQuad(const math3d::SMatrix& drawMatrix, const math3d::S3D& normal, uint32_t colour) {
     static constexpr math3d::S3D kCorners[4] = {{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
     for (size_t k = 0; k < 4; ++k) kCorners[k].TransformCoord(m_corners[k], drawMatrix);
+    m_normal = normal;
+    m_colour = colour;
+}
+
+void CParticleBillboard::WriteVertices(SParticleVertex* out) const {
     static constexpr int kOrder[6] = {0, 1, 2, 1, 3, 2};
     static constexpr float kUV[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-    for (size_t v = 0; v < 6; ++v) {
-        const auto c = static_cast<size_t>(kOrder[v]);
-        SParticleVertex& out = m_vertices[v];
-        out = SParticleVertex{};
-        out.position[0] = m_corners[c].x, out.position[1] = m_corners[c].y, out.position[2] = m_corners[c].z;
-        out.normal[0] = normal.x, out.normal[1] = normal.y, out.normal[2] = normal.z;
-        out.colour = colour;
-        out.colour2 = 0xFFFFFFFFu;
-        out.uv[0] = kUV[c][0], out.uv[1] = kUV[c][1];
-        out.colour3 = 0xFFFFFFFFu;
+    SParticleVertex v{};
+    v.normal[0] = m_normal.x, v.normal[1] = m_normal.y, v.normal[2] = m_normal.z;
+    v.colour = m_colour;
+    v.colour2 = 0xFFFFFFFFu;
+    v.colour3 = 0xFFFFFFFFu;
+    for (size_t k = 0; k < 6; ++k) {
+        const auto c = static_cast<size_t>(kOrder[k]);
+        v.position[0] = m_corners[c].x, v.position[1] = m_corners[c].y, v.position[2] = m_corners[c].z;
+        v.uv[0] = kUV[c][0], v.uv[1] = kUV[c][1];
+        out[k] = v;
     }
 }
 
@@ -191,49 +196,79 @@ bool CParticleBillboard::Draw(CRenderContext& context, IGraphEngine* engine, IVe
 // over records with a buffer of its own (billboards of one emitter often share their depth).
 void CParticleBillboardList::Sort() {
     const size_t n = m_billboards.size();
-    m_sortItems.resize(n);
+    m_sortKeys.resize(n);
+    m_sortIndices.resize(n);
     m_sortScratch.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        CParticleBillboard* b = m_billboards[i];
-        m_sortItems[i] = {b->GetDepth(), b->GetTextureKey(), b->GetBlendType(), b->GetAddColor(), b};
+        const CParticleBillboard* b = m_billboards[i];
+        m_sortKeys[i] = {b->GetDepth(), b->GetTextureKey(), b->GetBlendType(), b->GetAddColor()};
+        m_sortIndices[i] = static_cast<uint32_t>(i);
     }
-    auto before = [](const SSortItem& a, const SSortItem& b) {
+    const SSortKey* keys = m_sortKeys.data();
+    auto before = [keys](uint32_t i, uint32_t j) {
+        const SSortKey& a = keys[i];
+        const SSortKey& b = keys[j];
         if (a.depth > b.depth) return true;
         if (a.depth < b.depth) return false;
         if (a.textureKey != b.textureKey) return a.textureKey < b.textureKey;
         if (a.blendType != b.blendType) return a.blendType < b.blendType;
         return std::lexicographical_compare(a.addColor.begin(), a.addColor.end(), b.addColor.begin(), b.addColor.end());
     };
-    constexpr size_t kRun = 16;
-    SSortItem* from = m_sortItems.data();
-    SSortItem* to = m_sortScratch.data();
-    for (size_t lo = 0; lo < n; lo += kRun) {
-        const size_t hi = std::min(lo + kRun, n);
-        for (size_t i = lo + 1; i < hi; ++i) {
-            const SSortItem item = from[i];
-            size_t j = i;
+    // Stable natural merge sort: runs already in order are found in one pass (billboards of one
+    // emitter mostly share their depth), short ones lengthened by insertion; then neighbouring
+    // runs are merged, the left one first on ties.
+    constexpr size_t kMinRun = 16;
+    uint32_t* from = m_sortIndices.data();
+    uint32_t* to = m_sortScratch.data();
+    m_runs.clear();
+    m_runs.push_back(0);
+    for (size_t lo = 0; lo < n;) {
+        size_t hi = lo + 1;
+        while (hi < n && !before(from[hi], from[hi - 1])) ++hi;
+        const size_t end = std::min(std::max(hi, lo + kMinRun), n);
+        for (; hi < end; ++hi) {
+            const uint32_t item = from[hi];
+            size_t j = hi;
             for (; j > lo && before(item, from[j - 1]); --j) from[j] = from[j - 1];
             from[j] = item;
         }
+        lo = hi;
+        m_runs.push_back(static_cast<uint32_t>(lo));
     }
-    for (size_t width = kRun; width < n; width *= 2) {
-        for (size_t lo = 0; lo < n; lo += 2 * width) {
-            const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
-            size_t a = lo, b = mid, k = lo;
-            while (a < mid && b < hi) to[k++] = before(from[b], from[a]) ? from[b++] : from[a++];
-            while (a < mid) to[k++] = from[a++];
-            while (b < hi) to[k++] = from[b++];
+    // m_runs holds the bounds: run r spans [m_runs[r], m_runs[r + 1]).
+    while (m_runs.size() > 2) {
+        const size_t count = m_runs.size() - 1;
+        m_runScratch.clear();
+        m_runScratch.push_back(0);
+        for (size_t r = 0; r < count; r += 2) {
+            const size_t lo = m_runs[r], mid = m_runs[r + 1];
+            if (r + 1 == count) {
+                std::copy(from + lo, from + mid, to + lo);  // an odd run at the end moves over
+                m_runScratch.push_back(static_cast<uint32_t>(mid));
+                break;
+            }
+            const size_t hi = m_runs[r + 2];
+            m_runScratch.push_back(static_cast<uint32_t>(hi));
+            if (!before(from[mid], from[mid - 1])) {
+                std::copy(from + lo, from + hi, to + lo);  // already in order
+                continue;
+            }
+            size_t x = lo, y = mid, k = lo;
+            while (x < mid && y < hi) to[k++] = before(from[y], from[x]) ? from[y++] : from[x++];
+            while (x < mid) to[k++] = from[x++];
+            while (y < hi) to[k++] = from[y++];
         }
+        m_runs.swap(m_runScratch);
         std::swap(from, to);
     }
-    for (size_t i = 0; i < n; ++i) m_billboards[i] = from[i].billboard;
+    m_sorted.resize(n);
+    for (size_t i = 0; i < n; ++i) m_sorted[i] = m_billboards[from[i]];
+    m_billboards.swap(m_sorted);
 }
 
-void CParticleBillboardList::WriteVertices() {
-    m_vertices.resize(m_billboards.size() * 6);
-    SParticleVertex* out = m_vertices.data();
+void CParticleBillboardList::WriteVertices(SParticleVertex* out) const {
     for (const CParticleBillboard* b : m_billboards) {
-        std::memcpy(out, b->Vertices().data(), sizeof(SParticleVertex) * 6);
+        b->WriteVertices(out);
         out += 6;
     }
 }
@@ -264,11 +299,10 @@ bool CParticleBillboardList::ReserveVertexBuffer(IGraphEngine* engine) {
 }
 
 bool CParticleBillboardList::UploadVertices() {
-    WriteVertices();
     if (m_billboards.empty() || m_vertexBuffer.IsNull()) return true;
     void* bytes = m_vertexBuffer->Lock();
     if (!bytes) return false;
-    std::memcpy(bytes, m_vertices.data(), m_vertices.size() * sizeof(SParticleVertex));
+    WriteVertices(static_cast<SParticleVertex*>(bytes));
     return m_vertexBuffer->Unlock();
 }
 

@@ -52,7 +52,10 @@ public:
              const SEmitterColor& add, float alpha, bool softFogEdge, float depth, CParticleBillboardList& list,
              float localTime);
     uint32_t GetVertexColor(const SEmitterColor& multiply, float alpha) const;
+    // The quad's corners c0..c3 through the draw matrix, with its normal and colour.
     void BuildQuad(const math3d::SMatrix& drawMatrix, const math3d::S3D& normal, uint32_t colour);
+    // The quad's six vertices, corners c0 c1 c2 c1 c3 c2, written where they go.
+    void WriteVertices(SParticleVertex* out) const;
 
     // The order of the stable sort (far first, then texture key, blend type, add colour).
     bool DrawsBefore(const CParticleBillboard& other) const;
@@ -66,7 +69,11 @@ public:
     int32_t GetFrameIndex() const { return m_frameIndex; }
     int32_t GetTextureCount() const { return static_cast<int32_t>(m_textures.size()); }
     const GameTexturePtr& GetTexture(int32_t k) const { return m_textures[static_cast<size_t>(k)]; }
-    const std::array<SParticleVertex, 6>& Vertices() const { return m_vertices; }
+    std::array<SParticleVertex, 6> Vertices() const {
+        std::array<SParticleVertex, 6> v;
+        WriteVertices(v.data());
+        return v;
+    }
     const std::array<math3d::S3D, 4>& Corners() const { return m_corners; }
     float GetDepth() const { return m_depth; }
     const SEmitterColor& GetAddColor() const { return m_addColor; }
@@ -76,7 +83,8 @@ private:
     SEmitterColor m_addColor{0, 0, 0, 0};
     bool m_softFogEdge = true;
     std::array<math3d::S3D, 4> m_corners{};
-    std::array<SParticleVertex, 6> m_vertices{};
+    math3d::S3D m_normal;
+    uint32_t m_colour = 0;
     std::vector<GameTexturePtr> m_textures;
     std::vector<common::CInterfacePtr<ITexture>> m_deviceTextures;
     int32_t m_frameIndex = -1;
@@ -92,9 +100,8 @@ public:
     void Clear() { m_billboards.clear(); }
     void Append(CParticleBillboard* billboard) { m_billboards.push_back(billboard); }
     void Sort();
-    // Copies every billboard's six vertices, in list order, into one array (kept between frames).
-    void WriteVertices();
-    const std::vector<SParticleVertex>& GetVertices() const { return m_vertices; }
+    // Every billboard's six vertices, in list order (straight into the vertex buffer).
+    void WriteVertices(SParticleVertex* out) const;
     const std::vector<CParticleBillboard*>& Billboards() const { return m_billboards; }
     // Runs of billboards that draw with one call: their lengths in list order.
     std::vector<int32_t> CountRuns() const;
@@ -106,19 +113,20 @@ public:
     void ReleaseVertexBuffer() { m_vertexBuffer.Reset(); }
 
 private:
-    // What the sort compares first, beside the billboard; kept between frames with the merge
-    // buffer, so that sorting allocates nothing once the list has reached its size.
-    struct SSortItem {
+    // What the sort compares, read once per billboard; the sort moves indices into it. Keys,
+    // index buffers and run bounds are kept between frames, so that sorting allocates nothing
+    // once the list has reached its size.
+    struct SSortKey {
         float depth;
         uint32_t textureKey;
         int32_t blendType;
         SEmitterColor addColor;
-        CParticleBillboard* billboard;
     };
 
     std::vector<CParticleBillboard*> m_billboards;
-    std::vector<SSortItem> m_sortItems, m_sortScratch;
-    std::vector<SParticleVertex> m_vertices;
+    std::vector<SSortKey> m_sortKeys;
+    std::vector<uint32_t> m_sortIndices, m_sortScratch, m_runs, m_runScratch;
+    std::vector<CParticleBillboard*> m_sorted;
     common::CInterfacePtr<IVertexBuffer> m_vertexBuffer;
 };
 

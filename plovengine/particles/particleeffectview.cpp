@@ -1,14 +1,15 @@
 #include "plovengine/particles/particleeffectview.h"
 
-#include <atomic>
+#include <algorithm>
 
-#include "foundation/common/trace.h"
+#include "plovengine/particles/emittergizmo.h"
 #include "plovengine/particles/particleeffect.h"
 #include "sound/engine/soundengine.h"
 
 namespace plovengine {
 
-bool CParticleEffectView::Load(const CParticleEffect& effect, CGameTextureCache* textures) {
+bool CParticleEffectView::Load(const CParticleEffect& effect, CGameTextureCache* textures,
+                               CSurfaceTextureCache* surfaces) {
     Unload();
     // Counts come from outside data: bounded before anything is allocated.
     const int64_t particles = CountEffectParticles(effect, kMaxParticlesPerView);
@@ -16,7 +17,7 @@ bool CParticleEffectView::Load(const CParticleEffect& effect, CGameTextureCache*
     m_groups.reserve(static_cast<size_t>(effect.GetEmitterCount()));
     for (int32_t i = 0; i < effect.GetEmitterCount(); ++i) {
         auto group = std::make_unique<CParticleEmitterInstance>();
-        if (!group->Setup(i, effect, textures)) return false;
+        if (!group->Setup(i, effect, SParticleLoad{textures, surfaces})) return false;
         m_groups.push_back(std::move(group));
     }
     m_sound = effect.GetSound();
@@ -34,9 +35,11 @@ void CParticleEffectView::Unload() {
     m_bounds = {};
     m_lastSoundFrame = 3.4028235e38f;
     m_effectName.clear();
+    m_polygonDraws.clear();
     m_groups.clear();
     m_billboards.Clear();
     m_billboards.ReleaseVertexBuffer();
+    m_gizmoLines.reset();
 }
 
 bool CParticleEffectView::PrepareDevice(IGraphEngine* engine) {
@@ -57,28 +60,47 @@ bool CParticleEffectView::EarlyBuild(float frame, const CParticleEffect* effect,
 }
 
 bool CParticleEffectView::Build(float frame, bool playing, const CParticleEffect* effect, const SParticleHost& host,
-                                const SParticleCamera& camera, IGraphEngine* engine) {
+                                const SParticleCamera& camera, IGraphEngine* engine, int32_t elapsedMs) {
     if (!m_ready) return true;
     m_billboards.Clear();
+    m_polygonDraws.clear();
     if (!effect) return false;
     for (auto& group : m_groups) group->ApplyGoals(m_groups);
+    SParticleCollect out{*effect, host, camera, m_billboards, m_polygonDraws, elapsedMs, engine};
     for (auto& group : m_groups) {
         const bool shown = effect->IsEmitterShown(group->emitterIndex);
-        if (!group->CollectDrawItems(frame, shown, *effect, host, camera, SParticleDrawParams{}, m_billboards))
-            return false;
+        if (!group->CollectDrawItems(frame, shown, out, SParticleDrawParams{})) return false;
     }
     m_billboards.Sort();
     if (!m_billboards.ReserveVertexBuffer(engine) || !m_billboards.UploadVertices()) return false;
-    m_bounds = {};
+    // Far first; equal depths keep the order the particles gave.
+    std::stable_sort(m_polygonDraws.begin(), m_polygonDraws.end(),
+                     [](const IDrawInstance* a, const IDrawInstance* b) { return a->GetDepth() > b->GetDepth(); });
+    m_casterBounds.clear();
+    for (const IDrawInstance* object : m_polygonDraws)
+        if (object->CastsShadow()) m_casterBounds.push_back(*object->GetBoundingSphere());
+    m_bounds = MergeSphereVolumes(m_casterBounds);
     if (playing) PlaySound(frame);
-    // Gizmo lines need the renderer's line lists.
-    for (const CParticleEmitter& e : effect->Emitters())
-        if (e.showGizmo || e.showParticleGizmo) {
-            static std::atomic<bool> said{false};
-            if (!said.exchange(true)) common::TraceOutputLine("PlovEngine: particle gizmo lines (not built yet)");
-            return false;
-        }
-    return true;
+    // Row 2 of the view matrix: the axis the particles' direction arrows open across.
+    const math3d::S3D cameraAxis{camera.view.m[2][0], camera.view.m[2][1], camera.view.m[2][2]};
+    return UpdateGizmoLines(effect, frame, cameraAxis, engine);
+}
+
+bool CParticleEffectView::UpdateGizmoLines(const CParticleEffect* effect, float frame, const math3d::S3D& cameraAxis,
+                                           IGraphEngine* engine) {
+    m_gizmoRecords.clear();
+    if (effect)
+        for (const auto& group : m_groups)
+            if (!DrawEmitterInstanceGizmos(*group, frame, m_gizmoRecords, *effect, cameraAxis)) {
+                m_gizmoRecords.clear();
+                return false;
+            }
+    if (m_gizmoRecords.empty()) {
+        m_gizmoLines.reset();
+        return true;
+    }
+    if (!m_gizmoLines) m_gizmoLines = std::make_unique<CLineListView>();
+    return m_gizmoLines->SetLines(m_gizmoRecords, {1.0f, 1.0f, 1.0f, 1.0f}, false, false, engine);
 }
 
 int32_t CParticleEffectView::SoundStartMs(float frame) {
@@ -181,8 +203,23 @@ bool CParticleEffectView::CameraBuild(float frame, const CParticleEffect* effect
 }
 
 bool CParticleEffectView::Draw(int32_t pass, CRenderContext& context, IGraphEngine* engine) {
-    if (pass != kPassAlpha) return true;
-    return m_billboards.Draw(context, engine);
+    if (pass == kPassDepthPrePass) return true;
+    if (pass == kPassAlpha && !m_billboards.Draw(context, engine)) return false;
+    for (IDrawInstance* object : m_polygonDraws)
+        if (!object->Draw(pass, context, engine)) return false;
+    return !m_gizmoLines || m_gizmoLines->Draw(pass, context, engine);
+}
+
+bool CParticleEffectView::DrawShadow(IShadowCaster& shadowMap, IGraphEngine* engine) {
+    for (IDrawInstance* object : m_polygonDraws)
+        if (!object->DrawShadow(shadowMap, engine)) return false;
+    return true;
+}
+
+bool CParticleEffectView::CastsShadow() const {
+    for (const auto& group : m_groups)
+        if (group->HasShadowCaster()) return true;
+    return false;
 }
 
 }  // namespace plovengine

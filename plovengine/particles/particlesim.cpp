@@ -1,14 +1,17 @@
 #include "plovengine/particles/particlesim.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cfloat>
 #include <cmath>
 
-#include "foundation/common/format.h"
-#include "foundation/common/trace.h"
+#include "plovengine/model/bonesimulation.h"
+#include "plovengine/model/polydata.h"
 #include "plovengine/particles/particleeffect.h"
+#include "plovengine/resource/gametexture.h"
+#include "plovengine/resource/resourcemanager.h"
 #include "plovengine/scene/app.h"
+#include "plovengine/scene/instance.h"
+#include "plovengine/scene/motionobject.h"
 
 namespace plovengine {
 
@@ -18,12 +21,6 @@ using math3d::S3D;
 using math3d::SMatrix;
 
 constexpr float kLargestFloat = 3.4028235e38f;
-
-// Pieces whose other half is not in the engine yet: said once per process.
-void TraceNotBuilt(std::atomic<bool>& said, const char* what) {
-    if (!said.exchange(true)) common::TraceOutputLine(common::FormatString("PlovEngine: %s (not built yet)", what));
-}
-std::atomic<bool> g_saidPolygon{false}, g_saidBone{false}, g_saidReferenceBone{false};
 
 S3D Cross(const S3D& a, const S3D& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 S3D Scale(const S3D& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
@@ -54,6 +51,21 @@ SMatrix Basis(const S3D& u, const S3D& b) {
 }
 
 float Ease(const std::array<float, 4>& e, float r) { return CubicBezierEase(e[0], e[1], e[2], e[3], r); }
+
+// Sizes whose products with rotations stay finite.
+bool ModestSize(float v) { return std::fabs(v) < 1e30f; }
+
+// Row 3 of a product from row 3 of the left factor alone: the same sums in the same order as
+// SMatrix::Multiply, so the values are equal bit for bit.
+void RowTimes(float row[4], const SMatrix& b) {
+    float out[4];
+    for (int j = 0; j < 4; ++j) {
+        float sum = 0;
+        for (int k = 0; k < 4; ++k) sum += row[k] * b.m[k][j];
+        out[j] = sum;
+    }
+    for (int j = 0; j < 4; ++j) row[j] = out[j];
+}
 
 // ---- random shapes -----------------------------------------------------------------------------
 
@@ -133,10 +145,24 @@ int32_t CParticleRandom::RangedInt(int32_t base, int32_t spread) {
 
 // ---- particles ---------------------------------------------------------------------------------
 
+// A polygon particle's model, bones, draw object and optional motion.
+struct SParticlePolygon {
+    common::CInterfacePtr<CPolyData> polyData;
+    CBoneSimulation bones;
+    std::unique_ptr<CMotionObject> object;
+    // The motion's start frame is copied: new EX text may rebuild the model's entry list.
+    float motionStart = 0.0f;
+    std::unique_ptr<CMotionDataRef> motionRef;
+};
+
+CParticle::CParticle() = default;
+CParticle::~CParticle() = default;
+
 bool CParticle::Setup(int32_t n, int32_t i, int32_t count, CParticleRandom& random, const CParticleEffect& effect,
-                      CGameTextureCache* textures) {
+                      const SParticleLoad& load) {
     billboard.ClearTextures();
     childGroups.clear();
+    m_polygon.reset();
     goalIndex = targetIndex = -1;
     lifeRatio = 0;
     visible = false;
@@ -148,12 +174,9 @@ bool CParticle::Setup(int32_t n, int32_t i, int32_t count, CParticleRandom& rand
     if (emitter.goalType == 1) goalIndex = effect.FindEmitterByName(emitter.goalEmitterName);
     if (emitter.postureType == 4) targetIndex = effect.FindEmitterByName(emitter.targetName);
     switch (emitter.kind) {
-    case 0: return !textures || billboard.LoadTextures(effect, n, *textures);
-    case 1:
-        // Polygon particles need the motion objects of the 3-D renderer.
-        TraceNotBuilt(g_saidPolygon, "polygon particles");
-        return false;
-    case 2: return SetupChildEmitters(effect, textures);
+    case 0: return !load.textures || billboard.LoadTextures(effect, n, *load.textures);
+    case 1: return LoadPolygon(effect, load);
+    case 2: return SetupChildEmitters(effect, load);
     case 3:
     case 4:
     case 5:
@@ -162,7 +185,34 @@ bool CParticle::Setup(int32_t n, int32_t i, int32_t count, CParticleRandom& rand
     }
 }
 
-bool CParticle::SetupChildEmitters(const CParticleEffect& effect, CGameTextureCache* textures) {
+bool CParticle::LoadPolygon(const CParticleEffect& effect, const SParticleLoad& load) {
+    m_polygon.reset();
+    if (emitter.polygon.empty()) return true;
+    // Without the caches no model can be read.
+    if (!load.textures || !load.surfaces) return false;
+    CResourceManager& manager = load.textures->GetManager();
+    std::string path = effect.GetName();
+    if (path.empty() || path.back() != '\\') path += '\\';
+    path += emitter.polygon;
+    auto polygon = std::make_unique<SParticlePolygon>();
+    polygon->polyData = manager.GetPolyDataDefault(path, *load.textures);
+    if (polygon->polyData.IsNull()) return false;
+    if (!polygon->bones.Setup(polygon->polyData.Get(), manager)) return false;
+    auto object = std::make_unique<CMotionObject>();
+    if (!object->Build(polygon->polyData, false, false, manager, *load.surfaces)) return false;
+    polygon->object = std::move(object);
+    if (const SPolyMotionEntry* entry = FindMotionEntryByLabel(polygon->polyData->GetMotionEntries(), emitter.motion)) {
+        polygon->motionRef = std::make_unique<CMotionDataRef>();
+        polygon->motionStart = entry->frameStart;
+        // A motion that does not load leaves the particle without one.
+        if (!polygon->motionRef->Load(manager, path, entry->motionName) || polygon->motionRef->Get().IsNull())
+            polygon->motionRef.reset();
+    }
+    m_polygon = std::move(polygon);
+    return true;
+}
+
+bool CParticle::SetupChildEmitters(const CParticleEffect& effect, const SParticleLoad& load) {
     const int32_t r = effect.FindEmitterByName(emitter.referenceEmitter);
     if (r == -1 || r == emitterIndex) return true;
     childGroups.clear();
@@ -170,7 +220,7 @@ bool CParticle::SetupChildEmitters(const CParticleEffect& effect, CGameTextureCa
     if (!reference) return false;
     auto add = [&](int32_t j) {
         auto group = std::make_unique<CParticleEmitterInstance>();
-        if (!group->Setup(j, effect, textures)) return false;
+        if (!group->Setup(j, effect, load)) return false;
         childGroups.push_back(std::move(group));
         return true;
     };
@@ -394,9 +444,12 @@ math3d::SMatrix CParticle::GetShapeMatrix(float f, const SParticleHost& host) co
                                           : rotationYStart;
     const float rz = rotationZInterpolate ? rotationZStart + Ease(e.rotationEaseZ, r) * (rotationZEnd - rotationZStart)
                                           : rotationZStart;
+    const bool linked = (e.emitterLinkType == 2 || e.emitterLinkType == 3) && e.listEnabled[kListRotation];
+    if (e.kind == 0 && e.postureType == 1 && !linked && ModestSize(sx) && ModestSize(sy) && std::isfinite(rx) &&
+        std::isfinite(ry) && std::isfinite(rz))
+        return FacingShapeMatrix(sx, sy, rx, ry, rz);
     SMatrix link;
-    if ((e.emitterLinkType == 2 || e.emitterLinkType == 3) && e.listEnabled[kListRotation])
-        link = QuaternionMatrix(EvaluateRotationKeys(e.rotationKeys, f, e.moveType));
+    if (linked) link = QuaternionMatrix(EvaluateRotationKeys(e.rotationKeys, f, e.moveType));
     SMatrix m;
     if (e.kind == 0) {
         const float ax = rx * math3d::kDegToRad, ay = ry * math3d::kDegToRad, az = rz * math3d::kDegToRad;
@@ -408,6 +461,16 @@ math3d::SMatrix CParticle::GetShapeMatrix(float f, const SParticleHost& host) co
     } else if (e.kind == 2) {
         m = Mul(math3d::MakeTranslationMatrix(offset.x, offset.y, offset.z), math3d::MakeScaleMatrix(sx, sy, sz));
         m = Mul(Mul(m, MakeEulerRotationMatrix(rx, ry, rz)), link);
+    } else if (e.kind == 1) {
+        if (!m_polygon || m_polygon->polyData.IsNull()) return {};
+        // The model's own placement first: its scale, then its offset with the particle's.
+        const CPolyData& model = *m_polygon->polyData.Get();
+        const float u = model.GetScale();
+        const S3D o = model.GetOffset();
+        m = Mul(math3d::MakeScaleMatrix(u, u, u),
+                math3d::MakeTranslationMatrix(offset.x + o.x, offset.y + o.y, offset.z + o.z));
+        m = Mul(m, math3d::MakeScaleMatrix(sx, sy, sz));
+        return Mul(Mul(m, MakeEulerRotationMatrix(rx, ry, rz)), link);
     } else {
         return {};
     }
@@ -417,6 +480,23 @@ math3d::SMatrix CParticle::GetShapeMatrix(float f, const SParticleHost& host) co
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col) m.m[row][col] = keep[row][col];
     }
+    return m;
+}
+
+// A camera-facing billboard keeps only the translation row of its shape product and the sizes:
+// that row is all that is multiplied out. The product's last column is (+0, +0, +0, 1) for finite
+// factors whose last columns are (0, 0, 0, 1), which the sizes and angles checked by the caller
+// guarantee.
+math3d::SMatrix CParticle::FacingShapeMatrix(float sx, float sy, float rx, float ry, float rz) const {
+    const float ax = rx * math3d::kDegToRad, ay = ry * math3d::kDegToRad, az = rz * math3d::kDegToRad;
+    float row[4] = {-offset.x, -offset.y, 0.0f, 1.0f};
+    RowTimes(row, math3d::MakeScaleMatrix(sx, sy, 1.0f));
+    RowTimes(row, math3d::MakeRotationZMatrix(std::cos(az), std::sin(az)));
+    RowTimes(row, math3d::MakeRotationXMatrix(std::cos(ax), std::sin(ax)));
+    RowTimes(row, math3d::MakeRotationYMatrix(std::cos(ay), std::sin(ay)));
+    RowTimes(row, SMatrix{});
+    SMatrix m = math3d::MakeScaleMatrix(sx, sy, 1.0f);
+    for (int j = 0; j < 4; ++j) m.m[3][j] = row[j];
     return m;
 }
 
@@ -458,9 +538,10 @@ void CParticle::ApplyGoal(const std::vector<std::unique_ptr<CParticleEmitterInst
     for (auto& child : childGroups) child->ApplyGoals(groups);
 }
 
-bool CParticle::CollectDrawItem(float f, bool shown, const CParticleEffect& effect, const SParticleHost& host,
-                                const SParticleCamera& camera, const SParticleDrawParams& params,
-                                CParticleBillboardList& billboards) {
+bool CParticle::CollectDrawItem(float f, bool shown, SParticleCollect& out, const SParticleDrawParams& params) {
+    const CParticleEffect& effect = out.effect;
+    const SParticleHost& host = out.host;
+    const SParticleCamera& camera = out.camera;
     if (!shown) {
         visible = false;
         return true;
@@ -486,17 +567,57 @@ bool CParticle::CollectDrawItem(float f, bool shown, const CParticleEffect& effe
         const S3D normal = Cross(camera.up, camera.right).Normalize();
         const SEmitterPathValue p = emitter.EvaluatePosition(f);
         const S3D gap = camera.position - S3D{p[0], p[1], p[2]};
-        billboard.Add(d, normal, multiply, add, alpha, emitter.softFogEdge, Dot(gap, gap), billboards, t);
+        billboard.Add(d, normal, multiply, add, alpha, emitter.softFogEdge, Dot(gap, gap), out.billboards, t);
+    } else if (emitter.kind == 1) {
+        return CollectPolygonDraw(t, d, multiply, add, alpha, out);
     } else if (emitter.kind == 2) {
         SParticleDrawParams child{d, multiply, add, alpha};
         for (auto& group : childGroups)
-            if (!group->CollectDrawItems(t, true, effect, host, camera, child, billboards)) return false;
+            if (!group->CollectDrawItems(t, true, out, child)) return false;
     }
     return true;
 }
 
+bool CParticle::CollectPolygonDraw(float t, const SMatrix& d, const SEmitterColor& multiply, const SEmitterColor& add,
+                                   float alpha, SParticleCollect& out) {
+    if (!m_polygon || m_polygon->polyData.IsNull() || !m_polygon->object) return true;
+    SParticlePolygon& polygon = *m_polygon;
+    if (polygon.motionRef) polygon.bones.UpdateFromMotion(polygon.motionStart + t, *polygon.motionRef, out.elapsedMs);
+    SMotionFrameState state;
+    state.receivesShadow = emitter.drawShadow;
+    state.castsShadow = emitter.castShadow;
+    state.edge = out.host.edge;
+    for (size_t k = 0; k < 4; ++k) {
+        state.multiplyColour[k] = out.host.multiplyColour[k] * multiply[k];
+        state.addColour[k] = out.host.addColour[k] + add[k];
+    }
+    state.alpha = alpha;
+    // The motion gives only its texture keys: the particle's own colours stand.
+    const common::CInterfacePtr<CMotionData> motion =
+        polygon.motionRef ? polygon.motionRef->Get() : common::CInterfacePtr<CMotionData>();
+    state.motion = motion.Get();
+    state.colourKeys = false;
+    state.frame = t;
+    polygon.object->SetFrameState(state);
+    if (!polygon.object->UpdateFrame(polygon.bones.GetBoneMatrices().Matrices(), d, out.camera.view, out.elapsedMs,
+                                     polygon.polyData->GetShadowBoneRadius(), out.engine))
+        return false;
+    out.polygons.push_back(polygon.object.get());
+    return true;
+}
+
+bool CParticle::HasShadowCaster() const {
+    if (m_polygon && m_polygon->object && m_polygon->object->CastsShadow()) return true;
+    for (const auto& group : childGroups)
+        if (group->HasShadowCaster()) return true;
+    return false;
+}
+
+const IDrawInstance* CParticle::GetPolygonObject() const { return m_polygon ? m_polygon->object.get() : nullptr; }
+
 bool CParticle::PrepareDevice(IGraphEngine* engine) {
     if (emitter.kind == 0) return billboard.CreateDeviceTextures(engine);
+    if (emitter.kind == 1) return !m_polygon || !m_polygon->object || m_polygon->object->Upload(engine);
     if (emitter.kind == 2)
         for (auto& group : childGroups)
             if (!group->PrepareDevice(engine)) return false;
@@ -505,7 +626,7 @@ bool CParticle::PrepareDevice(IGraphEngine* engine) {
 
 // ---- groups ------------------------------------------------------------------------------------
 
-bool CParticleEmitterInstance::CreateParticles(int32_t n, const CParticleEffect& effect, CGameTextureCache* textures) {
+bool CParticleEmitterInstance::CreateParticles(int32_t n, const CParticleEffect& effect, const SParticleLoad& load) {
     emitterIndex = -1;
     loopCopies.clear();
     particles.clear();
@@ -516,15 +637,15 @@ bool CParticleEmitterInstance::CreateParticles(int32_t n, const CParticleEffect&
     if (count > 0) particles.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         auto particle = std::make_unique<CParticle>();
-        if (!particle->Setup(n, i, count, random, effect, textures)) return false;
+        if (!particle->Setup(n, i, count, random, effect, load)) return false;
         particles.push_back(std::move(particle));
     }
     emitterIndex = n;
     return true;
 }
 
-bool CParticleEmitterInstance::Setup(int32_t n, const CParticleEffect& effect, CGameTextureCache* textures) {
-    if (!CreateParticles(n, effect, textures)) return false;
+bool CParticleEmitterInstance::Setup(int32_t n, const CParticleEffect& effect, const SParticleLoad& load) {
+    if (!CreateParticles(n, effect, load)) return false;
     timeOffset = 0;
     loopStart = loopEnd = -1;
     const CParticleEmitter* emitter = effect.GetEmitter(n);
@@ -534,7 +655,7 @@ bool CParticleEmitterInstance::Setup(int32_t n, const CParticleEffect& effect, C
     if (copies <= 0 || range[0] < 0 || range[1] < 0 || range[0] >= range[1]) return true;
     for (int32_t k = 1; k <= copies; ++k) {
         auto copy = std::make_unique<CParticleEmitterInstance>();
-        if (!copy->CreateParticles(n, effect, textures)) return false;
+        if (!copy->CreateParticles(n, effect, load)) return false;
         copy->timeOffset = static_cast<float>(static_cast<int64_t>(k) * (range[1] - range[0])) /
                            static_cast<float>(static_cast<int64_t>(copies) + 1);
         copy->loopStart = range[0];
@@ -560,14 +681,36 @@ void CParticleEmitterInstance::Update(float frame, const CParticleEffect& effect
     if (!emitter) return;
     const float f = MapFrame(frame);
     const SEmitterPathValue key = emitter->EvaluatePosition(f);
-    if (!emitter->referenceBone.empty())
-        TraceNotBuilt(emitter->kind == 3 ? g_saidBone : g_saidReferenceBone,
-                      emitter->kind == 3 ? "emitters driving a linked instance's bone"
-                                         : "emitters carried by a linked instance's bone");
-    worldPosition = S3D{key[0], key[1], key[2]}.TransformCoord(host.world);
+    SMatrix base = host.world;
+    if (emitter->kind != 3 && !emitter->referenceBone.empty() && host.linked) {
+        // Carried by a bone of the linked instance: its world matrix replaces the instance's.
+        const CInstance& linked = *host.linked;
+        const int32_t b = linked.GetMotionBoneIndex(emitter->referenceBone);
+        const CMatrixList& bones = linked.Bones().GetBoneMatrices();
+        base = SMatrix{};
+        if (b >= 0 && b < bones.GetCount() && linked.GetPolyData().IsValid())
+            SMatrix::Multiply(base, bones[static_cast<size_t>(b)], linked.GetWorldMatrix());
+    }
+    if (emitter->kind == 3 && !emitter->referenceBone.empty()) DriveBone(f, *emitter, host);
+    worldPosition = S3D{key[0], key[1], key[2]}.TransformCoord(base);
     for (auto& particle : particles)
-        particle->UpdatePosition(f, effect, host, delta, parent, host.world, emitter->showParticleGizmo);
+        particle->UpdatePosition(f, effect, host, delta, parent, base, emitter->showParticleGizmo);
     for (auto& copy : loopCopies) copy->Update(f, effect, host, delta, parent);
+}
+
+void CParticleEmitterInstance::DriveBone(float f, const CParticleEmitter& emitter, const SParticleHost& host) {
+    CInstance* linked = host.linked;
+    if (!linked || !linked->HasMotion() || linked->IsMotionLoading()) return;
+    const int32_t b = linked->GetMotionBoneIndex(emitter.referenceBone);
+    std::vector<SBoneState>& bones = linked->Bones().GetBones();
+    if (b < 0 || b >= static_cast<int32_t>(bones.size())) return;
+    const SEmitterPathValue key = emitter.EvaluatePosition(f);
+    const float s = emitter.EvaluateSizeFactor(f);
+    SBoneState& bone = bones[static_cast<size_t>(b)];
+    bone.position = {key[0], key[1], key[2]};
+    bone.scale = {s * emitter.EvaluateSizeFactorX(f), s * emitter.EvaluateSizeFactorY(f),
+                  s * emitter.EvaluateSizeFactorZ(f)};
+    linked->Bones().UpdateMatrices();
 }
 
 void CParticleEmitterInstance::ApplyGoals(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups) {
@@ -575,20 +718,27 @@ void CParticleEmitterInstance::ApplyGoals(const std::vector<std::unique_ptr<CPar
     for (auto& copy : loopCopies) copy->ApplyGoals(groups);
 }
 
-bool CParticleEmitterInstance::CollectDrawItems(float frame, bool shown, const CParticleEffect& effect,
-                                                const SParticleHost& host, const SParticleCamera& camera,
-                                                const SParticleDrawParams& params, CParticleBillboardList& billboards) {
-    if (const CParticleEmitter* emitter = effect.GetEmitter(emitterIndex)) {
+bool CParticleEmitterInstance::CollectDrawItems(float frame, bool shown, SParticleCollect& out,
+                                                const SParticleDrawParams& params) {
+    if (const CParticleEmitter* emitter = out.effect.GetEmitter(emitterIndex)) {
         const float f = MapFrame(frame);
         SParticleColorState state{params.multiplyColor, params.addColor, params.alpha};
         emitter->ApplyColorKeys(state, f);
         const SParticleDrawParams own{params.matrix, state.multiplyColor, state.addColor, state.alpha};
         for (auto& particle : particles)
-            if (!particle->CollectDrawItem(f, shown, effect, host, camera, own, billboards)) return false;
+            if (!particle->CollectDrawItem(f, shown, out, own)) return false;
     }
     for (auto& copy : loopCopies)
-        if (!copy->CollectDrawItems(frame, shown, effect, host, camera, params, billboards)) return false;
+        if (!copy->CollectDrawItems(frame, shown, out, params)) return false;
     return true;
+}
+
+bool CParticleEmitterInstance::HasShadowCaster() const {
+    for (const auto& particle : particles)
+        if (particle->HasShadowCaster()) return true;
+    for (const auto& copy : loopCopies)
+        if (copy->HasShadowCaster()) return true;
+    return false;
 }
 
 bool CParticleEmitterInstance::PrepareDevice(IGraphEngine* engine) {

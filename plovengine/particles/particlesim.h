@@ -4,6 +4,7 @@
 // those values and the frame (a particle detached after spawn keeps a clock of its own).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,8 +16,12 @@
 
 namespace plovengine {
 
+class CInstance;
 class CParticleEffect;
 class CParticleEmitterInstance;
+class CSurfaceTextureCache;
+class IDrawInstance;
+struct SParticlePolygon;
 
 // What the simulation reads of the instance that shows the effect.
 struct SParticleHost {
@@ -25,6 +30,19 @@ struct SParticleHost {
     math3d::S3D scale{1, 1, 1};
     math3d::S3D position;                  // camera emitters place the camera from it
     float angles[3] = {0.0f, 0.0f, 0.0f};  // about Y, X and Z in degrees, as the instance keeps them
+    // Polygon particles take the instance's colours and edge flag.
+    std::array<float, 4> multiplyColour{1.0f, 1.0f, 1.0f, 1.0f};
+    std::array<float, 4> addColour{0.0f, 0.0f, 0.0f, 0.0f};
+    bool edge = false;
+    // The instance in link 0: emitters with a reference bone follow or drive its bones.
+    CInstance* linked = nullptr;
+};
+
+// What particle set-up needs to load textures and polygon models (either may be missing: kinds
+// that need them then fail).
+struct SParticleLoad {
+    CGameTextureCache* textures = nullptr;
+    CSurfaceTextureCache* surfaces = nullptr;
 };
 
 // The camera a frame's draw items face.
@@ -32,6 +50,18 @@ struct SParticleCamera {
     math3d::S3D position;
     math3d::S3D up{0, 1, 0};
     math3d::S3D right{1, 0, 0};
+    math3d::SMatrix view;  // the scene's view matrix: polygon particles and the gizmo lines read it
+};
+
+// One frame's draw collection: where billboards and polygon draw objects go.
+struct SParticleCollect {
+    const CParticleEffect& effect;
+    const SParticleHost& host;
+    const SParticleCamera& camera;
+    CParticleBillboardList& billboards;
+    std::vector<IDrawInstance*>& polygons;
+    int32_t elapsedMs = 0;
+    IGraphEngine* engine = nullptr;
 };
 
 // Handed down the draw walk by value.
@@ -58,16 +88,23 @@ private:
 
 class CParticle {
 public:
+    CParticle();
+    ~CParticle();
+    CParticle(const CParticle&) = delete;
+    CParticle& operator=(const CParticle&) = delete;
+
     bool Setup(int32_t emitterIndex, int32_t i, int32_t count, CParticleRandom& random, const CParticleEffect& effect,
-               CGameTextureCache* textures);
+               const SParticleLoad& load);
     void Spawn(int32_t i, int32_t count, CParticleRandom& random);
     void UpdatePosition(float f, const CParticleEffect& effect, const SParticleHost& host, float delta,
                         const math3d::SMatrix& parent, const math3d::SMatrix& base, bool wantDirection);
     void ApplyGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups);
-    bool CollectDrawItem(float f, bool shown, const CParticleEffect& effect, const SParticleHost& host,
-                         const SParticleCamera& camera, const SParticleDrawParams& params,
-                         CParticleBillboardList& billboards);
+    bool CollectDrawItem(float f, bool shown, SParticleCollect& out, const SParticleDrawParams& params);
     bool PrepareDevice(IGraphEngine* engine);
+    // A polygon particle's draw object casts a shadow (kind 2: one of its child groups has one).
+    bool HasShadowCaster() const;
+    // The draw object of a polygon particle; null for other kinds or before its model loaded.
+    const IDrawInstance* GetPolygonObject() const;
 
     math3d::S3D GetLocalPosition(float f, const math3d::SMatrix& parent) const;
     math3d::S3D GetMovement(float f, float lifeRatio) const;
@@ -106,21 +143,29 @@ public:
 
 private:
     float AdvanceOwnFrame(float f, float delta, const CParticleEffect& effect, const math3d::SMatrix& base);
-    bool SetupChildEmitters(const CParticleEffect& effect, CGameTextureCache* textures);
+    bool SetupChildEmitters(const CParticleEffect& effect, const SParticleLoad& load);
+    bool LoadPolygon(const CParticleEffect& effect, const SParticleLoad& load);
+    math3d::SMatrix FacingShapeMatrix(float sx, float sy, float rx, float ry, float rz) const;
+    bool CollectPolygonDraw(float t, const math3d::SMatrix& d, const SEmitterColor& multiply, const SEmitterColor& add,
+                            float alpha, SParticleCollect& out);
+
+    std::unique_ptr<SParticlePolygon> m_polygon;  // kind 1 only
 };
 
 class CParticleEmitterInstance {
 public:
     // The emitter's particles and its loop copies.
-    bool Setup(int32_t emitterIndex, const CParticleEffect& effect, CGameTextureCache* textures);
-    bool CreateParticles(int32_t emitterIndex, const CParticleEffect& effect, CGameTextureCache* textures);
+    bool Setup(int32_t emitterIndex, const CParticleEffect& effect, const SParticleLoad& load);
+    bool CreateParticles(int32_t emitterIndex, const CParticleEffect& effect, const SParticleLoad& load);
     void Update(float frame, const CParticleEffect& effect, const SParticleHost& host, float delta,
                 const math3d::SMatrix& parent);
     void ApplyGoals(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups);
-    bool CollectDrawItems(float frame, bool shown, const CParticleEffect& effect, const SParticleHost& host,
-                          const SParticleCamera& camera, const SParticleDrawParams& params,
-                          CParticleBillboardList& billboards);
+    bool CollectDrawItems(float frame, bool shown, SParticleCollect& out, const SParticleDrawParams& params);
     bool PrepareDevice(IGraphEngine* engine);
+    bool HasShadowCaster() const;
+    // Kind 3 with a reference bone: the linked instance's bone takes the path point and the size
+    // factors, and its bone matrices are made again.
+    void DriveBone(float f, const CParticleEmitter& emitter, const SParticleHost& host);
     // The frame after the loop rule of a loop copy.
     float MapFrame(float frame) const;
 

@@ -83,7 +83,7 @@ bool CInstanceView::Update(CInstance& instance, CSurfaceTextureCache& surfaceTex
     else if (kind == 3)
         ok = PrepareBillboard(instance, engine);
     else if (kind == 8)
-        ok = PrepareParticleView(instance, engine);
+        ok = PrepareParticleView(instance, surfaceTextures, engine);
     // 0 and 4 have nothing to draw; unknown kinds prepare nothing.
     if (ok) m_kind = kind;
     return ok;
@@ -244,7 +244,7 @@ bool CInstanceView::Build(CInstance& instance, const SViewCamera& camera, int32_
         state.frame = instance.MotionTime().frame;
         return m_billboard->UpdateFrame(state, camera.up, camera.right, camera.view);
     }
-    if (m_kind == 8) return BuildParticleView(instance, camera, engine);
+    if (m_kind == 8) return BuildParticleView(instance, camera, elapsedMs, engine);
     return true;
 }
 
@@ -254,6 +254,8 @@ void CInstanceView::CollectShadowBounds(std::vector<CSphereVolume>& spheres) con
         spheres.push_back(*m_poly->GetBoundingSphere());
     if (IsMotionKind(m_kind) && !m_motionPending && m_motion && m_motion->CastsShadow())
         spheres.push_back(*m_motion->GetBoundingSphere());
+    if (m_kind == 8 && !m_particlePending && m_particleView && m_particleView->CastsShadow())
+        spheres.push_back(*m_particleView->GetBoundingSphere());
 }
 
 void CInstanceView::CollectDraws(CDrawList& list) const {

@@ -79,7 +79,7 @@ public:
     bool BuildPolyObject(CSurfaceTextureCache& surfaceTextures);
     bool LoadBillboard();
     bool BuildMotionObject(CSurfaceTextureCache& surfaceTextures);
-    bool LoadParticleEffectView();
+    bool LoadParticleEffectView(CSurfaceTextureCache& surfaceTextures);
 
     int32_t GetKind() const { return m_kind; }
     CPolyObject* GetPolyObject() const { return m_polyPending ? nullptr : m_poly.get(); }
@@ -104,9 +104,9 @@ private:
     // The display of the draw object's bounding sphere while the option is on.
     bool UpdateShadowSphere(bool pending, const CSphereVolume* sphere);
     void ClearMotionObject();
-    bool PrepareParticleView(CInstance& instance, IGraphEngine* engine);
+    bool PrepareParticleView(CInstance& instance, CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine);
     bool FinishParticleView(IGraphEngine* engine);
-    bool BuildParticleView(CInstance& instance, const SViewCamera& camera, IGraphEngine* engine);
+    bool BuildParticleView(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs, IGraphEngine* engine);
     bool ParticleViewMatches(const CInstance& instance) const;
     void ClearParticleView();
     void WaitForJobs();

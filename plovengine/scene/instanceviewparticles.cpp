@@ -18,6 +18,11 @@ SParticleHost MakeHost(CInstance& instance) {
     host.scale = instance.GetScale();
     host.position = instance.GetPosition();
     for (int k = 0; k < 3; ++k) host.angles[k] = instance.Rotation().angles[k];
+    const SInstanceDrawState& draw = instance.DrawState();
+    host.multiplyColour = draw.multiplyColour;
+    host.addColour = draw.addColour;
+    host.edge = draw.Edge();
+    host.linked = instance.GetLinkedInstance();
     return host;
 }
 
@@ -52,7 +57,8 @@ bool CInstanceView::FinishParticleView(IGraphEngine* engine) {
     return true;
 }
 
-bool CInstanceView::PrepareParticleView(CInstance& instance, IGraphEngine* engine) {
+bool CInstanceView::PrepareParticleView(CInstance& instance, CSurfaceTextureCache& surfaceTextures,
+                                        IGraphEngine* engine) {
     if (m_particlePending) return true;
     if (m_pendingEffect && m_particleView && !FinishParticleView(engine)) return false;
     m_pendingEffect.reset();
@@ -76,18 +82,19 @@ bool CInstanceView::PrepareParticleView(CInstance& instance, IGraphEngine* engin
     m_pendingEffect = effect;
     m_particlePending = true;
     if (m_useWorker && m_jobThread) {
-        m_jobThread->Push(new thread::CWorkerThread([this] { return LoadParticleEffectView(); }));
+        CSurfaceTextureCache* surfaces = &surfaceTextures;
+        m_jobThread->Push(new thread::CWorkerThread([this, surfaces] { return LoadParticleEffectView(*surfaces); }));
         return true;
     }
-    if (!LoadParticleEffectView()) return true;  // reported; nothing to draw
+    if (!LoadParticleEffectView(surfaceTextures)) return true;  // reported; nothing to draw
     return FinishParticleView(engine);
 }
 
-bool CInstanceView::LoadParticleEffectView() {
+bool CInstanceView::LoadParticleEffectView(CSurfaceTextureCache& surfaceTextures) {
     if (m_particleView || !m_pendingEffect) return false;
     const CParticleEffect& effect = *m_pendingEffect;
     auto view = std::make_unique<CParticleEffectView>();
-    if (!view->Load(effect, m_textureCache)) {
+    if (!view->Load(effect, m_textureCache, &surfaceTextures)) {
         ReportError(common::Cp932("パーティクルエフェクト【 ") + effect.GetName() +
                     common::Cp932(" 】\nの読み込みに失敗しました"));
         // Remembered, so that the view neither loads it again nor counts as loading.
@@ -109,7 +116,8 @@ bool CInstanceView::EarlyBuild(CInstance& instance) {
     return m_particleView->EarlyBuild(instance.MotionTime().frame, effect->get(), MakeHost(instance));
 }
 
-bool CInstanceView::BuildParticleView(CInstance& instance, const SViewCamera& camera, IGraphEngine* engine) {
+bool CInstanceView::BuildParticleView(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs,
+                                      IGraphEngine* engine) {
     if (m_particlePending || !m_particleView) return true;
     const std::shared_ptr<CParticleEffect>* effect = ReadyEffect(instance);
     if (!effect) return true;
@@ -117,8 +125,10 @@ bool CInstanceView::BuildParticleView(CInstance& instance, const SViewCamera& ca
     particleCamera.position = camera.position;
     particleCamera.up = camera.up;
     particleCamera.right = camera.right;
+    particleCamera.view = camera.view;
     const SAnimationTime& time = instance.MotionTime();
-    if (!m_particleView->Build(time.frame, time.mode != 0, effect->get(), MakeHost(instance), particleCamera, engine)) {
+    if (!m_particleView->Build(time.frame, time.mode != 0, effect->get(), MakeHost(instance), particleCamera, engine,
+                               elapsedMs)) {
         ReportError(common::Cp932("パーティクルエフェクトビューのビルドに失敗しました"));
         return false;
     }

@@ -133,7 +133,7 @@ bool CMotionObject::Upload(IGraphEngine* engine) {
 void CMotionObject::SetFrameState(const SMotionFrameState& state) {
     std::array<float, 4> multiplyKey{1.0f, 1.0f, 1.0f, 1.0f}, addKey{0.0f, 0.0f, 0.0f, 0.0f};
     float alphaKey = 1.0f;
-    const CMotionData* motion = state.motion;
+    const CMotionData* motion = state.colourKeys ? state.motion : nullptr;
     const float frame = state.frame;
     // The keys hold red, green and blue: the fourth component keeps its base value.
     if (motion && !motion->GetObjectDiffuseKeys().empty()) {
@@ -162,6 +162,9 @@ void CMotionObject::SetFrameState(const SMotionFrameState& state) {
         mesh->alpha = alpha;
         mesh->extraValue = state.extraValue;
         mesh->textureIndex = 0;
+        if (!state.colourKeys && state.motion)
+            if (const auto* keys = FindMeshKeys(state.motion->GetMeshTextureKeys(), mesh->name))
+                mesh->textureIndex = EvaluateMotionTextureKeys(*keys, frame);
         if (!motion) continue;
         if (const auto* keys = FindMeshKeys(motion->GetMeshDiffuseKeys(), mesh->name)) {
             const math3d::SColorF c = EvaluateMotionColourKeys(*keys, frame);

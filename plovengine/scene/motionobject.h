@@ -35,6 +35,8 @@ struct SMotionFrameState {
     float extraValue = 0.0f;
     const CMotionData* motion = nullptr;
     float frame = 0.0f;
+    // Off: the motion gives only its texture keys (polygon particles keep their own colours).
+    bool colourKeys = true;
 };
 
 // Key values at a frame: kinds 1 and 2 run linearly toward the next key, others hold; before

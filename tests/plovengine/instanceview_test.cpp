@@ -229,7 +229,7 @@ TEST_F(InstanceViewTest, AParticleEffectLoadsOnTheWorkerDrawsAndReloadsWhenEdite
     plovengine::CParticleEffectView* particles = view->GetParticleView();
     ASSERT_EQ(list.objects[0], particles);
     EXPECT_TRUE(particles->IsReady());
-    EXPECT_EQ(particles->Billboards().GetVertices().size(), 6u);
+    EXPECT_EQ(particles->Billboards().Billboards().size(), 1u);
     engine->calls.clear();
     ASSERT_TRUE(list.objects[0]->Draw(0, context, engine.Get()));
     EXPECT_TRUE(engine->calls.empty());  // billboards draw in the translucent pass only

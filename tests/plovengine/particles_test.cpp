@@ -10,6 +10,7 @@
 #include "foundation/common/trace.h"
 #include "foundation/math/msequencerand.h"
 #include "plovengine/draw/renderdevice.h"
+#include "plovengine/particles/emittergizmo.h"
 #include "plovengine/particles/particleeffect.h"
 #include "plovengine/particles/particleeffectview.h"
 #include "plovengine/resource/plovexreader.h"
@@ -92,9 +93,13 @@ TEST_F(ParticleTest, BirthsSpreadOverThePathAndQuadsFollowIt) {
     const auto centres = Centres(view);
     ASSERT_EQ(centres.size(), 2u);
     EXPECT_EQ(centres[0].x + centres[1].x, 10.0f);  // 0 and 10, in either depth order
-    // Six vertices per quad, corners c0 c1 c2 c1 c3 c2, 88 bytes each, unit size around the centre.
-    const auto& v = view.Billboards().GetVertices();
-    ASSERT_EQ(v.size(), 12u);
+    // Six vertices per quad, corners c0 c1 c2 c1 c3 c2, 88 bytes each, unit size around the centre,
+    // written into the device buffer in list order.
+    ASSERT_FALSE(engine.vertexBuffers.empty());
+    const auto& bytes = engine.vertexBuffers.front()->bytes;
+    ASSERT_GE(bytes.size(), 12u * 88u);
+    std::vector<plovengine::SParticleVertex> v(12);
+    std::memcpy(v.data(), bytes.data(), 12 * 88);
     const float expected[6][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, -1}};
     const float uv[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
     for (size_t k = 0; k < 6; ++k) {
@@ -106,11 +111,39 @@ TEST_F(ParticleTest, BirthsSpreadOverThePathAndQuadsFollowIt) {
         EXPECT_EQ(v[k].colour3, 0xFFFFFFFFu);
         EXPECT_EQ(v[k].normal[2], -1.0f);
     }
-    // The device buffer holds the same bytes.
-    ASSERT_FALSE(engine.vertexBuffers.empty());
-    const auto& bytes = engine.vertexBuffers.front()->bytes;
-    ASSERT_GE(bytes.size(), 12u * 88u);
-    EXPECT_EQ(std::memcmp(bytes.data(), v.data(), 12 * 88), 0);
+    // The billboards give the same bytes.
+    for (size_t q = 0; q < 2; ++q)
+        EXPECT_EQ(std::memcmp(view.Billboards().Billboards()[q]->Vertices().data(), &v[6 * q], 6 * 88), 0) << q;
+}
+
+// A camera-facing billboard multiplies out only the translation row of its shape product; that row
+// and the last column equal, bit for bit, those of the whole product (here taken from the same
+// particle turned to another posture type, which multiplies everything out).
+TEST_F(ParticleTest, TheFacingShapeMatrixEqualsTheWholeProductBitForBit) {
+    Effect(OneEmitter(Key("個数 = 50") + Key("寿命 = [40, 20]") + Key("乱数の種 = 7") + Key("オフセットＸ = [0.3, 3]") +
+                      Key("オフセットＹ = [-1, 5]") + Key("サイズ = [1.5, 1, 0.5, 1]") +
+                      Key("Ｘサイズ = [1, 0.5, 2, 0.5]") + Key("Ｘ回転角度 = [10, 90, 200, 90]") +
+                      Key("Ｙ回転角度 = [-30, 60, 30, 60]") + Key("Ｚ回転角度 = [0, 360, 720, 360]") +
+                      Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 0, 0, 0\n30, 1, 5, 5, 5\n}")));
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, nullptr));
+    host.scale = {1.25f, 0.75f, 1.0f};
+    for (float f : {0.0f, 7.5f, 31.0f}) {
+        ASSERT_TRUE(Run(view, f));
+        for (const auto& particle : view.Groups()[0]->particles) {
+            ASSERT_EQ(particle->emitter.postureType, 1);
+            const math3d::SMatrix facing = particle->GetShapeMatrix(f, host);
+            particle->emitter.postureType = 0;
+            const math3d::SMatrix whole = particle->GetShapeMatrix(f, host);
+            particle->emitter.postureType = 1;
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(std::memcmp(&facing.m[3][k], &whole.m[3][k], 4), 0) << f << " row 3 col " << k;
+                EXPECT_EQ(std::memcmp(&facing.m[k][3], &whole.m[k][3], 4), 0) << f << " col 3 row " << k;
+            }
+            EXPECT_EQ(facing.m[0][1], 0.0f);
+            EXPECT_EQ(facing.m[2][2], 1.0f);
+        }
+    }
 }
 
 TEST_F(ParticleTest, LoopCopiesShowTheirShiftedFrame) {
@@ -262,22 +295,29 @@ TEST_F(ParticleTest, TheListSortIsTheStableOrderOfDrawsBefore) {
     Effect("エミッタリスト\n*\t\"1\"\n" + Key("テクスチャ = \"p\"") + "*\t\"2\"\n" + Key("テクスチャ = \"q\""));
     math::CMSequenceRand random;
     random.Seed(99);
-    for (size_t n : {0u, 1u, 15u, 16u, 17u, 33u, 100u, 1000u}) {
-        SCOPED_TRACE(n);
-        std::vector<plovengine::CParticleBillboard> billboards(n);
-        plovengine::CParticleBillboardList list;
-        for (auto& b : billboards) {
-            ASSERT_TRUE(b.LoadTextures(*effect, static_cast<int32_t>(random.Next() % 2), Textures()));
-            const float add = static_cast<float>(random.Next() % 3) * 0.25f;
-            b.Add({}, {}, {1, 1, 1, 1}, {add, 0, 0, 0}, 1, true, static_cast<float>(random.Next() % 4), list, 0);
+    // Scattered keys, and blocks of equal keys as the billboards of one emitter give (long runs
+    // already in order, next to each other in any order).
+    for (const bool blocks : {false, true})
+        for (size_t n : {0u, 1u, 15u, 16u, 17u, 33u, 100u, 1000u}) {
+            SCOPED_TRACE(testing::Message() << n << (blocks ? " in blocks" : ""));
+            std::vector<plovengine::CParticleBillboard> billboards(n);
+            plovengine::CParticleBillboardList list;
+            for (size_t i = 0; i < n; ++i) {
+                auto& b = billboards[i];
+                const uint32_t block = static_cast<uint32_t>(i / 37) * 7919u;
+                ASSERT_TRUE(
+                    b.LoadTextures(*effect, static_cast<int32_t>((blocks ? block : random.Next()) % 2), Textures()));
+                const float add = static_cast<float>((blocks ? block / 3 : random.Next()) % 3) * 0.25f;
+                const float depth = static_cast<float>((blocks ? block / 5 : random.Next()) % 4);
+                b.Add({}, {}, {1, 1, 1, 1}, {add, 0, 0, 0}, 1, true, depth, list, 0);
+            }
+            ASSERT_EQ(list.Billboards().size(), n);
+            std::vector<plovengine::CParticleBillboard*> expected = list.Billboards();
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const auto* a, const auto* b) { return a->DrawsBefore(*b); });
+            list.Sort();
+            EXPECT_EQ(list.Billboards(), expected);
         }
-        ASSERT_EQ(list.Billboards().size(), n);
-        std::vector<plovengine::CParticleBillboard*> expected = list.Billboards();
-        std::stable_sort(expected.begin(), expected.end(),
-                         [](const auto* a, const auto* b) { return a->DrawsBefore(*b); });
-        list.Sort();
-        EXPECT_EQ(list.Billboards(), expected);
-    }
 }
 
 TEST_F(ParticleTest, AnUnknownBlendTypeDrawsNothingAndTheLayerGoesOn) {
@@ -323,6 +363,46 @@ TEST_F(ParticleTest, BlendTypesPickTheEngineBlendAndTypeFourTheMaterialSwitch) {
         EXPECT_EQ(engine.setups[0].draw.materialSwitch, c.materialSwitch);
         EXPECT_FALSE(engine.setups[0].draw.lit);
     }
+}
+
+// A switched-on gizmo no longer fails the build: the walk's lines go to a line list drawn over the
+// frame (no depth, so the overlay pass only), the same lines the walk gives; switched off, the
+// list goes.
+TEST_F(ParticleTest, GizmoLinesDrawOverTheFrameWhileSwitchedOn) {
+    PutImage("p.png");
+    Effect(OneEmitter(kPath3));
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, &Textures()));
+    ASSERT_TRUE(Run(view, 20.0f));
+    EXPECT_EQ(view.GizmoLines(), nullptr);
+    plovengine::CRenderDevice device{common::CInterfacePtr<IGraphEngine>(&engine, true)};
+    plovengine::CRenderContext context;
+    context.device = &device;
+    for (const bool particles : {false, true}) {
+        SCOPED_TRACE(particles);
+        effect->GetEmitterForEdit(0)->showGizmo = !particles;
+        effect->GetEmitterForEdit(0)->showParticleGizmo = particles;
+        ASSERT_TRUE(Run(view, 20.0f));
+        std::vector<plovengine::SLine> expected;
+        ASSERT_TRUE(
+            plovengine::DrawEmitterInstanceGizmos(*view.Groups()[0], 20.0f, expected, *effect,
+                                                  {camera.view.m[2][0], camera.view.m[2][1], camera.view.m[2][2]}));
+        ASSERT_FALSE(expected.empty());
+        ASSERT_NE(view.GizmoLines(), nullptr);
+        EXPECT_EQ(view.GizmoLines()->GetLineCount(), static_cast<int32_t>(expected.size()));
+        EXPECT_FALSE(view.GizmoLines()->GetDepthTest());
+        EXPECT_FALSE(view.GizmoLines()->GetDepthWrite());
+        for (int32_t pass = 0; pass <= 6; ++pass) {
+            engine.calls.clear();
+            ASSERT_TRUE(view.Draw(pass, context, &engine)) << pass;
+            const bool lines = std::find(engine.calls.begin(), engine.calls.end(),
+                                         "lines " + std::to_string(expected.size())) != engine.calls.end();
+            EXPECT_EQ(lines, pass == 6) << pass;
+        }
+    }
+    effect->GetEmitterForEdit(0)->showParticleGizmo = false;
+    ASSERT_TRUE(Run(view, 20.0f));
+    EXPECT_EQ(view.GizmoLines(), nullptr);
 }
 
 // Camera emitters: the first whose path runs at the frame leads, else the one whose path ended
