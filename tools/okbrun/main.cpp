@@ -54,7 +54,7 @@ namespace {
 void Usage() {
     std::string text =
         "usage: okbrun [--debug] [--save-dir DIR] [--code NAME] [--pcm-out FILE] [--events FILE]\n"
-        "              [--max-frames N] [--timeout S] GAME_DIR\n"
+        "              [--shots DIR] [--max-frames N] [--timeout S] GAME_DIR\n"
         "       okbrun --help | --version\n"
         "  Runs the game of GAME_DIR as tamsel does, without a window: GAME_DIR is the working\n"
         "  folder; notices and VM errors are written to standard output. TamselStart.ini is read\n"
@@ -71,9 +71,11 @@ void Usage() {
         "                  a line (key-down K, key-up K, key K, text T, move X Y, click B X Y,\n"
         "                  button-down B X Y, button-up B X Y, wheel D, composition [T], menu ID,\n"
         "                  joysticks N, joystick N [x=V] [y=V] [z=V] [rz=V] [buttons=I,J], close,\n"
-        "                  activate, deactivate, minimise, restore, wait; '#' starts a comment);\n"
-        "                  \"wait\" holds the rest until the window's queue has run empty once (one\n"
-        "                  frame of a game). K is a virtual-key number (1..255), a letter or digit\n"
+        "                  activate, deactivate, minimise, restore, wait, screenshot NAME; '#'\n"
+        "                  starts a comment); \"wait\" holds the rest until the window's queue has\n"
+        "                  run empty once (one frame of a game); \"screenshot NAME\" waits so too,\n"
+        "                  then writes the frame shown last as NAME.png into the --shots folder\n"
+        "                  (NAME without a path separator or \"..\"). K is a virtual-key number (1..255), a letter or digit\n"
         "                  (key a), or a key name (key enter):\n";
     text += platform::keynames::NameList("                  ", 94);
     text +=
@@ -81,6 +83,9 @@ void Usage() {
         "                    key enter\n"
         "                    wait\n"
         "                    click left 640 360\n"
+        "                    screenshot title\n"
+        "  --shots DIR     where screenshots are written (default: the current folder; created\n"
+        "                  when missing)\n"
         "  --max-frames N  ends the run (exit status 6) when the script asks for frame N + 1\n"
         "                  (pumps the window's messages for the N + 1st time)\n"
         "  --timeout S     ends the run (exit status 6) after S seconds of real time\n"
@@ -103,7 +108,8 @@ void Usage() {
         "Exit status: 0 the script ended the game (system EndGame); 2 bad command line;\n"
         "  3 the start failed (the script could not be loaded); 4 an engine failed to start;\n"
         "  5 a fatal VM error stopped the script (also the main function returning); 6 --max-frames\n"
-        "  or --timeout ended a game that was still running.\n";
+        "  or --timeout ended a game that was still running; 1 a game that ended but whose --pcm-out\n"
+        "  file or a screenshot could not be written.\n";
     platform::ConsoleWrite(text);
 }
 
@@ -114,6 +120,7 @@ struct SOptions {
     std::string gameDir;          // native
     std::string pcmOut;           // native; empty: no capture kept
     std::string events;           // native; empty: no input
+    std::string shots;            // native; empty: the current folder
     uint64_t maxFrames = 0;       // 0: no limit
     uint32_t timeoutSeconds = 0;  // 0: no limit
 };
@@ -231,6 +238,8 @@ int main(int argc, char** argv) {
             options.pcmOut = argv[++i];
         } else if (a == "--events" && i + 1 < argc) {
             options.events = argv[++i];
+        } else if (a == "--shots" && i + 1 < argc) {
+            options.shots = argv[++i];
         } else if ((a == "--max-frames" || a == "--timeout") && i + 1 < argc) {
             uint64_t n = 0;
             if (!ParseCount(argv[++i], a == "--timeout" ? 86400 : UINT32_MAX, n)) {
@@ -257,6 +266,14 @@ int main(int argc, char** argv) {
     }
     platform::SetBackend(platform::ChooseBackend(true));
     if (!options.events.empty() && !LoadEvents(options.events)) return mainsystem::kExitUsage;
+    {
+        // Before the working folder changes.
+        std::error_code shotsError;
+        const std::filesystem::path shots =
+            std::filesystem::absolute(options.shots.empty() ? "." : options.shots, shotsError).lexically_normal();
+        if (!options.shots.empty()) std::filesystem::create_directories(shots, shotsError);
+        platform::window::headless::SetScreenshotFolder(shots.string());
+    }
     mainsystem::SetConsoleMode(true);
     mainsystem::CSoundCaptureClock captureClock;
     std::filesystem::path pcmOut;
@@ -319,6 +336,7 @@ int main(int argc, char** argv) {
         platform::ConsoleWrite("okbrun: the game was still running after " + std::to_string(g_maxFrames) +
                                " frames (--max-frames); the run ended\n");
     if (g_limitReached != 0) status = mainsystem::kExitLimitReached;
+    if (platform::window::headless::ScreenshotsFailed() != 0 && status == mainsystem::kExitEnded) status = 1;
     if (!pcmOut.empty()) {
         platform::InstallClock(nullptr);
         if (!WriteCapture(pcmOut)) {
