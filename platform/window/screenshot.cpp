@@ -1,11 +1,11 @@
 // The headless script's screenshots: the frame presented last, as a PNG in the screenshot folder.
-#include <png.h>
-
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <png.h>
 
 #include "platform/console.h"
 #include "platform/window/core.h"
