@@ -482,6 +482,9 @@ struct Event {
         // nothing): each step of a script is seen by one frame of a game that pumps once per
         // frame.
         WaitIdle,
+        // Waits as WaitIdle does, then writes the frame presented last as `text`.png in the
+        // screenshot folder (SetScreenshotFolder).
+        Screenshot,
     };
     Kind kind = Kind::KeyDown;
     int key = 0;
@@ -580,6 +583,8 @@ void PushEvent(Event event);
 //   joystick N [x=V] [y=V] [z=V] [rz=V] [buttons=I,J,...]   unnamed axes are centred
 //   joysticks N                        N scripted joysticks are attached from the start
 //   wait                               WaitIdle
+//   screenshot NAME                    waits as "wait" does, then writes NAME.png; a NAME with
+//                                      a path separator or ".." is refused
 struct EventScript {
     std::vector<Event> events;
     int32_t joysticks = 0;
@@ -613,6 +618,16 @@ struct Frame {
     int32_t count = 0;  // frames presented (and black paints) since Reset
 };
 const Frame& LastFrame();
+// Where "screenshot NAME" writes NAME.png (a native path; empty: the current folder). Reset keeps
+// it.
+void SetScreenshotFolder(std::string nativeFolder);
+// Screenshots written, and those that could not be (no frame presented yet, or the file could not
+// be written: each failure is told on the console), since Reset.
+int32_t ScreenshotsWritten();
+int32_t ScreenshotsFailed();
+// The frame as an 8-bit RGB PNG (the presented bytes' red, green and blue; alpha is dropped, a
+// window is opaque).
+bool WriteFramePng(const Frame& frame, const std::string& nativePath, std::string& error);
 // Destroys every window, empties the queue and the script, forgets classes, timers, key state,
 // capture, cursor count and screen changes.
 void Reset();

@@ -222,6 +222,14 @@ bool ParseEventScript(std::string_view text, EventScript& script, std::string& e
                            : verb == "minimise"   ? K::Minimise
                                                   : K::Restore;
             e = PlainEvent(kind);
+        } else if (verb == "screenshot") {
+            const std::string_view name = Word(rest);
+            if (name.empty() || !expectEnd()) return fail("expected screenshot NAME");
+            // The name stays inside the screenshot folder.
+            if (name.find_first_of("/\\") != std::string_view::npos || name.find("..") != std::string_view::npos)
+                return fail("a screenshot NAME has no path separator or \"..\"");
+            e = PlainEvent(K::Screenshot);
+            e.text = std::string(name);
         } else {
             return fail("unknown event " + std::string(verb));
         }

@@ -232,7 +232,8 @@ static void RunScriptedEvent(const headless::Event& e) {
         joystick::headless::SetState(e.key, state);
         break;
     }
-    case K::WaitIdle: break;
+    case K::WaitIdle:
+    case K::Screenshot: break;
     }
 }
 
@@ -243,13 +244,16 @@ void PollBackend() {
     }
     State& s = S();
     while (!s.script.empty()) {
-        if (s.script.front().kind == headless::Event::Kind::WaitIdle) {
+        const headless::Event::Kind kind = s.script.front().kind;
+        if (kind == headless::Event::Kind::WaitIdle || kind == headless::Event::Kind::Screenshot) {
             if (!s.idleReached) {
                 s.waitingForIdle = true;
                 return;
             }
+            const std::string name = std::move(s.script.front().text);
             s.script.pop_front();
             s.waitingForIdle = s.idleReached = false;
+            if (kind == headless::Event::Kind::Screenshot) TakeScreenshot(name);
             continue;
         }
         headless::Event e = std::move(s.script.front());
