@@ -739,7 +739,7 @@ scene_evening:
     Push 0
     CallFunc Picture
 scene_bg_done:
-    Push 30                         ; the message window, typing 30-pixel text
+    Push 30                         ; the message window, typing 28-pixel text
     Push 1
     CallHll PartsEngine, MessageWindow_SetActive, 0
     Push 30
@@ -753,7 +753,7 @@ scene_bg_done:
     CallHll PartsEngine, MessageWindow_SetTextArea, 0
     Push 30
     Push 0
-    Push 30
+    Push 28
     Push 255
     Push 255
     Push 255
@@ -764,8 +764,8 @@ scene_bg_done:
     Push f:2.0
     CallHll PartsEngine, MessageWindow_SetTextProperty, 0
     Push 30
-    Push 2
-    Push 12
+    Push 0
+    Push 14
     CallHll PartsEngine, MessageWindow_SetSpacing, 0
     Push 30
     NewString ""
@@ -781,7 +781,7 @@ scene_bg_done:
     CallFunc Place
     Push 33
     NewString "small"
-    NewString "セーブ  Save"
+    NewString "セーブ Save"
     Push f:1040.0
     Push f:448.0
     CallFunc MakeButton
@@ -985,7 +985,7 @@ save_body:
     Push 34
     NewString "セーブしました  Saved"
     Push 20
-    Push f:780.0
+    Push f:740.0
     Push f:462.0
     Push 50
     CallFunc Label
@@ -1011,7 +1011,7 @@ choose_body:
     CallFunc Hide
     Push 31
     NewString "wide"
-    NewString "桜並木を歩く  Walk under the cherry trees"
+    NewString "桜並木を歩く  Walk the cherry lane"
     Push f:320.0
     Push f:200.0
     CallFunc MakeButton
