@@ -90,7 +90,7 @@ bool ReadInts(std::istringstream& in, std::initializer_list<int32_t*> values) {
 
 }  // namespace
 
-bool DrawRecipe(const std::string& recipe, Image& out, std::string& error) {
+bool DrawRecipe(const std::string& recipe, Image& out, std::string& error, int32_t maxSide) {
     std::istringstream lines(recipe);
     std::string line;
     int number = 0;
@@ -108,8 +108,8 @@ bool DrawRecipe(const std::string& recipe, Image& out, std::string& error) {
         if (command == "size") {
             int32_t w = 0, h = 0;
             if (sized) return fail("size given twice");
-            if (!(in >> w >> h) || w < 1 || h < 1 || w > kMaxSide || h > kMaxSide)
-                return fail("size takes a width and a height from 1 to 4096");
+            if (!(in >> w >> h) || w < 1 || h < 1 || w > std::min(maxSide, kMaxSide) || h > std::min(maxSide, kMaxSide))
+                return fail("size takes a width and a height from 1 to " + std::to_string(std::min(maxSide, kMaxSide)));
             out = Image(w, h, true, true);
             std::fill(out.rgba.begin(), out.rgba.end(), uint8_t{0});
             sized = true;

@@ -37,7 +37,7 @@ struct SPcm {
     int bits = 16;     // 8 (unsigned) or 16 (signed little-endian)
     int rate = 44100;
     uint32_t frames = 44100;
-    std::vector<SNote> notes;  // Notes: the tune (frames is then their sum)
+    std::vector<SNote> notes = {};  // Notes: the tune (frames is then their sum)
 };
 
 // Interleaved sample bytes; the right channel of a counter is the left one plus 1 (16-bit:
