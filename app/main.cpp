@@ -70,7 +70,8 @@ void Usage() {
         "  --game DIR     make DIR the working folder first\n"
         "  --headless     no window even when a display is present (so does TAMSEL_HEADLESS=1)\n"
         "  --self-check   check the foundation library and exit\n"
-        "A scripted run (as okbrun's; the event script plays only without a window):\n";
+        "A scripted run, as okbrun's (in a window too: the script's clicks go through the desktop's\n"
+        "  event queue; time runs as usual unless --pcm-out makes it virtual):\n";
     text += mainsystem::PlaybackOptionsHelp("per user");
     text +=
         "Switches (a dash or a slash, the letter, '=' and a value):\n"

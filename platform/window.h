@@ -421,7 +421,8 @@ bool DragQueryFile(uintptr_t drop, uint32_t index, std::string& path);
 void DragFinish(uintptr_t drop);
 
 // Shows a finished frame (bytes R, G, B, A; rows `stride` apart) scaled to the client area.
-// The headless backend keeps a copy (see headless::LastFrame).
+// The headless backend keeps a copy (see headless::LastFrame), and so does the real one while an
+// event script plays (PushEvent), for the script's screenshots.
 bool PresentFrame(Handle window, const uint8_t* pixels, int32_t width, int32_t height, int32_t stride);
 
 // Whether the desktop's screensaver and display power saving may start.
@@ -569,7 +570,8 @@ inline Event JoystickEvent(int device, int32_t x, int32_t y, uint32_t buttons, i
 }
 
 // Queues an event; the next PeekMessage turns pending events into messages, in order (up to a
-// WaitIdle).
+// WaitIdle). On the real backend too: mouse moves, buttons and the close box then go through SDL's
+// event queue (the pointer warped to the scripted point), the other events as the headless ones.
 void PushEvent(Event event);
 
 // An event script as text, one event a line ('#' starts a comment; blank lines are skipped):

@@ -89,6 +89,8 @@ struct State {
     // The queue ran empty and a look found nothing: the pump that saw the step is over.
     bool idleReached = false;
     headless::Frame frame;
+    // An event script was queued: a real window keeps a copy of each frame for its screenshots.
+    bool scripted = false;
     int32_t shotsWritten = 0;
     int32_t shotsFailed = 0;
     bool screensaverAllowed = true;

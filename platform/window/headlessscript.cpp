@@ -14,7 +14,10 @@ using namespace core;
 
 namespace headless {
 
-void PushEvent(Event event) { S().script.push_back(std::move(event)); }
+void PushEvent(Event event) {
+    S().scripted = true;
+    S().script.push_back(std::move(event));
+}
 
 void SetScreenSize(int32_t width, int32_t height) {
     State& s = S();

@@ -190,6 +190,7 @@ static Handle FirstWindow() {
 static void RunScriptedEvent(const headless::Event& e) {
     using K = headless::Event::Kind;
     const Handle first = FirstWindow();
+    if (Real() && sdl::PushScripted(first, e)) return;
     switch (e.kind) {
     case K::KeyDown:
     case K::KeyUp: {
@@ -237,12 +238,8 @@ static void RunScriptedEvent(const headless::Event& e) {
     }
 }
 
-void PollBackend() {
-    if (Real()) {
-        sdl::Poll();
-        return;
-    }
-    State& s = S();
+// The script's events up to its next wait.
+static void RunScript(State& s) {
     while (!s.script.empty()) {
         const headless::Event::Kind kind = s.script.front().kind;
         if (kind == headless::Event::Kind::WaitIdle || kind == headless::Event::Kind::Screenshot) {
@@ -260,6 +257,19 @@ void PollBackend() {
         s.script.pop_front();
         RunScriptedEvent(e);
     }
+}
+
+void PollBackend() {
+    State& s = S();
+    if (Real()) {
+        sdl::Poll();
+        if (s.script.empty()) return;
+        // A script on a real window: what it sent through SDL belongs to this pump too.
+        RunScript(s);
+        sdl::Poll();
+        return;
+    }
+    RunScript(s);
 }
 
 bool PumpOne() {

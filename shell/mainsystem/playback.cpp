@@ -86,21 +86,21 @@ EOptionTaken TakePlaybackOption(int argc, char** argv, int& i, SPlaybackOptions&
 }
 
 std::string PlaybackOptionsHelp(const std::string& saveDefault) {
-    std::string text =
-        "  --save-dir DIR  the save folder, created when missing (default: " + saveDefault + ")\n"
-        "  --pcm-out FILE  writes what the sound engine played as a 44100 Hz 16-bit stereo WAV;\n"
-        "                  time is virtual and moves only while the script sleeps\n"
-        "                  (SleepMilliseconds), so the file is the same on every run\n"
-        "  --events FILE   the player's input, fed to the window without a display: one event\n"
-        "                  a line (key-down K, key-up K, key K, text T, move X Y, click B X Y,\n"
-        "                  button-down B X Y, button-up B X Y, wheel D, composition [T], menu ID,\n"
-        "                  joysticks N, joystick N [x=V] [y=V] [z=V] [rz=V] [buttons=I,J], close,\n"
-        "                  activate, deactivate, minimise, restore, wait, screenshot NAME; '#'\n"
-        "                  starts a comment); \"wait\" holds the rest until the window's queue has\n"
-        "                  run empty once (one frame of a game); \"screenshot NAME\" waits so too,\n"
-        "                  then writes the frame shown last as NAME.png into the --shots folder\n"
-        "                  (NAME without a path separator or \"..\"). K is a virtual-key number\n"
-        "                  (1..255), a letter or digit (key a), or a key name (key enter):\n";
+    std::string text = "  --save-dir DIR  the save folder, created when missing (default: " + saveDefault +
+                       ")\n"
+                       "  --pcm-out FILE  writes what the sound engine played as a 44100 Hz 16-bit stereo WAV;\n"
+                       "                  time is virtual and moves only while the script sleeps\n"
+                       "                  (SleepMilliseconds), so the file is the same on every run\n"
+                       "  --events FILE   the player's input, fed to the window (headless or real): one event\n"
+                       "                  a line (key-down K, key-up K, key K, text T, move X Y, click B X Y,\n"
+                       "                  button-down B X Y, button-up B X Y, wheel D, composition [T], menu ID,\n"
+                       "                  joysticks N, joystick N [x=V] [y=V] [z=V] [rz=V] [buttons=I,J], close,\n"
+                       "                  activate, deactivate, minimise, restore, wait, screenshot NAME; '#'\n"
+                       "                  starts a comment); \"wait\" holds the rest until the window's queue has\n"
+                       "                  run empty once (one frame of a game); \"screenshot NAME\" waits so too,\n"
+                       "                  then writes the frame shown last as NAME.png into the --shots folder\n"
+                       "                  (NAME without a path separator or \"..\"). K is a virtual-key number\n"
+                       "                  (1..255), a letter or digit (key a), or a key name (key enter):\n";
     text += platform::keynames::NameList("                  ", 94);
     text +=
         "                  B is left, right or middle; X Y are view pixels. Example:\n"
