@@ -1,10 +1,12 @@
 // tamsel's entry: the game folder, the run-patch hook, then the main system's init, run and
-// shutdown. Its own options (--self-check, --headless, --game DIR, --help) are taken out; the
-// rest of the command line is the runner's (switches D, H, P, A, C).
+// shutdown. Its own options (--self-check, --headless, --game DIR, --help, and the scripted-run
+// options it shares with okbrun) are taken out; the rest of the command line is the runner's
+// (switches D, H, P, A, C).
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/common/codepage.h"
@@ -25,6 +27,7 @@
 #include "shell/mainsystem/engines.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainsystem/mainsystem.h"
+#include "shell/mainsystem/playback.h"
 #include "shell/usernotice/dialogforms.h"
 
 namespace {
@@ -60,12 +63,17 @@ bool SelfCheck() {
 
 void Usage() {
     std::string text =
-        "usage: tamsel [--headless] [--game DIR] [--self-check] [SWITCHES]\n"
+        "usage: tamsel [--headless] [--game DIR] [--self-check] [--events FILE] [--shots DIR]\n"
+        "              [--pcm-out FILE] [--save-dir DIR] [--max-frames N] [--timeout S] [SWITCHES]\n"
         "  Runs the game of the working folder (or of the program's own folder when TamselStart.ini\n"
         "  lies only there).\n"
         "  --game DIR     make DIR the working folder first\n"
-        "  --headless     no window even when a display is present\n"
+        "  --headless     no window even when a display is present (so does TAMSEL_HEADLESS=1)\n"
         "  --self-check   check the foundation library and exit\n"
+        "A scripted run, as okbrun's (in a window too: the script's clicks go through the desktop's\n"
+        "  event queue; time runs as usual unless --pcm-out makes it virtual):\n";
+    text += mainsystem::PlaybackOptionsHelp("per user");
+    text +=
         "Switches (a dash or a slash, the letter, '=' and a value):\n"
         "  -C=1           console mode: notices and trace to standard output, nothing waits\n"
         "  -D=FOLDER      extension modules are looked for here first\n"
@@ -76,7 +84,9 @@ void Usage() {
     for (const std::string& name : mainsystem::UnbuiltEngineStarts()) text += "  " + name + "\n";
     text +=
         "Exit status: the game's own; 0 also when another copy already runs; 3 the start failed;\n"
-        "  4 an engine failed to start; 5 a fatal script error ended a run without a window.\n";
+        "  4 an engine failed to start; 5 a fatal script error ended a run without a window;\n"
+        "  6 --max-frames or --timeout ended a game still running; 1 a game that ended but whose\n"
+        "  --pcm-out file or a screenshot could not be written; 2 a bad command line.\n";
     platform::ConsoleWrite(text);
 }
 
@@ -116,8 +126,17 @@ int main(int argc, char** argv) {
     bool headless = false;
     std::string game;
     std::vector<std::string> rest;
+    mainsystem::SPlaybackOptions playbackOptions;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
+        std::string error;
+        const mainsystem::EOptionTaken taken = mainsystem::TakePlaybackOption(argc, argv, i, playbackOptions, error);
+        if (taken == mainsystem::EOptionTaken::kBad) {
+            platform::ConsoleWrite("tamsel: " + error + "\n");
+            Usage();
+            return mainsystem::kExitUsage;
+        }
+        if (taken == mainsystem::EOptionTaken::kTaken) continue;
         if (a == "--self-check") {
             selfCheck = true;
         } else if (a == "-headless" || a == "--headless") {
@@ -147,6 +166,9 @@ int main(int argc, char** argv) {
     }
 
     mainsystem::SetStartupToken(formatconst::kStartupToken);
+    // Paths of a scripted run are taken from where the program was started.
+    mainsystem::CPlayback playback("tamsel", playbackOptions);
+    if (!playback.Prepare()) return mainsystem::kExitUsage;
     if (!game.empty() && !platform::files::SetCurrentFolder(common::Cp932(game))) {
         usernotice::Error(common::Cp932("ゲームフォルダに移動できません【 ") + common::Cp932(game) +
                           common::Cp932(" 】"));
@@ -162,11 +184,26 @@ int main(int argc, char** argv) {
     win32only::CTamselRunPatch runPatch;
     if (runPatch.Exists()) return runPatch.Run(0, 0, commandLine.c_str(), 1, formatconst::kStartupToken);
 
-    enginelibs::RegisterEngineLibraries();
-    mainsystem::CMainSystem mainSystem;
-    if (!mainSystem.Init(0, commandLine)) {
-        mainSystem.Shutdown();
-        return mainSystem.ExitStatusAfterFailedInit();
+    mainsystem::SMainSystemOptions run;
+    if (!playback.SaveFolder().empty()) {
+        if (!platform::files::ToEnginePath(playback.SaveFolder().string(), run.saveFolder)) {
+            usernotice::Error(common::Cp932("セーブフォルダを作成できません【 ") +
+                              common::Cp932(playback.SaveFolder().string()) + common::Cp932(" 】"));
+            return mainsystem::kExitStartFailed;
+        }
     }
-    return mainSystem.ExitStatusAfterRun(mainSystem.Run());
+    playback.Apply(run);
+    enginelibs::RegisterEngineLibraries();
+    int status;
+    playback.Begin();
+    {
+        mainsystem::CMainSystem mainSystem(std::move(run));
+        if (!mainSystem.Init(0, commandLine)) {
+            mainSystem.Shutdown();
+            status = mainSystem.ExitStatusAfterFailedInit();
+        } else {
+            status = mainSystem.ExitStatusAfterRun(mainSystem.Run());
+        }
+    }
+    return playback.Finish(status);
 }

@@ -421,7 +421,8 @@ bool DragQueryFile(uintptr_t drop, uint32_t index, std::string& path);
 void DragFinish(uintptr_t drop);
 
 // Shows a finished frame (bytes R, G, B, A; rows `stride` apart) scaled to the client area.
-// The headless backend keeps a copy (see headless::LastFrame).
+// The headless backend keeps a copy (see headless::LastFrame), and so does the real one while an
+// event script plays (PushEvent), for the script's screenshots.
 bool PresentFrame(Handle window, const uint8_t* pixels, int32_t width, int32_t height, int32_t stride);
 
 // Whether the desktop's screensaver and display power saving may start.
@@ -482,6 +483,9 @@ struct Event {
         // nothing): each step of a script is seen by one frame of a game that pumps once per
         // frame.
         WaitIdle,
+        // Waits as WaitIdle does, then writes the frame presented last as `text`.png in the
+        // screenshot folder (SetScreenshotFolder).
+        Screenshot,
     };
     Kind kind = Kind::KeyDown;
     int key = 0;
@@ -566,7 +570,8 @@ inline Event JoystickEvent(int device, int32_t x, int32_t y, uint32_t buttons, i
 }
 
 // Queues an event; the next PeekMessage turns pending events into messages, in order (up to a
-// WaitIdle).
+// WaitIdle). On the real backend too: mouse moves, buttons and the close box then go through SDL's
+// event queue (the pointer warped to the scripted point), the other events as the headless ones.
 void PushEvent(Event event);
 
 // An event script as text, one event a line ('#' starts a comment; blank lines are skipped):
@@ -580,6 +585,8 @@ void PushEvent(Event event);
 //   joystick N [x=V] [y=V] [z=V] [rz=V] [buttons=I,J,...]   unnamed axes are centred
 //   joysticks N                        N scripted joysticks are attached from the start
 //   wait                               WaitIdle
+//   screenshot NAME                    waits as "wait" does, then writes NAME.png; a NAME with
+//                                      a path separator or ".." is refused
 struct EventScript {
     std::vector<Event> events;
     int32_t joysticks = 0;
@@ -613,6 +620,16 @@ struct Frame {
     int32_t count = 0;  // frames presented (and black paints) since Reset
 };
 const Frame& LastFrame();
+// Where "screenshot NAME" writes NAME.png (a native path; empty: the current folder). Reset keeps
+// it.
+void SetScreenshotFolder(std::string nativeFolder);
+// Screenshots written, and those that could not be (no frame presented yet, or the file could not
+// be written: each failure is told on the console), since Reset.
+int32_t ScreenshotsWritten();
+int32_t ScreenshotsFailed();
+// The frame as an 8-bit RGB PNG (the presented bytes' red, green and blue; alpha is dropped, a
+// window is opaque).
+bool WriteFramePng(const Frame& frame, const std::string& nativePath, std::string& error);
 // Destroys every window, empties the queue and the script, forgets classes, timers, key state,
 // capture, cursor count and screen changes.
 void Reset();

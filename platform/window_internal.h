@@ -85,6 +85,10 @@ void SetFullScreen(Handle window, bool on);
 void SetTopMost(Handle window, bool on);
 void Raise(Handle window);
 void Poll();
+// A scripted mouse move, button or close box, sent as the desktop sends it (the pointer warped
+// there, the SDL event queued for the next Poll); false for the other kinds, which the caller
+// hands to the backend-neutral handlers.
+bool PushScripted(Handle window, const headless::Event& e);
 bool GetCursor(int32_t& x, int32_t& y);
 void WarpCursor(int32_t x, int32_t y);
 void Capture(bool on);

@@ -486,6 +486,42 @@ void Poll() {
     detail::CheckMenuHover();
 }
 
+bool PushScripted(Handle h, const headless::Event& e) {
+    using K = headless::Event::Kind;
+    Native* n = Find(h);
+    if (!n) return false;
+    SDL_Event ev{};
+    switch (e.kind) {
+    case K::MouseMove:
+    case K::ButtonDown:
+    case K::ButtonUp:
+        // The pointer goes there first, so what the server reports of it agrees with the script.
+        SDL_WarpMouseInWindow(n->window, e.x, e.y);
+        if (e.kind == K::MouseMove) {
+            ev.type = SDL_MOUSEMOTION;
+            ev.motion.windowID = SDL_GetWindowID(n->window);
+            ev.motion.x = e.x;
+            ev.motion.y = e.y;
+        } else {
+            ev.type = e.kind == K::ButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            ev.button.windowID = SDL_GetWindowID(n->window);
+            ev.button.button = e.button == 0 ? SDL_BUTTON_LEFT : e.button == 1 ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE;
+            ev.button.state = e.kind == K::ButtonDown ? SDL_PRESSED : SDL_RELEASED;
+            ev.button.clicks = 1;
+            ev.button.x = e.x;
+            ev.button.y = e.y;
+        }
+        break;
+    case K::Close:
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.event = SDL_WINDOWEVENT_CLOSE;
+        ev.window.windowID = SDL_GetWindowID(n->window);
+        break;
+    default: return false;
+    }
+    return SDL_PushEvent(&ev) == 1;
+}
+
 bool GetCursor(int32_t& x, int32_t& y) {
     if (!VideoReady()) return false;
     int cx = 0, cy = 0;

@@ -89,6 +89,10 @@ struct State {
     // The queue ran empty and a look found nothing: the pump that saw the step is over.
     bool idleReached = false;
     headless::Frame frame;
+    // An event script was queued: a real window keeps a copy of each frame for its screenshots.
+    bool scripted = false;
+    int32_t shotsWritten = 0;
+    int32_t shotsFailed = 0;
     bool screensaverAllowed = true;
     MenuTrackState track;
     // A menu bar opened by the cursor resting on the top row (closed again when the cursor
@@ -137,6 +141,8 @@ intptr_t ClientLParam(Handle h, const Point& screen);
 void UpdateKeyState(const Message& m);
 void PollBackend();
 bool PumpOne();
+// A script's "screenshot": the frame presented last, written into the screenshot folder.
+void TakeScreenshot(const std::string& name);
 std::vector<MenuItem>* FindMenu(MenuHandle m);
 MenuItem* FindMenuItem(MenuHandle menu, uint32_t key, bool byPosition);
 

@@ -14,7 +14,10 @@ using namespace core;
 
 namespace headless {
 
-void PushEvent(Event event) { S().script.push_back(std::move(event)); }
+void PushEvent(Event event) {
+    S().scripted = true;
+    S().script.push_back(std::move(event));
+}
 
 void SetScreenSize(int32_t width, int32_t height) {
     State& s = S();
@@ -222,6 +225,14 @@ bool ParseEventScript(std::string_view text, EventScript& script, std::string& e
                            : verb == "minimise"   ? K::Minimise
                                                   : K::Restore;
             e = PlainEvent(kind);
+        } else if (verb == "screenshot") {
+            const std::string_view name = Word(rest);
+            if (name.empty() || !expectEnd()) return fail("expected screenshot NAME");
+            // The name stays inside the screenshot folder.
+            if (name.find_first_of("/\\") != std::string_view::npos || name.find("..") != std::string_view::npos)
+                return fail("a screenshot NAME has no path separator or \"..\"");
+            e = PlainEvent(K::Screenshot);
+            e.text = std::string(name);
         } else {
             return fail("unknown event " + std::string(verb));
         }

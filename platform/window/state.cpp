@@ -190,6 +190,7 @@ static Handle FirstWindow() {
 static void RunScriptedEvent(const headless::Event& e) {
     using K = headless::Event::Kind;
     const Handle first = FirstWindow();
+    if (Real() && sdl::PushScripted(first, e)) return;
     switch (e.kind) {
     case K::KeyDown:
     case K::KeyUp: {
@@ -232,30 +233,43 @@ static void RunScriptedEvent(const headless::Event& e) {
         joystick::headless::SetState(e.key, state);
         break;
     }
-    case K::WaitIdle: break;
+    case K::WaitIdle:
+    case K::Screenshot: break;
     }
 }
 
-void PollBackend() {
-    if (Real()) {
-        sdl::Poll();
-        return;
-    }
-    State& s = S();
+// The script's events up to its next wait.
+static void RunScript(State& s) {
     while (!s.script.empty()) {
-        if (s.script.front().kind == headless::Event::Kind::WaitIdle) {
+        const headless::Event::Kind kind = s.script.front().kind;
+        if (kind == headless::Event::Kind::WaitIdle || kind == headless::Event::Kind::Screenshot) {
             if (!s.idleReached) {
                 s.waitingForIdle = true;
                 return;
             }
+            const std::string name = std::move(s.script.front().text);
             s.script.pop_front();
             s.waitingForIdle = s.idleReached = false;
+            if (kind == headless::Event::Kind::Screenshot) TakeScreenshot(name);
             continue;
         }
         headless::Event e = std::move(s.script.front());
         s.script.pop_front();
         RunScriptedEvent(e);
     }
+}
+
+void PollBackend() {
+    State& s = S();
+    if (Real()) {
+        sdl::Poll();
+        if (s.script.empty()) return;
+        // A script on a real window: what it sent through SDL belongs to this pump too.
+        RunScript(s);
+        sdl::Poll();
+        return;
+    }
+    RunScript(s);
 }
 
 bool PumpOne() {

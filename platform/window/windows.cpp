@@ -429,7 +429,10 @@ bool PaintBlack(Handle h) {
     WindowRec* w = Find(h);
     if (!w) return false;
     w->invalid = false;
-    if (Real()) return sdl::PaintBlack(h);
+    if (Real()) {
+        if (!sdl::PaintBlack(h)) return false;
+        if (!S().scripted) return true;
+    }
     const Rect c = ClientScreenRect(*w);
     headless::Frame& f = S().frame;
     f.width = c.Width();
@@ -568,7 +571,11 @@ void DragFinish(uintptr_t drop) { S().drops.erase(drop); }
 
 bool PresentFrame(Handle h, const uint8_t* pixels, int32_t width, int32_t height, int32_t stride) {
     if (!Find(h) || !pixels || width < 1 || height < 1 || stride < width * 4) return false;
-    if (Real()) return sdl::Present(h, pixels, width, height, stride);
+    // A real window keeps a copy only for a script's screenshots.
+    if (Real()) {
+        if (!sdl::Present(h, pixels, width, height, stride)) return false;
+        if (!S().scripted) return true;
+    }
     headless::Frame& f = S().frame;
     const size_t row = static_cast<size_t>(width) * 4;
     f.pixels.resize(row * static_cast<size_t>(height));

@@ -1,5 +1,6 @@
 # Runs the README's "Other builds" commands as a new user would, in a clean copy of the source: the
-# configure (CMake's default generator) and the build of tamsel and the tools, then the demo. The
+# configure (CMake's default generator) and the build of tamsel and the tools, then the demo game
+# played through headless (its last screenshot must be written). The
 # fixtures are built too, at -j8, where a rule writing into a folder only another rule makes fails.
 #   README  the file;  SOURCE  the source folder;  WORK  a scratch folder
 cmake_policy(SET CMP0007 NEW)
@@ -60,9 +61,8 @@ foreach(_program app/tamsel tools/okbasm/okbasm tools/okbrun/okbrun tools/cgpack
   endif()
 endforeach()
 run_line("${_demo}")
-string(FIND "${_last_out}" "55" _found)
-if(_found EQUAL -1)
-  message(FATAL_ERROR "the demo did not show 55:\n${_last_out}")
+if(NOT EXISTS "${WORK}/src/demo-out/title-again.png")
+  message(FATAL_ERROR "the demo wrote no demo-out/title-again.png:\n${_last_out}")
 endif()
 run_line("cmake --build build -j8 --target tamsel_fixtures")
 file(REMOVE_RECURSE "${WORK}")

@@ -3,11 +3,13 @@
 //   cgpack qnt INPUT OUTPUT [--version N] [--header-size N] [--offset X Y] [--no-colour] [--no-alpha]
 //   cgpack qmw INPUT OUTPUT [--alpha MASK] [--no-colour] [--no-alpha]
 //   cgpack test-qnt|test-qmw WIDTH HEIGHT OUTPUT [--seed N] [--no-colour] [--no-alpha]
+//   cgpack draw RECIPE OUTPUT [--qnt-version N] [--no-alpha]
 //
 // INPUT and MASK are any image the runner decodes (BMP, TGA, PNG, JFIF JPEG, QNT, QMW) or any PNG
 // libpng reads (16-bit, palette, grey; stored as 8-bit RGBA, values as in the file). A colour
 // image without alpha gives a file without an alpha part unless --alpha names a mask, whose own
-// alpha (or, without one, its red channel) becomes the alpha. test-* writes a generated picture.
+// alpha (or, without one, its red channel) becomes the alpha. test-* writes a generated picture;
+// draw writes the QNT of a picture drawn from a recipe (tools/cgpack/draw.h).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "cg/decodecg/decodecg.h"
 #include "tools/cgpack/cgpack.h"
+#include "tools/cgpack/draw.h"
 #include "tools/cgpack/toolio.h"
 #include "tools/common/toolcli.h"
 
@@ -31,10 +34,13 @@ constexpr char kUsage[] =
     " [--no-alpha]\n"
     "       cgpack qmw INPUT OUTPUT [--alpha MASK] [--no-colour] [--no-alpha]\n"
     "       cgpack test-qnt|test-qmw WIDTH HEIGHT OUTPUT [--seed N] [--no-colour] [--no-alpha]\n"
+    "       cgpack draw RECIPE OUTPUT [--qnt-version N] [--no-alpha]\n"
     "       cgpack --help | --version\n"
     "  INPUT, MASK      an image the runner decodes, or any PNG libpng reads (16-bit, palette,\n"
     "                   grey: stored as 8-bit RGBA)\n"
     "  --qnt-version N  the QNT format version written (\"--version N\" after the command, too)\n"
+    "  RECIPE           draw: a text file of drawing commands, one a line (size W H first; then\n"
+    "                   gradient, rect, round, ellipse and frame, painted in order)\n"
     "  --seed N         test-*: the generated picture's seed (default 1; the same seed gives the\n"
     "                   same picture)\n"
     "Exit status: 0 written; 1 an input could not be read or the output not written; 2 bad\n"
@@ -92,6 +98,18 @@ int main(int argc, char** argv) {
             return kTool.BadCommandLine("WIDTH and HEIGHT must be whole numbers above 0");
         image = cgpack::MakeTestImage(w, h, true, true, static_cast<uint32_t>(seed));
         output = argv[4];
+    } else if (command == "draw") {
+        std::vector<uint8_t> recipe;
+        if (!cgpack::ReadFile(argv[2], recipe)) {
+            std::fprintf(stderr, "cgpack: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        std::string error;
+        if (!cgpack::DrawRecipe(std::string(recipe.begin(), recipe.end()), image, error)) {
+            std::fprintf(stderr, "cgpack: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        output = argv[3];
     } else {
         if (!LoadImage(kProgram, argv[2], image)) return 1;
         output = argv[3];
@@ -113,7 +131,7 @@ int main(int argc, char** argv) {
 
     std::vector<uint8_t> file;
     bool ok = false;
-    if (command == "qnt" || command == "test-qnt")
+    if (command == "qnt" || command == "test-qnt" || command == "draw")
         ok = cgpack::WriteQNT(image, qnt, file);
     else if (command == "qmw" || command == "test-qmw")
         ok = cgpack::WriteQMW(image, file);

@@ -1,6 +1,7 @@
 // wavgen: writes a WAV or Ogg Vorbis file of a simple wave.
 //   wavgen [--wave impulse|dc|sine|counter] [--channels N] [--bits N] [--rate N] [--frames N]
 //          [--loop START END] [--ogg] -o FILE
+//   wavgen --notes TUNE [--channels N] [--rate N] [--loop START END] -o FILE
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +17,15 @@ namespace {
 constexpr char kUsage[] =
     "usage: wavgen [--wave impulse|dc|sine|counter] [--channels N] [--bits N] [--rate N] [--frames N]\n"
     "              [--loop START END] [--ogg] -o FILE\n"
+    "       wavgen --notes TUNE [--channels N] [--rate N] [--loop START END] [--ogg] -o FILE\n"
     "       wavgen --help | --version\n"
     "Writes a WAV file (or, with --ogg, an Ogg Vorbis file) of a simple wave:\n"
     "  --wave W        impulse (full scale at frame 0, then silence), dc (a constant half-scale\n"
     "                  level), sine (441 Hz, half scale) or counter (each sample its frame\n"
     "                  number); default sine\n"
+    "  --notes TUNE    a tune of soft plucked notes, one after the other: NAME:MS separated by\n"
+    "                  spaces, NAME a letter A..G, an optional # or b and an octave 0..8 (A4 is\n"
+    "                  440 Hz) or R for a rest, MS its length in ms; the length is their sum\n"
     "  --channels N    1..8 (default 2)       --bits N    8, 16 or 24 (default 16; WAV only)\n"
     "  --rate N        1000..192000 Hz (default 44100)\n"
     "  --frames N      the length in sample frames (default 44100)\n"
@@ -45,7 +50,7 @@ int main(int argc, char** argv) {
     wavgen::SPcm pcm;
     std::optional<std::pair<uint32_t, uint32_t>> loop;
     bool ogg = false;
-    std::string out;
+    std::string out, tune;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         long v = 0;
@@ -66,6 +71,8 @@ int main(int argc, char** argv) {
                 pcm.wave = wavgen::Wave::Counter;
             else
                 return Usage("unknown wave " + w);
+        } else if (a == "--notes" && i + 1 < argc) {
+            tune = argv[++i];
         } else if (a == "--channels" && number(v) && v >= 1 && v <= 8) {
             pcm.channels = static_cast<int>(v);
         } else if (a == "--bits" && number(v) && (v == 8 || v == 16 || v == 24)) {
@@ -84,6 +91,12 @@ int main(int argc, char** argv) {
         }
     }
     if (out.empty()) return Usage("no output file (-o)");
+    if (!tune.empty()) {
+        if (!wavgen::ParseNotes(tune, pcm.rate, pcm.notes)) return Usage("bad tune for --notes");
+        pcm.wave = wavgen::Wave::Notes;
+        pcm.frames = 0;
+        for (const wavgen::SNote& note : pcm.notes) pcm.frames += note.frames;
+    }
     const auto bytes = ogg ? wavgen::MakeOgg(pcm) : wavgen::MakeWav(pcm, loop);
     if (bytes.empty()) {
         return kTool.Fail("the encoder refused this format");

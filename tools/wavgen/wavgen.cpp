@@ -19,9 +19,32 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, v >> 16);
 }
 
+constexpr double kPi = 3.14159265358979323846;
+
+// A plucked tone `at` frames into a note of `length` frames: full level after 5 ms, falling to a
+// fifth by its end, faded out over its last 5 ms so that notes join without clicks.
+double NoteLevel(const SNote& note, uint32_t at, int rate) {
+    if (note.hz <= 0.0) return 0.0;
+    const double t = double(at) / rate;
+    const double edge = 0.005 * rate;
+    double env = std::exp(-1.6 * double(at) / std::max<uint32_t>(note.frames, 1));
+    if (at < edge) env *= at / edge;
+    if (note.frames - at < edge) env *= (note.frames - at) / edge;
+    return env * (std::sin(2 * kPi * note.hz * t) * 0.8 + std::sin(4 * kPi * note.hz * t) * 0.2);
+}
+
 // The level of a sample in [-32768, 32767].
 int32_t Level16(const SPcm& pcm, uint32_t frame, int channel) {
     switch (pcm.wave) {
+    case Wave::Notes: {
+        uint32_t start = 0;
+        for (const SNote& note : pcm.notes) {
+            if (frame < start + note.frames)
+                return static_cast<int32_t>(std::lround(12000.0 * NoteLevel(note, frame - start, pcm.rate)));
+            start += note.frames;
+        }
+        return 0;
+    }
     case Wave::Impulse: return frame == 0 ? 32767 : 0;
     case Wave::DC: return 16384;
     case Wave::Sine: {
@@ -34,6 +57,40 @@ int32_t Level16(const SPcm& pcm, uint32_t frame, int channel) {
 }
 
 }  // namespace
+
+bool ParseNotes(const std::string& text, int rate, std::vector<SNote>& notes) {
+    notes.clear();
+    size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == ' ') {
+            ++at;
+            continue;
+        }
+        const size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        at = end;
+        const size_t colon = word.find(':');
+        if (colon == std::string::npos || colon == 0) return false;
+        const std::string name = word.substr(0, colon), ms = word.substr(colon + 1);
+        if (ms.empty() || ms.size() > 5 || ms.find_first_not_of("0123456789") != std::string::npos) return false;
+        const long length = std::stol(ms);
+        if (length < 1 || length > 60000) return false;
+        SNote note;
+        note.frames = static_cast<uint32_t>(length * rate / 1000);
+        if (name != "R") {
+            static const int kSteps[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G above C
+            if (name[0] < 'A' || name[0] > 'G') return false;
+            int semitone = kSteps[name[0] - 'A'];
+            size_t i = 1;
+            if (i < name.size() && (name[i] == '#' || name[i] == 'b')) semitone += name[i++] == '#' ? 1 : -1;
+            if (i + 1 != name.size() || name[i] < '0' || name[i] > '8') return false;
+            const int midi = 12 * (name[i] - '0' + 1) + semitone;
+            note.hz = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+        }
+        notes.push_back(note);
+    }
+    return !notes.empty();
+}
 
 std::vector<uint8_t> MakePcm(const SPcm& pcm) {
     std::vector<uint8_t> out;

@@ -15,7 +15,21 @@ enum class Wave {
     DC,       // a constant half-scale level
     Sine,     // 441 Hz at half scale
     Counter,  // every sample its own frame number (8-bit: low byte; 16-bit: low 16 bits)
+    Notes,    // a tune: the notes of SPcm::notes one after the other
 };
+
+// One note of a tune: a pitch (0 Hz: a rest) held for a number of sample frames. Each sounds as
+// a soft plucked tone (a sine and its octave, quick attack, falling level), so a tune of them is
+// music rather than a test tone.
+struct SNote {
+    double hz = 0.0;
+    uint32_t frames = 0;
+};
+
+// Reads a tune: notes separated by spaces, each NAME:MS — NAME a letter A..G, an optional # or b
+// and an octave 0..8 (A4 = 440 Hz), or R for a rest; MS its length in milliseconds (1..60000).
+// False on anything else.
+bool ParseNotes(const std::string& text, int rate, std::vector<SNote>& notes);
 
 struct SPcm {
     Wave wave = Wave::Sine;
@@ -23,6 +37,7 @@ struct SPcm {
     int bits = 16;     // 8 (unsigned) or 16 (signed little-endian)
     int rate = 44100;
     uint32_t frames = 44100;
+    std::vector<SNote> notes = {};  // Notes: the tune (frames is then their sum)
 };
 
 // Interleaved sample bytes; the right channel of a counter is the left one plus 1 (16-bit:

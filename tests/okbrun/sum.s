@@ -1,8 +1,8 @@
-; The bundled demo: sums 1..10, shows the sum through the system library's error box and ends
-; the game. Assembled into code.okb at build time; run it with okbrun.
+; Sums 1..10, shows the sum through the system library's error box and ends the game: the
+; smallest whole game, for the tests of tamsel's start-up.
 .main main
 
-.include "../tools/okbasm/include/system.s"
+.include "../../tools/okbasm/include/system.s"
 
 .function void main at=body
     .local int i
@@ -44,4 +44,4 @@ done:
     Return
     FunctionEnd main
 
-.include "../tools/okbasm/include/callbacks.s"
+.include "../../tools/okbasm/include/callbacks.s"

@@ -1,0 +1,234 @@
+#include "shell/mainsystem/playback.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/joystick.h"
+#include "platform/keynames.h"
+#include "platform/window.h"
+#include "shell/mainsystem/exitstatus.h"
+#include "shell/mainsystem/soundcapture.h"
+#include "shell/mainwindow/mainwindow.h"
+#include "sound/output/directsound.h"
+
+namespace mainsystem {
+
+namespace {
+
+// Which limit ended the run (0 none, 1 frames, 2 time). The pump observer is a plain function.
+std::atomic<int> g_limitReached{0};
+uint64_t g_maxFrames = 0;
+uint64_t g_frames = 0;
+
+void CountFrame() {
+    if (g_maxFrames == 0 || ++g_frames <= g_maxFrames) return;
+    int none = 0;
+    if (g_limitReached.compare_exchange_strong(none, 1)) platform::window::PostQuitMessage(kExitLimitReached);
+}
+
+bool ParseCount(const char* text, uint64_t max, uint64_t& out) {
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (!*text || *end || text[0] == '-' || v == 0 || v > max) return false;
+    out = v;
+    return true;
+}
+
+std::filesystem::path Absolute(const std::string& native) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(native, ec).lexically_normal();
+    if (!p.has_filename()) p = p.parent_path();
+    return p;
+}
+
+}  // namespace
+
+EOptionTaken TakePlaybackOption(int argc, char** argv, int& i, SPlaybackOptions& options, std::string& error) {
+    const std::string_view a = argv[i];
+    std::string* text = a == "--events"     ? &options.events
+                        : a == "--shots"    ? &options.shots
+                        : a == "--pcm-out"  ? &options.pcmOut
+                        : a == "--save-dir" ? &options.saveDir
+                                            : nullptr;
+    const bool count = a == "--max-frames" || a == "--timeout";
+    if (!text && !count) return EOptionTaken::kNotOurs;
+    if (i + 1 >= argc) {
+        error = "unknown or incomplete option " + std::string(a);
+        return EOptionTaken::kBad;
+    }
+    const char* value = argv[++i];
+    if (text) {
+        *text = value;
+        return EOptionTaken::kTaken;
+    }
+    uint64_t n = 0;
+    if (!ParseCount(value, a == "--timeout" ? 86400 : UINT32_MAX, n)) {
+        error = "bad value '" + std::string(value) + "' for " + std::string(a);
+        return EOptionTaken::kBad;
+    }
+    if (a == "--timeout")
+        options.timeoutSeconds = static_cast<uint32_t>(n);
+    else
+        options.maxFrames = n;
+    return EOptionTaken::kTaken;
+}
+
+std::string PlaybackOptionsHelp(const std::string& saveDefault) {
+    std::string text = "  --save-dir DIR  the save folder, created when missing (default: " + saveDefault +
+                       ")\n"
+                       "  --pcm-out FILE  writes what the sound engine played as a 44100 Hz 16-bit stereo WAV;\n"
+                       "                  time is virtual and moves only while the script sleeps\n"
+                       "                  (SleepMilliseconds), so the file is the same on every run\n"
+                       "  --events FILE   the player's input, fed to the window (headless or real): one event\n"
+                       "                  a line (key-down K, key-up K, key K, text T, move X Y, click B X Y,\n"
+                       "                  button-down B X Y, button-up B X Y, wheel D, composition [T], menu ID,\n"
+                       "                  joysticks N, joystick N [x=V] [y=V] [z=V] [rz=V] [buttons=I,J], close,\n"
+                       "                  activate, deactivate, minimise, restore, wait, screenshot NAME; '#'\n"
+                       "                  starts a comment); \"wait\" holds the rest until the window's queue has\n"
+                       "                  run empty once (one frame of a game); \"screenshot NAME\" waits so too,\n"
+                       "                  then writes the frame shown last as NAME.png into the --shots folder\n"
+                       "                  (NAME without a path separator or \"..\"). K is a virtual-key number\n"
+                       "                  (1..255), a letter or digit (key a), or a key name (key enter):\n";
+    text += platform::keynames::NameList("                  ", 94);
+    text +=
+        "                  B is left, right or middle; X Y are view pixels. Example:\n"
+        "                    key enter\n"
+        "                    wait\n"
+        "                    click left 640 360\n"
+        "                    screenshot title\n"
+        "  --shots DIR     where screenshots are written (default: the current folder; created\n"
+        "                  when missing)\n"
+        "  --max-frames N  ends the run (exit status 6) when the script asks for frame N + 1\n"
+        "                  (pumps the window's messages for the N + 1st time)\n"
+        "  --timeout S     ends the run (exit status 6) after S seconds of real time\n"
+        "                  Both keep a game waiting for input from running for ever.\n";
+    return text;
+}
+
+// Ends the run after the time limit: a quit message first, so that the run ends in order; a script
+// that no longer pumps the window's messages gets ten more seconds, then the process ends.
+class CPlayback::CWatchdog {
+public:
+    CWatchdog(const std::string& program, uint32_t seconds) {
+        m_thread = std::thread([this, program, seconds] {
+            std::unique_lock lock(m_lock);
+            if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) return;
+            int none = 0;
+            if (!g_limitReached.compare_exchange_strong(none, 2)) return;
+            platform::ConsoleWrite(program + ": the game was still running after " + std::to_string(seconds) +
+                                   " s (--timeout); the run ends\n");
+            platform::window::PostQuitMessage(kExitLimitReached);
+            if (m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; })) return;
+            platform::ConsoleWrite(program + ": the script does not stop; the process ends\n");
+            std::_Exit(kExitLimitReached);
+        });
+    }
+    ~CWatchdog() {
+        {
+            std::lock_guard lock(m_lock);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+CPlayback::CPlayback(std::string program, SPlaybackOptions options)
+    : m_program(std::move(program)), m_options(std::move(options)) {}
+
+CPlayback::~CPlayback() {
+    m_watchdog.reset();
+    if (m_begun) mainwindow::SetPumpObserver(nullptr);
+    if (m_clock) platform::InstallClock(nullptr);
+}
+
+bool CPlayback::Prepare() {
+    namespace hw = platform::window::headless;
+    if (!m_options.events.empty()) {
+        std::ifstream in(m_options.events, std::ios::binary);
+        if (!in) {
+            platform::ConsoleWrite(m_program + ": cannot read " + m_options.events + "\n");
+            return false;
+        }
+        const std::string text = platform::keynames::ResolveKeyNames(
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        hw::EventScript script;
+        std::string error;
+        if (!hw::ParseEventScript(text, script, error)) {
+            platform::ConsoleWrite(m_program + ": " + m_options.events + ": " + error + "\n");
+            return false;
+        }
+        platform::joystick::headless::SetDeviceCount(script.joysticks);
+        for (hw::Event& e : script.events) hw::PushEvent(std::move(e));
+    }
+    const std::filesystem::path shots = Absolute(m_options.shots.empty() ? "." : m_options.shots);
+    if (!m_options.shots.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(shots, ec);
+    }
+    hw::SetScreenshotFolder(shots.string());
+    if (!m_options.saveDir.empty()) m_save = Absolute(m_options.saveDir);
+    if (!m_options.pcmOut.empty()) {
+        m_pcmOut = Absolute(m_options.pcmOut);
+        m_clock = std::make_unique<CSoundCaptureClock>();
+        platform::InstallClock(m_clock.get());
+        fenno::SetOutputSettings({fenno::ds::SinkKind::Capture, 10, true});
+    }
+    return true;
+}
+
+void CPlayback::Apply(SMainSystemOptions& run) {
+    if (!m_pcmOut.empty()) AddSoundCapture(run.engines, &m_captured);
+}
+
+void CPlayback::Begin() {
+    m_begun = true;
+    g_limitReached = 0;
+    g_frames = 0;
+    g_maxFrames = m_options.maxFrames;
+    if (g_maxFrames) mainwindow::SetPumpObserver(&CountFrame);
+    if (m_options.timeoutSeconds) m_watchdog = std::make_unique<CWatchdog>(m_program, m_options.timeoutSeconds);
+}
+
+int CPlayback::Finish(int status) {
+    m_watchdog.reset();
+    mainwindow::SetPumpObserver(nullptr);
+    if (g_limitReached == 1)
+        platform::ConsoleWrite(m_program + ": the game was still running after " + std::to_string(g_maxFrames) +
+                               " frames (--max-frames); the run ended\n");
+    if (g_limitReached != 0) status = kExitLimitReached;
+    if (platform::window::headless::ScreenshotsFailed() != 0 && status == kExitEnded) status = 1;
+    if (m_clock) {
+        platform::InstallClock(nullptr);
+        m_clock.reset();
+        const std::vector<uint8_t> wav = platform::audio::MakeWaveImage(m_captured);
+        std::ofstream out(m_pcmOut, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+        if (!out) {
+            platform::ConsoleWrite(m_program + ": cannot write " + m_pcmOut.string() + "\n");
+            if (status == kExitEnded) status = 1;
+        }
+    }
+    m_begun = false;
+    return status;
+}
+
+}  // namespace mainsystem

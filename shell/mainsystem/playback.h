@@ -1,0 +1,74 @@
+// Scripted, recorded runs (okbrun, and tamsel without a window): the player's input from an event
+// script, screenshots, the sound as a WAV, a save folder of the caller's choosing and limits on
+// frames and time. Both programs read these options and run them through here alike.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/mainsystem/mainsystem.h"
+
+namespace mainsystem {
+class CSoundCaptureClock;
+}
+
+namespace mainsystem {
+
+struct SPlaybackOptions {
+    std::string events;           // native; empty: no input
+    std::string shots;            // native; empty: the current folder
+    std::string pcmOut;           // native; empty: no capture kept
+    std::string saveDir;          // native; empty: the program's default
+    uint64_t maxFrames = 0;       // 0: no limit
+    uint32_t timeoutSeconds = 0;  // 0: no limit
+};
+
+enum class EOptionTaken { kNotOurs, kTaken, kBad };
+
+// argv[i] as one of the playback options: taken with its value (i then stands on the value), not
+// one of them, or bad (`error` says why: a missing or wrong value).
+EOptionTaken TakePlaybackOption(int argc, char** argv, int& i, SPlaybackOptions& options, std::string& error);
+
+// The options' lines for --help (saveDefault: what an empty --save-dir means for the program).
+std::string PlaybackOptionsHelp(const std::string& saveDefault);
+
+// One scripted run. Prepare before the working folder changes (paths are taken from where the
+// program was started), Apply to the main system's options, Begin right before the run and
+// Finish right after it.
+class CPlayback {
+public:
+    CPlayback(std::string program, SPlaybackOptions options);
+    ~CPlayback();
+    CPlayback(const CPlayback&) = delete;
+    CPlayback& operator=(const CPlayback&) = delete;
+
+    // Queues the events (after the backend is chosen), makes the paths absolute, creates the
+    // screenshot folder, starts the sound capture's clock. False, told on the console, when the
+    // event script cannot be read.
+    bool Prepare();
+    // The save folder (absolute native path); empty when --save-dir was not given.
+    const std::filesystem::path& SaveFolder() const { return m_save; }
+    // The capture's engine starts.
+    void Apply(SMainSystemOptions& run);
+    // The frame count and the time limit from now on.
+    void Begin();
+    // Ends the limits and writes the WAV; the exit status as it stands after the playback: 6 when a
+    // limit ended the run, 1 for a game that ended but whose WAV or a screenshot was not written.
+    int Finish(int status);
+
+private:
+    class CWatchdog;
+    const std::string m_program;
+    SPlaybackOptions m_options;
+    std::filesystem::path m_save;
+    std::filesystem::path m_pcmOut;
+    std::unique_ptr<CSoundCaptureClock> m_clock;
+    std::unique_ptr<CWatchdog> m_watchdog;
+    std::vector<int16_t> m_captured;  // every run of the process (restarts append)
+    bool m_begun = false;
+};
+
+}  // namespace mainsystem
