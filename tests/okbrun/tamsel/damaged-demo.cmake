@@ -1,0 +1,60 @@
+# Runs tamsel on damaged copies of the demo game: its CG archive cut short, and one picture left out
+# of it. Each run must end with the runner's own notice naming what is wrong and a non-zero exit
+# status, never a crash (a signal, or a sanitizer's report). The runner tells of a picture it cannot
+# load and lets the game go on (as a message box would): a game that cannot go on without its
+# pictures stays where it is until --max-frames ends the run (status 6); one that checks its
+# pictures ends itself with its own status. The whole playthrough takes fewer frames than the limit.
+#   TAMSEL  the program;  GAME  the built demo folder;  CG_LIST  the list the demo's CG archive was
+#   packed from (its pictures beside it);  ZPKPACK  the packer;  EVENTS  the playthrough;  WORK  a
+#   scratch folder
+set(_cases
+  "cut|zpk: .*codeCG.zpk: entry .* lies past the end of the file .*: the archive is cut"
+  "missing|ＣＧファイルが存在しませんでした。【title】")
+file(REMOVE_RECURSE ${WORK})
+foreach(_case IN LISTS _cases)
+  string(FIND "${_case}" "|" _bar)
+  string(SUBSTRING "${_case}" 0 ${_bar} _name)
+  math(EXPR _bar "${_bar} + 1")
+  string(SUBSTRING "${_case}" ${_bar} -1 _notice)
+  set(_game ${WORK}/${_name}/game)
+  file(MAKE_DIRECTORY ${WORK}/${_name})
+  file(COPY ${GAME}/ DESTINATION ${_game})
+  if(_name STREQUAL "cut")
+    # The first third of the archive: its index whole, most pictures past the end.
+    file(SIZE ${_game}/codeCG.zpk _size)
+    math(EXPR _keep "${_size} / 3")
+    execute_process(COMMAND truncate -s ${_keep} ${_game}/codeCG.zpk RESULT_VARIABLE _rc)
+    if(NOT _rc EQUAL 0)
+      message(FATAL_ERROR "cannot cut ${_game}/codeCG.zpk")
+    endif()
+  else()
+    # The archive packed again without the title picture.
+    get_filename_component(_cg ${CG_LIST} DIRECTORY)
+    file(READ ${CG_LIST} _list)
+    string(REGEX REPLACE "(^|\n)title\t[^\n]*" "" _list "${_list}")
+    file(WRITE ${_cg}/damaged-demo.list "${_list}")
+    execute_process(COMMAND ${ZPKPACK} -o ${_game}/codeCG.zpk --list ${_cg}/damaged-demo.list
+      RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+    file(REMOVE ${_cg}/damaged-demo.list)
+    if(NOT _rc EQUAL 0)
+      message(FATAL_ERROR "zpkpack failed: ${_err}")
+    endif()
+  endif()
+  execute_process(COMMAND ${TAMSEL} --headless --game ${_game} --events ${EVENTS} --shots ${WORK}/${_name}/shots
+    --save-dir ${WORK}/${_name}/SaveData --pcm-out ${WORK}/${_name}/play.wav --max-frames 600 --timeout 300 -C=1
+    RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 400)
+  set(_all "${_out}\n${_err}")
+  if(NOT _status MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "${_name}: tamsel did not end by itself (${_status})\n--- stdout\n${_out}\n--- stderr\n${_err}")
+  endif()
+  if(_status EQUAL 0)
+    message(FATAL_ERROR "${_name}: exit status 0, expected a failure\n--- stdout\n${_out}")
+  endif()
+  if(_all MATCHES "Sanitizer|runtime error:")
+    message(FATAL_ERROR "${_name}: a sanitizer's report\n--- stdout\n${_out}\n--- stderr\n${_err}")
+  endif()
+  if(NOT _all MATCHES "${_notice}")
+    message(FATAL_ERROR "${_name}: no notice matching '${_notice}'\n--- stdout\n${_out}")
+  endif()
+  message(STATUS "${_name}: exit status ${_status}")
+endforeach()
