@@ -12,6 +12,7 @@
 #   SAME_FILE  FILE|GOLDEN, the file written by the run must hold exactly the golden file's bytes
 #   FRAME_PIXELS  FILE|X,Y=RRGGBB|X,Y=RRGGBB~T|FILE|..., pixels of saved BMP frames (X, Y from the
 #   top left) must hold those colours, each channel within T (default 0)
+#   RUN_TIMEOUT  seconds one run may take (default 60)
 # The whole run and its checks happen twice: the machine's fast loop on its executable form, then
 # on the file's code (TAMSEL_VM_FORM=original); both must pass the same checks.
 string(REPLACE "|" ";" ARGS "${ARGS}")
@@ -113,8 +114,11 @@ if(PLACE)
   configure_file(${_from} ${_to} COPYONLY)
 endif()
 set(ENV{TAMSEL_VM_FORM} ${_form})
+if(NOT RUN_TIMEOUT)
+  set(RUN_TIMEOUT 60)
+endif()
 execute_process(COMMAND ${OKBRUN} ${ARGS} RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err
-  TIMEOUT 60)
+  TIMEOUT ${RUN_TIMEOUT})
 if(NOT "${_status}" STREQUAL "${STATUS}")
   message(FATAL_ERROR "${_form} form: exit status ${_status}, expected ${STATUS}\n--- stdout\n${_out}\n--- stderr\n${_err}")
 endif()
