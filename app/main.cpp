@@ -186,9 +186,9 @@ int main(int argc, char** argv) {
 
     mainsystem::SMainSystemOptions run;
     if (!playback.SaveFolder().empty()) {
-        if (!platform::files::ToEnginePath(playback.SaveFolder().string(), run.saveFolder)) {
+        if (!platform::files::ToEnginePath(playback.SaveFolder(), run.saveFolder)) {
             usernotice::Error(common::Cp932("セーブフォルダを作成できません【 ") +
-                              common::Cp932(playback.SaveFolder().string()) + common::Cp932(" 】"));
+                              common::Cp932(playback.SaveFolder()) + common::Cp932(" 】"));
             return mainsystem::kExitStartFailed;
         }
     }

@@ -4,17 +4,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/joystick.h"
 #include "platform/keynames.h"
 #include "platform/window.h"
@@ -46,11 +45,30 @@ bool ParseCount(const char* text, uint64_t max, uint64_t& out) {
     return true;
 }
 
-std::filesystem::path Absolute(const std::string& native) {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(native, ec).lexically_normal();
-    if (!p.has_filename()) p = p.parent_path();
-    return p;
+// A native path made absolute against the current folder, "." and ".." taken out, no trailing '/'.
+std::string Absolute(const std::string& native) {
+    std::string path = native;
+    if (path.empty() || path[0] != '/') {
+        std::string engine, current;
+        if (platform::files::GetCurrentFolder(engine) && platform::files::ToNativePath(engine, current))
+            path = current + "/" + path;
+    }
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
 }
 
 }  // namespace
@@ -163,13 +181,15 @@ CPlayback::~CPlayback() {
 bool CPlayback::Prepare() {
     namespace hw = platform::window::headless;
     if (!m_options.events.empty()) {
-        std::ifstream in(m_options.events, std::ios::binary);
-        if (!in) {
+        std::string engine;
+        std::vector<uint8_t> bytes;
+        if (!platform::files::ToEnginePath(Absolute(m_options.events), engine) ||
+            !platform::files::ReadWholeFile(engine, bytes)) {
             platform::ConsoleWrite(m_program + ": cannot read " + m_options.events + "\n");
             return false;
         }
-        const std::string text = platform::keynames::ResolveKeyNames(
-            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        const std::string text =
+            platform::keynames::ResolveKeyNames(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         hw::EventScript script;
         std::string error;
         if (!hw::ParseEventScript(text, script, error)) {
@@ -179,15 +199,17 @@ bool CPlayback::Prepare() {
         platform::joystick::headless::SetDeviceCount(script.joysticks);
         for (hw::Event& e : script.events) hw::PushEvent(std::move(e));
     }
-    const std::filesystem::path shots = Absolute(m_options.shots.empty() ? "." : m_options.shots);
-    if (!m_options.shots.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(shots, ec);
-    }
-    hw::SetScreenshotFolder(shots.string());
+    const std::string shots = Absolute(m_options.shots.empty() ? "." : m_options.shots);
+    std::string shotsEngine;
+    if (!m_options.shots.empty() && platform::files::ToEnginePath(shots, shotsEngine))
+        platform::files::CreateFolderTree(shotsEngine);
+    hw::SetScreenshotFolder(shots);
     if (!m_options.saveDir.empty()) m_save = Absolute(m_options.saveDir);
     if (!m_options.pcmOut.empty()) {
-        m_pcmOut = Absolute(m_options.pcmOut);
+        if (!platform::files::ToEnginePath(Absolute(m_options.pcmOut), m_pcmOut)) {
+            platform::ConsoleWrite(m_program + ": cannot write " + m_options.pcmOut + "\n");
+            return false;
+        }
         m_clock = std::make_unique<CSoundCaptureClock>();
         platform::InstallClock(m_clock.get());
         fenno::SetOutputSettings({fenno::ds::SinkKind::Capture, 10, true});
@@ -220,10 +242,8 @@ int CPlayback::Finish(int status) {
         platform::InstallClock(nullptr);
         m_clock.reset();
         const std::vector<uint8_t> wav = platform::audio::MakeWaveImage(m_captured);
-        std::ofstream out(m_pcmOut, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
-        if (!out) {
-            platform::ConsoleWrite(m_program + ": cannot write " + m_pcmOut.string() + "\n");
+        if (!platform::files::WriteWholeFile(m_pcmOut, wav.data(), wav.size())) {
+            platform::ConsoleWrite(m_program + ": cannot write " + m_options.pcmOut + "\n");
             if (status == kExitEnded) status = 1;
         }
     }

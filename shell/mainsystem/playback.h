@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +49,7 @@ public:
     // event script cannot be read.
     bool Prepare();
     // The save folder (absolute native path); empty when --save-dir was not given.
-    const std::filesystem::path& SaveFolder() const { return m_save; }
+    const std::string& SaveFolder() const { return m_save; }
     // The capture's engine starts.
     void Apply(SMainSystemOptions& run);
     // The frame count and the time limit from now on.
@@ -63,8 +62,8 @@ private:
     class CWatchdog;
     const std::string m_program;
     SPlaybackOptions m_options;
-    std::filesystem::path m_save;
-    std::filesystem::path m_pcmOut;
+    std::string m_save;    // native
+    std::string m_pcmOut;  // engine path
     std::unique_ptr<CSoundCaptureClock> m_clock;
     std::unique_ptr<CWatchdog> m_watchdog;
     std::vector<int16_t> m_captured;  // every run of the process (restarts append)

@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
     std::filesystem::path game = std::filesystem::absolute(options.gameDir, ec).lexically_normal();
     if (!game.has_filename()) game = game.parent_path();
     // Both folders are resolved before the working folder changes.
-    const std::filesystem::path save = playback.SaveFolder().empty() ? game / "SaveData" : playback.SaveFolder();
+    const std::filesystem::path save =
+        playback.SaveFolder().empty() ? game / "SaveData" : std::filesystem::path(playback.SaveFolder());
     std::string gameFolder, saveFolder;
     if (ec || !std::filesystem::is_directory(game, ec) || !ToEngine(game, gameFolder)) {
         usernotice::Error(common::Cp932("ゲームフォルダが見つかりません【 ") + common::Cp932(options.gameDir) +
