@@ -181,6 +181,42 @@ TEST_F(ParticleLinkTest, AModelThatDoesNotReadFailsTheLoad) {
     }
 }
 
+// A polygon particle poses its model by the model's motion entry named by the emitter, from the
+// entry's start frame on (here frames 10 to 20 of "swing", whose arm moves one unit a frame); a
+// name no entry has leaves it unposed.
+TEST_F(ParticleLinkTest, APolygonParticleFollowsItsModelsMotionFromTheEntrysStart) {
+    std::string mot = "mot 21\nbone \"root\" 0 -1\n";
+    for (int f = 0; f < 21; ++f) mot += "key 0 0 0\n";
+    mot += "bone \"arm\" 1 0\n";
+    for (int f = 0; f < 21; ++f) mot += "key " + std::to_string(40 + f) + " 0 0\n";
+    PutFolderFile("fx/m/swing.mot", plovtest::Mot(mot));
+    PutFolderFile("fx/m/m.txtex", common::Cp932("モーション\n*\twave\n*\t*\tモーション名 = \"swing\"\n"
+                                                "*\t*\tフレーム = [10, 20]\n"));
+    textures.reset();
+    MakeManager(nullptr, true);
+    textures = std::make_unique<plovengine::CGameTextureCache>(*manager);
+    for (const char* motion : {"wave", "none"}) {
+        SCOPED_TRACE(motion);
+        Effect(PolygonEmitter(Key("ポリゴン = \"m\"") + Key(std::string("モーション = \"") + motion + "\"")));
+        CParticleEffectView view;
+        ASSERT_TRUE(view.Load(*effect, textures.get(), &surfaces));
+        const auto* object =
+            dynamic_cast<const plovengine::CMotionObject*>(view.Groups()[0]->particles[0]->GetPolygonObject());
+        ASSERT_NE(object, nullptr);
+        ASSERT_TRUE(Run(view, 0.0f));
+        ASSERT_GE(object->GetSkinningMatrices().GetCount(), 2);
+        const math3d::SMatrix at0 = object->GetSkinningMatrices()[1];
+        ASSERT_TRUE(Run(view, 5.0f));
+        const math3d::SMatrix at5 = object->GetSkinningMatrices()[1];
+        if (std::string(motion) == "wave") {
+            // Five frames later in the motion: five file units (motion positions are scaled).
+            EXPECT_NEAR(at5.m[3][0] - at0.m[3][0], 5.0f * plovengine::CMotionFileReader::kPositionScale, 1e-5f);
+        } else {
+            EXPECT_EQ(at5, at0);
+        }
+    }
+}
+
 // ---- reference bones ---------------------------------------------------------------------------
 
 // The linked instance: model "m" posed by the motion "walk", whose track "arm" is bone 1.
