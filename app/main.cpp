@@ -74,6 +74,9 @@ void Usage() {
         "  event queue; time runs as usual unless --pcm-out makes it virtual):\n";
     text += mainsystem::PlaybackOptionsHelp("per user");
     text +=
+        "  A run with --events in which a picture or archive entry the game asked for could not be\n"
+        "  had ends with status 1, also when the game ended.\n";
+    text +=
         "Switches (a dash or a slash, the letter, '=' and a value):\n"
         "  -C=1           console mode: notices and trace to standard output, nothing waits\n"
         "  -D=FOLDER      extension modules are looked for here first\n"
@@ -127,6 +130,7 @@ int main(int argc, char** argv) {
     std::string game;
     std::vector<std::string> rest;
     mainsystem::SPlaybackOptions playbackOptions;
+    playbackOptions.missingFilesFailScriptedRun = true;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         std::string error;

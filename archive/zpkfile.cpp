@@ -8,6 +8,7 @@
 #include "foundation/common/sjis.h"
 #include "foundation/common/trace.h"
 #include "foundation/filesystem/filesystem.h"
+#include "foundation/shellapi/processwide.h"
 #include "foundation/wembly/zlibcodec.h"
 
 namespace zpkfactory {
@@ -279,6 +280,7 @@ IMemory* CZPKFile::Load(const char* name, uint32_t maxSize) {
         common::TraceOutputLine("zpk: " + path + ": entry " + name + " lies past the end of the file (bytes " +
                                 std::to_string(entry->offset) + ".." + std::to_string(entry->offset + n) + " of " +
                                 std::to_string(file.GetSize()) + "): the archive is cut");
+        mainsystem::CountMissingGameFile();
         return nullptr;
     }
     common::CInterfacePtr<common::CIMemory> memory(new common::CIMemory());

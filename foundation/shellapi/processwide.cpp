@@ -63,6 +63,13 @@ void SetStartupToken(std::string token) {
 std::uintptr_t MainWindowHandle() { return g_mainWindow.load(std::memory_order_acquire); }
 void SetMainWindowHandle(std::uintptr_t handle) { g_mainWindow.store(handle, std::memory_order_release); }
 
+namespace {
+std::atomic<uint64_t> g_missingGameFiles{0};
+}  // namespace
+
+void CountMissingGameFile() { g_missingGameFiles.fetch_add(1, std::memory_order_relaxed); }
+uint64_t MissingGameFiles() { return g_missingGameFiles.load(std::memory_order_relaxed); }
+
 bool IsConsoleMode() { return g_consoleMode.load(std::memory_order_relaxed); }
 void SetConsoleMode(bool on) { g_consoleMode.store(on, std::memory_order_relaxed); }
 

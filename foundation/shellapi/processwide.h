@@ -35,4 +35,10 @@ void SetMainWindowHandle(std::uintptr_t handle);
 bool IsConsoleMode();
 void SetConsoleMode(bool on);
 
+// Files the game asked for that could not be had: a picture missing from its archive, an archive
+// entry past the end of a cut file. Each is told where it happens; a scripted run counts them to
+// tell a clean playthrough from one that went on without its files.
+void CountMissingGameFile();
+uint64_t MissingGameFiles();
+
 }  // namespace mainsystem

@@ -6,6 +6,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/trace.h"
+#include "foundation/shellapi/processwide.h"
 
 namespace partsengine {
 
@@ -53,6 +54,7 @@ bool CCGSprite::SetCG(const std::string& name, int32_t deform) {
     if (name == m_name && deform == m_deform) return true;
     if (!name.empty() && !CGExists(name)) {
         common::TraceOutput(common::FormatString(common::Cp932("ＣＧファイルが存在しませんでした。【%s】\n\n"), name));
+        mainsystem::CountMissingGameFile();
         return false;
     }
     if (!name.empty()) {
@@ -70,6 +72,7 @@ bool CCGSprite::SetCGAsync(const std::string& name) {
     if (name == m_name && m_deform == 0) return true;
     if (!name.empty() && !CGExists(name)) {
         common::TraceOutput(common::FormatString(common::Cp932("ＣＧファイルが存在しませんでした。【%s】\n\n"), name));
+        mainsystem::CountMissingGameFile();
         return false;
     }
     if (!name.empty()) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/shellapi/processwide.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -223,6 +224,7 @@ void CPlayback::Apply(SMainSystemOptions& run) {
 
 void CPlayback::Begin() {
     m_begun = true;
+    m_missingBefore = mainsystem::MissingGameFiles();
     g_limitReached = 0;
     g_frames = 0;
     g_maxFrames = m_options.maxFrames;
@@ -238,6 +240,13 @@ int CPlayback::Finish(int status) {
                                " frames (--max-frames); the run ended\n");
     if (g_limitReached != 0) status = kExitLimitReached;
     if (platform::window::headless::ScreenshotsFailed() != 0 && status == kExitEnded) status = 1;
+    const uint64_t missing = MissingGameFiles() - m_missingBefore;
+    if (m_options.missingFilesFailScriptedRun && !m_options.events.empty() && missing != 0 && status == kExitEnded) {
+        platform::ConsoleWrite(m_program + ": " + std::to_string(missing) +
+                               " file(s) the game asked for could not be had while the event script played it;"
+                               " exit status 1\n");
+        status = 1;
+    }
     if (m_clock) {
         platform::InstallClock(nullptr);
         m_clock.reset();

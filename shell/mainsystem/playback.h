@@ -23,6 +23,9 @@ struct SPlaybackOptions {
     std::string saveDir;          // native; empty: the program's default
     uint64_t maxFrames = 0;       // 0: no limit
     uint32_t timeoutSeconds = 0;  // 0: no limit
+    // A run with an event script in which a file the game asked for could not be had (a picture
+    // missing, an archive cut short) ends with status 1 even when the game itself ended.
+    bool missingFilesFailScriptedRun = false;
 };
 
 enum class EOptionTaken { kNotOurs, kTaken, kBad };
@@ -55,7 +58,8 @@ public:
     // The frame count and the time limit from now on.
     void Begin();
     // Ends the limits and writes the WAV; the exit status as it stands after the playback: 6 when a
-    // limit ended the run, 1 for a game that ended but whose WAV or a screenshot was not written.
+    // limit ended the run, 1 for a game that ended but whose WAV or a screenshot was not written,
+    // or that went on without its files while an event script played it (missingFilesFailScriptedRun).
     int Finish(int status);
 
 private:
@@ -68,6 +72,7 @@ private:
     std::unique_ptr<CWatchdog> m_watchdog;
     std::vector<int16_t> m_captured;  // every run of the process (restarts append)
     bool m_begun = false;
+    uint64_t m_missingBefore = 0;
 };
 
 }  // namespace mainsystem

@@ -1,7 +1,9 @@
 ;; The inspection screenshot: the tests' hero as a motion object mid-walk (frame 1.5), its
 ;; skeleton (DrawSkeletonLines: bone 0 marked 0x000000C0, bone 2 0x00FF0000, the others
 ;; 0x00C0C0C0) and its one bone group (a sphere of radius 0.15 on bone 1, DrawBoneGroupLines) drawn
-;; by two line instances with depth test and write off, over the model.
+;; by two line instances with depth test and write off, over the model; beside it the particle
+;; effect "sparks" at its frame 10 with its emitters' gizmos and the first emitter's particle
+;; gizmos, drawn by the effect's view.
 .main main
 .include "kit.s"
 .global int hero
@@ -12,6 +14,20 @@
 .include "../../../tools/okbasm/include/dravinmodelengine.s"
 .include "../../../tools/okbasm/include/partsengine.s"
 .include "../../../tools/okbasm/include/plovengine.s"
+
+; Switches a gizmo of emitter {emitter} of the instance in global 1 on.
+.macro EmitterGizmo function, emitter
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push {emitter}
+    Push 1
+    CallHll PlovEngine, {function}, 0
+    CallFunc ok
+.endm
 
 .function void main at=body
     FunctionStart main
@@ -155,6 +171,26 @@ body:
     Push -1
     CallHll PlovEngine, DrawBoneGroupLines, 0
     CallFunc ok
+    ; The particle effect "sparks" beside the hero at its frame 10, with the gizmos of both
+    ; emitters and the particle gizmos of the first drawn by its view.
+    Push 8
+    NewString "sparks"
+    Push f:0.9
+    Push f:-0.2
+    Push f:3.0
+    CallFunc addInstance
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push f:10.0
+    CallHll PlovEngine, SetMotionFrame, 0
+    CallFunc ok
+    EmitterGizmo SetEmitterGizmo, 0
+    EmitterGizmo SetEmitterGizmo, 1
+    EmitterGizmo SetEmitterParticleGizmo, 0
     CallFunc frame
     CallFunc frame
     NewString "gizmo.bmp"

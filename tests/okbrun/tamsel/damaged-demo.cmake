@@ -2,14 +2,15 @@
 # of it. Each run must end with the runner's own notice naming what is wrong and a non-zero exit
 # status, never a crash (a signal, or a sanitizer's report). The runner tells of a picture it cannot
 # load and lets the game go on (as a message box would): a game that cannot go on without its
-# pictures stays where it is until --max-frames ends the run (status 6); one that checks its
-# pictures ends itself with its own status. The whole playthrough takes fewer frames than the limit.
+# pictures stays where it is until --max-frames ends the run (status 6); one that plays on to its
+# end went on without a file it asked for while the event script played it, which ends the run
+# with 1. The whole playthrough takes fewer frames than the limit.
 #   TAMSEL  the program;  GAME  the built demo folder;  CG_LIST  the list the demo's CG archive was
 #   packed from (its pictures beside it);  ZPKPACK  the packer;  EVENTS  the playthrough;  WORK  a
 #   scratch folder
 set(_cases
   "cut|zpk: .*codeCG.zpk: entry .* lies past the end of the file .*: the archive is cut"
-  "missing|ＣＧファイルが存在しませんでした。【title】")
+  "missing|ＣＧファイルが存在しませんでした。【title】.*could not be had while the event script played it; exit status 1")
 file(REMOVE_RECURSE ${WORK})
 foreach(_case IN LISTS _cases)
   string(FIND "${_case}" "|" _bar)

@@ -11,16 +11,16 @@ add_test(NAME demo_game_window_reference COMMAND ${CMAKE_COMMAND} -DOKBRUN=$<TAR
   -DSTATUS=0 -DREMOVE=${_dwork}/reference/message.png -DMUST_EXIST=${_dwork}/reference/message.png
   -P ${CMAKE_CURRENT_SOURCE_DIR}/okbrun/run-okbrun.cmake)
 set_tests_properties(demo_game_window_reference PROPERTIES FIXTURES_SETUP demo_window_reference
-  ENVIRONMENT "TAMSEL_HEADLESS=1;TAMSEL_HOME=${PROJECT_BINARY_DIR}/test-tmp/tamsel-home")
+  ENVIRONMENT "TAMSEL_HEADLESS=1;TAMSEL_HOME=${PROJECT_BINARY_DIR}/test-tmp/tamsel-home-demo-window")
 add_test(NAME demo_game_window COMMAND ${CMAKE_COMMAND} -DOKBRUN=xvfb-run
   "-DARGS=-a|-s|-screen 0 1920x1080x24|$<TARGET_FILE:tamsel>|${_dargs}|${_dwork}/window/play.wav|--shots|${_dwork}/window|--save-dir|${_dwork}/window/SaveData|-C=1"
   -DSTATUS=0 -DREMOVE=${_dwork}/window/message.png "-DSAME_FILE=${_dwork}/window/message.png|${_dwork}/reference/message.png"
   -P ${CMAKE_CURRENT_SOURCE_DIR}/okbrun/run-okbrun.cmake)
 set_tests_properties(demo_game_window PROPERTIES FIXTURES_REQUIRED demo_window_reference ENVIRONMENT
-  "TAMSEL_HEADLESS=0;SDL_AUDIODRIVER=dummy;TAMSEL_HOME=${PROJECT_BINARY_DIR}/test-tmp/tamsel-home;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/shell/realwindow.lsan.supp")
+  "TAMSEL_HEADLESS=0;SDL_AUDIODRIVER=dummy;TAMSEL_HOME=${PROJECT_BINARY_DIR}/test-tmp/tamsel-home-demo-window;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/shell/realwindow.lsan.supp")
 add_test(NAME demo_game_damaged_files COMMAND ${CMAKE_COMMAND} -DTAMSEL=$<TARGET_FILE:tamsel> -DGAME=${_demo}
   -DCG_LIST=${PROJECT_BINARY_DIR}/demo-src/cg/cg.list -DZPKPACK=$<TARGET_FILE:zpkpack>
   -DEVENTS=${PROJECT_SOURCE_DIR}/demo/play/playthrough.events -DWORK=${PROJECT_BINARY_DIR}/test-tmp/demo-damaged
   -P ${_dt}/damaged-demo.cmake)
 set_tests_properties(demo_game_damaged_files PROPERTIES
-  ENVIRONMENT "TAMSEL_HEADLESS=1;TAMSEL_HOME=${PROJECT_BINARY_DIR}/test-tmp/tamsel-home")
+  ENVIRONMENT "TAMSEL_HEADLESS=1;TAMSEL_HOME=${PROJECT_BINARY_DIR}/test-tmp/tamsel-home-demo-damaged")
