@@ -10,16 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzzconsole.h"
 #include "tools/okbasm/okbasm.h"
 #include "vm/codemodel.h"
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-}  // namespace
+using fuzzsupport::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;

@@ -438,38 +438,10 @@ void ModelCoverage(const Span& span, uint8_t* keep) {
 
 }  // namespace
 
-const VertexProgram kModelVertexProgram{ShaderProgram::ModelVS,
-                                        {{"POSITION", 0},
-                                         {"NORMAL", 0},
-                                         {"TANGENT", 0},
-                                         {"COLOR", 0},
-                                         {"COLOR", 1},
-                                         {"TEXCOORD", 0},
-                                         {"TEXCOORD", 1},
-                                         {"TEXCOORD", 2},
-                                         {"BLENDINDICES", 0},
-                                         {"BLENDWEIGHT", 0}},
-                                        10,
-                                        kModelVaryings,
-                                        ModelVS,
-                                        kModelKeys,
-                                        true};
-const VertexProgram kPlainModelVertexProgram{ShaderProgram::ModelVS,
-                                             {{"POSITION", 0},
-                                              {"NORMAL", 0},
-                                              {"TANGENT", 0},
-                                              {"COLOR", 0},
-                                              {"COLOR", 1},
-                                              {"TEXCOORD", 0},
-                                              {"TEXCOORD", 1},
-                                              {"TEXCOORD", 2},
-                                              {"BLENDINDICES", 0},
-                                              {"BLENDWEIGHT", 0}},
-                                             10,
-                                             kPlainVaryings,
-                                             ModelVS,
-                                             kModelKeys,
-                                             true};
+constexpr VertexProgram kModelVertexProgram =
+    ModelLayoutProgram(ShaderProgram::ModelVS, kModelVaryings, ModelVS, kModelKeys);
+constexpr VertexProgram kPlainModelVertexProgram =
+    ModelLayoutProgram(ShaderProgram::ModelVS, kPlainVaryings, ModelVS, kModelKeys);
 
 const VertexProgram* ModelVertexProgramFor(uint32_t variant) {
     return variant & (kKeySpecular | kKeyBump | kKeyFog | kKeySoftFogEdge) ? &kModelVertexProgram

@@ -100,22 +100,8 @@ void ShadowCoverage(const Span& span, uint8_t* keep) {
 
 }  // namespace
 
-const VertexProgram kShadowVertexProgram{ShaderProgram::ShadowVS,
-                                         {{"POSITION", 0},
-                                          {"NORMAL", 0},
-                                          {"TANGENT", 0},
-                                          {"COLOR", 0},
-                                          {"COLOR", 1},
-                                          {"TEXCOORD", 0},
-                                          {"TEXCOORD", 1},
-                                          {"TEXCOORD", 2},
-                                          {"BLENDINDICES", 0},
-                                          {"BLENDWEIGHT", 0}},
-                                         10,
-                                         kCasterVaryings,
-                                         ShadowVS,
-                                         kModelKeys,
-                                         true};
+constexpr VertexProgram kShadowVertexProgram =
+    ModelLayoutProgram(ShaderProgram::ShadowVS, kCasterVaryings, ShadowVS, kModelKeys);
 const PixelProgram kShadowPixelProgram{ShaderProgram::ShadowPS, ShadowShade, kModelKeys, nullptr, false,
                                        ShadowCoverage};
 

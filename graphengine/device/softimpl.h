@@ -127,6 +127,19 @@ struct VertexProgram {
     bool readsInstance = false;
 };
 
+// The vertex layout of the model meshes, read alike by the model and the shadow-caster programs.
+inline constexpr Semantic kModelInputs[kMaxInputs] = {
+    {"POSITION", 0}, {"NORMAL", 0},   {"TANGENT", 0},  {"COLOR", 0},        {"COLOR", 1},
+    {"TEXCOORD", 0}, {"TEXCOORD", 1}, {"TEXCOORD", 2}, {"BLENDINDICES", 0}, {"BLENDWEIGHT", 0}};
+
+// A program family over the model layout that reads the instance number.
+constexpr VertexProgram ModelLayoutProgram(ShaderProgram id, int32_t varyingCount,
+                                           void (*run)(const VertexIn& in, VertexOut& out), uint32_t variants) {
+    VertexProgram program{id, {}, kMaxInputs, varyingCount, run, variants, true};
+    for (int32_t i = 0; i < kMaxInputs; ++i) program.inputs[i] = kModelInputs[i];
+    return program;
+}
+
 // value(px, py) = a * (px - x0) + (b * (py - y0) + f0); perspective: numerator / the q plane.
 struct Plane {
     float a = 0.0f, b = 0.0f, f0 = 0.0f;
