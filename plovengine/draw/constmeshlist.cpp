@@ -214,6 +214,14 @@ bool CConstMeshList::CreateVertexBuffer(const CPolyData& polyData, bool withTang
     return true;
 }
 
+bool CConstMeshList::MakeBuffersOnce(const CPolyData& model, IGraphEngine* engine) {
+    if (m_buffersMade) return true;
+    if (!CreateVertexBuffer(model, AnyHasSecondExtraTexture(m_materials), m_skinned, engine)) return false;
+    if (!CreateIndexBuffer(engine)) return false;
+    m_buffersMade = true;
+    return true;
+}
+
 bool CConstMeshList::CreateIndexBuffer(IGraphEngine* engine) {
     if (m_indexCount == 0) return true;
     if (!engine) return false;

@@ -100,6 +100,9 @@ public:
     const DrawMaterialTable& GetDrawMaterials() const { return m_materials; }
     CMeshBuffers& GetBuffers() { return m_buffers; }
     bool IsSkinned() const { return m_skinned; }
+    // The vertex and index buffers of the model's meshes, made by the first drawer of the list
+    // (shared between every object drawing it); true when they exist.
+    bool MakeBuffersOnce(const CPolyData& model, IGraphEngine* engine);
     // Set by the first drawer once both buffers exist.
     bool AreBuffersMade() const { return m_buffersMade; }
     void SetBuffersMade(bool made) { m_buffersMade = made; }

@@ -118,13 +118,7 @@ bool CMotionObject::Build(const common::CInterfacePtr<CPolyData>& model, bool bo
 bool CMotionObject::Upload(IGraphEngine* engine) {
     CConstMeshList* list = m_meshList.Get();
     if (!list || m_model.IsNull()) return false;
-    if (!list->AreBuffersMade()) {
-        if (!list->CreateVertexBuffer(*m_model.Get(), AnyHasSecondExtraTexture(list->GetDrawMaterials()),
-                                      list->IsSkinned(), engine))
-            return false;
-        if (!list->CreateIndexBuffer(engine)) return false;
-        list->SetBuffersMade(true);
-    }
+    if (!list->MakeBuffersOnce(*m_model.Get(), engine)) return false;
     if (!m_boneMarkers.Create(static_cast<int32_t>(m_model->GetBones().size()), engine)) return false;
     m_uploaded = true;
     return true;

@@ -45,13 +45,7 @@ bool CPolyObject::Build(const common::CInterfacePtr<CPolyData>& model, CSurfaceT
 bool CPolyObject::Upload(IGraphEngine* engine) {
     CConstMeshList* list = m_meshList.Get();
     if (!list || m_model.IsNull()) return false;
-    if (!list->AreBuffersMade()) {
-        if (!list->CreateVertexBuffer(*m_model.Get(), AnyHasSecondExtraTexture(list->GetDrawMaterials()),
-                                      list->IsSkinned(), engine))
-            return false;
-        if (!list->CreateIndexBuffer(engine)) return false;
-        list->SetBuffersMade(true);
-    }
+    if (!list->MakeBuffersOnce(*m_model.Get(), engine)) return false;
     m_uploaded = true;
     return true;
 }
