@@ -7,8 +7,8 @@
 // A library's table lives in a header of its own, `<library in lower case>table.h`, that includes
 // nothing but this file, so that okbasm can read every table without linking the engines:
 //
-//   #define TAMSEL_HASHMAP_FUNCTIONS(F)                 \
-//       F("int", HashMapCreate, "")                     \
+//   #define TAMSEL_HASHMAP_FUNCTIONS(F)  (each line but the last ends in a backslash)
+//       F("int", HashMapCreate, "")
 //       F("bool", HashMapInsert, "int handle, string key, int value")
 //   namespace hashmap {
 //   enum EFunction : uint32_t { TAMSEL_HASHMAP_FUNCTIONS(TAMSEL_HLL_ENUM) kFunctionCount };
