@@ -48,10 +48,7 @@ void CInstanceView::Clear() {
         WaitForJobs();
         m_billboardPending = false;
     }
-    if (m_billboard) {
-        m_billboard.reset();
-        PurgeTextures();
-    }
+    DropObject(m_billboard);
     m_billboardName.clear();
     m_billboardFrames = 0;
     m_billboardFailed = false;
@@ -60,10 +57,7 @@ void CInstanceView::Clear() {
         WaitForJobs();
         m_polyPending = false;
     }
-    if (m_poly) {
-        m_poly.reset();
-        PurgeTextures();
-    }
+    DropObject(m_poly);
     TakePendingModel();
     m_failedModel.Reset();
     m_kind = 0;
@@ -89,35 +83,45 @@ bool CInstanceView::Update(CInstance& instance, CSurfaceTextureCache& surfaceTex
     return ok;
 }
 
-bool CInstanceView::PreparePolyObject(CInstance& instance, CSurfaceTextureCache& surfaceTextures,
-                                      IGraphEngine* engine) {
-    if (m_polyPending) return true;
+template <class TObject>
+bool CInstanceView::SettleModelObject(std::unique_ptr<TObject>& object, CInstance& instance, IGraphEngine* engine,
+                                      common::CInterfacePtr<CPolyData>& model) {
     {
         std::shared_lock lock(m_modelLock);
         if (m_pendingModel.IsValid()) {
             lock.unlock();
-            // A build ended since the last frame: its buffers are made here, on the main thread.
-            const bool uploaded = !m_poly || m_poly->Upload(engine);
+            const bool uploaded = !object || object->Upload(engine);
             TakePendingModel();
             if (!uploaded) return false;
         }
     }
-    const common::CInterfacePtr<CPolyData> model = instance.GetPolyData();
+    model = instance.GetPolyData();
     if (model.IsNull()) {
-        if (m_poly) {
-            m_poly.reset();
-            PurgeTextures();
-        }
+        DropObject(object);
         m_failedModel.Reset();
-        return true;
     }
-    if (m_poly && m_poly->GetModel() == model.Get()) return true;
-    if (m_failedModel.Get() == model.Get()) return true;
+    return true;
+}
+
+template <class TObject>
+bool CInstanceView::ReadyForNewModel(std::unique_ptr<TObject>& object, const common::CInterfacePtr<CPolyData>& model) {
+    if (m_failedModel.Get() == model.Get()) return false;
     m_failedModel.Reset();
-    if (m_poly) {
-        m_poly.reset();
-        PurgeTextures();
-    }
+    DropObject(object);
+    return true;
+}
+
+template bool CInstanceView::SettleModelObject(std::unique_ptr<CMotionObject>&, CInstance&, IGraphEngine*,
+                                               common::CInterfacePtr<CPolyData>&);
+template bool CInstanceView::ReadyForNewModel(std::unique_ptr<CMotionObject>&, const common::CInterfacePtr<CPolyData>&);
+
+bool CInstanceView::PreparePolyObject(CInstance& instance, CSurfaceTextureCache& surfaceTextures,
+                                      IGraphEngine* engine) {
+    if (m_polyPending) return true;
+    common::CInterfacePtr<CPolyData> model;
+    if (!SettleModelObject(m_poly, instance, engine, model)) return false;
+    if (model.IsNull() || (m_poly && m_poly->GetModel() == model.Get()) || !ReadyForNewModel(m_poly, model))
+        return true;
     return StartModelBuild(model, m_polyPending, &CInstanceView::BuildPolyObject, surfaceTextures,
                            [&] { return m_poly && m_poly->Upload(engine); });
 }
@@ -180,10 +184,7 @@ bool CInstanceView::PrepareBillboard(CInstance& instance, IGraphEngine* engine) 
     if (m_billboard && m_billboard->GetName() == name && m_billboard->GetFrameCount() == frames) return true;
     if (m_billboardFailed && m_failedBillboardName == name && m_failedBillboardFrames == frames) return true;
     m_billboardFailed = false;
-    if (m_billboard) {
-        m_billboard.reset();
-        PurgeTextures();
-    }
+    DropObject(m_billboard);
     m_billboardName = name;
     m_billboardFrames = frames;
     m_billboardPending = true;

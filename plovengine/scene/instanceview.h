@@ -96,6 +96,22 @@ private:
     bool StartModelBuild(const common::CInterfacePtr<CPolyData>& model, std::atomic<bool>& pending,
                          bool (CInstanceView::*build)(CSurfaceTextureCache&), CSurfaceTextureCache& surfaceTextures,
                          const std::function<bool()>& upload);
+    // The poly and motion objects' common start: a build that ended since the last frame gets its
+    // buffers here, on the main thread, and an instance without a model drops the object. False when
+    // the upload failed; `model` is the instance's model (null without one).
+    template <class TObject>
+    bool SettleModelObject(std::unique_ptr<TObject>& object, CInstance& instance, IGraphEngine* engine,
+                           common::CInterfacePtr<CPolyData>& model);
+    // False while `model` is the one whose build failed; else drops the old object for a new build.
+    template <class TObject>
+    bool ReadyForNewModel(std::unique_ptr<TObject>& object, const common::CInterfacePtr<CPolyData>& model);
+    template <class TObject>
+    void DropObject(std::unique_ptr<TObject>& object) {
+        if (object) {
+            object.reset();
+            PurgeTextures();
+        }
+    }
     bool PrepareBillboard(CInstance& instance, IGraphEngine* engine);
     bool FinishBillboard(IGraphEngine* engine);
     bool PrepareMotionObject(CInstance& instance, CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine);

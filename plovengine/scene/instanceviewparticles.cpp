@@ -39,10 +39,7 @@ void CInstanceView::ClearParticleView() {
         WaitForJobs();
         m_particlePending = false;
     }
-    if (m_particleView) {
-        m_particleView.reset();
-        PurgeTextures();
-    }
+    DropObject(m_particleView);
     m_pendingEffect.reset();
     m_failedEffect.reset();
 }
@@ -66,10 +63,7 @@ bool CInstanceView::PrepareParticleView(CInstance& instance, CSurfaceTextureCach
     if (!ready) return true;  // the effect itself still loads
     const std::shared_ptr<CParticleEffect>& effect = *ready;
     if (!effect) {
-        if (m_particleView) {
-            m_particleView.reset();
-            PurgeTextures();
-        }
+        DropObject(m_particleView);
         m_failedEffect.reset();
         return true;
     }

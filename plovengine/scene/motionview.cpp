@@ -16,44 +16,20 @@ void CInstanceView::ClearMotionObject() {
         m_motionPending = false;
     }
     m_shadowSphere.reset();
-    if (m_motion) {
-        m_motion.reset();
-        PurgeTextures();
-    }
+    DropObject(m_motion);
 }
 
 bool CInstanceView::PrepareMotionObject(CInstance& instance, CSurfaceTextureCache& surfaceTextures,
                                         IGraphEngine* engine) {
     if (m_motionPending) return true;
-    {
-        std::shared_lock lock(m_modelLock);
-        if (m_pendingModel.IsValid()) {
-            lock.unlock();
-            // A build ended since the last frame: its buffers are made here, on the main thread.
-            const bool uploaded = !m_motion || m_motion->Upload(engine);
-            TakePendingModel();
-            if (!uploaded) return false;
-        }
-    }
-    const common::CInterfacePtr<CPolyData> model = instance.GetPolyData();
-    if (model.IsNull()) {
-        if (m_motion) {
-            m_motion.reset();
-            PurgeTextures();
-        }
-        m_failedModel.Reset();
-        return true;
-    }
+    common::CInterfacePtr<CPolyData> model;
+    if (!SettleModelObject(m_motion, instance, engine, model)) return false;
+    if (model.IsNull()) return true;
     const bool markers = m_options.boneMarkers, normals = m_options.vertexNormals;
     if (m_motion && m_motion->GetModel() == model.Get() && m_motion->GetBoneMarkerOption() == markers &&
         m_motion->GetVertexNormalOption() == normals)
         return true;
-    if (m_failedModel.Get() == model.Get()) return true;
-    m_failedModel.Reset();
-    if (m_motion) {
-        m_motion.reset();
-        PurgeTextures();
-    }
+    if (!ReadyForNewModel(m_motion, model)) return true;
     m_pendingBoneMarkers = markers;
     m_pendingVertexNormals = normals;
     return StartModelBuild(model, m_motionPending, &CInstanceView::BuildMotionObject, surfaceTextures,
