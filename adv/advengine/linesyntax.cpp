@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "foundation/common/codepage.h"
+#include "foundation/common/saturate.h"
 #include "foundation/shellapi/services.h"
 #include "vm/api/scriptlookup.h"
 
@@ -63,11 +64,6 @@ bool ScanFloat(const std::string& text, float& out) {
     if (end == begin) return false;
     out = value;
     return true;
-}
-
-int32_t Saturate(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // Toward zero; beyond the int32 range held at its end, NaN 0.
@@ -160,7 +156,7 @@ bool CValueSyntax::GetInt(int32_t& out, const CCharMap& map, IDebugFile* debugFi
     case kValueInt: {
         int32_t v = 0;
         if (!ScanInt(text, v)) return false;
-        out = Saturate(v * s);
+        out = common::SaturateInt32(v * s);
         return true;
     }
     case kValueFloat: {
@@ -169,20 +165,20 @@ bool CValueSyntax::GetInt(int32_t& out, const CCharMap& map, IDebugFile* debugFi
         out = Truncate(f * static_cast<float>(s));
         return true;
     }
-    case kValueBool: out = Saturate((text == "true" ? 1 : 0) * s); return true;
+    case kValueBool: out = common::SaturateInt32((text == "true" ? 1 : 0) * s); return true;
     case kValueVariable: {
         const char* name = text.c_str();
         if (debugFile) {
             if (debugFile->HasNamedInt(name)) {
-                out = Saturate(debugFile->GetNamedInt(name) * s);
+                out = common::SaturateInt32(debugFile->GetNamedInt(name) * s);
                 return true;
             }
             if (debugFile->HasNamedFloat(name)) {
-                out = Saturate(Truncate(debugFile->GetNamedFloat(name)) * s);
+                out = common::SaturateInt32(Truncate(debugFile->GetNamedFloat(name)) * s);
                 return true;
             }
             if (debugFile->HasNamedBool(name)) {
-                out = Saturate((debugFile->GetNamedBool(name) ? 1 : 0) * s);
+                out = common::SaturateInt32((debugFile->GetNamedBool(name) ? 1 : 0) * s);
                 return true;
             }
         }
@@ -191,7 +187,7 @@ bool CValueSyntax::GetInt(int32_t& out, const CCharMap& map, IDebugFile* debugFi
             float f = 0;
             bool b = false;
             if (script->GetGlobalInt(text, i)) {
-                out = Saturate(i * s);
+                out = common::SaturateInt32(i * s);
                 return true;
             }
             if (script->GetGlobalFloat(text, f)) {
@@ -199,7 +195,7 @@ bool CValueSyntax::GetInt(int32_t& out, const CCharMap& map, IDebugFile* debugFi
                 return true;
             }
             if (script->GetGlobalBool(text, b)) {
-                out = Saturate((b ? 1 : 0) * s);
+                out = common::SaturateInt32((b ? 1 : 0) * s);
                 return true;
             }
         }

@@ -5,6 +5,7 @@
 
 #include "cg/cgmanager/cgmanager.h"
 #include "foundation/common/format.h"
+#include "foundation/common/saturate.h"
 #include "foundation/common/trace.h"
 #include "partsengine/flat/flatengine.h"
 #include "partsengine/flat/flatsprite.h"
@@ -43,8 +44,6 @@ CGUIView* MakeRadioBox(SPartsServices* context, CPartsRegistry* registry, CGUICo
 constexpr EPlainLook kDefaultLooks[kLookCount] = {EPlainLook::kNormal, EPlainLook::kOnCursor, EPlainLook::kDown,
                                                   EPlainLook::kDisabled};
 
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 bool FlatExists(const std::string& name) {
     CFlatEngine* engine = GetFlatEngine();
     return !name.empty() && engine && engine->Exists(name);
@@ -79,8 +78,8 @@ CGUIButtonView::CGUIButtonView(SPartsServices* context, CPartsRegistry* registry
 
 void CGUIButtonView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0)
-        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + widthChange),
-                        Saturate(int64_t{m_model.GetHeight()} + heightChange));
+        m_model.SetSize(common::SaturateInt32(int64_t{m_model.GetWidth()} + widthChange),
+                        common::SaturateInt32(int64_t{m_model.GetHeight()} + heightChange));
     GetComponentSet().UpdateHover();
     if (m_model.IsChanged()) RebuildLooks();
     SyncSubPart(state);
@@ -188,7 +187,7 @@ void CGUIButtonView::BuildConstructedLook(CGUIPartsView& view, IAddConstructionP
     if (w <= 0 || h <= 0) return;
     int32_t x = 0, y = 0;
     GetTextOrigin(w, h, &x, &y);
-    if (shiftText) x = Saturate(int64_t{x} + 1), y = Saturate(int64_t{y} + 1);
+    if (shiftText) x = common::SaturateInt32(int64_t{x} + 1), y = common::SaturateInt32(int64_t{y} + 1);
     view.ClearConstructionProcess(state);
     // Past the texture limit the picture keeps what it had: no surface, no steps.
     if (w > kPlainLookMaxSize || h > kPlainLookMaxSize) return;

@@ -5,6 +5,7 @@
 #include "cg/cgmanager/cgmanager.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/saturate.h"
 #include "foundation/common/trace.h"
 #include "partsengine/flat/flatengine.h"
 #include "partsengine/flat/flatsprite.h"
@@ -32,8 +33,6 @@ std::string StateName(const std::string& name, const std::string& overrideName, 
         base = overrideName.empty() ? name : overrideName;
     return base + common::Cp932(kSuffixes[look]);
 }
-
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 bool FlatExists(const std::string& name) {
     CFlatEngine* engine = GetFlatEngine();
@@ -233,8 +232,8 @@ CGUICheckBoxView::CGUICheckBoxView(SPartsServices* context, CPartsRegistry* regi
 
 void CGUICheckBoxView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0)
-        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + widthChange),
-                        Saturate(int64_t{m_model.GetHeight()} + heightChange));
+        m_model.SetSize(common::SaturateInt32(int64_t{m_model.GetWidth()} + widthChange),
+                        common::SaturateInt32(int64_t{m_model.GetHeight()} + heightChange));
     GetComponentSet().UpdateHover();
     if (m_model.IsChanged()) RebuildLooks();
     SyncSubParts(state);
@@ -255,7 +254,7 @@ void CGUICheckBoxView::GetSize(int32_t* width, int32_t* height, int32_t) {
         int32_t tw = 0, th = 0;
         MeasureTextBlock(m_model.GetText(), m_model.GetTextProperty(), m_model.GetCharacterSpacing(),
                          m_model.GetLineSpacing(), &tw, &th);
-        w = Saturate(int64_t{w} + tw);
+        w = common::SaturateInt32(int64_t{w} + tw);
         h = std::max(h, th);
     }
     *width = w;
@@ -397,7 +396,7 @@ void CGUICheckBoxView::BuildLook(CGUIPartsView& view, bool checked, int32_t look
     CGUIPlainCG plain(routine, m_model.GetRed(), m_model.GetGreen(), m_model.GetBlue());
     int32_t x = 0, y = 0;
     GetTextOrigin(w, h, &x, &y);
-    if (state == 3) x = Saturate(int64_t{x} + 1), y = Saturate(int64_t{y} + 1);
+    if (state == 3) x = common::SaturateInt32(int64_t{x} + 1), y = common::SaturateInt32(int64_t{y} + 1);
     view.ClearConstructionProcess(state);
     // Past the texture limit the picture keeps what it had: no surface, no steps.
     if (w > kPlainLookMaxSize || h > kPlainLookMaxSize) return;
@@ -444,9 +443,9 @@ void CGUICheckBoxView::SyncSubParts(const CDrawState* state) {
     const int32_t bw = boxView ? boxView->GetWidth(1) : 0, bh = boxView ? boxView->GetHeight(1) : 0;
     const int32_t lh = labelView ? labelView->GetHeight(1) : 0;
     const int32_t half = h / 2;
-    m_box->SetPosition(static_cast<float>(dx), static_cast<float>(Saturate(int64_t{half} - bh / 2 + dy)));
-    m_label->SetPosition(static_cast<float>(Saturate(int64_t{bw} + dx)),
-                         static_cast<float>(Saturate(int64_t{half} - lh / 2 + dy)));
+    m_box->SetPosition(static_cast<float>(dx), static_cast<float>(common::SaturateInt32(int64_t{half} - bh / 2 + dy)));
+    m_label->SetPosition(static_cast<float>(common::SaturateInt32(int64_t{bw} + dx)),
+                         static_cast<float>(common::SaturateInt32(int64_t{half} - lh / 2 + dy)));
     m_box->GetModel().pixelTest = own.pixelTest;
 }
 

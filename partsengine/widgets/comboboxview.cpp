@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cg/cgmanager/cgmanager.h"
+#include "foundation/common/saturate.h"
 #include "partsengine/construction/raster/coverage.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partstypes.h"
@@ -19,8 +20,6 @@ namespace {
 CGUIView* MakeComboBox(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component) {
     return new CGUIComboBoxView(context, registry, component);
 }
-
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 bool Fits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
 
@@ -156,8 +155,8 @@ void CGUIComboBoxView::SyncListFromModel() {
 
 void CGUIComboBoxView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0)
-        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + widthChange),
-                        Saturate(int64_t{m_model.GetHeight()} + heightChange));
+        m_model.SetSize(common::SaturateInt32(int64_t{m_model.GetWidth()} + widthChange),
+                        common::SaturateInt32(int64_t{m_model.GetHeight()} + heightChange));
     if (m_model.IsLayoutNeeded()) Rebuild();
     if (!state || state->visible) SyncSubParts(state);
     GetComponentSet().Update(elapsed, state, widthChange, heightChange);
@@ -187,7 +186,7 @@ void CGUIComboBoxView::Rebuild() {
         if (!cg.empty() && manager && manager->Exists(cg)) {
             background->SetConstructionCGSurface(cg, 1);
         } else {
-            const int32_t w = Saturate(int64_t{width} - kDropButtonWidth);
+            const int32_t w = common::SaturateInt32(int64_t{width} - kDropButtonWidth);
             if (Fits(w, height)) {
                 background->SetConstructionPixelOnlySurface(w, height, 1);
                 background->AddConstructionBlendFill(w, height, 255, 255, 255);
@@ -203,11 +202,12 @@ void CGUIComboBoxView::Rebuild() {
             return std::min<int64_t>(textsurface::CeilPixels(weight), size);
         };
         const int64_t even = size + (size % 2 != 0 ? 1 : 0);
-        font.size = Saturate(size + height - 2 * (std::max(thickness(font.weight), thickness(font.edge)) + my) - even);
+        font.size = common::SaturateInt32(size + height -
+                                          2 * (std::max(thickness(font.weight), thickness(font.edge)) + my) - even);
         text->EnsureSpriteKind(kKindText, 1);
         text->SetTextProperty(font, 1);
-        text->SetTextSurfaceArea(0, 0, Saturate(int64_t{width} - mx - kDropButtonWidth),
-                                 Saturate(int64_t{height} - 2 * int64_t{my}), 1);
+        text->SetTextSurfaceArea(0, 0, common::SaturateInt32(int64_t{width} - mx - kDropButtonWidth),
+                                 common::SaturateInt32(int64_t{height} - 2 * int64_t{my}), 1);
         text->SetText(m_model.GetText(), 1);
     }
     if (CGUIView* view = m_button->GetViewPointer(); view && view->GetType() == kViewKindButton) {
@@ -287,7 +287,7 @@ void CGUIComboBoxView::NotifyEvent(IEventSender* sender, const IEventArgs* args)
         if (!IsListOpen()) {
             const auto* wheel = static_cast<const SMouseWheelEventArgs*>(args);
             const int64_t index = int64_t{m_model.GetSelectedIndex()} + wheel->second - wheel->first;
-            SelectInList(Saturate(std::max<int64_t>(0, index)));
+            SelectInList(common::SaturateInt32(std::max<int64_t>(0, index)));
         }
         break;
     case kEventMouseClick:
@@ -315,7 +315,7 @@ void CGUIComboBoxView::NotifyEvent(IEventSender* sender, const IEventArgs* args)
         if (const int32_t key = KeyOf(args); key == 38 || key == 40) {
             if (CGUIListBoxView* list = GetList()) {
                 if (IsListOpen())
-                    list->MoveHover(Saturate(int64_t{list->GetHoverIndex()} + (key == 38 ? -1 : 1)));
+                    list->MoveHover(common::SaturateInt32(int64_t{list->GetHoverIndex()} + (key == 38 ? -1 : 1)));
                 else
                     list->MoveHover(m_model.GetSelectedIndex());
             }

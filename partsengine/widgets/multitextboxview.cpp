@@ -5,6 +5,7 @@
 
 #include "cg/cgmanager/cgmanager.h"
 #include "cg/textsurface/textsurfacemanager.h"
+#include "foundation/common/saturate.h"
 #include "foundation/shellapi/windowservices.h"
 #include "foundation/win32only/clipboard.h"
 #include "partsengine/gui/guicomponent.h"
@@ -29,7 +30,6 @@ CGUIView* MakeMultiTextBox(SPartsServices* context, CPartsRegistry* registry, CG
     return new CGUIMultiTextBoxView(context, registry, component);
 }
 
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 int32_t Channel(int32_t v) { return std::clamp(v, 0, 255); }
 bool Fits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
 
@@ -135,7 +135,7 @@ int32_t CGUIMultiTextBoxView::GetLineHeight() const {
     const int64_t even = s + (s % 2 != 0 ? 1 : 0);
     const int64_t m = std::max(std::min<int64_t>(textsurface::CeilPixels(p.weight), s),
                                std::min<int64_t>(textsurface::CeilPixels(p.edge), s));
-    return Saturate(even + 2 * m);
+    return common::SaturateInt32(even + 2 * m);
 }
 
 void CGUIMultiTextBoxView::DropSelection() {
@@ -165,9 +165,9 @@ bool CGUIMultiTextBoxView::ReadEX(int32_t, int32_t, const common::CEXTreeReader&
 
 void CGUIMultiTextBoxView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0)
-        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + widthChange),
-                        Saturate(int64_t{m_model.GetHeight()} + heightChange));
-    m_blink = Saturate(int64_t{m_blink} + std::max(elapsed, 0)) % 1000000000;
+        m_model.SetSize(common::SaturateInt32(int64_t{m_model.GetWidth()} + widthChange),
+                        common::SaturateInt32(int64_t{m_model.GetHeight()} + heightChange));
+    m_blink = common::SaturateInt32(int64_t{m_blink} + std::max(elapsed, 0)) % 1000000000;
     if (m_model.IsChanged()) RebuildFrame();
     UpdateEditing(state);
     GetComponentSet().Update(elapsed, state, widthChange, heightChange);
@@ -245,19 +245,19 @@ void CGUIMultiTextBoxView::RebuildFrame() {
     const SEntryPadding& pad = m_model.GetPadding();
     if (vertical) {
         CGUIScrollbarModel& bar = vertical->GetModel();
-        bar.SetSize(m_verticalThickness, Saturate(int64_t{height} - m_horizontalThickness));
+        bar.SetSize(m_verticalThickness, common::SaturateInt32(int64_t{height} - m_horizontalThickness));
         bar.SetPrevSize(m_verticalThickness);
         bar.SetNextSize(m_verticalThickness);
         bar.SetTotalScrollAmount(blockHeight);
-        bar.SetDisplayAmount(Saturate(int64_t{height} - pad[1] - pad[0] - m_horizontalThickness));
+        bar.SetDisplayAmount(common::SaturateInt32(int64_t{height} - pad[1] - pad[0] - m_horizontalThickness));
     }
     if (horizontal) {
         CGUIScrollbarModel& bar = horizontal->GetModel();
-        bar.SetSize(m_horizontalThickness, Saturate(int64_t{width} - m_verticalThickness));
+        bar.SetSize(m_horizontalThickness, common::SaturateInt32(int64_t{width} - m_verticalThickness));
         bar.SetPrevSize(m_horizontalThickness);
         bar.SetNextSize(m_horizontalThickness);
         bar.SetTotalScrollAmount(blockWidth);
-        bar.SetDisplayAmount(Saturate(int64_t{width} - pad[3] - pad[2] - m_verticalThickness));
+        bar.SetDisplayAmount(common::SaturateInt32(int64_t{width} - pad[3] - pad[2] - m_verticalThickness));
     }
     for (CGUIComponent* part : {m_background, m_caretPart, m_textPart})
         if (CGUIPartsView* view = part->GetPartsView()) view->SetClickReported(false);
@@ -283,7 +283,8 @@ CGUIMultiTextBoxView::SArea CGUIMultiTextBoxView::TextArea() const {
     const int64_t left = int64_t{ox} + pad[2], top = int64_t{oy} + pad[0];
     const int64_t width = int64_t{m_model.GetWidth()} - pad[3] - pad[2] - m_verticalThickness;
     const int64_t height = int64_t{m_model.GetHeight()} - pad[1] - pad[0] - m_horizontalThickness;
-    return {Saturate(left), Saturate(top), Saturate(left + width), Saturate(top + height)};
+    return {common::SaturateInt32(left), common::SaturateInt32(top), common::SaturateInt32(left + width),
+            common::SaturateInt32(top + height)};
 }
 
 const textsurface::CTextSurfaceProperty& CGUIMultiTextBoxView::MeasuringStyle() {
@@ -324,8 +325,8 @@ void CGUIMultiTextBoxView::MeasureTextBlock(const std::string& text, int32_t* wi
         at += length;
     }
     widest = std::max(widest, line);
-    *width = Saturate(widest - spacing);
-    *height = Saturate(lines * step - m_model.GetLineSpacing());
+    *width = common::SaturateInt32(widest - spacing);
+    *height = common::SaturateInt32(lines * step - m_model.GetLineSpacing());
 }
 
 void CGUIMultiTextBoxView::CaretPosition(int32_t* x, int32_t* y) {
@@ -350,8 +351,8 @@ void CGUIMultiTextBoxView::CaretPosition(int32_t* x, int32_t* y) {
     CGUIScrollbarView* horizontal = GetHorizontalBar();
     const int64_t v = vertical ? vertical->GetModel().GetScrollPosition() : 0;
     const int64_t h = horizontal ? horizontal->GetModel().GetScrollPosition() : 0;
-    *x = Saturate(pad[2] + cx - h);
-    *y = Saturate(pad[0] + cy - v);
+    *x = common::SaturateInt32(pad[2] + cx - h);
+    *y = common::SaturateInt32(pad[0] + cy - v);
 }
 
 void CGUIMultiTextBoxView::UpdateEditing(const CDrawState* state) {
@@ -408,8 +409,8 @@ void CGUIMultiTextBoxView::UpdateEditing(const CDrawState* state) {
             UpdateSelectionHighlight();
             text->SetTextSurfaceArea(horizontal ? horizontal->GetModel().GetScrollPosition() : 0,
                                      vertical ? vertical->GetModel().GetScrollPosition() : 0,
-                                     Saturate(int64_t{area.right} - area.left),
-                                     Saturate(int64_t{area.bottom} - area.top), 1);
+                                     common::SaturateInt32(int64_t{area.right} - area.left),
+                                     common::SaturateInt32(int64_t{area.bottom} - area.top), 1);
         }
         m_model.SetText(m_left + m_right);
         m_model.SetScrollPosition(vertical ? vertical->GetModel().GetScrollPosition() : 0,
@@ -433,7 +434,8 @@ void CGUIMultiTextBoxView::PlaceCaret() {
     const int64_t cutBottom = std::max<int64_t>(line + cy - area.bottom, 0);
     m_caretPart->SetPosition(static_cast<float>(cx), static_cast<float>(cy + cutTop));
     if (const int64_t shown = line - (cutTop + cutBottom); shown >= 0)
-        if (CGUIPartsView* caret = m_caretPart->GetPartsView()) caret->SetConstructionArea(0, 0, 1, Saturate(shown), 1);
+        if (CGUIPartsView* caret = m_caretPart->GetPartsView())
+            caret->SetConstructionArea(0, 0, 1, common::SaturateInt32(shown), 1);
 }
 
 bool CGUIMultiTextBoxView::IsCaretVisible() {
@@ -458,16 +460,16 @@ void CGUIMultiTextBoxView::ScrollToCaret() {
     if (CGUIScrollbarView* horizontal = GetHorizontalBar()) {
         CGUIScrollbarModel& bar = horizontal->GetModel();
         if (cx < area.left)
-            bar.SetScrollPosition(Saturate(int64_t{bar.GetScrollPosition()} - (area.left - cx)));
+            bar.SetScrollPosition(common::SaturateInt32(int64_t{bar.GetScrollPosition()} - (area.left - cx)));
         else if (area.right < cx + 1)
-            bar.SetScrollPosition(Saturate(int64_t{bar.GetScrollPosition()} + (cx + 1 - area.right)));
+            bar.SetScrollPosition(common::SaturateInt32(int64_t{bar.GetScrollPosition()} + (cx + 1 - area.right)));
     }
     if (CGUIScrollbarView* vertical = GetVerticalBar()) {
         CGUIScrollbarModel& bar = vertical->GetModel();
         if (cy < area.top)
-            bar.SetScrollPosition(Saturate(int64_t{bar.GetScrollPosition()} - (area.top - cy)));
+            bar.SetScrollPosition(common::SaturateInt32(int64_t{bar.GetScrollPosition()} - (area.top - cy)));
         else if (area.bottom < cy + line)
-            bar.SetScrollPosition(Saturate(int64_t{bar.GetScrollPosition()} + (cy + line - area.bottom)));
+            bar.SetScrollPosition(common::SaturateInt32(int64_t{bar.GetScrollPosition()} + (cy + line - area.bottom)));
     }
 }
 
@@ -489,23 +491,8 @@ void CGUIMultiTextBoxView::PlaceIMEWindow() {
 }
 
 void CGUIMultiTextBoxView::UpdateSelectionHighlight() {
-    CGUIPartsView* text = m_textPart->GetPartsView();
-    if (!text) return;
-    if (m_anchor < 0 || !HasFocus()) {
-        text->ClearTextHighlights(1);
-        m_highlightedCaret = -1;
-        return;
-    }
-    const int32_t caret = GetCaretIndex();
-    if (caret == m_highlightedCaret) return;
-    const int32_t lo = std::min(caret, m_anchor), hi = std::max(caret, m_anchor);
-    if (lo == hi) {
-        text->ClearTextHighlights(1);
-    } else {
-        const SEntryColour& c = m_model.GetSelectionColour();
-        text->SetTextHighlight(lo, hi - lo, Channel(c[0]), Channel(c[1]), Channel(c[2]), 1);
-    }
-    m_highlightedCaret = caret;
+    textentry::ShowSelection(m_textPart->GetPartsView(), m_anchor >= 0 && HasFocus() ? GetCaretIndex() : -1, m_anchor,
+                             m_highlightedCaret, m_model.GetSelectionColour());
 }
 
 void CGUIMultiTextBoxView::MoveCaretToPoint(const std::string& text, int32_t x, int32_t y) {
@@ -542,40 +529,24 @@ void CGUIMultiTextBoxView::MoveCaretToCursor() {
     float left = 0.0f, top = 0.0f;
     owner->GetScreenTopLeft(&left, &top, nullptr, 1);
     const SEntryPadding& pad = m_model.GetPadding();
-    MoveCaretToPoint(m_left + m_right, Saturate(static_cast<int64_t>(x - static_cast<double>(left)) - pad[2]),
-                     Saturate(static_cast<int64_t>(y - static_cast<double>(top)) - pad[0]));
+    MoveCaretToPoint(m_left + m_right,
+                     common::SaturateInt32(static_cast<int64_t>(x - static_cast<double>(left)) - pad[2]),
+                     common::SaturateInt32(static_cast<int64_t>(y - static_cast<double>(top)) - pad[0]));
 }
 
 void CGUIMultiTextBoxView::DeleteRange(int32_t a, int32_t b) {
-    const int32_t lo = std::min(a, b), hi = std::max(a, b);
-    const std::string text = m_left + m_right;
-    if (lo != hi && lo >= 0 && CountSJISCharacters(text) >= hi) {
-        const size_t from = SJISByteOffset(text, lo), to = SJISByteOffset(text, hi);
-        m_left = text.substr(0, from);
-        m_right = text.substr(to);
-    }
+    textentry::CutRange(m_left, m_right, a, b);
     m_model.SetText(m_left + m_right);
     DropSelection();
 }
 
 std::string CGUIMultiTextBoxView::GetRangeText(int32_t a, int32_t b) const {
-    const int32_t lo = std::min(a, b), hi = std::max(a, b);
-    const std::string text = m_left + m_right;
-    if (lo == hi || lo < 0 || CountSJISCharacters(text) < hi) return {};
-    const size_t from = SJISByteOffset(text, lo);
-    return text.substr(from, SJISByteOffset(text, hi) - from);
+    return textentry::RangeText(m_left + m_right, a, b);
 }
 
 void CGUIMultiTextBoxView::InsertText(const std::string& text) {
     if (m_anchor >= 0) DeleteRange(m_anchor, GetCaretIndex());
-    // A lead byte without its trail would pair with the byte after it.
-    if (EndsWithLoneLeadByte(m_left)) m_left.pop_back();
-    std::string insert = text;
-    if (EndsWithLoneLeadByte(insert)) insert.pop_back();
-    const int64_t present = int64_t{CountSJISCharacters(m_left)} + CountSJISCharacters(m_right);
-    if (present + CountSJISCharacters(insert) > m_model.GetMaxCharacters())
-        TruncateSJISText(insert, Saturate(int64_t{m_model.GetMaxCharacters()} - present));
-    m_left += insert;
+    textentry::InsertAtCaret(m_left, m_right, text, m_model.GetMaxCharacters());
     m_model.SetText(m_left + m_right);
     m_scrollRequest = true;
 }
@@ -613,8 +584,8 @@ void CGUIMultiTextBoxView::NotifyEvent(IEventSender* sender, const IEventArgs* a
         const auto* wheel = static_cast<const SMouseWheelEventArgs*>(args);
         if (CGUIScrollbarView* vertical = GetVerticalBar()) {
             CGUIScrollbarModel& bar = vertical->GetModel();
-            bar.SetScrollPosition(Saturate(int64_t{bar.GetScrollPosition()} +
-                                           (int64_t{wheel->second} - wheel->first) * GetLineHeight() * 3));
+            bar.SetScrollPosition(common::SaturateInt32(int64_t{bar.GetScrollPosition()} +
+                                                        (int64_t{wheel->second} - wheel->first) * GetLineHeight() * 3));
         }
     } else if (type == kEventKeyTrigger || type == kEventKeyDown || type == kEventKeyPress || type == kEventKeyUp) {
         CGUICompositeView::NotifyEvent(sender, args);

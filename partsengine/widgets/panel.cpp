@@ -4,6 +4,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/saturate.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/gui/partsview.h"
@@ -11,12 +12,6 @@
 #include "partsengine/widgets/modelfield.h"
 
 namespace partsengine {
-
-namespace {
-
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-}  // namespace
 
 // ---- Model
 
@@ -94,8 +89,8 @@ std::shared_ptr<quabbit::CSprite> CGUIPanelView::GetClipSprite() {
 
 void CGUIPanelView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0) {
-        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + widthChange),
-                        Saturate(int64_t{m_model.GetHeight()} + heightChange));
+        m_model.SetSize(common::SaturateInt32(int64_t{m_model.GetWidth()} + widthChange),
+                        common::SaturateInt32(int64_t{m_model.GetHeight()} + heightChange));
         m_model.SetChanged(true);
     }
     GetComponentSet().UpdateHover();

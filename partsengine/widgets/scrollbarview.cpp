@@ -5,6 +5,7 @@
 #include "cg/cgmanager/cgmanager.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/saturate.h"
 #include "foundation/common/trace.h"
 #include "partsengine/flat/flatengine.h"
 #include "partsengine/flat/flatsprite.h"
@@ -29,8 +30,6 @@ CGUIView* MakeHorizontal(SPartsServices* context, CPartsRegistry* registry, CGUI
     view->SetHorizontal();
     return view;
 }
-
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 bool FlatExists(const std::string& name) {
     CFlatEngine* engine = GetFlatEngine();
@@ -132,7 +131,8 @@ void CGUIScrollbarView::Update(int32_t elapsed, CDrawState* state, int32_t width
     if (widthChange != 0 || heightChange != 0) {
         const int32_t along = m_vertical ? heightChange : widthChange;
         const int32_t across = m_vertical ? widthChange : heightChange;
-        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + across), Saturate(int64_t{m_model.GetLength()} + along));
+        m_model.SetSize(common::SaturateInt32(int64_t{m_model.GetWidth()} + across),
+                        common::SaturateInt32(int64_t{m_model.GetLength()} + along));
     }
     GetComponentSet().UpdateHover();
     if (m_model.IsLayoutNeeded()) Layout();
@@ -348,8 +348,10 @@ void CGUIScrollbarView::NotifyEvent(IEventSender* sender, const IEventArgs* args
         break;
     case kEventKeyPress: {
         const int64_t step = m_model.GetButtonClickStep();
-        if (IsFrom(sender, m_prev)) m_model.SetScrollPosition(Saturate(m_model.GetScrollPosition() - step));
-        if (IsFrom(sender, m_next)) m_model.SetScrollPosition(Saturate(m_model.GetScrollPosition() + step));
+        if (IsFrom(sender, m_prev))
+            m_model.SetScrollPosition(common::SaturateInt32(m_model.GetScrollPosition() - step));
+        if (IsFrom(sender, m_next))
+            m_model.SetScrollPosition(common::SaturateInt32(m_model.GetScrollPosition() + step));
         break;
     }
     case kEventKeyUp:

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "foundation/common/codepage.h"
+#include "foundation/common/saturate.h"
 #include "foundation/shellapi/windowservices.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/sprites/drawstate.h"
@@ -19,8 +20,6 @@ namespace {
 CGUIView* MakeSpinBox(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component) {
     return new CGUISpinBoxView(context, registry, component);
 }
-
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 bool IsIMEBusy() {
     IInputString* service = GetInputStringService();
@@ -102,8 +101,8 @@ void CGUISpinBoxView::OnLostFocus() {
 
 void CGUISpinBoxView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0)
-        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + widthChange),
-                        Saturate(int64_t{m_model.GetHeight()} + heightChange));
+        m_model.SetSize(common::SaturateInt32(int64_t{m_model.GetWidth()} + widthChange),
+                        common::SaturateInt32(int64_t{m_model.GetHeight()} + heightChange));
     GetComponentSet().UpdateHover();
     if (m_model.IsLayoutNeeded()) Layout();
     Place(state);
@@ -116,7 +115,7 @@ void CGUISpinBoxView::Layout() {
     const int32_t w = m_model.GetWidth(), h = m_model.GetHeight();
     if (CGUITextBoxView* field = GetField()) {
         CGUITextBoxModel& f = field->GetModel();
-        f.SetSize(Saturate(int64_t{w} - h + 2), h);
+        f.SetSize(common::SaturateInt32(int64_t{w} - h + 2), h);
         f.SetTextProperty(m_model.GetTextProperty());
         f.SetReadOnly(m_model.IsReadOnly());
         f.SetBackgroundColour(m_model.GetBackgroundColour());

@@ -5,6 +5,7 @@
 
 #include "cg/cgmanager/cgmanager.h"
 #include "cg/textsurface/textsurfacemanager.h"
+#include "foundation/common/saturate.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/processwide.h"
@@ -29,7 +30,6 @@ CGUIView* MakeTextBox(SPartsServices* context, CPartsRegistry* registry, CGUICom
     return new CGUITextBoxView(context, registry, component);
 }
 
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 int32_t Channel(int32_t v) { return std::clamp(v, 0, 255); }
 bool Fits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
 
@@ -96,7 +96,7 @@ textsurface::CTextSurfaceProperty CGUITextBoxView::GetDerivedTextProperty() {
     int64_t size = int64_t{h} - 6;
     if (size % 2 != 0) ++size;
     size -= 2 * int64_t{std::max(textsurface::CeilPixels(p.weight), textsurface::CeilPixels(p.edge))};
-    p.size = Saturate(size);
+    p.size = common::SaturateInt32(size);
     return p;
 }
 
@@ -134,9 +134,9 @@ bool CGUITextBoxView::ReadEX(int32_t, int32_t, const common::CEXTreeReader& read
 
 void CGUITextBoxView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0)
-        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + widthChange),
-                        Saturate(int64_t{m_model.GetHeight()} + heightChange));
-    m_blink = Saturate(int64_t{m_blink} + std::max(elapsed, 0)) % 1000000000;
+        m_model.SetSize(common::SaturateInt32(int64_t{m_model.GetWidth()} + widthChange),
+                        common::SaturateInt32(int64_t{m_model.GetHeight()} + heightChange));
+    m_blink = common::SaturateInt32(int64_t{m_blink} + std::max(elapsed, 0)) % 1000000000;
     GetComponentSet().UpdateHover();
     if (m_model.IsChanged()) RebuildFrame();
     UpdateEditing(state);
@@ -276,7 +276,7 @@ void CGUITextBoxView::ScrollToCaret(int32_t caretX) {
     int64_t scroll = m_scroll;
     if (scroll + caretX < 0) scroll = 3 - int64_t{caretX};
     if (int64_t{width} - 6 < scroll + caretX + 1) scroll = int64_t{width} - 7 - caretX;
-    m_scroll = Saturate(std::min<int64_t>(scroll, 0));
+    m_scroll = common::SaturateInt32(std::min<int64_t>(scroll, 0));
 }
 
 int32_t ToIMEPixels(int64_t value) {
@@ -308,23 +308,8 @@ void CGUITextBoxView::UpdateIME(int32_t x, int32_t y) {
 }
 
 void CGUITextBoxView::UpdateSelectionHighlight() {
-    CGUIPartsView* text = m_textPart->GetPartsView();
-    if (!text) return;
-    if (m_anchor < 0 || !HasFocus()) {
-        text->ClearTextHighlights(1);
-        m_highlightedCaret = -1;
-        return;
-    }
-    const int32_t caret = GetCaretIndex();
-    if (caret == m_highlightedCaret) return;
-    const int32_t lo = std::min(caret, m_anchor), hi = std::max(caret, m_anchor);
-    if (lo == hi) {
-        text->ClearTextHighlights(1);
-    } else {
-        const SEntryColour& c = m_model.GetSelectionColour();
-        text->SetTextHighlight(lo, hi - lo, Channel(c[0]), Channel(c[1]), Channel(c[2]), 1);
-    }
-    m_highlightedCaret = caret;
+    textentry::ShowSelection(m_textPart->GetPartsView(), m_anchor >= 0 && HasFocus() ? GetCaretIndex() : -1, m_anchor,
+                             m_highlightedCaret, m_model.GetSelectionColour());
 }
 
 const textsurface::CTextSurfaceProperty& CGUITextBoxView::MeasuringStyle() {
@@ -358,7 +343,7 @@ int32_t CGUITextBoxView::MeasureWidth(const std::string& text, bool withoutLastS
         at += length;
     }
     if (withoutLastSpacing) total -= spacing;
-    return Saturate(total);
+    return common::SaturateInt32(total);
 }
 
 void CGUITextBoxView::MoveCaretToX(const std::string& text, int32_t x) {
@@ -383,42 +368,24 @@ void CGUITextBoxView::MoveCaretToCursor() {
     int32_t ox = 0, oy = 0;
     OriginOffset(&ox, &oy);
     const double origin = (GetComponent() ? static_cast<double>(GetComponent()->GetScreenX()) : 0.0) + ox;
-    MoveCaretToX(m_left + m_right, Saturate(static_cast<int64_t>(cursor - origin - 3)));
+    MoveCaretToX(m_left + m_right, common::SaturateInt32(static_cast<int64_t>(cursor - origin - 3)));
 }
 
 void CGUITextBoxView::DeleteRange(int32_t a, int32_t b) {
-    const int32_t lo = std::min(a, b), hi = std::max(a, b);
-    const std::string text = m_left + m_right;
-    if (lo != hi && lo >= 0 && CountSJISCharacters(text) >= hi) {
-        const size_t from = SJISByteOffset(text, lo), to = SJISByteOffset(text, hi);
-        m_left = text.substr(0, from);
-        m_right = text.substr(to);
-        m_scroll = Saturate(int64_t{m_scroll} + MeasureWidth(text.substr(from, to - from), m_right.empty()));
-    }
+    const std::string cut = textentry::CutRange(m_left, m_right, a, b);
+    if (!cut.empty()) m_scroll = common::SaturateInt32(int64_t{m_scroll} + MeasureWidth(cut, m_right.empty()));
     m_model.SetText(m_left + m_right);
     m_anchor = -1;
     m_highlightedCaret = -1;
 }
 
 std::string CGUITextBoxView::GetRangeText(int32_t a, int32_t b) const {
-    const int32_t lo = std::min(a, b), hi = std::max(a, b);
-    const std::string text = m_left + m_right;
-    if (lo == hi || lo < 0 || CountSJISCharacters(text) < hi) return {};
-    const size_t from = SJISByteOffset(text, lo);
-    return text.substr(from, SJISByteOffset(text, hi) - from);
+    return textentry::RangeText(m_left + m_right, a, b);
 }
 
 void CGUITextBoxView::InsertText(const std::string& text) {
     if (m_anchor >= 0) DeleteRange(m_anchor, GetCaretIndex());
-    // A lead byte without its trail (a pasted text cut short, a script's text) would pair with
-    // the byte after it and leave the caret inside a character: it is not kept.
-    if (EndsWithLoneLeadByte(m_left)) m_left.pop_back();
-    std::string insert = text;
-    if (EndsWithLoneLeadByte(insert)) insert.pop_back();
-    const int64_t present = int64_t{CountSJISCharacters(m_left)} + CountSJISCharacters(m_right);
-    if (present + CountSJISCharacters(insert) > m_model.GetMaxCharacters())
-        TruncateSJISText(insert, Saturate(int64_t{m_model.GetMaxCharacters()} - present));
-    m_left += insert;
+    textentry::InsertAtCaret(m_left, m_right, text, m_model.GetMaxCharacters());
     m_model.SetText(m_left + m_right);
 }
 

@@ -1,8 +1,12 @@
 #include "partsengine/widgets/textentry.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "foundation/common/saturate.h"
+#include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/displayinfo.h"
+#include "partsengine/sprites/llparts.h"
 #include "partsengine/widgets/sjistext.h"
 #include "shell/input/inputengine.h"
 
@@ -40,6 +44,52 @@ std::string TakeLast(std::string& text) {
         text.pop_back();
     }
     return last;
+}
+
+std::string RangeText(const std::string& text, int32_t a, int32_t b) {
+    const int32_t lo = std::min(a, b), hi = std::max(a, b);
+    if (lo == hi || lo < 0 || CountSJISCharacters(text) < hi) return {};
+    const size_t from = SJISByteOffset(text, lo);
+    return text.substr(from, SJISByteOffset(text, hi) - from);
+}
+
+std::string CutRange(std::string& left, std::string& right, int32_t a, int32_t b) {
+    const int32_t lo = std::min(a, b), hi = std::max(a, b);
+    std::string text = left + right;
+    if (lo == hi || lo < 0 || CountSJISCharacters(text) < hi) return {};
+    const size_t from = SJISByteOffset(text, lo), to = SJISByteOffset(text, hi);
+    left = text.substr(0, from);
+    right = text.substr(to);
+    return text.substr(from, to - from);
+}
+
+void InsertAtCaret(std::string& left, const std::string& right, const std::string& text, int32_t maxCharacters) {
+    if (EndsWithLoneLeadByte(left)) left.pop_back();
+    std::string insert = text;
+    if (EndsWithLoneLeadByte(insert)) insert.pop_back();
+    const int64_t present = int64_t{CountSJISCharacters(left)} + CountSJISCharacters(right);
+    if (present + CountSJISCharacters(insert) > maxCharacters)
+        TruncateSJISText(insert, common::SaturateInt32(int64_t{maxCharacters} - present));
+    left += insert;
+}
+
+void ShowSelection(CGUIPartsView* text, int32_t caret, int32_t anchor, int32_t& highlightedCaret,
+                   const SEntryColour& colour) {
+    if (!text) return;
+    if (caret < 0 || anchor < 0) {
+        text->ClearTextHighlights(1);
+        highlightedCaret = -1;
+        return;
+    }
+    if (caret == highlightedCaret) return;
+    const int32_t lo = std::min(caret, anchor), hi = std::max(caret, anchor);
+    if (lo == hi) {
+        text->ClearTextHighlights(1);
+    } else {
+        const auto channel = [](int32_t v) { return std::clamp(v, 0, 255); };
+        text->SetTextHighlight(lo, hi - lo, channel(colour[0]), channel(colour[1]), channel(colour[2]), 1);
+    }
+    highlightedCaret = caret;
 }
 
 }  // namespace partsengine::textentry

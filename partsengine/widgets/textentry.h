@@ -6,6 +6,11 @@
 #include <string>
 
 #include "partsengine/gui/events.h"
+#include "partsengine/widgets/textentrymodel.h"
+
+namespace partsengine {
+class CGUIPartsView;
+}
 
 namespace partsengine::textentry {
 
@@ -17,5 +22,19 @@ int32_t KeyOf(const IEventArgs* args);
 // be stepped over like any other.
 std::string TakeFirst(std::string& text);
 std::string TakeLast(std::string& text);
+
+// The characters between indices a and b (either order) of text; empty unless both lie inside.
+std::string RangeText(const std::string& text, int32_t a, int32_t b);
+// Cuts the characters between a and b out of the entry's text left + right, the caret left at the
+// cut, and returns what was cut; nothing changes (and "" comes back) unless both lie inside.
+std::string CutRange(std::string& left, std::string& right, int32_t a, int32_t b);
+// Types text at the caret (the end of left), cut to the room maxCharacters leaves. A lead byte
+// without its trail at the end of either would pair with the byte after it: it is not kept.
+void InsertAtCaret(std::string& left, const std::string& right, const std::string& text, int32_t maxCharacters);
+// Shows the selection from anchor to caret as highlight 1 of the text part; caret -1 (no anchor
+// or no focus) clears it. highlightedCaret remembers what is shown, so an unchanged selection
+// costs nothing.
+void ShowSelection(CGUIPartsView* text, int32_t caret, int32_t anchor, int32_t& highlightedCaret,
+                   const SEntryColour& colour);
 
 }  // namespace partsengine::textentry
