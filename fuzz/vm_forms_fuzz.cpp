@@ -1,6 +1,7 @@
 // The machine's two forms of the same code: random valid programs (fuzz/vmformsfuzz.h) run by the
 // fast loop on the file's code and on the executable form, under both dispatch strategies, after
-// the same number of single instructions through the careful path (a debugger's steps). Every
+// the same number of single instructions through the careful path (a debugger's steps), with a
+// library bound whose calls the executable form makes in the loop. Every
 // run must leave the same error reports, stack, globals, locals, page count, heap image, free page
 // numbers, page pools, code offset and run state; anything else aborts.
 #include <cstddef>
@@ -14,6 +15,8 @@
 #include "fuzz/fuzzconsole.h"
 #include "fuzz/vmformsfuzz.h"
 #include "tools/okbasm/okbasm.h"
+#include "vm/codemodel.h"
+#include "vm/hllvalue.h"
 #include "vm/pages/imagestream.h"
 #include "vm/vm.h"
 
@@ -58,6 +61,22 @@ std::vector<int32_t> Words(CPageHeap& heap, int32_t page) {
     return words;
 }
 
+// Library 1 of the generated programs (fuzz/vmformsfuzz.h): results that depend on every argument.
+CHLLValue* ProgramLibrary(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
+    const auto wrap = [](uint32_t v) { return static_cast<int32_t>(v); };
+    switch (function) {
+    case 0: result->InitInt(wrap(static_cast<uint32_t>(ArgAt(args, 0).ToInt()) * 2u)); break;
+    case 1:
+        result->InitInt(
+            wrap(static_cast<uint32_t>(ArgAt(args, 0).ToInt()) + static_cast<uint32_t>(ArgAt(args, 1).ToInt())));
+        break;
+    case 3: result->InitInt(static_cast<int32_t>(ArgAt(args, 0).ToString().size())); break;
+    case 4: result->InitVoid(); break;
+    default: break;  // lacking: the call fails
+    }
+    return result;
+}
+
 SOutcome Run(const std::vector<uint8_t>& file, EExecForm form, EDispatch dispatch, int32_t steps) {
     SOutcome out;
     CRecordingDialog dialog;
@@ -66,6 +85,9 @@ SOutcome Run(const std::vector<uint8_t>& file, EExecForm form, EDispatch dispatc
     vm->SetExecForm(form);
     vm->SetDispatch(dispatch);
     out.loaded = vm->LoadForTest(file.data(), file.size());
+    std::vector<SHllLibraryInfo>& libraries = vm->GetCodeModelRef().GetHllLibraries();
+    if (libraries.size() > 1) libraries[1].dispatcher = &ProgramLibrary;
+    SetValueHeap(&vm->GetPageHeap());
     if (out.loaded) {
         const int32_t local = vm->GetCurrentLocalPage();
         for (int32_t i = 0; i < steps && vm->GetContinue() && vm->GetRunState() == kRunning; ++i) {
@@ -91,6 +113,7 @@ SOutcome Run(const std::vector<uint8_t>& file, EExecForm form, EDispatch dispatc
             out.poolSizes.push_back(vm->GetPageHeap().GetPoolSize(static_cast<EPageKind>(kind)));
     }
     out.messages = dialog.messages;
+    SetValueHeap(nullptr);
     vm->SetErrorDialog(nullptr);
     vm->Release();
     return out;

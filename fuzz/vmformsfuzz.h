@@ -1,7 +1,7 @@
 // The program generator of vm_forms_fuzz, shared with its seed generator: bytes become a valid
 // script whose main function is a list of items, each one instruction or one of the sequences the
-// executable form fuses (with indices and values that also make their fast cases fail). Every
-// jump goes forward, so every program ends.
+// executable form fuses (with indices and values that also make their fast cases fail), calls of
+// script functions and of a library. Every jump goes forward, so every program ends.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +47,7 @@ enum EItem : uint8_t {
     kPageDec,
     kLocalConst,
     kStaleFrame,
+    kLibraryCall,
     kItemCount
 };
 
@@ -61,7 +62,12 @@ public:
         for (size_t at = 0; at + 1 < size && items < kMaxItems; at += 2, ++items) Item(data[at], data[at + 1]);
         // f and g have plain frames (the loop makes them itself), h a string local (the handlers'
         // frames); main's local 4 is a string variable.
+        // Library 1 is bound by the target: twice and sum take immediates, lacking fails, length
+        // takes a string, none takes nothing (library 0 stands where the system library is).
         return ".main main\n.global int g0\n.global int g1\n.global int g2\n"
+               ".library sys\n .hllfunc void idle()\n"
+               ".library lib\n .hllfunc int twice(int a)\n .hllfunc int sum(int a, float b)\n"
+               " .hllfunc int lacking(int a)\n .hllfunc int length(string s)\n .hllfunc void none()\n"
                ".function int f\n .param int x\n PushLocalPage\n Push 0\n Ref 1\n Push 1\n IntPlus\n Return\n"
                ".function int g\n .param int x\n .local int y\n PushLocalPage\n Push 0\n Ref 1\n CallFunc f\n"
                " CallFunc f\n Return\n"
@@ -221,6 +227,13 @@ private:
             Line("Push " + Num(arg & 1));
             Line(arg % 3 == 1 ? "Ref 1" : "VariableInc");
             break;
+        case kLibraryCall: {
+            // The arguments are whatever lies on the stack, a pushed value on top (or too few).
+            static const char* const functions[] = {"twice", "sum", "lacking", "length", "none"};
+            if (arg & 0x80) Line("Push " + Num(arg >> 3));
+            Line(std::string("CallHll lib, ") + functions[arg % 5] + ", 0");
+            break;
+        }
         default: break;
         }
     }

@@ -160,17 +160,35 @@ CHLLValue& CHLLValue::operator=(CHLLValue&& other) noexcept {
     return *this;
 }
 
-void CHLLValue::Reset() {
-    if (!std::holds_alternative<std::monostate>(nativeTarget)) WriteBack();
-    if (page >= 0 && IsPageHoldingType(type)) {
-        if (CPageHeap* heap = GetValueHeap()) heap->ReleasePage(page);
+namespace {
+
+// Reset of a record that has something to write back, release or free; kept out of line so that
+// the common reset stays a few stores.
+[[gnu::noinline]] void ResetHeld(CHLLValue& v) {
+    if (!std::holds_alternative<std::monostate>(v.nativeTarget)) v.WriteBack();
+    if (v.page >= 0 && IsPageHoldingType(v.type)) {
+        if (CPageHeap* heap = GetValueHeap()) heap->ReleasePage(v.page);
     }
-    type = kTypeUnset;
-    value = 0;
-    page = -1;
-    index = 0;
-    nativeTarget = {};
-    inner.reset();
+    v.type = kTypeUnset;
+    v.value = 0;
+    v.page = -1;
+    v.index = 0;
+    v.nativeTarget = {};
+    v.inner.reset();
+}
+
+}  // namespace
+
+void CHLLValue::Reset() {
+    // Nothing to write back, release or free (an immediate, void, unset): only the fields.
+    if (page < 0 && !inner && std::holds_alternative<std::monostate>(nativeTarget)) {
+        type = kTypeUnset;
+        value = 0;
+        page = -1;
+        index = 0;
+        return;
+    }
+    ResetHeld(*this);
 }
 
 void CHLLValue::InitInt(int32_t v) {
@@ -911,12 +929,16 @@ bool CHLLArg::ToBool() const {
 }
 
 int32_t CHLLArg::ToInt() const {
+    // A declared int or enum: ReadInt's first case.
+    if (const int32_t code = type.GetCode(); code == kTypeInt || code == kTypeEnum) return GetValueHeap() ? value : 0;
     static constexpr SConverters<int32_t> to{[](bool v) { return v ? 1 : 0; }, [](int32_t v) { return v; }, FloatToInt,
                                              ScanInt};
     return Convert<int32_t>(*this, to, [](const CHLLArg& a, int32_t& out) { return a.ReadInt(out); });
 }
 
 float CHLLArg::ToFloat() const {
+    // A declared float: ReadFloat's first case.
+    if (type.GetCode() == kTypeFloat) return GetValueHeap() ? std::bit_cast<float>(value) : 0.0f;
     static constexpr SConverters<float> to{[](bool v) { return v ? 1.0f : 0.0f; },
                                            [](int32_t v) { return static_cast<float>(v); }, [](float v) { return v; },
                                            ScanFloat};

@@ -1,7 +1,7 @@
 // Seeds for vm_forms_fuzz: each fused sequence on its own, a counting loop's body, a mix of fast and
 // failing cases (indices outside the locals, compares on an empty stack, undefined opcodes), calls
 // of plain and other frames (and the numbers of frames that have returned), and string joins,
-// assignments and drops.
+// assignments and drops, and library calls.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
         {"string-failures",
          {2, kStringPlus, 0, kPageDec, 0, kStringAssign, 0x01, kStringAssign, 0x90, kPushSmall, 0, kPageDec, 0,
           kStringJoin, 0x44, kStringJoin, 0x48, kStringPlus, 0}},
+        // Library calls in a loop body: immediates, too few arguments, a string argument, a failure.
+        {"library-calls", {3,    kLocalAssignConst, 0x28, kLocalCompareJump, 0x4C, kLocalRef,    1,    kLibraryCall,
+                           0x80, kLibraryCall,      0x09, kLibraryCall,      4,    kLibraryCall, 0x83, kLocalIncJump,
+                           0x00, kLibraryCall,      1,    kLibraryCall,      2}},
     };
     for (const auto& [name, bytes] : seeds) seedwriter::Write(dir, name, bytes);
     return 0;

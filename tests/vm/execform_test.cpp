@@ -10,9 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/paramname.h"
+#include "tests/vm/support/callsupport.h"
 #include "tests/vm/support/vmrun.h"
+#include "vm/codemodel.h"
+#include "vm/hllvalue.h"
 #include "vm/opcodes.h"
+#include "vm/pages/arraypage.h"
 #include "vm/pages/imagestream.h"
+#include "vm/pages/pageheap.h"
 #include "vm/vm.h"
 
 using namespace vormelvm;
@@ -126,12 +131,16 @@ void PrintTo(const SOutcome& o, std::ostream* os) {
 }
 
 // Runs the program until the machine pauses; `steps` instructions first through the careful
-// single-instruction path (as a debugger's steps would), then the fast loop.
-SOutcome RunIn(EExecForm form, EDispatch dispatch, const std::string& text, int32_t steps = 0) {
+// single-instruction path (as a debugger's steps would), then the fast loop. `prepare` runs
+// after the load.
+SOutcome RunIn(EExecForm form, EDispatch dispatch, const std::string& text, int32_t steps = 0,
+               void (*prepare)(CPellamVM&) = nullptr) {
     SMachine m;
     m.vm->SetExecForm(form);
     SOutcome out;
     if (!m.Load(text, dispatch)) return out;
+    vmtest::SValueHeapGuard heap(*m.vm);
+    if (prepare) prepare(*m.vm);
     for (int32_t i = 0; i < steps && m.vm->GetContinue() && m.vm->GetRunState() == kRunning; ++i) {
         const uint16_t opcode = OpcodeAt(m.vm->Ip(), 0);
         m.vm->Ip() += 2;
@@ -299,6 +308,129 @@ TEST(ExecForm, PageMinusTwoIsNoPageAfterAHandler) {
             EXPECT_NE(out.messages[0].find("【 VariableDec 】命令"), std::string::npos) << out.messages[0];
             EXPECT_NE(out.messages[0].find("-2"), std::string::npos) << out.messages[0];
         }
+    }
+}
+
+// Library calls in a loop: immediate arguments (the executable form pops them itself), one with
+// a string argument, and one that moves the words of an array the loop has just read (the next
+// read must find the array's new words); then a call the library fails.
+const char kLibraryLoop[] = R"(
+.main main
+.global int total
+.library sys
+    .hllfunc void resumeSave(int a, int b)
+.library lib
+    .hllfunc int twice(int a)
+    .hllfunc int lacking(int a)
+    .hllfunc int length(string s)
+    .hllfunc void grow(int page, int count)
+.function void main
+    .local int i
+    .local array<int> a
+    PushLocalPage
+    Push 1
+    Push 1
+    ArrayAlloc 1
+    Pop
+    PushLocalPage
+    Push 0
+    Push 0
+    Assign 1
+    Pop
+top:
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 3
+    IntLess
+    JumpIfZero end
+    PushGlobalPage
+    Push 0
+    PushLocalPage
+    Push 1
+    Ref 1
+    Push 0
+    Ref 1
+    IntPlusAssign
+    Pop
+    PushLocalPage
+    Push 1
+    Ref 1
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 1
+    IntPlus
+    Push 64
+    IntMultiplies
+    CallHll lib, grow, 0
+    PushGlobalPage
+    Push 0
+    PushLocalPage
+    Push 1
+    Ref 1
+    Push 0
+    Ref 1
+    IntPlusAssign
+    Pop
+    PushGlobalPage
+    Push 0
+    PushLocalPage
+    Push 0
+    Ref 1
+    CallHll lib, twice, 0
+    IntPlusAssign
+    Pop
+    PushGlobalPage
+    Push 0
+    NewString "abc"
+    CallHll lib, length, 0
+    IntPlusAssign
+    Pop
+    PushLocalPage
+    Push 0
+    VariableInc
+    Jump top
+end:
+    PushLocalPage
+    Push 0
+    Ref 1
+    CallHll lib, lacking, 0
+    Pop
+    .op 2
+)";
+
+CHLLValue* LoopLibrary(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& args) {
+    switch (function) {
+    case 0: result->InitInt(2 * args[0].ToInt()); break;
+    case 2: result->InitInt(static_cast<int32_t>(args[0].ToString().size())); break;
+    case 3: {
+        // The array grows (its words move) and element 0 becomes the new count.
+        CArrayPage* array = GetValueHeap()->GetArrayPage(args[0].ToInt());
+        const int32_t count = args[1].ToInt();
+        if (array && array->Resize(count)) GetValueHeap()->WritePageWord(args[0].ToInt(), 0, count);
+        result->InitVoid();
+        break;
+    }
+    default: break;  // lacking: the result stays invalid
+    }
+    return result;
+}
+
+void BindLoopLibrary(CPellamVM& vm) { vm.GetCodeModelRef().GetHllLibraries()[1].dispatcher = &LoopLibrary; }
+
+TEST(ExecForm, LibraryCallsGiveTheSameResultsReportsAndPagesInBothForms) {
+    for (EDispatch dispatch : vmtest::Strategies()) {
+        SCOPED_TRACE(dispatch == EDispatch::kSwitch ? "switch" : "computed goto");
+        const SOutcome original = RunIn(EExecForm::kOriginal, dispatch, kLibraryLoop, 0, &BindLoopLibrary);
+        const SOutcome rewritten = RunIn(EExecForm::kRewritten, dispatch, kLibraryLoop, 0, &BindLoopLibrary);
+        EXPECT_EQ(original, rewritten);
+        // Per pass: a[0] before and after the growth (64, 128, 192), twice(i), length("abc").
+        ASSERT_FALSE(rewritten.globals.empty());
+        EXPECT_EQ(rewritten.globals[0], (0 + 64 + 0 + 3) + (64 + 128 + 2 + 3) + (128 + 192 + 4 + 3));
+        // The failed call after the loop reports and stops the machine.
+        ASSERT_EQ(rewritten.messages.size(), 1u);
+        EXPECT_NE(rewritten.messages[0].find("lacking"), std::string::npos) << rewritten.messages[0];
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/backend.h"
 #include "vm/codemodel.h"
+#include "vm/hllvalue.h"
 #include "vm/pages/page.h"
 
 namespace vormelvm {
@@ -140,7 +141,9 @@ private:
                 if (cj >= 0) return Emit(i, xop::XLocalCmpLessZ + cj, 6, 1);
             }
             if (Is(i + 3, {op::IntPlusAssign, op::Pop})) return Emit(i, xop::XLocalPlusAssignPop, 5);
+            if (Is(i + 3, {op::Push, op::IntPlus, op::Return})) return Emit(i, xop::XLocalPlusConstReturn, 6);
             if (Is(i + 3, {op::Push, op::IntPlus})) return Emit(i, xop::XLocalPlusConst, 5);
+            if (Is(i + 3, {op::Push, op::IntBitAnd})) return Emit(i, xop::XLocalAndConst, 5);
             if (Is(i + 3, {op::Push, op::IntMinus})) return Emit(i, xop::XLocalMinusConst, 5);
             // A local as a call's last argument; the call returns to the instruction after it.
             if (Op(i + 3) == op::CallFunc && i + 4 < m_list.size()) return Emit(i, xop::XLocalCall, 4);
@@ -175,12 +178,15 @@ private:
         if (o == op::IntPlusAssign && Op(i + 1) == op::Pop) return Emit(i, xop::XPlusAssignPop, 2);
         if (o == op::IntMinusAssign && Op(i + 1) == op::Pop) return Emit(i, xop::XMinusAssignPop, 2);
         if (IsRef1(i)) {
+            if (Is(i + 1, {op::IntPlusAssign, op::Pop})) return Emit(i, xop::XRefPlusAssignPop, 3);
             ++m_out.stats.decodedOperands;
             return Emit(i, xop::XRef1, 1);
         }
         // The call returns to the next instruction, which must be one to enter the form at.
         if (o == op::CallFunc && i + 1 < m_list.size()) return Emit(i, xop::XCallFunc, 1);
         if (o == op::Return) return Emit(i, xop::XReturn, 1);
+        // The library call goes on at the next instruction, which must be one to enter the form at.
+        if (o == op::CallHll && i + 1 < m_list.size()) return Emit(i, xop::XCallHll, 1);
         if (o == op::NewString) {
             if (Op(i + 1) == op::NewString && Op(i + 2) == op::StringPlus) return Emit(i, xop::XNewStringPlus, 3);
             return Emit(i, xop::XNewString, 1);
@@ -230,7 +236,24 @@ void DescribeScript(const CCodeModel& model, SExecForm& out) {
     const std::vector<SFunctionInfo>& functions = model.GetFunctions();
     out.plainFrames.assign(functions.size(), {});
     out.texts.assign(static_cast<size_t>(std::max(model.GetStringCount(), 0)), {});
+    out.hllFirst.clear();
+    out.hllCalls.clear();
     if (!out.stats.rewritten) return;
+    const std::vector<SHllLibraryInfo>& libraries = model.GetHllLibraries();
+    for (size_t l = 0; l < libraries.size(); ++l) {
+        out.hllFirst.push_back(static_cast<uint32_t>(out.hllCalls.size()));
+        const std::vector<SHllFunctionInfo>& calls = libraries[l].functions;
+        for (size_t f = 0; f < calls.size(); ++f) {
+            // The resume save and load are the machine's own, whatever their declaration says.
+            bool immediate = !(l == 0 && f < 2);
+            for (const CObjType& type : calls[f].argumentTypes)
+                immediate = immediate && IsImmediateType(type.GetCode()) && !type.HasFirstSubType();
+            out.hllCalls.push_back(immediate ? SExecForm::SHllCall{&libraries[l], &calls[f],
+                                                                   static_cast<int32_t>(calls[f].argumentTypes.size())}
+                                             : SExecForm::SHllCall{});
+        }
+    }
+    out.hllFirst.push_back(static_cast<uint32_t>(out.hllCalls.size()));
     for (size_t n = 0; n < functions.size(); ++n) {
         const SFunctionInfo& f = functions[n];
         const bool plain =

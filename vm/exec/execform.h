@@ -59,6 +59,9 @@ EExecForm GetDefaultExecForm();
     X(XPushMinus)         /* P v IntMinus */                                                     \
     X(XLocalPlusConst)    /* L P k Ref 1 P v IntPlus */                                          \
     X(XLocalMinusConst)   /* L P k Ref 1 P v IntMinus */                                         \
+    X(XLocalAndConst)     /* L P k Ref 1 P v IntBitAnd */                                        \
+    X(XLocalPlusConstReturn) /* L P k Ref 1 P v IntPlus Return */                                \
+    X(XRefPlusAssignPop)  /* Ref 1 IntPlusAssign Pop */                                          \
     X(XRef1)              /* Ref 1 */                                                            \
     X(XAssign1)           /* Assign 1 */                                                         \
     X(XJump)              /* Jump t, t checked */                                                \
@@ -70,6 +73,7 @@ EExecForm GetDefaultExecForm();
     X(XCallFunc)          /* CallFunc f, followed by an instruction */                           \
     X(XLocalCall)         /* L P k Ref 1 CallFunc f, followed by an instruction */               \
     X(XReturn)            /* Return from a plain frame into the executable form */               \
+    X(XCallHll)           /* CallHll l f g, followed by an instruction */                        \
     X(XNewString)         /* NewString k */                                                      \
     X(XStringPlus)        /* StringPlus */                                                       \
     X(XNewStringPlus)     /* NewString a NewString b StringPlus */                               \
@@ -103,6 +107,8 @@ struct SExecFormStats {
 };
 
 struct SFunctionInfo;
+struct SHllLibraryInfo;
+struct SHllFunctionInfo;
 
 struct SExecForm {
     // The code size plus the same end padding as the machine's copy of the file's code.
@@ -126,6 +132,16 @@ struct SExecForm {
         uint32_t length = 0;
     };
     std::vector<SConstText> texts;
+    // Per library function whose declared arguments are all immediates without sub-types (int,
+    // float, bool, enum), the resume save and load excepted: XCallHll pops them itself. Entry
+    // hllFirst[library] + function; a null function is the handler's.
+    struct SHllCall {
+        const SHllLibraryInfo* library = nullptr;
+        const SHllFunctionInfo* function = nullptr;
+        int32_t argumentCount = 0;
+    };
+    std::vector<uint32_t> hllFirst;  // one more than the libraries: the end of the last
+    std::vector<SHllCall> hllCalls;
     SExecFormStats stats;
 
     void Clear() {
@@ -133,6 +149,8 @@ struct SExecForm {
         entry.clear();
         plainFrames.clear();
         texts.clear();
+        hllFirst.clear();
+        hllCalls.clear();
         stats = SExecFormStats();
     }
     bool IsEntry(int32_t offset) const {
@@ -144,13 +162,21 @@ struct SExecForm {
         const SPlainFrame& frame = plainFrames[static_cast<uint32_t>(function)];
         return frame.function ? &frame : nullptr;
     }
+    // The call of a library's function when XCallHll may run it, or null.
+    const SHllCall* HllCall(int32_t library, int32_t function) const {
+        if (static_cast<uint32_t>(library) + 1 >= hllFirst.size()) return nullptr;
+        const uint32_t first = hllFirst[static_cast<uint32_t>(library)];
+        if (static_cast<uint32_t>(function) >= hllFirst[static_cast<uint32_t>(library) + 1] - first) return nullptr;
+        const SHllCall& call = hllCalls[first + static_cast<uint32_t>(function)];
+        return call.function ? &call : nullptr;
+    }
 };
 
 class CCodeModel;
 
 // Builds the form of `size` bytes of code followed by `padding` bytes (copied as they are).
 void BuildExecForm(const uint8_t* code, uint32_t size, size_t padding, SExecForm& out);
-// Fills out.plainFrames and out.texts from the script (after BuildExecForm).
+// Fills out.plainFrames, out.texts and the library calls from the script (after BuildExecForm).
 void DescribeScript(const CCodeModel& model, SExecForm& out);
 
 // The name of an executable-form opcode (for the docs' table and test messages); "" for others.

@@ -108,6 +108,10 @@ void DelegateMinus(CPellamVM& vm);
 
 // ---- vm/exec/hllcall.cpp: the library call
 void CallHll(CPellamVM& vm);
+// CallHll's work after its look-ups, for a function with a dispatcher whose declared arguments
+// are all immediates without sub-types, every one of them on the stack, and no profiling.
+void CallHllImmediates(CPellamVM& vm, const SHllLibraryInfo& library, const SHllFunctionInfo& function,
+                       int32_t functionNumber);
 
 // The handler of an opcode (by number), or null for the inline instructions and undefined
 // numbers. Used by the dispatch loop's table and by Execute.

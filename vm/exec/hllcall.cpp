@@ -3,7 +3,7 @@
 //
 // A call that fails after its arguments were popped still pushes the declared result's empty
 // value, so the stack stays balanced for the code after it if the player continues.
-#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,16 +84,26 @@ void PopHllArgument(CPellamVM& vm, const CObjType& declared, int32_t generic, CH
 class CArgumentLists {
 public:
     std::vector<CHLLArg>& Take() {
-        if (m_depth == m_lists.size()) m_lists.emplace_back();
-        return m_lists[m_depth++];
+        if (m_depth == m_lists.size()) m_lists.push_back(std::make_unique<std::vector<CHLLArg>>());
+        return *m_lists[m_depth++];
     }
     void Give(std::vector<CHLLArg>& list) {
-        for (CHLLArg& arg : list) arg.Release();
+        for (CHLLArg& arg : list) {
+            if (arg.page < 0 && !arg.type.HasFirstSubType()) {
+                // Release's work on a record that holds no page and no sub-types.
+                arg.type.SetCode(kTypeUnset);
+                arg.type.SetNumber(-1);
+                arg.flags = 0;
+            } else {
+                arg.Release();
+            }
+        }
         --m_depth;
     }
 
 private:
-    std::deque<std::vector<CHLLArg>> m_lists;  // a deque: taken lists stay where they are
+    // Each list where it was made: taken lists stay where they are while deeper ones are added.
+    std::vector<std::unique_ptr<std::vector<CHLLArg>>> m_lists;
     size_t m_depth = 0;
 };
 
@@ -103,15 +113,36 @@ thread_local CArgumentLists t_argumentLists;
 // their pages when the lease ends, after the result was pushed.
 class CArgumentLease {
 public:
-    CArgumentLease(CPellamVM& vm, const SHllFunctionInfo& function, int32_t generic) : args(t_argumentLists.Take()) {
+    CArgumentLease(CPellamVM& vm, const SHllFunctionInfo& function, int32_t generic)
+        : lists(t_argumentLists), args(lists.Take()) {
         const size_t count = function.argumentTypes.size();
         args.resize(count);
         for (size_t i = count; i-- > 0;) PopHllArgument(vm, function.argumentTypes[i], generic, args[i]);
     }
-    ~CArgumentLease() { t_argumentLists.Give(args); }
+    // Declared immediates without sub-types, all on the stack: PopHllArgument's first case for
+    // each, without asking.
+    struct SImmediates {};
+    CArgumentLease(CPellamVM& vm, const SHllFunctionInfo& function, SImmediates)
+        : lists(t_argumentLists), args(lists.Take()) {
+        const size_t count = function.argumentTypes.size();
+        if (args.size() != count) args.resize(count);
+        memory::CFastIntVector& stack = vm.Stack();
+        for (size_t i = count; i-- > 0;) {
+            const CObjType& declared = function.argumentTypes[i];
+            CHLLArg& arg = args[i];
+            arg.type.SetCode(declared.GetCode());
+            arg.type.SetNumber(declared.GetNumber());
+            arg.flags = 0;
+            arg.value = stack.buffer[--stack.size];
+            arg.page = -1;
+            arg.index = 0;
+        }
+    }
+    ~CArgumentLease() { lists.Give(args); }
     CArgumentLease(const CArgumentLease&) = delete;
     CArgumentLease& operator=(const CArgumentLease&) = delete;
 
+    CArgumentLists& lists;  // this thread's, looked up once
     std::vector<CHLLArg>& args;
 };
 
@@ -121,7 +152,36 @@ void ReportCall(CPellamVM& vm, const char* utf8Format, const SHllLibraryInfo& li
                   common::FormatString(common::Cp932(utf8Format), library.name.c_str(), function.name.c_str()));
 }
 
+// The library's dispatcher on the popped arguments, its result pushed (or the declared type's
+// empty value, the failure reported).
+inline void RunDispatcher(CPellamVM& vm, const SHllLibraryInfo& library, const SHllFunctionInfo& function,
+                          int32_t functionNumber, std::vector<CHLLArg>& args) {
+    bool pushed = false;
+    {
+        // The result record goes (write-back, then its own page reference) before the
+        // arguments, leaving the stack the result's only owner.
+        CHLLValue result;
+        CHLLValue* filled = library.dispatcher(&result, static_cast<uint32_t>(functionNumber), args);
+        pushed = filled && filled->PushToStack(vm.Stack());
+    }
+    if (!pushed) {
+        ReportCall(vm, "HLL関数の呼び出しに失敗しました\nHLL名 = %s\n\nHLL関数名 = %s", library, function);
+        PushEmptyValue(vm, function.returnType);
+    }
+}
+
 }  // namespace
+
+void CallHllImmediates(CPellamVM& vm, const SHllLibraryInfo& library, const SHllFunctionInfo& function,
+                       int32_t functionNumber) {
+    CArgumentLease lease(vm, function, CArgumentLease::SImmediates{});
+    if (!lease.args.empty() && !GetValueHeap()) {
+        ReportCall(vm, "HLL関数の呼び出しに失敗しました\nHLL名 = %s\n\nHLL関数名 = %s", library, function);
+        PushEmptyValue(vm, function.returnType);
+        return;
+    }
+    RunDispatcher(vm, library, function, functionNumber, lease.args);
+}
 
 void CallHll(CPellamVM& vm) {
     const int32_t libraryNumber = vm.ReadOperand();
@@ -183,18 +243,7 @@ void CallHll(CPellamVM& vm) {
     }
 
     if (library->dispatcher) {
-        bool pushed = false;
-        {
-            // The result record goes (write-back, then its own page reference) before the
-            // arguments, leaving the stack the result's only owner.
-            CHLLValue result;
-            CHLLValue* filled = library->dispatcher(&result, static_cast<uint32_t>(functionNumber), args);
-            pushed = filled && filled->PushToStack(vm.Stack());
-        }
-        if (!pushed) {
-            ReportCall(vm, "HLL関数の呼び出しに失敗しました\nHLL名 = %s\n\nHLL関数名 = %s", *library, *function);
-            PushEmptyValue(vm, function->returnType);
-        }
+        RunDispatcher(vm, *library, *function, functionNumber, args);
         return;  // the argument records release their pages
     }
 
