@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace partsengine {
 
@@ -28,14 +29,20 @@ common::CRect CDirtyBox::GetClippedRect(int32_t w, int32_t h) const {
 
 namespace {
 
-// Coverage planes a thread has finished with, every value back at -1: a stroke takes one per
-// segment, and a fresh plane of a whole surface (allocated, filled, faulted in) cost more than
-// the segment itself. Planes larger than a 2048 x 2048 surface are not kept.
+// Coverage planes a thread has finished with, every value back at -1 and every mark at 0: a
+// stroke takes one per segment, and a fresh plane of a whole surface (allocated, filled,
+// faulted in) cost more than the segment itself. Planes larger than a 2048 x 2048 surface are
+// not kept.
 constexpr size_t kKeptPlanes = 2;
 constexpr size_t kKeptPlaneValues = size_t{2048} * 2048;
 
-std::vector<std::vector<int32_t>>& KeptPlanes() {
-    thread_local std::vector<std::vector<int32_t>> planes;
+struct SKeptPlane {
+    std::vector<int32_t> values;
+    std::vector<uint64_t> marks;
+};
+
+std::vector<SKeptPlane>& KeptPlanes() {
+    thread_local std::vector<SKeptPlane> planes;
     return planes;
 }
 
@@ -49,28 +56,48 @@ bool CSpanBatch::Init(int32_t width, int32_t height) {
     const size_t values = static_cast<size_t>(width) * static_cast<size_t>(height);
     auto& kept = KeptPlanes();
     if (!kept.empty()) {
-        m_coverage = std::move(kept.back());
+        m_coverage = std::move(kept.back().values);
+        m_marks = std::move(kept.back().marks);
         kept.pop_back();
     }
-    // A kept plane is all -1 already: only what it lacks is filled.
+    // A kept plane is all -1 and its marks all 0 already: only what it lacks is filled.
     m_coverage.resize(values, -1);
+    const int32_t chunks = (width + kChunk - 1) / kChunk;
+    m_markWords = (chunks + 63) / 64;
+    m_marks.resize(static_cast<size_t>(m_markWords) * static_cast<size_t>(height), 0);
     return true;
 }
 
 void CSpanBatch::Clear() {
     if (!m_coverage.empty()) {
-        // Every value other than -1 lies in the box: setting the box back makes the plane clean.
+        // Every value other than -1 lies in a marked chunk of a row of the box: setting those
+        // back makes the plane clean.
         const common::CRect rect = m_box.GetClippedRect(m_width, m_height);
         for (int32_t y = rect.position.y; y < rect.position.y + rect.size.height; ++y) {
             int32_t* row = m_coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(m_width);
-            std::fill(row + rect.position.x, row + rect.position.x + rect.size.width, -1);
+            uint64_t* marks = m_marks.data() + static_cast<size_t>(y) * static_cast<size_t>(m_markWords);
+            for (int32_t w = 0; w < m_markWords; ++w) {
+                for (uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
+                    const int32_t from = (w * 64 + __builtin_ctzll(bits)) * kChunk;
+                    if (from + kChunk <= m_width) {
+                        // A whole chunk: a few wide stores, not a call.
+                        for (int32_t i = 0; i < kChunk; ++i) row[from + i] = -1;
+                    } else {
+                        std::fill(row + from, row + m_width, -1);
+                    }
+                }
+                marks[w] = 0;
+            }
         }
         auto& kept = KeptPlanes();
-        if (kept.size() < kKeptPlanes && m_coverage.size() <= kKeptPlaneValues) kept.push_back(std::move(m_coverage));
+        if (kept.size() < kKeptPlanes && m_coverage.size() <= kKeptPlaneValues)
+            kept.push_back(SKeptPlane{std::move(m_coverage), std::move(m_marks)});
         std::vector<int32_t>().swap(m_coverage);
+        std::vector<uint64_t>().swap(m_marks);
     }
     m_width = 0;
     m_height = 0;
+    m_markWords = 0;
     m_box.Reset();
 }
 
@@ -99,31 +126,22 @@ bool CSpanBatch::FlushColourAlpha(int32_t c1, int32_t c2, int32_t c3, int32_t a,
 
 namespace {
 
-// One row of a flush, with the writing mode fixed at compile time so the per-pixel loop has
-// no branch but the untouched test.
+// A stretch of a row of a flush: each touched pixel gets its coverage's entry of the table,
+// whole (colour and alpha) or into the bytes the mode writes.
 template <int kWhat>
-void FlushRow(uint8_t* p, const int32_t* row, int32_t count, int32_t c1, int32_t c2, int32_t c3, int32_t a) {
+void FlushRow(uint8_t* p, const int32_t* row, int32_t count, const uint32_t* table) {
     for (int32_t x = 0; x < count; ++x, p += 4) {
-        // Batches are mostly untouched (-1): four at a time are passed over when all their
-        // sign bits are set.
-        while (x + 4 <= count && (row[x] & row[x + 1] & row[x + 2] & row[x + 3]) < 0) {
-            x += 4;
-            p += 16;
-        }
-        if (x >= count) break;
         const int32_t v = row[x];
         if (v < 0) continue;
         if constexpr (kWhat == 0) {
-            p[0] = static_cast<uint8_t>(v * c1 / 255);
-            p[1] = static_cast<uint8_t>(v * c2 / 255);
-            p[2] = static_cast<uint8_t>(v * c3 / 255);
+            uint32_t pixel;
+            std::memcpy(&pixel, p, 4);
+            pixel = (pixel & 0xFF000000u) | table[v];
+            std::memcpy(p, &pixel, 4);
         } else if constexpr (kWhat == 1) {
-            p[3] = static_cast<uint8_t>(v * a / 255);
+            p[3] = static_cast<uint8_t>(table[v]);
         } else {
-            p[0] = static_cast<uint8_t>(c1);
-            p[1] = static_cast<uint8_t>(c2);
-            p[2] = static_cast<uint8_t>(c3);
-            p[3] = static_cast<uint8_t>(v * a / 255);
+            std::memcpy(p, &table[v], 4);
         }
     }
 }
@@ -140,10 +158,35 @@ bool CSpanBatch::Flush(Write what, int32_t c1, int32_t c2, int32_t c3, int32_t a
     const common::CRect rect =
         m_box.GetClippedRect(std::min(m_width, surface->GetWidth()), std::min(m_height, surface->GetHeight()));
     const auto writeRow = what == Write::Colour ? &FlushRow<0> : what == Write::Alpha ? &FlushRow<1> : &FlushRow<2>;
-    for (int32_t y = rect.position.y; y < rect.position.y + rect.size.height; ++y) {
-        uint8_t* p = surface->GetPixelAddress(rect.position.x, y);
+    // Each coverage's bytes once (the values a pixel got before: v * c / 255 per byte), laid out
+    // as a little-endian pixel.
+    uint32_t table[256];
+    for (uint32_t v = 0; v < 256; ++v) {
+        const auto scaled = [v](int32_t c) { return static_cast<uint32_t>(static_cast<uint8_t>(v * c / 255)); };
+        if (what == Write::Colour)
+            table[v] = scaled(c1) | scaled(c2) << 8 | scaled(c3) << 16;
+        else if (what == Write::Alpha)
+            table[v] = scaled(a);
+        else
+            table[v] = static_cast<uint32_t>(c1) | static_cast<uint32_t>(c2) << 8 | static_cast<uint32_t>(c3) << 16 |
+                       scaled(a) << 24;
+    }
+    const int32_t left = rect.position.x, right = rect.position.x + rect.size.width;
+    if (left >= right) return true;
+    // Untouched chunks hold -1 only: the marked ones are all there is to write.
+    const int32_t firstWord = left / kChunk / 64, lastWord = (right - 1) / kChunk / 64;
+    const int32_t bottom = rect.position.y + rect.size.height;
+    for (int32_t y = rect.position.y; y < bottom; ++y) {
+        uint8_t* p = surface->GetPixelAddress(left, y);
         const int32_t* row = &m_coverage[static_cast<size_t>(y) * static_cast<size_t>(m_width)];
-        writeRow(p, row + rect.position.x, rect.size.width, c1, c2, c3, a);
+        const uint64_t* marks = m_marks.data() + static_cast<size_t>(y) * static_cast<size_t>(m_markWords);
+        for (int32_t w = firstWord; w <= lastWord; ++w) {
+            for (uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
+                const int32_t chunk = (w * 64 + __builtin_ctzll(bits)) * kChunk;
+                const int32_t from = std::max(chunk, left), to = std::min(chunk + kChunk, right);
+                if (from < to) writeRow(p + static_cast<size_t>(from - left) * 4, row + from, to - from, table);
+            }
+        }
     }
     return true;
 }

@@ -99,6 +99,7 @@ public:
         if (stored < c) {
             stored = c;
             m_box.AddPoint(x, y);
+            Mark(x, x, y);
         }
         return true;
     }
@@ -122,6 +123,35 @@ public:
         if (first >= 0) {
             m_box.AddPoint(static_cast<int32_t>(first), y);
             m_box.AddPoint(static_cast<int32_t>(last), y);
+            Mark(static_cast<int32_t>(first), static_cast<int32_t>(last), y);
+        }
+    }
+
+    // AddCoverage(x + i, y, values[i]) for each i < n whose value is above 0; the values are
+    // left at 0.
+    void AddCoverageRow(int32_t x, int32_t y, int32_t n, int32_t* values) {
+        if (y < 0 || y >= m_height) {
+            std::fill(values, values + n, 0);
+            return;
+        }
+        int32_t* row = m_coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(m_width);
+        int32_t first = -1, last = -1;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t c = values[i];
+            values[i] = 0;
+            const int32_t at = x + i;
+            if (c <= 0 || at < 0 || at >= m_width) continue;
+            const int32_t stored = row[at];
+            if (stored < c) {
+                row[at] = c < 255 ? c : 255;
+                first = first < 0 ? at : first;
+                last = at;
+            }
+        }
+        if (first >= 0) {
+            m_box.AddPoint(first, y);
+            m_box.AddPoint(last, y);
+            Mark(first, last, y);
         }
     }
 
@@ -142,7 +172,17 @@ private:
     enum class Write { Colour, Alpha, ColourAlpha };
     bool Flush(Write what, int32_t c1, int32_t c2, int32_t c3, int32_t a, ISurface* surface);
 
+    // Each row's touched values as one bit per chunk of kChunk values (a cache line), so that
+    // the flush and the clean-up visit only those chunks, not the whole box.
+    static constexpr int32_t kChunk = 16;
+    void Mark(int32_t first, int32_t last, int32_t y) {
+        uint64_t* marks = m_marks.data() + static_cast<size_t>(y) * static_cast<size_t>(m_markWords);
+        for (int32_t c = first / kChunk; c <= last / kChunk; ++c) marks[c / 64] |= uint64_t{1} << (c % 64);
+    }
+
     std::vector<int32_t> m_coverage;
+    std::vector<uint64_t> m_marks;
+    int32_t m_markWords = 0;
     int32_t m_width = 0;
     int32_t m_height = 0;
     CDirtyBox m_box;

@@ -1,6 +1,7 @@
 #include "partsengine/construction/raster/polygonraster.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "partsengine/construction/raster/rastertarget.h"
 
@@ -22,9 +23,14 @@ bool CPolygonRaster::Fill(CoverageCallback callback) {
     const common::CRect rect = path.GetClippedBounds(width, owner->GetHeight());
     if (rect.size.height <= 0) return false;
     if (!PrepareRow(rect, width)) return false;
+    finitePath = std::all_of(path.xs.begin(), path.xs.end(), [](double v) { return std::isfinite(v); }) &&
+                 std::all_of(path.ys.begin(), path.ys.end(), [](double v) { return std::isfinite(v); });
     for (int32_t y = rect.position.y; y < rect.position.y + rect.size.height; ++y) {
         if (!mask) {
-            EmitRow(y, callback);
+            if (batch)
+                EmitRowToBatch(y, *batch);
+            else
+                EmitRow(y, callback);
             continue;
         }
         AccumulateRow(y);
@@ -59,26 +65,103 @@ bool CPolygonRaster::PrepareRow(const common::CRect& rect, int32_t surfaceWidth)
     return true;
 }
 
-void CPolygonRaster::Touch(int32_t index) {
-    touchLo = std::min(touchLo, index);
-    touchHi = std::max(touchHi, index);
-}
-
 void CPolygonRaster::CollectRow(int32_t y) {
     // The edges that reach into this pixel row; the sub-scan-lines look at those alone.
     rowEdges.clear();
+    rowLines.clear();
     const size_t n = path.Size();
     const double top = y, bottom = y + 1.0;
     for (size_t i = 0; i < n; ++i) {
-        const double y0 = path.ys[i], y1 = path.ys[Wrap(i + 1, n)];
+        const size_t i1 = Wrap(i + 1, n);
+        const double y0 = path.ys[i], y1 = path.ys[i1];
         // Written so that an edge with a NaN end stays in, as the full walk would meet it.
         const bool above = y0 < top && y1<top, below = y0> bottom && y1 > bottom;
-        if (!above && !below) rowEdges.push_back(i);
+        if (above || below) continue;
+        rowEdges.push_back(i);
+        if (!finitePath) continue;
+        const bool firstOnTop = y0 < y1;
+        const double xt = firstOnTop ? path.xs[i] : path.xs[i1];
+        const double yt = firstOnTop ? y0 : y1;
+        const double xb = firstOnTop ? path.xs[i1] : path.xs[i];
+        const double yb = firstOnTop ? y1 : y0;
+        rowLines.push_back({y0, y1, std::min(y0, y1), std::max(y0, y1), xt, yt, xb - xt, yb - yt});
     }
+    // The sub-scan-lines that meet an end of an edge take the full rules; the others only the
+    // crossings of the edges' open ranges.
+    uint32_t endsOnLine = finitePath ? 0 : 0xFF;
+    for (const SEdgeLine& e : rowLines) {
+        for (const double v : {e.y0, e.y1}) {
+            if (!(v >= top && v < bottom)) continue;
+            const auto k = static_cast<int32_t>((v - top) * 8);
+            if (k >= 0 && k < 8 && v == y + k / 8.0) endsOnLine |= 1u << k;
+        }
+    }
+    if (endsOnLine == 0 && rowLines.size() == 2 && AddTwoEdgeSpans(y)) return;
     for (int k = 0; k < 8; ++k) {
-        FindCrossingsAmong(y + k / 8.0, crossings, &rowEdges);
+        const double sy = y + k / 8.0;
+        if (!(endsOnLine & (1u << k))) {
+            AddPlainSpans(sy);
+            continue;
+        }
+        FindCrossingsAmong(sy, crossings, &rowEdges);
         AddSpans(crossings);
     }
+}
+
+bool CPolygonRaster::AddTwoEdgeSpans(int32_t y) {
+    // The row of a bar's sides: two edges crossing every sub-scan-line, nothing else. Each
+    // sub-scan-line's pair sorted, a coincident pair dropped, as the general path does.
+    const SEdgeLine& e = rowLines[0];
+    const SEdgeLine& f = rowLines[1];
+    const double first = y, last = y + 7 / 8.0;
+    if (!(e.lo < first && last < e.hi && f.lo < first && last < f.hi)) return false;
+    double pairs[16];
+    size_t count = 0;
+    for (int k = 0; k < 8; ++k) {
+        const double sy = y + k / 8.0;
+        const double a = ClampToRow(e.xt + e.dx * (sy - e.yt) / e.dy);
+        const double b = ClampToRow(f.xt + f.dx * (sy - f.yt) / f.dy);
+        if (a == b) continue;
+        pairs[count] = b < a ? b : a;
+        pairs[count + 1] = b < a ? a : b;
+        count += 2;
+    }
+    AddSpanPairs(pairs, count);
+    return true;
+}
+
+void CPolygonRaster::AddPlainSpans(double y) {
+    // Away from the ends an edge crosses where its open y range holds Y, at the very value the
+    // full walk computes; a horizontal edge off the line crosses nowhere.
+    constexpr size_t kLocal = 16;
+    double local[kLocal];
+    const bool fits = rowLines.size() <= kLocal;
+    if (!fits) crossings.resize(rowLines.size());
+    double* const c = fits ? local : crossings.data();
+    size_t count = 0;
+    for (const SEdgeLine& e : rowLines)
+        if (e.lo < y && y < e.hi) c[count++] = ClampToRow(e.xt + e.dx * (y - e.yt) / e.dy);
+    // Finite values (finite ends, clamped): any sort gives the walk's order.
+    if (count > kLocal) {
+        std::sort(c, c + count);
+    } else {
+        for (size_t i = 1; i < count; ++i) {
+            const double v = c[i];
+            size_t j = i;
+            for (; j > 0 && v < c[j - 1]; --j) c[j] = c[j - 1];
+            c[j] = v;
+        }
+    }
+    for (size_t i = 1; i < count; ++i) {
+        if (c[i] == c[i - 1]) {
+            if (fits) crossings.assign(c, c + count);
+            crossings.resize(count);
+            RemoveCoincidentCrossings(crossings);
+            AddSpans(crossings);
+            return;
+        }
+    }
+    AddSpanPairs(c, count);
 }
 
 void CPolygonRaster::EmitRow(int32_t y, CoverageCallback callback) {
@@ -128,6 +211,25 @@ void CPolygonRaster::EmitRow(int32_t y, CoverageCallback callback) {
     }
     starts[touchHi + 1] = 0;
     put(touchHi + 2, 1, 0);  // the last piece out
+}
+
+void CPolygonRaster::EmitRowToBatch(int32_t y, CSpanBatch& target) {
+    touchLo = rowX1 - rowX0;
+    touchHi = -1;
+    CollectRow(y);
+    if (touchLo > touchHi) return;
+    int32_t* const sums = row.data();
+    int32_t* const starts = runs.data();
+    // The row's values summed out in place (EmitRow's values, 0 where it hands on nothing),
+    // then kept by maximum in one pass.
+    int32_t run = 0;
+    for (int32_t j = touchLo; j <= touchHi; ++j) {
+        run += starts[j];
+        starts[j] = 0;
+        sums[j] = std::min((sums[j] + run) / 8, 255);
+    }
+    starts[touchHi + 1] = 0;
+    target.AddCoverageRow(rowX0 + touchLo, y, touchHi - touchLo + 1, sums + touchLo);
 }
 
 void CPolygonRaster::AccumulateRow(int32_t y) {
@@ -253,33 +355,45 @@ void CPolygonRaster::RemoveCoincidentCrossings(std::vector<double>& crossings) {
     }
 }
 
-void CPolygonRaster::AddToPixel(int32_t x, int32_t value) {
-    if (x < rowX0 || x >= rowX1) return;
-    row[static_cast<size_t>(x - rowX0)] += value;
-    Touch(x - rowX0);
+void CPolygonRaster::AddSpans(const std::vector<double>& crossings) {
+    AddSpanPairs(crossings.data(), crossings.size());
 }
 
-void CPolygonRaster::AddSpans(const std::vector<double>& crossings) {
-    for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+void CPolygonRaster::AddSpanPairs(const double* crossings, size_t count) {
+    // The pixel adds and the touched stretch kept in locals: this runs for every sub-scan-line.
+    int32_t* const sums = row.data();
+    int32_t* const starts = runs.data();
+    const int32_t x0 = rowX0, x1 = rowX1;
+    int32_t lo = touchLo, hi = touchHi;
+    const auto add = [&](int32_t x, int32_t value) {
+        if (x < x0 || x >= x1) return;
+        const int32_t j = x - x0;
+        sums[j] += value;
+        lo = std::min(lo, j);
+        hi = std::max(hi, j);
+    };
+    for (size_t k = 0; k + 1 < count; k += 2) {
         const double a = crossings[k];
         const double b = crossings[k + 1];
         const int32_t ia = TruncToInt(a);
         const int32_t ib = TruncToInt(b);
         if (ia == ib) {
-            AddToPixel(ia, TruncToInt((b - a) * 255));
+            add(ia, TruncToInt((b - a) * 255));
             continue;
         }
-        AddToPixel(ia, TruncToInt(255 - (a - ia) * 255));
-        const int32_t first = std::max(ia + 1, rowX0);
-        const int32_t last = std::min(ib, rowX1 - 1);
+        add(ia, TruncToInt(255 - (a - ia) * 255));
+        const int32_t first = std::max(ia + 1, x0);
+        const int32_t last = std::min(ib, x1 - 1);
         if (first <= last) {
-            runs[static_cast<size_t>(first - rowX0)] += 255;
-            runs[static_cast<size_t>(last - rowX0) + 1] -= 255;
-            Touch(first - rowX0);
-            Touch(last - rowX0);
+            starts[first - x0] += 255;
+            starts[last - x0 + 1] -= 255;
+            lo = std::min(lo, first - x0);
+            hi = std::max(hi, last - x0);
         }
-        AddToPixel(ib + 1, TruncToInt((b - ib) * 255));
+        add(ib + 1, TruncToInt((b - ib) * 255));
     }
+    touchLo = lo;
+    touchHi = hi;
 }
 
 }  // namespace partsengine

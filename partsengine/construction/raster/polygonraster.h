@@ -22,11 +22,22 @@ struct CPolygonRaster {
     std::vector<int32_t> runs;
     std::vector<double> crossings;  // reused by every sub-scan-line
     std::vector<size_t> rowEdges;   // the edges reaching into the current pixel row
+    // The same edges ready for the formula of FindCrossingsAmong: a sub-scan-line that meets
+    // none of their ends takes its crossings from these alone (finite paths only).
+    struct SEdgeLine {
+        double y0, y1;  // the ends' y, in the walk's order
+        double lo, hi;  // the y range
+        double xt, yt, dx, dy;
+    };
+    std::vector<SEdgeLine> rowLines;
+    bool finitePath = false;
     // Indices of row the current row's spans reached (empty when touchLo > touchHi): thin
     // shapes in a wide box leave the rest at 0, which needs neither clearing nor reading.
     int32_t touchLo = 0, touchHi = -1;
     int32_t rowX0 = 0, rowX1 = 0;
     const CCoverageMask* mask = nullptr;
+    // Unmasked fills into a span batch write its rows directly instead of through the callback.
+    CSpanBatch* batch = nullptr;
 
     // Fills the (implicitly closed) path; false without owner or surface, with fewer than
     // 3 points, or when the path's box misses the surface.
@@ -39,6 +50,8 @@ struct CPolygonRaster {
     void AccumulateRow(int32_t y);
     // The row handed on, runs of one coverage as spans; row and runs left at 0 behind it.
     void EmitRow(int32_t y, CoverageCallback callback);
+    // EmitRow's pixels into the batch: the same values, kept by maximum as AddCoverage keeps them.
+    void EmitRowToBatch(int32_t y, CSpanBatch& target);
     // Sorted crossings of the sub-scan-line Y, coincident pairs resolved.
     void FindCrossings(double y, std::vector<double>& out) const;
     // The same, looking only at the listed edges (ascending); null for all. Edges left out must
@@ -50,11 +63,16 @@ struct CPolygonRaster {
     void AddSpans(const std::vector<double>& crossings);
 
 private:
+    // The spans of the sub-scan-line Y from rowLines, for a Y that meets no end of them (where
+    // the full rules of FindCrossingsAmong apply).
+    void AddPlainSpans(double y);
+    // The row's spans when rowLines are two edges crossing all 8 sub-scan-lines; false (nothing
+    // added) otherwise.
+    bool AddTwoEdgeSpans(int32_t y);
+    void AddSpanPairs(const double* crossings, size_t count);
     double ClampToRow(double x) const;
     // Whether the outline's y turns back at vertex v (a strict local top or bottom).
     bool TurnsBack(size_t v) const;
-    void AddToPixel(int32_t x, int32_t value);
-    void Touch(int32_t index);
 };
 
 }  // namespace partsengine

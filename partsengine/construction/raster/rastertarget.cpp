@@ -160,6 +160,7 @@ bool CRasterTarget::FillShape(int32_t mode, const CShapePath& path, int32_t r, i
     raster.a = a;
     raster.path = path;
     raster.mask = mask;
+    if (mode == kModeBatch && !mask) raster.batch = &m_batch;
     CPixelWriter writer(*this, mode, r, g, b, a);
     return raster.Fill(writer);
 }

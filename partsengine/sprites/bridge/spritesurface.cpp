@@ -112,7 +112,10 @@ bool CSpriteSurface::CreateSurface(int32_t w, int32_t h, int32_t r, int32_t g, i
     if (w < 1 || h < 1 || !m_factory.IsValid()) return false;
     common::CInterfacePtr<ISurface> s(m_factory->CreateSurface(w, h, 32));
     if (!s.IsValid()) return false;
-    if (m_graph.IsValid()) m_graph->FillRectAlpha(s.Get(), 0, 0, w, h, r, g, b, a);
+    // The factory's surfaces come zeroed: an all-zero fill (a blended shape's scratch surface)
+    // would only write the same bytes again.
+    if (m_graph.IsValid() && (r != 0 || g != 0 || b != 0 || a != 0))
+        m_graph->FillRectAlpha(s.Get(), 0, 0, w, h, r, g, b, a);
     Attach(s.Get());
     return true;
 }
