@@ -1,7 +1,7 @@
 // The 3-D renderer on our software device at 1280 x 720: 100,000 lit textured triangles in 50
 // models (a 2,000-triangle grid written by plovpack, one 64 x 64 texture, depth, one light) drawn
 // by a scene's frame on 1 and 4 draw threads; the whole frame with a 1024 x 1024 shadow map (every
-// model casts and receives, the map blurred) and the edge pass on 4 threads (goal 33 ms).
+// model casts and receives, the map blurred) and the edge pass on 1 and 4 threads (goal: 33 ms on 4).
 // Yardstick in the same run (when EGL and GLES are there): Mesa's llvmpipe through EGL surfaceless
 // drawing the same vertex data with the same matrix, depth, one light and one texture into a
 // 1280 x 720 framebuffer, LP_NUM_THREADS = our thread count, glFinish every frame.
@@ -234,7 +234,9 @@ void BM_ThreeDWholeFrame(benchmark::State& state) {
     s.SetWholeFrame(false);
     graphdevice::SetDrawThreads(0);
 }
-BENCHMARK(BM_ThreeDWholeFrame)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+// On one thread too: the frame's whole processor cost, which a shared machine's scheduling does
+// not hide.
+BENCHMARK(BM_ThreeDWholeFrame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #if TAMSEL_HAVE_EGL
 

@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TAMSEL_MODEL_X86 1
+#endif
+
 #include "graphengine/device/softimpl.h"
 
 namespace graphdevice::soft {
@@ -42,11 +47,25 @@ constexpr uint32_t kWorld = 0, kWorldView = 16, kWorldViewProjection = 32, kWorl
 // The sky dome's depth (over w): 1 - 2^-20, in front of a cleared depth buffer's 1.
 constexpr float kSkyDepth = 1.0f - 1.0f / 1048576.0f;
 
-// Row r of a transposed matrix at `at` applied to (x, y, z, w).
-float Row(const ConstantView& c, uint32_t at, uint32_t r, float x, float y, float z, float w) {
-    const uint32_t b = at + r * 4;
-    return c.Float(b) * x + c.Float(b + 1) * y + c.Float(b + 2) * z + c.Float(b + 3) * w;
+// Floats at .. at + count - 1 of a buffer (0 past its end) into out: one copy when all are there.
+void Floats(const ConstantView& c, uint32_t at, uint32_t count, float* out) {
+    if (c.bytes && (uint64_t{at} + count) * 4 <= c.size) {
+        std::memcpy(out, c.bytes + size_t{at} * 4, size_t{count} * 4);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) out[i] = c.Float(at + i);
 }
+
+// A transposed matrix of a buffer, read once per vertex rather than float by float.
+struct Matrix {
+    float m[16];
+    Matrix(const ConstantView& c, uint32_t at) { Floats(c, at, 16, m); }
+    // Row r applied to (x, y, z, w).
+    float Row(uint32_t r, float x, float y, float z, float w) const {
+        const float* b = m + r * 4;
+        return b[0] * x + b[1] * y + b[2] * z + b[3] * w;
+    }
+};
 
 // An instance's matrices in buffer 4 (vertex slot 3): the same five as buffer 2, 80 floats each.
 constexpr uint32_t kInstanceFloats = 80;
@@ -89,42 +108,47 @@ void ModelVS(const VertexIn& in, VertexOut& out) {
         const float width = matrices.Float(kEdgeWidth);
         for (uint32_t k = 0; k < 3; ++k) p[k] += n[k] * width;
     }
-    for (uint32_t r = 0; r < 4; ++r) out.pos[r] = Row(placement, kWorldViewProjection, r, p[0], p[1], p[2], 1.0f);
+    const Matrix wvp(placement, kWorldViewProjection);
+    for (uint32_t r = 0; r < 4; ++r) out.pos[r] = wvp.Row(r, p[0], p[1], p[2], 1.0f);
     // A sky dome lies behind everything: its depth just in front of the far plane, whatever its size.
     if (in.variant & kKeySkyDome) out.pos[2] = out.pos[3] * kSkyDepth;
     // Z offset: the depth pulled toward the camera by the offset (in depth units, so scaled by w).
     if (in.variant & kKeyZOffset) out.pos[2] -= matrices.Float(kZOffset) * out.pos[3];
     // The vertex colour's bytes are blue, green, red, alpha.
-    out.var[kColour + 0] = in.attr[kColour0][2] * matrices.Float(kMultiply + 0);
-    out.var[kColour + 1] = in.attr[kColour0][1] * matrices.Float(kMultiply + 1);
-    out.var[kColour + 2] = in.attr[kColour0][0] * matrices.Float(kMultiply + 2);
-    out.var[kColour + 3] = in.attr[kColour0][3] * matrices.Float(kMultiply + 3);
+    float multiply[4];
+    Floats(matrices, kMultiply, 4, multiply);
+    out.var[kColour + 0] = in.attr[kColour0][2] * multiply[0];
+    out.var[kColour + 1] = in.attr[kColour0][1] * multiply[1];
+    out.var[kColour + 2] = in.attr[kColour0][0] * multiply[2];
+    out.var[kColour + 3] = in.attr[kColour0][3] * multiply[3];
     out.var[kU] = in.attr[kTex0][0];
     out.var[kV] = in.attr[kTex0][1];
     if (in.variant & kKeyEnvironment) {
         // The base texture as a sphere map: the coordinate is the view-space normal's x and y.
         float v[3];
-        for (uint32_t r = 0; r < 3; ++r) v[r] = Row(placement, kWorldView, r, n[0], n[1], n[2], 0.0f);
+        const Matrix worldView(placement, kWorldView);
+        for (uint32_t r = 0; r < 3; ++r) v[r] = worldView.Row(r, n[0], n[1], n[2], 0.0f);
         const float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         out.var[kU] = length > 0.0f ? v[0] / length * 0.5f + 0.5f : 0.5f;
         out.var[kV] = length > 0.0f ? v[1] / length * -0.5f + 0.5f : 0.5f;
     }
-    for (uint32_t r = 0; r < 3; ++r) out.var[kNormalX + r] = Row(placement, kWorld, r, n[0], n[1], n[2], 0.0f);
+    const Matrix world(placement, kWorld);
+    for (uint32_t r = 0; r < 3; ++r) out.var[kNormalX + r] = world.Row(r, n[0], n[1], n[2], 0.0f);
     if (in.variant & kKeyZ) {
         // The view-space depth over the far value: what the Z map holds.
         const float far = matrices.Float(kFar);
-        const float depth = Row(placement, kWorldView, 2, p[0], p[1], p[2], 1.0f);
+        const float depth = Matrix(placement, kWorldView).Row(2, p[0], p[1], p[2], 1.0f);
         out.var[kNormalX] = far != 0.0f ? depth / far : 0.0f;
     }
     out.var[kU1] = in.attr[kTex1][0];
     out.var[kV1] = in.attr[kTex1][1];
     for (int32_t k = kWorldX; k < kModelVaryings; ++k) out.var[k] = 0.0f;
     if (in.variant & (kKeySpecular | kKeyBump))
-        for (uint32_t r = 0; r < 3; ++r) out.var[kWorldX + r] = Row(placement, kWorld, r, p[0], p[1], p[2], 1.0f);
+        for (uint32_t r = 0; r < 3; ++r) out.var[kWorldX + r] = world.Row(r, p[0], p[1], p[2], 1.0f);
     if (in.variant & kKeyBump)
-        for (uint32_t r = 0; r < 3; ++r) out.var[kTangentX + r] = Row(placement, kWorld, r, t[0], t[1], t[2], 0.0f);
+        for (uint32_t r = 0; r < 3; ++r) out.var[kTangentX + r] = world.Row(r, t[0], t[1], t[2], 0.0f);
     if (in.variant & (kKeyFog | kKeySoftFogEdge))
-        out.var[kViewDepth] = Row(placement, kWorldView, 2, p[0], p[1], p[2], 1.0f);
+        out.var[kViewDepth] = Matrix(placement, kWorldView).Row(2, p[0], p[1], p[2], 1.0f);
     if (in.variant & kKeySoftFogEdge) {
         out.var[kClipX] = out.pos[0];
         out.var[kClipY] = out.pos[1];
@@ -132,7 +156,8 @@ void ModelVS(const VertexIn& in, VertexOut& out) {
     }
     if (in.variant & kKeyShadow) {
         float shadow[4];
-        for (uint32_t r = 0; r < 4; ++r) shadow[r] = Row(placement, kWorldShadow, r, p[0], p[1], p[2], 1.0f);
+        const Matrix worldShadow(placement, kWorldShadow);
+        for (uint32_t r = 0; r < 4; ++r) shadow[r] = worldShadow.Row(r, p[0], p[1], p[2], 1.0f);
         const float w = shadow[3] != 0.0f ? shadow[3] : 1.0f;
         for (uint32_t r = 0; r < 3; ++r) out.var[kShadowU + r] = shadow[r] / w;
     } else {
@@ -248,6 +273,41 @@ void BumpedNormal(const Span& span, uint32_t mode, float n[3], const float (*tan
     Normalise(n);
 }
 
+// The diffuse light factors of n pixels from their (unnormalised) normals: min(1, ambient + diffuse
+// * max(0, n . light / |n|)), 0 for the dot where |n| is not above 0. The SSE2 loop takes four
+// pixels at a time through the same operations in the same order (each correctly rounded, max and
+// min picking as the scalar comparisons do, NaN included); the scalar loop is its oracle.
+void LightFactors(SimdLevel level, int32_t n, const float* nx, const float* ny, const float* nz, const float light[3],
+                  const float ambient[3], const float diffuse[3], float (*factor)[256]) {
+    int32_t i = 0;
+#ifdef TAMSEL_MODEL_X86
+    if (level >= SimdLevel::SSE2) {
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+        const __m128 l0 = _mm_set1_ps(light[0]), l1 = _mm_set1_ps(light[1]), l2 = _mm_set1_ps(light[2]);
+        for (; i + 4 <= n; i += 4) {
+            const __m128 x = _mm_loadu_ps(nx + i), y = _mm_loadu_ps(ny + i), z = _mm_loadu_ps(nz + i);
+            const __m128 length =
+                _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+            const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, l0), _mm_mul_ps(y, l1)), _mm_mul_ps(z, l2));
+            // max(q, 0) gives q only above 0, else (NaN too) the 0, as std::max(0.0f, q) does.
+            __m128 d = _mm_max_ps(_mm_div_ps(dot, length), zero);
+            d = _mm_and_ps(d, _mm_cmpgt_ps(length, zero));
+            for (int32_t k = 0; k < 3; ++k) {
+                // min(v, 1) gives v only below 1, else (NaN too) the 1, as std::min(1.0f, v) does.
+                const __m128 v = _mm_add_ps(_mm_set1_ps(ambient[k]), _mm_mul_ps(_mm_set1_ps(diffuse[k]), d));
+                _mm_storeu_ps(factor[k] + i, _mm_min_ps(v, one));
+            }
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const float length = std::sqrt(nx[i] * nx[i] + ny[i] * ny[i] + nz[i] * nz[i]);
+        const float d =
+            length > 0.0f ? std::max(0.0f, (nx[i] * light[0] + ny[i] * light[1] + nz[i] * light[2]) / length) : 0.0f;
+        for (int32_t k = 0; k < 3; ++k) factor[k][i] = std::min(1.0f, ambient[k] + diffuse[k] * d);
+    }
+}
+
 const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
     const uint32_t key = span.inputs->variant;
     const ConstantView& c = span.inputs->psConstants[0];
@@ -268,6 +328,15 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
     const bool fog = fogDensity != 0.0f;
     const bool specular = (key & kKeySpecular) && (key & kKeyLighting);
     const bool needNormal = (key & kKeyLighting) || debug == 1;
+    // The span's constants, read once rather than per pixel.
+    float ambient[3], diffuse[3];
+    Floats(c, kAmbient, 3, ambient);
+    Floats(c, kDiffuse, 3, diffuse);
+    const float shadowStrength = c.Float(kShadowStrength);
+    // Lighting that needs no unit normal afterwards (no bump, no specular, no normal display):
+    // the factors of a whole part at once.
+    const bool plainLight = (key & kKeyLighting) && !bump && !specular && debug != 1;
+    float lightFactor[3][256];
     float values[kModelVaryings][256];
     for (int32_t done = 0; done < span.n; done += 256) {
         Span part = span;
@@ -299,13 +368,21 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
         if (fog || (key & kKeySoftFogEdge)) part.Evaluate(kViewDepth, values[kViewDepth]);
         if (key & kKeySoftFogEdge)
             for (int32_t k : {kClipX, kClipY, kClipW}) part.Evaluate(k, values[k]);
+        if (plainLight)
+            LightFactors(span.inputs->level, part.n, values[kNormalX], values[kNormalX + 1], values[kNormalX + 2],
+                         light, ambient, diffuse, lightFactor);
         for (int32_t i = 0; i < part.n; ++i) {
             float colour[4] = {values[0][i], values[1][i], values[2][i], values[3][i]};
             float factor[3] = {1.0f, 1.0f, 1.0f};
             float normal[3] = {0.0f, 0.0f, 0.0f};
             // The texture coordinate where a pixel samples its own texels (bump may move it).
             float u = perPixelTexel ? values[kU][i] : 0.0f, v = perPixelTexel ? values[kV][i] : 0.0f;
-            if (needNormal) {
+            if (plainLight) {
+                for (uint32_t k = 0; k < 3; ++k) {
+                    factor[k] = lightFactor[k][i];
+                    colour[k] *= factor[k];
+                }
+            } else if (needNormal) {
                 float nx = values[kNormalX][i], ny = values[kNormalX + 1][i], nz = values[kNormalX + 2][i];
                 float length = std::sqrt(nx * nx + ny * ny + nz * nz);
                 if (length > 0.0f) normal[0] = nx / length, normal[1] = ny / length, normal[2] = nz / length;
@@ -318,7 +395,7 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
                     const float d =
                         length > 0.0f ? std::max(0.0f, (nx * light[0] + ny * light[1] + nz * light[2]) / length) : 0.0f;
                     for (uint32_t k = 0; k < 3; ++k) {
-                        factor[k] = std::min(1.0f, c.Float(kAmbient + k) + c.Float(kDiffuse + k) * d);
+                        factor[k] = std::min(1.0f, ambient[k] + diffuse[k] * d);
                         colour[k] *= factor[k];
                     }
                 }
@@ -330,7 +407,7 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
                 const float visible = ShadowVisibility(std::clamp(values[kShadowU + 2][i], 0.0f, 1.0f),
                                                        static_cast<float>(moments[0]) * (1.0f / 255.0f),
                                                        static_cast<float>(moments[1]) * (1.0f / 255.0f));
-                dim = 1.0f - c.Float(kShadowStrength) * (1.0f - visible);
+                dim = 1.0f - shadowStrength * (1.0f - visible);
                 for (uint32_t k = 0; k < 3; ++k) colour[k] *= dim;
             }
             if (key & kKeyLightMap) {

@@ -10,6 +10,7 @@
 
 #include "graphengine/device/kernels.h"
 #include "graphengine/device/softimpl.h"
+#include "graphengine/device/tiles.h"
 
 namespace graphdevice::soft {
 
@@ -25,14 +26,17 @@ void Span::Evaluate(int32_t k, float* out) const {
     const float py = static_cast<float>(y) + 0.5f;
     const Plane& p = in.v[k];
     const float row = p.b * (py - in.y0) + p.f0;
+    // Locals, so that stores to out cannot alias them and the loops vectorise.
+    const float a = p.a, x0 = in.x0;
+    const int32_t first = x, count = n;
     if (!in.perspective) {
-        for (int32_t i = 0; i < n; ++i) out[i] = p.a * ((static_cast<float>(x + i) + 0.5f) - in.x0) + row;
+        for (int32_t i = 0; i < count; ++i) out[i] = a * ((static_cast<float>(first + i) + 0.5f) - x0) + row;
         return;
     }
-    const float qrow = in.q.b * (py - in.y0) + in.q.f0;
-    for (int32_t i = 0; i < n; ++i) {
-        const float dx = (static_cast<float>(x + i) + 0.5f) - in.x0;
-        out[i] = (p.a * dx + row) / (in.q.a * dx + qrow);
+    const float qa = in.q.a, qrow = in.q.b * (py - in.y0) + in.q.f0;
+    for (int32_t i = 0; i < count; ++i) {
+        const float dx = (static_cast<float>(first + i) + 0.5f) - x0;
+        out[i] = (a * dx + row) / (qa * dx + qrow);
     }
 }
 
@@ -154,7 +158,9 @@ constexpr float kCoordLimit = 16777216.0f;
 int32_t FloorCoord(float f) {
     if (!(f > -kCoordLimit)) return f != f ? 0 : -16777216;
     if (!(f < kCoordLimit)) return 16777216;
-    return static_cast<int32_t>(std::floor(f));
+    // floor without the library call: truncation, one less below zero off the integers.
+    const auto t = static_cast<int32_t>(f);
+    return static_cast<float>(t) > f ? t - 1 : t;
 }
 
 void SamplePoint(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s, float u, float v, uint8_t* out) {
@@ -194,6 +200,28 @@ void SampleLinear(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC&
         for (int c = 0; c < 4; ++c) {
             const int32_t top = a[c] * (256 - wx) + a[c + 4] * wx;
             const int32_t bottom = b[c] * (256 - wx) + b[c + 4] * wx;
+            out[c] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
+        }
+        return;
+    }
+    if (t.m_desc.Format == DXGI_FORMAT_R16G16_FLOAT && x0 >= 0 && y0 >= 0 && x0 < l.width - 1 && y0 < l.height - 1) {
+        // The shadow map's format, all four texels inside: as Bilinear reads them, without its
+        // address modes and format switch.
+        const uint8_t* unorm = HalfToUnorm8Table();
+        const uint8_t* rows[2] = {l.Row(y0) + static_cast<size_t>(x0) * 4, l.Row(y0 + 1) + static_cast<size_t>(x0) * 4};
+        uint8_t texel[2][2][4];
+        for (int r = 0; r < 2; ++r)
+            for (int k = 0; k < 2; ++k) {
+                uint16_t h[2];
+                std::memcpy(h, rows[r] + k * 4, 4);
+                texel[r][k][0] = unorm[h[0]];
+                texel[r][k][1] = unorm[h[1]];
+                texel[r][k][2] = 0;
+                texel[r][k][3] = 255;
+            }
+        for (int c = 0; c < 4; ++c) {
+            const int32_t top = texel[0][0][c] * (256 - wx) + texel[0][1][c] * wx;
+            const int32_t bottom = texel[1][0][c] * (256 - wx) + texel[1][1][c] * wx;
             out[c] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
         }
         return;
@@ -769,6 +797,11 @@ const PixelProgram* FindPixelProgram(const void* bytecode, size_t size, uint32_t
     return nullptr;
 }
 
+namespace {
+// A conversion of at least this many texels is cut into bands for the tile threads.
+constexpr int64_t kConvertThreadedTexels = 65536;
+}  // namespace
+
 void ConvertToRgba8(const CTexture2D& from, uint32_t firstMip, uint32_t mipCount, CTexture2D& to) {
     to.m_desc = from.m_desc;
     to.m_desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
@@ -780,10 +813,31 @@ void ConvertToRgba8(const CTexture2D& from, uint32_t firstMip, uint32_t mipCount
         out.height = l.height;
         out.pitch = static_cast<uint32_t>(l.width) * 4;
         out.bytes.resize(static_cast<size_t>(out.pitch) * static_cast<size_t>(l.height));
-        for (int32_t y = 0; y < l.height; ++y) {
-            uint8_t* row = out.Row(y);
-            for (int32_t x = 0; x < l.width; ++x) FetchTexel(from, l, x, y, row + static_cast<size_t>(x) * 4);
-        }
+        // Bands of rows on the tile threads; the two-channel half format (the shadow map's) without
+        // a texel-by-texel format switch. Both give FetchTexel's bytes.
+        constexpr int32_t kRows = 16;
+        const int32_t bands = (l.height + kRows - 1) / kRows;
+        const int32_t threads = int64_t{l.width} * l.height >= kConvertThreadedTexels ? DrawThreadCount() : 1;
+        const uint8_t* unorm = HalfToUnorm8Table();
+        const bool rg16 = from.m_desc.Format == DXGI_FORMAT_R16G16_FLOAT;
+        ForEachTile(bands, threads, [&](int32_t band, int32_t) {
+            for (int32_t y = band * kRows; y < std::min(l.height, (band + 1) * kRows); ++y) {
+                uint8_t* row = out.Row(y);
+                if (rg16) {
+                    const uint8_t* in = l.Row(y);
+                    for (int32_t x = 0; x < l.width; ++x, in += 4, row += 4) {
+                        uint16_t h[2];
+                        std::memcpy(h, in, 4);
+                        row[0] = unorm[h[0]];
+                        row[1] = unorm[h[1]];
+                        row[2] = 0;
+                        row[3] = 255;
+                    }
+                    continue;
+                }
+                for (int32_t x = 0; x < l.width; ++x) FetchTexel(from, l, x, y, row + static_cast<size_t>(x) * 4);
+            }
+        });
     }
 }
 

@@ -90,6 +90,7 @@ struct DrawBuffers {
     std::vector<VertexOut> verts;
     std::vector<VertexIn> vins;  // per tile thread
     std::vector<Triangle> triangles;
+    std::vector<const Triangle*> order;  // the draw's triangles in submission order
     std::vector<std::vector<Triangle>> chunkTriangles;
     std::vector<uint32_t> bandStart, bandFill, bandList;
     std::vector<WorkerBuffers> workers;
@@ -108,6 +109,7 @@ public:
         : m_st(st),
           m_level(ClampSimdLevel(level)),
           m_triangles(b.triangles),
+          m_order(b.order),
           m_bandStart(b.bandStart),
           m_bandFill(b.bandFill),
           m_bandList(b.bandList),
@@ -119,12 +121,15 @@ private:
     bool Prepare();
     void FetchVertex(uint32_t index, VertexOut& out, VertexIn& vin);
     void FetchVertices(const DrawCall& call, uint32_t count, uint32_t instance);
+    void FetchRange(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin);
+    void FetchAndSetupList(const DrawCall& call, uint32_t count, uint32_t instance, bool fetch);
     void SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count);
     uint32_t IndexAt(uint32_t i, bool* ok);
     void SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c, std::vector<Triangle>& out);
     void AddTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
                      std::vector<Triangle>& out);
     ScreenVertex Project(const ClipVertex& c) const;
+    ScreenVertex Project(const float* pos, const float* var) const;
     void DrawLine(const VertexOut& a, const VertexOut& b);
     void RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo, int32_t worker);
     void Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker);
@@ -136,6 +141,7 @@ private:
     const VertexProgram* m_vp = nullptr;
     const PixelProgram* m_pp = nullptr;
     const CInputLayout* m_layout = nullptr;
+    uint32_t m_inputBytes[kMaxInputs] = {};  // each layout input's size, found once per draw
     const CBuffer* m_vb = nullptr;
     D3D11_RASTERIZER_DESC m_raster;
     D3D11_DEPTH_STENCIL_DESC m_depthDesc;
@@ -148,6 +154,7 @@ private:
     DrawInputs m_inputs;
     VertexIn m_vin;
     std::vector<Triangle>& m_triangles;
+    std::vector<const Triangle*>& m_order;
     std::vector<uint32_t>&m_bandStart, &m_bandFill, &m_bandList;
     std::vector<WorkerBuffers>& m_workers;
     DrawBuffers& m_buffers;
@@ -165,6 +172,7 @@ bool CDraw::Prepare() {
     m_vin.variant = vs->m_variant;
     m_pp = ps->m_program;
     if (m_layout->m_program != m_vp) return false;  // a layout made for another program
+    for (int32_t i = 0; i < m_vp->inputCount; ++i) m_inputBytes[i] = FormatBytes(m_layout->m_inputs[i].format);
     m_target.colour = rtv->m_texture.Get();
     if (!m_target.colour || m_target.colour->m_levels.empty()) return false;
     m_target.colourLevel = &m_target.colour->m_levels[0];
@@ -268,7 +276,7 @@ void CDraw::FetchVertex(uint32_t index, VertexOut& out, VertexIn& vin) {
     for (int32_t i = 0; i < m_vp->inputCount; ++i) {
         const LayoutInput& li = m_layout->m_inputs[i];
         const uint64_t at = uint64_t{m_st.offset} + uint64_t{index} * m_st.stride + li.offset;
-        const uint32_t bytes = FormatBytes(li.format);
+        const uint32_t bytes = m_inputBytes[i];
         // Reads past the buffer give zeros, as a bounds-checked fetch does.
         if (m_vb && at + bytes <= m_vb->m_data.size()) {
             FetchAttribute(m_vb->m_data.data() + at, li.format, vin.attr[i]);
@@ -299,10 +307,12 @@ uint32_t CDraw::IndexAt(uint32_t i, bool* ok) {
     return v;
 }
 
-ScreenVertex CDraw::Project(const ClipVertex& c) const {
+ScreenVertex CDraw::Project(const ClipVertex& c) const { return Project(c.pos, c.var); }
+
+ScreenVertex CDraw::Project(const float* pos, const float* var) const {
     ScreenVertex s;
-    const float invW = 1.0f / c.pos[3];
-    const float nx = c.pos[0] * invW, ny = c.pos[1] * invW, nz = c.pos[2] * invW;
+    const float invW = 1.0f / pos[3];
+    const float nx = pos[0] * invW, ny = pos[1] * invW, nz = pos[2] * invW;
     const float sx = (nx + 1.0f) * 0.5f * m_vp_.Width + m_vp_.TopLeftX;
     const float sy = (1.0f - ny) * 0.5f * m_vp_.Height + m_vp_.TopLeftY;
     s.X = std::llrint(static_cast<double>(sx) * kSubpixel);
@@ -311,15 +321,25 @@ ScreenVertex CDraw::Project(const ClipVertex& c) const {
     s.y = static_cast<float>(s.Y) / kSubpixel;
     s.z = m_vp_.MinDepth + nz * (m_vp_.MaxDepth - m_vp_.MinDepth);
     s.invW = invW;
-    std::memcpy(s.var, c.var, sizeof(s.var));
+    std::memcpy(s.var, var, sizeof(s.var));
     return s;
 }
 
 void CDraw::SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c, std::vector<Triangle>& out) {
     const int32_t nv = m_vp->varyingCount;
+    const VertexOut* in[3] = {a, b, c};
+    bool inside = true;
+    for (int32_t p = 0; p < kPlanes && inside; ++p)
+        for (int i = 0; i < 3; ++i)
+            if (!(PlaneDistance(p, in[i]->pos) >= 0.0f)) inside = false;
+    if (inside) {
+        // Nothing to clip: projected straight from the program's output.
+        const ScreenVertex s0 = Project(a->pos, a->var), s1 = Project(b->pos, b->var), s2 = Project(c->pos, c->var);
+        AddTriangle(s0, s1, s2, out);
+        return;
+    }
     ClipVertex poly[2][3 + kPlanes];
     int32_t count = 3;
-    const VertexOut* in[3] = {a, b, c};
     for (int i = 0; i < 3; ++i) {
         std::memcpy(poly[0][i].pos, in[i]->pos, sizeof(poly[0][i].pos));
         std::memcpy(poly[0][i].var, in[i]->var, sizeof(poly[0][i].var));
@@ -348,8 +368,8 @@ void CDraw::SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOu
     for (int32_t i = 1; i + 1 < count; ++i) AddTriangle(sv[0], sv[i], sv[i + 1], out);
 }
 
-Plane MakePlane(const ScreenVertex* v, float f0, float f1, float f2, float det) {
-    const float x1 = v[1].x - v[0].x, y1 = v[1].y - v[0].y, x2 = v[2].x - v[0].x, y2 = v[2].y - v[0].y;
+Plane MakePlane(const ScreenVertex* const* v, float f0, float f1, float f2, float det) {
+    const float x1 = v[1]->x - v[0]->x, y1 = v[1]->y - v[0]->y, x2 = v[2]->x - v[0]->x, y2 = v[2]->y - v[0]->y;
     Plane p;
     p.a = ((f1 - f0) * y2 - (f2 - f0) * y1) / det;
     p.b = (x1 * (f2 - f0) - x2 * (f1 - f0)) / det;
@@ -365,14 +385,25 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
     const bool front = m_raster.FrontCounterClockwise ? area < 0 : area > 0;
     if (m_raster.CullMode == D3D11_CULL_BACK && !front) return;
     if (m_raster.CullMode == D3D11_CULL_FRONT && front) return;
-    ScreenVertex v[3] = {a, b, c};
+    const ScreenVertex* v[3] = {&a, &b, &c};
     if (area < 0) std::swap(v[1], v[2]);
 
-    Triangle t;
-    int64_t minY = v[0].Y, maxY = v[0].Y;
+    const int64_t minY = std::min({v[0]->Y, v[1]->Y, v[2]->Y}), maxY = std::max({v[0]->Y, v[1]->Y, v[2]->Y});
+    const int64_t rowMin = CeilDiv(minY - kSubpixel / 2, kSubpixel);
+    const int64_t rowMax = FloorDiv(maxY - kSubpixel / 2, kSubpixel);
+    const auto yMin = static_cast<int32_t>(std::max<int64_t>(rowMin, m_target.y0));
+    const auto yMax = static_cast<int32_t>(std::min<int64_t>(rowMax, m_target.y1));
+    if (yMin > yMax) return;
+    const float det = (v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) - (v[2]->x - v[0]->x) * (v[1]->y - v[0]->y);
+    if (det == 0.0f || !std::isfinite(det)) return;
+
+    // Built in place: a triangle with all its planes is a few hundred bytes.
+    Triangle& t = out.emplace_back();
+    t.yMin = yMin;
+    t.yMax = yMax;
     for (int i = 0; i < 3; ++i) {
-        const ScreenVertex& s = v[i];
-        const ScreenVertex& e = v[(i + 1) % 3];
+        const ScreenVertex& s = *v[i];
+        const ScreenVertex& e = *v[(i + 1) % 3];
         t.X[i] = s.X;
         t.Y[i] = s.Y;
         t.dx[i] = e.X - s.X;
@@ -381,32 +412,22 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
         // (interior to the right) belong to the triangle; on any other edge they do not.
         const bool topLeft = (t.dy[i] == 0 && t.dx[i] > 0) || t.dy[i] < 0;
         t.bias[i] = topLeft ? 0 : -1;
-        minY = std::min(minY, s.Y);
-        maxY = std::max(maxY, s.Y);
     }
-    const int64_t rowMin = CeilDiv(minY - kSubpixel / 2, kSubpixel);
-    const int64_t rowMax = FloorDiv(maxY - kSubpixel / 2, kSubpixel);
-    t.yMin = static_cast<int32_t>(std::max<int64_t>(rowMin, m_target.y0));
-    t.yMax = static_cast<int32_t>(std::min<int64_t>(rowMax, m_target.y1));
-    if (t.yMin > t.yMax) return;
-
-    const float det = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y);
-    if (det == 0.0f || !std::isfinite(det)) return;
     Interp& in = t.interp;
-    in.x0 = v[0].x;
-    in.y0 = v[0].y;
+    in.x0 = v[0]->x;
+    in.y0 = v[0]->y;
     in.count = m_vp->varyingCount;
-    in.perspective = !(v[0].invW == v[1].invW && v[1].invW == v[2].invW);
-    in.z = MakePlane(v, v[0].z, v[1].z, v[2].z, det);
-    if (in.perspective) in.q = MakePlane(v, v[0].invW, v[1].invW, v[2].invW, det);
+    in.perspective = !(v[0]->invW == v[1]->invW && v[1]->invW == v[2]->invW);
+    in.z = MakePlane(v, v[0]->z, v[1]->z, v[2]->z, det);
+    if (in.perspective) in.q = MakePlane(v, v[0]->invW, v[1]->invW, v[2]->invW, det);
     for (int32_t k = 0; k < in.count; ++k) {
         if (in.perspective)
-            in.v[k] = MakePlane(v, v[0].var[k] * v[0].invW, v[1].var[k] * v[1].invW, v[2].var[k] * v[2].invW, det);
+            in.v[k] =
+                MakePlane(v, v[0]->var[k] * v[0]->invW, v[1]->var[k] * v[1]->invW, v[2]->var[k] * v[2]->invW, det);
         else
-            in.v[k] = MakePlane(v, v[0].var[k], v[1].var[k], v[2].var[k], det);
+            in.v[k] = MakePlane(v, v[0]->var[k], v[1]->var[k], v[2]->var[k], det);
         if (in.v[k].Flat()) in.flat |= 1u << k;
     }
-    out.push_back(t);
 }
 
 // Each edge bounds the row's span at floor(c / K) (or minus that), with c growing by dx * 256 a row:
@@ -668,7 +689,8 @@ void CDraw::DrawBands() {
     const int32_t rows = m_target.y1 - m_target.y0 + 1;
     int32_t band = std::max(1, kBandBytes / std::max(1, rowBytes));
     int64_t pixels = 0;
-    for (const Triangle& t : m_triangles) {
+    for (const Triangle* tp : m_order) {
+        const Triangle& t = *tp;
         const int64_t xMin = std::min({t.X[0], t.X[1], t.X[2]}), xMax = std::max({t.X[0], t.X[1], t.X[2]});
         pixels += int64_t{t.yMax - t.yMin + 1} * ((xMax - xMin) / kSubpixel + 1);
     }
@@ -680,14 +702,13 @@ void CDraw::DrawBands() {
     // the triangles that reach it (many short ones would otherwise be scanned once per band).
     m_bandStart.assign(static_cast<size_t>(bands) + 1, 0);
     auto bandOf = [&](int32_t y) { return (y - m_target.y0) / band; };
-    for (const Triangle& t : m_triangles)
-        for (int32_t b = bandOf(t.yMin); b <= bandOf(t.yMax); ++b) ++m_bandStart[static_cast<size_t>(b) + 1];
+    for (const Triangle* t : m_order)
+        for (int32_t b = bandOf(t->yMin); b <= bandOf(t->yMax); ++b) ++m_bandStart[static_cast<size_t>(b) + 1];
     for (int32_t b = 0; b < bands; ++b) m_bandStart[b + 1] += m_bandStart[b];
     m_bandList.resize(m_bandStart[bands]);
     m_bandFill.assign(m_bandStart.begin(), m_bandStart.end() - 1);
-    for (uint32_t i = 0; i < m_triangles.size(); ++i)
-        for (int32_t b = bandOf(m_triangles[i].yMin); b <= bandOf(m_triangles[i].yMax); ++b)
-            m_bandList[m_bandFill[b]++] = i;
+    for (uint32_t i = 0; i < m_order.size(); ++i)
+        for (int32_t b = bandOf(m_order[i]->yMin); b <= bandOf(m_order[i]->yMax); ++b) m_bandList[m_bandFill[b]++] = i;
     if (static_cast<int32_t>(m_workers.size()) < threads) {
         m_workers.resize(static_cast<size_t>(threads));
         for (WorkerBuffers& w : m_workers) w.scratch.resize(m_scratchBytes);
@@ -695,10 +716,27 @@ void CDraw::DrawBands() {
     ForEachTile(bands, threads, [&](int32_t b, int32_t worker) {
         const int32_t y0 = m_target.y0 + b * band, y1 = std::min(m_target.y1, y0 + band - 1);
         for (uint32_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
-            const Triangle& t = m_triangles[m_bandList[k]];
+            const Triangle& t = *m_order[m_bandList[k]];
             RasterTriangleRows(t, std::max(t.yMin, y0), std::min(t.yMax, y1), worker);
         }
     });
+}
+
+void CDraw::FetchRange(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin) {
+    std::vector<VertexOut>& verts = m_buffers.verts;
+    for (uint32_t i = from; i < to; ++i) {
+        uint32_t index = call.first + i;
+        if (call.indexed) {
+            bool ok = false;
+            index = IndexAt(call.first + i, &ok);
+            index = ok ? static_cast<uint32_t>(static_cast<int64_t>(index) + call.baseVertex) : 0;
+            if (!ok) {
+                std::memset(&verts[i], 0, sizeof(VertexOut));
+                continue;
+            }
+        }
+        FetchVertex(index, verts[i], vin);
+    }
 }
 
 void CDraw::FetchVertices(const DrawCall& call, uint32_t count, uint32_t instance) {
@@ -706,28 +744,52 @@ void CDraw::FetchVertices(const DrawCall& call, uint32_t count, uint32_t instanc
     const uint32_t chunks = (count + kVertexChunk - 1) / kVertexChunk;
     const int32_t threads = chunks >= kThreadedChunks ? DrawThreadCount() : 1;
     m_buffers.vins.assign(static_cast<size_t>(threads), m_vin);
-    std::vector<VertexOut>& verts = m_buffers.verts;
     ForEachTile(static_cast<int32_t>(chunks), threads, [&](int32_t chunk, int32_t worker) {
-        VertexIn& vin = m_buffers.vins[static_cast<size_t>(worker)];
         const uint32_t from = static_cast<uint32_t>(chunk) * kVertexChunk, to = std::min(count, from + kVertexChunk);
-        for (uint32_t i = from; i < to; ++i) {
-            uint32_t index = call.first + i;
-            if (call.indexed) {
-                bool ok = false;
-                index = IndexAt(call.first + i, &ok);
-                index = ok ? static_cast<uint32_t>(static_cast<int64_t>(index) + call.baseVertex) : 0;
-                if (!ok) {
-                    std::memset(&verts[i], 0, sizeof(VertexOut));
-                    continue;
-                }
-            }
-            FetchVertex(index, verts[i], vin);
-        }
+        FetchRange(call, from, to, m_buffers.vins[static_cast<size_t>(worker)]);
     });
 }
 
+// A triangle list's vertices and triangles in one pass over the primitive chunks: each chunk
+// fetches the vertices of its own triangles, then sets them up while they are in the cache (one
+// wait for the threads per draw instead of two). With `fetch` false the vertices are there.
+void CDraw::FetchAndSetupList(const DrawCall& call, uint32_t count, uint32_t instance, bool fetch) {
+    m_vin.instance = instance;
+    const std::vector<VertexOut>& verts = m_buffers.verts;
+    const uint32_t primitives = count / 3;
+    auto run = [&](uint32_t from, uint32_t to, VertexIn& vin, std::vector<Triangle>& out) {
+        if (fetch) FetchRange(call, from * 3, to * 3, vin);
+        for (uint32_t p = from; p < to; ++p) SetupTriangle(&verts[p * 3], &verts[p * 3 + 1], &verts[p * 3 + 2], out);
+    };
+    m_triangles.clear();
+    m_order.clear();
+    const uint32_t chunks = (primitives + kPrimitiveChunk - 1) / kPrimitiveChunk;
+    const int32_t threads = chunks >= kThreadedChunks ? DrawThreadCount() : 1;
+    m_buffers.vins.assign(static_cast<size_t>(threads), m_vin);
+    if (threads <= 1) {
+        m_triangles.reserve(primitives);
+        run(0, primitives, m_buffers.vins[0], m_triangles);
+        m_order.reserve(m_triangles.size());
+        for (const Triangle& t : m_triangles) m_order.push_back(&t);
+        return;
+    }
+    std::vector<std::vector<Triangle>>& parts = m_buffers.chunkTriangles;
+    if (parts.size() < chunks) parts.resize(chunks);
+    ForEachTile(static_cast<int32_t>(chunks), threads, [&](int32_t chunk, int32_t worker) {
+        std::vector<Triangle>& out = parts[static_cast<size_t>(chunk)];
+        out.clear();
+        const uint32_t from = static_cast<uint32_t>(chunk) * kPrimitiveChunk;
+        run(from, std::min(primitives, from + kPrimitiveChunk), m_buffers.vins[static_cast<size_t>(worker)], out);
+    });
+    size_t total = 0;
+    for (uint32_t c = 0; c < chunks; ++c) total += parts[c].size();
+    m_order.reserve(total);
+    for (uint32_t c = 0; c < chunks; ++c)
+        for (const Triangle& t : parts[c]) m_order.push_back(&t);
+}
+
 // The triangles of the primitives in submission order: set up in chunks (on the tile threads),
-// then joined in chunk order.
+// then joined in chunk order (as pointers).
 void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
     const std::vector<VertexOut>& verts = m_buffers.verts;
     const bool list = topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
@@ -743,11 +805,14 @@ void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
         }
     };
     m_triangles.clear();
+    m_order.clear();
     const uint32_t chunks = (primitives + kPrimitiveChunk - 1) / kPrimitiveChunk;
     const int32_t threads = chunks >= kThreadedChunks ? DrawThreadCount() : 1;
     if (threads <= 1) {
         m_triangles.reserve(primitives);
         setup(0, primitives, m_triangles);
+        m_order.reserve(m_triangles.size());
+        for (const Triangle& t : m_triangles) m_order.push_back(&t);
         return;
     }
     std::vector<std::vector<Triangle>>& parts = m_buffers.chunkTriangles;
@@ -760,8 +825,10 @@ void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
     });
     size_t total = 0;
     for (uint32_t c = 0; c < chunks; ++c) total += parts[c].size();
-    m_triangles.reserve(total);
-    for (uint32_t c = 0; c < chunks; ++c) m_triangles.insert(m_triangles.end(), parts[c].begin(), parts[c].end());
+    // The chunks' triangles stay where they were set up: only pointers are joined.
+    m_order.reserve(total);
+    for (uint32_t c = 0; c < chunks; ++c)
+        for (const Triangle& t : parts[c]) m_order.push_back(&t);
 }
 
 void CDraw::Run(const DrawCall& call) {
@@ -786,8 +853,15 @@ void CDraw::Run(const DrawCall& call) {
     available = available > call.first ? available - call.first : 0;
     const auto count = static_cast<uint32_t>(std::min<uint64_t>(call.count, available + 2));
     m_buffers.verts.resize(count);
+    if (topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST) {
+        // A program that does not read the instance number draws the same primitives every instance.
+        for (uint32_t instance = 0; instance < call.instances; ++instance) {
+            FetchAndSetupList(call, count, instance, instance == 0 || m_vp->readsInstance);
+            if (!m_order.empty()) DrawBands();
+        }
+        return;
+    }
     FetchVertices(call, count, 0);
-    // A program that does not read the instance number draws the same primitives every instance.
     for (uint32_t instance = 0; instance < call.instances; ++instance) {
         if (instance > 0 && m_vp->readsInstance) FetchVertices(call, count, instance);
         if (topo == D3D11_PRIMITIVE_TOPOLOGY_LINELIST) {
@@ -796,7 +870,7 @@ void CDraw::Run(const DrawCall& call) {
             continue;
         }
         SetupPrimitives(topo, count);
-        if (!m_triangles.empty()) DrawBands();
+        if (!m_order.empty()) DrawBands();
     }
 }
 

@@ -18,9 +18,18 @@ enum CasterInput : int32_t { kPosition = 0, kTex0 = 5, kBones = 8, kWeights = 9 
 constexpr int32_t kZ = 0, kW = 1, kU = 2, kV = 3;
 constexpr int32_t kCasterVaryings = 4;
 
-float Row(const ConstantView& c, uint32_t r, float x, float y, float z) {
-    const uint32_t b = r * 4;
-    return c.Float(b) * x + c.Float(b + 1) * y + c.Float(b + 2) * z + c.Float(b + 3);
+// The matrix's 16 floats (0 past the buffer's end), read once per vertex.
+void Matrix(const ConstantView& c, float* m) {
+    if (c.bytes && c.size >= 64) {
+        std::memcpy(m, c.bytes, 64);
+        return;
+    }
+    for (uint32_t i = 0; i < 16; ++i) m[i] = c.Float(i);
+}
+
+float Row(const float* m, uint32_t r, float x, float y, float z) {
+    const float* b = m + r * 4;
+    return b[0] * x + b[1] * y + b[2] * z + b[3];
 }
 
 // Vertex slot 0: world-view-projection (transposed); slot 1: bones, three rows each; slot 3: the
@@ -49,7 +58,9 @@ void ShadowVS(const VertexIn& in, VertexOut& out) {
         }
         std::memcpy(p, sp, sizeof(p));
     }
-    for (uint32_t r = 0; r < 4; ++r) out.pos[r] = Row(placement, r, p[0], p[1], p[2]);
+    float m[16];
+    Matrix(placement, m);
+    for (uint32_t r = 0; r < 4; ++r) out.pos[r] = Row(m, r, p[0], p[1], p[2]);
     out.var[kZ] = out.pos[2];
     out.var[kW] = out.pos[3];
     out.var[kU] = in.attr[kTex0][0];
