@@ -309,7 +309,9 @@ TEST_F(ParticleTest, TheListSortIsTheStableOrderOfDrawsBefore) {
                     b.LoadTextures(*effect, static_cast<int32_t>((blocks ? block : random.Next()) % 2), Textures()));
                 const float add = static_cast<float>((blocks ? block / 3 : random.Next()) % 3) * 0.25f;
                 const float depth = static_cast<float>((blocks ? block / 5 : random.Next()) % 4);
-                b.Add({}, {}, {1, 1, 1, 1}, {add, 0, 0, 0}, 1, true, depth, list, 0);
+                // Each quad somewhere else, so that the vertices tell the billboards apart.
+                const math3d::SMatrix at = math3d::MakeTranslationMatrix(static_cast<float>(i), 0.5f, -1.0f);
+                b.Add(at, {0, 0, -1}, {1, 1, 1, 1}, {add, 0, 0, 0}, 1, true, depth, list, 0);
             }
             ASSERT_EQ(list.Billboards().size(), n);
             std::vector<plovengine::CParticleBillboard*> expected = list.Billboards();
@@ -317,6 +319,15 @@ TEST_F(ParticleTest, TheListSortIsTheStableOrderOfDrawsBefore) {
                              [](const auto* a, const auto* b) { return a->DrawsBefore(*b); });
             list.Sort();
             EXPECT_EQ(list.Billboards(), expected);
+            // The vertices follow the sorted order, also once sorted again.
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 1) list.Sort();
+                EXPECT_EQ(list.Billboards(), expected);
+                std::vector<plovengine::SParticleVertex> written(6 * n);
+                list.WriteVertices(written.data());
+                for (size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(std::memcmp(&written[6 * i], expected[i]->Vertices().data(), 6 * 88), 0) << i;
+            }
         }
 }
 
