@@ -99,9 +99,10 @@ void CParticleBillboard::Add(const math3d::SMatrix& drawMatrix, const math3d::S3
     // shows the first.
     const float age = std::max(localTime, 0.0f);
     const int64_t whole = age < 9.0e18f ? static_cast<int64_t>(age) : 0;
-    m_frameIndex = static_cast<int32_t>(whole % static_cast<int64_t>(m_textures.size()));
-    list.Append(this);
+    // One texture, the usual case, spares the division.
+    m_frameIndex = m_textures.size() == 1 ? 0 : static_cast<int32_t>(whole % static_cast<int64_t>(m_textures.size()));
     BuildQuad(drawMatrix, normal, GetVertexColor(multiply, alpha));
+    list.Append(this);
 }
 
 uint32_t CParticleBillboard::GetVertexColor(const SEmitterColor& multiply, float alpha) const {
@@ -125,21 +126,29 @@ void CParticleBillboard::BuildQuad(const math3d::SMatrix& drawMatrix, const math
     m_colour = colour;
 }
 
-void CParticleBillboard::WriteVertices(SParticleVertex* out) const {
+namespace {
+
+// Six vertices, corners c0 c1 c2 c1 c3 c2.
+void WriteQuad(const std::array<math3d::S3D, 4>& corners, const math3d::S3D& normal, uint32_t colour,
+               SParticleVertex* out) {
     static constexpr int kOrder[6] = {0, 1, 2, 1, 3, 2};
     static constexpr float kUV[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     SParticleVertex v{};
-    v.normal[0] = m_normal.x, v.normal[1] = m_normal.y, v.normal[2] = m_normal.z;
-    v.colour = m_colour;
+    v.normal[0] = normal.x, v.normal[1] = normal.y, v.normal[2] = normal.z;
+    v.colour = colour;
     v.colour2 = 0xFFFFFFFFu;
     v.colour3 = 0xFFFFFFFFu;
     for (size_t k = 0; k < 6; ++k) {
         const auto c = static_cast<size_t>(kOrder[k]);
-        v.position[0] = m_corners[c].x, v.position[1] = m_corners[c].y, v.position[2] = m_corners[c].z;
+        v.position[0] = corners[c].x, v.position[1] = corners[c].y, v.position[2] = corners[c].z;
         v.uv[0] = kUV[c][0], v.uv[1] = kUV[c][1];
         out[k] = v;
     }
 }
+
+}  // namespace
+
+void CParticleBillboard::WriteVertices(SParticleVertex* out) const { WriteQuad(m_corners, m_normal, m_colour, out); }
 
 uint32_t CParticleBillboard::GetTextureKey() const {
     if (m_frameIndex < 0 || static_cast<size_t>(m_frameIndex) >= m_textures.size()) return 0;
@@ -194,16 +203,26 @@ bool CParticleBillboard::Draw(CRenderContext& context, IGraphEngine* engine, IVe
 
 // The order of DrawsBefore, stable, from the keys read once per billboard: a bottom-up merge sort
 // over records with a buffer of its own (billboards of one emitter often share their depth).
+void CParticleBillboardList::Clear() {
+    m_billboards.clear();
+    m_joined.clear();
+    m_sortKeys.clear();
+    m_quads.clear();
+    m_order.clear();
+}
+
+void CParticleBillboardList::Append(CParticleBillboard* billboard) {
+    m_order.push_back(static_cast<uint32_t>(m_joined.size()));
+    m_billboards.push_back(billboard);
+    m_joined.push_back(billboard);
+    m_sortKeys.push_back(
+        {billboard->GetDepth(), billboard->GetTextureKey(), billboard->GetBlendType(), billboard->GetAddColor()});
+    m_quads.push_back({billboard->Corners(), billboard->GetNormal(), billboard->GetColour()});
+}
+
 void CParticleBillboardList::Sort() {
     const size_t n = m_billboards.size();
-    m_sortKeys.resize(n);
-    m_sortIndices.resize(n);
     m_sortScratch.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const CParticleBillboard* b = m_billboards[i];
-        m_sortKeys[i] = {b->GetDepth(), b->GetTextureKey(), b->GetBlendType(), b->GetAddColor()};
-        m_sortIndices[i] = static_cast<uint32_t>(i);
-    }
     const SSortKey* keys = m_sortKeys.data();
     auto before = [keys](uint32_t i, uint32_t j) {
         const SSortKey& a = keys[i];
@@ -218,7 +237,7 @@ void CParticleBillboardList::Sort() {
     // emitter mostly share their depth), short ones lengthened by insertion; then neighbouring
     // runs are merged, the left one first on ties.
     constexpr size_t kMinRun = 16;
-    uint32_t* from = m_sortIndices.data();
+    uint32_t* from = m_order.data();
     uint32_t* to = m_sortScratch.data();
     m_runs.clear();
     m_runs.push_back(0);
@@ -261,14 +280,14 @@ void CParticleBillboardList::Sort() {
         m_runs.swap(m_runScratch);
         std::swap(from, to);
     }
-    m_sorted.resize(n);
-    for (size_t i = 0; i < n; ++i) m_sorted[i] = m_billboards[from[i]];
-    m_billboards.swap(m_sorted);
+    if (from != m_order.data()) m_order.swap(m_sortScratch);
+    for (size_t i = 0; i < n; ++i) m_billboards[i] = m_joined[m_order[i]];
 }
 
 void CParticleBillboardList::WriteVertices(SParticleVertex* out) const {
-    for (const CParticleBillboard* b : m_billboards) {
-        b->WriteVertices(out);
+    for (const uint32_t i : m_order) {
+        const SQuad& q = m_quads[i];
+        WriteQuad(q.corners, q.normal, q.colour, out);
         out += 6;
     }
 }

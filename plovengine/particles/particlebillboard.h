@@ -65,6 +65,8 @@ public:
     bool Draw(CRenderContext& context, IGraphEngine* engine, IVertexBuffer* buffer, int32_t firstVertex,
               int32_t triangleCount);
 
+    const math3d::S3D& GetNormal() const { return m_normal; }
+    uint32_t GetColour() const { return m_colour; }
     int32_t GetBlendType() const { return m_blendType; }
     int32_t GetFrameIndex() const { return m_frameIndex; }
     int32_t GetTextureCount() const { return static_cast<int32_t>(m_textures.size()); }
@@ -97,8 +99,10 @@ public:
     CParticleBillboardList(const CParticleBillboardList&) = delete;
     CParticleBillboardList& operator=(const CParticleBillboardList&) = delete;
 
-    void Clear() { m_billboards.clear(); }
-    void Append(CParticleBillboard* billboard) { m_billboards.push_back(billboard); }
+    void Clear();
+    // Takes the billboard's sort key and quad as they are now: the sort and the vertices of this
+    // frame read these copies.
+    void Append(CParticleBillboard* billboard);
     void Sort();
     // Every billboard's six vertices, in list order (straight into the vertex buffer).
     void WriteVertices(SParticleVertex* out) const;
@@ -113,8 +117,9 @@ public:
     void ReleaseVertexBuffer() { m_vertexBuffer.Reset(); }
 
 private:
-    // What the sort compares, read once per billboard; the sort moves indices into it. Keys,
-    // index buffers and run bounds are kept between frames, so that sorting allocates nothing
+    // What the sort compares and what the vertices are made of, copied once per billboard when
+    // it joins (while it is still in the cache) and kept in the order of joining; the sort moves
+    // indices into them. Every buffer is kept between frames, so that a frame allocates nothing
     // once the list has reached its size.
     struct SSortKey {
         float depth;
@@ -122,11 +127,18 @@ private:
         int32_t blendType;
         SEmitterColor addColor;
     };
+    struct SQuad {
+        std::array<math3d::S3D, 4> corners;
+        math3d::S3D normal;
+        uint32_t colour;
+    };
 
-    std::vector<CParticleBillboard*> m_billboards;
+    std::vector<CParticleBillboard*> m_billboards;  // list order
+    std::vector<CParticleBillboard*> m_joined;      // order of joining
     std::vector<SSortKey> m_sortKeys;
-    std::vector<uint32_t> m_sortIndices, m_sortScratch, m_runs, m_runScratch;
-    std::vector<CParticleBillboard*> m_sorted;
+    std::vector<SQuad> m_quads;
+    std::vector<uint32_t> m_order;  // list position -> place in the order of joining
+    std::vector<uint32_t> m_sortScratch, m_runs, m_runScratch;
     common::CInterfacePtr<IVertexBuffer> m_vertexBuffer;
 };
 

@@ -8,6 +8,20 @@
 
 namespace plovengine {
 
+namespace {
+
+math3d::S3D Cross(const math3d::S3D& a, const math3d::S3D& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+math3d::S3D Unit(const math3d::S3D& v) {
+    math3d::S3D out;
+    v.Normalize(out);
+    return out;
+}
+
+}  // namespace
+
 bool CParticleEffectView::Load(const CParticleEffect& effect, CGameTextureCache* textures,
                                CSurfaceTextureCache* surfaces) {
     Unload();
@@ -66,7 +80,8 @@ bool CParticleEffectView::Build(float frame, bool playing, const CParticleEffect
     m_polygonDraws.clear();
     if (!effect) return false;
     for (auto& group : m_groups) group->ApplyGoals(m_groups);
-    SParticleCollect out{*effect, host, camera, m_billboards, m_polygonDraws, elapsedMs, engine};
+    SParticleCollect out{*effect,        host,      camera, m_billboards,
+                         m_polygonDraws, elapsedMs, engine, Unit(Cross(camera.up, camera.right))};
     for (auto& group : m_groups) {
         const bool shown = effect->IsEmitterShown(group->emitterIndex);
         if (!group->CollectDrawItems(frame, shown, out, SParticleDrawParams{})) return false;
@@ -142,20 +157,6 @@ const CParticle* CParticleEffectView::FindCameraParticle(float frame) const {
         }
     return best;
 }
-
-namespace {
-
-math3d::S3D Cross(const math3d::S3D& a, const math3d::S3D& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-math3d::S3D Unit(const math3d::S3D& v) {
-    math3d::S3D out;
-    v.Normalize(out);
-    return out;
-}
-
-}  // namespace
 
 bool CParticleEffectView::CameraBuild(float frame, const CParticleEffect* effect, const SParticleHost& host,
                                       SCameraPose& camera, bool& moved) {

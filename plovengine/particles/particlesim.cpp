@@ -50,7 +50,70 @@ SMatrix Basis(const S3D& u, const S3D& b) {
     return Rows(x, u, Cross(x, u));
 }
 
-float Ease(const std::array<float, 4>& e, float r) { return CubicBezierEase(e[0], e[1], e[2], e[3], r); }
+// No curve (all four zero) gives r itself, as CubicBezierEase does, without the call.
+float Ease(const std::array<float, 4>& e, float r) {
+    if (e[0] == 0.0f && e[1] == 0.0f && e[2] == 0.0f && e[3] == 0.0f) return r;
+    return CubicBezierEase(e[0], e[1], e[2], e[3], r);
+}
+
+// A keyed size list that is on but empty is 1, as EvaluateScalarKeys gives it.
+float SizeFactor(bool enabled, const std::vector<SEmitterScalarKey>& keys, float f) {
+    return enabled && !keys.empty() ? EvaluateScalarKeys(keys, f) : 1.0f;
+}
+
+bool Finite(const SMatrix& m) {
+    for (const auto& row : m.m)
+        for (float v : row)
+            if (!std::isfinite(v)) return false;
+    return true;
+}
+
+// The products of the draw matrix, with the sums of SMatrix::Multiply where the right factor is
+// the identity or a translation. For finite factors a sum of one product and signed zeros is that
+// product, a zero of it made +0, which is what adding +0 gives: the values are equal bit for bit.
+SMatrix TimesDrawMatrix(const SMatrix& a, const SMatrix& b) {
+    if (!(b == SMatrix{}) || !Finite(a)) return Mul(a, b);
+    SMatrix out;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) out.m[i][j] = a.m[i][j] + 0.0f;
+    return out;
+}
+
+SMatrix TimesTranslation(const SMatrix& a, const S3D& t) {
+    if (!Finite(a) || !std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(t.z))
+        return Mul(a, math3d::MakeTranslationMatrix(t.x, t.y, t.z));
+    SMatrix out;
+    for (int i = 0; i < 4; ++i) {
+        const float w = a.m[i][3];
+        out.m[i][0] = (a.m[i][0] + 0.0f) + w * t.x;
+        out.m[i][1] = (a.m[i][1] + 0.0f) + w * t.y;
+        out.m[i][2] = (a.m[i][2] + 0.0f) + w * t.z;
+        out.m[i][3] = w + 0.0f;
+    }
+    return out;
+}
+
+// The cosine and sine of an angle in radians. Zero, the angle of every particle that does not
+// turn, takes no library call: cos(+-0) = 1 and sin(+-0) = +-0 exactly.
+struct SCosSin {
+    float c, s;
+};
+SCosSin CosSin(float a) {
+    if (a == 0.0f) return {1.0f, a};
+    return {std::cos(a), std::sin(a)};
+}
+SMatrix RotationX(float a) {
+    const SCosSin t = CosSin(a);
+    return math3d::MakeRotationXMatrix(t.c, t.s);
+}
+SMatrix RotationY(float a) {
+    const SCosSin t = CosSin(a);
+    return math3d::MakeRotationYMatrix(t.c, t.s);
+}
+SMatrix RotationZ(float a) {
+    const SCosSin t = CosSin(a);
+    return math3d::MakeRotationZMatrix(t.c, t.s);
+}
 
 // Sizes whose products with rotations stay finite.
 bool ModestSize(float v) { return std::fabs(v) < 1e30f; }
@@ -352,7 +415,7 @@ void CParticle::UpdatePosition(float f, const CParticleEffect& effect, const SPa
         ownFrame = f;
     }
     lifeRatio = GetLifeRatio(f);
-    const S3D local = GetLocalPosition(f, parent);
+    const S3D local = LocalPosition(f, lifeRatio, parent);
     const SMatrix& m = emitter.detachAfterSpawn ? birthMatrix : base;
     worldPosition = local.TransformCoord(m);
     if (emitter.postureType == 7 || wantDirection)
@@ -395,7 +458,11 @@ math3d::S3D CParticle::GetMovement(float f, float r) const {
 }
 
 math3d::S3D CParticle::GetLocalPosition(float f, const SMatrix& parent) const {
-    const S3D m = GetMovement(f, GetLifeRatio(f));
+    return LocalPosition(f, GetLifeRatio(f), parent);
+}
+
+math3d::S3D CParticle::LocalPosition(float f, float lifeRatio, const SMatrix& parent) const {
+    const S3D m = GetMovement(f, lifeRatio);
     switch (emitter.emitterLinkType) {
     case 0: return (startPosition + m).TransformCoord(parent);
     case 1: {
@@ -430,13 +497,13 @@ math3d::SMatrix CParticle::GetShapeMatrix(float f, const SParticleHost& host) co
     const CParticleEmitter& e = emitter;
     const float r = GetLifeRatio(f);
     const float s = (sizeInterpolate ? Lerp(sizeStart, sizeEnd, r) : sizeStart) *
-                    (e.listEnabled[kListSize] ? EvaluateScalarKeys(e.sizeKeys, f) : 1.0f);
+                    SizeFactor(e.listEnabled[kListSize], e.sizeKeys, f);
     const float x = (sizeXInterpolate ? Lerp(sizeXStart, sizeXEnd, r) : sizeXStart) *
-                    (e.listEnabled[kListSizeX] ? EvaluateScalarKeys(e.sizeXKeys, f) : 1.0f) * s;
+                    SizeFactor(e.listEnabled[kListSizeX], e.sizeXKeys, f) * s;
     const float y = (sizeYInterpolate ? Lerp(sizeYStart, sizeYEnd, r) : sizeYStart) *
-                    (e.listEnabled[kListSizeY] ? EvaluateScalarKeys(e.sizeYKeys, f) : 1.0f) * s;
+                    SizeFactor(e.listEnabled[kListSizeY], e.sizeYKeys, f) * s;
     const float z = (sizeZInterpolate ? Lerp(sizeZStart, sizeZEnd, r) : sizeZStart) *
-                    (e.listEnabled[kListSizeZ] ? EvaluateScalarKeys(e.sizeZKeys, f) : 1.0f) * s;
+                    SizeFactor(e.listEnabled[kListSizeZ], e.sizeZKeys, f) * s;
     const float sx = x * host.scale.x, sy = y * host.scale.y, sz = z * host.scale.z;
     const float rx = rotationXInterpolate ? rotationXStart + Ease(e.rotationEaseX, r) * (rotationXEnd - rotationXStart)
                                           : rotationXStart;
@@ -454,9 +521,9 @@ math3d::SMatrix CParticle::GetShapeMatrix(float f, const SParticleHost& host) co
     if (e.kind == 0) {
         const float ax = rx * math3d::kDegToRad, ay = ry * math3d::kDegToRad, az = rz * math3d::kDegToRad;
         m = Mul(math3d::MakeTranslationMatrix(-offset.x, -offset.y, 0.0f), math3d::MakeScaleMatrix(sx, sy, 1.0f));
-        m = Mul(m, math3d::MakeRotationZMatrix(std::cos(az), std::sin(az)));
-        m = Mul(m, math3d::MakeRotationXMatrix(std::cos(ax), std::sin(ax)));
-        m = Mul(m, math3d::MakeRotationYMatrix(std::cos(ay), std::sin(ay)));
+        m = Mul(m, RotationZ(az));
+        m = Mul(m, RotationX(ax));
+        m = Mul(m, RotationY(ay));
         m = Mul(m, link);
     } else if (e.kind == 2) {
         m = Mul(math3d::MakeTranslationMatrix(offset.x, offset.y, offset.z), math3d::MakeScaleMatrix(sx, sy, sz));
@@ -491,10 +558,15 @@ math3d::SMatrix CParticle::FacingShapeMatrix(float sx, float sy, float rx, float
     const float ax = rx * math3d::kDegToRad, ay = ry * math3d::kDegToRad, az = rz * math3d::kDegToRad;
     float row[4] = {-offset.x, -offset.y, 0.0f, 1.0f};
     RowTimes(row, math3d::MakeScaleMatrix(sx, sy, 1.0f));
-    RowTimes(row, math3d::MakeRotationZMatrix(std::cos(az), std::sin(az)));
-    RowTimes(row, math3d::MakeRotationXMatrix(std::cos(ax), std::sin(ax)));
-    RowTimes(row, math3d::MakeRotationYMatrix(std::cos(ay), std::sin(ay)));
-    RowTimes(row, SMatrix{});
+    // Without a turn the remaining factors have ones on the diagonal and signed zeros elsewhere:
+    // for a finite row, whose zeros a product has already made +0, each leaves it as it is.
+    const bool still = ax == 0.0f && ay == 0.0f && az == 0.0f;
+    if (!still || !(std::isfinite(row[0]) && std::isfinite(row[1]) && std::isfinite(row[2]) && std::isfinite(row[3]))) {
+        RowTimes(row, RotationZ(az));
+        RowTimes(row, RotationX(ax));
+        RowTimes(row, RotationY(ay));
+        RowTimes(row, SMatrix{});
+    }
     SMatrix m = math3d::MakeScaleMatrix(sx, sy, 1.0f);
     for (int j = 0; j < 4; ++j) m.m[3][j] = row[j];
     return m;
@@ -502,15 +574,21 @@ math3d::SMatrix CParticle::FacingShapeMatrix(float sx, float sy, float rx, float
 
 math3d::SMatrix CParticle::GetPostureMatrix(float f, const CParticleEffect& effect, const SParticleHost& host,
                                             const SParticleCamera& camera) const {
-    const S3D n = Cross(camera.up, camera.right).Normalize();
-    const S3D turned = direction.TransformCoord(host.rotation).Normalize();
-    const S3D dw = direction == S3D{} ? camera.up : turned;
+    return PostureMatrix(f, effect, host, camera, Cross(camera.up, camera.right).Normalize());
+}
+
+math3d::SMatrix CParticle::PostureMatrix(float f, const CParticleEffect& effect, const SParticleHost& host,
+                                         const SParticleCamera& camera, const S3D& n) const {
+    // The turned direction only for the postures that read it.
+    const auto dw = [&] {
+        return direction == S3D{} ? camera.up : direction.TransformCoord(host.rotation).Normalize();
+    };
     const SMatrix facing = Rows(camera.right, camera.up, -n);
     switch (emitter.postureType) {
     case 0: return host.rotation;
     case 1: return facing;
-    case 2: return Basis(dw, -n);
-    case 3: return Basis(dw, -direction.Normalize());
+    case 2: return Basis(dw(), -n);
+    case 3: return Basis(dw(), -direction.Normalize());
     case 4: {
         const CParticleEmitter* target = targetIndex != emitterIndex ? effect.GetEmitter(targetIndex) : nullptr;
         if (!target) return facing;
@@ -519,7 +597,7 @@ math3d::SMatrix CParticle::GetPostureMatrix(float f, const CParticleEffect& effe
         const S3D s = Cross(camera.up, d).Normalize();
         return Rows(s, Cross(d, s), d);
     }
-    case 5: return Basis(dw, -birthPathDirection);
+    case 5: return Basis(dw(), -birthPathDirection);
     case 6: return Mul(QuaternionMatrix(emitter.EvaluateRotation(f)), host.rotation);
     case 7: return Basis(moveDirection, -n);
     default: return {};
@@ -550,8 +628,9 @@ bool CParticle::CollectDrawItem(float f, bool shown, SParticleCollect& out, cons
     const float t = f - birthFrame;
     visible = emitter.kind <= 5 && !(emitter.life.value != 0 && (f < birthFrame || f >= deathFrame));
     if (!visible) return true;
-    SMatrix d = Mul(Mul(GetShapeMatrix(f, host), GetPostureMatrix(f, effect, host, camera)), params.matrix);
-    if (emitter.kind != 2) d = Mul(d, math3d::MakeTranslationMatrix(worldPosition.x, worldPosition.y, worldPosition.z));
+    SMatrix d = TimesDrawMatrix(Mul(GetShapeMatrix(f, host), PostureMatrix(f, effect, host, camera, out.cameraNormal)),
+                                params.matrix);
+    if (emitter.kind != 2) d = TimesTranslation(d, worldPosition);
     const float alpha = GetFadeAlpha(t) * params.alpha;
     const float keyFrame = static_cast<float>(emitter.GetFirstPositionKeyFrame()) + t;
     SEmitterColor multiply = params.multiplyColor, add = params.addColor;
@@ -564,10 +643,9 @@ bool CParticle::CollectDrawItem(float f, bool shown, SParticleCollect& out, cons
         for (size_t k = 0; k < 4; ++k) add[k] += a[k];
     }
     if (emitter.kind == 0) {
-        const S3D normal = Cross(camera.up, camera.right).Normalize();
         const SEmitterPathValue p = emitter.EvaluatePosition(f);
         const S3D gap = camera.position - S3D{p[0], p[1], p[2]};
-        billboard.Add(d, normal, multiply, add, alpha, emitter.softFogEdge, Dot(gap, gap), out.billboards, t);
+        billboard.Add(d, out.cameraNormal, multiply, add, alpha, emitter.softFogEdge, Dot(gap, gap), out.billboards, t);
     } else if (emitter.kind == 1) {
         return CollectPolygonDraw(t, d, multiply, add, alpha, out);
     } else if (emitter.kind == 2) {

@@ -62,6 +62,8 @@ struct SParticleCollect {
     std::vector<IDrawInstance*>& polygons;
     int32_t elapsedMs = 0;
     IGraphEngine* engine = nullptr;
+    // The billboards' normal, Cross(camera.up, camera.right) made unit: worked out once a frame.
+    math3d::S3D cameraNormal;
 };
 
 // Handed down the draw walk by value.
@@ -143,6 +145,10 @@ public:
 
 private:
     float AdvanceOwnFrame(float f, float delta, const CParticleEffect& effect, const math3d::SMatrix& base);
+    // The same with the life ratio at f and the camera's normal already worked out.
+    math3d::S3D LocalPosition(float f, float lifeRatio, const math3d::SMatrix& parent) const;
+    math3d::SMatrix PostureMatrix(float f, const CParticleEffect& effect, const SParticleHost& host,
+                                  const SParticleCamera& camera, const math3d::S3D& n) const;
     bool SetupChildEmitters(const CParticleEffect& effect, const SParticleLoad& load);
     bool LoadPolygon(const CParticleEffect& effect, const SParticleLoad& load);
     math3d::SMatrix FacingShapeMatrix(float sx, float sy, float rx, float ry, float rz) const;

@@ -65,6 +65,8 @@ protected:
         return out;
     }
 
+    void CheckFacingShapeMatrices(const std::string& text);
+
     plovengine::CPlovEXReader reader;
     std::unique_ptr<CParticleEffect> effect;
     std::unique_ptr<plovengine::CGameTextureCache> textures;
@@ -118,13 +120,26 @@ TEST_F(ParticleTest, BirthsSpreadOverThePathAndQuadsFollowIt) {
 
 // A camera-facing billboard multiplies out only the translation row of its shape product; that row
 // and the last column equal, bit for bit, those of the whole product (here taken from the same
-// particle turned to another posture type, which multiplies everything out).
+// particle turned to another posture type, which multiplies everything out). Particles that turn,
+// and particles that do not (no turn is multiplied out then), with offsets of either sign and zero.
 TEST_F(ParticleTest, TheFacingShapeMatrixEqualsTheWholeProductBitForBit) {
-    Effect(OneEmitter(Key("個数 = 50") + Key("寿命 = [40, 20]") + Key("乱数の種 = 7") + Key("オフセットＸ = [0.3, 3]") +
-                      Key("オフセットＹ = [-1, 5]") + Key("サイズ = [1.5, 1, 0.5, 1]") +
-                      Key("Ｘサイズ = [1, 0.5, 2, 0.5]") + Key("Ｘ回転角度 = [10, 90, 200, 90]") +
-                      Key("Ｙ回転角度 = [-30, 60, 30, 60]") + Key("Ｚ回転角度 = [0, 360, 720, 360]") +
-                      Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 0, 0, 0\n30, 1, 5, 5, 5\n}")));
+    const std::string path =
+        Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 0, 0, 0\n30, 1, 5, 5, 5\n}");
+    for (const std::string& body :
+         {Key("個数 = 50") + Key("寿命 = [40, 20]") + Key("乱数の種 = 7") + Key("オフセットＸ = [0.3, 3]") +
+              Key("オフセットＹ = [-1, 5]") + Key("サイズ = [1.5, 1, 0.5, 1]") + Key("Ｘサイズ = [1, 0.5, 2, 0.5]") +
+              Key("Ｘ回転角度 = [10, 90, 200, 90]") + Key("Ｙ回転角度 = [-30, 60, 30, 60]") +
+              Key("Ｚ回転角度 = [0, 360, 720, 360]") + path,
+          Key("個数 = 20") + Key("寿命 = [40, 20]") + Key("乱数の種 = 3") + Key("オフセットＸ = [0, 2]") +
+              Key("サイズ = [1.5, 1, 0.5, 1]") + path,
+          Key("個数 = 5") + Key("寿命 = [40]") + path}) {
+        SCOPED_TRACE(body);
+        CheckFacingShapeMatrices(OneEmitter(body));
+    }
+}
+
+void ParticleTest::CheckFacingShapeMatrices(const std::string& text) {
+    Effect(text);
     CParticleEffectView view;
     ASSERT_TRUE(view.Load(*effect, nullptr));
     host.scale = {1.25f, 0.75f, 1.0f};
@@ -309,7 +324,9 @@ TEST_F(ParticleTest, TheListSortIsTheStableOrderOfDrawsBefore) {
                     b.LoadTextures(*effect, static_cast<int32_t>((blocks ? block : random.Next()) % 2), Textures()));
                 const float add = static_cast<float>((blocks ? block / 3 : random.Next()) % 3) * 0.25f;
                 const float depth = static_cast<float>((blocks ? block / 5 : random.Next()) % 4);
-                b.Add({}, {}, {1, 1, 1, 1}, {add, 0, 0, 0}, 1, true, depth, list, 0);
+                // Each quad somewhere else, so that the vertices tell the billboards apart.
+                const math3d::SMatrix at = math3d::MakeTranslationMatrix(static_cast<float>(i), 0.5f, -1.0f);
+                b.Add(at, {0, 0, -1}, {1, 1, 1, 1}, {add, 0, 0, 0}, 1, true, depth, list, 0);
             }
             ASSERT_EQ(list.Billboards().size(), n);
             std::vector<plovengine::CParticleBillboard*> expected = list.Billboards();
@@ -317,6 +334,15 @@ TEST_F(ParticleTest, TheListSortIsTheStableOrderOfDrawsBefore) {
                              [](const auto* a, const auto* b) { return a->DrawsBefore(*b); });
             list.Sort();
             EXPECT_EQ(list.Billboards(), expected);
+            // The vertices follow the sorted order, also once sorted again.
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 1) list.Sort();
+                EXPECT_EQ(list.Billboards(), expected);
+                std::vector<plovengine::SParticleVertex> written(6 * n);
+                list.WriteVertices(written.data());
+                for (size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(std::memcmp(&written[6 * i], expected[i]->Vertices().data(), 6 * 88), 0) << i;
+            }
         }
 }
 
