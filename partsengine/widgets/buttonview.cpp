@@ -43,14 +43,14 @@ CGUIView* MakeRadioBox(SPartsServices* context, CPartsRegistry* registry, CGUICo
 constexpr EPlainLook kDefaultLooks[kLookCount] = {EPlainLook::kNormal, EPlainLook::kOnCursor, EPlainLook::kDown,
                                                   EPlainLook::kDisabled};
 
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t ButtonSaturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-bool FlatExists(const std::string& name) {
+bool ButtonFlatExists(const std::string& name) {
     CFlatEngine* engine = GetFlatEngine();
     return !name.empty() && engine && engine->Exists(name);
 }
 
-bool CGExists(const std::string& name) {
+bool ButtonCGExists(const std::string& name) {
     cgmanager::CCGManager* manager = cgmanager::GetCGManager();
     return !name.empty() && manager && manager->Exists(name);
 }
@@ -79,8 +79,8 @@ CGUIButtonView::CGUIButtonView(SPartsServices* context, CPartsRegistry* registry
 
 void CGUIButtonView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0)
-        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + widthChange),
-                        Saturate(int64_t{m_model.GetHeight()} + heightChange));
+        m_model.SetSize(ButtonSaturate(int64_t{m_model.GetWidth()} + widthChange),
+                        ButtonSaturate(int64_t{m_model.GetHeight()} + heightChange));
     GetComponentSet().UpdateHover();
     if (m_model.IsChanged()) RebuildLooks();
     SyncSubPart(state);
@@ -157,11 +157,11 @@ void CGUIButtonView::RebuildLooks() {
 }
 
 void CGUIButtonView::BuildLook(CGUIPartsView& view, int32_t look, int32_t state) {
-    if (const auto& flat = m_model.GetStateFlatName(look); FlatExists(flat)) {
+    if (const auto& flat = m_model.GetStateFlatName(look); ButtonFlatExists(flat)) {
         if (CFlatSprite* sprite = view.GetFlatSprite(state)) sprite->Load(flat);
         return;
     }
-    if (const auto& cg = m_model.GetStateCGName(look); CGExists(cg)) {
+    if (const auto& cg = m_model.GetStateCGName(look); ButtonCGExists(cg)) {
         BuildCGLook(view, cg, state);
         return;
     }
@@ -188,7 +188,7 @@ void CGUIButtonView::BuildConstructedLook(CGUIPartsView& view, IAddConstructionP
     if (w <= 0 || h <= 0) return;
     int32_t x = 0, y = 0;
     GetTextOrigin(w, h, &x, &y);
-    if (shiftText) x = Saturate(int64_t{x} + 1), y = Saturate(int64_t{y} + 1);
+    if (shiftText) x = ButtonSaturate(int64_t{x} + 1), y = ButtonSaturate(int64_t{y} + 1);
     view.ClearConstructionProcess(state);
     // Past the texture limit the picture keeps what it had: no surface, no steps.
     if (w > kPlainLookMaxSize || h > kPlainLookMaxSize) return;

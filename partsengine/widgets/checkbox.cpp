@@ -33,14 +33,14 @@ std::string StateName(const std::string& name, const std::string& overrideName, 
     return base + common::Cp932(kSuffixes[look]);
 }
 
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t CheckBoxSaturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-bool FlatExists(const std::string& name) {
+bool CheckBoxFlatExists(const std::string& name) {
     CFlatEngine* engine = GetFlatEngine();
     return !name.empty() && engine && engine->Exists(name);
 }
 
-bool CGExists(const std::string& name) {
+bool CheckBoxCGExists(const std::string& name) {
     cgmanager::CCGManager* manager = cgmanager::GetCGManager();
     return !name.empty() && manager && manager->Exists(name);
 }
@@ -233,8 +233,8 @@ CGUICheckBoxView::CGUICheckBoxView(SPartsServices* context, CPartsRegistry* regi
 
 void CGUICheckBoxView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0)
-        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + widthChange),
-                        Saturate(int64_t{m_model.GetHeight()} + heightChange));
+        m_model.SetSize(CheckBoxSaturate(int64_t{m_model.GetWidth()} + widthChange),
+                        CheckBoxSaturate(int64_t{m_model.GetHeight()} + heightChange));
     GetComponentSet().UpdateHover();
     if (m_model.IsChanged()) RebuildLooks();
     SyncSubParts(state);
@@ -255,7 +255,7 @@ void CGUICheckBoxView::GetSize(int32_t* width, int32_t* height, int32_t) {
         int32_t tw = 0, th = 0;
         MeasureTextBlock(m_model.GetText(), m_model.GetTextProperty(), m_model.GetCharacterSpacing(),
                          m_model.GetLineSpacing(), &tw, &th);
-        w = Saturate(int64_t{w} + tw);
+        w = CheckBoxSaturate(int64_t{w} + tw);
         h = std::max(h, th);
     }
     *width = w;
@@ -376,11 +376,11 @@ void CGUICheckBoxView::RebuildLooks() {
 }
 
 void CGUICheckBoxView::BuildLook(CGUIPartsView& view, bool checked, int32_t look, int32_t state) {
-    if (const auto flat = m_model.GetStateFlatName(checked, look); FlatExists(flat)) {
+    if (const auto flat = m_model.GetStateFlatName(checked, look); CheckBoxFlatExists(flat)) {
         if (CFlatSprite* sprite = view.GetFlatSprite(state)) sprite->Load(flat);
         return;
     }
-    if (const auto cg = m_model.GetStateCGName(checked, look); CGExists(cg)) {
+    if (const auto cg = m_model.GetStateCGName(checked, look); CheckBoxCGExists(cg)) {
         view.SetCG(cg, 0, state);
         if (!checked && look == kLookNormal) {
             int32_t w = 0, h = 0;
@@ -397,7 +397,7 @@ void CGUICheckBoxView::BuildLook(CGUIPartsView& view, bool checked, int32_t look
     CGUIPlainCG plain(routine, m_model.GetRed(), m_model.GetGreen(), m_model.GetBlue());
     int32_t x = 0, y = 0;
     GetTextOrigin(w, h, &x, &y);
-    if (state == 3) x = Saturate(int64_t{x} + 1), y = Saturate(int64_t{y} + 1);
+    if (state == 3) x = CheckBoxSaturate(int64_t{x} + 1), y = CheckBoxSaturate(int64_t{y} + 1);
     view.ClearConstructionProcess(state);
     // Past the texture limit the picture keeps what it had: no surface, no steps.
     if (w > kPlainLookMaxSize || h > kPlainLookMaxSize) return;
@@ -444,9 +444,9 @@ void CGUICheckBoxView::SyncSubParts(const CDrawState* state) {
     const int32_t bw = boxView ? boxView->GetWidth(1) : 0, bh = boxView ? boxView->GetHeight(1) : 0;
     const int32_t lh = labelView ? labelView->GetHeight(1) : 0;
     const int32_t half = h / 2;
-    m_box->SetPosition(static_cast<float>(dx), static_cast<float>(Saturate(int64_t{half} - bh / 2 + dy)));
-    m_label->SetPosition(static_cast<float>(Saturate(int64_t{bw} + dx)),
-                         static_cast<float>(Saturate(int64_t{half} - lh / 2 + dy)));
+    m_box->SetPosition(static_cast<float>(dx), static_cast<float>(CheckBoxSaturate(int64_t{half} - bh / 2 + dy)));
+    m_label->SetPosition(static_cast<float>(CheckBoxSaturate(int64_t{bw} + dx)),
+                         static_cast<float>(CheckBoxSaturate(int64_t{half} - lh / 2 + dy)));
     m_box->GetModel().pixelTest = own.pixelTest;
 }
 

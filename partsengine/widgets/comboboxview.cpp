@@ -20,14 +20,14 @@ CGUIView* MakeComboBox(SPartsServices* context, CPartsRegistry* registry, CGUICo
     return new CGUIComboBoxView(context, registry, component);
 }
 
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t ComboBoxSaturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-bool Fits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
+bool ComboBoxFits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
 
 // The drop button's width.
 constexpr int32_t kDropButtonWidth = 16;
 
-int32_t KeyOf(const IEventArgs* args) {
+int32_t ComboBoxKeyOf(const IEventArgs* args) {
     switch (args->GetType()) {
     case kEventKeyTrigger: return static_cast<const SKeyTriggerEventArgs*>(args)->key;
     case kEventKeyPress: return static_cast<const SKeyPressEventArgs*>(args)->key;
@@ -156,8 +156,8 @@ void CGUIComboBoxView::SyncListFromModel() {
 
 void CGUIComboBoxView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0)
-        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + widthChange),
-                        Saturate(int64_t{m_model.GetHeight()} + heightChange));
+        m_model.SetSize(ComboBoxSaturate(int64_t{m_model.GetWidth()} + widthChange),
+                        ComboBoxSaturate(int64_t{m_model.GetHeight()} + heightChange));
     if (m_model.IsLayoutNeeded()) Rebuild();
     if (!state || state->visible) SyncSubParts(state);
     GetComponentSet().Update(elapsed, state, widthChange, heightChange);
@@ -187,8 +187,8 @@ void CGUIComboBoxView::Rebuild() {
         if (!cg.empty() && manager && manager->Exists(cg)) {
             background->SetConstructionCGSurface(cg, 1);
         } else {
-            const int32_t w = Saturate(int64_t{width} - kDropButtonWidth);
-            if (Fits(w, height)) {
+            const int32_t w = ComboBoxSaturate(int64_t{width} - kDropButtonWidth);
+            if (ComboBoxFits(w, height)) {
                 background->SetConstructionPixelOnlySurface(w, height, 1);
                 background->AddConstructionBlendFill(w, height, 255, 255, 255);
             }
@@ -203,11 +203,12 @@ void CGUIComboBoxView::Rebuild() {
             return std::min<int64_t>(textsurface::CeilPixels(weight), size);
         };
         const int64_t even = size + (size % 2 != 0 ? 1 : 0);
-        font.size = Saturate(size + height - 2 * (std::max(thickness(font.weight), thickness(font.edge)) + my) - even);
+        font.size =
+            ComboBoxSaturate(size + height - 2 * (std::max(thickness(font.weight), thickness(font.edge)) + my) - even);
         text->EnsureSpriteKind(kKindText, 1);
         text->SetTextProperty(font, 1);
-        text->SetTextSurfaceArea(0, 0, Saturate(int64_t{width} - mx - kDropButtonWidth),
-                                 Saturate(int64_t{height} - 2 * int64_t{my}), 1);
+        text->SetTextSurfaceArea(0, 0, ComboBoxSaturate(int64_t{width} - mx - kDropButtonWidth),
+                                 ComboBoxSaturate(int64_t{height} - 2 * int64_t{my}), 1);
         text->SetText(m_model.GetText(), 1);
     }
     if (CGUIView* view = m_button->GetViewPointer(); view && view->GetType() == kViewKindButton) {
@@ -287,7 +288,7 @@ void CGUIComboBoxView::NotifyEvent(IEventSender* sender, const IEventArgs* args)
         if (!IsListOpen()) {
             const auto* wheel = static_cast<const SMouseWheelEventArgs*>(args);
             const int64_t index = int64_t{m_model.GetSelectedIndex()} + wheel->second - wheel->first;
-            SelectInList(Saturate(std::max<int64_t>(0, index)));
+            SelectInList(ComboBoxSaturate(std::max<int64_t>(0, index)));
         }
         break;
     case kEventMouseClick:
@@ -303,19 +304,19 @@ void CGUIComboBoxView::NotifyEvent(IEventSender* sender, const IEventArgs* args)
         }
         break;
     case kEventKeyTrigger:
-        if (KeyOf(args) == 13 && IsListOpen()) {
+        if (ComboBoxKeyOf(args) == 13 && IsListOpen()) {
             if (CGUIListBoxView* list = GetList()) list->SelectItem(list->GetHoverIndex());
-        } else if (KeyOf(args) == 27) {
+        } else if (ComboBoxKeyOf(args) == 27) {
             Close();
         } else {
             handled = false;
         }
         break;
     case kEventKeyPress:
-        if (const int32_t key = KeyOf(args); key == 38 || key == 40) {
+        if (const int32_t key = ComboBoxKeyOf(args); key == 38 || key == 40) {
             if (CGUIListBoxView* list = GetList()) {
                 if (IsListOpen())
-                    list->MoveHover(Saturate(int64_t{list->GetHoverIndex()} + (key == 38 ? -1 : 1)));
+                    list->MoveHover(ComboBoxSaturate(int64_t{list->GetHoverIndex()} + (key == 38 ? -1 : 1)));
                 else
                     list->MoveHover(m_model.GetSelectedIndex());
             }

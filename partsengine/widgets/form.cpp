@@ -31,7 +31,7 @@ constexpr int32_t kBarsFrom = 60;
 constexpr int32_t kMaxSide = 2000;
 constexpr int32_t kMinWidth = 50;
 
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t FormSaturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 CGUIPanelView* PanelOf(CGUIComponent* part) {
     CGUIView* view = part ? part->GetWidgetView(kViewKindPanel) : nullptr;
@@ -284,8 +284,8 @@ CGUIFormGroupView* CGUIFormView::GetGroup() const {
 
 void CGUIFormView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0) {
-        const int32_t w = m_model.ClampWidth(Saturate(int64_t{m_model.GetWidth()} + widthChange));
-        const int32_t h = m_model.ClampHeight(Saturate(int64_t{m_model.GetShownHeight()} + heightChange));
+        const int32_t w = m_model.ClampWidth(FormSaturate(int64_t{m_model.GetWidth()} + widthChange));
+        const int32_t h = m_model.ClampHeight(FormSaturate(int64_t{m_model.GetShownHeight()} + heightChange));
         if (w != m_model.GetWidth() || h != m_model.GetShownHeight()) m_model.SetSize(w, h);
     }
     GetComponentSet().UpdateHover();
@@ -323,8 +323,8 @@ void CGUIFormView::LayOutClient() {
         vFits = d - kBarWidth >= ch;
     else if (hFits && !vFits)
         hFits = int64_t{w} - 24 >= cw;
-    m_clientWidth = Saturate(int64_t{w} - 8 - (vFits ? 0 : kBarWidth));
-    m_clientHeight = Saturate(d - (hFits ? 0 : kBarWidth));
+    m_clientWidth = FormSaturate(int64_t{w} - 8 - (vFits ? 0 : kBarWidth));
+    m_clientHeight = FormSaturate(d - (hFits ? 0 : kBarWidth));
     const auto& colour = m_model.GetClientColour();
     CGUIComponent* client = m_parts[kClient];
     if (m_clientWidth > 0 && m_clientHeight > 0) {
@@ -369,7 +369,7 @@ void CGUIFormView::LayOut() {
         text->SetText(m_model.GetTitle(), 1);
     }
     Detect(m_parts[kTitleBar], w, kTitleBarHeight);
-    const int32_t tall = Saturate(int64_t{h} + kEdge), wide = Saturate(int64_t{w} + kEdge);
+    const int32_t tall = FormSaturate(int64_t{h} + kEdge), wide = FormSaturate(int64_t{w} + kEdge);
     Detect(m_parts[kLeftEdge], kEdge, tall);
     Detect(m_parts[kRightEdge], kEdge, tall);
     Detect(m_parts[kTopEdge], wide, kEdge);
@@ -424,7 +424,7 @@ void CGUIFormView::PlacePerFrame() {
     at(kTitleText, 24, 10);
     // The text area runs from the text's own place, before the origin shift, to the close button.
     if (CGUIPartsView* text = m_parts[kTitleText]->GetPartsViewIfAny())
-        text->SetTextSurfaceArea(0, 0, Saturate(int64_t{w} - 24 - 20), Saturate(int64_t{h} - 10), 1);
+        text->SetTextSurfaceArea(0, 0, FormSaturate(int64_t{w} - 24 - 20), FormSaturate(int64_t{h} - 10), 1);
     at(kVScroll, int64_t{w} - 4, int64_t{kTitleBarHeight} + tbi);
     at(kHScroll, 4, int64_t{h} - 4);
     // The title bar moves with the others, so its detection stays over the drawn bar.
@@ -511,10 +511,10 @@ void CGUIFormView::DragTo(int32_t index, const IEventArgs* args) {
         CGUIView* topView = top ? top->GetViewPointer() : this;
         auto* topForm = topView && topView->GetType() == kViewKindForm ? static_cast<CGUIFormView*>(topView) : this;
         if (!m_grab[3] && !snap[SFormTable::kSnapBottom]) {
-            topForm->SetSize(Saturate(w), Saturate(h));
+            topForm->SetSize(FormSaturate(w), FormSaturate(h));
         } else {
-            SetSize(m_model.GetWidth(), Saturate(h));
-            topForm->SetSize(Saturate(w), topForm->GetHeight(1));
+            SetSize(m_model.GetWidth(), FormSaturate(h));
+            topForm->SetSize(FormSaturate(w), topForm->GetHeight(1));
         }
         const float px = snap[SFormTable::kSnapRight] ? m_startX : static_cast<float>(x);
         const float py = snap[SFormTable::kSnapBottom] ? m_startY : static_cast<float>(y);
@@ -554,7 +554,7 @@ void CGUIFormView::NotifyEvent(IEventSender* sender, const IEventArgs* args) {
         if (bar) {
             CGUIScrollbarModel& m = bar->GetModel();
             const int64_t half = bar->GetLinkedPartLength(m.GetDisplayAmountLink(), m.GetDisplayAmount()) / 2;
-            m.SetScrollPosition(Saturate(m.GetScrollPosition() + d * half));
+            m.SetScrollPosition(FormSaturate(m.GetScrollPosition() + d * half));
         }
         break;
     }

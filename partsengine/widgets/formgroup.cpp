@@ -19,7 +19,7 @@ int32_t Count(size_t n) { return static_cast<int32_t>(n); }
 
 bool InRange(int32_t index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
 
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t FormGroupSaturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -273,7 +273,7 @@ void CGUIFormGroupView::Arrange() {
         CGUIFormView* form = FormViewOf(number);
         if (!form) continue;
         CGUIComponent* part = form->GetComponent();
-        part->GetModel().z = Saturate(z);
+        part->GetModel().z = FormGroupSaturate(z);
         z += int64_t{part->GetMaxZInTree()} - part->GetAbsoluteZ() + 10;
         const CGUIModel& m = part->GetModel();
         if (m.show && m.shownInEditor)

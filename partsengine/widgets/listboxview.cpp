@@ -21,9 +21,9 @@ CGUIView* MakeListBox(SPartsServices* context, CPartsRegistry* registry, CGUICom
     return new CGUIListBoxView(context, registry, component);
 }
 
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t ListBoxSaturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-bool Fits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
+bool ListBoxFits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
 
 // The list's minimum built height.
 constexpr int32_t kMinimumBuiltHeight = 64;
@@ -97,13 +97,13 @@ void CGUIListBoxView::MoveHover(int32_t index) {
     if (m_hover < first)
         bar->GetModel().SetScrollPosition(m_hover);
     else if (int64_t{m_hover} >= int64_t{first} + rows)
-        bar->GetModel().SetScrollPosition(Saturate(int64_t{m_hover} + 1 - rows));
+        bar->GetModel().SetScrollPosition(ListBoxSaturate(int64_t{m_hover} + 1 - rows));
 }
 
 void CGUIListBoxView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0)
-        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + widthChange),
-                        Saturate(int64_t{m_model.GetHeight()} + heightChange));
+        m_model.SetSize(ListBoxSaturate(int64_t{m_model.GetWidth()} + widthChange),
+                        ListBoxSaturate(int64_t{m_model.GetHeight()} + heightChange));
     GetComponentSet().UpdateHover();
     if (m_model.IsLayoutNeeded()) Rebuild();
     if (!state || state->visible) SyncSubParts(state);
@@ -125,7 +125,8 @@ void CGUIListBoxView::Rebuild() {
     const int64_t size = row.size;
     const auto thickness = [size](float weight) { return std::min<int64_t>(textsurface::CeilPixels(weight), size); };
     const int64_t even = size + (size % 2 != 0 ? 1 : 0);
-    row.size = Saturate(size + rowHeight - 2 * (std::max(thickness(row.weight), thickness(row.edge)) + my) - even);
+    row.size =
+        ListBoxSaturate(size + rowHeight - 2 * (std::max(thickness(row.weight), thickness(row.edge)) + my) - even);
 
     CComponentSet& set = GetComponentSet();
     while (static_cast<int32_t>(m_rows.size()) < rows) m_rows.push_back(set.CreateComponent());
@@ -138,8 +139,8 @@ void CGUIListBoxView::Rebuild() {
         if (!view) continue;
         view->EnsureSpriteKind(kKindText, 1);
         view->SetTextProperty(row, 1);
-        view->SetTextSurfaceArea(0, 0, Saturate(int64_t{width} - mx - kListScrollbarWidth),
-                                 Saturate(int64_t{rowHeight} - 2 * int64_t{my}), 1);
+        view->SetTextSurfaceArea(0, 0, ListBoxSaturate(int64_t{width} - mx - kListScrollbarWidth),
+                                 ListBoxSaturate(int64_t{rowHeight} - 2 * int64_t{my}), 1);
     }
     BuildHighlight(m_selection, 255, 100, 100);
     BuildHighlight(m_hoverPart, 255, 200, 200);
@@ -160,8 +161,8 @@ void CGUIListBoxView::BuildHighlight(CGUIComponent* part, int32_t r, int32_t g, 
     view->SetClickReported(false);
     view->EnsureSpriteKind(kKindConstruction, 1);
     view->ClearConstructionProcess(1);
-    const int32_t w = Saturate(int64_t{m_model.GetWidth()} - kListScrollbarWidth), h = m_model.GetRowHeight();
-    if (Fits(w, h)) {
+    const int32_t w = ListBoxSaturate(int64_t{m_model.GetWidth()} - kListScrollbarWidth), h = m_model.GetRowHeight();
+    if (ListBoxFits(w, h)) {
         view->SetConstructionSurface(w, h);
         view->AddConstructionFillWithAlpha(w, h, r, g, b, 200);
     }
@@ -180,8 +181,8 @@ void CGUIListBoxView::BuildBackground(int32_t height) {
     if (!cg.empty() && manager && manager->Exists(cg)) {
         view->SetConstructionCGSurface(cg, 1);
     } else {
-        const int32_t w = Saturate(int64_t{m_model.GetWidth()} - kListScrollbarWidth);
-        if (Fits(w, height)) {
+        const int32_t w = ListBoxSaturate(int64_t{m_model.GetWidth()} - kListScrollbarWidth);
+        if (ListBoxFits(w, height)) {
             view->SetConstructionPixelOnlySurface(w, height, 1);
             view->AddConstructionBlendFill(w, height, 255, 255, 255);
         }
@@ -264,7 +265,7 @@ void CGUIListBoxView::SyncSubParts(const CDrawState* state) {
         if (selected < first)
             bar->GetModel().SetScrollPosition(selected);
         else if (int64_t{selected} >= int64_t{first} + rows)
-            bar->GetModel().SetScrollPosition(Saturate(int64_t{selected} - rows + 1));
+            bar->GetModel().SetScrollPosition(ListBoxSaturate(int64_t{selected} - rows + 1));
     }
     m_scrollToSelection = false;
     m_lastSelected = selected;
@@ -276,7 +277,7 @@ void CGUIListBoxView::SyncSubParts(const CDrawState* state) {
         CGUIComponent* part = m_rows[i];
         if (count > 0)
             if (CGUIPartsView* view = part->GetPartsViewIfAny())
-                view->SetText(m_model.GetItemText(Saturate(int64_t{first} + static_cast<int64_t>(i))), 1);
+                view->SetText(m_model.GetItemText(ListBoxSaturate(int64_t{first} + static_cast<int64_t>(i))), 1);
         part->SetPosition(static_cast<float>(int64_t{ox} + mx),
                           static_cast<float>(int64_t{oy} + my + static_cast<int64_t>(i) * rowHeight));
         part->GetModel().onCursorTransparent = true;
@@ -319,7 +320,7 @@ void CGUIListBoxView::NotifyEvent(IEventSender* sender, const IEventArgs* args) 
             if (CGUIScrollbarView* bar = GetScrollbar()) {
                 const auto* wheel = static_cast<const SMouseWheelEventArgs*>(args);
                 const int64_t moved = 3 * (int64_t{wheel->second} - wheel->first);
-                bar->GetModel().SetScrollPosition(Saturate(bar->GetModel().GetScrollPosition() + moved));
+                bar->GetModel().SetScrollPosition(ListBoxSaturate(bar->GetModel().GetScrollPosition() + moved));
             }
             break;
         case kEventMouseClick: {

@@ -29,9 +29,11 @@ CGUIView* MakeMultiTextBox(SPartsServices* context, CPartsRegistry* registry, CG
     return new CGUIMultiTextBoxView(context, registry, component);
 }
 
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-int32_t Channel(int32_t v) { return std::clamp(v, 0, 255); }
-bool Fits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
+int32_t MultiTextBoxSaturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t MultiTextBoxChannel(int32_t v) { return std::clamp(v, 0, 255); }
+bool MultiTextBoxFits(int32_t w, int32_t h) {
+    return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize;
+}
 
 using textentry::KeyOf;
 using textentry::TakeFirst;
@@ -135,7 +137,7 @@ int32_t CGUIMultiTextBoxView::GetLineHeight() const {
     const int64_t even = s + (s % 2 != 0 ? 1 : 0);
     const int64_t m = std::max(std::min<int64_t>(textsurface::CeilPixels(p.weight), s),
                                std::min<int64_t>(textsurface::CeilPixels(p.edge), s));
-    return Saturate(even + 2 * m);
+    return MultiTextBoxSaturate(even + 2 * m);
 }
 
 void CGUIMultiTextBoxView::DropSelection() {
@@ -165,9 +167,9 @@ bool CGUIMultiTextBoxView::ReadEX(int32_t, int32_t, const common::CEXTreeReader&
 
 void CGUIMultiTextBoxView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0)
-        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + widthChange),
-                        Saturate(int64_t{m_model.GetHeight()} + heightChange));
-    m_blink = Saturate(int64_t{m_blink} + std::max(elapsed, 0)) % 1000000000;
+        m_model.SetSize(MultiTextBoxSaturate(int64_t{m_model.GetWidth()} + widthChange),
+                        MultiTextBoxSaturate(int64_t{m_model.GetHeight()} + heightChange));
+    m_blink = MultiTextBoxSaturate(int64_t{m_blink} + std::max(elapsed, 0)) % 1000000000;
     if (m_model.IsChanged()) RebuildFrame();
     UpdateEditing(state);
     GetComponentSet().Update(elapsed, state, widthChange, heightChange);
@@ -193,17 +195,18 @@ void CGUIMultiTextBoxView::RebuildFrame() {
             background && background->EnsureSpriteKind(kKindConstruction, 1)) {
             background->ClearConstructionProcess(1);
             const std::string& cg = m_model.GetBackgroundCGName();
-            if (Fits(width, height)) {
+            if (MultiTextBoxFits(width, height)) {
                 background->SetConstructionPixelOnlySurface(width, height, 1);
                 if (cg.empty()) {
                     const SEntryColour& fill =
                         m_model.IsReadOnly() ? m_model.GetReadOnlyBackgroundColour() : m_model.GetBackgroundColour();
                     const SEntryColour& frame = m_model.GetFrameColour();
-                    background->AddConstructionFill(width, height, Channel(fill[0]), Channel(fill[1]),
-                                                    Channel(fill[2]));
+                    background->AddConstructionFill(width, height, MultiTextBoxChannel(fill[0]),
+                                                    MultiTextBoxChannel(fill[1]), MultiTextBoxChannel(fill[2]));
                     for (int32_t inset : {1, 0})
-                        background->AddConstructionDrawRect(inset, inset, width - 2 * inset, height - 2 * inset,
-                                                            Channel(frame[0]), Channel(frame[1]), Channel(frame[2]));
+                        background->AddConstructionDrawRect(
+                            inset, inset, width - 2 * inset, height - 2 * inset, MultiTextBoxChannel(frame[0]),
+                            MultiTextBoxChannel(frame[1]), MultiTextBoxChannel(frame[2]));
                 } else {
                     int32_t cw = 0, ch = 0;
                     if (cgmanager::CCGManager* manager = cgmanager::GetCGManager()) manager->GetCGSize(cg, &cw, &ch);
@@ -215,7 +218,7 @@ void CGUIMultiTextBoxView::RebuildFrame() {
         if (CGUIPartsView* caret = m_caretPart->GetPartsView();
             caret && caret->EnsureSpriteKind(kKindConstruction, 1)) {
             caret->ClearConstructionProcess(1);
-            if (Fits(1, lineHeight)) {
+            if (MultiTextBoxFits(1, lineHeight)) {
                 const common::SColor& c = m_model.GetTextProperty().colour;
                 caret->SetConstructionPixelOnlySurface(1, lineHeight, 1);
                 caret->AddConstructionFill(1, lineHeight, c.r, c.g, c.b);
@@ -245,19 +248,19 @@ void CGUIMultiTextBoxView::RebuildFrame() {
     const SEntryPadding& pad = m_model.GetPadding();
     if (vertical) {
         CGUIScrollbarModel& bar = vertical->GetModel();
-        bar.SetSize(m_verticalThickness, Saturate(int64_t{height} - m_horizontalThickness));
+        bar.SetSize(m_verticalThickness, MultiTextBoxSaturate(int64_t{height} - m_horizontalThickness));
         bar.SetPrevSize(m_verticalThickness);
         bar.SetNextSize(m_verticalThickness);
         bar.SetTotalScrollAmount(blockHeight);
-        bar.SetDisplayAmount(Saturate(int64_t{height} - pad[1] - pad[0] - m_horizontalThickness));
+        bar.SetDisplayAmount(MultiTextBoxSaturate(int64_t{height} - pad[1] - pad[0] - m_horizontalThickness));
     }
     if (horizontal) {
         CGUIScrollbarModel& bar = horizontal->GetModel();
-        bar.SetSize(m_horizontalThickness, Saturate(int64_t{width} - m_verticalThickness));
+        bar.SetSize(m_horizontalThickness, MultiTextBoxSaturate(int64_t{width} - m_verticalThickness));
         bar.SetPrevSize(m_horizontalThickness);
         bar.SetNextSize(m_horizontalThickness);
         bar.SetTotalScrollAmount(blockWidth);
-        bar.SetDisplayAmount(Saturate(int64_t{width} - pad[3] - pad[2] - m_verticalThickness));
+        bar.SetDisplayAmount(MultiTextBoxSaturate(int64_t{width} - pad[3] - pad[2] - m_verticalThickness));
     }
     for (CGUIComponent* part : {m_background, m_caretPart, m_textPart})
         if (CGUIPartsView* view = part->GetPartsView()) view->SetClickReported(false);
@@ -283,7 +286,8 @@ CGUIMultiTextBoxView::SArea CGUIMultiTextBoxView::TextArea() const {
     const int64_t left = int64_t{ox} + pad[2], top = int64_t{oy} + pad[0];
     const int64_t width = int64_t{m_model.GetWidth()} - pad[3] - pad[2] - m_verticalThickness;
     const int64_t height = int64_t{m_model.GetHeight()} - pad[1] - pad[0] - m_horizontalThickness;
-    return {Saturate(left), Saturate(top), Saturate(left + width), Saturate(top + height)};
+    return {MultiTextBoxSaturate(left), MultiTextBoxSaturate(top), MultiTextBoxSaturate(left + width),
+            MultiTextBoxSaturate(top + height)};
 }
 
 const textsurface::CTextSurfaceProperty& CGUIMultiTextBoxView::MeasuringStyle() {
@@ -324,8 +328,8 @@ void CGUIMultiTextBoxView::MeasureTextBlock(const std::string& text, int32_t* wi
         at += length;
     }
     widest = std::max(widest, line);
-    *width = Saturate(widest - spacing);
-    *height = Saturate(lines * step - m_model.GetLineSpacing());
+    *width = MultiTextBoxSaturate(widest - spacing);
+    *height = MultiTextBoxSaturate(lines * step - m_model.GetLineSpacing());
 }
 
 void CGUIMultiTextBoxView::CaretPosition(int32_t* x, int32_t* y) {
@@ -350,8 +354,8 @@ void CGUIMultiTextBoxView::CaretPosition(int32_t* x, int32_t* y) {
     CGUIScrollbarView* horizontal = GetHorizontalBar();
     const int64_t v = vertical ? vertical->GetModel().GetScrollPosition() : 0;
     const int64_t h = horizontal ? horizontal->GetModel().GetScrollPosition() : 0;
-    *x = Saturate(pad[2] + cx - h);
-    *y = Saturate(pad[0] + cy - v);
+    *x = MultiTextBoxSaturate(pad[2] + cx - h);
+    *y = MultiTextBoxSaturate(pad[0] + cy - v);
 }
 
 void CGUIMultiTextBoxView::UpdateEditing(const CDrawState* state) {
@@ -408,8 +412,8 @@ void CGUIMultiTextBoxView::UpdateEditing(const CDrawState* state) {
             UpdateSelectionHighlight();
             text->SetTextSurfaceArea(horizontal ? horizontal->GetModel().GetScrollPosition() : 0,
                                      vertical ? vertical->GetModel().GetScrollPosition() : 0,
-                                     Saturate(int64_t{area.right} - area.left),
-                                     Saturate(int64_t{area.bottom} - area.top), 1);
+                                     MultiTextBoxSaturate(int64_t{area.right} - area.left),
+                                     MultiTextBoxSaturate(int64_t{area.bottom} - area.top), 1);
         }
         m_model.SetText(m_left + m_right);
         m_model.SetScrollPosition(vertical ? vertical->GetModel().GetScrollPosition() : 0,
@@ -433,7 +437,8 @@ void CGUIMultiTextBoxView::PlaceCaret() {
     const int64_t cutBottom = std::max<int64_t>(line + cy - area.bottom, 0);
     m_caretPart->SetPosition(static_cast<float>(cx), static_cast<float>(cy + cutTop));
     if (const int64_t shown = line - (cutTop + cutBottom); shown >= 0)
-        if (CGUIPartsView* caret = m_caretPart->GetPartsView()) caret->SetConstructionArea(0, 0, 1, Saturate(shown), 1);
+        if (CGUIPartsView* caret = m_caretPart->GetPartsView())
+            caret->SetConstructionArea(0, 0, 1, MultiTextBoxSaturate(shown), 1);
 }
 
 bool CGUIMultiTextBoxView::IsCaretVisible() {
@@ -458,16 +463,16 @@ void CGUIMultiTextBoxView::ScrollToCaret() {
     if (CGUIScrollbarView* horizontal = GetHorizontalBar()) {
         CGUIScrollbarModel& bar = horizontal->GetModel();
         if (cx < area.left)
-            bar.SetScrollPosition(Saturate(int64_t{bar.GetScrollPosition()} - (area.left - cx)));
+            bar.SetScrollPosition(MultiTextBoxSaturate(int64_t{bar.GetScrollPosition()} - (area.left - cx)));
         else if (area.right < cx + 1)
-            bar.SetScrollPosition(Saturate(int64_t{bar.GetScrollPosition()} + (cx + 1 - area.right)));
+            bar.SetScrollPosition(MultiTextBoxSaturate(int64_t{bar.GetScrollPosition()} + (cx + 1 - area.right)));
     }
     if (CGUIScrollbarView* vertical = GetVerticalBar()) {
         CGUIScrollbarModel& bar = vertical->GetModel();
         if (cy < area.top)
-            bar.SetScrollPosition(Saturate(int64_t{bar.GetScrollPosition()} - (area.top - cy)));
+            bar.SetScrollPosition(MultiTextBoxSaturate(int64_t{bar.GetScrollPosition()} - (area.top - cy)));
         else if (area.bottom < cy + line)
-            bar.SetScrollPosition(Saturate(int64_t{bar.GetScrollPosition()} + (cy + line - area.bottom)));
+            bar.SetScrollPosition(MultiTextBoxSaturate(int64_t{bar.GetScrollPosition()} + (cy + line - area.bottom)));
     }
 }
 
@@ -503,7 +508,8 @@ void CGUIMultiTextBoxView::UpdateSelectionHighlight() {
         text->ClearTextHighlights(1);
     } else {
         const SEntryColour& c = m_model.GetSelectionColour();
-        text->SetTextHighlight(lo, hi - lo, Channel(c[0]), Channel(c[1]), Channel(c[2]), 1);
+        text->SetTextHighlight(lo, hi - lo, MultiTextBoxChannel(c[0]), MultiTextBoxChannel(c[1]),
+                               MultiTextBoxChannel(c[2]), 1);
     }
     m_highlightedCaret = caret;
 }
@@ -542,8 +548,9 @@ void CGUIMultiTextBoxView::MoveCaretToCursor() {
     float left = 0.0f, top = 0.0f;
     owner->GetScreenTopLeft(&left, &top, nullptr, 1);
     const SEntryPadding& pad = m_model.GetPadding();
-    MoveCaretToPoint(m_left + m_right, Saturate(static_cast<int64_t>(x - static_cast<double>(left)) - pad[2]),
-                     Saturate(static_cast<int64_t>(y - static_cast<double>(top)) - pad[0]));
+    MoveCaretToPoint(m_left + m_right,
+                     MultiTextBoxSaturate(static_cast<int64_t>(x - static_cast<double>(left)) - pad[2]),
+                     MultiTextBoxSaturate(static_cast<int64_t>(y - static_cast<double>(top)) - pad[0]));
 }
 
 void CGUIMultiTextBoxView::DeleteRange(int32_t a, int32_t b) {
@@ -574,7 +581,7 @@ void CGUIMultiTextBoxView::InsertText(const std::string& text) {
     if (EndsWithLoneLeadByte(insert)) insert.pop_back();
     const int64_t present = int64_t{CountSJISCharacters(m_left)} + CountSJISCharacters(m_right);
     if (present + CountSJISCharacters(insert) > m_model.GetMaxCharacters())
-        TruncateSJISText(insert, Saturate(int64_t{m_model.GetMaxCharacters()} - present));
+        TruncateSJISText(insert, MultiTextBoxSaturate(int64_t{m_model.GetMaxCharacters()} - present));
     m_left += insert;
     m_model.SetText(m_left + m_right);
     m_scrollRequest = true;
@@ -613,8 +620,8 @@ void CGUIMultiTextBoxView::NotifyEvent(IEventSender* sender, const IEventArgs* a
         const auto* wheel = static_cast<const SMouseWheelEventArgs*>(args);
         if (CGUIScrollbarView* vertical = GetVerticalBar()) {
             CGUIScrollbarModel& bar = vertical->GetModel();
-            bar.SetScrollPosition(Saturate(int64_t{bar.GetScrollPosition()} +
-                                           (int64_t{wheel->second} - wheel->first) * GetLineHeight() * 3));
+            bar.SetScrollPosition(MultiTextBoxSaturate(int64_t{bar.GetScrollPosition()} +
+                                                       (int64_t{wheel->second} - wheel->first) * GetLineHeight() * 3));
         }
     } else if (type == kEventKeyTrigger || type == kEventKeyDown || type == kEventKeyPress || type == kEventKeyUp) {
         CGUICompositeView::NotifyEvent(sender, args);

@@ -14,7 +14,7 @@ namespace partsengine {
 
 namespace {
 
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t PanelSaturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -94,8 +94,8 @@ std::shared_ptr<quabbit::CSprite> CGUIPanelView::GetClipSprite() {
 
 void CGUIPanelView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0) {
-        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + widthChange),
-                        Saturate(int64_t{m_model.GetHeight()} + heightChange));
+        m_model.SetSize(PanelSaturate(int64_t{m_model.GetWidth()} + widthChange),
+                        PanelSaturate(int64_t{m_model.GetHeight()} + heightChange));
         m_model.SetChanged(true);
     }
     GetComponentSet().UpdateHover();

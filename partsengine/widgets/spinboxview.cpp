@@ -20,7 +20,7 @@ CGUIView* MakeSpinBox(SPartsServices* context, CPartsRegistry* registry, CGUICom
     return new CGUISpinBoxView(context, registry, component);
 }
 
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t SpinBoxSaturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 bool IsIMEBusy() {
     IInputString* service = GetInputStringService();
@@ -102,8 +102,8 @@ void CGUISpinBoxView::OnLostFocus() {
 
 void CGUISpinBoxView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0)
-        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + widthChange),
-                        Saturate(int64_t{m_model.GetHeight()} + heightChange));
+        m_model.SetSize(SpinBoxSaturate(int64_t{m_model.GetWidth()} + widthChange),
+                        SpinBoxSaturate(int64_t{m_model.GetHeight()} + heightChange));
     GetComponentSet().UpdateHover();
     if (m_model.IsLayoutNeeded()) Layout();
     Place(state);
@@ -116,7 +116,7 @@ void CGUISpinBoxView::Layout() {
     const int32_t w = m_model.GetWidth(), h = m_model.GetHeight();
     if (CGUITextBoxView* field = GetField()) {
         CGUITextBoxModel& f = field->GetModel();
-        f.SetSize(Saturate(int64_t{w} - h + 2), h);
+        f.SetSize(SpinBoxSaturate(int64_t{w} - h + 2), h);
         f.SetTextProperty(m_model.GetTextProperty());
         f.SetReadOnly(m_model.IsReadOnly());
         f.SetBackgroundColour(m_model.GetBackgroundColour());

@@ -29,9 +29,9 @@ CGUIView* MakeTextBox(SPartsServices* context, CPartsRegistry* registry, CGUICom
     return new CGUITextBoxView(context, registry, component);
 }
 
-int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t TextBoxSaturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 int32_t Channel(int32_t v) { return std::clamp(v, 0, 255); }
-bool Fits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
+bool TextBoxFits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
 
 using textentry::KeyOf;
 using textentry::TakeFirst;
@@ -96,7 +96,7 @@ textsurface::CTextSurfaceProperty CGUITextBoxView::GetDerivedTextProperty() {
     int64_t size = int64_t{h} - 6;
     if (size % 2 != 0) ++size;
     size -= 2 * int64_t{std::max(textsurface::CeilPixels(p.weight), textsurface::CeilPixels(p.edge))};
-    p.size = Saturate(size);
+    p.size = TextBoxSaturate(size);
     return p;
 }
 
@@ -134,9 +134,9 @@ bool CGUITextBoxView::ReadEX(int32_t, int32_t, const common::CEXTreeReader& read
 
 void CGUITextBoxView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0)
-        m_model.SetSize(Saturate(int64_t{m_model.GetWidth()} + widthChange),
-                        Saturate(int64_t{m_model.GetHeight()} + heightChange));
-    m_blink = Saturate(int64_t{m_blink} + std::max(elapsed, 0)) % 1000000000;
+        m_model.SetSize(TextBoxSaturate(int64_t{m_model.GetWidth()} + widthChange),
+                        TextBoxSaturate(int64_t{m_model.GetHeight()} + heightChange));
+    m_blink = TextBoxSaturate(int64_t{m_blink} + std::max(elapsed, 0)) % 1000000000;
     GetComponentSet().UpdateHover();
     if (m_model.IsChanged()) RebuildFrame();
     UpdateEditing(state);
@@ -155,7 +155,7 @@ void CGUITextBoxView::RebuildFrame() {
             background->ClearConstructionProcess(1);
             const std::string& cg = m_model.GetCGName();
             if (cg.empty()) {
-                if (Fits(width, height)) {
+                if (TextBoxFits(width, height)) {
                     const SEntryColour& fill =
                         m_model.IsReadOnly() ? m_model.GetReadOnlyBackgroundColour() : m_model.GetBackgroundColour();
                     const SEntryColour& frame = m_model.GetFrameColour();
@@ -166,7 +166,7 @@ void CGUITextBoxView::RebuildFrame() {
                         background->AddConstructionDrawRect(inset, inset, width - 2 * inset, height - 2 * inset,
                                                             Channel(frame[0]), Channel(frame[1]), Channel(frame[2]));
                 }
-            } else if (Fits(width, height)) {
+            } else if (TextBoxFits(width, height)) {
                 int32_t cw = 0, ch = 0;
                 cgmanager::CCGManager* manager = cgmanager::GetCGManager();
                 if (manager) manager->GetCGSize(cg, &cw, &ch);
@@ -177,7 +177,7 @@ void CGUITextBoxView::RebuildFrame() {
         }
         if (caret && caret->EnsureSpriteKind(kKindConstruction, 1)) {
             caret->ClearConstructionProcess(1);
-            if (Fits(1, height - 6)) {
+            if (TextBoxFits(1, height - 6)) {
                 const common::SColor& c = m_model.GetTextProperty().colour;
                 caret->SetConstructionSurface(1, height - 6);
                 caret->AddConstructionFill(1, height - 6, c.r, c.g, c.b);
@@ -276,7 +276,7 @@ void CGUITextBoxView::ScrollToCaret(int32_t caretX) {
     int64_t scroll = m_scroll;
     if (scroll + caretX < 0) scroll = 3 - int64_t{caretX};
     if (int64_t{width} - 6 < scroll + caretX + 1) scroll = int64_t{width} - 7 - caretX;
-    m_scroll = Saturate(std::min<int64_t>(scroll, 0));
+    m_scroll = TextBoxSaturate(std::min<int64_t>(scroll, 0));
 }
 
 int32_t ToIMEPixels(int64_t value) {
@@ -358,7 +358,7 @@ int32_t CGUITextBoxView::MeasureWidth(const std::string& text, bool withoutLastS
         at += length;
     }
     if (withoutLastSpacing) total -= spacing;
-    return Saturate(total);
+    return TextBoxSaturate(total);
 }
 
 void CGUITextBoxView::MoveCaretToX(const std::string& text, int32_t x) {
@@ -383,7 +383,7 @@ void CGUITextBoxView::MoveCaretToCursor() {
     int32_t ox = 0, oy = 0;
     OriginOffset(&ox, &oy);
     const double origin = (GetComponent() ? static_cast<double>(GetComponent()->GetScreenX()) : 0.0) + ox;
-    MoveCaretToX(m_left + m_right, Saturate(static_cast<int64_t>(cursor - origin - 3)));
+    MoveCaretToX(m_left + m_right, TextBoxSaturate(static_cast<int64_t>(cursor - origin - 3)));
 }
 
 void CGUITextBoxView::DeleteRange(int32_t a, int32_t b) {
@@ -393,7 +393,7 @@ void CGUITextBoxView::DeleteRange(int32_t a, int32_t b) {
         const size_t from = SJISByteOffset(text, lo), to = SJISByteOffset(text, hi);
         m_left = text.substr(0, from);
         m_right = text.substr(to);
-        m_scroll = Saturate(int64_t{m_scroll} + MeasureWidth(text.substr(from, to - from), m_right.empty()));
+        m_scroll = TextBoxSaturate(int64_t{m_scroll} + MeasureWidth(text.substr(from, to - from), m_right.empty()));
     }
     m_model.SetText(m_left + m_right);
     m_anchor = -1;
@@ -417,7 +417,7 @@ void CGUITextBoxView::InsertText(const std::string& text) {
     if (EndsWithLoneLeadByte(insert)) insert.pop_back();
     const int64_t present = int64_t{CountSJISCharacters(m_left)} + CountSJISCharacters(m_right);
     if (present + CountSJISCharacters(insert) > m_model.GetMaxCharacters())
-        TruncateSJISText(insert, Saturate(int64_t{m_model.GetMaxCharacters()} - present));
+        TruncateSJISText(insert, TextBoxSaturate(int64_t{m_model.GetMaxCharacters()} - present));
     m_left += insert;
     m_model.SetText(m_left + m_right);
 }

@@ -22,10 +22,12 @@ using math3d::SMatrix;
 
 constexpr float kLargestFloat = 3.4028235e38f;
 
-S3D Cross(const S3D& a, const S3D& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+S3D SimCross(const S3D& a, const S3D& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 S3D Scale(const S3D& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 float Dot(const S3D& a, const S3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float Lerp(float a, float b, float r) { return a + (b - a) * r; }
+float SimLerp(float a, float b, float r) { return a + (b - a) * r; }
 
 SMatrix Mul(const SMatrix& a, const SMatrix& b) {
     SMatrix out;
@@ -46,8 +48,8 @@ SMatrix Rows(const S3D& a, const S3D& b, const S3D& c) {
 }
 
 SMatrix Basis(const S3D& u, const S3D& b) {
-    const S3D x = Cross(u, b);
-    return Rows(x, u, Cross(x, u));
+    const S3D x = SimCross(u, b);
+    return Rows(x, u, SimCross(x, u));
 }
 
 float Ease(const std::array<float, 4>& e, float r) { return CubicBezierEase(e[0], e[1], e[2], e[3], r); }
@@ -120,7 +122,7 @@ S3D RandomDirectionInCone(const S3D& axis, float angle, float zScale, CParticleR
     const float s = std::sqrt(2.0f + 2.0f * axis.y);
     math3d::SQuaternion q;
     if (s != 0.0f) {
-        const S3D c = Cross({0, 1, 0}, axis);
+        const S3D c = SimCross({0, 1, 0}, axis);
         q = {c.x / s, c.y / s, c.z / s, s / 2.0f};
     }
     const float cosine = std::cos(angle * math3d::kDegToRad);
@@ -300,7 +302,7 @@ void CParticle::Spawn(int32_t i, int32_t count, CParticleRandom& random) {
                         .TransformCoord(QuaternionMatrix(e.EvaluateRotation(birthFrame)));
         break;
     case 5: {
-        const S3D across = Cross(axis, RandomUnitVector(random)).Normalize();
+        const S3D across = SimCross(axis, RandomUnitVector(random)).Normalize();
         direction = RandomDirectionInCone(across, e.directionAngle, e.directionAngleZScale, random);
         break;
     }
@@ -429,13 +431,13 @@ float CParticle::GetFadeAlpha(float t) const {
 math3d::SMatrix CParticle::GetShapeMatrix(float f, const SParticleHost& host) const {
     const CParticleEmitter& e = emitter;
     const float r = GetLifeRatio(f);
-    const float s = (sizeInterpolate ? Lerp(sizeStart, sizeEnd, r) : sizeStart) *
+    const float s = (sizeInterpolate ? SimLerp(sizeStart, sizeEnd, r) : sizeStart) *
                     (e.listEnabled[kListSize] ? EvaluateScalarKeys(e.sizeKeys, f) : 1.0f);
-    const float x = (sizeXInterpolate ? Lerp(sizeXStart, sizeXEnd, r) : sizeXStart) *
+    const float x = (sizeXInterpolate ? SimLerp(sizeXStart, sizeXEnd, r) : sizeXStart) *
                     (e.listEnabled[kListSizeX] ? EvaluateScalarKeys(e.sizeXKeys, f) : 1.0f) * s;
-    const float y = (sizeYInterpolate ? Lerp(sizeYStart, sizeYEnd, r) : sizeYStart) *
+    const float y = (sizeYInterpolate ? SimLerp(sizeYStart, sizeYEnd, r) : sizeYStart) *
                     (e.listEnabled[kListSizeY] ? EvaluateScalarKeys(e.sizeYKeys, f) : 1.0f) * s;
-    const float z = (sizeZInterpolate ? Lerp(sizeZStart, sizeZEnd, r) : sizeZStart) *
+    const float z = (sizeZInterpolate ? SimLerp(sizeZStart, sizeZEnd, r) : sizeZStart) *
                     (e.listEnabled[kListSizeZ] ? EvaluateScalarKeys(e.sizeZKeys, f) : 1.0f) * s;
     const float sx = x * host.scale.x, sy = y * host.scale.y, sz = z * host.scale.z;
     const float rx = rotationXInterpolate ? rotationXStart + Ease(e.rotationEaseX, r) * (rotationXEnd - rotationXStart)
@@ -502,7 +504,7 @@ math3d::SMatrix CParticle::FacingShapeMatrix(float sx, float sy, float rx, float
 
 math3d::SMatrix CParticle::GetPostureMatrix(float f, const CParticleEffect& effect, const SParticleHost& host,
                                             const SParticleCamera& camera) const {
-    const S3D n = Cross(camera.up, camera.right).Normalize();
+    const S3D n = SimCross(camera.up, camera.right).Normalize();
     const S3D turned = direction.TransformCoord(host.rotation).Normalize();
     const S3D dw = direction == S3D{} ? camera.up : turned;
     const SMatrix facing = Rows(camera.right, camera.up, -n);
@@ -516,8 +518,8 @@ math3d::SMatrix CParticle::GetPostureMatrix(float f, const CParticleEffect& effe
         if (!target) return facing;
         const SEmitterPathValue p = target->EvaluatePosition(f);
         const S3D d = (worldPosition - S3D{p[0], p[1], p[2]}).Normalize();
-        const S3D s = Cross(camera.up, d).Normalize();
-        return Rows(s, Cross(d, s), d);
+        const S3D s = SimCross(camera.up, d).Normalize();
+        return Rows(s, SimCross(d, s), d);
     }
     case 5: return Basis(dw, -birthPathDirection);
     case 6: return Mul(QuaternionMatrix(emitter.EvaluateRotation(f)), host.rotation);
@@ -564,7 +566,7 @@ bool CParticle::CollectDrawItem(float f, bool shown, SParticleCollect& out, cons
         for (size_t k = 0; k < 4; ++k) add[k] += a[k];
     }
     if (emitter.kind == 0) {
-        const S3D normal = Cross(camera.up, camera.right).Normalize();
+        const S3D normal = SimCross(camera.up, camera.right).Normalize();
         const SEmitterPathValue p = emitter.EvaluatePosition(f);
         const S3D gap = camera.position - S3D{p[0], p[1], p[2]};
         billboard.Add(d, normal, multiply, add, alpha, emitter.softFogEdge, Dot(gap, gap), out.billboards, t);
