@@ -42,9 +42,9 @@ bool ReadCursorX(int32_t& x) {
     return textentry::ReadViewCursor(x, y);
 }
 
-constexpr int32_t kKeyMouseLeft = 1, kKeyBackspace = 8, kKeyEnter = 13, kKeyShift = 16, kKeyCtrl = 17, kKeyEnd = 35,
-                  kKeyHome = 36, kKeyLeft = 37, kKeyRight = 39, kKeyDelete = 46, kKeyA = 65, kKeyC = 67, kKeyV = 86,
-                  kKeyX = 88;
+constexpr int32_t kTextboxviewKeyMouseLeft = 1, kKeyBackspace = 8, kKeyEnter = 13, kKeyShift = 16, kKeyCtrl = 17,
+                  kKeyEnd = 35, kKeyHome = 36, kKeyLeft = 37, kKeyRight = 39, kKeyDelete = 46, kKeyA = 65, kKeyC = 67,
+                  kKeyV = 86, kKeyX = 88;
 
 }  // namespace
 
@@ -479,7 +479,7 @@ void CGUITextBoxView::OnKey(int32_t type, int32_t key) {
     const bool readOnly = m_model.IsReadOnly();
     switch (type) {
     case kEventKeyTrigger:
-        if (key == kKeyMouseLeft && !m_shift) {
+        if (key == kTextboxviewKeyMouseLeft && !m_shift) {
             MoveCaretToCursor();
             m_anchor = GetCaretIndex();
         } else if (key == kKeyEnter) {
@@ -487,7 +487,7 @@ void CGUITextBoxView::OnKey(int32_t type, int32_t key) {
         }
         break;
     case kEventKeyDown:
-        if (key == kKeyMouseLeft) {
+        if (key == kTextboxviewKeyMouseLeft) {
             MoveCaretToCursor();
             m_blink = 0;
         } else if (key == kKeyShift) {
@@ -557,7 +557,7 @@ void CGUITextBoxView::OnKey(int32_t type, int32_t key) {
         break;
     }
     case kEventKeyUp:
-        if ((key == kKeyMouseLeft || key == kKeyShift) && GetCaretIndex() == m_anchor) {
+        if ((key == kTextboxviewKeyMouseLeft || key == kKeyShift) && GetCaretIndex() == m_anchor) {
             m_anchor = -1;
             m_highlightedCaret = -1;
         }

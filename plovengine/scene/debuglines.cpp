@@ -17,7 +17,7 @@ namespace {
 using math3d::S3D;
 
 S3D DebugScale(const S3D& v, float f) { return {v.x * f, v.y * f, v.z * f}; }
-float Length(const S3D& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+float DebuglinesLength(const S3D& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 void Add(std::vector<SLine>& lines, const S3D& a, const S3D& b, uint32_t colour) {
     lines.push_back({a, colour, b, colour});
@@ -68,7 +68,7 @@ bool DrawSkeletonLines(CInstance& lines, const CInstance& model, int32_t boneA, 
     for (int32_t i = 0; i < n; ++i) {
         const S3D o = GetBoneWorldPosition(model, {0, 0, 0}, i);
         const int32_t c = child[static_cast<size_t>(i)];
-        const float length = c == -1 ? 0.1f : Length(GetBoneWorldPosition(model, {0, 0, 0}, c) - o);
+        const float length = c == -1 ? 0.1f : DebuglinesLength(GetBoneWorldPosition(model, {0, 0, 0}, c) - o);
         const S3D t = GetBoneWorldPosition(model, {length, 0, 0}, i);
         const uint32_t colour = i == boneA ? 0x000000C0u : i == boneB ? 0x00FF0000u : 0x00C0C0C0u;
         const S3D m = o + DebugScale(t - o, 0.25f);
