@@ -21,6 +21,10 @@ function(tamsel_library name dir)
   if(TAMSEL_FUZZ)
     target_compile_options(tamsel_${name} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
+  # Not the script bindings: each of their files repeats the same helper names by design.
+  if(TAMSEL_UNITY AND NOT name MATCHES "_script$")
+    set_target_properties(tamsel_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
 
 # One test program per folder of tests/.

@@ -23,7 +23,7 @@ std::string Format1(const char* utf8WithMark, const std::string& value) {
     return text;
 }
 
-bool IsPlainFile(const std::string& path) {
+bool ExanalyserIsPlainFile(const std::string& path) {
     const platform::files::Kind kind = platform::files::GetKind(path);
     return kind != platform::files::Kind::Missing && kind != platform::files::Kind::Folder;
 }
@@ -49,7 +49,7 @@ bool CEXAnalyser::Fail() {
 bool CEXAnalyser::LoadBinaryFile(CDefineDataFactory& factory, const char* path) {
     Forget();
     const std::string file = path ? path : "";
-    if (!IsPlainFile(file)) {
+    if (!ExanalyserIsPlainFile(file)) {
         m_binaryFile = file;
         return true;
     }

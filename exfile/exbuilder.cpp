@@ -13,7 +13,7 @@ namespace {
 // still fit the nesting both readers accept.
 constexpr int32_t kMaxPathDepth = formatconst::kEXMaxNesting - 4;
 
-bool HasDot(const std::string& path) { return path.find('.') != std::string::npos; }
+bool ExbuilderHasDot(const std::string& path) { return path.find('.') != std::string::npos; }
 
 }  // namespace
 
@@ -25,7 +25,7 @@ bool SetDefineInt(CDefineData* definition, int32_t value) {
 
 CDefineData* CDefineDataFactory::GetOrCreatePath(const std::string& path) {
     if (path.empty()) return nullptr;
-    if (!HasDot(path)) return GetOrCreate(path, -1);
+    if (!ExbuilderHasDot(path)) return GetOrCreate(path, -1);
     const std::vector<std::string> parts = SplitKeyPath(path);
     if (parts.size() < 2) return GetOrCreate(parts[0], -1);  // a quoted name holding a dot
     CDefineDataTree* node = CreateTreePath(path);

@@ -9,7 +9,7 @@
 namespace exfile {
 namespace {
 
-bool IsLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
+bool ExdataIsLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
 
 // Log texts are cp932 at run time; each is converted once from its UTF-8 literal.
 #define EX_CP932(name, literal)                                 \
@@ -52,13 +52,13 @@ std::vector<std::string> SplitKeyPath(std::string_view key) {
     };
     while (i < n) {
         const uint8_t c = static_cast<uint8_t>(key[i]);
-        if (IsLead(c)) {
+        if (ExdataIsLead(c)) {
             takePair(parts.back());
         } else if (c == '"') {
             ++i;
             while (i < n && key[i] != '"') {
                 const uint8_t q = static_cast<uint8_t>(key[i]);
-                if (q == '\\' || IsLead(q))
+                if (q == '\\' || ExdataIsLead(q))
                     takePair(parts.back());
                 else
                     parts.back() += key[i++];
@@ -83,7 +83,7 @@ std::string StripKeyQuotes(std::string_view key) {
         const uint8_t c = static_cast<uint8_t>(key[i]);
         if (c == '"') {
             ++i;
-        } else if (c == '\\' || IsLead(c)) {
+        } else if (c == '\\' || ExdataIsLead(c)) {
             out += key[i];
             if (i + 1 < n) out += key[i + 1];
             i += 2;

@@ -41,7 +41,7 @@ thread::CSlimRWLock g_listLock;
 common::CInterfacePtr<IEXReaderList> g_mainList;
 std::unique_ptr<SState> g_state;
 
-bool IsPlainFile(const std::string& path) {
+bool IsPlainMainFile(const std::string& path) {
     const platform::files::Kind kind = platform::files::GetKind(path);
     return kind != platform::files::Kind::Missing && kind != platform::files::Kind::Folder;
 }
@@ -177,7 +177,7 @@ int32_t RegisterReader(common::CInterfacePtr<IEXReader> reader) {
 bool AddBinaryFileFront(const std::string& name) {
     if (!g_state) return false;
     const std::string path = common::RemoveExtension(name) + ".ex";
-    if (!IsPlainFile(path)) return false;
+    if (!IsPlainMainFile(path)) return false;
     return AddFront(g_state->frontBinary, name, exfile::CreateEXReaderFromBinaryFile(path.c_str()));
 }
 
@@ -241,7 +241,7 @@ bool LoadStateBytes(const uint8_t* data, size_t size) {
             // A binary front file is read from the name's ".ex" sibling, so that is the file
             // whose absence skips the entry (the name itself may be a text source not shipped).
             const std::string file = pass == 0 ? common::RemoveExtension(name) + ".ex" : name;
-            if (!IsPlainFile(file)) continue;
+            if (!IsPlainMainFile(file)) continue;
             if (!(pass == 0 ? AddBinaryFileFront(name) : AddTextFileFront(name))) return false;
         }
     }

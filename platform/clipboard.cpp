@@ -13,7 +13,7 @@ namespace {
 
 enum class Content { Empty, Text, Other };
 
-std::mutex g_lock;
+std::mutex g_clipboardLock;
 Content g_content = Content::Empty;
 std::string g_text;
 
@@ -33,7 +33,7 @@ bool DesktopReady() {
 
 bool SetText(std::string_view cp932) {
     if (CurrentBackend() == Backend::Headless) {
-        std::lock_guard lk(g_lock);
+        std::lock_guard lk(g_clipboardLock);
         g_content = Content::Text;
         g_text.assign(cp932);
         return true;
@@ -47,7 +47,7 @@ bool SetText(std::string_view cp932) {
 bool GetText(std::string& cp932) {
     cp932.clear();
     if (CurrentBackend() == Backend::Headless) {
-        std::lock_guard lk(g_lock);
+        std::lock_guard lk(g_clipboardLock);
         if (g_content != Content::Text) return false;
         cp932 = g_text;
         return true;
@@ -61,13 +61,13 @@ bool GetText(std::string& cp932) {
 }
 
 void ClearForTests() {
-    std::lock_guard lk(g_lock);
+    std::lock_guard lk(g_clipboardLock);
     g_content = Content::Empty;
     g_text.clear();
 }
 
 void PutNonTextForTests() {
-    std::lock_guard lk(g_lock);
+    std::lock_guard lk(g_clipboardLock);
     g_content = Content::Other;
     g_text.clear();
 }

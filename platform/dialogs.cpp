@@ -13,7 +13,7 @@
 namespace platform::dialogs {
 namespace {
 
-std::mutex g_lock;
+std::mutex g_dialogLock;
 std::deque<ScriptedAnswer> g_answers;
 std::vector<Request> g_shown;
 // The record is kept only once a test has used the scripted answers, so that a long game does not
@@ -239,7 +239,7 @@ bool MatchesFilter(const std::string& name, const std::string& patterns) {
 bool Show(const Request& request, Answer& answer) {
     std::optional<ScriptedAnswer> scripted;
     {
-        std::lock_guard lk(g_lock);
+        std::lock_guard lk(g_dialogLock);
         if (g_recording) g_shown.push_back(request);
         if (!g_answers.empty()) {
             scripted = std::move(g_answers.front());
@@ -252,20 +252,20 @@ bool Show(const Request& request, Answer& answer) {
 }
 
 void PushScriptedAnswer(ScriptedAnswer answer) {
-    std::lock_guard lk(g_lock);
+    std::lock_guard lk(g_dialogLock);
     g_recording = true;
     g_answers.push_back(std::move(answer));
 }
 
 void ClearScriptedAnswers() {
-    std::lock_guard lk(g_lock);
+    std::lock_guard lk(g_dialogLock);
     g_recording = true;
     g_answers.clear();
     g_shown.clear();
 }
 
 std::vector<Request> TakeShownRequests() {
-    std::lock_guard lk(g_lock);
+    std::lock_guard lk(g_dialogLock);
     g_recording = true;
     std::vector<Request> out;
     out.swap(g_shown);

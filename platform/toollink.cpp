@@ -58,8 +58,8 @@ int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
     return static_cast<int>(std::clamp<long long>(left, 0, 1000 * 1000));
 }
 
-std::mutex g_hookLock;
-ToolStartHook g_hook;
+std::mutex g_toolHookLock;
+ToolStartHook g_toolHook;
 
 std::mutex g_tableLock;
 std::map<uint64_t, std::shared_ptr<CToolLink>> g_links;
@@ -333,8 +333,8 @@ bool CToolLink::Receive(SToolFrame& frame, std::chrono::milliseconds timeout) {
 }
 
 void SetToolStartHook(ToolStartHook hook) {
-    std::lock_guard lk(g_hookLock);
-    g_hook = std::move(hook);
+    std::lock_guard lk(g_toolHookLock);
+    g_toolHook = std::move(hook);
 }
 
 std::unique_ptr<CToolLink> StartTool(const std::vector<std::string>& argv) {
@@ -344,9 +344,9 @@ std::unique_ptr<CToolLink> StartTool(const std::vector<std::string>& argv) {
     std::unique_ptr<CToolLink> runner, tool;
     if (!CToolLink::MakePair(runner, tool)) return nullptr;
     {
-        std::unique_lock lk(g_hookLock);
-        if (g_hook) {
-            ToolStartHook hook = g_hook;
+        std::unique_lock lk(g_toolHookLock);
+        if (g_toolHook) {
+            ToolStartHook hook = g_toolHook;
             lk.unlock();
             return hook(args, std::move(tool)) ? std::move(runner) : nullptr;
         }

@@ -9,8 +9,8 @@
 namespace grenlow {
 namespace {
 
-constexpr char kTag[] = "ADL";
-constexpr uint32_t kTagSize = 4;
+constexpr char kLogTag[] = "ADL";
+constexpr uint32_t kLogTagSize = 4;
 
 std::unique_ptr<CADVLogList> g_list;
 
@@ -117,7 +117,7 @@ std::string CADVLogList::GetPairSecond(int32_t entry, int32_t pair) const {
 
 std::vector<uint8_t> CADVLogList::MakeImage() const {
     fileimage::CFileImageMaker maker;
-    maker.WriteString(kTag);
+    maker.WriteString(kLogTag);
     maker.WriteInt32(kImageVersion);
     maker.WriteInt32(static_cast<int32_t>(m_entries.size()));
     for (const CADVLogEntry& entry : m_entries) {
@@ -139,7 +139,7 @@ bool CADVLogList::LoadFromImage(const uint8_t* data, size_t size) {
     fileimage::CFileImageAnalyser reader(data, data ? size : 0);
     std::string tag;
     int32_t version = 0, entryCount = 0;
-    if (!reader.ReadFixedString(tag, kTagSize) || tag != kTag) return false;
+    if (!reader.ReadFixedString(tag, kLogTagSize) || tag != kLogTag) return false;
     if (!reader.ReadInt32(version) || version != kImageVersion) return false;
     if (!reader.ReadInt32(entryCount)) return false;
     Reset();

@@ -10,8 +10,8 @@
 namespace msgskip {
 namespace {
 
-constexpr char kTag[] = "MSK";
-constexpr uint32_t kTagSize = 4;
+constexpr char kSkipTag[] = "MSK";
+constexpr uint32_t kSkipTagSize = 4;
 
 std::unique_ptr<CMsgSkip> g_msgSkip;
 
@@ -66,7 +66,7 @@ bool CMsgSkip::HasMark(const std::string& name, int32_t stamp, int32_t mark) con
 
 std::vector<uint8_t> CMsgSkip::MakeImage() const {
     fileimage::CFileImageMaker maker;
-    maker.WriteString(kTag);
+    maker.WriteString(kSkipTag);
     maker.WriteInt32(kVersion);
     maker.WriteString(m_carriedText);
     maker.WriteInt32(m_messageCount);
@@ -85,7 +85,7 @@ bool CMsgSkip::ReadImage(const uint8_t* data, size_t size) {
     fileimage::CFileImageAnalyser reader(data, data ? size : 0);
     std::string tag, carried;
     int32_t version = -1, storedCount = 0, storedBytes = 0;
-    if (!reader.ReadFixedString(tag, kTagSize) || tag != kTag) return false;
+    if (!reader.ReadFixedString(tag, kSkipTagSize) || tag != kSkipTag) return false;
     if (!reader.ReadInt32(version) || version != kVersion) return false;
     if (!reader.ReadString(carried) || !reader.ReadInt32(storedCount) || !reader.ReadInt32(storedBytes)) return false;
     if (storedCount < 0 || storedBytes <= 0 || static_cast<size_t>(storedBytes) > reader.GetRemaining()) return false;

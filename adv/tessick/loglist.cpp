@@ -8,7 +8,7 @@
 namespace tessick {
 namespace {
 
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
+bool LoglistIsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
 
 }  // namespace
 
@@ -28,7 +28,7 @@ void CLogList::AddText(const std::string& text) {
     std::string piece;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto b = static_cast<uint8_t>(text[i]);
-        if (IsLeadByte(b) && i + 1 < text.size()) {
+        if (LoglistIsLeadByte(b) && i + 1 < text.size()) {
             piece += text[i];
             piece += text[++i];
         } else if (b == 0x0A) {

@@ -396,35 +396,35 @@ bool ScanJPEGSize(const std::string& path, int32_t* width, int32_t* height) {
 // ---- The one manager ------------------------------------------------------------------------
 
 namespace {
-std::unique_ptr<CCGManager> g_manager;
+std::unique_ptr<CCGManager> g_cgmanagerManager;
 }
 
 bool CreateCGManager() {
-    g_manager.reset();
-    g_manager = std::make_unique<CCGManager>();
+    g_cgmanagerManager.reset();
+    g_cgmanagerManager = std::make_unique<CCGManager>();
     return true;
 }
 
-void DestroyCGManager() { g_manager.reset(); }
+void DestroyCGManager() { g_cgmanagerManager.reset(); }
 
-CCGManager* GetCGManager() { return g_manager.get(); }
+CCGManager* GetCGManager() { return g_cgmanagerManager.get(); }
 
 common::CInterfacePtr<ISurface> LoadCG(const std::string& name) {
-    return g_manager ? g_manager->LoadCG(name) : common::CInterfacePtr<ISurface>();
+    return g_cgmanagerManager ? g_cgmanagerManager->LoadCG(name) : common::CInterfacePtr<ISurface>();
 }
 common::CInterfacePtr<ISurface> LoadCG(const char* name) {
     return name ? LoadCG(std::string(name)) : common::CInterfacePtr<ISurface>();
 }
 
 common::CInterfacePtr<ISurface> LoadCGAsync(const std::string& name) {
-    return g_manager ? g_manager->LoadCGAsync(name) : common::CInterfacePtr<ISurface>();
+    return g_cgmanagerManager ? g_cgmanagerManager->LoadCGAsync(name) : common::CInterfacePtr<ISurface>();
 }
 common::CInterfacePtr<ISurface> LoadCGAsync(const char* name) {
     return name ? LoadCGAsync(std::string(name)) : common::CInterfacePtr<ISurface>();
 }
 
 common::CInterfacePtr<ICGInfo> GetCGInfo(const std::string& name) {
-    return g_manager ? g_manager->GetCGInfo(name) : common::CInterfacePtr<ICGInfo>();
+    return g_cgmanagerManager ? g_cgmanagerManager->GetCGInfo(name) : common::CInterfacePtr<ICGInfo>();
 }
 common::CInterfacePtr<ICGInfo> GetCGInfo(const char* name) {
     return name ? GetCGInfo(std::string(name)) : common::CInterfacePtr<ICGInfo>();
@@ -432,14 +432,14 @@ common::CInterfacePtr<ICGInfo> GetCGInfo(const char* name) {
 
 int32_t GetCGWidth(const std::string& name) {
     int32_t width = 0, height = 0;
-    if (!g_manager || !g_manager->GetCGSize(name, &width, &height)) return 0;
+    if (!g_cgmanagerManager || !g_cgmanagerManager->GetCGSize(name, &width, &height)) return 0;
     return width;
 }
 int32_t GetCGWidth(const char* name) { return name ? GetCGWidth(std::string(name)) : 0; }
 
 int32_t GetCGHeight(const std::string& name) {
     int32_t width = 0, height = 0;
-    if (!g_manager || !g_manager->GetCGSize(name, &width, &height)) return 0;
+    if (!g_cgmanagerManager || !g_cgmanagerManager->GetCGSize(name, &width, &height)) return 0;
     return height;
 }
 int32_t GetCGHeight(const char* name) { return name ? GetCGHeight(std::string(name)) : 0; }

@@ -35,7 +35,7 @@ void DropSurface(SJpegJob* job) {
 
 // Decodes straight into the surface: the library writes RGBA rows (alpha 255) into the
 // surface's own rows, so there is no intermediate image and no copy.
-bool RunLibrary(SJpegJob* job, const unsigned char* data, int32_t size) {
+bool DecodejpegRunLibrary(SJpegJob* job, const unsigned char* data, int32_t size) {
     job->cinfo.err = jpegerror::Install(&job->error);
     if (setjmp(job->error.jump)) {
         jpeg_destroy_decompress(&job->cinfo);
@@ -105,7 +105,7 @@ public:
         if (!factory || !data || size <= 0) return nullptr;
         auto* job = new SJpegJob();
         job->factory = factory;
-        ICGSurface* result = RunLibrary(job, data, size) ? job->surface : nullptr;
+        ICGSurface* result = DecodejpegRunLibrary(job, data, size) ? job->surface : nullptr;
         delete job;
         return result;
     }

@@ -19,7 +19,7 @@ namespace {
 enum class ESurfaceKind { Alpha, Colour, ColourAlpha };
 
 // Inflate cannot expand by more than about 1032:1.
-constexpr uint64_t kMaxInflateRatio = 1040;
+constexpr uint64_t kPngMaxInflateRatio = 1040;
 
 // Everything the library touches and everything read back after a longjmp lives here, reached
 // through a pointer, so no value is held in a register across the jump.
@@ -67,7 +67,7 @@ void TraceWarning(png_structp, png_const_charp message) {
     common::TraceOutputLine(std::string("libpng warning: ") + (message ? message : ""));
 }
 
-[[noreturn]] void ErrorExit(png_structp png, png_const_charp message) {
+[[noreturn]] void PngErrorExit(png_structp png, png_const_charp message) {
     common::TraceOutputLine(std::string("libpng error: ") + (message ? message : ""));
     png_longjmp(png, 1);
 }
@@ -108,8 +108,8 @@ ISurface* MakeSurface(ISurfaceFactory* factory, ESurfaceKind kind, int32_t w, in
 // RGBA as stored, RGB with a 255 filler, 16-bit samples cut to their high byte. Masks (grey and
 // palette indices) arrive one byte per pixel at the start of each surface row and are spread to
 // white-plus-alpha afterwards.
-bool RunLibrary(SPngJob* job) {
-    job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, ErrorExit, TraceWarning);
+bool RunPngLibrary(SPngJob* job) {
+    job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, PngErrorExit, TraceWarning);
     if (!job->png) return false;
     job->info = png_create_info_struct(job->png);
     if (!job->info) {
@@ -135,7 +135,7 @@ bool RunLibrary(SPngJob* job) {
                                                                                   : 1) *
                                    (job->bitDepth / 8);
     const uint64_t stored = (uint64_t{job->width} * bytesPerPixel + 1) * job->height;
-    if (stored / kMaxInflateRatio > SumImageDataBytes(job->data, job->size)) {
+    if (stored / kPngMaxInflateRatio > SumImageDataBytes(job->data, job->size)) {
         FreeJob(job, true);
         return false;
     }
@@ -183,7 +183,7 @@ public:
         job.cursor = data;
         job.left = job.size;
         job.factory = factory;
-        if (!RunLibrary(&job)) return nullptr;
+        if (!RunPngLibrary(&job)) return nullptr;
         return job.surface;
     }
 

@@ -11,7 +11,7 @@ namespace encodecg {
 
 namespace {
 
-constexpr int32_t kHeaderBytes = 54;
+constexpr int32_t kBmpHeaderBytes = 54;
 
 class CEncodeBMP : public common::SuicideRefCounter<IEncodeCG> {
 public:
@@ -20,18 +20,18 @@ public:
         if (!GetEncodableSize(surface, width, height)) return nullptr;
         const int64_t rowBytes = (int64_t{width} * 3 + 3) & ~int64_t{3};
         const int64_t imageBytes = rowBytes * height;
-        if (imageBytes + kHeaderBytes > INT32_MAX) return nullptr;
+        if (imageBytes + kBmpHeaderBytes > INT32_MAX) return nullptr;
 
         auto* memory = new common::CIMemory();
-        if (!memory->Reset(static_cast<int32_t>(imageBytes + kHeaderBytes))) {
+        if (!memory->Reset(static_cast<int32_t>(imageBytes + kBmpHeaderBytes))) {
             memory->Release();
             return nullptr;
         }
         fileimage::CFileImageMaker header;
         header.WriteText("BM");
-        header.WriteInt32(static_cast<int32_t>(kHeaderBytes + imageBytes));
+        header.WriteInt32(static_cast<int32_t>(kBmpHeaderBytes + imageBytes));
         header.WriteInt32(0);
-        header.WriteInt32(kHeaderBytes);
+        header.WriteInt32(kBmpHeaderBytes);
         header.WriteInt32(40);
         header.WriteInt32(width);
         header.WriteInt32(height);  // positive: bottom-up rows
@@ -47,7 +47,7 @@ public:
         // Reset zero-filled the block, so row padding is already 0.
         for (int32_t y = 0; y < height; ++y) {
             const uint8_t* src = surface->GetPixelAddress(0, height - 1 - y);
-            uint8_t* dst = out + kHeaderBytes + rowBytes * y;
+            uint8_t* dst = out + kBmpHeaderBytes + rowBytes * y;
             for (int32_t x = 0; x < width; ++x, src += 4, dst += 3) {
                 dst[0] = src[2];
                 dst[1] = src[1];

@@ -8,7 +8,7 @@ namespace debugfile {
 namespace {
 
 // The bytes left hold at least `count` records of `minBytes` each.
-bool Fits(const fileimage::CFileImageAnalyser& in, uint64_t count, uint32_t minBytes) {
+bool RecordsFit(const fileimage::CFileImageAnalyser& in, uint64_t count, uint32_t minBytes) {
     return count <= in.GetRemaining() / minBytes;
 }
 
@@ -52,7 +52,7 @@ bool CObjectType::Read(fileimage::CFileImageAnalyser& in, int32_t version, int32
     m_subTypes.clear();
     if (version >= 6) {
         uint32_t count = 0;
-        if (!in.ReadUInt32(count) || !Fits(in, count, kMinTypeRecordBytes)) return false;
+        if (!in.ReadUInt32(count) || !RecordsFit(in, count, kMinTypeRecordBytes)) return false;
         m_subTypes.resize(count);
         for (CObjectType& sub : m_subTypes)
             if (!sub.Read(in, version, depth + 1)) return false;
@@ -129,7 +129,7 @@ bool CFunction::Read(fileimage::CFileImageAnalyser& in, int32_t version) {
         int32_t count = 0;
         constexpr uint32_t kMinParameterBytes = kMinTypeRecordBytes + 1 + 4;
         if (!returnType.Read(in, version) || !in.ReadInt32(count) || count < 0 ||
-            !Fits(in, static_cast<uint64_t>(count), kMinParameterBytes))
+            !RecordsFit(in, static_cast<uint64_t>(count), kMinParameterBytes))
             return false;
         m_builtSignature = std::string(m_name) + "(";
         for (int32_t i = 0; i < count; ++i) {
@@ -158,7 +158,7 @@ const IDebugFileFunction* CStruct::GetMethod(int32_t index) const {
 bool CStruct::Read(fileimage::CFileImageAnalyser& in, int32_t version) {
     int32_t count = 0;
     if (!ReadText(in, m_name) || !ReadText(in, m_infoText) || !in.ReadInt32(m_infoNumber) || !in.ReadInt32(count) ||
-        count < 0 || !Fits(in, static_cast<uint64_t>(count), MinFunctionRecordBytes(version)))
+        count < 0 || !RecordsFit(in, static_cast<uint64_t>(count), MinFunctionRecordBytes(version)))
         return false;
     m_methods.resize(static_cast<size_t>(count));
     for (CFunction& method : m_methods)
@@ -190,7 +190,7 @@ bool CLineTable::Read(fileimage::CFileImageAnalyser& in) {
     m_owned.clear();
     m_offsets = {};
     if (count <= 0) return true;
-    if (!Fits(in, static_cast<uint64_t>(count), 4)) return false;
+    if (!RecordsFit(in, static_cast<uint64_t>(count), 4)) return false;
     const uint8_t* words = in.GetCursor();
     const auto n = static_cast<size_t>(count);
     if (std::endian::native == std::endian::little && reinterpret_cast<uintptr_t>(words) % alignof(int32_t) == 0) {

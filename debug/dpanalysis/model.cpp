@@ -18,7 +18,7 @@ std::string OwnName(const IDebugFileObjType* type) {
     return name ? name : "";
 }
 
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
+bool IsModelLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
 
 }  // namespace
 
@@ -46,7 +46,7 @@ std::string MakeDisplayFunctionName(const std::string& name) {
     size_t segment = 0;
     for (size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<uint8_t>(name[i]);
-        if (IsLeadByte(c)) {
+        if (IsModelLeadByte(c)) {
             out.push_back(name[i]);
             if (i + 1 < name.size()) out.push_back(name[++i]);
         } else if (c == ':') {

@@ -4,7 +4,7 @@ namespace quabbit {
 
 namespace {
 
-constexpr uint32_t kSpriteKinds[] = {1, 6, 7};
+constexpr uint32_t kRendererSpriteKinds[] = {1, 6, 7};
 
 }  // namespace
 
@@ -45,7 +45,8 @@ bool CSpriteList::Prepare(const common::CRect& view, IGraphEngine* engine) {
     if (m_records.empty()) return true;
     const int64_t needed = 6 * static_cast<int64_t>(m_records.size());
     if (needed > INT32_MAX / 28) return false;
-    if (m_current->GetVertexCount() < needed && !m_current->Create(static_cast<int32_t>(needed), kSpriteKinds, 3, true))
+    if (m_current->GetVertexCount() < needed &&
+        !m_current->Create(static_cast<int32_t>(needed), kRendererSpriteKinds, 3, true))
         return false;
     auto* out = static_cast<SSpriteVertex*>(m_current->Lock());
     if (!out) return false;

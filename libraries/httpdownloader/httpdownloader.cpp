@@ -234,7 +234,7 @@ using vormelvm::ArgAt;
 using vormelvm::CHLLArg;
 using vormelvm::CHLLValue;
 
-std::string TextOf(IString* s) {
+std::string DownloadTextOf(IString* s) {
     const char* text = s ? s->GetString() : nullptr;
     return text ? text : "";
 }
@@ -281,7 +281,7 @@ bool ReadResponse(CHTTPDownloader* d, uint32_t function, const CHLLArg& arg) {
 bool ConvertText(uint32_t function, const CHLLArg& arg) {
     IString* s = arg.GetRefString();
     if (!s) return false;
-    const std::string text = TextOf(s);
+    const std::string text = DownloadTextOf(s);
     std::string out;
     bool ok = false;
     switch (function) {

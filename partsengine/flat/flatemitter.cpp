@@ -19,8 +19,8 @@ namespace {
 using math3d::S3D;
 
 constexpr double kDrawScale = 2.3283064370807974e-10;  // (2^32 + 1) / 2^64
-constexpr float kDegreeToRadian = 0.017453292f;
-constexpr float kRadianToDegree = 57.295776f;
+constexpr float kFlatemitterDegreeToRadian = 0.017453292f;
+constexpr float kFlatemitterRadianToDegree = 57.295776f;
 constexpr int32_t kTargetPixelTries = 100;
 constexpr int32_t kSpreadCandidates = 1000;
 
@@ -44,7 +44,7 @@ bool IsZero(const S3D& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 S3D RotateAbout(const S3D& v, const S3D& axis, float degrees) {
     const S3D k = axis.Normalize();
     if (IsZero(k)) return v;
-    const float theta = degrees * kDegreeToRadian;
+    const float theta = degrees * kFlatemitterDegreeToRadian;
     const float c = std::cos(theta), s = std::sin(theta);
     const S3D kxv = Cross(k, v);
     const float kv = Dot(k, v) * (1.0f - c);
@@ -468,7 +468,7 @@ bool CFlatEmitterInstance::EmitFrame(int32_t frame, int32_t emissionFrame, int32
                 const float half = Draw() * e.spreadAngle / 2.0f;
                 if (half > 0.0f) {
                     const S3D unit = direction.Normalize();
-                    const float limit = std::cos(half * kDegreeToRadian);
+                    const float limit = std::cos(half * kFlatemitterDegreeToRadian);
                     for (int32_t c = 0; c < kSpreadCandidates; ++c) {
                         const float c1 = Draw(), c2 = Draw(), c3 = Draw(), c4 = Draw(), c5 = Draw(), c6 = Draw();
                         const S3D candidate = S3D{c1 - c2, c3 - c4, c5 - c6}.Normalize();
@@ -485,7 +485,7 @@ bool CFlatEmitterInstance::EmitFrame(int32_t frame, int32_t emissionFrame, int32
         }
         direction = direction.Normalize();
         if (e.faceMotion && !IsZero(direction))
-            rotationZ = rotationZ + std::atan2(direction.y, direction.x) * kRadianToDegree + 90.0f;
+            rotationZ = rotationZ + std::atan2(direction.y, direction.x) * kFlatemitterRadianToDegree + 90.0f;
 
         // Speed.
         const float k = 1.0f - (Draw() - 0.5f) * e.speedSpread * 0.01f;

@@ -17,13 +17,13 @@ namespace {
 constexpr float kModelFieldOfView = 30.0f;
 // Record gates: tag B from 41, subtract mode from 43, speed-up flag from 36; version 34 alone
 // has 16 bytes before the comment.
-constexpr int32_t kTagBVersion = 41;
+constexpr int32_t kGuimodelTagBVersion = 41;
 constexpr int32_t kSubtractModeVersion = 43;
 constexpr int32_t kSpeedUpVersion = 36;
 constexpr int32_t kPaddedCommentVersion = 34;
 constexpr uint32_t kPaddingBeforeComment = 16;
 
-int32_t Clamp255(int32_t v) { return std::clamp(v, 0, 255); }
+int32_t GuimodelClamp255(int32_t v) { return std::clamp(v, 0, 255); }
 
 // A narrow field: an int32 before the byte-fields version (its low byte kept), then a byte.
 bool ReadNarrow(fileimage::CFileImageAnalyser& in, int32_t dataVersion, uint8_t& out) {
@@ -36,7 +36,7 @@ bool ReadNarrow(fileimage::CFileImageAnalyser& in, int32_t dataVersion, uint8_t&
     return in.ReadByte(out);
 }
 
-bool ReadLowByte(fileimage::CFileImageAnalyser& in, uint8_t& out) {
+bool GuimodelReadLowByte(fileimage::CFileImageAnalyser& in, uint8_t& out) {
     int32_t wide = 0;
     if (!in.ReadInt32(wide)) return false;
     out = static_cast<uint8_t>(wide & 0xFF);
@@ -122,15 +122,15 @@ CGUIModel::CGUIModel() {
 }
 
 void CGUIModel::SetAddColor(int32_t r, int32_t g, int32_t b) {
-    addColor[0] = Clamp255(r);
-    addColor[1] = Clamp255(g);
-    addColor[2] = Clamp255(b);
+    addColor[0] = GuimodelClamp255(r);
+    addColor[1] = GuimodelClamp255(g);
+    addColor[2] = GuimodelClamp255(b);
 }
 
 void CGUIModel::SetMulColor(int32_t r, int32_t g, int32_t b) {
-    mulColor[0] = Clamp255(r);
-    mulColor[1] = Clamp255(g);
-    mulColor[2] = Clamp255(b);
+    mulColor[0] = GuimodelClamp255(r);
+    mulColor[1] = GuimodelClamp255(g);
+    mulColor[2] = GuimodelClamp255(b);
 }
 
 void CGUIModel::AddChild(int32_t number) {
@@ -204,7 +204,7 @@ bool CGUIModel::SaveImage(fileimage::CFileImageMaker& out) const {
 
 bool CGUIModel::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in) {
     if (!in.ReadInt32(tagA)) return false;
-    if (dataVersion >= kTagBVersion) {
+    if (dataVersion >= kGuimodelTagBVersion) {
         if (!in.ReadInt32(tagB)) return false;
     } else {
         tagB = -1;
@@ -235,7 +235,7 @@ bool CGUIModel::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in
         if (!in.ReadInt32(*v)) return false;
     for (const SLinkKey& link : kLinks)
         if (!in.ReadInt32(this->*link.field)) return false;
-    if (!ReadLowByte(in, textureFiltering) || !ReadNarrow(in, dataVersion, textureAddressing)) return false;
+    if (!GuimodelReadLowByte(in, textureFiltering) || !ReadNarrow(in, dataVersion, textureAddressing)) return false;
     if (!in.ReadBool(mipmap) || !in.ReadInt32(parent)) return false;
     int32_t childCount = 0;
     if (!in.ReadInt32(childCount)) return false;

@@ -26,8 +26,8 @@ void ReadCell(IEXTableReader* table, int32_t row, const char* column, T& value) 
         value = table->GetInt(row, at, value);
 }
 
-float Lerp(float a, float b, float t) { return a + (b - a) * t; }
-int32_t Lerp(int32_t a, int32_t b, float t) {
+float PartsmotionLerp(float a, float b, float t) { return a + (b - a) * t; }
+int32_t PartsmotionLerp(int32_t a, int32_t b, float t) {
     const float v = static_cast<float>(a) + static_cast<float>(b - a) * t;
     return static_cast<int32_t>(std::trunc(v));
 }
@@ -66,26 +66,26 @@ bool SPartsMotionFrame::LoadRow(int32_t row, IEXTableReader* table) {
 
 SPartsMotionFrame InterpolateMotionFrame(const SPartsMotionFrame& a, const SPartsMotionFrame& b, float t) {
     SPartsMotionFrame f = a;
-    f.posX = Lerp(a.posX, b.posX, t);
-    f.posY = Lerp(a.posY, b.posY, t);
-    f.scaleX = Lerp(a.scaleX, b.scaleX, t);
-    f.scaleY = Lerp(a.scaleY, b.scaleY, t);
-    f.angleX = Lerp(a.angleX, b.angleX, t);
-    f.angleY = Lerp(a.angleY, b.angleY, t);
-    f.angleZ = Lerp(a.angleZ, b.angleZ, t);
-    f.areaX = Lerp(a.areaX, b.areaX, t);
-    f.areaY = Lerp(a.areaY, b.areaY, t);
-    f.areaWidth = Lerp(a.areaWidth, b.areaWidth, t);
-    f.areaHeight = Lerp(a.areaHeight, b.areaHeight, t);
-    f.originX = Lerp(a.originX, b.originX, t);
-    f.originY = Lerp(a.originY, b.originY, t);
-    f.mulColorR = Lerp(a.mulColorR, b.mulColorR, t);
-    f.mulColorG = Lerp(a.mulColorG, b.mulColorG, t);
-    f.mulColorB = Lerp(a.mulColorB, b.mulColorB, t);
-    f.addColorR = Lerp(a.addColorR, b.addColorR, t);
-    f.addColorG = Lerp(a.addColorG, b.addColorG, t);
-    f.addColorB = Lerp(a.addColorB, b.addColorB, t);
-    f.alpha = Lerp(a.alpha, b.alpha, t);
+    f.posX = PartsmotionLerp(a.posX, b.posX, t);
+    f.posY = PartsmotionLerp(a.posY, b.posY, t);
+    f.scaleX = PartsmotionLerp(a.scaleX, b.scaleX, t);
+    f.scaleY = PartsmotionLerp(a.scaleY, b.scaleY, t);
+    f.angleX = PartsmotionLerp(a.angleX, b.angleX, t);
+    f.angleY = PartsmotionLerp(a.angleY, b.angleY, t);
+    f.angleZ = PartsmotionLerp(a.angleZ, b.angleZ, t);
+    f.areaX = PartsmotionLerp(a.areaX, b.areaX, t);
+    f.areaY = PartsmotionLerp(a.areaY, b.areaY, t);
+    f.areaWidth = PartsmotionLerp(a.areaWidth, b.areaWidth, t);
+    f.areaHeight = PartsmotionLerp(a.areaHeight, b.areaHeight, t);
+    f.originX = PartsmotionLerp(a.originX, b.originX, t);
+    f.originY = PartsmotionLerp(a.originY, b.originY, t);
+    f.mulColorR = PartsmotionLerp(a.mulColorR, b.mulColorR, t);
+    f.mulColorG = PartsmotionLerp(a.mulColorG, b.mulColorG, t);
+    f.mulColorB = PartsmotionLerp(a.mulColorB, b.mulColorB, t);
+    f.addColorR = PartsmotionLerp(a.addColorR, b.addColorR, t);
+    f.addColorG = PartsmotionLerp(a.addColorG, b.addColorG, t);
+    f.addColorB = PartsmotionLerp(a.addColorB, b.addColorB, t);
+    f.alpha = PartsmotionLerp(a.alpha, b.alpha, t);
     return f;
 }
 

@@ -16,7 +16,7 @@ common::CInterfacePtr<CSprite> MakeConstructionSprite(const SSpriteKindContext& 
     return common::CInterfacePtr<CSprite>(new CConstructionSprite(context.worker));
 }
 
-bool CGExists(const std::string& name) {
+bool ConstructionCGExists(const std::string& name) {
     cgmanager::CCGManager* manager = cgmanager::GetCGManager();
     return manager && manager->Exists(name);
 }
@@ -47,7 +47,7 @@ bool CConstructionSprite::SetCreatePixelOnlySurface(int32_t w, int32_t h) {
 
 bool CConstructionSprite::SetCreateCGSurface(const std::string& name) {
     ClearProcesses();
-    if (!CGExists(name)) return false;
+    if (!ConstructionCGExists(name)) return false;
     CConstructionProcess step;
     step.SetCGName(name);
     AddProcess(step);
@@ -95,7 +95,7 @@ bool CConstructionSprite::AddDrawRectStep(int32_t x, int32_t y, int32_t w, int32
 
 bool CConstructionSprite::AddCopyCGStep(const std::string& name, int32_t, int32_t, int32_t w, int32_t h, int32_t,
                                         int32_t, int32_t sw, int32_t sh, int32_t) {
-    if (!CGExists(name)) return false;
+    if (!ConstructionCGExists(name)) return false;
     CConstructionProcess step;
     step.SetCopyCG(name, 0, 0, w, h, 0, 0, sw, sh, 1);
     AddProcess(step);

@@ -35,7 +35,7 @@ SpriteKindFactory FactoryOf(int32_t kind) {
     return IsRegistrable(kind) ? g_factories[kind] : nullptr;
 }
 
-bool IsState(int32_t state) { return state >= 0 && state < kStateCount; }
+bool LlpartsIsState(int32_t state) { return state >= 0 && state < kStateCount; }
 
 const char* const kStateNames[kStateCount] = {"", "通常状態", "オンカーソル状態", "キーダウン状態"};
 
@@ -63,7 +63,7 @@ CLLParts::~CLLParts() {
 }
 
 bool CLLParts::EnsureSpriteKind(int32_t kind, int32_t state) {
-    if (!IsState(state)) {
+    if (!LlpartsIsState(state)) {
         // Scripts name states by number; only the four slots exist.
         TraceRefused(common::FormatString(common::Cp932("【低レベルパーツ】状態番号【%d】は0〜3の範囲外です"), state));
         return false;
@@ -112,10 +112,12 @@ common::CInterfacePtr<CSprite> CLLParts::EnsureSpriteKindAndGet(int32_t kind, in
 }
 
 common::CInterfacePtr<CSprite> CLLParts::GetStateSprite(int32_t state) const {
-    return IsState(state) ? m_sprites[state] : common::CInterfacePtr<CSprite>();
+    return LlpartsIsState(state) ? m_sprites[state] : common::CInterfacePtr<CSprite>();
 }
 
-CSprite* CLLParts::Slot(int32_t state) const { return IsState(state) ? m_sprites[state].GetOnOwnerThread() : nullptr; }
+CSprite* CLLParts::Slot(int32_t state) const {
+    return LlpartsIsState(state) ? m_sprites[state].GetOnOwnerThread() : nullptr;
+}
 
 int32_t CLLParts::GetStateSpriteType(int32_t state) const {
     CSprite* sprite = Slot(state);
@@ -151,7 +153,7 @@ void CLLParts::SetShownState(int32_t wanted) {
 }
 
 void CLLParts::SetStateSoundName(const std::string& name, int32_t state) {
-    if (!IsState(state) || m_soundNames[state] == name) return;
+    if (!LlpartsIsState(state) || m_soundNames[state] == name) return;
     m_soundNames[state] = name;
     common::CInterfacePtr<ISound>* slot =
         state == kStateOnCursor ? &m_onCursorSound : (state == kStateKeyDown ? &m_clickSound : nullptr);
@@ -161,7 +163,7 @@ void CLLParts::SetStateSoundName(const std::string& name, int32_t state) {
 }
 
 std::string CLLParts::GetStateSoundName(int32_t state) const {
-    return IsState(state) ? m_soundNames[state] : std::string();
+    return LlpartsIsState(state) ? m_soundNames[state] : std::string();
 }
 
 int32_t CLLParts::PlayClickSound() {

@@ -27,7 +27,7 @@ const std::string& GlyphText(int32_t index, bool fullWidth) {
     return (fullWidth ? full : half)[static_cast<size_t>(index)];
 }
 
-int32_t Narrow(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t NumeralNarrow(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 std::string ColourLine(const char* utf8Key, const common::SColor& c) {
     return common::FormatString(common::Cp932(utf8Key) + " = [%d, %d, %d]", c.r, c.g, c.b);
@@ -156,7 +156,7 @@ void CNumeralSprite::BuildDigits() {
         case kDisplayStrip: {
             int64_t left = 0;
             for (int32_t i = 0; i < g; ++i) left += m_widths[static_cast<size_t>(i)];
-            bridge->LoadCGArea(m_name, Narrow(left), 0, m_widths[static_cast<size_t>(g)], kStripCutHeight);
+            bridge->LoadCGArea(m_name, NumeralNarrow(left), 0, m_widths[static_cast<size_t>(g)], kStripCutHeight);
             break;
         }
         case kDisplayFont:
@@ -170,8 +170,8 @@ void CNumeralSprite::BuildDigits() {
         m_glyphs.push_back({g, std::move(bridge), true});
     }
     if (!m_glyphs.empty()) width += int64_t{m_spacing} * static_cast<int64_t>(m_glyphs.size() - 1);
-    m_naturalWidth = Narrow(width);
-    m_naturalHeight = Narrow(height);
+    m_naturalWidth = NumeralNarrow(width);
+    m_naturalHeight = NumeralNarrow(height);
     // Leading zeros, and the commas among them, show only with zero padding; a sign stops the
     // scan at once, and the units digit always shows.
     for (SGlyph& glyph : m_glyphs) {
@@ -209,7 +209,8 @@ void CNumeralSprite::ApplyDrawState(CDrawState& state) {
         const int64_t ch = std::min(gh, y + h) - y;
         CDrawState copy = state;
         copy.Offset(static_cast<float>(left - x + ox), static_cast<float>(oy));
-        copy.displayArea = common::CRect(Narrow(left - rowLeft), Narrow(y), Narrow(cw), Narrow(ch));
+        copy.displayArea =
+            common::CRect(NumeralNarrow(left - rowLeft), NumeralNarrow(y), NumeralNarrow(cw), NumeralNarrow(ch));
         copy.originMode = 1;
         glyph.inArea = cw > 0 && ch > 0;
         copy.visible = state.visible && glyph.inArea;

@@ -13,7 +13,7 @@ namespace partsengine {
 
 namespace {
 
-bool IsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
+bool ButtonIsLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
 
 void StateNames(const std::string& name, std::array<std::string, kLookCount>& out) {
     static const char* const kSuffixes[kLookCount] = {"／通常", "／オン", "／ダウン", "／無効"};
@@ -44,7 +44,7 @@ void MeasureTextBlock(const std::string& text, const textsurface::CTextSurfacePr
             continue;
         }
         size_t length = 1;
-        if (IsLeadByte(c) && i + 1 < text.size()) length = 2;
+        if (ButtonIsLeadByte(c) && i + 1 < text.size()) length = 2;
         int32_t glyph = 0;
         if (!textsurface::MeasureTextWidth(property, text.substr(i, length), &glyph)) glyph = 0;
         line += static_cast<int64_t>(glyph) + characterSpacing;

@@ -44,12 +44,12 @@ CGUIView* MakeRadioBox(SPartsServices* context, CPartsRegistry* registry, CGUICo
 constexpr EPlainLook kDefaultLooks[kLookCount] = {EPlainLook::kNormal, EPlainLook::kOnCursor, EPlainLook::kDown,
                                                   EPlainLook::kDisabled};
 
-bool FlatExists(const std::string& name) {
+bool ButtonFlatExists(const std::string& name) {
     CFlatEngine* engine = GetFlatEngine();
     return !name.empty() && engine && engine->Exists(name);
 }
 
-bool CGExists(const std::string& name) {
+bool ButtonCGExists(const std::string& name) {
     cgmanager::CCGManager* manager = cgmanager::GetCGManager();
     return !name.empty() && manager && manager->Exists(name);
 }
@@ -156,11 +156,11 @@ void CGUIButtonView::RebuildLooks() {
 }
 
 void CGUIButtonView::BuildLook(CGUIPartsView& view, int32_t look, int32_t state) {
-    if (const auto& flat = m_model.GetStateFlatName(look); FlatExists(flat)) {
+    if (const auto& flat = m_model.GetStateFlatName(look); ButtonFlatExists(flat)) {
         if (CFlatSprite* sprite = view.GetFlatSprite(state)) sprite->Load(flat);
         return;
     }
-    if (const auto& cg = m_model.GetStateCGName(look); CGExists(cg)) {
+    if (const auto& cg = m_model.GetStateCGName(look); ButtonCGExists(cg)) {
         BuildCGLook(view, cg, state);
         return;
     }

@@ -34,12 +34,12 @@ std::string StateName(const std::string& name, const std::string& overrideName, 
     return base + common::Cp932(kSuffixes[look]);
 }
 
-bool FlatExists(const std::string& name) {
+bool CheckBoxFlatExists(const std::string& name) {
     CFlatEngine* engine = GetFlatEngine();
     return !name.empty() && engine && engine->Exists(name);
 }
 
-bool CGExists(const std::string& name) {
+bool CheckBoxCGExists(const std::string& name) {
     cgmanager::CCGManager* manager = cgmanager::GetCGManager();
     return !name.empty() && manager && manager->Exists(name);
 }
@@ -375,11 +375,11 @@ void CGUICheckBoxView::RebuildLooks() {
 }
 
 void CGUICheckBoxView::BuildLook(CGUIPartsView& view, bool checked, int32_t look, int32_t state) {
-    if (const auto flat = m_model.GetStateFlatName(checked, look); FlatExists(flat)) {
+    if (const auto flat = m_model.GetStateFlatName(checked, look); CheckBoxFlatExists(flat)) {
         if (CFlatSprite* sprite = view.GetFlatSprite(state)) sprite->Load(flat);
         return;
     }
-    if (const auto cg = m_model.GetStateCGName(checked, look); CGExists(cg)) {
+    if (const auto cg = m_model.GetStateCGName(checked, look); CheckBoxCGExists(cg)) {
         view.SetCG(cg, 0, state);
         if (!checked && look == kLookNormal) {
             int32_t w = 0, h = 0;

@@ -21,12 +21,12 @@ CGUIView* MakeComboBox(SPartsServices* context, CPartsRegistry* registry, CGUICo
     return new CGUIComboBoxView(context, registry, component);
 }
 
-bool Fits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
+bool ComboBoxFits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
 
 // The drop button's width.
 constexpr int32_t kDropButtonWidth = 16;
 
-int32_t KeyOf(const IEventArgs* args) {
+int32_t ComboBoxKeyOf(const IEventArgs* args) {
     switch (args->GetType()) {
     case kEventKeyTrigger: return static_cast<const SKeyTriggerEventArgs*>(args)->key;
     case kEventKeyPress: return static_cast<const SKeyPressEventArgs*>(args)->key;
@@ -187,7 +187,7 @@ void CGUIComboBoxView::Rebuild() {
             background->SetConstructionCGSurface(cg, 1);
         } else {
             const int32_t w = common::SaturateInt32(int64_t{width} - kDropButtonWidth);
-            if (Fits(w, height)) {
+            if (ComboBoxFits(w, height)) {
                 background->SetConstructionPixelOnlySurface(w, height, 1);
                 background->AddConstructionBlendFill(w, height, 255, 255, 255);
             }
@@ -303,16 +303,16 @@ void CGUIComboBoxView::NotifyEvent(IEventSender* sender, const IEventArgs* args)
         }
         break;
     case kEventKeyTrigger:
-        if (KeyOf(args) == 13 && IsListOpen()) {
+        if (ComboBoxKeyOf(args) == 13 && IsListOpen()) {
             if (CGUIListBoxView* list = GetList()) list->SelectItem(list->GetHoverIndex());
-        } else if (KeyOf(args) == 27) {
+        } else if (ComboBoxKeyOf(args) == 27) {
             Close();
         } else {
             handled = false;
         }
         break;
     case kEventKeyPress:
-        if (const int32_t key = KeyOf(args); key == 38 || key == 40) {
+        if (const int32_t key = ComboBoxKeyOf(args); key == 38 || key == 40) {
             if (CGUIListBoxView* list = GetList()) {
                 if (IsListOpen())
                     list->MoveHover(common::SaturateInt32(int64_t{list->GetHoverIndex()} + (key == 38 ? -1 : 1)));

@@ -53,7 +53,7 @@ void Detect(CGUIComponent* part, int32_t w, int32_t h) {
     if (CGUIPartsView* view = part ? part->GetPartsView() : nullptr) view->SetRectangleDetection(w, h, 1);
 }
 
-bool IsFrom(const IEventSender* sender, const CGUIComponent* part) {
+bool FormIsFrom(const IEventSender* sender, const CGUIComponent* part) {
     return part && sender == static_cast<const IEventSender*>(part);
 }
 
@@ -467,7 +467,7 @@ void CGUIFormView::PlacePerFrame() {
 
 int32_t CGUIFormView::SubPartIndex(const IEventSender* sender) const {
     for (int32_t i = 0; i < kSubPartCount; ++i)
-        if (IsFrom(sender, m_parts[i])) return i;
+        if (FormIsFrom(sender, m_parts[i])) return i;
     return -1;
 }
 

@@ -31,12 +31,12 @@ CGUIView* MakeMessageWindow(SPartsServices* context, CPartsRegistry* registry, C
     return new CGUIMessageWindowView(context, registry, component);
 }
 
-bool FlatExists(const std::string& name) {
+bool MessageWindowFlatExists(const std::string& name) {
     CFlatEngine* engine = GetFlatEngine();
     return !name.empty() && engine && engine->Exists(name);
 }
 
-bool CGExists(const std::string& name) {
+bool MessageWindowCGExists(const std::string& name) {
     cgmanager::CCGManager* manager = cgmanager::GetCGManager();
     return !name.empty() && manager && manager->Exists(name);
 }
@@ -177,11 +177,11 @@ void CGUIMessageWindowView::RebuildAll() {
 }
 
 void CGUIMessageWindowView::BuildBackground(CGUIPartsView& view) {
-    if (FlatExists(m_model.GetFlatName())) {
+    if (MessageWindowFlatExists(m_model.GetFlatName())) {
         if (CFlatSprite* flat = view.GetFlatSprite(1)) flat->Load(m_model.GetFlatName());
         return;
     }
-    if (CGExists(m_model.GetCGName())) {
+    if (MessageWindowCGExists(m_model.GetCGName())) {
         view.SetCG(m_model.GetCGName(), 0, 1);
         return;
     }
@@ -221,11 +221,11 @@ void CGUIMessageWindowView::BuildText(CGUIPartsView& view) {
 
 void CGUIMessageWindowView::BuildKeyWaitMark(CGUIPartsView& view) {
     const auto& mark = m_model.GetKeyWaitMark();
-    if (FlatExists(mark.flatName)) {
+    if (MessageWindowFlatExists(mark.flatName)) {
         if (CFlatSprite* flat = view.GetFlatSprite(1)) flat->Load(mark.flatName);
     } else if (mark.loopStart != 0 || mark.loopCount != 0 || mark.loopTime != 0) {
         view.SetLoopCG(mark.cgName, mark.loopStart, mark.loopCount, mark.loopTime, 1);
-    } else if (CGExists(mark.cgName)) {
+    } else if (MessageWindowCGExists(mark.cgName)) {
         view.SetCG(mark.cgName, 0, 1);
     } else {
         view.SetText(common::Cp932("▼"), 1);

@@ -30,8 +30,10 @@ CGUIView* MakeMultiTextBox(SPartsServices* context, CPartsRegistry* registry, CG
     return new CGUIMultiTextBoxView(context, registry, component);
 }
 
-int32_t Channel(int32_t v) { return std::clamp(v, 0, 255); }
-bool Fits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
+int32_t MultiTextBoxChannel(int32_t v) { return std::clamp(v, 0, 255); }
+bool MultiTextBoxFits(int32_t w, int32_t h) {
+    return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize;
+}
 
 using textentry::KeyOf;
 using textentry::TakeFirst;
@@ -193,17 +195,18 @@ void CGUIMultiTextBoxView::RebuildFrame() {
             background && background->EnsureSpriteKind(kKindConstruction, 1)) {
             background->ClearConstructionProcess(1);
             const std::string& cg = m_model.GetBackgroundCGName();
-            if (Fits(width, height)) {
+            if (MultiTextBoxFits(width, height)) {
                 background->SetConstructionPixelOnlySurface(width, height, 1);
                 if (cg.empty()) {
                     const SEntryColour& fill =
                         m_model.IsReadOnly() ? m_model.GetReadOnlyBackgroundColour() : m_model.GetBackgroundColour();
                     const SEntryColour& frame = m_model.GetFrameColour();
-                    background->AddConstructionFill(width, height, Channel(fill[0]), Channel(fill[1]),
-                                                    Channel(fill[2]));
+                    background->AddConstructionFill(width, height, MultiTextBoxChannel(fill[0]),
+                                                    MultiTextBoxChannel(fill[1]), MultiTextBoxChannel(fill[2]));
                     for (int32_t inset : {1, 0})
-                        background->AddConstructionDrawRect(inset, inset, width - 2 * inset, height - 2 * inset,
-                                                            Channel(frame[0]), Channel(frame[1]), Channel(frame[2]));
+                        background->AddConstructionDrawRect(
+                            inset, inset, width - 2 * inset, height - 2 * inset, MultiTextBoxChannel(frame[0]),
+                            MultiTextBoxChannel(frame[1]), MultiTextBoxChannel(frame[2]));
                 } else {
                     int32_t cw = 0, ch = 0;
                     if (cgmanager::CCGManager* manager = cgmanager::GetCGManager()) manager->GetCGSize(cg, &cw, &ch);
@@ -215,7 +218,7 @@ void CGUIMultiTextBoxView::RebuildFrame() {
         if (CGUIPartsView* caret = m_caretPart->GetPartsView();
             caret && caret->EnsureSpriteKind(kKindConstruction, 1)) {
             caret->ClearConstructionProcess(1);
-            if (Fits(1, lineHeight)) {
+            if (MultiTextBoxFits(1, lineHeight)) {
                 const common::SColor& c = m_model.GetTextProperty().colour;
                 caret->SetConstructionPixelOnlySurface(1, lineHeight, 1);
                 caret->AddConstructionFill(1, lineHeight, c.r, c.g, c.b);

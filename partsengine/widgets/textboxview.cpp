@@ -31,7 +31,7 @@ CGUIView* MakeTextBox(SPartsServices* context, CPartsRegistry* registry, CGUICom
 }
 
 int32_t Channel(int32_t v) { return std::clamp(v, 0, 255); }
-bool Fits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
+bool TextBoxFits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
 
 using textentry::KeyOf;
 using textentry::TakeFirst;
@@ -42,9 +42,9 @@ bool ReadCursorX(int32_t& x) {
     return textentry::ReadViewCursor(x, y);
 }
 
-constexpr int32_t kKeyMouseLeft = 1, kKeyBackspace = 8, kKeyEnter = 13, kKeyShift = 16, kKeyCtrl = 17, kKeyEnd = 35,
-                  kKeyHome = 36, kKeyLeft = 37, kKeyRight = 39, kKeyDelete = 46, kKeyA = 65, kKeyC = 67, kKeyV = 86,
-                  kKeyX = 88;
+constexpr int32_t kTextboxviewKeyMouseLeft = 1, kKeyBackspace = 8, kKeyEnter = 13, kKeyShift = 16, kKeyCtrl = 17,
+                  kKeyEnd = 35, kKeyHome = 36, kKeyLeft = 37, kKeyRight = 39, kKeyDelete = 46, kKeyA = 65, kKeyC = 67,
+                  kKeyV = 86, kKeyX = 88;
 
 }  // namespace
 
@@ -155,7 +155,7 @@ void CGUITextBoxView::RebuildFrame() {
             background->ClearConstructionProcess(1);
             const std::string& cg = m_model.GetCGName();
             if (cg.empty()) {
-                if (Fits(width, height)) {
+                if (TextBoxFits(width, height)) {
                     const SEntryColour& fill =
                         m_model.IsReadOnly() ? m_model.GetReadOnlyBackgroundColour() : m_model.GetBackgroundColour();
                     const SEntryColour& frame = m_model.GetFrameColour();
@@ -166,7 +166,7 @@ void CGUITextBoxView::RebuildFrame() {
                         background->AddConstructionDrawRect(inset, inset, width - 2 * inset, height - 2 * inset,
                                                             Channel(frame[0]), Channel(frame[1]), Channel(frame[2]));
                 }
-            } else if (Fits(width, height)) {
+            } else if (TextBoxFits(width, height)) {
                 int32_t cw = 0, ch = 0;
                 cgmanager::CCGManager* manager = cgmanager::GetCGManager();
                 if (manager) manager->GetCGSize(cg, &cw, &ch);
@@ -177,7 +177,7 @@ void CGUITextBoxView::RebuildFrame() {
         }
         if (caret && caret->EnsureSpriteKind(kKindConstruction, 1)) {
             caret->ClearConstructionProcess(1);
-            if (Fits(1, height - 6)) {
+            if (TextBoxFits(1, height - 6)) {
                 const common::SColor& c = m_model.GetTextProperty().colour;
                 caret->SetConstructionSurface(1, height - 6);
                 caret->AddConstructionFill(1, height - 6, c.r, c.g, c.b);
@@ -446,7 +446,7 @@ void CGUITextBoxView::OnKey(int32_t type, int32_t key) {
     const bool readOnly = m_model.IsReadOnly();
     switch (type) {
     case kEventKeyTrigger:
-        if (key == kKeyMouseLeft && !m_shift) {
+        if (key == kTextboxviewKeyMouseLeft && !m_shift) {
             MoveCaretToCursor();
             m_anchor = GetCaretIndex();
         } else if (key == kKeyEnter) {
@@ -454,7 +454,7 @@ void CGUITextBoxView::OnKey(int32_t type, int32_t key) {
         }
         break;
     case kEventKeyDown:
-        if (key == kKeyMouseLeft) {
+        if (key == kTextboxviewKeyMouseLeft) {
             MoveCaretToCursor();
             m_blink = 0;
         } else if (key == kKeyShift) {
@@ -524,7 +524,7 @@ void CGUITextBoxView::OnKey(int32_t type, int32_t key) {
         break;
     }
     case kEventKeyUp:
-        if ((key == kKeyMouseLeft || key == kKeyShift) && GetCaretIndex() == m_anchor) {
+        if ((key == kTextboxviewKeyMouseLeft || key == kKeyShift) && GetCaretIndex() == m_anchor) {
             m_anchor = -1;
             m_highlightedCaret = -1;
         }

@@ -7,7 +7,7 @@ namespace plovengine {
 
 namespace {
 
-SurfaceTexturePtr DeviceTexture(const CGameTexture* texture, CSurfaceTextureCache& cache) {
+SurfaceTexturePtr DrawmaterialDeviceTexture(const CGameTexture* texture, CSurfaceTextureCache& cache) {
     ISurface* surface = texture ? texture->GetDrawSurface() : nullptr;
     return surface ? cache.GetTexture(surface) : SurfaceTexturePtr();
 }
@@ -31,9 +31,9 @@ bool CDrawMaterial::Set(const CPolyMaterial& definition, CSurfaceTextureCache& c
     vScale = v;
     const TextureList& colour = definition.GetColourTextures();
     textures.resize(colour.size());
-    for (size_t i = 0; i < colour.size(); ++i) textures[i] = DeviceTexture(colour[i].get(), cache);
-    extraTexture1 = DeviceTexture(definition.GetLightMap().get(), cache);
-    extraTexture2 = DeviceTexture(definition.GetNormalTexture().get(), cache);
+    for (size_t i = 0; i < colour.size(); ++i) textures[i] = DrawmaterialDeviceTexture(colour[i].get(), cache);
+    extraTexture1 = DrawmaterialDeviceTexture(definition.GetLightMap().get(), cache);
+    extraTexture2 = DrawmaterialDeviceTexture(definition.GetNormalTexture().get(), cache);
     for (const auto& child : definition.GetChildren()) {
         if (!child) {
             children.push_back(nullptr);

@@ -23,7 +23,7 @@ const uint32_t kYellow = Colour(1, 1, 0);
 const uint32_t kPink = Colour(1, 0.5f, 1);
 const uint32_t kShape = Colour(0.3f, 0.75f, 0.85f);
 
-S3D Scale(const S3D& v, float f) { return {v.x * f, v.y * f, v.z * f}; }
+S3D EmittergizmoScale(const S3D& v, float f) { return {v.x * f, v.y * f, v.z * f}; }
 
 SMatrix Matrix(const SQuaternion& q) {
     SMatrix m;
@@ -60,16 +60,18 @@ void AddArrow(std::vector<SLine>& lines, const S3D& origin, const SQuaternion& q
     AddGizmoLine(lines, origin, tip, colour);
 }
 
-S3D Cross(const S3D& a, const S3D& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+S3D EmittergizmoCross(const S3D& a, const S3D& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 void AddVectorArrow(std::vector<SLine>& lines, const S3D& o, const S3D& d, const S3D& up) {
-    const S3D p = Cross(d, up).Normalize();
-    const S3D tip = o + Scale(d, 0.4f);
-    const S3D base = o + Scale(d, 0.32f);
+    const S3D p = EmittergizmoCross(d, up).Normalize();
+    const S3D tip = o + EmittergizmoScale(d, 0.4f);
+    const S3D base = o + EmittergizmoScale(d, 0.32f);
     const uint32_t colour = Colour(1, 0, 0);
     AddGizmoLine(lines, o, tip, colour);
-    AddGizmoLine(lines, base + Scale(p, 0.05f), tip, colour);
-    AddGizmoLine(lines, base - Scale(p, 0.05f), tip, colour);
+    AddGizmoLine(lines, base + EmittergizmoScale(p, 0.05f), tip, colour);
+    AddGizmoLine(lines, base - EmittergizmoScale(p, 0.05f), tip, colour);
 }
 
 }  // namespace
@@ -215,7 +217,7 @@ bool BuildParticleGizmoLines(const CParticle& particle, float t, std::vector<SLi
         const S3D& p = particle.worldPosition;
         for (const S3D& edge : {c[1] - c[0], c[2] - c[0]}) {
             const float length = std::sqrt(edge.x * edge.x + edge.y * edge.y + edge.z * edge.z);
-            const S3D u = Scale(edge.Normalize(), length / 8);
+            const S3D u = EmittergizmoScale(edge.Normalize(), length / 8);
             AddGizmoLine(lines, p - u, p + u, colour);
         }
         AddVectorArrow(lines, p, particle.moveDirection, cameraAxis);

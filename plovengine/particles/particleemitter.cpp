@@ -142,7 +142,7 @@ SEmitterPathValue RotationValue(const SEmitterRotationKey& k) { return {k.x, k.y
 
 math3d::SQuaternion ToQuaternion(const SEmitterPathValue& v) { return EulerToQuaternion(v[0], v[1], v[2]); }
 
-SEmitterPathValue Lerp(const SEmitterPathValue& a, const SEmitterPathValue& b, float u) {
+SEmitterPathValue ParticleemitterLerp(const SEmitterPathValue& a, const SEmitterPathValue& b, float u) {
     SEmitterPathValue r;
     for (size_t k = 0; k < r.size(); ++k) r[k] = a[k] + (b[k] - a[k]) * u;
     return r;
@@ -183,7 +183,7 @@ SEmitterPathValue BezierSegment(const std::vector<K>& keys, size_t i, size_t m, 
         }
     }
     if (bHi.second == bLo.second) return bLo.first;
-    return Lerp(bLo.first, bHi.first, (t - bLo.second) / (bHi.second - bLo.second));
+    return ParticleemitterLerp(bLo.first, bHi.first, (t - bLo.second) / (bHi.second - bLo.second));
 }
 
 // The walk of Bezier segments (moveType 1); values as five floats.
@@ -203,7 +203,8 @@ SEmitterPathValue WalkBezier(const std::vector<K>& keys, float t, Value value) {
         if (remaining == 2) {
             if (t >= Frame(keys[i + 1].frame)) return value(keys[i + 1]);
             const double d = static_cast<double>(keys[i + 1].frame) - static_cast<double>(keys[i].frame);
-            return Lerp(value(keys[i]), value(keys[i + 1]), static_cast<float>((t - Frame(keys[i].frame)) / d));
+            return ParticleemitterLerp(value(keys[i]), value(keys[i + 1]),
+                                       static_cast<float>((t - Frame(keys[i].frame)) / d));
         }
         if (remaining >= 4) {
             if (t >= Frame(keys[i + 3].frame)) {
@@ -227,7 +228,8 @@ SEmitterPathValue EvaluatePathKeys(const std::vector<SEmitterPathKey>& keys, flo
     if (moveType == 1) return WalkBezier(keys, t, PathValue);
     return ScanKeys<SEmitterPathKey, SEmitterPathValue>(
         keys, t, PathValue, [](const SEmitterPathKey& a, const SEmitterPathKey& b, float u) {
-            return a.interpolation == 1 || a.interpolation == 2 ? Lerp(PathValue(a), PathValue(b), u) : PathValue(a);
+            return a.interpolation == 1 || a.interpolation == 2 ? ParticleemitterLerp(PathValue(a), PathValue(b), u)
+                                                                : PathValue(a);
         });
 }
 
@@ -237,7 +239,7 @@ math3d::SQuaternion EvaluateRotationKeys(const std::vector<SEmitterRotationKey>&
     return ScanKeys<SEmitterRotationKey, math3d::SQuaternion>(
         keys, t, [](const SEmitterRotationKey& k) { return ToQuaternion(RotationValue(k)); },
         [](const SEmitterRotationKey& a, const SEmitterRotationKey& b, float u) {
-            if (a.interpolation == 1) return ToQuaternion(Lerp(RotationValue(a), RotationValue(b), u));
+            if (a.interpolation == 1) return ToQuaternion(ParticleemitterLerp(RotationValue(a), RotationValue(b), u));
             if (a.interpolation == 2) {
                 math3d::SQuaternion out;
                 ToQuaternion(RotationValue(a)).Slerp(ToQuaternion(RotationValue(b)), u, out);

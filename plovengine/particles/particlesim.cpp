@@ -22,10 +22,12 @@ using math3d::SMatrix;
 
 constexpr float kLargestFloat = 3.4028235e38f;
 
-S3D Cross(const S3D& a, const S3D& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+S3D SimCross(const S3D& a, const S3D& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 S3D Scale(const S3D& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 float Dot(const S3D& a, const S3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float Lerp(float a, float b, float r) { return a + (b - a) * r; }
+float SimLerp(float a, float b, float r) { return a + (b - a) * r; }
 
 SMatrix Mul(const SMatrix& a, const SMatrix& b) {
     SMatrix out;
@@ -46,8 +48,8 @@ SMatrix Rows(const S3D& a, const S3D& b, const S3D& c) {
 }
 
 SMatrix Basis(const S3D& u, const S3D& b) {
-    const S3D x = Cross(u, b);
-    return Rows(x, u, Cross(x, u));
+    const S3D x = SimCross(u, b);
+    return Rows(x, u, SimCross(x, u));
 }
 
 // No curve (all four zero) gives r itself, as CubicBezierEase does, without the call.
@@ -183,7 +185,7 @@ S3D RandomDirectionInCone(const S3D& axis, float angle, float zScale, CParticleR
     const float s = std::sqrt(2.0f + 2.0f * axis.y);
     math3d::SQuaternion q;
     if (s != 0.0f) {
-        const S3D c = Cross({0, 1, 0}, axis);
+        const S3D c = SimCross({0, 1, 0}, axis);
         q = {c.x / s, c.y / s, c.z / s, s / 2.0f};
     }
     const float cosine = std::cos(angle * math3d::kDegToRad);
@@ -363,7 +365,7 @@ void CParticle::Spawn(int32_t i, int32_t count, CParticleRandom& random) {
                         .TransformCoord(QuaternionMatrix(e.EvaluateRotation(birthFrame)));
         break;
     case 5: {
-        const S3D across = Cross(axis, RandomUnitVector(random)).Normalize();
+        const S3D across = SimCross(axis, RandomUnitVector(random)).Normalize();
         direction = RandomDirectionInCone(across, e.directionAngle, e.directionAngleZScale, random);
         break;
     }
@@ -496,13 +498,13 @@ float CParticle::GetFadeAlpha(float t) const {
 math3d::SMatrix CParticle::GetShapeMatrix(float f, const SParticleHost& host) const {
     const CParticleEmitter& e = emitter;
     const float r = GetLifeRatio(f);
-    const float s = (sizeInterpolate ? Lerp(sizeStart, sizeEnd, r) : sizeStart) *
+    const float s = (sizeInterpolate ? SimLerp(sizeStart, sizeEnd, r) : sizeStart) *
                     SizeFactor(e.listEnabled[kListSize], e.sizeKeys, f);
-    const float x = (sizeXInterpolate ? Lerp(sizeXStart, sizeXEnd, r) : sizeXStart) *
+    const float x = (sizeXInterpolate ? SimLerp(sizeXStart, sizeXEnd, r) : sizeXStart) *
                     SizeFactor(e.listEnabled[kListSizeX], e.sizeXKeys, f) * s;
-    const float y = (sizeYInterpolate ? Lerp(sizeYStart, sizeYEnd, r) : sizeYStart) *
+    const float y = (sizeYInterpolate ? SimLerp(sizeYStart, sizeYEnd, r) : sizeYStart) *
                     SizeFactor(e.listEnabled[kListSizeY], e.sizeYKeys, f) * s;
-    const float z = (sizeZInterpolate ? Lerp(sizeZStart, sizeZEnd, r) : sizeZStart) *
+    const float z = (sizeZInterpolate ? SimLerp(sizeZStart, sizeZEnd, r) : sizeZStart) *
                     SizeFactor(e.listEnabled[kListSizeZ], e.sizeZKeys, f) * s;
     const float sx = x * host.scale.x, sy = y * host.scale.y, sz = z * host.scale.z;
     const float rx = rotationXInterpolate ? rotationXStart + Ease(e.rotationEaseX, r) * (rotationXEnd - rotationXStart)
@@ -574,7 +576,7 @@ math3d::SMatrix CParticle::FacingShapeMatrix(float sx, float sy, float rx, float
 
 math3d::SMatrix CParticle::GetPostureMatrix(float f, const CParticleEffect& effect, const SParticleHost& host,
                                             const SParticleCamera& camera) const {
-    return PostureMatrix(f, effect, host, camera, Cross(camera.up, camera.right).Normalize());
+    return PostureMatrix(f, effect, host, camera, SimCross(camera.up, camera.right).Normalize());
 }
 
 math3d::SMatrix CParticle::PostureMatrix(float f, const CParticleEffect& effect, const SParticleHost& host,
@@ -594,8 +596,8 @@ math3d::SMatrix CParticle::PostureMatrix(float f, const CParticleEffect& effect,
         if (!target) return facing;
         const SEmitterPathValue p = target->EvaluatePosition(f);
         const S3D d = (worldPosition - S3D{p[0], p[1], p[2]}).Normalize();
-        const S3D s = Cross(camera.up, d).Normalize();
-        return Rows(s, Cross(d, s), d);
+        const S3D s = SimCross(camera.up, d).Normalize();
+        return Rows(s, SimCross(d, s), d);
     }
     case 5: return Basis(dw(), -birthPathDirection);
     case 6: return Mul(QuaternionMatrix(emitter.EvaluateRotation(f)), host.rotation);

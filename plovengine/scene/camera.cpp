@@ -29,7 +29,7 @@ SMatrix RotZ(float degrees) {
     return math3d::MakeRotationZMatrix(std::cos(a), std::sin(a));
 }
 
-SMatrix Mul(const SMatrix& a, const SMatrix& b) {
+SMatrix CameraMul(const SMatrix& a, const SMatrix& b) {
     SMatrix out;
     SMatrix::Multiply(out, a, b);
     return out;
@@ -42,8 +42,8 @@ S3D Rotate(const S3D& v, const SMatrix& r) {
             v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2]};
 }
 
-float Dot(const S3D& a, const S3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-S3D Scale(const S3D& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+float CameraDot(const S3D& a, const S3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+S3D CameraScale(const S3D& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 
 }  // namespace
 
@@ -85,14 +85,14 @@ void CProjection::SetOrthographic(int32_t w, int32_t h, float n, float f, float 
 
 SMatrix GetViewMatrix(const CCamera& camera) {
     const S3D& p = camera.position;
-    return Mul(Mul(math3d::MakeTranslationMatrix(-p.x, -p.y, -p.z), RotY(camera.yaw)), RotX(camera.pitch));
+    return CameraMul(CameraMul(math3d::MakeTranslationMatrix(-p.x, -p.y, -p.z), RotY(camera.yaw)), RotX(camera.pitch));
 }
 
-SMatrix GetInverseRotationMatrix(const CCamera& camera) { return Mul(RotX(-camera.pitch), RotY(-camera.yaw)); }
+SMatrix GetInverseRotationMatrix(const CCamera& camera) { return CameraMul(RotX(-camera.pitch), RotY(-camera.yaw)); }
 
 SCameraPose GetPose(const CCamera& camera) {
     SCameraPose pose;
-    Mul(RotY(camera.yaw), RotX(camera.pitch)).ToQuaternion(pose.rotation);
+    CameraMul(RotY(camera.yaw), RotX(camera.pitch)).ToQuaternion(pose.rotation);
     pose.position = camera.position;
     return pose;
 }
@@ -108,11 +108,11 @@ void SFrustum::Build(const CCamera& camera, const CProjection& projection) {
     const S3D sides[4] = {{a, 0, 1}, {-a, 0, 1}, {0, -b, 1}, {0, b, 1}};
     for (int i = 0; i < 4; ++i) {
         const S3D n = Rotate(sides[i].Normalize(), r);
-        planes[i] = {n, -Dot(n, p)};
+        planes[i] = {n, -CameraDot(n, p)};
     }
     const S3D f = Rotate({0, 0, 1}, r);
-    planes[4] = {f, -Dot(f, p + Scale(f, projection.nearZ))};
-    planes[5] = {-f, -Dot(-f, p + Scale(f, projection.farZ))};
+    planes[4] = {f, -CameraDot(f, p + CameraScale(f, projection.nearZ))};
+    planes[5] = {-f, -CameraDot(-f, p + CameraScale(f, projection.farZ))};
 }
 
 bool SFrustum::Contains(const S3D& p) const {
@@ -124,21 +124,21 @@ bool SFrustum::Contains(const S3D& p) const {
 float ClosestPointsOfSegments(const S3D& p1, const S3D& q1, const S3D& p2, const S3D& q2, SSegmentClosest& out) {
     constexpr float kEps = 1.1920929e-7f;
     const S3D d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
-    const float A = Dot(d1, d1), E = Dot(d2, d2), F = Dot(d2, r);
+    const float A = CameraDot(d1, d1), E = CameraDot(d2, d2), F = CameraDot(d2, r);
     float s = 0, t = 0;
     if (A <= kEps && E <= kEps) {
         out = {0, 0, p1, p2};
         const S3D d = p1 - p2;
-        return Dot(d, d);
+        return CameraDot(d, d);
     }
     if (A <= kEps) {
         t = std::clamp(F / E, 0.0f, 1.0f);
     } else {
-        const float C = Dot(d1, r);
+        const float C = CameraDot(d1, r);
         if (E <= kEps) {
             s = std::clamp(-C / A, 0.0f, 1.0f);
         } else {
-            const float B = Dot(d1, d2);
+            const float B = CameraDot(d1, d2);
             const float denom = A * E - B * B;
             s = denom != 0 ? std::clamp((B * F - C * E) / denom, 0.0f, 1.0f) : 0.0f;
             t = (B * s + F) / E;
@@ -149,13 +149,13 @@ float ClosestPointsOfSegments(const S3D& p1, const S3D& q1, const S3D& p2, const
             }
         }
     }
-    out = {s, t, p1 + Scale(d1, s), p2 + Scale(d2, t)};
+    out = {s, t, p1 + CameraScale(d1, s), p2 + CameraScale(d2, t)};
     const S3D d = out.c1 - out.c2;
-    return Dot(d, d);
+    return CameraDot(d, d);
 }
 
 void SEulerRotation::UpdateMatrix() {
-    matrix = Mul(Mul(RotY(angles[0]), RotX(angles[1])), RotZ(angles[2]));
+    matrix = CameraMul(CameraMul(RotY(angles[0]), RotX(angles[1])), RotZ(angles[2]));
     matrix.m[3][0] = matrix.m[3][1] = matrix.m[3][2] = 0;
     matrix.m[3][3] = 1;
 }

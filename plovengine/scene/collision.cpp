@@ -13,7 +13,7 @@ using Candidates = std::vector<SCollisionTriangle*>;
 
 constexpr float kLinkDistance2 = 0.001f;
 
-float Distance2(const S3D& a, const S3D& b) {
+float CollisionDistance2(const S3D& a, const S3D& b) {
     const S3D d = a - b;
     return ground::Dot(d, d);
 }
@@ -26,8 +26,8 @@ void LinkPair(SCollisionTriangle& a, SCollisionTriangle& b) {
         for (int m = 0; m < 3; ++m) {
             const S3D& b0 = b.vertex[m];
             const S3D& b1 = b.vertex[(m + 1) % 3];
-            if ((Distance2(a0, b0) <= kLinkDistance2 && Distance2(a1, b1) <= kLinkDistance2) ||
-                (Distance2(a0, b1) <= kLinkDistance2 && Distance2(a1, b0) <= kLinkDistance2)) {
+            if ((CollisionDistance2(a0, b0) <= kLinkDistance2 && CollisionDistance2(a1, b1) <= kLinkDistance2) ||
+                (CollisionDistance2(a0, b1) <= kLinkDistance2 && CollisionDistance2(a1, b0) <= kLinkDistance2)) {
                 a.neighbour[k] = &b;
                 b.neighbour[m] = &a;
             }

@@ -20,13 +20,13 @@ namespace {
 std::string Message(const char* before, const std::string& name, const char* after) {
     return common::Cp932(before) + name + common::Cp932(after);
 }
-bool Report(const char* before, const std::string& name, const char* after) {
+bool InstanceReport(const char* before, const std::string& name, const char* after) {
     return ReportError(Message(before, name, after));
 }
 
 // A job's failure: the mark is cleared last but one, and nothing of the instance is read after it
 // (the main thread may drop the instance's data as soon as the mark is clear).
-bool Fail(std::atomic<bool>& mark, const std::string& message) {
+bool InstanceFail(std::atomic<bool>& mark, const std::string& message) {
     mark = false;
     return ReportError(message);
 }
@@ -198,9 +198,11 @@ bool CInstance::LoadModelNow(CGameTextureCache* textures, CResourceManager* reso
     if (resources && textures) model = resources->GetPolyData(m_name, m_kind != 10 && m_kind != 11, *textures);
     m_polyData = model;
     // A failed load clears its mark, so that a script polling the mark sees the end of it.
-    if (!model.Get()) return Fail(m_polyLoading, Message("ポリゴンデータ【 ", m_name, " 】\nの読み込みに失敗しました"));
+    if (!model.Get())
+        return InstanceFail(m_polyLoading, Message("ポリゴンデータ【 ", m_name, " 】\nの読み込みに失敗しました"));
     if (!m_bones.Setup(model.Get(), *resources))
-        return Fail(m_polyLoading, Message("ポリゴンデータ【 ", m_name, " 】\nからのスケルトン作成に失敗しました"));
+        return InstanceFail(m_polyLoading,
+                            Message("ポリゴンデータ【 ", m_name, " 】\nからのスケルトン作成に失敗しました"));
     math3d::SMatrix base;
     const float scale = model->GetScale();
     base.SetScaling(scale, scale, scale);
@@ -226,7 +228,7 @@ bool CInstance::HasCollisionMeshes() const {
 
 bool CInstance::RegisterCollision() {
     if (!m_collision || m_collision->RegisterInstance(*this)) return true;
-    return Report("ポリゴンデータ【 ", m_name, " 】\nからの衝突判定マップの作成に失敗しました");
+    return InstanceReport("ポリゴンデータ【 ", m_name, " 】\nからの衝突判定マップの作成に失敗しました");
 }
 
 math3d::SMatrix CInstance::GetWorldMatrix() const {
@@ -254,7 +256,8 @@ bool CInstance::CreateModelFromArrays(const std::vector<math3d::S3D>& positions,
 bool CInstance::LoadLightParamsNow(CResourceManager* resources) {
     m_lightParams = resources ? resources->LoadLightParamList(m_name) : nullptr;
     if (!m_lightParams)
-        return Fail(m_lightLoading, Message("ライトパラメータデータ【 ", m_name, " 】\nの読み込みに失敗しました"));
+        return InstanceFail(m_lightLoading,
+                            Message("ライトパラメータデータ【 ", m_name, " 】\nの読み込みに失敗しました"));
     m_lightLoading = false;
     return true;
 }
@@ -262,7 +265,8 @@ bool CInstance::LoadLightParamsNow(CResourceManager* resources) {
 bool CInstance::LoadParticleEffectNow(CResourceManager* resources) {
     if (resources) m_particleEffect = resources->LoadParticleEffect(m_name);
     if (!m_particleEffect)
-        return Fail(m_particleLoading, Message("パーティクルエフェクト【 ", m_name, " 】\nの読み込みに失敗しました"));
+        return InstanceFail(m_particleLoading,
+                            Message("パーティクルエフェクト【 ", m_name, " 】\nの読み込みに失敗しました"));
     m_particleLoading = false;
     return true;
 }
@@ -292,8 +296,8 @@ bool CInstance::LoadMotionSlot(bool next, const std::string& motion, CResourceMa
     else
         ClearMotion();
     if (m_name.empty())
-        return Report(next ? "ネクストモーション【 " : "モーション【 ", motion,
-                      " 】のロードにおいて、オブジェクトがロードされていませんでした");
+        return InstanceReport(next ? "ネクストモーション【 " : "モーション【 ", motion,
+                              " 】のロードにおいて、オブジェクトがロードされていませんでした");
     (next ? m_nextMotionName : m_motionName) = motion;
     if (motion.empty()) return true;
     (next ? m_nextMotionLoading : m_motionLoading) = true;
@@ -313,8 +317,8 @@ bool CInstance::LoadMotionNow(bool next, CResourceManager* resources) {
     slot = std::make_unique<CMotionDataRef>();
     if (!resources || !slot->Load(*resources, m_name, motion)) {
         slot.reset();
-        return Fail(mark, common::Cp932(next ? "ネクストモーション【 " : "モーション【 ") + m_name + " - " + motion +
-                              common::Cp932(" 】\nの読み込みに失敗しました"));
+        return InstanceFail(mark, common::Cp932(next ? "ネクストモーション【 " : "モーション【 ") + m_name + " - " +
+                                      motion + common::Cp932(" 】\nの読み込みに失敗しました"));
     }
     if (const CPolyData* model = m_polyData.Get()) {
         if (const SPolyMotionEntry* entry = FindMotionEntryByLabel(model->GetMotionEntries(), motion)) {

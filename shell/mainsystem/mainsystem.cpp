@@ -76,7 +76,8 @@ void CMainSystem::ApplyCommandLine(const std::string& commandLine) {
                 usernotice::Error(common::Cp932("実行引数【 H 】のパラメータが不明です"));
         } else if (item.key == "P") {
             uint32_t process = 0;
-            if (ScanUnsigned(item.value, process)) thread::WaitForProcessExit(process);
+            // The polling wait of processwait.h (no pump); thread.h has a one-argument one too.
+            if (ScanUnsigned(item.value, process)) thread::WaitForProcessExit(process, {});
         } else if (item.key == "A") {
             m_debugPluginFlag = true;
         } else if (item.key == "C") {

@@ -7,8 +7,8 @@ namespace fenno {
 namespace {
 
 // dry[i]·(1 − ratio), plus the wet sum `delay` frames back once that lies inside the block.
-void Mix(std::vector<float>& dry, const std::vector<float>& wet1, const std::vector<float>* wet2, float ratio,
-         int32_t preDelay) {
+void ReverbMix(std::vector<float>& dry, const std::vector<float>& wet1, const std::vector<float>* wet2, float ratio,
+               int32_t preDelay) {
     const size_t d = std::min(dry.size(), static_cast<size_t>(std::max(preDelay, 0)));
     const float keep = 1.0f - ratio;
     for (size_t i = 0; i < d; ++i) dry[i] *= keep;
@@ -43,8 +43,8 @@ void CReverbProcess::ProcessStereo(std::vector<float>& left, std::vector<float>&
     reverbLeft->assign(left.begin(), left.end());
     reverbRight->assign(right.begin(), right.end());
     RunChainStereo(m_reverb, *reverbLeft, *reverbRight, requestedFrames);
-    Mix(left, *earlyLeft, &*reverbLeft, m_ratio, m_preDelay);
-    Mix(right, *earlyRight, &*reverbRight, m_ratio, m_preDelay);
+    ReverbMix(left, *earlyLeft, &*reverbLeft, m_ratio, m_preDelay);
+    ReverbMix(right, *earlyRight, &*reverbRight, m_ratio, m_preDelay);
 }
 
 CReverbNoERProcess::CReverbNoERProcess(FilterChain reverb, float ratio, int32_t preDelayFrames)
@@ -61,8 +61,8 @@ void CReverbNoERProcess::ProcessStereo(std::vector<float>& left, std::vector<flo
     reverbLeft->assign(left.begin(), left.end());
     reverbRight->assign(right.begin(), right.end());
     RunChainStereo(m_reverb, *reverbLeft, *reverbRight, requestedFrames);
-    Mix(left, *reverbLeft, nullptr, m_ratio, m_preDelay);
-    Mix(right, *reverbRight, nullptr, m_ratio, m_preDelay);
+    ReverbMix(left, *reverbLeft, nullptr, m_ratio, m_preDelay);
+    ReverbMix(right, *reverbRight, nullptr, m_ratio, m_preDelay);
 }
 
 }  // namespace fenno

@@ -21,8 +21,8 @@ namespace vormelvm::exec {
 namespace {
 
 constexpr int32_t kTypeHllParamByRef = 75;
-constexpr int32_t kGenericByRef = 0x10000;
-constexpr int32_t kGenericOptional = 0x20000;
+constexpr int32_t kHllcallGenericByRef = 0x10000;
+constexpr int32_t kHllcallGenericOptional = 0x20000;
 constexpr int32_t kGenericImmediateByRef = 0x10001;
 
 // The declared type's words, each empty: 0 for immediates, a new empty string for a string, an
@@ -53,9 +53,9 @@ void PopHllArgument(CPellamVM& vm, const CObjType& declared, int32_t generic, CH
         arg.type.SetCode(kTypeHllParam);
         arg.type.SetNumber(-1);
         arg.type.GetSubTypes().clear();
-        arg.flags = code == kTypeHllParam               ? generic
-                    : (generic & kGenericOptional) != 0 ? kGenericImmediateByRef
-                                                        : (generic | kGenericByRef);
+        arg.flags = code == kTypeHllParam                      ? generic
+                    : (generic & kHllcallGenericOptional) != 0 ? kGenericImmediateByRef
+                                                               : (generic | kHllcallGenericByRef);
     } else {
         // Most declared types have no sub-types: no list to copy.
         if (declared.HasFirstSubType() || arg.type.HasFirstSubType()) {

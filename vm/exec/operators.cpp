@@ -28,7 +28,7 @@ constexpr const char kStringReleaseFailed[] = "文字列ページの削除に失
 constexpr const char kStringGrowFailed[] = "文字列ページの確保に失敗しました\nページ番号 = %d";
 constexpr const char kTempStringFailed[] = "一時文字列オブジェクトの生成に失敗しました";
 constexpr const char kUnsupportedType[] = "未対応の型です\n型番号 = %d";
-constexpr const char kNoDelegatePage[] = "delegateページの取得に失敗しました\nページ番号 = %d";
+constexpr const char kOperatorNoDelegatePage[] = "delegateページの取得に失敗しました\nページ番号 = %d";
 constexpr const char kPageDecFailed[] = "ページの参照カウンタの減少に失敗しました\nページ番号 = %d";
 constexpr const char kBadRotate[] = "回転の指定が不正です\n(n = %d, k = %d)";
 
@@ -323,7 +323,7 @@ void ToString(CPellamVM& vm) {
         // The delegate keeps its reference: the number was only read.
         CDelegatePage* delegate = vm.GetPageHeap().GetDelegatePage(x);
         if (!delegate) {
-            ReportNamed(vm, kName, kNoDelegatePage, x);
+            ReportNamed(vm, kName, kOperatorNoDelegatePage, x);
             break;
         }
         common::CStringWrapper names;

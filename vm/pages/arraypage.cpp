@@ -17,7 +17,7 @@ namespace vormelvm {
 namespace {
 
 // "データ範囲外のアクセス【 CArrayPage 】" in cp932.
-constexpr const char kRangeError[] =
+constexpr const char kArrayRangeError[] =
     "\x83"
     "f\x81[\x83^\x94\xCD\x88\xCD\x8AO\x82\xCC\x83"
     "A\x83N\x83Z\x83X\x81y CArrayPage \x81z";
@@ -67,7 +67,7 @@ int32_t* CArrayPage::ElementWords(int32_t index) {
 
 bool CArrayPage::CheckIndex(int32_t index) {
     if (index >= 0 && index < ElementCount()) return true;
-    usernotice::Error(kRangeError);
+    usernotice::Error(kArrayRangeError);
     return false;
 }
 

@@ -18,7 +18,7 @@ namespace vormelvm {
 namespace {
 
 // "データ範囲外のアクセス【 CStructPage 】" in cp932.
-constexpr const char kRangeError[] =
+constexpr const char kStructRangeError[] =
     "\x83"
     "f\x81[\x83^\x94\xCD\x88\xCD\x8AO\x82\xCC\x83"
     "A\x83N\x83Z\x83X\x81y CStructPage \x81z";
@@ -96,7 +96,7 @@ int32_t CStructPage::GetStructNumber() const {
 
 bool CStructPage::CheckIndex(int32_t index) {
     if (index >= 0 && m_declaration && static_cast<size_t>(index) < m_declaration->members.size()) return true;
-    usernotice::Error(kRangeError);
+    usernotice::Error(kStructRangeError);
     return false;
 }
 

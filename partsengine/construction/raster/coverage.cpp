@@ -9,7 +9,7 @@ namespace partsengine {
 
 namespace {
 
-int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+int32_t CoverageClamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 int32_t Finish(int32_t count) { return count == 0 ? 0 : count * 255 / 64; }
 
@@ -150,10 +150,10 @@ void FlushRow(uint8_t* p, const int32_t* row, int32_t count, const uint32_t* tab
 
 bool CSpanBatch::Flush(Write what, int32_t c1, int32_t c2, int32_t c3, int32_t a, ISurface* surface) {
     if (m_coverage.empty() || !surface) return false;
-    c1 = Clamp255(c1);
-    c2 = Clamp255(c2);
-    c3 = Clamp255(c3);
-    a = Clamp255(a);
+    c1 = CoverageClamp255(c1);
+    c2 = CoverageClamp255(c2);
+    c3 = CoverageClamp255(c3);
+    a = CoverageClamp255(a);
     // The batch has the shown size; never write past the surface itself.
     const common::CRect rect =
         m_box.GetClippedRect(std::min(m_width, surface->GetWidth()), std::min(m_height, surface->GetHeight()));

@@ -11,7 +11,7 @@ namespace partsengine {
 
 namespace {
 
-bool Usable(CRasterTarget* owner) { return owner && owner->HasSurface(); }
+bool RoundrasterUsable(CRasterTarget* owner) { return owner && owner->HasSurface(); }
 
 // trunc(2M) positions per row and column, kept in 64 bits.
 int64_t GridSize(double m) {
@@ -112,7 +112,7 @@ int32_t Units(double v) { return TruncToInt(v); }
 }  // namespace
 
 bool CCircleRaster::DrawRing(CoverageCallback callback) const {
-    if (!Usable(owner) || !(radius > 0)) return false;
+    if (!RoundrasterUsable(owner) || !(radius > 0)) return false;
     const double half = lineWidth / 2.0;
     const double inner = std::max(0.0, radius - half);
     const double outer = radius + half;
@@ -127,7 +127,7 @@ bool CCircleRaster::DrawRing(CoverageCallback callback) const {
 }
 
 bool CCircleRaster::Fill(CoverageCallback callback) const {
-    if (!Usable(owner) || !(radius > 0)) return false;
+    if (!RoundrasterUsable(owner) || !(radius > 0)) return false;
     const double r2 = radius * radius;
     WalkRingCells(*owner, cx, cy, cx - radius, cx + radius, cy - radius, cy + radius, -1.0, r2,
                   [&](double x, double y, double dx, const CRingRow& row) {
@@ -146,7 +146,7 @@ bool CCircleRaster::Fill(CoverageCallback callback) const {
 }
 
 bool CEllipseRaster::DrawRing(CoverageCallback callback) const {
-    if (!Usable(owner) || !(rx > 0) || !(ry > 0)) return false;
+    if (!RoundrasterUsable(owner) || !(rx > 0) || !(ry > 0)) return false;
     const double half = lineWidth / 2.0;
     const CTurn t = InverseTurn(angle);
     const double orx = rx + half, ory = ry + half;
@@ -159,7 +159,7 @@ bool CEllipseRaster::DrawRing(CoverageCallback callback) const {
 }
 
 bool CEllipseRaster::Fill(CoverageCallback callback) const {
-    if (!Usable(owner) || !(rx > 0) || !(ry > 0)) return false;
+    if (!RoundrasterUsable(owner) || !(rx > 0) || !(ry > 0)) return false;
     const CTurn t = InverseTurn(angle);
     WalkIndexGrid(*owner, cx, cy, std::max(rx, ry), [&](double dx, double dy) {
         const int32_t c = EllipseDiscCoverage(t.c, t.s, dx, dy, rx, ry);
@@ -341,7 +341,7 @@ CShapePath CArcOutline::CopyPath(size_t i) const { return i < paths.size() ? pat
 
 bool PrepareArcOutline(CRasterTarget* owner, int32_t kind, double& cx, double& cy, double rx, double ry, int32_t start,
                        int32_t sweep, int32_t angle, CArcOutline& outline) {
-    if (!Usable(owner) || !(rx > 0) || !(ry > 0)) return false;
+    if (!RoundrasterUsable(owner) || !(rx > 0) || !(ry > 0)) return false;
     if (rx > formatconst::kRasterMaxTraceRadius || ry > formatconst::kRasterMaxTraceRadius) return false;
     outline.EnsureFourPaths();
     outline.kind = kind;
@@ -430,7 +430,7 @@ bool CArcRaster::DrawPrepared(int32_t mode) {
 }
 
 bool CArcRaster::Draw(int32_t mode, const CArcOutline& outline) const {
-    if (!Usable(owner)) return false;
+    if (!RoundrasterUsable(owner)) return false;
     if (mode != kModeBatch && !owner->PrepareSpanBatch()) return false;
     AccumulateRing(outline);
     if (roundCap && lineWidth >= 2) {

@@ -9,12 +9,12 @@ namespace partsengine {
 namespace {
 
 // An array of three ints (red, green, blue); 0 for each missing element, black without it.
-void ReadColour(const common::CEXTreeReader& reader, const char* utf8Key, int32_t out[3]) {
+void DecorationReadColour(const common::CEXTreeReader& reader, const char* utf8Key, int32_t out[3]) {
     const common::CEXArrayReader array(reader.GetArray(common::Cp932(utf8Key)));
     for (int32_t i = 0; i < 3; ++i) out[i] = array.GetInt(i, 0);
 }
 
-std::string ColourLine(const char* utf8Key, const common::SColor& c) {
+std::string DecorationColourLine(const char* utf8Key, const common::SColor& c) {
     return common::FormatString(common::Cp932(utf8Key) + " = [%d, %d, %d]", c.r, c.g, c.b);
 }
 
@@ -59,10 +59,10 @@ bool CTextDecoration::WriteText(const std::string& prefix, std::string& output) 
     const textsurface::CTextSurfaceProperty& p = property;
     w.WriteLine(common::FormatString(common::Cp932("フォントタイプ = %d"), p.fontType));
     w.WriteLine(common::FormatString(common::Cp932("フォントサイズ = %d"), p.size));
-    w.WriteLine(ColourLine("フォント色", p.colour));
+    w.WriteLine(DecorationColourLine("フォント色", p.colour));
     w.WriteLine(common::FormatString(common::Cp932("フォント太さ = %f"), p.weight));
     w.WriteLine(common::FormatString(common::Cp932("フォント縁取り = %f"), p.edge));
-    w.WriteLine(ColourLine("フォント縁取り色", p.edgeColour));
+    w.WriteLine(DecorationColourLine("フォント縁取り色", p.edgeColour));
     w.WriteLine(common::FormatString(common::Cp932("字間隔 = %d"), characterSpacing));
     w.WriteLine(common::FormatString(common::Cp932("行間隔 = %d"), lineSpacing));
     return true;
@@ -70,8 +70,8 @@ bool CTextDecoration::WriteText(const std::string& prefix, std::string& output) 
 
 bool CTextDecoration::LoadFromEX(const common::CEXTreeReader& reader) {
     int32_t colour[3], edgeColour[3];
-    ReadColour(reader, "フォント色", colour);
-    ReadColour(reader, "フォント縁取り色", edgeColour);
+    DecorationReadColour(reader, "フォント色", colour);
+    DecorationReadColour(reader, "フォント縁取り色", edgeColour);
     property.ConstructFromValues(
         reader.GetInt(common::Cp932("フォントタイプ"), 0), reader.GetInt(common::Cp932("フォントサイズ"), 0), colour[0],
         colour[1], colour[2], reader.GetFloat(common::Cp932("フォント太さ"), 0.0f),

@@ -21,7 +21,7 @@ constexpr char kDash[] = "\x81\x5C";
 // A character fades in over 200 ms.
 constexpr double kFadePerMillisecond = 0.005;
 
-int32_t ToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t TextLineToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -65,7 +65,7 @@ float RevealFactor(double start, double step, int32_t index, int32_t elapsed) {
 int32_t CTextLineSprite::ListWidth(const Bridges& list, int32_t spacing) {
     int64_t width = int64_t{spacing} * (static_cast<int64_t>(list.size()) - 1);
     for (const auto& b : list) width += b->GetWidth();
-    return ToInt32(width);
+    return TextLineToInt32(width);
 }
 
 int32_t CTextLineSprite::ListHeight(const Bridges& list, const textsurface::CTextSurfaceProperty& property) {
@@ -102,7 +102,7 @@ void CTextLineSprite::SetText(const std::string& text, const std::string& ruby, 
     m_dashJoining = dashJoining;
     m_timePerCharacter = timePerCharacter;
     m_startTime = cursor;
-    m_endTime = ToInt32(int64_t{cursor} + int64_t{timePerCharacter} * CountCharacters(text));
+    m_endTime = TextLineToInt32(int64_t{cursor} + int64_t{timePerCharacter} * CountCharacters(text));
     cursor = m_endTime;
 }
 
@@ -221,7 +221,7 @@ void CTextLineSprite::LayoutText(const CDrawState& state, int32_t x, int32_t y, 
         if (record == m_highlights.end()) continue;
         if (bars == m_bars.size()) m_bars.push_back(NewBridge());
         CSpriteSurface& bar = *m_bars[bars++];
-        const int32_t barWidth = std::min(ToInt32(int64_t{gw} + spacing), formatconst::kTextHighlightMaxSide);
+        const int32_t barWidth = std::min(TextLineToInt32(int64_t{gw} + spacing), formatconst::kTextHighlightMaxSide);
         const int32_t barHeight = std::min(lineHeight, formatconst::kTextHighlightMaxSide);
         // Bars of one size and colour show one surface, kept from layout to layout.
         const SBarKey key{barWidth, barHeight, record->red, record->green, record->blue};
