@@ -9,15 +9,17 @@
 // BM_PartsImageVs runs the four alternately and keeps the best thread CPU time of each: on a
 // shared machine its ratios move less than those of the separate benchmarks.
 //
-// Measured (Release, one core with taskset, on a machine shared with other builds at a load
-// average of about 50; the image is 638,944 bytes, 18 KB packed). Before the model, area and
-// entry heads were appended a block at a time instead of a field at a time, then after:
-//   separate benchmarks, medians of 5: save packed 5.83 / 5.54 ms, bare deflate 3.27 / 3.16 ms
-//   (1.78x, 1.75x) before; 4.55 / 4.49 ms against 3.16 / 3.21 ms (1.44x, 1.40x) after;
-//   BM_PartsImageVs, two rounds each: save 1.77x and 1.88x before, 1.48x and 1.66x after (target
-//   1.5x: met by the separate medians, at the edge in the alternating runs under this load);
-//   load 14.2 ms, bare inflate 0.079 ms before; 16.5-22 ms against 0.08-0.10 ms after (the load
-//   is unchanged by this work; 140x to 340x across runs, target 4x: missed by far).
+// Measured (Release, one core with taskset, on a machine shared with other builds; the image is
+// 638,944 bytes, 18 KB packed). Before the model record, sprite areas and entry heads were
+// appended a block at a time instead of a field at a time, then after:
+//   BM_PartsImageVs (load average about 32), three rounds each: save 4.68 / 4.25 / 4.44 ms
+//   against deflate 2.89 / 2.59 / 2.64 ms (1.62x, 1.64x, 1.68x) before; 3.96 / 3.93 / 3.83 ms
+//   against 2.72 / 2.76 / 2.65 ms (1.46x, 1.43x, 1.44x) after: target 1.5x met.
+//   Separate benchmarks, medians of 5 (load average about 50): save 5.83 / 5.54 ms against
+//   deflate 3.27 / 3.16 ms (1.78x, 1.75x) before; 4.55 / 4.49 ms against 3.16 / 3.21 ms (1.44x,
+//   1.40x) after.
+//   Load, unchanged by this: 10.7-12.0 ms against an inflate of 78-85 us, 137x to 153x (target
+//   4x: missed by far).
 //   Inflating this very regular stream runs at memory speed, while the load tears the old scene
 //   down and makes 2,000 components with views and sprites: about half its profile is the
 //   teardown (sprite-surface and parts destructors releasing their locked interface holders,
