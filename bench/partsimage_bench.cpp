@@ -6,19 +6,35 @@
 // (BM_PartsImageBareDeflate) and inflating (BM_PartsImageBareInflate) the same image bytes alone.
 // Targets: the packed save at most 1.5x the bare deflate, the load at most 4x the bare inflate.
 //
-// Measured (Release, one core with taskset, medians of 3, on a machine shared with other builds;
-// the image is 638,944 bytes, 18 KB packed):
-//   save packed 8.02 ms, bare deflate 4.45 ms: 1.8x (target 1.5x: missed);
-//   load 19.6 ms, bare inflate 0.10 ms: about 190x (target 4x: missed by far; 750x before the
-//   CG manager kept archive entry heads instead of opening the archive for every CG part).
+// BM_PartsImageVs runs the four alternately and keeps the best thread CPU time of each: on a
+// shared machine its ratios move less than those of the separate benchmarks.
+//
+// Measured (Release, one core with taskset, on a machine shared with other builds; the image is
+// 638,944 bytes, 18 KB packed). Before the model record, sprite areas and entry heads were
+// appended a block at a time instead of a field at a time, then after:
+//   BM_PartsImageVs (load average about 32), three rounds each: save 4.68 / 4.25 / 4.44 ms
+//   against deflate 2.89 / 2.59 / 2.64 ms (1.62x, 1.64x, 1.68x) before; 3.96 / 3.93 / 3.83 ms
+//   against 2.72 / 2.76 / 2.65 ms (1.46x, 1.43x, 1.44x) after: target 1.5x met.
+//   Separate benchmarks, medians of 5 (load average about 50): save 5.83 / 5.54 ms against
+//   deflate 3.27 / 3.16 ms (1.78x, 1.75x) before; 4.55 / 4.49 ms against 3.16 / 3.21 ms (1.44x,
+//   1.40x) after.
+//   Load, unchanged by this: 10.7-12.0 ms against an inflate of 78-85 us, 137x to 153x (target
+//   4x: missed by far).
 //   Inflating this very regular stream runs at memory speed, while the load tears the old scene
-//   down and makes 2,000 components with views and sprites.
+//   down and makes 2,000 components with views and sprites: about half its profile is the
+//   teardown (sprite-surface and parts destructors releasing their locked interface holders,
+//   child lists searched one removal at a time, observers and focus let go), most of the rest
+//   making four state sprites with their surfaces per part. Reaching 4x would take a load that
+//   does not rebuild what it finds unchanged (matching the image's records against the live parts
+//   and keeping their views and sprites), not a faster rebuild.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "archive/zpkfactory.h"
@@ -197,5 +213,66 @@ void BM_PartsImageBareInflate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PartsImageBareInflate)->Unit(benchmark::kMillisecond);
+
+// Save and deflate, then load and inflate, alternately: on a shared machine the load moves
+// between benchmarks run one after the other, so the best thread CPU time of each side over
+// rounds run side by side gives the steadier ratio.
+void BM_PartsImageVs(benchmark::State& state) {
+    CImageWorld world;
+    if (!world.ready) return state.SkipWithError("the parts could not be made");
+    partsengine::CGUIEngine& engine = *partsengine::GetGUIEngine();
+    const Bytes image = world.Image();
+    engine.SetLargestImageSize(static_cast<int32_t>(image.size()));
+    const auto compressor = wembly::CreateZlibCompressor(wembly::kZlibModeDefault);
+    const auto decompressor = wembly::CreateZlibDecompressor();
+    std::vector<int32_t> packed;
+    if (!partsengine::PackImageWords(image, true, packed)) return state.SkipWithError("no image");
+    const uint8_t* stream = reinterpret_cast<const uint8_t*>(packed.data() + 1);
+    const auto streamSize = static_cast<uint32_t>((packed.size() - 1) * 4);
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    double save = 1e30, deflate = 1e30, load = 1e30, inflate = 1e30;
+    Bytes out(image.size());
+    for (auto _ : state) {
+        auto t0 = now();
+        Bytes built;
+        std::vector<int32_t> words;
+        if (!partsengine::BuildPartsImage(engine, false, built) || !partsengine::PackImageWords(built, true, words))
+            return state.SkipWithError("the image could not be saved");
+        benchmark::DoNotOptimize(words.data());
+        auto t1 = now();
+        save = std::min(save, t1 - t0);
+        t0 = now();
+        IMemory* deflated = compressor->Compress(image.data(), static_cast<uint32_t>(image.size()));
+        if (!deflated) return state.SkipWithError("deflate failed");
+        benchmark::DoNotOptimize(deflated->GetData());
+        deflated->Release();
+        t1 = now();
+        deflate = std::min(deflate, t1 - t0);
+        t0 = now();
+        Bytes unpacked;
+        if (!partsengine::UnpackImageWords(packed.data(), packed.size(), unpacked) ||
+            !partsengine::LoadPartsImageBytes(engine, unpacked, nullptr))
+            return state.SkipWithError("the image did not load");
+        t1 = now();
+        load = std::min(load, t1 - t0);
+        t0 = now();
+        if (!decompressor->Decompress(out.data(), static_cast<uint32_t>(out.size()), stream, streamSize))
+            return state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(out.data());
+        t1 = now();
+        inflate = std::min(inflate, t1 - t0);
+    }
+    state.counters["save_ms"] = save;
+    state.counters["deflate_ms"] = deflate;
+    state.counters["save_ratio"] = save / deflate;
+    state.counters["load_ms"] = load;
+    state.counters["inflate_ms"] = inflate;
+    state.counters["load_ratio"] = load / inflate;
+}
+BENCHMARK(BM_PartsImageVs)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,19 @@
 //
 // BM_PartsViewNumeral/<path> times one path; BM_PartsViewNumeralVs runs both alternately, keeps the
 // best frame time of each and reports them with their ratio.
+//
+// Measured (Release, taskset -c 6, load average about 50 from other builds; BM_PartsViewNumeralVs,
+// four runs): direct 4.77-5.18 us, library 6.20-6.91 us a frame, ratio 1.27-1.36 (target 1.2: not
+// met). Both paths spend most of the frame rebuilding the nine glyphs for the new value (sprite and
+// bridge destructors, the text-surface cache lookup, surfaces attached). What only the library path
+// adds is spread thin, each 0.5-3 % of its profile: the part's update (UpdateSelf, placement and
+// world matrix, CombineEffects), sort entries (GetAbsoluteZ, RefreshSortEntry, CollectSortEntries,
+// the layer's sort), the display info asked of the main window several times a frame, the part
+// looked up by number for the call, the parts' Draw over four state slots, the VM's two CallHll.
+// Cutting a third of it would take a part whose model, parent state and view did not change keeping
+// its composed draw state and sort entry from the last frame (a compare of the draw inputs, since
+// the model's fields are written directly in many places), and the layer reusing its sorted entries
+// while no part moved, was added or was removed.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>

@@ -42,6 +42,8 @@ PAIRS = [
      "BM_ThreeDTrianglesLlvmpipe/4/real_time", 2.0, None),
     ("particle view frame / stable sort + vertex write", "BM_ParticleViewFrame", "BM_ParticleFloorSortAndWrite", 2.0,
      None),
+    ("parts image packed save / deflate", "BM_PartsImageSavePacked", "BM_PartsImageBareDeflate", 1.5, None),
+    ("parts image load / inflate", "BM_PartsImageLoad", "BM_PartsImageBareInflate", 4.0, None),
 ]
 
 

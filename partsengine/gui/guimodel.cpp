@@ -1,6 +1,9 @@
 #include "partsengine/gui/guimodel.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "foundation/common/codepage.h"
@@ -48,9 +51,60 @@ bool ReadRect(fileimage::CFileImageAnalyser& in, common::CRect& r) {
            in.ReadInt32(r.size.height);
 }
 
-void WriteRect(fileimage::CFileImageMaker& out, const common::CRect& r) {
-    for (int32_t v : {r.position.x, r.position.y, r.size.width, r.size.height}) out.WriteInt32(v);
-}
+// A record's fields gathered on the stack and appended a buffer at a time: the record is some
+// hundred small fields, and appending each one to the image on its own cost more than its bytes.
+// The bytes are the same the maker's own writes give (also at a bit fill: WriteBytes places them
+// as WriteByte would).
+class CRecordBytes {
+public:
+    explicit CRecordBytes(fileimage::CFileImageMaker& out) : m_out(out) {}
+    CRecordBytes(const CRecordBytes&) = delete;
+    CRecordBytes& operator=(const CRecordBytes&) = delete;
+
+    void Byte(uint8_t v) {
+        Room(1);
+        m_buffer[m_size++] = v;
+    }
+    void Bool(bool v) { Byte(v ? 1 : 0); }
+    void Int32(int32_t value) {
+        Room(4);
+        const auto v = static_cast<uint32_t>(value);
+        m_buffer[m_size] = static_cast<uint8_t>(v);
+        m_buffer[m_size + 1] = static_cast<uint8_t>(v >> 8);
+        m_buffer[m_size + 2] = static_cast<uint8_t>(v >> 16);
+        m_buffer[m_size + 3] = static_cast<uint8_t>(v >> 24);
+        m_size += 4;
+    }
+    void Float(float v) { Int32(std::bit_cast<int32_t>(v)); }
+    void Rect(const common::CRect& r) {
+        for (int32_t v : {r.position.x, r.position.y, r.size.width, r.size.height}) Int32(v);
+    }
+    // The characters and one NUL.
+    void String(const std::string& text) {
+        if (text.size() >= m_buffer.size()) {
+            Flush();
+            m_out.WriteString(text);
+            return;
+        }
+        Room(text.size() + 1);
+        std::memcpy(m_buffer.data() + m_size, text.data(), text.size());
+        m_size += text.size();
+        m_buffer[m_size++] = 0;
+    }
+    void Flush() {
+        m_out.WriteBytes(m_buffer.data(), static_cast<int32_t>(m_size));
+        m_size = 0;
+    }
+
+private:
+    void Room(size_t n) {
+        if (m_size + n > m_buffer.size()) Flush();
+    }
+
+    fileimage::CFileImageMaker& m_out;
+    std::array<uint8_t, 512> m_buffer;
+    size_t m_size = 0;
+};
 
 // The six links in record and text order, with their activity keys.
 struct SLinkKey {
@@ -164,41 +218,43 @@ void CGUIModel::SetComment(const std::string& comment) {
 }
 
 bool CGUIModel::SaveImage(fileimage::CFileImageMaker& out) const {
-    out.WriteInt32(tagA);
-    out.WriteInt32(tagB);
-    for (bool b : {inputEnabled, saveWalk, stateFreeze}) out.WriteBool(b);
-    out.WriteFloat(x);
-    out.WriteFloat(y);
-    for (int32_t v : {z, originX, originY}) out.WriteInt32(v);
-    out.WriteByte(originMode);
+    CRecordBytes r(out);
+    r.Int32(tagA);
+    r.Int32(tagB);
+    for (bool b : {inputEnabled, saveWalk, stateFreeze}) r.Bool(b);
+    r.Float(x);
+    r.Float(y);
+    for (int32_t v : {z, originX, originY}) r.Int32(v);
+    r.Byte(originMode);
     for (bool b : {flipTopBottom, flipLeftRight, show, shownInEditor, messageWindowShowLink, messageWindowEffectLink})
-        out.WriteBool(b);
-    for (int32_t v : {alpha, addColor[0], addColor[1], addColor[2]}) out.WriteInt32(v);
-    out.WriteBool(subtractMode);
-    for (int32_t v : mulColor) out.WriteInt32(v);
-    out.WriteByte(drawFilter);
-    for (float f : {scaleX, scaleY, rotationX, rotationY, rotationZ}) out.WriteFloat(f);
-    WriteRect(out, showArea);
-    out.WriteBool(clip);
-    WriteRect(out, clipRect);
-    for (int32_t v : {marginTop, marginBottom, marginLeft, marginRight}) out.WriteInt32(v);
-    for (const SLinkKey& link : kLinks) out.WriteInt32(this->*link.field);
-    out.WriteInt32(textureFiltering);
-    out.WriteByte(textureAddressing);
-    out.WriteBool(mipmap);
-    out.WriteInt32(parent);
-    out.WriteInt32(static_cast<int32_t>(children.size()));
-    for (int32_t child : children) out.WriteInt32(child);
-    for (bool b : {clickAllowed, onCursorTransparent, drag}) out.WriteBool(b);
-    out.WriteByte(swipe);
+        r.Bool(b);
+    for (int32_t v : {alpha, addColor[0], addColor[1], addColor[2]}) r.Int32(v);
+    r.Bool(subtractMode);
+    for (int32_t v : mulColor) r.Int32(v);
+    r.Byte(drawFilter);
+    for (float f : {scaleX, scaleY, rotationX, rotationY, rotationZ}) r.Float(f);
+    r.Rect(showArea);
+    r.Bool(clip);
+    r.Rect(clipRect);
+    for (int32_t v : {marginTop, marginBottom, marginLeft, marginRight}) r.Int32(v);
+    for (const SLinkKey& link : kLinks) r.Int32(this->*link.field);
+    r.Int32(textureFiltering);
+    r.Byte(textureAddressing);
+    r.Bool(mipmap);
+    r.Int32(parent);
+    r.Int32(static_cast<int32_t>(children.size()));
+    for (int32_t child : children) r.Int32(child);
+    for (bool b : {clickAllowed, onCursorTransparent, drag}) r.Bool(b);
+    r.Byte(swipe);
     for (bool b : {gazePointUpdate, anchorTop, anchorBottom, anchorLeft, anchorRight, pixelTest, coordinatesAsRate})
-        out.WriteBool(b);
-    out.WriteByte(updateLock);
-    out.WriteBool(wheelEnabled);
-    for (const std::string& name : soundNames) out.WriteString(name);
-    out.WriteString(m_comment);
-    out.WriteBool(textureSuspend);
-    out.WriteBool(speedUpEnabled);
+        r.Bool(b);
+    r.Byte(updateLock);
+    r.Bool(wheelEnabled);
+    for (const std::string& name : soundNames) r.String(name);
+    r.String(m_comment);
+    r.Bool(textureSuspend);
+    r.Bool(speedUpEnabled);
+    r.Flush();
     return true;
 }
 

@@ -192,9 +192,15 @@ bool CPartsRegistry::SaveImage(fileimage::CFileImageMaker& out, bool selected) c
     out.WriteInt32(static_cast<int32_t>(parts.size()));
     for (CGUIComponent* part : parts) {
         const bool saved = !selected || IsSelectedForSave(*part);
-        out.WriteByte(saved ? 1 : 0);
-        if (!saved) continue;
-        out.WriteInt32(part->GetPartsNumber());
+        if (!saved) {
+            out.WriteByte(0);
+            continue;
+        }
+        // The saved flag and the number in one append.
+        const auto number = static_cast<uint32_t>(part->GetPartsNumber());
+        const uint8_t head[5] = {1, static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8),
+                                 static_cast<uint8_t>(number >> 16), static_cast<uint8_t>(number >> 24)};
+        out.WriteBytes(head, 5);
         if (!part->SaveImage(out)) return false;
     }
     return true;

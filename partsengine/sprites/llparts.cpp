@@ -230,8 +230,8 @@ void CLLParts::Draw(ILLPartsComponent* component, const CDrawState& state, int32
 bool CLLParts::TextureSuspendOfComponent() const { return m_component && m_component->IsTextureSuspended(); }
 
 bool CLLParts::SaveStates(fileimage::CFileImageMaker& out) {
-    out.WriteByte(m_stateFallback ? 1 : 0);
-    out.WriteByte(kStateCount);
+    const uint8_t head[2] = {static_cast<uint8_t>(m_stateFallback ? 1 : 0), static_cast<uint8_t>(kStateCount)};
+    out.WriteBytes(head, 2);
     for (const auto& slot : m_sprites) {
         CSprite* const sprite = slot.GetOnOwnerThread();
         if (!sprite) return false;

@@ -35,10 +35,14 @@ bool ReadArea(fileimage::CFileImageAnalyser& in, common::CRect& out) {
 }
 
 void WriteArea(fileimage::CFileImageMaker& out, const common::CRect& a) {
-    out.WriteInt32(a.position.x);
-    out.WriteInt32(a.position.y);
-    out.WriteInt32(a.size.width);
-    out.WriteInt32(a.size.height);
+    // One append of the four little-endian fields: every sprite record of a save image has one.
+    uint8_t bytes[16];
+    const int32_t fields[4] = {a.position.x, a.position.y, a.size.width, a.size.height};
+    for (size_t i = 0; i < 4; ++i) {
+        const auto v = static_cast<uint32_t>(fields[i]);
+        for (size_t b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(v >> (8 * b));
+    }
+    out.WriteBytes(bytes, 16);
 }
 
 common::CRect ReadSurfaceAreaKey(const common::CEXTreeReader& reader) {

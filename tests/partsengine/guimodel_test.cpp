@@ -211,6 +211,11 @@ TEST_F(GUIModelTest, RecordVersionsTable) {
     const CGUIModel full = FullModel();
     // Written at the current version exactly as laid out by hand.
     EXPECT_EQ(SaveOf(full), guirecords::ModelFields(full, 45).Join());
+    // A record longer than the writer gathers at once: many children, a long sound name.
+    CGUIModel big = full;
+    for (int32_t i = 0; i < 300; ++i) big.children.push_back(1000 + i);
+    big.soundNames[1] = std::string(700, 'x');
+    EXPECT_EQ(SaveOf(big), guirecords::ModelFields(big, 45).Join());
 
     struct Case {
         int32_t version;
