@@ -4,6 +4,7 @@
 // another; bands share no pixel, so they are drawn on the tile threads (tiles.h) in any order.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -25,6 +26,8 @@ constexpr int32_t kBandBytes = 64 * 1024;
 constexpr int32_t kMinThreadBand = 4;
 // Below about this many pixels (bounding boxes) a draw stays on the calling thread.
 constexpr int64_t kThreadedPixels = 8192;
+
+std::atomic<bool> g_joinedQuads{true};
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     int64_t q = a / b;
@@ -784,9 +787,10 @@ void CDraw::DrawBands() {
     ForEachTile(bands, threads, [&](int32_t b, int32_t worker) {
         const int32_t y0 = m_target.y0 + b * band, y1 = std::min(m_target.y1, y0 + band - 1);
         const uint32_t end = m_bandStart[b + 1];
+        const bool pairs = g_joinedQuads.load(std::memory_order_relaxed);
         for (uint32_t k = m_bandStart[b]; k < end; ++k) {
             const Triangle& t = m_triangles[m_bandList[k]];
-            if (k + 1 < end) {
+            if (pairs && k + 1 < end) {
                 const Triangle& u = m_triangles[m_bandList[k + 1]];
                 if (Adjoining(t, u)) {
                     RasterPairRows(t, std::max(t.yMin, y0), std::min(t.yMax, y1), u, std::max(u.yMin, y0),
@@ -908,3 +912,7 @@ void ExecuteDraw(const Pipeline& state, const DrawCall& call, SimdLevel level) {
 }
 
 }  // namespace graphdevice::soft
+
+namespace graphdevice::testhooks {
+void SetJoinedQuads(bool on) { soft::g_joinedQuads.store(on, std::memory_order_relaxed); }
+}  // namespace graphdevice::testhooks
