@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -329,6 +330,25 @@ void BlendLevels(uint8_t* out, const uint8_t* second, int32_t wl) {
 }
 
 }  // namespace
+
+bool SampleSpansJoin(const Span& left, const Span& right, int32_t slot, int32_t uVar, int32_t vVar) {
+    if (left.interp->perspective || right.interp->perspective) return false;
+    const SamplerSlot& ss = left.inputs->slots[slot];
+    if (!ss.texture || ss.mipCount < 1) return true;  // zeros either way
+    const D3D11_SAMPLER_DESC& s = ss.sampler;
+    // One level, chosen without the span's footprint.
+    if (ss.mipCount > 1 || s.MipLODBias != 0.0f || s.MinLOD > 0.0f) return false;
+    const Level& l = ss.texture->m_levels[ss.firstMip];
+    const bool linear = !IsPointFilter(s.Filter);
+    // Every pixel's coordinates are the first pixel's plus a step: equal when right's first is
+    // where left's steps reach.
+    for (const auto& [var, size] : {std::pair{uVar, l.width}, std::pair{vVar, l.height}}) {
+        const FixedCoord a = AffineCoord(left, left.interp->v[var], static_cast<float>(size), linear);
+        const FixedCoord b = AffineCoord(right, right.interp->v[var], static_cast<float>(size), linear);
+        if (a.step != b.step || b.first != a.first + a.step * left.n) return false;
+    }
+    return true;
+}
 
 const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch) {
     const SamplerSlot& ss = span.inputs->slots[slot];
@@ -705,6 +725,13 @@ const uint8_t* SpriteShade(const Span& span, uint8_t* scratch) {
     return scratch;
 }
 
+// The rectangle test narrows spans and the chroma planes have coordinates of their own: spans of
+// either are not joined.
+bool SpriteJoins(const Span& left, const Span& right) {
+    if (left.inputs->variant & (kKeyRectangle | kKeyOption)) return false;
+    return SampleSpansJoin(left, right, 0, kSpriteU, kSpriteV);
+}
+
 // Converted sprite key bits.
 constexpr uint32_t kConvTexture = 16, kConvVertexColour = 8, kConvBlend = 4, kConvPremultiply = 2, kConvColour = 1;
 
@@ -748,7 +775,8 @@ const VertexProgram kSpriteVertexPrograms[2] = {
     {ShaderProgram::SpriteVS, {{"POSITION", 0}, {"TEXCOORD", 0}, {"TEXCOORD", 1}}, 3, 2, SpriteVS},
     {ShaderProgram::SpriteUnitWVS, {{"POSITION", 0}, {"TEXCOORD", 0}, {"TEXCOORD", 1}}, 3, 2, SpriteUnitWVS},
 };
-const PixelProgram kSpritePixelProgram{ShaderProgram::SpritePS, SpriteShade, kSpritePSKeys, SpriteBounds};
+const PixelProgram kSpritePixelProgram{
+    ShaderProgram::SpritePS, SpriteShade, kSpritePSKeys, SpriteBounds, true, nullptr, nullptr, SpriteJoins};
 const PixelProgram kConvertedSpritePixelProgram{ShaderProgram::ConvertedSpritePS, ConvertedSpriteShade,
                                                 kConvertedSpritePSKeys, nullptr};
 

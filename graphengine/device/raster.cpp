@@ -4,6 +4,7 @@
 // another; bands share no pixel, so they are drawn on the tile threads (tiles.h) in any order.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -25,6 +26,8 @@ constexpr int32_t kBandBytes = 64 * 1024;
 constexpr int32_t kMinThreadBand = 4;
 // Below about this many pixels (bounding boxes) a draw stays on the calling thread.
 constexpr int64_t kThreadedPixels = 8192;
+
+std::atomic<bool> g_joinedQuads{true};
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     int64_t q = a / b;
@@ -132,6 +135,8 @@ private:
     ScreenVertex Project(const float* pos, const float* var) const;
     void DrawLine(const VertexOut& a, const VertexOut& b);
     void RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo, int32_t worker);
+    void RasterPairRows(const Triangle& a, int32_t aFrom, int32_t aTo, const Triangle& b, int32_t bFrom, int32_t bTo,
+                        int32_t worker);
     void Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker);
     void Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t worker);
     void DrawBands();
@@ -149,6 +154,10 @@ private:
     int32_t m_fixedBlend = -1;
     kernel::BlendSpanFunc m_blendSpan = nullptr;
     bool m_depthTest = false, m_depthWrite = false, m_colourWrite = true;
+    // A copying program may shade straight into the target row unless it samples the target.
+    bool m_shadeInPlace = false;
+    // Spans of adjoining primitives on one row may be shaded as one (the program says when).
+    bool m_joinSpans = false;
     Target m_target;
     D3D11_VIEWPORT m_vp_;
     DrawInputs m_inputs;
@@ -224,6 +233,10 @@ bool CDraw::Prepare() {
             m_vin.constants[i] = {b->m_data.data(), static_cast<uint32_t>(b->m_data.size())};
     }
     m_inputs.level = m_level;
+    m_shadeInPlace = m_fixedBlend == 0 && m_pp->writesSpanOnly;
+    for (const SamplerSlot& slot : m_inputs.slots)
+        if (slot.texture == m_target.colour) m_shadeInPlace = false;
+    m_joinSpans = m_pp->joins && !m_pp->coverage && !m_depthTest;
     m_inputs.variant = ps->m_variant;
     // A screen filter that reads a float texture only as 8-bit texels reads it converted once for
     // the draw, so that the row kernels take it: the same bytes as texel by texel.
@@ -432,42 +445,44 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
 
 // Each edge bounds the row's span at floor(c / K) (or minus that), with c growing by dx * 256 a row:
 // one division per edge at the first row, then an exact quotient-and-remainder step.
-void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo, int32_t worker) {
-    struct EdgeStep {
-        int kind;  // 0: all or nothing, 1: right bound, 2: left bound
-        int64_t c, K, q, r, qs, rs;
-    } e[3]{};
-    const int64_t py0 = int64_t{yFrom} * kSubpixel + kSubpixel / 2;
-    for (int i = 0; i < 3; ++i) {
-        EdgeStep& s = e[i];
-        s.c = t.dx[i] * (py0 - t.Y[i]) - t.dy[i] * (kSubpixel / 2 - t.X[i]) + t.bias[i];
-        const int64_t k = t.dy[i] * kSubpixel;
-        s.kind = k == 0 ? 0 : (k > 0 ? 1 : 2);
-        if (s.kind == 0) continue;
-        s.K = k > 0 ? k : -k;
-        s.q = FloorDiv(s.c, s.K);
-        s.r = s.c - s.q * s.K;
-        if (yTo == yFrom) continue;  // no step (a one-row triangle: the division is worth saving)
-        const int64_t dc = t.dx[i] * kSubpixel;
-        s.qs = FloorDiv(dc, s.K);
-        s.rs = dc - s.qs * s.K;
+class CRowWalker {
+public:
+    CRowWalker(const Triangle& t, int32_t yFrom, int32_t yTo) : m_t(t) {
+        const int64_t py0 = int64_t{yFrom} * kSubpixel + kSubpixel / 2;
+        for (int i = 0; i < 3; ++i) {
+            EdgeStep& s = m_e[i];
+            s.c = t.dx[i] * (py0 - t.Y[i]) - t.dy[i] * (kSubpixel / 2 - t.X[i]) + t.bias[i];
+            const int64_t k = t.dy[i] * kSubpixel;
+            s.kind = k == 0 ? 0 : (k > 0 ? 1 : 2);
+            if (s.kind == 0) continue;
+            s.K = k > 0 ? k : -k;
+            s.q = FloorDiv(s.c, s.K);
+            s.r = s.c - s.q * s.K;
+            if (yTo == yFrom) continue;  // no step (a one-row triangle: the division is worth saving)
+            const int64_t dc = t.dx[i] * kSubpixel;
+            s.qs = FloorDiv(dc, s.K);
+            s.rs = dc - s.qs * s.K;
+        }
     }
-    for (int32_t y = yFrom; y <= yTo; ++y) {
-        int64_t xl = m_target.x0, xr = m_target.x1;
-        for (EdgeStep& s : e) {
+    // The current row's span within [x0, x1]; empty when xl > xr.
+    void Span(int64_t x0, int64_t x1, int64_t* xl, int64_t* xr) const {
+        *xl = x0;
+        *xr = x1;
+        for (const EdgeStep& s : m_e) {
             if (s.kind == 0) {
-                if (s.c < 0) xl = xr + 1;
+                if (s.c < 0) *xl = *xr + 1;
             } else if (s.kind == 1) {
-                xr = std::min(xr, s.q);
+                *xr = std::min(*xr, s.q);
             } else {
-                xl = std::max(xl, -s.q);
+                *xl = std::max(*xl, -s.q);
             }
         }
-        if (xl <= xr) Pixels(t.interp, y, static_cast<int32_t>(xl), static_cast<int32_t>(xr), worker);
-        if (y == yTo) break;
-        for (EdgeStep& s : e) {
+    }
+    void Step() {
+        for (int i = 0; i < 3; ++i) {
+            EdgeStep& s = m_e[i];
             if (s.kind == 0) {
-                s.c += t.dx[&s - e] * kSubpixel;
+                s.c += m_t.dx[i] * kSubpixel;
                 continue;
             }
             s.q += s.qs;
@@ -476,6 +491,83 @@ void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo, in
                 s.r -= s.K;
                 ++s.q;
             }
+        }
+    }
+
+private:
+    struct EdgeStep {
+        int kind = 0;  // 0: all or nothing, 1: right bound, 2: left bound
+        int64_t c = 0, K = 0, q = 0, r = 0, qs = 0, rs = 0;
+    };
+    const Triangle& m_t;
+    EdgeStep m_e[3];
+};
+
+void CDraw::RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo, int32_t worker) {
+    CRowWalker w(t, yFrom, yTo);
+    for (int32_t y = yFrom; y <= yTo; ++y) {
+        int64_t xl = 0, xr = 0;
+        w.Span(m_target.x0, m_target.x1, &xl, &xr);
+        if (xl <= xr) Pixels(t.interp, y, static_cast<int32_t>(xl), static_cast<int32_t>(xr), worker);
+        if (y == yTo) break;
+        w.Step();
+    }
+}
+
+// Two triangles that share an edge, each running it the other way round (both wound alike after
+// set-up), lie on opposite sides of it and the fill rule gives each pixel on it to one of them:
+// they share no pixel, so their rows may be drawn interleaved. A quad's two halves are such a pair,
+// and row by row each texture and target row is read once, in order.
+bool Adjoining(const Triangle& a, const Triangle& b) {
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3;
+            if (a.X[i] == b.X[j1] && a.Y[i] == b.Y[j1] && a.X[i1] == b.X[j] && a.Y[i1] == b.Y[j]) return true;
+        }
+    }
+    return false;
+}
+
+void CDraw::RasterPairRows(const Triangle& a, int32_t aFrom, int32_t aTo, const Triangle& b, int32_t bFrom, int32_t bTo,
+                           int32_t worker) {
+    CRowWalker wa(a, aFrom, aTo), wb(b, bFrom, bTo);
+    for (int32_t y = std::min(aFrom, bFrom); y <= std::max(aTo, bTo); ++y) {
+        int64_t xl = 0, xr = 0;
+        if (m_joinSpans && y >= aFrom && y <= aTo && y >= bFrom && y <= bTo) {
+            int64_t bl = 0, br = 0;
+            wa.Span(m_target.x0, m_target.x1, &xl, &xr);
+            wb.Span(m_target.x0, m_target.x1, &bl, &br);
+            if (xl <= xr && bl <= br && (xr + 1 == bl || br + 1 == xl)) {
+                const bool aLeft = xr + 1 == bl;
+                const Interp& li = aLeft ? a.interp : b.interp;
+                const Interp& ri = aLeft ? b.interp : a.interp;
+                const int64_t from = std::min(xl, bl), split = aLeft ? bl : xl, to = std::max(xr, br);
+                const Span left{&li, &m_inputs, static_cast<int32_t>(from), y, static_cast<int32_t>(split - from)};
+                const Span right{&ri, &m_inputs, static_cast<int32_t>(split), y, static_cast<int32_t>(to - split + 1)};
+                if (m_pp->joins(left, right)) {
+                    Pixels(li, y, left.x, static_cast<int32_t>(to), worker);
+                } else {
+                    Pixels(a.interp, y, static_cast<int32_t>(xl), static_cast<int32_t>(xr), worker);
+                    Pixels(b.interp, y, static_cast<int32_t>(bl), static_cast<int32_t>(br), worker);
+                }
+            } else {
+                if (xl <= xr) Pixels(a.interp, y, static_cast<int32_t>(xl), static_cast<int32_t>(xr), worker);
+                if (bl <= br) Pixels(b.interp, y, static_cast<int32_t>(bl), static_cast<int32_t>(br), worker);
+            }
+            if (y < aTo) wa.Step();
+            if (y < bTo) wb.Step();
+            continue;
+        }
+        if (y >= aFrom && y <= aTo) {
+            wa.Span(m_target.x0, m_target.x1, &xl, &xr);
+            if (xl <= xr) Pixels(a.interp, y, static_cast<int32_t>(xl), static_cast<int32_t>(xr), worker);
+            if (y < aTo) wa.Step();
+        }
+        if (y >= bFrom && y <= bTo) {
+            wb.Span(m_target.x0, m_target.x1, &xl, &xr);
+            if (xl <= xr) Pixels(b.interp, y, static_cast<int32_t>(xl), static_cast<int32_t>(xr), worker);
+            if (y < bTo) wb.Step();
         }
     }
 }
@@ -567,7 +659,7 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t w
     const DXGI_FORMAT format = m_target.colour->m_desc.Format;
     if (format == DXGI_FORMAT_R8G8B8A8_UNORM) {
         uint8_t* dst = l.Row(y) + static_cast<size_t>(xl) * 4;
-        if (m_fixedBlend == 0 && m_pp->writesSpanOnly) {
+        if (m_shadeInPlace) {
             // A copy: the program writes the row itself.
             const uint8_t* shaded = m_pp->shade(span, dst);
             if (shaded != dst) std::memmove(dst, shaded, static_cast<size_t>(n) * 4);
@@ -715,8 +807,19 @@ void CDraw::DrawBands() {
     }
     ForEachTile(bands, threads, [&](int32_t b, int32_t worker) {
         const int32_t y0 = m_target.y0 + b * band, y1 = std::min(m_target.y1, y0 + band - 1);
-        for (uint32_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
+        const uint32_t end = m_bandStart[b + 1];
+        const bool pairs = g_joinedQuads.load(std::memory_order_relaxed);
+        for (uint32_t k = m_bandStart[b]; k < end; ++k) {
             const Triangle& t = *m_order[m_bandList[k]];
+            if (pairs && k + 1 < end) {
+                const Triangle& u = *m_order[m_bandList[k + 1]];
+                if (Adjoining(t, u)) {
+                    RasterPairRows(t, std::max(t.yMin, y0), std::min(t.yMax, y1), u, std::max(u.yMin, y0),
+                                   std::min(u.yMax, y1), worker);
+                    ++k;
+                    continue;
+                }
+            }
             RasterTriangleRows(t, std::max(t.yMin, y0), std::min(t.yMax, y1), worker);
         }
     });
@@ -883,3 +986,7 @@ void ExecuteDraw(const Pipeline& state, const DrawCall& call, SimdLevel level) {
 }
 
 }  // namespace graphdevice::soft
+
+namespace graphdevice::testhooks {
+void SetJoinedQuads(bool on) { soft::g_joinedQuads.store(on, std::memory_order_relaxed); }
+}  // namespace graphdevice::testhooks

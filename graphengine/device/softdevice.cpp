@@ -278,6 +278,12 @@ void CContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const float c
     default: return;
     }
     if (l.height < 1) return;
+    const size_t rowBytes = static_cast<size_t>(l.width) * bytes;
+    // One byte throughout (black, white, clear) over rows without padding: one fill of the level.
+    if (l.pitch == rowBytes && std::all_of(px + 1, px + bytes, [&](uint8_t b) { return b == px[0]; })) {
+        std::memset(l.bytes.data(), px[0], rowBytes * static_cast<size_t>(l.height));
+        return;
+    }
     uint8_t* first = l.Row(0);
     for (int32_t x = 0; x < l.width; ++x) std::memcpy(first + static_cast<size_t>(x) * bytes, px, bytes);
     for (int32_t y = 1; y < l.height; ++y) std::memcpy(l.Row(y), first, static_cast<size_t>(l.width) * bytes);

@@ -150,6 +150,9 @@ void SetBicubicSeparable(bool on);
 // Off: linear filtering of RGBA8 textures reads every pixel's texels through the address modes
 // (the reference), never a row's inside texels directly. On by default.
 void SetBilinearRows(bool on);
+// Off: every triangle is drawn on its own (the reference), never a quad's two halves row by row
+// together with their spans joined. On by default.
+void SetJoinedQuads(bool on);
 }  // namespace testhooks
 
 }  // namespace graphdevice

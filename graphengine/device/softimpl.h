@@ -211,6 +211,9 @@ struct PixelProgram {
     // Variant `variant` reads texture slot 0 only through the 8-bit sampling paths (SampleSpan,
     // FetchAddressed): a float texture there may be handed over converted (ConvertToRgba8).
     bool (*reads8BitSlot0)(uint32_t variant) = nullptr;
+    // Whether shading `left` and `right` (the next pixels of the same row, each with its own
+    // primitive's planes) as one span with left's planes gives the same bytes as shading each.
+    bool (*joins)(const Span& left, const Span& right) = nullptr;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);
@@ -253,6 +256,9 @@ void TexelCoords(const Span& span, int32_t var, float size, int64_t* out);
 // written) for a span in perspective.
 bool AffineTexelCoords(const Span& span, int32_t var, float size, int64_t* first, int64_t* step);
 
+// Whether SampleSpan over `left` followed by `right` (the next pixels of the row) reads, for every
+// pixel, what it reads over each of them on its own planes.
+bool SampleSpansJoin(const Span& left, const Span& right, int32_t slot, int32_t uVar, int32_t vVar);
 // Sample texture slot `slot` for the span's pixels at varyings (u, v); same contract as shade.
 const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch);
 

@@ -1,5 +1,6 @@
 // Golden frames of fixed sprite lists through the sprite engine and the headless device: what each
 // sprite shader variant computes (docs/spriteshaders.md), batching, and the renderer's edge cases.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/common/codepage.h"
+#include "graphengine/device/softdevice.h"
 #include "graphengine/quabbit/spriteengine.h"
 #include "tests/graphengine/spritefixture.h"
 
@@ -261,6 +263,71 @@ TEST_F(SpriteFrameTest, GoldenFramesOfEachVariantAtEveryLevel) {
             EXPECT_EQ(kGrey, At(frame, c.ox, c.oy));
             EXPECT_EQ(c.hash, graphtest::Fnv1a(frame)) << graphtest::Fnv1a(frame);
         }
+}
+
+// Noise, with alpha falling off towards the border when `shaped`.
+ISurface* Noise(int32_t w, int32_t h, bool shaped, uint32_t seed) {
+    ISurface* s = surfacefactory::NewSurface(w, h, true, shaped);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            uint8_t* p = s->GetPixelAddress(x, y);
+            const int32_t edge = std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y));
+            const int32_t a = shaped ? std::min(255, 40 + edge * 50) : 255;
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(((seed >> (8 * c)) & 0xFF) * a / 255);
+            p[3] = static_cast<uint8_t>(a);
+        }
+    return s;
+}
+
+// The sprite over its whole surface with its corners at the pixel positions given (top left, top
+// right, bottom left, bottom right).
+std::shared_ptr<CSprite> Quad(ISurface* surface, const float xy[8]) {
+    auto r = std::make_shared<CSprite>();
+    r->SetSurface(surface);
+    const float w = SpriteFrameTest::W, h = SpriteFrameTest::H;
+    quabbit::SCorner corners[4];
+    for (int i = 0; i < 4; ++i) corners[i] = {2 * xy[i * 2] / w, -2 * xy[i * 2 + 1] / h, 0, 1};
+    const float sw = static_cast<float>(surface->GetWidth()), sh = static_cast<float>(surface->GetHeight());
+    const float uv[8] = {0, 0, sw, 0, 0, sh, sw, sh};
+    r->SetGeometry(corners, corners, uv, {SpriteFrameTest::W, SpriteFrameTest::H});
+    return r;
+}
+
+// A quad's two triangles drawn row by row together, their spans shaded as one where that reads the
+// same texels, give the bytes of each triangle drawn on its own: at fractional positions, scaled,
+// turned, filtered either way, copied, blended and tinted.
+TEST_F(SpriteFrameTest, JoinedQuadsGiveTheBytesOfTheirTrianglesDrawnApart) {
+    std::vector<std::shared_ptr<CSprite>> list;
+    const float cover[8] = {-0.3f, 0.4f, 64.7f, 0.4f, -0.3f, 48.6f, 64.7f, 48.6f};
+    list.push_back(Quad(Keep(Noise(64, 48, false, 1)), cover));  // copied, one texel a pixel
+    const float offset[8] = {3.3f, 2.7f, 23.3f, 2.7f, 3.3f, 16.7f, 23.3f, 16.7f};
+    list.push_back(Quad(Keep(Noise(20, 14, true, 2)), offset));
+    list.back()->m_alpha = 200;
+    const float stretched[8] = {20.5f, 4.25f, 57.5f, 4.25f, 20.5f, 33.25f, 57.5f, 33.25f};
+    list.push_back(Quad(Keep(Noise(20, 14, true, 3)), stretched));
+    list.back()->m_multiply[2] = 128;
+    const float shrunk[8] = {30.0f, 30.0f, 41.0f, 30.0f, 30.0f, 37.0f, 41.0f, 37.0f};
+    list.push_back(Quad(Keep(Noise(24, 16, true, 4)), shrunk));
+    list.back()->m_linearFilter = 0;
+    list.back()->m_add[0] = 40;
+    const float turned[8] = {8.2f, 24.0f, 28.9f, 30.1f, 2.5f, 44.3f, 23.1f, 47.9f};
+    list.push_back(Quad(Keep(Noise(16, 16, true, 5)), turned));
+    const float glyph[8] = {44.0f, 36.0f, 52.0f, 36.0f, 44.0f, 44.0f, 52.0f, 44.0f};
+    list.push_back(Quad(Keep(Noise(8, 8, true, 6)), glyph));
+    list.back()->m_multiply[0] = 90;
+    for (const auto level :
+         {graphdevice::SimdLevel::Scalar, graphdevice::SimdLevel::SSE2, graphdevice::SimdLevel::AVX2}) {
+        SCOPED_TRACE(static_cast<int>(level));
+        Control()->SetSimdLevel(level);
+        graphdevice::testhooks::SetJoinedQuads(false);
+        const std::vector<uint8_t> apart = Show(list);
+        graphdevice::testhooks::SetJoinedQuads(true);
+        const std::vector<uint8_t> joined = Show(list);
+        EXPECT_EQ(apart, joined);
+    }
 }
 
 // A plug-in drawn in a record's place, noting how many draws came before it.
