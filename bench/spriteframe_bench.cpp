@@ -71,6 +71,9 @@ std::vector<Layer> TypicalFrame(bool sharedGlyph = false) {
 }
 
 void BM_SpriteEngineTypicalFrame(benchmark::State& state) {
+    // One drawing thread, as the yardstick draws: tiles drawn on pool threads would not count in
+    // this thread's CPU time, which the ratio is taken on.
+    graphdevice::SetDrawThreads(1);
     benchsupport::CHeadlessSpriteEngine headless(kWidth, kHeight);
     auto* engine = headless.engine;
     if (!headless.ready) {
@@ -102,6 +105,7 @@ void BM_SpriteEngineTypicalFrame(benchmark::State& state) {
         graphdevice::GetSoftDeviceControl(engine->GetDevice())->GetCallCount(graphdevice::ContextCall::Draw) /
         (state.iterations() + 1));
     records.clear();
+    graphdevice::SetDrawThreads(0);
 }
 BENCHMARK(BM_SpriteEngineTypicalFrame)->ArgName("sharedGlyph")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
