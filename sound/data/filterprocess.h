@@ -4,6 +4,7 @@
 // lengthen a vector up to the requested frame count to let its tail sound after the source ends.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,13 @@ int32_t ClampTail(int64_t frames);
 void ExtendByTail(IFilterProcess& filter, std::vector<float>& samples, int32_t requestedFrames);
 // The sample at i, 0 past the end (a sub-chain may hand back a shorter vector).
 inline float SampleAt(const std::vector<float>& samples, size_t i) { return i < samples.size() ? samples[i] : 0.0f; }
+
+// `to` made a copy of `from` with room for the requested frames, so that a chain lengthening it
+// up to the request never moves it.
+inline void CopyWithRoom(std::vector<float>& to, const std::vector<float>& from, int32_t requestedFrames) {
+    to.reserve(std::max(from.size(), static_cast<size_t>(std::max(requestedFrames, 0))));
+    to.assign(from.begin(), from.end());
+}
 
 // A working buffer of the calling thread, taken for one scope and handed back at its end. The
 // buffers stay for the next read of the same size, so filtering a sound again touches no fresh

@@ -119,6 +119,8 @@ bool CSoundDataFiltered::Filter(const SLayout& layout, const uint8_t* raw, uint3
     if (layout.channels == 1) {
         CScratch<float> scratch;
         std::vector<float>& samples = *scratch;
+        // Room for the whole read up front: a tail growing the vector never moves it.
+        samples.reserve(std::max(n, static_cast<size_t>(sourceBytes / bytes)));
         samples.resize(sourceBytes / bytes);
         for (size_t i = 0; i < samples.size(); ++i) samples[i] = Widen(raw + i * bytes, bytes);
         RunChainMono(m_chain, samples, frames);
@@ -130,6 +132,8 @@ bool CSoundDataFiltered::Filter(const SLayout& layout, const uint8_t* raw, uint3
     CScratch<float> leftScratch, rightScratch;
     std::vector<float>& left = *leftScratch;
     std::vector<float>& right = *rightScratch;
+    left.reserve(std::max(n, sourceFrames));
+    right.reserve(std::max(n, sourceFrames));
     left.resize(sourceFrames);
     right.resize(sourceFrames);
     for (size_t i = 0; i < sourceFrames; ++i) {

@@ -131,7 +131,7 @@ void CMultiCombFilterProcess::Run(Combs& combs, std::vector<float>& samples, int
     CScratch<float> sum, copy;
     sum->assign(requested, 0.0f);
     for (size_t c = 0; c + 1 < combs.size(); ++c) {
-        copy->assign(samples.begin(), samples.end());
+        CopyWithRoom(*copy, samples, requestedFrames);
         combs[c]->ProcessMono(*copy, requestedFrames);
         const size_t n = std::min(sum->size(), copy->size());
         float* to = sum->data();

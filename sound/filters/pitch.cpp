@@ -82,7 +82,7 @@ int32_t CPitchProcess::GetTailLength(int32_t sourceFrames) {
 
 void CPitchProcess::ProcessMono(std::vector<float>& samples, int32_t requestedFrames) {
     CScratch<float> shifted;
-    shifted->assign(samples.begin(), samples.end());
+    CopyWithRoom(*shifted, samples, requestedFrames);
     RunChainMono(m_shift, *shifted, requestedFrames);
     if (m_clipRatio != 1.0f) RunChainMono(m_clip, *shifted, requestedFrames);
     const size_t n = std::min(shifted->size(), samples.size());
@@ -101,8 +101,8 @@ int32_t CPitchDualProcess::GetTailLength(int32_t sourceFrames) {
 
 void CPitchDualProcess::ProcessMono(std::vector<float>& samples, int32_t requestedFrames) {
     CScratch<float> first, second;
-    first->assign(samples.begin(), samples.end());
-    second->assign(samples.begin(), samples.end());
+    CopyWithRoom(*first, samples, requestedFrames);
+    CopyWithRoom(*second, samples, requestedFrames);
     RunChainMono(m_pitch1, *first, requestedFrames);
     RunChainMono(m_pitch2, *second, requestedFrames);
     const size_t n = std::min(first->size(), samples.size());

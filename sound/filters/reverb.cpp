@@ -37,11 +37,11 @@ void CReverbProcess::ProcessStereo(std::vector<float>& left, std::vector<float>&
     ExtendByTail(*this, left, requestedFrames);
     ExtendByTail(*this, right, requestedFrames);
     CScratch<float> earlyLeft, earlyRight, reverbLeft, reverbRight;
-    earlyLeft->assign(left.begin(), left.end());
-    earlyRight->assign(right.begin(), right.end());
+    CopyWithRoom(*earlyLeft, left, requestedFrames);
+    CopyWithRoom(*earlyRight, right, requestedFrames);
     RunChainStereo(m_early, *earlyLeft, *earlyRight, requestedFrames);
-    reverbLeft->assign(left.begin(), left.end());
-    reverbRight->assign(right.begin(), right.end());
+    CopyWithRoom(*reverbLeft, left, requestedFrames);
+    CopyWithRoom(*reverbRight, right, requestedFrames);
     RunChainStereo(m_reverb, *reverbLeft, *reverbRight, requestedFrames);
     ReverbMix(left, *earlyLeft, &*reverbLeft, m_ratio, m_preDelay);
     ReverbMix(right, *earlyRight, &*reverbRight, m_ratio, m_preDelay);
@@ -58,8 +58,8 @@ void CReverbNoERProcess::ProcessStereo(std::vector<float>& left, std::vector<flo
     ExtendByTail(*this, left, requestedFrames);
     ExtendByTail(*this, right, requestedFrames);
     CScratch<float> reverbLeft, reverbRight;
-    reverbLeft->assign(left.begin(), left.end());
-    reverbRight->assign(right.begin(), right.end());
+    CopyWithRoom(*reverbLeft, left, requestedFrames);
+    CopyWithRoom(*reverbRight, right, requestedFrames);
     RunChainStereo(m_reverb, *reverbLeft, *reverbRight, requestedFrames);
     ReverbMix(left, *reverbLeft, nullptr, m_ratio, m_preDelay);
     ReverbMix(right, *reverbRight, nullptr, m_ratio, m_preDelay);

@@ -336,4 +336,50 @@ TEST_F(TextSpriteTest, DeleteFirstLineAndStyleChanges) {
     EXPECT_EQ(s->GetText(), "ef");
 }
 
+// A new layout of the same runs takes the pages and dash pieces of the last one; what no run uses
+// any more goes. Either way a glyph shows the same pixels as a line packed on its own.
+TEST_F(TextSpriteTest, LayoutsAgainKeepThePagesOfTheRunsTheyShareAndNoOthers) {
+    const std::string dashes = "――――";
+    auto s = Sprite("ab\n" + dashes + "\nba");
+    ASSERT_EQ(s->Lines().size(), 5u);
+    // Pages pack the same way every time, so a kept page equals a line's own page pixel for pixel.
+    const auto samePixels = [](CSpriteSurface& shown, CSpriteSurface& alone) {
+        const auto a = shown.GetEngineSurface(), b = alone.GetEngineSurface();
+        if (a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight()) return false;
+        if (shown.GetWidth() != alone.GetWidth() || shown.GetHeight() != alone.GetHeight()) return false;
+        for (int32_t y = 0; y < a->GetHeight(); ++y)
+            if (std::memcmp(a->GetPixelAddress(0, y), b->GetPixelAddress(0, y), size_t(a->GetWidth()) * 4) != 0)
+                return false;
+        return true;
+    };
+    const auto check = [&](const char* when) {
+        for (size_t line : {0u, 2u, 4u}) {
+            CTextLineSprite alone;
+            alone.SetDecoration(s->Lines()[line]->GetDecoration());
+            int32_t cursor = 0;
+            alone.SetText(s->Lines()[line]->GetText(), "", true, 0, cursor);
+            ASSERT_EQ(alone.Glyphs().size(), s->Lines()[line]->Glyphs().size()) << when;
+            for (size_t i = 0; i < alone.Glyphs().size(); ++i)
+                EXPECT_TRUE(samePixels(*s->Lines()[line]->Glyphs()[i], *alone.Glyphs()[i]))
+                    << when << " " << line << " " << i;
+        }
+    };
+    check("first layout");
+    // "ab" and "ba" are different runs of the same glyphs, in another order: pages of their own.
+    const ISurface* page = Glyph(s, 0, 0).GetEngineSurface().Get();
+    const ISurface* middle = Glyph(s, 2, 1).GetEngineSurface().Get();
+    EXPECT_EQ(Glyph(s, 2, 2).GetEngineSurface().Get(), middle);
+    EXPECT_EQ(s->GlyphPages().Size(), 6u);  // three packs (ab, ba, the dash), head, middle and tail
+
+    s->RebuildText();
+    check("laid out again");
+    EXPECT_EQ(Glyph(s, 0, 0).GetEngineSurface().Get(), page);
+    EXPECT_EQ(Glyph(s, 2, 1).GetEngineSurface().Get(), middle);
+    EXPECT_EQ(s->GlyphPages().Size(), 6u);
+
+    s->SetText(common::Cp932("ab"));
+    EXPECT_EQ(Glyph(s, 0, 0).GetEngineSurface().Get(), page);
+    EXPECT_EQ(s->GlyphPages().Size(), 1u);
+}
+
 }  // namespace

@@ -80,8 +80,53 @@ std::unique_ptr<CSpriteSurface> CTextLineSprite::NewBridge() const {
     return bridge;
 }
 
+size_t CGlyphPageCache::SHash::operator()(const std::vector<ISurface*>& surfaces) const {
+    size_t h = surfaces.size();
+    for (ISurface* s : surfaces) h = h * 0x9E3779B97F4A7C15ull + std::hash<ISurface*>()(s);
+    return h;
+}
+
+const CGlyphPageCache::Places* CGlyphPageCache::Find(const std::vector<ISurface*>& distinct) {
+    if (const auto it = m_entries.find(distinct); it != m_entries.end()) {
+        it->second.used = true;
+        return &it->second.places;
+    }
+    SEntry entry;
+    entry.pack = std::make_unique<CSurfacePackList>(kGlyphPageSize);
+    const auto factory = surfacefactory::GetSurfaceFactory();
+    const auto graph = graph::GetGraph();
+    if (!entry.pack->Pack(distinct, factory.Get(), graph.Get())) return nullptr;
+    entry.places = entry.pack->Places();
+    return &m_entries.emplace(distinct, std::move(entry)).first->second.places;
+}
+
+ISurface* CGlyphPageCache::FindDash(int32_t kind, int32_t w, int32_t h,
+                                    const textsurface::CTextSurfaceProperty& property) {
+    for (SDash& dash : m_dashes)
+        if (dash.kind == kind && dash.w == w && dash.h == h && dash.property == property) {
+            dash.used = true;
+            return dash.piece.Get();
+        }
+    return nullptr;
+}
+
+void CGlyphPageCache::AddDash(int32_t kind, int32_t w, int32_t h, const textsurface::CTextSurfaceProperty& property,
+                              common::CInterfacePtr<ISurface> piece) {
+    if (piece.IsValid()) m_dashes.push_back({kind, w, h, property, std::move(piece), true});
+}
+
+void CGlyphPageCache::Sweep() {
+    std::erase_if(m_dashes, [](SDash& dash) { return !std::exchange(dash.used, false); });
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (std::exchange(it->second.used, false))
+            ++it;
+        else
+            it = m_entries.erase(it);
+    }
+}
+
 void CTextLineSprite::SetText(const std::string& text, const std::string& ruby, bool dashJoining,
-                              int32_t timePerCharacter, int32_t& cursor) {
+                              int32_t timePerCharacter, int32_t& cursor, CGlyphPageCache* pages) {
     if (text == m_text && ruby == m_ruby && dashJoining == m_dashJoining && timePerCharacter == m_timePerCharacter &&
         m_startTime == cursor) {
         // Nothing to make again, but the next run still starts after this one.
@@ -95,8 +140,8 @@ void CTextLineSprite::SetText(const std::string& text, const std::string& ruby, 
         m_ruby.clear();
         return;
     }
-    BuildGlyphs(text, m_glyphs, dashJoining, m_decoration.property);
-    BuildGlyphs(ruby, m_rubyGlyphs, dashJoining, m_rubyDecoration.property);
+    BuildGlyphs(text, m_glyphs, dashJoining, m_decoration.property, pages);
+    BuildGlyphs(ruby, m_rubyGlyphs, dashJoining, m_rubyDecoration.property, pages);
     m_text = text;
     m_ruby = ruby;
     m_dashJoining = dashJoining;
@@ -127,7 +172,7 @@ void CTextLineSprite::SetRubyDecoration(const CTextDecoration& decoration) {
 }
 
 void CTextLineSprite::BuildGlyphs(const std::string& text, Bridges& list, bool dashJoining,
-                                  const textsurface::CTextSurfaceProperty& property) {
+                                  const textsurface::CTextSurfaceProperty& property, CGlyphPageCache* pages) {
     const std::vector<std::string> characters = SplitCharacters(text);
     if (characters.empty()) return;
     std::vector<common::CInterfacePtr<ISurface>> surfaces;
@@ -139,12 +184,22 @@ void CTextLineSprite::BuildGlyphs(const std::string& text, Bridges& list, bool d
         ISurface* s = surfaces.back().Get();
         if (s && seen.insert(s).second) distinct.push_back(s);
     }
+    CGlyphPageCache::Places ownPlaces;
+    const CGlyphPageCache::Places* found = &ownPlaces;
     CSurfacePackList pack(kGlyphPageSize);
-    const auto factory = surfacefactory::GetSurfaceFactory();
-    const auto graph = graph::GetGraph();
+    if (pages) {
+        found = pages->Find(distinct);
+    } else {
+        const auto factory = surfacefactory::GetSurfaceFactory();
+        const auto graph = graph::GetGraph();
+        if (pack.Pack(distinct, factory.Get(), graph.Get()))
+            ownPlaces = pack.Places();
+        else
+            found = nullptr;
+    }
     // A run that cannot be packed shows nothing of it.
-    if (!pack.Pack(distinct, factory.Get(), graph.Get())) return;
-    const auto places = pack.Places();
+    if (!found) return;
+    const CGlyphPageCache::Places& places = *found;
 
     for (size_t i = 0; i < characters.size();) {
         list.push_back(NewBridge());
@@ -160,12 +215,20 @@ void CTextLineSprite::BuildGlyphs(const std::string& text, Bridges& list, bool d
                     if (k > 0) list.push_back(NewBridge());
                     CSpriteSurface& piece = *list.back();
                     piece.TextProperty() = property;
-                    if (k == 0)
-                        piece.CreateDashSurfaceHead(w, h);
-                    else if (k + 1 == run)
-                        piece.CreateDashSurfaceTail(w, h);
+                    const int32_t kind = k == 0 ? 0 : (k + 1 == run ? 2 : 1);
+                    // A kept piece is the same picture; its bridges share it (a write copies it first).
+                    if (ISurface* kept = pages ? pages->FindDash(kind, w, h, property) : nullptr) {
+                        piece.SetEngineSurface(kept);
+                        continue;
+                    }
+                    bool made = false;
+                    if (kind == 0)
+                        made = piece.CreateDashSurfaceHead(w, h);
+                    else if (kind == 2)
+                        made = piece.CreateDashSurfaceTail(w, h);
                     else
-                        piece.CreateDashSurfaceMiddle(w, h);
+                        made = piece.CreateDashSurfaceMiddle(w, h);
+                    if (made && pages) pages->AddDash(kind, w, h, property, piece.GetEngineSurface());
                 }
                 i += run;
                 continue;

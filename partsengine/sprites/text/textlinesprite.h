@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/common/values.h"
+#include "partsengine/construction/surfacepack.h"
 #include "partsengine/sprites/bridge/spritesurface.h"
 #include "partsengine/sprites/drawstate.h"
 #include "partsengine/sprites/text/textdecoration.h"
@@ -51,6 +53,45 @@ SGlyphClip ClipToWindow(int32_t w, int32_t h, float x, float y, int32_t ox, int3
 // 200 ms; 1 when the step is below 1.
 float RevealFactor(double start, double step, int32_t index, int32_t elapsed);
 
+// The glyph pages and dash pieces of a text sprite's builds. A run whose distinct glyph surfaces
+// are the same ones in the same order packs into the same pages, so a build takes them from here
+// instead of packing and copying the glyphs again; a dash piece of the same kind, size and style
+// is the same picture. The kept packs hold their glyph surfaces, so a surface seen here is never
+// a new one at an old address.
+class CGlyphPageCache {
+public:
+    using Places = std::unordered_map<ISurface*, CSurfacePackList::SPlace>;
+
+    // The pages of the distinct surfaces (packed now when not kept); null when they cannot be
+    // packed, which is not kept.
+    const Places* Find(const std::vector<ISurface*>& distinct);
+    // The dash piece kept for the kind (head 0, middle 1, tail 2), size and style; null when none.
+    ISurface* FindDash(int32_t kind, int32_t w, int32_t h, const textsurface::CTextSurfaceProperty& property);
+    void AddDash(int32_t kind, int32_t w, int32_t h, const textsurface::CTextSurfaceProperty& property,
+                 common::CInterfacePtr<ISurface> piece);
+    // Drops the pages and pieces no build asked for since the last sweep.
+    void Sweep();
+    size_t Size() const { return m_entries.size() + m_dashes.size(); }
+
+private:
+    struct SDash {
+        int32_t kind, w, h;
+        textsurface::CTextSurfaceProperty property;
+        common::CInterfacePtr<ISurface> piece;
+        bool used = true;
+    };
+    std::vector<SDash> m_dashes;
+    struct SEntry {
+        std::unique_ptr<CSurfacePackList> pack;
+        Places places;
+        bool used = true;
+    };
+    struct SHash {
+        size_t operator()(const std::vector<ISurface*>& surfaces) const;
+    };
+    std::unordered_map<std::vector<ISurface*>, SEntry, SHash> m_entries;
+};
+
 class CTextLineSprite {
 public:
     using Bridges = std::vector<std::unique_ptr<CSpriteSurface>>;
@@ -62,8 +103,9 @@ public:
 
     // Makes the glyphs, reveal times from the cursor, and moves the cursor past this run
     // (timePerCharacter x its characters). The text "\n" is a line break: no glyphs, no time.
+    // Glyph pages come from the cache when one is given.
     void SetText(const std::string& text, const std::string& ruby, bool dashJoining, int32_t timePerCharacter,
-                 int32_t& cursor);
+                 int32_t& cursor, CGlyphPageCache* pages = nullptr);
     // A different style makes the run again.
     void SetDecoration(const CTextDecoration& decoration);
     void SetRubyDecoration(const CTextDecoration& decoration);
@@ -111,7 +153,7 @@ public:
 private:
     std::unique_ptr<CSpriteSurface> NewBridge() const;
     void BuildGlyphs(const std::string& text, Bridges& list, bool dashJoining,
-                     const textsurface::CTextSurfaceProperty& property);
+                     const textsurface::CTextSurfaceProperty& property, CGlyphPageCache* pages);
     // The state moved to the drawing position, shown through the area, faded by the factor.
     static void ApplyGlyphState(CSpriteSurface& bridge, CDrawState& work, const CDrawState& state,
                                 const SGlyphClip& clip, float factor);

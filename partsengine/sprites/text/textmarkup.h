@@ -17,6 +17,7 @@
 
 namespace partsengine {
 
+class CGlyphPageCache;
 class CTextLineSprite;
 
 inline constexpr char kLineBreak[] = "\n";
@@ -58,6 +59,8 @@ struct STextBuildSettings {
     bool dashJoining = true;
     bool textureSuspend = false;
     bool tags = false;
+    // Where the lines take their glyph pages from; none packs every run afresh.
+    CGlyphPageCache* pages = nullptr;
 };
 
 // Consumes the chunks and appends one line per run (and a line break where the horizontal

@@ -51,7 +51,9 @@ void CTextSprite::BuildLines(std::vector<std::string>& chunks) {
     settings.dashJoining = m_dashJoining;
     settings.textureSuspend = m_textureSuspend;
     settings.tags = m_tags;
+    settings.pages = &m_glyphPages;
     BuildTextLines(chunks, settings, m_lines);
+    m_glyphPages.Sweep();
 }
 
 void CTextSprite::SetText(const std::string& text) {

@@ -95,6 +95,7 @@ public:
     int32_t GetTimePerCharacter() const { return m_timePerCharacter; }
     int32_t GetElapsedTime() const { return m_elapsed; }
     const std::vector<std::unique_ptr<CTextLineSprite>>& Lines() const { return m_lines; }
+    const CGlyphPageCache& GlyphPages() const { return m_glyphPages; }
     int32_t GetShownWidth() const { return m_shownWidth; }
     int32_t GetShownHeight() const { return m_shownHeight; }
 
@@ -116,6 +117,8 @@ private:
     std::vector<CTextHighlightModel> m_highlights;
     int32_t m_shownWidth = 0;
     int32_t m_shownHeight = 0;
+    // The pages of the last build, for the next one (laying out the same runs again).
+    CGlyphPageCache m_glyphPages;
     std::vector<std::unique_ptr<CTextLineSprite>> m_lines;
     common::CRect m_area{0, 0, 0, 0};
     bool m_showLineBreaks = false;
