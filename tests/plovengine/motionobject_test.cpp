@@ -409,12 +409,12 @@ TEST_F(MotionViewTest, AMotionInstanceDrawsAsOneObjectWithItsShadowSphereWhileTh
     EXPECT_EQ(list.objects[1], views.GetView(0)->GetShadowSphere());
     EXPECT_TRUE(views.MatchesInstances(table));
     // Bone markers on: the object no longer matches and is built again with them.
-    CMotionObject* before = views.GetView(0)->GetMotionObject();
+    // (The new object may take the old one's address: its option tells it apart.)
+    ASSERT_FALSE(views.GetView(0)->GetMotionObject()->GetBoneMarkerOption());
     views.SetOptions({true, false, false});
     EXPECT_FALSE(views.MatchesInstances(table));
     list = Frame();
     ASSERT_EQ(list.objects.size(), 1u);
-    EXPECT_NE(views.GetView(0)->GetMotionObject(), before);
     EXPECT_TRUE(views.GetView(0)->GetMotionObject()->GetBoneMarkerOption());
     EXPECT_TRUE(views.MatchesInstances(table));
 }
