@@ -44,16 +44,6 @@ CGUIView* MakeRadioBox(SPartsServices* context, CPartsRegistry* registry, CGUICo
 constexpr EPlainLook kDefaultLooks[kLookCount] = {EPlainLook::kNormal, EPlainLook::kOnCursor, EPlainLook::kDown,
                                                   EPlainLook::kDisabled};
 
-bool ButtonFlatExists(const std::string& name) {
-    CFlatEngine* engine = GetFlatEngine();
-    return !name.empty() && engine && engine->Exists(name);
-}
-
-bool ButtonCGExists(const std::string& name) {
-    cgmanager::CCGManager* manager = cgmanager::GetCGManager();
-    return !name.empty() && manager && manager->Exists(name);
-}
-
 }  // namespace
 
 void RegisterWidgetViewKinds() {
@@ -156,11 +146,11 @@ void CGUIButtonView::RebuildLooks() {
 }
 
 void CGUIButtonView::BuildLook(CGUIPartsView& view, int32_t look, int32_t state) {
-    if (const auto& flat = m_model.GetStateFlatName(look); ButtonFlatExists(flat)) {
+    if (const auto& flat = m_model.GetStateFlatName(look); WidgetFlatExists(flat)) {
         if (CFlatSprite* sprite = view.GetFlatSprite(state)) sprite->Load(flat);
         return;
     }
-    if (const auto& cg = m_model.GetStateCGName(look); ButtonCGExists(cg)) {
+    if (const auto& cg = m_model.GetStateCGName(look); WidgetCGExists(cg)) {
         BuildCGLook(view, cg, state);
         return;
     }

@@ -34,16 +34,6 @@ std::string StateName(const std::string& name, const std::string& overrideName, 
     return base + common::Cp932(kSuffixes[look]);
 }
 
-bool CheckBoxFlatExists(const std::string& name) {
-    CFlatEngine* engine = GetFlatEngine();
-    return !name.empty() && engine && engine->Exists(name);
-}
-
-bool CheckBoxCGExists(const std::string& name) {
-    cgmanager::CCGManager* manager = cgmanager::GetCGManager();
-    return !name.empty() && manager && manager->Exists(name);
-}
-
 // The drawn routine of each look: unchecked, checked, checked in button mode.
 constexpr EPlainLook kUncheckedLooks[kLookCount] = {EPlainLook::kNormal, EPlainLook::kOnCursor, EPlainLook::kDown,
                                                     EPlainLook::kDisabled};
@@ -375,11 +365,11 @@ void CGUICheckBoxView::RebuildLooks() {
 }
 
 void CGUICheckBoxView::BuildLook(CGUIPartsView& view, bool checked, int32_t look, int32_t state) {
-    if (const auto flat = m_model.GetStateFlatName(checked, look); CheckBoxFlatExists(flat)) {
+    if (const auto flat = m_model.GetStateFlatName(checked, look); WidgetFlatExists(flat)) {
         if (CFlatSprite* sprite = view.GetFlatSprite(state)) sprite->Load(flat);
         return;
     }
-    if (const auto cg = m_model.GetStateCGName(checked, look); CheckBoxCGExists(cg)) {
+    if (const auto cg = m_model.GetStateCGName(checked, look); WidgetCGExists(cg)) {
         view.SetCG(cg, 0, state);
         if (!checked && look == kLookNormal) {
             int32_t w = 0, h = 0;

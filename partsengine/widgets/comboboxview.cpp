@@ -12,6 +12,7 @@
 #include "partsengine/sprites/drawstate.h"
 #include "partsengine/widgets/buttonview.h"
 #include "partsengine/widgets/listboxview.h"
+#include "partsengine/widgets/plaincg.h"
 
 namespace partsengine {
 
@@ -20,8 +21,6 @@ namespace {
 CGUIView* MakeComboBox(SPartsServices* context, CPartsRegistry* registry, CGUIComponent* component) {
     return new CGUIComboBoxView(context, registry, component);
 }
-
-bool ComboBoxFits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
 
 // The drop button's width.
 constexpr int32_t kDropButtonWidth = 16;
@@ -187,7 +186,7 @@ void CGUIComboBoxView::Rebuild() {
             background->SetConstructionCGSurface(cg, 1);
         } else {
             const int32_t w = common::SaturateInt32(int64_t{width} - kDropButtonWidth);
-            if (ComboBoxFits(w, height)) {
+            if (FitsPlainLook(w, height)) {
                 background->SetConstructionPixelOnlySurface(w, height, 1);
                 background->AddConstructionBlendFill(w, height, 255, 255, 255);
             }

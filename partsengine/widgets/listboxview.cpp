@@ -22,8 +22,6 @@ CGUIView* MakeListBox(SPartsServices* context, CPartsRegistry* registry, CGUICom
     return new CGUIListBoxView(context, registry, component);
 }
 
-bool ListBoxFits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
-
 // The list's minimum built height.
 constexpr int32_t kMinimumBuiltHeight = 64;
 
@@ -162,7 +160,7 @@ void CGUIListBoxView::BuildHighlight(CGUIComponent* part, int32_t r, int32_t g, 
     view->ClearConstructionProcess(1);
     const int32_t w = common::SaturateInt32(int64_t{m_model.GetWidth()} - kListScrollbarWidth),
                   h = m_model.GetRowHeight();
-    if (ListBoxFits(w, h)) {
+    if (FitsPlainLook(w, h)) {
         view->SetConstructionSurface(w, h);
         view->AddConstructionFillWithAlpha(w, h, r, g, b, 200);
     }
@@ -182,7 +180,7 @@ void CGUIListBoxView::BuildBackground(int32_t height) {
         view->SetConstructionCGSurface(cg, 1);
     } else {
         const int32_t w = common::SaturateInt32(int64_t{m_model.GetWidth()} - kListScrollbarWidth);
-        if (ListBoxFits(w, height)) {
+        if (FitsPlainLook(w, height)) {
             view->SetConstructionPixelOnlySurface(w, height, 1);
             view->AddConstructionBlendFill(w, height, 255, 255, 255);
         }

@@ -31,16 +31,6 @@ CGUIView* MakeMessageWindow(SPartsServices* context, CPartsRegistry* registry, C
     return new CGUIMessageWindowView(context, registry, component);
 }
 
-bool MessageWindowFlatExists(const std::string& name) {
-    CFlatEngine* engine = GetFlatEngine();
-    return !name.empty() && engine && engine->Exists(name);
-}
-
-bool MessageWindowCGExists(const std::string& name) {
-    cgmanager::CCGManager* manager = cgmanager::GetCGManager();
-    return !name.empty() && manager && manager->Exists(name);
-}
-
 // A float to a whole number in lo..hi without the undefined conversion of a value out of range;
 // not a number gives lo.
 int32_t TruncClamped(float value, int32_t lo, int32_t hi) {
@@ -177,11 +167,11 @@ void CGUIMessageWindowView::RebuildAll() {
 }
 
 void CGUIMessageWindowView::BuildBackground(CGUIPartsView& view) {
-    if (MessageWindowFlatExists(m_model.GetFlatName())) {
+    if (WidgetFlatExists(m_model.GetFlatName())) {
         if (CFlatSprite* flat = view.GetFlatSprite(1)) flat->Load(m_model.GetFlatName());
         return;
     }
-    if (MessageWindowCGExists(m_model.GetCGName())) {
+    if (WidgetCGExists(m_model.GetCGName())) {
         view.SetCG(m_model.GetCGName(), 0, 1);
         return;
     }
@@ -221,11 +211,11 @@ void CGUIMessageWindowView::BuildText(CGUIPartsView& view) {
 
 void CGUIMessageWindowView::BuildKeyWaitMark(CGUIPartsView& view) {
     const auto& mark = m_model.GetKeyWaitMark();
-    if (MessageWindowFlatExists(mark.flatName)) {
+    if (WidgetFlatExists(mark.flatName)) {
         if (CFlatSprite* flat = view.GetFlatSprite(1)) flat->Load(mark.flatName);
     } else if (mark.loopStart != 0 || mark.loopCount != 0 || mark.loopTime != 0) {
         view.SetLoopCG(mark.cgName, mark.loopStart, mark.loopCount, mark.loopTime, 1);
-    } else if (MessageWindowCGExists(mark.cgName)) {
+    } else if (WidgetCGExists(mark.cgName)) {
         view.SetCG(mark.cgName, 0, 1);
     } else {
         view.SetText(common::Cp932("▼"), 1);

@@ -31,9 +31,6 @@ CGUIView* MakeMultiTextBox(SPartsServices* context, CPartsRegistry* registry, CG
 }
 
 int32_t MultiTextBoxChannel(int32_t v) { return std::clamp(v, 0, 255); }
-bool MultiTextBoxFits(int32_t w, int32_t h) {
-    return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize;
-}
 
 using textentry::KeyOf;
 using textentry::TakeFirst;
@@ -195,7 +192,7 @@ void CGUIMultiTextBoxView::RebuildFrame() {
             background && background->EnsureSpriteKind(kKindConstruction, 1)) {
             background->ClearConstructionProcess(1);
             const std::string& cg = m_model.GetBackgroundCGName();
-            if (MultiTextBoxFits(width, height)) {
+            if (FitsPlainLook(width, height)) {
                 background->SetConstructionPixelOnlySurface(width, height, 1);
                 if (cg.empty()) {
                     const SEntryColour& fill =
@@ -218,7 +215,7 @@ void CGUIMultiTextBoxView::RebuildFrame() {
         if (CGUIPartsView* caret = m_caretPart->GetPartsView();
             caret && caret->EnsureSpriteKind(kKindConstruction, 1)) {
             caret->ClearConstructionProcess(1);
-            if (MultiTextBoxFits(1, lineHeight)) {
+            if (FitsPlainLook(1, lineHeight)) {
                 const common::SColor& c = m_model.GetTextProperty().colour;
                 caret->SetConstructionPixelOnlySurface(1, lineHeight, 1);
                 caret->AddConstructionFill(1, lineHeight, c.r, c.g, c.b);

@@ -1,10 +1,22 @@
 #include "partsengine/widgets/plaincg.h"
 
+#include "cg/cgmanager/cgmanager.h"
+#include "partsengine/flat/flatengine.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/sprites/constructionsprite.h"
 #include "partsengine/sprites/llparts.h"
 
 namespace partsengine {
+
+bool WidgetFlatExists(const std::string& name) {
+    CFlatEngine* engine = GetFlatEngine();
+    return !name.empty() && engine && engine->Exists(name);
+}
+
+bool WidgetCGExists(const std::string& name) {
+    cgmanager::CCGManager* manager = cgmanager::GetCGManager();
+    return !name.empty() && manager && manager->Exists(name);
+}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/common/formatconstants.h"
 #include "partsengine/gui/partsview.h"
@@ -12,6 +13,10 @@
 namespace partsengine {
 
 class CConstructionSprite;
+
+// A state's look is the flat or the CG of its name when one exists, else the drawn look.
+bool WidgetFlatExists(const std::string& name);
+bool WidgetCGExists(const std::string& name);
 
 // The 25 routines: five faces, four arrows in four states, the check mark in four states.
 enum class EPlainLook : int32_t {
@@ -45,6 +50,11 @@ enum class EPlainLook : int32_t {
 
 // Pictures larger than this get no look at all.
 using formatconst::kPlainLookMaxSize;
+
+// A size the drawn look can be made at.
+inline bool FitsPlainLook(int32_t w, int32_t h) {
+    return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize;
+}
 
 class CGUIPlainCG final : public IAddConstructionPartsProcess {
 public:

@@ -16,6 +16,8 @@
 #include "partsengine/sprites/displayinfo.h"
 #include "partsengine/sprites/drawstate.h"
 #include "partsengine/widgets/buttonview.h"
+#include "partsengine/widgets/plaincg.h"
+#include "partsengine/widgets/textentry.h"
 
 namespace partsengine {
 
@@ -31,30 +33,10 @@ CGUIView* MakeHorizontal(SPartsServices* context, CPartsRegistry* registry, CGUI
     return view;
 }
 
-bool ScrollBarFlatExists(const std::string& name) {
-    CFlatEngine* engine = GetFlatEngine();
-    return !name.empty() && engine && engine->Exists(name);
-}
-
-bool ScrollBarCGExists(const std::string& name) {
-    cgmanager::CCGManager* manager = cgmanager::GetCGManager();
-    return !name.empty() && manager && manager->Exists(name);
-}
-
 const char* const kBarSuffixes[] = {"", "／通常", "／オン", "／ダウン"};
 
 bool IsFrom(const IEventSender* sender, const CGUIComponent* part) {
     return part && sender == static_cast<const IEventSender*>(part);
-}
-
-int32_t ScrollBarKeyOf(const IEventArgs* args) {
-    switch (args->GetType()) {
-    case kEventKeyTrigger: return static_cast<const SKeyTriggerEventArgs*>(args)->key;
-    case kEventKeyDown: return static_cast<const SKeyDownEventArgs*>(args)->key;
-    case kEventKeyPress: return static_cast<const SKeyPressEventArgs*>(args)->key;
-    case kEventKeyUp: return static_cast<const SKeyUpEventArgs*>(args)->key;
-    default: return 0;
-    }
 }
 
 }  // namespace
@@ -144,12 +126,12 @@ void CGUIScrollbarView::Update(int32_t elapsed, CDrawState* state, int32_t width
 int32_t CGUIScrollbarView::ComputeBarLength() const {
     if (m_model.GetRange() == 0) return 0;
     const std::string normal = common::Cp932(kBarSuffixes[1]);
-    if (const std::string flat = m_model.GetBarFlatName(); !flat.empty() && ScrollBarFlatExists(flat + normal)) {
+    if (const std::string flat = m_model.GetBarFlatName(); !flat.empty() && WidgetFlatExists(flat + normal)) {
         int32_t w = 0, h = 0;
         GetFlatPartSize(flat + normal, &w, &h);
         return m_vertical ? h : w;
     }
-    if (const std::string cg = m_model.GetBarCGName(); !cg.empty() && ScrollBarCGExists(cg + normal)) {
+    if (const std::string cg = m_model.GetBarCGName(); !cg.empty() && WidgetCGExists(cg + normal)) {
         int32_t w = 0, h = 0;
         cgmanager::GetCGManager()->GetCGSize(cg + normal, &w, &h);
         return m_vertical ? h : w;
@@ -200,11 +182,11 @@ void CGUIScrollbarView::RebuildBar() {
 
 void CGUIScrollbarView::BuildBarState(CGUIPartsView& view, int32_t state) {
     const std::string suffix = common::Cp932(kBarSuffixes[state]);
-    if (const std::string flat = m_model.GetBarFlatName(); !flat.empty() && ScrollBarFlatExists(flat + suffix)) {
+    if (const std::string flat = m_model.GetBarFlatName(); !flat.empty() && WidgetFlatExists(flat + suffix)) {
         if (CFlatSprite* sprite = view.GetFlatSprite(state)) sprite->Load(flat + suffix);
         return;
     }
-    if (const std::string cg = m_model.GetBarCGName(); !cg.empty() && ScrollBarCGExists(cg + suffix)) {
+    if (const std::string cg = m_model.GetBarCGName(); !cg.empty() && WidgetCGExists(cg + suffix)) {
         view.SetCG(cg + suffix, 0, state);
         return;
     }
@@ -227,9 +209,9 @@ void CGUIScrollbarView::RebuildBackground() {
     if (!view) return;
     view->SetClickReported(false);
     const std::string flat = m_model.GetBackgroundFlatName();
-    if (ScrollBarFlatExists(flat)) {
+    if (WidgetFlatExists(flat)) {
         if (CFlatSprite* sprite = view->GetFlatSprite(1)) sprite->Load(flat);
-    } else if (const std::string cg = m_model.GetBackgroundCGName(); ScrollBarCGExists(cg)) {
+    } else if (const std::string cg = m_model.GetBackgroundCGName(); WidgetCGExists(cg)) {
         view->SetCG(cg, 0, 1);
     } else {
         const int32_t track = m_model.GetTrack();
@@ -337,7 +319,7 @@ void CGUIScrollbarView::NotifyEvent(IEventSender* sender, const IEventArgs* args
     if (!args) return;
     const int32_t type = args->GetType();
     if (type < kEventKeyTrigger || type > kEventKeyUp) return;
-    if (ScrollBarKeyOf(args) != 1) return;
+    if (textentry::KeyOf(args) != 1) return;
     const bool onBar = IsFrom(sender, m_bar), onTrack = IsFrom(sender, m_background);
     switch (type) {
     case kEventKeyTrigger:

@@ -31,7 +31,6 @@ CGUIView* MakeTextBox(SPartsServices* context, CPartsRegistry* registry, CGUICom
 }
 
 int32_t Channel(int32_t v) { return std::clamp(v, 0, 255); }
-bool TextBoxFits(int32_t w, int32_t h) { return w > 0 && h > 0 && w <= kPlainLookMaxSize && h <= kPlainLookMaxSize; }
 
 using textentry::KeyOf;
 using textentry::TakeFirst;
@@ -155,7 +154,7 @@ void CGUITextBoxView::RebuildFrame() {
             background->ClearConstructionProcess(1);
             const std::string& cg = m_model.GetCGName();
             if (cg.empty()) {
-                if (TextBoxFits(width, height)) {
+                if (FitsPlainLook(width, height)) {
                     const SEntryColour& fill =
                         m_model.IsReadOnly() ? m_model.GetReadOnlyBackgroundColour() : m_model.GetBackgroundColour();
                     const SEntryColour& frame = m_model.GetFrameColour();
@@ -166,7 +165,7 @@ void CGUITextBoxView::RebuildFrame() {
                         background->AddConstructionDrawRect(inset, inset, width - 2 * inset, height - 2 * inset,
                                                             Channel(frame[0]), Channel(frame[1]), Channel(frame[2]));
                 }
-            } else if (TextBoxFits(width, height)) {
+            } else if (FitsPlainLook(width, height)) {
                 int32_t cw = 0, ch = 0;
                 cgmanager::CCGManager* manager = cgmanager::GetCGManager();
                 if (manager) manager->GetCGSize(cg, &cw, &ch);
@@ -177,7 +176,7 @@ void CGUITextBoxView::RebuildFrame() {
         }
         if (caret && caret->EnsureSpriteKind(kKindConstruction, 1)) {
             caret->ClearConstructionProcess(1);
-            if (TextBoxFits(1, height - 6)) {
+            if (FitsPlainLook(1, height - 6)) {
                 const common::SColor& c = m_model.GetTextProperty().colour;
                 caret->SetConstructionSurface(1, height - 6);
                 caret->AddConstructionFill(1, height - 6, c.r, c.g, c.b);
