@@ -19,35 +19,33 @@ namespace plovengine {
 
 // ---- Normal keys --------------------------------------------------------------------------
 
-namespace {
-
-// Normals are compared as floats: 0.0 equals -0.0 (one hash for both), a NaN matches nothing.
-struct SNormalKeyValue {
-    float x, y, z;
-    int32_t vertex, object, group;
-    bool operator==(const SNormalKeyValue& o) const {
-        return x == o.x && y == o.y && z == o.z && vertex == o.vertex && object == o.object && group == o.group;
-    }
-};
-
-struct SNormalKeyHasher {
-    static uint64_t Bits(float f) { return std::bit_cast<uint32_t>(f == 0.0f ? 0.0f : f); }
-    size_t operator()(const SNormalKeyValue& k) const {
-        uint64_t h = Bits(k.x) * 0x9E3779B97F4A7C15ull;
-        h = (h ^ (h >> 29)) + Bits(k.y) * 0xBF58476D1CE4E5B9ull;
-        h = (h ^ (h >> 31)) + Bits(k.z) * 0x94D049BB133111EBull;
-        h = (h ^ (h >> 29)) + static_cast<uint32_t>(k.vertex) * 0x9E3779B97F4A7C15ull;
-        h = (h ^ (h >> 31)) +
-            (static_cast<uint64_t>(static_cast<uint32_t>(k.object)) << 32 | static_cast<uint32_t>(k.group)) *
-                0xBF58476D1CE4E5B9ull;
-        return static_cast<size_t>(h ^ (h >> 32));
-    }
-};
-
-}  // namespace
-
+// Nested, not in an unnamed namespace: a field of this class (whose name other files see) may not
+// have a type only this file can name.
 struct CPolyData::SNormalKeyIndex {
-    std::unordered_map<SNormalKeyValue, int32_t, SNormalKeyHasher> map;
+    // Normals are compared as floats: 0.0 equals -0.0 (one hash for both), a NaN matches nothing.
+    struct SValue {
+        float x, y, z;
+        int32_t vertex, object, group;
+        bool operator==(const SValue& o) const {
+            return x == o.x && y == o.y && z == o.z && vertex == o.vertex && object == o.object && group == o.group;
+        }
+    };
+
+    struct SHasher {
+        static uint64_t Bits(float f) { return std::bit_cast<uint32_t>(f == 0.0f ? 0.0f : f); }
+        size_t operator()(const SValue& k) const {
+            uint64_t h = Bits(k.x) * 0x9E3779B97F4A7C15ull;
+            h = (h ^ (h >> 29)) + Bits(k.y) * 0xBF58476D1CE4E5B9ull;
+            h = (h ^ (h >> 31)) + Bits(k.z) * 0x94D049BB133111EBull;
+            h = (h ^ (h >> 29)) + static_cast<uint32_t>(k.vertex) * 0x9E3779B97F4A7C15ull;
+            h = (h ^ (h >> 31)) +
+                (static_cast<uint64_t>(static_cast<uint32_t>(k.object)) << 32 | static_cast<uint32_t>(k.group)) *
+                    0xBF58476D1CE4E5B9ull;
+            return static_cast<size_t>(h ^ (h >> 32));
+        }
+    };
+
+    std::unordered_map<SValue, int32_t, SHasher> map;
 };
 
 CPolyData::CPolyData(std::string name, CResourceCache<CPolyData>* cache)
@@ -65,7 +63,7 @@ int32_t CPolyData::FindOrAddNormalKey(const math3d::S3D& normal, int32_t vertex,
         }
     }
     const auto next = static_cast<int32_t>(m_normalKeys.size());
-    const SNormalKeyValue value{normal.x, normal.y, normal.z, vertex, object, group};
+    const SNormalKeyIndex::SValue value{normal.x, normal.y, normal.z, vertex, object, group};
     const bool hasNaN = std::isnan(normal.x) || std::isnan(normal.y) || std::isnan(normal.z);
     if (!hasNaN) {
         auto [it, inserted] = m_normalIndex->map.try_emplace(value, next);
