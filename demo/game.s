@@ -34,6 +34,7 @@
 .include "../tools/okbasm/include/fennosoundengine.s"
 .include "../tools/okbasm/include/suvoinputengine.s"
 .include "../tools/okbasm/include/msgskip.s"
+.include "../tools/okbasm/include/macros.s"
 
 ;; Parts: 1 the title's background, 2 and 3 its title lines, 10..12 its buttons, 13 and 14 the
 ;; sliders with their labels at 23 and 24; 20 the scene's background, 21 the character, 30 the
@@ -79,9 +80,7 @@ title:
     Push 0
     Assign 1
     Pop
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     Push 11
     IntEqualTo
     JumpIfZero play
@@ -158,9 +157,7 @@ tframe_body:
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
     CallFunc ReadInput
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     CallHll QuabbitSpriteEngine, DrawTransitionFrame, 0
     Pop
     CallHll SystemService, RedrawWindow, 0
@@ -185,15 +182,11 @@ wipe_body:
     Assign 1
     Pop
 wipe_loop:
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     Push 16
     IntLessEqual
     JumpIfZero wipe_end
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     IntToFloat
     Push f:16.0
     FloatDivides
@@ -250,20 +243,14 @@ messages_read:
     Push 0
     Push 1
     CallHll SuvoInputEngine, IsKeyDown, 0
-    PushLocalPage
-    Push 1
-    Ref 1
+    PushLocal 1
     Push 31
     IntLess
     IntBitAnd
-    PushLocalPage
-    Push 1
-    Ref 1
+    PushLocal 1
     Push 10
     IntLess
-    PushLocalPage
-    Push 1
-    Ref 1
+    PushLocal 1
     Push 19
     IntGreater
     IntBitOr
@@ -278,9 +265,7 @@ messages_read:
     Pop
     PushGlobalPage                  ; advance = down && !wasDown
     Push 3
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     PushGlobalPage
     Push 4
     Ref 1
@@ -290,9 +275,7 @@ messages_read:
     Pop
     PushGlobalPage                  ; wasDown = down
     Push 4
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     Assign 1
     Pop
     Return
@@ -307,29 +290,17 @@ messages_read:
     .param int z                    ; 4
     FunctionStart Picture
 picture_body:
-    PushLocalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 1
-    Ref 1
+    PushLocal 0
+    PushLocal 1
     PageCopy
     Push 0
     Push 1
     CallHll PartsEngine, PartsView_SetCG, 0
     Pop
-    PushLocalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 2
-    Ref 1
-    PushLocalPage
-    Push 3
-    Ref 1
-    PushLocalPage
-    Push 4
-    Ref 1
+    PushLocal 0
+    PushLocal 2
+    PushLocal 3
+    PushLocal 4
     CallFunc Place
     Return
     FunctionEnd Picture
@@ -345,13 +316,9 @@ picture_body:
     .param int z                    ; 5
     FunctionStart Label
 label_body:
-    PushLocalPage
+    PushLocal 0
     Push 0
-    Ref 1
-    Push 0
-    PushLocalPage
-    Push 2
-    Ref 1
+    PushLocal 2
     Push 255
     Push 252
     Push 240
@@ -363,28 +330,16 @@ label_body:
     Push 1
     CallHll PartsEngine, PartsView_SetTextProperty, 0
     Pop
-    PushLocalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 1
-    Ref 1
+    PushLocal 0
+    PushLocal 1
     PageCopy
     Push 1
     CallHll PartsEngine, PartsView_SetText, 0
     Pop
-    PushLocalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 3
-    Ref 1
-    PushLocalPage
-    Push 4
-    Ref 1
-    PushLocalPage
-    Push 5
-    Ref 1
+    PushLocal 0
+    PushLocal 3
+    PushLocal 4
+    PushLocal 5
     CallFunc Place
     Return
     FunctionEnd Label
@@ -399,17 +354,11 @@ label_body:
     .param float y                  ; 4
     FunctionStart MakeButton
 button_body:
-    PushLocalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 1
-    Ref 1
+    PushLocal 0
+    PushLocal 1
     PageCopy
     CallHll PartsEngine, Button_SetCGName, 0
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     Push 0
     Push 24
     Push 255
@@ -421,29 +370,17 @@ button_body:
     Push 50
     Push f:2.0
     CallHll PartsEngine, Button_SetTextProperty, 0
-    PushLocalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 2
-    Ref 1
+    PushLocal 0
+    PushLocal 2
     PageCopy
     CallHll PartsEngine, Button_SetText, 0
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     NewString "click"
     Push 3
     CallHll PartsEngine, SetPartsSoundName, 0
-    PushLocalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 3
-    Ref 1
-    PushLocalPage
-    Push 4
-    Ref 1
+    PushLocal 0
+    PushLocal 3
+    PushLocal 4
     Push 50
     CallFunc Place
     Return
@@ -457,26 +394,14 @@ button_body:
     .param int z                    ; 3
     FunctionStart Place
 place_body:
-    PushLocalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 1
-    Ref 1
-    PushLocalPage
-    Push 2
-    Ref 1
+    PushLocal 0
+    PushLocal 1
+    PushLocal 2
     CallHll PartsEngine, SetPartsPos, 0
-    PushLocalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 3
-    Ref 1
+    PushLocal 0
+    PushLocal 3
     CallHll PartsEngine, SetPartsZ, 0
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     Push 1
     CallHll PartsEngine, SetPartsShow, 0
     Return
@@ -487,9 +412,7 @@ place_body:
     .param int part                 ; 0
     FunctionStart Hide
 hide_body:
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     Push 0
     CallHll PartsEngine, SetPartsShow, 0
     Return
@@ -511,50 +434,30 @@ slider_body:
     Push 100
     Assign 1
     Pop
-    PushLocalPage
-    Push 1
-    Ref 1
+    PushLocal 1
     PushLocalPage
     Push 5
     CallHll FennoSoundEngine, GetVolume, 0
     Pop
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     Push 240
     Push 20
     CallHll PartsEngine, HScrollbar_SetSize, 0
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     Push 110
     CallHll PartsEngine, HScrollbar_SetTotalScrollAmount, 0
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     Push 10
     CallHll PartsEngine, HScrollbar_SetDisplayAmount, 0
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     Push 10
     CallHll PartsEngine, HScrollbar_SetClickMoveAmount, 0
-    PushLocalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 5
-    Ref 1
+    PushLocal 0
+    PushLocal 5
     CallHll PartsEngine, HScrollbar_SetScrollPosition, 0
-    PushLocalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 3
-    Ref 1
-    PushLocalPage
-    Push 4
-    Ref 1
+    PushLocal 0
+    PushLocal 3
+    PushLocal 4
     Push 50
     CallFunc Place
     PushLocalPage                   ; the label: part + 10, 150 pixels to the left
@@ -562,19 +465,13 @@ slider_body:
     Ref 1
     Push 10
     IntPlus
-    PushLocalPage
-    Push 2
-    Ref 1
+    PushLocal 2
     PageCopy
     Push 20
-    PushLocalPage
-    Push 3
-    Ref 1
+    PushLocal 3
     Push f:190.0
     FloatMinus
-    PushLocalPage
-    Push 4
-    Ref 1
+    PushLocal 4
     Push f:-2.0
     FloatPlus
     Push 50
@@ -588,12 +485,8 @@ slider_body:
     .param int group                ; 1
     FunctionStart ApplyVolume
 apply_body:
-    PushLocalPage
-    Push 1
-    Ref 1
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 1
+    PushLocal 0
     CallHll PartsEngine, HScrollbar_GetScrollPosition, 0
     CallHll FennoSoundEngine, SetVolume, 0
     Pop
@@ -707,9 +600,7 @@ title_loop:
     CallFunc Hide
     Push 24
     CallFunc Hide
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     Return
     FunctionEnd Title
 
@@ -807,14 +698,10 @@ fade_in:
     IntPlusAssign
     Pop
     Push 21
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     CallHll PartsEngine, SetPartsAlpha, 0
     CallFunc Frame
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     Push 255
     IntLess
     JumpIfNotZero fade_in
@@ -905,13 +792,9 @@ page_body:
     Push 34
     CallFunc Hide
     Push 30
-    PushLocalPage
-    Push 1
-    Ref 1
+    PushLocal 1
     PageCopy
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     NewString ""
     Push 0
     Push 0
@@ -928,9 +811,7 @@ page_loop:
 page_not_saved:
     Push 17                         ; Ctrl over a page read before
     CallHll SuvoInputEngine, IsKeyDown, 0
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     CallHll MsgSkip, IsRead, 0
     IntBitAnd
     JumpIfZero page_no_skip
@@ -950,9 +831,7 @@ page_no_skip:
     CallHll PartsEngine, MessageWindow_ShowAllText, 0
     Jump page_loop
 page_done:
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     CallHll MsgSkip, SetRead, 0
     Return
     FunctionEnd ShowPage

@@ -10,6 +10,13 @@
     Pop
 .endm
 
+; Pushes the value of local[slot].
+.macro PushLocal slot
+    PushLocalPage
+    Push {slot}
+    Ref 1
+.endm
+
 ; Pushes the value of global[slot].
 .macro PushGlobal slot
     PushGlobalPage
