@@ -15,6 +15,14 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
+// The UTF-8 of the characters the converter reads as another character's cp932 code.
+bool HasAliasedForm(std::string_view utf8) {
+    static constexpr std::string_view kForms[] = {"\u301C", "\u2014", "\u2016", "\u2212", "\u00A2", "\u00A3", "\u00AC"};
+    for (std::string_view form : kForms)
+        if (utf8.find(form) != std::string_view::npos) return true;
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -36,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool fromOk = FromUtf8(in, sjis);
     Check(sjis.size() <= size);
     Check(ToUtf8(sjis, back));
-    if (fromOk) Check(back == in);
+    // A few JIS forms (wave dash, em dash, double bar, minus, cent, pound, not sign) are read as
+    // the code of their cp932 form, which reads back as that form: exact only without them.
+    if (fromOk && !HasAliasedForm(in)) Check(back == in);
     std::string sjisAgain;
     Check(FromUtf8(back, sjisAgain) && sjisAgain == sjis);
 
