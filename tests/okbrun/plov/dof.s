@@ -7,129 +7,90 @@
 .main main
 .include "kit.s"
 
-.include "../../../tools/okbasm/include/system.s"
-.include "../../../tools/okbasm/include/systemservice.s"
-.include "../../../tools/okbasm/include/quabbitspriteengine.s"
-.include "../../../tools/okbasm/include/dravinmodelengine.s"
-.include "../../../tools/okbasm/include/partsengine.s"
-.include "../../../tools/okbasm/include/plovengine.s"
+.include "libs3d.s"
 
 .function void main at=body
     FunctionStart main
 body:
     CallFunc makeLayer
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 320
     Push 180
     Push 640
     Push 360
     CallHll PlovEngine, SetViewRect, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 1
     Push 0
     CallHll PlovEngine, SetOptionKey, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 2
     Push 1
     CallHll PlovEngine, SetOptionKey, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 1
     CallHll PlovEngine, SetDepthOfField, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push f:14.0
     CallHll PlovEngine, SetDepthOfFieldValue1, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push f:4.0
     CallHll PlovEngine, SetDepthOfFieldValue2, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push f:1000.0
     CallHll PlovEngine, SetDepthOfFieldValue3, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 1
     CallHll PlovEngine, SetOptionValue7, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 0
     Push f:1.0
     CallHll PlovEngine, SetOcclusionValue, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 1
     Push f:1.0
     CallHll PlovEngine, SetOcclusionValue, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 2
     Push f:1.0
     CallHll PlovEngine, SetOcclusionValue, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 3
     Push f:1.0
     CallHll PlovEngine, SetOcclusionValue, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 4
     Push f:2.0
     CallHll PlovEngine, SetOcclusionValue, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 5
     Push f:0.1
     CallHll PlovEngine, SetOcclusionValue, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 6
     Push f:1.0
     CallHll PlovEngine, SetOcclusionValue, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 7
     Push f:0.0
     CallHll PlovEngine, SetOcclusionValue, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 8
     Push f:4.0
     CallHll PlovEngine, SetOcclusionValue, 0
@@ -146,21 +107,13 @@ body:
     Push f:1.5
     Push f:30.0
     CallFunc addInstance
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:2.0
     CallHll PlovEngine, SetInstanceScaleX, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:2.0
     CallHll PlovEngine, SetInstanceScaleY, 0
     CallFunc ok

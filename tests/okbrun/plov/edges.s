@@ -4,20 +4,13 @@
 .main main
 .include "kit.s"
 
-.include "../../../tools/okbasm/include/system.s"
-.include "../../../tools/okbasm/include/systemservice.s"
-.include "../../../tools/okbasm/include/quabbitspriteengine.s"
-.include "../../../tools/okbasm/include/dravinmodelengine.s"
-.include "../../../tools/okbasm/include/partsengine.s"
-.include "../../../tools/okbasm/include/plovengine.s"
+.include "libs3d.s"
 
 .function void main at=body
     FunctionStart main
 body:
     CallFunc makeLayer
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 0
     Push 1
     CallHll PlovEngine, SetOptionKey, 0
@@ -28,12 +21,8 @@ body:
     Push f:0.0
     Push f:14.0
     CallFunc addInstance
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:35.0
     CallHll PlovEngine, SetInstanceRotationY, 0
     CallFunc ok
@@ -43,12 +32,8 @@ body:
     Push f:0.5
     Push f:16.0
     CallFunc addInstance
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:-40.0
     CallHll PlovEngine, SetInstanceRotationX, 0
     CallFunc ok

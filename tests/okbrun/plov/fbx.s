@@ -2,6 +2,7 @@
 ;; model "m" at once (thread loading off), is placed at (1, 2, 3), and its ExportFbxText text is
 ;; written by TextFile's WriteWholeTextFile as export.fbx in the game folder.
 .main main
+.include "../../../tools/okbasm/include/macros.s"
 
 .include "../../../tools/okbasm/include/system.s"
 .include "../../../tools/okbasm/include/textfile.s"
@@ -33,8 +34,7 @@ body:
     CallHll PlovEngine, LoadInstance, 0
     JumpIfNotZero loaded
     NewString "load failed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 loaded:
     Push 0                  ; SetInstancePosition(0, 0, 1, 2, 3)
     Push 0
@@ -50,12 +50,10 @@ loaded:
     CallHll TextFile, WriteWholeTextFile, 0
     JumpIfNotZero written
     NewString "write failed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 written:
     NewString "fbx written"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

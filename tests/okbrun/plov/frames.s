@@ -3,16 +3,12 @@
 ;; values, 3 units in front of the camera (near plane 1); the frame is saved with SaveScreenRect and compared by its SHA-256, and the colour
 ;; histogram of the layer (235) is traced.
 .main main
+.include "../../../tools/okbasm/include/macros.s"
 .global int layer
 .global int hero
 .global array<int> counts
 
-.include "../../../tools/okbasm/include/system.s"
-.include "../../../tools/okbasm/include/systemservice.s"
-.include "../../../tools/okbasm/include/quabbitspriteengine.s"
-.include "../../../tools/okbasm/include/dravinmodelengine.s"
-.include "../../../tools/okbasm/include/partsengine.s"
-.include "../../../tools/okbasm/include/plovengine.s"
+.include "libs3d.s"
 
 .function void frame at=frame_body
     FunctionStart frame
@@ -46,21 +42,15 @@ body:
     CallHll PartsEngine, PartsView_Get3DLayerPluginNumber, 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 0
     CallHll PlovEngine, SetLayerThreadLoading, 0
     JumpIfZero bad
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 2
     CallHll PlovEngine, SetLayerDrawMode, 0
     JumpIfZero bad
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push f:1280.0
     Push f:720.0
     Push f:1.0
@@ -70,54 +60,32 @@ body:
     JumpIfZero bad
     PushGlobalPage
     Push 1
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll PlovEngine, CreateInstance, 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push 2
     CallHll PlovEngine, SetInstanceKind, 0
     JumpIfZero bad
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     NewString "chara\\hero"
     CallHll PlovEngine, LoadInstance, 0
     JumpIfZero bad
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     NewString "walk"
     CallHll PlovEngine, LoadInstanceMotion, 0
     JumpIfZero bad
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:1.5
     CallHll PlovEngine, SetMotionFrame, 0
     JumpIfZero bad
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:-0.1
     Push f:-0.6
     Push f:3.0
@@ -131,41 +99,26 @@ body:
     ArrayAlloc 1
     Pop
     NewString "histogram="
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 0
+    GlobalRefArg 2
     CallHll PlovEngine, GetColourHistogram, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "count0="
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     Push 0
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "count255="
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 2
     Push 255
     Ref 1
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "hero.bmp"
     Push 0
     Push 0
@@ -174,15 +127,13 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     JumpIfZero bad
     NewString "saved hero.bmp"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return
 bad:
     NewString "plov-frames-failed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 1
     CallHll system, EndGame, 0
     Return

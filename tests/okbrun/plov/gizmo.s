@@ -8,21 +8,12 @@
 .include "kit.s"
 .global int hero
 
-.include "../../../tools/okbasm/include/system.s"
-.include "../../../tools/okbasm/include/systemservice.s"
-.include "../../../tools/okbasm/include/quabbitspriteengine.s"
-.include "../../../tools/okbasm/include/dravinmodelengine.s"
-.include "../../../tools/okbasm/include/partsengine.s"
-.include "../../../tools/okbasm/include/plovengine.s"
+.include "libs3d.s"
 
 ; Switches a gizmo of emitter {emitter} of the instance in global 1 on.
 .macro EmitterGizmo function, emitter
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push {emitter}
     Push 1
     CallHll PlovEngine, {function}, 0
@@ -41,53 +32,31 @@ body:
     CallFunc addInstance
     PushGlobalPage
     Push 2
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     Assign 1
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     NewString "walk"
     CallHll PlovEngine, LoadInstanceMotion, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:1.5
     CallHll PlovEngine, SetMotionFrame, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     CallHll PlovEngine, AddBoneGroup, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push 0
     Push 1
     CallHll PlovEngine, SetBoneGroupBone, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push 0
     Push f:0.15
     CallHll PlovEngine, SetBoneGroupRadius, 0
@@ -98,36 +67,22 @@ body:
     Push f:0.0
     Push f:0.0
     CallFunc addInstance
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push 0
     Push 0
     CallHll PlovEngine, SetInstanceDisplayFlag, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push 1
     Push 0
     CallHll PlovEngine, SetInstanceDisplayFlag, 0
     CallFunc ok
     CallFunc frame
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
+    PushGlobal 2
     Push 0
     Push 2
     CallHll PlovEngine, DrawSkeletonLines, 0
@@ -138,35 +93,21 @@ body:
     Push f:0.0
     Push f:0.0
     CallFunc addInstance
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push 0
     Push 0
     CallHll PlovEngine, SetInstanceDisplayFlag, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push 1
     Push 0
     CallHll PlovEngine, SetInstanceDisplayFlag, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
+    PushGlobal 2
     Push 0
     Push -1
     CallHll PlovEngine, DrawBoneGroupLines, 0
@@ -179,12 +120,8 @@ body:
     Push f:-0.2
     Push f:3.0
     CallFunc addInstance
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:10.0
     CallHll PlovEngine, SetMotionFrame, 0
     CallFunc ok

@@ -5,6 +5,7 @@
 ;; is searched and its points, full and smoothed, are printed; a search from off the floor fails
 ;; and leaves both lists empty.
 .main main
+.include "../../../tools/okbasm/include/macros.s"
 .global int floor
 .global array<float> xs
 .global array<float> ys
@@ -15,6 +16,23 @@
 .global float fy
 .global float fz
 .global int n
+
+; global[dest] = global[array][index], then traced with one decimal.
+.macro TraceElement dest, array, index
+    PushGlobalPage
+    Push {dest}
+    PushGlobal {array}
+    Push {index}
+    Ref 1
+    Assign 1
+    Pop
+    PushGlobalPage
+    Push {dest}
+    Push 1
+    Push 0
+    CallHll Float, FloatFormatFixed, 0
+    TraceLine
+.endm
 
 .include "../../../tools/okbasm/include/system.s"
 .include "../../../tools/okbasm/include/int.s"
@@ -36,9 +54,7 @@ body:
     Assign 1
     Pop
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 1
     CallHll PlovEngine, SetInstanceKind, 0
     Pop
@@ -63,86 +79,62 @@ body:
     ArrayAlloc 1
     Pop
     ; the corners (ys stay 0) and a white colour per corner
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 0
     Push 255
     Assign 1
     Pop
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     Push 1
     Push f:10.0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 1
     Push 255
     Assign 1
     Pop
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     Push 2
     Push f:10.0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 2
     Push 255
     Assign 1
     Pop
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     Push 3
     Push f:10.0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 3
     Push 255
     Assign 1
     Pop
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     Push 4
     Push f:10.0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     Push 4
     Push f:10.0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 4
     Push 255
     Assign 1
     Pop
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     Push 5
     Push f:10.0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     Push 5
     Push 255
     Assign 1
@@ -151,69 +143,27 @@ body:
     PushGlobalPage
     Push 5
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 2
-    Ref 1
-    PushGlobalPage
-    Push 3
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 3
-    Ref 1
-    PushGlobalPage
-    Push 4
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 4
-    Ref 1
-    PushGlobalPage
-    Push 4
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 4
-    Ref 1
-    PushGlobalPage
-    Push 4
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 0
+    GlobalRefArg 1
+    GlobalRefArg 2
+    GlobalRefArg 3
+    GlobalRefArg 4
+    GlobalRefArg 4
+    GlobalRefArg 4
     Push 1
     CallHll PlovEngine, CreateInstancePolygon, 0
     Assign 1
     Pop
     NewString "floor"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 5
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; SetInstancePosition(0, floor, -5.0, -2.0, 20.0): registered again at the new place
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push f:-5.0
     Push f:-2.0
     Push f:20.0
@@ -231,21 +181,18 @@ body:
     Assign 1
     Pop
     NewString "height on"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 5
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 7
     Push 1
     Push 0
     CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; ok = GetCollisionHeight(0, 8.0, 23.0, fy)
     PushGlobalPage
     Push 5
@@ -258,21 +205,18 @@ body:
     Assign 1
     Pop
     NewString "height off"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 5
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 7
     Push 1
     Push 0
     CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; ok = MoveBodyWithCollision(0, 0, -2, 25, 10, -2, 25, 1, fx, fy, fz)
     PushGlobalPage
     Push 5
@@ -294,35 +238,30 @@ body:
     Assign 1
     Pop
     NewString "moved"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 5
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 6
     Push 1
     Push 0
     CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 7
     Push 1
     Push 0
     CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 8
     Push 1
     Push 0
     CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; ok = SearchRoute(0, -4, -2, 22, 3, -2, 28)
     PushGlobalPage
     Push 5
@@ -337,404 +276,86 @@ body:
     Assign 1
     Pop
     NewString "search"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 5
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; GetRoutePoints(0, xs, ys, zs), then the points
     PushGlobalPage
     Push 5
     Push 0
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 2
-    Ref 1
-    PushGlobalPage
-    Push 3
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 3
-    Ref 1
+    GlobalRefArg 1
+    GlobalRefArg 2
+    GlobalRefArg 3
     CallHll PlovEngine, GetRoutePoints, 0
     Assign 1
     Pop
     PushGlobalPage
     Push 9
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ArrayNumof
     Assign 1
     Pop
     NewString "route"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 5
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 9
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 6
-    PushGlobalPage
-    Push 1
-    Ref 1
-    Push 0
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 6
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 7
-    PushGlobalPage
-    Push 2
-    Ref 1
-    Push 0
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 7
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 8
-    PushGlobalPage
-    Push 3
-    Ref 1
-    Push 0
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 8
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 6
-    PushGlobalPage
-    Push 1
-    Ref 1
-    Push 1
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 6
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 7
-    PushGlobalPage
-    Push 2
-    Ref 1
-    Push 1
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 7
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 8
-    PushGlobalPage
-    Push 3
-    Ref 1
-    Push 1
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 8
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 6
-    PushGlobalPage
-    Push 1
-    Ref 1
-    Push 2
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 6
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 7
-    PushGlobalPage
-    Push 2
-    Ref 1
-    Push 2
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 7
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 8
-    PushGlobalPage
-    Push 3
-    Ref 1
-    Push 2
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 8
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 6
-    PushGlobalPage
-    Push 1
-    Ref 1
-    Push 3
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 6
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 7
-    PushGlobalPage
-    Push 2
-    Ref 1
-    Push 3
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 7
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 8
-    PushGlobalPage
-    Push 3
-    Ref 1
-    Push 3
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 8
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
+    TraceElement 6, 1, 0
+    TraceElement 7, 2, 0
+    TraceElement 8, 3, 0
+    TraceElement 6, 1, 1
+    TraceElement 7, 2, 1
+    TraceElement 8, 3, 1
+    TraceElement 6, 1, 2
+    TraceElement 7, 2, 2
+    TraceElement 8, 3, 2
+    TraceElement 6, 1, 3
+    TraceElement 7, 2, 3
+    TraceElement 8, 3, 3
     ; GetSmoothedRoutePoints(0, xs, ys, zs), then the points
     PushGlobalPage
     Push 5
     Push 0
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 2
-    Ref 1
-    PushGlobalPage
-    Push 3
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 3
-    Ref 1
+    GlobalRefArg 1
+    GlobalRefArg 2
+    GlobalRefArg 3
     CallHll PlovEngine, GetSmoothedRoutePoints, 0
     Assign 1
     Pop
     PushGlobalPage
     Push 9
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ArrayNumof
     Assign 1
     Pop
     NewString "smoothed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 5
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 9
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 6
-    PushGlobalPage
-    Push 1
-    Ref 1
-    Push 0
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 6
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 7
-    PushGlobalPage
-    Push 2
-    Ref 1
-    Push 0
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 7
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 8
-    PushGlobalPage
-    Push 3
-    Ref 1
-    Push 0
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 8
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 6
-    PushGlobalPage
-    Push 1
-    Ref 1
-    Push 1
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 6
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 7
-    PushGlobalPage
-    Push 2
-    Ref 1
-    Push 1
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 7
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 8
-    PushGlobalPage
-    Push 3
-    Ref 1
-    Push 1
-    Ref 1
-    Assign 1
-    Pop
-    PushGlobalPage
-    Push 8
-    Push 1
-    Push 0
-    CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
+    TraceElement 6, 1, 0
+    TraceElement 7, 2, 0
+    TraceElement 8, 3, 0
+    TraceElement 6, 1, 1
+    TraceElement 7, 2, 1
+    TraceElement 8, 3, 1
     ; a start off the floor: no route, both lists emptied
     PushGlobalPage
     Push 5
@@ -749,123 +370,74 @@ body:
     Assign 1
     Pop
     NewString "search"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 5
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; GetRoutePoints(0, xs, ys, zs), then the points
     PushGlobalPage
     Push 5
     Push 0
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 2
-    Ref 1
-    PushGlobalPage
-    Push 3
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 3
-    Ref 1
+    GlobalRefArg 1
+    GlobalRefArg 2
+    GlobalRefArg 3
     CallHll PlovEngine, GetRoutePoints, 0
     Assign 1
     Pop
     PushGlobalPage
     Push 9
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ArrayNumof
     Assign 1
     Pop
     NewString "route"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 5
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 9
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     ; GetSmoothedRoutePoints(0, xs, ys, zs), then the points
     PushGlobalPage
     Push 5
     Push 0
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 2
-    Ref 1
-    PushGlobalPage
-    Push 3
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 3
-    Ref 1
+    GlobalRefArg 1
+    GlobalRefArg 2
+    GlobalRefArg 3
     CallHll PlovEngine, GetSmoothedRoutePoints, 0
     Assign 1
     Pop
     PushGlobalPage
     Push 9
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     ArrayNumof
     Assign 1
     Pop
     NewString "smoothed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 5
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 9
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 5                  ; PartsView_Release3DLayer(5, 1)
     Push 1
     CallHll PartsEngine, PartsView_Release3DLayer, 0
     Pop
     NewString "released"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -2,6 +2,7 @@
 ;; the whole 1280 x 720 screen, point-sampled textures, helpers for instances and light values,
 ;; one game frame and the saved screen. Every failed call ends the game with status 1.
 ;; Globals 0 and 1 are the kit's; a script's own globals follow its include of this file.
+.include "../../../tools/okbasm/include/macros.s"
 .global int layer
 .global int inst
 
@@ -9,15 +10,12 @@
     .param int result
     FunctionStart ok
 kit_ok_body:
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     JumpIfZero kit_ok_fail
     Return
 kit_ok_fail:
     NewString "plov-failed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 1
     CallHll system, EndGame, 0
     Return
@@ -57,21 +55,15 @@ kit_layer_body:
     CallHll PartsEngine, PartsView_Get3DLayerPluginNumber, 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 0
     CallHll PlovEngine, SetLayerThreadLoading, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 2
     CallHll PlovEngine, SetLayerDrawMode, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push f:1280.0
     Push f:720.0
     Push f:1.0
@@ -79,9 +71,7 @@ kit_layer_body:
     Push f:45.0
     CallHll PlovEngine, SetProjection, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 0
     CallHll PlovEngine, SetTextureFilter, 0
     CallFunc ok
@@ -100,56 +90,30 @@ kit_layer_body:
 kit_instance_body:
     PushGlobalPage
     Push 1
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll PlovEngine, CreateInstance, 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
+    PushLocal 0
     CallHll PlovEngine, SetInstanceKind, 0
     CallFunc ok
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     Push 9
     IntEqualTo
     JumpIfNotZero kit_instance_place
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PushLocalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
+    PushLocal 1
     CallHll PlovEngine, LoadInstance, 0
     CallFunc ok
 kit_instance_place:
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PushLocalPage
-    Push 2
-    Ref 1
-    PushLocalPage
-    Push 3
-    Ref 1
-    PushLocalPage
-    Push 4
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
+    PushLocal 2
+    PushLocal 3
+    PushLocal 4
     CallHll PlovEngine, SetInstancePosition, 0
     CallFunc ok
     Return
@@ -162,36 +126,20 @@ kit_instance_place:
     .param float value
     FunctionStart lightValues
 kit_light_body:
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 2
-    Ref 1
+    PushGlobal 0
+    PushLocal 0
+    PushLocal 2
     CallHll PlovEngine, SetLightParam, 0
     CallFunc ok
-    PushLocalPage
-    Push 0
-    Ref 1
-    PushLocalPage
-    Push 1
-    Ref 1
+    PushLocal 0
+    PushLocal 1
     IntLess
     JumpIfZero kit_light_done
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     Push 1
     IntPlus
-    PushLocalPage
-    Push 1
-    Ref 1
-    PushLocalPage
-    Push 2
-    Ref 1
+    PushLocal 1
+    PushLocal 2
     CallFunc lightValues
 kit_light_done:
     Return
@@ -202,9 +150,7 @@ kit_light_done:
     .param string file
     FunctionStart save
 kit_save_body:
-    PushLocalPage
-    Push 0
-    Ref 1
+    PushLocal 0
     Push 0
     Push 0
     Push 1280

@@ -7,20 +7,13 @@
 .main main
 .include "kit.s"
 
-.include "../../../tools/okbasm/include/system.s"
-.include "../../../tools/okbasm/include/systemservice.s"
-.include "../../../tools/okbasm/include/quabbitspriteengine.s"
-.include "../../../tools/okbasm/include/dravinmodelengine.s"
-.include "../../../tools/okbasm/include/partsengine.s"
-.include "../../../tools/okbasm/include/plovengine.s"
+.include "libs3d.s"
 
 .function void main at=body
     FunctionStart main
 body:
     CallFunc makeLayer
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 1
     Push 0
     CallHll PlovEngine, SetOptionKey, 0
@@ -37,12 +30,8 @@ body:
     Push f:0.0
     Push f:0.0
     CallFunc addInstance
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:-3.0
     Push f:-2.0
     Push f:12.0
@@ -53,12 +42,8 @@ body:
     Push 0xFF00FF00
     CallHll PlovEngine, AddInstanceLine, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:3.0
     Push f:-2.0
     Push f:12.0
@@ -69,12 +54,8 @@ body:
     Push 0xFF0000FF
     CallHll PlovEngine, AddInstanceLine, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:3.0
     Push f:2.0
     Push f:12.0
@@ -85,12 +66,8 @@ body:
     Push 0xFFFFFF00
     CallHll PlovEngine, AddInstanceLine, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:-3.0
     Push f:2.0
     Push f:12.0
@@ -101,12 +78,8 @@ body:
     Push 0xFFFF0000
     CallHll PlovEngine, AddInstanceLine, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:-3.0
     Push f:0.0
     Push f:12.0
@@ -117,12 +90,8 @@ body:
     Push 0xFFFFFFFF
     CallHll PlovEngine, AddInstanceLine, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:1.0
     Push f:0.5
     Push f:1.0
@@ -134,12 +103,8 @@ body:
     Push f:0.0
     Push f:0.0
     CallFunc addInstance
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:1.0
     Push f:-4.0
     Push f:16.0
@@ -150,12 +115,8 @@ body:
     Push 0xFF00FFFF
     CallHll PlovEngine, AddInstanceLine, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:-1.0
     Push f:-4.0
     Push f:16.0
@@ -166,22 +127,14 @@ body:
     Push 0xFF00FFFF
     CallHll PlovEngine, AddInstanceLine, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push 0
     Push 0
     CallHll PlovEngine, SetInstanceDisplayFlag, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push 1
     Push 0
     CallHll PlovEngine, SetInstanceDisplayFlag, 0
@@ -192,12 +145,8 @@ body:
     Push f:0.0
     Push f:0.0
     CallFunc addInstance
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:-5.0
     Push f:1.0
     Push f:16.0

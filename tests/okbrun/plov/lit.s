@@ -5,12 +5,7 @@
 .main main
 .include "kit.s"
 
-.include "../../../tools/okbasm/include/system.s"
-.include "../../../tools/okbasm/include/systemservice.s"
-.include "../../../tools/okbasm/include/quabbitspriteengine.s"
-.include "../../../tools/okbasm/include/dravinmodelengine.s"
-.include "../../../tools/okbasm/include/partsengine.s"
-.include "../../../tools/okbasm/include/plovengine.s"
+.include "libs3d.s"
 
 .function void main at=body
     FunctionStart main
@@ -46,9 +41,7 @@ body:
     CallFunc frame
     NewString "lit.bmp"
     CallFunc save
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 1
     Push 0
     CallHll PlovEngine, SetOptionKey, 0

@@ -3,16 +3,12 @@
 ;; motion playing; the frames at effect frames 0, 15 and 45 are saved with SaveScreenRect and the
 ;; sound the effect started is captured by okbrun --pcm-out while the script sleeps.
 .main main
+.include "../../../tools/okbasm/include/macros.s"
 .global int layer
 .global int fx
 .global float at
 
-.include "../../../tools/okbasm/include/system.s"
-.include "../../../tools/okbasm/include/systemservice.s"
-.include "../../../tools/okbasm/include/quabbitspriteengine.s"
-.include "../../../tools/okbasm/include/dravinmodelengine.s"
-.include "../../../tools/okbasm/include/partsengine.s"
-.include "../../../tools/okbasm/include/plovengine.s"
+.include "libs3d.s"
 
 ;; One frame with the effect at the frame in "at": the models are stepped first, then the frame
 ;; is set, so that what is drawn is that frame.
@@ -21,15 +17,9 @@
 frame_body:
     CallHll DravinModelEngine, UpdateModels, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
+    PushGlobal 2
     CallHll PlovEngine, SetMotionFrame, 0
     Pop
     Push 16
@@ -43,30 +33,20 @@ frame_body:
     CallHll SystemService, RedrawWindow, 0
     Pop
     NewString "frame="
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     CallHll PlovEngine, GetMotionFrame, 0
     FloatToInt
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "mode="
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     CallHll PlovEngine, GetMotionMode, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Return
     FunctionEnd frame
 
@@ -84,21 +64,15 @@ body:
     CallHll PartsEngine, PartsView_Get3DLayerPluginNumber, 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 0
     CallHll PlovEngine, SetLayerThreadLoading, 0
     JumpIfZero bad
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 2
     CallHll PlovEngine, SetLayerDrawMode, 0
     JumpIfZero bad
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push f:1280.0
     Push f:720.0
     Push f:1.0
@@ -108,65 +82,39 @@ body:
     JumpIfZero bad
     PushGlobalPage
     Push 1
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll PlovEngine, CreateInstance, 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push 8
     CallHll PlovEngine, SetInstanceKind, 0
     JumpIfZero bad
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     NewString "sparks"
     CallHll PlovEngine, LoadInstance, 0
     JumpIfZero bad
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:0.0
     Push f:0.0
     Push f:3.0
     CallHll PlovEngine, SetInstancePosition, 0
     JumpIfZero bad
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:0.0
     Push f:60.0
     CallHll PlovEngine, SetMotionFrameRange, 0
     JumpIfZero bad
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push 1
     CallHll PlovEngine, SetMotionMode, 0
     JumpIfZero bad
-    PushGlobalPage
-    Push 2
-    Push f:0.0
-    Assign 1
-    Pop
+    SetGlobal 2, f:0.0
     CallFunc frame
     NewString "fx00.bmp"
     Push 0
@@ -176,13 +124,8 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     JumpIfZero bad
     NewString "saved fx00.bmp"
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 2
-    Push f:15.0
-    Assign 1
-    Pop
+    TraceLine
+    SetGlobal 2, f:15.0
     CallFunc frame
     NewString "fx15.bmp"
     Push 0
@@ -192,13 +135,8 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     JumpIfZero bad
     NewString "saved fx15.bmp"
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 2
-    Push f:45.0
-    Assign 1
-    Pop
+    TraceLine
+    SetGlobal 2, f:45.0
     CallFunc frame
     NewString "fx45.bmp"
     Push 0
@@ -208,8 +146,7 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     JumpIfZero bad
     NewString "saved fx45.bmp"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 400
     CallHll system, SleepMilliseconds, 0
     Push 0
@@ -217,8 +154,7 @@ body:
     Return
 bad:
     NewString "plov-particles-failed"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 1
     CallHll system, EndGame, 0
     Return

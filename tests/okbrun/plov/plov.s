@@ -4,6 +4,7 @@
 ;; stops at 2 in mode 0; a missing model is shown and the game still ends normally; releasing the
 ;; part (784) frees the layer.
 .main main
+.include "../../../tools/okbasm/include/macros.s"
 .global int hero
 .global int missing
 .global int number
@@ -34,14 +35,12 @@ body:
     Assign 1
     Pop
     NewString "layer"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage          ; TraceTextLine(IntFormatDecimal(number, 0))
     Push 2
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage          ; hero = CreateInstance(0)
     Push 0
     Push 0
@@ -49,65 +48,50 @@ body:
     Assign 1
     Pop
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 2
     CallHll PlovEngine, SetInstanceKind, 0
     Pop
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     NewString "chara\\hero"
     CallHll PlovEngine, LoadInstance, 0
     Pop
     PushGlobalPage
     Push 2
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll PlovEngine, IsInstanceLoading, 0
     Assign 1
     Pop
     NewString "loading"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage          ; TraceTextLine(IntFormatDecimal(number, 0))
     Push 2
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 modelload:
     CallHll DravinModelEngine, UpdateModels, 0
     Pop
     Push 5
     CallHll system, SleepMilliseconds, 0
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll PlovEngine, IsInstanceLoading, 0
     JumpIfNotZero modelload
     NewString "model loaded"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 ;; SetInstancePosition(0, hero, 1.5, 0.0, -2.0), then the position read back
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push f:1.5
     Push f:0.0
     Push f:-2.0
     CallHll PlovEngine, SetInstancePosition, 0
     Pop
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     PushGlobalPage
     Push 4
     PushGlobalPage
@@ -117,33 +101,27 @@ modelload:
     CallHll PlovEngine, GetInstancePosition, 0
     Pop
     NewString "position"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 4
     Push 1
     Push 0
     CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 5
     Push 1
     Push 0
     CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 6
     Push 1
     Push 0
     CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     NewString "walk"
     CallHll PlovEngine, LoadInstanceMotion, 0
     Pop
@@ -153,95 +131,74 @@ motionload:
     Push 5
     CallHll system, SleepMilliseconds, 0
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll PlovEngine, IsInstanceLoading, 0
     JumpIfNotZero motionload
     NewString "motion loaded"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push f:0.0
     Push f:2.0
     CallHll PlovEngine, SetMotionFrameRange, 0
     Pop
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 1
     CallHll PlovEngine, SetMotionMode, 0
     Pop
     PushGlobalPage
     Push 2
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll PlovEngine, GetMotionMode, 0
     Assign 1
     Pop
     NewString "mode"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage          ; TraceTextLine(IntFormatDecimal(number, 0))
     Push 2
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
 play:
     CallHll DravinModelEngine, UpdateModels, 0
     Pop
     Push 10
     CallHll system, SleepMilliseconds, 0
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll PlovEngine, GetMotionMode, 0
     JumpIfNotZero play
     PushGlobalPage          ; frame = GetMotionFrame(0, hero)
     Push 3
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll PlovEngine, GetMotionFrame, 0
     Assign 1
     Pop
     NewString "frame"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage          ; TraceTextLine(FloatFormatFixed(frame, 1, 0))
     Push 3
     Push 1
     Push 0
     CallHll Float, FloatFormatFixed, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 2
     Push 0
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll PlovEngine, GetMotionMode, 0
     Assign 1
     Pop
     NewString "mode"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage          ; TraceTextLine(IntFormatDecimal(number, 0))
     Push 2
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage          ; missing = CreateInstance(0)
     Push 1
     Push 0
@@ -249,16 +206,12 @@ play:
     Assign 1
     Pop
     Push 0
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     Push 1
     CallHll PlovEngine, SetInstanceKind, 0
     Pop
     Push 0
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     NewString "chara\\none"
     CallHll PlovEngine, LoadInstance, 0
     Pop
@@ -268,9 +221,7 @@ missingload:
     Push 5
     CallHll system, SleepMilliseconds, 0
     Push 0
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     CallHll PlovEngine, IsInstanceLoading, 0
     JumpIfNotZero missingload
     CallHll DravinModelEngine, UpdateModels, 0
@@ -278,21 +229,17 @@ missingload:
     PushGlobalPage
     Push 2
     Push 0
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     CallHll PlovEngine, IsInstanceLoading, 0
     Assign 1
     Pop
     NewString "loading"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage          ; TraceTextLine(IntFormatDecimal(number, 0))
     Push 2
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 5                  ; PartsView_Release3DLayer(5, 1)
     Push 1
     CallHll PartsEngine, PartsView_Release3DLayer, 0
@@ -305,14 +252,12 @@ missingload:
     Assign 1
     Pop
     NewString "released"
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage          ; TraceTextLine(IntFormatDecimal(number, 0))
     Push 2
     Push 0
     CallHll Int, IntFormatDecimal, 0
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     Push 0
     CallHll system, EndGame, 0
     Return

@@ -5,6 +5,7 @@
 ;; the motion is loaded again (its bone track found). The layer draws at mode 2: the screen saved
 ;; after the load (after.bmp) is byte for byte the one saved before the save (before.bmp).
 .main main
+.include "../../../tools/okbasm/include/macros.s"
 .global int layer
 .global int hero
 .global int plain
@@ -53,188 +54,120 @@ body:
     CallHll PartsEngine, PartsView_Get3DLayerPluginNumber, 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 0
     CallHll PlovEngine, SetLayerThreadLoading, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 2
     CallHll PlovEngine, SetLayerDrawMode, 0
     Pop
     PushGlobalPage
     Push 1
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll PlovEngine, CreateInstance, 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push 1
     CallHll PlovEngine, SetInstanceKind, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     NewString "chara\\hero"
     CallHll PlovEngine, LoadInstance, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     NewString "walk"
     CallHll PlovEngine, LoadInstanceMotion, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:2.0
     CallHll PlovEngine, SetMotionFrame, 0
     Pop
     PushGlobalPage
     Push 2
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll PlovEngine, CreateInstance, 0
     Assign 1
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:1.5
     Push f:6.0
     Push f:-2.0
     CallHll PlovEngine, SetInstancePosition, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:30.0
     CallHll PlovEngine, SetInstanceRotationY, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:2.0
     CallHll PlovEngine, SetInstanceScaleX, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 0
+    PushGlobal 2
     Push f:0.5
     Push f:0.25
     Push f:0.125
     CallHll PlovEngine, SetInstanceAddColor, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 0
+    PushGlobal 2
     Push 1
     CallHll PlovEngine, SetInstanceUserFlag, 0
     Pop
-    PushGlobalPage
+    PushGlobal 0
+    PushGlobal 2
     Push 0
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
-    Push 0
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 1
     CallHll PlovEngine, SetInstanceLink, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push f:-3.0
     Push f:5.0
     Push f:-10.0
     CallHll PlovEngine, SetCameraPosition, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push f:-30.0
     CallHll PlovEngine, SetCameraYaw, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push f:15.0
     CallHll PlovEngine, SetCameraPitch, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 2
     CallHll PlovEngine, SetShadowCount, 0
     Pop
     ;; A small shadow map keeps the frame quick on the software device.
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 5
     CallHll PlovEngine, SetShadowSizeLevel, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 2
     Push 1
     CallHll PlovEngine, SetOptionKey, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 0
     Push f:0.75
     CallHll PlovEngine, SetOcclusionValue, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 40
     Push f:2.5
     CallHll PlovEngine, SetLightParam, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push f:640.0
     Push f:480.0
     Push f:1.0
@@ -257,85 +190,54 @@ body:
     CallHll SystemService, SaveScreenRect, 0
     Pop
     NewString "saved="
-    PushGlobalPage
-    Push 6
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 6
-    Ref 1
+    GlobalRefArg 6
     Push 1
     CallHll PartsEngine, SavePartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    TraceLine
+    PushGlobal 0
     Push f:90.0
     CallHll PlovEngine, SetCameraYaw, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push f:1.0
     Push f:1.0
     Push f:1.0
     CallHll PlovEngine, SetCameraPosition, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:9.0
     Push f:9.0
     Push f:9.0
     CallHll PlovEngine, SetInstancePosition, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:0.0
     CallHll PlovEngine, SetInstanceRotationY, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 0
+    PushGlobal 2
     Push 0
     CallHll PlovEngine, SetInstanceUserFlag, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 0
     CallHll PlovEngine, SetShadowCount, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 2
     Push 0
     CallHll PlovEngine, SetOptionKey, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 40
     Push f:0.0
     CallHll PlovEngine, SetLightParam, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push f:1280.0
     Push f:720.0
     Push f:10.0
@@ -343,27 +245,16 @@ body:
     Push f:45.0
     CallHll PlovEngine, SetProjection, 0
     Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 0
+    PushGlobal 2
     CallHll PlovEngine, ReleaseInstance, 0
     Pop
     NewString "loaded="
-    PushGlobalPage
-    Push 6
-    Ref 1
-    PageInc
-    PushGlobalPage
-    Push 6
-    Ref 1
+    GlobalRefArg 6
     CallHll PartsEngine, LoadPartsImage, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     PushGlobalPage
     Push 0
     Push 5
@@ -372,16 +263,11 @@ body:
     Assign 1
     Pop
     NewString "layer="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    TraceLine
+    PushGlobal 0
     PushGlobalPage
     Push 3
     PushGlobalPage
@@ -391,66 +277,43 @@ body:
     CallHll PlovEngine, GetCameraPosition, 0
     Pop
     NewString "camera-y="
-    PushGlobalPage
-    Push 4
-    Ref 1
+    PushGlobal 4
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "camera-z="
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    TraceLine
+    PushGlobal 0
     PushGlobalPage
     Push 3
     CallHll PlovEngine, GetCameraYaw, 0
     Pop
     NewString "yaw="
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
+    TraceLine
+    PushGlobal 0
     PushGlobalPage
     Push 3
     CallHll PlovEngine, GetCameraPitch, 0
     Pop
     NewString "pitch="
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "slots="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll PlovEngine, GetInstanceSlotCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    TraceLine
+    PushGlobal 0
+    PushGlobal 1
     PushGlobalPage
     Push 3
     PushGlobalPage
@@ -460,94 +323,57 @@ body:
     CallHll PlovEngine, GetInstancePosition, 0
     Pop
     NewString "hero-x="
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "hero-z="
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    TraceLine
+    PushGlobal 0
+    PushGlobal 1
     PushGlobalPage
     Push 3
     CallHll PlovEngine, GetInstanceRotationY, 0
     Pop
     NewString "hero-turn="
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "hero-scale-x="
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     CallHll PlovEngine, GetInstanceScaleX, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "hero-loading="
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     CallHll PlovEngine, IsInstanceLoading, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "hero-motion-frame="
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     CallHll PlovEngine, GetMotionFrame, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "hero-motion-spine="
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     NewString "spine"
     CallHll PlovEngine, GetMotionBoneIndex, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
+    TraceLine
+    PushGlobal 0
+    PushGlobal 2
     PushGlobalPage
     Push 3
     PushGlobalPage
@@ -557,85 +383,57 @@ body:
     CallHll PlovEngine, GetInstanceAddColor, 0
     Pop
     NewString "add-r="
-    PushGlobalPage
-    Push 3
-    Ref 1
+    PushGlobal 3
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "add-b="
-    PushGlobalPage
-    Push 5
-    Ref 1
+    PushGlobal 5
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "user-flag="
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 0
+    PushGlobal 2
     CallHll PlovEngine, GetInstanceUserFlag, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "link="
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 2
-    Ref 1
+    PushGlobal 0
+    PushGlobal 2
     Push 0
     CallHll PlovEngine, GetInstanceLink, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "shadows="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     CallHll PlovEngine, GetShadowCount, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "option-key-2="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 2
     CallHll PlovEngine, GetOptionKey, 0
     ToString 10
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "occlusion-0="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 0
     CallHll PlovEngine, GetOcclusionValue, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     NewString "light-40="
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 40
     CallHll PlovEngine, GetLightParam, 0
     ToString 11
     StringPlus
-    CallHll system, TraceTextLine, 0
-    Pop
+    TraceLine
     CallFunc frame
     CallFunc frame
     NewString "after.bmp"

@@ -5,39 +5,26 @@
 .main main
 .include "kit.s"
 
-.include "../../../tools/okbasm/include/system.s"
-.include "../../../tools/okbasm/include/systemservice.s"
-.include "../../../tools/okbasm/include/quabbitspriteengine.s"
-.include "../../../tools/okbasm/include/dravinmodelengine.s"
-.include "../../../tools/okbasm/include/partsengine.s"
-.include "../../../tools/okbasm/include/plovengine.s"
+.include "libs3d.s"
 
 .function void main at=body
     FunctionStart main
 body:
     CallFunc makeLayer
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 1
     Push 0
     CallHll PlovEngine, SetOptionKey, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 1
     CallHll PlovEngine, SetShadowCount, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push 4
     CallHll PlovEngine, SetShadowSizeLevel, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
+    PushGlobal 0
     Push f:0.6
     Push f:0.0
     Push f:1.0
@@ -49,12 +36,8 @@ body:
     Push f:0.0
     Push f:14.0
     CallFunc addInstance
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push 1
     CallHll PlovEngine, SetInstanceCastShadow, 0
     CallFunc ok
@@ -64,30 +47,18 @@ body:
     Push f:0.0
     Push f:18.0
     CallFunc addInstance
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push 1
     CallHll PlovEngine, SetInstanceReceiveShadow, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:4.0
     CallHll PlovEngine, SetInstanceScaleX, 0
     CallFunc ok
-    PushGlobalPage
-    Push 0
-    Ref 1
-    PushGlobalPage
-    Push 1
-    Ref 1
+    PushGlobal 0
+    PushGlobal 1
     Push f:4.0
     CallHll PlovEngine, SetInstanceScaleY, 0
     CallFunc ok
