@@ -158,6 +158,8 @@ private:
     bool m_shadeInPlace = false;
     // Spans of adjoining primitives on one row may be shaded as one (the program says when).
     bool m_joinSpans = false;
+    // The target's rows whose clear is still pending (null: none); each band fills its own rows.
+    uint8_t* m_pendingRows = nullptr;
     Target m_target;
     D3D11_VIEWPORT m_vp_;
     DrawInputs m_inputs;
@@ -220,6 +222,7 @@ bool CDraw::Prepare() {
     for (int32_t s = 0; s < kSlots; ++s) {
         SamplerSlot& slot = m_inputs.slots[s];
         if (const CShaderResourceView* v = m_st.views[s].Get()) {
+            if (CTexture2D* t = v->m_texture.Get()) t->FillPending();  // sampled: its clear is due
             slot.texture = v->m_texture.Get();
             slot.firstMip = v->m_firstMip;
             slot.mipCount = v->m_mipCount;
@@ -233,6 +236,8 @@ bool CDraw::Prepare() {
             m_vin.constants[i] = {b->m_data.data(), static_cast<uint32_t>(b->m_data.size())};
     }
     m_inputs.level = m_level;
+    // After the slots: a target that is also sampled has no pending rows left.
+    m_pendingRows = m_target.colour->m_pendingRows.empty() ? nullptr : m_target.colour->m_pendingRows.data();
     m_shadeInPlace = m_fixedBlend == 0 && m_pp->writesSpanOnly;
     for (const SamplerSlot& slot : m_inputs.slots)
         if (slot.texture == m_target.colour) m_shadeInPlace = false;
@@ -658,6 +663,12 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t w
     Level& l = *m_target.colourLevel;
     const DXGI_FORMAT format = m_target.colour->m_desc.Format;
     if (format == DXGI_FORMAT_R8G8B8A8_UNORM) {
+        if (m_pendingRows && m_pendingRows[y]) {
+            // A copy over the whole row replaces every byte the clear would have written.
+            if (m_fixedBlend != 0 || xl != 0 || n != l.width)
+                std::memset(l.Row(y), m_target.colour->m_pendingByte, l.pitch);
+            m_pendingRows[y] = 0;
+        }
         uint8_t* dst = l.Row(y) + static_cast<size_t>(xl) * 4;
         if (m_shadeInPlace) {
             // A copy: the program writes the row itself.

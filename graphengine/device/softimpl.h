@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,19 @@ public:
     // clears it.
     bool m_uniform = false;
     uint32_t m_uniformValue = 0;
+    // A clear of an RGBA8 target to one byte value is kept pending: row y of level 0 still has to
+    // be filled with m_pendingByte while m_pendingRows[y] is set, so that a draw copying over the
+    // whole row need not fill it first. Empty: nothing pending. Whatever else reads or writes the
+    // level fills the pending rows first (FillPending).
+    std::vector<uint8_t> m_pendingRows;
+    uint8_t m_pendingByte = 0;
+    void FillPending() {
+        if (m_pendingRows.empty()) return;
+        Level& l = m_levels[0];
+        for (int32_t y = 0; y < l.height; ++y)
+            if (m_pendingRows[static_cast<size_t>(y)]) std::memset(l.Row(y), m_pendingByte, l.pitch);
+        m_pendingRows.clear();
+    }
 };
 
 template <class I>
