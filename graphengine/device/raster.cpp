@@ -158,6 +158,8 @@ private:
     bool m_shadeInPlace = false;
     // Spans of adjoining primitives on one row may be shaded as one (the program says when).
     bool m_joinSpans = false;
+    // An alpha blend that applies the program's final tint itself (one pass instead of two).
+    bool m_blendTinted = false;
     // The target's rows whose clear is still pending (null: none); each band fills its own rows.
     uint8_t* m_pendingRows = nullptr;
     Target m_target;
@@ -241,6 +243,7 @@ bool CDraw::Prepare() {
     m_shadeInPlace = m_fixedBlend == 0 && m_pp->writesSpanOnly;
     for (const SamplerSlot& slot : m_inputs.slots)
         if (slot.texture == m_target.colour) m_shadeInPlace = false;
+    m_blendTinted = m_fixedBlend == 1 && m_blendSpan && m_pp->shadeUntinted;
     m_joinSpans = m_pp->joins && !m_pp->coverage && !m_depthTest;
     m_inputs.variant = ps->m_variant;
     // A screen filter that reads a float texture only as 8-bit texels reads it converted once for
@@ -674,6 +677,15 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t w
             // A copy: the program writes the row itself.
             const uint8_t* shaded = m_pp->shade(span, dst);
             if (shaded != dst) std::memmove(dst, shaded, static_cast<size_t>(n) * 4);
+            return;
+        }
+        if (m_blendTinted) {
+            uint8_t tint[4];
+            const uint8_t* src = m_pp->shadeUntinted(span, scratch, tint);
+            if ((tint[0] & tint[1] & tint[2] & tint[3]) == 255)
+                m_blendSpan(dst, src, n);
+            else
+                kernel::BlendTintedSpan(m_level, dst, src, tint, n);
             return;
         }
         const uint8_t* src = m_pp->shade(span, scratch);

@@ -228,6 +228,9 @@ struct PixelProgram {
     // Whether shading `left` and `right` (the next pixels of the same row, each with its own
     // primitive's planes) as one span with left's planes gives the same bytes as shading each.
     bool (*joins)(const Span& left, const Span& right) = nullptr;
+    // Shading without the last step when that is a modulate of every pixel by one colour (a tint,
+    // a fade): the colour into tint[4] (all 255 when there is no such step), for the blend to apply.
+    const uint8_t* (*shadeUntinted)(const Span& span, uint8_t* scratch, uint8_t* tint) = nullptr;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);
