@@ -299,6 +299,66 @@ void ModulateSpan(SimdLevel level, uint8_t* out, const uint8_t* src, const uint8
 
 namespace {
 
+#ifdef TAMSEL_DEVICE_X86
+// FixedAVX2<1> on the modulated source: the modulate's 16-bit lanes feed the blend as they are
+// (they are below 256, so packing them back is exact).
+__attribute__((target("avx2"))) void BlendTintedAVX2(uint8_t* dst, const uint8_t* src, const uint8_t colour[4],
+                                                     int32_t n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const __m256i k =
+        _mm256_setr_epi16(colour[0], colour[1], colour[2], colour[3], colour[0], colour[1], colour[2], colour[3],
+                          colour[0], colour[1], colour[2], colour[3], colour[0], colour[1], colour[2], colour[3]);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+        const __m256i sl = Div255y(_mm256_mullo_epi16(_mm256_unpacklo_epi8(raw, zero), k));
+        const __m256i sh = Div255y(_mm256_mullo_epi16(_mm256_unpackhi_epi8(raw, zero), k));
+        const __m256i s = _mm256_packus_epi16(sl, sh);
+        const int mask = _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(s, alphaBytes), alphaBytes));
+        if (mask == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), s);
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
+        if (_mm256_testz_si256(s, alphaBytes)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), _mm256_andnot_si256(alphaBytes, d));
+            continue;
+        }
+        const __m256i lo = Fixed16y<1>(sl, _mm256_unpacklo_epi8(d, zero));
+        const __m256i hi = Fixed16y<1>(sh, _mm256_unpackhi_epi8(d, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4),
+                            _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), s, alphaBytes));
+    }
+    if (i < n) {
+        uint8_t tail[8 * 4];
+        ModulateSSE2(tail, src + i * 4, colour, n - i);
+        FixedSSE2<1>(dst + i * 4, tail, n - i);
+    }
+}
+#endif
+
+}  // namespace
+
+void BlendTintedSpan(SimdLevel level, uint8_t* dst, const uint8_t* src, const uint8_t colour[4], int32_t n) {
+    level = ClampSimdLevel(level);
+#ifdef TAMSEL_DEVICE_X86
+    if (level == SimdLevel::AVX2) {
+        BlendTintedAVX2(dst, src, colour, n);
+        return;
+    }
+#endif
+    const BlendSpanFunc blend = GetFixedBlendSpan(1, level);
+    uint8_t part[64 * 4];
+    for (int32_t done = 0; done < n; done += 64) {
+        const int32_t m = n - done < 64 ? n - done : 64;
+        ModulateSpan(level, part, src + done * 4, colour, m);
+        blend(dst + done * 4, part, m);
+    }
+}
+
+namespace {
+
 void BilinearScalar(uint8_t* out, const uint8_t* texels, size_t pitch, int64_t u, int64_t du, int64_t v, int64_t dv,
                     int32_t n) {
     for (int32_t i = 0; i < n; ++i, u += du, v += dv, out += 4) {

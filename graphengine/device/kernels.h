@@ -36,6 +36,10 @@ BlendSpanFunc GetFixedBlendSpan(int32_t mode, SimdLevel level);
 // out = round(src * colour / 255) per channel.
 void ModulateSpan(SimdLevel level, uint8_t* out, const uint8_t* src, const uint8_t colour[4], int32_t n);
 
+// The alpha blend (fixed mode 1) of src modulated by colour: the bytes of ModulateSpan into a
+// scratch row and that row blended, in one pass.
+void BlendTintedSpan(SimdLevel level, uint8_t* dst, const uint8_t* src, const uint8_t colour[4], int32_t n);
+
 // Bilinear samples of an RGBA8 level along an affine row: pixel i reads at u = u0 + du * i,
 // v = v0 + dv * i (16.16 texels: left texel u >> 16, the right one's weight wx = (u >> 8) & 255;
 // the same for v), per channel

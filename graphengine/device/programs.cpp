@@ -725,6 +725,24 @@ const uint8_t* SpriteShade(const Span& span, uint8_t* scratch) {
     return scratch;
 }
 
+// The texture sampled, and the multiply colour and alpha left to the blend, when they are the last
+// step: no chroma planes, add colour, mask or multiply/screen kind after them.
+const uint8_t* SpriteShadeUntinted(const Span& span, uint8_t* scratch, uint8_t* tint) {
+    const uint32_t key = span.inputs->variant;
+    const uint32_t modulate = kKeyMultiplyColour | kKeyMultiplyAlpha;
+    if (!(key & modulate) || !(key & kKeyTextureAlpha) || (key & (kKeyOption | kKeyAddColour | kKeyMask)) ||
+        (key & kKeyBlendKind) >= 2) {
+        std::memset(tint, 255, 4);
+        return SpriteShade(span, scratch);
+    }
+    const ConstantView& k = span.inputs->psConstants[0];
+    std::memset(tint, 255, 4);
+    if (key & kKeyMultiplyColour)
+        for (uint32_t c = 0; c < 3; ++c) tint[c] = ToUnorm8(k.Float(c));
+    if (key & kKeyMultiplyAlpha) tint[3] = ToUnorm8(k.Float(3));
+    return SampleSpan(span, 0, kSpriteU, kSpriteV, scratch);
+}
+
 // The rectangle test narrows spans and the chroma planes have coordinates of their own: spans of
 // either are not joined.
 bool SpriteJoins(const Span& left, const Span& right) {
@@ -776,7 +794,8 @@ const VertexProgram kSpriteVertexPrograms[2] = {
     {ShaderProgram::SpriteUnitWVS, {{"POSITION", 0}, {"TEXCOORD", 0}, {"TEXCOORD", 1}}, 3, 2, SpriteUnitWVS},
 };
 const PixelProgram kSpritePixelProgram{
-    ShaderProgram::SpritePS, SpriteShade, kSpritePSKeys, SpriteBounds, true, nullptr, nullptr, SpriteJoins};
+    ShaderProgram::SpritePS, SpriteShade, kSpritePSKeys, SpriteBounds, true, nullptr, nullptr, SpriteJoins,
+    SpriteShadeUntinted};
 const PixelProgram kConvertedSpritePixelProgram{ShaderProgram::ConvertedSpritePS, ConvertedSpriteShade,
                                                 kConvertedSpritePSKeys, nullptr};
 

@@ -158,6 +158,10 @@ private:
     bool m_shadeInPlace = false;
     // Spans of adjoining primitives on one row may be shaded as one (the program says when).
     bool m_joinSpans = false;
+    // An alpha blend that applies the program's final tint itself (one pass instead of two).
+    bool m_blendTinted = false;
+    // The target's rows whose clear is still pending (null: none); each band fills its own rows.
+    uint8_t* m_pendingRows = nullptr;
     Target m_target;
     D3D11_VIEWPORT m_vp_;
     DrawInputs m_inputs;
@@ -220,6 +224,7 @@ bool CDraw::Prepare() {
     for (int32_t s = 0; s < kSlots; ++s) {
         SamplerSlot& slot = m_inputs.slots[s];
         if (const CShaderResourceView* v = m_st.views[s].Get()) {
+            if (CTexture2D* t = v->m_texture.Get()) t->FillPending();  // sampled: its clear is due
             slot.texture = v->m_texture.Get();
             slot.firstMip = v->m_firstMip;
             slot.mipCount = v->m_mipCount;
@@ -233,9 +238,12 @@ bool CDraw::Prepare() {
             m_vin.constants[i] = {b->m_data.data(), static_cast<uint32_t>(b->m_data.size())};
     }
     m_inputs.level = m_level;
+    // After the slots: a target that is also sampled has no pending rows left.
+    m_pendingRows = m_target.colour->m_pendingRows.empty() ? nullptr : m_target.colour->m_pendingRows.data();
     m_shadeInPlace = m_fixedBlend == 0 && m_pp->writesSpanOnly;
     for (const SamplerSlot& slot : m_inputs.slots)
         if (slot.texture == m_target.colour) m_shadeInPlace = false;
+    m_blendTinted = m_fixedBlend == 1 && m_blendSpan && m_pp->shadeUntinted;
     m_joinSpans = m_pp->joins && !m_pp->coverage && !m_depthTest;
     m_inputs.variant = ps->m_variant;
     // A screen filter that reads a float texture only as 8-bit texels reads it converted once for
@@ -658,11 +666,26 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t w
     Level& l = *m_target.colourLevel;
     const DXGI_FORMAT format = m_target.colour->m_desc.Format;
     if (format == DXGI_FORMAT_R8G8B8A8_UNORM) {
+        if (m_pendingRows && m_pendingRows[y]) {
+            // A copy over the whole row replaces every byte the clear would have written.
+            if (m_fixedBlend != 0 || xl != 0 || n != l.width)
+                std::memset(l.Row(y), m_target.colour->m_pendingByte, l.pitch);
+            m_pendingRows[y] = 0;
+        }
         uint8_t* dst = l.Row(y) + static_cast<size_t>(xl) * 4;
         if (m_shadeInPlace) {
             // A copy: the program writes the row itself.
             const uint8_t* shaded = m_pp->shade(span, dst);
             if (shaded != dst) std::memmove(dst, shaded, static_cast<size_t>(n) * 4);
+            return;
+        }
+        if (m_blendTinted) {
+            uint8_t tint[4];
+            const uint8_t* src = m_pp->shadeUntinted(span, scratch, tint);
+            if ((tint[0] & tint[1] & tint[2] & tint[3]) == 255)
+                m_blendSpan(dst, src, n);
+            else
+                kernel::BlendTintedSpan(m_level, dst, src, tint, n);
             return;
         }
         const uint8_t* src = m_pp->shade(span, scratch);

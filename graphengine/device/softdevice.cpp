@@ -95,6 +95,7 @@ public:
         }
         auto* t = static_cast<CTexture2D*>(resource);
         if (subresource >= t->m_levels.size() || t->m_desc.Usage != D3D11_USAGE_STAGING) return E_INVALIDARG;
+        t->FillPending();
         Level& l = t->m_levels[subresource];
         t->m_uniform = false;
         mapped->pData = l.bytes.data();
@@ -176,6 +177,8 @@ public:
         if (d->m_desc.Width != s->m_desc.Width || d->m_desc.Height != s->m_desc.Height ||
             d->m_desc.Format != s->m_desc.Format || d->m_levels.size() != s->m_levels.size())
             return;
+        s->FillPending();
+        d->m_pendingRows.clear();  // every byte is replaced
         for (size_t i = 0; i < d->m_levels.size(); ++i) d->m_levels[i].bytes = s->m_levels[i].bytes;
         d->m_uniform = s->m_uniform;
         d->m_uniformValue = s->m_uniformValue;
@@ -192,6 +195,7 @@ public:
         }
         auto* t = static_cast<CTexture2D*>(dst);
         if (subresource >= t->m_levels.size() || t->m_desc.Usage != D3D11_USAGE_DEFAULT) return;
+        t->FillPending();
         Level& l = t->m_levels[subresource];
         t->m_uniform = false;
         const auto* in = static_cast<const uint8_t*>(data);
@@ -209,6 +213,8 @@ public:
         if (d->m_levels.empty() || s->m_levels.empty() || d->m_desc.Format != s->m_desc.Format ||
             d->m_levels[0].bytes.size() != s->m_levels[0].bytes.size())
             return;
+        s->FillPending();
+        d->m_pendingRows.clear();  // level 0 is replaced
         d->m_levels[0].bytes = s->m_levels[0].bytes;
         d->m_uniform = false;
     }
@@ -279,8 +285,16 @@ void CContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const float c
     }
     if (l.height < 1) return;
     const size_t rowBytes = static_cast<size_t>(l.width) * bytes;
+    const bool oneByte = std::all_of(px + 1, px + bytes, [&](uint8_t b) { return b == px[0]; });
+    if (oneByte && l.pitch == rowBytes && t->m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM) {
+        // Left pending: a frame's first draw usually copies an opaque picture over all of it.
+        t->m_pendingRows.assign(static_cast<size_t>(l.height), 1);
+        t->m_pendingByte = px[0];
+        return;
+    }
+    t->m_pendingRows.clear();  // every row is written below
     // One byte throughout (black, white, clear) over rows without padding: one fill of the level.
-    if (l.pitch == rowBytes && std::all_of(px + 1, px + bytes, [&](uint8_t b) { return b == px[0]; })) {
+    if (oneByte && l.pitch == rowBytes) {
         std::memset(l.bytes.data(), px[0], rowBytes * static_cast<size_t>(l.height));
         return;
     }
@@ -313,8 +327,9 @@ public:
     HRESULT Present(uint32_t, uint32_t) override {
         if (m_shared->removed.load()) return DXGI_ERROR_DEVICE_REMOVED;
         IPresentTarget* window = m_desc.OutputWindow;
-        const CTexture2D* back = m_back.Get();
+        CTexture2D* back = m_back.Get();
         if (window && back && !window->IsMinimised()) {
+            back->FillPending();
             const Level& l = back->m_levels[0];
             window->PresentFrame(l.bytes.data(), l.width, l.height, static_cast<int32_t>(l.pitch));
         }

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,19 @@ public:
     // clears it.
     bool m_uniform = false;
     uint32_t m_uniformValue = 0;
+    // A clear of an RGBA8 target to one byte value is kept pending: row y of level 0 still has to
+    // be filled with m_pendingByte while m_pendingRows[y] is set, so that a draw copying over the
+    // whole row need not fill it first. Empty: nothing pending. Whatever else reads or writes the
+    // level fills the pending rows first (FillPending).
+    std::vector<uint8_t> m_pendingRows;
+    uint8_t m_pendingByte = 0;
+    void FillPending() {
+        if (m_pendingRows.empty()) return;
+        Level& l = m_levels[0];
+        for (int32_t y = 0; y < l.height; ++y)
+            if (m_pendingRows[static_cast<size_t>(y)]) std::memset(l.Row(y), m_pendingByte, l.pitch);
+        m_pendingRows.clear();
+    }
 };
 
 template <class I>
@@ -214,6 +228,9 @@ struct PixelProgram {
     // Whether shading `left` and `right` (the next pixels of the same row, each with its own
     // primitive's planes) as one span with left's planes gives the same bytes as shading each.
     bool (*joins)(const Span& left, const Span& right) = nullptr;
+    // Shading without the last step when that is a modulate of every pixel by one colour (a tint,
+    // a fade): the colour into tint[4] (all 255 when there is no such step), for the blend to apply.
+    const uint8_t* (*shadeUntinted)(const Span& span, uint8_t* scratch, uint8_t* tint) = nullptr;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);

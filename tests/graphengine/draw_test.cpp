@@ -237,6 +237,73 @@ TEST_F(DeviceDraw, CullModesFollowTheWinding) {
 }
 
 // Everything at once, drawn at each SIMD level: the same bytes, and the recorded hash.
+// A clear to one byte value is filled in only where a draw does not copy over the whole row: every
+// read and every other write must still see the clear, as if it had been filled at once (the
+// oracle writes the same bytes with UpdateSubresource, which leaves nothing pending).
+TEST_F(DeviceDraw, APendingClearGivesTheBytesOfTheClearWrittenAtOnce) {
+    struct Step {
+        float clear[4];  // a clear when draw is false
+        bool draw;
+        float x0, y0, x1, y1;  // the quad, in pixels
+        uint8_t rgba[4];
+        bool blend;  // source alpha over the target, else a copy
+    };
+    auto clear = [](float r, float g, float b, float a) { return Step{{r, g, b, a}, false, 0, 0, 0, 0, {}, false}; };
+    auto quad = [](float x0, float y0, float x1, float y1, const uint8_t c[4], bool blend) {
+        return Step{{}, true, x0, y0, x1, y1, {c[0], c[1], c[2], c[3]}, blend};
+    };
+    const uint8_t half[4] = {40, 200, 90, 128}, clearAlpha[4] = {10, 20, 30, 0};
+    const std::vector<std::vector<Step>> cases = {
+        // Nothing drawn: the read alone fills.
+        {clear(1, 1, 1, 1)},
+        // A whole-target copy, then a blend over part of it.
+        {clear(0, 0, 0, 0), quad(0, 0, W, H, kRed, false), quad(5, 3, 40, 30, half, true)},
+        // Whole rows copied, rows copied in part, a blend across both and across untouched rows.
+        {clear(1, 1, 1, 1), quad(0, 0, W, 10, kGreen, false), quad(5, 10, 41, 20, kBlue, false),
+         quad(0, 15, W, 30, half, true), quad(3, 33, 9, 34, clearAlpha, true)},
+        // Partly off the target: clipped to whole rows, and to part of rows; an odd width, one pixel.
+        {clear(0, 0, 0, 0), quad(-10, 5, W + 7, 12.5f, kBlue, false), quad(-10, 20, 30, 25, kRed, false),
+         quad(W - 3, 40, W + 5, 47, kGreen, false), quad(17, 44, 18, 45, half, true)},
+        // A second clear after rows were copied: the rows it leaves pending are its own.
+        {clear(0, 0, 0, 0), quad(0, 0, W, 20, kRed, false), clear(1, 1, 1, 1), quad(0, 5, 30, 9, kGreen, false)},
+        // A clear that is written at once replaces one still pending, and the other way round.
+        {clear(0, 0, 0, 0), clear(0.2f, 0.4f, 0.6f, 1.0f), quad(0, 5, 30, 9, half, true)},
+        {clear(0.2f, 0.4f, 0.6f, 1.0f), quad(0, 0, W, 4, kRed, false), clear(0, 0, 0, 0),
+         quad(10, 2, 20, 8, half, true)},
+    };
+    D3D11_BLEND_DESC bd;
+    bd.RenderTarget[0].BlendEnable = 1;
+    bd.RenderTarget[0].SrcBlend = D3D11_BLEND_SRC_ALPHA;
+    bd.RenderTarget[0].DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
+    ID3D11BlendState* blend = nullptr;
+    ASSERT_EQ(S_OK, device->CreateBlendState(&bd, &blend));
+    common::CInterfacePtr<ID3D11BlendState> blendHeld(blend);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    auto run = [&](const std::vector<Step>& steps, bool written) {
+        for (const Step& s : steps) {
+            if (s.draw) {
+                SetVertices({V(s.x0, s.y0, 0.5f, s.rgba), V(s.x1, s.y0, 0.5f, s.rgba), V(s.x0, s.y1, 0.5f, s.rgba),
+                             V(s.x1, s.y0, 0.5f, s.rgba), V(s.x1, s.y1, 0.5f, s.rgba), V(s.x0, s.y1, 0.5f, s.rgba)});
+                context->OMSetBlendState(s.blend ? blend : nullptr, nullptr, 0xFFFFFFFF);
+                context->Draw(6, 0);
+            } else if (written) {
+                std::vector<uint8_t> bytes(size_t{W} * H * 4);
+                for (size_t i = 0; i < bytes.size(); ++i)
+                    bytes[i] = static_cast<uint8_t>(s.clear[i % 4] * 255.0f + 0.5f);
+                context->UpdateSubresource(target.Get(), 0, nullptr, bytes.data(), W * 4, 0);
+            } else {
+                context->ClearRenderTargetView(targetView.Get(), s.clear);
+            }
+        }
+        return Frame();
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto expected = run(cases[i], true);
+        EXPECT_EQ(expected, run(cases[i], false));
+    }
+}
+
 TEST_F(DeviceDraw, GoldenSceneIsTheSameAtEveryLevel) {
     // A 32 x 32 texture with mips: a gradient with alpha.
     D3D11_TEXTURE2D_DESC td;

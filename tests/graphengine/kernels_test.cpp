@@ -102,6 +102,30 @@ TEST(DeviceKernels, ModulateEqualsTheReference) {
             }
 }
 
+// The tint applied inside the alpha blend gives the bytes of the modulate and the blend run apart,
+// with blocks of clear and opaque pixels (before and after the tint) and every tail.
+TEST(DeviceKernels, TintedBlendIsTheModulateThenTheAlphaBlend) {
+    const uint8_t colours[][4] = {
+        {255, 255, 128, 255}, {255, 255, 255, 200}, {0, 0, 0, 0}, {90, 1, 254, 255}, {255, 255, 255, 1}};
+    for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2})
+        for (const auto& colour : colours)
+            for (int32_t n : kSizes)
+                for (int32_t alphaRun : {-1, 0, 255}) {
+                    auto src = Bytes(static_cast<size_t>(n) * 4, 0x4321u + n);
+                    if (alphaRun >= 0)
+                        for (size_t i = 3; i < src.size(); i += 4)
+                            src[i] = (i / 4) % 13 == 4 ? 3 : static_cast<uint8_t>(alphaRun);
+                    const auto dst0 = Bytes(static_cast<size_t>(n) * 4, 0x5555u + n * 3);
+                    std::vector<uint8_t> tinted(src.size());
+                    auto want = dst0, got = dst0;
+                    kernel::ModulateSpan(SimdLevel::Scalar, tinted.data(), src.data(), colour, n);
+                    kernel::GetFixedBlendSpan(1, SimdLevel::Scalar)(want.data(), tinted.data(), n);
+                    kernel::BlendTintedSpan(level, got.data(), src.data(), colour, n);
+                    ASSERT_EQ(want, got) << "level " << static_cast<int>(level) << " n " << n << " alpha " << alphaRun
+                                         << " tint alpha " << int{colour[3]};
+                }
+}
+
 // Rows of a 16 x 8 level read forwards, backwards, on one texel row (the vertical pass skipped) or
 // across rows, every length's tail included: each level gives the scalar bytes.
 TEST(DeviceKernels, BilinearRowsAtEveryLevel) {
