@@ -95,8 +95,9 @@ public:
     CParticle(const CParticle&) = delete;
     CParticle& operator=(const CParticle&) = delete;
 
+    // record: the group's copy of the emitter, shared by its particles (null: a copy of its own).
     bool Setup(int32_t emitterIndex, int32_t i, int32_t count, CParticleRandom& random, const CParticleEffect& effect,
-               const SParticleLoad& load);
+               const SParticleLoad& load, std::shared_ptr<CParticleEmitter> record = nullptr);
     void Spawn(int32_t i, int32_t count, CParticleRandom& random);
     void UpdatePosition(float f, const CParticleEffect& effect, const SParticleHost& host, float delta,
                         const math3d::SMatrix& parent, const math3d::SMatrix& base, bool wantDirection);
@@ -116,8 +117,12 @@ public:
     math3d::SMatrix GetPostureMatrix(float f, const CParticleEffect& effect, const SParticleHost& host,
                                      const SParticleCamera& camera) const;
 
+    // The emitter's settings as the particle was set up with them.
+    const CParticleEmitter& Emitter() const { return *m_emitter; }
+    // The same made the particle's own first (the record is shared by the particles of a group).
+    CParticleEmitter& OwnEmitter();
+
     int32_t emitterIndex = 0;
-    CParticleEmitter emitter;
     bool visible = false;
     float sizeStart = 0, sizeEnd = 0;
     float sizeXStart = 0, sizeYStart = 0, sizeZStart = 0, sizeXEnd = 0, sizeYEnd = 0, sizeZEnd = 0;
@@ -155,6 +160,7 @@ private:
     bool CollectPolygonDraw(float t, const math3d::SMatrix& d, const SEmitterColor& multiply, const SEmitterColor& add,
                             float alpha, SParticleCollect& out);
 
+    std::shared_ptr<CParticleEmitter> m_emitter;
     std::unique_ptr<SParticlePolygon> m_polygon;  // kind 1 only
 };
 
