@@ -79,9 +79,9 @@ bool CParticleEffectView::Build(float frame, bool playing, const CParticleEffect
     m_billboards.Clear();
     m_polygonDraws.clear();
     if (!effect) return false;
-    for (auto& group : m_groups) group->ApplyGoals(m_groups);
     SParticleCollect out{*effect,        host,      camera, m_billboards,
-                         m_polygonDraws, elapsedMs, engine, Unit(Cross(camera.up, camera.right))};
+                         m_polygonDraws, elapsedMs, engine, Unit(Cross(camera.up, camera.right)),
+                         &m_groups};
     for (auto& group : m_groups) {
         const bool shown = effect->IsEmitterShown(group->emitterIndex);
         if (!group->CollectDrawItems(frame, shown, out, SParticleDrawParams{})) return false;

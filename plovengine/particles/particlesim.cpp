@@ -623,15 +623,18 @@ math3d::SMatrix CParticle::PostureMatrix(float f, const CParticleEffect& effect,
     }
 }
 
-void CParticle::ApplyGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups) {
-    if (Emitter().goalType != 0) {
-        for (const auto& group : groups) {
-            if (!group || group->emitterIndex != goalIndex) continue;
-            const float f = lifeRatio * Emitter().goalInfluence;
-            worldPosition = worldPosition + Scale(group->worldPosition - worldPosition, f);
-            break;
-        }
+void CParticle::PullTowardsGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups) {
+    if (Emitter().goalType == 0) return;
+    for (const auto& group : groups) {
+        if (!group || group->emitterIndex != goalIndex) continue;
+        const float f = lifeRatio * Emitter().goalInfluence;
+        worldPosition = worldPosition + Scale(group->worldPosition - worldPosition, f);
+        break;
     }
+}
+
+void CParticle::ApplyGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups) {
+    PullTowardsGoal(groups);
     for (auto& child : childGroups) child->ApplyGoals(groups);
 }
 
@@ -639,13 +642,15 @@ bool CParticle::CollectDrawItem(float f, bool shown, SParticleCollect& out, cons
     const CParticleEffect& effect = out.effect;
     const SParticleHost& host = out.host;
     const SParticleCamera& camera = out.camera;
-    if (!shown) {
-        visible = false;
-        return true;
-    }
+    // The pull reads only the groups' places, set by the update: pulling each particle as it is
+    // collected gives what pulling them all first gave.
+    if (out.goals) PullTowardsGoal(*out.goals);
     if (Emitter().detachAfterSpawn) f = ownFrame;
     const float t = f - birthFrame;
-    visible = Emitter().kind <= 5 && !(Emitter().life.value != 0 && (f < birthFrame || f >= deathFrame));
+    visible = shown && Emitter().kind <= 5 && !(Emitter().life.value != 0 && (f < birthFrame || f >= deathFrame));
+    // Child groups collected below pull themselves.
+    if (out.goals && !(visible && Emitter().kind == 2))
+        for (auto& child : childGroups) child->ApplyGoals(*out.goals);
     if (!visible) return true;
     SMatrix d = TimesDrawMatrix(Mul(GetShapeMatrix(f, host), PostureMatrix(f, effect, host, camera, out.cameraNormal)),
                                 params.matrix);
@@ -827,6 +832,8 @@ bool CParticleEmitterInstance::CollectDrawItems(float frame, bool shown, SPartic
         const SParticleDrawParams own{params.matrix, state.multiplyColor, state.addColor, state.alpha};
         for (auto& particle : particles)
             if (!particle->CollectDrawItem(f, shown, out, own)) return false;
+    } else if (out.goals) {
+        for (auto& particle : particles) particle->ApplyGoal(*out.goals);
     }
     for (auto& copy : loopCopies)
         if (!copy->CollectDrawItems(frame, shown, out, params)) return false;

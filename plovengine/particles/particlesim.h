@@ -64,6 +64,9 @@ struct SParticleCollect {
     IGraphEngine* engine = nullptr;
     // The billboards' normal, Cross(camera.up, camera.right) made unit: worked out once a frame.
     math3d::S3D cameraNormal;
+    // The view's groups: a particle is pulled towards its goal emitter's group as it is collected
+    // (none when null).
+    const std::vector<std::unique_ptr<CParticleEmitterInstance>>* goals = nullptr;
 };
 
 // Handed down the draw walk by value.
@@ -101,7 +104,10 @@ public:
     void Spawn(int32_t i, int32_t count, CParticleRandom& random);
     void UpdatePosition(float f, const CParticleEffect& effect, const SParticleHost& host, float delta,
                         const math3d::SMatrix& parent, const math3d::SMatrix& base, bool wantDirection);
+    // The pull towards the goal emitter's group, this particle's and its child groups'.
     void ApplyGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups);
+    // Pulls the particle (and the child groups it does not collect) towards its goal, then
+    // collects it.
     bool CollectDrawItem(float f, bool shown, SParticleCollect& out, const SParticleDrawParams& params);
     bool PrepareDevice(IGraphEngine* engine);
     // A polygon particle's draw object casts a shadow (kind 2: one of its child groups has one).
@@ -149,6 +155,7 @@ public:
     std::vector<std::unique_ptr<CParticleEmitterInstance>> childGroups;
 
 private:
+    void PullTowardsGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups);
     float AdvanceOwnFrame(float f, float delta, const CParticleEffect& effect, const math3d::SMatrix& base);
     // The same with the life ratio at f and the camera's normal already worked out.
     math3d::S3D LocalPosition(float f, float lifeRatio, const math3d::SMatrix& parent) const;

@@ -182,6 +182,26 @@ TEST_F(ParticleTest, AParticleThatChangesItsEmitterRecordChangesOnlyItsOwn) {
     EXPECT_EQ(source.postureType, 1);
 }
 
+// A particle with a goal is pulled towards the goal emitter's place by its life ratio times the
+// influence, shown or hidden.
+TEST_F(ParticleTest, AParticleIsPulledTowardsItsGoalEmitterByItsLifeRatio) {
+    const std::string point = "位置リスト (int f, int i, float x, float y, float z) {\n0, 1, ";
+    Effect("エミッタリスト\n*\t\"1\"\n" + Key("エミッタ名 = \"g\"") + Key("種類 = 3") + Key(point + "8, 0, 0\n}") +
+           "*\t\"2\"\n" + Key("寿命 = [100]") + Key("ゴールタイプ = 1") + Key("ゴールエミッタ名 = \"g\"") +
+           Key("ゴール影響率 = 0.5") + Key(point + "0, 2, 0\n}"));
+    for (bool shown : {true, false}) {
+        effect->GetEmitter(1)->visible = shown;
+        CParticleEffectView view;
+        ASSERT_TRUE(view.Load(*effect, nullptr));
+        ASSERT_TRUE(Run(view, 50.0f));
+        // Life ratio 0.5 x influence 0.5: a quarter of the way from (0, 2, 0) to (8, 0, 0).
+        const math3d::S3D p = view.Groups()[1]->particles[0]->worldPosition;
+        EXPECT_EQ(p.x, 2.0f) << shown;
+        EXPECT_EQ(p.y, 1.5f) << shown;
+        EXPECT_EQ(p.z, 0.0f) << shown;
+    }
+}
+
 TEST_F(ParticleTest, LoopCopiesShowTheirShiftedFrame) {
     PutImage("p.png");
     Effect(OneEmitter(Key("ループコピー数 = 2") + Key("寿命 = [90]") + Key("テクスチャ = \"p\"")));
