@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "plovengine/model/bonesimulation.h"
 #include "plovengine/model/polydata.h"
@@ -93,6 +94,16 @@ SMatrix TimesTranslation(const SMatrix& a, const S3D& t) {
         out.m[i][3] = w + 0.0f;
     }
     return out;
+}
+
+// A point through a matrix, as S3D::TransformCoord. Through the identity (bit for bit) a finite
+// point's sums are x x 1 plus signed zeros plus the +0 of the last row, which is x with a zero of
+// it made +0, and w is 1: the same values without the products.
+const SMatrix kIdentity;
+S3D TransformPoint(const S3D& v, const SMatrix& m) {
+    if (std::memcmp(&m, &kIdentity, sizeof m) != 0 || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+        return v.TransformCoord(m);
+    return {v.x + 0.0f, v.y + 0.0f, v.z + 0.0f};
 }
 
 // The cosine and sine of an angle in radians. Zero, the angle of every particle that does not
@@ -482,7 +493,7 @@ math3d::S3D CParticle::GetLocalPosition(float f, const SMatrix& parent) const {
 math3d::S3D CParticle::LocalPosition(float f, float lifeRatio, const SMatrix& parent) const {
     const S3D m = GetMovement(f, lifeRatio);
     switch (Emitter().emitterLinkType) {
-    case 0: return (startPosition + m).TransformCoord(parent);
+    case 0: return TransformPoint(startPosition + m, parent);
     case 1: {
         const SEmitterPathValue p = Emitter().EvaluatePosition(f);
         return S3D{p[0], p[1], p[2]} + spawnOffset + m;
