@@ -207,7 +207,7 @@ bool DrawEmitterInstanceGizmos(const CParticleEmitterInstance& instance, float t
 bool BuildParticleGizmoLines(const CParticle& particle, float t, std::vector<SLine>& lines,
                              const CParticleEffect& effect, const S3D& cameraAxis, bool highlighted) {
     if (!particle.visible) return true;
-    if (particle.emitter.kind == 0) {
+    if (particle.Emitter().kind == 0) {
         const std::array<S3D, 4>& c = particle.billboard.Corners();
         const uint32_t colour = highlighted ? Colour(0.4f, 0.4f, 1) : kWhite;
         AddGizmoLine(lines, c[0], c[1], colour);
@@ -223,7 +223,7 @@ bool BuildParticleGizmoLines(const CParticle& particle, float t, std::vector<SLi
         AddVectorArrow(lines, p, particle.moveDirection, cameraAxis);
         return true;
     }
-    if (particle.emitter.kind == 2)
+    if (particle.Emitter().kind == 2)
         for (const auto& group : particle.childGroups)
             if (group && !DrawEmitterInstanceGizmos(*group, t, lines, effect, cameraAxis)) return false;
     return true;

@@ -79,9 +79,9 @@ bool CParticleEffectView::Build(float frame, bool playing, const CParticleEffect
     m_billboards.Clear();
     m_polygonDraws.clear();
     if (!effect) return false;
-    for (auto& group : m_groups) group->ApplyGoals(m_groups);
     SParticleCollect out{*effect,        host,      camera, m_billboards,
-                         m_polygonDraws, elapsedMs, engine, Unit(Cross(camera.up, camera.right))};
+                         m_polygonDraws, elapsedMs, engine, Unit(Cross(camera.up, camera.right)),
+                         &m_groups};
     for (auto& group : m_groups) {
         const bool shown = effect->IsEmitterShown(group->emitterIndex);
         if (!group->CollectDrawItems(frame, shown, out, SParticleDrawParams{})) return false;
@@ -144,9 +144,9 @@ const CParticle* CParticleEffectView::FindCameraParticle(float frame) const {
     int32_t bestFirst = 0, bestLast = 0;
     for (const auto& group : m_groups)
         for (const auto& particle : group->particles) {
-            if (particle->emitter.kind != 4) continue;
-            const int32_t first = particle->emitter.GetFirstPositionKeyFrame();
-            const int32_t last = particle->emitter.GetLastPositionKeyFrame();
+            if (particle->Emitter().kind != 4) continue;
+            const int32_t first = particle->Emitter().GetFirstPositionKeyFrame();
+            const int32_t last = particle->Emitter().GetLastPositionKeyFrame();
             if (frame < static_cast<float>(first)) continue;
             if (frame < static_cast<float>(last)) return particle.get();
             if (!best || last > bestLast || (last == bestLast && first > bestFirst)) {
@@ -176,7 +176,7 @@ bool CParticleEffectView::CameraBuild(float frame, const CParticleEffect* effect
     const math3d::SMatrix undo = MakeEulerRotationMatrix(-host.angles[1], -host.angles[0], -host.angles[2]);
     math3d::SMatrix turn;
     const CParticleEmitter* target =
-        particle->emitter.postureType == 4 && particle->targetIndex != particle->emitterIndex
+        particle->Emitter().postureType == 4 && particle->targetIndex != particle->emitterIndex
             ? effect->GetEmitter(particle->targetIndex)
             : nullptr;
     if (target) {

@@ -1,6 +1,7 @@
 // One emitter of a particle effect: its settings and eleven keyed lists, read once from one
 // sub-tree of the effect's EX data, and the evaluation of those lists over the effect's frames.
-// Every particle keeps its own copy of the record, so it is a plain value with owned lists.
+// The particles of a group share one copy of the record (a particle that changes it takes its own);
+// it is a plain value with owned lists.
 #pragma once
 
 #include <array>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "plovengine/model/bonesimulation.h"
 #include "plovengine/model/polydata.h"
@@ -93,6 +94,16 @@ SMatrix TimesTranslation(const SMatrix& a, const S3D& t) {
         out.m[i][3] = w + 0.0f;
     }
     return out;
+}
+
+// A point through a matrix, as S3D::TransformCoord. Through the identity (bit for bit) a finite
+// point's sums are x x 1 plus signed zeros plus the +0 of the last row, which is x with a zero of
+// it made +0, and w is 1: the same values without the products.
+const SMatrix kIdentity;
+S3D TransformPoint(const S3D& v, const SMatrix& m) {
+    if (std::memcmp(&m, &kIdentity, sizeof m) != 0 || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+        return v.TransformCoord(m);
+    return {v.x + 0.0f, v.y + 0.0f, v.z + 0.0f};
 }
 
 // The cosine and sine of an angle in radians. Zero, the angle of every particle that does not
@@ -220,11 +231,26 @@ struct SParticlePolygon {
     std::unique_ptr<CMotionDataRef> motionRef;
 };
 
-CParticle::CParticle() = default;
+namespace {
+
+// What a particle reads before it takes its emitter's record; never written (it is always shared).
+const std::shared_ptr<CParticleEmitter>& BlankEmitter() {
+    static const std::shared_ptr<CParticleEmitter> blank = std::make_shared<CParticleEmitter>();
+    return blank;
+}
+
+}  // namespace
+
+CParticle::CParticle() : m_emitter(BlankEmitter()) {}
 CParticle::~CParticle() = default;
 
+CParticleEmitter& CParticle::OwnEmitter() {
+    if (m_emitter.use_count() != 1) m_emitter = std::make_shared<CParticleEmitter>(*m_emitter);
+    return *m_emitter;
+}
+
 bool CParticle::Setup(int32_t n, int32_t i, int32_t count, CParticleRandom& random, const CParticleEffect& effect,
-                      const SParticleLoad& load) {
+                      const SParticleLoad& load, std::shared_ptr<CParticleEmitter> record) {
     billboard.ClearTextures();
     childGroups.clear();
     m_polygon.reset();
@@ -234,11 +260,11 @@ bool CParticle::Setup(int32_t n, int32_t i, int32_t count, CParticleRandom& rand
     const CParticleEmitter* source = effect.GetEmitter(n);
     if (!source) return false;
     emitterIndex = n;
-    emitter = *source;
+    m_emitter = record ? std::move(record) : std::make_shared<CParticleEmitter>(*source);
     Spawn(i, count, random);
-    if (emitter.goalType == 1) goalIndex = effect.FindEmitterByName(emitter.goalEmitterName);
-    if (emitter.postureType == 4) targetIndex = effect.FindEmitterByName(emitter.targetName);
-    switch (emitter.kind) {
+    if (Emitter().goalType == 1) goalIndex = effect.FindEmitterByName(Emitter().goalEmitterName);
+    if (Emitter().postureType == 4) targetIndex = effect.FindEmitterByName(Emitter().targetName);
+    switch (Emitter().kind) {
     case 0: return !load.textures || billboard.LoadTextures(effect, n, *load.textures);
     case 1: return LoadPolygon(effect, load);
     case 2: return SetupChildEmitters(effect, load);
@@ -252,13 +278,13 @@ bool CParticle::Setup(int32_t n, int32_t i, int32_t count, CParticleRandom& rand
 
 bool CParticle::LoadPolygon(const CParticleEffect& effect, const SParticleLoad& load) {
     m_polygon.reset();
-    if (emitter.polygon.empty()) return true;
+    if (Emitter().polygon.empty()) return true;
     // Without the caches no model can be read.
     if (!load.textures || !load.surfaces) return false;
     CResourceManager& manager = load.textures->GetManager();
     std::string path = effect.GetName();
     if (path.empty() || path.back() != '\\') path += '\\';
-    path += emitter.polygon;
+    path += Emitter().polygon;
     auto polygon = std::make_unique<SParticlePolygon>();
     polygon->polyData = manager.GetPolyDataDefault(path, *load.textures);
     if (polygon->polyData.IsNull()) return false;
@@ -266,7 +292,8 @@ bool CParticle::LoadPolygon(const CParticleEffect& effect, const SParticleLoad& 
     auto object = std::make_unique<CMotionObject>();
     if (!object->Build(polygon->polyData, false, false, manager, *load.surfaces)) return false;
     polygon->object = std::move(object);
-    if (const SPolyMotionEntry* entry = FindMotionEntryByLabel(polygon->polyData->GetMotionEntries(), emitter.motion)) {
+    if (const SPolyMotionEntry* entry =
+            FindMotionEntryByLabel(polygon->polyData->GetMotionEntries(), Emitter().motion)) {
         polygon->motionRef = std::make_unique<CMotionDataRef>();
         polygon->motionStart = entry->frameStart;
         // A motion that does not load leaves the particle without one.
@@ -278,7 +305,7 @@ bool CParticle::LoadPolygon(const CParticleEffect& effect, const SParticleLoad& 
 }
 
 bool CParticle::SetupChildEmitters(const CParticleEffect& effect, const SParticleLoad& load) {
-    const int32_t r = effect.FindEmitterByName(emitter.referenceEmitter);
+    const int32_t r = effect.FindEmitterByName(Emitter().referenceEmitter);
     if (r == -1 || r == emitterIndex) return true;
     childGroups.clear();
     const CParticleEmitter* reference = effect.GetEmitter(r);
@@ -298,7 +325,7 @@ bool CParticle::SetupChildEmitters(const CParticleEffect& effect, const SParticl
 }
 
 void CParticle::Spawn(int32_t i, int32_t count, CParticleRandom& random) {
-    const CParticleEmitter& e = emitter;
+    const CParticleEmitter& e = Emitter();
     const float fraction = count > 1 ? static_cast<float>(i) / static_cast<float>(count - 1) : 0.0f;
     const auto first = static_cast<float>(e.GetFirstPositionKeyFrame());
     const auto last = static_cast<float>(e.GetLastPositionKeyFrame());
@@ -399,7 +426,7 @@ float CParticle::GetLifeRatio(float f) const {
 float CParticle::AdvanceOwnFrame(float f, float delta, const CParticleEffect& effect, const SMatrix& base) {
     if (delta < 0.0f) {
         const auto dead = [&](float x) { return x < birthFrame || x >= deathFrame; };
-        if (emitter.life.value != 0 && dead(ownFrame)) return dead(f) ? f : kLargestFloat;
+        if (Emitter().life.value != 0 && dead(ownFrame)) return dead(f) ? f : kLargestFloat;
         return ownFrame + delta +
                (static_cast<float>(effect.GetLoopEndFrame()) - static_cast<float>(effect.GetLoopStartFrame()));
     }
@@ -412,15 +439,15 @@ float CParticle::AdvanceOwnFrame(float f, float delta, const CParticleEffect& ef
 
 void CParticle::UpdatePosition(float f, const CParticleEffect& effect, const SParticleHost& host, float delta,
                                const SMatrix& parent, const SMatrix& base, bool wantDirection) {
-    if (emitter.detachAfterSpawn) {
+    if (Emitter().detachAfterSpawn) {
         f = AdvanceOwnFrame(f, delta, effect, base);
         ownFrame = f;
     }
     lifeRatio = GetLifeRatio(f);
     const S3D local = LocalPosition(f, lifeRatio, parent);
-    const SMatrix& m = emitter.detachAfterSpawn ? birthMatrix : base;
+    const SMatrix& m = Emitter().detachAfterSpawn ? birthMatrix : base;
     worldPosition = local.TransformCoord(m);
-    if (emitter.postureType == 7 || wantDirection)
+    if (Emitter().postureType == 7 || wantDirection)
         moveDirection = (GetLocalPosition(f + 1.0f, parent).TransformCoord(m) - worldPosition).Normalize();
     if (!childGroups.empty()) {
         const SMatrix c = Mul(GetShapeMatrix(f, host), math3d::MakeTranslationMatrix(local.x, local.y, local.z));
@@ -438,7 +465,7 @@ math3d::S3D CParticle::GetMovement(float f, float r) const {
         d = speed * t + acceleration * t * t * 0.5f;
     }
     if (moveDistance != 0.0f) {
-        const auto& ease = emitter.moveEase;
+        const auto& ease = Emitter().moveEase;
         if (ease[0] != 0.0f || ease[1] != 0.0f || ease[2] != 0.0f || ease[3] != 0.0f)
             d += Ease(ease, r) * moveDistance;
         else if (moveCurve > 1.0f)
@@ -449,8 +476,8 @@ math3d::S3D CParticle::GetMovement(float f, float r) const {
             d += moveDistance * r;
     }
     S3D m = Scale(direction, d);
-    if (emitter.freeFall) {
-        const float m0 = emitter.mass, k = emitter.airResistance;
+    if (Emitter().freeFall) {
+        const float m0 = Emitter().mass, k = Emitter().airResistance;
         if (m0 != 0.0f && k != 0.0f)
             m.y -= (t - (1.0f - std::exp(-k * t / m0)) * m0 / k) * (m0 * 9.80665f / k);
         else
@@ -465,18 +492,19 @@ math3d::S3D CParticle::GetLocalPosition(float f, const SMatrix& parent) const {
 
 math3d::S3D CParticle::LocalPosition(float f, float lifeRatio, const SMatrix& parent) const {
     const S3D m = GetMovement(f, lifeRatio);
-    switch (emitter.emitterLinkType) {
-    case 0: return (startPosition + m).TransformCoord(parent);
+    switch (Emitter().emitterLinkType) {
+    case 0: return TransformPoint(startPosition + m, parent);
     case 1: {
-        const SEmitterPathValue p = emitter.EvaluatePosition(f);
+        const SEmitterPathValue p = Emitter().EvaluatePosition(f);
         return S3D{p[0], p[1], p[2]} + spawnOffset + m;
     }
     case 2:
         return (startPosition - spawnOffset) +
-               (spawnOffset + m).TransformCoord(QuaternionMatrix(emitter.EvaluateRotation(f)));
+               (spawnOffset + m).TransformCoord(QuaternionMatrix(Emitter().EvaluateRotation(f)));
     case 3: {
-        const SEmitterPathValue p = emitter.EvaluatePosition(f);
-        return S3D{p[0], p[1], p[2]} + (spawnOffset + m).TransformCoord(QuaternionMatrix(emitter.EvaluateRotation(f)));
+        const SEmitterPathValue p = Emitter().EvaluatePosition(f);
+        return S3D{p[0], p[1], p[2]} +
+               (spawnOffset + m).TransformCoord(QuaternionMatrix(Emitter().EvaluateRotation(f)));
     }
     default: return {};
     }
@@ -496,7 +524,7 @@ float CParticle::GetFadeAlpha(float t) const {
 }
 
 math3d::SMatrix CParticle::GetShapeMatrix(float f, const SParticleHost& host) const {
-    const CParticleEmitter& e = emitter;
+    const CParticleEmitter& e = Emitter();
     const float r = GetLifeRatio(f);
     const float s = (sizeInterpolate ? SimLerp(sizeStart, sizeEnd, r) : sizeStart) *
                     SizeFactor(e.listEnabled[kListSize], e.sizeKeys, f);
@@ -586,7 +614,7 @@ math3d::SMatrix CParticle::PostureMatrix(float f, const CParticleEffect& effect,
         return direction == S3D{} ? camera.up : direction.TransformCoord(host.rotation).Normalize();
     };
     const SMatrix facing = Rows(camera.right, camera.up, -n);
-    switch (emitter.postureType) {
+    switch (Emitter().postureType) {
     case 0: return host.rotation;
     case 1: return facing;
     case 2: return Basis(dw(), -n);
@@ -600,21 +628,24 @@ math3d::SMatrix CParticle::PostureMatrix(float f, const CParticleEffect& effect,
         return Rows(s, SimCross(d, s), d);
     }
     case 5: return Basis(dw(), -birthPathDirection);
-    case 6: return Mul(QuaternionMatrix(emitter.EvaluateRotation(f)), host.rotation);
+    case 6: return Mul(QuaternionMatrix(Emitter().EvaluateRotation(f)), host.rotation);
     case 7: return Basis(moveDirection, -n);
     default: return {};
     }
 }
 
-void CParticle::ApplyGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups) {
-    if (emitter.goalType != 0) {
-        for (const auto& group : groups) {
-            if (!group || group->emitterIndex != goalIndex) continue;
-            const float f = lifeRatio * emitter.goalInfluence;
-            worldPosition = worldPosition + Scale(group->worldPosition - worldPosition, f);
-            break;
-        }
+void CParticle::PullTowardsGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups) {
+    if (Emitter().goalType == 0) return;
+    for (const auto& group : groups) {
+        if (!group || group->emitterIndex != goalIndex) continue;
+        const float f = lifeRatio * Emitter().goalInfluence;
+        worldPosition = worldPosition + Scale(group->worldPosition - worldPosition, f);
+        break;
     }
+}
+
+void CParticle::ApplyGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups) {
+    PullTowardsGoal(groups);
     for (auto& child : childGroups) child->ApplyGoals(groups);
 }
 
@@ -622,35 +653,38 @@ bool CParticle::CollectDrawItem(float f, bool shown, SParticleCollect& out, cons
     const CParticleEffect& effect = out.effect;
     const SParticleHost& host = out.host;
     const SParticleCamera& camera = out.camera;
-    if (!shown) {
-        visible = false;
-        return true;
-    }
-    if (emitter.detachAfterSpawn) f = ownFrame;
+    // The pull reads only the groups' places, set by the update: pulling each particle as it is
+    // collected gives what pulling them all first gave.
+    if (out.goals) PullTowardsGoal(*out.goals);
+    if (Emitter().detachAfterSpawn) f = ownFrame;
     const float t = f - birthFrame;
-    visible = emitter.kind <= 5 && !(emitter.life.value != 0 && (f < birthFrame || f >= deathFrame));
+    visible = shown && Emitter().kind <= 5 && !(Emitter().life.value != 0 && (f < birthFrame || f >= deathFrame));
+    // Child groups collected below pull themselves.
+    if (out.goals && !(visible && Emitter().kind == 2))
+        for (auto& child : childGroups) child->ApplyGoals(*out.goals);
     if (!visible) return true;
     SMatrix d = TimesDrawMatrix(Mul(GetShapeMatrix(f, host), PostureMatrix(f, effect, host, camera, out.cameraNormal)),
                                 params.matrix);
-    if (emitter.kind != 2) d = TimesTranslation(d, worldPosition);
+    if (Emitter().kind != 2) d = TimesTranslation(d, worldPosition);
     const float alpha = GetFadeAlpha(t) * params.alpha;
-    const float keyFrame = static_cast<float>(emitter.GetFirstPositionKeyFrame()) + t;
+    const float keyFrame = static_cast<float>(Emitter().GetFirstPositionKeyFrame()) + t;
     SEmitterColor multiply = params.multiplyColor, add = params.addColor;
-    if (emitter.listEnabled[kListParticleMultiplyColor]) {
-        const SEmitterColor m = EvaluateMultiplyColorKeys(emitter.particleMultiplyColorKeys, keyFrame);
+    if (Emitter().listEnabled[kListParticleMultiplyColor]) {
+        const SEmitterColor m = EvaluateMultiplyColorKeys(Emitter().particleMultiplyColorKeys, keyFrame);
         for (size_t k = 0; k < 4; ++k) multiply[k] *= m[k];
     }
-    if (emitter.listEnabled[kListParticleAddColor]) {
-        const SEmitterColor a = EvaluateAddColorKeys(emitter.particleAddColorKeys, keyFrame);
+    if (Emitter().listEnabled[kListParticleAddColor]) {
+        const SEmitterColor a = EvaluateAddColorKeys(Emitter().particleAddColorKeys, keyFrame);
         for (size_t k = 0; k < 4; ++k) add[k] += a[k];
     }
-    if (emitter.kind == 0) {
-        const SEmitterPathValue p = emitter.EvaluatePosition(f);
+    if (Emitter().kind == 0) {
+        const SEmitterPathValue p = Emitter().EvaluatePosition(f);
         const S3D gap = camera.position - S3D{p[0], p[1], p[2]};
-        billboard.Add(d, out.cameraNormal, multiply, add, alpha, emitter.softFogEdge, Dot(gap, gap), out.billboards, t);
-    } else if (emitter.kind == 1) {
+        billboard.Add(d, out.cameraNormal, multiply, add, alpha, Emitter().softFogEdge, Dot(gap, gap), out.billboards,
+                      t);
+    } else if (Emitter().kind == 1) {
         return CollectPolygonDraw(t, d, multiply, add, alpha, out);
-    } else if (emitter.kind == 2) {
+    } else if (Emitter().kind == 2) {
         SParticleDrawParams child{d, multiply, add, alpha};
         for (auto& group : childGroups)
             if (!group->CollectDrawItems(t, true, out, child)) return false;
@@ -664,8 +698,8 @@ bool CParticle::CollectPolygonDraw(float t, const SMatrix& d, const SEmitterColo
     SParticlePolygon& polygon = *m_polygon;
     if (polygon.motionRef) polygon.bones.UpdateFromMotion(polygon.motionStart + t, *polygon.motionRef, out.elapsedMs);
     SMotionFrameState state;
-    state.receivesShadow = emitter.drawShadow;
-    state.castsShadow = emitter.castShadow;
+    state.receivesShadow = Emitter().drawShadow;
+    state.castsShadow = Emitter().castShadow;
     state.edge = out.host.edge;
     for (size_t k = 0; k < 4; ++k) {
         state.multiplyColour[k] = out.host.multiplyColour[k] * multiply[k];
@@ -696,9 +730,9 @@ bool CParticle::HasShadowCaster() const {
 const IDrawInstance* CParticle::GetPolygonObject() const { return m_polygon ? m_polygon->object.get() : nullptr; }
 
 bool CParticle::PrepareDevice(IGraphEngine* engine) {
-    if (emitter.kind == 0) return billboard.CreateDeviceTextures(engine);
-    if (emitter.kind == 1) return !m_polygon || !m_polygon->object || m_polygon->object->Upload(engine);
-    if (emitter.kind == 2)
+    if (Emitter().kind == 0) return billboard.CreateDeviceTextures(engine);
+    if (Emitter().kind == 1) return !m_polygon || !m_polygon->object || m_polygon->object->Upload(engine);
+    if (Emitter().kind == 2)
         for (auto& group : childGroups)
             if (!group->PrepareDevice(engine)) return false;
     return true;
@@ -715,9 +749,11 @@ bool CParticleEmitterInstance::CreateParticles(int32_t n, const CParticleEffect&
     CParticleRandom random(emitter->randomSeed);
     const int32_t count = emitter->count;
     if (count > 0) particles.reserve(static_cast<size_t>(count));
+    // One copy of the record for the whole group: a particle takes its own only when it changes it.
+    const auto record = std::make_shared<CParticleEmitter>(*emitter);
     for (int32_t i = 0; i < count; ++i) {
         auto particle = std::make_unique<CParticle>();
-        if (!particle->Setup(n, i, count, random, effect, load)) return false;
+        if (!particle->Setup(n, i, count, random, effect, load, record)) return false;
         particles.push_back(std::move(particle));
     }
     emitterIndex = n;
@@ -807,6 +843,8 @@ bool CParticleEmitterInstance::CollectDrawItems(float frame, bool shown, SPartic
         const SParticleDrawParams own{params.matrix, state.multiplyColor, state.addColor, state.alpha};
         for (auto& particle : particles)
             if (!particle->CollectDrawItem(f, shown, out, own)) return false;
+    } else if (out.goals) {
+        for (auto& particle : particles) particle->ApplyGoal(*out.goals);
     }
     for (auto& copy : loopCopies)
         if (!copy->CollectDrawItems(frame, shown, out, params)) return false;

@@ -64,6 +64,9 @@ struct SParticleCollect {
     IGraphEngine* engine = nullptr;
     // The billboards' normal, Cross(camera.up, camera.right) made unit: worked out once a frame.
     math3d::S3D cameraNormal;
+    // The view's groups: a particle is pulled towards its goal emitter's group as it is collected
+    // (none when null).
+    const std::vector<std::unique_ptr<CParticleEmitterInstance>>* goals = nullptr;
 };
 
 // Handed down the draw walk by value.
@@ -95,12 +98,16 @@ public:
     CParticle(const CParticle&) = delete;
     CParticle& operator=(const CParticle&) = delete;
 
+    // record: the group's copy of the emitter, shared by its particles (null: a copy of its own).
     bool Setup(int32_t emitterIndex, int32_t i, int32_t count, CParticleRandom& random, const CParticleEffect& effect,
-               const SParticleLoad& load);
+               const SParticleLoad& load, std::shared_ptr<CParticleEmitter> record = nullptr);
     void Spawn(int32_t i, int32_t count, CParticleRandom& random);
     void UpdatePosition(float f, const CParticleEffect& effect, const SParticleHost& host, float delta,
                         const math3d::SMatrix& parent, const math3d::SMatrix& base, bool wantDirection);
+    // The pull towards the goal emitter's group, this particle's and its child groups'.
     void ApplyGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups);
+    // Pulls the particle (and the child groups it does not collect) towards its goal, then
+    // collects it.
     bool CollectDrawItem(float f, bool shown, SParticleCollect& out, const SParticleDrawParams& params);
     bool PrepareDevice(IGraphEngine* engine);
     // A polygon particle's draw object casts a shadow (kind 2: one of its child groups has one).
@@ -116,8 +123,12 @@ public:
     math3d::SMatrix GetPostureMatrix(float f, const CParticleEffect& effect, const SParticleHost& host,
                                      const SParticleCamera& camera) const;
 
+    // The emitter's settings as the particle was set up with them.
+    const CParticleEmitter& Emitter() const { return *m_emitter; }
+    // The same made the particle's own first (the record is shared by the particles of a group).
+    CParticleEmitter& OwnEmitter();
+
     int32_t emitterIndex = 0;
-    CParticleEmitter emitter;
     bool visible = false;
     float sizeStart = 0, sizeEnd = 0;
     float sizeXStart = 0, sizeYStart = 0, sizeZStart = 0, sizeXEnd = 0, sizeYEnd = 0, sizeZEnd = 0;
@@ -144,6 +155,7 @@ public:
     std::vector<std::unique_ptr<CParticleEmitterInstance>> childGroups;
 
 private:
+    void PullTowardsGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups);
     float AdvanceOwnFrame(float f, float delta, const CParticleEffect& effect, const math3d::SMatrix& base);
     // The same with the life ratio at f and the camera's normal already worked out.
     math3d::S3D LocalPosition(float f, float lifeRatio, const math3d::SMatrix& parent) const;
@@ -155,6 +167,7 @@ private:
     bool CollectPolygonDraw(float t, const math3d::SMatrix& d, const SEmitterColor& multiply, const SEmitterColor& add,
                             float alpha, SParticleCollect& out);
 
+    std::shared_ptr<CParticleEmitter> m_emitter;
     std::unique_ptr<SParticlePolygon> m_polygon;  // kind 1 only
 };
 

@@ -119,7 +119,7 @@ void AddLiveParticles(const std::vector<std::unique_ptr<CParticleEmitterInstance
             if (!particle) continue;
             AddLiveParticles(particle->childGroups, minimum, maximum);
             if (!particle->visible) continue;
-            const float e = std::max(1.0f, particle->emitter.size.start);
+            const float e = std::max(1.0f, particle->Emitter().size.start);
             const S3D& p = particle->worldPosition;
             minimum = {std::min(minimum.x, p.x - e), std::min(minimum.y, p.y - e), std::min(minimum.z, p.z - e)};
             maximum = {std::max(maximum.x, p.x + e), std::max(maximum.y, p.y + e), std::max(maximum.z, p.z + e)};

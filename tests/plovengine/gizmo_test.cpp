@@ -49,7 +49,7 @@ TEST_F(GizmoTest, SwitchesDecideWhatDraws) {
     instance.emitterIndex = 0;
     auto particle = std::make_unique<plovengine::CParticle>();
     particle->visible = true;
-    particle->emitter.kind = 0;
+    particle->OwnEmitter().kind = 0;
     particle->moveDirection = {1, 0, 0};
     instance.particles.push_back(std::move(particle));
     Keys(1);

@@ -146,11 +146,11 @@ void ParticleTest::CheckFacingShapeMatrices(const std::string& text) {
     for (float f : {0.0f, 7.5f, 31.0f}) {
         ASSERT_TRUE(Run(view, f));
         for (const auto& particle : view.Groups()[0]->particles) {
-            ASSERT_EQ(particle->emitter.postureType, 1);
+            ASSERT_EQ(particle->Emitter().postureType, 1);
             const math3d::SMatrix facing = particle->GetShapeMatrix(f, host);
-            particle->emitter.postureType = 0;
+            particle->OwnEmitter().postureType = 0;
             const math3d::SMatrix whole = particle->GetShapeMatrix(f, host);
-            particle->emitter.postureType = 1;
+            particle->OwnEmitter().postureType = 1;
             for (int k = 0; k < 4; ++k) {
                 EXPECT_EQ(std::memcmp(&facing.m[3][k], &whole.m[3][k], 4), 0) << f << " row 3 col " << k;
                 EXPECT_EQ(std::memcmp(&facing.m[k][3], &whole.m[k][3], 4), 0) << f << " col 3 row " << k;
@@ -158,6 +158,47 @@ void ParticleTest::CheckFacingShapeMatrices(const std::string& text) {
             EXPECT_EQ(facing.m[0][1], 0.0f);
             EXPECT_EQ(facing.m[2][2], 1.0f);
         }
+    }
+}
+
+// The particles of a group share one emitter record: a change made through one particle stays its
+// own (and stays, write after write), the others and the effect's emitter keep theirs.
+TEST_F(ParticleTest, AParticleThatChangesItsEmitterRecordChangesOnlyItsOwn) {
+    PutImage("p.png");
+    Effect(OneEmitter(kPath3));
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, &Textures()));
+    const auto& particles = view.Groups()[0]->particles;
+    ASSERT_EQ(particles.size(), 3u);
+    const CParticleEmitter& source = *effect->GetEmitter(0);
+    particles[1]->OwnEmitter().postureType = source.postureType + 1;
+    particles[1]->OwnEmitter().size.start = source.size.start + 2.0f;
+    EXPECT_EQ(particles[1]->Emitter().postureType, source.postureType + 1);
+    EXPECT_EQ(particles[1]->Emitter().size.start, source.size.start + 2.0f);
+    for (size_t k : {size_t{0}, size_t{2}}) {
+        EXPECT_EQ(particles[k]->Emitter().postureType, source.postureType) << k;
+        EXPECT_EQ(particles[k]->Emitter().size.start, source.size.start) << k;
+    }
+    EXPECT_EQ(source.postureType, 1);
+}
+
+// A particle with a goal is pulled towards the goal emitter's place by its life ratio times the
+// influence, shown or hidden.
+TEST_F(ParticleTest, AParticleIsPulledTowardsItsGoalEmitterByItsLifeRatio) {
+    const std::string point = "位置リスト (int f, int i, float x, float y, float z) {\n0, 1, ";
+    Effect("エミッタリスト\n*\t\"1\"\n" + Key("エミッタ名 = \"g\"") + Key("種類 = 3") + Key(point + "8, 0, 0\n}") +
+           "*\t\"2\"\n" + Key("寿命 = [100]") + Key("ゴールタイプ = 1") + Key("ゴールエミッタ名 = \"g\"") +
+           Key("ゴール影響率 = 0.5") + Key(point + "0, 2, 0\n}"));
+    for (bool shown : {true, false}) {
+        effect->GetEmitter(1)->visible = shown;
+        CParticleEffectView view;
+        ASSERT_TRUE(view.Load(*effect, nullptr));
+        ASSERT_TRUE(Run(view, 50.0f));
+        // Life ratio 0.5 x influence 0.5: a quarter of the way from (0, 2, 0) to (8, 0, 0).
+        const math3d::S3D p = view.Groups()[1]->particles[0]->worldPosition;
+        EXPECT_EQ(p.x, 2.0f) << shown;
+        EXPECT_EQ(p.y, 1.5f) << shown;
+        EXPECT_EQ(p.z, 0.0f) << shown;
     }
 }
 
@@ -176,7 +217,7 @@ TEST_F(ParticleTest, LoopCopiesShowTheirShiftedFrame) {
 TEST_F(ParticleTest, MovementFollowsTheClosedForms) {
     CParticleEmitter e(1, nullptr);
     plovengine::CParticle p;
-    p.emitter = e;
+    p.OwnEmitter() = e;
     p.direction = {1, 0, 0};
     p.speed = 4.0f;
     p.acceleration = -2.0f;
@@ -186,7 +227,7 @@ TEST_F(ParticleTest, MovementFollowsTheClosedForms) {
     EXPECT_NEAR(p.GetMovement(33.3333f, 0).x, 3.0f, 1e-4f);
     p.speed = 0;
     p.acceleration = 0;
-    p.emitter.freeFall = true;
+    p.OwnEmitter().freeFall = true;
     for (float f : {10.0f, 50.0f}) {
         const float t = f * 0.03f;
         EXPECT_NEAR(p.GetMovement(f, 0).y, -4.903325f * t * t, 1e-5f) << f;
