@@ -196,6 +196,8 @@ struct SScene {
             plovengine::CInstance& m = *scene->Instances().Get(k);
             m.DrawState().castsShadow = on;
             m.DrawState().receivesShadow = on;
+            // The scene's edge option draws the edges of the models whose display flag asks for them.
+            m.DrawState().displayFlags[2] = on ? 1 : 0;
         }
     }
 
