@@ -260,8 +260,12 @@ TEST_F(TransitionFrameTest, TranslucentTopSpritesShowAsInThePlainFrame) {
             queue(pictureA.Get(), overA);
             ASSERT_TRUE(quabbit::DrawTransitionFrame(t));
             const std::vector<uint8_t> frame = DrawFrame();
-            if (t == 0.0f && g.startsAsB) EXPECT_TRUE(SameColours(frame, plainB)) << "t = 0 shows B";
-            if (t == 1.0f && g.endsAsA) EXPECT_TRUE(SameColours(frame, plainA)) << "t = 1 shows A";
+            if (t == 0.0f && g.startsAsB) {
+                EXPECT_TRUE(SameColours(frame, plainB)) << "t = 0 shows B";
+            }
+            if (t == 1.0f && g.endsAsA) {
+                EXPECT_TRUE(SameColours(frame, plainA)) << "t = 1 shows A";
+            }
         }
         ASSERT_TRUE(quabbit::EndTransition());
     }
