@@ -29,6 +29,8 @@
 //   148x); save 4.10 / 4.20 / 4.42 ms against deflate 2.71 / 2.71 / 2.79 ms.
 //   after: load 8.33 / 8.01 / 8.43 ms against inflate 85.5 / 81.6 / 86.4 us (97x, 98x, 98x);
 //   save 3.64 / 3.69 / 3.74 ms against deflate 2.95 / 2.80 / 2.85 ms.
+//   Separate benchmarks through bench/ratios.py, two runs each: before 17.9 ms / 90.9 us (197x),
+//   18.2 ms / 93.3 us (195x); after 10.6 ms / 86.7 us (122x), 8.86 ms / 102 us (87x).
 //   Inflating this very regular stream runs at memory speed, while the load still tears 2,000
 //   parts down (their views, low-level parts, four state sprites and surfaces each: 44 % of the
 //   load's profile) and makes as many again (making and reading the parts 48 %, relinking the
