@@ -20,11 +20,21 @@
 //   1.40x) after.
 //   Load, unchanged by this: 10.7-12.0 ms against an inflate of 78-85 us, 137x to 153x (target
 //   4x: missed by far).
-//   Inflating this very regular stream runs at memory speed, while the load tears the old scene
-//   down and makes 2,000 components with views and sprites: about half its profile is the
-//   teardown (sprite-surface and parts destructors releasing their locked interface holders,
-//   child lists searched one removal at a time, observers and focus let go), most of the rest
-//   making four state sprites with their surfaces per part. Reaching 4x would take a load that
+// The load, before and after the scene going at once (the layer parts' child lists cut in one
+// pass instead of one search per part leaving), parts made for their records starting without
+// the parts view the record at once replaces, the cycle check's chain text made only for a cycle
+// and fewer locked holder releases per sprite surface and low-level part; BM_PartsImageVs, load
+// average about 30, the two programs alternately, three rounds each:
+//   before: load 11.94 / 12.39 / 13.29 ms against inflate 85.9 / 85.6 / 89.9 us (139x, 145x,
+//   148x); save 4.10 / 4.20 / 4.42 ms against deflate 2.71 / 2.71 / 2.79 ms.
+//   after: load 8.33 / 8.01 / 8.43 ms against inflate 85.5 / 81.6 / 86.4 us (97x, 98x, 98x);
+//   save 3.64 / 3.69 / 3.74 ms against deflate 2.95 / 2.80 / 2.85 ms.
+//   Separate benchmarks through bench/ratios.py, two runs each: before 17.9 ms / 90.9 us (197x),
+//   18.2 ms / 93.3 us (195x); after 10.6 ms / 86.7 us (122x), 8.86 ms / 102 us (87x).
+//   Inflating this very regular stream runs at memory speed, while the load still tears 2,000
+//   parts down (their views, low-level parts, four state sprites and surfaces each: 44 % of the
+//   load's profile) and makes as many again (making and reading the parts 48 %, relinking the
+//   children under their parents 10 %). Reaching 4x would take a load that
 //   does not rebuild what it finds unchanged (matching the image's records against the live parts
 //   and keeping their views and sprites), not a faster rebuild.
 #include <algorithm>

@@ -17,6 +17,7 @@
 #include "partsengine/gui/partsregistry.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/gui/partsview.h"
+#include "partsengine/gui/viewlessparts.h"
 #include "partsengine/sprites/displayinfo.h"
 #include "partsengine/sprites/projection.h"
 
@@ -87,7 +88,13 @@ private:
 
 int32_t Narrow(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+thread_local bool g_nextPartViewless = false;
+
 }  // namespace
+
+CViewlessNextPart::CViewlessNextPart() { g_nextPartViewless = true; }
+
+CViewlessNextPart::~CViewlessNextPart() { g_nextPartViewless = false; }
 
 CGUIComponent::CGUIComponent(int32_t partsNumber, CPartsRegistry* registry, SPartsServices* context,
                              CGUIComponent* owner)
@@ -97,7 +104,10 @@ CGUIComponent::CGUIComponent(int32_t partsNumber, CPartsRegistry* registry, SPar
       m_registry(registry),
       m_owner(owner),
       m_context(context) {
-    ReplaceView(new CGUIPartsView(m_context, m_registry, this));
+    if (g_nextPartViewless)
+        g_nextPartViewless = false;
+    else
+        ReplaceView(new CGUIPartsView(m_context, m_registry, this));
     m_sortEntry.component = this;
 }
 
@@ -252,6 +262,8 @@ std::shared_ptr<CGUIComponent> CGUIComponent::GetParent() const { return Find(m_
 CGUIComponent* CGUIComponent::GetLayerRootComponent() {
     if (m_layerController) return this;
     if (m_owner) return m_owner->GetLayerRootComponent();
+    // A part without a parent (every part of a scene going at once) needs no walk.
+    if (m_model.parent <= 0) return nullptr;
     CVisited visited;
     visited.Visit(this);
     for (auto p = GetParent(); p && visited.Visit(p.get()); p = p->GetParent())

@@ -1,10 +1,13 @@
 #include "partsengine/gui/partsregistry.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/layerhooks.h"
 #include "partsengine/gui/partstypes.h"
+#include "partsengine/gui/partsview.h"
+#include "partsengine/gui/viewlessparts.h"
 
 namespace partsengine {
 
@@ -14,6 +17,53 @@ int32_t PageIndex(int32_t number) { return number / kPartsPageSize; }
 
 bool IsSystemNumber(int32_t number) {
     return number >= kSystemPartsFirst && number - kSystemPartsFirst < kSystemPartsCount;
+}
+
+// Whether the whole registry may go without each free part leaving its parent's list and handing
+// its children to its layer root, one list search each (quadratic over a layer of thousands of
+// parts). It may when nothing outside the registry holds a free part, none has the focus and the
+// lists agree with the parent numbers: then all that outlasts the clear is the layer parts' lists
+// without the free parts. Both lists are ascending.
+bool CanUnlinkAtOnce(const CPartsRegistry& registry, const std::vector<int32_t>& free,
+                     const std::vector<int32_t>& owned) {
+    const auto isFree = [&](int32_t n) { return std::binary_search(free.begin(), free.end(), n); };
+    for (int32_t number : free) {
+        const CGUIComponent* part = registry.FindComponentPointer(number);
+        if (!part || part->weak_from_this().use_count() != 1) return false;
+        if (CGUIPartsView* view = part->GetPartsViewIfAny()) {
+            if (view->HasFocus()) return false;
+        } else if (const auto any = part->GetView(); any.IsValid() && any->HasFocus()) {
+            return false;
+        }
+        for (int32_t child : part->GetModel().children) {
+            const CGUIComponent* c = registry.FindComponentPointer(child);
+            if (c && (!isFree(child) || c->GetModel().parent != number)) return false;
+        }
+    }
+    std::vector<int32_t> listed;
+    for (int32_t number : owned) {
+        const CGUIComponent* layerPart = registry.FindComponentPointer(number);
+        if (!layerPart) return false;
+        listed.clear();
+        for (int32_t child : layerPart->GetModel().children) {
+            if (!isFree(child)) continue;
+            if (registry.FindComponentPointer(child)->GetModel().parent != number) return false;
+            listed.push_back(child);
+        }
+        std::sort(listed.begin(), listed.end());
+        if (std::adjacent_find(listed.begin(), listed.end()) != listed.end()) return false;
+    }
+    return true;
+}
+
+void UnlinkAtOnce(const CPartsRegistry& registry, const std::vector<int32_t>& free, const std::vector<int32_t>& owned) {
+    const auto isFree = [&](int32_t n) { return std::binary_search(free.begin(), free.end(), n); };
+    for (int32_t number : owned) std::erase_if(registry.FindComponentPointer(number)->GetModel().children, isFree);
+    for (int32_t number : free) {
+        CGUIModel& model = registry.FindComponentPointer(number)->GetModel();
+        model.parent = 0;
+        model.children.clear();
+    }
 }
 
 }  // namespace
@@ -164,6 +214,7 @@ void CPartsRegistry::Clear() {
     ForEachComponent([&](const std::shared_ptr<CGUIComponent>& c) {
         (c->IsLayerPart() ? owned : free).push_back(c->GetPartsNumber());
     });
+    if (CanUnlinkAtOnce(*this, free, owned)) UnlinkAtOnce(*this, free, owned);
     DeleteNumbers(free);
     DeleteNumbers(owned);
     m_cachedIndex = -1;
@@ -219,7 +270,12 @@ bool CPartsRegistry::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyse
         if (saved == 0) continue;
         int32_t number = 0;
         if (!in.ReadInt32(number)) return false;
-        const auto component = GetOrCreateComponent(number);
+        std::shared_ptr<CGUIComponent> component;
+        {
+            // The record read next makes the part's view (also when it cannot be read).
+            const CViewlessNextPart viewless;
+            component = GetOrCreateComponent(number);
+        }
         if (!component || !component->LoadImage(dataVersion, in)) return false;
         loaded.push_back(component);
     }

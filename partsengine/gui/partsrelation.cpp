@@ -29,20 +29,33 @@ void CPartsRelation::LeaveParent() {
 }
 
 bool CPartsRelation::HasCycle(CGUIComponent& child) {
-    std::unordered_set<const CGUIComponent*> visited{&child};
-    std::string chain = common::FormatString(common::Cp932("子 %d"), child.GetPartsNumber());
+    // Every attach walks up from P; the chain's text is made only for a cycle found.
+    // Chains are short: searched in place, in a set only when long.
+    constexpr size_t kSearchedInPlace = 16;
+    std::vector<const CGUIComponent*> visited{&child};
+    std::unordered_set<const CGUIComponent*> seen;
     std::shared_ptr<CGUIComponent> hold;
+    bool cycle = false;
     for (CGUIComponent* v = m_component; v;) {
-        chain += common::FormatString(" -> %d", v->GetPartsNumber());
-        if (!visited.insert(v).second) {
-            chain += common::Cp932(" 親");
-            usernotice::Error(common::Cp932("パーツの親子関係に循環が発生しました。\n") + chain);
-            return true;
+        const bool met = visited.size() <= kSearchedInPlace
+                             ? std::find(visited.begin(), visited.end(), v) != visited.end()
+                             : !seen.insert(v).second;
+        if (met) {
+            cycle = true;
+            break;
         }
+        visited.push_back(v);
+        if (visited.size() == kSearchedInPlace + 1) seen.insert(visited.begin(), visited.end());
         hold = v->GetParent();
         v = hold.get();
     }
-    return false;
+    if (!cycle) return false;
+    std::string chain = common::FormatString(common::Cp932("子 %d"), child.GetPartsNumber());
+    for (size_t i = 1; i < visited.size(); ++i) chain += common::FormatString(" -> %d", visited[i]->GetPartsNumber());
+    chain += common::FormatString(" -> %d", hold ? hold->GetPartsNumber() : m_component->GetPartsNumber());
+    chain += common::Cp932(" 親");
+    usernotice::Error(common::Cp932("パーツの親子関係に循環が発生しました。\n") + chain);
+    return true;
 }
 
 bool CPartsRelation::PrepareAttach(int32_t childNumber) {

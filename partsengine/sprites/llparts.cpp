@@ -59,7 +59,6 @@ CLLParts::CLLParts(int32_t ownerKey, ILLPartsComponent* component, void* flatDat
 CLLParts::~CLLParts() {
     ReleaseSounds();
     ReleaseStateSprites();
-    for (auto& slot : m_sprites) slot.Reset();
 }
 
 bool CLLParts::EnsureSpriteKind(int32_t kind, int32_t state) {

@@ -423,6 +423,37 @@ TEST_F(PartsImageTest, FullImageRoundTripsThroughPackedWords) {
     EXPECT_EQ(E().AllocateScriptPartNumber(), 6);
 }
 
+// The old scene goes at once when nothing keeps its parts; a part held outside, a focused part or
+// a child list naming a part that is gone must not leave a trace in the loaded scene either.
+TEST_F(PartsImageTest, AnImageLoadsAlikeIntoAnEmptyTheSameAndADifferentScene) {
+    const Bytes image = FullImage(Source(), 45);
+    ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
+    const Bytes fresh = SaveFull();
+    ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
+    EXPECT_EQ(SaveFull(), fresh);
+    const struct {
+        bool hold, focus, stale;
+    } cases[] = {{false, false, false}, {true, false, false}, {false, true, false}, {false, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hold << c.focus << c.stale);
+        // A tree under the current layer: 20 with 21 to 24, 21 with 25; 11 moves under 24.
+        for (int32_t child = 21; child <= 24; ++child)
+            ASSERT_TRUE(Main().GetOrCreateComponent(20)->GetRelation().AddChild(child));
+        ASSERT_TRUE(Main().GetOrCreateComponent(21)->GetRelation().AddChild(25));
+        ASSERT_TRUE(Main().GetOrCreateComponent(24)->GetRelation().AddChild(11));
+        for (int32_t number : {20, 22, 25})
+            ASSERT_TRUE(Main().FindComponent(number)->GetPartsView()->SetCG("tiny", 0, kStateNormal));
+        std::shared_ptr<CGUIComponent> held = c.hold ? Main().FindComponent(21) : nullptr;
+        if (c.focus) Main().FindComponent(22)->GetPartsView()->SetFocus(true);
+        if (c.stale) Model(20).children.push_back(99);
+        ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
+        EXPECT_EQ(SaveFull(), fresh);
+        EXPECT_FALSE(Main().Exists(20));
+        if (held) EXPECT_FALSE(Main().Exists(held->GetPartsNumber()));
+    }
+    EXPECT_TRUE(reported.empty());
+}
+
 TEST_F(PartsImageTest, ARecordCutShortFailsAndLeavesNoPartWithoutAView) {
     const Bytes image = FullImage(Source(), 45);
     for (size_t cut : {size_t{3}, size_t{4}, size_t{40}, image.size() / 2, image.size() - 1}) {

@@ -55,13 +55,9 @@ SAreaClip ClipAreaToImage(common::CSize& leading, common::CSize& trailing, int32
 
 CSpriteSurface::CSpriteSurface() : m_factory(surfacefactory::GetSurfaceFactory()), m_graph(graph::GetGraph()) {}
 
-CSpriteSurface::~CSpriteSurface() {
-    ClearSpanBatch();
-    m_graph.Reset();
-    m_factory.Reset();
-    m_cgInfo.Reset();
-    m_sprite.reset();
-}
+// The members then go in the order the holders were released in by hand before (graph, factory,
+// CG info, engine sprite), each holder locking once.
+CSpriteSurface::~CSpriteSurface() { ClearSpanBatch(); }
 
 // ---- Lifecycle and surfaces ------------------------------------------------------------------
 
