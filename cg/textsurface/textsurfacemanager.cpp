@@ -1,7 +1,9 @@
 #include "cg/textsurface/textsurfacemanager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,9 +25,23 @@ CTextSurfaceManager::~CTextSurfaceManager() {
     m_totalBytes = 0;
 }
 
+size_t CTextSurfaceManager::SKeyHash::operator()(const CTextSurfaceCacheProperty& key) const {
+    const CTextSurfaceProperty& p = key.property;
+    // Widths as the order compares them: NaN and -0 are 0.
+    const auto width = [](float v) {
+        const float usable = UsableWidth(v);
+        return static_cast<int32_t>(std::bit_cast<uint32_t>(usable == 0.0f ? 0.0f : usable));
+    };
+    size_t h = std::hash<std::string>()(key.text);
+    for (const int32_t v : {p.fontType, p.size, p.colour.r, p.colour.g, p.colour.b, p.colour.a, width(p.weight),
+                            width(p.edge), p.edgeColour.r, p.edgeColour.g, p.edgeColour.b, p.edgeColour.a})
+        h = (h ^ static_cast<uint32_t>(v)) * 0x100000001B3ull;
+    return h;
+}
+
 void CTextSurfaceManager::EvictLocked() {
     if (m_totalBytes < m_limit) return;
-    using Iterator = std::map<CTextSurfaceCacheProperty, SEntry>::iterator;
+    using Iterator = Cache::iterator;
     std::vector<Iterator> byUse;
     byUse.reserve(m_cache.size());
     for (auto it = m_cache.begin(); it != m_cache.end(); ++it) byUse.push_back(it);

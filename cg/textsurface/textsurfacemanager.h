@@ -9,8 +9,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
 
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
@@ -58,7 +58,18 @@ private:
     void EvictLocked();
     common::CInterfacePtr<ISurface> RenderLocked(const std::string& text, const CTextSurfaceProperty& property);
 
-    std::map<CTextSurfaceCacheProperty, SEntry> m_cache;
+    // Keys equal as their order has them (a NaN weight as 0); hashed alike when equal.
+    struct SKeyHash {
+        size_t operator()(const CTextSurfaceCacheProperty& key) const;
+    };
+    struct SKeyEqual {
+        bool operator()(const CTextSurfaceCacheProperty& a, const CTextSurfaceCacheProperty& b) const {
+            return a.text == b.text && a.property == b.property;
+        }
+    };
+    using Cache = std::unordered_map<CTextSurfaceCacheProperty, SEntry, SKeyHash, SKeyEqual>;
+
+    Cache m_cache;
     int64_t m_totalBytes = 0;
     int64_t m_limit = kCacheLimitBytes;
     int64_t m_target = kCacheTargetBytes;

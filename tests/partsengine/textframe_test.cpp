@@ -95,4 +95,71 @@ TEST_F(TextFrameTest, RevealedOverTime) {
         EXPECT_EQ(Hex(hashes[i].second), Hex(golden[i].second)) << hashes[i].first << " ms";
 }
 
+// A text laid out again renews the bridges of the last layout: whether the runs stay, shrink or
+// grow, and whatever the last layout left in them (a window hiding glyphs, a texture option,
+// suspended textures), the sprite queues and draws what a new sprite of the same text does.
+TEST_F(TextFrameTest, LaidOutAgainItDrawsWhatANewSpriteDraws) {
+    const auto make = [](const std::string& utf8, bool suspended) {
+        common::CInterfacePtr<CTextSprite> s(new CTextSprite());
+        if (suspended) s->SuspendTexture();
+        s->SetTextProperty(partstest::PackStyle(8));
+        s->SetRubyProperty(partstest::PackStyle(4, 255, 255, 0));
+        s->SetTagProcessing(true);
+        s->SetTimePerCharacter(50);
+        s->AddHighlight(2, 3, 0, 0, 200);
+        s->SetText(common::Cp932(utf8));
+        s->AdvanceTime(400);
+        return s;
+    };
+    const std::string first = "${ruby text=かな}仮名${/ruby}ab――――\ncd";
+    const struct {
+        const char* what;
+        std::string text;
+        bool suspended;
+    } steps[] = {
+        {"the same text", first, false},
+        {"fewer glyphs", "ab\nc", false},
+        {"more glyphs", "${ruby text=かなかな}仮名仮名${/ruby}ab――――――\ncd${font size=10}ax${/font}", false},
+        {"textures suspended", "cd――\nab", true},
+    };
+    auto sprite = make(first, false);
+    for (const auto& step : steps) {
+        // Leave the last layout's glyphs hidden by a window and with a texture option.
+        ASSERT_TRUE(sprite->SetSurfaceArea(2, 0, 30, 12));
+        sprite->SetTextureOption(3);
+        Frame(*sprite.Get());
+        ASSERT_TRUE(sprite->SetSurfaceArea(0, 0, 0, 0));
+        if (step.suspended) sprite->SuspendTexture();
+        if (common::Cp932(step.text) == sprite->GetText())
+            sprite->RebuildText();
+        else
+            sprite->SetText(common::Cp932(step.text));
+        auto fresh = make(step.text, step.suspended);
+
+        std::vector<std::shared_ptr<quabbit::CSprite>> renewed, made;
+        sprite->CollectEngineSprites(renewed);
+        fresh->CollectEngineSprites(made);
+        ASSERT_EQ(renewed.size(), made.size()) << step.what;
+        for (size_t i = 0; i < made.size(); ++i) {
+            EXPECT_EQ(renewed[i]->m_mipmap, made[i]->m_mipmap) << step.what << " " << i;
+            EXPECT_EQ(renewed[i]->m_visible, made[i]->m_visible) << step.what << " " << i;
+            EXPECT_EQ(renewed[i]->m_textureSuspended, made[i]->m_textureSuspended) << step.what << " " << i;
+        }
+        // Queued before any layout: a glyph left hidden would be missing.
+        quabbit::ClearFrameList();
+        sprite->Update();
+        const size_t queued = Queued().size();
+        quabbit::ClearFrameList();
+        fresh->Update();
+        EXPECT_EQ(queued, Queued().size()) << step.what;
+
+        if (step.suspended) {
+            sprite->ResumeTexture();
+            fresh->ResumeTexture();
+        }
+        const std::vector<uint8_t> expected = Frame(*fresh.Get());
+        EXPECT_EQ(graphtest::Fnv1a(Frame(*sprite.Get())), graphtest::Fnv1a(expected)) << step.what;
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,13 @@ TEST_F(ManagerTest, SameCharacterAndStyleShareOneSurface) {
     EXPECT_EQ(Manager().GetEntryCount(), 3u);
     EXPECT_NE(Get("B", p).Get(), first.Get());
     EXPECT_EQ(Manager().GetEntryCount(), 4u);
+
+    // Styles the order holds equal are one entry: a NaN or negative-zero weight or edge is 0.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const common::CInterfacePtr<ISurface> plain = Get("A", Style(0, 24, 0, 0));
+    for (const auto& [weight, edge] : {std::pair{nan, 0.0f}, {-0.0f, 0.0f}, {0.0f, nan}, {0.0f, -0.0f}, {nan, -0.0f}})
+        EXPECT_EQ(Get("A", Style(0, 24, weight, edge)).Get(), plain.Get()) << weight << " " << edge;
+    EXPECT_EQ(Manager().GetEntryCount(), 5u);
 }
 
 // At exactly 16 MiB the next request drops the least recently used surfaces until the cache holds

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "cg/cgmanager/cgmanager.h"
@@ -73,6 +74,74 @@ void CSpriteSurface::CreateEngineSprite() {
     Clear();
     m_sprite = std::make_shared<quabbit::CSprite>();
     if (m_textureSuspend) m_sprite->InvalidateTexture();
+}
+
+namespace {
+
+// A record as its constructor makes it.
+const quabbit::CSprite& NewRecord() {
+    static const quabbit::CSprite record;
+    return record;
+}
+
+// Renew below sets every field of the record: one added there must be renewed too.
+static_assert(sizeof(quabbit::CSprite) == 432, "renew the record's new field in CSpriteSurface::Renew");
+
+}  // namespace
+
+void CSpriteSurface::Renew(ISurface* surface, bool textureSuspend, ISurfaceFactory* factory, IGraph* graph) {
+    if (m_factory.Get() != factory) m_factory.SetInterface(factory);
+    if (m_graph.Get() != graph) m_graph.SetInterface(graph);
+    ClearSpanBatch();
+    DirtyBox() = CDirtyBox();
+    if (m_cgInfo.IsValid()) m_cgInfo.Reset();
+    m_leading = common::CSize(0, 0);
+    m_trailing = common::CSize(0, 0);
+    m_show = true;
+    m_rotated = false;
+    m_area = common::CRect(0, 0, 0, 0);
+    m_textureSuspend = textureSuspend;
+    m_textProperty = textsurface::CTextSurfaceProperty();
+    m_skipNextDraw = false;
+    if (!m_sprite) {
+        Attach(surface);
+        return;
+    }
+    // The record in place, field by field: freeing and making it again costs a locked release of
+    // every held pointer, most of them empty. Whoever else holds it (the last frame's list) sees
+    // it change as by any new draw state.
+    quabbit::CSprite& r = *m_sprite;
+    const quabbit::CSprite& n = NewRecord();
+    r.m_z = n.m_z;
+    r.m_alpha = n.m_alpha;
+    r.m_blendMode = n.m_blendMode;
+    if (r.m_mask) r.m_mask.reset();
+    r.m_visible = n.m_visible;
+    r.m_clipOn = n.m_clipOn;
+    r.m_clip = n.m_clip;
+    std::copy(std::begin(n.m_corners), std::end(n.m_corners), std::begin(r.m_corners));
+    std::copy(std::begin(n.m_viewCorners), std::end(n.m_viewCorners), std::begin(r.m_viewCorners));
+    std::copy(std::begin(n.m_hitQuad), std::end(n.m_hitQuad), std::begin(r.m_hitQuad));
+    r.m_projectionSize = n.m_projectionSize;
+    std::copy(std::begin(n.m_textureCoordinates), std::end(n.m_textureCoordinates), std::begin(r.m_textureCoordinates));
+    std::copy(std::begin(n.m_multiply), std::end(n.m_multiply), std::begin(r.m_multiply));
+    std::copy(std::begin(n.m_add), std::end(n.m_add), std::begin(r.m_add));
+    r.m_subtract = n.m_subtract;
+    r.m_uScale = n.m_uScale;
+    r.m_vScale = n.m_vScale;
+    r.m_linearFilter = n.m_linearFilter;
+    r.m_addressMode = n.m_addressMode;
+    r.m_shaderOption = n.m_shaderOption;
+    r.m_mipmap = n.m_mipmap;
+    if (r.m_drawPlugin.IsValid()) r.m_drawPlugin.Reset();
+    r.m_firstVertex = n.m_firstVertex;
+    // As a new record is left by InvalidateTexture (when suspended) and SetSurface: no texture and
+    // no texture source, the surface held.
+    r.m_texture.reset();
+    if (r.m_textureSource.IsValid()) r.m_textureSource.Reset();
+    r.m_textureSuspended = m_textureSuspend ? 1 : n.m_textureSuspended;
+    if (r.m_surface.Get() != surface) r.m_surface.SetInterface(surface);
+    m_areaInUse = false;
 }
 
 void CSpriteSurface::Attach(ISurface* surface) {

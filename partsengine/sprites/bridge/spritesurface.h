@@ -49,6 +49,10 @@ public:
     void Clear();
     // Clear, then a new engine sprite (keeping no texture while textures are suspended).
     void CreateEngineSprite();
+    // The state of a new bridge given these services, suspended as asked, after
+    // SetEngineSurface(surface); the engine sprite is a new record in the old one's memory.
+    // Text layouts renew the glyph bridges of their last layout rather than free and make them.
+    void Renew(ISurface* surface, bool textureSuspend, ISurfaceFactory* factory, IGraph* graph);
     // Attaches the surface (the sprite made when missing); area in use off. True when the surface
     // is empty (null).
     bool SetEngineSurface(ISurface* surface);

@@ -80,6 +80,36 @@ std::unique_ptr<CSpriteSurface> CTextLineSprite::NewBridge() const {
     return bridge;
 }
 
+std::unique_ptr<CSpriteSurface> CTextLineSprite::BridgeShowing(ISurface* surface, CGlyphBridgePool* bridges) const {
+    if (bridges)
+        if (auto bridge = bridges->Take(surface, m_textureSuspend)) return bridge;
+    auto bridge = NewBridge();
+    bridge->SetEngineSurface(surface);
+    return bridge;
+}
+
+void CGlyphBridgePool::Fill(std::vector<std::unique_ptr<CTextLineSprite>>& lines) {
+    for (auto& line : lines) line->ReleaseGlyphs(m_spare);
+    if (m_spare.empty()) return;
+    m_factory = surfacefactory::GetSurfaceFactory();
+    m_graph = graph::GetGraph();
+}
+
+std::unique_ptr<CSpriteSurface> CGlyphBridgePool::Take(ISurface* surface, bool textureSuspend) {
+    if (m_spare.empty()) return nullptr;
+    std::unique_ptr<CSpriteSurface> bridge = std::move(m_spare.back());
+    m_spare.pop_back();
+    bridge->Renew(surface, textureSuspend, m_factory.Get(), m_graph.Get());
+    return bridge;
+}
+
+void CTextLineSprite::ReleaseGlyphs(Bridges& out) {
+    for (auto* list : {&m_glyphs, &m_rubyGlyphs}) {
+        for (auto& b : *list) out.push_back(std::move(b));
+        list->clear();
+    }
+}
+
 size_t CGlyphPageCache::SHash::operator()(const std::vector<ISurface*>& surfaces) const {
     size_t h = surfaces.size();
     for (ISurface* s : surfaces) h = h * 0x9E3779B97F4A7C15ull + std::hash<ISurface*>()(s);
@@ -126,7 +156,8 @@ void CGlyphPageCache::Sweep() {
 }
 
 void CTextLineSprite::SetText(const std::string& text, const std::string& ruby, bool dashJoining,
-                              int32_t timePerCharacter, int32_t& cursor, CGlyphPageCache* pages) {
+                              int32_t timePerCharacter, int32_t& cursor, CGlyphPageCache* pages,
+                              CGlyphBridgePool* bridges) {
     if (text == m_text && ruby == m_ruby && dashJoining == m_dashJoining && timePerCharacter == m_timePerCharacter &&
         m_startTime == cursor) {
         // Nothing to make again, but the next run still starts after this one.
@@ -140,8 +171,8 @@ void CTextLineSprite::SetText(const std::string& text, const std::string& ruby, 
         m_ruby.clear();
         return;
     }
-    BuildGlyphs(text, m_glyphs, dashJoining, m_decoration.property, pages);
-    BuildGlyphs(ruby, m_rubyGlyphs, dashJoining, m_rubyDecoration.property, pages);
+    BuildGlyphs(text, m_glyphs, dashJoining, m_decoration.property, pages, bridges);
+    BuildGlyphs(ruby, m_rubyGlyphs, dashJoining, m_rubyDecoration.property, pages, bridges);
     m_text = text;
     m_ruby = ruby;
     m_dashJoining = dashJoining;
@@ -172,7 +203,8 @@ void CTextLineSprite::SetRubyDecoration(const CTextDecoration& decoration) {
 }
 
 void CTextLineSprite::BuildGlyphs(const std::string& text, Bridges& list, bool dashJoining,
-                                  const textsurface::CTextSurfaceProperty& property, CGlyphPageCache* pages) {
+                                  const textsurface::CTextSurfaceProperty& property, CGlyphPageCache* pages,
+                                  CGlyphBridgePool* bridges) {
     const std::vector<std::string> characters = SplitCharacters(text);
     if (characters.empty()) return;
     std::vector<common::CInterfacePtr<ISurface>> surfaces;
@@ -182,7 +214,17 @@ void CTextLineSprite::BuildGlyphs(const std::string& text, Bridges& list, bool d
     for (const std::string& c : characters) {
         surfaces.push_back(textsurface::GetTextSurface(c, property));
         ISurface* s = surfaces.back().Get();
-        if (s && seen.insert(s).second) distinct.push_back(s);
+        if (!s) continue;
+        // Most runs have few distinct glyphs: a scan finds them sooner than a set, up to a point.
+        constexpr size_t kScanned = 32;
+        bool added = false;
+        if (distinct.size() < kScanned) {
+            added = std::find(distinct.begin(), distinct.end(), s) == distinct.end();
+        } else {
+            if (seen.empty()) seen.insert(distinct.begin(), distinct.end());
+            added = seen.insert(s).second;
+        }
+        if (added) distinct.push_back(s);
     }
     CGlyphPageCache::Places ownPlaces;
     const CGlyphPageCache::Places* found = &ownPlaces;
@@ -202,7 +244,6 @@ void CTextLineSprite::BuildGlyphs(const std::string& text, Bridges& list, bool d
     const CGlyphPageCache::Places& places = *found;
 
     for (size_t i = 0; i < characters.size();) {
-        list.push_back(NewBridge());
         if (dashJoining && characters[i] == kDash) {
             size_t run = 1;
             while (i + run < characters.size() && characters[i + run] == kDash) ++run;
@@ -212,15 +253,16 @@ void CTextLineSprite::BuildGlyphs(const std::string& text, Bridges& list, bool d
                 if (!textsurface::MeasureTextWidth(m_decoration.property, kDash, &w)) w = 0;
                 const int32_t h = m_decoration.property.GetTextHeight();
                 for (size_t k = 0; k < run; ++k) {
-                    if (k > 0) list.push_back(NewBridge());
-                    CSpriteSurface& piece = *list.back();
-                    piece.TextProperty() = property;
                     const int32_t kind = k == 0 ? 0 : (k + 1 == run ? 2 : 1);
                     // A kept piece is the same picture; its bridges share it (a write copies it first).
                     if (ISurface* kept = pages ? pages->FindDash(kind, w, h, property) : nullptr) {
-                        piece.SetEngineSurface(kept);
+                        list.push_back(BridgeShowing(kept, bridges));
+                        list.back()->TextProperty() = property;
                         continue;
                     }
+                    list.push_back(NewBridge());
+                    CSpriteSurface& piece = *list.back();
+                    piece.TextProperty() = property;
                     bool made = false;
                     if (kind == 0)
                         made = piece.CreateDashSurfaceHead(w, h);
@@ -236,9 +278,10 @@ void CTextLineSprite::BuildGlyphs(const std::string& text, Bridges& list, bool d
         }
         ISurface* s = surfaces[i].Get();
         if (const auto it = s ? places.find(s) : places.end(); it != places.end()) {
-            CSpriteSurface& bridge = *list.back();
-            bridge.SetEngineSurface(it->second.page->pageSurface.Get());
-            bridge.SetArea(common::CRect(it->second.position, common::CSize(s->GetWidth(), s->GetHeight())));
+            list.push_back(BridgeShowing(it->second.page->pageSurface.Get(), bridges));
+            list.back()->SetArea(common::CRect(it->second.position, common::CSize(s->GetWidth(), s->GetHeight())));
+        } else {
+            list.push_back(NewBridge());
         }
         ++i;
     }

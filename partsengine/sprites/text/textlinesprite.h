@@ -92,6 +92,28 @@ private:
     std::unordered_map<std::vector<ISurface*>, SEntry, SHash> m_entries;
 };
 
+class CTextLineSprite;
+
+// The glyph bridges of a text sprite's last lines, renewed for its next build instead of freed and
+// made again: a new bridge and its engine sprite cost more than the layout that places them.
+class CGlyphBridgePool {
+public:
+    // Takes the glyph and ruby bridges of the lines, which keep none.
+    void Fill(std::vector<std::unique_ptr<CTextLineSprite>>& lines);
+    // A kept bridge renewed to what a new one is after SetEngineSurface(surface); null when none
+    // is left.
+    std::unique_ptr<CSpriteSurface> Take(ISurface* surface, bool textureSuspend);
+    // Frees the bridges the build did not take.
+    void Clear() { m_spare.clear(); }
+    size_t Size() const { return m_spare.size(); }
+
+private:
+    std::vector<std::unique_ptr<CSpriteSurface>> m_spare;
+    // The services a new bridge would take, looked up once per fill.
+    common::CInterfacePtr<ISurfaceFactory> m_factory;
+    common::CInterfacePtr<IGraph> m_graph;
+};
+
 class CTextLineSprite {
 public:
     using Bridges = std::vector<std::unique_ptr<CSpriteSurface>>;
@@ -103,9 +125,9 @@ public:
 
     // Makes the glyphs, reveal times from the cursor, and moves the cursor past this run
     // (timePerCharacter x its characters). The text "\n" is a line break: no glyphs, no time.
-    // Glyph pages come from the cache when one is given.
+    // Glyph pages come from the cache and glyph bridges from the pool when they are given.
     void SetText(const std::string& text, const std::string& ruby, bool dashJoining, int32_t timePerCharacter,
-                 int32_t& cursor, CGlyphPageCache* pages = nullptr);
+                 int32_t& cursor, CGlyphPageCache* pages = nullptr, CGlyphBridgePool* bridges = nullptr);
     // A different style makes the run again.
     void SetDecoration(const CTextDecoration& decoration);
     void SetRubyDecoration(const CTextDecoration& decoration);
@@ -147,13 +169,19 @@ public:
     int32_t GetStartTime() const { return m_startTime; }
     int32_t GetEndTime() const { return m_endTime; }
 
+    // Hands the glyph and ruby bridges over, keeping none.
+    void ReleaseGlyphs(Bridges& out);
+
     static int32_t ListWidth(const Bridges& list, int32_t spacing);
     static int32_t ListHeight(const Bridges& list, const textsurface::CTextSurfaceProperty& property);
 
 private:
     std::unique_ptr<CSpriteSurface> NewBridge() const;
+    // A bridge showing the surface: one from the pool when it has any.
+    std::unique_ptr<CSpriteSurface> BridgeShowing(ISurface* surface, CGlyphBridgePool* bridges) const;
     void BuildGlyphs(const std::string& text, Bridges& list, bool dashJoining,
-                     const textsurface::CTextSurfaceProperty& property, CGlyphPageCache* pages);
+                     const textsurface::CTextSurfaceProperty& property, CGlyphPageCache* pages,
+                     CGlyphBridgePool* bridges);
     // The state moved to the drawing position, shown through the area, faded by the factor.
     static void ApplyGlyphState(CSpriteSurface& bridge, CDrawState& work, const CDrawState& state,
                                 const SGlyphClip& clip, float factor);

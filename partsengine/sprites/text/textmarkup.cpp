@@ -277,7 +277,7 @@ void BuildTextLines(std::vector<std::string>& chunks, const STextBuildSettings& 
         if (settings.textureSuspend) line->SuspendTexture();
         line->SetDecoration(decoration);
         if (withRuby) line->SetRubyDecoration(rubyDecoration);
-        line->SetText(text, ruby, settings.dashJoining, time, cursor, settings.pages);
+        line->SetText(text, ruby, settings.dashJoining, time, cursor, settings.pages, settings.bridges);
         line->SetAlignment(position);
         lines.push_back(std::move(line));
     };

@@ -17,6 +17,7 @@
 
 namespace partsengine {
 
+class CGlyphBridgePool;
 class CGlyphPageCache;
 class CTextLineSprite;
 
@@ -61,6 +62,8 @@ struct STextBuildSettings {
     bool tags = false;
     // Where the lines take their glyph pages from; none packs every run afresh.
     CGlyphPageCache* pages = nullptr;
+    // Where the lines take their glyph bridges from; none makes every bridge new.
+    CGlyphBridgePool* bridges = nullptr;
 };
 
 // Consumes the chunks and appends one line per run (and a line break where the horizontal

@@ -52,7 +52,9 @@ void CTextSprite::BuildLines(std::vector<std::string>& chunks) {
     settings.textureSuspend = m_textureSuspend;
     settings.tags = m_tags;
     settings.pages = &m_glyphPages;
+    settings.bridges = &m_glyphBridges;
     BuildTextLines(chunks, settings, m_lines);
+    m_glyphBridges.Clear();
     m_glyphPages.Sweep();
 }
 
@@ -63,6 +65,7 @@ void CTextSprite::SetText(const std::string& text) {
 }
 
 void CTextSprite::AddText(const std::string& text) {
+    m_glyphBridges.Fill(m_lines);
     DeleteLines();
     m_text += text;
     std::vector<std::string> chunks = SplitChunks(m_text);

@@ -119,6 +119,8 @@ private:
     int32_t m_shownHeight = 0;
     // The pages of the last build, for the next one (laying out the same runs again).
     CGlyphPageCache m_glyphPages;
+    // The glyph bridges of the last build, renewed by the next one; empty between builds.
+    CGlyphBridgePool m_glyphBridges;
     std::vector<std::unique_ptr<CTextLineSprite>> m_lines;
     common::CRect m_area{0, 0, 0, 0};
     bool m_showLineBreaks = false;
