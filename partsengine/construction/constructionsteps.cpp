@@ -308,7 +308,7 @@ common::CSize MeasureDashRun(int32_t count, const textsurface::CTextSurfacePrope
     return common::CSize(Clamp32(width), p.GetTextHeight());
 }
 
-bool RunConstructionStep(CSpriteSurface& bridge, const CConstructionProcess& s) {
+bool RunConstructionStep(CSpriteSurface& bridge, const CConstructionProcess& s, CShapeScratch* scratch) {
     switch (s.command) {
     case kStepCreateSurface: return CreateSurface(bridge, s);
     case kStepCreatePixelOnlySurface: return CreatePixelOnlySurface(bridge, s);
@@ -317,7 +317,7 @@ bool RunConstructionStep(CSpriteSurface& bridge, const CConstructionProcess& s) 
     }
     if (s.command < 0 || s.command > kStepLastCommand) return true;
     if (s.command == kStepDrawRect || s.command == kStepDrawLine || s.command >= kStepDrawLineWithAlpha)
-        return RunShapeStep(bridge, s);
+        return RunShapeStep(bridge, s, scratch);
     // No create step has run yet: nothing to draw on, and nothing to say.
     if (!bridge.EngineSprite()) return false;
     switch (s.command) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,25 @@
 
 namespace partsengine {
 
+// The blended shape steps' scratch surface, kept by one list's run: each step clears what it drew
+// (its dirty box) instead of the next step making and zeroing a whole new surface.
+class CShapeScratch {
+public:
+    // The scratch at the target's size, all zero, with an empty dirty box; null when none is made.
+    CSpriteSurface* Take(int32_t w, int32_t h);
+    // Zeroes the box drawn; dropped instead when the box cannot be trusted to hold every write.
+    void GiveBack(bool clean);
+
+private:
+    std::unique_ptr<CSpriteSurface> m_surface;
+    int32_t m_width = 0, m_height = 0;
+};
+
 // The step of the record's command; a command outside 0..127 does nothing and is true. False
-// stops the rest of the list.
-bool RunConstructionStep(CSpriteSurface& bridge, const CConstructionProcess& step);
+// stops the rest of the list. Without a scratch, a blended shape makes its own.
+bool RunConstructionStep(CSpriteSurface& bridge, const CConstructionProcess& step, CShapeScratch* scratch = nullptr);
 // Commands 10, 18 and 30..127.
-bool RunShapeStep(CSpriteSurface& target, const CConstructionProcess& step);
+bool RunShapeStep(CSpriteSurface& target, const CConstructionProcess& step, CShapeScratch* scratch = nullptr);
 // The text a shape step traces when its operation fails (cp932); empty for other commands.
 std::string ShapeStepFailureText(const CConstructionProcess& step);
 

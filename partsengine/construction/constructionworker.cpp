@@ -37,12 +37,13 @@ common::CInterfacePtr<ISurface> CConstructionWorker::Construct(const CConstructi
     common::CInterfacePtr<ISurface> cached = FindCachedSurface(list);
     if (cached.IsValid()) return cached;
     CSpriteSurface bridge;
+    CShapeScratch scratch;
     const size_t count = list.steps.size();
     for (size_t i = 0; i < count; ++i) {
         const CConstructionProcess& step = list.steps[i];
         if (step.command < 0 || step.command > kStepLastCommand) continue;
         if (failed) continue;
-        if (!RunConstructionStep(bridge, step)) failed = true;
+        if (!RunConstructionStep(bridge, step, &scratch)) failed = true;
     }
     common::CInterfacePtr<ISurface> surface = bridge.GetEngineSurface();
     if (surface.IsNull()) {

@@ -259,32 +259,68 @@ std::string ShapeStepFailureText(const CConstructionProcess& s) {
     return ShapeOfCommand(s.command, shape, mode) ? FailureText(shape, mode, s) : std::string();
 }
 
-bool RunShapeStep(CSpriteSurface& target, const CConstructionProcess& s) {
+CSpriteSurface* CShapeScratch::Take(int32_t w, int32_t h) {
+    if (!m_surface || m_width != w || m_height != h) {
+        m_surface = std::make_unique<CSpriteSurface>();
+        if (!m_surface->CreateSurface(w, h, 0, 0, 0, 0)) {
+            m_surface.reset();
+            return nullptr;
+        }
+        m_width = w, m_height = h;
+    }
+    m_surface->DirtyBox().Reset();
+    return m_surface.get();
+}
+
+void CShapeScratch::GiveBack(bool clean) {
+    if (!m_surface) return;
+    const common::CRect drawn = m_surface->GetDirtyRect();
+    m_surface->ClearSpanBatch();
+    // Every write of a finished shape lies inside its dirty box; a failed one may have stopped
+    // anywhere, so its surface is not used again.
+    if (!clean || (drawn.size.width > 0 && drawn.size.height > 0 &&
+                   !m_surface->FillRectAlpha(drawn.position.x, drawn.position.y, drawn.size.width, drawn.size.height, 0,
+                                             0, 0, 0)))
+        m_surface.reset();
+}
+
+bool RunShapeStep(CSpriteSurface& target, const CConstructionProcess& s, CShapeScratch* kept) {
     int32_t shape = 0, mode = 0;
     if (!ShapeOfCommand(s.command, shape, mode)) return true;
     if (mode == kStepAlphaOnly ? !target.HasAlpha() : !target.EngineSprite()) return false;
     const int32_t degenerate = Degenerate(shape, mode, s);
     if (degenerate != 0) return degenerate > 0;
-    const std::string failure = FailureText(shape, mode, s);
+    // The text is made only on failure: the step's values do not change while it runs.
     auto fail = [&] {
-        common::TraceOutput(failure);
+        common::TraceOutput(FailureText(shape, mode, s));
         return false;
     };
     if (mode < kStepBlend) {
         static const int32_t kRaster[3] = {kModeColour, kModeColourAlpha, kModeAlpha};
         return Draw(target, shape, kRaster[mode], s) || fail();
     }
-    CSpriteSurface scratch;
-    if (!scratch.CreateSurface(target.GetWidth(), target.GetHeight(), 0, 0, 0, 0)) return fail();
-    if (!Draw(scratch, shape, kModeColourAlpha, s)) return fail();
-    const common::CRect touched = scratch.GetDirtyRect();
-    if (touched.size.width < 1 || touched.size.height < 1) return fail();
-    const auto source = scratch.GetEngineSurface();
-    const int32_t x = touched.position.x, y = touched.position.y;
-    if (mode == kStepBlend)
-        target.BlendFrom(x, y, source, x, y, touched.size.width, touched.size.height);
-    else
-        target.AlphaBlendFrom(x, y, source, x, y, touched.size.width, touched.size.height);
+    CShapeScratch own;
+    CShapeScratch& holder = kept ? *kept : own;
+    CSpriteSurface* scratch = holder.Take(target.GetWidth(), target.GetHeight());
+    if (!scratch) return fail();
+    if (!Draw(*scratch, shape, kModeColourAlpha, s)) {
+        holder.GiveBack(false);
+        return fail();
+    }
+    const common::CRect touched = scratch->GetDirtyRect();
+    if (touched.size.width < 1 || touched.size.height < 1) {
+        holder.GiveBack(false);
+        return fail();
+    }
+    {
+        const auto source = scratch->GetEngineSurface();
+        const int32_t x = touched.position.x, y = touched.position.y;
+        if (mode == kStepBlend)
+            target.BlendFrom(x, y, source, x, y, touched.size.width, touched.size.height);
+        else
+            target.AlphaBlendFrom(x, y, source, x, y, touched.size.width, touched.size.height);
+    }
+    holder.GiveBack(kept != nullptr);
     return true;
 }
 

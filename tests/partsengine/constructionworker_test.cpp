@@ -1,7 +1,7 @@
 // The construction worker and sprite: the cache (sharing, lazy purging, no duplicates), the
 // stand-in surface of a build on the worker's thread (held at a gated job), the sprite's step
-// operations, builds, records and activity keys, and golden frames of a list in every writing
-// mode built at once and on the worker.
+// operations, builds, records and activity keys, golden frames of a list in every writing mode
+// built at once and on the worker, and blended shapes sharing a list's scratch surface.
 #include <cinttypes>
 #include <cstdio>
 #include <future>
@@ -10,6 +10,7 @@
 
 #include "exfile/exloader.h"
 #include "foundation/thread/workerthread.h"
+#include "partsengine/construction/constructionsteps.h"
 #include "partsengine/sprites/constructionsprite.h"
 #include "partsengine/sprites/llparts.h"
 #include "tests/partsengine/constructionfixture.h"
@@ -250,6 +251,39 @@ TEST_F(ConstructionWorkerTest, LowLevelPartMakesKind24WithTheEnginesWorker) {
     EXPECT_TRUE(construction->Build());
     EXPECT_EQ(part->GetStateSpriteWidth(kStateNormal), 3);
     RegisterSpriteKind(kKindConstruction, nullptr);
+}
+
+TEST_F(ConstructionWorkerTest, BlendedShapesOfOneListDrawAsOnFreshScratchSurfaces) {
+    // Overlapping blended shapes of every kind, thin and wide: a list's run keeps one scratch
+    // surface for them, and nothing an earlier shape drew may show through a later one.
+    std::vector<CConstructionProcess> steps = {Create(64, 48)};
+    uint32_t seed = 7;
+    const auto next = [&seed](int32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    for (int32_t i = 0; i < 3 * kShapeCount; ++i) {
+        CConstructionProcess s = Step(ShapeCommand(i % kShapeCount, i % 2 ? kStepBlend : kStepAlphaBlend));
+        s.x = next(60), s.y = next(44), s.x2 = next(64), s.y2 = next(48);
+        s.w = 2 + next(40), s.h = 2 + next(30), s.radiusX = 2 + next(24), s.radiusY = 2 + next(20);
+        s.arcStart = next(360), s.arcSweep = 1 + next(359), s.angle = next(4) ? 0 : next(360);
+        s.lineWidth = 1 + next(6), s.endRounding = next(2), s.cornerRounding = next(2);
+        s.coordinates = {next(64), next(48), next(64), next(48), next(64), next(48)};
+        s.colour1 = {next(256), next(256), next(256), 60 + next(196)};
+        steps.push_back(s);
+    }
+    CSpriteSurface alone;
+    size_t ran = 0;
+    for (const auto& s : steps) {
+        if (!RunConstructionStep(alone, s)) break;
+        ++ran;
+    }
+    EXPECT_GT(ran, steps.size() / 2);
+    steps.resize(ran);
+    bool failed = true;
+    const auto built = m_worker->Construct(List(steps), failed);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(Pixels(built.Get()), Pixels(alone.GetEngineSurface().Get()));
 }
 
 std::string Hex(uint64_t v) {

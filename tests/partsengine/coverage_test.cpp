@@ -70,6 +70,39 @@ TEST(Coverage, WholeCellShortcutsMatchEverySample) {
     EXPECT_EQ(EllipseDiscCoverage(1, 0, NAN, 0, 1, 1), EllipseDiscSamples(1, 0, NAN, 0, 1, 1));
 }
 
+// The disc rows settle whole stretches of a row from the ellipse's extent across it; every cell
+// of the walks' grid must get the count that sampling it gives, for round, flat and thin
+// ellipses at any angle, whole and half radii, and grid rows through the ellipse's top and bottom.
+TEST(Coverage, DiscRowStretchesMatchEverySample) {
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int k = 0; k < 300; ++k) {
+        const auto radius = [&] { return 0.5 * static_cast<double>(1 + rng() % (k % 3 == 0 ? 300 : 60)); };
+        const double rx = radius();
+        const double ry = k % 5 == 0 ? 0.5 * static_cast<double>(1 + rng() % 4) : k % 4 == 0 ? rx : radius();
+        const double theta = k % 2 ? DegreesToRadians(static_cast<int32_t>(rng() % 360)) : unit(rng) * 7;
+        const double c = std::cos(theta), s = std::sin(theta);
+        CEllipseDiscRows rows(c, s, rx, ry);
+        const double m = std::max(rx, ry);
+        const auto n = static_cast<int64_t>(std::trunc(2 * m));
+        // Every row, but only some of the cells of the larger ellipses.
+        const int64_t step = n > 100 ? 11 : n > 40 ? 3 : 1;
+        for (int64_t j = 0; j < n; ++j) {
+            const double dy = static_cast<double>(j) - m;
+            rows.SetRow(dy);
+            for (int64_t i = (j * 3) % step; i < n; i += step) {
+                const double dx = static_cast<double>(i) - m;
+                const int32_t want = EllipseDiscSamples(c, s, dx, dy, rx, ry);
+                ASSERT_EQ(rows.Coverage(dx, dy), want) << rx << " " << ry << " " << theta << " " << dx << " " << dy;
+            }
+        }
+    }
+    // Outside the sizes the margins were worked out for, every cell goes to the kernel.
+    CEllipseDiscRows tiny(1, 0, 1e-3, 1);
+    tiny.SetRow(-1);
+    EXPECT_EQ(tiny.Coverage(-1, -1), EllipseDiscSamples(1, 0, -1, -1, 1e-3, 1));
+}
+
 TEST(SpanBatch, AddCoverageClampsAndKeepsTheMaximum) {
     CSpanBatch batch;
     ASSERT_TRUE(batch.Init(10, 10));

@@ -372,6 +372,79 @@ int32_t EllipseDiscCoverage(double cosA, double sinA, double dx, double dy, doub
     return EllipseDiscSamples(cosA, sinA, dx, dy, rx, ry);
 }
 
+CEllipseDiscRows::CEllipseDiscRows(double cosA, double sinA, double rx, double ry)
+    : m_cos(cosA), m_sin(sinA), m_rx(rx), m_ry(ry) {
+    // Ordinary sizes and shapes only: the margin below covers the kernel's rounding while the
+    // sample offsets over the smaller radius stay below about a thousand.
+    if (!(rx >= 0.25 && ry >= 0.25 && rx <= 1e6 && ry <= 1e6) || !std::isfinite(cosA) || !std::isfinite(sinA)) return;
+    const double big = std::max(rx, ry), small = std::min(rx, ry);
+    const double spread = (big + 2) / small;
+    if (spread > 500) return;
+    const double irx2 = 1 / (rx * rx), iry2 = 1 / (ry * ry);
+    m_a = cosA * cosA * irx2 + sinA * sinA * iry2;
+    m_b = cosA * sinA * (iry2 - irx2);
+    const double d = sinA * sinA * irx2 + cosA * cosA * iry2;
+    m_det = m_a * d - m_b * m_b;
+    if (!(m_a > 0 && d > 0 && m_det > 0)) return;
+    m_yExtent = std::sqrt(m_a / m_det);
+    m_xExtent = std::sqrt(d / m_det);
+    m_yAtRight = -m_b * m_xExtent / d;
+    // Beyond the extent by this much Q is at least 1 + a margin^2 (about 1e-6 over the larger
+    // radius squared), inside by this much at most 1 - that: far above the kernel's error of
+    // about 1e-15 (1 + 8 spread^2).
+    m_margin = 1e-3 * big;
+    m_usable = std::isfinite(m_yExtent) && std::isfinite(m_xExtent) && std::isfinite(m_yAtRight);
+}
+
+void CEllipseDiscRows::SetRow(double dy) {
+    m_outLo = -HUGE_VAL, m_outHi = HUGE_VAL, m_inLo = HUGE_VAL, m_inHi = -HUGE_VAL;
+    if (!m_usable) return;
+    const double y0 = dy, y1 = dy + 7 * 0.125;
+    if (y0 > m_yExtent + m_margin || y1 < -m_yExtent - m_margin) {
+        m_outLo = HUGE_VAL;  // every cell of the row is outside
+        return;
+    }
+    // Rows reaching the top or bottom of the ellipse are sampled cell by cell.
+    if (!(y0 > -m_yExtent && y1 < m_yExtent)) return;
+    // Across the ellipse at Y: from c(Y) - w(Y) to c(Y) + w(Y); c + w is concave, c - w convex.
+    const auto centre = [&](double y) { return -m_b * y / m_a; };
+    const auto half = [&](double y) { return std::sqrt(std::max(0.0, 1 - m_det / m_a * y * y) / m_a); };
+    const double c0 = centre(y0), c1 = centre(y1), w0 = half(y0), w1 = half(y1);
+    const double right = y0 <= m_yAtRight && m_yAtRight <= y1 ? m_xExtent : std::max(c0 + w0, c1 + w1);
+    const double left = y0 <= -m_yAtRight && -m_yAtRight <= y1 ? -m_xExtent : std::min(c0 - w0, c1 - w1);
+    m_outLo = left - m_margin;
+    m_outHi = right + m_margin;
+    m_inLo = std::max(c0 - w0, c1 - w1) + m_margin;
+    m_inHi = std::min(c0 + w0, c1 + w1) - m_margin;
+}
+
+int32_t CEllipseDiscRows::EdgeCell(double dx, double dy) const {
+    const double last = dx + 7 * kSampleStep;
+    const CTurnedSamples s(dx, m_cos, m_sin);
+    int32_t n = 0;
+    for (int j = 0; j < 8; ++j) {
+        const double y = dy + j * kSampleStep;
+        // Across the ellipse at this Y (none when past its top or bottom: every sample is out).
+        const double centre = -m_b * y / m_a;
+        const double half = std::sqrt(std::max(0.0, 1 - m_det / m_a * y * y) / m_a);
+        if (std::fabs(y) > m_yExtent + m_margin || last < centre - half - m_margin || dx > centre + half + m_margin)
+            continue;
+        if (dx >= centre - half + m_margin && last <= centre + half - m_margin) {
+            n += 8;
+            continue;
+        }
+        // As EllipseDiscSamples does it.
+        const double ys = y * m_sin;
+        const double yc = y * m_cos;
+        for (int i = 0; i < 8; ++i) {
+            const double u = (s.xc[i] - ys) / m_rx;
+            const double v = (s.xs[i] + yc) / m_ry;
+            n += (u * u + v * v <= 1) ? 1 : 0;
+        }
+    }
+    return Finish(n);
+}
+
 int32_t CCoverageMask::Evaluate(int32_t x, int32_t y) const {
     const double dx = x - cx;
     const double dy = y - cy;

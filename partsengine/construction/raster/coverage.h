@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <type_traits>
@@ -208,6 +209,34 @@ int32_t DiscCoverage(double dx, double dy, double r2);
 int32_t EllipseRingCoverage(double outerRx, double outerRy, double cosA, double sinA, double dx, double dy,
                             double innerRx, double innerRy);
 int32_t EllipseDiscCoverage(double cosA, double sinA, double dx, double dy, double rx, double ry);
+// EllipseDiscCoverage along the rows of a grid walk: per row of samples dy .. dy + 7/8, the
+// stretches of cells whose 64 samples all lie inside (255) or all outside (0) by a margin far
+// above the kernel's rounding, from the ellipse's exact extent across the row; the cells between
+// take EllipseDiscCoverage itself, so every cell gets the very value it gives.
+class CEllipseDiscRows {
+public:
+    CEllipseDiscRows(double cosA, double sinA, double rx, double ry);
+    // Sets the row; cheap enough to call once per row.
+    void SetRow(double dy);
+    int32_t Coverage(double dx, double dy) const {
+        const double last = dx + 7 * 0.125;
+        if (last < m_outLo || dx > m_outHi) return 0;
+        if (dx >= m_inLo && last <= m_inHi) return 255;
+        return m_usable ? EdgeCell(dx, dy) : EllipseDiscCoverage(m_cos, m_sin, dx, dy, m_rx, m_ry);
+    }
+
+private:
+    // A cell the row's stretches leave open: its sample rows wholly inside or outside by the
+    // margin count at once, the others sample by sample with the kernel's own arithmetic.
+    int32_t EdgeCell(double dx, double dy) const;
+
+    double m_cos, m_sin, m_rx, m_ry;
+    bool m_usable = false;
+    // Q(X, Y) = a X^2 + 2 b X Y + d Y^2 is the kernel's u^2 + v^2.
+    double m_a = 0, m_b = 0, m_det = 0, m_yExtent = 0, m_xExtent = 0, m_yAtRight = 0, m_margin = 0;
+    // Cells wholly before outLo or after outHi are outside; wholly within [inLo, inHi] inside.
+    double m_outLo = -HUGE_VAL, m_outHi = HUGE_VAL, m_inLo = HUGE_VAL, m_inHi = -HUGE_VAL;
+};
 // The same kernels testing every sample, without the whole-cell shortcuts of the two above
 // (which give the same results: the tests hold them to these).
 int32_t EllipseRingSamples(double outerRx, double outerRy, double cosA, double sinA, double dx, double dy,

@@ -45,6 +45,8 @@ size_t FirstFailing(size_t lo, size_t hi, P&& holds) {
 //   two functions that fall then rise along the row, so these cells form one stretch, grown
 //   from the cell nearest the centre (dx nearest -7/16); none is skipped when that cell is
 //   not inside the hole.
+// Without a hole (inner2 <= 0) the cells it gives 255 whole (Highest <= outer2) form one stretch
+// too, found the same way; visit's last argument tells them.
 template <typename F>
 void WalkRingCells(CRasterTarget& owner, double cx, double cy, double x0, double x1, double y0, double y1,
                    double inner2, double outer2, F&& visit) {
@@ -80,22 +82,44 @@ void WalkRingCells(CRasterTarget& owner, double cx, double cy, double x0, double
                 holeEnd = FirstFailing(m, n, inHole);
             }
         }
-        for (size_t k = first; k < std::min(end, holeFirst); ++k) visit(xs[k], y, dxs[k], row);
-        for (size_t k = std::max(first, holeEnd); k < end; ++k) visit(xs[k], y, dxs[k], row);
+        size_t fullFirst = n, fullEnd = n;
+        if (inner2 <= 0) {
+            const auto full = [&](size_t k) { return row.Highest(dxs[k]) <= outer2; };
+            size_t m = n;
+            if (middle < n && full(middle))
+                m = middle;
+            else if (middle > 0 && full(middle - 1))
+                m = middle - 1;
+            if (m < n) {
+                fullFirst = FirstFailing(0, m, [&](size_t k) { return !full(k); });
+                fullEnd = FirstFailing(m, n, full);
+            }
+        }
+        const auto cell = [&](size_t k) { visit(xs[k], y, dxs[k], row, fullFirst <= k && k < fullEnd); };
+        for (size_t k = first; k < std::min(end, holeFirst); ++k) cell(k);
+        for (size_t k = std::max(first, holeEnd); k < end; ++k) cell(k);
     }
 }
 
 // Walks the index grid dx = i - m, dy = j - m (i, j = 0..trunc(2m)-1) around (cx, cy), rows
 // first, keeping the positions that can land on the owner's pixels.
-template <typename F>
-void WalkIndexGrid(CRasterTarget& owner, double cx, double cy, double m, F&& visit) {
+// startRow(dy) is called before each row's cells.
+template <typename R, typename F>
+void WalkIndexGridRows(CRasterTarget& owner, double cx, double cy, double m, R&& startRow, F&& visit) {
     const int64_t n = GridSize(m);
     const CIndexRange rows = ClipIndexGrid(cy, m, n, owner.GetHeight());
     const CIndexRange cols = ClipIndexGrid(cx, m, n, owner.GetWidth());
     for (int64_t j = rows.lo; j < rows.hi; ++j) {
         const double dy = static_cast<double>(j) - m;
+        startRow(dy);
         for (int64_t i = cols.lo; i < cols.hi; ++i) visit(static_cast<double>(i) - m, dy);
     }
+}
+
+template <typename F>
+void WalkIndexGrid(CRasterTarget& owner, double cx, double cy, double m, F&& visit) {
+    const auto noRowStart = [](double) {};
+    WalkIndexGridRows(owner, cx, cy, m, noRowStart, visit);
 }
 
 struct CTurn {
@@ -119,8 +143,8 @@ bool CCircleRaster::DrawRing(CoverageCallback callback) const {
     const double inner2 = inner * inner;
     const double outer2 = outer * outer;
     WalkRingCells(*owner, cx, cy, cx - radius - half, cx + radius + half, cy - radius - half, cy + radius + half,
-                  inner2, outer2, [&](double x, double y, double dx, const CRingRow& row) {
-                      const int32_t c = row.Coverage(dx, inner2, outer2);
+                  inner2, outer2, [&](double x, double y, double dx, const CRingRow& row, bool full) {
+                      const int32_t c = full ? 255 : row.Coverage(dx, inner2, outer2);
                       if (c > 0) callback(TruncToInt(x), TruncToInt(y), c);
                   });
     return true;
@@ -130,8 +154,8 @@ bool CCircleRaster::Fill(CoverageCallback callback) const {
     if (!RoundrasterUsable(owner) || !(radius > 0)) return false;
     const double r2 = radius * radius;
     WalkRingCells(*owner, cx, cy, cx - radius, cx + radius, cy - radius, cy + radius, -1.0, r2,
-                  [&](double x, double y, double dx, const CRingRow& row) {
-                      int32_t c = row.Coverage(dx, -1.0, r2);
+                  [&](double x, double y, double dx, const CRingRow& row, bool full) {
+                      int32_t c = full ? 255 : row.Coverage(dx, -1.0, r2);
                       if (c <= 0) return;
                       const int32_t px = TruncToInt(x);
                       const int32_t py = TruncToInt(y);
@@ -161,10 +185,13 @@ bool CEllipseRaster::DrawRing(CoverageCallback callback) const {
 bool CEllipseRaster::Fill(CoverageCallback callback) const {
     if (!RoundrasterUsable(owner) || !(rx > 0) || !(ry > 0)) return false;
     const CTurn t = InverseTurn(angle);
-    WalkIndexGrid(*owner, cx, cy, std::max(rx, ry), [&](double dx, double dy) {
-        const int32_t c = EllipseDiscCoverage(t.c, t.s, dx, dy, rx, ry);
-        if (c > 0) callback(TruncToInt(cx + dx), TruncToInt(cy + dy), c);
-    });
+    CEllipseDiscRows disc(t.c, t.s, rx, ry);
+    WalkIndexGridRows(
+        *owner, cx, cy, std::max(rx, ry), [&](double dy) { disc.SetRow(dy); },
+        [&](double dx, double dy) {
+            const int32_t c = disc.Coverage(dx, dy);
+            if (c > 0) callback(TruncToInt(cx + dx), TruncToInt(cy + dy), c);
+        });
     return true;
 }
 
@@ -501,14 +528,17 @@ bool CSectorRaster::Fill(CoverageCallback callback) {
     if (!Prepare()) return false;
     const CTurn t = InverseTurn(angle);
     const CAngleTest angles(outline);
-    WalkIndexGrid(*owner, cx, cy, std::max(rx, ry), [&](double dx, double dy) {
-        // Coverage first, as for arcs: the angle only where something would be drawn.
-        const int32_t c = EllipseDiscCoverage(t.c, t.s, dx, dy, rx, ry);
-        if (c <= 0) return;
-        const double px = cx + dx;
-        const double py = cy + dy;
-        if (outline.ContainsAngleQuick(angles, px, py)) callback(TruncToInt(px), TruncToInt(py), c);
-    });
+    CEllipseDiscRows disc(t.c, t.s, rx, ry);
+    WalkIndexGridRows(
+        *owner, cx, cy, std::max(rx, ry), [&](double dy) { disc.SetRow(dy); },
+        [&](double dx, double dy) {
+            // Coverage first, as for arcs: the angle only where something would be drawn.
+            const int32_t c = disc.Coverage(dx, dy);
+            if (c <= 0) return;
+            const double px = cx + dx;
+            const double py = cy + dy;
+            if (outline.ContainsAngleQuick(angles, px, py)) callback(TruncToInt(px), TruncToInt(py), c);
+        });
     return true;
 }
 
