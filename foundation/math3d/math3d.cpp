@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/math3d/rows.h"
+
 namespace math3d {
 
 namespace {
@@ -106,6 +108,9 @@ void SMatrix::SetRotationY(float degrees) {
 void SMatrix::SetRotationZ180() { *this = MakeRotationZMatrix(std::cos(kPi), std::sin(kPi)); }
 
 void SMatrix::Multiply(SMatrix& out, const SMatrix& a, const SMatrix& b) {
+#if defined(__SSE2__)
+    StoreRows(out, Product(LoadRows(a), LoadRows(b)));
+#else
     SMatrix r = Zero();
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
@@ -114,6 +119,7 @@ void SMatrix::Multiply(SMatrix& out, const SMatrix& a, const SMatrix& b) {
             r.m[i][j] = sum;
         }
     out = r;
+#endif
 }
 
 void SMatrix::Transpose(SMatrix& out) const {

@@ -3,6 +3,10 @@
 #include <atomic>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/shellapi/usernotice.h"
@@ -74,11 +78,41 @@ int32_t CSprite::GetSurfaceHeight() const { return m_surface.IsValid() ? m_surfa
 
 namespace {
 
+#if defined(__SSE2__)
+__m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise) {
+    return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
+}
+
+// ToView of four corners, each corner one vector (x, y, z, w): the lanes multiply by the
+// corner's reciprocal, then by (W, -H / 2, 1, 1) and by (1/2, 1, 1, 1), which gives ToView's
+// bits (a factor 1 and the halving are exact); w is kept.
+void ToViewQuad(const SCorner in[4], SCorner out[4], const common::CSize& size) {
+    static_assert(sizeof(SCorner) == 4 * sizeof(float));
+    const __m128 c0 = _mm_loadu_ps(&in[0].x), c1 = _mm_loadu_ps(&in[1].x);
+    const __m128 c2 = _mm_loadu_ps(&in[2].x), c3 = _mm_loadu_ps(&in[3].x);
+    const __m128 w = _mm_shuffle_ps(_mm_unpackhi_ps(c0, c1), _mm_unpackhi_ps(c2, c3), _MM_SHUFFLE(3, 2, 3, 2));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 r = Select(_mm_cmpeq_ps(w, _mm_setzero_ps()), one, _mm_div_ps(one, w));
+    const __m128 scale =
+        _mm_setr_ps(static_cast<float>(size.width), -static_cast<float>(size.height) / 2.0f, 1.0f, 1.0f);
+    const __m128 half = _mm_setr_ps(0.5f, 1.0f, 1.0f, 1.0f);
+    const __m128 wLane = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+    const auto one4 = [&](__m128 c, __m128 ri, SCorner& o) {
+        const __m128 v = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(c, ri), scale), half);
+        _mm_storeu_ps(&o.x, Select(wLane, c, v));
+    };
+    one4(c0, _mm_shuffle_ps(r, r, _MM_SHUFFLE(0, 0, 0, 0)), out[0]);
+    one4(c1, _mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 1, 1, 1)), out[1]);
+    one4(c2, _mm_shuffle_ps(r, r, _MM_SHUFFLE(2, 2, 2, 2)), out[2]);
+    one4(c3, _mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 3, 3)), out[3]);
+}
+#else
 SCorner ToView(const SCorner& c, const common::CSize& size) {
     const float r = c.w == 0.0f ? 1.0f : 1.0f / c.w;
     return {c.x * r * static_cast<float>(size.width) / 2.0f, c.y * r * (-static_cast<float>(size.height) / 2.0f),
             c.z * r, c.w};
 }
+#endif
 
 }  // namespace
 
@@ -87,10 +121,19 @@ void CSprite::SetGeometry(const SCorner corners[4], const SCorner hitQuad[4], co
     std::memcpy(m_corners, corners, sizeof(m_corners));
     std::memcpy(m_textureCoordinates, textureCoordinates, sizeof(m_textureCoordinates));
     m_projectionSize = projectionSize;
+#if defined(__SSE2__)
+    ToViewQuad(corners, m_viewCorners, projectionSize);
+    // A picture without margins is hit on its image quad: the same corners give the same corners.
+    if (std::memcmp(hitQuad, corners, sizeof(m_hitQuad)) == 0)
+        std::memcpy(m_hitQuad, m_viewCorners, sizeof(m_hitQuad));
+    else
+        ToViewQuad(hitQuad, m_hitQuad, projectionSize);
+#else
     for (int i = 0; i < 4; ++i) {
         m_viewCorners[i] = ToView(corners[i], projectionSize);
         m_hitQuad[i] = ToView(hitQuad[i], projectionSize);
     }
+#endif
 }
 
 bool CSprite::BuildD3DPlugin() {

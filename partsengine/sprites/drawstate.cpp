@@ -6,6 +6,7 @@
 
 #include "partsengine/construction/raster/coverage.h"
 #include "partsengine/sprites/displayinfo.h"
+#include "partsengine/sprites/framegeometry.h"
 
 namespace partsengine {
 
@@ -62,13 +63,7 @@ void CPartsTransform::ApplyPlacement(float x, float y, const CProjection& projec
             return;
         }
     }
-    math3d::SMatrix f = math3d::MakeScaleMatrix(flipLR ? -1.0f : 1.0f, flipTB ? -1.0f : 1.0f, 1.0f);
-    if (originX != 0 || originY != 0)
-        math3d::SMatrix::Multiply(f, f,
-                                  math3d::MakeTranslationMatrix(-static_cast<float>(originX) * projection.Kx(),
-                                                                -static_cast<float>(originY) * projection.Ky(), 0.0f));
-    math3d::SMatrix::Multiply(f, f, MakePartWorldMatrixAt(at, sx, sy, angleX, angleY, angleZ));
-    math3d::SMatrix::Multiply(matrix, f, matrix);
+    ComposePartPlacement(matrix, at, projection, sx, sy, angleX, angleY, angleZ, originX, originY, flipLR, flipTB);
     if (memo) {
         memo->key = key;
         memo->result = matrix;

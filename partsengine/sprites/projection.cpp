@@ -6,9 +6,11 @@
 #include <memory>
 #include <mutex>
 
+#include "foundation/math3d/rows.h"
 #include "partsengine/construction/raster/coverage.h"
 #include "partsengine/sprites/displayinfo.h"
 #include "partsengine/sprites/drawstate.h"
+#include "partsengine/sprites/framegeometry.h"
 
 namespace partsengine {
 
@@ -146,8 +148,34 @@ math3d::SMatrix MakePartWorldMatrix(const CProjection& projection, float x, floa
     return MakePartWorldMatrixAt(projection.Lift(x, y), scaleX, scaleY, angleX, angleY, angleZ);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+math3d::SRows PartWorldRows(SPointF at, float scaleX, float scaleY, float angleX, float angleY, float angleZ) {
+    math3d::SRows w = math3d::ScaleRows(scaleX, scaleY, 1.0f);
+    const auto turn = [&w](float angle, math3d::SRows (*make)(float, float)) {
+        if (angle == 0.0f) return;
+        const float theta = angle * -kDegreeToRadianF;
+        w = math3d::Product(w, make(std::cos(theta), std::sin(theta)));
+    };
+    turn(angleY, math3d::RotationYRows);
+    turn(angleX, math3d::RotationXRows);
+    turn(angleZ, math3d::RotationZRows);
+    // The placement replaces the first two elements of the last row.
+    w.r[3] = _mm_shuffle_ps(_mm_unpacklo_ps(_mm_set_ss(at.x), _mm_set_ss(at.y)), w.r[3], _MM_SHUFFLE(3, 2, 1, 0));
+    return w;
+}
+
+}  // namespace
+#endif
+
 math3d::SMatrix MakePartWorldMatrixAt(SPointF at, float scaleX, float scaleY, float angleX, float angleY,
                                       float angleZ) {
+#if defined(__SSE2__)
+    math3d::SMatrix out;
+    math3d::StoreRows(out, PartWorldRows(at, scaleX, scaleY, angleX, angleY, angleZ));
+    return out;
+#else
     math3d::SMatrix w = math3d::MakeScaleMatrix(scaleX, scaleY, 1.0f);
     const auto turn = [&w](float angle, math3d::SMatrix (*make)(float, float)) {
         if (angle == 0.0f) return;
@@ -160,6 +188,28 @@ math3d::SMatrix MakePartWorldMatrixAt(SPointF at, float scaleX, float scaleY, fl
     E(w, 12) = at.x;
     E(w, 13) = at.y;
     return w;
+#endif
+}
+
+void ComposePartPlacement(math3d::SMatrix& matrix, SPointF at, const CProjection& projection, float scaleX,
+                          float scaleY, float angleX, float angleY, float angleZ, int32_t originX, int32_t originY,
+                          bool flipLeftRight, bool flipTopBottom) {
+#if defined(__SSE2__)
+    math3d::SRows f = math3d::ScaleRows(flipLeftRight ? -1.0f : 1.0f, flipTopBottom ? -1.0f : 1.0f, 1.0f);
+    if (originX != 0 || originY != 0)
+        f = math3d::Product(f, math3d::TranslationRows(-static_cast<float>(originX) * projection.Kx(),
+                                                       -static_cast<float>(originY) * projection.Ky(), 0.0f));
+    f = math3d::Product(f, PartWorldRows(at, scaleX, scaleY, angleX, angleY, angleZ));
+    math3d::StoreRows(matrix, math3d::Product(f, math3d::LoadRows(matrix)));
+#else
+    math3d::SMatrix f = math3d::MakeScaleMatrix(flipLeftRight ? -1.0f : 1.0f, flipTopBottom ? -1.0f : 1.0f, 1.0f);
+    if (originX != 0 || originY != 0)
+        math3d::SMatrix::Multiply(f, f,
+                                  math3d::MakeTranslationMatrix(-static_cast<float>(originX) * projection.Kx(),
+                                                                -static_cast<float>(originY) * projection.Ky(), 0.0f));
+    math3d::SMatrix::Multiply(f, f, MakePartWorldMatrixAt(at, scaleX, scaleY, angleX, angleY, angleZ));
+    math3d::SMatrix::Multiply(matrix, f, matrix);
+#endif
 }
 
 void ProjectScreenPoint(float& x, float& y, float xOffset, float yOffset, const CProjection& projection,
@@ -208,8 +258,67 @@ SVertex ProjectLocalPoint(const CProjection& projection, float x, float y, const
     return {sx * projection.HalfWidth(), -sy * projection.HalfHeight(), sz, g};
 }
 
+#if defined(__SSE2__)
+namespace {
+
+__m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise) {
+    return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
+}
+
+template <int Lane>
+__m128 Spread(__m128 v) {
+    return _mm_shuffle_ps(v, v, Lane * 0x55);
+}
+
+template <int Column>
+__m128 Through(const math3d::SRows& m, __m128 x, __m128 y, __m128 zero) {
+    const __m128 v = _mm_add_ps(_mm_mul_ps(x, Spread<Column>(m.r[0])), _mm_mul_ps(y, Spread<Column>(m.r[1])));
+    return _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(zero, Spread<Column>(m.r[2]))), Spread<Column>(m.r[3]));
+}
+
+// The four corners side by side: each lane makes the corner-by-corner operations for its corner,
+// in the same order and without fused multiply-adds, so the bits are the same.
+void ProjectCorners(const math3d::SMatrix& m, __m128 cornerX, __m128 cornerY, float centreX, float centreY,
+                    const CProjection& projection, SVertex out[4]) {
+    static_assert(sizeof(SVertex) == 4 * sizeof(float));
+    const math3d::SRows about = math3d::Product(
+        math3d::LoadRows(m), math3d::TranslationRows(-centreX * projection.Kx(), -centreY * projection.Ky(), 0.0f));
+    const math3d::SMatrix& pm = projection.Matrix();
+    const __m128 qx = _mm_mul_ps(cornerX, _mm_set1_ps(projection.Kx()));
+    const __m128 qy = _mm_mul_ps(cornerY, _mm_set1_ps(projection.Ky()));
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 X = Through<0>(about, qx, qy, zero), Y = Through<1>(about, qx, qy, zero);
+    const __m128 Z = Through<2>(about, qx, qy, zero), W = Through<3>(about, qx, qy, zero);
+    const __m128 undivided = _mm_cmpeq_ps(W, _mm_set1_ps(1.0f)), atZero = _mm_cmpeq_ps(W, zero);
+    const auto divide = [&](__m128 v, __m128 whenZero) {
+        return Select(atZero, whenZero, Select(undivided, v, _mm_div_ps(v, W)));
+    };
+    const __m128 px = divide(X, qx), py = divide(Y, qy), pz = divide(Z, zero);
+    const __m128 depth = _mm_add_ps(_mm_set1_ps(kScreenDepthWorld), pz);
+    __m128 w = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(E(pm, 11)), depth), _mm_set1_ps(E(pm, 15)));
+    __m128 z = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(E(pm, 10)), depth), _mm_set1_ps(E(pm, 14)));
+    __m128 x = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(E(pm, 0)), px),
+                          _mm_mul_ps(_mm_mul_ps(w, _mm_set1_ps(projection.PixelToClipX())), _mm_set1_ps(centreX)));
+    __m128 y = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(E(pm, 5)), py),
+                          _mm_mul_ps(_mm_mul_ps(w, _mm_set1_ps(projection.PixelToClipY())), _mm_set1_ps(centreY)));
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    _mm_storeu_ps(&out[0].x, x);
+    _mm_storeu_ps(&out[1].x, y);
+    _mm_storeu_ps(&out[2].x, z);
+    _mm_storeu_ps(&out[3].x, w);
+}
+
+}  // namespace
+#endif
+
 void ProjectQuad(const math3d::SMatrix& m, const SPointF corners[4], float centreX, float centreY,
                  const CProjection& projection, SVertex out[4]) {
+#if defined(__SSE2__)
+    static_assert(sizeof(SPointF) == 2 * sizeof(float));
+    const __m128 xy01 = _mm_loadu_ps(&corners[0].x), xy23 = _mm_loadu_ps(&corners[2].x);
+    ProjectCorners(m, _mm_shuffle_ps(xy01, xy23, _MM_SHUFFLE(2, 0, 2, 0)),
+                   _mm_shuffle_ps(xy01, xy23, _MM_SHUFFLE(3, 1, 3, 1)), centreX, centreY, projection, out);
+#else
     const math3d::SMatrix about = AboutCentre(m, centreX, centreY, projection);
     const math3d::SMatrix& pm = projection.Matrix();
     for (int i = 0; i < 4; ++i) {
@@ -221,6 +330,18 @@ void ProjectQuad(const math3d::SMatrix& m, const SPointF corners[4], float centr
         out[i].x = E(pm, 0) * p.x + w * projection.PixelToClipX() * centreX;
         out[i].y = E(pm, 5) * p.y - w * projection.PixelToClipY() * centreY;
     }
+#endif
+}
+
+void ProjectRectQuad(const math3d::SMatrix& m, float left, float top, float right, float bottom, float centreX,
+                     float centreY, const CProjection& projection, SVertex out[4]) {
+#if defined(__SSE2__)
+    ProjectCorners(m, _mm_setr_ps(left, right, left, right), _mm_setr_ps(top, top, bottom, bottom), centreX, centreY,
+                   projection, out);
+#else
+    const SPointF corners[4] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+    ProjectQuad(m, corners, centreX, centreY, projection, out);
+#endif
 }
 
 SPartScreenPosition MakePartScreenPosition(int32_t absoluteZ, const CDrawState& state) {

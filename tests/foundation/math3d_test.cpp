@@ -1,7 +1,9 @@
 #include "foundation/math3d/math3d.h"
 
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -162,6 +164,85 @@ TEST(Math3DMatrix, MultiplyAppliesTheLeftMatrixFirst) {
     alias = b;
     SMatrix::Multiply(alias, a, alias);
     EXPECT_TRUE(Near(alias, Mul(a, b), 0));
+}
+
+// The product as a plain loop: each element summed from 0 in k order, one rounding per step (the
+// volatile keeps the product from being fused into the add).
+SMatrix ScalarProduct(const SMatrix& a, const SMatrix& b) {
+    SMatrix r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k) {
+                volatile float term = a.m[i][k] * b.m[k][j];
+                sum += term;
+            }
+            r.m[i][j] = sum;
+        }
+    return r;
+}
+
+// Equal bits; any NaN matches any NaN (which operand's payload survives is the compiler's choice
+// even in the plain loop).
+::testing::AssertionResult SameBits(const SMatrix& got, const SMatrix& want) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const float g = got.m[i][j], w = want.m[i][j];
+            if (std::isnan(g) && std::isnan(w)) continue;
+            if (std::bit_cast<uint32_t>(g) != std::bit_cast<uint32_t>(w))
+                return ::testing::AssertionFailure() << "m" << i << j << ": " << std::hexfloat << g << " vs " << w;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(Math3DMatrix, MultiplyGivesThePlainLoopsBits) {
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    const float big = std::numeric_limits<float>::max();
+    const float values[] = {0.0f,      -0.0f,    1.0f,        -1.0f, 0.5f,        3.3f,  -7.25e5f, 1e-40f,
+                            -denormal, 1.1e-38f, big,         -big,  kInf,        -kInf, kNaN,     0.1f,
+                            1e20f,     -1e-20f,  0.86602540f, -0.5f, 0.57735027f, 33.0f, -1.0e-7f, 640.0f};
+    const size_t count = sizeof(values) / sizeof(values[0]);
+    struct SCase {
+        const char* what;
+        SMatrix a, b;
+    };
+    std::vector<SCase> cases = {
+        // Every product -0: the sum from +0 stays +0.
+        {"negative zero terms", FromRows({-0.0f, -0.0f, -0.0f, -0.0f, 1, -1, 0, -0.0f, 2, 0, 0, 0, 0, 0, 0, 1}),
+         FromRows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})},
+        // Sums that cancel, overflow to infinity, then meet the opposite infinity.
+        {"cancelling and overflowing",
+         FromRows({1e20f, -1e20f, 1, 1, big, big, -big, 0, 1e-30f, 1e-30f, 1e-30f, 1e-30f, 1, 2, 3, 4}),
+         FromRows({1e20f, 3, 1, 1, 1e20f, 3, 1, 1, big, 0.5f, 2, -1, 1, 1, 1, kInf})},
+        // Products and sums in the denormal range.
+        {"denormals", FromRows({1e-20f, 1e-20f, -1e-20f, 3e-39f, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1}),
+         FromRows({1e-20f, 2e-20f, -1e-25f, 1e-19f, 1e-20f, 5e-21f, 0, 1, 1, 1, 1, 1, 0.5f, 0.25f, 1, 1})},
+        {"infinity times zero", FromRows({kInf, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}),
+         FromRows({0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1})},
+    };
+    // Every value at every element, against matrices of mixed values, in a fixed pseudo-random order.
+    uint32_t seed = 12345;
+    const auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (size_t n = 0; n < count * 16 * 2; ++n) {
+        SMatrix a, b;
+        for (auto& row : a.m)
+            for (float& e : row) e = values[next() % count];
+        for (auto& row : b.m)
+            for (float& e : row) e = values[next() % count];
+        (n % 2 ? b : a).m[(n / 2) % 16 / 4][(n / 2) % 4] = values[(n / 32) % count];
+        cases.push_back({"mixed", a, b});
+    }
+    for (const auto& c : cases) {
+        SMatrix got;
+        SMatrix::Multiply(got, c.a, c.b);
+        EXPECT_TRUE(SameBits(got, ScalarProduct(c.a, c.b))) << c.what;
+    }
+    // The sum starts from +0, so a row of -0 products is +0, not -0.
+    SMatrix zeros = Mul(cases[0].a, cases[0].b);
+    EXPECT_EQ(std::bit_cast<uint32_t>(zeros.m[0][0]), 0u);
 }
 
 TEST(Math3DMatrix, Transpose) {

@@ -2,11 +2,17 @@
 // the anchors of the origin modes and the point-in-quad tests of hit tests.
 #include "partsengine/sprites/projection.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "partsengine/sprites/drawstate.h"
+#include "partsengine/sprites/framegeometry.h"
 
 namespace {
 
@@ -65,6 +71,141 @@ TEST(Projection, IdentityQuadMapsBackOntoItsPixels) {
         EXPECT_NEAR(v[i].x / v[i].w * p.HalfWidth(), corners[i].x, 1e-3f) << i;
         EXPECT_NEAR(-v[i].y / v[i].w * p.HalfHeight(), corners[i].y, 1e-3f) << i;
         EXPECT_FLOAT_EQ(v[i].z / v[i].w, p.ScreenDepth()) << i;
+    }
+}
+
+// ProjectQuad one corner at a time, as written out: the corner through the matrix about the centre
+// (divided by w unless w is 1; w = 0 keeps the lifted corner), then the projection.
+SVertex ProjectCorner(const math3d::SMatrix& m, SPointF corner, float centreX, float centreY, const CProjection& p) {
+    math3d::SMatrix about;
+    math3d::SMatrix::Multiply(about, m, math3d::MakeTranslationMatrix(-centreX * p.Kx(), -centreY * p.Ky(), 0.0f));
+    const float qx = corner.x * p.Kx(), qy = corner.y * p.Ky(), qz = 0.0f;
+    const auto& a = about.m;
+    float x = qx * a[0][0] + qy * a[1][0] + qz * a[2][0] + a[3][0];
+    float y = qx * a[0][1] + qy * a[1][1] + qz * a[2][1] + a[3][1];
+    float z = qx * a[0][2] + qy * a[1][2] + qz * a[2][2] + a[3][2];
+    const float h = qx * a[0][3] + qy * a[1][3] + qz * a[2][3] + a[3][3];
+    if (h == 0.0f) {
+        x = qx, y = qy, z = 0.0f;
+    } else if (h != 1.0f) {
+        x /= h, y /= h, z /= h;
+    }
+    const math3d::SMatrix& pm = p.Matrix();
+    SVertex v;
+    v.w = At(pm, 11) * (20.0f + z) + At(pm, 15);
+    v.z = At(pm, 10) * (20.0f + z) + At(pm, 14);
+    v.x = At(pm, 0) * x + v.w * p.PixelToClipX() * centreX;
+    v.y = At(pm, 5) * y - v.w * p.PixelToClipY() * centreY;
+    return v;
+}
+
+bool SameFloat(float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+TEST(Projection, QuadHasTheCornerByCornerBits) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const CProjection projections[] = {{1280, 720, 30.0f}, {800, 600, 75.0f}, {640, 480, -2.0f}};
+    std::vector<math3d::SMatrix> matrices = {math3d::SMatrix()};
+    for (float angle : {30.0f, -45.0f, 90.0f})
+        for (int axis = 0; axis < 3; ++axis)
+            matrices.push_back(MakePartWorldMatrix(projections[0], 100.0f, -40.0f, 1.5f, 0.75f,
+                                                   axis == 0 ? angle : 0.0f, axis == 1 ? angle : 0.0f,
+                                                   axis == 2 ? angle : 0.0f));
+    // w = 0 for every corner, w of any sign and size, and elements no part should have.
+    math3d::SMatrix flat = math3d::MakeScaleMatrix(1.0f, 1.0f, 1.0f);
+    flat.m[3][3] = 0.0f;
+    matrices.push_back(flat);
+    math3d::SMatrix leaning = matrices[4];
+    leaning.m[0][3] = 0.01f, leaning.m[1][3] = -0.02f, leaning.m[3][3] = -0.0f;
+    matrices.push_back(leaning);
+    for (float odd : {-0.0f, 1e-40f, inf, -inf, nan, 3.0e38f}) {
+        math3d::SMatrix m = matrices[5];
+        m.m[0][1] = odd, m.m[3][0] = -odd, m.m[2][2] = odd;
+        matrices.push_back(m);
+    }
+    const SPointF quads[][4] = {{{0, 0}, {32, 0}, {0, 32}, {32, 32}},
+                                {{-0.0f, 13.5f}, {1e-40f, -7.25f}, {1e9f, 0.1f}, {-640.0f, 360.0f}},
+                                {{inf, 0}, {nan, 1}, {2, -inf}, {3e38f, -3e38f}}};
+    const float centres[][2] = {{640.0f, 360.0f}, {0.0f, -0.0f}, {123.25f, 77.5f}};
+    for (const auto& p : projections)
+        for (size_t mi = 0; mi < matrices.size(); ++mi)
+            for (const auto& quad : quads)
+                for (const auto& centre : centres) {
+                    SVertex got[4];
+                    ProjectQuad(matrices[mi], quad, centre[0], centre[1], p, got);
+                    // The rectangle's form: left and right from the first and last corner, top and
+                    // bottom from the middle two.
+                    const SPointF rect[4] = {
+                        {quad[0].x, quad[1].y}, {quad[3].x, quad[1].y}, {quad[0].x, quad[2].y}, {quad[3].x, quad[2].y}};
+                    SVertex fromRect[4];
+                    ProjectRectQuad(matrices[mi], quad[0].x, quad[1].y, quad[3].x, quad[2].y, centre[0], centre[1], p,
+                                    fromRect);
+                    for (int i = 0; i < 4; ++i) {
+                        const SVertex r = ProjectCorner(matrices[mi], rect[i], centre[0], centre[1], p);
+                        EXPECT_TRUE(SameFloat(fromRect[i].x, r.x) && SameFloat(fromRect[i].y, r.y) &&
+                                    SameFloat(fromRect[i].z, r.z) && SameFloat(fromRect[i].w, r.w))
+                            << "rectangle, matrix " << mi << " corner " << i;
+                        const SVertex want = ProjectCorner(matrices[mi], quad[i], centre[0], centre[1], p);
+                        EXPECT_TRUE(SameFloat(got[i].x, want.x) && SameFloat(got[i].y, want.y) &&
+                                    SameFloat(got[i].z, want.z) && SameFloat(got[i].w, want.w))
+                            << "matrix " << mi << " corner " << i << ": " << got[i].x << " " << got[i].y << " "
+                            << got[i].z << " " << got[i].w << " vs " << want.x << " " << want.y << " " << want.z << " "
+                            << want.w;
+                    }
+                }
+}
+
+// A part's placement written out with the matrix builders and products.
+math3d::SMatrix PlacementChain(const math3d::SMatrix& parent, SPointF at, const CProjection& p, float sx, float sy,
+                               const float angles[3], int32_t originX, int32_t originY, bool flipLR, bool flipTB) {
+    math3d::SMatrix world = math3d::MakeScaleMatrix(sx, sy, 1.0f);
+    const std::pair<float, math3d::SMatrix (*)(float, float)> turns[3] = {{angles[1], math3d::MakeRotationYMatrix},
+                                                                          {angles[0], math3d::MakeRotationXMatrix},
+                                                                          {angles[2], math3d::MakeRotationZMatrix}};
+    for (const auto& [angle, make] : turns) {
+        if (angle == 0.0f) continue;
+        const float theta = angle * -0.017453292f;
+        math3d::SMatrix::Multiply(world, world, make(std::cos(theta), std::sin(theta)));
+    }
+    world.m[3][0] = at.x;
+    world.m[3][1] = at.y;
+    math3d::SMatrix f = math3d::MakeScaleMatrix(flipLR ? -1.0f : 1.0f, flipTB ? -1.0f : 1.0f, 1.0f);
+    if (originX != 0 || originY != 0)
+        math3d::SMatrix::Multiply(f, f,
+                                  math3d::MakeTranslationMatrix(-static_cast<float>(originX) * p.Kx(),
+                                                                -static_cast<float>(originY) * p.Ky(), 0.0f));
+    math3d::SMatrix::Multiply(f, f, world);
+    math3d::SMatrix out;
+    math3d::SMatrix::Multiply(out, f, parent);
+    return out;
+}
+
+TEST(Projection, PlacementHasTheWrittenOutChainsBits) {
+    const CProjection p(1280, 720, 30.0f);
+    math3d::SMatrix parent = MakePartWorldMatrix(p, 300.0f, 200.0f, 1.25f, 0.8f, 10.0f, -20.0f, 33.0f);
+    parent.m[0][3] = 0.001f;
+    struct SCase {
+        float x, y, sx, sy, angles[3];
+        int32_t originX, originY;
+        bool flipLR, flipTB;
+    } const cases[] = {
+        {0, 0, 1, 1, {0, 0, 0}, 0, 0, false, false},
+        {40, -100, 1, 1, {0, 0, 30}, 0, 0, false, false},
+        {12.5f, 7.25f, 2, -0.5f, {15, -75, 190}, 16, -8, true, false},
+        {-640, 360, -0.0f, 3, {90, 0, -0.0f}, 0, 5, false, true},
+        {1e-40f, 1e30f, 1e20f, 1e-20f, {-0.0f, 360, 45}, -3, 0, true, true},
+    };
+    for (const auto& c : cases) {
+        const SPointF at = p.Lift(c.x, c.y);
+        math3d::SMatrix got = parent;
+        ComposePartPlacement(got, at, p, c.sx, c.sy, c.angles[0], c.angles[1], c.angles[2], c.originX, c.originY,
+                             c.flipLR, c.flipTB);
+        const math3d::SMatrix want =
+            PlacementChain(parent, at, p, c.sx, c.sy, c.angles, c.originX, c.originY, c.flipLR, c.flipTB);
+        for (int k = 0; k < 16; ++k)
+            EXPECT_TRUE(SameFloat(At(got, k), At(want, k)))
+                << "x " << c.x << " element " << k << ": " << At(got, k) << " vs " << At(want, k);
     }
 }
 

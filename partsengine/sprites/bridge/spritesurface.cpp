@@ -5,6 +5,10 @@
 #include <iterator>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "cg/cgmanager/cgmanager.h"
 #include "cg/graph/forwardsurface.h"
 #include "cg/textsurface/textsurfacemanager.h"
@@ -13,6 +17,7 @@
 #include "graphengine/quabbit/spriteengine.h"
 #include "partsengine/construction/raster/coverage.h"
 #include "partsengine/sprites/displayinfo.h"
+#include "partsengine/sprites/framegeometry.h"
 
 namespace partsengine {
 
@@ -494,8 +499,17 @@ void CSpriteSurface::ApplyDrawState(const CDrawState& state) {
     const SAreaClip c = ClipAreaToImage(leading, trailing, iw, ih, state.displayArea, t.flipLeftRight, t.flipTopBottom);
     const float offX = m_areaInUse ? static_cast<float>(m_area.position.x) : 0.0f;
     const float offY = m_areaInUse ? static_cast<float>(m_area.position.y) : 0.0f;
+#if defined(__SSE2__)
+    // Written as two vectors: SetGeometry reads them as such, which element stores would stall.
+    float source[8];
+    const __m128 sx = _mm_add_ps(_mm_setr_ps(c.sLeft, c.sRight, c.sLeft, c.sRight), _mm_set1_ps(offX));
+    const __m128 sy = _mm_add_ps(_mm_setr_ps(c.sTop, c.sTop, c.sBottom, c.sBottom), _mm_set1_ps(offY));
+    _mm_storeu_ps(source, _mm_unpacklo_ps(sx, sy));
+    _mm_storeu_ps(source + 4, _mm_unpackhi_ps(sx, sy));
+#else
     const float source[8] = {c.sLeft + offX, c.sTop + offY,    c.sRight + offX, c.sTop + offY,
                              c.sLeft + offX, c.sBottom + offY, c.sRight + offX, c.sBottom + offY};
+#endif
     const int64_t fw = int64_t{trailing.width} + leading.width + iw;
     const int64_t fh = int64_t{trailing.height} + leading.height + ih;
     const int32_t ox = GetAnchorOffsetX(state.originMode, static_cast<int32_t>(fw));
@@ -506,8 +520,7 @@ void CSpriteSurface::ApplyDrawState(const CDrawState& state) {
         float top = static_cast<float>(y), bottom = static_cast<float>(y + h);
         if (t.flipLeftRight) std::swap(left, right);
         if (t.flipTopBottom) std::swap(top, bottom);
-        const SPointF corners[4] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
-        ProjectQuad(t.matrix, corners, t.centreX, t.centreY, projection, out);
+        ProjectRectQuad(t.matrix, left, top, right, bottom, t.centreX, t.centreY, projection, out);
     };
     SVertex image[4], full[4];
     quad(int64_t{ox} + leading.width, int64_t{oy} + leading.height, iw, ih, image);
