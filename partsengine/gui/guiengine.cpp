@@ -168,6 +168,8 @@ void CGUIEngine::Update(int32_t elapsed, int32_t speedUpElapsed, bool messageWin
 }
 
 void CGUIEngine::SendEventTextToDebugPlugin() {
+    // Most frames have no plug-in: that is seen without taking the holder's lock.
+    if (m_debugPlugin.IsNull()) return;
     const common::CInterfacePtr<IDPParts> plugin = m_debugPlugin;
     if (plugin.IsNull() || !plugin->IsEventTextEnabled()) return;
     const std::string text = m_main->GetMessages().ToText(plugin->IsEventTextDetailed());
