@@ -9,7 +9,8 @@
 // Measured (Release, load average about 30 from other builds; BM_PartsViewNumeralVs, the program
 // before and after the change built from the same objects and run alternately, eight rounds each on
 // core 2): ratio before 1.30-1.45 (median 1.37; library 7.1-7.9 us, direct 5.0-5.9 us a frame),
-// after 1.22-1.33 (median 1.28; library 6.0-7.6 us, direct 4.8-5.9 us). Target 1.2: not met.
+// after 1.22-1.33 (median 1.28; library 6.0-7.6 us, direct 4.8-5.9 us); six more rounds on core 3
+// gave the same medians (1.37 before, 1.28 after; single runs swing by a fifth). Target 1.2: not met.
 // Both paths rebuild the same nine glyphs for the new value (the same destructors, text-surface
 // lookups and surfaces attached; the profiles agree glyph for glyph). What the change took off the
 // library path: one draw-state copy for the numeral's row instead of one per glyph (each copy took
