@@ -6,18 +6,23 @@
 // BM_PartsViewNumeral/<path> times one path; BM_PartsViewNumeralVs runs both alternately, keeps the
 // best frame time of each and reports them with their ratio.
 //
-// Measured (Release, taskset -c 6, load average about 50 from other builds; BM_PartsViewNumeralVs,
-// four runs): direct 4.77-5.18 us, library 6.20-6.91 us a frame, ratio 1.27-1.36 (target 1.2: not
-// met). Both paths spend most of the frame rebuilding the nine glyphs for the new value (sprite and
-// bridge destructors, the text-surface cache lookup, surfaces attached). What only the library path
-// adds is spread thin, each 0.5-3 % of its profile: the part's update (UpdateSelf, placement and
-// world matrix, CombineEffects), sort entries (GetAbsoluteZ, RefreshSortEntry, CollectSortEntries,
-// the layer's sort), the display info asked of the main window several times a frame, the part
-// looked up by number for the call, the parts' Draw over four state slots, the VM's two CallHll.
-// Cutting a third of it would take a part whose model, parent state and view did not change keeping
-// its composed draw state and sort entry from the last frame (a compare of the draw inputs, since
-// the model's fields are written directly in many places), and the layer reusing its sorted entries
-// while no part moved, was added or was removed.
+// Measured (Release, load average about 30 from other builds; BM_PartsViewNumeralVs, the program
+// before and after the change built from the same objects and run alternately, eight rounds each on
+// core 2): ratio before 1.30-1.45 (median 1.37; library 7.1-7.9 us, direct 5.0-5.9 us a frame),
+// after 1.22-1.33 (median 1.28; library 6.0-7.6 us, direct 4.8-5.9 us); six more rounds on core 3
+// gave the same medians (1.37 before, 1.28 after; single runs swing by a fifth). Target 1.2: not met.
+// Both paths rebuild the same nine glyphs for the new value (the same destructors, text-surface
+// lookups and surfaces attached; the profiles agree glyph for glyph). What the change took off the
+// library path: one draw-state copy for the numeral's row instead of one per glyph (each copy took
+// the projection's shared holder, which the yardstick's state does not have), the main window asked
+// for the display info once per frame instead of at every use, the layer root's depth read without
+// a parent walk, the part found by number without a reference of its own, no default draw state
+// built on every part's update, and the debug plug-in's absence seen without its lock.
+// What is left of the library's own share (about a fifth of its frame) is spread over the part's
+// update (the composed draw state, its placement memo and colour effects, about 5 %), the sort
+// entries (2-3 %), the state slots' draw (2 %) and the VM with its two calls (2 %). Going further
+// would take a part keeping its composed draw state while its inputs (parent state, model fields,
+// offsets) compare equal, and the layer keeping its sorted entries while no part moved, came or went.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>

@@ -44,6 +44,8 @@ PAIRS = [
      None),
     ("parts image packed save / deflate", "BM_PartsImageSavePacked", "BM_PartsImageBareDeflate", 1.5, None),
     ("parts image load / inflate", "BM_PartsImageLoad", "BM_PartsImageBareInflate", 4.0, None),
+    ("parts-view numeral frame / the sprite driven directly", "BM_PartsViewNumeral/direct:0",
+     "BM_PartsViewNumeral/direct:1", 1.2, None),
 ]
 
 

@@ -220,7 +220,10 @@ CGUIView* CGUIControllerStack::GetWidgetView(int32_t number, int32_t kind) {
 }
 
 CGUIPartsView* CGUIControllerStack::GetPartsView(int32_t number) {
-    const auto component = number < 1 ? nullptr : m_registry.GetOrCreateComponent(number);
+    if (number < 1) return nullptr;
+    // The registry holds the part either way: one that exists is used without a reference of our own.
+    if (CGUIComponent* found = m_registry.FindComponentPointer(number)) return found->GetPartsView();
+    const auto component = m_registry.GetOrCreateComponent(number);
     return component ? component->GetPartsView() : nullptr;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <optional>
 #include <unordered_set>
 
 #include "foundation/common/codepage.h"
@@ -284,10 +283,13 @@ int32_t CGUIComponent::GetChildIndex(int32_t partsNumber) const {
 }
 
 int32_t CGUIComponent::GetAbsoluteZ() const {
+    auto p = GetParent();
+    // A layer's root (asked every frame) has no chain to guard.
+    if (!p) return m_model.z;
     int64_t z = m_model.z;
     CVisited visited;
     visited.Visit(this);
-    for (auto p = GetParent(); p && visited.Visit(p.get()); p = p->GetParent()) z += p->m_model.z;
+    for (; p && visited.Visit(p.get()); p = p->GetParent()) z += p->m_model.z;
     return Narrow(z);
 }
 
@@ -666,6 +668,11 @@ void CGUIComponent::UpdateOnCursorFade(int32_t elapsed) {
 
 bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, const CDrawState* parentState, int32_t dw,
                                int32_t dh, int32_t& childDw, int32_t& childDh) {
+    if (!parentState) {
+        // A part without a parent starts from the default state, made only then.
+        const CDrawState none;
+        return UpdateSelf(normalElapsed, speedUpElapsed, &none, dw, dh, childDw, childDh);
+    }
     CGUIModel& m = m_model;
     if (m.updateLock >= 2) return false;
     if (m.updateLock == 1) m.updateLock = 2;
@@ -688,8 +695,7 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
         viewDh = m.anchorBottom && !moveY ? dh : 0;
     }
 
-    std::optional<CDrawState> none;
-    const CDrawState& parent = parentState ? *parentState : none.emplace();
+    const CDrawState& parent = *parentState;
     SPartsDrawProperties p;
     p.visible =
         m.show && m.shownInEditor && (!m.messageWindowShowLink || parent.messageWindowLink) && IsCheckBoxLinkShown();

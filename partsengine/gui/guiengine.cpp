@@ -17,6 +17,7 @@
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/constructionsprite.h"
 #include "partsengine/sprites/displayinfo.h"
+#include "partsengine/sprites/displayinfoframe.h"
 #include "partsengine/sprites/partsound.h"
 #include "partsengine/sprites/projection.h"
 #include "partsengine/sprites/text/textsprite.h"
@@ -158,6 +159,7 @@ void CGUIEngine::ResetSecondScene() {
 
 void CGUIEngine::Update(int32_t elapsed, int32_t speedUpElapsed, bool messageWindowShown, float colourFactor,
                         float alphaFactor) {
+    const CDisplayInfoFrame display;
     quabbit::ClearFrameList();
     const SLayerFrame frame{elapsed, speedUpElapsed, messageWindowShown, colourFactor, alphaFactor};
     m_second->Update(frame);
@@ -166,6 +168,8 @@ void CGUIEngine::Update(int32_t elapsed, int32_t speedUpElapsed, bool messageWin
 }
 
 void CGUIEngine::SendEventTextToDebugPlugin() {
+    // Most frames have no plug-in: that is seen without taking the holder's lock.
+    if (m_debugPlugin.IsNull()) return;
     const common::CInterfacePtr<IDPParts> plugin = m_debugPlugin;
     if (plugin.IsNull() || !plugin->IsEventTextEnabled()) return;
     const std::string text = m_main->GetMessages().ToText(plugin->IsEventTextDetailed());

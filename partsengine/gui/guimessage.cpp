@@ -147,6 +147,7 @@ void CGUIMessageList::MovePartMessagesToFront(int32_t partsNumber) {
 }
 
 void CGUIMessageList::AppendDeferred() {
+    if (m_deferred.empty()) return;
     std::move(m_deferred.begin(), m_deferred.end(), std::back_inserter(m_main));
     m_deferred.clear();
 }

@@ -7,10 +7,15 @@
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/mainwindow.h"
 #include "foundation/shellapi/processwide.h"
+#include "partsengine/sprites/displayinfoframe.h"
 
 namespace partsengine {
 
-SDisplayInfo GetDisplayInfo() {
+namespace {
+
+thread_local const SDisplayInfo* t_frameInfo = nullptr;
+
+SDisplayInfo AskWindow() {
     SDisplayInfo info;
     IMainSystem* system = mainsystem::GetMainSystem();
     if (!system) return info;
@@ -21,6 +26,14 @@ SDisplayInfo GetDisplayInfo() {
     info.scale = window->GetScale();
     return info;
 }
+
+}  // namespace
+
+SDisplayInfo GetDisplayInfo() { return t_frameInfo ? *t_frameInfo : AskWindow(); }
+
+CDisplayInfoFrame::CDisplayInfoFrame() : m_info(AskWindow()), m_outer(t_frameInfo) { t_frameInfo = &m_info; }
+
+CDisplayInfoFrame::~CDisplayInfoFrame() { t_frameInfo = m_outer; }
 
 float ToViewCoordinateF(float value) {
     const float scale = GetDisplayInfo().scale;

@@ -201,13 +201,16 @@ void CNumeralSprite::ApplyDrawState(CDrawState& state) {
     // the part's anchor on. Each glyph shows its columns inside the window, at the window's place
     // of its first visible column.
     int64_t rowLeft = 0;
+    // One copy for the row (its shared holders are not taken again per glyph); each glyph starts
+    // from the part's own placement.
+    CDrawState copy = state;
     for (SGlyph& glyph : m_glyphs) {
         CSpriteSurface& bridge = *glyph.bridge;
         const int64_t gw = bridge.GetWidth(), gh = bridge.GetHeight();
         const int64_t left = std::max(rowLeft, x);
         const int64_t cw = std::min(rowLeft + gw, x + w) - left;
         const int64_t ch = std::min(gh, y + h) - y;
-        CDrawState copy = state;
+        copy.transform = state.transform;
         copy.Offset(static_cast<float>(left - x + ox), static_cast<float>(oy));
         copy.displayArea =
             common::CRect(NumeralNarrow(left - rowLeft), NumeralNarrow(y), NumeralNarrow(cw), NumeralNarrow(ch));

@@ -271,6 +271,26 @@ TEST_F(EngineTest, AFrameDrawsTheSecondSceneThenTheLayersBottomFirstThenTheBase)
     EXPECT_EQ(FindSubSceneComponent(20), nullptr);
 }
 
+// The window is asked once per frame: a scale changed between two frames must reach the next one,
+// both ways.
+TEST_F(EngineTest, AWindowScaleChangedBetweenFramesReachesTheNextFrame) {
+    CGUIEngine* engine = Start();
+    Picture(engine->GetMainScene(), 20, 10, 6, 0);
+    const auto frameWidth = [&](float scale) {
+        m_window.scale = scale;
+        UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
+        EXPECT_EQ(engine->GetMainScene().FindComponent(kBaseRoot)->GetModel().scaleX, scale);
+        EXPECT_EQ(QueuedParts(), (std::vector<int32_t>{20}));
+        if (Queued().size() != 1) return 0.0f;
+        const quabbit::CSprite& s = *Queued()[0];
+        return s.m_viewCorners[1].x - s.m_viewCorners[0].x;
+    };
+    const float one = frameWidth(1.0f);
+    EXPECT_FLOAT_EQ(one, 4.0f);
+    EXPECT_FLOAT_EQ(frameWidth(2.0f), 2.0f * one);
+    EXPECT_FLOAT_EQ(frameWidth(1.0f), one);
+}
+
 TEST_F(EngineTest, DrawPluginsBindOnlyToThreeDLayerParts) {
     EXPECT_EQ(QueryPartsEngine(&iid::component::PartsEngine), nullptr);
     CGUIEngine* engine = Start();
