@@ -290,18 +290,24 @@ int32_t EllipseRingSamples(double outerRx, double outerRy, double cosA, double s
     return Finish(n);
 }
 
+// The samples of one sub-row inside the turned ellipse; both the cell and the row-stretch paths
+// count with it, so their coverage agrees bit for bit.
+static int32_t SamplesInsideOnRow(const CTurnedSamples& s, double ys, double yc, double rx, double ry) {
+    int32_t n = 0;
+    for (int i = 0; i < 8; ++i) {
+        const double u = (s.xc[i] - ys) / rx;
+        const double v = (s.xs[i] + yc) / ry;
+        n += (u * u + v * v <= 1) ? 1 : 0;
+    }
+    return n;
+}
+
 int32_t EllipseDiscSamples(double cosA, double sinA, double dx, double dy, double rx, double ry) {
     const CTurnedSamples s(dx, cosA, sinA);
     int32_t n = 0;
     for (int j = 0; j < 8; ++j) {
         const double y = dy + j * kSampleStep;
-        const double ys = y * sinA;
-        const double yc = y * cosA;
-        for (int i = 0; i < 8; ++i) {
-            const double u = (s.xc[i] - ys) / rx;
-            const double v = (s.xs[i] + yc) / ry;
-            n += (u * u + v * v <= 1) ? 1 : 0;
-        }
+        n += SamplesInsideOnRow(s, y * sinA, y * cosA, rx, ry);
     }
     return Finish(n);
 }
@@ -433,14 +439,7 @@ int32_t CEllipseDiscRows::EdgeCell(double dx, double dy) const {
             n += 8;
             continue;
         }
-        // As EllipseDiscSamples does it.
-        const double ys = y * m_sin;
-        const double yc = y * m_cos;
-        for (int i = 0; i < 8; ++i) {
-            const double u = (s.xc[i] - ys) / m_rx;
-            const double v = (s.xs[i] + yc) / m_ry;
-            n += (u * u + v * v <= 1) ? 1 : 0;
-        }
+        n += SamplesInsideOnRow(s, y * m_sin, y * m_cos, m_rx, m_ry);
     }
     return Finish(n);
 }
