@@ -305,6 +305,36 @@ TEST_F(LayerFrameTest, EqualKeysKeepTreeOrderFrameAfterFrame) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(Frame(), tree) << "frame " << i;
 }
 
+// Fields written directly, parts that came or went and parts that traded places between two frames
+// must all reach the order of the next frame (a layer reusing last frame's order could miss them).
+TEST_F(LayerFrameTest, PartsThatMoveComeOrGoBetweenFramesReorderTheDrawing) {
+    Picture(10, 0, 0, 0);
+    Picture(11, 0, 0, 1);
+    Picture(12, 0, 0, 2);
+    const auto twoFrames = [&] {
+        Frame();  // the keys come from the draw states of the frame before
+        return Frame();
+    };
+    EXPECT_EQ(twoFrames(), (std::vector<int32_t>{10, 11, 12}));
+    m_stack->FindComponent(10)->GetModel().z = 5;
+    EXPECT_EQ(twoFrames(), (std::vector<int32_t>{11, 12, 10}));
+    m_stack->FindComponent(12)->GetModel().y = -3.0f;  // same depth as 11 would be, y decides
+    m_stack->FindComponent(12)->GetModel().z = 1;
+    EXPECT_EQ(twoFrames(), (std::vector<int32_t>{12, 11, 10}));
+    Picture(13, 0, -9, 1);
+    EXPECT_EQ(twoFrames(), (std::vector<int32_t>{13, 12, 11, 10}));
+    ASSERT_TRUE(m_stack->DeleteComponent(12));
+    EXPECT_EQ(twoFrames(), (std::vector<int32_t>{13, 11, 10}));
+    // One part gone and one come with other keys: the count alone does not tell.
+    ASSERT_TRUE(m_stack->DeleteComponent(13));
+    Picture(14, 0, 0, 9);
+    EXPECT_EQ(twoFrames(), (std::vector<int32_t>{11, 10, 14}));
+    // Two parts trade their keys.
+    m_stack->FindComponent(11)->GetModel().z = 9;
+    m_stack->FindComponent(14)->GetModel().z = 1;
+    EXPECT_EQ(twoFrames(), (std::vector<int32_t>{14, 10, 11}));
+}
+
 TEST_F(LayerFrameTest, HiddenOrTransparentPartsUpdateButQueueNothing) {
     Picture(10, 0, 0, 0)->GetModel().show = false;
     Picture(11, 0, 0, 1)->GetModel().alpha = 0;
