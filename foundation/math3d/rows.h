@@ -23,6 +23,11 @@ inline void StoreRows(SMatrix& out, const SRows& rows) {
     for (int i = 0; i < 4; ++i) _mm_storeu_ps(out.m[i], rows.r[i]);
 }
 
+// Per lane: whenSet where the mask's lane is all ones, otherwise the other.
+inline __m128 SelectLanes(__m128 mask, __m128 whenSet, __m128 otherwise) {
+    return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
+}
+
 inline SRows Rows(__m128 r0, __m128 r1, __m128 r2, __m128 r3) { return {{r0, r1, r2, r3}}; }
 
 // One row of the product: 0 + a0 b0 + a1 b1 + a2 b2 + a3 b3, left to right.

@@ -153,6 +153,21 @@ __attribute__((target("avx2"))) inline __m256i Div255y(__m256i x) {
     return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
+// A colour's four channels in every pixel's 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i ColourLanesY(const uint8_t colour[4]) {
+    return _mm256_setr_epi16(colour[0], colour[1], colour[2], colour[3], colour[0], colour[1], colour[2], colour[3],
+                             colour[0], colour[1], colour[2], colour[3], colour[0], colour[1], colour[2], colour[3]);
+}
+
+// Pixels times a colour from ColourLanesY, /255 rounded, in 16-bit lanes: the low and the high
+// half of each 128-bit lane.
+__attribute__((target("avx2"))) inline __m256i ModulateLowY(__m256i pixels, __m256i colour) {
+    return Div255y(_mm256_mullo_epi16(_mm256_unpacklo_epi8(pixels, _mm256_setzero_si256()), colour));
+}
+__attribute__((target("avx2"))) inline __m256i ModulateHighY(__m256i pixels, __m256i colour) {
+    return Div255y(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pixels, _mm256_setzero_si256()), colour));
+}
+
 template <int Mode>
 __attribute__((target("avx2"))) inline __m256i Fixed16y(__m256i s, __m256i d) {
     const __m256i k255 = _mm256_set1_epi16(255);
@@ -265,15 +280,11 @@ void ModulateSSE2(uint8_t* out, const uint8_t* src, const uint8_t colour[4], int
 }
 __attribute__((target("avx2"))) void ModulateAVX2(uint8_t* out, const uint8_t* src, const uint8_t colour[4],
                                                   int32_t n) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i k =
-        _mm256_setr_epi16(colour[0], colour[1], colour[2], colour[3], colour[0], colour[1], colour[2], colour[3],
-                          colour[0], colour[1], colour[2], colour[3], colour[0], colour[1], colour[2], colour[3]);
+    const __m256i k = ColourLanesY(colour);
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
-        const __m256i lo = Div255y(_mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), k));
-        const __m256i hi = Div255y(_mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), k));
+        const __m256i lo = ModulateLowY(s, k), hi = ModulateHighY(s, k);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 4), _mm256_packus_epi16(lo, hi));
     }
     if (i < n) ModulateSSE2(out + i * 4, src + i * 4, colour, n - i);
@@ -306,14 +317,11 @@ __attribute__((target("avx2"))) void BlendTintedAVX2(uint8_t* dst, const uint8_t
                                                      int32_t n) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    const __m256i k =
-        _mm256_setr_epi16(colour[0], colour[1], colour[2], colour[3], colour[0], colour[1], colour[2], colour[3],
-                          colour[0], colour[1], colour[2], colour[3], colour[0], colour[1], colour[2], colour[3]);
+    const __m256i k = ColourLanesY(colour);
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
-        const __m256i sl = Div255y(_mm256_mullo_epi16(_mm256_unpacklo_epi8(raw, zero), k));
-        const __m256i sh = Div255y(_mm256_mullo_epi16(_mm256_unpackhi_epi8(raw, zero), k));
+        const __m256i sl = ModulateLowY(raw, k), sh = ModulateHighY(raw, k);
         const __m256i s = _mm256_packus_epi16(sl, sh);
         const int mask = _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(s, alphaBytes), alphaBytes));
         if (mask == -1) {

@@ -730,13 +730,11 @@ const uint8_t* SpriteShade(const Span& span, uint8_t* scratch) {
 const uint8_t* SpriteShadeUntinted(const Span& span, uint8_t* scratch, uint8_t* tint) {
     const uint32_t key = span.inputs->variant;
     const uint32_t modulate = kKeyMultiplyColour | kKeyMultiplyAlpha;
-    if (!(key & modulate) || !(key & kKeyTextureAlpha) || (key & (kKeyOption | kKeyAddColour | kKeyMask)) ||
-        (key & kKeyBlendKind) >= 2) {
-        std::memset(tint, 255, 4);
-        return SpriteShade(span, scratch);
-    }
-    const ConstantView& k = span.inputs->psConstants[0];
     std::memset(tint, 255, 4);
+    if (!(key & modulate) || !(key & kKeyTextureAlpha) || (key & (kKeyOption | kKeyAddColour | kKeyMask)) ||
+        (key & kKeyBlendKind) >= 2)
+        return SpriteShade(span, scratch);
+    const ConstantView& k = span.inputs->psConstants[0];
     if (key & kKeyMultiplyColour)
         for (uint32_t c = 0; c < 3; ++c) tint[c] = ToUnorm8(k.Float(c));
     if (key & kKeyMultiplyAlpha) tint[3] = ToUnorm8(k.Float(3));

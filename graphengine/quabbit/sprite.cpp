@@ -9,6 +9,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/math3d/rows.h"
 #include "foundation/shellapi/usernotice.h"
 
 namespace quabbit {
@@ -79,10 +80,6 @@ int32_t CSprite::GetSurfaceHeight() const { return m_surface.IsValid() ? m_surfa
 namespace {
 
 #if defined(__SSE2__)
-__m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise) {
-    return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
-}
-
 // ToView of four corners, each corner one vector (x, y, z, w): the lanes multiply by the
 // corner's reciprocal, then by (W, -H / 2, 1, 1) and by (1/2, 1, 1, 1), which gives ToView's
 // bits (a factor 1 and the halving are exact); w is kept.
@@ -92,14 +89,14 @@ void ToViewQuad(const SCorner in[4], SCorner out[4], const common::CSize& size) 
     const __m128 c2 = _mm_loadu_ps(&in[2].x), c3 = _mm_loadu_ps(&in[3].x);
     const __m128 w = _mm_shuffle_ps(_mm_unpackhi_ps(c0, c1), _mm_unpackhi_ps(c2, c3), _MM_SHUFFLE(3, 2, 3, 2));
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 r = Select(_mm_cmpeq_ps(w, _mm_setzero_ps()), one, _mm_div_ps(one, w));
+    const __m128 r = math3d::SelectLanes(_mm_cmpeq_ps(w, _mm_setzero_ps()), one, _mm_div_ps(one, w));
     const __m128 scale =
         _mm_setr_ps(static_cast<float>(size.width), -static_cast<float>(size.height) / 2.0f, 1.0f, 1.0f);
     const __m128 half = _mm_setr_ps(0.5f, 1.0f, 1.0f, 1.0f);
     const __m128 wLane = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
     const auto one4 = [&](__m128 c, __m128 ri, SCorner& o) {
         const __m128 v = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(c, ri), scale), half);
-        _mm_storeu_ps(&o.x, Select(wLane, c, v));
+        _mm_storeu_ps(&o.x, math3d::SelectLanes(wLane, c, v));
     };
     one4(c0, _mm_shuffle_ps(r, r, _MM_SHUFFLE(0, 0, 0, 0)), out[0]);
     one4(c1, _mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 1, 1, 1)), out[1]);

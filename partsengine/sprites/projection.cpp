@@ -261,10 +261,6 @@ SVertex ProjectLocalPoint(const CProjection& projection, float x, float y, const
 #if defined(__SSE2__)
 namespace {
 
-__m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise) {
-    return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
-}
-
 template <int Lane>
 __m128 Spread(__m128 v) {
     return _mm_shuffle_ps(v, v, Lane * 0x55);
@@ -291,7 +287,7 @@ void ProjectCorners(const math3d::SMatrix& m, __m128 cornerX, __m128 cornerY, fl
     const __m128 Z = Through<2>(about, qx, qy, zero), W = Through<3>(about, qx, qy, zero);
     const __m128 undivided = _mm_cmpeq_ps(W, _mm_set1_ps(1.0f)), atZero = _mm_cmpeq_ps(W, zero);
     const auto divide = [&](__m128 v, __m128 whenZero) {
-        return Select(atZero, whenZero, Select(undivided, v, _mm_div_ps(v, W)));
+        return math3d::SelectLanes(atZero, whenZero, math3d::SelectLanes(undivided, v, _mm_div_ps(v, W)));
     };
     const __m128 px = divide(X, qx), py = divide(Y, qy), pz = divide(Z, zero);
     const __m128 depth = _mm_add_ps(_mm_set1_ps(kScreenDepthWorld), pz);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 
 #include "foundation/common/formatconstants.h"
 #include "partsengine/construction/raster/rastertarget.h"
@@ -69,32 +71,22 @@ void WalkRingCells(CRasterTarget& owner, double cx, double cy, double x0, double
         const auto outside = [&](size_t k) { return row.Lowest(dxs[k]) > outer2; };
         const size_t first = FirstFailing(0, leftPart, outside);
         const size_t end = FirstFailing(rightPart, n, [&](size_t k) { return !outside(k); });
+        // The run of cells around the middle that all pass (n, n when the middle cells do not).
+        const auto runAroundMiddle = [&](const auto& passes) -> std::pair<size_t, size_t> {
+            size_t m = n;
+            if (middle < n && passes(middle))
+                m = middle;
+            else if (middle > 0 && passes(middle - 1))
+                m = middle - 1;
+            if (m == n) return {n, n};
+            return {FirstFailing(0, m, [&](size_t k) { return !passes(k); }), FirstFailing(m, n, passes)};
+        };
         size_t holeFirst = n, holeEnd = n;
-        if (inner2 > 0) {
-            const auto inHole = [&](size_t k) { return row.Highest(dxs[k]) < inner2; };
-            size_t m = n;
-            if (middle < n && inHole(middle))
-                m = middle;
-            else if (middle > 0 && inHole(middle - 1))
-                m = middle - 1;
-            if (m < n) {
-                holeFirst = FirstFailing(0, m, [&](size_t k) { return !inHole(k); });
-                holeEnd = FirstFailing(m, n, inHole);
-            }
-        }
+        if (inner2 > 0)
+            std::tie(holeFirst, holeEnd) = runAroundMiddle([&](size_t k) { return row.Highest(dxs[k]) < inner2; });
         size_t fullFirst = n, fullEnd = n;
-        if (inner2 <= 0) {
-            const auto full = [&](size_t k) { return row.Highest(dxs[k]) <= outer2; };
-            size_t m = n;
-            if (middle < n && full(middle))
-                m = middle;
-            else if (middle > 0 && full(middle - 1))
-                m = middle - 1;
-            if (m < n) {
-                fullFirst = FirstFailing(0, m, [&](size_t k) { return !full(k); });
-                fullEnd = FirstFailing(m, n, full);
-            }
-        }
+        if (inner2 <= 0)
+            std::tie(fullFirst, fullEnd) = runAroundMiddle([&](size_t k) { return row.Highest(dxs[k]) <= outer2; });
         const auto cell = [&](size_t k) { visit(xs[k], y, dxs[k], row, fullFirst <= k && k < fullEnd); };
         for (size_t k = first; k < std::min(end, holeFirst); ++k) cell(k);
         for (size_t k = std::max(first, holeEnd); k < end; ++k) cell(k);
