@@ -350,7 +350,59 @@ bool SampleSpansJoin(const Span& left, const Span& right, int32_t slot, int32_t 
     return true;
 }
 
+bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, int32_t slot, int32_t uVar, int32_t vVar,
+                   int32_t xl, int32_t xr, int32_t yt, int32_t yb, int32_t* dx, const uint8_t** rows) {
+    if (a.perspective || b.perspective || xl > xr || yt > yb) return false;
+    const SamplerSlot& ss = inputs.slots[slot];
+    if (!ss.texture || ss.mipCount != 1 || ss.texture->m_desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM) return false;
+    const D3D11_SAMPLER_DESC& s = ss.sampler;
+    // SampleSpan's one level, chosen without the span's footprint.
+    if (s.MipLODBias != 0.0f || s.MinLOD > 0.0f) return false;
+    const Level& l = ss.texture->m_levels[ss.firstMip];
+    const bool linear = !IsPointFilter(s.Filter);
+    // u constant down a column and v along a row (a zero plane term adds a zero): each is checked
+    // once per column or row, for every span start SampleSpan may be given.
+    for (const Interp* in : {&a, &b})
+        if (in->v[uVar].b != 0.0f || in->v[vVar].a != 0.0f) return false;
+    auto same = [](const Plane& p, const Plane& q) { return p.a == q.a && p.b == q.b && p.f0 == q.f0; };
+    const bool sameU = same(a.v[uVar], b.v[uVar]) && a.x0 == b.x0;
+    const bool sameV = same(a.v[vVar], b.v[vVar]) && a.y0 == b.y0;
+    int32_t tx0 = 0;
+    for (const Interp* in : {&a, &b}) {
+        if (in == &b && sameU) break;
+        for (int32_t x = xl; x <= xr; ++x) {
+            const FixedCoord c =
+                AffineCoord(Span{in, &inputs, x, yt, 1}, in->v[uVar], static_cast<float>(l.width), linear);
+            if (c.step != 65536 || (linear && FixedWeight(c.first) != 0)) return false;
+            if (in == &a && x == xl)
+                tx0 = FixedTexel(c.first);
+            else if (FixedTexel(c.first) != int64_t{tx0} + (x - xl))
+                return false;
+        }
+    }
+    if (tx0 < 0 || int64_t{tx0} + (xr - xl) >= l.width) return false;
+    for (int32_t y = yt; y <= yb; ++y) {
+        int32_t ty = 0;
+        for (const Interp* in : {&a, &b}) {
+            if (in == &b && sameV) break;
+            const FixedCoord c =
+                AffineCoord(Span{in, &inputs, xl, y, 1}, in->v[vVar], static_cast<float>(l.height), linear);
+            if (c.step != 0 || (linear && FixedWeight(c.first) != 0)) return false;
+            if (in == &a)
+                ty = FixedTexel(c.first);
+            else if (FixedTexel(c.first) != ty)
+                return false;
+        }
+        rows[y - yt] = l.Row(Address(s.AddressV, ty, l.height));
+    }
+    *dx = tx0 - xl;
+    return true;
+}
+
 const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch) {
+    if (const SpanTexels* k = span.texels;
+        k && k->interp == span.interp && k->slot == slot && k->uVar == uVar && k->vVar == vVar)
+        return k->row + static_cast<ptrdiff_t>(span.x + k->dx) * 4;
     const SamplerSlot& ss = span.inputs->slots[slot];
     if (!ss.texture || ss.mipCount < 1) {
         std::memset(scratch, 0, static_cast<size_t>(span.n) * 4);
@@ -748,6 +800,15 @@ bool SpriteJoins(const Span& left, const Span& right) {
     return SampleSpansJoin(left, right, 0, kSpriteU, kSpriteV);
 }
 
+// Without the chroma planes the sprite program reads its planes only to sample its texture.
+bool SpriteSamplesOnly(uint32_t variant, int32_t* slot, int32_t* uVar, int32_t* vVar) {
+    if (variant & kKeyOption) return false;
+    *slot = 0;
+    *uVar = kSpriteU;
+    *vVar = kSpriteV;
+    return true;
+}
+
 // Converted sprite key bits.
 constexpr uint32_t kConvTexture = 16, kConvVertexColour = 8, kConvBlend = 4, kConvPremultiply = 2, kConvColour = 1;
 
@@ -792,8 +853,8 @@ const VertexProgram kSpriteVertexPrograms[2] = {
     {ShaderProgram::SpriteUnitWVS, {{"POSITION", 0}, {"TEXCOORD", 0}, {"TEXCOORD", 1}}, 3, 2, SpriteUnitWVS},
 };
 const PixelProgram kSpritePixelProgram{
-    ShaderProgram::SpritePS, SpriteShade, kSpritePSKeys, SpriteBounds, true, nullptr, nullptr, SpriteJoins,
-    SpriteShadeUntinted};
+    ShaderProgram::SpritePS, SpriteShade,      kSpritePSKeys, SpriteBounds, true, nullptr, nullptr, SpriteJoins,
+    SpriteShadeUntinted,     SpriteSamplesOnly};
 const PixelProgram kConvertedSpritePixelProgram{ShaderProgram::ConvertedSpritePS, ConvertedSpriteShade,
                                                 kConvertedSpritePSKeys, nullptr};
 

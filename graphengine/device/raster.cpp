@@ -28,6 +28,7 @@ constexpr int32_t kMinThreadBand = 4;
 constexpr int64_t kThreadedPixels = 8192;
 
 std::atomic<bool> g_joinedQuads{true};
+std::atomic<bool> g_alignedRects{true};
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     int64_t q = a / b;
@@ -82,6 +83,14 @@ struct Target {
     int32_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;  // scissor, inclusive
 };
 
+// A quad's two triangles (order i and i + 1) covering columns [xl, xr] of rows [yt, yb] whose
+// pixels all sample consecutive texels of one texture row each (AlignedTexels).
+struct AlignedRect {
+    const Triangle* a;
+    int32_t xl, xr, yt, yb, dx;
+    size_t rows;  // the texel rows' first entry in DrawBuffers::rectRows
+};
+
 // What each tile thread shades into.
 struct WorkerBuffers {
     std::vector<uint8_t> scratch;
@@ -98,6 +107,9 @@ struct DrawBuffers {
     std::vector<uint32_t> bandStart, bandFill, bandList;
     std::vector<WorkerBuffers> workers;
     common::CInterfacePtr<CTexture2D> converted;  // a screen filter's float texture as RGBA8
+    std::vector<int32_t> rectOf;                  // per triangle of the order: its pair's rectangle or -1
+    std::vector<AlignedRect> rects;
+    std::vector<const uint8_t*> rectRows;
 };
 
 // Vertices and primitives are fetched, shaded and set up in chunks of this many, on the tile
@@ -137,8 +149,11 @@ private:
     void RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo, int32_t worker);
     void RasterPairRows(const Triangle& a, int32_t aFrom, int32_t aTo, const Triangle& b, int32_t bFrom, int32_t bTo,
                         int32_t worker);
-    void Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker);
-    void Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t worker);
+    void RasterRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int32_t worker);
+    void FindAlignedRects();
+    void Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker,
+                const SpanTexels* texels = nullptr);
+    void Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t worker, const SpanTexels* texels);
     void DrawBands();
 
     const Pipeline& m_st;
@@ -160,6 +175,9 @@ private:
     bool m_joinSpans = false;
     // An alpha blend that applies the program's final tint itself (one pass instead of two).
     bool m_blendTinted = false;
+    // The program reads its planes only to sample this slot at these varyings (samplesOnly).
+    bool m_samplesOnly = false;
+    int32_t m_sampleSlot = 0, m_sampleU = 0, m_sampleV = 0;
     // The target's rows whose clear is still pending (null: none); each band fills its own rows.
     uint8_t* m_pendingRows = nullptr;
     Target m_target;
@@ -245,6 +263,8 @@ bool CDraw::Prepare() {
         if (slot.texture == m_target.colour) m_shadeInPlace = false;
     m_blendTinted = m_fixedBlend == 1 && m_blendSpan && m_pp->shadeUntinted;
     m_joinSpans = m_pp->joins && !m_pp->coverage && !m_depthTest;
+    m_samplesOnly =
+        m_joinSpans && m_pp->samplesOnly && m_pp->samplesOnly(ps->m_variant, &m_sampleSlot, &m_sampleU, &m_sampleV);
     m_inputs.variant = ps->m_variant;
     // A screen filter that reads a float texture only as 8-bit texels reads it converted once for
     // the draw, so that the row kernels take it: the same bytes as texel by texel.
@@ -580,6 +600,62 @@ void CDraw::RasterPairRows(const Triangle& a, int32_t aFrom, int32_t aTo, const 
     }
 }
 
+// Quads whose two halves tile an axis-aligned rectangle and sample their texture one texel a pixel,
+// unfiltered (found once for the draw, for every span the pair's rows could be cut into): their
+// rows are drawn whole, with those texels handed to the program.
+void CDraw::FindAlignedRects() {
+    std::vector<int32_t>& rectOf = m_buffers.rectOf;
+    std::vector<AlignedRect>& rects = m_buffers.rects;
+    std::vector<const uint8_t*>& rows = m_buffers.rectRows;
+    rectOf.clear();
+    rects.clear();
+    rows.clear();
+    if (!m_samplesOnly || !g_joinedQuads.load(std::memory_order_relaxed) ||
+        !g_alignedRects.load(std::memory_order_relaxed))
+        return;
+    rectOf.assign(m_order.size(), -1);
+    for (size_t i = 0; i + 1 < m_order.size(); ++i) {
+        const Triangle& a = *m_order[i];
+        const Triangle& b = *m_order[i + 1];
+        if (!Adjoining(a, b)) continue;
+        const int64_t xa = std::min({a.X[0], a.X[1], a.X[2]}), xb = std::max({a.X[0], a.X[1], a.X[2]});
+        const int64_t ya = std::min({a.Y[0], a.Y[1], a.Y[2]}), yb = std::max({a.Y[0], a.Y[1], a.Y[2]});
+        bool corners = true;
+        for (const Triangle* t : {&a, &b})
+            for (int k = 0; k < 3; ++k)
+                if ((t->X[k] != xa && t->X[k] != xb) || (t->Y[k] != ya && t->Y[k] != yb)) corners = false;
+        const size_t next = i + 1;
+        i = next;  // the band loop takes the two as a pair either way
+        if (!corners) continue;
+        // Pixel centres on the left and top edges are inside, on the right and bottom ones not.
+        const int64_t xl = std::max<int64_t>(CeilDiv(xa - kSubpixel / 2, kSubpixel), m_target.x0);
+        const int64_t xr = std::min<int64_t>(CeilDiv(xb - kSubpixel / 2, kSubpixel) - 1, m_target.x1);
+        const int64_t yt = std::max<int64_t>(CeilDiv(ya - kSubpixel / 2, kSubpixel), m_target.y0);
+        const int64_t ybot = std::min<int64_t>(CeilDiv(yb - kSubpixel / 2, kSubpixel) - 1, m_target.y1);
+        if (xl > xr || yt > ybot) continue;
+        const size_t at = rows.size();
+        rows.resize(at + static_cast<size_t>(ybot - yt + 1));
+        int32_t dx = 0;
+        if (!AlignedTexels(a.interp, b.interp, m_inputs, m_sampleSlot, m_sampleU, m_sampleV, static_cast<int32_t>(xl),
+                           static_cast<int32_t>(xr), static_cast<int32_t>(yt), static_cast<int32_t>(ybot), &dx,
+                           rows.data() + at)) {
+            rows.resize(at);
+            continue;
+        }
+        rectOf[next - 1] = static_cast<int32_t>(rects.size());
+        rects.push_back({&a, static_cast<int32_t>(xl), static_cast<int32_t>(xr), static_cast<int32_t>(yt),
+                         static_cast<int32_t>(ybot), dx, at});
+    }
+}
+
+void CDraw::RasterRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int32_t worker) {
+    const uint8_t* const* rows = m_buffers.rectRows.data() + r.rows;
+    for (int32_t y = yFrom; y <= yTo; ++y) {
+        const SpanTexels texels{&r.a->interp, m_sampleSlot, m_sampleU, m_sampleV, rows[y - r.yt], r.dx};
+        Pixels(r.a->interp, y, r.xl, r.xr, worker, &texels);
+    }
+}
+
 uint32_t Depth24(float z) {
     const double d = z > 0.0f ? (z < 1.0f ? z : 1.0f) : 0.0;
     return static_cast<uint32_t>(d * 16777215.0 + 0.5);
@@ -598,7 +674,7 @@ bool DepthPasses(D3D11_COMPARISON_FUNC f, uint32_t z, uint32_t stored) {
     }
 }
 
-void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker) {
+void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker, const SpanTexels* texels) {
     if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) return;
     const uint8_t* keep = nullptr;
     if (m_pp->coverage) {
@@ -608,7 +684,7 @@ void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t 
         keep = k.data();
     }
     if (!m_depthTest && !keep) {
-        if (m_colourWrite) Colour(in, y, xl, xr - xl + 1, worker);
+        if (m_colourWrite) Colour(in, y, xl, xr - xl + 1, worker, texels);
         return;
     }
     uint32_t* depth = m_depthTest ? reinterpret_cast<uint32_t*>(m_target.depthLevel->Row(y)) : nullptr;
@@ -628,7 +704,7 @@ void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t 
         }
         if (pass && runStart < 0) runStart = x;
         if (!pass && runStart >= 0) {
-            if (m_colourWrite) Colour(in, y, runStart, x - runStart, worker);
+            if (m_colourWrite) Colour(in, y, runStart, x - runStart, worker, texels);
             runStart = -1;
         }
     }
@@ -660,9 +736,9 @@ float FactorF(D3D11_BLEND blend, float sc, float sa, float dc, float da) {
     return 0.0f;
 }
 
-void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t worker) {
+void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t worker, const SpanTexels* texels) {
     uint8_t* scratch = m_workers[worker].scratch.data();
-    const Span span{&in, &m_inputs, xl, y, n};
+    const Span span{&in, &m_inputs, xl, y, n, texels};
     Level& l = *m_target.colourLevel;
     const DXGI_FORMAT format = m_target.colour->m_desc.Format;
     if (format == DXGI_FORMAT_R8G8B8A8_UNORM) {
@@ -828,12 +904,20 @@ void CDraw::DrawBands() {
         m_workers.resize(static_cast<size_t>(threads));
         for (WorkerBuffers& w : m_workers) w.scratch.resize(m_scratchBytes);
     }
+    FindAlignedRects();
+    const int32_t* rectOf = m_buffers.rectOf.empty() ? nullptr : m_buffers.rectOf.data();
     ForEachTile(bands, threads, [&](int32_t b, int32_t worker) {
         const int32_t y0 = m_target.y0 + b * band, y1 = std::min(m_target.y1, y0 + band - 1);
         const uint32_t end = m_bandStart[b + 1];
         const bool pairs = g_joinedQuads.load(std::memory_order_relaxed);
         for (uint32_t k = m_bandStart[b]; k < end; ++k) {
             const Triangle& t = *m_order[m_bandList[k]];
+            if (rectOf && k + 1 < end && rectOf[m_bandList[k]] >= 0 && m_bandList[k + 1] == m_bandList[k] + 1) {
+                const AlignedRect& r = m_buffers.rects[static_cast<size_t>(rectOf[m_bandList[k]])];
+                RasterRectRows(r, std::max(r.yt, y0), std::min(r.yb, y1), worker);
+                ++k;
+                continue;
+            }
             if (pairs && k + 1 < end) {
                 const Triangle& u = *m_order[m_bandList[k + 1]];
                 if (Adjoining(t, u)) {
@@ -1012,4 +1096,5 @@ void ExecuteDraw(const Pipeline& state, const DrawCall& call, SimdLevel level) {
 
 namespace graphdevice::testhooks {
 void SetJoinedQuads(bool on) { soft::g_joinedQuads.store(on, std::memory_order_relaxed); }
+void SetAlignedRects(bool on) { soft::g_alignedRects.store(on, std::memory_order_relaxed); }
 }  // namespace graphdevice::testhooks

@@ -153,6 +153,9 @@ void SetBilinearRows(bool on);
 // Off: every triangle is drawn on its own (the reference), never a quad's two halves row by row
 // together with their spans joined. On by default.
 void SetJoinedQuads(bool on);
+// Off: quads that tile an axis-aligned rectangle one texel a pixel are drawn as any joined quad
+// (the reference), never their rows whole with the texels found once for the draw. On by default.
+void SetAlignedRects(bool on);
 }  // namespace testhooks
 
 }  // namespace graphdevice

@@ -183,10 +183,20 @@ struct DrawInputs {
     uint32_t variant = 0;  // the pixel program's variant key
 };
 
+// Texels a draw has found for a span: pixel x reads slot `slot` at varyings (uVar, vVar) on the
+// planes of `interp` as exactly the RGBA8 texel at row + (x + dx) * 4.
+struct SpanTexels {
+    const Interp* interp;
+    int32_t slot, uVar, vVar;
+    const uint8_t* row;
+    int32_t dx;
+};
+
 struct Span {
     const Interp* interp;
     const DrawInputs* inputs;
     int32_t x, y, n;
+    const SpanTexels* texels = nullptr;
     // Varying k of every pixel of the span into out[0..n).
     void Evaluate(int32_t k, float* out) const;
 };
@@ -231,6 +241,9 @@ struct PixelProgram {
     // Shading without the last step when that is a modulate of every pixel by one colour (a tint,
     // a fade): the colour into tint[4] (all 255 when there is no such step), for the blend to apply.
     const uint8_t* (*shadeUntinted)(const Span& span, uint8_t* scratch, uint8_t* tint) = nullptr;
+    // Whether variant `variant` reads a span's planes only to sample one slot at two varyings
+    // (given back): a draw that has found those texels may hand them over (Span::texels).
+    bool (*samplesOnly)(uint32_t variant, int32_t* slot, int32_t* uVar, int32_t* vVar) = nullptr;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);
@@ -276,6 +289,11 @@ bool AffineTexelCoords(const Span& span, int32_t var, float size, int64_t* first
 // Whether SampleSpan over `left` followed by `right` (the next pixels of the row) reads, for every
 // pixel, what it reads over each of them on its own planes.
 bool SampleSpansJoin(const Span& left, const Span& right, int32_t slot, int32_t uVar, int32_t vVar);
+// Whether SampleSpan of slot `slot` at varyings (uVar, vVar), over any span of columns [xl, xr] of
+// any row in [yt, yb] on the planes of `a` or of `b`, reads consecutive texels of one RGBA8 level
+// unfiltered, all inside it: column x reads texel x + *dx of row rows[y - yt] (yb - yt + 1 entries).
+bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, int32_t slot, int32_t uVar, int32_t vVar,
+                   int32_t xl, int32_t xr, int32_t yt, int32_t yb, int32_t* dx, const uint8_t** rows);
 // Sample texture slot `slot` for the span's pixels at varyings (u, v); same contract as shade.
 const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch);
 

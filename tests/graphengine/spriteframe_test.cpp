@@ -330,6 +330,76 @@ TEST_F(SpriteFrameTest, JoinedQuadsGiveTheBytesOfTheirTrianglesDrawnApart) {
     }
 }
 
+// Quads that tile an axis-aligned rectangle one texel a pixel have their rows drawn whole with
+// the texels found once for the draw: the bytes of the same quads drawn as joined halves and as
+// triangles apart, also for the cases that must not be taken that way (sub-pixel offsets under
+// filtering, stretched) and at the edges of the fill rule and the target.
+TEST_F(SpriteFrameTest, AlignedQuadsGiveTheBytesOfTheirTrianglesDrawnApart) {
+    struct Case {
+        const char* name;
+        int32_t w, h;
+        float x, y, scale;
+        bool shaped, linear, clip;
+        int32_t alpha, blue;
+    };
+    const Case cases[] = {
+        {"copied at whole pixels", 64, 48, 0, 0, 1, false, true, false, 255, 255},
+        {"odd width at whole pixels", 7, 5, 5, 3, 1, true, true, false, 255, 255},
+        {"alpha 0", 9, 9, 20, 4, 1, true, true, false, 0, 255},
+        {"alpha 200 and tinted", 13, 6, 30, 10, 1, true, true, false, 200, 128},
+        {"one pixel", 1, 1, 40, 2, 1, true, true, false, 255, 255},
+        {"off the left and top", 12, 10, -5, -3, 1, true, true, false, 255, 90},
+        {"off the right and bottom", 12, 10, 58, 42, 1, true, true, false, 255, 255},
+        {"sub-pixel offset, filtered", 10, 8, 3.3f, 20.7f, 1, true, true, false, 255, 255},
+        {"sub-pixel column offset, filtered", 9, 7, 33.7f, 2, 1, true, true, false, 255, 255},
+        {"sub-pixel row offset, filtered", 9, 7, 50, 9.6f, 1, true, true, false, 255, 255},
+        {"quarter-pixel offset, point-filtered", 10, 8, 15.25f, 30.25f, 1, true, false, false, 255, 255},
+        {"half-pixel offset, filtered", 10, 8, 40.5f, 30.5f, 1, true, true, false, 255, 255},
+        {"half-pixel offset, point-filtered", 11, 9, 27.5f, 36.5f, 1, true, false, false, 200, 255},
+        {"clip rectangle", 16, 16, 44, 20, 1, true, true, true, 255, 255},
+        {"stretched twice", 8, 6, 2, 30, 2, true, false, false, 255, 255},
+    };
+    std::vector<std::shared_ptr<CSprite>> list;
+    uint32_t seed = 11;
+    for (const Case& c : cases) {
+        const float r = c.x + static_cast<float>(c.w) * c.scale, b = c.y + static_cast<float>(c.h) * c.scale;
+        const float xy[8] = {c.x, c.y, r, c.y, c.x, b, r, b};
+        list.push_back(Quad(Keep(Noise(c.w, c.h, c.shaped, seed++)), xy));
+        list.back()->m_alpha = c.alpha;
+        list.back()->m_multiply[2] = c.blue;
+        list.back()->m_linearFilter = c.linear ? 1 : 0;
+        if (c.clip) {
+            list.back()->m_clipOn = 1;
+            list.back()->m_clip = common::CRect(47, 23, 9, 7);
+        }
+    }
+    for (const auto level :
+         {graphdevice::SimdLevel::Scalar, graphdevice::SimdLevel::SSE2, graphdevice::SimdLevel::AVX2}) {
+        Control()->SetSimdLevel(level);
+        std::vector<uint8_t> frames[3];
+        for (int mode = 0; mode < 3; ++mode) {
+            graphdevice::testhooks::SetJoinedQuads(mode > 0);
+            graphdevice::testhooks::SetAlignedRects(mode > 1);
+            frames[mode] = Show(list);
+        }
+        graphdevice::testhooks::SetJoinedQuads(true);
+        graphdevice::testhooks::SetAlignedRects(true);
+        // Each case alone, so that a difference names its case.
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(std::string(cases[i].name) + ", level " + std::to_string(static_cast<int>(level)));
+            std::vector<uint8_t> alone[2];
+            for (int mode = 0; mode < 2; ++mode) {
+                graphdevice::testhooks::SetAlignedRects(mode > 0);
+                alone[mode] = Show({background, list[i]});
+            }
+            EXPECT_EQ(alone[0], alone[1]);
+        }
+        graphdevice::testhooks::SetAlignedRects(true);
+        EXPECT_EQ(frames[0], frames[2]);
+        EXPECT_EQ(frames[1], frames[2]);
+    }
+}
+
 // A plug-in drawn in a record's place, noting how many draws came before it.
 class CountingPlugin : public common::SuicideRefCounter<IGraphPlugin> {
 public:
