@@ -367,31 +367,38 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
     auto same = [](const Plane& p, const Plane& q) { return p.a == q.a && p.b == q.b && p.f0 == q.f0; };
     const bool sameU = same(a.v[uVar], b.v[uVar]) && a.x0 == b.x0;
     const bool sameV = same(a.v[vVar], b.v[vVar]) && a.y0 == b.y0;
+    // AffineCoord's arithmetic, in its order, with the term that stays the same taken once.
+    auto fixed = [linear](float t, float size) { return linear ? ToFixed(t * size - 0.5f) + 128 : ToFixed(t * size); };
+    const auto width = static_cast<float>(l.width), height = static_cast<float>(l.height);
     int32_t tx0 = 0;
     for (const Interp* in : {&a, &b}) {
         if (in == &b && sameU) break;
+        const Plane& p = in->v[uVar];
+        if (ToFixed(p.a * width) != 65536) return false;
+        const float row = p.b * ((static_cast<float>(yt) + 0.5f) - in->y0) + p.f0;
+        const float x0 = in->x0;
         for (int32_t x = xl; x <= xr; ++x) {
-            const FixedCoord c =
-                AffineCoord(Span{in, &inputs, x, yt, 1}, in->v[uVar], static_cast<float>(l.width), linear);
-            if (c.step != 65536 || (linear && FixedWeight(c.first) != 0)) return false;
+            const int64_t c = fixed(p.a * ((static_cast<float>(x) + 0.5f) - x0) + row, width);
+            if (linear && FixedWeight(c) != 0) return false;
             if (in == &a && x == xl)
-                tx0 = FixedTexel(c.first);
-            else if (FixedTexel(c.first) != int64_t{tx0} + (x - xl))
+                tx0 = FixedTexel(c);
+            else if (FixedTexel(c) != int64_t{tx0} + (x - xl))
                 return false;
         }
     }
     if (tx0 < 0 || int64_t{tx0} + (xr - xl) >= l.width) return false;
+    const Plane &pa = a.v[vVar], &pb = b.v[vVar];
+    if (ToFixed(pa.a * height) != 0 || ToFixed(pb.a * height) != 0) return false;
+    const float columnA = pa.a * ((static_cast<float>(xl) + 0.5f) - a.x0);
+    const float columnB = pb.a * ((static_cast<float>(xl) + 0.5f) - b.x0);
     for (int32_t y = yt; y <= yb; ++y) {
-        int32_t ty = 0;
-        for (const Interp* in : {&a, &b}) {
-            if (in == &b && sameV) break;
-            const FixedCoord c =
-                AffineCoord(Span{in, &inputs, xl, y, 1}, in->v[vVar], static_cast<float>(l.height), linear);
-            if (c.step != 0 || (linear && FixedWeight(c.first) != 0)) return false;
-            if (in == &a)
-                ty = FixedTexel(c.first);
-            else if (FixedTexel(c.first) != ty)
-                return false;
+        const float py = static_cast<float>(y) + 0.5f;
+        const int64_t c = fixed(columnA + (pa.b * (py - a.y0) + pa.f0), height);
+        if (linear && FixedWeight(c) != 0) return false;
+        const int32_t ty = FixedTexel(c);
+        if (!sameV) {
+            const int64_t cb = fixed(columnB + (pb.b * (py - b.y0) + pb.f0), height);
+            if ((linear && FixedWeight(cb) != 0) || FixedTexel(cb) != ty) return false;
         }
         rows[y - yt] = l.Row(Address(s.AddressV, ty, l.height));
     }

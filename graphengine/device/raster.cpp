@@ -889,6 +889,12 @@ void CDraw::DrawBands() {
     if (threads > 1) band = std::min(band, std::max(kMinThreadBand, rows / (threads * 4)));
     const int32_t bands = (rows - 1) / band + 1;
     if (bands < 2) threads = 1;
+    // Only the bands the triangles reach are visited (a glyph's quad reaches two or three).
+    int32_t yLow = m_target.y1, yHigh = m_target.y0;
+    for (const Triangle* t : m_order) {
+        yLow = std::min(yLow, t->yMin);
+        yHigh = std::max(yHigh, t->yMax);
+    }
     // Each band's triangles in submission order, as a flat list per band: a band visits only
     // the triangles that reach it (many short ones would otherwise be scanned once per band).
     m_bandStart.assign(static_cast<size_t>(bands) + 1, 0);
@@ -906,7 +912,9 @@ void CDraw::DrawBands() {
     }
     FindAlignedRects();
     const int32_t* rectOf = m_buffers.rectOf.empty() ? nullptr : m_buffers.rectOf.data();
-    ForEachTile(bands, threads, [&](int32_t b, int32_t worker) {
+    const int32_t firstBand = bandOf(yLow), reached = yLow <= yHigh ? bandOf(yHigh) - firstBand + 1 : 0;
+    ForEachTile(reached, reached < 2 ? 1 : threads, [&](int32_t reachedBand, int32_t worker) {
+        const int32_t b = firstBand + reachedBand;
         const int32_t y0 = m_target.y0 + b * band, y1 = std::min(m_target.y1, y0 + band - 1);
         const uint32_t end = m_bandStart[b + 1];
         const bool pairs = g_joinedQuads.load(std::memory_order_relaxed);
