@@ -350,6 +350,38 @@ bool SampleSpansJoin(const Span& left, const Span& right, int32_t slot, int32_t 
     return true;
 }
 
+namespace {
+
+#ifdef __SSE2__
+// ToFixed of texel coordinates t * size (less half a texel, plus 128, when linear) of four pixels,
+// when all four lie within +-2^30 / 65536 texels, where the 32-bit conversion rounds as ToFixed's
+// does; false otherwise.
+bool FixedCoords4(__m128 t, float size, bool linear, __m128i* out) {
+    __m128 f = _mm_mul_ps(t, _mm_set1_ps(size));
+    if (linear) f = _mm_sub_ps(f, _mm_set1_ps(0.5f));
+    f = _mm_mul_ps(f, _mm_set1_ps(65536.0f));
+    const __m128 limit = _mm_set1_ps(1073741824.0f);
+    const __m128 inside = _mm_and_ps(_mm_cmplt_ps(f, limit), _mm_cmpgt_ps(f, _mm_sub_ps(_mm_setzero_ps(), limit)));
+    if (_mm_movemask_ps(inside) != 0xF) return false;
+    __m128i c = _mm_cvtps_epi32(f);
+    if (linear) c = _mm_add_epi32(c, _mm_set1_epi32(128));
+    *out = c;
+    return true;
+}
+
+// Whether none of four coordinates has a filter weight.
+bool Unweighted4(__m128i c) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(c, _mm_set1_epi32(0xFF00)), _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Lanes x, x + 1, x + 2, x + 3 as floats at their pixel centres.
+__m128 Centres4(int32_t x) {
+    return _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0))), _mm_set1_ps(0.5f));
+}
+#endif
+
+}  // namespace
+
 bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, int32_t slot, int32_t uVar, int32_t vVar,
                    int32_t xl, int32_t xr, int32_t yt, int32_t yb, int32_t* dx, const uint8_t** rows) {
     if (a.perspective || b.perspective || xl > xr || yt > yb) return false;
@@ -377,13 +409,28 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
         if (ToFixed(p.a * width) != 65536) return false;
         const float row = p.b * ((static_cast<float>(yt) + 0.5f) - in->y0) + p.f0;
         const float x0 = in->x0;
-        for (int32_t x = xl; x <= xr; ++x) {
+        int32_t x = xl;
+        if (in == &a) {  // the first column's texel first
             const int64_t c = fixed(p.a * ((static_cast<float>(x) + 0.5f) - x0) + row, width);
             if (linear && FixedWeight(c) != 0) return false;
-            if (in == &a && x == xl)
-                tx0 = FixedTexel(c);
-            else if (FixedTexel(c) != int64_t{tx0} + (x - xl))
+            tx0 = FixedTexel(c);
+            ++x;
+        }
+#ifdef __SSE2__
+        for (; x + 3 <= xr; x += 4) {
+            const __m128 t =
+                _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.a), _mm_sub_ps(Centres4(x), _mm_set1_ps(x0))), _mm_set1_ps(row));
+            __m128i c;
+            if (!FixedCoords4(t, width, linear, &c)) break;  // the rest one by one
+            const __m128i expected = _mm_add_epi32(_mm_set1_epi32(tx0 + (x - xl)), _mm_set_epi32(3, 2, 1, 0));
+            if ((linear && !Unweighted4(c)) ||
+                _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srai_epi32(c, 16), expected)) != 0xFFFF)
                 return false;
+        }
+#endif
+        for (; x <= xr; ++x) {
+            const int64_t c = fixed(p.a * ((static_cast<float>(x) + 0.5f) - x0) + row, width);
+            if ((linear && FixedWeight(c) != 0) || FixedTexel(c) != int64_t{tx0} + (x - xl)) return false;
         }
     }
     if (tx0 < 0 || int64_t{tx0} + (xr - xl) >= l.width) return false;
@@ -391,7 +438,26 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
     if (ToFixed(pa.a * height) != 0 || ToFixed(pb.a * height) != 0) return false;
     const float columnA = pa.a * ((static_cast<float>(xl) + 0.5f) - a.x0);
     const float columnB = pb.a * ((static_cast<float>(xl) + 0.5f) - b.x0);
-    for (int32_t y = yt; y <= yb; ++y) {
+    int32_t y = yt;
+#ifdef __SSE2__
+    for (; y + 3 <= yb; y += 4) {
+        const __m128 py = Centres4(y);
+        auto coords = [&](const Interp& in, const Plane& p, float column, __m128i* c) {
+            const __m128 row =
+                _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p.b), _mm_sub_ps(py, _mm_set1_ps(in.y0))), _mm_set1_ps(p.f0));
+            return FixedCoords4(_mm_add_ps(_mm_set1_ps(column), row), height, linear, c);
+        };
+        __m128i ca, cb;
+        if (!coords(a, pa, columnA, &ca) || (!sameV && !coords(b, pb, columnB, &cb))) break;  // one by one
+        if (linear && (!Unweighted4(ca) || (!sameV && !Unweighted4(cb)))) return false;
+        const __m128i ta = _mm_srai_epi32(ca, 16);
+        if (!sameV && _mm_movemask_epi8(_mm_cmpeq_epi32(ta, _mm_srai_epi32(cb, 16))) != 0xFFFF) return false;
+        alignas(16) int32_t texel[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(texel), ta);
+        for (int32_t j = 0; j < 4; ++j) rows[y + j - yt] = l.Row(Address(s.AddressV, texel[j], l.height));
+    }
+#endif
+    for (; y <= yb; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
         const int64_t c = fixed(columnA + (pa.b * (py - a.y0) + pa.f0), height);
         if (linear && FixedWeight(c) != 0) return false;

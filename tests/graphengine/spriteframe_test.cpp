@@ -338,31 +338,33 @@ TEST_F(SpriteFrameTest, AlignedQuadsGiveTheBytesOfTheirTrianglesDrawnApart) {
     struct Case {
         const char* name;
         int32_t w, h;
-        float x, y, scale;
+        float x, y, sx, sy;
         bool shaped, linear, clip;
         int32_t alpha, blue;
     };
     const Case cases[] = {
-        {"copied at whole pixels", 64, 48, 0, 0, 1, false, true, false, 255, 255},
-        {"odd width at whole pixels", 7, 5, 5, 3, 1, true, true, false, 255, 255},
-        {"alpha 0", 9, 9, 20, 4, 1, true, true, false, 0, 255},
-        {"alpha 200 and tinted", 13, 6, 30, 10, 1, true, true, false, 200, 128},
-        {"one pixel", 1, 1, 40, 2, 1, true, true, false, 255, 255},
-        {"off the left and top", 12, 10, -5, -3, 1, true, true, false, 255, 90},
-        {"off the right and bottom", 12, 10, 58, 42, 1, true, true, false, 255, 255},
-        {"sub-pixel offset, filtered", 10, 8, 3.3f, 20.7f, 1, true, true, false, 255, 255},
-        {"sub-pixel column offset, filtered", 9, 7, 33.7f, 2, 1, true, true, false, 255, 255},
-        {"sub-pixel row offset, filtered", 9, 7, 50, 9.6f, 1, true, true, false, 255, 255},
-        {"quarter-pixel offset, point-filtered", 10, 8, 15.25f, 30.25f, 1, true, false, false, 255, 255},
-        {"half-pixel offset, filtered", 10, 8, 40.5f, 30.5f, 1, true, true, false, 255, 255},
-        {"half-pixel offset, point-filtered", 11, 9, 27.5f, 36.5f, 1, true, false, false, 200, 255},
-        {"clip rectangle", 16, 16, 44, 20, 1, true, true, true, 255, 255},
-        {"stretched twice", 8, 6, 2, 30, 2, true, false, false, 255, 255},
+        {"copied at whole pixels", 64, 48, 0, 0, 1, 1, false, true, false, 255, 255},
+        {"odd width at whole pixels", 7, 5, 5, 3, 1, 1, true, true, false, 255, 255},
+        {"alpha 0", 9, 9, 20, 4, 1, 1, true, true, false, 0, 255},
+        {"alpha 200 and tinted", 13, 6, 30, 10, 1, 1, true, true, false, 200, 128},
+        {"one pixel", 1, 1, 40, 2, 1, 1, true, true, false, 255, 255},
+        {"off the left and top", 12, 10, -5, -3, 1, 1, true, true, false, 255, 90},
+        {"off the right and bottom", 12, 10, 58, 42, 1, 1, true, true, false, 255, 255},
+        {"sub-pixel offset, filtered", 10, 8, 3.3f, 20.7f, 1, 1, true, true, false, 255, 255},
+        {"sub-pixel column offset, filtered", 9, 7, 33.7f, 2, 1, 1, true, true, false, 255, 255},
+        {"sub-pixel row offset, filtered", 9, 7, 50, 9.6f, 1, 1, true, true, false, 255, 255},
+        {"quarter-pixel offset, point-filtered", 10, 8, 15.25f, 30.25f, 1, 1, true, false, false, 255, 255},
+        {"half-pixel offset, filtered", 10, 8, 40.5f, 30.5f, 1, 1, true, true, false, 255, 255},
+        {"half-pixel offset, point-filtered", 11, 9, 27.5f, 36.5f, 1, 1, true, false, false, 200, 255},
+        {"clip rectangle", 16, 16, 44, 20, 1, 1, true, true, true, 255, 255},
+        {"stretched twice", 8, 6, 2, 30, 2, 2, true, false, false, 255, 255},
+        // Every third texel row, each read at its centre (no filter weight), so not consecutive rows.
+        {"shrunk to a third in height, filtered", 8, 12, 20, 40, 1, 1.0f / 3, true, true, false, 255, 255},
     };
     std::vector<std::shared_ptr<CSprite>> list;
     uint32_t seed = 11;
     for (const Case& c : cases) {
-        const float r = c.x + static_cast<float>(c.w) * c.scale, b = c.y + static_cast<float>(c.h) * c.scale;
+        const float r = c.x + static_cast<float>(c.w) * c.sx, b = c.y + static_cast<float>(c.h) * c.sy;
         const float xy[8] = {c.x, c.y, r, c.y, c.x, b, r, b};
         list.push_back(Quad(Keep(Noise(c.w, c.h, c.shaped, seed++)), xy));
         list.back()->m_alpha = c.alpha;
