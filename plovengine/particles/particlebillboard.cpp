@@ -2,15 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "plovengine/particles/particleeffect.h"
+#include "plovengine/particles/pointrows.h"
 #include "plovengine/resource/reporterror.h"
 #include "plovengine/resource/resourcemanager.h"
 #include "plovengine/scene/billboard.h"
 #include "plovengine/scene/drawinstance.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plovengine {
 
@@ -108,10 +114,11 @@ void CParticleBillboard::Add(const math3d::SMatrix& drawMatrix, const math3d::S3
 uint32_t CParticleBillboard::GetVertexColor(const SEmitterColor& multiply, float alpha) const {
     const uint32_t rgb = Channel(multiply[0]) << 16 | Channel(multiply[1]) << 8 | Channel(multiply[2]);
     const uint32_t a = Channel(alpha);
-    const bool textureAlpha = m_frameIndex >= 0 && static_cast<size_t>(m_frameIndex) < m_textures.size() &&
-                              m_textures[static_cast<size_t>(m_frameIndex)] &&
-                              m_textures[static_cast<size_t>(m_frameIndex)]->GetSurface() &&
-                              m_textures[static_cast<size_t>(m_frameIndex)]->GetSurface()->HasAlpha();
+    const CGameTexture* texture = m_frameIndex >= 0 && static_cast<size_t>(m_frameIndex) < m_textures.size()
+                                      ? m_textures[static_cast<size_t>(m_frameIndex)].get()
+                                      : nullptr;
+    ISurface* surface = texture ? texture->GetSurface() : nullptr;
+    const bool textureAlpha = surface && surface->HasAlpha();
     if (textureAlpha) return a << 24 | rgb;
     if (rgb == 0xFFFFFFu) return a << 24 | a << 16 | a << 8 | a;
     if (a == 255) return 0xFF000000u | rgb;
@@ -121,7 +128,12 @@ uint32_t CParticleBillboard::GetVertexColor(const SEmitterColor& multiply, float
 
 void CParticleBillboard::BuildQuad(const math3d::SMatrix& drawMatrix, const math3d::S3D& normal, uint32_t colour) {
     static constexpr math3d::S3D kCorners[4] = {{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
+#if defined(__SSE2__)
+    const math3d::SRows m = math3d::LoadRows(drawMatrix);
+    for (size_t k = 0; k < 4; ++k) m_corners[k] = TransformPointRows(kCorners[k], m);
+#else
     for (size_t k = 0; k < 4; ++k) kCorners[k].TransformCoord(m_corners[k], drawMatrix);
+#endif
     m_normal = normal;
     m_colour = colour;
 }
@@ -133,6 +145,28 @@ void WriteQuad(const std::array<math3d::S3D, 4>& corners, const math3d::S3D& nor
                SParticleVertex* out) {
     static constexpr int kOrder[6] = {0, 1, 2, 1, 3, 2};
     static constexpr float kUV[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+#if defined(__SSE2__)
+    // Each vertex in 16-byte pieces made in registers and stored once: a vertex written field by
+    // field and then copied whole would wait for its own stores. The bytes are the same, the
+    // unused fields zero.
+    static_assert(offsetof(SParticleVertex, normal) == 12 && offsetof(SParticleVertex, colour) == 36 &&
+                  offsetof(SParticleVertex, uv) == 44 && offsetof(SParticleVertex, colour3) == 68);
+    static constexpr int kUVBits[2] = {0, 0x3F800000};  // 0.0f, 1.0f
+    const auto argb = static_cast<int>(colour);
+    const __m128i piece1 = _mm_castps_si128(_mm_setr_ps(normal.y, normal.z, 0.0f, 0.0f));
+    const __m128i piece4 = _mm_setr_epi32(0, -1, 0, 0);  // colour3 white
+    for (size_t k = 0; k < 6; ++k) {
+        const auto c = static_cast<size_t>(kOrder[k]);
+        const int u = kUVBits[kUV[c][0] != 0.0f], v = kUVBits[kUV[c][1] != 0.0f];
+        auto* bytes = reinterpret_cast<unsigned char*>(out + k);
+        _mm_storeu_ps(reinterpret_cast<float*>(bytes), _mm_setr_ps(corners[c].x, corners[c].y, corners[c].z, normal.x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16), piece1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 32), _mm_setr_epi32(0, argb, -1, u));  // colour2 white
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 48), _mm_setr_epi32(v, 0, 0, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 64), piece4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + 80), _mm_setzero_si128());
+    }
+#else
     SParticleVertex v{};
     v.normal[0] = normal.x, v.normal[1] = normal.y, v.normal[2] = normal.z;
     v.colour = colour;
@@ -144,6 +178,7 @@ void WriteQuad(const std::array<math3d::S3D, 4>& corners, const math3d::S3D& nor
         v.uv[0] = kUV[c][0], v.uv[1] = kUV[c][1];
         out[k] = v;
     }
+#endif
 }
 
 }  // namespace
@@ -201,8 +236,6 @@ bool CParticleBillboard::Draw(CRenderContext& context, IGraphEngine* engine, IVe
 
 // ---- the list ----------------------------------------------------------------------------------
 
-// The order of DrawsBefore, stable, from the keys read once per billboard: a bottom-up merge sort
-// over records with a buffer of its own (billboards of one emitter often share their depth).
 void CParticleBillboardList::Clear() {
     m_billboards.clear();
     m_joined.clear();
@@ -220,54 +253,45 @@ void CParticleBillboardList::Append(CParticleBillboard* billboard) {
     m_quads.push_back({billboard->Corners(), billboard->GetNormal(), billboard->GetColour()});
 }
 
-void CParticleBillboardList::Sort() {
-    const size_t n = m_billboards.size();
-    m_sortScratch.resize(n);
-    const SSortKey* keys = m_sortKeys.data();
-    auto before = [keys](uint32_t i, uint32_t j) {
-        const SSortKey& a = keys[i];
-        const SSortKey& b = keys[j];
-        if (a.depth > b.depth) return true;
-        if (a.depth < b.depth) return false;
-        if (a.textureKey != b.textureKey) return a.textureKey < b.textureKey;
-        if (a.blendType != b.blendType) return a.blendType < b.blendType;
-        return std::lexicographical_compare(a.addColor.begin(), a.addColor.end(), b.addColor.begin(), b.addColor.end());
-    };
-    // Stable natural merge sort: runs already in order are found in one pass (billboards of one
-    // emitter mostly share their depth), short ones lengthened by insertion; then neighbouring
-    // runs are merged, the left one first on ties.
+namespace {
+
+// Stable natural merge sort of n items from `from` (to: a buffer of n): runs already in order are
+// found in one pass (billboards of one emitter mostly share their depth), short ones lengthened by
+// insertion; then neighbouring runs are merged, the left one first on ties. Returns where the
+// sorted items are (from or to).
+template <class T, class Before>
+T* NaturalMergeSort(T* from, T* to, size_t n, Before before, std::vector<uint32_t>& runs,
+                    std::vector<uint32_t>& runScratch) {
     constexpr size_t kMinRun = 16;
-    uint32_t* from = m_order.data();
-    uint32_t* to = m_sortScratch.data();
-    m_runs.clear();
-    m_runs.push_back(0);
+    runs.clear();
+    runs.push_back(0);
     for (size_t lo = 0; lo < n;) {
         size_t hi = lo + 1;
         while (hi < n && !before(from[hi], from[hi - 1])) ++hi;
         const size_t end = std::min(std::max(hi, lo + kMinRun), n);
         for (; hi < end; ++hi) {
-            const uint32_t item = from[hi];
+            const T item = from[hi];
             size_t j = hi;
             for (; j > lo && before(item, from[j - 1]); --j) from[j] = from[j - 1];
             from[j] = item;
         }
         lo = hi;
-        m_runs.push_back(static_cast<uint32_t>(lo));
+        runs.push_back(static_cast<uint32_t>(lo));
     }
-    // m_runs holds the bounds: run r spans [m_runs[r], m_runs[r + 1]).
-    while (m_runs.size() > 2) {
-        const size_t count = m_runs.size() - 1;
-        m_runScratch.clear();
-        m_runScratch.push_back(0);
+    // runs holds the bounds: run r spans [runs[r], runs[r + 1]).
+    while (runs.size() > 2) {
+        const size_t count = runs.size() - 1;
+        runScratch.clear();
+        runScratch.push_back(0);
         for (size_t r = 0; r < count; r += 2) {
-            const size_t lo = m_runs[r], mid = m_runs[r + 1];
+            const size_t lo = runs[r], mid = runs[r + 1];
             if (r + 1 == count) {
                 std::copy(from + lo, from + mid, to + lo);  // an odd run at the end moves over
-                m_runScratch.push_back(static_cast<uint32_t>(mid));
+                runScratch.push_back(static_cast<uint32_t>(mid));
                 break;
             }
-            const size_t hi = m_runs[r + 2];
-            m_runScratch.push_back(static_cast<uint32_t>(hi));
+            const size_t hi = runs[r + 2];
+            runScratch.push_back(static_cast<uint32_t>(hi));
             if (!before(from[mid], from[mid - 1])) {
                 std::copy(from + lo, from + hi, to + lo);  // already in order
                 continue;
@@ -277,10 +301,95 @@ void CParticleBillboardList::Sort() {
             while (x < mid) to[k++] = from[x++];
             while (y < hi) to[k++] = from[y++];
         }
-        m_runs.swap(m_runScratch);
+        runs.swap(runScratch);
         std::swap(from, to);
     }
-    if (from != m_order.data()) m_order.swap(m_sortScratch);
+    return from;
+}
+
+// A depth as an unsigned number in the order far first: equal depths (+0 and -0 too) give equal
+// numbers. Not for NaN.
+uint32_t FarFirst(float depth) {
+    const float d = depth + 0.0f;  // -0 counts as +0
+    uint32_t u;
+    std::memcpy(&u, &d, sizeof u);
+    const uint32_t ascending = (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+    return ~ascending;
+}
+
+bool SameState(const CParticleBillboardList::SSortKey& a, const CParticleBillboardList::SSortKey& b) {
+    return a.textureKey == b.textureKey && a.blendType == b.blendType && a.addColor == b.addColor;
+}
+
+bool StateBefore(const CParticleBillboardList::SSortKey& a, const CParticleBillboardList::SSortKey& b) {
+    if (a.textureKey != b.textureKey) return a.textureKey < b.textureKey;
+    if (a.blendType != b.blendType) return a.blendType < b.blendType;
+    return std::lexicographical_compare(a.addColor.begin(), a.addColor.end(), b.addColor.begin(), b.addColor.end());
+}
+
+}  // namespace
+
+bool CParticleBillboardList::MakeCompactKeys() {
+    // Each billboard's key: its depth far first, then the rank of its draw state among this
+    // frame's few states. Comparing keys gives what comparing the records gives, so the same sort
+    // makes the same order. NaN (unordered) or many states: the records are compared instead.
+    constexpr size_t kMaxStates = 64;
+    const size_t n = m_sortKeys.size();
+    m_states.clear();
+    m_stateOf.resize(n);
+    size_t last = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const SSortKey& key = m_sortKeys[i];
+        if (std::isnan(key.depth) || std::isnan(key.addColor[0]) || std::isnan(key.addColor[1]) ||
+            std::isnan(key.addColor[2]) || std::isnan(key.addColor[3]))
+            return false;
+        if (m_states.empty() || !SameState(m_states[last], key)) {
+            last = 0;
+            while (last < m_states.size() && !SameState(m_states[last], key)) ++last;
+            if (last == m_states.size()) {
+                if (m_states.size() == kMaxStates) return false;
+                m_states.push_back(key);
+            }
+        }
+        m_stateOf[i] = static_cast<uint32_t>(last);
+    }
+    // Distinct states are strictly ordered (no NaN): their places in that order are the ranks.
+    m_stateOrder.resize(m_states.size());
+    for (size_t k = 0; k < m_stateOrder.size(); ++k) m_stateOrder[k] = static_cast<uint32_t>(k);
+    std::sort(m_stateOrder.begin(), m_stateOrder.end(),
+              [this](uint32_t a, uint32_t b) { return StateBefore(m_states[a], m_states[b]); });
+    m_stateRank.resize(m_states.size());
+    for (size_t k = 0; k < m_stateOrder.size(); ++k) m_stateRank[m_stateOrder[k]] = static_cast<uint32_t>(k);
+    m_items.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t j = m_order[i];
+        m_items[i] = {static_cast<uint64_t>(FarFirst(m_sortKeys[j].depth)) << 32 | m_stateRank[m_stateOf[j]], j};
+    }
+    return true;
+}
+
+void CParticleBillboardList::Sort() {
+    const size_t n = m_billboards.size();
+    if (MakeCompactKeys()) {
+        m_itemScratch.resize(n);
+        const SCompactItem* sorted = NaturalMergeSort(
+            m_items.data(), m_itemScratch.data(), n,
+            [](const SCompactItem& a, const SCompactItem& b) { return a.key < b.key; }, m_runs, m_runScratch);
+        for (size_t i = 0; i < n; ++i) m_order[i] = sorted[i].index;
+    } else {
+        m_sortScratch.resize(n);
+        const SSortKey* keys = m_sortKeys.data();
+        auto before = [keys](uint32_t i, uint32_t j) {
+            const SSortKey& a = keys[i];
+            const SSortKey& b = keys[j];
+            if (a.depth > b.depth) return true;
+            if (a.depth < b.depth) return false;
+            return StateBefore(a, b);
+        };
+        const uint32_t* sorted =
+            NaturalMergeSort(m_order.data(), m_sortScratch.data(), n, before, m_runs, m_runScratch);
+        if (sorted != m_order.data()) m_order.swap(m_sortScratch);
+    }
     for (size_t i = 0; i < n; ++i) m_billboards[i] = m_joined[m_order[i]];
 }
 

@@ -116,17 +116,23 @@ public:
     bool Draw(CRenderContext& context, IGraphEngine* engine);
     void ReleaseVertexBuffer() { m_vertexBuffer.Reset(); }
 
-private:
     // What the sort compares and what the vertices are made of, copied once per billboard when
     // it joins (while it is still in the cache) and kept in the order of joining; the sort moves
-    // indices into them. Every buffer is kept between frames, so that a frame allocates nothing
-    // once the list has reached its size.
+    // compact keys (or indices into these). Every buffer is kept between frames, so that a frame
+    // allocates nothing once the list has reached its size.
     struct SSortKey {
         float depth;
         uint32_t textureKey;
         int32_t blendType;
         SEmitterColor addColor;
     };
+
+private:
+    struct SCompactItem {
+        uint64_t key;
+        uint32_t index;
+    };
+    bool MakeCompactKeys();
     struct SQuad {
         std::array<math3d::S3D, 4> corners;
         math3d::S3D normal;
@@ -139,6 +145,9 @@ private:
     std::vector<SQuad> m_quads;
     std::vector<uint32_t> m_order;  // list position -> place in the order of joining
     std::vector<uint32_t> m_sortScratch, m_runs, m_runScratch;
+    std::vector<SSortKey> m_states;  // this frame's distinct draw states
+    std::vector<uint32_t> m_stateOf, m_stateOrder, m_stateRank;
+    std::vector<SCompactItem> m_items, m_itemScratch;
     common::CInterfacePtr<IVertexBuffer> m_vertexBuffer;
 };
 

@@ -284,6 +284,16 @@ SEmitterColor EvaluateAddColorKeys(const std::vector<SEmitterColorKey>& keys, fl
     return EvaluateColorKeys(keys, t);
 }
 
+void MultiplyByColorKeys(const std::vector<SEmitterColorKey>& keys, float t, SEmitterColor& colour) {
+    const SEmitterColor m = EvaluateMultiplyColorKeys(keys, t);
+    for (size_t k = 0; k < 4; ++k) colour[k] *= m[k];
+}
+
+void AddColorKeys(const std::vector<SEmitterColorKey>& keys, float t, SEmitterColor& colour) {
+    const SEmitterColor a = EvaluateAddColorKeys(keys, t);
+    for (size_t k = 0; k < 4; ++k) colour[k] += a[k];
+}
+
 math3d::SMatrix MakeEulerRotationMatrix(float x, float y, float z) {
     const float ax = x * math3d::kDegToRad, ay = y * math3d::kDegToRad, az = z * math3d::kDegToRad;
     const float cX = std::cos(ax), sX = std::sin(ax), cY = std::cos(ay), sY = std::sin(ay), cZ = std::cos(az),

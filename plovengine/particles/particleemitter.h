@@ -170,6 +170,10 @@ math3d::SQuaternion EvaluateRotationKeys(const std::vector<SEmitterRotationKey>&
 float EvaluateScalarKeys(const std::vector<SEmitterScalarKey>& keys, float t);
 SEmitterColor EvaluateMultiplyColorKeys(const std::vector<SEmitterColorKey>& keys, float t);
 SEmitterColor EvaluateAddColorKeys(const std::vector<SEmitterColorKey>& keys, float t);
+// colour[k] *= (multiply list at t)[k] and colour[k] += (add list at t)[k]: the list's value goes
+// straight into the colour instead of coming back through a returned array.
+void MultiplyByColorKeys(const std::vector<SEmitterColorKey>& keys, float t, SEmitterColor& colour);
+void AddColorKeys(const std::vector<SEmitterColorKey>& keys, float t, SEmitterColor& colour);
 
 // Rotation about Y, then X, then Z (degrees), row vectors.
 math3d::SMatrix MakeEulerRotationMatrix(float x, float y, float z);

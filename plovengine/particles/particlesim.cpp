@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/math3d/rows.h"
 #include "plovengine/model/bonesimulation.h"
 #include "plovengine/model/polydata.h"
 #include "plovengine/particles/particleeffect.h"
+#include "plovengine/particles/pointrows.h"
 #include "plovengine/resource/gametexture.h"
 #include "plovengine/resource/resourcemanager.h"
 #include "plovengine/scene/app.h"
@@ -64,12 +66,30 @@ float SizeFactor(bool enabled, const std::vector<SEmitterScalarKey>& keys, float
     return enabled && !keys.empty() ? EvaluateScalarKeys(keys, f) : 1.0f;
 }
 
+// The size lists' factors at f: size, x, y, z.
+void GroupSizeFactors(const CParticleEmitter& e, float f, float out[4]) {
+    out[0] = SizeFactor(e.listEnabled[kListSize], e.sizeKeys, f);
+    out[1] = SizeFactor(e.listEnabled[kListSizeX], e.sizeXKeys, f);
+    out[2] = SizeFactor(e.listEnabled[kListSizeY], e.sizeYKeys, f);
+    out[3] = SizeFactor(e.listEnabled[kListSizeZ], e.sizeZKeys, f);
+}
+
 bool Finite(const SMatrix& m) {
     for (const auto& row : m.m)
         for (float v : row)
             if (!std::isfinite(v)) return false;
     return true;
 }
+
+#if defined(__SSE2__)
+// Every element finite: x x 0 is 0 only for a finite x.
+bool FiniteRows(const math3d::SRows& m) {
+    const __m128 zero = _mm_setzero_ps();
+    __m128 all = _mm_cmpeq_ps(_mm_mul_ps(m.r[0], zero), zero);
+    for (int i = 1; i < 4; ++i) all = _mm_and_ps(all, _mm_cmpeq_ps(_mm_mul_ps(m.r[i], zero), zero));
+    return _mm_movemask_ps(all) == 0xF;
+}
+#endif
 
 // The products of the draw matrix, with the sums of SMatrix::Multiply where the right factor is
 // the identity or a translation. For finite factors a sum of one product and signed zeros is that
@@ -102,7 +122,11 @@ SMatrix TimesTranslation(const SMatrix& a, const S3D& t) {
 const SMatrix kIdentity;
 S3D TransformPoint(const S3D& v, const SMatrix& m) {
     if (std::memcmp(&m, &kIdentity, sizeof m) != 0 || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+#if defined(__SSE2__)
+        return TransformPointRows(v, math3d::LoadRows(m));
+#else
         return v.TransformCoord(m);
+#endif
     return {v.x + 0.0f, v.y + 0.0f, v.z + 0.0f};
 }
 
@@ -131,6 +155,7 @@ SMatrix RotationZ(float a) {
 // Sizes whose products with rotations stay finite.
 bool ModestSize(float v) { return std::fabs(v) < 1e30f; }
 
+#if !defined(__SSE2__)
 // Row 3 of a product from row 3 of the left factor alone: the same sums in the same order as
 // SMatrix::Multiply, so the values are equal bit for bit.
 void RowTimes(float row[4], const SMatrix& b) {
@@ -142,6 +167,36 @@ void RowTimes(float row[4], const SMatrix& b) {
     }
     for (int j = 0; j < 4; ++j) row[j] = out[j];
 }
+#endif
+
+#if defined(__SSE2__)
+// RowTimes four lanes at a time: the same sums in the same order.
+__m128 RowLanes(__m128 row, const math3d::SRows& b) {
+    return math3d::RowProduct(_mm_shuffle_ps(row, row, 0x00), _mm_shuffle_ps(row, row, 0x55),
+                              _mm_shuffle_ps(row, row, 0xAA), _mm_shuffle_ps(row, row, 0xFF), b);
+}
+
+// A camera-facing billboard keeps only the translation row of its shape product and the sizes:
+// that row is all that is multiplied out. The product's last column is (+0, +0, +0, 1) for finite
+// factors whose last columns are (0, 0, 0, 1), which the sizes and angles checked by the caller
+// guarantee.
+__m128 FacingRowLanes(const S3D& offset, float sx, float sy, float rx, float ry, float rz) {
+    const float ax = rx * math3d::kDegToRad, ay = ry * math3d::kDegToRad, az = rz * math3d::kDegToRad;
+    __m128 row = RowLanes(_mm_setr_ps(-offset.x, -offset.y, 0.0f, 1.0f), math3d::ScaleRows(sx, sy, 1.0f));
+    // Without a turn the remaining factors have ones on the diagonal and signed zeros elsewhere:
+    // for a finite row, whose zeros a product has already made +0, each leaves it as it is.
+    const bool still = ax == 0.0f && ay == 0.0f && az == 0.0f;
+    const __m128 zero = _mm_setzero_ps();
+    if (!still || _mm_movemask_ps(_mm_cmpeq_ps(_mm_mul_ps(row, zero), zero)) != 0xF) {
+        const SCosSin z = CosSin(az), x = CosSin(ax), y = CosSin(ay);
+        row = RowLanes(row, math3d::RotationZRows(z.c, z.s));
+        row = RowLanes(row, math3d::RotationXRows(x.c, x.s));
+        row = RowLanes(row, math3d::RotationYRows(y.c, y.s));
+        row = RowLanes(row, math3d::ScaleRows(1.0f, 1.0f, 1.0f));
+    }
+    return row;
+}
+#endif
 
 // ---- random shapes -----------------------------------------------------------------------------
 
@@ -446,7 +501,11 @@ void CParticle::UpdatePosition(float f, const CParticleEffect& effect, const SPa
     lifeRatio = GetLifeRatio(f);
     const S3D local = LocalPosition(f, lifeRatio, parent);
     const SMatrix& m = Emitter().detachAfterSpawn ? birthMatrix : base;
+#if defined(__SSE2__)
+    worldPosition = TransformPointRows(local, math3d::LoadRows(m));
+#else
     worldPosition = local.TransformCoord(m);
+#endif
     if (Emitter().postureType == 7 || wantDirection)
         moveDirection = (GetLocalPosition(f + 1.0f, parent).TransformCoord(m) - worldPosition).Normalize();
     if (!childGroups.empty()) {
@@ -524,27 +583,54 @@ float CParticle::GetFadeAlpha(float t) const {
 }
 
 math3d::SMatrix CParticle::GetShapeMatrix(float f, const SParticleHost& host) const {
+    float factors[4];
+    GroupSizeFactors(Emitter(), f, factors);
+    return ShapeMatrix(f, host, factors);
+}
+
+namespace {
+
+// A particle's sizes and angles at f, with the size lists' factors given.
+struct SShapeValues {
+    float sx, sy, sz, rx, ry, rz;
+    bool linked;
+    // A camera-facing billboard whose shape is its translation row and sizes (FacingRow).
+    bool facing;
+};
+
+inline SShapeValues ShapeValues(const CParticle& p, float f, const SParticleHost& host, const float factors[4]) {
+    const CParticleEmitter& e = p.Emitter();
+    const float r = p.GetLifeRatio(f);
+    const float s = (p.sizeInterpolate ? SimLerp(p.sizeStart, p.sizeEnd, r) : p.sizeStart) * factors[0];
+    const float x = (p.sizeXInterpolate ? SimLerp(p.sizeXStart, p.sizeXEnd, r) : p.sizeXStart) * factors[1] * s;
+    const float y = (p.sizeYInterpolate ? SimLerp(p.sizeYStart, p.sizeYEnd, r) : p.sizeYStart) * factors[2] * s;
+    const float z = (p.sizeZInterpolate ? SimLerp(p.sizeZStart, p.sizeZEnd, r) : p.sizeZStart) * factors[3] * s;
+    SShapeValues v;
+    v.sx = x * host.scale.x, v.sy = y * host.scale.y, v.sz = z * host.scale.z;
+    v.rx = p.rotationXInterpolate ? p.rotationXStart + Ease(e.rotationEaseX, r) * (p.rotationXEnd - p.rotationXStart)
+                                  : p.rotationXStart;
+    v.ry = p.rotationYInterpolate ? p.rotationYStart + Ease(e.rotationEaseY, r) * (p.rotationYEnd - p.rotationYStart)
+                                  : p.rotationYStart;
+    v.rz = p.rotationZInterpolate ? p.rotationZStart + Ease(e.rotationEaseZ, r) * (p.rotationZEnd - p.rotationZStart)
+                                  : p.rotationZStart;
+    v.linked = (e.emitterLinkType == 2 || e.emitterLinkType == 3) && e.listEnabled[kListRotation];
+    v.facing = e.kind == 0 && e.postureType == 1 && !v.linked && ModestSize(v.sx) && ModestSize(v.sy) &&
+               std::isfinite(v.rx) && std::isfinite(v.ry) && std::isfinite(v.rz);
+    return v;
+}
+
+}  // namespace
+
+math3d::SMatrix CParticle::ShapeMatrix(float f, const SParticleHost& host, const float factors[4]) const {
     const CParticleEmitter& e = Emitter();
-    const float r = GetLifeRatio(f);
-    const float s = (sizeInterpolate ? SimLerp(sizeStart, sizeEnd, r) : sizeStart) *
-                    SizeFactor(e.listEnabled[kListSize], e.sizeKeys, f);
-    const float x = (sizeXInterpolate ? SimLerp(sizeXStart, sizeXEnd, r) : sizeXStart) *
-                    SizeFactor(e.listEnabled[kListSizeX], e.sizeXKeys, f) * s;
-    const float y = (sizeYInterpolate ? SimLerp(sizeYStart, sizeYEnd, r) : sizeYStart) *
-                    SizeFactor(e.listEnabled[kListSizeY], e.sizeYKeys, f) * s;
-    const float z = (sizeZInterpolate ? SimLerp(sizeZStart, sizeZEnd, r) : sizeZStart) *
-                    SizeFactor(e.listEnabled[kListSizeZ], e.sizeZKeys, f) * s;
-    const float sx = x * host.scale.x, sy = y * host.scale.y, sz = z * host.scale.z;
-    const float rx = rotationXInterpolate ? rotationXStart + Ease(e.rotationEaseX, r) * (rotationXEnd - rotationXStart)
-                                          : rotationXStart;
-    const float ry = rotationYInterpolate ? rotationYStart + Ease(e.rotationEaseY, r) * (rotationYEnd - rotationYStart)
-                                          : rotationYStart;
-    const float rz = rotationZInterpolate ? rotationZStart + Ease(e.rotationEaseZ, r) * (rotationZEnd - rotationZStart)
-                                          : rotationZStart;
-    const bool linked = (e.emitterLinkType == 2 || e.emitterLinkType == 3) && e.listEnabled[kListRotation];
-    if (e.kind == 0 && e.postureType == 1 && !linked && ModestSize(sx) && ModestSize(sy) && std::isfinite(rx) &&
-        std::isfinite(ry) && std::isfinite(rz))
-        return FacingShapeMatrix(sx, sy, rx, ry, rz);
+    const SShapeValues v = ShapeValues(*this, f, host, factors);
+    const float sx = v.sx, sy = v.sy, sz = v.sz, rx = v.rx, ry = v.ry, rz = v.rz;
+    const bool linked = v.linked;
+    if (v.facing) {
+        SMatrix m = math3d::MakeScaleMatrix(sx, sy, 1.0f);
+        FacingRow(sx, sy, rx, ry, rz, m.m[3]);
+        return m;
+    }
     SMatrix link;
     if (linked) link = QuaternionMatrix(EvaluateRotationKeys(e.rotationKeys, f, e.moveType));
     SMatrix m;
@@ -584,12 +670,13 @@ math3d::SMatrix CParticle::GetShapeMatrix(float f, const SParticleHost& host) co
 // that row is all that is multiplied out. The product's last column is (+0, +0, +0, 1) for finite
 // factors whose last columns are (0, 0, 0, 1), which the sizes and angles checked by the caller
 // guarantee.
-math3d::SMatrix CParticle::FacingShapeMatrix(float sx, float sy, float rx, float ry, float rz) const {
+void CParticle::FacingRow(float sx, float sy, float rx, float ry, float rz, float out[4]) const {
+#if defined(__SSE2__)
+    _mm_storeu_ps(out, FacingRowLanes(offset, sx, sy, rx, ry, rz));
+#else
     const float ax = rx * math3d::kDegToRad, ay = ry * math3d::kDegToRad, az = rz * math3d::kDegToRad;
     float row[4] = {-offset.x, -offset.y, 0.0f, 1.0f};
     RowTimes(row, math3d::MakeScaleMatrix(sx, sy, 1.0f));
-    // Without a turn the remaining factors have ones on the diagonal and signed zeros elsewhere:
-    // for a finite row, whose zeros a product has already made +0, each leaves it as it is.
     const bool still = ax == 0.0f && ay == 0.0f && az == 0.0f;
     if (!still || !(std::isfinite(row[0]) && std::isfinite(row[1]) && std::isfinite(row[2]) && std::isfinite(row[3]))) {
         RowTimes(row, RotationZ(az));
@@ -597,9 +684,8 @@ math3d::SMatrix CParticle::FacingShapeMatrix(float sx, float sy, float rx, float
         RowTimes(row, RotationY(ay));
         RowTimes(row, SMatrix{});
     }
-    SMatrix m = math3d::MakeScaleMatrix(sx, sy, 1.0f);
-    for (int j = 0; j < 4; ++j) m.m[3][j] = row[j];
-    return m;
+    for (int j = 0; j < 4; ++j) out[j] = row[j];
+#endif
 }
 
 math3d::SMatrix CParticle::GetPostureMatrix(float f, const CParticleEffect& effect, const SParticleHost& host,
@@ -649,47 +735,115 @@ void CParticle::ApplyGoal(const std::vector<std::unique_ptr<CParticleEmitterInst
     for (auto& child : childGroups) child->ApplyGoals(groups);
 }
 
-bool CParticle::CollectDrawItem(float f, bool shown, SParticleCollect& out, const SParticleDrawParams& params) {
+bool CParticle::CollectDrawItem(float f, bool shown, SParticleCollect& out, const SParticleDrawParams& params,
+                                const SParticleGroupFrame* group) {
     const CParticleEffect& effect = out.effect;
     const SParticleHost& host = out.host;
     const SParticleCamera& camera = out.camera;
+    const CParticleEmitter& e = Emitter();
     // The pull reads only the groups' places, set by the update: pulling each particle as it is
     // collected gives what pulling them all first gave.
     if (out.goals) PullTowardsGoal(*out.goals);
-    if (Emitter().detachAfterSpawn) f = ownFrame;
+    if (e.detachAfterSpawn) f = ownFrame;
     const float t = f - birthFrame;
-    visible = shown && Emitter().kind <= 5 && !(Emitter().life.value != 0 && (f < birthFrame || f >= deathFrame));
+    visible = shown && e.kind <= 5 && !(e.life.value != 0 && (f < birthFrame || f >= deathFrame));
     // Child groups collected below pull themselves.
-    if (out.goals && !(visible && Emitter().kind == 2))
+    if (out.goals && !(visible && e.kind == 2))
         for (auto& child : childGroups) child->ApplyGoals(*out.goals);
     if (!visible) return true;
-    SMatrix d = TimesDrawMatrix(Mul(GetShapeMatrix(f, host), PostureMatrix(f, effect, host, camera, out.cameraNormal)),
-                                params.matrix);
-    if (Emitter().kind != 2) d = TimesTranslation(d, worldPosition);
+    // The group's values hold for a particle on its record and its frame.
+    const bool hoisted = group && group->record == &e && !e.detachAfterSpawn;
+    if (group && e.kind == 0 && CollectFacingBillboard(f, t, out, params, *group, hoisted)) return true;
+    float factors[4];
+    if (hoisted)
+        std::copy(group->sizeFactors, group->sizeFactors + 4, factors);
+    else
+        GroupSizeFactors(e, f, factors);
+    SMatrix d = TimesDrawMatrix(
+        Mul(ShapeMatrix(f, host, factors), PostureMatrix(f, effect, host, camera, out.cameraNormal)), params.matrix);
+    if (e.kind != 2) d = TimesTranslation(d, worldPosition);
     const float alpha = GetFadeAlpha(t) * params.alpha;
-    const float keyFrame = static_cast<float>(Emitter().GetFirstPositionKeyFrame()) + t;
+    const float keyFrame = static_cast<float>(e.GetFirstPositionKeyFrame()) + t;
     SEmitterColor multiply = params.multiplyColor, add = params.addColor;
-    if (Emitter().listEnabled[kListParticleMultiplyColor]) {
-        const SEmitterColor m = EvaluateMultiplyColorKeys(Emitter().particleMultiplyColorKeys, keyFrame);
-        for (size_t k = 0; k < 4; ++k) multiply[k] *= m[k];
-    }
-    if (Emitter().listEnabled[kListParticleAddColor]) {
-        const SEmitterColor a = EvaluateAddColorKeys(Emitter().particleAddColorKeys, keyFrame);
-        for (size_t k = 0; k < 4; ++k) add[k] += a[k];
-    }
-    if (Emitter().kind == 0) {
-        const SEmitterPathValue p = Emitter().EvaluatePosition(f);
-        const S3D gap = camera.position - S3D{p[0], p[1], p[2]};
-        billboard.Add(d, out.cameraNormal, multiply, add, alpha, Emitter().softFogEdge, Dot(gap, gap), out.billboards,
-                      t);
-    } else if (Emitter().kind == 1) {
+    if (e.listEnabled[kListParticleMultiplyColor]) MultiplyByColorKeys(e.particleMultiplyColorKeys, keyFrame, multiply);
+    if (e.listEnabled[kListParticleAddColor]) AddColorKeys(e.particleAddColorKeys, keyFrame, add);
+    if (e.kind == 0) {
+        float depth;
+        if (hoisted) {
+            depth = group->depth;
+        } else {
+            const SEmitterPathValue p = e.EvaluatePosition(f);
+            const S3D gap = camera.position - S3D{p[0], p[1], p[2]};
+            depth = Dot(gap, gap);
+        }
+        billboard.Add(d, out.cameraNormal, multiply, add, alpha, e.softFogEdge, depth, out.billboards, t);
+    } else if (e.kind == 1) {
         return CollectPolygonDraw(t, d, multiply, add, alpha, out);
-    } else if (Emitter().kind == 2) {
+    } else if (e.kind == 2) {
         SParticleDrawParams child{d, multiply, add, alpha};
-        for (auto& group : childGroups)
-            if (!group->CollectDrawItems(t, true, out, child)) return false;
+        for (auto& childGroup : childGroups)
+            if (!childGroup->CollectDrawItems(t, true, out, child)) return false;
     }
     return true;
+}
+
+bool CParticle::CollectFacingBillboard(float f, float t, SParticleCollect& out, const SParticleDrawParams& params,
+                                       const SParticleGroupFrame& group, bool hoisted) {
+#if defined(__SSE2__)
+    using math3d::SRows;
+    const CParticleEmitter& e = Emitter();
+    float factors[4];
+    if (hoisted)
+        std::copy(group.sizeFactors, group.sizeFactors + 4, factors);
+    else
+        GroupSizeFactors(e, f, factors);
+    const SShapeValues v = ShapeValues(*this, f, out.host, factors);
+    if (!v.facing) return false;
+    // The shape (sizes and translation row) times the facing posture, as SMatrix::Multiply.
+    const SRows shape = math3d::Rows(_mm_setr_ps(v.sx, 0, 0, 0), _mm_setr_ps(0, v.sy, 0, 0), _mm_setr_ps(0, 0, 1, 0),
+                                     FacingRowLanes(offset, v.sx, v.sy, v.rx, v.ry, v.rz));
+    const S3D& right = out.camera.right;
+    const S3D& up = out.camera.up;
+    const S3D& n = out.cameraNormal;
+    const SRows posture = math3d::Rows(_mm_setr_ps(right.x, right.y, right.z, 0), _mm_setr_ps(up.x, up.y, up.z, 0),
+                                       _mm_setr_ps(-n.x, -n.y, -n.z, 0), _mm_setr_ps(0, 0, 0, 1));
+    SRows d = math3d::Product(shape, posture);
+    // Through the draw matrix and to the particle: the sums TimesDrawMatrix and TimesTranslation
+    // make, four lanes at a time.
+    const __m128 zero = _mm_setzero_ps();
+    if (group.drawIsIdentity && FiniteRows(d)) {
+        for (__m128& r : d.r) r = _mm_add_ps(r, zero);
+    } else {
+        d = math3d::Product(d, math3d::LoadRows(params.matrix));
+    }
+    const S3D& w = worldPosition;
+    if (FiniteRows(d) && std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z)) {
+        // Lane 3: (w + 0) + w x 0, which is w + 0 for a finite w.
+        const __m128 place = _mm_setr_ps(w.x, w.y, w.z, 0.0f);
+        for (__m128& r : d.r) r = _mm_add_ps(_mm_add_ps(r, zero), _mm_mul_ps(_mm_shuffle_ps(r, r, 0xFF), place));
+    } else {
+        d = math3d::Product(d, math3d::TranslationRows(w.x, w.y, w.z));
+    }
+    SMatrix draw;
+    math3d::StoreRows(draw, d);
+    const float alpha = GetFadeAlpha(t) * params.alpha;
+    const float keyFrame = static_cast<float>(e.GetFirstPositionKeyFrame()) + t;
+    SEmitterColor multiply = params.multiplyColor, add = params.addColor;
+    if (e.listEnabled[kListParticleMultiplyColor]) MultiplyByColorKeys(e.particleMultiplyColorKeys, keyFrame, multiply);
+    if (e.listEnabled[kListParticleAddColor]) AddColorKeys(e.particleAddColorKeys, keyFrame, add);
+    float depth;
+    if (hoisted) {
+        depth = group.depth;
+    } else {
+        const SEmitterPathValue p = e.EvaluatePosition(f);
+        const S3D gap = out.camera.position - S3D{p[0], p[1], p[2]};
+        depth = Dot(gap, gap);
+    }
+    billboard.Add(draw, out.cameraNormal, multiply, add, alpha, e.softFogEdge, depth, out.billboards, t);
+    return true;
+#else
+    return false;
+#endif
 }
 
 bool CParticle::CollectPolygonDraw(float t, const SMatrix& d, const SEmitterColor& multiply, const SEmitterColor& add,
@@ -740,10 +894,24 @@ bool CParticle::PrepareDevice(IGraphEngine* engine) {
 
 // ---- groups ------------------------------------------------------------------------------------
 
+namespace {
+
+// The particles are walked in order, each some cache lines of its own: the one a few places
+// ahead is asked for while this one is worked on.
+constexpr size_t kPrefetchAhead = 4;
+void PrefetchParticle(const std::vector<std::unique_ptr<CParticle>>& particles, size_t i) {
+    if (i >= particles.size()) return;
+    const char* p = reinterpret_cast<const char*>(particles[i].get());
+    for (size_t offset = 0; offset < sizeof(CParticle); offset += 64) __builtin_prefetch(p + offset);
+}
+
+}  // namespace
+
 bool CParticleEmitterInstance::CreateParticles(int32_t n, const CParticleEffect& effect, const SParticleLoad& load) {
     emitterIndex = -1;
     loopCopies.clear();
     particles.clear();
+    m_record.reset();
     const CParticleEmitter* emitter = effect.GetEmitter(n);
     if (!emitter) return false;
     CParticleRandom random(emitter->randomSeed);
@@ -751,6 +919,7 @@ bool CParticleEmitterInstance::CreateParticles(int32_t n, const CParticleEffect&
     if (count > 0) particles.reserve(static_cast<size_t>(count));
     // One copy of the record for the whole group: a particle takes its own only when it changes it.
     const auto record = std::make_shared<CParticleEmitter>(*emitter);
+    m_record = record;
     for (int32_t i = 0; i < count; ++i) {
         auto particle = std::make_unique<CParticle>();
         if (!particle->Setup(n, i, count, random, effect, load, record)) return false;
@@ -809,8 +978,10 @@ void CParticleEmitterInstance::Update(float frame, const CParticleEffect& effect
     }
     if (emitter->kind == 3 && !emitter->referenceBone.empty()) DriveBone(f, *emitter, host);
     worldPosition = S3D{key[0], key[1], key[2]}.TransformCoord(base);
-    for (auto& particle : particles)
-        particle->UpdatePosition(f, effect, host, delta, parent, base, emitter->showParticleGizmo);
+    for (size_t i = 0; i < particles.size(); ++i) {
+        PrefetchParticle(particles, i + kPrefetchAhead);
+        particles[i]->UpdatePosition(f, effect, host, delta, parent, base, emitter->showParticleGizmo);
+    }
     for (auto& copy : loopCopies) copy->Update(f, effect, host, delta, parent);
 }
 
@@ -841,8 +1012,22 @@ bool CParticleEmitterInstance::CollectDrawItems(float frame, bool shown, SPartic
         SParticleColorState state{params.multiplyColor, params.addColor, params.alpha};
         emitter->ApplyColorKeys(state, f);
         const SParticleDrawParams own{params.matrix, state.multiplyColor, state.addColor, state.alpha};
-        for (auto& particle : particles)
-            if (!particle->CollectDrawItem(f, shown, out, own)) return false;
+        // What does not depend on the particle, once for the group.
+        SParticleGroupFrame group;
+        group.drawIsIdentity = own.matrix == SMatrix{};
+        if (m_record && shown) {
+            group.record = m_record.get();
+            GroupSizeFactors(*m_record, f, group.sizeFactors);
+            if (m_record->kind == 0) {
+                const SEmitterPathValue p = m_record->EvaluatePosition(f);
+                const S3D gap = out.camera.position - S3D{p[0], p[1], p[2]};
+                group.depth = Dot(gap, gap);
+            }
+        }
+        for (size_t i = 0; i < particles.size(); ++i) {
+            PrefetchParticle(particles, i + kPrefetchAhead);
+            if (!particles[i]->CollectDrawItem(f, shown, out, own, &group)) return false;
+        }
     } else if (out.goals) {
         for (auto& particle : particles) particle->ApplyGoal(*out.goals);
     }

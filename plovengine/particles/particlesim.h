@@ -77,6 +77,16 @@ struct SParticleDrawParams {
     float alpha = 1.0f;
 };
 
+// What a group works out once a frame for its particles. The size factors and the depth hold only
+// for a particle that reads record (the group's shared one) at the group's frame: not for one
+// with a record or a clock of its own.
+struct SParticleGroupFrame {
+    const CParticleEmitter* record = nullptr;
+    float sizeFactors[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // size, x, y, z
+    float depth = 0.0f;                               // squared distance of the path point (billboards)
+    bool drawIsIdentity = false;                      // params.matrix == the identity
+};
+
 // The random numbers of a group: u = word x 2^-32 in double precision, rounded to float.
 class CParticleRandom {
 public:
@@ -108,7 +118,9 @@ public:
     void ApplyGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups);
     // Pulls the particle (and the child groups it does not collect) towards its goal, then
     // collects it.
-    bool CollectDrawItem(float f, bool shown, SParticleCollect& out, const SParticleDrawParams& params);
+    // group: the group's values of this frame (none: worked out here).
+    bool CollectDrawItem(float f, bool shown, SParticleCollect& out, const SParticleDrawParams& params,
+                         const SParticleGroupFrame* group = nullptr);
     bool PrepareDevice(IGraphEngine* engine);
     // A polygon particle's draw object casts a shadow (kind 2: one of its child groups has one).
     bool HasShadowCaster() const;
@@ -163,7 +175,13 @@ private:
                                   const SParticleCamera& camera, const math3d::S3D& n) const;
     bool SetupChildEmitters(const CParticleEffect& effect, const SParticleLoad& load);
     bool LoadPolygon(const CParticleEffect& effect, const SParticleLoad& load);
-    math3d::SMatrix FacingShapeMatrix(float sx, float sy, float rx, float ry, float rz) const;
+    // The shape with the size lists' factors at f given (size, x, y, z).
+    math3d::SMatrix ShapeMatrix(float f, const SParticleHost& host, const float sizeFactors[4]) const;
+    void FacingRow(float sx, float sy, float rx, float ry, float rz, float row[4]) const;
+    // A camera-facing billboard, its products four lanes at a time; false when its shape takes the
+    // whole product (the caller then goes the general way).
+    bool CollectFacingBillboard(float f, float t, SParticleCollect& out, const SParticleDrawParams& params,
+                                const SParticleGroupFrame& group, bool hoisted);
     bool CollectPolygonDraw(float t, const math3d::SMatrix& d, const SEmitterColor& multiply, const SEmitterColor& add,
                             float alpha, SParticleCollect& out);
 
@@ -194,6 +212,10 @@ public:
     int32_t loopStart = -1, loopEnd = -1;
     std::vector<std::unique_ptr<CParticleEmitterInstance>> loopCopies;
     math3d::S3D worldPosition;
+
+private:
+    // The record its particles share (kept here so that its address is never another's).
+    std::shared_ptr<const CParticleEmitter> m_record;
 };
 
 // The particles a view of the effect would make (loop copies and carried emitters included),

@@ -343,28 +343,38 @@ TEST_F(ParticleTest, EqualDepthsDrawInRunsOrderedByAddColour) {
 }
 
 // The list's own merge sort gives the order std::stable_sort gives with DrawsBefore, ties kept in
-// list order, for lists across its run and merge sizes (depths and add colours with many ties,
-// billboards of two texture sequences).
+// list order, for lists across its run and merge sizes: depths and add colours with many ties,
+// billboards of two texture sequences; signed zeros (equal keys), infinite and negative depths;
+// more draw states than the sort ranks (it then compares the records).
 TEST_F(ParticleTest, TheListSortIsTheStableOrderOfDrawsBefore) {
     PutImage("p.png");
     PutImage("q.png");
     Effect("エミッタリスト\n*\t\"1\"\n" + Key("テクスチャ = \"p\"") + "*\t\"2\"\n" + Key("テクスチャ = \"q\""));
     math::CMSequenceRand random;
     random.Seed(99);
-    // Scattered keys, and blocks of equal keys as the billboards of one emitter give (long runs
-    // already in order, next to each other in any order).
-    for (const bool blocks : {false, true})
+    enum EKeys { kScattered, kBlocks, kSignedZerosAndInfinities, kManyStates };
+    const float kOdd[] = {0.0f, -0.0f, INFINITY, -INFINITY, -2.5f, 1e-40f};
+    for (const EKeys keys : {kScattered, kBlocks, kSignedZerosAndInfinities, kManyStates})
         for (size_t n : {0u, 1u, 15u, 16u, 17u, 33u, 100u, 1000u}) {
-            SCOPED_TRACE(testing::Message() << n << (blocks ? " in blocks" : ""));
+            SCOPED_TRACE(testing::Message() << n << " keys " << keys);
             std::vector<plovengine::CParticleBillboard> billboards(n);
             plovengine::CParticleBillboardList list;
             for (size_t i = 0; i < n; ++i) {
                 auto& b = billboards[i];
+                // Blocks of equal keys as the billboards of one emitter give (long runs already in
+                // order, next to each other in any order).
                 const uint32_t block = static_cast<uint32_t>(i / 37) * 7919u;
+                const bool blocks = keys == kBlocks;
                 ASSERT_TRUE(
                     b.LoadTextures(*effect, static_cast<int32_t>((blocks ? block : random.Next()) % 2), Textures()));
-                const float add = static_cast<float>((blocks ? block / 3 : random.Next()) % 3) * 0.25f;
-                const float depth = static_cast<float>((blocks ? block / 5 : random.Next()) % 4);
+                float add = static_cast<float>((blocks ? block / 3 : random.Next()) % 3) * 0.25f;
+                float depth = static_cast<float>((blocks ? block / 5 : random.Next()) % 4);
+                if (keys == kSignedZerosAndInfinities) {
+                    depth = kOdd[random.Next() % 6];
+                    add = kOdd[random.Next() % 2];
+                } else if (keys == kManyStates) {
+                    add = static_cast<float>(random.Next() % 100) * 0.01f;
+                }
                 // Each quad somewhere else, so that the vertices tell the billboards apart.
                 const math3d::SMatrix at = math3d::MakeTranslationMatrix(static_cast<float>(i), 0.5f, -1.0f);
                 b.Add(at, {0, 0, -1}, {1, 1, 1, 1}, {add, 0, 0, 0}, 1, true, depth, list, 0);
