@@ -37,6 +37,18 @@
 //   children under their parents 10 %). Reaching 4x would take a load that
 //   does not rebuild what it finds unchanged (matching the image's records against the live parts
 //   and keeping their views and sprites), not a faster rebuild.
+// The load, before and after the sprite surfaces a load makes taking the surface factory and the
+// graph the load took once, then after the relink's cycle check reusing its visited list and the
+// layer-root walk going through plain registry pointers; BM_PartsImageVs, taskset -c 3, load
+// average 16-18, each step's two programs alternately:
+//   services held, 8 pairs: load/inflate median 8.18 / 0.0799 ms (102x) before, 7.75 / 0.0802 ms
+//   (98.7x) after, faster in 8 of 8 pairs.
+//   relink, 6 pairs: median 10.47 / 0.0976 ms (104x) before, 8.64 / 0.0966 ms (89x) after, faster
+//   in 5 of 6 pairs. Save / deflate, untouched: 1.14x-1.51x over these runs (one over 1.5x).
+//   Both against neither, 6 pairs: median load 8.10 ms (94.3x) before, 7.57 ms (91.2x) after.
+//   Instructions in one run's loads (callgrind): 1,597 M, 1,585 M, 1,533 M.
+//   Even a load that kept every unchanged part would still read all the records: the model
+//   records alone take three times the inflate, and what would remain comes to about eight.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>

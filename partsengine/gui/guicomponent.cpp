@@ -263,10 +263,13 @@ CGUIComponent* CGUIComponent::GetLayerRootComponent() {
     if (m_owner) return m_owner->GetLayerRootComponent();
     // A part without a parent (every part of a scene going at once) needs no walk.
     if (m_model.parent <= 0) return nullptr;
+    // The walk deletes nothing: plain pointers into the registry serve.
+    if (!m_registry) return nullptr;
     CVisited visited;
     visited.Visit(this);
-    for (auto p = GetParent(); p && visited.Visit(p.get()); p = p->GetParent())
-        if (p->m_layerController) return p.get();
+    for (CGUIComponent* p = m_registry->FindComponentPointer(m_model.parent); p && visited.Visit(p);
+         p = m_registry->FindComponentPointer(p->m_model.parent))
+        if (p->m_layerController) return p;
     return nullptr;
 }
 

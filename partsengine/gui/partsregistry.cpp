@@ -8,6 +8,7 @@
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/gui/partsview.h"
 #include "partsengine/gui/viewlessparts.h"
+#include "partsengine/sprites/bridge/heldsurfaceservices.h"
 
 namespace partsengine {
 
@@ -263,6 +264,7 @@ bool CPartsRegistry::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyse
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
     std::vector<std::shared_ptr<CGUIComponent>> loaded;
+    const CHeldSurfaceServices services;
     // Read one entry at a time: a damaged count ends with the data.
     for (int32_t i = 0; i < count; ++i) {
         uint8_t saved = 0;

@@ -32,7 +32,10 @@ bool CPartsRelation::HasCycle(CGUIComponent& child) {
     // Every attach walks up from P; the chain's text is made only for a cycle found.
     // Chains are short: searched in place, in a set only when long.
     constexpr size_t kSearchedInPlace = 16;
-    std::vector<const CGUIComponent*> visited{&child};
+    // Kept for the next check on this thread: a load attaches thousands of parts, and nothing
+    // in the walk checks again.
+    thread_local std::vector<const CGUIComponent*> visited;
+    visited.assign(1, &child);
     std::unordered_set<const CGUIComponent*> seen;
     std::shared_ptr<CGUIComponent> hold;
     bool cycle = false;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "cg/graph/graph.h"
 #include "foundation/common/codepage.h"
 #include "partsengine/construction/raster/rastertarget.h"
+#include "partsengine/sprites/bridge/heldsurfaceservices.h"
 #include "partsengine/sprites/bridge/spritesurface.h"
 #include "tests/partsengine/partsfixture.h"
 #include "tests/partsengine/rastertestutil.h"
@@ -69,6 +71,26 @@ TEST_F(BridgeTest, TrimmedCGShowsItsFullFrameOffsetByTheMargins) {
     centred.originMode = 5;
     bridge.ApplyDrawState(centred);
     ExpectQuad(s.m_viewCorners, -65 + 10, -35 + 5, -65 + 110, -35 + 55);
+}
+
+// Surfaces made during a load take the services the load held; an inner scope's end keeps the
+// outer one's, and once the last ends a service replaced since reaches new surfaces.
+TEST_F(BridgeTest, HeldServicesServeOnlyWhileTheirOutermostScopeLives) {
+    const auto before = graph::GetGraph();
+    ASSERT_TRUE(before.IsValid());
+    {
+        const CHeldSurfaceServices outer;
+        { const CHeldSurfaceServices inner; }
+        CSpriteSurface held;
+        EXPECT_EQ(held.Graph(), before.Get());
+        ASSERT_TRUE(held.LoadCG("plain", true));
+        EXPECT_EQ(held.GetWidth(), 40);
+    }
+    ASSERT_TRUE(graph::CreateGraphImplement());
+    const auto after = graph::GetGraph();
+    ASSERT_NE(after.Get(), before.Get());
+    CSpriteSurface fresh;
+    EXPECT_EQ(fresh.Graph(), after.Get());
 }
 
 TEST_F(BridgeTest, DisplayAreaKeepsTheMarginsInsideIt) {

@@ -16,6 +16,7 @@
 #include "foundation/common/trace.h"
 #include "graphengine/quabbit/spriteengine.h"
 #include "partsengine/construction/raster/coverage.h"
+#include "partsengine/sprites/bridge/heldsurfaceservices.h"
 #include "partsengine/sprites/displayinfo.h"
 #include "partsengine/sprites/framegeometry.h"
 
@@ -59,7 +60,41 @@ SAreaClip ClipAreaToImage(common::CSize& leading, common::CSize& trailing, int32
     return c;
 }
 
-CSpriteSurface::CSpriteSurface() : m_factory(surfacefactory::GetSurfaceFactory()), m_graph(graph::GetGraph()) {}
+namespace {
+
+// The services a live scope took, on its thread; each surface adds its own reference.
+struct SHeldServices {
+    int32_t depth = 0;
+    common::CInterfacePtr<ISurfaceFactory> factory;
+    common::CInterfacePtr<IGraph> graph;
+};
+thread_local SHeldServices g_held;
+
+common::CInterfacePtr<ISurfaceFactory> SurfaceFactoryForNewSurface() {
+    if (g_held.depth > 0) return common::CInterfacePtr<ISurfaceFactory>(g_held.factory.GetOnOwnerThread(), true);
+    return surfacefactory::GetSurfaceFactory();
+}
+
+common::CInterfacePtr<IGraph> GraphForNewSurface() {
+    if (g_held.depth > 0) return common::CInterfacePtr<IGraph>(g_held.graph.GetOnOwnerThread(), true);
+    return graph::GetGraph();
+}
+
+}  // namespace
+
+CHeldSurfaceServices::CHeldSurfaceServices() {
+    if (g_held.depth++ > 0) return;
+    g_held.factory = surfacefactory::GetSurfaceFactory();
+    g_held.graph = graph::GetGraph();
+}
+
+CHeldSurfaceServices::~CHeldSurfaceServices() {
+    if (--g_held.depth > 0) return;
+    g_held.graph.Reset();
+    g_held.factory.Reset();
+}
+
+CSpriteSurface::CSpriteSurface() : m_factory(SurfaceFactoryForNewSurface()), m_graph(GraphForNewSurface()) {}
 
 // The members then go in the order the holders were released in by hand before (graph, factory,
 // CG info, engine sprite), each holder locking once.
