@@ -692,6 +692,8 @@ bool SameDrawState(const CDrawState& a, const CDrawState& b) {
 
 void CGUIComponent::ComposeDrawState(const CDrawState& parent, float x, float y, float scaleX,
                                      const SPartsDrawProperties& p) {
+    // A property added to the draw properties must join the key too.
+    static_assert(sizeof(SPartsDrawProperties) == 128);
     std::array<uint32_t, 22> key;
     size_t n = 0;
     const auto put = [&key, &n](float v) { key[n++] = std::bit_cast<uint32_t>(v); };
