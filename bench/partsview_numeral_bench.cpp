@@ -18,11 +18,12 @@
 // for the display info once per frame instead of at every use, the layer root's depth read without
 // a parent walk, the part found by number without a reference of its own, no default draw state
 // built on every part's update, and the debug plug-in's absence seen without its lock.
-// What is left of the library's own share (about a fifth of its frame) is spread over the part's
-// update (the composed draw state, its placement memo and colour effects, about 5 %), the sort
-// entries (2-3 %), the state slots' draw (2 %) and the VM with its two calls (2 %). Going further
-// would take a part keeping its composed draw state while its inputs (parent state, model fields,
-// offsets) compare equal, and the layer keeping its sorted entries while no part moved, came or went.
+// A later round: a part keeps its composed draw state while its parent's state and its own
+// properties compare equal bit for bit (instructions a frame, callgrind: library 40.8k -> 40.0k,
+// direct 30.0k; ratio 1.36 -> 1.33). What is left of the library's own share (about a quarter of
+// its frame) is a fixed cost per part and layer: five parts (the numeral's and four layer roots
+// in two scenes), each 1.5-2k instructions for its properties, its view's update and slot draw,
+// and its layer's sort and focus, and the VM with its two calls about 1.5k.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>

@@ -655,7 +655,79 @@ uint32_t NextWalkMark() {
 // Window scale for a division, as the view-coordinate conversion takes it (0 counts as 1).
 float UsableScale(float scale) { return scale == 0.0f ? 1.0f : scale; }
 
+// Every field of two draw states equal bit for bit (floats by their bits, shared objects by
+// address).
+bool SameDrawState(const CDrawState& a, const CDrawState& b) {
+    // A field added to the draw state must be compared here too.
+    static_assert(sizeof(CDrawState) == 272);
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const auto rect = [](const common::CRect& r, const common::CRect& s) {
+        return static_cast<uint32_t>(r.position.x ^ s.position.x) | static_cast<uint32_t>(r.position.y ^ s.position.y) |
+               static_cast<uint32_t>(r.size.width ^ s.size.width) |
+               static_cast<uint32_t>(r.size.height ^ s.size.height);
+    };
+    const CPartsTransform &t = a.transform, &u = b.transform;
+    uint32_t diff = (bits(t.centreX) ^ bits(u.centreX)) | (bits(t.centreY) ^ bits(u.centreY)) |
+                    (bits(t.scaleX) ^ bits(u.scaleX)) | (bits(t.scaleY) ^ bits(u.scaleY));
+    // The matrix eight bytes at a time (it has no padding).
+    const auto m = std::bit_cast<std::array<uint64_t, 8>>(t.matrix),
+               n = std::bit_cast<std::array<uint64_t, 8>>(u.matrix);
+    uint64_t wide = 0;
+    for (size_t i = 0; i < m.size(); ++i) wide |= m[i] ^ n[i];
+    diff |= static_cast<uint32_t>(wide != 0);
+    diff |= static_cast<uint32_t>((t.flipTopBottom != u.flipTopBottom) | (t.flipLeftRight != u.flipLeftRight) |
+                                  (t.rotated != u.rotated));
+    diff |= rect(a.displayArea, b.displayArea) | rect(a.clip, b.clip);
+    diff |= static_cast<uint32_t>(a.clipOn != b.clipOn) | static_cast<uint32_t>(a.originMode ^ b.originMode) |
+            static_cast<uint32_t>(a.alpha ^ b.alpha);
+    for (int i = 0; i < 3; ++i)
+        diff |= static_cast<uint32_t>(a.multiply[i] ^ b.multiply[i]) | static_cast<uint32_t>(a.add[i] ^ b.add[i]);
+    diff |= static_cast<uint32_t>((a.drawFilter ^ b.drawFilter) | (a.textureFiltering ^ b.textureFiltering) |
+                                  (a.textureAddressing ^ b.textureAddressing));
+    diff |= static_cast<uint32_t>((a.visible != b.visible) | (a.messageWindowLink != b.messageWindowLink));
+    diff |= (bits(a.messageWindowColourFactor) ^ bits(b.messageWindowColourFactor)) |
+            (bits(a.messageWindowAlphaFactor) ^ bits(b.messageWindowAlphaFactor));
+    return diff == 0 && a.alphaClipSource == b.alphaClipSource && a.alphaClipSprite == b.alphaClipSprite &&
+           a.projection == b.projection;
+}
+
 }  // namespace
+
+void CGUIComponent::ComposeDrawState(const CDrawState& parent, float x, float y, float scaleX,
+                                     const SPartsDrawProperties& p) {
+    // A property added to the draw properties must join the key too.
+    static_assert(sizeof(SPartsDrawProperties) == 128);
+    std::array<uint32_t, 22> key;
+    size_t n = 0;
+    const auto put = [&key, &n](float v) { key[n++] = std::bit_cast<uint32_t>(v); };
+    for (float v : {x, y, scaleX, p.scaleY, p.angleX, p.angleY, p.angleZ}) put(v);
+    for (int32_t v :
+         {p.displayArea.position.x, p.displayArea.position.y, p.displayArea.size.width, p.displayArea.size.height,
+          p.originX, p.originY, p.alpha, p.add[0], p.add[1], p.add[2], p.multiply[0], p.multiply[1], p.multiply[2]})
+        key[n++] = static_cast<uint32_t>(v);
+    key[n++] = uint32_t{p.originMode} | uint32_t{p.flipLeftRight} << 8 | uint32_t{p.flipTopBottom} << 9 |
+               uint32_t{p.visible} << 10 | uint32_t{m_clipInheritance} << 11 | uint32_t{p.drawFilter} << 16 |
+               uint32_t{p.textureFiltering} << 24;
+    key[n++] = p.textureAddressing;
+    // Without a projection of its own the state follows the default one, which can change in place.
+    const bool memoable = parent.projection && !parent.alphaClipSource && !parent.alphaClipSprite && !p.alphaClipSource;
+    if (memoable && m_composeMemo.valid && SameBits(m_composeMemo.key, key) &&
+        SameDrawState(m_composeMemo.parent, parent)) {
+        m_drawState = m_composeMemo.result;
+        return;
+    }
+    m_drawState = parent;
+    m_drawState.ApplyComponentProperties(x, y, scaleX, p, &m_placementMemo);
+    if (!m_clipInheritance) m_drawState.ResetClip();
+    if (memoable) {
+        m_composeMemo.parent = parent;
+        m_composeMemo.key = key;
+        m_composeMemo.result = m_drawState;
+        m_composeMemo.valid = true;
+    } else if (m_composeMemo.valid) {
+        m_composeMemo = SComposeMemo{};
+    }
+}
 
 void CGUIComponent::UpdateOnCursorFade(int32_t elapsed) {
     const auto linked = Find(m_model.onCursorShowLink);
@@ -727,9 +799,7 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
     p.textureFiltering = m.textureFiltering;
     p.textureAddressing = m.textureAddressing;
     p.alphaClipSource = GetAlphaClipper();
-    m_drawState = parent;
-    m_drawState.ApplyComponentProperties(x, y, m.scaleX, p, &m_placementMemo);
-    if (!m_clipInheritance) m_drawState.ResetClip();
+    ComposeDrawState(parent, x, y, m.scaleX, p);
 
     CPartsTransform& t = m_drawState.transform;
     if (m.gazePointUpdate || m.clip) {

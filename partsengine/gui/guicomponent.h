@@ -236,6 +236,9 @@ private:
     bool UpdateSelf(int32_t elapsed, int32_t speedUpElapsed, const CDrawState* parentState, int32_t widthChange,
                     int32_t heightChange, int32_t& childWidthChange, int32_t& childHeightChange);
     void RefreshSortEntry(int32_t absoluteZ, float windowScale);
+    // The draw state from the parent's and the part's own properties; last frame's again when all
+    // of them compare equal bit for bit.
+    void ComposeDrawState(const CDrawState& parent, float x, float y, float scaleX, const SPartsDrawProperties& p);
 
     CEventSubject m_subject;
     int32_t m_number;
@@ -255,6 +258,15 @@ private:
     bool m_clipInheritance = true;
     CDrawState m_drawState;
     SPlacementMemo m_placementMemo;
+    // The draw state last composed and what it came from. The parent's state is kept whole, so its
+    // projection cannot come back at the same address as another one; states with an alpha clip
+    // are always composed (the clip's sprite is asked each frame).
+    struct SComposeMemo {
+        CDrawState parent;
+        std::array<uint32_t, 22> key{};
+        CDrawState result;
+        bool valid = false;
+    } m_composeMemo;
     int32_t m_lastContainerWidth = 0;
     int32_t m_lastContainerHeight = 0;
     CPartsSortEntry m_sortEntry;

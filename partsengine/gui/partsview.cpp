@@ -3,6 +3,7 @@
 #include "partsengine/flat/flatsprite.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partscontroller.h"
+#include "partsengine/gui/partsregistry.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/sprites/cgsprite.h"
 #include "partsengine/sprites/constructionsprite.h"
@@ -60,8 +61,10 @@ void CGUIPartsView::Update(int32_t elapsed, CDrawState* state, int32_t widthChan
     if (!component || !part || !state) return;
     const CGUIModel& model = component->GetModel();
     // A part that takes no clicks shows what its parts-view parent shows.
-    if (!model.clickAllowed && model.parent > 0)
-        if (const auto parent = component->GetParent()) SetState(component->GetDisplayStateIndexUnder(*parent));
+    // The parent found by number without a reference of its own: setting a state deletes no part.
+    if (CPartsRegistry* registry = component->GetRegistry(); !model.clickAllowed && model.parent > 0 && registry)
+        if (const CGUIComponent* parent = registry->FindComponentPointer(model.parent))
+            SetState(component->GetDisplayStateIndexUnder(*parent));
     part->SetStateFallback(!model.stateFreeze);
     for (int32_t i = kStateNormal; i < kStateCount; ++i) part->SetStateSoundName(model.soundNames[i], i);
     part->AdvanceTimes(elapsed);

@@ -4,6 +4,7 @@
 // y and x of the origin, tree order for equal keys; hidden parts update but queue nothing), with
 // the focus moving as the layer updates.
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -229,6 +230,104 @@ TEST_F(FrameTest, ClipRectangleFollowsTheWindowScale) {
     m.clip = false;
     Frame(10);
     EXPECT_FALSE(Part(10)->GetDrawState().clipOn);
+}
+
+// Anything a draw state is composed from, written directly between two frames, reaches the next
+// frame: a part that kept last frame's state while its inputs looked unchanged could miss one.
+// Each change is made to a parent and child already updated twice, and to a fresh pair updated
+// once; both children must end with the same state, field for field.
+TEST_F(FrameTest, InputsWrittenDirectlyBetweenFramesReachTheNextDrawState) {
+    struct SCase {
+        const char* what;
+        bool onParent;
+        std::function<void(CGUIComponent&)> change;
+    };
+    const auto model = [](auto f) { return [f](CGUIComponent& c) { f(c.GetModel()); }; };
+    const SCase cases[] = {
+        {"x", false, model([](CGUIModel& m) { m.x = 12.5f; })},
+        {"y", false, model([](CGUIModel& m) { m.y = -3.0f; })},
+        {"scale x", false, model([](CGUIModel& m) { m.scaleX = 2.0f; })},
+        {"scale y", false, model([](CGUIModel& m) { m.scaleY = 0.5f; })},
+        {"rotation", false, model([](CGUIModel& m) { m.rotationZ = 30.0f; })},
+        {"origin", false, model([](CGUIModel& m) { m.originX = 7; })},
+        {"flip", false, model([](CGUIModel& m) { m.flipLeftRight = true; })},
+        {"origin mode", false, model([](CGUIModel& m) { m.originMode = 5; })},
+        {"show area", false, model([](CGUIModel& m) { m.showArea = common::CRect(1, 2, 30, 40); })},
+        {"alpha", false, model([](CGUIModel& m) { m.alpha = 100; })},
+        {"multiply", false, model([](CGUIModel& m) { m.mulColor[1] = 20; })},
+        {"add", false, model([](CGUIModel& m) { m.addColor[2] = 30; })},
+        {"subtract mode", false, model([](CGUIModel& m) { m.addColor[0] = 9, m.subtractMode = true; })},
+        {"show", false, model([](CGUIModel& m) { m.show = false; })},
+        {"draw filter", false, model([](CGUIModel& m) { m.drawFilter = 2; })},
+        {"texture filtering", false, model([](CGUIModel& m) { m.textureFiltering = 0; })},
+        {"texture addressing", false, model([](CGUIModel& m) { m.textureAddressing = 1; })},
+        {"script offset", false, [](CGUIComponent& c) { c.SetScriptOffset(4.0f, 6.0f); }},
+        {"layout offset", false, [](CGUIComponent& c) { c.SetLayoutOffset(-2.0f, 8.0f); }},
+        {"clip inheritance", false, [](CGUIComponent& c) { c.SetClipInheritance(false); }},
+        {"parent x", true, model([](CGUIModel& m) { m.x = 40.0f; })},
+        {"parent alpha", true, model([](CGUIModel& m) { m.alpha = 128; })},
+        {"parent colour", true, model([](CGUIModel& m) { m.mulColor[0] = 64; })},
+        {"parent clip", true, model([](CGUIModel& m) { m.clip = true, m.clipRect = common::CRect(0, 0, 5, 5); })},
+        {"parent hidden", true, model([](CGUIModel& m) { m.show = false; })},
+    };
+    // Under a projection of the layer's own, as every layer's parts are.
+    CDrawState root;
+    root.SetProjection(CProjection(640, 480, 30.0f));
+    const auto frame = [&](int32_t number) { Part(number)->Update(0, 0, &root, 0, 0); };
+    int32_t n = 100;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t kept = n, fresh = n + 2;
+        n += 4;
+        for (int32_t parent : {kept, fresh}) {
+            Probe(parent);
+            Probe(parent + 1);
+            Hang(parent, parent + 1);
+            Part(parent)->GetModel().x = 10.0f;
+            Part(parent + 1)->GetModel().y = 20.0f;
+        }
+        frame(kept);
+        frame(kept);
+        for (int32_t parent : {kept, fresh}) c.change(*Part(c.onParent ? parent : parent + 1));
+        frame(kept);
+        frame(fresh);
+        const CDrawState& a = Part(kept + 1)->GetDrawState();
+        const CDrawState& b = Part(fresh + 1)->GetDrawState();
+        for (int r = 0; r < 4; ++r)
+            for (int col = 0; col < 4; ++col) EXPECT_EQ(a.transform.matrix.m[r][col], b.transform.matrix.m[r][col]);
+        EXPECT_EQ(a.transform.flipLeftRight, b.transform.flipLeftRight);
+        EXPECT_EQ(a.transform.scaleX, b.transform.scaleX);
+        EXPECT_EQ(a.transform.scaleY, b.transform.scaleY);
+        EXPECT_EQ(a.transform.rotated, b.transform.rotated);
+        EXPECT_EQ(a.displayArea, b.displayArea);
+        EXPECT_EQ(a.clipOn, b.clipOn);
+        EXPECT_EQ(a.clip, b.clip);
+        EXPECT_EQ(a.originMode, b.originMode);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(a.multiply[i], b.multiply[i]);
+            EXPECT_EQ(a.add[i], b.add[i]);
+        }
+        EXPECT_EQ(a.drawFilter, b.drawFilter);
+        EXPECT_EQ(a.textureFiltering, b.textureFiltering);
+        EXPECT_EQ(a.textureAddressing, b.textureAddressing);
+        EXPECT_EQ(a.alpha, b.alpha);
+        EXPECT_EQ(a.visible, b.visible);
+    }
+    // The layer's projection replaced: the first kept pair ends as a fresh one under the new one.
+    root.SetProjection(CProjection(800, 600, 45.0f));
+    Probe(n);
+    Probe(n + 1);
+    Hang(n, n + 1);
+    Part(n)->GetModel().x = 10.0f;
+    Part(n + 1)->GetModel().y = 20.0f;
+    cases[0].change(*Part(n + 1));
+    frame(100);
+    frame(n);
+    EXPECT_EQ(Part(101)->GetDrawState().projection, root.projection);
+    for (int r = 0; r < 4; ++r)
+        for (int col = 0; col < 4; ++col)
+            EXPECT_EQ(Part(101)->GetDrawState().transform.matrix.m[r][col],
+                      Part(n + 1)->GetDrawState().transform.matrix.m[r][col]);
 }
 
 TEST_F(FrameTest, APartLinkedToItselfOrLoopingChildListsIsUpdatedOnce) {
