@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "graphengine/device/kernels.h"
 #include "graphengine/device/softimpl.h"
@@ -28,6 +29,7 @@ constexpr int32_t kMinThreadBand = 4;
 constexpr int64_t kThreadedPixels = 8192;
 
 std::atomic<bool> g_joinedQuads{true};
+std::atomic<bool> g_keptDraws{true};
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     int64_t q = a / b;
@@ -88,16 +90,25 @@ struct WorkerBuffers {
     std::vector<uint8_t> keep;
 };
 
-// A thread's draws reuse these from draw to draw: large per-draw allocations cost page faults.
-struct DrawBuffers {
-    std::vector<VertexOut> verts;
-    std::vector<VertexIn> vins;  // per tile thread
+// A draw's triangles, kept until its bands are drawn; reused from draw to draw (large per-draw
+// allocations cost page faults).
+struct DrawStore {
     std::vector<Triangle> triangles;
     std::vector<const Triangle*> order;  // the draw's triangles in submission order
     std::vector<std::vector<Triangle>> chunkTriangles;
+    // What a kept draw's pixels read and write stays alive and unchanged until they are drawn.
+    common::CInterfacePtr<CTexture2D> held[kSlots + 2];
+    std::vector<uint8_t> psBytes[4];
+    common::CInterfacePtr<CTexture2D> converted;  // a screen filter's float texture as RGBA8
+};
+
+// A queue's draws reuse these from draw to draw.
+struct DrawBuffers {
+    std::vector<VertexOut> verts;
+    std::vector<VertexIn> vins;  // per tile thread
+    DrawStore immediate;
     std::vector<uint32_t> bandStart, bandFill, bandList;
     std::vector<WorkerBuffers> workers;
-    common::CInterfacePtr<CTexture2D> converted;  // a screen filter's float texture as RGBA8
 };
 
 // Vertices and primitives are fetched, shaded and set up in chunks of this many, on the tile
@@ -108,19 +119,26 @@ constexpr uint32_t kThreadedChunks = 4;
 
 class CDraw {
 public:
-    CDraw(const Pipeline& st, SimdLevel level, DrawBuffers& b)
+    CDraw(const Pipeline& st, SimdLevel level, DrawBuffers& b, DrawStore& store)
         : m_st(st),
           m_level(ClampSimdLevel(level)),
-          m_triangles(b.triangles),
-          m_order(b.order),
+          m_triangles(store.triangles),
+          m_order(store.order),
           m_bandStart(b.bandStart),
           m_bandFill(b.bandFill),
           m_bandList(b.bandList),
           m_workers(b.workers),
-          m_buffers(b) {}
+          m_buffers(b),
+          m_store(store) {}
+    // Draws the call now.
     void Run(const DrawCall& call);
+    // Sets up a triangle list's triangles without drawing them and keeps what its pixels read;
+    // false when it draws nothing. The pipeline state may change afterwards.
+    bool Record(const DrawCall& call);
+    size_t Kept() const { return m_order.size(); }
 
 private:
+    friend class soft::CDrawQueue;
     bool Prepare();
     void FetchVertex(uint32_t index, VertexOut& out, VertexIn& vin);
     void FetchVertices(const DrawCall& call, uint32_t count, uint32_t instance);
@@ -171,7 +189,9 @@ private:
     std::vector<uint32_t>&m_bandStart, &m_bandFill, &m_bandList;
     std::vector<WorkerBuffers>& m_workers;
     DrawBuffers& m_buffers;
+    DrawStore& m_store;
     size_t m_scratchBytes = 0;
+    uint32_t VertexCount(const DrawCall& call) const;
 };
 
 bool CDraw::Prepare() {
@@ -251,9 +271,9 @@ bool CDraw::Prepare() {
     SamplerSlot& first = m_inputs.slots[0];
     if (m_pp->reads8BitSlot0 && m_pp->reads8BitSlot0(ps->m_variant) && first.texture && first.mipCount > 0 &&
         first.texture->m_desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM) {
-        if (!m_buffers.converted.Get()) m_buffers.converted.Attach(new CTexture2D);
-        ConvertToRgba8(*first.texture, first.firstMip, first.mipCount, *m_buffers.converted.Get());
-        first.texture = m_buffers.converted.Get();
+        if (!m_store.converted.Get()) m_store.converted.Attach(new CTexture2D);
+        ConvertToRgba8(*first.texture, first.firstMip, first.mipCount, *m_store.converted.Get());
+        first.texture = m_store.converted.Get();
     }
     // Twice a row: a program may sample into the upper half while it shades into the lower.
     m_scratchBytes = static_cast<size_t>(cl.width) * 8 + 64;
@@ -899,7 +919,7 @@ void CDraw::FetchAndSetupList(const DrawCall& call, uint32_t count, uint32_t ins
         for (const Triangle& t : m_triangles) m_order.push_back(&t);
         return;
     }
-    std::vector<std::vector<Triangle>>& parts = m_buffers.chunkTriangles;
+    std::vector<std::vector<Triangle>>& parts = m_store.chunkTriangles;
     if (parts.size() < chunks) parts.resize(chunks);
     ForEachTile(static_cast<int32_t>(chunks), threads, [&](int32_t chunk, int32_t worker) {
         std::vector<Triangle>& out = parts[static_cast<size_t>(chunk)];
@@ -941,7 +961,7 @@ void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
         for (const Triangle& t : m_triangles) m_order.push_back(&t);
         return;
     }
-    std::vector<std::vector<Triangle>>& parts = m_buffers.chunkTriangles;
+    std::vector<std::vector<Triangle>>& parts = m_store.chunkTriangles;
     if (parts.size() < chunks) parts.resize(chunks);
     ForEachTile(static_cast<int32_t>(chunks), threads, [&](int32_t chunk, int32_t) {
         std::vector<Triangle>& out = parts[static_cast<size_t>(chunk)];
@@ -957,12 +977,7 @@ void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
         for (const Triangle& t : parts[c]) m_order.push_back(&t);
 }
 
-void CDraw::Run(const DrawCall& call) {
-    if (call.count == 0 || call.instances == 0 || !Prepare()) return;
-    const D3D11_PRIMITIVE_TOPOLOGY topo = m_st.topology;
-    if (topo != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST && topo != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP &&
-        topo != D3D11_PRIMITIVE_TOPOLOGY_LINELIST)
-        return;
+uint32_t CDraw::VertexCount(const DrawCall& call) const {
     // Vertices (or indices) past the end of their buffer all fetch the same zeros, so only the first
     // two of them can still belong to a triangle that is not degenerate: a count beyond that draws
     // nothing more and is cut (a bogus count must not allocate gigabytes).
@@ -977,7 +992,16 @@ void CDraw::Run(const DrawCall& call) {
         available = call.count;  // every vertex reads the same bytes
     }
     available = available > call.first ? available - call.first : 0;
-    const auto count = static_cast<uint32_t>(std::min<uint64_t>(call.count, available + 2));
+    return static_cast<uint32_t>(std::min<uint64_t>(call.count, available + 2));
+}
+
+void CDraw::Run(const DrawCall& call) {
+    if (call.count == 0 || call.instances == 0 || !Prepare()) return;
+    const D3D11_PRIMITIVE_TOPOLOGY topo = m_st.topology;
+    if (topo != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST && topo != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP &&
+        topo != D3D11_PRIMITIVE_TOPOLOGY_LINELIST)
+        return;
+    const uint32_t count = VertexCount(call);
     m_buffers.verts.resize(count);
     if (topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST) {
         // A program that does not read the instance number draws the same primitives every instance.
@@ -1000,16 +1024,173 @@ void CDraw::Run(const DrawCall& call) {
     }
 }
 
+bool CDraw::Record(const DrawCall& call) {
+    if (call.count == 0 || call.instances != 1 || m_st.topology != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST || !Prepare())
+        return false;
+    const uint32_t count = VertexCount(call);
+    m_buffers.verts.resize(count);
+    FetchAndSetupList(call, count, 0, true);
+    if (m_order.empty()) return false;
+    // The pixel stage reads only these besides the triangles: the textures are held, the constant
+    // buffers copied (the caller may fill them anew for the next draw).
+    m_store.held[0].SetInterface(m_target.colour);
+    m_store.held[1].SetInterface(m_st.depth.Get() ? m_st.depth.Get()->m_texture.Get() : nullptr);
+    for (int32_t s = 0; s < kSlots; ++s)
+        m_store.held[2 + s].SetInterface(m_st.views[s].Get() ? m_st.views[s].Get()->m_texture.Get() : nullptr);
+    for (int32_t i = 0; i < 4; ++i) {
+        ConstantView& c = m_inputs.psConstants[i];
+        if (!c.bytes) continue;
+        m_store.psBytes[i].assign(c.bytes, c.bytes + c.size);
+        c.bytes = m_store.psBytes[i].data();
+    }
+    return true;
+}
+
 }  // namespace
 
-void ExecuteDraw(const Pipeline& state, const DrawCall& call, SimdLevel level) {
-    thread_local DrawBuffers buffers;
-    CDraw draw(state, level, buffers);
-    draw.Run(call);
+// Draws are kept while they only draw triangles into the same target: their bands are then drawn
+// together, one run of the tile threads for many draws instead of one each. Every band still takes
+// the triangles in submission order, each with its own draw's state, so every pixel sees what
+// drawing them one by one gives. Whatever reads or writes a texture otherwise draws them first.
+class CDrawQueue {
+public:
+    void Draw(const Pipeline& st, const DrawCall& call, SimdLevel level);
+    void Flush();
+
+private:
+    void DrawKept();
+
+    DrawBuffers m_buffers;
+    std::vector<std::unique_ptr<DrawStore>> m_stores;  // the first m_draws.size() are in use
+    std::vector<std::unique_ptr<CDraw>> m_draws;
+    std::vector<const Triangle*> m_all;  // the kept draws' triangles in submission order
+    std::vector<uint32_t> m_drawOf;      // and the draw of each
+    const CTexture2D* m_colour = nullptr;
+    const CTexture2D* m_depth = nullptr;
+    size_t m_kept = 0;
+};
+
+namespace {
+// Kept triangles are drawn once about this many are waiting: they stay a few megabytes.
+constexpr size_t kKeptTriangles = 16384;
+}  // namespace
+
+void CDrawQueue::Draw(const Pipeline& st, const DrawCall& call, SimdLevel level) {
+    const bool keep = g_keptDraws.load(std::memory_order_relaxed) &&
+                      st.topology == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST && call.instances == 1 &&
+                      DrawThreadCount() > 1;
+    const CTexture2D* colour = st.target.Get() ? st.target.Get()->m_texture.Get() : nullptr;
+    const CTexture2D* depth = st.depth.Get() ? st.depth.Get()->m_texture.Get() : nullptr;
+    if (!m_draws.empty()) {
+        bool flush = !keep || colour != m_colour || depth != m_depth;
+        for (const auto& view : st.views) {
+            const CTexture2D* t = view.Get() ? view.Get()->m_texture.Get() : nullptr;
+            if (t && (t == m_colour || t == m_depth)) flush = true;  // reads what the kept draws write
+        }
+        if (flush) Flush();
+    }
+    if (!keep) {
+        CDraw draw(st, level, m_buffers, m_buffers.immediate);
+        draw.Run(call);
+        return;
+    }
+    if (m_stores.size() <= m_draws.size()) m_stores.push_back(std::make_unique<DrawStore>());
+    auto draw = std::make_unique<CDraw>(st, level, m_buffers, *m_stores[m_draws.size()]);
+    if (!draw->Record(call)) return;
+    m_colour = colour;
+    m_depth = depth;
+    m_kept += draw->Kept();
+    m_draws.push_back(std::move(draw));
+    if (m_kept >= kKeptTriangles) Flush();
 }
+
+void CDrawQueue::Flush() {
+    if (m_draws.empty()) return;
+    DrawKept();
+    for (size_t d = 0; d < m_draws.size(); ++d)
+        for (auto& held : m_stores[d]->held) held.SetInterface(nullptr);
+    m_draws.clear();
+    m_colour = m_depth = nullptr;
+    m_kept = 0;
+}
+
+// As CDraw::DrawBands over the rows of every kept draw: a band takes each draw's triangles in turn.
+void CDrawQueue::DrawKept() {
+    const CDraw& first = *m_draws.front();
+    int32_t y0 = first.m_target.y0, y1 = first.m_target.y1;
+    size_t scratchBytes = 0;
+    int64_t pixels = 0;
+    m_all.clear();
+    m_drawOf.clear();
+    m_all.reserve(m_kept);
+    m_drawOf.reserve(m_kept);
+    for (uint32_t d = 0; d < m_draws.size(); ++d) {
+        const CDraw& draw = *m_draws[d];
+        y0 = std::min(y0, draw.m_target.y0);
+        y1 = std::max(y1, draw.m_target.y1);
+        scratchBytes = std::max(scratchBytes, draw.m_scratchBytes);
+        for (const Triangle* tp : draw.m_order) {
+            const Triangle& t = *tp;
+            const int64_t xMin = std::min({t.X[0], t.X[1], t.X[2]}), xMax = std::max({t.X[0], t.X[1], t.X[2]});
+            pixels += int64_t{t.yMax - t.yMin + 1} * ((xMax - xMin) / kSubpixel + 1);
+            m_all.push_back(tp);
+            m_drawOf.push_back(d);
+        }
+    }
+    const int32_t rowBytes = first.m_target.colourLevel->width * 4;
+    const int32_t rows = y1 - y0 + 1;
+    int32_t band = std::max(1, kBandBytes / std::max(1, rowBytes));
+    int32_t threads = pixels >= kThreadedPixels ? DrawThreadCount() : 1;
+    if (threads > 1) band = std::min(band, std::max(kMinThreadBand, rows / (threads * 4)));
+    const int32_t bands = (rows - 1) / band + 1;
+    if (bands < 2) threads = 1;
+    std::vector<uint32_t>& bandStart = m_buffers.bandStart;
+    std::vector<uint32_t>& bandFill = m_buffers.bandFill;
+    std::vector<uint32_t>& bandList = m_buffers.bandList;
+    bandStart.assign(static_cast<size_t>(bands) + 1, 0);
+    auto bandOf = [&](int32_t y) { return (y - y0) / band; };
+    for (const Triangle* t : m_all)
+        for (int32_t b = bandOf(t->yMin); b <= bandOf(t->yMax); ++b) ++bandStart[static_cast<size_t>(b) + 1];
+    for (int32_t b = 0; b < bands; ++b) bandStart[b + 1] += bandStart[b];
+    bandList.resize(bandStart[bands]);
+    bandFill.assign(bandStart.begin(), bandStart.end() - 1);
+    for (uint32_t i = 0; i < m_all.size(); ++i)
+        for (int32_t b = bandOf(m_all[i]->yMin); b <= bandOf(m_all[i]->yMax); ++b) bandList[bandFill[b]++] = i;
+    std::vector<WorkerBuffers>& workers = m_buffers.workers;
+    if (static_cast<int32_t>(workers.size()) < threads) workers.resize(static_cast<size_t>(threads));
+    for (WorkerBuffers& w : workers)
+        if (w.scratch.size() < scratchBytes) w.scratch.resize(scratchBytes);
+    ForEachTile(bands, threads, [&](int32_t b, int32_t worker) {
+        const int32_t by0 = y0 + b * band, by1 = std::min(y1, by0 + band - 1);
+        const uint32_t end = bandStart[b + 1];
+        const bool pairs = g_joinedQuads.load(std::memory_order_relaxed);
+        for (uint32_t k = bandStart[b]; k < end; ++k) {
+            const uint32_t i = bandList[k];
+            CDraw& draw = *m_draws[m_drawOf[i]];
+            const Triangle& t = *m_all[i];
+            if (pairs && k + 1 < end && m_drawOf[bandList[k + 1]] == m_drawOf[i]) {
+                const Triangle& u = *m_all[bandList[k + 1]];
+                if (Adjoining(t, u)) {
+                    draw.RasterPairRows(t, std::max(t.yMin, by0), std::min(t.yMax, by1), u, std::max(u.yMin, by0),
+                                        std::min(u.yMax, by1), worker);
+                    ++k;
+                    continue;
+                }
+            }
+            draw.RasterTriangleRows(t, std::max(t.yMin, by0), std::min(t.yMax, by1), worker);
+        }
+    });
+}
+
+std::shared_ptr<CDrawQueue> MakeDrawQueue() { return std::make_shared<CDrawQueue>(); }
+void QueueDraw(CDrawQueue& queue, const Pipeline& state, const DrawCall& call, SimdLevel level) {
+    queue.Draw(state, call, level);
+}
+void FlushDraws(CDrawQueue& queue) { queue.Flush(); }
 
 }  // namespace graphdevice::soft
 
 namespace graphdevice::testhooks {
 void SetJoinedQuads(bool on) { soft::g_joinedQuads.store(on, std::memory_order_relaxed); }
+void SetKeptDraws(bool on) { soft::g_keptDraws.store(on, std::memory_order_relaxed); }
 }  // namespace graphdevice::testhooks

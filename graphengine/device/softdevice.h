@@ -153,6 +153,9 @@ void SetBilinearRows(bool on);
 // Off: every triangle is drawn on its own (the reference), never a quad's two halves row by row
 // together with their spans joined. On by default.
 void SetJoinedQuads(bool on);
+// Off: every draw is drawn when it is called (the reference), never kept to be drawn together with
+// the next ones into the same target. On by default.
+void SetKeptDraws(bool on);
 }  // namespace testhooks
 
 }  // namespace graphdevice

@@ -15,8 +15,11 @@
 
 namespace graphdevice::soft {
 
+class CDrawQueue;
+
 // What a device, its context and its swap chains share.
 struct Shared {
+    std::shared_ptr<CDrawQueue> draws;  // the context's draws not drawn yet
     std::atomic<bool> removed{false};
     std::atomic<bool> failMaps{false};
     std::atomic<int32_t> simdLevel{0};
@@ -334,7 +337,12 @@ struct DrawCall {
     uint32_t instances = 1;
 };
 
-void ExecuteDraw(const Pipeline& state, const DrawCall& call, SimdLevel level);
+// The context's draws, in order (raster.cpp). A draw may be kept and drawn later together with
+// the next ones: FlushDraws draws every kept one, and must come before anything else reads or
+// writes a texture (a map, copy, update, clear or present).
+std::shared_ptr<CDrawQueue> MakeDrawQueue();
+void QueueDraw(CDrawQueue& queue, const Pipeline& state, const DrawCall& call, SimdLevel level);
+void FlushDraws(CDrawQueue& queue);
 
 // ---- half floats -----------------------------------------------------------------------------
 uint16_t FloatToHalf(float f);
