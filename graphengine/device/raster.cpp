@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "graphengine/device/kernels.h"
 #include "graphengine/device/softimpl.h"
@@ -90,21 +91,24 @@ struct WorkerBuffers {
     std::vector<uint8_t> keep;
 };
 
-// A draw's triangles, kept until its bands are drawn; reused from draw to draw (large per-draw
-// allocations cost page faults).
+// A draw's vertices and triangles; reused from draw to draw (large per-draw allocations cost page
+// faults).
 struct DrawStore {
+    std::vector<VertexOut> verts;
     std::vector<Triangle> triangles;
     std::vector<const Triangle*> order;  // the draw's triangles in submission order
     std::vector<std::vector<Triangle>> chunkTriangles;
-    // What a kept draw's pixels read and write stays alive and unchanged until they are drawn.
-    common::CInterfacePtr<CTexture2D> held[kSlots + 2];
-    std::vector<uint8_t> psBytes[4];
+    // A kept draw's state as it was called: what it reads and writes stays alive, and the constant
+    // buffers are copied (the caller may fill them anew for the next draw).
+    Pipeline pipeline;
+    DrawCall call;
+    uint32_t count = 0;  // vertices to fetch
+    std::vector<uint8_t> psBytes[4], vsBytes[4];
     common::CInterfacePtr<CTexture2D> converted;  // a screen filter's float texture as RGBA8
 };
 
 // A queue's draws reuse these from draw to draw.
 struct DrawBuffers {
-    std::vector<VertexOut> verts;
     std::vector<VertexIn> vins;  // per tile thread
     DrawStore immediate;
     std::vector<uint32_t> bandStart, bandFill, bandList;
@@ -132,10 +136,14 @@ public:
           m_store(store) {}
     // Draws the call now.
     void Run(const DrawCall& call);
-    // Sets up a triangle list's triangles without drawing them and keeps what its pixels read;
-    // false when it draws nothing. The pipeline state may change afterwards.
+    // Keeps a triangle list to be set up and drawn later (the pipeline is the store's copy); false
+    // when it draws nothing.
     bool Record(const DrawCall& call);
-    size_t Kept() const { return m_order.size(); }
+    // Fetches and sets up the kept draw's primitive chunk `chunk` (of kPrimitiveChunk).
+    void SetupChunk(uint32_t chunk, VertexIn& vin);
+    // The chunks' triangles in order, after every SetupChunk.
+    void JoinChunks();
+    uint32_t Primitives() const { return m_store.count / 3; }
 
 private:
     friend class soft::CDrawQueue;
@@ -869,7 +877,7 @@ void CDraw::DrawBands() {
 }
 
 void CDraw::FetchRange(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin) {
-    std::vector<VertexOut>& verts = m_buffers.verts;
+    std::vector<VertexOut>& verts = m_store.verts;
     for (uint32_t i = from; i < to; ++i) {
         uint32_t index = call.first + i;
         if (call.indexed) {
@@ -901,7 +909,7 @@ void CDraw::FetchVertices(const DrawCall& call, uint32_t count, uint32_t instanc
 // wait for the threads per draw instead of two). With `fetch` false the vertices are there.
 void CDraw::FetchAndSetupList(const DrawCall& call, uint32_t count, uint32_t instance, bool fetch) {
     m_vin.instance = instance;
-    const std::vector<VertexOut>& verts = m_buffers.verts;
+    const std::vector<VertexOut>& verts = m_store.verts;
     const uint32_t primitives = count / 3;
     auto run = [&](uint32_t from, uint32_t to, VertexIn& vin, std::vector<Triangle>& out) {
         if (fetch) FetchRange(call, from * 3, to * 3, vin);
@@ -937,7 +945,7 @@ void CDraw::FetchAndSetupList(const DrawCall& call, uint32_t count, uint32_t ins
 // The triangles of the primitives in submission order: set up in chunks (on the tile threads),
 // then joined in chunk order (as pointers).
 void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
-    const std::vector<VertexOut>& verts = m_buffers.verts;
+    const std::vector<VertexOut>& verts = m_store.verts;
     const bool list = topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
     const uint32_t primitives = count < 3 ? 0 : (list ? count / 3 : count - 2);
     auto setup = [&](uint32_t from, uint32_t to, std::vector<Triangle>& out) {
@@ -1002,7 +1010,7 @@ void CDraw::Run(const DrawCall& call) {
         topo != D3D11_PRIMITIVE_TOPOLOGY_LINELIST)
         return;
     const uint32_t count = VertexCount(call);
-    m_buffers.verts.resize(count);
+    m_store.verts.resize(count);
     if (topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST) {
         // A program that does not read the instance number draws the same primitives every instance.
         for (uint32_t instance = 0; instance < call.instances; ++instance) {
@@ -1015,7 +1023,7 @@ void CDraw::Run(const DrawCall& call) {
     for (uint32_t instance = 0; instance < call.instances; ++instance) {
         if (instance > 0 && m_vp->readsInstance) FetchVertices(call, count, instance);
         if (topo == D3D11_PRIMITIVE_TOPOLOGY_LINELIST) {
-            const std::vector<VertexOut>& verts = m_buffers.verts;
+            const std::vector<VertexOut>& verts = m_store.verts;
             for (uint32_t i = 0; i + 1 < count; i += 2) DrawLine(verts[i], verts[i + 1]);
             continue;
         }
@@ -1027,51 +1035,78 @@ void CDraw::Run(const DrawCall& call) {
 bool CDraw::Record(const DrawCall& call) {
     if (call.count == 0 || call.instances != 1 || m_st.topology != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST || !Prepare())
         return false;
-    const uint32_t count = VertexCount(call);
-    m_buffers.verts.resize(count);
-    FetchAndSetupList(call, count, 0, true);
-    if (m_order.empty()) return false;
-    // The pixel stage reads only these besides the triangles: the textures are held, the constant
-    // buffers copied (the caller may fill them anew for the next draw).
-    m_store.held[0].SetInterface(m_target.colour);
-    m_store.held[1].SetInterface(m_st.depth.Get() ? m_st.depth.Get()->m_texture.Get() : nullptr);
-    for (int32_t s = 0; s < kSlots; ++s)
-        m_store.held[2 + s].SetInterface(m_st.views[s].Get() ? m_st.views[s].Get()->m_texture.Get() : nullptr);
+    m_store.call = call;
+    m_store.count = VertexCount(call);
+    if (m_store.count < 3) return false;
+    m_store.verts.resize(m_store.count);
     for (int32_t i = 0; i < 4; ++i) {
-        ConstantView& c = m_inputs.psConstants[i];
-        if (!c.bytes) continue;
-        m_store.psBytes[i].assign(c.bytes, c.bytes + c.size);
-        c.bytes = m_store.psBytes[i].data();
+        ConstantView& p = m_inputs.psConstants[i];
+        if (p.bytes) {
+            m_store.psBytes[i].assign(p.bytes, p.bytes + p.size);
+            p.bytes = m_store.psBytes[i].data();
+        }
+        ConstantView& v = m_vin.constants[i];
+        if (v.bytes) {
+            m_store.vsBytes[i].assign(v.bytes, v.bytes + v.size);
+            v.bytes = m_store.vsBytes[i].data();
+        }
     }
+    m_vin.instance = 0;
+    const uint32_t chunks = (Primitives() + kPrimitiveChunk - 1) / kPrimitiveChunk;
+    if (m_store.chunkTriangles.size() < chunks) m_store.chunkTriangles.resize(chunks);
     return true;
+}
+
+void CDraw::SetupChunk(uint32_t chunk, VertexIn& vin) {
+    vin = m_vin;
+    const uint32_t from = chunk * kPrimitiveChunk, to = std::min(Primitives(), from + kPrimitiveChunk);
+    std::vector<Triangle>& out = m_store.chunkTriangles[chunk];
+    out.clear();
+    FetchRange(m_store.call, from * 3, to * 3, vin);
+    const std::vector<VertexOut>& verts = m_store.verts;
+    for (uint32_t p = from; p < to; ++p) SetupTriangle(&verts[p * 3], &verts[p * 3 + 1], &verts[p * 3 + 2], out);
+}
+
+void CDraw::JoinChunks() {
+    const uint32_t chunks = (Primitives() + kPrimitiveChunk - 1) / kPrimitiveChunk;
+    size_t total = 0;
+    for (uint32_t c = 0; c < chunks; ++c) total += m_store.chunkTriangles[c].size();
+    m_order.clear();
+    m_order.reserve(total);
+    for (uint32_t c = 0; c < chunks; ++c)
+        for (const Triangle& t : m_store.chunkTriangles[c]) m_order.push_back(&t);
 }
 
 }  // namespace
 
-// Draws are kept while they only draw triangles into the same target: their bands are then drawn
-// together, one run of the tile threads for many draws instead of one each. Every band still takes
-// the triangles in submission order, each with its own draw's state, so every pixel sees what
-// drawing them one by one gives. Whatever reads or writes a texture otherwise draws them first.
+// Draws are kept while they only draw triangle lists into the same target: they are then set up
+// together and their bands drawn together, two runs of the tile threads for many draws instead of
+// two each. Every band still takes the triangles in submission order, each with its own draw's
+// state, so every pixel sees what drawing them one by one gives. Whatever reads or writes a texture
+// otherwise, or writes a kept draw's vertex or index buffer, draws them first.
 class CDrawQueue {
 public:
     void Draw(const Pipeline& st, const DrawCall& call, SimdLevel level);
     void Flush();
+    bool Reads(const CBuffer* buffer) const;
 
 private:
+    void SetupKept();
     void DrawKept();
 
     DrawBuffers m_buffers;
     std::vector<std::unique_ptr<DrawStore>> m_stores;  // the first m_draws.size() are in use
     std::vector<std::unique_ptr<CDraw>> m_draws;
-    std::vector<const Triangle*> m_all;  // the kept draws' triangles in submission order
-    std::vector<uint32_t> m_drawOf;      // and the draw of each
+    std::vector<const Triangle*> m_all;                   // the kept draws' triangles in submission order
+    std::vector<uint32_t> m_drawOf;                       // and the draw of each
+    std::vector<std::pair<uint32_t, uint32_t>> m_chunks;  // (draw, primitive chunk) to set up
     const CTexture2D* m_colour = nullptr;
     const CTexture2D* m_depth = nullptr;
     size_t m_kept = 0;
 };
 
 namespace {
-// Kept triangles are drawn once about this many are waiting: they stay a few megabytes.
+// Kept draws are drawn once about this many triangles are waiting: they stay a few megabytes.
 constexpr size_t kKeptTriangles = 16384;
 }  // namespace
 
@@ -1095,23 +1130,57 @@ void CDrawQueue::Draw(const Pipeline& st, const DrawCall& call, SimdLevel level)
         return;
     }
     if (m_stores.size() <= m_draws.size()) m_stores.push_back(std::make_unique<DrawStore>());
-    auto draw = std::make_unique<CDraw>(st, level, m_buffers, *m_stores[m_draws.size()]);
-    if (!draw->Record(call)) return;
+    DrawStore& store = *m_stores[m_draws.size()];
+    store.pipeline = st;
+    auto draw = std::make_unique<CDraw>(store.pipeline, level, m_buffers, store);
+    if (!draw->Record(call)) {
+        store.pipeline = Pipeline{};
+        return;
+    }
     m_colour = colour;
     m_depth = depth;
-    m_kept += draw->Kept();
+    m_kept += draw->Primitives();
     m_draws.push_back(std::move(draw));
     if (m_kept >= kKeptTriangles) Flush();
 }
 
+bool CDrawQueue::Reads(const CBuffer* buffer) const {
+    for (size_t d = 0; d < m_draws.size(); ++d) {
+        const Pipeline& p = m_stores[d]->pipeline;
+        if (p.vertexBuffer.Get() == buffer || p.indexBuffer.Get() == buffer) return true;
+    }
+    return false;
+}
+
 void CDrawQueue::Flush() {
     if (m_draws.empty()) return;
+    SetupKept();
     DrawKept();
-    for (size_t d = 0; d < m_draws.size(); ++d)
-        for (auto& held : m_stores[d]->held) held.SetInterface(nullptr);
+    for (size_t d = 0; d < m_draws.size(); ++d) m_stores[d]->pipeline = Pipeline{};
     m_draws.clear();
     m_colour = m_depth = nullptr;
     m_kept = 0;
+}
+
+// Every kept draw's primitive chunks in one run of the tile threads.
+void CDrawQueue::SetupKept() {
+    m_chunks.clear();
+    for (uint32_t d = 0; d < m_draws.size(); ++d) {
+        const uint32_t chunks = (m_draws[d]->Primitives() + kPrimitiveChunk - 1) / kPrimitiveChunk;
+        for (uint32_t c = 0; c < chunks; ++c) m_chunks.emplace_back(d, c);
+    }
+    const auto count = static_cast<int32_t>(m_chunks.size());
+    const int32_t threads = count >= static_cast<int32_t>(kThreadedChunks) ? DrawThreadCount() : 1;
+    if (static_cast<int32_t>(m_buffers.vins.size()) < threads) m_buffers.vins.resize(static_cast<size_t>(threads));
+    ForEachTile(count, threads, [&](int32_t i, int32_t worker) {
+        const auto [d, c] = m_chunks[static_cast<size_t>(i)];
+        m_draws[d]->SetupChunk(c, m_buffers.vins[static_cast<size_t>(worker)]);
+    });
+    m_kept = 0;
+    for (const auto& draw : m_draws) {
+        draw->JoinChunks();
+        m_kept += draw->m_order.size();
+    }
 }
 
 // As CDraw::DrawBands over the rows of every kept draw: a band takes each draw's triangles in turn.
@@ -1187,6 +1256,9 @@ void QueueDraw(CDrawQueue& queue, const Pipeline& state, const DrawCall& call, S
     queue.Draw(state, call, level);
 }
 void FlushDraws(CDrawQueue& queue) { queue.Flush(); }
+void FlushDrawsReading(CDrawQueue& queue, const CBuffer* buffer) {
+    if (queue.Reads(buffer)) queue.Flush();
+}
 
 }  // namespace graphdevice::soft
 

@@ -89,6 +89,7 @@ public:
             if (subresource != 0 || (write && !(b->m_desc.CPUAccessFlags & D3D11_CPU_ACCESS_WRITE)) ||
                 (!write && !(b->m_desc.CPUAccessFlags & D3D11_CPU_ACCESS_READ)))
                 return E_INVALIDARG;
+            FlushDrawsReading(*m_shared->draws, b);
             mapped->pData = b->m_data.data();
             mapped->RowPitch = b->m_desc.ByteWidth;
             mapped->DepthPitch = b->m_desc.ByteWidth;
@@ -171,6 +172,7 @@ public:
         if (dst->GetDimension() == D3D11_RESOURCE_DIMENSION_BUFFER) {
             auto* d = static_cast<CBuffer*>(dst);
             auto* s = static_cast<CBuffer*>(src);
+            FlushDrawsReading(*m_shared->draws, d);
             if (d->m_data.size() == s->m_data.size()) d->m_data = s->m_data;
             return;
         }
@@ -192,6 +194,7 @@ public:
         if (!dst || !data || box) return;
         if (dst->GetDimension() == D3D11_RESOURCE_DIMENSION_BUFFER) {
             auto* b = static_cast<CBuffer*>(dst);
+            FlushDrawsReading(*m_shared->draws, b);
             if (subresource == 0 && b->m_desc.Usage == D3D11_USAGE_DEFAULT)
                 std::memcpy(b->m_data.data(), data, b->m_data.size());
             return;

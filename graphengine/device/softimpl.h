@@ -339,10 +339,13 @@ struct DrawCall {
 
 // The context's draws, in order (raster.cpp). A draw may be kept and drawn later together with
 // the next ones: FlushDraws draws every kept one, and must come before anything else reads or
-// writes a texture (a map, copy, update, clear or present).
+// writes a texture (a map, copy, update, clear or present); FlushDrawsReading before a buffer is
+// written (the kept draws' vertex and index buffers are read when they are drawn; constant buffers
+// are copied when a draw is kept).
 std::shared_ptr<CDrawQueue> MakeDrawQueue();
 void QueueDraw(CDrawQueue& queue, const Pipeline& state, const DrawCall& call, SimdLevel level);
 void FlushDraws(CDrawQueue& queue);
+void FlushDrawsReading(CDrawQueue& queue, const CBuffer* buffer);
 
 // ---- half floats -----------------------------------------------------------------------------
 uint16_t FloatToHalf(float f);
