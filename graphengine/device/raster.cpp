@@ -186,6 +186,8 @@ private:
     bool m_joinSpans = false;
     // An alpha blend that applies the program's final tint itself (one pass instead of two).
     bool m_blendTinted = false;
+    // The program's per-pixel discard, unless its variant keeps every pixel.
+    void (*m_coverage)(const Span& span, uint8_t* keep) = nullptr;
     // The target's rows whose clear is still pending (null: none); each band fills its own rows.
     uint8_t* m_pendingRows = nullptr;
     Target m_target;
@@ -274,6 +276,7 @@ bool CDraw::Prepare() {
     m_blendTinted = m_fixedBlend == 1 && m_blendSpan && m_pp->shadeUntinted;
     m_joinSpans = m_pp->joins && !m_pp->coverage && !m_depthTest;
     m_inputs.variant = ps->m_variant;
+    m_coverage = m_pp->keepsAll && m_pp->keepsAll(ps->m_variant) ? nullptr : m_pp->coverage;
     // A screen filter that reads a float texture only as 8-bit texels reads it converted once for
     // the draw, so that the row kernels take it: the same bytes as texel by texel.
     SamplerSlot& first = m_inputs.slots[0];
@@ -629,10 +632,10 @@ bool DepthPasses(D3D11_COMPARISON_FUNC f, uint32_t z, uint32_t stored) {
 void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker) {
     if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) return;
     const uint8_t* keep = nullptr;
-    if (m_pp->coverage) {
+    if (m_coverage) {
         std::vector<uint8_t>& k = m_workers[worker].keep;
         k.resize(static_cast<size_t>(xr - xl + 1));
-        m_pp->coverage(Span{&in, &m_inputs, xl, y, xr - xl + 1}, k.data());
+        m_coverage(Span{&in, &m_inputs, xl, y, xr - xl + 1}, k.data());
         keep = k.data();
     }
     if (!m_depthTest && !keep) {

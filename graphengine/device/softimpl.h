@@ -234,6 +234,8 @@ struct PixelProgram {
     // Shading without the last step when that is a modulate of every pixel by one colour (a tint,
     // a fade): the colour into tint[4] (all 255 when there is no such step), for the blend to apply.
     const uint8_t* (*shadeUntinted)(const Span& span, uint8_t* scratch, uint8_t* tint) = nullptr;
+    // Variant `variant`'s coverage keeps every pixel: the draw need not ask for it.
+    bool (*keepsAll)(uint32_t variant) = nullptr;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);
