@@ -293,11 +293,19 @@ protected:
         UsePixelProgram(ShaderProgram::ColourPS);
         Draw(Scatter(21, 80));
         switch (c) {
-        case Between::SampleOwnTarget:
+        case Between::SampleOwnTarget: {
+            // The top left quarter from texels of the bottom right one: no band reads a texel
+            // this draw writes, so the bytes do not depend on the order of the bands.
+            std::vector<TileVertex> q = Quad(-1.0f, 0.1f, -0.1f, 1.0f, 0.5f);
+            for (TileVertex& v : q) {
+                v.u = 0.6f + 0.35f * v.u;
+                v.v = 0.6f + 0.35f * v.v;
+            }
             UsePixelProgram(ShaderProgram::TextureModulatePS);
             context->PSSetShaderResources(0, 1, &sideView);
-            Draw(Quad(-0.7f, -0.9f, 0.8f, 0.6f, 0.5f));
+            Draw(q);
             break;
+        }
         case Between::CopyOut:
             context->CopyResource(other, side);
             Draw(Scatter(22, 40));
