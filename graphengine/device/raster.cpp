@@ -881,18 +881,32 @@ void CDraw::DrawBands() {
 
 void CDraw::FetchRange(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin) {
     std::vector<VertexOut>& verts = m_store.verts;
+    if (!call.indexed) {
+        for (uint32_t i = from; i < to; ++i) FetchVertex(call.first + i, verts[i], vin);
+        return;
+    }
+    // A vertex is a function of its index (the constants and instance are the range's): an index
+    // met again in the range copies the vertex shaded before instead of fetching and shading it.
+    constexpr uint32_t kCached = 512;
+    constexpr uint32_t kNone = ~0u;
+    uint32_t cachedIndex[kCached], cachedAt[kCached];
+    std::fill(cachedAt, cachedAt + kCached, kNone);
     for (uint32_t i = from; i < to; ++i) {
-        uint32_t index = call.first + i;
-        if (call.indexed) {
-            bool ok = false;
-            index = IndexAt(call.first + i, &ok);
-            index = ok ? static_cast<uint32_t>(static_cast<int64_t>(index) + call.baseVertex) : 0;
-            if (!ok) {
-                std::memset(&verts[i], 0, sizeof(VertexOut));
-                continue;
-            }
+        bool ok = false;
+        uint32_t index = IndexAt(call.first + i, &ok);
+        if (!ok) {
+            std::memset(&verts[i], 0, sizeof(VertexOut));
+            continue;
+        }
+        index = static_cast<uint32_t>(static_cast<int64_t>(index) + call.baseVertex);
+        const uint32_t slot = index % kCached;
+        if (cachedAt[slot] != kNone && cachedIndex[slot] == index) {
+            verts[i] = verts[cachedAt[slot]];
+            continue;
         }
         FetchVertex(index, verts[i], vin);
+        cachedIndex[slot] = index;
+        cachedAt[slot] = i;
     }
 }
 
