@@ -254,6 +254,60 @@ protected:
     std::vector<common::CInterfacePtr<IInterface>> m_held;
 };
 
+// Indexed vertices are shaded once per index within a range and copied where the index comes back:
+// an indexed draw (indices repeating, some equal modulo the copy table's size, some past the
+// buffer) draws the bytes of the same vertices listed out one by one.
+TEST_F(TileDraw, AnIndexedDrawDrawsTheBytesOfItsVerticesListedOut) {
+    const std::vector<TileVertex> pool = Scatter(31, 200);  // 600 vertices
+    std::vector<uint32_t> indices;
+    uint32_t s = 5;
+    for (int32_t i = 0; i < 3 * 900; ++i) {
+        s = s * 1664525u + 1013904223u;
+        const uint32_t pick = (s >> 8) % 40;
+        // Mostly a few nearby vertices (repeats), some 512 apart, a few past the buffer's end.
+        indices.push_back(pick < 36 ? (static_cast<uint32_t>(i) / 6 + pick) % 88 : (pick < 39 ? 512 + pick : 700));
+    }
+    std::vector<TileVertex> listed;
+    for (uint32_t index : indices) listed.push_back(index < pool.size() ? pool[index] : TileVertex{});
+    D3D11_BUFFER_DESC bd;
+    bd.ByteWidth = static_cast<uint32_t>(indices.size() * 4);
+    bd.Usage = D3D11_USAGE_IMMUTABLE;
+    bd.BindFlags = D3D11_BIND_INDEX_BUFFER;
+    D3D11_SUBRESOURCE_DATA init;
+    init.pSysMem = indices.data();
+    ID3D11Buffer* ib = nullptr;
+    ASSERT_EQ(S_OK, device->CreateBuffer(&bd, &init, &ib));
+    Hold(ib);
+    bd.ByteWidth = static_cast<uint32_t>(pool.size() * sizeof(TileVertex));
+    bd.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+    init.pSysMem = pool.data();
+    ID3D11Buffer* vb = nullptr;
+    ASSERT_EQ(S_OK, device->CreateBuffer(&bd, &init, &vb));
+    Hold(vb);
+    UsePixelProgram(ShaderProgram::ColourPS);
+    SetDepth(true);
+    SetBlend(true);
+    auto render = [&](bool indexed) {
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        context->ClearRenderTargetView(targetView.Get(), black);
+        context->ClearDepthStencilView(depthView.Get(), D3D11_CLEAR_DEPTH, 1.0f, 0);
+        if (indexed) {
+            const uint32_t stride = sizeof(TileVertex), offset = 0;
+            context->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+            context->IASetIndexBuffer(ib, DXGI_FORMAT_R32_UINT, 0);
+            context->DrawIndexed(static_cast<uint32_t>(indices.size()), 0, 0);
+        } else {
+            Draw(listed);
+        }
+        return ReadBack(target.Get());
+    };
+    for (int32_t threads : {1, 4}) {
+        graphdevice::SetDrawThreads(threads);
+        const std::vector<uint8_t> listedBytes = render(false);
+        EXPECT_TRUE(listedBytes == render(true)) << threads << " threads";
+    }
+}
+
 // Between the draws of a scene, something that reads or writes what the draws before it wrote or
 // read: drawn with draws kept to be drawn together, every byte is the one of drawing each at once.
 enum class Between {
