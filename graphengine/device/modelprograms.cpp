@@ -481,9 +481,11 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
 
 // The alpha test: pixels whose alpha (the colour's times the texel's) is below the reference
 // are dropped (no colour, no depth).
+bool ModelKeepsAll(uint32_t key) { return !(key & kKeyAlphaTest) || (key & kKeyZ); }
+
 void ModelCoverage(const Span& span, uint8_t* keep) {
     const uint32_t key = span.inputs->variant;
-    if (!(key & kKeyAlphaTest) || (key & kKeyZ)) {
+    if (ModelKeepsAll(key)) {
         std::memset(keep, 1, static_cast<size_t>(span.n));
         return;
     }
@@ -525,6 +527,7 @@ const VertexProgram* ModelVertexProgramFor(uint32_t variant) {
                                                                            : &kPlainModelVertexProgram;
 }
 
-const PixelProgram kModelPixelProgram{ShaderProgram::ModelPS, ModelShade, kModelKeys, nullptr, false, ModelCoverage};
+const PixelProgram kModelPixelProgram{ShaderProgram::ModelPS, ModelShade, kModelKeys, nullptr, false,
+                                      ModelCoverage,          nullptr,    nullptr,    nullptr, ModelKeepsAll};
 
 }  // namespace graphdevice::soft

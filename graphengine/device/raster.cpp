@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "graphengine/device/kernels.h"
 #include "graphengine/device/softimpl.h"
@@ -29,6 +31,7 @@ constexpr int64_t kThreadedPixels = 8192;
 
 std::atomic<bool> g_joinedQuads{true};
 std::atomic<bool> g_alignedRects{true};
+std::atomic<bool> g_keptDraws{true};
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     int64_t q = a / b;
@@ -97,17 +100,29 @@ struct WorkerBuffers {
     std::vector<uint8_t> keep;
 };
 
-// A thread's draws reuse these from draw to draw: large per-draw allocations cost page faults.
-struct DrawBuffers {
+// A draw's vertices and triangles; reused from draw to draw (large per-draw allocations cost page
+// faults).
+struct DrawStore {
     std::vector<VertexOut> verts;
-    std::vector<VertexIn> vins;  // per tile thread
     std::vector<Triangle> triangles;
     std::vector<const Triangle*> order;  // the draw's triangles in submission order
     std::vector<std::vector<Triangle>> chunkTriangles;
+    // A kept draw's state as it was called: what it reads and writes stays alive, and the constant
+    // buffers are copied (the caller may fill them anew for the next draw).
+    Pipeline pipeline;
+    DrawCall call;
+    uint32_t count = 0;  // vertices to fetch
+    std::vector<uint8_t> psBytes[4], vsBytes[4];
+    common::CInterfacePtr<CTexture2D> converted;  // a screen filter's float texture as RGBA8
+};
+
+// A queue's draws reuse these from draw to draw.
+struct DrawBuffers {
+    std::vector<VertexIn> vins;  // per tile thread
+    DrawStore immediate;
     std::vector<uint32_t> bandStart, bandFill, bandList;
     std::vector<WorkerBuffers> workers;
-    common::CInterfacePtr<CTexture2D> converted;  // a screen filter's float texture as RGBA8
-    std::vector<int32_t> rectOf;                  // per triangle of the order: its pair's rectangle or -1
+    std::vector<int32_t> rectOf;  // per triangle of the order: its pair's rectangle or -1
     std::vector<AlignedRect> rects;
     std::vector<const uint8_t*> rectRows;
 };
@@ -120,19 +135,30 @@ constexpr uint32_t kThreadedChunks = 4;
 
 class CDraw {
 public:
-    CDraw(const Pipeline& st, SimdLevel level, DrawBuffers& b)
+    CDraw(const Pipeline& st, SimdLevel level, DrawBuffers& b, DrawStore& store)
         : m_st(st),
           m_level(ClampSimdLevel(level)),
-          m_triangles(b.triangles),
-          m_order(b.order),
+          m_triangles(store.triangles),
+          m_order(store.order),
           m_bandStart(b.bandStart),
           m_bandFill(b.bandFill),
           m_bandList(b.bandList),
           m_workers(b.workers),
-          m_buffers(b) {}
+          m_buffers(b),
+          m_store(store) {}
+    // Draws the call now.
     void Run(const DrawCall& call);
+    // Keeps a triangle list to be set up and drawn later (the pipeline is the store's copy); false
+    // when it draws nothing.
+    bool Record(const DrawCall& call);
+    // Fetches and sets up the kept draw's primitive chunk `chunk` (of kPrimitiveChunk).
+    void SetupChunk(uint32_t chunk, VertexIn& vin);
+    // The chunks' triangles in order, after every SetupChunk.
+    void JoinChunks();
+    uint32_t Primitives() const { return m_store.count / 3; }
 
 private:
+    friend class soft::CDrawQueue;
     bool Prepare();
     void FetchVertex(uint32_t index, VertexOut& out, VertexIn& vin);
     void FetchVertices(const DrawCall& call, uint32_t count, uint32_t instance);
@@ -178,6 +204,8 @@ private:
     // The program reads its planes only to sample this slot at these varyings (samplesOnly).
     bool m_samplesOnly = false;
     int32_t m_sampleSlot = 0, m_sampleU = 0, m_sampleV = 0;
+    // The program's per-pixel discard, unless its variant keeps every pixel.
+    void (*m_coverage)(const Span& span, uint8_t* keep) = nullptr;
     // The target's rows whose clear is still pending (null: none); each band fills its own rows.
     uint8_t* m_pendingRows = nullptr;
     Target m_target;
@@ -189,7 +217,9 @@ private:
     std::vector<uint32_t>&m_bandStart, &m_bandFill, &m_bandList;
     std::vector<WorkerBuffers>& m_workers;
     DrawBuffers& m_buffers;
+    DrawStore& m_store;
     size_t m_scratchBytes = 0;
+    uint32_t VertexCount(const DrawCall& call) const;
 };
 
 bool CDraw::Prepare() {
@@ -266,14 +296,15 @@ bool CDraw::Prepare() {
     m_samplesOnly =
         m_joinSpans && m_pp->samplesOnly && m_pp->samplesOnly(ps->m_variant, &m_sampleSlot, &m_sampleU, &m_sampleV);
     m_inputs.variant = ps->m_variant;
+    m_coverage = m_pp->keepsAll && m_pp->keepsAll(ps->m_variant) ? nullptr : m_pp->coverage;
     // A screen filter that reads a float texture only as 8-bit texels reads it converted once for
     // the draw, so that the row kernels take it: the same bytes as texel by texel.
     SamplerSlot& first = m_inputs.slots[0];
     if (m_pp->reads8BitSlot0 && m_pp->reads8BitSlot0(ps->m_variant) && first.texture && first.mipCount > 0 &&
         first.texture->m_desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM) {
-        if (!m_buffers.converted.Get()) m_buffers.converted.Attach(new CTexture2D);
-        ConvertToRgba8(*first.texture, first.firstMip, first.mipCount, *m_buffers.converted.Get());
-        first.texture = m_buffers.converted.Get();
+        if (!m_store.converted.Get()) m_store.converted.Attach(new CTexture2D);
+        ConvertToRgba8(*first.texture, first.firstMip, first.mipCount, *m_store.converted.Get());
+        first.texture = m_store.converted.Get();
     }
     // Twice a row: a program may sample into the upper half while it shades into the lower.
     m_scratchBytes = static_cast<size_t>(cl.width) * 8 + 64;
@@ -677,10 +708,10 @@ bool DepthPasses(D3D11_COMPARISON_FUNC f, uint32_t z, uint32_t stored) {
 void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker, const SpanTexels* texels) {
     if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) return;
     const uint8_t* keep = nullptr;
-    if (m_pp->coverage) {
+    if (m_coverage) {
         std::vector<uint8_t>& k = m_workers[worker].keep;
         k.resize(static_cast<size_t>(xr - xl + 1));
-        m_pp->coverage(Span{&in, &m_inputs, xl, y, xr - xl + 1}, k.data());
+        m_coverage(Span{&in, &m_inputs, xl, y, xr - xl + 1}, k.data());
         keep = k.data();
     }
     if (!m_depthTest && !keep) {
@@ -941,19 +972,33 @@ void CDraw::DrawBands() {
 }
 
 void CDraw::FetchRange(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin) {
-    std::vector<VertexOut>& verts = m_buffers.verts;
+    std::vector<VertexOut>& verts = m_store.verts;
+    if (!call.indexed) {
+        for (uint32_t i = from; i < to; ++i) FetchVertex(call.first + i, verts[i], vin);
+        return;
+    }
+    // A vertex is a function of its index (the constants and instance are the range's): an index
+    // met again in the range copies the vertex shaded before instead of fetching and shading it.
+    constexpr uint32_t kCached = 512;
+    constexpr uint32_t kNone = ~0u;
+    uint32_t cachedIndex[kCached], cachedAt[kCached];
+    std::fill(cachedAt, cachedAt + kCached, kNone);
     for (uint32_t i = from; i < to; ++i) {
-        uint32_t index = call.first + i;
-        if (call.indexed) {
-            bool ok = false;
-            index = IndexAt(call.first + i, &ok);
-            index = ok ? static_cast<uint32_t>(static_cast<int64_t>(index) + call.baseVertex) : 0;
-            if (!ok) {
-                std::memset(&verts[i], 0, sizeof(VertexOut));
-                continue;
-            }
+        bool ok = false;
+        uint32_t index = IndexAt(call.first + i, &ok);
+        if (!ok) {
+            std::memset(&verts[i], 0, sizeof(VertexOut));
+            continue;
+        }
+        index = static_cast<uint32_t>(static_cast<int64_t>(index) + call.baseVertex);
+        const uint32_t slot = index % kCached;
+        if (cachedAt[slot] != kNone && cachedIndex[slot] == index) {
+            verts[i] = verts[cachedAt[slot]];
+            continue;
         }
         FetchVertex(index, verts[i], vin);
+        cachedIndex[slot] = index;
+        cachedAt[slot] = i;
     }
 }
 
@@ -973,7 +1018,7 @@ void CDraw::FetchVertices(const DrawCall& call, uint32_t count, uint32_t instanc
 // wait for the threads per draw instead of two). With `fetch` false the vertices are there.
 void CDraw::FetchAndSetupList(const DrawCall& call, uint32_t count, uint32_t instance, bool fetch) {
     m_vin.instance = instance;
-    const std::vector<VertexOut>& verts = m_buffers.verts;
+    const std::vector<VertexOut>& verts = m_store.verts;
     const uint32_t primitives = count / 3;
     auto run = [&](uint32_t from, uint32_t to, VertexIn& vin, std::vector<Triangle>& out) {
         if (fetch) FetchRange(call, from * 3, to * 3, vin);
@@ -991,7 +1036,7 @@ void CDraw::FetchAndSetupList(const DrawCall& call, uint32_t count, uint32_t ins
         for (const Triangle& t : m_triangles) m_order.push_back(&t);
         return;
     }
-    std::vector<std::vector<Triangle>>& parts = m_buffers.chunkTriangles;
+    std::vector<std::vector<Triangle>>& parts = m_store.chunkTriangles;
     if (parts.size() < chunks) parts.resize(chunks);
     ForEachTile(static_cast<int32_t>(chunks), threads, [&](int32_t chunk, int32_t worker) {
         std::vector<Triangle>& out = parts[static_cast<size_t>(chunk)];
@@ -1009,7 +1054,7 @@ void CDraw::FetchAndSetupList(const DrawCall& call, uint32_t count, uint32_t ins
 // The triangles of the primitives in submission order: set up in chunks (on the tile threads),
 // then joined in chunk order (as pointers).
 void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
-    const std::vector<VertexOut>& verts = m_buffers.verts;
+    const std::vector<VertexOut>& verts = m_store.verts;
     const bool list = topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
     const uint32_t primitives = count < 3 ? 0 : (list ? count / 3 : count - 2);
     auto setup = [&](uint32_t from, uint32_t to, std::vector<Triangle>& out) {
@@ -1033,7 +1078,7 @@ void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
         for (const Triangle& t : m_triangles) m_order.push_back(&t);
         return;
     }
-    std::vector<std::vector<Triangle>>& parts = m_buffers.chunkTriangles;
+    std::vector<std::vector<Triangle>>& parts = m_store.chunkTriangles;
     if (parts.size() < chunks) parts.resize(chunks);
     ForEachTile(static_cast<int32_t>(chunks), threads, [&](int32_t chunk, int32_t) {
         std::vector<Triangle>& out = parts[static_cast<size_t>(chunk)];
@@ -1049,12 +1094,7 @@ void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
         for (const Triangle& t : parts[c]) m_order.push_back(&t);
 }
 
-void CDraw::Run(const DrawCall& call) {
-    if (call.count == 0 || call.instances == 0 || !Prepare()) return;
-    const D3D11_PRIMITIVE_TOPOLOGY topo = m_st.topology;
-    if (topo != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST && topo != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP &&
-        topo != D3D11_PRIMITIVE_TOPOLOGY_LINELIST)
-        return;
+uint32_t CDraw::VertexCount(const DrawCall& call) const {
     // Vertices (or indices) past the end of their buffer all fetch the same zeros, so only the first
     // two of them can still belong to a triangle that is not degenerate: a count beyond that draws
     // nothing more and is cut (a bogus count must not allocate gigabytes).
@@ -1069,8 +1109,17 @@ void CDraw::Run(const DrawCall& call) {
         available = call.count;  // every vertex reads the same bytes
     }
     available = available > call.first ? available - call.first : 0;
-    const auto count = static_cast<uint32_t>(std::min<uint64_t>(call.count, available + 2));
-    m_buffers.verts.resize(count);
+    return static_cast<uint32_t>(std::min<uint64_t>(call.count, available + 2));
+}
+
+void CDraw::Run(const DrawCall& call) {
+    if (call.count == 0 || call.instances == 0 || !Prepare()) return;
+    const D3D11_PRIMITIVE_TOPOLOGY topo = m_st.topology;
+    if (topo != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST && topo != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP &&
+        topo != D3D11_PRIMITIVE_TOPOLOGY_LINELIST)
+        return;
+    const uint32_t count = VertexCount(call);
+    m_store.verts.resize(count);
     if (topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST) {
         // A program that does not read the instance number draws the same primitives every instance.
         for (uint32_t instance = 0; instance < call.instances; ++instance) {
@@ -1083,7 +1132,7 @@ void CDraw::Run(const DrawCall& call) {
     for (uint32_t instance = 0; instance < call.instances; ++instance) {
         if (instance > 0 && m_vp->readsInstance) FetchVertices(call, count, instance);
         if (topo == D3D11_PRIMITIVE_TOPOLOGY_LINELIST) {
-            const std::vector<VertexOut>& verts = m_buffers.verts;
+            const std::vector<VertexOut>& verts = m_store.verts;
             for (uint32_t i = 0; i + 1 < count; i += 2) DrawLine(verts[i], verts[i + 1]);
             continue;
         }
@@ -1092,12 +1141,232 @@ void CDraw::Run(const DrawCall& call) {
     }
 }
 
+bool CDraw::Record(const DrawCall& call) {
+    if (call.count == 0 || call.instances != 1 || m_st.topology != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST || !Prepare())
+        return false;
+    m_store.call = call;
+    m_store.count = VertexCount(call);
+    if (m_store.count < 3) return false;
+    m_store.verts.resize(m_store.count);
+    for (int32_t i = 0; i < 4; ++i) {
+        ConstantView& p = m_inputs.psConstants[i];
+        if (p.bytes) {
+            m_store.psBytes[i].assign(p.bytes, p.bytes + p.size);
+            p.bytes = m_store.psBytes[i].data();
+        }
+        ConstantView& v = m_vin.constants[i];
+        if (v.bytes) {
+            m_store.vsBytes[i].assign(v.bytes, v.bytes + v.size);
+            v.bytes = m_store.vsBytes[i].data();
+        }
+    }
+    m_vin.instance = 0;
+    const uint32_t chunks = (Primitives() + kPrimitiveChunk - 1) / kPrimitiveChunk;
+    if (m_store.chunkTriangles.size() < chunks) m_store.chunkTriangles.resize(chunks);
+    return true;
+}
+
+void CDraw::SetupChunk(uint32_t chunk, VertexIn& vin) {
+    vin = m_vin;
+    const uint32_t from = chunk * kPrimitiveChunk, to = std::min(Primitives(), from + kPrimitiveChunk);
+    std::vector<Triangle>& out = m_store.chunkTriangles[chunk];
+    out.clear();
+    FetchRange(m_store.call, from * 3, to * 3, vin);
+    const std::vector<VertexOut>& verts = m_store.verts;
+    for (uint32_t p = from; p < to; ++p) SetupTriangle(&verts[p * 3], &verts[p * 3 + 1], &verts[p * 3 + 2], out);
+}
+
+void CDraw::JoinChunks() {
+    const uint32_t chunks = (Primitives() + kPrimitiveChunk - 1) / kPrimitiveChunk;
+    size_t total = 0;
+    for (uint32_t c = 0; c < chunks; ++c) total += m_store.chunkTriangles[c].size();
+    m_order.clear();
+    m_order.reserve(total);
+    for (uint32_t c = 0; c < chunks; ++c)
+        for (const Triangle& t : m_store.chunkTriangles[c]) m_order.push_back(&t);
+}
+
 }  // namespace
 
-void ExecuteDraw(const Pipeline& state, const DrawCall& call, SimdLevel level) {
-    thread_local DrawBuffers buffers;
-    CDraw draw(state, level, buffers);
-    draw.Run(call);
+// Draws are kept while they only draw triangle lists into the same target: they are then set up
+// together and their bands drawn together, two runs of the tile threads for many draws instead of
+// two each. Every band still takes the triangles in submission order, each with its own draw's
+// state, so every pixel sees what drawing them one by one gives. Whatever reads or writes a texture
+// otherwise, or writes a kept draw's vertex or index buffer, draws them first.
+class CDrawQueue {
+public:
+    void Draw(const Pipeline& st, const DrawCall& call, SimdLevel level);
+    void Flush();
+    bool Reads(const CBuffer* buffer) const;
+
+private:
+    void SetupKept();
+    void DrawKept();
+
+    DrawBuffers m_buffers;
+    std::vector<std::unique_ptr<DrawStore>> m_stores;  // the first m_draws.size() are in use
+    std::vector<std::unique_ptr<CDraw>> m_draws;
+    std::vector<const Triangle*> m_all;                   // the kept draws' triangles in submission order
+    std::vector<uint32_t> m_drawOf;                       // and the draw of each
+    std::vector<std::pair<uint32_t, uint32_t>> m_chunks;  // (draw, primitive chunk) to set up
+    const CTexture2D* m_colour = nullptr;
+    const CTexture2D* m_depth = nullptr;
+    size_t m_kept = 0;
+};
+
+namespace {
+// Kept draws are drawn once about this many triangles are waiting: they stay a few megabytes.
+constexpr size_t kKeptTriangles = 16384;
+}  // namespace
+
+void CDrawQueue::Draw(const Pipeline& st, const DrawCall& call, SimdLevel level) {
+    const bool keep = g_keptDraws.load(std::memory_order_relaxed) &&
+                      st.topology == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST && call.instances == 1 &&
+                      DrawThreadCount() > 1;
+    const CTexture2D* colour = st.target.Get() ? st.target.Get()->m_texture.Get() : nullptr;
+    const CTexture2D* depth = st.depth.Get() ? st.depth.Get()->m_texture.Get() : nullptr;
+    if (!m_draws.empty()) {
+        bool flush = !keep || colour != m_colour || depth != m_depth;
+        for (const auto& view : st.views) {
+            const CTexture2D* t = view.Get() ? view.Get()->m_texture.Get() : nullptr;
+            if (t && (t == m_colour || t == m_depth)) flush = true;  // reads what the kept draws write
+        }
+        if (flush) Flush();
+    }
+    if (!keep) {
+        CDraw draw(st, level, m_buffers, m_buffers.immediate);
+        draw.Run(call);
+        return;
+    }
+    if (m_stores.size() <= m_draws.size()) m_stores.push_back(std::make_unique<DrawStore>());
+    DrawStore& store = *m_stores[m_draws.size()];
+    store.pipeline = st;
+    auto draw = std::make_unique<CDraw>(store.pipeline, level, m_buffers, store);
+    if (!draw->Record(call)) {
+        store.pipeline = Pipeline{};
+        return;
+    }
+    m_colour = colour;
+    m_depth = depth;
+    m_kept += draw->Primitives();
+    m_draws.push_back(std::move(draw));
+    if (m_kept >= kKeptTriangles) Flush();
+}
+
+bool CDrawQueue::Reads(const CBuffer* buffer) const {
+    for (size_t d = 0; d < m_draws.size(); ++d) {
+        const Pipeline& p = m_stores[d]->pipeline;
+        if (p.vertexBuffer.Get() == buffer || p.indexBuffer.Get() == buffer) return true;
+    }
+    return false;
+}
+
+void CDrawQueue::Flush() {
+    if (m_draws.empty()) return;
+    SetupKept();
+    DrawKept();
+    for (size_t d = 0; d < m_draws.size(); ++d) m_stores[d]->pipeline = Pipeline{};
+    m_draws.clear();
+    m_colour = m_depth = nullptr;
+    m_kept = 0;
+}
+
+// Every kept draw's primitive chunks in one run of the tile threads.
+void CDrawQueue::SetupKept() {
+    m_chunks.clear();
+    for (uint32_t d = 0; d < m_draws.size(); ++d) {
+        const uint32_t chunks = (m_draws[d]->Primitives() + kPrimitiveChunk - 1) / kPrimitiveChunk;
+        for (uint32_t c = 0; c < chunks; ++c) m_chunks.emplace_back(d, c);
+    }
+    const auto count = static_cast<int32_t>(m_chunks.size());
+    const int32_t threads = count >= static_cast<int32_t>(kThreadedChunks) ? DrawThreadCount() : 1;
+    if (static_cast<int32_t>(m_buffers.vins.size()) < threads) m_buffers.vins.resize(static_cast<size_t>(threads));
+    ForEachTile(count, threads, [&](int32_t i, int32_t worker) {
+        const auto [d, c] = m_chunks[static_cast<size_t>(i)];
+        m_draws[d]->SetupChunk(c, m_buffers.vins[static_cast<size_t>(worker)]);
+    });
+    m_kept = 0;
+    for (const auto& draw : m_draws) {
+        draw->JoinChunks();
+        m_kept += draw->m_order.size();
+    }
+}
+
+// As CDraw::DrawBands over the rows of every kept draw: a band takes each draw's triangles in turn.
+void CDrawQueue::DrawKept() {
+    const CDraw& first = *m_draws.front();
+    int32_t y0 = first.m_target.y0, y1 = first.m_target.y1;
+    size_t scratchBytes = 0;
+    int64_t pixels = 0;
+    m_all.clear();
+    m_drawOf.clear();
+    m_all.reserve(m_kept);
+    m_drawOf.reserve(m_kept);
+    for (uint32_t d = 0; d < m_draws.size(); ++d) {
+        const CDraw& draw = *m_draws[d];
+        y0 = std::min(y0, draw.m_target.y0);
+        y1 = std::max(y1, draw.m_target.y1);
+        scratchBytes = std::max(scratchBytes, draw.m_scratchBytes);
+        for (const Triangle* tp : draw.m_order) {
+            const Triangle& t = *tp;
+            const int64_t xMin = std::min({t.X[0], t.X[1], t.X[2]}), xMax = std::max({t.X[0], t.X[1], t.X[2]});
+            pixels += int64_t{t.yMax - t.yMin + 1} * ((xMax - xMin) / kSubpixel + 1);
+            m_all.push_back(tp);
+            m_drawOf.push_back(d);
+        }
+    }
+    const int32_t rowBytes = first.m_target.colourLevel->width * 4;
+    const int32_t rows = y1 - y0 + 1;
+    int32_t band = std::max(1, kBandBytes / std::max(1, rowBytes));
+    int32_t threads = pixels >= kThreadedPixels ? DrawThreadCount() : 1;
+    if (threads > 1) band = std::min(band, std::max(kMinThreadBand, rows / (threads * 4)));
+    const int32_t bands = (rows - 1) / band + 1;
+    if (bands < 2) threads = 1;
+    std::vector<uint32_t>& bandStart = m_buffers.bandStart;
+    std::vector<uint32_t>& bandFill = m_buffers.bandFill;
+    std::vector<uint32_t>& bandList = m_buffers.bandList;
+    bandStart.assign(static_cast<size_t>(bands) + 1, 0);
+    auto bandOf = [&](int32_t y) { return (y - y0) / band; };
+    for (const Triangle* t : m_all)
+        for (int32_t b = bandOf(t->yMin); b <= bandOf(t->yMax); ++b) ++bandStart[static_cast<size_t>(b) + 1];
+    for (int32_t b = 0; b < bands; ++b) bandStart[b + 1] += bandStart[b];
+    bandList.resize(bandStart[bands]);
+    bandFill.assign(bandStart.begin(), bandStart.end() - 1);
+    for (uint32_t i = 0; i < m_all.size(); ++i)
+        for (int32_t b = bandOf(m_all[i]->yMin); b <= bandOf(m_all[i]->yMax); ++b) bandList[bandFill[b]++] = i;
+    std::vector<WorkerBuffers>& workers = m_buffers.workers;
+    if (static_cast<int32_t>(workers.size()) < threads) workers.resize(static_cast<size_t>(threads));
+    for (WorkerBuffers& w : workers)
+        if (w.scratch.size() < scratchBytes) w.scratch.resize(scratchBytes);
+    ForEachTile(bands, threads, [&](int32_t b, int32_t worker) {
+        const int32_t by0 = y0 + b * band, by1 = std::min(y1, by0 + band - 1);
+        const uint32_t end = bandStart[b + 1];
+        const bool pairs = g_joinedQuads.load(std::memory_order_relaxed);
+        for (uint32_t k = bandStart[b]; k < end; ++k) {
+            const uint32_t i = bandList[k];
+            CDraw& draw = *m_draws[m_drawOf[i]];
+            const Triangle& t = *m_all[i];
+            if (pairs && k + 1 < end && m_drawOf[bandList[k + 1]] == m_drawOf[i]) {
+                const Triangle& u = *m_all[bandList[k + 1]];
+                if (Adjoining(t, u)) {
+                    draw.RasterPairRows(t, std::max(t.yMin, by0), std::min(t.yMax, by1), u, std::max(u.yMin, by0),
+                                        std::min(u.yMax, by1), worker);
+                    ++k;
+                    continue;
+                }
+            }
+            draw.RasterTriangleRows(t, std::max(t.yMin, by0), std::min(t.yMax, by1), worker);
+        }
+    });
+}
+
+std::shared_ptr<CDrawQueue> MakeDrawQueue() { return std::make_shared<CDrawQueue>(); }
+void QueueDraw(CDrawQueue& queue, const Pipeline& state, const DrawCall& call, SimdLevel level) {
+    queue.Draw(state, call, level);
+}
+void FlushDraws(CDrawQueue& queue) { queue.Flush(); }
+void FlushDrawsReading(CDrawQueue& queue, const CBuffer* buffer) {
+    if (queue.Reads(buffer)) queue.Flush();
 }
 
 }  // namespace graphdevice::soft
@@ -1105,4 +1374,5 @@ void ExecuteDraw(const Pipeline& state, const DrawCall& call, SimdLevel level) {
 namespace graphdevice::testhooks {
 void SetJoinedQuads(bool on) { soft::g_joinedQuads.store(on, std::memory_order_relaxed); }
 void SetAlignedRects(bool on) { soft::g_alignedRects.store(on, std::memory_order_relaxed); }
+void SetKeptDraws(bool on) { soft::g_keptDraws.store(on, std::memory_order_relaxed); }
 }  // namespace graphdevice::testhooks

@@ -96,8 +96,10 @@ const uint8_t* ShadowShade(const Span& span, uint8_t* scratch) {
 
 // Pixel slot 0 holds the reference (0 to 1) when the key asks for the alpha test: texels of
 // texture 0 whose alpha is below it are dropped.
+bool ShadowKeepsAll(uint32_t key) { return !(key & kKeyAlphaTest); }
+
 void ShadowCoverage(const Span& span, uint8_t* keep) {
-    if (!(span.inputs->variant & kKeyAlphaTest)) {
+    if (ShadowKeepsAll(span.inputs->variant)) {
         std::memset(keep, 1, static_cast<size_t>(span.n));
         return;
     }
@@ -114,6 +116,6 @@ void ShadowCoverage(const Span& span, uint8_t* keep) {
 constexpr VertexProgram kShadowVertexProgram =
     ModelLayoutProgram(ShaderProgram::ShadowVS, kCasterVaryings, ShadowVS, kModelKeys);
 const PixelProgram kShadowPixelProgram{ShaderProgram::ShadowPS, ShadowShade, kModelKeys, nullptr, false,
-                                       ShadowCoverage};
+                                       ShadowCoverage,          nullptr,     nullptr,    nullptr, ShadowKeepsAll};
 
 }  // namespace graphdevice::soft

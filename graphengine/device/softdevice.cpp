@@ -44,6 +44,7 @@ constexpr uint32_t kMaxTextureSize = 16384;
 class CContext final : public common::SuicideRefCounter<ID3D11DeviceContext> {
 public:
     explicit CContext(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+    ~CContext() override { Flush(); }
 
     void VSSetConstantBuffers(uint32_t start, uint32_t count, ID3D11Buffer* const* buffers) override {
         Count(ContextCall::VSSetConstantBuffers);
@@ -88,6 +89,7 @@ public:
             if (subresource != 0 || (write && !(b->m_desc.CPUAccessFlags & D3D11_CPU_ACCESS_WRITE)) ||
                 (!write && !(b->m_desc.CPUAccessFlags & D3D11_CPU_ACCESS_READ)))
                 return E_INVALIDARG;
+            FlushDrawsReading(*m_shared->draws, b);
             mapped->pData = b->m_data.data();
             mapped->RowPitch = b->m_desc.ByteWidth;
             mapped->DepthPitch = b->m_desc.ByteWidth;
@@ -95,6 +97,7 @@ public:
         }
         auto* t = static_cast<CTexture2D*>(resource);
         if (subresource >= t->m_levels.size() || t->m_desc.Usage != D3D11_USAGE_STAGING) return E_INVALIDARG;
+        Flush();
         t->FillPending();
         Level& l = t->m_levels[subresource];
         t->m_uniform = false;
@@ -169,6 +172,7 @@ public:
         if (dst->GetDimension() == D3D11_RESOURCE_DIMENSION_BUFFER) {
             auto* d = static_cast<CBuffer*>(dst);
             auto* s = static_cast<CBuffer*>(src);
+            FlushDrawsReading(*m_shared->draws, d);
             if (d->m_data.size() == s->m_data.size()) d->m_data = s->m_data;
             return;
         }
@@ -177,6 +181,7 @@ public:
         if (d->m_desc.Width != s->m_desc.Width || d->m_desc.Height != s->m_desc.Height ||
             d->m_desc.Format != s->m_desc.Format || d->m_levels.size() != s->m_levels.size())
             return;
+        Flush();
         s->FillPending();
         d->m_pendingRows.clear();  // every byte is replaced
         for (size_t i = 0; i < d->m_levels.size(); ++i) d->m_levels[i].bytes = s->m_levels[i].bytes;
@@ -189,12 +194,14 @@ public:
         if (!dst || !data || box) return;
         if (dst->GetDimension() == D3D11_RESOURCE_DIMENSION_BUFFER) {
             auto* b = static_cast<CBuffer*>(dst);
+            FlushDrawsReading(*m_shared->draws, b);
             if (subresource == 0 && b->m_desc.Usage == D3D11_USAGE_DEFAULT)
                 std::memcpy(b->m_data.data(), data, b->m_data.size());
             return;
         }
         auto* t = static_cast<CTexture2D*>(dst);
         if (subresource >= t->m_levels.size() || t->m_desc.Usage != D3D11_USAGE_DEFAULT) return;
+        Flush();
         t->FillPending();
         Level& l = t->m_levels[subresource];
         t->m_uniform = false;
@@ -213,6 +220,7 @@ public:
         if (d->m_levels.empty() || s->m_levels.empty() || d->m_desc.Format != s->m_desc.Format ||
             d->m_levels[0].bytes.size() != s->m_levels[0].bytes.size())
             return;
+        Flush();
         s->FillPending();
         d->m_pendingRows.clear();  // level 0 is replaced
         d->m_levels[0].bytes = s->m_levels[0].bytes;
@@ -251,8 +259,10 @@ public:
 private:
     void Count(ContextCall c) { m_shared->calls[static_cast<size_t>(c)].fetch_add(1, std::memory_order_relaxed); }
     void Run(const DrawCall& call) {
-        ExecuteDraw(m_state, call, static_cast<SimdLevel>(m_shared->simdLevel.load(std::memory_order_relaxed)));
+        QueueDraw(*m_shared->draws, m_state, call,
+                  static_cast<SimdLevel>(m_shared->simdLevel.load(std::memory_order_relaxed)));
     }
+    void Flush() { FlushDraws(*m_shared->draws); }
 
     std::shared_ptr<Shared> m_shared;
     Pipeline m_state;
@@ -263,6 +273,7 @@ void CContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const float c
     if (!view || !colour) return;
     CTexture2D* t = static_cast<CRenderTargetView*>(view)->m_texture.Get();
     if (!t || t->m_levels.empty()) return;
+    Flush();
     Level& l = t->m_levels[0];
     uint8_t px[16] = {};
     const uint32_t bytes = FormatBytes(t->m_desc.Format);
@@ -308,6 +319,7 @@ void CContext::ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t flag
     if (!view || !(flags & D3D11_CLEAR_DEPTH)) return;
     CTexture2D* t = static_cast<CDepthStencilView*>(view)->m_texture.Get();
     if (!t || t->m_levels.empty()) return;
+    Flush();
     const double d = depth > 0.0f ? (depth < 1.0f ? depth : 1.0f) : 0.0f;
     const auto value = static_cast<uint32_t>(d * 16777215.0 + 0.5);
     // Clearing to the value the whole buffer already holds changes nothing (the sprite frame
@@ -329,6 +341,7 @@ public:
         IPresentTarget* window = m_desc.OutputWindow;
         CTexture2D* back = m_back.Get();
         if (window && back && !window->IsMinimised()) {
+            FlushDraws(*m_shared->draws);
             back->FillPending();
             const Level& l = back->m_levels[0];
             window->PresentFrame(l.bytes.data(), l.width, l.height, static_cast<int32_t>(l.pitch));
@@ -363,6 +376,7 @@ class CDevice final : public common::SuicideRefCounter<ID3D11Device>, public ISo
 public:
     CDevice() : m_shared(std::make_shared<Shared>()) {
         m_shared->simdLevel = static_cast<int32_t>(DetectSimdLevel());
+        m_shared->draws = MakeDrawQueue();
         m_context.Attach(new CContext(m_shared));
     }
 

@@ -156,6 +156,9 @@ void SetJoinedQuads(bool on);
 // Off: quads that tile an axis-aligned rectangle one texel a pixel are drawn as any joined quad
 // (the reference), never their rows whole with the texels found once for the draw. On by default.
 void SetAlignedRects(bool on);
+// Off: every draw is drawn when it is called (the reference), never kept to be drawn together with
+// the next ones into the same target. On by default.
+void SetKeptDraws(bool on);
 }  // namespace testhooks
 
 }  // namespace graphdevice

@@ -15,8 +15,11 @@
 
 namespace graphdevice::soft {
 
+class CDrawQueue;
+
 // What a device, its context and its swap chains share.
 struct Shared {
+    std::shared_ptr<CDrawQueue> draws;  // the context's draws not drawn yet
     std::atomic<bool> removed{false};
     std::atomic<bool> failMaps{false};
     std::atomic<int32_t> simdLevel{0};
@@ -244,6 +247,8 @@ struct PixelProgram {
     // Whether variant `variant` reads a span's planes only to sample one slot at two varyings
     // (given back): a draw that has found those texels may hand them over (Span::texels).
     bool (*samplesOnly)(uint32_t variant, int32_t* slot, int32_t* uVar, int32_t* vVar) = nullptr;
+    // Variant `variant`'s coverage keeps every pixel: the draw need not ask for it.
+    bool (*keepsAll)(uint32_t variant) = nullptr;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);
@@ -352,7 +357,15 @@ struct DrawCall {
     uint32_t instances = 1;
 };
 
-void ExecuteDraw(const Pipeline& state, const DrawCall& call, SimdLevel level);
+// The context's draws, in order (raster.cpp). A draw may be kept and drawn later together with
+// the next ones: FlushDraws draws every kept one, and must come before anything else reads or
+// writes a texture (a map, copy, update, clear or present); FlushDrawsReading before a buffer is
+// written (the kept draws' vertex and index buffers are read when they are drawn; constant buffers
+// are copied when a draw is kept).
+std::shared_ptr<CDrawQueue> MakeDrawQueue();
+void QueueDraw(CDrawQueue& queue, const Pipeline& state, const DrawCall& call, SimdLevel level);
+void FlushDraws(CDrawQueue& queue);
+void FlushDrawsReading(CDrawQueue& queue, const CBuffer* buffer);
 
 // ---- half floats -----------------------------------------------------------------------------
 uint16_t FloatToHalf(float f);

@@ -52,7 +52,10 @@ protected:
         Hold(sampler);
         context->PSSetSamplers(0, 1, &sampler);
     }
-    void TearDown() override { graphdevice::SetDrawThreads(0); }
+    void TearDown() override {
+        graphdevice::SetDrawThreads(0);
+        graphdevice::testhooks::SetKeptDraws(true);
+    }
 
     template <class T>
     T* Hold(T* object) {
@@ -207,8 +210,284 @@ protected:
         return out;
     }
 
+    // The target's bytes, read through a staging copy.
+    std::vector<uint8_t> ReadBack(ID3D11Texture2D* texture) {
+        D3D11_TEXTURE2D_DESC td;
+        texture->GetDesc(&td);
+        td.Usage = D3D11_USAGE_STAGING;
+        td.BindFlags = 0;
+        td.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+        ID3D11Texture2D* staging = nullptr;
+        EXPECT_EQ(S_OK, device->CreateTexture2D(&td, nullptr, &staging));
+        Hold(staging);
+        context->CopyResource(staging, texture);
+        D3D11_MAPPED_SUBRESOURCE m;
+        EXPECT_EQ(S_OK, context->Map(staging, 0, D3D11_MAP_READ, 0, &m));
+        const auto* p = static_cast<const uint8_t*>(m.pData);
+        std::vector<uint8_t> out(p, p + m.DepthPitch);
+        context->Unmap(staging, 0);
+        return out;
+    }
+    ID3D11Texture2D* MakeTexture(uint32_t w, uint32_t h, uint32_t bind, uint8_t seed) {
+        std::vector<uint8_t> texels(static_cast<size_t>(w) * h * 4);
+        for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(i * 37 + seed);
+        D3D11_TEXTURE2D_DESC td;
+        td.Width = w;
+        td.Height = h;
+        td.MipLevels = 1;
+        td.ArraySize = 1;
+        td.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        td.BindFlags = bind;
+        D3D11_SUBRESOURCE_DATA init;
+        init.pSysMem = texels.data();
+        init.SysMemPitch = w * 4;
+        ID3D11Texture2D* t = nullptr;
+        EXPECT_EQ(S_OK, device->CreateTexture2D(&td, &init, &t));
+        return t;
+    }
+    ID3D11ShaderResourceView* ViewOf(ID3D11Texture2D* t) {
+        ID3D11ShaderResourceView* srv = nullptr;
+        EXPECT_EQ(S_OK, device->CreateShaderResourceView(t, nullptr, &srv));
+        return srv;
+    }
+
     std::vector<common::CInterfacePtr<IInterface>> m_held;
 };
+
+// Indexed vertices are shaded once per index within a range and copied where the index comes back:
+// an indexed draw (indices repeating, some equal modulo the copy table's size, some past the
+// buffer) draws the bytes of the same vertices listed out one by one.
+TEST_F(TileDraw, AnIndexedDrawDrawsTheBytesOfItsVerticesListedOut) {
+    const std::vector<TileVertex> pool = Scatter(31, 200);  // 600 vertices
+    std::vector<uint32_t> indices;
+    uint32_t s = 5;
+    for (int32_t i = 0; i < 3 * 900; ++i) {
+        s = s * 1664525u + 1013904223u;
+        const uint32_t pick = (s >> 8) % 40;
+        // Mostly a few nearby vertices (repeats), some 512 apart, a few past the buffer's end.
+        indices.push_back(pick < 36 ? (static_cast<uint32_t>(i) / 6 + pick) % 88 : (pick < 39 ? 512 + pick : 700));
+    }
+    std::vector<TileVertex> listed;
+    for (uint32_t index : indices) listed.push_back(index < pool.size() ? pool[index] : TileVertex{});
+    D3D11_BUFFER_DESC bd;
+    bd.ByteWidth = static_cast<uint32_t>(indices.size() * 4);
+    bd.Usage = D3D11_USAGE_IMMUTABLE;
+    bd.BindFlags = D3D11_BIND_INDEX_BUFFER;
+    D3D11_SUBRESOURCE_DATA init;
+    init.pSysMem = indices.data();
+    ID3D11Buffer* ib = nullptr;
+    ASSERT_EQ(S_OK, device->CreateBuffer(&bd, &init, &ib));
+    Hold(ib);
+    bd.ByteWidth = static_cast<uint32_t>(pool.size() * sizeof(TileVertex));
+    bd.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+    init.pSysMem = pool.data();
+    ID3D11Buffer* vb = nullptr;
+    ASSERT_EQ(S_OK, device->CreateBuffer(&bd, &init, &vb));
+    Hold(vb);
+    UsePixelProgram(ShaderProgram::ColourPS);
+    SetDepth(true);
+    SetBlend(true);
+    auto render = [&](bool indexed) {
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        context->ClearRenderTargetView(targetView.Get(), black);
+        context->ClearDepthStencilView(depthView.Get(), D3D11_CLEAR_DEPTH, 1.0f, 0);
+        if (indexed) {
+            const uint32_t stride = sizeof(TileVertex), offset = 0;
+            context->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+            context->IASetIndexBuffer(ib, DXGI_FORMAT_R32_UINT, 0);
+            context->DrawIndexed(static_cast<uint32_t>(indices.size()), 0, 0);
+        } else {
+            Draw(listed);
+        }
+        return ReadBack(target.Get());
+    };
+    for (int32_t threads : {1, 4}) {
+        graphdevice::SetDrawThreads(threads);
+        const std::vector<uint8_t> listedBytes = render(false);
+        EXPECT_TRUE(listedBytes == render(true)) << threads << " threads";
+    }
+}
+
+// Between the draws of a scene, something that reads or writes what the draws before it wrote or
+// read: drawn with draws kept to be drawn together, every byte is the one of drawing each at once.
+enum class Between {
+    SampleOwnTarget,   // the target being drawn is also sampled
+    CopyOut,           // the target is copied elsewhere, then drawn on
+    CopyIn,            // another texture is copied over the target
+    ClearTarget,       // the target is cleared, then drawn on
+    ClearDepth,        // depth is cleared between depth-tested draws
+    UpdateSampled,     // a sampled texture is replaced
+    MapConstants,      // the pixel constants are written anew for each draw
+    MapVertices,       // the vertex buffer is written anew for each draw
+    ReleaseSampled,    // a sampled texture's last reference goes
+    MapStagingTarget,  // a read-back between draws
+};
+
+class KeptDraws : public TileDraw, public ::testing::WithParamInterface<Between> {
+protected:
+    std::vector<uint8_t> RenderCase(int32_t threads, bool kept) {
+        graphdevice::SetDrawThreads(threads);
+        graphdevice::testhooks::SetKeptDraws(kept);
+        const Between c = GetParam();
+        std::vector<uint8_t> out;
+        const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        context->ClearRenderTargetView(targetView.Get(), black);
+        context->ClearDepthStencilView(depthView.Get(), D3D11_CLEAR_DEPTH, 1.0f, 0);
+        ID3D11Texture2D* side = Hold(MakeTexture(160, 120, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE, 3));
+        ID3D11RenderTargetView* sideTarget = nullptr;
+        EXPECT_EQ(S_OK, device->CreateRenderTargetView(side, nullptr, &sideTarget));
+        Hold(sideTarget);
+        ID3D11ShaderResourceView* sideView = Hold(ViewOf(side));
+        ID3D11Texture2D* other = Hold(MakeTexture(160, 120, D3D11_BIND_SHADER_RESOURCE, 9));
+        ID3D11ShaderResourceView* otherView = Hold(ViewOf(other));
+        context->OMSetRenderTargets(1, &sideTarget, nullptr);
+        SetViewport(160, 120);
+        SetDepth(false);
+        SetBlend(true);
+        UsePixelProgram(ShaderProgram::ColourPS);
+        Draw(Scatter(21, 80));
+        switch (c) {
+        case Between::SampleOwnTarget: {
+            // The top left quarter from texels of the bottom right one: no band reads a texel
+            // this draw writes, so the bytes do not depend on the order of the bands.
+            std::vector<TileVertex> q = Quad(-1.0f, 0.1f, -0.1f, 1.0f, 0.5f);
+            for (TileVertex& v : q) {
+                v.u = 0.6f + 0.35f * v.u;
+                v.v = 0.6f + 0.35f * v.v;
+            }
+            UsePixelProgram(ShaderProgram::TextureModulatePS);
+            context->PSSetShaderResources(0, 1, &sideView);
+            Draw(q);
+            break;
+        }
+        case Between::CopyOut:
+            context->CopyResource(other, side);
+            Draw(Scatter(22, 40));
+            break;
+        case Between::CopyIn:
+            context->CopyResource(side, other);
+            Draw(Scatter(22, 40));
+            break;
+        case Between::ClearTarget: {
+            const float clear[4] = {0.9f, 0.5f, 0.1f, 1.0f};
+            context->ClearRenderTargetView(sideTarget, clear);
+            Draw(Scatter(22, 40));
+            break;
+        }
+        case Between::ClearDepth: {
+            ID3D11RenderTargetView* rtv = targetView.Get();
+            context->OMSetRenderTargets(1, &rtv, depthView.Get());
+            SetViewport(W, H);
+            context->ClearDepthStencilView(depthView.Get(), D3D11_CLEAR_DEPTH, 1.0f, 0);
+            SetDepth(true);
+            Draw(Scatter(23, 60));
+            context->ClearDepthStencilView(depthView.Get(), D3D11_CLEAR_DEPTH, 0.5f, 0);
+            Draw(Scatter(24, 60));
+            context->OMSetRenderTargets(1, &sideTarget, nullptr);
+            SetViewport(160, 120);
+            SetDepth(false);
+            break;
+        }
+        case Between::UpdateSampled: {
+            ID3D11Texture2D* t = Hold(MakeTexture(16, 16, D3D11_BIND_SHADER_RESOURCE, 40));
+            ID3D11ShaderResourceView* view = Hold(ViewOf(t));
+            UsePixelProgram(ShaderProgram::TextureModulatePS);
+            context->PSSetShaderResources(0, 1, &view);
+            Draw(Quad(-0.9f, -0.9f, 0.2f, 0.3f, 0.5f));
+            std::vector<uint8_t> texels(16 * 16 * 4, 0xC8);
+            context->UpdateSubresource(t, 0, nullptr, texels.data(), 16 * 4, 0);
+            Draw(Quad(-0.1f, -0.2f, 0.9f, 0.9f, 0.5f));
+            break;
+        }
+        case Between::MapConstants:
+        case Between::MapVertices: {
+            D3D11_BUFFER_DESC bd;
+            bd.ByteWidth = c == Between::MapConstants ? 16 : 6 * sizeof(TileVertex);
+            bd.Usage = D3D11_USAGE_DYNAMIC;
+            bd.BindFlags = c == Between::MapConstants ? D3D11_BIND_CONSTANT_BUFFER : D3D11_BIND_VERTEX_BUFFER;
+            bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+            ID3D11Buffer* b = nullptr;
+            EXPECT_EQ(S_OK, device->CreateBuffer(&bd, nullptr, &b));
+            Hold(b);
+            if (c == Between::MapConstants) {
+                UsePixelProgram(ShaderProgram::ConstantColourPS);
+                context->PSSetConstantBuffers(0, 1, &b);
+            }
+            for (int32_t i = 0; i < 4; ++i) {
+                D3D11_MAPPED_SUBRESOURCE m;
+                EXPECT_EQ(S_OK, context->Map(b, 0, D3D11_MAP_WRITE_DISCARD, 0, &m));
+                if (c == Between::MapConstants) {
+                    const float colour[4] = {0.2f * static_cast<float>(i), 0.5f, 1.0f - 0.2f * static_cast<float>(i),
+                                             0.5f};
+                    std::memcpy(m.pData, colour, sizeof(colour));
+                    context->Unmap(b, 0);
+                    Draw(Quad(-0.9f + 0.3f * static_cast<float>(i), -0.8f, 0.1f + 0.3f * static_cast<float>(i), 0.7f,
+                              0.5f));
+                } else {
+                    const std::vector<TileVertex> q =
+                        Quad(-0.9f + 0.3f * static_cast<float>(i), -0.8f, 0.1f + 0.3f * static_cast<float>(i),
+                             0.7f - 0.2f * static_cast<float>(i), 0.5f);
+                    std::memcpy(m.pData, q.data(), q.size() * sizeof(TileVertex));
+                    context->Unmap(b, 0);
+                    const uint32_t stride = sizeof(TileVertex), offset = 0;
+                    context->IASetVertexBuffers(0, 1, &b, &stride, &offset);
+                    context->Draw(6, 0);
+                }
+            }
+            break;
+        }
+        case Between::ReleaseSampled: {
+            ID3D11Texture2D* t = MakeTexture(32, 32, D3D11_BIND_SHADER_RESOURCE, 77);
+            ID3D11ShaderResourceView* view = ViewOf(t);
+            UsePixelProgram(ShaderProgram::TextureModulatePS);
+            context->PSSetShaderResources(0, 1, &view);
+            Draw(Quad(-0.9f, -0.9f, 0.6f, 0.8f, 0.5f));
+            ID3D11ShaderResourceView* none = nullptr;
+            context->PSSetShaderResources(0, 1, &none);
+            view->Release();
+            t->Release();
+            UsePixelProgram(ShaderProgram::ColourPS);
+            Draw(Scatter(25, 30));
+            break;
+        }
+        case Between::MapStagingTarget:
+            out = ReadBack(side);
+            Draw(Scatter(22, 40));
+            break;
+        }
+        // The frame shows both textures, then everything is read back.
+        ID3D11RenderTargetView* rtv = targetView.Get();
+        context->OMSetRenderTargets(1, &rtv, nullptr);
+        SetViewport(W, H);
+        SetDepth(false);
+        SetBlend(true);
+        UsePixelProgram(ShaderProgram::TextureModulatePS);
+        context->PSSetShaderResources(0, 1, &sideView);
+        Draw(Quad(-0.9f, -0.8f, 0.5f, 0.9f, 0.4f));
+        context->PSSetShaderResources(0, 1, &otherView);
+        Draw(Quad(-0.2f, -1.0f, 1.0f, 0.3f, 0.45f));
+        ID3D11ShaderResourceView* none = nullptr;
+        context->PSSetShaderResources(0, 1, &none);
+        for (ID3D11Texture2D* t : {side, other, target.Get()}) {
+            const std::vector<uint8_t> bytes = ReadBack(t);
+            out.insert(out.end(), bytes.begin(), bytes.end());
+        }
+        return out;
+    }
+};
+
+TEST_P(KeptDraws, GiveTheBytesOfDrawingEachAtOnce) {
+    for (int32_t threads : {1, 4}) {
+        const std::vector<uint8_t> each = RenderCase(threads, false);
+        EXPECT_TRUE(each == RenderCase(threads, true)) << threads << " threads";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Between, KeptDraws,
+                         ::testing::Values(Between::SampleOwnTarget, Between::CopyOut, Between::CopyIn,
+                                           Between::ClearTarget, Between::ClearDepth, Between::UpdateSampled,
+                                           Between::MapConstants, Between::MapVertices, Between::ReleaseSampled,
+                                           Between::MapStagingTarget));
 
 TEST_F(TileDraw, EveryThreadCountAndLevelDrawsTheBytesOfOneThread) {
     const auto one = Render(1, graphdevice::SimdLevel::Scalar);
