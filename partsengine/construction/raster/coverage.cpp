@@ -128,21 +128,24 @@ namespace {
 
 // A stretch of a row of a flush: each touched pixel gets its coverage's entry of the table,
 // whole (colour and alpha) or into the bytes the mode writes.
+// Untouched pixels (-1) are written back as they were rather than skipped: a chunk mixes both
+// at a shape's edges, where a branch per pixel would be guessed wrong.
 template <int kWhat>
 void FlushRow(uint8_t* p, const int32_t* row, int32_t count, const uint32_t* table) {
     for (int32_t x = 0; x < count; ++x, p += 4) {
         const int32_t v = row[x];
-        if (v < 0) continue;
+        const auto untouched = static_cast<uint32_t>(v >> 31);  // all ones for -1, else 0
+        const uint32_t value = table[static_cast<uint32_t>(v) & 255u] & ~untouched;
+        uint32_t pixel;
+        std::memcpy(&pixel, p, 4);
         if constexpr (kWhat == 0) {
-            uint32_t pixel;
-            std::memcpy(&pixel, p, 4);
-            pixel = (pixel & 0xFF000000u) | table[v];
-            std::memcpy(p, &pixel, 4);
+            pixel = (pixel & (0xFF000000u | untouched)) | value;
         } else if constexpr (kWhat == 1) {
-            p[3] = static_cast<uint8_t>(table[v]);
+            pixel = (pixel & (0x00FFFFFFu | untouched)) | (value << 24);
         } else {
-            std::memcpy(p, &table[v], 4);
+            pixel = (pixel & untouched) | value;
         }
+        std::memcpy(p, &pixel, 4);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "partsengine/construction/raster/rastertarget.h"
 
@@ -115,12 +116,18 @@ bool CPolygonRaster::AddTwoEdgeSpans(int32_t y) {
     const SEdgeLine& f = rowLines[1];
     const double first = y, last = y + 7 / 8.0;
     if (!(e.lo < first && last < e.hi && f.lo < first && last < f.hi)) return false;
+    // Both edges side by side, one lane each: the same operations on the same values as one
+    // edge at a time, half the divisions' issue slots.
+    using Pair = double __attribute__((vector_size(16)));
+    const Pair xt = {e.xt, f.xt}, yt = {e.yt, f.yt}, dx = {e.dx, f.dx}, dy = {e.dy, f.dy};
     double pairs[16];
     size_t count = 0;
     for (int k = 0; k < 8; ++k) {
         const double sy = y + k / 8.0;
-        const double a = ClampToRow(e.xt + e.dx * (sy - e.yt) / e.dy);
-        const double b = ClampToRow(f.xt + f.dx * (sy - f.yt) / f.dy);
+        const Pair syy = {sy, sy};
+        const Pair x = xt + dx * (syy - yt) / dy;
+        const double a = ClampToRow(x[0]);
+        const double b = ClampToRow(x[1]);
         if (a == b) continue;
         pairs[count] = b < a ? b : a;
         pairs[count + 1] = b < a ? a : b;
@@ -359,7 +366,48 @@ void CPolygonRaster::AddSpans(const std::vector<double>& crossings) {
     AddSpanPairs(crossings.data(), crossings.size());
 }
 
+bool CPolygonRaster::AddOrderedSpanPairs(const double* crossings, size_t count) {
+    // Pairs rowX0 <= a < b <= rowX1 (so finite) on a row narrower than 2^31 / 255: every
+    // truncation is a plain conversion, the first pixel always on the row, and the run and the
+    // last pixel need only the right end checked.
+    const int32_t x0 = rowX0, x1 = rowX1;
+    if (x1 - x0 >= (INT32_MAX / 255) - 1) return false;
+    for (size_t k = 0; k + 1 < count; k += 2) {
+        if (!(crossings[k] >= x0 && crossings[k] < crossings[k + 1] && crossings[k + 1] <= x1)) return false;
+    }
+    // Indices of row and runs: pixel x is x - x0.
+    int32_t* const sums = row.data();
+    int32_t* const starts = runs.data();
+    const int32_t end = x1 - x0;
+    int32_t lo = touchLo, hi = touchHi;
+    for (size_t k = 0; k + 1 < count; k += 2) {
+        const double a = crossings[k];
+        const double b = crossings[k + 1];
+        const auto ia = static_cast<int32_t>(a);
+        const auto ib = static_cast<int32_t>(b);
+        const int32_t ja = ia - x0, jb = ib - x0;
+        lo = std::min(lo, ja);
+        if (ia == ib) {
+            sums[ja] += static_cast<int32_t>((b - a) * 255);
+            hi = std::max(hi, ja);
+            continue;
+        }
+        sums[ja] += static_cast<int32_t>(255 - (a - ia) * 255);
+        const int32_t last = std::min(jb, end - 1);
+        if (ja + 1 <= last) {
+            starts[ja + 1] += 255;
+            starts[last + 1] -= 255;
+        }
+        if (jb + 1 < end) sums[jb + 1] += static_cast<int32_t>((b - ib) * 255);
+        hi = std::max(hi, std::min(jb + 1, end - 1));
+    }
+    touchLo = lo;
+    touchHi = hi;
+    return true;
+}
+
 void CPolygonRaster::AddSpanPairs(const double* crossings, size_t count) {
+    if (AddOrderedSpanPairs(crossings, count)) return;
     // The pixel adds and the touched stretch kept in locals: this runs for every sub-scan-line.
     int32_t* const sums = row.data();
     int32_t* const starts = runs.data();

@@ -70,6 +70,9 @@ private:
     // added) otherwise.
     bool AddTwoEdgeSpans(int32_t y);
     void AddSpanPairs(const double* crossings, size_t count);
+    // AddSpanPairs for pairs already ordered and inside the row, in fewer steps; false (nothing
+    // added) for any other list.
+    bool AddOrderedSpanPairs(const double* crossings, size_t count);
     double ClampToRow(double x) const;
     // Whether the outline's y turns back at vertex v (a strict local top or bottom).
     bool TurnsBack(size_t v) const;
