@@ -135,24 +135,19 @@ public:
             std::fill(values, values + n, 0);
             return;
         }
-        // The row's part outside the batch is only cleared; inside, each value is kept by
-        // maximum without a branch per pixel.
-        const int64_t count = std::max(n, 0);
-        const auto from = static_cast<int32_t>(std::clamp<int64_t>(-int64_t{x}, 0, count));
-        const auto to = static_cast<int32_t>(std::clamp<int64_t>(int64_t{m_width} - x, from, count));
-        std::fill(values, values + from, 0);
-        std::fill(values + to, values + count, 0);
         int32_t* row = m_coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(m_width);
         int32_t first = -1, last = -1;
-        for (int32_t i = from; i < to; ++i) {
+        for (int32_t i = 0; i < n; ++i) {
             const int32_t c = values[i];
             values[i] = 0;
             const int32_t at = x + i;
+            if (c <= 0 || at < 0 || at >= m_width) continue;
             const int32_t stored = row[at];
-            const bool raise = c > 0 && stored < c;
-            row[at] = raise ? (c < 255 ? c : 255) : stored;
-            first = raise && first < 0 ? at : first;
-            last = raise ? at : last;
+            if (stored < c) {
+                row[at] = c < 255 ? c : 255;
+                first = first < 0 ? at : first;
+                last = at;
+            }
         }
         if (first >= 0) {
             m_box.AddPoint(first, y);

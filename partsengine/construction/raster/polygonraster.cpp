@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "partsengine/construction/raster/rastertarget.h"
+#include "partsengine/construction/raster/rowwriter.h"
 
 namespace partsengine {
 
@@ -18,7 +20,7 @@ size_t PolygonrasterWrap(size_t i, size_t n) {
 
 }  // namespace
 
-bool CPolygonRaster::Fill(CoverageCallback callback) {
+bool CPolygonRaster::Begin() {
     if (!owner || !owner->HasSurface() || path.Size() < 3) return false;
     const int32_t width = owner->GetWidth();
     const common::CRect rect = path.GetClippedBounds(width, owner->GetHeight());
@@ -26,7 +28,14 @@ bool CPolygonRaster::Fill(CoverageCallback callback) {
     if (!PrepareRow(rect, width)) return false;
     finitePath = std::all_of(path.xs.begin(), path.xs.end(), [](double v) { return std::isfinite(v); }) &&
                  std::all_of(path.ys.begin(), path.ys.end(), [](double v) { return std::isfinite(v); });
-    for (int32_t y = rect.position.y; y < rect.position.y + rect.size.height; ++y) {
+    rowY0 = rect.position.y;
+    rowY1 = rect.position.y + rect.size.height;
+    return true;
+}
+
+bool CPolygonRaster::Fill(CoverageCallback callback) {
+    if (!Begin()) return false;
+    for (int32_t y = rowY0; y < rowY1; ++y) {
         if (!mask) {
             if (batch)
                 EmitRowToBatch(y, *batch);
@@ -239,6 +248,37 @@ void CPolygonRaster::EmitRowToBatch(int32_t y, CSpanBatch& target) {
     target.AddCoverageRow(rowX0 + touchLo, y, touchHi - touchLo + 1, sums + touchLo);
 }
 
+void CPolygonRaster::EmitRowToValues(int32_t y, int32_t* values, int32_t& first, int32_t& last) {
+    touchLo = rowX1 - rowX0;
+    touchHi = -1;
+    CollectRow(y);
+    if (touchLo > touchHi) return;
+    int32_t* const sums = row.data();
+    int32_t* const starts = runs.data();
+    // EmitRowToBatch's sums and AddCoverageRow's maximum in one pass; the row lies within 0 ..
+    // the shown width, which values spans.
+    int32_t* const out = values + rowX0;
+    int32_t run = 0, lo = -1, hi = -1;
+    for (int32_t j = touchLo; j <= touchHi; ++j) {
+        run += starts[j];
+        starts[j] = 0;
+        const int32_t c = std::min((sums[j] + run) / 8, 255);
+        sums[j] = 0;
+        const int32_t stored = out[j];
+        const bool raise = c > 0 && stored < c;
+        out[j] = raise ? c : stored;
+        lo = raise && lo < 0 ? j : lo;
+        hi = raise ? j : hi;
+    }
+    starts[touchHi + 1] = 0;
+    lo += rowX0;
+    hi += rowX0;
+    if (lo >= rowX0) {
+        first = std::min(first, lo);
+        last = std::max(last, hi);
+    }
+}
+
 void CPolygonRaster::AccumulateRow(int32_t y) {
     // Only the stretch the last row touched can hold anything.
     if (touchLo <= touchHi) std::fill(row.begin() + touchLo, row.begin() + touchHi + 1, 0);
@@ -442,6 +482,87 @@ void CPolygonRaster::AddSpanPairs(const double* crossings, size_t count) {
     }
     touchLo = lo;
     touchHi = hi;
+}
+
+}  // namespace partsengine
+
+namespace partsengine {
+
+namespace {
+
+thread_local CKeptBatchFills* t_keptFills = nullptr;
+
+}  // namespace
+
+CKeptBatchFills::CKeptBatchFills(CRasterTarget& target) : m_target(target), m_outer(t_keptFills) { t_keptFills = this; }
+
+CKeptBatchFills::~CKeptBatchFills() { t_keptFills = m_outer; }
+
+bool CKeptBatchFills::Keep(CRasterTarget& target, CPolygonRaster& raster, bool& result) {
+    CKeptBatchFills* kept = t_keptFills;
+    if (!kept || &kept->m_target != &target || raster.batch != &target.SpanBatch() || raster.mask) return false;
+    result = raster.Begin();
+    if (result) kept->m_pieces.push_back(std::move(raster));
+    return true;
+}
+
+bool CKeptBatchFills::Flush(int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a) {
+    CSpanBatch& batch = m_target.SpanBatch();
+    bool inside = batch.IsPrepared() && batch.Box().IsEmpty();
+    for (const CPolygonRaster& piece : m_pieces) {
+        inside = inside && piece.rowX0 >= 0 && piece.rowX1 <= batch.Width() && piece.rowY0 >= 0 &&
+                 piece.rowY1 <= batch.Height();
+    }
+    if (inside && mode >= kModeColour && mode <= kModeColourAlpha) return FlushRowValues(mode, r, g, b, a);
+    for (CPolygonRaster& piece : m_pieces)
+        for (int32_t y = piece.rowY0; y < piece.rowY1; ++y) piece.EmitRowToBatch(y, batch);
+    m_pieces.clear();
+    return m_target.FlushSpanBatch(mode, r, g, b, a);
+}
+
+bool CKeptBatchFills::FlushRowValues(int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a) {
+    // The checks and the surface of FlushSpanBatch's flush of this mode.
+    const CSpanBatch& batch = m_target.SpanBatch();
+    const auto surface = m_target.GetWritableSurface();
+    ISurface* s = surface.Get();
+    if (!s) return false;
+    const bool alphaMap = s->HasAlpha();
+    const bool writes = mode != kModeAlpha || alphaMap;
+    const CRowWriter writer(mode == kModeColourAlpha && !alphaMap ? kModeColour : mode, r, g, b, a);
+    const int32_t right = std::min(batch.Width(), s->GetWidth()), bottom = std::min(batch.Height(), s->GetHeight());
+    int32_t top = INT32_MAX, end = INT32_MIN;
+    for (const CPolygonRaster& piece : m_pieces) {
+        top = std::min(top, piece.rowY0);
+        end = std::max(end, piece.rowY1);
+    }
+    // One row of values, all -1 between rows; each piece's stretch written from the row's final
+    // values and set back (a pixel two stretches share is written once, then left as it is).
+    std::vector<int32_t> values(static_cast<size_t>(batch.Width()), -1);
+    std::vector<std::pair<int32_t, int32_t>> raised;
+    CDirtyBox box;
+    for (int32_t y = top; y < end; ++y) {
+        raised.clear();
+        for (CPolygonRaster& piece : m_pieces) {
+            if (y < piece.rowY0 || y >= piece.rowY1) continue;
+            int32_t first = INT32_MAX, last = -1;
+            piece.EmitRowToValues(y, values.data(), first, last);
+            if (first <= last) raised.emplace_back(first, last);
+        }
+        for (const auto& [first, last] : raised) {
+            const int32_t to = std::min(last + 1, right);
+            if (writes && y < bottom && first < to)
+                writer.Write(s->GetPixelAddress(first, y), values.data() + first, to - first);
+            std::fill(values.begin() + first, values.begin() + last + 1, -1);
+            box.AddPoint(first, y);
+            box.AddPoint(last, y);
+        }
+    }
+    m_pieces.clear();
+    if (!box.IsEmpty()) {
+        m_target.DirtyBox().AddPoint(box.left, box.top);
+        m_target.DirtyBox().AddPoint(box.right, box.bottom);
+    }
+    return true;
 }
 
 }  // namespace partsengine
