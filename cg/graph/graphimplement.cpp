@@ -306,10 +306,13 @@ void CGraphImplement::Multiply(ISurface* dst, int32_t dx, int32_t dy, ISurface* 
 
 void CGraphImplement::FillRect(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
                                int32_t b) {
-    bool whole = dst && !dst->HasAlpha() && GetUseSIMD();
     const uint8_t px[4] = {static_cast<uint8_t>(Byte(r)), static_cast<uint8_t>(Byte(g)), static_cast<uint8_t>(Byte(b)),
                            255};
-    FillPixels(dst, x, y, w, h, [&](uint8_t* p) { std::memcpy(p, px, whole ? 4 : 3); });
+    // A fixed length per loop: a length chosen per pixel made every pixel a byte-by-byte copy.
+    if (dst && !dst->HasAlpha() && GetUseSIMD())
+        FillPixels(dst, x, y, w, h, [&](uint8_t* p) { std::memcpy(p, px, 4); });
+    else
+        FillPixels(dst, x, y, w, h, [&](uint8_t* p) { std::memcpy(p, px, 3); });
 }
 
 void CGraphImplement::FillAlpha(ISurface* dst, int32_t x, int32_t y, int32_t w, int32_t h, int32_t a) {

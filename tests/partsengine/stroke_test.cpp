@@ -1,6 +1,9 @@
 // Lines, polylines, closed outlines and sector outlines.
+#include <optional>
+
 #include <gtest/gtest.h>
 
+#include "partsengine/construction/raster/polygonraster.h"
 #include "partsengine/construction/raster/rastertarget.h"
 #include "partsengine/construction/raster/roundraster.h"
 #include "partsengine/construction/raster/strokeraster.h"
@@ -148,6 +151,59 @@ TEST(Polylines, ThinAndFailures) {
     EXPECT_FALSE(CStrokeRaster::DrawPolylineColour(thin.Target(), {1, 1}, 1, 1, 1, 4, false, false, 0));
     CSurfaceTarget empty;
     EXPECT_FALSE(CStrokeRaster::DrawPolylineColour(empty, {1, 1, 5, 5, 9, 1}, 1, 1, 1, 4, false, false, 0));
+}
+
+// Pieces kept back and filled row by row at the flush give what filling them into the batch's
+// plane gives: the same results, bytes and dirty box, with and without a cap already in the
+// batch, in every mode, on targets used again and again.
+TEST(SpanBatch, KeptBackPiecesFlushAsThePlaneDoes) {
+    struct SCase {
+        std::vector<std::vector<double>> pieces;  // x0, y0, x1, y1, ... each
+        bool cap;
+        int32_t mode;
+    };
+    const std::vector<double> bar{4.5, 30.2, 40.7, 3.1, 44.9, 8.6, 8.7, 35.5};
+    const std::vector<double> crossing{3.3, 4.1, 50.5, 30.8, 47.2, 35.6, 1.4, 9.9};
+    const std::vector<double> offLeftTop{-9.5, -4.2, 20.25, 6.5, 3.75, 22.125};
+    const std::vector<double> offRightBottom{50.5, 20.5, 70.5, 30.5, 56.5, 48.5};
+    const std::vector<double> sliver{10.1, 12.2, 40.3, 12.9, 40.4, 13.1};
+    const std::vector<double> missed{70.5, 1.5, 90.5, 2.5, 80.5, 9.5};
+    const SCase cases[] = {
+        {{bar, crossing}, false, kModeColour},
+        {{offLeftTop, offRightBottom, sliver}, false, kModeAlpha},
+        {{crossing, missed, bar}, false, kModeColourAlpha},
+        {{bar, sliver}, true, kModeColour},
+        {{missed}, false, kModeColour},
+        {{offRightBottom, bar, crossing, sliver}, true, kModeColourAlpha},
+        {{sliver, offLeftTop}, false, kModeColour},
+    };
+    CCanvas kept(56, 40, true, 30, 200), plane(56, 40, true, 30, 200);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const SCase& c = cases[i];
+        std::vector<bool> filled[2];
+        bool flushed[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            CSurfaceTarget& t = (k == 0 ? kept : plane).Target();
+            ASSERT_TRUE(t.PrepareSpanBatch());
+            std::optional<CKeptBatchFills> pieces;
+            if (k == 0) pieces.emplace(t);
+            if (c.cap) t.SpanBatch().AddCoverage(20, 20, 90);
+            for (const std::vector<double>& piece : c.pieces) {
+                CShapePath path;
+                for (size_t j = 0; j + 1 < piece.size(); j += 2) path.AddPointExact(piece[j], piece[j + 1], true);
+                filled[k].push_back(t.FillShapeWithValue(path, nullptr));
+            }
+            const int32_t r = 40 + 30 * static_cast<int32_t>(i), g = 220, b = 7, a = 130;
+            flushed[k] = k == 0 ? pieces->Flush(c.mode, r, g, b, a) : t.FlushSpanBatch(c.mode, r, g, b, a);
+            pieces.reset();
+            t.ClearSpanBatch();
+        }
+        EXPECT_EQ(filled[0], filled[1]) << "case " << i;
+        EXPECT_EQ(flushed[0], flushed[1]) << "case " << i;
+        EXPECT_EQ(kept.Bytes(), plane.Bytes()) << "case " << i;
+        EXPECT_EQ(kept.Target().GetDirtyRect(), plane.Target().GetDirtyRect()) << "case " << i;
+    }
+    EXPECT_NE(kept.At(20, 20), (rastertest::Pixel{30, 30, 30, 200}));  // something was drawn
 }
 
 TEST(ClosedOutlines, TwoPointsAreOneSegmentWithHalfCaps) {

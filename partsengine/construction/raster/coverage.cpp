@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "partsengine/construction/raster/rowwriter.h"
+
 namespace partsengine {
 
 namespace {
@@ -124,53 +126,13 @@ bool CSpanBatch::FlushColourAlpha(int32_t c1, int32_t c2, int32_t c3, int32_t a,
     return Flush(s->HasAlpha() ? Write::ColourAlpha : Write::Colour, c1, c2, c3, a, s);
 }
 
-namespace {
-
-// A stretch of a row of a flush: each touched pixel gets its coverage's entry of the table,
-// whole (colour and alpha) or into the bytes the mode writes.
-template <int kWhat>
-void FlushRow(uint8_t* p, const int32_t* row, int32_t count, const uint32_t* table) {
-    for (int32_t x = 0; x < count; ++x, p += 4) {
-        const int32_t v = row[x];
-        if (v < 0) continue;
-        if constexpr (kWhat == 0) {
-            uint32_t pixel;
-            std::memcpy(&pixel, p, 4);
-            pixel = (pixel & 0xFF000000u) | table[v];
-            std::memcpy(p, &pixel, 4);
-        } else if constexpr (kWhat == 1) {
-            p[3] = static_cast<uint8_t>(table[v]);
-        } else {
-            std::memcpy(p, &table[v], 4);
-        }
-    }
-}
-
-}  // namespace
-
 bool CSpanBatch::Flush(Write what, int32_t c1, int32_t c2, int32_t c3, int32_t a, ISurface* surface) {
     if (m_coverage.empty() || !surface) return false;
-    c1 = CoverageClamp255(c1);
-    c2 = CoverageClamp255(c2);
-    c3 = CoverageClamp255(c3);
-    a = CoverageClamp255(a);
+    const int32_t mode = what == Write::Colour ? kModeColour : what == Write::Alpha ? kModeAlpha : kModeColourAlpha;
+    const CRowWriter writer(mode, c1, c2, c3, a);
     // The batch has the shown size; never write past the surface itself.
     const common::CRect rect =
         m_box.GetClippedRect(std::min(m_width, surface->GetWidth()), std::min(m_height, surface->GetHeight()));
-    const auto writeRow = what == Write::Colour ? &FlushRow<0> : what == Write::Alpha ? &FlushRow<1> : &FlushRow<2>;
-    // Each coverage's bytes once (the values a pixel got before: v * c / 255 per byte), laid out
-    // as a little-endian pixel.
-    uint32_t table[256];
-    for (uint32_t v = 0; v < 256; ++v) {
-        const auto scaled = [v](int32_t c) { return static_cast<uint32_t>(static_cast<uint8_t>(v * c / 255)); };
-        if (what == Write::Colour)
-            table[v] = scaled(c1) | scaled(c2) << 8 | scaled(c3) << 16;
-        else if (what == Write::Alpha)
-            table[v] = scaled(a);
-        else
-            table[v] = static_cast<uint32_t>(c1) | static_cast<uint32_t>(c2) << 8 | static_cast<uint32_t>(c3) << 16 |
-                       scaled(a) << 24;
-    }
     const int32_t left = rect.position.x, right = rect.position.x + rect.size.width;
     if (left >= right) return true;
     // Untouched chunks hold -1 only: the marked ones are all there is to write.
@@ -184,11 +146,60 @@ bool CSpanBatch::Flush(Write what, int32_t c1, int32_t c2, int32_t c3, int32_t a
             for (uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
                 const int32_t chunk = (w * 64 + __builtin_ctzll(bits)) * kChunk;
                 const int32_t from = std::max(chunk, left), to = std::min(chunk + kChunk, right);
-                if (from < to) writeRow(p + static_cast<size_t>(from - left) * 4, row + from, to - from, table);
+                if (from < to) writer.Write(p + static_cast<size_t>(from - left) * 4, row + from, to - from);
             }
         }
     }
     return true;
+}
+
+namespace {
+
+// A stretch of a row of a flush: each touched pixel gets its coverage's entry of the table,
+// whole (colour and alpha) or into the bytes the mode writes. Untouched pixels (-1) are written
+// back as they were rather than skipped: a stretch mixes both at a shape's edges, where a
+// branch per pixel would be guessed wrong.
+template <int kWhat>
+void WriteRow(uint8_t* p, const int32_t* row, int32_t count, const uint32_t* table) {
+    for (int32_t x = 0; x < count; ++x, p += 4) {
+        const int32_t v = row[x];
+        const auto untouched = static_cast<uint32_t>(v >> 31);  // all ones for -1, else 0
+        const uint32_t value = table[static_cast<uint32_t>(v) & 255u] & ~untouched;
+        uint32_t pixel;
+        std::memcpy(&pixel, p, 4);
+        if constexpr (kWhat == kModeColour) {
+            pixel = (pixel & (0xFF000000u | untouched)) | value;
+        } else if constexpr (kWhat == kModeAlpha) {
+            pixel = (pixel & (0x00FFFFFFu | untouched)) | (value << 24);
+        } else {
+            pixel = (pixel & untouched) | value;
+        }
+        std::memcpy(p, &pixel, 4);
+    }
+}
+
+}  // namespace
+
+CRowWriter::CRowWriter(int32_t mode, int32_t c1, int32_t c2, int32_t c3, int32_t a) {
+    c1 = CoverageClamp255(c1);
+    c2 = CoverageClamp255(c2);
+    c3 = CoverageClamp255(c3);
+    a = CoverageClamp255(a);
+    m_write = mode == kModeColour  ? &WriteRow<kModeColour>
+              : mode == kModeAlpha ? &WriteRow<kModeAlpha>
+                                   : &WriteRow<kModeColourAlpha>;
+    // Each coverage's bytes once (the values a pixel got before: v * c / 255 per byte), laid out
+    // as a little-endian pixel.
+    for (uint32_t v = 0; v < 256; ++v) {
+        const auto scaled = [v](int32_t c) { return static_cast<uint32_t>(static_cast<uint8_t>(v * c / 255)); };
+        if (mode == kModeColour)
+            m_table[v] = scaled(c1) | scaled(c2) << 8 | scaled(c3) << 16;
+        else if (mode == kModeAlpha)
+            m_table[v] = scaled(a);
+        else
+            m_table[v] = static_cast<uint32_t>(c1) | static_cast<uint32_t>(c2) << 8 | static_cast<uint32_t>(c3) << 16 |
+                         scaled(a) << 24;
+    }
 }
 
 CRingRow::CRingRow(double dy) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "partsengine/construction/raster/rastertarget.h"
+#include "partsengine/construction/raster/rowwriter.h"
 
 namespace partsengine {
 
@@ -17,7 +20,7 @@ size_t PolygonrasterWrap(size_t i, size_t n) {
 
 }  // namespace
 
-bool CPolygonRaster::Fill(CoverageCallback callback) {
+bool CPolygonRaster::Begin() {
     if (!owner || !owner->HasSurface() || path.Size() < 3) return false;
     const int32_t width = owner->GetWidth();
     const common::CRect rect = path.GetClippedBounds(width, owner->GetHeight());
@@ -25,7 +28,14 @@ bool CPolygonRaster::Fill(CoverageCallback callback) {
     if (!PrepareRow(rect, width)) return false;
     finitePath = std::all_of(path.xs.begin(), path.xs.end(), [](double v) { return std::isfinite(v); }) &&
                  std::all_of(path.ys.begin(), path.ys.end(), [](double v) { return std::isfinite(v); });
-    for (int32_t y = rect.position.y; y < rect.position.y + rect.size.height; ++y) {
+    rowY0 = rect.position.y;
+    rowY1 = rect.position.y + rect.size.height;
+    return true;
+}
+
+bool CPolygonRaster::Fill(CoverageCallback callback) {
+    if (!Begin()) return false;
+    for (int32_t y = rowY0; y < rowY1; ++y) {
         if (!mask) {
             if (batch)
                 EmitRowToBatch(y, *batch);
@@ -115,12 +125,18 @@ bool CPolygonRaster::AddTwoEdgeSpans(int32_t y) {
     const SEdgeLine& f = rowLines[1];
     const double first = y, last = y + 7 / 8.0;
     if (!(e.lo < first && last < e.hi && f.lo < first && last < f.hi)) return false;
+    // Both edges side by side, one lane each: the same operations on the same values as one
+    // edge at a time, half the divisions' issue slots.
+    using Pair = double __attribute__((vector_size(16)));
+    const Pair xt = {e.xt, f.xt}, yt = {e.yt, f.yt}, dx = {e.dx, f.dx}, dy = {e.dy, f.dy};
     double pairs[16];
     size_t count = 0;
     for (int k = 0; k < 8; ++k) {
         const double sy = y + k / 8.0;
-        const double a = ClampToRow(e.xt + e.dx * (sy - e.yt) / e.dy);
-        const double b = ClampToRow(f.xt + f.dx * (sy - f.yt) / f.dy);
+        const Pair syy = {sy, sy};
+        const Pair x = xt + dx * (syy - yt) / dy;
+        const double a = ClampToRow(x[0]);
+        const double b = ClampToRow(x[1]);
         if (a == b) continue;
         pairs[count] = b < a ? b : a;
         pairs[count + 1] = b < a ? a : b;
@@ -230,6 +246,37 @@ void CPolygonRaster::EmitRowToBatch(int32_t y, CSpanBatch& target) {
     }
     starts[touchHi + 1] = 0;
     target.AddCoverageRow(rowX0 + touchLo, y, touchHi - touchLo + 1, sums + touchLo);
+}
+
+void CPolygonRaster::EmitRowToValues(int32_t y, int32_t* values, int32_t& first, int32_t& last) {
+    touchLo = rowX1 - rowX0;
+    touchHi = -1;
+    CollectRow(y);
+    if (touchLo > touchHi) return;
+    int32_t* const sums = row.data();
+    int32_t* const starts = runs.data();
+    // EmitRowToBatch's sums and AddCoverageRow's maximum in one pass; the row lies within 0 ..
+    // the shown width, which values spans.
+    int32_t* const out = values + rowX0;
+    int32_t run = 0, lo = -1, hi = -1;
+    for (int32_t j = touchLo; j <= touchHi; ++j) {
+        run += starts[j];
+        starts[j] = 0;
+        const int32_t c = std::min((sums[j] + run) / 8, 255);
+        sums[j] = 0;
+        const int32_t stored = out[j];
+        const bool raise = c > 0 && stored < c;
+        out[j] = raise ? c : stored;
+        lo = raise && lo < 0 ? j : lo;
+        hi = raise ? j : hi;
+    }
+    starts[touchHi + 1] = 0;
+    lo += rowX0;
+    hi += rowX0;
+    if (lo >= rowX0) {
+        first = std::min(first, lo);
+        last = std::max(last, hi);
+    }
 }
 
 void CPolygonRaster::AccumulateRow(int32_t y) {
@@ -359,7 +406,48 @@ void CPolygonRaster::AddSpans(const std::vector<double>& crossings) {
     AddSpanPairs(crossings.data(), crossings.size());
 }
 
+bool CPolygonRaster::AddOrderedSpanPairs(const double* crossings, size_t count) {
+    // Pairs rowX0 <= a < b <= rowX1 (so finite) on a row narrower than 2^31 / 255: every
+    // truncation is a plain conversion, the first pixel always on the row, and the run and the
+    // last pixel need only the right end checked.
+    const int32_t x0 = rowX0, x1 = rowX1;
+    if (x1 - x0 >= (INT32_MAX / 255) - 1) return false;
+    for (size_t k = 0; k + 1 < count; k += 2) {
+        if (!(crossings[k] >= x0 && crossings[k] < crossings[k + 1] && crossings[k + 1] <= x1)) return false;
+    }
+    // Indices of row and runs: pixel x is x - x0.
+    int32_t* const sums = row.data();
+    int32_t* const starts = runs.data();
+    const int32_t end = x1 - x0;
+    int32_t lo = touchLo, hi = touchHi;
+    for (size_t k = 0; k + 1 < count; k += 2) {
+        const double a = crossings[k];
+        const double b = crossings[k + 1];
+        const auto ia = static_cast<int32_t>(a);
+        const auto ib = static_cast<int32_t>(b);
+        const int32_t ja = ia - x0, jb = ib - x0;
+        lo = std::min(lo, ja);
+        if (ia == ib) {
+            sums[ja] += static_cast<int32_t>((b - a) * 255);
+            hi = std::max(hi, ja);
+            continue;
+        }
+        sums[ja] += static_cast<int32_t>(255 - (a - ia) * 255);
+        const int32_t last = std::min(jb, end - 1);
+        if (ja + 1 <= last) {
+            starts[ja + 1] += 255;
+            starts[last + 1] -= 255;
+        }
+        if (jb + 1 < end) sums[jb + 1] += static_cast<int32_t>((b - ib) * 255);
+        hi = std::max(hi, std::min(jb + 1, end - 1));
+    }
+    touchLo = lo;
+    touchHi = hi;
+    return true;
+}
+
 void CPolygonRaster::AddSpanPairs(const double* crossings, size_t count) {
+    if (AddOrderedSpanPairs(crossings, count)) return;
     // The pixel adds and the touched stretch kept in locals: this runs for every sub-scan-line.
     int32_t* const sums = row.data();
     int32_t* const starts = runs.data();
@@ -394,6 +482,87 @@ void CPolygonRaster::AddSpanPairs(const double* crossings, size_t count) {
     }
     touchLo = lo;
     touchHi = hi;
+}
+
+}  // namespace partsengine
+
+namespace partsengine {
+
+namespace {
+
+thread_local CKeptBatchFills* t_keptFills = nullptr;
+
+}  // namespace
+
+CKeptBatchFills::CKeptBatchFills(CRasterTarget& target) : m_target(target), m_outer(t_keptFills) { t_keptFills = this; }
+
+CKeptBatchFills::~CKeptBatchFills() { t_keptFills = m_outer; }
+
+bool CKeptBatchFills::Keep(CRasterTarget& target, CPolygonRaster& raster, bool& result) {
+    CKeptBatchFills* kept = t_keptFills;
+    if (!kept || &kept->m_target != &target || raster.batch != &target.SpanBatch() || raster.mask) return false;
+    result = raster.Begin();
+    if (result) kept->m_pieces.push_back(std::move(raster));
+    return true;
+}
+
+bool CKeptBatchFills::Flush(int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a) {
+    CSpanBatch& batch = m_target.SpanBatch();
+    bool inside = batch.IsPrepared() && batch.Box().IsEmpty();
+    for (const CPolygonRaster& piece : m_pieces) {
+        inside = inside && piece.rowX0 >= 0 && piece.rowX1 <= batch.Width() && piece.rowY0 >= 0 &&
+                 piece.rowY1 <= batch.Height();
+    }
+    if (inside && mode >= kModeColour && mode <= kModeColourAlpha) return FlushRowValues(mode, r, g, b, a);
+    for (CPolygonRaster& piece : m_pieces)
+        for (int32_t y = piece.rowY0; y < piece.rowY1; ++y) piece.EmitRowToBatch(y, batch);
+    m_pieces.clear();
+    return m_target.FlushSpanBatch(mode, r, g, b, a);
+}
+
+bool CKeptBatchFills::FlushRowValues(int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a) {
+    // The checks and the surface of FlushSpanBatch's flush of this mode.
+    const CSpanBatch& batch = m_target.SpanBatch();
+    const auto surface = m_target.GetWritableSurface();
+    ISurface* s = surface.Get();
+    if (!s) return false;
+    const bool alphaMap = s->HasAlpha();
+    const bool writes = mode != kModeAlpha || alphaMap;
+    const CRowWriter writer(mode == kModeColourAlpha && !alphaMap ? kModeColour : mode, r, g, b, a);
+    const int32_t right = std::min(batch.Width(), s->GetWidth()), bottom = std::min(batch.Height(), s->GetHeight());
+    int32_t top = INT32_MAX, end = INT32_MIN;
+    for (const CPolygonRaster& piece : m_pieces) {
+        top = std::min(top, piece.rowY0);
+        end = std::max(end, piece.rowY1);
+    }
+    // One row of values, all -1 between rows; each piece's stretch written from the row's final
+    // values and set back (a pixel two stretches share is written once, then left as it is).
+    std::vector<int32_t> values(static_cast<size_t>(batch.Width()), -1);
+    std::vector<std::pair<int32_t, int32_t>> raised;
+    CDirtyBox box;
+    for (int32_t y = top; y < end; ++y) {
+        raised.clear();
+        for (CPolygonRaster& piece : m_pieces) {
+            if (y < piece.rowY0 || y >= piece.rowY1) continue;
+            int32_t first = INT32_MAX, last = -1;
+            piece.EmitRowToValues(y, values.data(), first, last);
+            if (first <= last) raised.emplace_back(first, last);
+        }
+        for (const auto& [first, last] : raised) {
+            const int32_t to = std::min(last + 1, right);
+            if (writes && y < bottom && first < to)
+                writer.Write(s->GetPixelAddress(first, y), values.data() + first, to - first);
+            std::fill(values.begin() + first, values.begin() + last + 1, -1);
+            box.AddPoint(first, y);
+            box.AddPoint(last, y);
+        }
+    }
+    m_pieces.clear();
+    if (!box.IsEmpty()) {
+        m_target.DirtyBox().AddPoint(box.left, box.top);
+        m_target.DirtyBox().AddPoint(box.right, box.bottom);
+    }
+    return true;
 }
 
 }  // namespace partsengine

@@ -42,6 +42,10 @@ struct CPolygonRaster {
     // Fills the (implicitly closed) path; false without owner or surface, with fewer than
     // 3 points, or when the path's box misses the surface.
     bool Fill(CoverageCallback callback);
+    // Fill's checks and set-up alone (false where Fill is), leaving rows rowY0 .. rowY1 - 1 to
+    // be emitted, in order, by the caller.
+    bool Begin();
+    int32_t rowY0 = 0, rowY1 = 0;
 
     bool PrepareRow(const common::CRect& rect, int32_t surfaceWidth);
     // The row's 8 sub-scan-lines into row and runs.
@@ -52,6 +56,9 @@ struct CPolygonRaster {
     void EmitRow(int32_t y, CoverageCallback callback);
     // EmitRow's pixels into the batch: the same values, kept by maximum as AddCoverage keeps them.
     void EmitRowToBatch(int32_t y, CSpanBatch& target);
+    // The same values kept by maximum in a row of values indexed by x (as wide as the shown
+    // width, -1 untouched); first and last widened to the pixels raised.
+    void EmitRowToValues(int32_t y, int32_t* values, int32_t& first, int32_t& last);
     // Sorted crossings of the sub-scan-line Y, coincident pairs resolved.
     void FindCrossings(double y, std::vector<double>& out) const;
     // The same, looking only at the listed edges (ascending); null for all. Edges left out must
@@ -70,9 +77,38 @@ private:
     // added) otherwise.
     bool AddTwoEdgeSpans(int32_t y);
     void AddSpanPairs(const double* crossings, size_t count);
+    // AddSpanPairs for pairs already ordered and inside the row, in fewer steps; false (nothing
+    // added) for any other list.
+    bool AddOrderedSpanPairs(const double* crossings, size_t count);
     double ClampToRow(double x) const;
     // Whether the outline's y turns back at vertex v (a strict local top or bottom).
     bool TurnsBack(size_t v) const;
+};
+
+// While one lives, the unmasked polygon fills of its target into the target's span batch (the
+// pieces of a composite stroke) are checked, with the same result, but kept back; Flush then
+// fills them row by row and writes each row out once every piece has reached it, with
+// FlushSpanBatch's bytes and dirty box. With nothing else in the batch (no round caps or joins)
+// a row's pieces meet in one row of values instead of the batch's plane, which is never touched;
+// otherwise they go into the plane and it is flushed as usual. One per thread at a time.
+class CKeptBatchFills {
+public:
+    explicit CKeptBatchFills(CRasterTarget& target);
+    ~CKeptBatchFills();
+    CKeptBatchFills(const CKeptBatchFills&) = delete;
+    CKeptBatchFills& operator=(const CKeptBatchFills&) = delete;
+
+    // FlushSpanBatch with the kept pieces drawn; the batch is not cleared here.
+    bool Flush(int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a);
+    // Called by the target's batch fill: true when the fill was kept back (result: the fill's).
+    static bool Keep(CRasterTarget& target, CPolygonRaster& raster, bool& result);
+
+private:
+    bool FlushRowValues(int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a);
+
+    CRasterTarget& m_target;
+    std::vector<CPolygonRaster> m_pieces;
+    CKeptBatchFills* m_outer;
 };
 
 }  // namespace partsengine

@@ -161,6 +161,10 @@ bool CRasterTarget::FillShape(int32_t mode, const CShapePath& path, int32_t r, i
     raster.path = path;
     raster.mask = mask;
     if (mode == kModeBatch && !mask) raster.batch = &m_batch;
+    if (raster.batch) {
+        bool kept = false;
+        if (CKeptBatchFills::Keep(*this, raster, kept)) return kept;
+    }
     CPixelWriter writer(*this, mode, r, g, b, a);
     return raster.Fill(writer);
 }

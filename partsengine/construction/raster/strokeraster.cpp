@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "partsengine/construction/raster/polygonraster.h"
 #include "partsengine/construction/raster/rastertarget.h"
 #include "partsengine/construction/raster/roundraster.h"
 
@@ -331,6 +332,7 @@ bool CStrokeRaster::StrokeThinPolyline(int32_t mode, const CShapePath& path) {
 
 bool CStrokeRaster::StrokeRoundJoinPolyline(int32_t mode, const CShapePath& path) {
     if (!owner->PrepareSpanBatch()) return false;
+    CKeptBatchFills pieces(*owner);
     const size_t n = path.Size();
     owner->StrokeSegmentCustom(width, startCap, kCapNone, nullptr, path.xs[0], path.ys[0], path.xs[1], path.ys[1]);
     for (size_t i = 1; i + 2 < n; ++i) {
@@ -339,13 +341,14 @@ bool CStrokeRaster::StrokeRoundJoinPolyline(int32_t mode, const CShapePath& path
     }
     owner->StrokeSegmentCustom(width, kCapRound, endCap, nullptr, path.xs[n - 2], path.ys[n - 2], path.xs[n - 1],
                                path.ys[n - 1]);
-    owner->FlushSpanBatch(mode, r, g, b, a);
+    pieces.Flush(mode, r, g, b, a);
     owner->ClearSpanBatch();
     return true;
 }
 
 bool CStrokeRaster::StrokeMitrePolyline(int32_t mode, const CShapePath& path) {
     if (!owner->PrepareSpanBatch()) return false;
+    CKeptBatchFills pieces(*owner);
     const size_t n = path.Size();
     JoinRecord().DrawJoinedSegment(path.At(0), path.At(1), path.At(2), width, startCap, nullptr);
     for (size_t i = 2; i + 1 < n; ++i) {
@@ -353,7 +356,7 @@ bool CStrokeRaster::StrokeMitrePolyline(int32_t mode, const CShapePath& path) {
     }
     owner->StrokeSegmentCustom(width, kCapNone, endCap, nullptr, path.xs[n - 2], path.ys[n - 2], path.xs[n - 1],
                                path.ys[n - 1]);
-    owner->FlushSpanBatch(mode, r, g, b, a);
+    pieces.Flush(mode, r, g, b, a);
     owner->ClearSpanBatch();
     return true;
 }
@@ -443,18 +446,20 @@ bool CClosedStrokeRaster::StrokeThinClosed(int32_t mode, const CShapePath& path)
 
 bool CClosedStrokeRaster::StrokeRoundJoinClosed(int32_t mode, const CShapePath& path) {
     if (!owner->PrepareSpanBatch()) return false;
+    CKeptBatchFills pieces(*owner);
     const size_t n = path.Size();
     for (size_t i = 0; i < n; ++i) {
         const size_t j = (i + 1) % n;
         owner->StrokeSegmentCustom(width, kCapRound, kCapNone, nullptr, path.xs[i], path.ys[i], path.xs[j], path.ys[j]);
     }
-    owner->FlushSpanBatch(mode, r, g, b, a);
+    pieces.Flush(mode, r, g, b, a);
     owner->ClearSpanBatch();
     return true;
 }
 
 bool CClosedStrokeRaster::StrokeMitreClosed(int32_t mode, const CShapePath& path) {
     if (!owner->PrepareSpanBatch()) return false;
+    CKeptBatchFills pieces(*owner);
     const size_t n = path.Size();
     for (size_t i = 0; i < n; ++i) {
         CStrokeRaster s;
@@ -462,7 +467,7 @@ bool CClosedStrokeRaster::StrokeMitreClosed(int32_t mode, const CShapePath& path
         s.endCap = kCapHalf;
         s.DrawJoinedSegment(path.At(i), path.At((i + 1) % n), path.At((i + 2) % n), width, kCapNone, nullptr);
     }
-    owner->FlushSpanBatch(mode, r, g, b, a);
+    pieces.Flush(mode, r, g, b, a);
     owner->ClearSpanBatch();
     return true;
 }
