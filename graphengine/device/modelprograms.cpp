@@ -528,6 +528,7 @@ const VertexProgram* ModelVertexProgramFor(uint32_t variant) {
 }
 
 const PixelProgram kModelPixelProgram{ShaderProgram::ModelPS, ModelShade, kModelKeys, nullptr, false,
-                                      ModelCoverage,          nullptr,    nullptr,    nullptr, ModelKeepsAll};
+                                      ModelCoverage,          nullptr,    nullptr,    nullptr, nullptr,
+                                      ModelKeepsAll};
 
 }  // namespace graphdevice::soft

@@ -116,6 +116,7 @@ void ShadowCoverage(const Span& span, uint8_t* keep) {
 constexpr VertexProgram kShadowVertexProgram =
     ModelLayoutProgram(ShaderProgram::ShadowVS, kCasterVaryings, ShadowVS, kModelKeys);
 const PixelProgram kShadowPixelProgram{ShaderProgram::ShadowPS, ShadowShade, kModelKeys, nullptr, false,
-                                       ShadowCoverage,          nullptr,     nullptr,    nullptr, ShadowKeepsAll};
+                                       ShadowCoverage,          nullptr,     nullptr,    nullptr, nullptr,
+                                       ShadowKeepsAll};
 
 }  // namespace graphdevice::soft
