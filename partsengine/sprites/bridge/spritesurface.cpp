@@ -110,7 +110,7 @@ void CSpriteSurface::Renew(ISurface* surface, bool textureSuspend, ISurfaceFacto
     m_textureSuspend = textureSuspend;
     m_textProperty = textsurface::CTextSurfaceProperty();
     m_skipNextDraw = false;
-    m_geometryMemo.valid = false;
+    if (m_geometryMemo) m_geometryMemo->valid = false;
     if (!m_sprite) {
         Attach(surface);
         return;
@@ -530,7 +530,8 @@ void CSpriteSurface::ApplyDrawState(const CDrawState& state, const common::CRect
         f(m_areaInUse ? word(m_area.position.x) : 0u);
         f(m_areaInUse ? word(m_area.position.y) : 0u);
     };
-    SGeometryMemo& memo = m_geometryMemo;
+    if (!m_geometryMemo) m_geometryMemo = std::make_unique<SGeometryMemo>();
+    SGeometryMemo& memo = *m_geometryMemo;
     uint32_t diff = 0;
     size_t n = 0;
     key([&](uint32_t v) { diff |= v ^ memo.values[n++]; });

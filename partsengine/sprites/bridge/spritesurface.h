@@ -245,7 +245,8 @@ private:
     bool m_textureSuspend = false;
     textsurface::CTextSurfaceProperty m_textProperty;
     bool m_skipNextDraw = false;
-    SGeometryMemo m_geometryMemo;
+    // Made on the first draw: bridges never drawn stay small.
+    std::unique_ptr<SGeometryMemo> m_geometryMemo;
 };
 
 }  // namespace partsengine
