@@ -35,6 +35,10 @@ public:
     // takes the state.
     void ApplyDrawState(CDrawState& state) override;
     bool TakesDrawState() override { return m_bridge.EngineSprite() != nullptr; }
+    // ApplyDrawState of a copy of the state hidden unless shown, without the copy.
+    void ApplyStateOf(const CDrawState& state, bool shown) {
+        if (m_bridge.EngineSprite()) m_bridge.ApplyDrawState(state, m_area, shown && state.visible);
+    }
 
 protected:
     // A copy of the state applied first.

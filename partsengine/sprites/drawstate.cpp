@@ -8,6 +8,10 @@
 #include "partsengine/sprites/displayinfo.h"
 #include "partsengine/sprites/framegeometry.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace partsengine {
 
 namespace {
@@ -16,6 +20,25 @@ namespace {
 int32_t AddSaturating(int32_t a, int32_t b) {
     return static_cast<int32_t>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX));
 }
+
+#if defined(__SSE2__)
+// MulColour of four pairs at once, false (nothing written) unless every operand lies within
+// +-2^24. There each converts to float exactly, so the float product is the rounded integer
+// product MulColour converts; the scale is the same float multiply, and the truncation gives
+// TruncToInt's bits: the conversion's INT_MIN for -2^31 and below, INT_MAX set where 2^31 or
+// more (no float lies between INT_MAX and 2^31).
+bool MulColour4(__m128i a, __m128i b, __m128i& out) {
+    const __m128i bias = _mm_set1_epi32(1 << 24), sign = _mm_set1_epi32(INT32_MIN);
+    const __m128i limit = _mm_xor_si128(_mm_set1_epi32(2 << 24), sign);
+    // (v + 2^24) above 2^25 as unsigned, compared signed with the sign bits flipped.
+    const auto outside = [&](__m128i v) { return _mm_cmpgt_epi32(_mm_xor_si128(_mm_add_epi32(v, bias), sign), limit); };
+    if (_mm_movemask_epi8(_mm_or_si128(outside(a), outside(b))) != 0) return false;
+    const __m128 v = _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(a), _mm_cvtepi32_ps(b)), _mm_set1_ps(0.003921569f));
+    const __m128i top = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(2147483648.0f)));
+    out = _mm_or_si128(_mm_and_si128(top, _mm_set1_epi32(INT32_MAX)), _mm_andnot_si128(top, _mm_cvttps_epi32(v)));
+    return true;
+}
+#endif
 
 }  // namespace
 
@@ -77,11 +100,25 @@ void CPartsTransform::Translate(float x, float y, const CProjection& projection)
 
 void CDrawState::CombineEffects(const int32_t mul[3], const int32_t plus[3], int32_t otherAlpha, bool otherVisible,
                                 uint8_t filter, uint8_t filtering, uint8_t addressing) {
-    for (int i = 0; i < 3; ++i) {
-        multiply[i] = MulColour(mul[i], multiply[i]);
-        add[i] = AddSaturating(add[i], plus[i]);
+    bool done = false;
+#if defined(__SSE2__)
+    __m128i product;
+    if (MulColour4(_mm_setr_epi32(mul[0], mul[1], mul[2], otherAlpha),
+                   _mm_setr_epi32(multiply[0], multiply[1], multiply[2], alpha), product)) {
+        alignas(16) int32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), product);
+        multiply[0] = lanes[0];
+        multiply[1] = lanes[1];
+        multiply[2] = lanes[2];
+        alpha = lanes[3];
+        done = true;
     }
-    alpha = MulColour(otherAlpha, alpha);
+#endif
+    if (!done) {
+        for (int i = 0; i < 3; ++i) multiply[i] = MulColour(mul[i], multiply[i]);
+        alpha = MulColour(otherAlpha, alpha);
+    }
+    for (int i = 0; i < 3; ++i) add[i] = AddSaturating(add[i], plus[i]);
     visible = visible && otherVisible;
     if (filter != 0) drawFilter = filter;
     if (filtering == 0) textureFiltering = 0;

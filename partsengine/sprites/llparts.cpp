@@ -212,7 +212,16 @@ void CLLParts::Draw(ILLPartsComponent* component, const CDrawState& state, int32
     for (int32_t i = kStateNormal; i < kStateCount; ++i) {
         CSprite* sprite = Slot(i);
         if (!sprite) continue;
-        if (sprite->GetType() == kKindRectangleDetection) {
+        const int32_t type = sprite->GetType();
+        if (type == kKindCG) {
+            // The usual slot, called directly (the class is final): one virtual call instead of four.
+            auto* cg = static_cast<CCGSprite*>(sprite);
+            cg->SetTextureOption(option);
+            cg->ApplyStateOf(state, i == shown);
+            cg->ClearChanged();
+            continue;
+        }
+        if (type == kKindRectangleDetection) {
             auto* rect = static_cast<CRectangleDetectionSprite*>(sprite);
             if (rect->IsRectangleMode()) rect->RefreshRectangle(extraWidth, extraHeight);
         }

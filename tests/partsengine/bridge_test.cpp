@@ -371,6 +371,105 @@ TEST_F(BridgeTest, RotatedHitTestsMapThroughTheTriangles) {
     EXPECT_FALSE(bridge.HitTest(100 + 5, 50, false));
 }
 
+// The bridge keeps last frame's corners while their inputs compare equal; any input written
+// directly between two frames must reach the next one as if the bridge drew it first.
+TEST_F(BridgeTest, AnInputChangedBetweenFramesReachesTheCorners) {
+    struct SGeometry {
+        quabbit::SCorner corners[4], view[4], hit[4];
+        float source[8];
+        common::CSize size;
+        explicit SGeometry(const quabbit::CSprite& s) : size(s.m_projectionSize) {
+            std::memcpy(corners, s.m_corners, sizeof(corners));
+            std::memcpy(view, s.m_viewCorners, sizeof(view));
+            std::memcpy(hit, s.m_hitQuad, sizeof(hit));
+            std::memcpy(source, s.m_textureCoordinates, sizeof(source));
+        }
+        bool operator==(const SGeometry& o) const {
+            return std::memcmp(corners, o.corners, sizeof(corners)) == 0 &&
+                   std::memcmp(view, o.view, sizeof(view)) == 0 && std::memcmp(hit, o.hit, sizeof(hit)) == 0 &&
+                   std::memcmp(source, o.source, sizeof(source)) == 0 && size == o.size;
+        }
+    };
+    using Step = void (*)(CSpriteSurface&, CDrawState&);
+    const auto plain = [](CSpriteSurface& b, CDrawState&) { ASSERT_TRUE(b.CreateSurface(32, 24, 10, 20, 30, 255)); };
+    const auto trimmed = [](CSpriteSurface& b, CDrawState&) { ASSERT_TRUE(b.LoadCG("trim", true)); };
+    // Turned about y: the view centre is the vanishing point (flat parts land alike for any centre).
+    const auto tilted = [](CSpriteSurface& b, CDrawState& s) {
+        ASSERT_TRUE(b.CreateSurface(32, 24, 10, 20, 30, 255));
+        SPartsDrawProperties p;
+        p.angleY = 25.0f;
+        s.ApplyComponentProperties(0.0f, 0.0f, 1.0f, p);
+    };
+    const auto packed = [](CSpriteSurface& b, CDrawState& s) {
+        ASSERT_TRUE(b.CreateSurface(32, 24, 10, 20, 30, 255));
+        b.SetArea(common::CRect(2, 3, 16, 12));
+        s.originMode = 5;
+    };
+    const struct {
+        const char* what;
+        Step setUp, change;
+        bool moves;  // the change moves the corners (else they only have to stay right)
+    } cases[] = {
+        {"matrix", plain, [](CSpriteSurface&, CDrawState& s) { s.transform.matrix.m[3][0] += 0.5f; }, true},
+        {"matrix signed zero", plain, [](CSpriteSurface&, CDrawState& s) { s.transform.matrix.m[0][2] = -0.0f; },
+         false},
+        {"centre", tilted, [](CSpriteSurface&, CDrawState& s) { s.transform.centreX += 3.0f; }, true},
+        {"flip left-right", plain, [](CSpriteSurface&, CDrawState& s) { s.transform.flipLeftRight = true; }, true},
+        {"flip top-bottom", plain, [](CSpriteSurface&, CDrawState& s) { s.transform.flipTopBottom = true; }, true},
+        {"display area", plain, [](CSpriteSurface&, CDrawState& s) { s.displayArea = common::CRect(3, 2, 10, 8); },
+         true},
+        {"origin mode", plain, [](CSpriteSurface&, CDrawState& s) { s.originMode = 9; }, true},
+        {"own projection", plain,
+         [](CSpriteSurface&, CDrawState& s) { s.SetProjection(CProjection(kWidth, kHeight, 45.0f)); }, true},
+        {"projection size", plain,
+         [](CSpriteSurface&, CDrawState& s) { s.SetProjection(CProjection(kWidth * 2, kHeight, 30.0f)); }, true},
+        {"default projection replaced", plain,
+         [](CSpriteSurface&, CDrawState&) { CreateDefaultProjection(kWidth * 2, kHeight * 3); }, true},
+        {"area moved", packed, [](CSpriteSurface& b, CDrawState&) { b.SetArea(common::CRect(4, 3, 16, 12)); }, true},
+        {"area resized", packed, [](CSpriteSurface& b, CDrawState&) { b.SetArea(common::CRect(2, 3, 18, 12)); }, true},
+        {"area dropped", packed, [](CSpriteSurface& b, CDrawState&) { b.ClearArea(); }, true},
+        {"larger surface", plain,
+         [](CSpriteSurface& b, CDrawState&) { ASSERT_TRUE(b.CreateSurface(40, 24, 10, 20, 30, 255)); }, true},
+        {"margins mirrored", trimmed, [](CSpriteSurface& b, CDrawState&) { ASSERT_TRUE(b.MirrorX()); }, true},
+        {"margins dropped", trimmed,
+         [](CSpriteSurface& b, CDrawState&) {
+             const auto s = b.GetEngineSurface();
+             b.CreateEngineSprite();
+             b.SetEngineSurface(s.Get());
+         },
+         true},
+        {"new engine sprite", plain,
+         [](CSpriteSurface& b, CDrawState&) {
+             const auto s = b.GetEngineSurface();
+             b.CreateEngineSprite();
+             b.SetEngineSurface(s.Get());
+         },
+         false},
+    };
+    SPartsDrawProperties turned;
+    turned.angleZ = 20.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDrawState base;
+        base.ApplyComponentProperties(7.0f, 9.0f, 1.0f, turned);
+        CSpriteSurface drawn, fresh;
+        CDrawState state = base, freshState = base;
+        c.setUp(drawn, state);
+        drawn.ApplyDrawState(state);
+        drawn.ApplyDrawState(state);
+        const SGeometry before(*drawn.EngineSprite());
+        c.change(drawn, state);
+        drawn.ApplyDrawState(state);
+        c.setUp(fresh, freshState);
+        c.change(fresh, freshState);
+        fresh.ApplyDrawState(freshState);
+        const SGeometry after(*drawn.EngineSprite()), expected(*fresh.EngineSprite());
+        EXPECT_TRUE(after == expected);
+        EXPECT_EQ(!(after == before), c.moves);
+        CreateDefaultProjection(kWidth, kHeight);
+    }
+}
+
 TEST_F(BridgeTest, ColourOnlyPictureHitsEverywhere) {
     CSpriteSurface bridge;
     ASSERT_TRUE(bridge.CreatePixelOnlySurface(8, 8));

@@ -2,6 +2,8 @@
 // projection a state shares, and the effects a state takes over.
 #include "partsengine/sprites/drawstate.h"
 
+#include <cstdint>
+#include <iterator>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,52 @@ TEST(DrawState, ColourProductsTruncate) {
     };
     const Case cases[] = {{128, 128, 64}, {255, 77, 77}, {128, 255, 128}, {0, 255, 0}, {1, 254, 0}, {300, 300, 352}};
     for (const Case& c : cases) EXPECT_EQ(MulColour(c.a, c.b), c.product) << c.a << " x " << c.b;
+}
+
+// A chain's colour products, made four at a time where the operands allow it, are the one-by-one
+// products: across the range where floats hold every integer, its edges, and the saturation.
+TEST(DrawState, ChainColourProductsAreTheOneByOneProducts) {
+    const int32_t values[] = {0,
+                              1,
+                              -1,
+                              77,
+                              128,
+                              254,
+                              255,
+                              256,
+                              300,
+                              -255,
+                              46341,
+                              65535,
+                              32639,
+                              32640,
+                              -32640,
+                              1 << 24,
+                              (1 << 24) + 1,
+                              -(1 << 24),
+                              -(1 << 24) - 1,
+                              1 << 30,
+                              INT32_MAX,
+                              INT32_MIN,
+                              16777215,
+                              -16777215};
+    const size_t n = std::size(values);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            CDrawState child, parent;
+            const int32_t own[4] = {values[i], values[j], values[(i + j) % n], values[(i * 7 + j) % n]};
+            const int32_t from[4] = {values[j], values[i], values[(i * 3 + j) % n], values[(j * 5 + i) % n]};
+            for (int k = 0; k < 3; ++k) {
+                child.multiply[k] = own[k];
+                parent.multiply[k] = from[k];
+            }
+            child.alpha = own[3];
+            parent.alpha = from[3];
+            child.Inherit(parent);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(child.multiply[k], MulColour(from[k], own[k])) << from[k] << " x " << own[k];
+            EXPECT_EQ(child.alpha, MulColour(from[3], own[3])) << from[3] << " x " << own[3];
+        }
 }
 
 TEST(DrawState, ChainOfTwoParts) {

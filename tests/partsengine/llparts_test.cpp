@@ -2,6 +2,8 @@
 // states record of the parts save image and the activity text and data.
 #include "partsengine/sprites/llparts.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "exfile/exloader.h"
@@ -118,6 +120,49 @@ TEST_F(LLPartsTest, DrawShowsOnlyTheResolvedState) {
     m_part->UpdateStates();
     EXPECT_TRUE(Queued().empty());
     EXPECT_EQ(CG(kStateNormal)->Bridge().EngineSprite()->m_visible, 0);
+}
+
+// The part hands each CG state what the sprite's own ApplyDrawState makes of a copy of the
+// state (its surface area in place of the display area, hidden unless it is the shown state).
+TEST_F(LLPartsTest, DrawGivesEachCGStateWhatItsOwnApplyWould) {
+    ASSERT_TRUE(CG(kStateNormal)->SetCG("plain", 0));
+    CG(kStateNormal)->SetSurfaceArea(4, 2, 20, 10);
+    ASSERT_TRUE(CG(kStateOnCursor)->SetCG("plain", 1));
+    ASSERT_TRUE(CG(kStateKeyDown)->SetCG("trim", 0));
+    CG(kStateKeyDown)->SetSurfaceArea(1, 1, 6, 5);
+    SPartsDrawProperties p;
+    p.angleZ = 15.0f;
+    p.originMode = 5;
+    p.displayArea = common::CRect(3, 3, 9, 9);
+    p.alpha = 120;
+    for (const bool visible : {true, false})
+        for (const int32_t shown : {kStateNormal, kStateOnCursor, kStateKeyDown}) {
+            SCOPED_TRACE(shown);
+            p.visible = visible;
+            CDrawState state;
+            state.ApplyComponentProperties(30.0f, 12.0f, 1.0f, p);
+            m_part->SetShownState(shown);
+            m_part->Draw(&m_component, state, 0, 0);
+            for (int32_t i = kStateNormal; i < kStateCount; ++i) {
+                common::CInterfacePtr<CCGSprite> alone(new CCGSprite());
+                ASSERT_TRUE(alone->SetCG(CG(i)->GetCGName(), CG(i)->GetDeform()));
+                const common::CRect& a = CG(i)->GetSurfaceArea();
+                alone->SetSurfaceArea(a.position.x, a.position.y, a.size.width, a.size.height);
+                CDrawState copy = state;
+                if (i != shown) copy.visible = false;
+                alone->ApplyDrawState(copy);
+                const quabbit::CSprite &got = *CG(i)->Bridge().EngineSprite(), &want = *alone->Bridge().EngineSprite();
+                EXPECT_EQ(got.m_visible, want.m_visible) << i;
+                EXPECT_EQ(got.m_alpha, want.m_alpha) << i;
+                EXPECT_EQ(std::memcmp(got.m_corners, want.m_corners, sizeof(got.m_corners)), 0) << i;
+                EXPECT_EQ(std::memcmp(got.m_hitQuad, want.m_hitQuad, sizeof(got.m_hitQuad)), 0) << i;
+                EXPECT_EQ(
+                    std::memcmp(got.m_textureCoordinates, want.m_textureCoordinates, sizeof(got.m_textureCoordinates)),
+                    0)
+                    << i;
+                EXPECT_FALSE(CG(i)->IsChanged()) << i;
+            }
+        }
 }
 
 TEST_F(LLPartsTest, KindsAreMadeOnRequest) {

@@ -1,12 +1,14 @@
 #include "partsengine/sprites/bridge/spritesurface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #include "cg/cgmanager/cgmanager.h"
@@ -143,6 +145,7 @@ void CSpriteSurface::Renew(ISurface* surface, bool textureSuspend, ISurfaceFacto
     m_textureSuspend = textureSuspend;
     m_textProperty = textsurface::CTextSurfaceProperty();
     m_skipNextDraw = false;
+    if (m_geometryMemo) m_geometryMemo->valid = false;
     if (!m_sprite) {
         Attach(surface);
         return;
@@ -500,9 +503,25 @@ namespace {
 
 int32_t ClampByte(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 255)); }
 
+bool SameMatrixBits(const math3d::SMatrix& a, const math3d::SMatrix& b) {
+#if defined(__SSE2__)
+    __m128i same = _mm_set1_epi32(-1);
+    for (int r = 0; r < 4; ++r)
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a.m[r])),
+                                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.m[r]))));
+    return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+    return std::memcmp(a.m, b.m, sizeof(a.m)) == 0;
+#endif
+}
+
 }  // namespace
 
 void CSpriteSurface::ApplyDrawState(const CDrawState& state) {
+    ApplyDrawState(state, state.displayArea, state.visible);
+}
+
+void CSpriteSurface::ApplyDrawState(const CDrawState& state, const common::CRect& displayArea, bool visible) {
     if (!m_sprite) return;
     quabbit::CSprite& s = *m_sprite;
     const bool subtract = state.add[0] < 1 && state.add[1] < 1 && state.add[2] < 1;
@@ -522,16 +541,49 @@ void CSpriteSurface::ApplyDrawState(const CDrawState& state) {
     s.m_linearFilter = state.textureFiltering;
     s.m_addressMode = state.textureAddressing;
     s.m_alpha = state.alpha;
-    s.m_visible = m_show && state.visible ? 1 : 0;
+    s.m_visible = m_show && visible ? 1 : 0;
     s.m_mask = state.alphaClipSprite;
     m_rotated = t.rotated;
 
+    const CProjection& projection = state.GetProjection();
+    const math3d::SMatrix& pm = projection.Matrix();
+    const common::CSize shown = ShownSize();
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const auto word = [](int32_t v) { return static_cast<uint32_t>(v); };
+    const common::CRect& area = displayArea;
+    // Each value handed to f in turn, straight from its field: an array filled here and read back
+    // as vectors would wait for its stores.
+    const auto key = [&](auto&& f) {
+        for (float v : {t.centreX, t.centreY, projection.Kx(), projection.Ky(), pm.m[0][0], pm.m[1][1], pm.m[2][2],
+                        pm.m[2][3], pm.m[3][2], pm.m[3][3], projection.PixelToClipX(), projection.PixelToClipY()})
+            f(bits(v));
+        for (int32_t v : {projection.Width(), projection.Height(), m_leading.width, m_leading.height, m_trailing.width,
+                          m_trailing.height, shown.width, shown.height, area.position.x, area.position.y,
+                          area.size.width, area.size.height, state.originMode})
+            f(word(v));
+        f((t.flipLeftRight ? 1u : 0u) | (t.flipTopBottom ? 2u : 0u) | (m_areaInUse ? 4u : 0u));
+        f(m_areaInUse ? word(m_area.position.x) : 0u);
+        f(m_areaInUse ? word(m_area.position.y) : 0u);
+    };
+    if (!m_geometryMemo) m_geometryMemo = std::make_unique<SGeometryMemo>();
+    SGeometryMemo& memo = *m_geometryMemo;
+    uint32_t diff = 0;
+    size_t n = 0;
+    key([&](uint32_t v) { diff |= v ^ memo.values[n++]; });
+    if (memo.valid && diff == 0 && SameMatrixBits(memo.matrix, t.matrix)) {
+        std::memcpy(s.m_corners, memo.corners, sizeof(s.m_corners));
+        std::memcpy(s.m_textureCoordinates, memo.textureCoordinates, sizeof(s.m_textureCoordinates));
+        s.m_projectionSize = memo.projectionSize;
+        std::memcpy(s.m_viewCorners, memo.viewCorners, sizeof(s.m_viewCorners));
+        std::memcpy(s.m_hitQuad, memo.hitQuad, sizeof(s.m_hitQuad));
+        return;
+    }
+
     // Copies: every frame starts from the CG's own margins.
     common::CSize leading = m_leading, trailing = m_trailing;
-    const common::CSize shown = ShownSize();
     int32_t iw = shown.width - trailing.width - leading.width;
     int32_t ih = shown.height - trailing.height - leading.height;
-    const SAreaClip c = ClipAreaToImage(leading, trailing, iw, ih, state.displayArea, t.flipLeftRight, t.flipTopBottom);
+    const SAreaClip c = ClipAreaToImage(leading, trailing, iw, ih, displayArea, t.flipLeftRight, t.flipTopBottom);
     const float offX = m_areaInUse ? static_cast<float>(m_area.position.x) : 0.0f;
     const float offY = m_areaInUse ? static_cast<float>(m_area.position.y) : 0.0f;
 #if defined(__SSE2__)
@@ -549,7 +601,6 @@ void CSpriteSurface::ApplyDrawState(const CDrawState& state) {
     const int64_t fh = int64_t{trailing.height} + leading.height + ih;
     const int32_t ox = GetAnchorOffsetX(state.originMode, static_cast<int32_t>(fw));
     const int32_t oy = GetAnchorOffsetY(state.originMode, static_cast<int32_t>(fh));
-    const CProjection& projection = state.GetProjection();
     const auto quad = [&](int64_t x, int64_t y, int64_t w, int64_t h, SVertex out[4]) {
         float left = static_cast<float>(x), right = static_cast<float>(x + w);
         float top = static_cast<float>(y), bottom = static_cast<float>(y + h);
@@ -564,6 +615,15 @@ void CSpriteSurface::ApplyDrawState(const CDrawState& state) {
     else
         std::copy(std::begin(image), std::end(image), std::begin(full));
     s.SetGeometry(image, full, source, common::CSize(projection.Width(), projection.Height()));
+    memo.matrix = t.matrix;
+    n = 0;
+    key([&](uint32_t v) { memo.values[n++] = v; });
+    std::memcpy(memo.corners, s.m_corners, sizeof(memo.corners));
+    std::memcpy(memo.textureCoordinates, s.m_textureCoordinates, sizeof(memo.textureCoordinates));
+    memo.projectionSize = s.m_projectionSize;
+    std::memcpy(memo.viewCorners, s.m_viewCorners, sizeof(memo.viewCorners));
+    std::memcpy(memo.hitQuad, s.m_hitQuad, sizeof(memo.hitQuad));
+    memo.valid = true;
 }
 
 void CSpriteSurface::QueueDraw() {

@@ -11,6 +11,7 @@
 // A bridge is used by one thread at a time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,22 @@ struct SAreaClip {
 };
 SAreaClip ClipAreaToImage(common::CSize& leading, common::CSize& trailing, int32_t& innerWidth, int32_t& innerHeight,
                           const common::CRect& area, bool flipLeftRight, bool flipTopBottom);
+
+// What the last draw state's geometry was made of, bit for bit (the part's matrix and centre, the
+// projection's values the corners read, margins, shown size, area, flips, origin mode), and the
+// engine sprite's geometry it gave: a sprite whose inputs compare equal takes the same corners
+// without projecting them again. Compared every frame, never marked: callers write the state's
+// and the bridge's fields directly.
+struct SGeometryMemo {
+    math3d::SMatrix matrix;
+    std::array<uint32_t, 28> values{};
+    quabbit::SCorner corners[4];
+    quabbit::SCorner viewCorners[4];
+    quabbit::SCorner hitQuad[4];
+    float textureCoordinates[8] = {};
+    common::CSize projectionSize{0, 0};
+    bool valid = false;
+};
 
 class CSpriteSurface : public CRasterTarget {
 public:
@@ -117,6 +134,9 @@ public:
     // ---- Per frame
 
     void ApplyDrawState(const CDrawState& state);
+    // The same with the display area and visibility given apart from the state (the part's own
+    // area, hidden when its state is not the shown one), which spares the caller a copy.
+    void ApplyDrawState(const CDrawState& state, const common::CRect& displayArea, bool visible);
     // Queues the engine sprite when it is visible, has alpha above 0 and a non-empty surface; the
     // first call after LoadCGAsync only clears the skip flag.
     void QueueDraw();
@@ -225,6 +245,8 @@ private:
     bool m_textureSuspend = false;
     textsurface::CTextSurfaceProperty m_textProperty;
     bool m_skipNextDraw = false;
+    // Made on the first draw: bridges never drawn stay small.
+    std::unique_ptr<SGeometryMemo> m_geometryMemo;
 };
 
 }  // namespace partsengine
