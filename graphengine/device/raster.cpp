@@ -906,6 +906,21 @@ void CDraw::DrawLine(const VertexOut& a, const VertexOut& b) {
     }
 }
 
+// Each band's triangles in submission order, as a flat list per band: a band visits only the
+// triangles that reach it (many short ones would otherwise be scanned once per band).
+void ListBands(const std::vector<const Triangle*>& tris, int32_t y0, int32_t band, int32_t bands,
+               std::vector<uint32_t>& start, std::vector<uint32_t>& fill, std::vector<uint32_t>& list) {
+    start.assign(static_cast<size_t>(bands) + 1, 0);
+    auto bandOf = [&](int32_t y) { return (y - y0) / band; };
+    for (const Triangle* t : tris)
+        for (int32_t b = bandOf(t->yMin); b <= bandOf(t->yMax); ++b) ++start[static_cast<size_t>(b) + 1];
+    for (int32_t b = 0; b < bands; ++b) start[b + 1] += start[b];
+    list.resize(start[bands]);
+    fill.assign(start.begin(), start.end() - 1);
+    for (uint32_t i = 0; i < tris.size(); ++i)
+        for (int32_t b = bandOf(tris[i]->yMin); b <= bandOf(tris[i]->yMax); ++b) list[fill[b]++] = i;
+}
+
 void CDraw::DrawBands() {
     const int32_t rowBytes = m_target.colourLevel->width * 4;
     const int32_t rows = m_target.y1 - m_target.y0 + 1;
@@ -926,17 +941,8 @@ void CDraw::DrawBands() {
         yLow = std::min(yLow, t->yMin);
         yHigh = std::max(yHigh, t->yMax);
     }
-    // Each band's triangles in submission order, as a flat list per band: a band visits only
-    // the triangles that reach it (many short ones would otherwise be scanned once per band).
-    m_bandStart.assign(static_cast<size_t>(bands) + 1, 0);
+    ListBands(m_order, m_target.y0, band, bands, m_bandStart, m_bandFill, m_bandList);
     auto bandOf = [&](int32_t y) { return (y - m_target.y0) / band; };
-    for (const Triangle* t : m_order)
-        for (int32_t b = bandOf(t->yMin); b <= bandOf(t->yMax); ++b) ++m_bandStart[static_cast<size_t>(b) + 1];
-    for (int32_t b = 0; b < bands; ++b) m_bandStart[b + 1] += m_bandStart[b];
-    m_bandList.resize(m_bandStart[bands]);
-    m_bandFill.assign(m_bandStart.begin(), m_bandStart.end() - 1);
-    for (uint32_t i = 0; i < m_order.size(); ++i)
-        for (int32_t b = bandOf(m_order[i]->yMin); b <= bandOf(m_order[i]->yMax); ++b) m_bandList[m_bandFill[b]++] = i;
     if (static_cast<int32_t>(m_workers.size()) < threads) {
         m_workers.resize(static_cast<size_t>(threads));
         for (WorkerBuffers& w : m_workers) w.scratch.resize(m_scratchBytes);
@@ -1323,17 +1329,8 @@ void CDrawQueue::DrawKept() {
     const int32_t bands = (rows - 1) / band + 1;
     if (bands < 2) threads = 1;
     std::vector<uint32_t>& bandStart = m_buffers.bandStart;
-    std::vector<uint32_t>& bandFill = m_buffers.bandFill;
     std::vector<uint32_t>& bandList = m_buffers.bandList;
-    bandStart.assign(static_cast<size_t>(bands) + 1, 0);
-    auto bandOf = [&](int32_t y) { return (y - y0) / band; };
-    for (const Triangle* t : m_all)
-        for (int32_t b = bandOf(t->yMin); b <= bandOf(t->yMax); ++b) ++bandStart[static_cast<size_t>(b) + 1];
-    for (int32_t b = 0; b < bands; ++b) bandStart[b + 1] += bandStart[b];
-    bandList.resize(bandStart[bands]);
-    bandFill.assign(bandStart.begin(), bandStart.end() - 1);
-    for (uint32_t i = 0; i < m_all.size(); ++i)
-        for (int32_t b = bandOf(m_all[i]->yMin); b <= bandOf(m_all[i]->yMax); ++b) bandList[bandFill[b]++] = i;
+    ListBands(m_all, y0, band, bands, bandStart, m_buffers.bandFill, bandList);
     std::vector<WorkerBuffers>& workers = m_buffers.workers;
     if (static_cast<int32_t>(workers.size()) < threads) workers.resize(static_cast<size_t>(threads));
     for (WorkerBuffers& w : workers)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,26 @@ inline void MakeDeviceTarget(uint32_t w, uint32_t h, SDeviceTarget& out) {
     ASSERT_EQ(S_OK, d->CreateRasterizerState(&rd, &rs));
     out.raster.Attach(rs);
     c->RSSetState(rs);
+}
+
+// A texture's level 0 bytes, read through a staging copy.
+inline std::vector<uint8_t> ReadBack(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture) {
+    D3D11_TEXTURE2D_DESC td;
+    texture->GetDesc(&td);
+    td.Usage = D3D11_USAGE_STAGING;
+    td.BindFlags = 0;
+    td.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* s = nullptr;
+    EXPECT_EQ(S_OK, device->CreateTexture2D(&td, nullptr, &s));
+    if (!s) return {};
+    common::CInterfacePtr<ID3D11Texture2D> held(s);
+    context->CopyResource(s, texture);
+    D3D11_MAPPED_SUBRESOURCE m;
+    EXPECT_EQ(S_OK, context->Map(s, 0, D3D11_MAP_READ, 0, &m));
+    const auto* p = static_cast<const uint8_t*>(m.pData);
+    std::vector<uint8_t> out(p, p + m.DepthPitch);
+    context->Unmap(s, 0);
+    return out;
 }
 
 }  // namespace graphtest

@@ -96,23 +96,7 @@ protected:
         context->IASetIndexBuffer(b, sizeof(Index) == 4 ? DXGI_FORMAT_R32_UINT : DXGI_FORMAT_R16_UINT, 0);
     }
 
-    std::vector<uint8_t> Frame() {
-        D3D11_TEXTURE2D_DESC td;
-        target->GetDesc(&td);
-        td.Usage = D3D11_USAGE_STAGING;
-        td.BindFlags = 0;
-        td.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        ID3D11Texture2D* s = nullptr;
-        EXPECT_EQ(S_OK, device->CreateTexture2D(&td, nullptr, &s));
-        common::CInterfacePtr<ID3D11Texture2D> held(s);
-        context->CopyResource(s, target.Get());
-        D3D11_MAPPED_SUBRESOURCE m;
-        EXPECT_EQ(S_OK, context->Map(s, 0, D3D11_MAP_READ, 0, &m));
-        const auto* p = static_cast<const uint8_t*>(m.pData);
-        std::vector<uint8_t> out(p, p + m.DepthPitch);
-        context->Unmap(s, 0);
-        return out;
-    }
+    std::vector<uint8_t> Frame() { return graphtest::ReadBack(device.Get(), context.Get(), target.Get()); }
     const uint8_t* At(const std::vector<uint8_t>& f, uint32_t x, uint32_t y) { return f.data() + (y * W + x) * 4; }
 
     // Pixel coordinates to clip space at depth z (w = 1), or scaled by w for perspective.

@@ -142,23 +142,7 @@ protected:
         context->Draw(4, 0);
     }
 
-    std::vector<uint8_t> Frame() {
-        D3D11_TEXTURE2D_DESC td;
-        target->GetDesc(&td);
-        td.Usage = D3D11_USAGE_STAGING;
-        td.BindFlags = 0;
-        td.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        ID3D11Texture2D* s = nullptr;
-        EXPECT_EQ(S_OK, device->CreateTexture2D(&td, nullptr, &s));
-        common::CInterfacePtr<ID3D11Texture2D> held(s);
-        context->CopyResource(s, target.Get());
-        D3D11_MAPPED_SUBRESOURCE m;
-        EXPECT_EQ(S_OK, context->Map(s, 0, D3D11_MAP_READ, 0, &m));
-        const auto* p = static_cast<const uint8_t*>(m.pData);
-        std::vector<uint8_t> out(p, p + m.DepthPitch);
-        context->Unmap(s, 0);
-        return out;
-    }
+    std::vector<uint8_t> Frame() { return graphtest::ReadBack(device.Get(), context.Get(), target.Get()); }
     static std::vector<uint8_t> At(const std::vector<uint8_t>& f, uint32_t x, uint32_t y) {
         const uint8_t* p = f.data() + (y * W + x) * 4;
         return {p[0], p[1], p[2], p[3]};

@@ -192,41 +192,12 @@ protected:
         Draw(Quad(-0.2f, -1.0f, 1.0f, 0.3f, 0.45f));
         ID3D11ShaderResourceView* none = nullptr;
         context->PSSetShaderResources(0, 1, &none);
-
-        D3D11_TEXTURE2D_DESC td;
-        target->GetDesc(&td);
-        td.Usage = D3D11_USAGE_STAGING;
-        td.BindFlags = 0;
-        td.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        ID3D11Texture2D* staging = nullptr;
-        EXPECT_EQ(S_OK, device->CreateTexture2D(&td, nullptr, &staging));
-        Hold(staging);
-        context->CopyResource(staging, target.Get());
-        D3D11_MAPPED_SUBRESOURCE m;
-        EXPECT_EQ(S_OK, context->Map(staging, 0, D3D11_MAP_READ, 0, &m));
-        const auto* p = static_cast<const uint8_t*>(m.pData);
-        std::vector<uint8_t> out(p, p + m.DepthPitch);
-        context->Unmap(staging, 0);
-        return out;
+        return ReadBack(target.Get());
     }
 
     // The target's bytes, read through a staging copy.
     std::vector<uint8_t> ReadBack(ID3D11Texture2D* texture) {
-        D3D11_TEXTURE2D_DESC td;
-        texture->GetDesc(&td);
-        td.Usage = D3D11_USAGE_STAGING;
-        td.BindFlags = 0;
-        td.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        ID3D11Texture2D* staging = nullptr;
-        EXPECT_EQ(S_OK, device->CreateTexture2D(&td, nullptr, &staging));
-        Hold(staging);
-        context->CopyResource(staging, texture);
-        D3D11_MAPPED_SUBRESOURCE m;
-        EXPECT_EQ(S_OK, context->Map(staging, 0, D3D11_MAP_READ, 0, &m));
-        const auto* p = static_cast<const uint8_t*>(m.pData);
-        std::vector<uint8_t> out(p, p + m.DepthPitch);
-        context->Unmap(staging, 0);
-        return out;
+        return graphtest::ReadBack(device.Get(), context.Get(), texture);
     }
     ID3D11Texture2D* MakeTexture(uint32_t w, uint32_t h, uint32_t bind, uint8_t seed) {
         std::vector<uint8_t> texels(static_cast<size_t>(w) * h * 4);
