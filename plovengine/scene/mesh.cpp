@@ -176,12 +176,7 @@ auto OrderKey(const CMesh* m) {
 
 }  // namespace
 
-bool MeshLess(const CMesh* a, const CMesh* b) {
-    const CMeshDrawGroup* ga = &a->GetGroup();
-    const CMeshDrawGroup* gb = &b->GetGroup();
-    if (ga != gb) return std::less<const CMeshDrawGroup*>()(ga, gb);
-    return OrderKey(a) < OrderKey(b);
-}
+bool MeshLess(const CMesh* a, const CMesh* b) { return &a->GetGroup() == &b->GetGroup() && OrderKey(a) < OrderKey(b); }
 
 bool MeshEquals(const CMesh* a, const CMesh* b) {
     return &a->GetGroup() == &b->GetGroup() && OrderKey(a) == OrderKey(b);
@@ -249,7 +244,7 @@ void CDrawList::SortAndBatchMeshes() {
     batches.clear();
     const size_t n = meshes.size();
     // The order of MeshLess without a comparison sort over every mesh: the meshes are counted into
-    // their groups (few, sorted by address), then each group's meshes are sorted by their values,
+    // their groups (few, in order of first appearance), then each group's meshes are sorted by their values,
     // turned into six ordered numbers side by side so that no comparison reaches into a mesh. Equal
     // meshes keep their draw-list order, so a run is the same from frame to frame.
     m_sortKeys.clear();
@@ -282,11 +277,10 @@ void CDrawList::SortAndBatchMeshes() {
         groupOf[i] = m_groupSlots[slot].second;
         ++m_groups[m_groupSlots[slot].second].count;
     }
-    // Group ranges in address order.
+    // Group ranges in the order the groups first appear in the draw list: their addresses depend
+    // on the allocator, and an order taken from them would change the picture where draws meet.
     m_groupRank.resize(m_groups.size());
     for (uint32_t g = 0; g < m_groupRank.size(); ++g) m_groupRank[g] = g;
-    std::sort(m_groupRank.begin(), m_groupRank.end(),
-              [&](uint32_t a, uint32_t b) { return m_groups[a].address < m_groups[b].address; });
     uint32_t offset = 0;
     for (uint32_t g : m_groupRank) {
         m_groups[g].start = offset;

@@ -291,6 +291,36 @@ TEST_F(MeshTest, SortedRunsFollowTheMeshOrderAndKeepDrawListOrder) {
         if (b > 0) EXPECT_FALSE(plovengine::MeshEquals(draws.batches[b - 1][0], batch[0]));
     }
     EXPECT_EQ(covered, draws.meshes.size());
+    // Each group is one range, the groups in the order of their first mesh in the draw list.
+    std::vector<const plovengine::CMeshDrawGroup*> handedGroups, sortedGroups;
+    for (const CMesh* m : handed)
+        if (std::find(handedGroups.begin(), handedGroups.end(), &m->GetGroup()) == handedGroups.end())
+            handedGroups.push_back(&m->GetGroup());
+    for (const CMesh* m : draws.meshes)
+        if (sortedGroups.empty() || sortedGroups.back() != &m->GetGroup()) sortedGroups.push_back(&m->GetGroup());
+    EXPECT_EQ(sortedGroups, handedGroups);
+}
+
+TEST_F(MeshTest, GroupsDrawInTheOrderTheyFirstAppearWhateverTheirAddresses) {
+    // Two owners of the two-mesh model: mesh "a" of each shares one group, "b" the other. Whichever
+    // group the allocator placed lower, the runs follow the draw list, so the frame depends on the
+    // script alone.
+    std::vector<SOwnerDrawState> owners(2);
+    CMeshSet& first = NewSet(owners[0]);
+    CMeshSet& second = NewSet(owners[1]);
+    for (const bool bFirst : {false, true}) {
+        CDrawList draws;
+        const size_t lead = bFirst ? 1 : 0, follow = 1 - lead;
+        draws.meshes = {first.GetMeshes()[lead].get(), second.GetMeshes()[follow].get(), second.GetMeshes()[lead].get(),
+                        first.GetMeshes()[follow].get()};
+        draws.SortAndBatchMeshes();
+        ASSERT_EQ(draws.batches.size(), 2u) << bFirst;
+        const plovengine::CMeshDrawGroup* leading = list->GetDrawGroups()[lead].get();
+        EXPECT_EQ(&draws.batches[0][0]->GetGroup(), leading) << bFirst;
+        EXPECT_EQ(draws.batches[0][0], first.GetMeshes()[lead].get()) << bFirst;
+        EXPECT_EQ(draws.batches[0][1], second.GetMeshes()[lead].get()) << bFirst;
+        EXPECT_EQ(draws.batches[1][0], second.GetMeshes()[follow].get()) << bFirst;
+    }
 }
 
 TEST_F(MeshTest, TheDrawListTakesTranslucentMeshesAsObjectsAndNothingBeforeTheBuffers) {
