@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "graphengine/device/kernels.h"
@@ -1210,8 +1211,10 @@ private:
     void DrawKept();
 
     DrawBuffers m_buffers;
-    std::vector<std::unique_ptr<DrawStore>> m_stores;  // the first m_draws.size() are in use
-    std::vector<std::unique_ptr<CDraw>> m_draws;
+    // Pooled from flush to flush: the first m_draws.size() of each are in use.
+    std::vector<std::unique_ptr<DrawStore>> m_stores;
+    std::vector<std::unique_ptr<std::optional<CDraw>>> m_records;
+    std::vector<CDraw*> m_draws;                          // the kept draws in submission order
     std::vector<const Triangle*> m_all;                   // the kept draws' triangles in submission order
     std::vector<uint32_t> m_drawOf;                       // and the draw of each
     std::vector<std::pair<uint32_t, uint32_t>> m_chunks;  // (draw, primitive chunk) to set up
@@ -1244,18 +1247,24 @@ void CDrawQueue::Draw(const Pipeline& st, const DrawCall& call, SimdLevel level)
         draw.Run(call);
         return;
     }
-    if (m_stores.size() <= m_draws.size()) m_stores.push_back(std::make_unique<DrawStore>());
-    DrawStore& store = *m_stores[m_draws.size()];
+    const size_t at = m_draws.size();
+    if (m_stores.size() <= at) {
+        m_stores.push_back(std::make_unique<DrawStore>());
+        m_records.push_back(std::make_unique<std::optional<CDraw>>());
+    }
+    DrawStore& store = *m_stores[at];
     store.pipeline = st;
-    auto draw = std::make_unique<CDraw>(store.pipeline, level, m_buffers, store);
-    if (!draw->Record(call)) {
+    std::optional<CDraw>& record = *m_records[at];
+    CDraw& draw = record.emplace(store.pipeline, level, m_buffers, store);
+    if (!draw.Record(call)) {
+        record.reset();
         store.pipeline = Pipeline{};
         return;
     }
     m_colour = colour;
     m_depth = depth;
-    m_kept += draw->Primitives();
-    m_draws.push_back(std::move(draw));
+    m_kept += draw.Primitives();
+    m_draws.push_back(&draw);
     if (m_kept >= kKeptTriangles) Flush();
 }
 
@@ -1271,7 +1280,10 @@ void CDrawQueue::Flush() {
     if (m_draws.empty()) return;
     SetupKept();
     DrawKept();
-    for (size_t d = 0; d < m_draws.size(); ++d) m_stores[d]->pipeline = Pipeline{};
+    for (size_t d = 0; d < m_draws.size(); ++d) {
+        m_records[d]->reset();
+        m_stores[d]->pipeline = Pipeline{};
+    }
     m_draws.clear();
     m_colour = m_depth = nullptr;
     m_kept = 0;
