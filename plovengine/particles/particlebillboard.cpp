@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/common/codepage.h"
@@ -27,6 +28,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + '\\' + name;
 }
 
+#if !defined(__SSE2__)
 // Each channel times 255, truncated and clamped (NaN counts as 0).
 uint32_t Channel(float v) {
     const float x = v * 255.0f;
@@ -34,6 +36,7 @@ uint32_t Channel(float v) {
     if (x >= 255.0f) return 255;
     return static_cast<uint32_t>(x);
 }
+#endif
 
 }  // namespace
 
@@ -91,6 +94,31 @@ bool CParticleBillboard::CreateDeviceTextures(IGraphEngine* engine) {
     return true;
 }
 
+namespace {
+
+uint32_t VertexColor(const SEmitterColor& multiply, float alpha, bool textureAlpha) {
+#if defined(__SSE2__)
+    // Channel four lanes at a time, without branches: the same product, NaN and the non-positive
+    // to 0, then at most 255 and truncated.
+    __m128 x = _mm_mul_ps(_mm_setr_ps(multiply[0], multiply[1], multiply[2], alpha), _mm_set1_ps(255.0f));
+    x = _mm_min_ps(_mm_and_ps(x, _mm_cmpgt_ps(x, _mm_setzero_ps())), _mm_set1_ps(255.0f));
+    alignas(16) uint32_t c[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(c), _mm_cvttps_epi32(x));
+    const uint32_t rgb = c[0] << 16 | c[1] << 8 | c[2];
+    const uint32_t a = c[3];
+#else
+    const uint32_t rgb = Channel(multiply[0]) << 16 | Channel(multiply[1]) << 8 | Channel(multiply[2]);
+    const uint32_t a = Channel(alpha);
+#endif
+    if (textureAlpha) return a << 24 | rgb;
+    if (rgb == 0xFFFFFFu) return a << 24 | a << 16 | a << 8 | a;
+    if (a == 255) return 0xFF000000u | rgb;
+    const uint32_t r = ((rgb >> 16 & 0xFF) * a) >> 8, g = ((rgb >> 8 & 0xFF) * a) >> 8, b = ((rgb & 0xFF) * a) >> 8;
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+}  // namespace
+
 void CParticleBillboard::Add(const math3d::SMatrix& drawMatrix, const math3d::S3D& normal,
                              const SEmitterColor& multiply, const SEmitterColor& add, float alpha, bool softFogEdge,
                              float depth, CParticleBillboardList& list, float localTime) {
@@ -107,35 +135,45 @@ void CParticleBillboard::Add(const math3d::SMatrix& drawMatrix, const math3d::S3
     const int64_t whole = age < 9.0e18f ? static_cast<int64_t>(age) : 0;
     // One texture, the usual case, spares the division.
     m_frameIndex = m_textures.size() == 1 ? 0 : static_cast<int32_t>(whole % static_cast<int64_t>(m_textures.size()));
-    BuildQuad(drawMatrix, normal, GetVertexColor(multiply, alpha));
-    list.Append(this);
+    // The texture's facts through the list: the billboards of a frame share a few textures.
+    const CGameTexture* texture = m_textures[static_cast<size_t>(m_frameIndex)].get();
+    CParticleBillboardList::STextureFacts facts;
+    if (texture) facts = list.FactsOf(*texture);
+    BuildQuad(drawMatrix, normal, VertexColor(multiply, alpha, facts.alpha));
+    list.Append(this, facts.nameHash);
 }
 
 uint32_t CParticleBillboard::GetVertexColor(const SEmitterColor& multiply, float alpha) const {
-    const uint32_t rgb = Channel(multiply[0]) << 16 | Channel(multiply[1]) << 8 | Channel(multiply[2]);
-    const uint32_t a = Channel(alpha);
     const CGameTexture* texture = m_frameIndex >= 0 && static_cast<size_t>(m_frameIndex) < m_textures.size()
                                       ? m_textures[static_cast<size_t>(m_frameIndex)].get()
                                       : nullptr;
     ISurface* surface = texture ? texture->GetSurface() : nullptr;
-    const bool textureAlpha = surface && surface->HasAlpha();
-    if (textureAlpha) return a << 24 | rgb;
-    if (rgb == 0xFFFFFFu) return a << 24 | a << 16 | a << 8 | a;
-    if (a == 255) return 0xFF000000u | rgb;
-    const uint32_t r = ((rgb >> 16 & 0xFF) * a) >> 8, g = ((rgb >> 8 & 0xFF) * a) >> 8, b = ((rgb & 0xFF) * a) >> 8;
-    return a << 24 | r << 16 | g << 8 | b;
+    return VertexColor(multiply, alpha, surface && surface->HasAlpha());
 }
 
 void CParticleBillboard::BuildQuad(const math3d::SMatrix& drawMatrix, const math3d::S3D& normal, uint32_t colour) {
     static constexpr math3d::S3D kCorners[4] = {{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
 #if defined(__SSE2__)
+    // The quad in four 16-byte pieces made in registers: the list copies it in the same pieces
+    // right after, which reads the stores back whole.
     const math3d::SRows m = math3d::LoadRows(drawMatrix);
-    for (size_t k = 0; k < 4; ++k) m_corners[k] = TransformPointRows(kCorners[k], m);
+    const __m128 c0 = TransformPointLanes(kCorners[0], m), c1 = TransformPointLanes(kCorners[1], m);
+    const __m128 c2 = TransformPointLanes(kCorners[2], m), c3 = TransformPointLanes(kCorners[3], m);
+    auto* out = reinterpret_cast<float*>(&m_quad);
+    const __m128 z0x1 = _mm_shuffle_ps(c0, c1, _MM_SHUFFLE(0, 0, 2, 2));
+    _mm_store_ps(out, _mm_shuffle_ps(c0, z0x1, _MM_SHUFFLE(2, 0, 1, 0)));    // x0 y0 z0 x1
+    _mm_store_ps(out + 4, _mm_shuffle_ps(c1, c2, _MM_SHUFFLE(1, 0, 2, 1)));  // y1 z1 x2 y2
+    const __m128 z2x3 = _mm_shuffle_ps(c2, c3, _MM_SHUFFLE(0, 0, 2, 2));
+    _mm_store_ps(out + 8, _mm_shuffle_ps(z2x3, c3, _MM_SHUFFLE(2, 1, 2, 0)));  // z2 x3 y3 z3
+    int32_t n[3];
+    std::memcpy(n, &normal, sizeof n);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out + 12),
+                    _mm_setr_epi32(n[0], n[1], n[2], static_cast<int32_t>(colour)));
 #else
-    for (size_t k = 0; k < 4; ++k) kCorners[k].TransformCoord(m_corners[k], drawMatrix);
+    for (size_t k = 0; k < 4; ++k) kCorners[k].TransformCoord(m_quad.corners[k], drawMatrix);
+    m_quad.normal = normal;
+    m_quad.colour = colour;
 #endif
-    m_normal = normal;
-    m_colour = colour;
 }
 
 namespace {
@@ -181,9 +219,41 @@ void WriteQuad(const std::array<math3d::S3D, 4>& corners, const math3d::S3D& nor
 #endif
 }
 
+#if defined(__SSE2__)
+// Two neighbouring vertices (176 bytes, eleven 16-byte pieces) at a 16-byte aligned place, each
+// piece made in registers and stored whole: no store crosses a piece, and two vertices take eleven
+// stores instead of twelve. The bytes are WriteQuad's.
+void StoreVertexPair(const math3d::S3D& a, int ua, int va, const math3d::S3D& b, int ub, int vb,
+                     const math3d::S3D& normal, int argb, __m128i* out) {
+    _mm_store_ps(reinterpret_cast<float*>(out + 0), _mm_setr_ps(a.x, a.y, a.z, normal.x));
+    _mm_store_ps(reinterpret_cast<float*>(out + 1), _mm_setr_ps(normal.y, normal.z, 0.0f, 0.0f));
+    _mm_store_si128(out + 2, _mm_setr_epi32(0, argb, -1, ua));
+    _mm_store_si128(out + 3, _mm_setr_epi32(va, 0, 0, 0));
+    _mm_store_si128(out + 4, _mm_setr_epi32(0, -1, 0, 0));
+    _mm_store_ps(reinterpret_cast<float*>(out + 5), _mm_setr_ps(0.0f, 0.0f, b.x, b.y));
+    _mm_store_ps(reinterpret_cast<float*>(out + 6), _mm_setr_ps(b.z, normal.x, normal.y, normal.z));
+    _mm_store_si128(out + 7, _mm_setr_epi32(0, 0, 0, argb));
+    _mm_store_si128(out + 8, _mm_setr_epi32(-1, ub, vb, 0));
+    _mm_store_si128(out + 9, _mm_setr_epi32(0, 0, 0, -1));
+    _mm_store_si128(out + 10, _mm_setzero_si128());
+}
+
+// A quad's six vertices (528 bytes) as three pairs: c0 c1, c2 c1, c3 c2.
+void StoreQuad(const std::array<math3d::S3D, 4>& c, const math3d::S3D& normal, uint32_t colour, __m128i* out) {
+    static_assert(sizeof(SParticleVertex) * 2 == 11 * 16);
+    constexpr int kOne = 0x3F800000;  // 1.0f
+    const auto argb = static_cast<int>(colour);
+    StoreVertexPair(c[0], 0, 0, c[1], kOne, 0, normal, argb, out);
+    StoreVertexPair(c[2], 0, kOne, c[1], kOne, 0, normal, argb, out + 11);
+    StoreVertexPair(c[3], kOne, kOne, c[2], 0, kOne, normal, argb, out + 22);
+}
+#endif
+
 }  // namespace
 
-void CParticleBillboard::WriteVertices(SParticleVertex* out) const { WriteQuad(m_corners, m_normal, m_colour, out); }
+void CParticleBillboard::WriteVertices(SParticleVertex* out) const {
+    WriteQuad(m_quad.corners, m_quad.normal, m_quad.colour, out);
+}
 
 uint32_t CParticleBillboard::GetTextureKey() const {
     if (m_frameIndex < 0 || static_cast<size_t>(m_frameIndex) >= m_textures.size()) return 0;
@@ -242,15 +312,24 @@ void CParticleBillboardList::Clear() {
     m_sortKeys.clear();
     m_quads.clear();
     m_order.clear();
+    m_facts = {};
 }
 
-void CParticleBillboardList::Append(CParticleBillboard* billboard) {
+const CParticleBillboardList::STextureFacts& CParticleBillboardList::FactsOf(const CGameTexture& texture) {
+    ISurface* surface = texture.GetSurface();
+    if (&texture != m_facts.texture || surface != m_facts.surface)
+        m_facts = {&texture, surface, texture.GetNameHash(), surface && surface->HasAlpha()};
+    return m_facts;
+}
+
+void CParticleBillboardList::Append(CParticleBillboard* billboard) { Append(billboard, billboard->GetTextureKey()); }
+
+void CParticleBillboardList::Append(CParticleBillboard* billboard, uint32_t textureKey) {
     m_order.push_back(static_cast<uint32_t>(m_joined.size()));
     m_billboards.push_back(billboard);
     m_joined.push_back(billboard);
-    m_sortKeys.push_back(
-        {billboard->GetDepth(), billboard->GetTextureKey(), billboard->GetBlendType(), billboard->GetAddColor()});
-    m_quads.push_back({billboard->Corners(), billboard->GetNormal(), billboard->GetColour()});
+    m_sortKeys.push_back({billboard->GetDepth(), textureKey, billboard->GetBlendType(), billboard->GetAddColor()});
+    m_quads.push_back(billboard->Quad());
 }
 
 namespace {
@@ -394,8 +473,20 @@ void CParticleBillboardList::Sort() {
 }
 
 void CParticleBillboardList::WriteVertices(SParticleVertex* out) const {
+#if defined(__SSE2__)
+    // A quad is 33 pieces of 16 bytes: from an aligned start every piece is aligned.
+    if (reinterpret_cast<uintptr_t>(out) % 16 == 0) {
+        auto* pieces = reinterpret_cast<__m128i*>(out);
+        for (const uint32_t i : m_order) {
+            const SParticleQuad& q = m_quads[i];
+            StoreQuad(q.corners, q.normal, q.colour, pieces);
+            pieces += 33;
+        }
+        return;
+    }
+#endif
     for (const uint32_t i : m_order) {
-        const SQuad& q = m_quads[i];
+        const SParticleQuad& q = m_quads[i];
         WriteQuad(q.corners, q.normal, q.colour, out);
         out += 6;
     }

@@ -35,6 +35,15 @@ struct SParticleVertex {
 };
 static_assert(sizeof(SParticleVertex) == 88);
 
+// A billboard's quad: its corners c0..c3 through the draw matrix, its normal and vertex colour.
+// Sixty-four bytes, written and copied in 16-byte pieces.
+struct alignas(16) SParticleQuad {
+    std::array<math3d::S3D, 4> corners{};
+    math3d::S3D normal;
+    uint32_t colour = 0;
+};
+static_assert(sizeof(SParticleQuad) == 64);
+
 class CParticleBillboard {
 public:
     // The texture sequence of emitter n: texture, texture_01, texture_02, ... up to the first
@@ -65,8 +74,8 @@ public:
     bool Draw(CRenderContext& context, IGraphEngine* engine, IVertexBuffer* buffer, int32_t firstVertex,
               int32_t triangleCount);
 
-    const math3d::S3D& GetNormal() const { return m_normal; }
-    uint32_t GetColour() const { return m_colour; }
+    const math3d::S3D& GetNormal() const { return m_quad.normal; }
+    uint32_t GetColour() const { return m_quad.colour; }
     int32_t GetBlendType() const { return m_blendType; }
     int32_t GetFrameIndex() const { return m_frameIndex; }
     int32_t GetTextureCount() const { return static_cast<int32_t>(m_textures.size()); }
@@ -76,21 +85,25 @@ public:
         WriteVertices(v.data());
         return v;
     }
-    const std::array<math3d::S3D, 4>& Corners() const { return m_corners; }
+    // Asks for the texture list's memory early (a walk over many billboards).
+    void PrefetchTextures() const {
+        if (!m_textures.empty()) __builtin_prefetch(m_textures.data());
+    }
+    const std::array<math3d::S3D, 4>& Corners() const { return m_quad.corners; }
+    const SParticleQuad& Quad() const { return m_quad; }
     float GetDepth() const { return m_depth; }
     const SEmitterColor& GetAddColor() const { return m_addColor; }
 
 private:
+    // What a frame writes and reads first (two cache lines), the device's textures last.
     int32_t m_blendType = 0;
     SEmitterColor m_addColor{0, 0, 0, 0};
     bool m_softFogEdge = true;
-    std::array<math3d::S3D, 4> m_corners{};
-    math3d::S3D m_normal;
-    uint32_t m_colour = 0;
+    SParticleQuad m_quad;
     std::vector<GameTexturePtr> m_textures;
-    std::vector<common::CInterfacePtr<ITexture>> m_deviceTextures;
     int32_t m_frameIndex = -1;
     float m_depth = 0.0f;
+    std::vector<common::CInterfacePtr<ITexture>> m_deviceTextures;
 };
 
 class CParticleBillboardList {
@@ -103,6 +116,17 @@ public:
     // Takes the billboard's sort key and quad as they are now: the sort and the vertices of this
     // frame read these copies.
     void Append(CParticleBillboard* billboard);
+    // The same with the billboard's texture key (GetTextureKey) already known.
+    void Append(CParticleBillboard* billboard, uint32_t textureKey);
+    // A texture's name hash and whether its surface has alpha: looked up again only when the
+    // texture or its surface differs from the last one asked about since Clear().
+    struct STextureFacts {
+        const CGameTexture* texture = nullptr;
+        const ISurface* surface = nullptr;
+        uint32_t nameHash = 0;
+        bool alpha = false;
+    };
+    const STextureFacts& FactsOf(const CGameTexture& texture);
     void Sort();
     // Every billboard's six vertices, in list order (straight into the vertex buffer).
     void WriteVertices(SParticleVertex* out) const;
@@ -133,16 +157,12 @@ private:
         uint32_t index;
     };
     bool MakeCompactKeys();
-    struct SQuad {
-        std::array<math3d::S3D, 4> corners;
-        math3d::S3D normal;
-        uint32_t colour;
-    };
 
     std::vector<CParticleBillboard*> m_billboards;  // list order
     std::vector<CParticleBillboard*> m_joined;      // order of joining
     std::vector<SSortKey> m_sortKeys;
-    std::vector<SQuad> m_quads;
+    std::vector<SParticleQuad> m_quads;
+    STextureFacts m_facts;
     std::vector<uint32_t> m_order;  // list position -> place in the order of joining
     std::vector<uint32_t> m_sortScratch, m_runs, m_runScratch;
     std::vector<SSortKey> m_states;  // this frame's distinct draw states

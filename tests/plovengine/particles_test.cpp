@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -311,13 +312,39 @@ TEST_F(ParticleTest, VertexColoursFollowAlphaAndTheTexturesAlphaChannel) {
     ASSERT_TRUE(plain.LoadTextures(*effect, 0, Textures()));
     ASSERT_TRUE(alpha.LoadTextures(*effect, 1, Textures()));
     plovengine::CParticleBillboardList list;
-    plain.Add({}, {}, {1, 1, 1, 1}, {}, 0.5f, true, 0, list, 0);
-    alpha.Add({}, {}, {1, 1, 1, 1}, {}, 0.5f, true, 0, list, 0);
-    EXPECT_EQ(plain.GetVertexColor({1, 1, 1, 1}, 0.5f), 0x7F7F7F7Fu);
-    EXPECT_EQ(plain.GetVertexColor({1, 1, 1, 1}, 1.0f), 0xFFFFFFFFu);
-    EXPECT_EQ(plain.GetVertexColor({1, 0, 0, 1}, 0.5f), 0x7F7E0000u);  // (255 x 127) >> 8
-    EXPECT_EQ(alpha.GetVertexColor({1, 1, 1, 1}, 0.5f), 0x7FFFFFFFu);
+    // The list looks a texture's alpha up once for billboards in a row: the same colours whether
+    // the texture changes from one to the next or not.
+    for (auto* b : {&plain, &alpha, &alpha, &plain, &plain, &alpha})
+        b->Add({}, {}, {1, 1, 1, 1}, {}, 0.5f, true, 0, list, 0);
     EXPECT_EQ(plain.Vertices()[0].colour, 0x7F7F7F7Fu);
+    EXPECT_EQ(alpha.Vertices()[0].colour, 0x7FFFFFFFu);
+    const std::vector<plovengine::SParticleVertex> written = [&] {
+        std::vector<plovengine::SParticleVertex> v(6 * list.Billboards().size());
+        list.WriteVertices(v.data());
+        return v;
+    }();
+    for (size_t i = 0; i < list.Billboards().size(); ++i)
+        EXPECT_EQ(written[6 * i].colour, list.Billboards()[i] == &plain ? 0x7F7F7F7Fu : 0x7FFFFFFFu) << i;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct SCase {
+        plovengine::CParticleBillboard* billboard;
+        plovengine::SEmitterColor multiply;
+        float alpha;
+        uint32_t colour;
+    } cases[] = {
+        {&plain, {1, 1, 1, 1}, 0.5f, 0x7F7F7F7Fu},
+        {&plain, {1, 1, 1, 1}, 1.0f, 0xFFFFFFFFu},
+        {&plain, {1, 0, 0, 1}, 0.5f, 0x7F7E0000u},  // (255 x 127) >> 8
+        {&alpha, {1, 1, 1, 1}, 0.5f, 0x7FFFFFFFu},
+        // NaN and negative channels are 0, channels above 1 are 255, the rest truncated.
+        {&alpha, {nan, -1, 2, 1}, 2.0f, 0xFF0000FFu},
+        {&alpha, {0.999f, 0.5f, 1.0f, 1}, nan, 0x00FE7FFFu},
+        {&plain, {0.999f, 0.5f, 1.0f, 1}, -0.5f, 0x00000000u},
+        {&plain, {0.999f, 0.5f, 1.0f, 1}, 3.0f, 0xFFFE7FFFu},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(c.billboard->GetVertexColor(c.multiply, c.alpha), c.colour)
+            << c.multiply[0] << ' ' << c.multiply[1] << ' ' << c.multiply[2] << ' ' << c.alpha;
 }
 
 TEST_F(ParticleTest, EqualDepthsDrawInRunsOrderedByAddColour) {
@@ -389,10 +416,17 @@ TEST_F(ParticleTest, TheListSortIsTheStableOrderOfDrawsBefore) {
             for (int pass = 0; pass < 2; ++pass) {
                 if (pass == 1) list.Sort();
                 EXPECT_EQ(list.Billboards(), expected);
-                std::vector<plovengine::SParticleVertex> written(6 * n);
-                list.WriteVertices(written.data());
-                for (size_t i = 0; i < n; ++i)
-                    ASSERT_EQ(std::memcmp(&written[6 * i], expected[i]->Vertices().data(), 6 * 88), 0) << i;
+                // From a 16-byte aligned start the list writes whole 16-byte pieces, from any
+                // other start vertex by vertex: the same bytes either way.
+                std::vector<plovengine::SParticleVertex> buffer(6 * n + 1);
+                for (const size_t shift : {size_t{0}, size_t{8}}) {
+                    auto* written =
+                        reinterpret_cast<plovengine::SParticleVertex*>(reinterpret_cast<char*>(buffer.data()) + shift);
+                    list.WriteVertices(written);
+                    for (size_t i = 0; i < n; ++i)
+                        ASSERT_EQ(std::memcmp(&written[6 * i], expected[i]->Vertices().data(), 6 * 88), 0)
+                            << shift << ' ' << i;
+                }
             }
         }
 }
