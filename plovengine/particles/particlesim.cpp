@@ -754,11 +754,10 @@ bool CParticle::CollectDrawItem(float f, bool shown, SParticleCollect& out, cons
     // The group's values hold for a particle on its record and its frame.
     const bool hoisted = group && group->record == &e && !e.detachAfterSpawn;
     if (group && e.kind == 0 && CollectFacingBillboard(f, t, out, params, *group, hoisted)) return true;
-    float factors[4];
-    if (hoisted)
-        std::copy(group->sizeFactors, group->sizeFactors + 4, factors);
-    else
-        GroupSizeFactors(e, f, factors);
+    // The group's factors read where they are (a copy of them became a library call).
+    float own[4];
+    const float* factors = hoisted ? group->sizeFactors : own;
+    if (!hoisted) GroupSizeFactors(e, f, own);
     SMatrix d = TimesDrawMatrix(
         Mul(ShapeMatrix(f, host, factors), PostureMatrix(f, effect, host, camera, out.cameraNormal)), params.matrix);
     if (e.kind != 2) d = TimesTranslation(d, worldPosition);
@@ -792,11 +791,9 @@ bool CParticle::CollectFacingBillboard(float f, float t, SParticleCollect& out, 
 #if defined(__SSE2__)
     using math3d::SRows;
     const CParticleEmitter& e = Emitter();
-    float factors[4];
-    if (hoisted)
-        std::copy(group.sizeFactors, group.sizeFactors + 4, factors);
-    else
-        GroupSizeFactors(e, f, factors);
+    float own[4];
+    const float* factors = hoisted ? group.sizeFactors : own;
+    if (!hoisted) GroupSizeFactors(e, f, own);
     const SShapeValues v = ShapeValues(*this, f, out.host, factors);
     if (!v.facing) return false;
     // The shape (sizes and translation row) times the facing posture, as SMatrix::Multiply.
@@ -896,13 +893,15 @@ bool CParticle::PrepareDevice(IGraphEngine* engine) {
 
 namespace {
 
-// The particles are walked in order, each some cache lines of its own: the one a few places
-// ahead is asked for while this one is worked on.
+// The particles are walked in order, each some cache lines of its own: the lines of the one a few
+// places ahead that the walk reads are asked for while this one is worked on: the update's fields
+// are the first two lines, the collection's the first six (the order of CParticle's fields).
 constexpr size_t kPrefetchAhead = 4;
-void PrefetchParticle(const std::vector<std::unique_ptr<CParticle>>& particles, size_t i) {
+constexpr size_t kUpdateBytes = 128, kCollectBytes = 384;
+void PrefetchParticle(const std::vector<std::unique_ptr<CParticle>>& particles, size_t i, size_t bytes) {
     if (i >= particles.size()) return;
     const char* p = reinterpret_cast<const char*>(particles[i].get());
-    for (size_t offset = 0; offset < sizeof(CParticle); offset += 64) __builtin_prefetch(p + offset);
+    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(p + offset);
 }
 
 }  // namespace
@@ -979,7 +978,7 @@ void CParticleEmitterInstance::Update(float frame, const CParticleEffect& effect
     if (emitter->kind == 3 && !emitter->referenceBone.empty()) DriveBone(f, *emitter, host);
     worldPosition = S3D{key[0], key[1], key[2]}.TransformCoord(base);
     for (size_t i = 0; i < particles.size(); ++i) {
-        PrefetchParticle(particles, i + kPrefetchAhead);
+        PrefetchParticle(particles, i + kPrefetchAhead, kUpdateBytes);
         particles[i]->UpdatePosition(f, effect, host, delta, parent, base, emitter->showParticleGizmo);
     }
     for (auto& copy : loopCopies) copy->Update(f, effect, host, delta, parent);
@@ -1025,7 +1024,11 @@ bool CParticleEmitterInstance::CollectDrawItems(float frame, bool shown, SPartic
             }
         }
         for (size_t i = 0; i < particles.size(); ++i) {
-            PrefetchParticle(particles, i + kPrefetchAhead);
+            PrefetchParticle(particles, i + kPrefetchAhead, kCollectBytes);
+            // Its lines asked for two places ago, the billboard's texture list in a heap block of
+            // its own.
+            if (i + kPrefetchAhead / 2 < particles.size())
+                particles[i + kPrefetchAhead / 2]->billboard.PrefetchTextures();
             if (!particles[i]->CollectDrawItem(f, shown, out, own, &group)) return false;
         }
     } else if (out.goals) {

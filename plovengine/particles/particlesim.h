@@ -101,7 +101,8 @@ private:
     math::CMSequenceRand m_generator;
 };
 
-class CParticle {
+// Aligned to cache lines, so that the lines a walk reads are the same for every particle.
+class alignas(64) CParticle {
 public:
     CParticle();
     ~CParticle();
@@ -140,31 +141,38 @@ public:
     // The same made the particle's own first (the record is shared by the particles of a group).
     CParticleEmitter& OwnEmitter();
 
+    // The fields are laid out by use: what the update reads and writes first, then what the
+    // collection adds, then the rest; the walks fetch only the lines they read.
+private:
+    std::shared_ptr<CParticleEmitter> m_emitter;
+
+public:
+    std::vector<std::unique_ptr<CParticleEmitterInstance>> childGroups;
+    float birthFrame = 0, deathFrame = 0;
+    float ownFrame = 0;
+    float lifeRatio = 0;
+    math3d::S3D startPosition;
+    math3d::S3D direction;
+    float speed = 0, acceleration = 0, moveDistance = 0, moveCurve = 0;
+    math3d::S3D worldPosition;
+    math3d::S3D spawnOffset;
+    int32_t goalIndex = -1;
     int32_t emitterIndex = 0;
     bool visible = false;
+    int32_t lifetime = 0;
+    float fadeInFrames = 0, fadeOutFrames = 0;
+    math3d::S3D offset;
     float sizeStart = 0, sizeEnd = 0;
     float sizeXStart = 0, sizeYStart = 0, sizeZStart = 0, sizeXEnd = 0, sizeYEnd = 0, sizeZEnd = 0;
     bool sizeInterpolate = true, sizeXInterpolate = true, sizeYInterpolate = true, sizeZInterpolate = true;
-    math3d::S3D offset;
-    math3d::S3D startPosition;
-    math3d::S3D spawnOffset;
-    float birthFrame = 0, deathFrame = 0;
-    int32_t lifetime = 0;
-    math3d::S3D direction;
-    math3d::S3D birthPathDirection;
-    float speed = 0, acceleration = 0, moveDistance = 0, moveCurve = 0;
+    bool rotationXInterpolate = true, rotationYInterpolate = true, rotationZInterpolate = true;
     float rotationXStart = 0, rotationXEnd = 0, rotationYStart = 0, rotationYEnd = 0, rotationZStart = 0,
           rotationZEnd = 0;
-    bool rotationXInterpolate = true, rotationYInterpolate = true, rotationZInterpolate = true;
-    float fadeInFrames = 0, fadeOutFrames = 0;
-    int32_t goalIndex = -1, targetIndex = -1;
-    math3d::S3D worldPosition;
-    float ownFrame = 0;
-    math3d::SMatrix birthMatrix;
-    float lifeRatio = 0;
-    math3d::S3D moveDirection;
     CParticleBillboard billboard;
-    std::vector<std::unique_ptr<CParticleEmitterInstance>> childGroups;
+    int32_t targetIndex = -1;
+    math3d::S3D birthPathDirection;
+    math3d::S3D moveDirection;
+    math3d::SMatrix birthMatrix;
 
 private:
     void PullTowardsGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups);
@@ -185,7 +193,6 @@ private:
     bool CollectPolygonDraw(float t, const math3d::SMatrix& d, const SEmitterColor& multiply, const SEmitterColor& add,
                             float alpha, SParticleCollect& out);
 
-    std::shared_ptr<CParticleEmitter> m_emitter;
     std::unique_ptr<SParticlePolygon> m_polygon;  // kind 1 only
 };
 
