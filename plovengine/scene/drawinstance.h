@@ -97,9 +97,9 @@ public:
     std::vector<std::span<CMesh* const>> batches;
 
 private:
-    // A mesh's values in MeshLess order, as ordered numbers two to a word.
+    // A mesh's values in MeshLess order, as ordered numbers two to a word (the owner's flags alone).
     struct SSortKey {
-        std::array<uint64_t, 6> values;
+        std::array<uint64_t, 7> values;
         CMesh* mesh;
     };
     struct SGroupRange {

@@ -24,11 +24,13 @@ bool InstanceReport(const char* before, const std::string& name, const char* aft
     return ReportError(Message(before, name, after));
 }
 
-// A job's failure: the mark is cleared last but one, and nothing of the instance is read after it
-// (the main thread may drop the instance's data as soon as the mark is clear).
+// A job's failure: the report is queued before the mark is cleared, so that the main thread's
+// next report scope after it sees the mark clear shows the report; nothing of the instance is read
+// after the mark (the main thread may drop the instance's data as soon as the mark is clear).
 bool InstanceFail(std::atomic<bool>& mark, const std::string& message) {
+    ReportError(message);
     mark = false;
-    return ReportError(message);
+    return false;
 }
 
 bool IsModelKind(int32_t kind) { return kind == 1 || kind == 2 || kind == 10 || kind == 11; }

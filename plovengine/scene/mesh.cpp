@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <tuple>
 
@@ -170,8 +171,15 @@ bool CMesh::DrawShadow(IShadowCaster& shadowMap, IGraphEngine*) {
 
 namespace {
 
+// The owner's flags a batch draw reads from its first mesh: they must agree within a run.
+uint32_t OwnerFlags(const CMesh* m) {
+    const SOwnerDrawState& o = m->GetOwner();
+    return (o.receivesShadow ? 4u : 0u) | (o.castsShadow ? 2u : 0u) | (o.edge ? 1u : 0u);
+}
+
 auto OrderKey(const CMesh* m) {
-    return std::tie(m->multiplyColour, m->addColour, m->extraValue, m->textureIndex, m->scrollU, m->scrollV);
+    return std::make_tuple(std::cref(m->multiplyColour), std::cref(m->addColour), m->extraValue, m->textureIndex,
+                           m->scrollU, m->scrollV, OwnerFlags(m));
 }
 
 }  // namespace
@@ -245,7 +253,7 @@ void CDrawList::SortAndBatchMeshes() {
     const size_t n = meshes.size();
     // The order of MeshLess without a comparison sort over every mesh: the meshes are counted into
     // their groups (few, in order of first appearance), then each group's meshes are sorted by their values,
-    // turned into six ordered numbers side by side so that no comparison reaches into a mesh. Equal
+    // turned into seven ordered numbers side by side so that no comparison reaches into a mesh. Equal
     // meshes keep their draw-list order, so a run is the same from frame to frame.
     m_sortKeys.clear();
     m_sortKeys.reserve(n);
@@ -265,7 +273,7 @@ void CDrawList::SortAndBatchMeshes() {
             {{Pair(FloatOrder(m[0]), FloatOrder(m[1])), Pair(FloatOrder(m[2]), FloatOrder(m[3])),
               Pair(FloatOrder(a[0]), FloatOrder(a[1])), Pair(FloatOrder(a[2]), FloatOrder(a[3])),
               Pair(FloatOrder(mesh->extraValue), static_cast<uint32_t>(mesh->textureIndex) ^ 0x80000000u),
-              Pair(FloatOrder(mesh->scrollU), FloatOrder(mesh->scrollV))},
+              Pair(FloatOrder(mesh->scrollU), FloatOrder(mesh->scrollV)), OwnerFlags(mesh)},
              mesh});
         const auto group = reinterpret_cast<uintptr_t>(&mesh->GetGroup());
         size_t slot = (group >> 4) * 0x9E3779B97F4A7C15ull >> 20 & (slots - 1);

@@ -75,8 +75,9 @@ private:
 
 // The order the renderer sorts opaque meshes by: groups in the order they first appear in the draw
 // list (never by address), within a group multiply colour, add colour, extra value, texture index,
-// scroll u, scroll v. MeshLess orders meshes of one group (false across groups). Equal meshes differ
-// at most in their owner's world matrix.
+// scroll u, scroll v, then the owner's receive-shadow, cast-shadow and edge flags (a batch draws
+// with its first mesh's). MeshLess orders meshes of one group (false across groups). Equal meshes
+// differ at most in their owner's world matrix.
 bool MeshLess(const CMesh* a, const CMesh* b);
 bool MeshEquals(const CMesh* a, const CMesh* b);
 // A run of equal meshes in instanced draws of up to 64.

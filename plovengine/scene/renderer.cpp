@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/trace.h"
@@ -20,20 +21,42 @@ bool RendererReport(const char* utf8) { return ReportError(common::Cp932(utf8));
 
 }  // namespace
 
-bool DrawsBefore(const IDrawInstance& a, const IDrawInstance& b) {
-    const bool at = a.IsTranslucent(), bt = b.IsTranslucent();
-    if (at && bt) return a.GetDepth() > b.GetDepth();
-    if (at) return false;
-    if (bt) return true;
-    const uintptr_t a0 = a.GetSortKey(0), b0 = b.GetSortKey(0);
-    if (a0 != 0 && b0 != 0 && a0 != b0) return a0 < b0;
-    return a.GetSortKey(1) < b.GetSortKey(1);
+std::vector<SSingleOrder> GetSingleOrders(std::span<IDrawInstance* const> singles) {
+    const size_t n = singles.size();
+    std::vector<SSingleOrder> orders(n);
+    for (size_t i = 0; i < n; ++i) orders[i] = {singles[i]->IsTranslucent(), singles[i]->GetDepth(), {}};
+    // Equal textures side by side, each run led by its first position in the list.
+    std::vector<std::pair<uintptr_t, uint32_t>> seen;
+    seen.reserve(n);
+    for (int32_t which = 0; which < 2; ++which) {
+        seen.clear();
+        for (size_t i = 0; i < n; ++i)
+            if (const uintptr_t key = singles[i]->GetSortKey(which)) seen.emplace_back(key, static_cast<uint32_t>(i));
+        std::sort(seen.begin(), seen.end());
+        uint32_t rank = 0;
+        for (size_t j = 0; j < seen.size(); ++j) {
+            if (j == 0 || seen[j].first != seen[j - 1].first) rank = seen[j].second + 1;
+            orders[seen[j].second].texture[static_cast<size_t>(which)] = rank;
+        }
+    }
+    return orders;
+}
+
+bool DrawsBefore(const SSingleOrder& a, const SSingleOrder& b) {
+    if (a.translucent && b.translucent) return a.depth > b.depth;
+    if (a.translucent) return false;
+    if (b.translucent) return true;
+    if (a.texture[0] != 0 && b.texture[0] != 0 && a.texture[0] != b.texture[0]) return a.texture[0] < b.texture[0];
+    return a.texture[1] < b.texture[1];
 }
 
 void SortSingles(std::vector<IDrawInstance*>& singles) {
+    const std::vector<SSingleOrder> orders = GetSingleOrders(singles);
+    std::vector<uint32_t> order(singles.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
     // A plain top-down merge sort: it takes the left element unless the right one comes strictly
     // first, so it needs no ordering property of the comparison to stay defined and stable.
-    std::vector<IDrawInstance*> buffer(singles.size());
+    std::vector<uint32_t> buffer(order.size());
     auto sort = [&](auto& self, size_t begin, size_t end) -> void {
         if (end - begin < 2) return;
         const size_t middle = begin + (end - begin) / 2;
@@ -41,14 +64,16 @@ void SortSingles(std::vector<IDrawInstance*>& singles) {
         self(self, middle, end);
         size_t left = begin, right = middle, out = begin;
         while (left < middle && right < end)
-            buffer[out++] = DrawsBefore(*singles[right], *singles[left]) ? singles[right++] : singles[left++];
-        while (left < middle) buffer[out++] = singles[left++];
-        while (right < end) buffer[out++] = singles[right++];
+            buffer[out++] = DrawsBefore(orders[order[right]], orders[order[left]]) ? order[right++] : order[left++];
+        while (left < middle) buffer[out++] = order[left++];
+        while (right < end) buffer[out++] = order[right++];
         std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(begin),
                   buffer.begin() + static_cast<std::ptrdiff_t>(end),
-                  singles.begin() + static_cast<std::ptrdiff_t>(begin));
+                  order.begin() + static_cast<std::ptrdiff_t>(begin));
     };
-    sort(sort, 0, singles.size());
+    sort(sort, 0, order.size());
+    const std::vector<IDrawInstance*> handed = singles;
+    for (size_t i = 0; i < order.size(); ++i) singles[i] = handed[order[i]];
 }
 
 CRenderer::CRenderer() = default;

@@ -20,12 +20,22 @@ namespace plovengine {
 
 class CScene;
 
+// What the draw order of the singles reads of one object. A texture key is a rank, never an
+// address (the allocator's placement would decide where draws meet): 0 for no texture, else one
+// more than the list position of the first object that shows that texture in that place.
+struct SSingleOrder {
+    bool translucent = false;
+    float depth = 0.0f;
+    std::array<uint32_t, 2> texture{};
+};
+// The keys of the list's objects, in list order.
+std::vector<SSingleOrder> GetSingleOrders(std::span<IDrawInstance* const> singles);
 // Draw order of two single draw objects: translucent ones after opaque ones, farther first;
 // opaque ones by their first texture key when both have one and they differ, else by the second.
-bool DrawsBefore(const IDrawInstance& a, const IDrawInstance& b);
-// Sorts stably by DrawsBefore. The comparison is no strict weak order for every set of keys (three
-// opaque objects can form a cycle); a merge sort still gives the same order on every run, which is
-// the order DrawsBefore gives wherever it is consistent.
+bool DrawsBefore(const SSingleOrder& a, const SSingleOrder& b);
+// Sorts stably by DrawsBefore on the list's keys. The comparison is no strict weak order for every
+// set of keys (three opaque objects can form a cycle); a merge sort still gives the same order on
+// every run, which is the order DrawsBefore gives wherever it is consistent.
 void SortSingles(std::vector<IDrawInstance*>& singles);
 
 class CRenderer {

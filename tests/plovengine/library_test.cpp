@@ -294,6 +294,32 @@ TEST_F(PlovLibraryTest, LoadingAMissingModelDirectAndOnTheLoaderThread) {
     EXPECT_EQ(Shown(kMissing), 2);
 }
 
+TEST_F(PlovLibraryTest, AFailedThreadLoadIsQueuedBeforeItsMarkClears) {
+    // A script polls the loading mark and then steps a frame, whose end shows the queued reports:
+    // a report queued after the mark cleared misses that frame and shows later, out of order.
+    // The race is narrow: the load starts while this thread already polls, the mark is read
+    // directly and the queue taken right after, many times.
+    Scene().SetThreadLoading(true);
+    const int32_t k = NewInstance(1);
+    const CInstance* instance = App().GetInstance(plugin, k);
+    for (int round = 0; round < 1000; ++round) {
+        const std::string name = "chara\\none" + std::to_string(round);
+        Hold();
+        EXPECT_TRUE(Bool(Call(kLoadInstance, Args(I(plugin), I(k), S(name)))));
+        release->set_value();
+        release.reset();
+        // Each pass reads the mark, then takes the queue: once the mark reads clear, the take
+        // after it must find the report.
+        std::vector<std::string> queued;
+        for (bool loading = true; loading;) {
+            loading = instance->IsModelLoading();
+            for (std::string& text : TakeReportedErrors()) queued.push_back(std::move(text));
+        }
+        ASSERT_EQ(queued.size(), 1u) << round;
+        EXPECT_NE(queued[0].find(common::Cp932(name)), std::string::npos) << round;
+    }
+}
+
 TEST_F(PlovLibraryTest, ALoadListUsesAnEmptyNamePastTheNamesAndIsFalse) {
     Scene().SetThreadLoading(true);
     const int32_t a = NewInstance(1), b = NewInstance(4), c = NewInstance(1);

@@ -442,6 +442,44 @@ TEST_F(MeshTest, ShadowCastersNeedTheOwnersFlagAnOpaqueMeshAndTheMaterialsConsen
     EXPECT_EQ(log.draws, (std::vector<int32_t>{64, 64, 2}));
 }
 
+TEST_F(MeshTest, OwnersDifferingInAShadowOrEdgeFlagNeverShareABatch) {
+    // A batch draws with its first mesh's owner flags: three owners of one model, the middle one
+    // with the flag, must draw exactly one instance with the flag's effect.
+    struct Case {
+        const char* name;
+        bool SOwnerDrawState::*flag;
+        int32_t pass;  // -1: the shadow map
+    };
+    const Case cases[] = {
+        {"receives shadows", &SOwnerDrawState::receivesShadow, plovengine::kPassOpaque},
+        {"edge", &SOwnerDrawState::edge, plovengine::kPassEdge},
+        {"casts a shadow", &SOwnerDrawState::castsShadow, -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<SOwnerDrawState> owners(3);
+        owners[1].*c.flag = true;
+        CDrawList draws;
+        for (SOwnerDrawState& owner : owners) draws.meshes.push_back(NewSet(owner).GetMeshes()[0].get());
+        draws.SortAndBatchMeshes();
+        EXPECT_EQ(draws.batches.size(), 2u) << c.name;
+        int32_t affected = 0;
+        for (const auto& batch : draws.batches) {
+            if (c.pass < 0) {
+                CasterLog log;
+                ASSERT_TRUE(plovengine::DrawMeshBatchShadow(batch, log)) << c.name;
+                for (int32_t n : log.draws) affected += n;
+                continue;
+            }
+            engine->setups.clear();
+            ASSERT_TRUE(plovengine::DrawMeshBatch(batch, c.pass, context, engine.Get())) << c.name;
+            for (const auto& setup : engine->setups)
+                if (c.pass == plovengine::kPassEdge || setup.draw.receivesShadows)
+                    affected += setup.draw.GetInstanceCount();
+        }
+        EXPECT_EQ(affected, 1) << c.name;
+    }
+}
+
 TEST(SphereVolumes, MergedSpheresEncloseTheirList) {
     EXPECT_EQ(plovengine::MergeSphereVolumes({}), CSphereVolume());
     const CSphereVolume one(1, 2, 3, 4);

@@ -299,40 +299,75 @@ private:
     uintptr_t m_keys[2];
 };
 
-TEST(DrawOrder, SinglesSortByTranslucencyDepthAndTextureKeys) {
+TEST(DrawOrder, SinglesCompareByTranslucencyDepthAndTextureRanks) {
+    using plovengine::SSingleOrder;
     struct SCase {
         const char* what;
-        FakeObject a, b;  // a must come first
+        SSingleOrder a, b;  // a must come first
     };
     const SCase cases[] = {
-        {"translucent: farther first", {true, 9.0f, 0, 0}, {true, 5.0f, 0, 0}},
-        {"opaque before translucent", {false, 0.0f, 9, 9}, {true, 100.0f, 1, 1}},
-        {"both first keys set and different: the smaller", {false, 0.0f, 3, 9}, {false, 0.0f, 7, 1}},
-        {"a first key of 0: the second keys decide", {false, 0.0f, 7, 1}, {false, 0.0f, 0, 2}},
-        {"equal first keys: the second keys decide", {false, 0.0f, 4, 1}, {false, 0.0f, 4, 2}},
+        {"translucent: farther first", {true, 9.0f, {0, 0}}, {true, 5.0f, {0, 0}}},
+        {"opaque before translucent", {false, 0.0f, {9, 9}}, {true, 100.0f, {1, 1}}},
+        {"both first ranks set and different: the smaller", {false, 0.0f, {3, 9}}, {false, 0.0f, {7, 1}}},
+        {"a first rank of 0: the second ranks decide", {false, 0.0f, {7, 1}}, {false, 0.0f, {0, 2}}},
+        {"equal first ranks: the second ranks decide", {false, 0.0f, {4, 1}}, {false, 0.0f, {4, 2}}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeObject a = c.a, b = c.b;
-        EXPECT_TRUE(plovengine::DrawsBefore(a, b));
-        EXPECT_FALSE(plovengine::DrawsBefore(b, a));
-        for (auto order : {std::vector<IDrawInstance*>{&a, &b}, std::vector<IDrawInstance*>{&b, &a}}) {
-            plovengine::SortSingles(order);
-            EXPECT_EQ(order, (std::vector<IDrawInstance*>{&a, &b}));
-        }
+        EXPECT_TRUE(plovengine::DrawsBefore(c.a, c.b));
+        EXPECT_FALSE(plovengine::DrawsBefore(c.b, c.a));
+    }
+}
+
+TEST(DrawOrder, TexturesRankByTheirFirstPlaceInTheListNeverByAddress) {
+    // The keys stand for texture addresses, which the allocator picks. Whichever texture lies
+    // lower, the objects of the texture met first in the list draw first, so where two objects
+    // meet at equal depth the frame follows the script alone.
+    struct SCase {
+        const char* what;
+        std::vector<FakeObject> objects;  // in list order
+        std::vector<size_t> expected;     // the sorted list, as places in objects
+    };
+    const SCase cases[] = {
+        {"second keys, the lower address listed second",
+         {{false, 0.0f, 0, 0x200}, {false, 0.0f, 0, 0x100}, {false, 0.0f, 0, 0x200}},
+         {0, 2, 1}},
+        {"second keys, the lower address listed first",
+         {{false, 0.0f, 0, 0x100}, {false, 0.0f, 0, 0x200}, {false, 0.0f, 0, 0x100}},
+         {0, 2, 1}},
+        {"first keys before the second", {{false, 0.0f, 0x900, 0x100}, {false, 0.0f, 0x800, 0x200}}, {0, 1}},
+        {"without a first key the second keys' ranks decide",
+         {{false, 0.0f, 0x800, 0x300}, {false, 0.0f, 0, 0x200}, {false, 0.0f, 0x700, 0x300}},
+         {0, 2, 1}},
+        {"translucent ones after, farther first",
+         {{true, 5.0f, 0, 0x100}, {false, 0.0f, 0, 0x300}, {true, 9.0f, 0, 0x200}},
+         {1, 2, 0}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<FakeObject> objects = c.objects;
+        std::vector<IDrawInstance*> list, expected;
+        for (FakeObject& object : objects) list.push_back(&object);
+        for (size_t place : c.expected) expected.push_back(&objects[place]);
+        plovengine::SortSingles(list);
+        EXPECT_EQ(list, expected);
     }
 }
 
 TEST(DrawOrder, ACycleOfKeysSortsTheSameEveryTime) {
-    // (7, 1) before (0, 5) before (3, 9) before (7, 1): no order satisfies all three.
-    FakeObject x(false, 0.0f, 7, 1), y(false, 0.0f, 0, 5), z(false, 0.0f, 3, 9);
-    ASSERT_TRUE(plovengine::DrawsBefore(x, y));
-    ASSERT_TRUE(plovengine::DrawsBefore(y, z));
-    ASSERT_TRUE(plovengine::DrawsBefore(z, x));
-    std::vector<IDrawInstance*> first = {&x, &y, &z, &x, &z, &y};
+    // Second textures S1 < S2 < S3 by first place (u, v, z), first textures z's before x's: then x
+    // before y before z before x, and no order satisfies all three.
+    FakeObject u(false, 0.0f, 0, 0x10), v(false, 0.0f, 0, 0x20);
+    FakeObject z(false, 0.0f, 0x500, 0x30), x(false, 0.0f, 0x400, 0x10), y(false, 0.0f, 0, 0x20);
+    const std::vector<IDrawInstance*> list = {&u, &v, &z, &x, &y, &x, &z, &y};
+    const std::vector<plovengine::SSingleOrder> orders = plovengine::GetSingleOrders(list);
+    ASSERT_TRUE(plovengine::DrawsBefore(orders[3], orders[4]));
+    ASSERT_TRUE(plovengine::DrawsBefore(orders[4], orders[2]));
+    ASSERT_TRUE(plovengine::DrawsBefore(orders[2], orders[3]));
+    std::vector<IDrawInstance*> first = list;
     plovengine::SortSingles(first);
     for (int run = 0; run < 3; ++run) {
-        std::vector<IDrawInstance*> again = {&x, &y, &z, &x, &z, &y};
+        std::vector<IDrawInstance*> again = list;
         plovengine::SortSingles(again);
         EXPECT_EQ(again, first);
     }
