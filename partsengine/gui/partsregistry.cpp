@@ -1,6 +1,7 @@
 #include "partsengine/gui/partsregistry.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "partsengine/gui/guicomponent.h"
@@ -15,6 +16,8 @@ namespace partsengine {
 namespace {
 
 int32_t PageIndex(int32_t number) { return number / kPartsPageSize; }
+
+constexpr size_t kKeptPages = 4;
 
 bool IsSystemNumber(int32_t number) {
     return number >= kSystemPartsFirst && number - kSystemPartsFirst < kSystemPartsCount;
@@ -220,7 +223,9 @@ void CPartsRegistry::Clear() {
     DeleteNumbers(owned);
     m_cachedIndex = -1;
     m_cachedPage = nullptr;
-    m_pages.clear();
+    // The emptied pages stay for the parts a load makes next (each is 10000 slots to allocate
+    // and zero again); only the first few, so that a scene once spread wide gives its memory back.
+    if (m_pages.size() > kKeptPages) m_pages.erase(std::next(m_pages.begin(), kKeptPages), m_pages.end());
     m_clearing = false;
 }
 
