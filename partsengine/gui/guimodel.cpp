@@ -248,12 +248,23 @@ CGUIModel::CGUIModel() {
     // Without a view a 0 x 0 projection would divide by zero: the default projection's size
     // stands in until a view is known.
     const SDisplayInfo display = GetDisplayInfo();
-    if (display.viewWidth > 0 && display.viewHeight > 0) {
-        projection.Setup(display.viewWidth, display.viewHeight, kModelFieldOfView);
-    } else {
+    int32_t width = display.viewWidth, height = display.viewHeight;
+    if (width <= 0 || height <= 0) {
         const CProjection& fallback = GetDefaultProjection();
-        projection.Setup(fallback.Width(), fallback.Height(), kModelFieldOfView);
+        width = fallback.Width();
+        height = fallback.Height();
     }
+    // The projection is the same for every model of one view size, and a load makes thousands
+    // of models: the last one made on this thread is copied when the size matches.
+    thread_local CProjection last;
+    thread_local bool made = false;
+    if (made && last.Width() == width && last.Height() == height) {
+        projection = last;
+        return;
+    }
+    projection.Setup(width, height, kModelFieldOfView);
+    last = projection;
+    made = true;
 }
 
 void CGUIModel::SetAddColor(int32_t r, int32_t g, int32_t b) {

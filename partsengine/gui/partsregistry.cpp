@@ -10,6 +10,7 @@
 #include "partsengine/gui/partsview.h"
 #include "partsengine/gui/viewlessparts.h"
 #include "partsengine/sprites/bridge/heldsurfaceservices.h"
+#include "partsengine/sprites/displayinfoframe.h"
 
 namespace partsengine {
 
@@ -270,6 +271,8 @@ bool CPartsRegistry::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyse
     if (!in.ReadInt32(count)) return false;
     std::vector<std::shared_ptr<CGUIComponent>> loaded;
     const CHeldSurfaceServices services;
+    // Every part made asks for the view size; the window does not change during the load.
+    const CDisplayInfoFrame display;
     // Read one entry at a time: a damaged count ends with the data.
     for (int32_t i = 0; i < count; ++i) {
         uint8_t saved = 0;
