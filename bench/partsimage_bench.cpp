@@ -58,6 +58,8 @@
 //   (1.38x).
 //   after: load 5.26 ms against inflate 80.0 us (67.7x); save 3.62 ms against deflate 2.85 ms
 //   (1.26x). The load was faster in 6 of 6 pairs.
+//   Separate benchmarks through bench/ratios.py, two runs each: load / inflate 136.9x and 137.3x
+//   before, 83.0x and 91.0x after; save / deflate 1.68x and 1.40x before, 1.35x and 1.48x after.
 //   Instructions per load (callgrind): 38.9 M before, 25.1 M after; per image built for the
 //   save: 5.70 M before, 4.52 M after.
 #include <algorithm>
