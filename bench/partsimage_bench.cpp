@@ -49,6 +49,19 @@
 //   Instructions in one run's loads (callgrind): 1,597 M, 1,585 M, 1,533 M.
 //   Even a load that kept every unchanged part would still read all the records: the model
 //   records alone take three times the inflate, and what would remain comes to about eight.
+// The load (and the save), before and after the CG manager keeping each archive CG's information,
+// the registry keeping its emptied pages, state sprites made only when first needed (a part uses
+// one state of four), the model record's fixed runs checked once, and the view size and the
+// model projection taken once per load; BM_PartsImageVs, taskset -c 5, load average about 20,
+// the two programs alternately, 6 pairs, medians:
+//   before: load 8.30 ms against inflate 84.2 us (98.3x); save 3.88 ms against deflate 2.82 ms
+//   (1.38x).
+//   after: load 5.26 ms against inflate 80.0 us (67.7x); save 3.62 ms against deflate 2.85 ms
+//   (1.26x). The load was faster in 6 of 6 pairs.
+//   Separate benchmarks through bench/ratios.py, two runs each: load / inflate 136.9x and 137.3x
+//   before, 83.0x and 91.0x after; save / deflate 1.68x and 1.40x before, 1.35x and 1.48x after.
+//   Instructions per load (callgrind): 38.9 M before, 25.1 M after; per image built for the
+//   save: 5.70 M before, 4.52 M after.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 #include "cg/cgmanager/cgcontainer.h"
 #include "cg/cgmanager/threadsurface.h"
@@ -87,6 +88,41 @@ std::string FindSaveFolderPath() {
 
 uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
+// The information made from archive heads, by manager: it does not change while the archive is
+// open, and a screen of parts showing one CG asks for it once a part. Callers share the object
+// (it never changes). A manager's Reset and destructor drop its own; past
+// kArchiveHeadMemoNames names a manager's start over. Never destroyed: managers may outlive
+// static destruction.
+class CKeptInfos {
+public:
+    common::CInterfacePtr<ICGInfo> Find(const CCGManager* manager, const std::string& name) {
+        std::lock_guard lock(m_lock);
+        const auto kept = m_byManager.find(manager);
+        if (kept == m_byManager.end()) return {};
+        const auto found = kept->second.find(name);
+        return found == kept->second.end() ? common::CInterfacePtr<ICGInfo>() : found->second;
+    }
+    void Keep(const CCGManager* manager, const std::string& name, const common::CInterfacePtr<ICGInfo>& info) {
+        std::lock_guard lock(m_lock);
+        auto& kept = m_byManager[manager];
+        if (kept.size() >= kArchiveHeadMemoNames) kept.clear();
+        kept.emplace(name, info);
+    }
+    void Forget(const CCGManager* manager) {
+        std::lock_guard lock(m_lock);
+        m_byManager.erase(manager);
+    }
+
+private:
+    std::mutex m_lock;
+    std::unordered_map<const CCGManager*, std::unordered_map<std::string, common::CInterfacePtr<ICGInfo>>> m_byManager;
+};
+
+CKeptInfos& KeptInfos() {
+    static auto* kept = new CKeptInfos();
+    return *kept;
+}
+
 bool IsStartOfFrame(uint8_t marker) {
     return (marker >= 0xC0 && marker <= 0xC3) || (marker >= 0xC5 && marker <= 0xC7) ||
            (marker >= 0xC9 && marker <= 0xCB) || (marker >= 0xCD && marker <= 0xCF);
@@ -102,6 +138,7 @@ CCGManager::~CCGManager() {
     // Before any member goes: a running load still uses them.
     m_jobThread.Stop();
     m_jobThread.Clear();
+    KeptInfos().Forget(this);
 }
 
 void CCGManager::Reset() {
@@ -114,6 +151,7 @@ void CCGManager::Reset() {
         thread::CCriticalLock lock(m_headSection);
         m_archiveHeads.clear();
     }
+    KeptInfos().Forget(this);
     m_firstFolder.Clear();
     m_lastFolder.Clear();
     m_saveFolderPath.clear();
@@ -345,21 +383,31 @@ bool CCGManager::GetCGSize(const std::string& name, int32_t* width, int32_t* hei
 }
 
 common::CInterfacePtr<ICGInfo> CCGManager::GetCGInfo(const std::string& name) {
+    // Only a name the first debug folder does not list can come from the archive, whose answer
+    // stands until the next Init.
+    std::string path;
+    const bool archiveFirst = !IsSaveName(name) && !m_firstFolder.Find(name, path);
+    if (archiveFirst)
+        if (common::CInterfacePtr<ICGInfo> kept = KeptInfos().Find(this, name); kept.IsValid()) return kept;
     SHead head;
     if (!ReadHead(name, kInfoHeadBytes, head)) return {};
-    const auto size = static_cast<int64_t>(head.bytes.size());
-    switch (DetectContainer(head.bytes.data(), size)) {
-    case kCGKindDCF: return ReadDCFInfo(head.bytes.data(), size);
-    case kCGKindPCF: return ReadPCFInfo(head.bytes.data(), size);
-    case kCGKindCCR: return ReadCCRInfo(head.bytes.data(), size);
-    default: break;
-    }
-    int32_t width = 0, height = 0;
-    if (!PlainSize(head, &width, &height)) return {};
-    auto* info = new CCGInfo();
-    info->SetSize(width, height, 32);
-    info->SetBaseName(name);
-    return common::CInterfacePtr<ICGInfo>(info);
+    const auto made = [&]() -> common::CInterfacePtr<ICGInfo> {
+        const auto size = static_cast<int64_t>(head.bytes.size());
+        switch (DetectContainer(head.bytes.data(), size)) {
+        case kCGKindDCF: return ReadDCFInfo(head.bytes.data(), size);
+        case kCGKindPCF: return ReadPCFInfo(head.bytes.data(), size);
+        case kCGKindCCR: return ReadCCRInfo(head.bytes.data(), size);
+        default: break;
+        }
+        int32_t width = 0, height = 0;
+        if (!PlainSize(head, &width, &height)) return {};
+        auto* info = new CCGInfo();
+        info->SetSize(width, height, 32);
+        info->SetBaseName(name);
+        return common::CInterfacePtr<ICGInfo>(info);
+    }();
+    if (made.IsValid() && archiveFirst && head.source == ESource::Archive) KeptInfos().Keep(this, name, made);
+    return made;
 }
 
 bool ScanJPEGSize(const std::string& path, int32_t* width, int32_t* height) {

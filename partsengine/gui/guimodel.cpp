@@ -51,6 +51,32 @@ bool ReadRect(fileimage::CFileImageAnalyser& in, common::CRect& r) {
            in.ReadInt32(r.size.height);
 }
 
+// Fields the caller has checked are all there, decoded as the analyser's own reads would
+// (little-endian numbers, a flag true only for 1): the record's fixed head is some sixty small
+// fields, checked once instead of once a field.
+class CCheckedRun {
+public:
+    explicit CCheckedRun(const uint8_t* p) : m_p(p) {}
+    int32_t Int32() {
+        const uint32_t v = static_cast<uint32_t>(m_p[0]) | static_cast<uint32_t>(m_p[1]) << 8 |
+                           static_cast<uint32_t>(m_p[2]) << 16 | static_cast<uint32_t>(m_p[3]) << 24;
+        m_p += 4;
+        return static_cast<int32_t>(v);
+    }
+    float Float() { return std::bit_cast<float>(Int32()); }
+    bool Bool() { return *m_p++ == 1; }
+    uint8_t Byte() { return *m_p++; }
+    void Rect(common::CRect& r) {
+        r.position.x = Int32();
+        r.position.y = Int32();
+        r.size.width = Int32();
+        r.size.height = Int32();
+    }
+
+private:
+    const uint8_t* m_p;
+};
+
 // A record's fields gathered on the stack and appended a buffer at a time: the record is some
 // hundred small fields, and appending each one to the image on its own cost more than its bytes.
 // The bytes are the same the maker's own writes give (also at a bit fill: WriteBytes places them
@@ -117,6 +143,61 @@ constexpr SLinkKey kLinks[] = {
     {&CGUIModel::scrollAlphaLink, "スクロールアルファ連動"}, {&CGUIModel::checkBoxShowLink, "チェックボックス表示連動"},
 };
 
+// The record from tag A to the parent number at the versions with every field of it (tag B,
+// subtract mode, narrow fields as bytes).
+constexpr size_t kFullHeadBytes =
+    4 + 4 + 3 + 8 + 12 + 1 + 6 + 16 + 1 + 12 + 1 + 20 + 16 + 1 + 16 + 16 + 4 * std::size(kLinks) + 4 + 1 + 1 + 4;
+
+bool HasFullHead(int32_t dataVersion) {
+    return dataVersion >= kGuimodelTagBVersion && dataVersion >= kSubtractModeVersion &&
+           dataVersion >= kPartsDataByteFieldsVersion;
+}
+
+// The head as LoadImage reads it field by field at such a version, all of it being there.
+void ReadFullHead(CGUIModel& m, fileimage::CFileImageAnalyser& in) {
+    CCheckedRun r(in.GetCursor());
+    m.tagA = r.Int32();
+    m.tagB = r.Int32();
+    for (bool* b : {&m.inputEnabled, &m.saveWalk, &m.stateFreeze}) *b = r.Bool();
+    m.x = r.Float();
+    m.y = r.Float();
+    for (int32_t* v : {&m.z, &m.originX, &m.originY}) *v = r.Int32();
+    m.originMode = r.Byte();
+    for (bool* b : {&m.flipTopBottom, &m.flipLeftRight, &m.show, &m.shownInEditor, &m.messageWindowShowLink,
+                    &m.messageWindowEffectLink})
+        *b = r.Bool();
+    for (int32_t* v : {&m.alpha, &m.addColor[0], &m.addColor[1], &m.addColor[2]}) *v = r.Int32();
+    m.subtractMode = r.Bool();
+    for (int32_t& v : m.mulColor) v = r.Int32();
+    m.drawFilter = r.Byte();
+    for (float* f : {&m.scaleX, &m.scaleY, &m.rotationX, &m.rotationY, &m.rotationZ}) *f = r.Float();
+    r.Rect(m.showArea);
+    m.clip = r.Bool();
+    r.Rect(m.clipRect);
+    for (int32_t* v : {&m.marginTop, &m.marginBottom, &m.marginLeft, &m.marginRight}) *v = r.Int32();
+    for (const SLinkKey& link : kLinks) m.*link.field = r.Int32();
+    m.textureFiltering = static_cast<uint8_t>(r.Int32() & 0xFF);
+    m.textureAddressing = r.Byte();
+    m.mipmap = r.Bool();
+    m.parent = r.Int32();
+    in.Skip(static_cast<uint32_t>(kFullHeadBytes));
+}
+
+// The flags after the children, with the narrow field a byte.
+constexpr size_t kFlagsBytes = 3 + 1 + 7 + 1 + 1;
+
+void ReadFlags(CGUIModel& m, fileimage::CFileImageAnalyser& in) {
+    CCheckedRun r(in.GetCursor());
+    for (bool* b : {&m.clickAllowed, &m.onCursorTransparent, &m.drag}) *b = r.Bool();
+    m.swipe = r.Byte();
+    for (bool* b : {&m.gazePointUpdate, &m.anchorTop, &m.anchorBottom, &m.anchorLeft, &m.anchorRight, &m.pixelTest,
+                    &m.coordinatesAsRate})
+        *b = r.Bool();
+    m.updateLock = r.Byte();
+    m.wheelEnabled = r.Bool();
+    in.Skip(static_cast<uint32_t>(kFlagsBytes));
+}
+
 // Text values are written without carriage returns: the EX text reader refuses a line break
 // inside a string, so a value holding one could never be read back.
 std::string WithoutCarriageReturns(std::string text) {
@@ -167,12 +248,23 @@ CGUIModel::CGUIModel() {
     // Without a view a 0 x 0 projection would divide by zero: the default projection's size
     // stands in until a view is known.
     const SDisplayInfo display = GetDisplayInfo();
-    if (display.viewWidth > 0 && display.viewHeight > 0) {
-        projection.Setup(display.viewWidth, display.viewHeight, kModelFieldOfView);
-    } else {
+    int32_t width = display.viewWidth, height = display.viewHeight;
+    if (width <= 0 || height <= 0) {
         const CProjection& fallback = GetDefaultProjection();
-        projection.Setup(fallback.Width(), fallback.Height(), kModelFieldOfView);
+        width = fallback.Width();
+        height = fallback.Height();
     }
+    // The projection is the same for every model of one view size, and a load makes thousands
+    // of models: the last one made on this thread is copied when the size matches.
+    thread_local CProjection last;
+    thread_local bool made = false;
+    if (made && last.Width() == width && last.Height() == height) {
+        projection = last;
+        return;
+    }
+    projection.Setup(width, height, kModelFieldOfView);
+    last = projection;
+    made = true;
 }
 
 void CGUIModel::SetAddColor(int32_t r, int32_t g, int32_t b) {
@@ -259,40 +351,44 @@ bool CGUIModel::SaveImage(fileimage::CFileImageMaker& out) const {
 }
 
 bool CGUIModel::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in) {
-    if (!in.ReadInt32(tagA)) return false;
-    if (dataVersion >= kGuimodelTagBVersion) {
-        if (!in.ReadInt32(tagB)) return false;
+    if (HasFullHead(dataVersion) && in.GetRemaining() >= kFullHeadBytes) {
+        ReadFullHead(*this, in);
     } else {
-        tagB = -1;
+        if (!in.ReadInt32(tagA)) return false;
+        if (dataVersion >= kGuimodelTagBVersion) {
+            if (!in.ReadInt32(tagB)) return false;
+        } else {
+            tagB = -1;
+        }
+        for (bool* b : {&inputEnabled, &saveWalk, &stateFreeze})
+            if (!in.ReadBool(*b)) return false;
+        if (!in.ReadFloat(x) || !in.ReadFloat(y)) return false;
+        for (int32_t* v : {&z, &originX, &originY})
+            if (!in.ReadInt32(*v)) return false;
+        if (!ReadNarrow(in, dataVersion, originMode)) return false;
+        for (bool* b :
+             {&flipTopBottom, &flipLeftRight, &show, &shownInEditor, &messageWindowShowLink, &messageWindowEffectLink})
+            if (!in.ReadBool(*b)) return false;
+        for (int32_t* v : {&alpha, &addColor[0], &addColor[1], &addColor[2]})
+            if (!in.ReadInt32(*v)) return false;
+        if (dataVersion >= kSubtractModeVersion) {
+            if (!in.ReadBool(subtractMode)) return false;
+        } else {
+            subtractMode = false;
+        }
+        for (int32_t& v : mulColor)
+            if (!in.ReadInt32(v)) return false;
+        if (!ReadNarrow(in, dataVersion, drawFilter)) return false;
+        for (float* f : {&scaleX, &scaleY, &rotationX, &rotationY, &rotationZ})
+            if (!in.ReadFloat(*f)) return false;
+        if (!ReadRect(in, showArea) || !in.ReadBool(clip) || !ReadRect(in, clipRect)) return false;
+        for (int32_t* v : {&marginTop, &marginBottom, &marginLeft, &marginRight})
+            if (!in.ReadInt32(*v)) return false;
+        for (const SLinkKey& link : kLinks)
+            if (!in.ReadInt32(this->*link.field)) return false;
+        if (!GuimodelReadLowByte(in, textureFiltering) || !ReadNarrow(in, dataVersion, textureAddressing)) return false;
+        if (!in.ReadBool(mipmap) || !in.ReadInt32(parent)) return false;
     }
-    for (bool* b : {&inputEnabled, &saveWalk, &stateFreeze})
-        if (!in.ReadBool(*b)) return false;
-    if (!in.ReadFloat(x) || !in.ReadFloat(y)) return false;
-    for (int32_t* v : {&z, &originX, &originY})
-        if (!in.ReadInt32(*v)) return false;
-    if (!ReadNarrow(in, dataVersion, originMode)) return false;
-    for (bool* b :
-         {&flipTopBottom, &flipLeftRight, &show, &shownInEditor, &messageWindowShowLink, &messageWindowEffectLink})
-        if (!in.ReadBool(*b)) return false;
-    for (int32_t* v : {&alpha, &addColor[0], &addColor[1], &addColor[2]})
-        if (!in.ReadInt32(*v)) return false;
-    if (dataVersion >= kSubtractModeVersion) {
-        if (!in.ReadBool(subtractMode)) return false;
-    } else {
-        subtractMode = false;
-    }
-    for (int32_t& v : mulColor)
-        if (!in.ReadInt32(v)) return false;
-    if (!ReadNarrow(in, dataVersion, drawFilter)) return false;
-    for (float* f : {&scaleX, &scaleY, &rotationX, &rotationY, &rotationZ})
-        if (!in.ReadFloat(*f)) return false;
-    if (!ReadRect(in, showArea) || !in.ReadBool(clip) || !ReadRect(in, clipRect)) return false;
-    for (int32_t* v : {&marginTop, &marginBottom, &marginLeft, &marginRight})
-        if (!in.ReadInt32(*v)) return false;
-    for (const SLinkKey& link : kLinks)
-        if (!in.ReadInt32(this->*link.field)) return false;
-    if (!GuimodelReadLowByte(in, textureFiltering) || !ReadNarrow(in, dataVersion, textureAddressing)) return false;
-    if (!in.ReadBool(mipmap) || !in.ReadInt32(parent)) return false;
     int32_t childCount = 0;
     if (!in.ReadInt32(childCount)) return false;
     // A record read into a part that already has children replaces them.
@@ -303,13 +399,17 @@ bool CGUIModel::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in
         if (!in.ReadInt32(child)) return false;
         children.push_back(child);
     }
-    for (bool* b : {&clickAllowed, &onCursorTransparent, &drag})
-        if (!in.ReadBool(*b)) return false;
-    if (!in.ReadByte(swipe)) return false;
-    for (bool* b :
-         {&gazePointUpdate, &anchorTop, &anchorBottom, &anchorLeft, &anchorRight, &pixelTest, &coordinatesAsRate})
-        if (!in.ReadBool(*b)) return false;
-    if (!ReadNarrow(in, dataVersion, updateLock) || !in.ReadBool(wheelEnabled)) return false;
+    if (dataVersion >= kPartsDataByteFieldsVersion && in.GetRemaining() >= kFlagsBytes) {
+        ReadFlags(*this, in);
+    } else {
+        for (bool* b : {&clickAllowed, &onCursorTransparent, &drag})
+            if (!in.ReadBool(*b)) return false;
+        if (!in.ReadByte(swipe)) return false;
+        for (bool* b :
+             {&gazePointUpdate, &anchorTop, &anchorBottom, &anchorLeft, &anchorRight, &pixelTest, &coordinatesAsRate})
+            if (!in.ReadBool(*b)) return false;
+        if (!ReadNarrow(in, dataVersion, updateLock) || !in.ReadBool(wheelEnabled)) return false;
+    }
     for (std::string& name : soundNames)
         if (!in.ReadString(name)) return false;
     if (dataVersion == kPaddedCommentVersion && !in.Skip(kPaddingBeforeComment)) return false;

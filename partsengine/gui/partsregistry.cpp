@@ -1,6 +1,7 @@
 #include "partsengine/gui/partsregistry.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "partsengine/gui/guicomponent.h"
@@ -9,12 +10,15 @@
 #include "partsengine/gui/partsview.h"
 #include "partsengine/gui/viewlessparts.h"
 #include "partsengine/sprites/bridge/heldsurfaceservices.h"
+#include "partsengine/sprites/displayinfoframe.h"
 
 namespace partsengine {
 
 namespace {
 
 int32_t PageIndex(int32_t number) { return number / kPartsPageSize; }
+
+constexpr size_t kKeptPages = 4;
 
 bool IsSystemNumber(int32_t number) {
     return number >= kSystemPartsFirst && number - kSystemPartsFirst < kSystemPartsCount;
@@ -220,7 +224,9 @@ void CPartsRegistry::Clear() {
     DeleteNumbers(owned);
     m_cachedIndex = -1;
     m_cachedPage = nullptr;
-    m_pages.clear();
+    // The emptied pages stay for the parts a load makes next (each is 10000 slots to allocate
+    // and zero again); only the first few, so that a scene once spread wide gives its memory back.
+    if (m_pages.size() > kKeptPages) m_pages.erase(std::next(m_pages.begin(), kKeptPages), m_pages.end());
     m_clearing = false;
 }
 
@@ -265,6 +271,8 @@ bool CPartsRegistry::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyse
     if (!in.ReadInt32(count)) return false;
     std::vector<std::shared_ptr<CGUIComponent>> loaded;
     const CHeldSurfaceServices services;
+    // Every part made asks for the view size; the window does not change during the load.
+    const CDisplayInfoFrame display;
     // Read one entry at a time: a damaged count ends with the data.
     for (int32_t i = 0; i < count; ++i) {
         uint8_t saved = 0;

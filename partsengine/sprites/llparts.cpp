@@ -1,6 +1,8 @@
 #include "partsengine/sprites/llparts.h"
 
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
@@ -41,6 +43,30 @@ const char* const kStateNames[kStateCount] = {"", "通常状態", "オンカー�
 
 void TraceRefused(const std::string& text) { common::TraceOutputLine(text); }
 
+// A state no one has asked for yet holds no sprite: it stands for a CG sprite that was never set
+// (kind CG, nothing to show, nothing drawn). Most parts use one state of four, and a load makes
+// thousands of parts. Whatever could change such a sprite, or hands it out, makes it first.
+CSprite* MadeState(common::CInterfacePtr<CSprite>& slot) {
+    if (slot.IsNull()) slot.Attach(new CCGSprite());
+    return slot.GetOnOwnerThread();
+}
+
+// What a CG sprite that was never set writes after its kind.
+const std::vector<uint8_t>& UnsetCGRecord() {
+    static const std::vector<uint8_t> record = [] {
+        fileimage::CFileImageMaker out;
+        CCGSprite unset;
+        unset.Save(out);
+        return out.TakeData();
+    }();
+    return record;
+}
+
+bool AtUnsetCGRecord(const fileimage::CFileImageAnalyser& in) {
+    const std::vector<uint8_t>& record = UnsetCGRecord();
+    return in.GetRemaining() >= record.size() && std::memcmp(in.GetCursor(), record.data(), record.size()) == 0;
+}
+
 }  // namespace
 
 bool RegisterSpriteKind(int32_t kind, SpriteKindFactory factory) {
@@ -53,7 +79,7 @@ bool RegisterSpriteKind(int32_t kind, SpriteKindFactory factory) {
 CLLParts::CLLParts(int32_t ownerKey, ILLPartsComponent* component, void* flatData1, void* flatData2,
                    CConstructionWorker* worker)
     : m_ownerKey(ownerKey), m_flatData1(flatData1), m_flatData2(flatData2), m_worker(worker), m_component(component) {
-    for (auto& slot : m_sprites) slot.Attach(new CCGSprite());
+    // The four CG sprites are made when first needed (MadeState).
 }
 
 CLLParts::~CLLParts() {
@@ -111,7 +137,11 @@ common::CInterfacePtr<CSprite> CLLParts::EnsureSpriteKindAndGet(int32_t kind, in
 }
 
 common::CInterfacePtr<CSprite> CLLParts::GetStateSprite(int32_t state) const {
-    return LlpartsIsState(state) ? m_sprites[state] : common::CInterfacePtr<CSprite>();
+    if (!LlpartsIsState(state)) return {};
+    // Callers may change the sprite they get. The part itself is never const; the slots change
+    // on the main thread only.
+    MadeState(const_cast<common::CInterfacePtr<CSprite>&>(m_sprites[state]));
+    return m_sprites[state];
 }
 
 CSprite* CLLParts::Slot(int32_t state) const {
@@ -119,8 +149,9 @@ CSprite* CLLParts::Slot(int32_t state) const {
 }
 
 int32_t CLLParts::GetStateSpriteType(int32_t state) const {
+    if (!LlpartsIsState(state)) return -1;
     CSprite* sprite = Slot(state);
-    return sprite ? sprite->GetType() : -1;
+    return sprite ? sprite->GetType() : kKindCG;
 }
 
 int32_t CLLParts::GetStateSpriteWidth(int32_t state) const {
@@ -197,8 +228,8 @@ void CLLParts::AdvanceTimes(int32_t milliseconds) {
 }
 
 void CLLParts::SuspendTextures() {
-    for (int32_t i = kStateNormal; i < kStateCount; ++i)
-        if (CSprite* s = Slot(i)) s->SuspendTexture();
+    // A suspended sprite keeps its textures back from whatever it shows later: empty states too.
+    for (int32_t i = kStateNormal; i < kStateCount; ++i) MadeState(m_sprites[i])->SuspendTexture();
 }
 
 void CLLParts::ResumeTextures() {
@@ -242,7 +273,12 @@ bool CLLParts::SaveStates(fileimage::CFileImageMaker& out) {
     out.WriteBytes(head, 2);
     for (const auto& slot : m_sprites) {
         CSprite* const sprite = slot.GetOnOwnerThread();
-        if (!sprite) return false;
+        if (!sprite) {
+            out.WriteInt32(kKindCG);
+            const std::vector<uint8_t>& record = UnsetCGRecord();
+            out.WriteBytes(record.data(), static_cast<int32_t>(record.size()));
+            continue;
+        }
         out.WriteInt32(sprite->GetType());
         if (!sprite->Save(out)) return false;
     }
@@ -268,6 +304,13 @@ bool CLLParts::LoadStates(int32_t dataVersion, fileimage::CFileImageAnalyser& in
     for (int32_t i = 0; i < count; ++i) {
         int32_t kind = 0;
         if (!in.ReadInt32(kind)) return false;
+        // An unset CG read into an empty state leaves it empty; loading it would change nothing
+        // but the texture suspension, which an empty state does not have.
+        if (kind == kKindCG && !suspend && m_sprites[i].IsNull() && dataVersion >= kPartsDataByteFieldsVersion &&
+            AtUnsetCGRecord(in)) {
+            if (!in.Skip(static_cast<uint32_t>(UnsetCGRecord().size()))) return false;
+            continue;
+        }
         if (!EnsureSpriteKind(kind, i)) return false;
         const auto sprite = m_sprites[i];
         if (!sprite.IsValid() || !sprite->Load(dataVersion, in, suspend)) return false;
@@ -281,7 +324,7 @@ bool CLLParts::DumpStates(const std::string& prefix, std::string& output) {
     const std::string inner = prefix + "*\t";
     bool result = true;
     for (int32_t i = kStateNormal; i < kStateCount; ++i) {
-        const auto sprite = m_sprites[i];
+        const auto sprite = GetStateSprite(i);
         if (!sprite.IsValid()) return false;
         w.WriteLine(common::Cp932(kStateNames[i]));
         w.WriteLine(common::Cp932("*\tパーツタイプ = \"") + GetPartsTypeName(sprite->GetType()) + "\"");

@@ -294,7 +294,7 @@ TEST_F(CGManagerTest, TheProcessWideManagerAndItsForwarders) {
 
 namespace {
 
-TEST_F(CGManagerTest, ArchiveHeadsAreReadOnceUntilTheNextInit) {
+TEST_F(CGManagerTest, ArchiveHeadsAndInfosAreReadOnceUntilTheNextInit) {
     AddEntry("bg01", QNT(Picture(20, 10, 2)));
     auto* first = new cgtest::CCountingArchive(Archive());
     common::CInterfacePtr<IZPKFile> firstArchive;
@@ -319,6 +319,9 @@ TEST_F(CGManagerTest, ArchiveHeadsAreReadOnceUntilTheNextInit) {
     common::CInterfacePtr<IZPKFile> secondArchive;
     secondArchive.Attach(second);
     ASSERT_TRUE(Manager().Init(secondArchive, false));
+    auto info = Manager().GetCGInfo("bg01");
+    ASSERT_TRUE(info.IsValid());
+    EXPECT_EQ(info->GetWidth(), 24);
     int32_t w = 0, h = 0;
     ASSERT_TRUE(Manager().GetCGSize("bg01", &w, &h));
     EXPECT_EQ(w, 24);

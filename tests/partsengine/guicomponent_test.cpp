@@ -104,6 +104,24 @@ TEST_F(ComponentTest, TheStackHearsOfPartsMadeWhileItIsSet) {
     EXPECT_EQ(stack.made, (std::vector<int32_t>{2}));
 }
 
+// A clear keeps some emptied pages for the next parts: none may still answer for an old part.
+TEST_F(ComponentTest, AClearedRegistryFindsNothingOnAnyPageAndMakesFreshParts) {
+    std::vector<int32_t> numbers = {1, 10001, 20002, 30003, 40004, 50005, m_registry->AllocateSystemNumber()};
+    for (int32_t n : numbers) Part(n)->GetModel().saveWalk = false;
+    m_registry->Clear();
+    int32_t walked = 0;
+    m_registry->ForEachComponent([&](const auto&) { ++walked; });
+    EXPECT_EQ(walked, 0);
+    for (int32_t n : numbers) {
+        EXPECT_EQ(m_registry->FindComponent(n), nullptr) << n;
+        EXPECT_EQ(m_registry->FindComponentPointer(n), nullptr) << n;
+    }
+    for (int32_t n : numbers) EXPECT_TRUE(Part(n)->GetModel().saveWalk) << n;
+    std::vector<int32_t> again;
+    m_registry->ForEachComponent([&](const auto& c) { again.push_back(c->GetPartsNumber()); });
+    EXPECT_EQ(again, numbers);
+}
+
 TEST_F(ComponentTest, RecordsOfTheRegistry) {
     // No components: an empty registry, and true.
     {

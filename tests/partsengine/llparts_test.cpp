@@ -251,6 +251,49 @@ TEST_F(LLPartsTest, StatesRecordRoundTrips) {
     EXPECT_EQ(static_cast<CCGDetectionSprite*>(keyDown.Get())->GetCGName(), "trim");
 }
 
+// States no one has set answer as unset CG sprites, whatever happened to the part meanwhile.
+TEST_F(LLPartsTest, UnsetStatesAnswerAsUnsetCGSprites) {
+    for (int32_t i = 0; i < kStateCount; ++i) {
+        EXPECT_EQ(m_part->GetStateSpriteType(i), kKindCG) << i;
+        EXPECT_EQ(m_part->GetStateSpriteHeight(i), 0) << i;
+    }
+    EXPECT_EQ(m_part->GetStateSpriteType(kStateCount), -1);
+    fileimage::CFileImageMaker unset;
+    ASSERT_TRUE(m_part->SaveStates(unset));
+
+    // Suspended while unset: the state, once made, still keeps its textures back.
+    m_part->SuspendTextures();
+    EXPECT_TRUE(CG(kStateOnCursor)->Bridge().IsTextureSuspended());
+
+    // Reading unset states over set ones clears them; a suspended component's states come back
+    // suspended, set or not.
+    struct Case {
+        const char* name;
+        bool setFirst, suspended;
+    };
+    for (const Case& c : {Case{"fresh", false, false}, Case{"over a set state", true, false},
+                          Case{"suspended component", false, true}}) {
+        SCOPED_TRACE(c.name);
+        m_component.suspended = c.suspended;
+        common::CInterfacePtr<CLLParts> part(new CLLParts(1, &m_component, nullptr, nullptr, nullptr));
+        if (c.setFirst) {
+            auto normal = part->EnsureSpriteKindAndGet(kKindCG, kStateNormal);
+            ASSERT_TRUE(static_cast<CCGSprite*>(normal.Get())->SetCG("plain", 0));
+        }
+        fileimage::CFileImageAnalyser in(unset.GetData());
+        ASSERT_TRUE(part->LoadStates(kPartsDataVersion, in));
+        EXPECT_TRUE(in.IsEnd());
+        EXPECT_EQ(part->GetStateSpriteWidth(kStateNormal), 0);
+        auto normal = part->GetStateSprite(kStateNormal);
+        EXPECT_EQ(static_cast<CCGSprite*>(normal.Get())->GetCGName(), "");
+        EXPECT_EQ(static_cast<CCGSprite*>(normal.Get())->Bridge().IsTextureSuspended(), c.suspended);
+        fileimage::CFileImageMaker again;
+        ASSERT_TRUE(part->SaveStates(again));
+        EXPECT_EQ(again.GetData(), unset.GetData());
+    }
+    m_component.suspended = false;
+}
+
 TEST_F(LLPartsTest, StatesRecordVersionsAndDamage) {
     // Version 38: the count and the CG sprite's deform are four bytes.
     fileimage::CFileImageMaker old;
