@@ -24,6 +24,9 @@
 // its frame) is a fixed cost per part and layer: five parts (the numeral's and four layer roots
 // in two scenes), each 1.5-2k instructions for its properties, its view's update and slot draw,
 // and its layer's sort and focus, and the VM with its two calls about 1.5k.
+// Next: the layer keeps its root's parent state, a kept state is copied without string moves or
+// reference-count updates, childless parts take no work list (the library's own instructions a
+// frame 10.6k -> 9.4k; counted ratio 1.30 -> 1.26, timed median 1.27 -> 1.24). Target: not met.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
+#include <memory>
 #include <unordered_set>
 
 #include "foundation/common/codepage.h"
@@ -691,6 +693,53 @@ bool SameDrawState(const CDrawState& a, const CDrawState& b) {
            a.projection == b.projection;
 }
 
+// The same object under the same ownership (a holder made by aliasing shares the address only).
+template <class T>
+bool SameHolder(const std::shared_ptr<T>& a, const std::shared_ptr<T>& b) {
+    return a == b && !a.owner_before(b) && !b.owner_before(a);
+}
+
+// to = from, where the holders are most often the same already: those are then left alone, which
+// spares their counts' atomic updates.
+void AssignDrawState(CDrawState& to, const CDrawState& from) {
+    // A field added to the draw state must be copied here too.
+    static_assert(sizeof(CDrawState) == 272);
+    if (!SameHolder(to.projection, from.projection) || !SameHolder(to.alphaClipSource, from.alphaClipSource) ||
+        !SameHolder(to.alphaClipSprite, from.alphaClipSprite)) {
+        to = from;
+        return;
+    }
+    // Field by field, the matrix row by row: whole, the transform and the matrix are copied by
+    // string instructions slow to start.
+    static_assert(sizeof(CPartsTransform) == 88 && sizeof(math3d::SMatrix) == 64);
+    CPartsTransform& t = to.transform;
+    const CPartsTransform& f = from.transform;
+    t.centreX = f.centreX;
+    t.centreY = f.centreY;
+    for (int r = 0; r < 4; ++r) std::memcpy(t.matrix.m[r], f.matrix.m[r], sizeof(t.matrix.m[r]));
+    t.flipTopBottom = f.flipTopBottom;
+    t.flipLeftRight = f.flipLeftRight;
+    t.scaleX = f.scaleX;
+    t.scaleY = f.scaleY;
+    t.rotated = f.rotated;
+    to.displayArea = from.displayArea;
+    to.clipOn = from.clipOn;
+    to.clip = from.clip;
+    to.originMode = from.originMode;
+    for (int i = 0; i < 3; ++i) {
+        to.multiply[i] = from.multiply[i];
+        to.add[i] = from.add[i];
+    }
+    to.drawFilter = from.drawFilter;
+    to.textureFiltering = from.textureFiltering;
+    to.textureAddressing = from.textureAddressing;
+    to.alpha = from.alpha;
+    to.visible = from.visible;
+    to.messageWindowLink = from.messageWindowLink;
+    to.messageWindowColourFactor = from.messageWindowColourFactor;
+    to.messageWindowAlphaFactor = from.messageWindowAlphaFactor;
+}
+
 }  // namespace
 
 void CGUIComponent::ComposeDrawState(const CDrawState& parent, float x, float y, float scaleX,
@@ -713,7 +762,7 @@ void CGUIComponent::ComposeDrawState(const CDrawState& parent, float x, float y,
     const bool memoable = parent.projection && !parent.alphaClipSource && !parent.alphaClipSprite && !p.alphaClipSource;
     if (memoable && m_composeMemo.valid && SameBits(m_composeMemo.key, key) &&
         SameDrawState(m_composeMemo.parent, parent)) {
-        m_drawState = m_composeMemo.result;
+        AssignDrawState(m_drawState, m_composeMemo.result);
         return;
     }
     m_drawState = parent;
@@ -850,6 +899,11 @@ void CGUIComponent::Update(int32_t elapsed, int32_t speedUpElapsed, const CDrawS
         int32_t dw, dh;
     };
     const uint32_t mark = NextWalkMark();
+    m_walkMark = mark;
+    int32_t dw = 0, dh = 0;
+    if (!UpdateSelf(elapsed, speedUpElapsed, parentState, widthChange, heightChange, dw, dh)) return;
+    // A part without children (an empty layer's root) needs no work list.
+    if (m_model.children.empty()) return;
     CWalkList<SPending> list;
     std::vector<SPending>& pending = list.Items();
     const auto pushChildren = [&](const CGUIComponent& parent, int32_t dw, int32_t dh) {
@@ -862,9 +916,6 @@ void CGUIComponent::Update(int32_t elapsed, int32_t speedUpElapsed, const CDrawS
         }
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
     };
-    m_walkMark = mark;
-    int32_t dw = 0, dh = 0;
-    if (!UpdateSelf(elapsed, speedUpElapsed, parentState, widthChange, heightChange, dw, dh)) return;
     pushChildren(*this, dw, dh);
     while (!pending.empty()) {
         const SPending next = pending.back();
@@ -910,6 +961,7 @@ void CGUIComponent::CollectSortEntries(std::vector<CPartsSortEntry*>& entries,
     const uint32_t mark = NextWalkMark();
     m_walkMark = mark;
     RefreshSortEntry(GetAbsoluteZ(), scale);
+    if (m_model.children.empty()) return;
     CWalkList<std::pair<CGUIComponent*, int64_t>> list;
     std::vector<std::pair<CGUIComponent*, int64_t>>& pending = list.Items();
     const auto pushChildren = [&](const CGUIComponent& parent, int64_t parentZ) {

@@ -70,10 +70,8 @@ void CGUIController::Update(const SLayerFrame& frame, bool takesInput, const std
 
 void CGUIController::UpdateTree(const SLayerFrame& frame) {
     if (!m_root) return;
-    CDrawState state;
-    state.projection = m_projection;
+    CDrawState& state = m_layerState;
     state.SetProjection(m_root->GetModel().projection);
-    m_projection = state.projection;
     state.messageWindowLink = frame.messageWindowShown;
     state.messageWindowColourFactor = frame.colourFactor;
     state.messageWindowAlphaFactor = frame.alphaFactor;

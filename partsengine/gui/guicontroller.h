@@ -90,9 +90,10 @@ private:
     std::vector<CPartsSortEntry*> m_order;
     std::vector<CPartsSortEntry*> m_treeOrder;
     std::vector<std::shared_ptr<CGUIComponent>> m_orderHolds;
-    // The layer's projection as the last frame's draw states shared it: a copy is made only when
-    // the root's projection changed.
-    std::shared_ptr<CProjection> m_projection;
+    // The root's parent state, kept from frame to frame: a frame writes only its projection (a
+    // copy made only when the root's projection changed) and the message window's fields; the
+    // rest stays the default state. Nothing else writes it.
+    CDrawState m_layerState;
 };
 
 }  // namespace partsengine

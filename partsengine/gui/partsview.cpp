@@ -39,15 +39,12 @@ CGUIPartsView::~CGUIPartsView() {
     GetSubject().RemoveAllObservers();
 }
 
-common::CInterfacePtr<CSprite> CGUIPartsView::Ensure(int32_t kind, int32_t state) {
-    const auto part = m_part;
-    if (!part.IsValid() || !IsState(state)) return {};
-    return part->EnsureSpriteKindAndGet(kind, state);
-}
-
 template <class T>
 T* CGUIPartsView::As(int32_t kind, int32_t state) {
-    return static_cast<T*>(Ensure(kind, state).Get());
+    // The slots change on the main thread only, where views are used: no reference is taken.
+    CLLParts* part = m_part.GetOnOwnerThread();
+    if (!part || !IsState(state)) return nullptr;
+    return static_cast<T*>(part->EnsureSpriteKindOnOwnerThread(kind, state));
 }
 
 // ---- The view interface
@@ -66,7 +63,8 @@ void CGUIPartsView::Update(int32_t elapsed, CDrawState* state, int32_t widthChan
         if (const CGUIComponent* parent = registry->FindComponentPointer(model.parent))
             SetState(component->GetDisplayStateIndexUnder(*parent));
     part->SetStateFallback(!model.stateFreeze);
-    for (int32_t i = kStateNormal; i < kStateCount; ++i) part->SetStateSoundName(model.soundNames[i], i);
+    for (int32_t i = kStateNormal; i < kStateCount; ++i)
+        if (!part->HasStateSoundName(model.soundNames[i], i)) part->SetStateSoundName(model.soundNames[i], i);
     part->AdvanceTimes(elapsed);
     part->Draw(component, *state, widthChange, heightChange);
 }

@@ -255,9 +255,8 @@ public:
     int32_t GetMovieLength(int32_t state);
 
 private:
-    // The state's sprite of the kind (made when it is of another); empty when refused.
-    common::CInterfacePtr<CSprite> Ensure(int32_t kind, int32_t state);
-    // The same, as its class; the slot keeps it alive.
+    // The state's sprite of the kind as its class (made when it is of another); null when refused.
+    // The slot keeps it alive.
     template <class T>
     T* As(int32_t kind, int32_t state);
 

@@ -74,6 +74,10 @@ public:
     bool EnsureSpriteKind(int32_t kind, int32_t state);
     // The state's sprite after EnsureSpriteKind; empty when that failed.
     common::CInterfacePtr<CSprite> EnsureSpriteKindAndGet(int32_t kind, int32_t state);
+    // The same without a reference of its own, for the main thread that owns the slots.
+    CSprite* EnsureSpriteKindOnOwnerThread(int32_t kind, int32_t state) {
+        return EnsureSpriteKind(kind, state) ? Slot(state) : nullptr;
+    }
     // Empty for a state outside 0..3.
     common::CInterfacePtr<CSprite> GetStateSprite(int32_t state) const;
     // The state's sprite kind; -1 for a state outside 0..3.
@@ -93,6 +97,8 @@ public:
 
     // State 2 names the on-cursor sound, 3 the click sound (0 and 1 are only stored).
     void SetStateSoundName(const std::string& name, int32_t state);
+    // True when the state (0..3) already has the name: a frame passes the same names again.
+    bool HasStateSoundName(const std::string& name, int32_t state) const { return m_soundNames[state] == name; }
     std::string GetStateSoundName(int32_t state) const;
     // 0 without the sound, else the sound's Play result.
     int32_t PlayClickSound();

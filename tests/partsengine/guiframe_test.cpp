@@ -434,6 +434,40 @@ TEST_F(LayerFrameTest, PartsThatMoveComeOrGoBetweenFramesReorderTheDrawing) {
     EXPECT_EQ(twoFrames(), (std::vector<int32_t>{14, 10, 11}));
 }
 
+// What a frame hands its layers and the root's projection, changed between frames, reach the next
+// frame's parts (a layer keeping its state from frame to frame could miss them).
+TEST_F(LayerFrameTest, TheFramesFactorsAndTheRootsProjectionReachTheNextFrame) {
+    auto part = Picture(10, 0, 0, 0);
+    CGUIModel& m = part->GetModel();
+    m.messageWindowShowLink = true;
+    m.messageWindowEffectLink = true;
+    m.alpha = 200;
+    m.mulColor[0] = 200;
+    struct SCase {
+        SLayerFrame frame;
+        int32_t width;  // of the root's projection
+        bool visible;
+        int32_t alpha, multiply;
+    };
+    const SCase cases[] = {
+        {{0, 0, true, 1.0f, 1.0f}, 640, true, 200, 200}, {{0, 0, false, 1.0f, 1.0f}, 640, false, 200, 200},
+        {{0, 0, true, 0.5f, 0.25f}, 640, true, 50, 100}, {{0, 0, true, 0.5f, 0.25f}, 800, true, 50, 100},
+        {{0, 0, true, 1.0f, 1.0f}, 800, true, 200, 200}, {{0, 0, true, 1.0f, 1.0f}, 640, true, 200, 200},
+    };
+    CGUIComponent& root = *m_stack->GetCurrentOrTopController()->GetRootPart();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " " << c.frame.messageWindowShown << " " << c.frame.alphaFactor);
+        const CProjection projection(c.width, 480, 30.0f);
+        root.GetModel().projection = projection;
+        m_stack->Update(c.frame);
+        const CDrawState& s = part->GetDrawState();
+        EXPECT_EQ(s.visible, c.visible);
+        EXPECT_EQ(s.alpha, c.alpha);
+        EXPECT_EQ(s.multiply[0], c.multiply);
+        EXPECT_TRUE(s.GetProjection().IsEquivalent(projection));
+    }
+}
+
 TEST_F(LayerFrameTest, HiddenOrTransparentPartsUpdateButQueueNothing) {
     Picture(10, 0, 0, 0)->GetModel().show = false;
     Picture(11, 0, 0, 1)->GetModel().alpha = 0;
