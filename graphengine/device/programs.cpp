@@ -866,6 +866,19 @@ const uint8_t* SpriteShadeUntinted(const Span& span, uint8_t* scratch, uint8_t* 
     return SampleSpan(span, 0, kSpriteU, kSpriteV, scratch);
 }
 
+// A texture with alpha under a multiply colour and alpha at most, as SpriteShadeUntinted takes it.
+bool SpriteTexelTint(const DrawInputs& inputs, uint8_t* tint) {
+    const uint32_t key = inputs.variant;
+    if (!(key & kKeyTextureAlpha) || (key & (kKeyOption | kKeyAddColour | kKeyMask)) || (key & kKeyBlendKind) >= 2)
+        return false;
+    std::memset(tint, 255, 4);
+    const ConstantView& k = inputs.psConstants[0];
+    if (key & kKeyMultiplyColour)
+        for (uint32_t c = 0; c < 3; ++c) tint[c] = ToUnorm8(k.Float(c));
+    if (key & kKeyMultiplyAlpha) tint[3] = ToUnorm8(k.Float(3));
+    return true;
+}
+
 // The rectangle test narrows spans and the chroma planes have coordinates of their own: spans of
 // either are not joined.
 bool SpriteJoins(const Span& left, const Span& right) {
@@ -926,8 +939,8 @@ const VertexProgram kSpriteVertexPrograms[2] = {
     {ShaderProgram::SpriteUnitWVS, {{"POSITION", 0}, {"TEXCOORD", 0}, {"TEXCOORD", 1}}, 3, 2, SpriteUnitWVS},
 };
 const PixelProgram kSpritePixelProgram{
-    ShaderProgram::SpritePS, SpriteShade,      kSpritePSKeys, SpriteBounds, true, nullptr, nullptr, SpriteJoins,
-    SpriteShadeUntinted,     SpriteSamplesOnly};
+    ShaderProgram::SpritePS, SpriteShade,       kSpritePSKeys, SpriteBounds,   true, nullptr, nullptr, SpriteJoins,
+    SpriteShadeUntinted,     SpriteSamplesOnly, nullptr,       SpriteTexelTint};
 const PixelProgram kConvertedSpritePixelProgram{ShaderProgram::ConvertedSpritePS, ConvertedSpriteShade,
                                                 kConvertedSpritePSKeys, nullptr};
 
