@@ -798,12 +798,7 @@ const uint8_t* SpriteShade(const Span& span, uint8_t* scratch) {
     } else {
         if (!(key & kKeyTextureAlpha) && !(key & kKeyOption)) {
             // Copy and alpha in one pass (the opaque background's whole cost).
-            for (int32_t i = 0; i < n; ++i) {
-                uint32_t v;
-                std::memcpy(&v, tex + i * 4, 4);
-                v |= 0xFF000000u;
-                std::memcpy(scratch + i * 4, &v, 4);
-            }
+            kernel::OpaqueSpan(span.inputs->level, scratch, tex, n);
         } else {
             if (tex != scratch) std::memcpy(scratch, tex, static_cast<size_t>(n) * 4);
             if (key & kKeyOption) {
