@@ -293,6 +293,41 @@ __attribute__((target("avx2"))) void ModulateAVX2(uint8_t* out, const uint8_t* s
 
 }  // namespace
 
+namespace {
+
+void OpaqueScalar(uint8_t* out, const uint8_t* src, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t v;
+        std::memcpy(&v, src + i * 4, 4);
+        v |= 0xFF000000u;
+        std::memcpy(out + i * 4, &v, 4);
+    }
+}
+
+#ifdef TAMSEL_DEVICE_X86
+// A whole frame's background goes through here: 32 bytes a step keep up with the copy itself.
+__attribute__((target("avx2"))) void OpaqueAVX2(uint8_t* out, const uint8_t* src, int32_t n) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 4),
+                            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4)), alpha));
+    OpaqueScalar(out + i * 4, src + i * 4, n - i);
+}
+#endif
+
+}  // namespace
+
+void OpaqueSpan(SimdLevel level, uint8_t* out, const uint8_t* src, int32_t n) {
+#ifdef TAMSEL_DEVICE_X86
+    if (ClampSimdLevel(level) == SimdLevel::AVX2) {
+        OpaqueAVX2(out, src, n);
+        return;
+    }
+#endif
+    OpaqueScalar(out, src, n);
+}
+
 void ModulateSpan(SimdLevel level, uint8_t* out, const uint8_t* src, const uint8_t colour[4], int32_t n) {
 #ifdef TAMSEL_DEVICE_X86
     level = ClampSimdLevel(level);

@@ -36,6 +36,9 @@ BlendSpanFunc GetFixedBlendSpan(int32_t mode, SimdLevel level);
 // out = round(src * colour / 255) per channel.
 void ModulateSpan(SimdLevel level, uint8_t* out, const uint8_t* src, const uint8_t colour[4], int32_t n);
 
+// out = src with every alpha byte 255 (a texture without alpha); out may be src.
+void OpaqueSpan(SimdLevel level, uint8_t* out, const uint8_t* src, int32_t n);
+
 // The alpha blend (fixed mode 1) of src modulated by colour: the bytes of ModulateSpan into a
 // scratch row and that row blended, in one pass.
 void BlendTintedSpan(SimdLevel level, uint8_t* dst, const uint8_t* src, const uint8_t colour[4], int32_t n);

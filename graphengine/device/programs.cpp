@@ -798,12 +798,7 @@ const uint8_t* SpriteShade(const Span& span, uint8_t* scratch) {
     } else {
         if (!(key & kKeyTextureAlpha) && !(key & kKeyOption)) {
             // Copy and alpha in one pass (the opaque background's whole cost).
-            for (int32_t i = 0; i < n; ++i) {
-                uint32_t v;
-                std::memcpy(&v, tex + i * 4, 4);
-                v |= 0xFF000000u;
-                std::memcpy(scratch + i * 4, &v, 4);
-            }
+            kernel::OpaqueSpan(span.inputs->level, scratch, tex, n);
         } else {
             if (tex != scratch) std::memcpy(scratch, tex, static_cast<size_t>(n) * 4);
             if (key & kKeyOption) {
@@ -866,6 +861,19 @@ const uint8_t* SpriteShadeUntinted(const Span& span, uint8_t* scratch, uint8_t* 
     return SampleSpan(span, 0, kSpriteU, kSpriteV, scratch);
 }
 
+// A texture with alpha under a multiply colour and alpha at most, as SpriteShadeUntinted takes it.
+bool SpriteTexelTint(const DrawInputs& inputs, uint8_t* tint) {
+    const uint32_t key = inputs.variant;
+    if (!(key & kKeyTextureAlpha) || (key & (kKeyOption | kKeyAddColour | kKeyMask)) || (key & kKeyBlendKind) >= 2)
+        return false;
+    std::memset(tint, 255, 4);
+    const ConstantView& k = inputs.psConstants[0];
+    if (key & kKeyMultiplyColour)
+        for (uint32_t c = 0; c < 3; ++c) tint[c] = ToUnorm8(k.Float(c));
+    if (key & kKeyMultiplyAlpha) tint[3] = ToUnorm8(k.Float(3));
+    return true;
+}
+
 // The rectangle test narrows spans and the chroma planes have coordinates of their own: spans of
 // either are not joined.
 bool SpriteJoins(const Span& left, const Span& right) {
@@ -926,8 +934,8 @@ const VertexProgram kSpriteVertexPrograms[2] = {
     {ShaderProgram::SpriteUnitWVS, {{"POSITION", 0}, {"TEXCOORD", 0}, {"TEXCOORD", 1}}, 3, 2, SpriteUnitWVS},
 };
 const PixelProgram kSpritePixelProgram{
-    ShaderProgram::SpritePS, SpriteShade,      kSpritePSKeys, SpriteBounds, true, nullptr, nullptr, SpriteJoins,
-    SpriteShadeUntinted,     SpriteSamplesOnly};
+    ShaderProgram::SpritePS, SpriteShade,       kSpritePSKeys, SpriteBounds,   true, nullptr, nullptr, SpriteJoins,
+    SpriteShadeUntinted,     SpriteSamplesOnly, nullptr,       SpriteTexelTint};
 const PixelProgram kConvertedSpritePixelProgram{ShaderProgram::ConvertedSpritePS, ConvertedSpriteShade,
                                                 kConvertedSpritePSKeys, nullptr};
 

@@ -177,6 +177,7 @@ private:
     void RasterPairRows(const Triangle& a, int32_t aFrom, int32_t aTo, const Triangle& b, int32_t bFrom, int32_t bTo,
                         int32_t worker);
     void RasterRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int32_t worker);
+    void TintedRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int32_t worker);
     void FindAlignedRects();
     void Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker,
                 const SpanTexels* texels = nullptr);
@@ -205,6 +206,9 @@ private:
     // The program reads its planes only to sample this slot at these varyings (samplesOnly).
     bool m_samplesOnly = false;
     int32_t m_sampleSlot = 0, m_sampleU = 0, m_sampleV = 0;
+    // Aligned rectangles' rows are their texels times m_tint (texelTint): drawn without the program.
+    bool m_rectTint = false;
+    uint8_t m_tint[4] = {255, 255, 255, 255};
     // The program's per-pixel discard, unless its variant keeps every pixel.
     void (*m_coverage)(const Span& span, uint8_t* keep) = nullptr;
     // The target's rows whose clear is still pending (null: none); each band fills its own rows.
@@ -298,6 +302,9 @@ bool CDraw::Prepare() {
         m_joinSpans && m_pp->samplesOnly && m_pp->samplesOnly(ps->m_variant, &m_sampleSlot, &m_sampleU, &m_sampleV);
     m_inputs.variant = ps->m_variant;
     m_coverage = m_pp->keepsAll && m_pp->keepsAll(ps->m_variant) ? nullptr : m_pp->coverage;
+    m_rectTint = m_samplesOnly && m_colourWrite && !m_coverage && !m_shadeInPlace &&
+                 m_target.colour->m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM && m_pp->texelTint &&
+                 m_pp->texelTint(m_inputs, m_tint);
     // A screen filter that reads a float texture only as 8-bit texels reads it converted once for
     // the draw, so that the row kernels take it: the same bytes as texel by texel.
     SamplerSlot& first = m_inputs.slots[0];
@@ -681,10 +688,47 @@ void CDraw::FindAlignedRects() {
 }
 
 void CDraw::RasterRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int32_t worker) {
+    if (m_rectTint) {
+        TintedRectRows(r, yFrom, yTo, worker);
+        return;
+    }
     const uint8_t* const* rows = m_buffers.rectRows.data() + r.rows;
     for (int32_t y = yFrom; y <= yTo; ++y) {
         const SpanTexels texels{&r.a->interp, m_sampleSlot, m_sampleU, m_sampleV, rows[y - r.yt], r.dx};
         Pixels(r.a->interp, y, r.xl, r.xr, worker, &texels);
+    }
+}
+
+// What Pixels and Colour do with those rows, the program's shade being the texels times the tint:
+// without a call through the program and its set-up for every row of the small quads.
+void CDraw::TintedRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int32_t worker) {
+    const uint8_t* const* rows = m_buffers.rectRows.data() + r.rows;
+    Level& l = *m_target.colourLevel;
+    const bool untinted = (m_tint[0] & m_tint[1] & m_tint[2] & m_tint[3]) == 255;
+    uint8_t* scratch = m_workers[worker].scratch.data();
+    for (int32_t y = yFrom; y <= yTo; ++y) {
+        int32_t xl = r.xl, xr = r.xr;
+        if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) continue;
+        const int32_t n = xr - xl + 1;
+        if (m_pendingRows && m_pendingRows[y]) {
+            if (m_fixedBlend != 0 || xl != 0 || n != l.width)
+                std::memset(l.Row(y), m_target.colour->m_pendingByte, l.pitch);
+            m_pendingRows[y] = 0;
+        }
+        uint8_t* dst = l.Row(y) + static_cast<size_t>(xl) * 4;
+        const uint8_t* src = rows[y - r.yt] + static_cast<ptrdiff_t>(xl + r.dx) * 4;
+        if (!untinted && m_blendTinted) {
+            kernel::BlendTintedSpan(m_level, dst, src, m_tint, n);
+            continue;
+        }
+        if (!untinted) {
+            kernel::ModulateSpan(m_level, scratch, src, m_tint, n);
+            src = scratch;
+        }
+        if (m_blendSpan)
+            m_blendSpan(dst, src, n);
+        else
+            kernel::BlendSpanReference(m_blend, dst, src, n);
     }
 }
 

@@ -249,6 +249,10 @@ struct PixelProgram {
     bool (*samplesOnly)(uint32_t variant, int32_t* slot, int32_t* uVar, int32_t* vVar) = nullptr;
     // Variant `variant`'s coverage keeps every pixel: the draw need not ask for it.
     bool (*keepsAll)(uint32_t variant) = nullptr;
+    // Whether every span of the draw handed its texels (samplesOnly) shades to exactly those texels
+    // modulated by one colour (kernel::ModulateSpan; tint all 255: the texels as they are), and that
+    // colour into tint[4]: the draw may then take the texels without calling the program.
+    bool (*texelTint)(const DrawInputs& inputs, uint8_t* tint) = nullptr;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);

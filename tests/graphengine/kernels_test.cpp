@@ -102,6 +102,21 @@ TEST(DeviceKernels, ModulateEqualsTheReference) {
             }
 }
 
+TEST(DeviceKernels, OpaqueSpanSetsOnlyTheAlphaBytes) {
+    for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2})
+        for (int32_t n : kSizes) {
+            const auto src = Bytes(static_cast<size_t>(n) * 4 + 4, 31u + n);
+            auto want = src;
+            for (int32_t i = 0; i < n; ++i) want[static_cast<size_t>(i) * 4 + 3] = 255;
+            auto got = src;
+            kernel::OpaqueSpan(level, got.data(), src.data(), n);
+            ASSERT_EQ(want, got) << "level " << static_cast<int>(level) << " n " << n;
+            got = src;
+            kernel::OpaqueSpan(level, got.data(), got.data(), n);  // in place
+            ASSERT_EQ(want, got) << "level " << static_cast<int>(level) << " n " << n;
+        }
+}
+
 // The tint applied inside the alpha blend gives the bytes of the modulate and the blend run apart,
 // with blocks of clear and opaque pixels (before and after the tint) and every tail.
 TEST(DeviceKernels, TintedBlendIsTheModulateThenTheAlphaBlend) {

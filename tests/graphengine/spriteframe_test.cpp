@@ -333,33 +333,36 @@ TEST_F(SpriteFrameTest, JoinedQuadsGiveTheBytesOfTheirTrianglesDrawnApart) {
 // Quads that tile an axis-aligned rectangle one texel a pixel have their rows drawn whole with
 // the texels found once for the draw: the bytes of the same quads drawn as joined halves and as
 // triangles apart, also for the cases that must not be taken that way (sub-pixel offsets under
-// filtering, stretched) and at the edges of the fill rule and the target.
+// filtering, stretched), at the edges of the fill rule and the target, and under each blend kind.
 TEST_F(SpriteFrameTest, AlignedQuadsGiveTheBytesOfTheirTrianglesDrawnApart) {
     struct Case {
         const char* name;
         int32_t w, h;
         float x, y, sx, sy;
         bool shaped, linear, clip;
-        int32_t alpha, blue;
+        int32_t alpha, blue, kind;
     };
     const Case cases[] = {
-        {"copied at whole pixels", 64, 48, 0, 0, 1, 1, false, true, false, 255, 255},
-        {"odd width at whole pixels", 7, 5, 5, 3, 1, 1, true, true, false, 255, 255},
-        {"alpha 0", 9, 9, 20, 4, 1, 1, true, true, false, 0, 255},
-        {"alpha 200 and tinted", 13, 6, 30, 10, 1, 1, true, true, false, 200, 128},
-        {"one pixel", 1, 1, 40, 2, 1, 1, true, true, false, 255, 255},
-        {"off the left and top", 12, 10, -5, -3, 1, 1, true, true, false, 255, 90},
-        {"off the right and bottom", 12, 10, 58, 42, 1, 1, true, true, false, 255, 255},
-        {"sub-pixel offset, filtered", 10, 8, 3.3f, 20.7f, 1, 1, true, true, false, 255, 255},
-        {"sub-pixel column offset, filtered", 9, 7, 33.7f, 2, 1, 1, true, true, false, 255, 255},
-        {"sub-pixel row offset, filtered", 9, 7, 50, 9.6f, 1, 1, true, true, false, 255, 255},
-        {"quarter-pixel offset, point-filtered", 10, 8, 15.25f, 30.25f, 1, 1, true, false, false, 255, 255},
-        {"half-pixel offset, filtered", 10, 8, 40.5f, 30.5f, 1, 1, true, true, false, 255, 255},
-        {"half-pixel offset, point-filtered", 11, 9, 27.5f, 36.5f, 1, 1, true, false, false, 200, 255},
-        {"clip rectangle", 16, 16, 44, 20, 1, 1, true, true, true, 255, 255},
-        {"stretched twice", 8, 6, 2, 30, 2, 2, true, false, false, 255, 255},
+        {"copied at whole pixels", 64, 48, 0, 0, 1, 1, false, true, false, 255, 255, 0},
+        {"odd width at whole pixels", 7, 5, 5, 3, 1, 1, true, true, false, 255, 255, 0},
+        {"alpha 0", 9, 9, 20, 4, 1, 1, true, true, false, 0, 255, 0},
+        {"alpha 200 and tinted", 13, 6, 30, 10, 1, 1, true, true, false, 200, 128, 0},
+        {"one pixel", 1, 1, 40, 2, 1, 1, true, true, false, 255, 255, 0},
+        {"off the left and top", 12, 10, -5, -3, 1, 1, true, true, false, 255, 90, 0},
+        {"off the right and bottom", 12, 10, 58, 42, 1, 1, true, true, false, 255, 255, 0},
+        {"sub-pixel offset, filtered", 10, 8, 3.3f, 20.7f, 1, 1, true, true, false, 255, 255, 0},
+        {"sub-pixel column offset, filtered", 9, 7, 33.7f, 2, 1, 1, true, true, false, 255, 255, 0},
+        {"sub-pixel row offset, filtered", 9, 7, 50, 9.6f, 1, 1, true, true, false, 255, 255, 0},
+        {"quarter-pixel offset, point-filtered", 10, 8, 15.25f, 30.25f, 1, 1, true, false, false, 255, 255, 0},
+        {"half-pixel offset, filtered", 10, 8, 40.5f, 30.5f, 1, 1, true, true, false, 255, 255, 0},
+        {"half-pixel offset, point-filtered", 11, 9, 27.5f, 36.5f, 1, 1, true, false, false, 200, 255, 0},
+        {"clip rectangle", 16, 16, 44, 20, 1, 1, true, true, true, 255, 255, 0},
+        {"stretched twice", 8, 6, 2, 30, 2, 2, true, false, false, 255, 255, 0},
         // Every third texel row, each read at its centre (no filter weight), so not consecutive rows.
-        {"shrunk to a third in height, filtered", 8, 12, 20, 40, 1, 1.0f / 3, true, true, false, 255, 255},
+        {"shrunk to a third in height, filtered", 8, 12, 20, 40, 1, 1.0f / 3, true, true, false, 255, 255, 0},
+        {"added", 10, 7, 2, 14, 1, 1, true, true, false, 255, 255, 1},
+        {"added, alpha 200 and tinted", 10, 7, 48, 2, 1, 1, true, true, false, 200, 100, 1},
+        {"multiplied, tinted", 9, 6, 12, 38, 1, 1, true, true, false, 255, 60, 2},
     };
     std::vector<std::shared_ptr<CSprite>> list;
     uint32_t seed = 11;
@@ -370,11 +373,14 @@ TEST_F(SpriteFrameTest, AlignedQuadsGiveTheBytesOfTheirTrianglesDrawnApart) {
         list.back()->m_alpha = c.alpha;
         list.back()->m_multiply[2] = c.blue;
         list.back()->m_linearFilter = c.linear ? 1 : 0;
+        list.back()->m_blendMode = c.kind;
         if (c.clip) {
             list.back()->m_clipOn = 1;
             list.back()->m_clip = common::CRect(47, 23, 9, 7);
         }
     }
+    // Draws kept to be drawn together (on more threads) take no aligned rectangles.
+    graphdevice::SetDrawThreads(1);
     for (const auto level :
          {graphdevice::SimdLevel::Scalar, graphdevice::SimdLevel::SSE2, graphdevice::SimdLevel::AVX2}) {
         Control()->SetSimdLevel(level);
@@ -400,6 +406,7 @@ TEST_F(SpriteFrameTest, AlignedQuadsGiveTheBytesOfTheirTrianglesDrawnApart) {
         EXPECT_EQ(frames[0], frames[2]);
         EXPECT_EQ(frames[1], frames[2]);
     }
+    graphdevice::SetDrawThreads(0);
 }
 
 // A plug-in drawn in a record's place, noting how many draws came before it.
