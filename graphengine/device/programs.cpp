@@ -274,7 +274,8 @@ void SampleLinearPoints(SimdLevel level, const CTexture2D& t, const Level& l, co
     const bool rgba8 = format == DXGI_FORMAT_R8G8B8A8_UNORM;
     if (ClampSimdLevel(level) >= SimdLevel::SSE2 && (rgba8 || format == DXGI_FORMAT_R16G16_FLOAT) && l.width >= 2 &&
         l.height >= 2 && l.width < 32768 && l.height < 32768) {
-        // SampleLinear's coordinate arithmetic four pixels at a time, in its order. A pixel whose
+        // SampleLinear's coordinate arithmetic four pixels at a time, in its order (u and v are
+        // read to n rounded up to four). A pixel whose
         // coordinates are beyond +-2^24 (or NaN), or whose four texels are not all inside, goes
         // through SampleLinear itself.
         const __m128 width = _mm_set1_ps(static_cast<float>(l.width)),
@@ -296,16 +297,7 @@ void SampleLinearPoints(SimdLevel level, const CTexture2D& t, const Level& l, co
             const int32_t m = std::min(n - i, kChunk);
             int32_t masks[kChunk / 4];
             for (int32_t j = 0; j < m; j += 4) {
-                __m128 uu, vv;
-                if (j + 4 <= m) {
-                    uu = _mm_loadu_ps(u + i + j);
-                    vv = _mm_loadu_ps(v + i + j);
-                } else {
-                    alignas(16) float tu[4] = {}, tv[4] = {};
-                    for (int32_t k = 0; k < m - j; ++k) tu[k] = u[i + j + k], tv[k] = v[i + j + k];
-                    uu = _mm_load_ps(tu);
-                    vv = _mm_load_ps(tv);
-                }
+                const __m128 uu = _mm_loadu_ps(u + i + j), vv = _mm_loadu_ps(v + i + j);
                 const __m128 fx = _mm_sub_ps(_mm_mul_ps(uu, width), half);
                 const __m128 fy = _mm_sub_ps(_mm_mul_ps(vv, height), half);
                 const __m128 inRange = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(fx, negLimit), _mm_cmplt_ps(fx, limit)),
@@ -340,7 +332,8 @@ void SampleLinearPoints(SimdLevel level, const CTexture2D& t, const Level& l, co
             } else {
                 // Each pixel's four texels converted as FetchTexel converts them, then the same
                 // filter on its block: u = wx, v = row 2j of the blocks plus wy.
-                for (int32_t j = 0; j < m4; ++j) {
+                // The lanes past m keep u = v = 0: pixel 0's block.
+                for (int32_t j = 0; j < m; ++j) {
                     uint8_t* b = blocks + j * 16;
                     const uint8_t* rows[2] = {l.Row(cv[j] >> 16) + static_cast<size_t>(cu[j] >> 16) * 4, nullptr};
                     rows[1] = rows[0] + l.pitch;
@@ -348,11 +341,9 @@ void SampleLinearPoints(SimdLevel level, const CTexture2D& t, const Level& l, co
                         for (int32_t k = 0; k < 2; ++k) {
                             uint16_t h[2];
                             std::memcpy(h, rows[r] + k * 4, 4);
-                            uint8_t* texel = b + r * 8 + k * 4;
-                            texel[0] = unorm[h[0]];
-                            texel[1] = unorm[h[1]];
-                            texel[2] = 0;
-                            texel[3] = 255;
+                            // Bytes unorm[h0], unorm[h1], 0, 255 (x86 is little-endian).
+                            const uint32_t texel = uint32_t{unorm[h[0]]} | uint32_t{unorm[h[1]]} << 8 | 0xFF000000u;
+                            std::memcpy(b + r * 8 + k * 4, &texel, 4);
                         }
                     cu[j] &= 0xFF00;
                     cv[j] = (cv[j] & 0xFF00) | ((2 * j) << 16);

@@ -277,7 +277,7 @@ extern const PixelProgram kShadowPixelProgram;
 void SampleAt(const SamplerSlot& slot, float u, float v, uint8_t* out);
 // SampleAt of pixels 0 .. n - 1 at (u[i], v[i]) into out (n * 4 bytes): the same bytes, the linear
 // filter's coordinates four pixels at a time and its texels through kernel::BilinearPoints at
-// `level`.
+// `level`. At SSE2 and up u and v are read to n rounded up to four (the extra values unused).
 void SampleAtPoints(const SamplerSlot& slot, SimdLevel level, const float* u, const float* v, int32_t n, uint8_t* out);
 // Levels firstMip .. firstMip + mipCount - 1 of `from` as RGBA8 texels, exactly as sampling reads
 // them (the other levels stay empty): a filter that reads a float texture only through the 8-bit

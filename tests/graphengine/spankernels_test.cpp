@@ -100,12 +100,16 @@ TEST(SpanKernels, SamplingAtPointsIsSamplingEachPixel) {
     for (const Case& c : cases) {
         const Texture texture(c.format, c.width, c.height, ++seed);
         const soft::SamplerSlot slot = Slot(texture, c.u, c.v);
-        const std::vector<float> us = Coordinates(c.width, seed * 3), vs0 = Coordinates(c.height, seed * 7);
+        std::vector<float> us = Coordinates(c.width, seed * 3);
+        const std::vector<float> vs0 = Coordinates(c.height, seed * 7);
         // Pair every u with several v's: rotate the v list by a stride.
         std::vector<float> vs(us.size());
         for (size_t i = 0; i < vs.size(); ++i) vs[i] = vs0[(i * 7 + 3) % vs0.size()];
+        // Read to a multiple of four pixels.
+        us.resize(us.size() + 3, 0.25f);
+        vs.resize(vs.size() + 3, 0.25f);
         for (int32_t n : kLengths) {
-            for (size_t from = 0; from + static_cast<size_t>(n) <= us.size(); from += static_cast<size_t>(n) + 11) {
+            for (size_t from = 0; from + static_cast<size_t>(n) + 3 <= us.size(); from += static_cast<size_t>(n) + 11) {
                 std::vector<uint8_t> want(static_cast<size_t>(n) * 4);
                 for (int32_t i = 0; i < n; ++i) soft::SampleAt(slot, us[from + i], vs[from + i], want.data() + i * 4);
                 for (SimdLevel level : kLevels) {
