@@ -43,7 +43,7 @@ void Span::Evaluate(int32_t k, float* out) const {
 
 void Span::Evaluate(SimdLevel level, const int32_t* ks, int32_t count, float* const* out) const {
 #ifdef __SSE2__
-    if (level >= SimdLevel::SSE2) {
+    if (level >= SimdLevel::SSE2 && count <= kMaxVaryings) {
         const Interp& in = *interp;
         const float py = static_cast<float>(y) + 0.5f;
         const __m128 x0 = _mm_set1_ps(in.x0), half = _mm_set1_ps(0.5f);

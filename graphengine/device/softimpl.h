@@ -202,9 +202,9 @@ struct Span {
     const SpanTexels* texels = nullptr;
     // Varying k of every pixel of the span into out[0..n).
     void Evaluate(int32_t k, float* out) const;
-    // Varyings ks[0 .. count), ks[j] into out[j]: Evaluate's values, the pixels' common terms taken
-    // once, four pixels at a time at SSE2 and up, where every out[j] takes n rounded up to four
-    // values (the extra ones of pixels past the span's end).
+    // Varyings ks[0 .. count) (at most kMaxVaryings), ks[j] into out[j]: Evaluate's values, the
+    // pixels' common terms taken once, four pixels at a time at SSE2 and up, where every out[j]
+    // takes n rounded up to four values (the extra ones of pixels past the span's end).
     void Evaluate(SimdLevel level, const int32_t* ks, int32_t count, float* const* out) const;
 };
 
