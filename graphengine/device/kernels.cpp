@@ -548,9 +548,82 @@ __attribute__((target("avx2"))) void BilinearAVX2(uint8_t* out, const uint8_t* t
     }
     if (i < n) BilinearSSE2(out, texels, pitch, u, du, v, dv, n - i);
 }
+
+void BilinearPointsSSE2(uint8_t* out, const uint8_t* texels, size_t pitch, const int32_t* u, const int32_t* v,
+                        int32_t n) {
+    const __m128i k256 = _mm_set1_epi16(256), k32768 = _mm_set1_epi32(32768);
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2, out += 8) {
+        const uint8_t* a = texels + static_cast<size_t>(v[i] >> 16) * pitch + static_cast<size_t>(u[i] >> 16) * 4;
+        const uint8_t* b =
+            texels + static_cast<size_t>(v[i + 1] >> 16) * pitch + static_cast<size_t>(u[i + 1] >> 16) * 4;
+        const __m128i wr =
+            PairWeights(static_cast<uint32_t>((u[i] >> 8) & 255), static_cast<uint32_t>((u[i + 1] >> 8) & 255));
+        const __m128i wl = _mm_sub_epi16(k256, wr);
+        const __m128i top = HorizontalPair(a, b, wr, wl);
+        const __m128i bottom = HorizontalPair(a + pitch, b + pitch, wr, wl);
+        const __m128i wb =
+            PairWeights(static_cast<uint32_t>((v[i] >> 8) & 255), static_cast<uint32_t>((v[i + 1] >> 8) & 255));
+        const __m128i wt = _mm_sub_epi16(k256, wb);
+        const __m128i tl = _mm_mullo_epi16(top, wt), th = _mm_mulhi_epu16(top, wt);
+        const __m128i bl = _mm_mullo_epi16(bottom, wb), bh = _mm_mulhi_epu16(bottom, wb);
+        __m128i ra = _mm_add_epi32(_mm_unpacklo_epi16(tl, th), _mm_unpacklo_epi16(bl, bh));
+        __m128i rb = _mm_add_epi32(_mm_unpackhi_epi16(tl, th), _mm_unpackhi_epi16(bl, bh));
+        ra = _mm_srli_epi32(_mm_add_epi32(ra, k32768), 16);
+        rb = _mm_srli_epi32(_mm_add_epi32(rb, k32768), 16);
+        const __m128i r = _mm_packs_epi32(ra, rb);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(r, r));
+    }
+    if (i < n) BilinearScalar(out, texels, pitch, u[i], 0, v[i], 0, 1);
+}
+
+__attribute__((target("avx2"))) void BilinearPointsAVX2(uint8_t* out, const uint8_t* texels, size_t pitch,
+                                                        const int32_t* u, const int32_t* v, int32_t n) {
+    const __m256i k256 = _mm256_set1_epi16(256), k32768 = _mm256_set1_epi32(32768);
+    // Four pixels' coordinates in 32-bit lanes, widened to 64-bit lanes; a weight is byte 1 of its
+    // lane, spread over the four 16-bit lanes of that pixel's channels (as in BilinearAVX2).
+    const __m256i spread = _mm256_setr_epi8(1, -1, 1, -1, 1, -1, 1, -1, 9, -1, 9, -1, 9, -1, 9, -1, 1, -1, 1, -1, 1, -1,
+                                            1, -1, 9, -1, 9, -1, 9, -1, 9, -1);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4, out += 16) {
+        const __m256i us = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i)));
+        const __m256i vs = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)));
+        const uint8_t* p[4];
+        for (int32_t k = 0; k < 4; ++k)
+            p[k] = texels + static_cast<size_t>(v[i + k] >> 16) * pitch + static_cast<size_t>(u[i + k] >> 16) * 4;
+        const __m256i wr = _mm256_shuffle_epi8(us, spread), wl = _mm256_sub_epi16(k256, wr);
+        const __m256i top = Horizontal4(Texels4(p[0], p[1], p[2], p[3]), wr, wl);
+        const __m256i bottom = Horizontal4(Texels4(p[0] + pitch, p[1] + pitch, p[2] + pitch, p[3] + pitch), wr, wl);
+        const __m256i wb = _mm256_shuffle_epi8(vs, spread), wt = _mm256_sub_epi16(k256, wb);
+        const __m256i tl = _mm256_mullo_epi16(top, wt), th = _mm256_mulhi_epu16(top, wt);
+        const __m256i bl = _mm256_mullo_epi16(bottom, wb), bh = _mm256_mulhi_epu16(bottom, wb);
+        __m256i ra = _mm256_add_epi32(_mm256_unpacklo_epi16(tl, th), _mm256_unpacklo_epi16(bl, bh));
+        __m256i rb = _mm256_add_epi32(_mm256_unpackhi_epi16(tl, th), _mm256_unpackhi_epi16(bl, bh));
+        ra = _mm256_srli_epi32(_mm256_add_epi32(ra, k32768), 16);
+        rb = _mm256_srli_epi32(_mm256_add_epi32(rb, k32768), 16);
+        Store4(out, _mm256_packs_epi32(ra, rb));
+    }
+    if (i < n) BilinearPointsSSE2(out, texels, pitch, u + i, v + i, n - i);
+}
 #endif
 
 }  // namespace
+
+void BilinearPoints(SimdLevel level, uint8_t* out, const uint8_t* texels, size_t pitch, const int32_t* u,
+                    const int32_t* v, int32_t n) {
+#ifdef TAMSEL_DEVICE_X86
+    level = ClampSimdLevel(level);
+    if (level == SimdLevel::AVX2) {
+        BilinearPointsAVX2(out, texels, pitch, u, v, n);
+        return;
+    }
+    if (level == SimdLevel::SSE2) {
+        BilinearPointsSSE2(out, texels, pitch, u, v, n);
+        return;
+    }
+#endif
+    for (int32_t i = 0; i < n; ++i) BilinearScalar(out + i * 4, texels, pitch, u[i], 0, v[i], 0, 1);
+}
 
 void BilinearSpan(SimdLevel level, uint8_t* out, const uint8_t* texels, size_t pitch, int64_t u0, int64_t du,
                   int64_t v0, int64_t dv, int32_t n) {

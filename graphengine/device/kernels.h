@@ -51,4 +51,9 @@ void BlendTintedSpan(SimdLevel level, uint8_t* dst, const uint8_t* src, const ui
 void BilinearSpan(SimdLevel level, uint8_t* out, const uint8_t* texels, size_t pitch, int64_t u0, int64_t du,
                   int64_t v0, int64_t dv, int32_t n);
 
+// The same samples at points of their own: pixel i reads at u[i], v[i] (16.16 texels as above, the
+// weights in bits 8-15). Every pixel's four texels must lie inside the level.
+void BilinearPoints(SimdLevel level, uint8_t* out, const uint8_t* texels, size_t pitch, const int32_t* u,
+                    const int32_t* v, int32_t n);
+
 }  // namespace graphdevice::kernel

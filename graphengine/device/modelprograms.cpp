@@ -308,8 +308,88 @@ void LightFactors(SimdLevel level, int32_t n, const float* nx, const float* ny, 
     }
 }
 
+#ifdef TAMSEL_MODEL_X86
+// Unorm8 of four values as the low bytes of 32-bit lanes: 0 unless above 0 (NaN too), 255 from 1
+// up, else v * 255 + 0.5 truncated.
+inline __m128i Unorm8x4(__m128 v) {
+    const __m128i r = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(v, _mm_set1_ps(1.0f)));
+    const __m128i full = _mm_or_si128(_mm_andnot_si128(high, r), _mm_and_si128(high, _mm_set1_epi32(255)));
+    return _mm_and_si128(full, _mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps())));
+}
+
+// Channel k of four RGBA8 pixels as floats times 1 / 255.
+inline __m128 Channel4(__m128i pixels, int32_t k) {
+    const __m128i c = _mm_and_si128(_mm_srli_epi32(pixels, 8 * k), _mm_set1_epi32(255));
+    return _mm_mul_ps(_mm_cvtepi32_ps(c), _mm_set1_ps(1.0f / 255.0f));
+}
+#endif
+
+// The per-pixel loop of the variants without per-pixel switches (a texture sampled for the span or
+// none, per-pixel lighting without a unit normal afterwards or none, the shadow or none, nothing
+// else): four pixels at a time through ModelShade's operations in its order (each correctly
+// rounded; the comparisons pick as the scalar ones do, NaN included). Returns the pixels done (all
+// or, below SSE2, none); the scalar loop is the oracle.
+int32_t PlainPixels(SimdLevel level, int32_t n, const float (*values)[256], const float (*lightFactor)[256], bool lit,
+                    const uint8_t* moments, float shadowStrength, const uint8_t* texels, uint8_t* out) {
+#ifdef TAMSEL_MODEL_X86
+    if (level < SimdLevel::SSE2) return 0;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), tolerance = _mm_set1_ps(kShadowTolerance);
+    const __m128 minVariance = _mm_set1_ps(kMinShadowVariance), strength = _mm_set1_ps(shadowStrength);
+    for (int32_t i = 0; i < n; i += 4) {
+        // Pixels i .. i + 3; a last group of fewer writes only its own (the rows and the moments
+        // reach a multiple of four pixels, the texels are copied).
+        const int32_t count = std::min(n - i, 4);
+        auto floats = [&](const float* p) { return _mm_loadu_ps(p + i); };
+        auto pixels = [&](const uint8_t* p) {
+            if (count == 4) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i * 4));
+            alignas(16) uint8_t b[16] = {};
+            std::memcpy(b, p + i * 4, static_cast<size_t>(count) * 4);
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+        };
+        __m128 c[4];
+        for (int32_t k = 0; k < 4; ++k) c[k] = floats(values[kColour + k]);
+        if (lit)
+            for (int32_t k = 0; k < 3; ++k) c[k] = _mm_mul_ps(c[k], floats(lightFactor[k]));
+        if (moments) {
+            // ShadowVisibility of clamp(depth, 0, 1): max(0, d) and min(1, .) pick as std::clamp.
+            const __m128 d = _mm_min_ps(one, _mm_max_ps(zero, floats(values[kShadowU + 2])));
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(moments + i * 4));
+            const __m128 m1 = Channel4(m, 0), m2 = Channel4(m, 1);
+            const __m128 near = _mm_sub_ps(d, tolerance);
+            const __m128 front = _mm_cmple_ps(near, m1);
+            const __m128 variance = _mm_max_ps(minVariance, _mm_sub_ps(m2, _mm_mul_ps(m1, m1)));
+            const __m128 e = _mm_sub_ps(near, m1);
+            const __m128 bound = _mm_div_ps(variance, _mm_add_ps(variance, _mm_mul_ps(e, e)));
+            const __m128 visible = _mm_or_ps(_mm_and_ps(front, one), _mm_andnot_ps(front, bound));
+            const __m128 dim = _mm_sub_ps(one, _mm_mul_ps(strength, _mm_sub_ps(one, visible)));
+            for (int32_t k = 0; k < 3; ++k) c[k] = _mm_mul_ps(c[k], dim);
+        }
+        if (texels) {
+            const __m128i t = pixels(texels);
+            for (int32_t k = 0; k < 4; ++k) c[k] = _mm_mul_ps(c[k], Channel4(t, k));
+        }
+        __m128i bytes = Unorm8x4(c[0]);
+        for (int32_t k = 1; k < 4; ++k) bytes = _mm_or_si128(bytes, _mm_slli_epi32(Unorm8x4(c[k]), 8 * k));
+        if (count == 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), bytes);
+        } else {
+            alignas(16) uint8_t b[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(b), bytes);
+            std::memcpy(out + i * 4, b, static_cast<size_t>(count) * 4);
+        }
+    }
+    return n;
+#else
+    (void)level, (void)values, (void)lightFactor, (void)lit, (void)moments, (void)shadowStrength, (void)texels,
+        (void)out;
+    return 0;
+#endif
+}
+
 const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
     const uint32_t key = span.inputs->variant;
+    const SimdLevel level = span.inputs->level;
     const ConstantView& c = span.inputs->psConstants[0];
     const uint32_t debug = (key >> kDebugShift) & kDebugMask;
     const bool layered = (key & kKeyTexture) && (key & kKeyLapping);
@@ -336,8 +416,13 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
     // Lighting that needs no unit normal afterwards (no bump, no specular, no normal display):
     // the factors of a whole part at once.
     const bool plainLight = (key & kKeyLighting) && !bump && !specular && debug != 1;
+    // No per-pixel switch beyond the light factors, the shadow and a span's texels.
+    const bool plainPixels = (plainLight || !needNormal) && !perPixelTexel && !(key & kKeyLightMap) && !specular &&
+                             !fog && !(key & (kKeySoftFogEdge | kKeyGrayscale)) && debug == 0;
     float lightFactor[3][256];
     float values[kModelVaryings][256];
+    // The shadow map's samples of a part.
+    uint8_t moments[256 * 4];
     for (int32_t done = 0; done < span.n; done += 256) {
         Span part = span;
         part.x = span.x + done;
@@ -352,26 +437,43 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
             }
             continue;
         }
-        for (int32_t k = 0; k < 4; ++k) part.Evaluate(kColour + k, values[kColour + k]);
-        if (perPixelTexel || (key & kKeyLightMap))
-            for (int32_t k : {kU, kV}) part.Evaluate(k, values[k]);
-        if (bump)
-            for (int32_t k = 0; k < 3; ++k) part.Evaluate(kTangentX + k, values[kTangentX + k]);
-        if (key & kKeyLightMap)
-            for (int32_t k : {kU1, kV1}) part.Evaluate(k, values[k]);
-        if (needNormal)
-            for (int32_t k = 0; k < 3; ++k) part.Evaluate(kNormalX + k, values[kNormalX + k]);
-        if (key & kKeyShadow)
-            for (int32_t k = 0; k < 3; ++k) part.Evaluate(kShadowU + k, values[kShadowU + k]);
+        // The varyings this key reads, evaluated together.
+        int32_t ks[kModelVaryings], count = 0;
+        auto use = [&](int32_t first, int32_t n) {
+            for (int32_t k = first; k < first + n; ++k) ks[count++] = k;
+        };
+        use(kColour, 4);
+        if (perPixelTexel || (key & kKeyLightMap)) use(kU, 2);
+        if (bump) use(kTangentX, 3);
+        if (key & kKeyLightMap) use(kU1, 2);
+        if (needNormal) use(kNormalX, 3);
+        if (key & kKeyShadow) use(kShadowU, 3);
+        if (specular || bump >= 2) use(kWorldX, 3);
+        if (fog || (key & kKeySoftFogEdge)) use(kViewDepth, 1);
+        if (key & kKeySoftFogEdge) use(kClipX, 3);
+        float* rows[kModelVaryings];
+        for (int32_t j = 0; j < count; ++j) rows[j] = values[ks[j]];
+        part.Evaluate(level, ks, count, rows);
+        if (key & kKeyShadow) {
+            SampleAtPoints(span.inputs->slots[kShadowStage], span.inputs->level, values[kShadowU], values[kShadowU + 1],
+                           part.n, moments);
+        }
         if (specular || bump >= 2)
             for (int32_t k = 0; k < 3; ++k) part.Evaluate(kWorldX + k, values[kWorldX + k]);
-        if (fog || (key & kKeySoftFogEdge)) part.Evaluate(kViewDepth, values[kViewDepth]);
-        if (key & kKeySoftFogEdge)
-            for (int32_t k : {kClipX, kClipY, kClipW}) part.Evaluate(k, values[k]);
+        // At SSE2 and up the rows are evaluated to a multiple of four pixels: so are the factors.
+        const int32_t padded = level >= SimdLevel::SSE2 ? (part.n + 3) & ~3 : part.n;
         if (plainLight)
-            LightFactors(span.inputs->level, part.n, values[kNormalX], values[kNormalX + 1], values[kNormalX + 2],
-                         light, ambient, diffuse, lightFactor);
-        for (int32_t i = 0; i < part.n; ++i) {
+            LightFactors(level, padded, values[kNormalX], values[kNormalX + 1], values[kNormalX + 2], light, ambient,
+                         diffuse, lightFactor);
+        int32_t first = 0;
+        if (plainPixels && level >= SimdLevel::SSE2) {
+            // PlainPixels reads four pixels at a time: the moments past the span are zeros.
+            if (key & kKeyShadow) std::memset(moments + part.n * 4, 0, static_cast<size_t>(padded - part.n) * 4);
+            first = PlainPixels(level, part.n, values, lightFactor, plainLight, (key & kKeyShadow) ? moments : nullptr,
+                                shadowStrength, texels ? texels + static_cast<size_t>(done) * 4 : nullptr,
+                                scratch + static_cast<size_t>(done) * 4);
+        }
+        for (int32_t i = first; i < part.n; ++i) {
             float colour[4] = {values[0][i], values[1][i], values[2][i], values[3][i]};
             float factor[3] = {1.0f, 1.0f, 1.0f};
             float normal[3] = {0.0f, 0.0f, 0.0f};
@@ -402,11 +504,10 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
             }
             float dim = 1.0f;
             if (key & kKeyShadow) {
-                uint8_t moments[4];
-                SampleAt(span.inputs->slots[kShadowStage], values[kShadowU][i], values[kShadowU + 1][i], moments);
+                const uint8_t* m = moments + static_cast<size_t>(i) * 4;
                 const float visible = ShadowVisibility(std::clamp(values[kShadowU + 2][i], 0.0f, 1.0f),
-                                                       static_cast<float>(moments[0]) * (1.0f / 255.0f),
-                                                       static_cast<float>(moments[1]) * (1.0f / 255.0f));
+                                                       static_cast<float>(m[0]) * (1.0f / 255.0f),
+                                                       static_cast<float>(m[1]) * (1.0f / 255.0f));
                 dim = 1.0f - shadowStrength * (1.0f - visible);
                 for (uint32_t k = 0; k < 3; ++k) colour[k] *= dim;
             }

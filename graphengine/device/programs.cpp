@@ -41,6 +41,41 @@ void Span::Evaluate(int32_t k, float* out) const {
     }
 }
 
+void Span::Evaluate(SimdLevel level, const int32_t* ks, int32_t count, float* const* out) const {
+#ifdef __SSE2__
+    if (level >= SimdLevel::SSE2 && count <= kMaxVaryings) {
+        const Interp& in = *interp;
+        const float py = static_cast<float>(y) + 0.5f;
+        const __m128 x0 = _mm_set1_ps(in.x0), half = _mm_set1_ps(0.5f);
+        // Evaluate's arithmetic in its order: dx = (x + 0.5) - x0, a * dx + row, over q's the same.
+        float rowOf[kMaxVaryings], aOf[kMaxVaryings];
+        for (int32_t j = 0; j < count; ++j) {
+            const Plane& p = in.v[ks[j]];
+            rowOf[j] = p.b * (py - in.y0) + p.f0;
+            aOf[j] = p.a;
+        }
+        const __m128 qa = _mm_set1_ps(in.q.a), qrow = _mm_set1_ps(in.q.b * (py - in.y0) + in.q.f0);
+        for (int32_t i = 0; i < n; i += 4) {
+            const __m128 px = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x + i), _mm_set_epi32(3, 2, 1, 0)));
+            const __m128 dx = _mm_sub_ps(_mm_add_ps(px, half), x0);
+            if (in.perspective) {
+                const __m128 q = _mm_add_ps(_mm_mul_ps(qa, dx), qrow);
+                for (int32_t j = 0; j < count; ++j)
+                    _mm_storeu_ps(
+                        out[j] + i,
+                        _mm_div_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(aOf[j]), dx), _mm_set1_ps(rowOf[j])), q));
+            } else {
+                for (int32_t j = 0; j < count; ++j)
+                    _mm_storeu_ps(out[j] + i, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(aOf[j]), dx), _mm_set1_ps(rowOf[j])));
+            }
+        }
+        return;
+    }
+#endif
+    (void)level;
+    for (int32_t j = 0; j < count; ++j) Evaluate(ks[j], out[j]);
+}
+
 uint16_t FloatToHalf(float f) {
     uint32_t x;
     std::memcpy(&x, &f, 4);
@@ -228,6 +263,104 @@ void SampleLinear(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC&
         return;
     }
     Bilinear(t, l, s, x0, y0, wx, wy, out);
+}
+
+// SampleLinear of pixels 0 .. n - 1 at (u[i], v[i]) on level l into out.
+void SampleLinearPoints(SimdLevel level, const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s,
+                        const float* u, const float* v, int32_t n, uint8_t* out) {
+    int32_t i = 0;
+#ifdef __SSE2__
+    const DXGI_FORMAT format = t.m_desc.Format;
+    const bool rgba8 = format == DXGI_FORMAT_R8G8B8A8_UNORM;
+    if (ClampSimdLevel(level) >= SimdLevel::SSE2 && (rgba8 || format == DXGI_FORMAT_R16G16_FLOAT) && l.width >= 2 &&
+        l.height >= 2 && l.width < 32768 && l.height < 32768) {
+        // SampleLinear's coordinate arithmetic four pixels at a time, in its order (u and v are
+        // read to n rounded up to four). A pixel whose
+        // coordinates are beyond +-2^24 (or NaN), or whose four texels are not all inside, goes
+        // through SampleLinear itself.
+        const __m128 width = _mm_set1_ps(static_cast<float>(l.width)),
+                     height = _mm_set1_ps(static_cast<float>(l.height));
+        const __m128 half = _mm_set1_ps(0.5f), k256 = _mm_set1_ps(256.0f), limit = _mm_set1_ps(kCoordLimit);
+        const __m128 negLimit = _mm_set1_ps(-kCoordLimit);
+        const __m128i lastX = _mm_set1_epi32(l.width - 1), lastY = _mm_set1_epi32(l.height - 1);
+        const __m128i minusOne = _mm_set1_epi32(-1);
+        auto wrapMask = [](D3D11_TEXTURE_ADDRESS_MODE mode, int32_t size) {
+            return _mm_set1_epi32(mode == D3D11_TEXTURE_ADDRESS_WRAP && (size & (size - 1)) == 0 ? size - 1 : -1);
+        };
+        const __m128i wrapX = wrapMask(s.AddressU, l.width), wrapY = wrapMask(s.AddressV, l.height);
+        constexpr int32_t kChunk = 64;
+        alignas(16) int32_t cu[kChunk], cv[kChunk];
+        // The RG16F texels as RGBA8 2 x 2 blocks, one per pixel, rows 8 bytes apart.
+        alignas(16) uint8_t blocks[kChunk * 16];
+        const uint8_t* unorm = rgba8 ? nullptr : HalfToUnorm8Table();
+        for (; i < n; i += kChunk) {
+            const int32_t m = std::min(n - i, kChunk);
+            int32_t masks[kChunk / 4];
+            for (int32_t j = 0; j < m; j += 4) {
+                const __m128 uu = _mm_loadu_ps(u + i + j), vv = _mm_loadu_ps(v + i + j);
+                const __m128 fx = _mm_sub_ps(_mm_mul_ps(uu, width), half);
+                const __m128 fy = _mm_sub_ps(_mm_mul_ps(vv, height), half);
+                const __m128 inRange = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(fx, negLimit), _mm_cmplt_ps(fx, limit)),
+                                                  _mm_and_ps(_mm_cmpgt_ps(fy, negLimit), _mm_cmplt_ps(fy, limit)));
+                // floor: truncation, one less where that is above the value.
+                const __m128i tx = _mm_cvttps_epi32(fx), ty = _mm_cvttps_epi32(fy);
+                __m128i x0 = _mm_add_epi32(tx, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(tx), fx)));
+                __m128i y0 = _mm_add_epi32(ty, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(ty), fy)));
+                const __m128i wx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fx, _mm_cvtepi32_ps(x0)), k256));
+                const __m128i wy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fy, _mm_cvtepi32_ps(y0)), k256));
+                // Wrapping a power-of-two size is the low bits; the weights are the unwrapped ones.
+                x0 = _mm_and_si128(x0, wrapX);
+                y0 = _mm_and_si128(y0, wrapY);
+                const __m128i inside =
+                    _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x0, minusOne), _mm_cmplt_epi32(x0, lastX)),
+                                  _mm_and_si128(_mm_cmpgt_epi32(y0, minusOne), _mm_cmplt_epi32(y0, lastY)));
+                const __m128i fast = _mm_and_si128(inside, _mm_castps_si128(inRange));
+                masks[j / 4] = _mm_movemask_ps(_mm_castsi128_ps(fast));
+                // The others read texel (0, 0) here and are sampled again below.
+                __m128i pu = _mm_and_si128(fast, _mm_or_si128(_mm_slli_epi32(x0, 16), _mm_slli_epi32(wx, 8)));
+                __m128i pv = _mm_and_si128(fast, _mm_or_si128(_mm_slli_epi32(y0, 16), _mm_slli_epi32(wy, 8)));
+                _mm_store_si128(reinterpret_cast<__m128i*>(cu + j), pu);
+                _mm_store_si128(reinterpret_cast<__m128i*>(cv + j), pv);
+            }
+            uint8_t* o = out + static_cast<size_t>(i) * 4;
+            // The kernel runs on whole groups of four (the lanes past the end read texel (0, 0)).
+            const int32_t m4 = (m + 3) & ~3;
+            alignas(16) uint8_t part[kChunk * 4];
+            uint8_t* to = m4 == m ? o : part;
+            if (rgba8) {
+                kernel::BilinearPoints(level, to, l.bytes.data(), l.pitch, cu, cv, m4);
+            } else {
+                // Each pixel's four texels converted as FetchTexel converts them, then the same
+                // filter on its block: u = wx, v = row 2j of the blocks plus wy.
+                // The lanes past m keep u = v = 0: pixel 0's block.
+                for (int32_t j = 0; j < m; ++j) {
+                    uint8_t* b = blocks + j * 16;
+                    const uint8_t* rows[2] = {l.Row(cv[j] >> 16) + static_cast<size_t>(cu[j] >> 16) * 4, nullptr};
+                    rows[1] = rows[0] + l.pitch;
+                    for (int32_t r = 0; r < 2; ++r)
+                        for (int32_t k = 0; k < 2; ++k) {
+                            uint16_t h[2];
+                            std::memcpy(h, rows[r] + k * 4, 4);
+                            // Bytes unorm[h0], unorm[h1], 0, 255 (x86 is little-endian).
+                            const uint32_t texel = uint32_t{unorm[h[0]]} | uint32_t{unorm[h[1]]} << 8 | 0xFF000000u;
+                            std::memcpy(b + r * 8 + k * 4, &texel, 4);
+                        }
+                    cu[j] &= 0xFF00;
+                    cv[j] = (cv[j] & 0xFF00) | ((2 * j) << 16);
+                }
+                kernel::BilinearPoints(level, to, blocks, 8, cu, cv, m4);
+            }
+            if (to != o) std::memcpy(o, part, static_cast<size_t>(m) * 4);
+            for (int32_t j = 0; j < m; j += 4) {
+                if (masks[j / 4] == 0xF) continue;
+                for (int32_t k = j; k < std::min(j + 4, m); ++k)
+                    if (!(masks[j / 4] & (1 << (k - j)))) SampleLinear(t, l, s, u[i + k], v[i + k], o + k * 4);
+            }
+        }
+        return;
+    }
+#endif
+    for (; i < n; ++i) SampleLinear(t, l, s, u[i], v[i], out + static_cast<size_t>(i) * 4);
 }
 
 bool IsPointFilter(D3D11_FILTER f) { return f == D3D11_FILTER_MIN_MAG_MIP_POINT; }
@@ -565,18 +698,27 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
         return scratch;
     }
 
-    ForEachPixelCoord(span, uVar, vVar, [&](int32_t i, float u, float v) {
-        uint8_t* out = scratch + static_cast<size_t>(i) * 4;
-        if (point) {
-            SamplePoint(t, l0, s, u, v, out);
-            return;
-        }
-        SampleLinear(t, l0, s, u, v, out);
-        if (wl == 0) return;
-        uint8_t second[4];
-        SampleLinear(t, l1, s, u, v, second);
-        BlendLevels(out, second, wl);
-    });
+    if (point) {
+        ForEachPixelCoord(span, uVar, vVar, [&](int32_t i, float u, float v) {
+            SamplePoint(t, l0, s, u, v, scratch + static_cast<size_t>(i) * 4);
+        });
+        return scratch;
+    }
+    float us[256], vs[256];
+    for (int32_t done = 0; done < span.n; done += 256) {
+        Span part = span;
+        part.x = span.x + done;
+        part.n = std::min(span.n - done, 256);
+        const int32_t ks[2] = {uVar, vVar};
+        float* const rows[2] = {us, vs};
+        part.Evaluate(span.inputs->level, ks, 2, rows);
+        uint8_t* out = scratch + static_cast<size_t>(done) * 4;
+        SampleLinearPoints(span.inputs->level, t, l0, s, us, vs, part.n, out);
+        if (wl == 0) continue;
+        uint8_t second[256 * 4];
+        SampleLinearPoints(span.inputs->level, t, l1, s, us, vs, part.n, second);
+        for (int32_t i = 0; i < part.n; ++i) BlendLevels(out + i * 4, second + i * 4, wl);
+    }
     return scratch;
 }
 
@@ -1101,6 +1243,19 @@ void SampleAt(const SamplerSlot& slot, float u, float v, uint8_t* out) {
         SamplePoint(*slot.texture, l, slot.sampler, u, v, out);
     else
         SampleLinear(*slot.texture, l, slot.sampler, u, v, out);
+}
+
+void SampleAtPoints(const SamplerSlot& slot, SimdLevel level, const float* u, const float* v, int32_t n, uint8_t* out) {
+    if (!slot.texture || slot.mipCount < 1) {
+        std::memset(out, 0, static_cast<size_t>(n) * 4);
+        return;
+    }
+    const Level& l = slot.texture->m_levels[slot.firstMip];
+    if (IsPointFilter(slot.sampler.Filter)) {
+        for (int32_t i = 0; i < n; ++i) SamplePoint(*slot.texture, l, slot.sampler, u[i], v[i], out + i * 4);
+        return;
+    }
+    SampleLinearPoints(level, *slot.texture, l, slot.sampler, u, v, n, out);
 }
 
 }  // namespace graphdevice::soft

@@ -202,6 +202,10 @@ struct Span {
     const SpanTexels* texels = nullptr;
     // Varying k of every pixel of the span into out[0..n).
     void Evaluate(int32_t k, float* out) const;
+    // Varyings ks[0 .. count) (at most kMaxVaryings), ks[j] into out[j]: Evaluate's values, the
+    // pixels' common terms taken once, four pixels at a time at SSE2 and up, where every out[j]
+    // takes n rounded up to four values (the extra ones of pixels past the span's end).
+    void Evaluate(SimdLevel level, const int32_t* ks, int32_t count, float* const* out) const;
 };
 
 // f(i, u, v) for each pixel i of the span, (u, v) its varyings uVar and vVar at the pixel centre;
@@ -275,6 +279,10 @@ extern const PixelProgram kShadowPixelProgram;
 
 // The texel of slot `slot` at (u, v) in the slot's filter and address modes, at its first level.
 void SampleAt(const SamplerSlot& slot, float u, float v, uint8_t* out);
+// SampleAt of pixels 0 .. n - 1 at (u[i], v[i]) into out (n * 4 bytes): the same bytes, the linear
+// filter's coordinates four pixels at a time and its texels through kernel::BilinearPoints at
+// `level`. At SSE2 and up u and v are read to n rounded up to four (the extra values unused).
+void SampleAtPoints(const SamplerSlot& slot, SimdLevel level, const float* u, const float* v, int32_t n, uint8_t* out);
 // Levels firstMip .. firstMip + mipCount - 1 of `from` as RGBA8 texels, exactly as sampling reads
 // them (the other levels stay empty): a filter that reads a float texture only through the 8-bit
 // sampling paths may read this copy instead, with the same bytes.

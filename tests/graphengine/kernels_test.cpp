@@ -170,4 +170,37 @@ TEST(DeviceKernels, BilinearRowsAtEveryLevel) {
     }
 }
 
+// Points anywhere in a 16 x 8 level, every weight's extremes among them: each level gives the
+// scalar bytes, every length's tail included.
+TEST(DeviceKernels, BilinearPointsAtEveryLevel) {
+    constexpr int32_t kW = 16, kH = 8;
+    const auto texels = Bytes(static_cast<size_t>(kW) * kH * 4, 0xB0BAu);
+    const auto noise = Bytes(800, 0x77u);
+    std::vector<int32_t> us, vs;
+    const int32_t weights[] = {0, 1, 128, 254, 255};
+    for (size_t i = 0; i < 100; ++i) {
+        const int32_t x = noise[i * 4] % (kW - 1), y = noise[i * 4 + 1] % (kH - 1);
+        const int32_t wx = i < 25 ? weights[i % 5] : noise[i * 4 + 2], wy = i < 25 ? weights[i / 5] : noise[i * 4 + 3];
+        // Bits below the weight are ignored: set some.
+        us.push_back((x << 16) | (wx << 8) | static_cast<int32_t>(i & 255));
+        vs.push_back((y << 16) | (wy << 8));
+    }
+    for (int32_t n : kSizes) {
+        std::vector<uint8_t> want(static_cast<size_t>(n) * 4 + 4, 0xA5);
+        kernel::BilinearPoints(SimdLevel::Scalar, want.data(), texels.data(), kW * 4, us.data(), vs.data(), n);
+        for (SimdLevel level : kLevels) {
+            std::vector<uint8_t> got(want.size(), 0xA5);
+            kernel::BilinearPoints(level, got.data(), texels.data(), kW * 4, us.data(), vs.data(), n);
+            ASSERT_EQ(want, got) << "level " << static_cast<int>(level) << " n " << n;
+        }
+    }
+    // The scalar path is BilinearSpan's at each point.
+    std::vector<uint8_t> one(4), points(4);
+    for (size_t i = 0; i < us.size(); ++i) {
+        kernel::BilinearSpan(SimdLevel::Scalar, one.data(), texels.data(), kW * 4, us[i], 0, vs[i], 0, 1);
+        kernel::BilinearPoints(SimdLevel::Scalar, points.data(), texels.data(), kW * 4, &us[i], &vs[i], 1);
+        ASSERT_EQ(one, points) << i;
+    }
+}
+
 }  // namespace

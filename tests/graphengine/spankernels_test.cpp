@@ -1,0 +1,224 @@
+// The span paths of the 3-D pixel programs against their scalar oracles, byte for byte: sampling at
+// per-pixel points, evaluating several varyings at once and the model program's pixel loop, on
+// tables of spans with odd lengths, texel edges, wrapped and clamped coordinates and w near 0.
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "graphengine/device/softimpl.h"
+
+namespace {
+
+using graphdevice::SimdLevel;
+namespace soft = graphdevice::soft;
+
+const SimdLevel kLevels[] = {SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2};
+const int32_t kLengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 13, 31, 64, 65, 67, 130};
+
+struct Random {
+    uint32_t seed;
+    uint32_t Next() {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    }
+    // In [lo, hi).
+    float Uniform(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(Next() % 1000000) / 1000000.0f; }
+};
+
+// A one-level texture of random texels; stack-held (never released through its count).
+struct Texture : soft::CTexture2D {
+    Texture(DXGI_FORMAT format, int32_t width, int32_t height, uint32_t seed) {
+        m_desc = {};
+        m_desc.Width = static_cast<uint32_t>(width);
+        m_desc.Height = static_cast<uint32_t>(height);
+        m_desc.Format = format;
+        soft::Level l;
+        l.width = width;
+        l.height = height;
+        l.pitch = static_cast<uint32_t>(width) * 4;  // every format here has 4-byte texels
+        l.bytes.resize(static_cast<size_t>(l.pitch) * height);
+        Random r{seed};
+        for (auto& b : l.bytes) b = static_cast<uint8_t>(r.Next() >> 5);
+        m_levels.push_back(std::move(l));
+    }
+};
+
+soft::SamplerSlot Slot(const soft::CTexture2D& t, D3D11_TEXTURE_ADDRESS_MODE u, D3D11_TEXTURE_ADDRESS_MODE v) {
+    soft::SamplerSlot s;
+    s.texture = &t;
+    s.firstMip = 0;
+    s.mipCount = 1;
+    s.sampler = {};
+    s.sampler.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+    s.sampler.AddressU = u;
+    s.sampler.AddressV = v;
+    return s;
+}
+
+// Texture coordinates that matter to the filter on a level `size` texels long: texel centres and
+// edges (just inside and outside), both ends, past them (wrapped or clamped), far past the exact
+// range, infinities and NaN, and ordinary values.
+std::vector<float> Coordinates(int32_t size, uint32_t seed) {
+    const float s = static_cast<float>(size);
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> c = {0.0f, 1.0f, 0.5f / s, 1.5f / s, 1.0f - 0.5f / s, 1.0f / s, -1.0f / s, -0.3f, 1.7f, -5.2f,
+                            37.25f, 16777216.0f / s, -16777216.0f / s, 16777215.0f / s, 1e7f, -1e30f, 1e30f, inf, -inf,
+                            std::nanf(""), 2.0f - 0.5f / s, -0.0f, 3.0f, 1.0f + 1.0f / (512.0f * s),
+                            // Past the exact range, not a multiple of the wrap.
+                            25165826.0f / s, 40000008.0f / s, -25165830.0f / s, 123456792.0f / s};
+    for (int32_t k = 0; k <= size; ++k)
+        for (float d : {0.0f, 1e-7f, -1e-7f}) c.push_back(static_cast<float>(k) / s + d);
+    Random r{seed};
+    while (c.size() < 300) c.push_back(r.Uniform(-2.0f, 3.0f));
+    return c;
+}
+
+// SampleAtPoints gives SampleAt's bytes at every level, for both formats it reads directly, sizes
+// that do and do not wrap by masking, and every address mode pair.
+TEST(SpanKernels, SamplingAtPointsIsSamplingEachPixel) {
+    struct Case {
+        DXGI_FORMAT format;
+        int32_t width, height;
+        D3D11_TEXTURE_ADDRESS_MODE u, v;
+    };
+    const auto wrap = D3D11_TEXTURE_ADDRESS_WRAP, clamp = D3D11_TEXTURE_ADDRESS_CLAMP,
+               mirror = D3D11_TEXTURE_ADDRESS_MIRROR;
+    const DXGI_FORMAT rgba = DXGI_FORMAT_R8G8B8A8_UNORM, rg = DXGI_FORMAT_R16G16_FLOAT;
+    const Case cases[] = {
+        {rgba, 64, 64, wrap, wrap}, {rgba, 16, 8, wrap, clamp}, {rgba, 16, 8, clamp, wrap},
+        {rgba, 3, 5, wrap, wrap},   {rgba, 2, 2, mirror, wrap}, {rgba, 1, 1, wrap, wrap},
+        {rgba, 1, 4, clamp, clamp}, {rg, 32, 32, clamp, clamp}, {rg, 16, 8, wrap, wrap},
+        {rg, 5, 3, mirror, mirror}, {rg, 2, 2, wrap, clamp},    {DXGI_FORMAT_R32_FLOAT, 8, 8, wrap, wrap},
+    };
+    uint32_t seed = 0x1234u;
+    for (const Case& c : cases) {
+        const Texture texture(c.format, c.width, c.height, ++seed);
+        const soft::SamplerSlot slot = Slot(texture, c.u, c.v);
+        std::vector<float> us = Coordinates(c.width, seed * 3);
+        const std::vector<float> vs0 = Coordinates(c.height, seed * 7);
+        // Pair every u with several v's: rotate the v list by a stride.
+        std::vector<float> vs(us.size());
+        for (size_t i = 0; i < vs.size(); ++i) vs[i] = vs0[(i * 7 + 3) % vs0.size()];
+        // Read to a multiple of four pixels.
+        us.resize(us.size() + 3, 0.25f);
+        vs.resize(vs.size() + 3, 0.25f);
+        for (int32_t n : kLengths) {
+            for (size_t from = 0; from + static_cast<size_t>(n) + 3 <= us.size(); from += static_cast<size_t>(n) + 11) {
+                std::vector<uint8_t> want(static_cast<size_t>(n) * 4);
+                for (int32_t i = 0; i < n; ++i) soft::SampleAt(slot, us[from + i], vs[from + i], want.data() + i * 4);
+                for (SimdLevel level : kLevels) {
+                    std::vector<uint8_t> got(want.size() + 16, 0xA5);
+                    soft::SampleAtPoints(slot, level, us.data() + from, vs.data() + from, n, got.data());
+                    ASSERT_EQ(want, std::vector<uint8_t>(got.begin(), got.begin() + n * 4))
+                        << c.width << " x " << c.height << " format " << c.format << " level "
+                        << static_cast<int>(level) << " n " << n << " from " << from;
+                    // Nothing past the span is written.
+                    for (size_t i = want.size(); i < got.size(); ++i) ASSERT_EQ(got[i], 0xA5);
+                }
+            }
+        }
+    }
+}
+
+// Planes of every varying at random, and the q plane passing through 0 inside the span where asked.
+soft::Interp Planes(bool perspective, bool qCrossesZero, int32_t x, uint32_t seed) {
+    Random r{seed};
+    soft::Interp in;
+    in.x0 = r.Uniform(-50.0f, 50.0f);
+    in.y0 = r.Uniform(-50.0f, 50.0f);
+    in.perspective = perspective;
+    in.count = soft::kMaxVaryings;
+    for (soft::Plane& p : in.v) p = {r.Uniform(-0.05f, 0.05f), r.Uniform(-0.05f, 0.05f), r.Uniform(-1.0f, 2.0f)};
+    in.q = {r.Uniform(-0.001f, 0.001f), r.Uniform(-0.001f, 0.001f), r.Uniform(0.5f, 2.0f)};
+    if (qCrossesZero) {
+        // q = 0 exactly at pixel x + 2 of row 0, tiny around it: values of inf, NaN and huge ones.
+        in.y0 = 0.5f;
+        in.q = {1.0f, 0.0f, -((static_cast<float>(x + 2) + 0.5f) - in.x0)};
+        // Varyings 3 and 11 (an alpha, a shadow depth) are 0 / 0 there: NaN.
+        in.v[3] = in.v[11] = in.q;
+    }
+    return in;
+}
+
+// Evaluating several varyings at once gives each one's Evaluate bytes (inf and NaN included).
+TEST(SpanKernels, VaryingsEvaluatedTogetherAreEachEvaluated) {
+    const int32_t ks[] = {0, 1, 2, 3, 9, 10, 11, 23, 5};
+    const int32_t count = static_cast<int32_t>(std::size(ks));
+    uint32_t seed = 77;
+    for (bool perspective : {false, true})
+        for (bool crossing : {false, true}) {
+            if (crossing && !perspective) continue;
+            for (int32_t x : {-3, 0, 17, 1001})
+                for (int32_t n : kLengths) {
+                    const soft::Interp in = Planes(perspective, crossing, x, ++seed);
+                    soft::DrawInputs inputs;
+                    const soft::Span span{&in, &inputs, x, 0, n};
+                    for (SimdLevel level : kLevels) {
+                        std::vector<std::vector<float>> got(count, std::vector<float>(260, 7.0f));
+                        float* rows[std::size(ks)];
+                        for (int32_t j = 0; j < count; ++j) rows[j] = got[j].data();
+                        span.Evaluate(level, ks, count, rows);
+                        for (int32_t j = 0; j < count; ++j) {
+                            std::vector<float> want(static_cast<size_t>(n));
+                            span.Evaluate(ks[j], want.data());
+                            ASSERT_EQ(0, std::memcmp(want.data(), got[j].data(), want.size() * 4))
+                                << "varying " << ks[j] << " n " << n << " x " << x << " perspective " << perspective
+                                << " crossing " << crossing << " level " << static_cast<int>(level);
+                            // Past n rounded up to four, nothing is written.
+                            for (size_t i = (static_cast<size_t>(n) + 3) & ~size_t{3}; i < 260; ++i)
+                                ASSERT_EQ(got[j][i], 7.0f);
+                        }
+                    }
+                }
+        }
+}
+
+// The model pixel program's loop without per-pixel switches, four pixels at a time, against the
+// scalar loop: with and without the texture, the light and the shadow, on spans of every length
+// in perspective (the colours' planes reach past 0 and 1, the shadow coordinates past the map).
+TEST(SpanKernels, ModelPixelsAtEveryLevelAreTheScalarPixels) {
+    // The model key's texture, lighting and shadow switches.
+    constexpr uint32_t kTexture = 1u << 4, kLighting = 1u << 7, kShadow = 1u << 20;
+    const Texture base(DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 5);
+    const Texture shadowMap(DXGI_FORMAT_R16G16_FLOAT, 32, 32, 9);
+    // The light direction, diffuse and ambient triples, the shadow strength at 36.
+    std::vector<float> constants(48, 0.0f);
+    const float light[] = {0.3f, -0.5f, 0.8f, 0.0f, 0.9f, 0.7f, 0.5f, 0.0f, 0.2f, 0.3f, 0.1f};
+    std::memcpy(constants.data(), light, sizeof(light));
+    constants[36] = 0.6f;
+    soft::DrawInputs inputs;
+    inputs.slots[0] = Slot(base, D3D11_TEXTURE_ADDRESS_WRAP, D3D11_TEXTURE_ADDRESS_WRAP);
+    inputs.slots[5] = Slot(shadowMap, D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_CLAMP);
+    inputs.psConstants[0] = {reinterpret_cast<const uint8_t*>(constants.data()),
+                             static_cast<uint32_t>(constants.size() * 4)};
+    uint32_t seed = 300;
+    for (uint32_t key : {0u, kTexture, kLighting, kShadow, kTexture | kLighting, kTexture | kShadow,
+                         kLighting | kShadow, kTexture | kLighting | kShadow})
+        for (bool crossing : {false, true})
+            for (int32_t n : {1, 2, 3, 5, 7, 8, 13, 31, 64, 257, 300}) {
+                const int32_t x = 40;
+                soft::Interp in = Planes(true, crossing, x, ++seed);
+                // Colours around 0.6 to 0.8 over q.
+                for (int32_t k = 0; k < 3; ++k) in.v[k].f0 = 0.1f * static_cast<float>(k) + 0.6f;
+                inputs.variant = key;
+                const soft::Span span{&in, &inputs, x, 0, n};
+                std::vector<std::vector<uint8_t>> frames;
+                for (SimdLevel level : kLevels) {
+                    inputs.level = level;
+                    std::vector<uint8_t> scratch(static_cast<size_t>(n) * 8 + 16, 0);
+                    const uint8_t* out = soft::kModelPixelProgram.shade(span, scratch.data());
+                    frames.emplace_back(out, out + static_cast<size_t>(n) * 4);
+                }
+                for (size_t l = 1; l < frames.size(); ++l)
+                    ASSERT_EQ(frames[0], frames[l]) << "key " << key << " n " << n << " crossing " << crossing
+                                                    << " level " << static_cast<int>(kLevels[l]);
+            }
+}
+
+}  // namespace
