@@ -188,7 +188,7 @@ private:
     const VertexProgram* m_vp = nullptr;
     const PixelProgram* m_pp = nullptr;
     const CInputLayout* m_layout = nullptr;
-    uint32_t m_inputBytes[kMaxInputs] = {};  // each layout input's size, found once per draw
+    VertexFetch m_fetch;  // planned once per draw
     const CBuffer* m_vb = nullptr;
     D3D11_RASTERIZER_DESC m_raster;
     D3D11_DEPTH_STENCIL_DESC m_depthDesc;
@@ -234,7 +234,9 @@ bool CDraw::Prepare() {
     m_vin.variant = vs->m_variant;
     m_pp = ps->m_program;
     if (m_layout->m_program != m_vp) return false;  // a layout made for another program
-    for (int32_t i = 0; i < m_vp->inputCount; ++i) m_inputBytes[i] = FormatBytes(m_layout->m_inputs[i].format);
+    m_fetch.Plan(*m_layout, m_vp->inputCount, m_vp->reads ? m_vp->reads(m_vin.variant) : ~0u);
+    // Inputs the variant does not read are never fetched: they hold zeros.
+    std::memset(m_vin.attr, 0, sizeof(m_vin.attr));
     m_target.colour = rtv->m_texture.Get();
     if (!m_target.colour || m_target.colour->m_levels.empty()) return false;
     m_target.colourLevel = &m_target.colour->m_levels[0];
@@ -315,14 +317,25 @@ bool CDraw::Prepare() {
     return true;
 }
 
-void FetchAttribute(const uint8_t* p, DXGI_FORMAT f, float* out) {
-    out[0] = out[1] = out[2] = 0.0f;
-    out[3] = 1.0f;
+// Attribute bytes at p of format f as four floats (missing components 0, 0, 0, 1). Inlined into
+// the per-vertex loops: a call per attribute cost as much as the conversion.
+[[gnu::always_inline]] inline void FetchAttribute(const uint8_t* p, DXGI_FORMAT f, float* out) {
     switch (f) {
     case DXGI_FORMAT_R32G32B32A32_FLOAT: std::memcpy(out, p, 16); return;
-    case DXGI_FORMAT_R32G32B32_FLOAT: std::memcpy(out, p, 12); return;
-    case DXGI_FORMAT_R32G32_FLOAT: std::memcpy(out, p, 8); return;
-    case DXGI_FORMAT_R32_FLOAT: std::memcpy(out, p, 4); return;
+    case DXGI_FORMAT_R32G32B32_FLOAT:
+        std::memcpy(out, p, 12);
+        out[3] = 1.0f;
+        return;
+    case DXGI_FORMAT_R32G32_FLOAT:
+        std::memcpy(out, p, 8);
+        out[2] = 0.0f;
+        out[3] = 1.0f;
+        return;
+    case DXGI_FORMAT_R32_FLOAT:
+        std::memcpy(out, p, 4);
+        out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
+        return;
     case DXGI_FORMAT_R8G8B8A8_UNORM:
         for (int c = 0; c < 4; ++c) out[c] = static_cast<float>(p[c]) / 255.0f;
         return;
@@ -333,30 +346,72 @@ void FetchAttribute(const uint8_t* p, DXGI_FORMAT f, float* out) {
         int32_t v;
         std::memcpy(&v, p, 4);
         out[0] = static_cast<float>(v);
+        out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
         return;
     }
     case DXGI_FORMAT_R32_UINT: {
         uint32_t v;
         std::memcpy(&v, p, 4);
         out[0] = static_cast<float>(v);
+        out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
         return;
     }
-    default: return;
+    default:
+        out[0] = out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
+        return;
     }
 }
 
-void CDraw::FetchVertex(uint32_t index, VertexOut& out, VertexIn& vin) {
-    for (int32_t i = 0; i < m_vp->inputCount; ++i) {
-        const LayoutInput& li = m_layout->m_inputs[i];
-        const uint64_t at = uint64_t{m_st.offset} + uint64_t{index} * m_st.stride + li.offset;
-        const uint32_t bytes = m_inputBytes[i];
+}  // namespace
+
+void VertexFetch::Plan(const CInputLayout& layout, int32_t count, uint32_t inputs) {
+    m_count = 0;
+    m_extent = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!(inputs >> i & 1u)) continue;
+        const LayoutInput& li = layout.m_inputs[i];
+        m_input[m_count] = i;
+        m_offset[m_count] = li.offset;
+        m_format[m_count] = li.format;
+        m_bytes[m_count] = FormatBytes(li.format);
+        m_extent = std::max(m_extent, uint64_t{li.offset} + m_bytes[m_count]);
+        ++m_count;
+    }
+}
+
+void VertexFetch::Fetch(const uint8_t* data, uint64_t size, uint64_t at, VertexIn& vin) const {
+    // Written as at + extent <= size without the sum: it must not wrap for any offset or stride.
+    if (data && at <= size && m_extent <= size - at) {
+        const uint8_t* vertex = data + at;
+        for (int32_t k = 0; k < m_count; ++k) FetchAttribute(vertex + m_offset[k], m_format[k], vin.attr[m_input[k]]);
+        return;
+    }
+    FetchEach(data, size, at, vin);
+}
+
+void VertexFetch::FetchEach(const uint8_t* data, uint64_t size, uint64_t at, VertexIn& vin) const {
+    for (int32_t k = 0; k < m_count; ++k) {
+        float* out = vin.attr[m_input[k]];
         // Reads past the buffer give zeros, as a bounds-checked fetch does.
-        if (m_vb && at + bytes <= m_vb->m_data.size()) {
-            FetchAttribute(m_vb->m_data.data() + at, li.format, vin.attr[i]);
+        if (data && at <= size && uint64_t{m_offset[k]} + m_bytes[k] <= size - at) {
+            FetchAttribute(data + at + m_offset[k], m_format[k], out);
         } else {
-            vin.attr[i][0] = vin.attr[i][1] = vin.attr[i][2] = vin.attr[i][3] = 0.0f;
+            out[0] = out[1] = out[2] = out[3] = 0.0f;
         }
     }
+}
+
+namespace {
+
+void CDraw::FetchVertex(uint32_t index, VertexOut& out, VertexIn& vin) {
+    const uint64_t at = uint64_t{m_st.offset} + uint64_t{index} * m_st.stride;
+    if (m_vb)
+        m_fetch.Fetch(m_vb->m_data.data(), m_vb->m_data.size(), at, vin);
+    else
+        m_fetch.FetchEach(nullptr, 0, at, vin);
     std::memset(&out, 0, sizeof(out));
     m_vp->run(vin, out);
 }
