@@ -1251,10 +1251,14 @@ void CDraw::JoinChunks() {
 }  // namespace
 
 // Draws are kept while they only draw triangle lists into the same target: they are then set up
-// together and their bands drawn together, two runs of the tile threads for many draws instead of
-// two each. Every band still takes the triangles in submission order, each with its own draw's
-// state, so every pixel sees what drawing them one by one gives. Whatever reads or writes a texture
+// together and their bands drawn together, runs of the tile threads for many draws instead of two
+// each. Every band still takes the triangles in submission order, each with its own draw's state,
+// so every pixel sees what drawing them one by one gives. Whatever reads or writes a texture
 // otherwise, or writes a kept draw's vertex or index buffer, draws them first.
+//
+// Once enough triangles wait, the waiting draws are set up in the same run of the threads that
+// draws the bands of the draws set up before them (set-up fills the threads the bands leave idle);
+// their own bands are drawn with the next ones' set-up, or when the result is needed.
 class CDrawQueue {
 public:
     void Draw(const Pipeline& st, const DrawCall& call, SimdLevel level);
@@ -1262,25 +1266,35 @@ public:
     bool Reads(const CBuffer* buffer) const;
 
 private:
-    void SetupKept();
-    void DrawKept();
+    // One run: the bands of the set-up draws and the set-up of the waiting ones; then the waiting
+    // draws are the set-up ones.
+    void Advance();
+    // The set-up draws' triangles and bands, before the run that draws them; false when none.
+    bool ListKept(size_t& triangles);
+    void DrawBand(int32_t b, int32_t worker);
+    void SetupChunk(int32_t i, int32_t worker);
 
     DrawBuffers m_buffers;
-    // Pooled from flush to flush: the first m_draws.size() of each are in use.
+    // Pooled from flush to flush: the first m_draws.size() of each are in use, the first m_setUp
+    // of those set up and waiting for their bands.
     std::vector<std::unique_ptr<DrawStore>> m_stores;
     std::vector<std::unique_ptr<std::optional<CDraw>>> m_records;
-    std::vector<CDraw*> m_draws;                          // the kept draws in submission order
-    std::vector<const Triangle*> m_all;                   // the kept draws' triangles in submission order
+    std::vector<CDraw*> m_draws;  // the kept draws in submission order
+    size_t m_setUp = 0;
+    std::vector<const Triangle*> m_all;                   // the set-up draws' triangles in submission order
     std::vector<uint32_t> m_drawOf;                       // and the draw of each
     std::vector<std::pair<uint32_t, uint32_t>> m_chunks;  // (draw, primitive chunk) to set up
+    int32_t m_y0 = 0, m_y1 = 0, m_band = 1, m_bands = 0, m_bandThreads = 1;
+    size_t m_scratchBytes = 0;
     const CTexture2D* m_colour = nullptr;
     const CTexture2D* m_depth = nullptr;
-    size_t m_kept = 0;
+    size_t m_kept = 0;  // primitives of the draws not set up yet
 };
 
 namespace {
-// Kept draws are drawn once about this many triangles are waiting: they stay a few megabytes.
+// Kept draws are set up once about this many triangles are waiting: they stay a few megabytes.
 constexpr size_t kKeptTriangles = 16384;
+std::atomic<size_t> g_keptTriangles{kKeptTriangles};
 }  // namespace
 
 void CDrawQueue::Draw(const Pipeline& st, const DrawCall& call, SimdLevel level) {
@@ -1320,10 +1334,11 @@ void CDrawQueue::Draw(const Pipeline& st, const DrawCall& call, SimdLevel level)
     m_depth = depth;
     m_kept += draw.Primitives();
     m_draws.push_back(&draw);
-    if (m_kept >= kKeptTriangles) Flush();
+    if (m_kept >= g_keptTriangles.load(std::memory_order_relaxed)) Advance();
 }
 
 bool CDrawQueue::Reads(const CBuffer* buffer) const {
+    // Set-up draws have fetched their vertices already; checking them too costs little.
     for (size_t d = 0; d < m_draws.size(); ++d) {
         const Pipeline& p = m_stores[d]->pipeline;
         if (p.vertexBuffer.Get() == buffer || p.indexBuffer.Get() == buffer) return true;
@@ -1333,49 +1348,70 @@ bool CDrawQueue::Reads(const CBuffer* buffer) const {
 
 void CDrawQueue::Flush() {
     if (m_draws.empty()) return;
-    SetupKept();
-    DrawKept();
-    for (size_t d = 0; d < m_draws.size(); ++d) {
-        m_records[d]->reset();
-        m_stores[d]->pipeline = Pipeline{};
-    }
-    m_draws.clear();
+    if (m_setUp < m_draws.size()) Advance();
+    Advance();  // the last bands
     m_colour = m_depth = nullptr;
-    m_kept = 0;
 }
 
-// Every kept draw's primitive chunks in one run of the tile threads.
-void CDrawQueue::SetupKept() {
+void CDrawQueue::Advance() {
+    size_t triangles = 0;
+    const bool bands = ListKept(triangles);
     m_chunks.clear();
-    for (uint32_t d = 0; d < m_draws.size(); ++d) {
+    for (auto d = static_cast<uint32_t>(m_setUp); d < m_draws.size(); ++d) {
         const uint32_t chunks = (m_draws[d]->Primitives() + kPrimitiveChunk - 1) / kPrimitiveChunk;
         for (uint32_t c = 0; c < chunks; ++c) m_chunks.emplace_back(d, c);
     }
-    const auto count = static_cast<int32_t>(m_chunks.size());
-    const int32_t threads = count >= static_cast<int32_t>(kThreadedChunks) ? DrawThreadCount() : 1;
+    const auto chunkCount = static_cast<int32_t>(m_chunks.size());
+    const int32_t setupThreads = chunkCount >= static_cast<int32_t>(kThreadedChunks) ? DrawThreadCount() : 1;
+    const int32_t threads = std::max(bands ? m_bandThreads : 1, setupThreads);
+    const int32_t bandCount = bands ? m_bands : 0;
     if (static_cast<int32_t>(m_buffers.vins.size()) < threads) m_buffers.vins.resize(static_cast<size_t>(threads));
-    ForEachTile(count, threads, [&](int32_t i, int32_t worker) {
-        const auto [d, c] = m_chunks[static_cast<size_t>(i)];
-        m_draws[d]->SetupChunk(c, m_buffers.vins[static_cast<size_t>(worker)]);
+    // Any thread of the run may take a band.
+    std::vector<WorkerBuffers>& workers = m_buffers.workers;
+    if (static_cast<int32_t>(workers.size()) < threads) workers.resize(static_cast<size_t>(threads));
+    if (bands)
+        for (WorkerBuffers& w : workers)
+            if (w.scratch.size() < m_scratchBytes) w.scratch.resize(m_scratchBytes);
+    // Bands first: they are the longer tasks; set-up chunks fill in behind them.
+    ForEachTile(bandCount + chunkCount, threads, [&](int32_t i, int32_t worker) {
+        if (i < bandCount)
+            DrawBand(i, worker);
+        else
+            SetupChunk(i - bandCount, worker);
     });
-    m_kept = 0;
-    for (const auto& draw : m_draws) {
-        draw->JoinChunks();
-        m_kept += draw->m_order.size();
+    // The drawn draws go; the ones just set up move to the front (their records stay in place).
+    for (size_t d = 0; d < m_setUp; ++d) {
+        m_records[d]->reset();
+        m_stores[d]->pipeline = Pipeline{};
     }
+    const auto drawn = static_cast<std::ptrdiff_t>(m_setUp);
+    const auto used = static_cast<std::ptrdiff_t>(m_draws.size());
+    std::rotate(m_stores.begin(), m_stores.begin() + drawn, m_stores.begin() + used);
+    std::rotate(m_records.begin(), m_records.begin() + drawn, m_records.begin() + used);
+    m_draws.erase(m_draws.begin(), m_draws.begin() + drawn);
+    for (CDraw* draw : m_draws) draw->JoinChunks();
+    m_setUp = m_draws.size();
+    m_kept = 0;
 }
 
-// As CDraw::DrawBands over the rows of every kept draw: a band takes each draw's triangles in turn.
-void CDrawQueue::DrawKept() {
+void CDrawQueue::SetupChunk(int32_t i, int32_t worker) {
+    const auto [d, c] = m_chunks[static_cast<size_t>(i)];
+    m_draws[d]->SetupChunk(c, m_buffers.vins[static_cast<size_t>(worker)]);
+}
+
+// As CDraw::DrawBands over the rows of every set-up draw: a band takes each draw's triangles in turn.
+bool CDrawQueue::ListKept(size_t& triangles) {
+    if (m_setUp == 0) return false;
+    for (size_t d = 0; d < m_setUp; ++d) triangles += m_draws[d]->m_order.size();
     const CDraw& first = *m_draws.front();
     int32_t y0 = first.m_target.y0, y1 = first.m_target.y1;
     size_t scratchBytes = 0;
     int64_t pixels = 0;
     m_all.clear();
     m_drawOf.clear();
-    m_all.reserve(m_kept);
-    m_drawOf.reserve(m_kept);
-    for (uint32_t d = 0; d < m_draws.size(); ++d) {
+    m_all.reserve(triangles);
+    m_drawOf.reserve(triangles);
+    for (uint32_t d = 0; d < m_setUp; ++d) {
         const CDraw& draw = *m_draws[d];
         y0 = std::min(y0, draw.m_target.y0);
         y1 = std::max(y1, draw.m_target.y1);
@@ -1388,6 +1424,7 @@ void CDrawQueue::DrawKept() {
             m_drawOf.push_back(d);
         }
     }
+    if (m_all.empty()) return false;
     const int32_t rowBytes = first.m_target.colourLevel->width * 4;
     const int32_t rows = y1 - y0 + 1;
     int32_t band = std::max(1, kBandBytes / std::max(1, rowBytes));
@@ -1395,33 +1432,37 @@ void CDrawQueue::DrawKept() {
     if (threads > 1) band = std::min(band, std::max(kMinThreadBand, rows / (threads * 4)));
     const int32_t bands = (rows - 1) / band + 1;
     if (bands < 2) threads = 1;
-    std::vector<uint32_t>& bandStart = m_buffers.bandStart;
-    std::vector<uint32_t>& bandList = m_buffers.bandList;
-    ListBands(m_all, y0, band, bands, bandStart, m_buffers.bandFill, bandList);
-    std::vector<WorkerBuffers>& workers = m_buffers.workers;
-    if (static_cast<int32_t>(workers.size()) < threads) workers.resize(static_cast<size_t>(threads));
-    for (WorkerBuffers& w : workers)
-        if (w.scratch.size() < scratchBytes) w.scratch.resize(scratchBytes);
-    ForEachTile(bands, threads, [&](int32_t b, int32_t worker) {
-        const int32_t by0 = y0 + b * band, by1 = std::min(y1, by0 + band - 1);
-        const uint32_t end = bandStart[b + 1];
-        const bool pairs = g_joinedQuads.load(std::memory_order_relaxed);
-        for (uint32_t k = bandStart[b]; k < end; ++k) {
-            const uint32_t i = bandList[k];
-            CDraw& draw = *m_draws[m_drawOf[i]];
-            const Triangle& t = *m_all[i];
-            if (pairs && k + 1 < end && m_drawOf[bandList[k + 1]] == m_drawOf[i]) {
-                const Triangle& u = *m_all[bandList[k + 1]];
-                if (Adjoining(t, u)) {
-                    draw.RasterPairRows(t, std::max(t.yMin, by0), std::min(t.yMax, by1), u, std::max(u.yMin, by0),
-                                        std::min(u.yMax, by1), worker);
-                    ++k;
-                    continue;
-                }
+    ListBands(m_all, y0, band, bands, m_buffers.bandStart, m_buffers.bandFill, m_buffers.bandList);
+    m_scratchBytes = scratchBytes;
+    m_y0 = y0;
+    m_y1 = y1;
+    m_band = band;
+    m_bands = bands;
+    m_bandThreads = threads;
+    return true;
+}
+
+void CDrawQueue::DrawBand(int32_t b, int32_t worker) {
+    const std::vector<uint32_t>& bandStart = m_buffers.bandStart;
+    const std::vector<uint32_t>& bandList = m_buffers.bandList;
+    const int32_t by0 = m_y0 + b * m_band, by1 = std::min(m_y1, by0 + m_band - 1);
+    const uint32_t end = bandStart[static_cast<size_t>(b) + 1];
+    const bool pairs = g_joinedQuads.load(std::memory_order_relaxed);
+    for (uint32_t k = bandStart[static_cast<size_t>(b)]; k < end; ++k) {
+        const uint32_t i = bandList[k];
+        CDraw& draw = *m_draws[m_drawOf[i]];
+        const Triangle& t = *m_all[i];
+        if (pairs && k + 1 < end && m_drawOf[bandList[k + 1]] == m_drawOf[i]) {
+            const Triangle& u = *m_all[bandList[k + 1]];
+            if (Adjoining(t, u)) {
+                draw.RasterPairRows(t, std::max(t.yMin, by0), std::min(t.yMax, by1), u, std::max(u.yMin, by0),
+                                    std::min(u.yMax, by1), worker);
+                ++k;
+                continue;
             }
-            draw.RasterTriangleRows(t, std::max(t.yMin, by0), std::min(t.yMax, by1), worker);
         }
-    });
+        draw.RasterTriangleRows(t, std::max(t.yMin, by0), std::min(t.yMax, by1), worker);
+    }
 }
 
 std::shared_ptr<CDrawQueue> MakeDrawQueue() { return std::make_shared<CDrawQueue>(); }
@@ -1439,4 +1480,7 @@ namespace graphdevice::testhooks {
 void SetJoinedQuads(bool on) { soft::g_joinedQuads.store(on, std::memory_order_relaxed); }
 void SetAlignedRects(bool on) { soft::g_alignedRects.store(on, std::memory_order_relaxed); }
 void SetKeptDraws(bool on) { soft::g_keptDraws.store(on, std::memory_order_relaxed); }
+void SetKeptTriangles(size_t count) {
+    soft::g_keptTriangles.store(count > 0 ? count : soft::kKeptTriangles, std::memory_order_relaxed);
+}
 }  // namespace graphdevice::testhooks
