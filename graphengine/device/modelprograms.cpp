@@ -165,6 +165,14 @@ void ModelVS(const VertexIn& in, VertexOut& out) {
     }
 }
 
+// Inputs ModelVS reads: the tangent only for bump mapping, the bones and weights only when skinned.
+uint32_t ModelReads(uint32_t variant) {
+    uint32_t inputs = (1u << kPosition) | (1u << kNormal) | (1u << kColour0) | (1u << kTex0) | (1u << kTex1);
+    if (variant & kKeyBump) inputs |= 1u << kTangent;
+    if (variant & kKeySkinned) inputs |= (1u << kBones) | (1u << kWeights);
+    return inputs;
+}
+
 uint8_t Unorm8(float v) {
     if (!(v > 0.0f)) return 0;
     if (v >= 1.0f) return 255;
@@ -619,9 +627,9 @@ void ModelCoverage(const Span& span, uint8_t* keep) {
 }  // namespace
 
 constexpr VertexProgram kModelVertexProgram =
-    ModelLayoutProgram(ShaderProgram::ModelVS, kModelVaryings, ModelVS, kModelKeys);
+    ModelLayoutProgram(ShaderProgram::ModelVS, kModelVaryings, ModelVS, kModelKeys, ModelReads);
 constexpr VertexProgram kPlainModelVertexProgram =
-    ModelLayoutProgram(ShaderProgram::ModelVS, kPlainVaryings, ModelVS, kModelKeys);
+    ModelLayoutProgram(ShaderProgram::ModelVS, kPlainVaryings, ModelVS, kModelKeys, ModelReads);
 
 const VertexProgram* ModelVertexProgramFor(uint32_t variant) {
     return variant & (kKeySpecular | kKeyBump | kKeyFog | kKeySoftFogEdge) ? &kModelVertexProgram

@@ -189,7 +189,7 @@ private:
     const VertexProgram* m_vp = nullptr;
     const PixelProgram* m_pp = nullptr;
     const CInputLayout* m_layout = nullptr;
-    uint32_t m_inputBytes[kMaxInputs] = {};  // each layout input's size, found once per draw
+    VertexFetch m_fetch;  // planned once per draw
     const CBuffer* m_vb = nullptr;
     D3D11_RASTERIZER_DESC m_raster;
     D3D11_DEPTH_STENCIL_DESC m_depthDesc;
@@ -238,7 +238,9 @@ bool CDraw::Prepare() {
     m_vin.variant = vs->m_variant;
     m_pp = ps->m_program;
     if (m_layout->m_program != m_vp) return false;  // a layout made for another program
-    for (int32_t i = 0; i < m_vp->inputCount; ++i) m_inputBytes[i] = FormatBytes(m_layout->m_inputs[i].format);
+    m_fetch.Plan(*m_layout, m_vp->inputCount, m_vp->reads ? m_vp->reads(m_vin.variant) : ~0u);
+    // Inputs the variant does not read are never fetched: they hold zeros.
+    std::memset(m_vin.attr, 0, sizeof(m_vin.attr));
     m_target.colour = rtv->m_texture.Get();
     if (!m_target.colour || m_target.colour->m_levels.empty()) return false;
     m_target.colourLevel = &m_target.colour->m_levels[0];
@@ -322,14 +324,25 @@ bool CDraw::Prepare() {
     return true;
 }
 
-void FetchAttribute(const uint8_t* p, DXGI_FORMAT f, float* out) {
-    out[0] = out[1] = out[2] = 0.0f;
-    out[3] = 1.0f;
+// Attribute bytes at p of format f as four floats (missing components 0, 0, 0, 1). Inlined into
+// the per-vertex loops: a call per attribute cost as much as the conversion.
+[[gnu::always_inline]] inline void FetchAttribute(const uint8_t* p, DXGI_FORMAT f, float* out) {
     switch (f) {
     case DXGI_FORMAT_R32G32B32A32_FLOAT: std::memcpy(out, p, 16); return;
-    case DXGI_FORMAT_R32G32B32_FLOAT: std::memcpy(out, p, 12); return;
-    case DXGI_FORMAT_R32G32_FLOAT: std::memcpy(out, p, 8); return;
-    case DXGI_FORMAT_R32_FLOAT: std::memcpy(out, p, 4); return;
+    case DXGI_FORMAT_R32G32B32_FLOAT:
+        std::memcpy(out, p, 12);
+        out[3] = 1.0f;
+        return;
+    case DXGI_FORMAT_R32G32_FLOAT:
+        std::memcpy(out, p, 8);
+        out[2] = 0.0f;
+        out[3] = 1.0f;
+        return;
+    case DXGI_FORMAT_R32_FLOAT:
+        std::memcpy(out, p, 4);
+        out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
+        return;
     case DXGI_FORMAT_R8G8B8A8_UNORM:
         for (int c = 0; c < 4; ++c) out[c] = static_cast<float>(p[c]) / 255.0f;
         return;
@@ -340,30 +353,72 @@ void FetchAttribute(const uint8_t* p, DXGI_FORMAT f, float* out) {
         int32_t v;
         std::memcpy(&v, p, 4);
         out[0] = static_cast<float>(v);
+        out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
         return;
     }
     case DXGI_FORMAT_R32_UINT: {
         uint32_t v;
         std::memcpy(&v, p, 4);
         out[0] = static_cast<float>(v);
+        out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
         return;
     }
-    default: return;
+    default:
+        out[0] = out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
+        return;
     }
 }
 
-void CDraw::FetchVertex(uint32_t index, VertexOut& out, VertexIn& vin) {
-    for (int32_t i = 0; i < m_vp->inputCount; ++i) {
-        const LayoutInput& li = m_layout->m_inputs[i];
-        const uint64_t at = uint64_t{m_st.offset} + uint64_t{index} * m_st.stride + li.offset;
-        const uint32_t bytes = m_inputBytes[i];
+}  // namespace
+
+void VertexFetch::Plan(const CInputLayout& layout, int32_t count, uint32_t inputs) {
+    m_count = 0;
+    m_extent = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!(inputs >> i & 1u)) continue;
+        const LayoutInput& li = layout.m_inputs[i];
+        m_input[m_count] = i;
+        m_offset[m_count] = li.offset;
+        m_format[m_count] = li.format;
+        m_bytes[m_count] = FormatBytes(li.format);
+        m_extent = std::max(m_extent, uint64_t{li.offset} + m_bytes[m_count]);
+        ++m_count;
+    }
+}
+
+void VertexFetch::Fetch(const uint8_t* data, uint64_t size, uint64_t at, VertexIn& vin) const {
+    // Written as at + extent <= size without the sum: it must not wrap for any offset or stride.
+    if (data && at <= size && m_extent <= size - at) {
+        const uint8_t* vertex = data + at;
+        for (int32_t k = 0; k < m_count; ++k) FetchAttribute(vertex + m_offset[k], m_format[k], vin.attr[m_input[k]]);
+        return;
+    }
+    FetchEach(data, size, at, vin);
+}
+
+void VertexFetch::FetchEach(const uint8_t* data, uint64_t size, uint64_t at, VertexIn& vin) const {
+    for (int32_t k = 0; k < m_count; ++k) {
+        float* out = vin.attr[m_input[k]];
         // Reads past the buffer give zeros, as a bounds-checked fetch does.
-        if (m_vb && at + bytes <= m_vb->m_data.size()) {
-            FetchAttribute(m_vb->m_data.data() + at, li.format, vin.attr[i]);
+        if (data && at <= size && uint64_t{m_offset[k]} + m_bytes[k] <= size - at) {
+            FetchAttribute(data + at + m_offset[k], m_format[k], out);
         } else {
-            vin.attr[i][0] = vin.attr[i][1] = vin.attr[i][2] = vin.attr[i][3] = 0.0f;
+            out[0] = out[1] = out[2] = out[3] = 0.0f;
         }
     }
+}
+
+namespace {
+
+void CDraw::FetchVertex(uint32_t index, VertexOut& out, VertexIn& vin) {
+    const uint64_t at = uint64_t{m_st.offset} + uint64_t{index} * m_st.stride;
+    if (m_vb)
+        m_fetch.Fetch(m_vb->m_data.data(), m_vb->m_data.size(), at, vin);
+    else
+        m_fetch.FetchEach(nullptr, 0, at, vin);
     std::memset(&out, 0, sizeof(out));
     m_vp->run(vin, out);
 }
@@ -1240,10 +1295,14 @@ void CDraw::JoinChunks() {
 }  // namespace
 
 // Draws are kept while they only draw triangle lists into the same target: they are then set up
-// together and their bands drawn together, two runs of the tile threads for many draws instead of
-// two each. Every band still takes the triangles in submission order, each with its own draw's
-// state, so every pixel sees what drawing them one by one gives. Whatever reads or writes a texture
+// together and their bands drawn together, runs of the tile threads for many draws instead of two
+// each. Every band still takes the triangles in submission order, each with its own draw's state,
+// so every pixel sees what drawing them one by one gives. Whatever reads or writes a texture
 // otherwise, or writes a kept draw's vertex or index buffer, draws them first.
+//
+// Once enough triangles wait, the waiting draws are set up in the same run of the threads that
+// draws the bands of the draws set up before them (set-up fills the threads the bands leave idle);
+// their own bands are drawn with the next ones' set-up, or when the result is needed.
 class CDrawQueue {
 public:
     void Draw(const Pipeline& st, const DrawCall& call, SimdLevel level);
@@ -1251,25 +1310,35 @@ public:
     bool Reads(const CBuffer* buffer) const;
 
 private:
-    void SetupKept();
-    void DrawKept();
+    // One run: the bands of the set-up draws and the set-up of the waiting ones; then the waiting
+    // draws are the set-up ones.
+    void Advance();
+    // The set-up draws' triangles and bands, before the run that draws them; false when none.
+    bool ListKept(size_t& triangles);
+    void DrawBand(int32_t b, int32_t worker);
+    void SetupChunk(int32_t i, int32_t worker);
 
     DrawBuffers m_buffers;
-    // Pooled from flush to flush: the first m_draws.size() of each are in use.
+    // Pooled from flush to flush: the first m_draws.size() of each are in use, the first m_setUp
+    // of those set up and waiting for their bands.
     std::vector<std::unique_ptr<DrawStore>> m_stores;
     std::vector<std::unique_ptr<std::optional<CDraw>>> m_records;
-    std::vector<CDraw*> m_draws;                          // the kept draws in submission order
-    std::vector<const Triangle*> m_all;                   // the kept draws' triangles in submission order
+    std::vector<CDraw*> m_draws;  // the kept draws in submission order
+    size_t m_setUp = 0;
+    std::vector<const Triangle*> m_all;                   // the set-up draws' triangles in submission order
     std::vector<uint32_t> m_drawOf;                       // and the draw of each
     std::vector<std::pair<uint32_t, uint32_t>> m_chunks;  // (draw, primitive chunk) to set up
+    int32_t m_y0 = 0, m_y1 = 0, m_band = 1, m_bands = 0, m_bandThreads = 1;
+    size_t m_scratchBytes = 0;
     const CTexture2D* m_colour = nullptr;
     const CTexture2D* m_depth = nullptr;
-    size_t m_kept = 0;
+    size_t m_kept = 0;  // primitives of the draws not set up yet
 };
 
 namespace {
-// Kept draws are drawn once about this many triangles are waiting: they stay a few megabytes.
+// Kept draws are set up once about this many triangles are waiting: they stay a few megabytes.
 constexpr size_t kKeptTriangles = 16384;
+std::atomic<size_t> g_keptTriangles{kKeptTriangles};
 }  // namespace
 
 void CDrawQueue::Draw(const Pipeline& st, const DrawCall& call, SimdLevel level) {
@@ -1309,10 +1378,11 @@ void CDrawQueue::Draw(const Pipeline& st, const DrawCall& call, SimdLevel level)
     m_depth = depth;
     m_kept += draw.Primitives();
     m_draws.push_back(&draw);
-    if (m_kept >= kKeptTriangles) Flush();
+    if (m_kept >= g_keptTriangles.load(std::memory_order_relaxed)) Advance();
 }
 
 bool CDrawQueue::Reads(const CBuffer* buffer) const {
+    // Set-up draws have fetched their vertices already; checking them too costs little.
     for (size_t d = 0; d < m_draws.size(); ++d) {
         const Pipeline& p = m_stores[d]->pipeline;
         if (p.vertexBuffer.Get() == buffer || p.indexBuffer.Get() == buffer) return true;
@@ -1322,49 +1392,70 @@ bool CDrawQueue::Reads(const CBuffer* buffer) const {
 
 void CDrawQueue::Flush() {
     if (m_draws.empty()) return;
-    SetupKept();
-    DrawKept();
-    for (size_t d = 0; d < m_draws.size(); ++d) {
-        m_records[d]->reset();
-        m_stores[d]->pipeline = Pipeline{};
-    }
-    m_draws.clear();
+    if (m_setUp < m_draws.size()) Advance();
+    Advance();  // the last bands
     m_colour = m_depth = nullptr;
-    m_kept = 0;
 }
 
-// Every kept draw's primitive chunks in one run of the tile threads.
-void CDrawQueue::SetupKept() {
+void CDrawQueue::Advance() {
+    size_t triangles = 0;
+    const bool bands = ListKept(triangles);
     m_chunks.clear();
-    for (uint32_t d = 0; d < m_draws.size(); ++d) {
+    for (auto d = static_cast<uint32_t>(m_setUp); d < m_draws.size(); ++d) {
         const uint32_t chunks = (m_draws[d]->Primitives() + kPrimitiveChunk - 1) / kPrimitiveChunk;
         for (uint32_t c = 0; c < chunks; ++c) m_chunks.emplace_back(d, c);
     }
-    const auto count = static_cast<int32_t>(m_chunks.size());
-    const int32_t threads = count >= static_cast<int32_t>(kThreadedChunks) ? DrawThreadCount() : 1;
+    const auto chunkCount = static_cast<int32_t>(m_chunks.size());
+    const int32_t setupThreads = chunkCount >= static_cast<int32_t>(kThreadedChunks) ? DrawThreadCount() : 1;
+    const int32_t threads = std::max(bands ? m_bandThreads : 1, setupThreads);
+    const int32_t bandCount = bands ? m_bands : 0;
     if (static_cast<int32_t>(m_buffers.vins.size()) < threads) m_buffers.vins.resize(static_cast<size_t>(threads));
-    ForEachTile(count, threads, [&](int32_t i, int32_t worker) {
-        const auto [d, c] = m_chunks[static_cast<size_t>(i)];
-        m_draws[d]->SetupChunk(c, m_buffers.vins[static_cast<size_t>(worker)]);
+    // Any thread of the run may take a band.
+    std::vector<WorkerBuffers>& workers = m_buffers.workers;
+    if (static_cast<int32_t>(workers.size()) < threads) workers.resize(static_cast<size_t>(threads));
+    if (bands)
+        for (WorkerBuffers& w : workers)
+            if (w.scratch.size() < m_scratchBytes) w.scratch.resize(m_scratchBytes);
+    // Bands first: they are the longer tasks; set-up chunks fill in behind them.
+    ForEachTile(bandCount + chunkCount, threads, [&](int32_t i, int32_t worker) {
+        if (i < bandCount)
+            DrawBand(i, worker);
+        else
+            SetupChunk(i - bandCount, worker);
     });
-    m_kept = 0;
-    for (const auto& draw : m_draws) {
-        draw->JoinChunks();
-        m_kept += draw->m_order.size();
+    // The drawn draws go; the ones just set up move to the front (their records stay in place).
+    for (size_t d = 0; d < m_setUp; ++d) {
+        m_records[d]->reset();
+        m_stores[d]->pipeline = Pipeline{};
     }
+    const auto drawn = static_cast<std::ptrdiff_t>(m_setUp);
+    const auto used = static_cast<std::ptrdiff_t>(m_draws.size());
+    std::rotate(m_stores.begin(), m_stores.begin() + drawn, m_stores.begin() + used);
+    std::rotate(m_records.begin(), m_records.begin() + drawn, m_records.begin() + used);
+    m_draws.erase(m_draws.begin(), m_draws.begin() + drawn);
+    for (CDraw* draw : m_draws) draw->JoinChunks();
+    m_setUp = m_draws.size();
+    m_kept = 0;
 }
 
-// As CDraw::DrawBands over the rows of every kept draw: a band takes each draw's triangles in turn.
-void CDrawQueue::DrawKept() {
+void CDrawQueue::SetupChunk(int32_t i, int32_t worker) {
+    const auto [d, c] = m_chunks[static_cast<size_t>(i)];
+    m_draws[d]->SetupChunk(c, m_buffers.vins[static_cast<size_t>(worker)]);
+}
+
+// As CDraw::DrawBands over the rows of every set-up draw: a band takes each draw's triangles in turn.
+bool CDrawQueue::ListKept(size_t& triangles) {
+    if (m_setUp == 0) return false;
+    for (size_t d = 0; d < m_setUp; ++d) triangles += m_draws[d]->m_order.size();
     const CDraw& first = *m_draws.front();
     int32_t y0 = first.m_target.y0, y1 = first.m_target.y1;
     size_t scratchBytes = 0;
     int64_t pixels = 0;
     m_all.clear();
     m_drawOf.clear();
-    m_all.reserve(m_kept);
-    m_drawOf.reserve(m_kept);
-    for (uint32_t d = 0; d < m_draws.size(); ++d) {
+    m_all.reserve(triangles);
+    m_drawOf.reserve(triangles);
+    for (uint32_t d = 0; d < m_setUp; ++d) {
         const CDraw& draw = *m_draws[d];
         y0 = std::min(y0, draw.m_target.y0);
         y1 = std::max(y1, draw.m_target.y1);
@@ -1377,6 +1468,7 @@ void CDrawQueue::DrawKept() {
             m_drawOf.push_back(d);
         }
     }
+    if (m_all.empty()) return false;
     const int32_t rowBytes = first.m_target.colourLevel->width * 4;
     const int32_t rows = y1 - y0 + 1;
     int32_t band = std::max(1, kBandBytes / std::max(1, rowBytes));
@@ -1384,33 +1476,37 @@ void CDrawQueue::DrawKept() {
     if (threads > 1) band = std::min(band, std::max(kMinThreadBand, rows / (threads * 4)));
     const int32_t bands = (rows - 1) / band + 1;
     if (bands < 2) threads = 1;
-    std::vector<uint32_t>& bandStart = m_buffers.bandStart;
-    std::vector<uint32_t>& bandList = m_buffers.bandList;
-    ListBands(m_all, y0, band, bands, bandStart, m_buffers.bandFill, bandList);
-    std::vector<WorkerBuffers>& workers = m_buffers.workers;
-    if (static_cast<int32_t>(workers.size()) < threads) workers.resize(static_cast<size_t>(threads));
-    for (WorkerBuffers& w : workers)
-        if (w.scratch.size() < scratchBytes) w.scratch.resize(scratchBytes);
-    ForEachTile(bands, threads, [&](int32_t b, int32_t worker) {
-        const int32_t by0 = y0 + b * band, by1 = std::min(y1, by0 + band - 1);
-        const uint32_t end = bandStart[b + 1];
-        const bool pairs = g_joinedQuads.load(std::memory_order_relaxed);
-        for (uint32_t k = bandStart[b]; k < end; ++k) {
-            const uint32_t i = bandList[k];
-            CDraw& draw = *m_draws[m_drawOf[i]];
-            const Triangle& t = *m_all[i];
-            if (pairs && k + 1 < end && m_drawOf[bandList[k + 1]] == m_drawOf[i]) {
-                const Triangle& u = *m_all[bandList[k + 1]];
-                if (Adjoining(t, u)) {
-                    draw.RasterPairRows(t, std::max(t.yMin, by0), std::min(t.yMax, by1), u, std::max(u.yMin, by0),
-                                        std::min(u.yMax, by1), worker);
-                    ++k;
-                    continue;
-                }
+    ListBands(m_all, y0, band, bands, m_buffers.bandStart, m_buffers.bandFill, m_buffers.bandList);
+    m_scratchBytes = scratchBytes;
+    m_y0 = y0;
+    m_y1 = y1;
+    m_band = band;
+    m_bands = bands;
+    m_bandThreads = threads;
+    return true;
+}
+
+void CDrawQueue::DrawBand(int32_t b, int32_t worker) {
+    const std::vector<uint32_t>& bandStart = m_buffers.bandStart;
+    const std::vector<uint32_t>& bandList = m_buffers.bandList;
+    const int32_t by0 = m_y0 + b * m_band, by1 = std::min(m_y1, by0 + m_band - 1);
+    const uint32_t end = bandStart[static_cast<size_t>(b) + 1];
+    const bool pairs = g_joinedQuads.load(std::memory_order_relaxed);
+    for (uint32_t k = bandStart[static_cast<size_t>(b)]; k < end; ++k) {
+        const uint32_t i = bandList[k];
+        CDraw& draw = *m_draws[m_drawOf[i]];
+        const Triangle& t = *m_all[i];
+        if (pairs && k + 1 < end && m_drawOf[bandList[k + 1]] == m_drawOf[i]) {
+            const Triangle& u = *m_all[bandList[k + 1]];
+            if (Adjoining(t, u)) {
+                draw.RasterPairRows(t, std::max(t.yMin, by0), std::min(t.yMax, by1), u, std::max(u.yMin, by0),
+                                    std::min(u.yMax, by1), worker);
+                ++k;
+                continue;
             }
-            draw.RasterTriangleRows(t, std::max(t.yMin, by0), std::min(t.yMax, by1), worker);
         }
-    });
+        draw.RasterTriangleRows(t, std::max(t.yMin, by0), std::min(t.yMax, by1), worker);
+    }
 }
 
 std::shared_ptr<CDrawQueue> MakeDrawQueue() { return std::make_shared<CDrawQueue>(); }
@@ -1428,4 +1524,7 @@ namespace graphdevice::testhooks {
 void SetJoinedQuads(bool on) { soft::g_joinedQuads.store(on, std::memory_order_relaxed); }
 void SetAlignedRects(bool on) { soft::g_alignedRects.store(on, std::memory_order_relaxed); }
 void SetKeptDraws(bool on) { soft::g_keptDraws.store(on, std::memory_order_relaxed); }
+void SetKeptTriangles(size_t count) {
+    soft::g_keptTriangles.store(count > 0 ? count : soft::kKeptTriangles, std::memory_order_relaxed);
+}
 }  // namespace graphdevice::testhooks

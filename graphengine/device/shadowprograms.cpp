@@ -67,6 +67,12 @@ void ShadowVS(const VertexIn& in, VertexOut& out) {
     out.var[kV] = in.attr[kTex0][1];
 }
 
+// The caster reads the position and texture coordinate, and the bones and weights when skinned.
+uint32_t ShadowReads(uint32_t variant) {
+    const uint32_t skinned = variant & kKeySkinned ? (1u << kBones) | (1u << kWeights) : 0u;
+    return (1u << kPosition) | (1u << kTex0) | skinned;
+}
+
 uint8_t Unorm8(float v) {
     if (!(v > 0.0f)) return 0;
     if (v >= 1.0f) return 255;
@@ -114,7 +120,7 @@ void ShadowCoverage(const Span& span, uint8_t* keep) {
 }  // namespace
 
 constexpr VertexProgram kShadowVertexProgram =
-    ModelLayoutProgram(ShaderProgram::ShadowVS, kCasterVaryings, ShadowVS, kModelKeys);
+    ModelLayoutProgram(ShaderProgram::ShadowVS, kCasterVaryings, ShadowVS, kModelKeys, ShadowReads);
 const PixelProgram kShadowPixelProgram{ShaderProgram::ShadowPS, ShadowShade, kModelKeys, nullptr, false,
                                        ShadowCoverage,          nullptr,     nullptr,    nullptr, nullptr,
                                        ShadowKeepsAll};

@@ -17,6 +17,7 @@
 // in float.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -159,6 +160,8 @@ void SetAlignedRects(bool on);
 // Off: every draw is drawn when it is called (the reference), never kept to be drawn together with
 // the next ones into the same target. On by default.
 void SetKeptDraws(bool on);
+// Kept draws are set up once this many triangles wait (0: the default, some 16,000).
+void SetKeptTriangles(size_t count);
 }  // namespace testhooks
 
 }  // namespace graphdevice

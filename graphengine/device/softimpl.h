@@ -142,6 +142,9 @@ struct VertexProgram {
     uint32_t variants = 0;
     // The program reads the instance number: an instanced draw fetches its vertices per instance.
     bool readsInstance = false;
+    // The inputs variant `variant` reads (bit i: input i); the others need not be fetched. Null:
+    // every input.
+    uint32_t (*reads)(uint32_t variant) = nullptr;
 };
 
 // The vertex layout of the model meshes, read alike by the model and the shadow-caster programs.
@@ -151,8 +154,9 @@ inline constexpr Semantic kModelInputs[kMaxInputs] = {
 
 // A program family over the model layout that reads the instance number.
 constexpr VertexProgram ModelLayoutProgram(ShaderProgram id, int32_t varyingCount,
-                                           void (*run)(const VertexIn& in, VertexOut& out), uint32_t variants) {
-    VertexProgram program{id, {}, kMaxInputs, varyingCount, run, variants, true};
+                                           void (*run)(const VertexIn& in, VertexOut& out), uint32_t variants,
+                                           uint32_t (*reads)(uint32_t variant)) {
+    VertexProgram program{id, {}, kMaxInputs, varyingCount, run, variants, true, reads};
     for (int32_t i = 0; i < kMaxInputs; ++i) program.inputs[i] = kModelInputs[i];
     return program;
 }
@@ -333,6 +337,27 @@ class CInputLayout : public common::SuicideRefCounter<ID3D11InputLayout> {
 public:
     const VertexProgram* m_program = nullptr;
     LayoutInput m_inputs[kMaxInputs];  // in the program's input order
+};
+
+// How a draw fetches its vertices, planned once per draw: the inputs its program's variant reads,
+// each with its offset and format, and how many bytes from a vertex's start they reach.
+class VertexFetch {
+public:
+    // The inputs of `layout` whose bit is set in `inputs`, out of its first `count`.
+    void Plan(const CInputLayout& layout, int32_t count, uint32_t inputs);
+    // The planned inputs of the vertex at byte `at` of `size` bytes at `data` into vin.attr: one
+    // bounds check when the whole vertex is there. Inputs past the end read zeros.
+    void Fetch(const uint8_t* data, uint64_t size, uint64_t at, VertexIn& vin) const;
+    // The same input by input: every input checked, every format through one switch.
+    void FetchEach(const uint8_t* data, uint64_t size, uint64_t at, VertexIn& vin) const;
+
+private:
+    int32_t m_count = 0;
+    uint64_t m_extent = 0;
+    int32_t m_input[kMaxInputs] = {};
+    uint32_t m_offset[kMaxInputs] = {};
+    uint32_t m_bytes[kMaxInputs] = {};
+    DXGI_FORMAT m_format[kMaxInputs] = {};
 };
 
 // ---- the context's state and drawing ---------------------------------------------------------

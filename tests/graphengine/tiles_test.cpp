@@ -55,6 +55,7 @@ protected:
     void TearDown() override {
         graphdevice::SetDrawThreads(0);
         graphdevice::testhooks::SetKeptDraws(true);
+        graphdevice::testhooks::SetKeptTriangles(0);
     }
 
     template <class T>
@@ -451,6 +452,12 @@ TEST_P(KeptDraws, GiveTheBytesOfDrawingEachAtOnce) {
     for (int32_t threads : {1, 4}) {
         const std::vector<uint8_t> each = RenderCase(threads, false);
         EXPECT_TRUE(each == RenderCase(threads, true)) << threads << " threads";
+        // Set up after every draw or every few: each set-up runs with the bands of the draws before.
+        for (size_t budget : {1, 100}) {
+            graphdevice::testhooks::SetKeptTriangles(budget);
+            EXPECT_TRUE(each == RenderCase(threads, true)) << threads << " threads, set up per " << budget;
+            graphdevice::testhooks::SetKeptTriangles(0);
+        }
     }
 }
 
