@@ -317,7 +317,9 @@ TEST_F(ADVLogListTest, CountsInsideAnImage) {
         Lines entries;
         for (const grenlow::CADVLogEntry& e : list.GetEntries()) entries.push_back(e.lines);
         EXPECT_EQ(entries, c.entries);
-        if (c.loaded) EXPECT_EQ(list.GetCurrentKey(), "key");
+        if (c.loaded) {
+            EXPECT_EQ(list.GetCurrentKey(), "key");
+        }
     }
 }
 
@@ -332,7 +334,9 @@ TEST_F(ADVLogListTest, EveryShorterPrefixIsReadWithoutReadingPastIt) {
         list.AddText("old", "old");
         EXPECT_FALSE(list.LoadFromImage(prefix.data(), prefix.size()));
         ASSERT_FALSE(list.GetEntries().empty());
-        if (n < 12) EXPECT_EQ(list.GetEntries().front().lines, std::vector<std::string>{"old"}) << "header cut";
+        if (n < 12) {
+            EXPECT_EQ(list.GetEntries().front().lines, std::vector<std::string>{"old"}) << "header cut";
+        }
     }
     // Cut inside the second entry's lines: the first entry whole, the second as far as it came.
     CADVLogList list;

@@ -199,7 +199,9 @@ TEST(CharIndex, CachedReadsMatchTheElementwiseReads) {
                 const bool tB = charindex::ReadCharTable(b, tb);
                 ASSERT_EQ(tA, tB) << count << " " << lead << " " << cut;
                 ASSERT_EQ(ta, tb) << count << " " << lead << " " << cut;
-                if (tA) EXPECT_EQ(ta, table);
+                if (tA) {
+                    EXPECT_EQ(ta, table);
+                }
                 EXPECT_EQ(a.GetRemainingBits(), b.GetRemainingBits());
             }
         }

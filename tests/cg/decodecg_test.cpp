@@ -371,7 +371,7 @@ Bytes JPEGClaiming(uint16_t width, uint16_t height) {
 
 Bytes TGARaw(int32_t w, int32_t h, int32_t depth, uint8_t type, std::initializer_list<uint8_t> tail) {
     Bytes b = cgfixture::MakeTGAHeader(w, h, depth, type, 0);
-    b.insert(b.end(), tail);
+    for (const uint8_t v : tail) b.push_back(v);  // insert() of an empty list trips a gcc overread warning
     return b;
 }
 

@@ -313,7 +313,9 @@ TEST_F(DebuggerController, StepsStopWhereTheLineOrTheDepthChanges) {
         Request(dpanalysis::msg::kCommand, c.command, 0);
         ASSERT_TRUE(RunToHold());
         EXPECT_EQ(Line(), c.stopAt);
-        if (c.command == 2) EXPECT_NE(debug->GetCodeOffset(), before);
+        if (c.command == 2) {
+            EXPECT_NE(debug->GetCodeOffset(), before);
+        }
         EXPECT_EQ(controller->StepMode(), 0);
         debug->Go();
         EXPECT_FALSE(RunToHold());

@@ -72,7 +72,9 @@ void Check(const SCase& c, CModel& model) {
     }
     EXPECT_TRUE(r.valid);
     EXPECT_EQ(text, c.want);
-    if (c.type) EXPECT_EQ(r.type.code, c.type);
+    if (c.type) {
+        EXPECT_EQ(r.type.code, c.type);
+    }
 }
 
 TEST(WatchParser, TextsReadAndEvaluateAsTheLanguageSays) {
@@ -292,7 +294,9 @@ TEST(WatchValues, OperationsTakeTheirCaseByTypeGroups) {
         const CTokenResult r = (c.a.*c.op)(c.b);
         EXPECT_EQ(r.valid, c.want != "?");
         EXPECT_EQ(r.type.code, c.type);
-        if (r.valid) EXPECT_EQ(r.ToString(), c.want);
+        if (r.valid) {
+            EXPECT_EQ(r.ToString(), c.want);
+        }
     }
 }
 

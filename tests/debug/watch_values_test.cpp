@@ -237,7 +237,9 @@ TEST(WatchReading, VariableSourcesByKind) {
         EXPECT_EQ(r.SetFromVarSource(&c.source, m.Views()), c.valid);
         EXPECT_EQ(r.type.code, c.type);
         EXPECT_EQ(r.name, c.source.GetName());
-        if (c.valid) EXPECT_EQ(r.ToString(), c.value);
+        if (c.valid) {
+            EXPECT_EQ(r.ToString(), c.value);
+        }
     }
     // A bool constant keeps its stored number.
     CTokenResult flag;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -90,13 +91,17 @@ TEST(RefCounting, NotifyGetsTheCountThatReleaseReturns) {
 TEST(RefCounting, NotifyOnlyObjectCanSurviveZero) {
     std::vector<int32_t> log;
     bool destroyed = false;
-    CNotifyThing surface(false, &log, &destroyed);  // owned by its container (here: the stack)
-    EXPECT_EQ(surface.Release(), 0);
+    // Owned by its container (here: a unique_ptr; on the heap so no compiler sees a stack object
+    // that the counter's other pattern could free).
+    auto surface = std::make_unique<CNotifyThing>(false, &log, &destroyed);
+    EXPECT_EQ(surface->Release(), 0);
     EXPECT_FALSE(destroyed);
-    EXPECT_TRUE(surface.contents.empty());
-    EXPECT_EQ(surface.AddRef(), 1);  // still a usable object
-    EXPECT_EQ(surface.Value(), 7);
+    EXPECT_TRUE(surface->contents.empty());
+    EXPECT_EQ(surface->AddRef(), 1);  // still a usable object
+    EXPECT_EQ(surface->Value(), 7);
     EXPECT_EQ(log, (std::vector<int32_t>{0}));
+    surface.reset();
+    EXPECT_TRUE(destroyed);
 }
 
 TEST(RefCounting, EmptyClassCounterCountsTheSameWay) {

@@ -120,7 +120,9 @@ protected:
         EXPECT_TRUE(shader.Setup(d.draw, d.render, caps, true));
         EXPECT_TRUE(engine->SetModelShader(&d.render, &d.draw, &shader));
         for (uint32_t stage = 0; stage < 8; ++stage)
-            if (d.stages[stage]) EXPECT_TRUE(d.stages[stage]->SetToSlot(stage, 0, 0, true));
+            if (d.stages[stage]) {
+                EXPECT_TRUE(d.stages[stage]->SetToSlot(stage, 0, 0, true));
+            }
         EXPECT_TRUE(engine->SetDepthTest(true));
         EXPECT_TRUE(engine->SetDepthWrite(true));
         std::vector<viewtrans::SVertex3D> v;

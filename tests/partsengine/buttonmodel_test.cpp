@@ -103,7 +103,9 @@ TEST_F(ButtonModelTest, TextBlockMeasuresLinesAndSpacing) {
         p.weight = c.weight;
         int32_t w = -1, h = -1;
         MeasureTextBlock(common::Cp932(c.utf8), p, c.spacing, c.lineSpacing, &w, &h);
-        if (c.size != 16) EXPECT_EQ(w, c.w);
+        if (c.size != 16) {
+            EXPECT_EQ(w, c.w);
+        }
         EXPECT_EQ(h, c.h);
     }
 }
@@ -141,7 +143,9 @@ TEST_F(ButtonModelTest, SaveImageRoundTripsAndCutRecordsFail) {
         CGUIButtonModel loaded;
         fileimage::CFileImageAnalyser in(cut);
         EXPECT_FALSE(loaded.LoadImage(39, in)) << n;
-        if (n >= 8) EXPECT_EQ(loaded.GetWidth(), 120) << n;
+        if (n >= 8) {
+            EXPECT_EQ(loaded.GetWidth(), 120) << n;
+        }
     }
 
     // Before version 39 the position is four bytes whose low byte counts.

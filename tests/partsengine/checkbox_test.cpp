@@ -115,8 +115,12 @@ TEST(CheckBoxModelTest, RecordRoundTripsCutsFailAndOldLayoutsRead) {
         CGUICheckBoxModel loaded;
         fileimage::CFileImageAnalyser in(cut);
         EXPECT_FALSE(loaded.LoadImage(45, in)) << n;
-        if (n >= 8) EXPECT_EQ(loaded.GetWidth(), 30) << n;
-        if (n >= 10) EXPECT_TRUE(loaded.IsChecked()) << n;
+        if (n >= 8) {
+            EXPECT_EQ(loaded.GetWidth(), 30) << n;
+        }
+        if (n >= 10) {
+            EXPECT_TRUE(loaded.IsChecked()) << n;
+        }
     }
 
     // Version 36: no override names, a four-byte text position.

@@ -179,9 +179,10 @@ protected:
         auto flat = flattest::Read(flattest::Flat(chunks));
         EXPECT_TRUE(flat);
         if (!flat) return nullptr;
-        if (!effect.empty())
+        if (!effect.empty()) {
             EXPECT_TRUE(flat->AddSoundEffect(common::CInterfacePtr<IMemory>(
                 new common::CIMemory(effect.data(), static_cast<int32_t>(effect.size())))));
+        }
         std::vector<std::string> names;
         flat->GetSoundNames(names);
         for (const auto& name : names) sounds.labels[flat->GetSound(name)->GetData()] = name.empty() ? "effect" : name;

@@ -265,8 +265,12 @@ TEST(FormModelTest, RecordRoundTripsAndCutRecordsFailKeepingWhatWasRead) {
         CGUIFormModel part;
         fileimage::CFileImageAnalyser cutIn(cut);
         EXPECT_FALSE(part.LoadImage(cutIn)) << n;
-        if (n >= 8) EXPECT_EQ(part.GetWidth(), 320) << n;
-        if (n >= 29) EXPECT_TRUE(part.IsResizable()) << n;
+        if (n >= 8) {
+            EXPECT_EQ(part.GetWidth(), 320) << n;
+        }
+        if (n >= 29) {
+            EXPECT_TRUE(part.IsResizable()) << n;
+        }
     }
 }
 

@@ -363,7 +363,9 @@ protected:
         m_sprites[sprite->Bridge().EngineSprite().get()] = number;
         part->SetPosition(x, y);
         part->GetModel().z = z;
-        if (parent) EXPECT_TRUE(m_stack->GetOrCreateComponent(parent)->GetRelation().AddChild(number));
+        if (parent) {
+            EXPECT_TRUE(m_stack->GetOrCreateComponent(parent)->GetRelation().AddChild(number));
+        }
         return part;
     }
     // The part numbers in the order their sprites were queued by one frame.

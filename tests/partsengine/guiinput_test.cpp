@@ -165,7 +165,9 @@ class GUIInputDragWidth : public GUIInputTest, public ::testing::WithParamInterf
 // |dx| + |dy| must reach the swipe start width; 0 and negative widths read as 10.
 TEST_P(GUIInputDragWidth, TheDragBeginsAtTheStartWidth) {
     const auto [ex, width] = GetParam();
-    if (*ex) ASSERT_NO_FATAL_FAILURE(EX(ex));
+    if (*ex) {
+        ASSERT_NO_FATAL_FAILURE(EX(ex));
+    }
     ASSERT_NO_FATAL_FAILURE(Start());
     RectPart(10, 100, 100, 100, 100, true);
     OpenInput();

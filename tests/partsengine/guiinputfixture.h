@@ -98,7 +98,9 @@ protected:
     void Start(float scale = 1.0f) {
         Make();
         mainsystem::SetMainSystem(&m_guiHost);
-        if (scale != 1.0f) ASSERT_TRUE(window->SetScale(scale));
+        if (scale != 1.0f) {
+            ASSERT_TRUE(window->SetScale(scale));
+        }
         Push(pw::headless::PlainEvent(Kind::Activate));
         Pump();
         ASSERT_TRUE(StartPartsEngine());

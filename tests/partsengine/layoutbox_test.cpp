@@ -248,8 +248,12 @@ TEST(LayoutBoxModelTest, RecordRoundTripsOldLayoutAndCutRecords) {
         CGUILayoutBoxModel part;
         fileimage::CFileImageAnalyser cutIn(cut);
         EXPECT_FALSE(part.LoadImage(45, cutIn)) << n;
-        if (n >= 1) EXPECT_EQ(part.GetLayoutType(), 2) << n;
-        if (n >= 6) EXPECT_EQ(part.GetWrapSize(), 0.25f) << n;
+        if (n >= 1) {
+            EXPECT_EQ(part.GetLayoutType(), 2) << n;
+        }
+        if (n >= 6) {
+            EXPECT_EQ(part.GetWrapSize(), 0.25f) << n;
+        }
     }
 
     // Before version 39 the type and the alignment are int32 (low byte kept); a flag byte other

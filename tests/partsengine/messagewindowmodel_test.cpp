@@ -165,7 +165,9 @@ TEST(MessageWindowModelTest, SaveImageRoundTripsAndCutRecordsFail) {
         M loaded;
         fileimage::CFileImageAnalyser in(cut);
         EXPECT_FALSE(loaded.LoadImage(45, in)) << n;
-        if (n >= 5) EXPECT_EQ(loaded.GetInactiveMulColour()[0], 300) << n;
+        if (n >= 5) {
+            EXPECT_EQ(loaded.GetInactiveMulColour()[0], 300) << n;
+        }
     }
 
     // Before version 39 the position is four bytes whose low byte counts; after it come the

@@ -147,8 +147,12 @@ TEST(PanelModelTest, RecordRoundTripsAndCutRecordsFailKeepingWhatWasRead) {
         CGUIPanelModel part;
         fileimage::CFileImageAnalyser cutIn(cut);
         EXPECT_FALSE(part.LoadImage(cutIn)) << n;
-        if (n >= 4) EXPECT_EQ(part.GetWidth(), 30) << n;
-        if (n >= 24) EXPECT_EQ(part.GetAlpha(), -5) << n;
+        if (n >= 4) {
+            EXPECT_EQ(part.GetWidth(), 30) << n;
+        }
+        if (n >= 24) {
+            EXPECT_EQ(part.GetAlpha(), -5) << n;
+        }
     }
 }
 

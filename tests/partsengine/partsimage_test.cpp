@@ -50,7 +50,9 @@ TEST(PartsImageContainer, RawAndPackedWords) {
         const Bytes image = Sequence(c.size);
         std::vector<int32_t> words;
         ASSERT_TRUE(PackImageWords(image, c.packed, words));
-        if (c.words) EXPECT_EQ(words.size(), c.words);
+        if (c.words) {
+            EXPECT_EQ(words.size(), c.words);
+        }
         EXPECT_EQ(words[0], c.packed ? static_cast<int32_t>(c.size) : 0);
         if (!c.packed) {
             // Bytes four to a word, little-endian; the padding of the last word is zero.
@@ -353,7 +355,9 @@ TEST_F(PartsImageTest, VersionGates) {
         // The allocator from 40 on; older images leave it as it was.
         const auto& used = E().GetScriptNumbers().GetUsed();
         EXPECT_EQ(used, c.version >= 40 ? std::vector<int32_t>({5, 7}) : std::vector<int32_t>({99}));
-        if (c.version == 45) EXPECT_EQ(FirstDifference(SaveFull(), image), std::string::npos);  // byte for byte
+        if (c.version == 45) {
+            EXPECT_EQ(FirstDifference(SaveFull(), image), std::string::npos);
+        }  // byte for byte
     }
 }
 
@@ -449,7 +453,9 @@ TEST_F(PartsImageTest, AnImageLoadsAlikeIntoAnEmptyTheSameAndADifferentScene) {
         ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
         EXPECT_EQ(SaveFull(), fresh);
         EXPECT_FALSE(Main().Exists(20));
-        if (held) EXPECT_FALSE(Main().Exists(held->GetPartsNumber()));
+        if (held) {
+            EXPECT_FALSE(Main().Exists(held->GetPartsNumber()));
+        }
     }
     EXPECT_TRUE(reported.empty());
 }

@@ -240,7 +240,9 @@ TEST(PolygonFill, SpansWriteWhatPixelByPixelWrites) {
             EXPECT_EQ(spans.Bytes(), pixels.Bytes()) << what;
             EXPECT_EQ(spans.Target().GetDirtyRect(), pixels.Target().GetDirtyRect()) << what;
             // Alpha alone on a surface without an alpha map writes nothing, either way.
-            if (alpha || mode != kModeAlpha) EXPECT_NE(spans.Bytes(), CCanvas(40, 36, alpha, 7, 9).Bytes()) << what;
+            if (alpha || mode != kModeAlpha) {
+                EXPECT_NE(spans.Bytes(), CCanvas(40, 36, alpha, 7, 9).Bytes()) << what;
+            }
         }
     }
 }

@@ -359,7 +359,9 @@ TEST_F(TextBoxViewTest, EditingTable) {
         EXPECT_EQ(box->GetRightText(), c.right);
         EXPECT_EQ(box->GetSelectionAnchor(), c.anchor);
         EXPECT_EQ(box->GetModel().GetText(), c.left + c.right);
-        if (c.clipboard != "-") EXPECT_EQ(win32only::CClipboard().GetText(), c.clipboard);
+        if (c.clipboard != "-") {
+            EXPECT_EQ(win32only::CClipboard().GetText(), c.clipboard);
+        }
     }
 }
 

@@ -244,7 +244,9 @@ TEST_F(ToolProgramTest, AStartedProgramTalksOverItsDescriptor) {
     const std::vector<uint8_t> payload = Pattern(300000);
     const auto deliver = [&](uint64_t, const SToolFrame& f) {
         seen.push_back(f.message);
-        if (f.message == 0x602) EXPECT_TRUE(platform::SendToToolLink(id, 0x602, 0, 0, payload));
+        if (f.message == 0x602) {
+            EXPECT_TRUE(platform::SendToToolLink(id, 0x602, 0, 0, payload));
+        }
     };
     for (int i = 0; i < 1000 && platform::IsToolLinkOpen(id); ++i) {
         platform::PollToolLinks(deliver);

@@ -75,7 +75,9 @@ TEST(Projection, DegenerateViewsGiveFiniteMatrices) {
             EXPECT_EQ(p.matrix.m[2][2], 0.0f);
             EXPECT_EQ(p.matrix.m[3][2], 0.0f);
         }
-        if (c.h == 0) EXPECT_EQ(p.matrix.m[1][1], 0.0f);
+        if (c.h == 0) {
+            EXPECT_EQ(p.matrix.m[1][1], 0.0f);
+        }
     }
 }
 

@@ -138,7 +138,9 @@ TEST_F(CollisionTest, TwoFloorTriangles) {
                          Case{5, -kInf, false}, Case{1e30f, 5, false}}) {
         float height = -1;
         EXPECT_EQ(manager.GetGroundHeight(c.x, c.z, height), c.found) << c.x << "," << c.z;
-        if (c.found) EXPECT_EQ(height, 0.0f);
+        if (c.found) {
+            EXPECT_EQ(height, 0.0f);
+        }
     }
 
     std::vector<SLine> lines;

@@ -46,7 +46,9 @@ TEST_P(ZlbEntries, UnpackAsTheHeaderSaysOrFailSilently) {
     } else {
         ASSERT_TRUE(memory.IsValid());
         EXPECT_EQ(memory->GetSize(), c.size);
-        if (c.size > 0) EXPECT_EQ(Text(memory->GetData(), memory->GetSize()), kBody);
+        if (c.size > 0) {
+            EXPECT_EQ(Text(memory->GetData(), memory->GetSize()), kBody);
+        }
     }
     plovengine::CLoadedFileData data;
     EXPECT_EQ(m.LoadFileData("m.pol", data), c.result);

@@ -104,7 +104,9 @@ TEST_P(TextureLists, GrowIntoNumberedFrames) {
     plovengine::TextureList list;
     EXPECT_TRUE(plovengine::LoadTextureList(list, "tex.PNG", "", cache));
     EXPECT_EQ(list.size(), c.expected);
-    if (list.size() > 1) EXPECT_EQ(list[1]->GetName(), "tex[1].png");
+    if (list.size() > 1) {
+        EXPECT_EQ(list[1]->GetName(), "tex[1].png");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextureLists,

@@ -91,7 +91,9 @@ TEST_F(GizmoTest, KeyBoxesAndTheMarker) {
         SCOPED_TRACE(i);
         const size_t start = i == 0 ? 0 : 12 + (i - 1) * 13;
         EXPECT_EQ(lines[start].startColour, i % 3 == 0 ? kCyan : kWhite);
-        if (i > 0) EXPECT_EQ(lines[start + 12].startColour, kWhite);  // the join to the next key
+        if (i > 0) {
+            EXPECT_EQ(lines[start + 12].startColour, kWhite);
+        }  // the join to the next key
     }
     EXPECT_EQ(lines.back().startColour, kYellow);
     EXPECT_EQ(Draw(61).size(), 7 * 12 + 6u);  // past the last key: no marker

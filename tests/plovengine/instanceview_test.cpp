@@ -78,7 +78,9 @@ protected:
     CInstance& Make(int32_t kind, const std::string& data) {
         CInstance& instance = *table.Get(table.Create());
         EXPECT_TRUE(instance.SetKind(kind));
-        if (!data.empty()) EXPECT_TRUE(instance.SetDataName(data, textures.get(), manager.get())) << data;
+        if (!data.empty()) {
+            EXPECT_TRUE(instance.SetDataName(data, textures.get(), manager.get())) << data;
+        }
         return instance;
     }
     bool Update() {

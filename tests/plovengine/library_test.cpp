@@ -179,13 +179,16 @@ TEST_F(PlovLibraryTest, AMissingLayerGivesEveryFunctionItsFailureValue) {
         CHLLValue result;
         DispatchPlovEngine(&result, f, args);
         EXPECT_EQ(result.type, expected.type);
-        if (result.type == vormelvm::kTypeString)
+        if (result.type == vormelvm::kTypeString) {
             EXPECT_EQ(m.Text(result), "");
-        else if (result.type != vormelvm::kTypeArray)
+        } else if (result.type != vormelvm::kTypeArray) {
             EXPECT_EQ(result.value, expected.value);
+        }
         for (int32_t i = 0; i < slot; ++i) EXPECT_EQ(m.Global(i), kSentinel);
         for (CHLLArg& arg : args)
-            if (arg.GetTypeCode() == vormelvm::kTypeRefString) EXPECT_STREQ(arg.GetRefString()->GetString(), "keep");
+            if (arg.GetTypeCode() == vormelvm::kTypeRefString) {
+                EXPECT_STREQ(arg.GetRefString()->GetString(), "keep");
+            }
     }
     // Values where the table differs from plain zero.
     CHLLValue v;

@@ -288,7 +288,9 @@ TEST_F(MeshTest, SortedRunsFollowTheMeshOrderAndKeepDrawListOrder) {
             EXPECT_TRUE(plovengine::MeshEquals(batch[0], batch[i]));
             EXPECT_LT(position(batch[i - 1]), position(batch[i]));  // draw-list order within a run
         }
-        if (b > 0) EXPECT_FALSE(plovengine::MeshEquals(draws.batches[b - 1][0], batch[0]));
+        if (b > 0) {
+            EXPECT_FALSE(plovengine::MeshEquals(draws.batches[b - 1][0], batch[0]));
+        }
     }
     EXPECT_EQ(covered, draws.meshes.size());
     // Each group is one range, the groups in the order of their first mesh in the draw list.
@@ -427,7 +429,9 @@ TEST_F(MeshTest, ShadowCastersNeedTheOwnersFlagAnOpaqueMeshAndTheMaterialsConsen
         CasterLog log;
         ASSERT_TRUE(set.GetMeshes()[0]->DrawShadow(log, engine.Get())) << c.name;
         EXPECT_EQ(log.draws, c.cast ? std::vector<int32_t>{-1} : std::vector<int32_t>{}) << c.name;
-        if (c.cast) EXPECT_EQ(log.worldX, std::vector<float>{3.0f});
+        if (c.cast) {
+            EXPECT_EQ(log.worldX, std::vector<float>{3.0f});
+        }
     }
     Record(0).makeShadow = true;
     Record(0).alphaBlending = false;

@@ -110,8 +110,12 @@ TEST_F(ParticleLinkTest, PolygonParticlesDrawTheModelWhereTheyAre) {
         const std::vector<std::string> calls = Draw(view, pass);
         const bool drew =
             std::any_of(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("draw", 0) == 0; });
-        if (pass == plovengine::kPassDepthPrePass) EXPECT_TRUE(calls.empty());
-        if (pass == plovengine::kPassOpaque) EXPECT_TRUE(drew);
+        if (pass == plovengine::kPassDepthPrePass) {
+            EXPECT_TRUE(calls.empty());
+        }
+        if (pass == plovengine::kPassOpaque) {
+            EXPECT_TRUE(drew);
+        }
     }
     // Hidden, it draws nothing.
     effect->GetEmitterForEdit(0)->visible = false;

@@ -347,7 +347,9 @@ TEST_F(RendererTargets, EachLevelAndOptionMakesItsTargets) {
         EXPECT_EQ(Effects().ZMap().IsCreated(), c.zMap);
         EXPECT_EQ(Effects().HasOcclusion(), c.occlusionSet);
         EXPECT_EQ(Effects().ShadowMapsActive(), c.shadowMaps);
-        if (c.zMap) EXPECT_EQ(Effects().ZMap().GetWidth(), 64);
+        if (c.zMap) {
+            EXPECT_EQ(Effects().ZMap().GetWidth(), 64);
+        }
     }
 }
 

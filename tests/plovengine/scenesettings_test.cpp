@@ -167,7 +167,9 @@ TEST_F(SceneSettingsTest, CameraAnglesStayWithinATurn) {
         ASSERT_TRUE(Bool(Call(c.get, Args(I(plugin), RF(0)))));
         EXPECT_GE(G(0), 0.0f);
         EXPECT_LT(G(0), 360.0f);
-        if (c.given > -1e29f) EXPECT_FLOAT_EQ(G(0), c.stored);
+        if (c.given > -1e29f) {
+            EXPECT_FLOAT_EQ(G(0), c.stored);
+        }
     }
 }
 

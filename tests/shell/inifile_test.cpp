@@ -249,7 +249,9 @@ TEST(IniFileEncoding, Utf8InAQuotedValueIsTracedWithItsLine) {
                                "TamselStart.ini:2: the quoted value is UTF-8 text, which is not valid cp932: save "
                                "the file as cp932 (Shift-JIS)") != std::string::npos;
         EXPECT_EQ(found, warned) << guard.debugger;
-        if (!warned) EXPECT_EQ(guard.debugger.find("UTF-8"), std::string::npos) << guard.debugger;
+        if (!warned) {
+            EXPECT_EQ(guard.debugger.find("UTF-8"), std::string::npos) << guard.debugger;
+        }
     }
 }
 
