@@ -139,12 +139,13 @@ protected:
     int32_t NewInstance(int32_t kind, const std::string& data = "") {
         const int32_t k = Int(Call(kCreateInstance, Args(I(plugin))));
         EXPECT_TRUE(Bool(Call(kSetInstanceKind, Args(I(plugin), I(k), I(kind)))));
-        if (!data.empty())
+        if (!data.empty()) {
             EXPECT_TRUE(Bool(Call(kLoadInstance, Args(I(plugin), I(k), S(data))))) << [this] {
                 std::string all;
                 for (const std::string& line : Notices()) all += line + "\n";
                 return all;
             }();
+        }
         return k;
     }
     CInstance& At(int32_t k) { return *App().GetInstance(plugin, k); }
@@ -634,14 +635,17 @@ TEST_F(InspectTest, AMissingInstanceGivesEveryFunctionItsFailureValue) {
             InitFailureValue(expected, f);
             const CHLLValue result = CallWith(f, args);
             EXPECT_EQ(result.type, expected.type);
-            if (result.type == vormelvm::kTypeString)
+            if (result.type == vormelvm::kTypeString) {
                 EXPECT_EQ(m.Text(result), "");
-            else
+            } else {
                 EXPECT_EQ(result.value, expected.value);
+            }
             for (int32_t i = 0; i < slot; ++i) EXPECT_EQ(m.Global(i), kSentinel);
-            for (CHLLArg& arg : args)
-                if (arg.GetTypeCode() == vormelvm::kTypeRefString)
+            for (CHLLArg& arg : args) {
+                if (arg.GetTypeCode() == vormelvm::kTypeRefString) {
                     EXPECT_STREQ(arg.GetRefString()->GetString(), "keep");
+                }
+            }
         }
     }
 }
