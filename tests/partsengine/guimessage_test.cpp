@@ -109,8 +109,9 @@ TEST(GUIMessageList, MovePartMessagesToFront) {
         list.MovePartMessagesToFront(c.part);
         EXPECT_EQ(Parts(list.GetMainQueue()), c.mainAfter);
         EXPECT_EQ(Parts(list.GetDeferredQueue()), c.deferredAfter);
-        if (c.part == 7 && !c.main.empty())
+        if (c.part == 7 && !c.main.empty()) {
             EXPECT_EQ(Types(list.GetMainQueue()), (std::vector<int32_t>{101, 103, 200, 202, 100, 102, 104}));
+        }
     }
 }
 

@@ -71,9 +71,10 @@ TEST_F(PlovTest, LoaderThreadsShareOneObjectPerKeyWhileTheMainThreadPurges) {
     while (running.load() > 0) {
         m.ReleaseUnused();
         textures.ReleaseUnused();
-        if (installs < 200)
+        if (installs < 200) {
             EXPECT_NE(m.GetEXInstaller()->InstallText("chara\\hero", "Scale = " + std::to_string(100 + installs++)),
                       nullptr);
+        }
         std::this_thread::yield();
     }
     for (std::thread& loader : loaders) loader.join();
