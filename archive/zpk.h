@@ -52,8 +52,10 @@ public:
     // folder ("CG", "CG.zpk" and "CG.bmp" all test "CG.zpk").
     virtual bool Exists(const char* name) = 0;
     // Adds the game-folder file path (its extension replaced by ".zpk") to the id's archive
-    // object, made empty first when the id has none. Opening the same path twice is a no-op
-    // that answers true. Failures go to the trace output; the id keeps its (maybe empty) object.
+    // object, made empty first when the id has none. Opening the same path again adds nothing:
+    // the file's table is read again in its place, so a rewritten file is read afresh (a file
+    // that is gone answers true and changes nothing). Failures go to the trace output; the id
+    // keeps its (maybe empty) object.
     virtual bool Open(int32_t id, const char* path) = 0;
     // The id's archive object, made empty when the id has none: never null. No reference is
     // added; the factory keeps the object alive until it is destroyed.

@@ -1,7 +1,9 @@
 #include "archive/zpkfile.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "archive/charindex.h"
 #include "foundation/common/format.h"
@@ -129,42 +131,101 @@ std::string CCharMap::Decode(const std::vector<int32_t>& indices) const { return
 
 // ---- Opening -----------------------------------------------------------------------------
 
+int CZPKFile::ProbeVersion(const std::string& archiveName, const std::string& fullPath) {
+    filesystem::CFile file;
+    if (!file.Open(fullPath)) {
+        FailWith(kOpenFailed, archiveName, fullPath, filesystem::FileExists(fullPath) ? "cannot be read" : "not found");
+        return 0;
+    }
+    uint8_t probe[20];
+    if (!file.Read(probe, sizeof probe)) {
+        FailWith(kVersionFailed, archiveName, fullPath, "shorter than a ZPK header (20 bytes)");
+        return 0;
+    }
+    const bool magic = std::memcmp(probe, kMagic, 4) == 0;
+    if (magic && Le32(probe + 8) == 3) return 3;
+    if (magic && std::memcmp(probe + 8, kTag, 8) == 0 && Le32(probe + 16) == 2) return 2;
+    FailWith(kVersionFailed, archiveName, fullPath, "not a ZPK archive of version 2 or 3 (no ZPKH header)");
+    return 0;
+}
+
+bool CZPKFile::ReadTable(int version, const std::string& archiveName, const std::string& fullPath, uint32_t archive,
+                         STable& table) {
+    const bool ok = version == 2 ? OpenVersion2(archiveName, fullPath, archive, table)
+                                 : OpenVersion3(archiveName, fullPath, archive, table);
+    if (!ok) common::TraceOutputLine("zpk: " + fullPath + ": the entry table is cut or damaged");
+    return ok;
+}
+
 bool CZPKFile::Open(const std::string& path) {
-    if (m_openedPaths.count(path)) return true;
+    if (auto opened = m_openedPaths.find(path); opened != m_openedPaths.end()) return Reopen(path, opened->second);
     const std::string archiveName = MakeArchiveName(path);
     const std::string fullPath = filesystem::MakeFullPath(archiveName);
-
-    filesystem::CFile file;
-    if (!file.Open(fullPath))
-        return FailWith(kOpenFailed, archiveName, fullPath,
-                        filesystem::FileExists(fullPath) ? "cannot be read" : "not found");
-    uint8_t probe[20];
-    if (!file.Read(probe, sizeof probe))
-        return FailWith(kVersionFailed, archiveName, fullPath, "shorter than a ZPK header (20 bytes)");
-    file.Close();
-
-    const bool magic = std::memcmp(probe, kMagic, 4) == 0;
-    int version = 0;
-    if (magic && Le32(probe + 8) == 3)
-        version = 3;
-    else if (magic && std::memcmp(probe + 8, kTag, 8) == 0 && Le32(probe + 16) == 2)
-        version = 2;
-    if (version == 0)
-        return FailWith(kVersionFailed, archiveName, fullPath, "not a ZPK archive of version 2 or 3 (no ZPKH header)");
+    const int version = ProbeVersion(archiveName, fullPath);
+    if (version == 0) return false;
 
     const auto archive = static_cast<uint32_t>(m_archives.size());
-    m_archives.push_back(fullPath);
-    const bool ok =
-        version == 2 ? OpenVersion2(archiveName, fullPath, archive) : OpenVersion3(archiveName, fullPath, archive);
-    if (!ok) {
-        common::TraceOutputLine("zpk: " + fullPath + ": the entry table is cut or damaged");
-        return false;
+    STable table;
+    const bool ok = ReadTable(version, archiveName, fullPath, archive, table);
+    // A table broken part way keeps the entries read before the break.
+    const size_t first = m_names.size(), n = table.names.size();
+    m_archives.push_back({fullPath, first, n});
+    if (first == 0) {
+        m_names = std::move(table.names);
+        m_entries = std::move(table.entries);
+    } else {
+        m_names.insert(m_names.end(), std::make_move_iterator(table.names.begin()),
+                       std::make_move_iterator(table.names.end()));
+        m_entries.insert(m_entries.end(), table.entries.begin(), table.entries.end());
     }
-    m_openedPaths.insert(path);
+    m_index.reserve(m_index.size() + n);
+    for (size_t i = first; i < first + n; ++i) m_index.try_emplace(m_names[i], static_cast<uint32_t>(i));
+    if (!ok) return false;
+    m_openedPaths.emplace(path, archive);
     return true;
 }
 
-bool CZPKFile::OpenVersion2(const std::string& archiveName, const std::string& fullPath, uint32_t archive) {
+bool CZPKFile::Reopen(const std::string& path, uint32_t archive) {
+    SArchive& place = m_archives[archive];
+    {
+        filesystem::CFile file;
+        if (!file.Open(place.fullPath)) return true;
+    }
+    // The entries hold places in the file: a rewritten file has other places, so its table is
+    // read again and, when it differs, replaces the old one where it stood.
+    const std::string archiveName = MakeArchiveName(path);
+    STable table;
+    const int version = ProbeVersion(archiveName, place.fullPath);
+    const bool ok = version != 0 && ReadTable(version, archiveName, place.fullPath, archive, table);
+    const auto first = static_cast<std::ptrdiff_t>(place.first);
+    const auto last = first + static_cast<std::ptrdiff_t>(place.count);
+    const bool same =
+        std::equal(m_names.begin() + first, m_names.begin() + last, table.names.begin(), table.names.end()) &&
+        std::equal(m_entries.begin() + first, m_entries.begin() + last, table.entries.begin(), table.entries.end(),
+                   [](const SEntry& a, const SEntry& b) {
+                       return a.offset == b.offset && a.size == b.size && a.valueA == b.valueA && a.valueB == b.valueB;
+                   });
+    if (same) return ok;
+    m_names.erase(m_names.begin() + first, m_names.begin() + last);
+    m_names.insert(m_names.begin() + first, std::make_move_iterator(table.names.begin()),
+                   std::make_move_iterator(table.names.end()));
+    m_entries.erase(m_entries.begin() + first, m_entries.begin() + last);
+    m_entries.insert(m_entries.begin() + first, table.entries.begin(), table.entries.end());
+    const size_t oldCount = place.count;
+    place.count = table.entries.size();
+    for (size_t a = archive + 1; a < m_archives.size(); ++a)
+        m_archives[a].first = m_archives[a].first - oldCount + place.count;
+    RebuildIndex();
+    return ok;
+}
+
+void CZPKFile::RebuildIndex() {
+    m_index.clear();
+    for (size_t i = 0; i < m_names.size(); ++i) m_index.try_emplace(m_names[i], static_cast<uint32_t>(i));
+}
+
+bool CZPKFile::OpenVersion2(const std::string& archiveName, const std::string& fullPath, uint32_t archive,
+                            STable& out) {
     filesystem::CFile file;
     uint8_t header[28];
     uint8_t block[16];
@@ -204,12 +265,14 @@ bool CZPKFile::OpenVersion2(const std::string& archiveName, const std::string& f
         reader.ReadUInt32(entry.size);
         entry.offset = uint64_t{dataOffset} + offset;
         entry.archive = archive;
-        AddEntry(name, entry);
+        out.names.push_back(MakeEntryKey(name));
+        out.entries.push_back(entry);
     }
     return true;
 }
 
-bool CZPKFile::OpenVersion3(const std::string& archiveName, const std::string& fullPath, uint32_t archive) {
+bool CZPKFile::OpenVersion3(const std::string& archiveName, const std::string& fullPath, uint32_t archive,
+                            STable& out) {
     filesystem::CFile file;
     uint8_t start[8];
     if (!file.Open(fullPath) || !file.Read(start, sizeof start) || std::memcmp(start, kMagic, 4) != 0)
@@ -245,15 +308,10 @@ bool CZPKFile::OpenVersion3(const std::string& archiveName, const std::string& f
             return Fail(kInfoFailed, archiveName);
         entry.offset = base + offset;
         entry.archive = archive;
-        AddEntry(charMap.Decode(indices), entry);
+        out.names.push_back(MakeEntryKey(charMap.Decode(indices)));
+        out.entries.push_back(entry);
     }
     return true;
-}
-
-void CZPKFile::AddEntry(const std::string& name, const SEntry& entry) {
-    std::string key = MakeEntryKey(name);
-    m_index.try_emplace(key, entry);
-    m_names.push_back(std::move(key));
 }
 
 // ---- Reading -----------------------------------------------------------------------------
@@ -261,14 +319,14 @@ void CZPKFile::AddEntry(const std::string& name, const SEntry& entry) {
 const CZPKFile::SEntry* CZPKFile::FindEntry(const char* name) const {
     if (!name) return nullptr;
     auto it = m_index.find(MakeEntryKey(name));
-    return it == m_index.end() ? nullptr : &it->second;
+    return it == m_index.end() ? nullptr : &m_entries[it->second];
 }
 
 IMemory* CZPKFile::Load(const char* name, uint32_t maxSize) {
     const SEntry* entry = FindEntry(name);
     if (!entry) return nullptr;
     filesystem::CFile file;
-    const std::string& path = m_archives[entry->archive];
+    const std::string& path = m_archives[entry->archive].fullPath;
     if (!file.Open(path)) {
         common::TraceOutputLine("zpk: " + path + ": cannot be read (entry " + name + ")");
         return nullptr;
@@ -295,7 +353,7 @@ bool CZPKFile::Exists(const char* name) { return FindEntry(name) != nullptr; }
 bool CZPKFile::GetEntryPlace(const char* name, std::string& file, uint64_t& offset, uint32_t& size) const {
     const SEntry* entry = FindEntry(name);
     if (!entry) return false;
-    file = m_archives[entry->archive];
+    file = m_archives[entry->archive].fullPath;
     offset = entry->offset;
     size = entry->size;
     return true;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "archive/zpk.h"
@@ -54,6 +53,9 @@ public:
     ~CZPKFile() override = default;
 
     // Adds the archive file that path names (game folder + path with ".zpk") to this object.
+    // A path opened before is read again in its place in the open order: a rewritten file's
+    // entries replace the old ones (whose places no longer hold), an unchanged file leaves the
+    // object as it was, and a file that is gone leaves it too (its loads then fail).
     // Not thread-safe: main thread only, before readers start.
     bool Open(const std::string& path);
 
@@ -76,18 +78,39 @@ public:
 
 private:
     enum class EMatch { Containing, Prefix, Suffix };
+    // One file's entries, in table order, as the parsers append them.
+    struct STable {
+        std::vector<std::string> names;  // key form
+        std::vector<SEntry> entries;
+    };
+    struct SArchive {
+        std::string fullPath;
+        // Its entries' range in m_names / m_entries (files follow one another in open order).
+        size_t first = 0;
+        size_t count = 0;
+    };
+
     int32_t Find(const char* text, EMatch match);
-    bool OpenVersion2(const std::string& archiveName, const std::string& fullPath, uint32_t archive);
-    bool OpenVersion3(const std::string& archiveName, const std::string& fullPath, uint32_t archive);
-    void AddEntry(const std::string& name, const SEntry& entry);
+    // The version from the file's first bytes; 0 (traced) when it is no readable archive.
+    static int ProbeVersion(const std::string& archiveName, const std::string& fullPath);
+    bool ReadTable(int version, const std::string& archiveName, const std::string& fullPath, uint32_t archive,
+                   STable& table);
+    bool OpenVersion2(const std::string& archiveName, const std::string& fullPath, uint32_t archive, STable& out);
+    bool OpenVersion3(const std::string& archiveName, const std::string& fullPath, uint32_t archive, STable& out);
+    bool Reopen(const std::string& path, uint32_t archive);
+    void RebuildIndex();
     const SEntry* FindEntry(const char* name) const;
 
     bool m_archiveFlag = true;
-    std::unordered_map<std::string, SEntry> m_index;
+    // Key to its first place in the load-order lists below.
+    std::unordered_map<std::string, uint32_t> m_index;
+    // Every file's entries in load order; a name in two files stands there twice.
     std::vector<std::string> m_names;
-    std::unordered_set<std::string> m_openedPaths;
-    // Full paths of the archive files, in open order.
-    std::vector<std::string> m_archives;
+    std::vector<SEntry> m_entries;
+    // Path as opened to its file's index in m_archives.
+    std::unordered_map<std::string, uint32_t> m_openedPaths;
+    // The archive files, in open order.
+    std::vector<SArchive> m_archives;
     std::vector<std::string> m_found;
 };
 

@@ -3,7 +3,9 @@
 //   1: the inflated entry table of a version-2 file (count from its first 4 bytes), wrapped in a
 //      valid header with a valid zlib stream, since random bytes rarely inflate;
 //   2: the inflated entry table bit stream of a version-3 file, with a fixed character map.
-// Then every API runs over what was read: names, loads (also cut), lookups and searches.
+// Then every API runs over what was read: names, loads (also cut), lookups and searches; then the
+// file is rewritten as a small well-formed archive and opened again, whose entries must replace
+// whatever the hostile table left.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -75,6 +77,13 @@ std::vector<uint8_t> WrapV3(const uint8_t* table, size_t size) {
     return out;
 }
 
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
+    std::fclose(f);
+}
+
 void Exercise(zpkfactory::CZPKFile& zpk) {
     common::CStringWrapper name;
     const int32_t listed = zpk.GetCount() * 2 + 2;
@@ -110,13 +119,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: file = WrapV3(data + 1, size - 1); break;
     }
     const std::string path = folder + "/fuzz.zpk";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (!file.empty() && std::fwrite(file.data(), 1, file.size(), f) != file.size()) std::abort();
-    std::fclose(f);
+    WriteFile(path, file);
 
     common::CInterfacePtr<zpkfactory::CZPKFile> zpk(new zpkfactory::CZPKFile());
-    zpk->Open("fuzz.zpk");
+    const bool opened = zpk->Open("fuzz.zpk");
+    Exercise(*zpk.Get());
+    if (!opened) return 0;
+
+    static const std::vector<uint8_t> sound = [] {
+        std::vector<uint8_t> out;
+        zpkpack::SOptions options;
+        if (!zpkpack::BuildArchive({{"z\\one", {1}}, {"two.png", {2, 2}}}, options, out)) std::abort();
+        return out;
+    }();
+    WriteFile(path, sound);
+    if (!zpk->Open("fuzz.zpk")) std::abort();
+    for (const char* name : {"z\\one", "two"}) {
+        common::CInterfacePtr<IMemory> m(zpk->Load(name, 0));
+        if (m.IsNull() || m->GetSize() != (name[0] == 'z' ? 1 : 2)) std::abort();
+    }
     Exercise(*zpk.Get());
     return 0;
 }

@@ -117,8 +117,9 @@ private:
     std::unique_ptr<CCGCache> m_cache;
     CDebugCGFolder m_firstFolder;
     CDebugCGFolder m_lastFolder;
-    // The first kInfoHeadBytes of archive entries by name (the archive does not change while
-    // it is open); shared by the main thread and the job thread.
+    // The first kInfoHeadBytes of archive entries by name, kept until the next Init (like the
+    // cache): an archive file rewritten and opened again is seen from then on. Shared by the
+    // main thread and the job thread.
     thread::CCriticalSection m_headSection;
     std::unordered_map<std::string, std::vector<uint8_t>> m_archiveHeads;
 };

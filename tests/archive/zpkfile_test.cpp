@@ -541,6 +541,82 @@ TEST_F(ZpkTest, ArchiveFlagFollowsTheLastHeaderRead) {
     }
 }
 
+// ---- Re-opening a rewritten file ---------------------------------------------------------
+
+// The same path opened again after the file was written anew: every read answers from the new
+// file, whatever the two layouts and versions.
+struct SRewriteCase {
+    const char* name;
+    std::vector<SEntry> before;
+    std::vector<SEntry> after;  // empty: the file is no archive any more
+    bool reopen;                // what the second Open answers
+};
+
+TEST_F(ZpkTest, ARewrittenFileIsReadAfreshWhenOpenedAgain) {
+    const std::vector<SEntry> abc = {{"a", Bytes("AAAA")}, {"b", Bytes("BB")}, {"c.png", Bytes("C")}};
+    const SRewriteCase cases[] = {
+        {"fewer longer entries in another order", abc, {{"c", Bytes("c, now longer")}, {"a", Bytes("a2")}}, true},
+        {"more entries, the old ones moved",
+         abc,
+         {{"z", Bytes("first")}, {"a", Bytes("AAAA")}, {"b", Bytes("")}, {"c", Bytes("CC")}, {"d", Bytes("D")}},
+         true},
+        {"the same names at other sizes", abc, {{"a", Bytes("A")}, {"b", Bytes("BBBBBB")}, {"c", Bytes("CCC")}}, true},
+        {"the same file again", abc, abc, true},
+        {"no archive any more", abc, {}, false},
+    };
+    for (const SRewriteCase& c : cases)
+        for (const auto& [before, after] : {std::pair{2, 2}, {3, 3}, {2, 3}, {3, 2}}) {
+            SCOPED_TRACE(std::string(c.name) + ", version " + std::to_string(before) + " then " +
+                         std::to_string(after));
+            Put("cg.zpk", Pack(before, c.before));
+            common::CInterfacePtr<CZPKFile> z(new CZPKFile());
+            ASSERT_TRUE(z->Open("cg"));
+            ASSERT_EQ(LoadText(*z.Get(), "a"), "AAAA");
+            Put("cg.zpk", c.after.empty() ? Bytes("no archive, only text that is long enough") : Pack(after, c.after));
+            EXPECT_EQ(z->Open("cg"), c.reopen);
+
+            EXPECT_EQ(z->GetCount(), static_cast<int32_t>(c.after.size()));
+            for (size_t i = 0; i <= c.after.size(); ++i)
+                EXPECT_EQ(EntryName(*z.Get(), static_cast<int32_t>(i)),
+                          i < c.after.size() ? zpkfactory::MakeEntryKey(c.after[i].name) : "");
+            for (const char* name : {"a", "b", "c", "d", "z"}) {
+                std::optional<std::string> want;
+                for (const SEntry& e : c.after)
+                    if (zpkfactory::MakeEntryKey(e.name) == name) want = std::string(e.data.begin(), e.data.end());
+                EXPECT_EQ(z->Exists(name), want.has_value()) << name;
+                EXPECT_EQ(LoadText(*z.Get(), name), want) << name;
+                EXPECT_EQ(LoadText(*z.Get(), name, 2), want ? std::optional(want->substr(0, 2)) : std::nullopt) << name;
+            }
+            EXPECT_EQ(z->FindPrefix(""), static_cast<int32_t>(c.after.size()));
+        }
+}
+
+// A name found in two files comes from the earlier one, also after either file is rewritten.
+TEST_F(ZpkTest, ARewrittenFileKeepsItsPlaceInTheOpenOrder) {
+    Put("one.zpk", Pack(3, {{"x", Bytes("x1")}, {"only1", Bytes("1")}}));
+    Put("two.zpk", Pack(2, {{"x", Bytes("x2")}, {"y", Bytes("y2")}}));
+    common::CInterfacePtr<CZPKFile> z(new CZPKFile());
+    ASSERT_TRUE(z->Open("one"));
+    ASSERT_TRUE(z->Open("two"));
+    EXPECT_EQ(LoadText(*z.Get(), "x"), "x1");
+
+    Put("one.zpk", Pack(3, {{"only1", Bytes("new 1")}}));
+    ASSERT_TRUE(z->Open("one"));
+    EXPECT_EQ(LoadText(*z.Get(), "x"), "x2") << "the later file's entry shows once the earlier one lost it";
+    EXPECT_EQ(LoadText(*z.Get(), "only1"), "new 1");
+    EXPECT_EQ(z->GetCount(), 3);
+    EXPECT_EQ(EntryName(*z.Get(), 0), "only1");
+    EXPECT_EQ(EntryName(*z.Get(), 1), "x");
+
+    Put("one.zpk", Pack(2, {{"y", Bytes("y from one")}, {"x", Bytes("x from one")}}));
+    ASSERT_TRUE(z->Open("one"));
+    EXPECT_EQ(LoadText(*z.Get(), "x"), "x from one");
+    EXPECT_EQ(LoadText(*z.Get(), "y"), "y from one");
+    EXPECT_EQ(z->GetCount(), 2);
+    EXPECT_EQ(EntryName(*z.Get(), 2), "x");
+    EXPECT_EQ(EntryName(*z.Get(), 3), "y");
+}
+
 // Loads run on the CG manager's job thread beside the main thread.
 TEST_F(ZpkTest, ConcurrentLoadsShareOneObject) {
     Put("cg.zpk", Pack(3, MixedContent()));

@@ -312,8 +312,10 @@ TEST_F(CGManagerTest, ArchiveHeadsAndInfosAreReadOnceUntilTheNextInit) {
     EXPECT_EQ(first->headReads, 1);
     EXPECT_FALSE(Manager().GetCGInfo("missing").IsValid());
 
-    // A new archive: the old heads are gone with the old archive.
+    // A new archive on the same path, laid out otherwise: the old heads are gone with the old
+    // archive, and the entry is read where the new file has it.
     m_entries.clear();
+    AddEntry("aa00", QNT(Picture(40, 30, 5)));
     AddEntry("bg01", QNT(Picture(24, 12, 2)));
     auto* second = new cgtest::CCountingArchive(Archive());
     common::CInterfacePtr<IZPKFile> secondArchive;
@@ -326,6 +328,47 @@ TEST_F(CGManagerTest, ArchiveHeadsAndInfosAreReadOnceUntilTheNextInit) {
     ASSERT_TRUE(Manager().GetCGSize("bg01", &w, &h));
     EXPECT_EQ(w, 24);
     EXPECT_EQ(second->headReads, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The CG archive written anew on its path between two Inits, as a test or a tool may do: every
+// read answers from the new file, whatever moved in it.
+TEST_F(CGManagerTest, ARewrittenArchiveIsReadAfreshAtTheNextInit) {
+    AddEntry("bg01", QNT(Picture(20, 10, 2)));
+    AddEntry("gone", QNT(Picture(8, 8, 3)));
+    AddEntry("ev01", QNT(Picture(16, 16, 4)));
+    ASSERT_TRUE(Init(false));
+    for (const char* name : {"bg01", "gone", "ev01"}) {
+        ASSERT_TRUE(Manager().LoadCG(name).IsValid()) << name;
+        ASSERT_TRUE(Manager().GetCGInfo(name).IsValid()) << name;
+    }
+
+    m_entries.clear();
+    AddEntry("new1", QNT(Picture(64, 48, 6)));
+    AddEntry("ev01", QNT(Picture(12, 6, 7)));
+    AddEntry("bg01", QNT(Picture(33, 21, 8)));
+    ASSERT_TRUE(Init(false));
+
+    struct SRead {
+        const char* name;
+        int32_t width, height;  // 0: not in the new archive
+    };
+    for (const SRead& r : {SRead{"bg01", 33, 21}, SRead{"ev01", 12, 6}, SRead{"new1", 64, 48}, SRead{"gone", 0, 0}}) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(Manager().Exists(r.name), r.width != 0);
+        int32_t w = 0, h = 0;
+        EXPECT_EQ(Manager().GetCGSize(r.name, &w, &h), r.width != 0);
+        EXPECT_EQ(w, r.width);
+        EXPECT_EQ(h, r.height);
+        auto info = Manager().GetCGInfo(r.name);
+        EXPECT_EQ(info.IsValid() ? info->GetWidth() : 0, r.width);
+        auto surface = Manager().LoadCG(r.name);
+        ASSERT_EQ(surface.IsValid(), r.width != 0);
+        if (surface.IsValid()) EXPECT_EQ(surface->GetHeight(), r.height);
+    }
 }
 
 }  // namespace
