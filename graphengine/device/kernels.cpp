@@ -433,6 +433,20 @@ inline __m128i PairWeights(uint32_t a, uint32_t b) {
     return _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<int16_t>(a)), _mm_set1_epi16(static_cast<int16_t>(b)));
 }
 
+// The vertical pass of two pixels: rows weighted 256 - wb and wb, rounded; needs 32 bits, so the
+// products' low and high halves are interleaved. Returns the eight 16-bit channels.
+inline __m128i VerticalPair(__m128i top, __m128i bottom, __m128i wb) {
+    const __m128i k32768 = _mm_set1_epi32(32768);
+    const __m128i wt = _mm_sub_epi16(_mm_set1_epi16(256), wb);
+    const __m128i tl = _mm_mullo_epi16(top, wt), th = _mm_mulhi_epu16(top, wt);
+    const __m128i bl = _mm_mullo_epi16(bottom, wb), bh = _mm_mulhi_epu16(bottom, wb);
+    __m128i ra = _mm_add_epi32(_mm_unpacklo_epi16(tl, th), _mm_unpacklo_epi16(bl, bh));
+    __m128i rb = _mm_add_epi32(_mm_unpackhi_epi16(tl, th), _mm_unpackhi_epi16(bl, bh));
+    ra = _mm_srli_epi32(_mm_add_epi32(ra, k32768), 16);
+    rb = _mm_srli_epi32(_mm_add_epi32(rb, k32768), 16);
+    return _mm_packs_epi32(ra, rb);
+}
+
 void BilinearSSE2(uint8_t* out, const uint8_t* texels, size_t pitch, int64_t u, int64_t du, int64_t v, int64_t dv,
                   int32_t n) {
     const __m128i k256 = _mm_set1_epi16(256);
@@ -451,7 +465,6 @@ void BilinearSSE2(uint8_t* out, const uint8_t* texels, size_t pitch, int64_t u, 
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(r, r));
         }
     } else {
-        const __m128i k32768 = _mm_set1_epi32(32768);
         for (; i + 2 <= n; i += 2, u += 2 * du, v += 2 * dv, out += 8) {
             const int64_t ub = u + du, vb = v + dv;
             const uint8_t* a = texels + static_cast<size_t>(v >> 16) * pitch + static_cast<size_t>(u >> 16) * 4;
@@ -463,15 +476,7 @@ void BilinearSSE2(uint8_t* out, const uint8_t* texels, size_t pitch, int64_t u, 
             const __m128i bottom = HorizontalPair(a + pitch, b + pitch, wr, wl);
             const __m128i wb =
                 PairWeights(static_cast<uint32_t>((v >> 8) & 255), static_cast<uint32_t>((vb >> 8) & 255));
-            const __m128i wt = _mm_sub_epi16(k256, wb);
-            // The vertical pass needs 32 bits: the products' low and high halves, interleaved.
-            const __m128i tl = _mm_mullo_epi16(top, wt), th = _mm_mulhi_epu16(top, wt);
-            const __m128i bl = _mm_mullo_epi16(bottom, wb), bh = _mm_mulhi_epu16(bottom, wb);
-            __m128i ra = _mm_add_epi32(_mm_unpacklo_epi16(tl, th), _mm_unpacklo_epi16(bl, bh));
-            __m128i rb = _mm_add_epi32(_mm_unpackhi_epi16(tl, th), _mm_unpackhi_epi16(bl, bh));
-            ra = _mm_srli_epi32(_mm_add_epi32(ra, k32768), 16);
-            rb = _mm_srli_epi32(_mm_add_epi32(rb, k32768), 16);
-            const __m128i r = _mm_packs_epi32(ra, rb);
+            const __m128i r = VerticalPair(top, bottom, wb);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(r, r));
         }
     }
@@ -494,6 +499,19 @@ __attribute__((target("avx2"))) inline __m256i Horizontal4(__m256i t, __m256i wR
     t = _mm256_shuffle_epi32(t, _MM_SHUFFLE(3, 1, 2, 0));
     return _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), wLeft),
                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), wRight));
+}
+
+// The vertical pass of four pixels (see VerticalPair).
+__attribute__((target("avx2"))) inline __m256i Vertical4(__m256i top, __m256i bottom, __m256i wb) {
+    const __m256i k32768 = _mm256_set1_epi32(32768);
+    const __m256i wt = _mm256_sub_epi16(_mm256_set1_epi16(256), wb);
+    const __m256i tl = _mm256_mullo_epi16(top, wt), th = _mm256_mulhi_epu16(top, wt);
+    const __m256i bl = _mm256_mullo_epi16(bottom, wb), bh = _mm256_mulhi_epu16(bottom, wb);
+    __m256i ra = _mm256_add_epi32(_mm256_unpacklo_epi16(tl, th), _mm256_unpacklo_epi16(bl, bh));
+    __m256i rb = _mm256_add_epi32(_mm256_unpackhi_epi16(tl, th), _mm256_unpackhi_epi16(bl, bh));
+    ra = _mm256_srli_epi32(_mm256_add_epi32(ra, k32768), 16);
+    rb = _mm256_srli_epi32(_mm256_add_epi32(rb, k32768), 16);
+    return _mm256_packs_epi32(ra, rb);
 }
 
 // Four pixels of 16-bit results (two per 128-bit lane) as 16 bytes.
@@ -526,7 +544,6 @@ __attribute__((target("avx2"))) void BilinearAVX2(uint8_t* out, const uint8_t* t
             Store4(out, _mm256_srli_epi16(_mm256_add_epi16(top, k128), 8));
         }
     } else {
-        const __m256i k32768 = _mm256_set1_epi32(32768);
         for (; i + 4 <= n; i += 4, u += 4 * du, v += 4 * dv, us = _mm256_add_epi64(us, uStep),
                                                              vs = _mm256_add_epi64(vs, vStep), out += 16) {
             const uint8_t* p[4];
@@ -536,14 +553,7 @@ __attribute__((target("avx2"))) void BilinearAVX2(uint8_t* out, const uint8_t* t
             const __m256i wr = _mm256_shuffle_epi8(us, spread), wl = _mm256_sub_epi16(k256, wr);
             const __m256i top = Horizontal4(Texels4(p[0], p[1], p[2], p[3]), wr, wl);
             const __m256i bottom = Horizontal4(Texels4(p[0] + pitch, p[1] + pitch, p[2] + pitch, p[3] + pitch), wr, wl);
-            const __m256i wb = _mm256_shuffle_epi8(vs, spread), wt = _mm256_sub_epi16(k256, wb);
-            const __m256i tl = _mm256_mullo_epi16(top, wt), th = _mm256_mulhi_epu16(top, wt);
-            const __m256i bl = _mm256_mullo_epi16(bottom, wb), bh = _mm256_mulhi_epu16(bottom, wb);
-            __m256i ra = _mm256_add_epi32(_mm256_unpacklo_epi16(tl, th), _mm256_unpacklo_epi16(bl, bh));
-            __m256i rb = _mm256_add_epi32(_mm256_unpackhi_epi16(tl, th), _mm256_unpackhi_epi16(bl, bh));
-            ra = _mm256_srli_epi32(_mm256_add_epi32(ra, k32768), 16);
-            rb = _mm256_srli_epi32(_mm256_add_epi32(rb, k32768), 16);
-            Store4(out, _mm256_packs_epi32(ra, rb));
+            Store4(out, Vertical4(top, bottom, _mm256_shuffle_epi8(vs, spread)));
         }
     }
     if (i < n) BilinearSSE2(out, texels, pitch, u, du, v, dv, n - i);
@@ -551,7 +561,7 @@ __attribute__((target("avx2"))) void BilinearAVX2(uint8_t* out, const uint8_t* t
 
 void BilinearPointsSSE2(uint8_t* out, const uint8_t* texels, size_t pitch, const int32_t* u, const int32_t* v,
                         int32_t n) {
-    const __m128i k256 = _mm_set1_epi16(256), k32768 = _mm_set1_epi32(32768);
+    const __m128i k256 = _mm_set1_epi16(256);
     int32_t i = 0;
     for (; i + 2 <= n; i += 2, out += 8) {
         const uint8_t* a = texels + static_cast<size_t>(v[i] >> 16) * pitch + static_cast<size_t>(u[i] >> 16) * 4;
@@ -564,14 +574,7 @@ void BilinearPointsSSE2(uint8_t* out, const uint8_t* texels, size_t pitch, const
         const __m128i bottom = HorizontalPair(a + pitch, b + pitch, wr, wl);
         const __m128i wb =
             PairWeights(static_cast<uint32_t>((v[i] >> 8) & 255), static_cast<uint32_t>((v[i + 1] >> 8) & 255));
-        const __m128i wt = _mm_sub_epi16(k256, wb);
-        const __m128i tl = _mm_mullo_epi16(top, wt), th = _mm_mulhi_epu16(top, wt);
-        const __m128i bl = _mm_mullo_epi16(bottom, wb), bh = _mm_mulhi_epu16(bottom, wb);
-        __m128i ra = _mm_add_epi32(_mm_unpacklo_epi16(tl, th), _mm_unpacklo_epi16(bl, bh));
-        __m128i rb = _mm_add_epi32(_mm_unpackhi_epi16(tl, th), _mm_unpackhi_epi16(bl, bh));
-        ra = _mm_srli_epi32(_mm_add_epi32(ra, k32768), 16);
-        rb = _mm_srli_epi32(_mm_add_epi32(rb, k32768), 16);
-        const __m128i r = _mm_packs_epi32(ra, rb);
+        const __m128i r = VerticalPair(top, bottom, wb);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(r, r));
     }
     if (i < n) BilinearScalar(out, texels, pitch, u[i], 0, v[i], 0, 1);
@@ -579,7 +582,7 @@ void BilinearPointsSSE2(uint8_t* out, const uint8_t* texels, size_t pitch, const
 
 __attribute__((target("avx2"))) void BilinearPointsAVX2(uint8_t* out, const uint8_t* texels, size_t pitch,
                                                         const int32_t* u, const int32_t* v, int32_t n) {
-    const __m256i k256 = _mm256_set1_epi16(256), k32768 = _mm256_set1_epi32(32768);
+    const __m256i k256 = _mm256_set1_epi16(256);
     // Four pixels' coordinates in 32-bit lanes, widened to 64-bit lanes; a weight is byte 1 of its
     // lane, spread over the four 16-bit lanes of that pixel's channels (as in BilinearAVX2).
     const __m256i spread = _mm256_setr_epi8(1, -1, 1, -1, 1, -1, 1, -1, 9, -1, 9, -1, 9, -1, 9, -1, 1, -1, 1, -1, 1, -1,
@@ -594,14 +597,7 @@ __attribute__((target("avx2"))) void BilinearPointsAVX2(uint8_t* out, const uint
         const __m256i wr = _mm256_shuffle_epi8(us, spread), wl = _mm256_sub_epi16(k256, wr);
         const __m256i top = Horizontal4(Texels4(p[0], p[1], p[2], p[3]), wr, wl);
         const __m256i bottom = Horizontal4(Texels4(p[0] + pitch, p[1] + pitch, p[2] + pitch, p[3] + pitch), wr, wl);
-        const __m256i wb = _mm256_shuffle_epi8(vs, spread), wt = _mm256_sub_epi16(k256, wb);
-        const __m256i tl = _mm256_mullo_epi16(top, wt), th = _mm256_mulhi_epu16(top, wt);
-        const __m256i bl = _mm256_mullo_epi16(bottom, wb), bh = _mm256_mulhi_epu16(bottom, wb);
-        __m256i ra = _mm256_add_epi32(_mm256_unpacklo_epi16(tl, th), _mm256_unpacklo_epi16(bl, bh));
-        __m256i rb = _mm256_add_epi32(_mm256_unpackhi_epi16(tl, th), _mm256_unpackhi_epi16(bl, bh));
-        ra = _mm256_srli_epi32(_mm256_add_epi32(ra, k32768), 16);
-        rb = _mm256_srli_epi32(_mm256_add_epi32(rb, k32768), 16);
-        Store4(out, _mm256_packs_epi32(ra, rb));
+        Store4(out, Vertical4(top, bottom, _mm256_shuffle_epi8(vs, spread)));
     }
     if (i < n) BilinearPointsSSE2(out, texels, pitch, u + i, v + i, n - i);
 }
