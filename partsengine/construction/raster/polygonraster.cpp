@@ -75,7 +75,9 @@ bool CPolygonRaster::PrepareRow(const common::CRect& rect, int32_t surfaceWidth)
     return true;
 }
 
-void CPolygonRaster::CollectRow(int32_t y) {
+bool CPolygonRaster::CollectRow(int32_t y) {
+    touchLo = rowX1 - rowX0;
+    touchHi = -1;
     // The edges that reach into this pixel row; the sub-scan-lines look at those alone.
     rowEdges.clear();
     rowLines.clear();
@@ -106,7 +108,7 @@ void CPolygonRaster::CollectRow(int32_t y) {
             if (k >= 0 && k < 8 && v == y + k / 8.0) endsOnLine |= 1u << k;
         }
     }
-    if (endsOnLine == 0 && rowLines.size() == 2 && AddTwoEdgeSpans(y)) return;
+    if (endsOnLine == 0 && rowLines.size() == 2 && AddTwoEdgeSpans(y)) return touchLo <= touchHi;
     for (int k = 0; k < 8; ++k) {
         const double sy = y + k / 8.0;
         if (!(endsOnLine & (1u << k))) {
@@ -116,6 +118,7 @@ void CPolygonRaster::CollectRow(int32_t y) {
         FindCrossingsAmong(sy, crossings, &rowEdges);
         AddSpans(crossings);
     }
+    return touchLo <= touchHi;
 }
 
 bool CPolygonRaster::AddTwoEdgeSpans(int32_t y) {
@@ -181,10 +184,7 @@ void CPolygonRaster::AddPlainSpans(double y) {
 }
 
 void CPolygonRaster::EmitRow(int32_t y, CoverageCallback callback) {
-    touchLo = rowX1 - rowX0;
-    touchHi = -1;
-    CollectRow(y);
-    if (touchLo > touchHi) return;
+    if (!CollectRow(y)) return;
     // Pieces of one coverage are joined and handed on as one call, as pixel by pixel.
     int32_t spanStart = 0, spanLength = 0, spanCoverage = 0;
     const auto put = [&](int32_t from, int32_t n, int32_t coverage) {
@@ -230,10 +230,7 @@ void CPolygonRaster::EmitRow(int32_t y, CoverageCallback callback) {
 }
 
 void CPolygonRaster::EmitRowToBatch(int32_t y, CSpanBatch& target) {
-    touchLo = rowX1 - rowX0;
-    touchHi = -1;
-    CollectRow(y);
-    if (touchLo > touchHi) return;
+    if (!CollectRow(y)) return;
     int32_t* const sums = row.data();
     int32_t* const starts = runs.data();
     // The row's values summed out in place (EmitRow's values, 0 where it hands on nothing),
@@ -249,10 +246,7 @@ void CPolygonRaster::EmitRowToBatch(int32_t y, CSpanBatch& target) {
 }
 
 void CPolygonRaster::EmitRowToValues(int32_t y, int32_t* values, int32_t& first, int32_t& last) {
-    touchLo = rowX1 - rowX0;
-    touchHi = -1;
-    CollectRow(y);
-    if (touchLo > touchHi) return;
+    if (!CollectRow(y)) return;
     int32_t* const sums = row.data();
     int32_t* const starts = runs.data();
     // EmitRowToBatch's sums and AddCoverageRow's maximum in one pass; the row lies within 0 ..
@@ -282,12 +276,9 @@ void CPolygonRaster::EmitRowToValues(int32_t y, int32_t* values, int32_t& first,
 void CPolygonRaster::AccumulateRow(int32_t y) {
     // Only the stretch the last row touched can hold anything.
     if (touchLo <= touchHi) std::fill(row.begin() + touchLo, row.begin() + touchHi + 1, 0);
-    touchLo = rowX1 - rowX0;
-    touchHi = -1;
-    CollectRow(y);
     // Whole pixels of the spans were noted as run starts and ends: one running sum adds them
     // (integers, so the same totals as adding 255 pixel by pixel).
-    if (touchLo > touchHi) return;
+    if (!CollectRow(y)) return;
     int32_t run = 0;
     for (auto j = static_cast<size_t>(touchLo); j <= static_cast<size_t>(touchHi); ++j) {
         run += runs[j];

@@ -48,8 +48,8 @@ struct CPolygonRaster {
     int32_t rowY0 = 0, rowY1 = 0;
 
     bool PrepareRow(const common::CRect& rect, int32_t surfaceWidth);
-    // The row's 8 sub-scan-lines into row and runs.
-    void CollectRow(int32_t y);
+    // The row's 8 sub-scan-lines into row and runs; false when they touch no pixel.
+    bool CollectRow(int32_t y);
     // row summed out over its whole touched stretch (the masked path reads it pixel by pixel).
     void AccumulateRow(int32_t y);
     // The row handed on, runs of one coverage as spans; row and runs left at 0 behind it.
