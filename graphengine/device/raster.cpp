@@ -101,6 +101,21 @@ struct WorkerBuffers {
     std::vector<uint8_t> keep;
 };
 
+// The rows of a batch of kept draws cut into bands: band b is rows y0 + b * band .. (to y1).
+struct BandGeometry {
+    int32_t y0 = 0, y1 = 0, band = 1, bands = 0;
+    int32_t BandOf(int32_t y) const { return (y - y0) / band; }
+};
+
+// One primitive chunk's triangles by band, in their order (indices into the chunk's triangles), and
+// the pixels of their bounding boxes.
+struct ChunkBands {
+    std::vector<uint32_t> start;  // bands + 1
+    std::vector<uint16_t> list;
+    std::vector<uint32_t> fill;  // while listing
+    int64_t pixels = 0;
+};
+
 // A draw's vertices and triangles; reused from draw to draw (large per-draw allocations cost page
 // faults).
 struct DrawStore {
@@ -108,6 +123,8 @@ struct DrawStore {
     std::vector<Triangle> triangles;
     std::vector<const Triangle*> order;  // the draw's triangles in submission order
     std::vector<std::vector<Triangle>> chunkTriangles;
+    // A kept draw's chunks' triangles by band (ChunkBands), listed where each chunk is set up.
+    std::vector<ChunkBands> chunkBands;
     // A kept draw's state as it was called: what it reads and writes stays alive, and the constant
     // buffers are copied (the caller may fill them anew for the next draw).
     Pipeline pipeline;
@@ -152,11 +169,11 @@ public:
     // Keeps a triangle list to be set up and drawn later (the pipeline is the store's copy); false
     // when it draws nothing.
     bool Record(const DrawCall& call);
-    // Fetches and sets up the kept draw's primitive chunk `chunk` (of kPrimitiveChunk).
-    void SetupChunk(uint32_t chunk, VertexIn& vin);
-    // The chunks' triangles in order, after every SetupChunk.
-    void JoinChunks();
+    // Fetches and sets up the kept draw's primitive chunk `chunk` (of kPrimitiveChunk) and lists
+    // its triangles by the bands of `bands`.
+    void SetupChunk(uint32_t chunk, VertexIn& vin, const BandGeometry& bands);
     uint32_t Primitives() const { return m_store.count / 3; }
+    uint32_t Chunks() const { return (Primitives() + kPrimitiveChunk - 1) / kPrimitiveChunk; }
 
 private:
     friend class soft::CDrawQueue;
@@ -1267,12 +1284,13 @@ bool CDraw::Record(const DrawCall& call) {
         }
     }
     m_vin.instance = 0;
-    const uint32_t chunks = (Primitives() + kPrimitiveChunk - 1) / kPrimitiveChunk;
+    const uint32_t chunks = Chunks();
     if (m_store.chunkTriangles.size() < chunks) m_store.chunkTriangles.resize(chunks);
+    if (m_store.chunkBands.size() < chunks) m_store.chunkBands.resize(chunks);
     return true;
 }
 
-void CDraw::SetupChunk(uint32_t chunk, VertexIn& vin) {
+void CDraw::SetupChunk(uint32_t chunk, VertexIn& vin, const BandGeometry& bands) {
     vin = m_vin;
     const uint32_t from = chunk * kPrimitiveChunk, to = std::min(Primitives(), from + kPrimitiveChunk);
     std::vector<Triangle>& out = m_store.chunkTriangles[chunk];
@@ -1280,16 +1298,24 @@ void CDraw::SetupChunk(uint32_t chunk, VertexIn& vin) {
     FetchRange(m_store.call, from * 3, to * 3, vin);
     const std::vector<VertexOut>& verts = m_store.verts;
     for (uint32_t p = from; p < to; ++p) SetupTriangle(&verts[p * 3], &verts[p * 3 + 1], &verts[p * 3 + 2], out);
-}
-
-void CDraw::JoinChunks() {
-    const uint32_t chunks = (Primitives() + kPrimitiveChunk - 1) / kPrimitiveChunk;
-    size_t total = 0;
-    for (uint32_t c = 0; c < chunks; ++c) total += m_store.chunkTriangles[c].size();
-    m_order.clear();
-    m_order.reserve(total);
-    for (uint32_t c = 0; c < chunks; ++c)
-        for (const Triangle& t : m_store.chunkTriangles[c]) m_order.push_back(&t);
+    // Listed here, while the triangles are in this thread's cache, rather than by the calling
+    // thread between runs while the others wait.
+    ChunkBands& cb = m_store.chunkBands[chunk];
+    cb.start.assign(static_cast<size_t>(bands.bands) + 1, 0);
+    cb.pixels = 0;
+    for (const Triangle& t : out) {
+        const int64_t xMin = std::min({t.X[0], t.X[1], t.X[2]}), xMax = std::max({t.X[0], t.X[1], t.X[2]});
+        cb.pixels += int64_t{t.yMax - t.yMin + 1} * ((xMax - xMin) / kSubpixel + 1);
+        for (int32_t b = bands.BandOf(t.yMin); b <= bands.BandOf(t.yMax); ++b) ++cb.start[static_cast<size_t>(b) + 1];
+    }
+    for (int32_t b = 0; b < bands.bands; ++b) cb.start[b + 1] += cb.start[b];
+    cb.list.resize(cb.start[bands.bands]);
+    cb.fill.assign(cb.start.begin(), cb.start.end() - 1);
+    // A primitive clips to at most kPlanes + 1 triangles: a chunk's indices fit 16 bits.
+    static_assert(kPrimitiveChunk * (kPlanes + 1) <= 65536);
+    for (size_t i = 0; i < out.size(); ++i)
+        for (int32_t b = bands.BandOf(out[i].yMin); b <= bands.BandOf(out[i].yMax); ++b)
+            cb.list[cb.fill[static_cast<size_t>(b)]++] = static_cast<uint16_t>(i);
 }
 
 }  // namespace
@@ -1313,8 +1339,10 @@ private:
     // One run: the bands of the set-up draws and the set-up of the waiting ones; then the waiting
     // draws are the set-up ones.
     void Advance();
-    // The set-up draws' triangles and bands, before the run that draws them; false when none.
-    bool ListKept(size_t& triangles);
+    // Whether the set-up draws have triangles; then their bands' thread count and scratch size.
+    bool ListKept();
+    // The bands of the waiting draws' rows, for their set-up to list their triangles by.
+    BandGeometry WaitingBands() const;
     void DrawBand(int32_t b, int32_t worker);
     void SetupChunk(int32_t i, int32_t worker);
 
@@ -1325,10 +1353,9 @@ private:
     std::vector<std::unique_ptr<std::optional<CDraw>>> m_records;
     std::vector<CDraw*> m_draws;  // the kept draws in submission order
     size_t m_setUp = 0;
-    std::vector<const Triangle*> m_all;                   // the set-up draws' triangles in submission order
-    std::vector<uint32_t> m_drawOf;                       // and the draw of each
     std::vector<std::pair<uint32_t, uint32_t>> m_chunks;  // (draw, primitive chunk) to set up
-    int32_t m_y0 = 0, m_y1 = 0, m_band = 1, m_bands = 0, m_bandThreads = 1;
+    BandGeometry m_setUpBands, m_waitingBands;            // of the set-up and the waiting draws
+    int32_t m_bandThreads = 1;
     size_t m_scratchBytes = 0;
     const CTexture2D* m_colour = nullptr;
     const CTexture2D* m_depth = nullptr;
@@ -1398,17 +1425,17 @@ void CDrawQueue::Flush() {
 }
 
 void CDrawQueue::Advance() {
-    size_t triangles = 0;
-    const bool bands = ListKept(triangles);
+    const bool bands = ListKept();
     m_chunks.clear();
     for (auto d = static_cast<uint32_t>(m_setUp); d < m_draws.size(); ++d) {
-        const uint32_t chunks = (m_draws[d]->Primitives() + kPrimitiveChunk - 1) / kPrimitiveChunk;
+        const uint32_t chunks = m_draws[d]->Chunks();
         for (uint32_t c = 0; c < chunks; ++c) m_chunks.emplace_back(d, c);
     }
+    m_waitingBands = WaitingBands();
     const auto chunkCount = static_cast<int32_t>(m_chunks.size());
     const int32_t setupThreads = chunkCount >= static_cast<int32_t>(kThreadedChunks) ? DrawThreadCount() : 1;
     const int32_t threads = std::max(bands ? m_bandThreads : 1, setupThreads);
-    const int32_t bandCount = bands ? m_bands : 0;
+    const int32_t bandCount = bands ? m_setUpBands.bands : 0;
     if (static_cast<int32_t>(m_buffers.vins.size()) < threads) m_buffers.vins.resize(static_cast<size_t>(threads));
     // Any thread of the run may take a band.
     std::vector<WorkerBuffers>& workers = m_buffers.workers;
@@ -1433,79 +1460,83 @@ void CDrawQueue::Advance() {
     std::rotate(m_stores.begin(), m_stores.begin() + drawn, m_stores.begin() + used);
     std::rotate(m_records.begin(), m_records.begin() + drawn, m_records.begin() + used);
     m_draws.erase(m_draws.begin(), m_draws.begin() + drawn);
-    for (CDraw* draw : m_draws) draw->JoinChunks();
     m_setUp = m_draws.size();
+    m_setUpBands = m_waitingBands;
     m_kept = 0;
 }
 
 void CDrawQueue::SetupChunk(int32_t i, int32_t worker) {
     const auto [d, c] = m_chunks[static_cast<size_t>(i)];
-    m_draws[d]->SetupChunk(c, m_buffers.vins[static_cast<size_t>(worker)]);
+    m_draws[d]->SetupChunk(c, m_buffers.vins[static_cast<size_t>(worker)], m_waitingBands);
 }
 
-// As CDraw::DrawBands over the rows of every set-up draw: a band takes each draw's triangles in turn.
-bool CDrawQueue::ListKept(size_t& triangles) {
+// As CDraw::DrawBands: bands of whole rows over every waiting draw's rows, a few per thread.
+BandGeometry CDrawQueue::WaitingBands() const {
+    BandGeometry g;
+    if (m_setUp == m_draws.size()) return g;
+    const CDraw& first = *m_draws[m_setUp];
+    g.y0 = first.m_target.y0;
+    g.y1 = first.m_target.y1;
+    for (size_t d = m_setUp + 1; d < m_draws.size(); ++d) {
+        g.y0 = std::min(g.y0, m_draws[d]->m_target.y0);
+        g.y1 = std::max(g.y1, m_draws[d]->m_target.y1);
+    }
+    const int32_t rowBytes = first.m_target.colourLevel->width * 4;
+    const int32_t rows = g.y1 - g.y0 + 1;
+    g.band = std::max(1, kBandBytes / std::max(1, rowBytes));
+    // Cut for the threads before the triangles are known: a batch too small for them is drawn on
+    // the calling thread in the same bands (bands share no pixel, so the bytes are the same).
+    const int32_t threads = DrawThreadCount();
+    if (threads > 1) g.band = std::min(g.band, std::max(kMinThreadBand, rows / (threads * 4)));
+    g.bands = (rows - 1) / g.band + 1;
+    return g;
+}
+
+bool CDrawQueue::ListKept() {
     if (m_setUp == 0) return false;
-    for (size_t d = 0; d < m_setUp; ++d) triangles += m_draws[d]->m_order.size();
-    const CDraw& first = *m_draws.front();
-    int32_t y0 = first.m_target.y0, y1 = first.m_target.y1;
-    size_t scratchBytes = 0;
+    size_t scratchBytes = 0, triangles = 0;
     int64_t pixels = 0;
-    m_all.clear();
-    m_drawOf.clear();
-    m_all.reserve(triangles);
-    m_drawOf.reserve(triangles);
-    for (uint32_t d = 0; d < m_setUp; ++d) {
+    for (size_t d = 0; d < m_setUp; ++d) {
         const CDraw& draw = *m_draws[d];
-        y0 = std::min(y0, draw.m_target.y0);
-        y1 = std::max(y1, draw.m_target.y1);
         scratchBytes = std::max(scratchBytes, draw.m_scratchBytes);
-        for (const Triangle* tp : draw.m_order) {
-            const Triangle& t = *tp;
-            const int64_t xMin = std::min({t.X[0], t.X[1], t.X[2]}), xMax = std::max({t.X[0], t.X[1], t.X[2]});
-            pixels += int64_t{t.yMax - t.yMin + 1} * ((xMax - xMin) / kSubpixel + 1);
-            m_all.push_back(tp);
-            m_drawOf.push_back(d);
+        const uint32_t chunks = draw.Chunks();
+        for (uint32_t c = 0; c < chunks; ++c) {
+            triangles += draw.m_store.chunkTriangles[c].size();
+            pixels += draw.m_store.chunkBands[c].pixels;
         }
     }
-    if (m_all.empty()) return false;
-    const int32_t rowBytes = first.m_target.colourLevel->width * 4;
-    const int32_t rows = y1 - y0 + 1;
-    int32_t band = std::max(1, kBandBytes / std::max(1, rowBytes));
-    int32_t threads = pixels >= kThreadedPixels ? DrawThreadCount() : 1;
-    if (threads > 1) band = std::min(band, std::max(kMinThreadBand, rows / (threads * 4)));
-    const int32_t bands = (rows - 1) / band + 1;
-    if (bands < 2) threads = 1;
-    ListBands(m_all, y0, band, bands, m_buffers.bandStart, m_buffers.bandFill, m_buffers.bandList);
+    if (triangles == 0) return false;
+    m_bandThreads = pixels >= kThreadedPixels && m_setUpBands.bands >= 2 ? DrawThreadCount() : 1;
     m_scratchBytes = scratchBytes;
-    m_y0 = y0;
-    m_y1 = y1;
-    m_band = band;
-    m_bands = bands;
-    m_bandThreads = threads;
     return true;
 }
 
+// Band b of every set-up draw, chunk by chunk in submission order.
 void CDrawQueue::DrawBand(int32_t b, int32_t worker) {
-    const std::vector<uint32_t>& bandStart = m_buffers.bandStart;
-    const std::vector<uint32_t>& bandList = m_buffers.bandList;
-    const int32_t by0 = m_y0 + b * m_band, by1 = std::min(m_y1, by0 + m_band - 1);
-    const uint32_t end = bandStart[static_cast<size_t>(b) + 1];
+    const BandGeometry& g = m_setUpBands;
+    const int32_t by0 = g.y0 + b * g.band, by1 = std::min(g.y1, by0 + g.band - 1);
     const bool pairs = g_joinedQuads.load(std::memory_order_relaxed);
-    for (uint32_t k = bandStart[static_cast<size_t>(b)]; k < end; ++k) {
-        const uint32_t i = bandList[k];
-        CDraw& draw = *m_draws[m_drawOf[i]];
-        const Triangle& t = *m_all[i];
-        if (pairs && k + 1 < end && m_drawOf[bandList[k + 1]] == m_drawOf[i]) {
-            const Triangle& u = *m_all[bandList[k + 1]];
-            if (Adjoining(t, u)) {
-                draw.RasterPairRows(t, std::max(t.yMin, by0), std::min(t.yMax, by1), u, std::max(u.yMin, by0),
-                                    std::min(u.yMax, by1), worker);
-                ++k;
-                continue;
+    for (size_t d = 0; d < m_setUp; ++d) {
+        CDraw& draw = *m_draws[d];
+        const uint32_t chunks = draw.Chunks();
+        for (uint32_t c = 0; c < chunks; ++c) {
+            const ChunkBands& cb = draw.m_store.chunkBands[c];
+            const Triangle* tris = draw.m_store.chunkTriangles[c].data();
+            const uint32_t end = cb.start[static_cast<size_t>(b) + 1];
+            for (uint32_t k = cb.start[static_cast<size_t>(b)]; k < end; ++k) {
+                const Triangle& t = tris[cb.list[k]];
+                if (pairs && k + 1 < end) {
+                    const Triangle& u = tris[cb.list[k + 1]];
+                    if (Adjoining(t, u)) {
+                        draw.RasterPairRows(t, std::max(t.yMin, by0), std::min(t.yMax, by1), u, std::max(u.yMin, by0),
+                                            std::min(u.yMax, by1), worker);
+                        ++k;
+                        continue;
+                    }
+                }
+                draw.RasterTriangleRows(t, std::max(t.yMin, by0), std::min(t.yMax, by1), worker);
             }
         }
-        draw.RasterTriangleRows(t, std::max(t.yMin, by0), std::min(t.yMax, by1), worker);
     }
 }
 

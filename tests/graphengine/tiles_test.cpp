@@ -2,6 +2,7 @@
 // with depth and blending, a switch to off-screen targets (RGBA8 and two-channel float) whose
 // results are drawn back, at every thread count and SIMD level.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -293,6 +294,7 @@ enum class Between {
     MapVertices,       // the vertex buffer is written anew for each draw
     ReleaseSampled,    // a sampled texture's last reference goes
     MapStagingTarget,  // a read-back between draws
+    Viewports,         // draws into the target through viewports of other rows
 };
 
 class KeptDraws : public TileDraw, public ::testing::WithParamInterface<Between> {
@@ -426,6 +428,20 @@ protected:
             out = ReadBack(side);
             Draw(Scatter(22, 40));
             break;
+        case Between::Viewports:
+            // Kept together, their bands reach rows the first one does not.
+            for (const auto& [y, h] : {std::pair{70.0f, 50.0f}, std::pair{0.0f, 30.0f}, std::pair{20.0f, 90.0f}}) {
+                D3D11_VIEWPORT vp;
+                vp.TopLeftX = 10.0f;
+                vp.TopLeftY = y;
+                vp.Width = 140.0f;
+                vp.Height = h;
+                vp.MaxDepth = 1.0f;
+                context->RSSetViewports(1, &vp);
+                Draw(Scatter(26, 30));
+            }
+            SetViewport(160, 120);
+            break;
         }
         // The frame shows both textures, then everything is read back.
         ID3D11RenderTargetView* rtv = targetView.Get();
@@ -465,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(Between, KeptDraws,
                          ::testing::Values(Between::SampleOwnTarget, Between::CopyOut, Between::CopyIn,
                                            Between::ClearTarget, Between::ClearDepth, Between::UpdateSampled,
                                            Between::MapConstants, Between::MapVertices, Between::ReleaseSampled,
-                                           Between::MapStagingTarget));
+                                           Between::MapStagingTarget, Between::Viewports));
 
 TEST_F(TileDraw, EveryThreadCountAndLevelDrawsTheBytesOfOneThread) {
     const auto one = Render(1, graphdevice::SimdLevel::Scalar);
