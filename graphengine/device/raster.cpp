@@ -71,7 +71,8 @@ struct ScreenVertex {
     int64_t X, Y;   // 8-bit subpixel fixed point
     float x, y, z;  // x, y snapped
     float invW;
-    float var[kMaxVaryings];
+    // The clip-space vertex's varyings, not copied (most triangles are culled or clipped away).
+    const float* var;
 };
 
 struct Triangle {
@@ -473,7 +474,7 @@ ScreenVertex CDraw::Project(const float* pos, const float* var) const {
     s.y = static_cast<float>(s.Y) / kSubpixel;
     s.z = m_vp_.MinDepth + nz * (m_vp_.MaxDepth - m_vp_.MinDepth);
     s.invW = invW;
-    std::memcpy(s.var, var, sizeof(s.var));
+    s.var = var;
     return s;
 }
 
@@ -520,15 +521,6 @@ void CDraw::SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOu
     for (int32_t i = 1; i + 1 < count; ++i) AddTriangle(sv[0], sv[i], sv[i + 1], out);
 }
 
-Plane MakePlane(const ScreenVertex* const* v, float f0, float f1, float f2, float det) {
-    const float x1 = v[1]->x - v[0]->x, y1 = v[1]->y - v[0]->y, x2 = v[2]->x - v[0]->x, y2 = v[2]->y - v[0]->y;
-    Plane p;
-    p.a = ((f1 - f0) * y2 - (f2 - f0) * y1) / det;
-    p.b = (x1 * (f2 - f0) - x2 * (f1 - f0)) / det;
-    p.f0 = f0;
-    return p;
-}
-
 void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                         std::vector<Triangle>& out) {
     int64_t area = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
@@ -568,18 +560,35 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
     Interp& in = t.interp;
     in.x0 = v[0]->x;
     in.y0 = v[0]->y;
-    in.count = m_vp->varyingCount;
+    const int32_t n = m_vp->varyingCount;
+    in.count = n;
     in.perspective = !(v[0]->invW == v[1]->invW && v[1]->invW == v[2]->invW);
-    in.z = MakePlane(v, v[0]->z, v[1]->z, v[2]->z, det);
-    if (in.perspective) in.q = MakePlane(v, v[0]->invW, v[1]->invW, v[2]->invW, det);
-    for (int32_t k = 0; k < in.count; ++k) {
+    // Every plane's values at the corners (the varyings, then z, then q), then the slopes of them all
+    // in one loop, which the compiler vectorises: each lane does one plane's operations in the same
+    // order, so the planes are the same bit for bit.
+    constexpr int32_t kLanes = kMaxVaryings + 2;
+    float f[3][kLanes], pa[kLanes], pb[kLanes];
+    for (int32_t i = 0; i < 3; ++i) {
+        const ScreenVertex& s = *v[i];
         if (in.perspective)
-            in.v[k] =
-                MakePlane(v, v[0]->var[k] * v[0]->invW, v[1]->var[k] * v[1]->invW, v[2]->var[k] * v[2]->invW, det);
+            for (int32_t k = 0; k < n; ++k) f[i][k] = s.var[k] * s.invW;
         else
-            in.v[k] = MakePlane(v, v[0]->var[k], v[1]->var[k], v[2]->var[k], det);
+            for (int32_t k = 0; k < n; ++k) f[i][k] = s.var[k];
+        f[i][n] = s.z;
+        f[i][n + 1] = s.invW;
+    }
+    const float x1 = v[1]->x - v[0]->x, y1 = v[1]->y - v[0]->y, x2 = v[2]->x - v[0]->x, y2 = v[2]->y - v[0]->y;
+    for (int32_t k = 0; k < n + 2; ++k) {
+        const float d1 = f[1][k] - f[0][k], d2 = f[2][k] - f[0][k];
+        pa[k] = (d1 * y2 - d2 * y1) / det;
+        pb[k] = (x1 * d2 - x2 * d1) / det;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        in.v[k] = Plane{pa[k], pb[k], f[0][k]};
         if (in.v[k].Flat()) in.flat |= 1u << k;
     }
+    in.z = Plane{pa[n], pb[n], f[0][n]};
+    if (in.perspective) in.q = Plane{pa[n + 1], pb[n + 1], f[0][n + 1]};
 }
 
 // Each edge bounds the row's span at floor(c / K) (or minus that), with c growing by dx * 256 a row:
@@ -990,7 +999,8 @@ void CDraw::DrawLine(const VertexOut& a, const VertexOut& b) {
         if (de < 0.0f) t1 = std::min(t1, ds / (ds - de));
     }
     if (t0 > t1) return;
-    const ScreenVertex p0 = Project(Lerp(s, e, t0, nv)), p1 = Project(Lerp(s, e, t1, nv));
+    const ClipVertex c0 = Lerp(s, e, t0, nv), c1 = Lerp(s, e, t1, nv);
+    const ScreenVertex p0 = Project(c0), p1 = Project(c1);
     const float dx = p1.x - p0.x, dy = p1.y - p0.y;
     const float len2 = dx * dx + dy * dy;
     if (len2 == 0.0f) return;
