@@ -71,7 +71,7 @@ struct ScreenVertex {
     int64_t X, Y;   // 8-bit subpixel fixed point
     float x, y, z;  // x, y snapped
     float invW;
-    // The clip-space vertex's varyings, not copied (most triangles are culled or clipped away).
+    // The clip-space vertex's varyings, not copied: many triangles are culled before their planes.
     const float* var;
 };
 
