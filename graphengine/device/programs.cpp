@@ -265,6 +265,30 @@ void SampleLinear(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC&
     Bilinear(t, l, s, x0, y0, wx, wy, out);
 }
 
+#ifdef __SSE2__
+// ToUnorm8(HalfToFloat(h)) of eight halves, in the low eight bytes. A half's magnitude bits moved
+// up to a float's and scaled by 2^112 are its value exactly (subnormals too); negative halves and
+// NaN give 0, 1 and above (infinity too) 255, the rest v * 255 + 0.5 truncated, as ToUnorm8.
+__m128i HalvesToUnorm8(__m128i h) {
+    const __m128i zero = _mm_setzero_si128(), magnitude = _mm_set1_epi32(0x7FFF);
+    const __m128 scale = _mm_castsi128_ps(_mm_set1_epi32(0x77800000)), k255 = _mm_set1_ps(255.0f),
+                 half = _mm_set1_ps(0.5f);
+    auto four = [&](__m128i w) {
+        const __m128i m = _mm_and_si128(w, magnitude);
+        const __m128 v = _mm_mul_ps(_mm_castsi128_ps(_mm_slli_epi32(m, 13)), scale);
+        const __m128i bytes = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, k255), half));
+        // Below 1 and positive: the rounded value; 1 up to infinity: 255; NaN or negative: 0.
+        const __m128i below = _mm_cmplt_epi32(m, _mm_set1_epi32(0x3C00));
+        const __m128i numberAtLeastOne = _mm_andnot_si128(below, _mm_cmplt_epi32(m, _mm_set1_epi32(0x7C01)));
+        const __m128i value =
+            _mm_or_si128(_mm_and_si128(below, bytes), _mm_and_si128(numberAtLeastOne, _mm_set1_epi32(255)));
+        return _mm_andnot_si128(_mm_cmpgt_epi32(w, magnitude), value);
+    };
+    const __m128i lo = four(_mm_unpacklo_epi16(h, zero)), hi = four(_mm_unpackhi_epi16(h, zero));
+    return _mm_packus_epi16(_mm_packs_epi32(lo, hi), zero);
+}
+#endif
+
 // SampleLinear of pixels 0 .. n - 1 at (u[i], v[i]) on level l into out.
 void SampleLinearPoints(SimdLevel level, const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s,
                         const float* u, const float* v, int32_t n, uint8_t* out) {
@@ -292,7 +316,6 @@ void SampleLinearPoints(SimdLevel level, const CTexture2D& t, const Level& l, co
         alignas(16) int32_t cu[kChunk], cv[kChunk];
         // The RG16F texels as RGBA8 2 x 2 blocks, one per pixel, rows 8 bytes apart.
         alignas(16) uint8_t blocks[kChunk * 16];
-        const uint8_t* unorm = rgba8 ? nullptr : HalfToUnorm8Table();
         for (; i < n; i += kChunk) {
             const int32_t m = std::min(n - i, kChunk);
             int32_t masks[kChunk / 4];
@@ -330,21 +353,19 @@ void SampleLinearPoints(SimdLevel level, const CTexture2D& t, const Level& l, co
             if (rgba8) {
                 kernel::BilinearPoints(level, to, l.bytes.data(), l.pitch, cu, cv, m4);
             } else {
-                // Each pixel's four texels converted as FetchTexel converts them, then the same
-                // filter on its block: u = wx, v = row 2j of the blocks plus wy.
+                // Each pixel's four texels converted as FetchTexel converts them (its table's
+                // bytes), then the same filter on its block: u = wx, v = row 2j of the blocks plus wy.
                 // The lanes past m keep u = v = 0: pixel 0's block.
                 for (int32_t j = 0; j < m; ++j) {
-                    uint8_t* b = blocks + j * 16;
-                    const uint8_t* rows[2] = {l.Row(cv[j] >> 16) + static_cast<size_t>(cu[j] >> 16) * 4, nullptr};
-                    rows[1] = rows[0] + l.pitch;
-                    for (int32_t r = 0; r < 2; ++r)
-                        for (int32_t k = 0; k < 2; ++k) {
-                            uint16_t h[2];
-                            std::memcpy(h, rows[r] + k * 4, 4);
-                            // Bytes unorm[h0], unorm[h1], 0, 255 (x86 is little-endian).
-                            const uint32_t texel = uint32_t{unorm[h[0]]} | uint32_t{unorm[h[1]]} << 8 | 0xFF000000u;
-                            std::memcpy(b + r * 8 + k * 4, &texel, 4);
-                        }
+                    const uint8_t* top = l.Row(cv[j] >> 16) + static_cast<size_t>(cu[j] >> 16) * 4;
+                    // The block's eight halves (two texels of red and green, two rows).
+                    const __m128i h =
+                        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + l.pitch)));
+                    const __m128i bytes = HalvesToUnorm8(h);
+                    // Each texel's bytes: red, green, 0, 255.
+                    _mm_store_si128(reinterpret_cast<__m128i*>(blocks + j * 16),
+                                    _mm_unpacklo_epi16(bytes, _mm_set1_epi16(static_cast<int16_t>(0xFF00))));
                     cu[j] &= 0xFF00;
                     cv[j] = (cv[j] & 0xFF00) | ((2 * j) << 16);
                 }
@@ -367,7 +388,9 @@ bool IsPointFilter(D3D11_FILTER f) { return f == D3D11_FILTER_MIN_MAG_MIP_POINT;
 
 // The level of detail of a span: log2 of the larger screen-axis footprint in level-0 texels,
 // taken at the span's centre.
-float SpanLod(const Span& span, int32_t uVar, int32_t vVar, float w, float h) {
+// With `onlyAboveZero`, a footprint of at most one texel (a level of detail of at most 0) gives 0
+// without the logarithm.
+float SpanLod(const Span& span, int32_t uVar, int32_t vVar, float w, float h, bool onlyAboveZero) {
     const Interp& in = *span.interp;
     const float cx = (static_cast<float>(span.x) + static_cast<float>(span.n) * 0.5f) - in.x0;
     const float cy = (static_cast<float>(span.y) + 0.5f) - in.y0;
@@ -388,6 +411,7 @@ float SpanLod(const Span& span, int32_t uVar, int32_t vVar, float w, float h) {
     const float ly = (dudy * w) * (dudy * w) + (dvdy * h) * (dvdy * h);
     const float rho2 = std::max(lx, ly);
     if (!(rho2 > 0.0f)) return -1000.0f;
+    if (onlyAboveZero && rho2 <= 1.0f) return 0.0f;
     return 0.5f * std::log2(rho2);
 }
 
@@ -606,6 +630,11 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
 }
 
 const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch) {
+    return SampleSpan(span, slot, uVar, vVar, nullptr, nullptr, scratch);
+}
+
+const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, const float* uvU,
+                          const float* uvV, uint8_t* scratch) {
     if (const SpanTexels* k = span.texels;
         k && k->interp == span.interp && k->slot == slot && k->uVar == uVar && k->vVar == vVar)
         return k->row + static_cast<ptrdiff_t>(span.x + k->dx) * 4;
@@ -621,7 +650,10 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
     const Interp& in = *span.interp;
     float lod = -1.0f;
     if (last > 0 || s.MipLODBias != 0.0f || s.MinLOD > 0.0f) {
-        lod = SpanLod(span, uVar, vVar, static_cast<float>(base.width), static_cast<float>(base.height));
+        // Without a bias or a least level above 0, a level of detail of at most 0 reads level 0
+        // whatever its value: the magnified spans need no logarithm.
+        const bool onlyAboveZero = s.MipLODBias == 0.0f && !(s.MinLOD > 0.0f);
+        lod = SpanLod(span, uVar, vVar, static_cast<float>(base.width), static_cast<float>(base.height), onlyAboveZero);
         lod += s.MipLODBias;
         lod = std::min(std::max(lod, s.MinLOD), s.MaxLOD);
     }
@@ -709,14 +741,19 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
         Span part = span;
         part.x = span.x + done;
         part.n = std::min(span.n - done, 256);
-        const int32_t ks[2] = {uVar, vVar};
-        float* const rows[2] = {us, vs};
-        part.Evaluate(span.inputs->level, ks, 2, rows);
+        const float* u = uvU;
+        const float* v = uvV;
+        if (!u || span.n > 256) {
+            const int32_t ks[2] = {uVar, vVar};
+            float* const rows[2] = {us, vs};
+            part.Evaluate(span.inputs->level, ks, 2, rows);
+            u = us, v = vs;
+        }
         uint8_t* out = scratch + static_cast<size_t>(done) * 4;
-        SampleLinearPoints(span.inputs->level, t, l0, s, us, vs, part.n, out);
+        SampleLinearPoints(span.inputs->level, t, l0, s, u, v, part.n, out);
         if (wl == 0) continue;
         uint8_t second[256 * 4];
-        SampleLinearPoints(span.inputs->level, t, l1, s, us, vs, part.n, second);
+        SampleLinearPoints(span.inputs->level, t, l1, s, u, v, part.n, second);
         for (int32_t i = 0; i < part.n; ++i) BlendLevels(out + i * 4, second + i * 4, wl);
     }
     return scratch;

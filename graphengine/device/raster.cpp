@@ -11,6 +11,10 @@
 #include <optional>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "graphengine/device/kernels.h"
 #include "graphengine/device/softimpl.h"
 #include "graphengine/device/tiles.h"
@@ -197,6 +201,8 @@ private:
     int32_t m_fixedBlend = -1;
     kernel::BlendSpanFunc m_blendSpan = nullptr;
     bool m_depthTest = false, m_depthWrite = false, m_colourWrite = true;
+    // The depth test of a span without coverage runs four pixels at a time (see Pixels).
+    bool m_depthGroups = false;
     // A copying program may shade straight into the target row unless it samples the target.
     bool m_shadeInPlace = false;
     // Spans of adjoining primitives on one row may be shaded as one (the program says when).
@@ -293,6 +299,13 @@ bool CDraw::Prepare() {
             m_vin.constants[i] = {b->m_data.data(), static_cast<uint32_t>(b->m_data.size())};
     }
     m_inputs.level = m_level;
+    // Four depths are tested and written before the runs among them are shaded: only for a draw
+    // that does not sample its own depth (as the pixel-by-pixel loop would show it).
+    m_depthGroups =
+        m_depthTest && m_level >= SimdLevel::SSE2 &&
+        (m_depthDesc.DepthFunc == D3D11_COMPARISON_LESS || m_depthDesc.DepthFunc == D3D11_COMPARISON_LESS_EQUAL);
+    for (const SamplerSlot& slot : m_inputs.slots)
+        if (m_st.depth.Get() && slot.texture == m_st.depth.Get()->m_texture.Get()) m_depthGroups = false;
     // After the slots: a target that is also sampled has no pending rows left.
     m_pendingRows = m_target.colour->m_pendingRows.empty() ? nullptr : m_target.colour->m_pendingRows.data();
     m_shadeInPlace = m_fixedBlend == 0 && m_pp->writesSpanOnly;
@@ -822,7 +835,49 @@ void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t 
     const float py = static_cast<float>(y) + 0.5f;
     const float zrow = in.z.b * (py - in.y0) + in.z.f0;
     int32_t runStart = -1;
-    for (int32_t x = xl; x <= xr + 1; ++x) {
+    int32_t x = xl;
+#ifdef __SSE2__
+    if (m_depthGroups && !keep) {
+        // The loop below four pixels at a time: the same depths (Depth24's clamp and double
+        // arithmetic), the same test and writes, the same runs shaded in the same order.
+        const bool lessEqual = m_depthDesc.DepthFunc == D3D11_COMPARISON_LESS_EQUAL;
+        const __m128 a = _mm_set1_ps(in.z.a), x0 = _mm_set1_ps(in.x0), row = _mm_set1_ps(zrow);
+        const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+        const __m128d scale = _mm_set1_pd(16777215.0), halfD = _mm_set1_pd(0.5);
+        const __m128i low24 = _mm_set1_epi32(0xFFFFFF), offsets = _mm_setr_epi32(0, 1, 2, 3);
+        for (; x + 3 <= xr; x += 4) {
+            const __m128 px = _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), offsets)), half);
+            const __m128 zf = _mm_add_ps(_mm_mul_ps(a, _mm_sub_ps(px, x0)), row);
+            // z > 0 ? min(z, 1) : 0 (NaN too), then z * 16777215 + 0.5 in double, truncated.
+            const __m128 d = _mm_and_ps(_mm_cmpgt_ps(zf, _mm_setzero_ps()), _mm_min_ps(zf, one));
+            const __m128i zl = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(d), scale), halfD));
+            const __m128i zh =
+                _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(d, d)), scale), halfD));
+            const __m128i z = _mm_unpacklo_epi64(zl, zh);
+            const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + x));
+            // Both sides are below 2^24: the signed comparisons are the unsigned ones.
+            const __m128i stored = _mm_and_si128(word, low24);
+            const __m128i pass = lessEqual ? _mm_andnot_si128(_mm_cmpgt_epi32(z, stored), _mm_set1_epi32(-1))
+                                           : _mm_cmplt_epi32(z, stored);
+            if (m_depthWrite) {
+                const __m128i written = _mm_or_si128(_mm_andnot_si128(low24, word), z);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + x),
+                                 _mm_or_si128(_mm_and_si128(pass, written), _mm_andnot_si128(pass, word)));
+            }
+            const int32_t bits = _mm_movemask_ps(_mm_castsi128_ps(pass));
+            if (bits == 0xF && runStart >= 0) continue;
+            for (int32_t k = 0; k < 4; ++k) {
+                const bool passed = (bits >> k) & 1;
+                if (passed && runStart < 0) runStart = x + k;
+                if (!passed && runStart >= 0) {
+                    if (m_colourWrite) Colour(in, y, runStart, x + k - runStart, worker, texels);
+                    runStart = -1;
+                }
+            }
+        }
+    }
+#endif
+    for (; x <= xr + 1; ++x) {
         bool pass = false;
         if (x <= xr) {
             pass = !keep || keep[x - xl] != 0;
@@ -919,6 +974,14 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t w
             return;
         }
         const uint16_t* half = UnitHalves();
+        if (channels == 2 && (m_blend.RenderTargetWriteMask & 3u) == 3u) {
+            // The shadow map's caster pass: both halves of every pixel, without the mask per channel.
+            for (int32_t i = 0; i < n; ++i, p += 4) {
+                std::memcpy(p, &half[src[i * 4]], 2);
+                std::memcpy(p + 2, &half[src[i * 4 + 1]], 2);
+            }
+            return;
+        }
         for (int32_t i = 0; i < n; ++i, p += bytes)
             for (int32_t c = 0; c < channels; ++c) {
                 if (!(m_blend.RenderTargetWriteMask & (1u << c))) continue;
