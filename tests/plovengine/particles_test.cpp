@@ -162,6 +162,51 @@ void ParticleTest::CheckFacingShapeMatrices(const std::string& text) {
     }
 }
 
+// A camera-facing billboard's quad equals, bit for bit, the quad of the whole products (shape x
+// posture x draw matrix x the move to the particle, each SMatrix::Multiply) for cameras with signed
+// zeros, turned ones, and ones whose products overflow or are not numbers.
+TEST_F(ParticleTest, AFacingBillboardsQuadIsTheWholeProductsBitForBit) {
+    PutImage("p.png");
+    Effect(
+        OneEmitter(Key("個数 = 30") + Key("寿命 = [40, 20]") + Key("乱数の種 = 5") + Key("テクスチャ = \"p\"") +
+                   Key("オフセットＸ = [0.3, 3]") + Key("オフセットＹ = [-1, 5]") + Key("サイズ = [1.5, 1, 0.5, 1]") +
+                   Key("Ｚ回転角度 = [0, 0, 90, 180]") +
+                   Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 0, -0, 3\n30, 1, 5, 5, 5\n}")));
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, &Textures()));
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        math3d::S3D right, up;
+    } cameras[] = {
+        {{1, 0, 0}, {0, 1, 0}},     {{1, -0.0f, 0}, {-0.0f, 1, -0.0f}}, {{0.6f, 0, -0.8f}, {0, 1, 0}},
+        {{3e38f, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, inf, 0}},           {{nan, 0, 0}, {0, 1, 0}},
+    };
+    host.scale = {1.25f, 0.75f, 1.0f};
+    for (const auto& c : cameras) {
+        camera.right = c.right;
+        camera.up = c.up;
+        for (float f : {3.0f, 20.5f}) {
+            ASSERT_TRUE(Run(view, f));
+            size_t shown = 0;
+            for (const auto& particle : view.Groups()[0]->particles) {
+                if (!particle->visible) continue;
+                ++shown;
+                math3d::SMatrix a, b, d;
+                math3d::SMatrix::Multiply(a, particle->GetShapeMatrix(f, host),
+                                          particle->GetPostureMatrix(f, *effect, host, camera));
+                math3d::SMatrix::Multiply(b, a, math3d::SMatrix{});
+                const math3d::S3D& w = particle->worldPosition;
+                math3d::SMatrix::Multiply(d, b, math3d::MakeTranslationMatrix(w.x, w.y, w.z));
+                plovengine::CParticleBillboard whole;
+                whole.BuildQuad(d, particle->billboard.GetNormal(), 0);
+                EXPECT_EQ(std::memcmp(&whole.Corners(), &particle->billboard.Corners(), sizeof whole.Corners()), 0)
+                    << f << " right " << c.right.x << " up " << c.up.y;
+            }
+            EXPECT_GT(shown, 0u) << f;
+        }
+    }
+}
+
 // The particles of a group share one emitter record: a change made through one particle stays its
 // own (and stays, write after write), the others and the effect's emitter keep theirs.
 TEST_F(ParticleTest, AParticleThatChangesItsEmitterRecordChangesOnlyItsOwn) {
