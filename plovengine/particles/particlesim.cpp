@@ -55,9 +55,18 @@ SMatrix Basis(const S3D& u, const S3D& b) {
     return Rows(x, u, SimCross(x, u));
 }
 
-// No curve (all four zero) gives r itself, as CubicBezierEase does, without the call.
+// All four control values zero (either sign), one compare for the four.
+bool NoCurve(const std::array<float, 4>& e) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(e.data()), _mm_setzero_ps())) == 0xF;
+#else
+    return e[0] == 0.0f && e[1] == 0.0f && e[2] == 0.0f && e[3] == 0.0f;
+#endif
+}
+
+// No curve gives r itself, as CubicBezierEase does, without the call.
 float Ease(const std::array<float, 4>& e, float r) {
-    if (e[0] == 0.0f && e[1] == 0.0f && e[2] == 0.0f && e[3] == 0.0f) return r;
+    if (NoCurve(e)) return r;
     return CubicBezierEase(e[0], e[1], e[2], e[3], r);
 }
 
@@ -528,8 +537,8 @@ math3d::S3D CParticle::GetMovement(float f, float r) const {
     }
     if (moveDistance != 0.0f) {
         const auto& ease = Emitter().moveEase;
-        if (ease[0] != 0.0f || ease[1] != 0.0f || ease[2] != 0.0f || ease[3] != 0.0f)
-            d += Ease(ease, r) * moveDistance;
+        if (!NoCurve(ease))
+            d += CubicBezierEase(ease[0], ease[1], ease[2], ease[3], r) * moveDistance;
         else if (moveCurve > 1.0f)
             d += std::pow(r, moveCurve) * moveDistance;
         else if (moveCurve < -1.0f)

@@ -1,6 +1,7 @@
 // Particle effects running: the simulation checked through the billboards' vertices, the
 // texture sequences and vertex colours, the draw order, and the effect view's load and sound.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -203,6 +204,45 @@ TEST_F(ParticleTest, AFacingBillboardsQuadIsTheWholeProductsBitForBit) {
                     << f << " right " << c.right.x << " up " << c.up.y;
             }
             EXPECT_GT(shown, 0u) << f;
+        }
+    }
+}
+
+// A quad's corners are (-1, 1, 0), (1, 1, 0), (-1, -1, 0), (1, -1, 0) through the draw matrix, as
+// S3D::TransformCoord makes them, bit for bit: signed zeros, infinities, NaN, tiny values and a w
+// that is not 1.
+TEST_F(ParticleTest, AQuadsCornersAreThePointsThroughTheDrawMatrix) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    auto rows = [](std::array<float, 16> v) {
+        math3d::SMatrix m;
+        std::memcpy(m.m, v.data(), sizeof m.m);
+        return m;
+    };
+    const math3d::SMatrix cases[] = {
+        rows({1.5f, 0, 0, 0, 0, 0.75f, 0, 0, 0, 0, 1, 0, 3, -4, 5, 1}),
+        rows({-0.0f, 2, -0.0f, 0, 0, -0.0f, 0, -0.0f, -0.0f, -0.0f, -0.0f, 0, -0.0f, 0, -0.0f, 1}),
+        rows({inf, 0, 1, 0, 0, -inf, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}),
+        rows({1, 0, 0, 0, 0, 1, 0, 0, inf, nan, 1, 0, 1, 2, 3, 1}),
+        rows({nan, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}),
+        rows({tiny, -tiny, 0, 0, tiny, tiny, 0, 0, 0, 0, 1, 0, -tiny, 0, 0, 1}),
+        rows({1, 0, 0, 0.5f, 0, 1, 0, 0.25f, 0, 0, 1, 0, 1, 2, 3, 2}),
+        rows({1, 2, 3, 1, 4, 5, 6, 0, 0, 0, 1, 0, 1, 2, 3, -1}),
+    };
+    const math3d::S3D corners[4] = {{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        plovengine::CParticleBillboard b;
+        b.BuildQuad(cases[c], {0, 0, -1}, 0);
+        for (size_t k = 0; k < 4; ++k) {
+            const math3d::S3D want = corners[k].TransformCoord(cases[c]);
+            const float got[3] = {b.Corners()[k].x, b.Corners()[k].y, b.Corners()[k].z};
+            const float expected[3] = {want.x, want.y, want.z};
+            for (size_t i = 0; i < 3; ++i) {
+                if (std::isnan(expected[i]))
+                    EXPECT_TRUE(std::isnan(got[i])) << c << " corner " << k << " lane " << i;
+                else
+                    EXPECT_EQ(std::memcmp(&got[i], &expected[i], 4), 0) << c << " corner " << k << " lane " << i;
+            }
         }
     }
 }
