@@ -749,9 +749,6 @@ void CParticle::ApplyGoal(const std::vector<std::unique_ptr<CParticleEmitterInst
 
 bool CParticle::CollectDrawItem(float f, bool shown, SParticleCollect& out, const SParticleDrawParams& params,
                                 const SParticleGroupFrame* group) {
-    const CParticleEffect& effect = out.effect;
-    const SParticleHost& host = out.host;
-    const SParticleCamera& camera = out.camera;
     const CParticleEmitter& e = Emitter();
     // The pull reads only the groups' places, set by the update: pulling each particle as it is
     // collected gives what pulling them all first gave.
@@ -766,6 +763,15 @@ bool CParticle::CollectDrawItem(float f, bool shown, SParticleCollect& out, cons
     // The group's values hold for a particle on its record and its frame.
     const bool hoisted = group && group->record == &e && !e.detachAfterSpawn;
     if (group && e.kind == 0 && CollectFacingBillboard(f, t, out, params, *group, hoisted)) return true;
+    return CollectWhole(f, t, out, params, group, hoisted);
+}
+
+bool CParticle::CollectWhole(float f, float t, SParticleCollect& out, const SParticleDrawParams& params,
+                             const SParticleGroupFrame* group, bool hoisted) {
+    const CParticleEffect& effect = out.effect;
+    const SParticleHost& host = out.host;
+    const SParticleCamera& camera = out.camera;
+    const CParticleEmitter& e = Emitter();
     // The group's factors read where they are (a copy of them became a library call).
     float own[4];
     const float* factors = hoisted ? group->sizeFactors : own;
@@ -776,7 +782,10 @@ bool CParticle::CollectDrawItem(float f, bool shown, SParticleCollect& out, cons
     const float alpha = GetFadeAlpha(t) * params.alpha;
     const float keyFrame = static_cast<float>(e.GetFirstPositionKeyFrame()) + t;
     SEmitterColor multiply = params.multiplyColor, add = params.addColor;
-    if (e.listEnabled[kListParticleMultiplyColor]) MultiplyByColorKeys(e.particleMultiplyColorKeys, keyFrame, multiply);
+    // An empty list multiplies by ones, which leaves every value as it is (a signalling NaN would
+    // only be made quiet, which the colour's own products do later).
+    if (e.listEnabled[kListParticleMultiplyColor] && !e.particleMultiplyColorKeys.empty())
+        MultiplyByColorKeys(e.particleMultiplyColorKeys, keyFrame, multiply);
     if (e.listEnabled[kListParticleAddColor]) AddColorKeys(e.particleAddColorKeys, keyFrame, add);
     if (e.kind == 0) {
         float depth;
@@ -858,7 +867,10 @@ bool CParticle::CollectFacingBillboard(float f, float t, SParticleCollect& out, 
     const float alpha = GetFadeAlpha(t) * params.alpha;
     const float keyFrame = static_cast<float>(e.GetFirstPositionKeyFrame()) + t;
     SEmitterColor multiply = params.multiplyColor, add = params.addColor;
-    if (e.listEnabled[kListParticleMultiplyColor]) MultiplyByColorKeys(e.particleMultiplyColorKeys, keyFrame, multiply);
+    // An empty list multiplies by ones, which leaves every value as it is (a signalling NaN would
+    // only be made quiet, which the colour's own products do later).
+    if (e.listEnabled[kListParticleMultiplyColor] && !e.particleMultiplyColorKeys.empty())
+        MultiplyByColorKeys(e.particleMultiplyColorKeys, keyFrame, multiply);
     if (e.listEnabled[kListParticleAddColor]) AddColorKeys(e.particleAddColorKeys, keyFrame, add);
     float depth;
     if (hoisted) {

@@ -198,6 +198,10 @@ private:
     // whole product (the caller then goes the general way).
     bool CollectFacingBillboard(float f, float t, SParticleCollect& out, const SParticleDrawParams& params,
                                 const SParticleGroupFrame& group, bool hoisted);
+    // Every other kind and posture, through the whole products; out of line, so that the walk's
+    // common case saves and restores few registers.
+    [[gnu::noinline]] bool CollectWhole(float f, float t, SParticleCollect& out, const SParticleDrawParams& params,
+                                        const SParticleGroupFrame* group, bool hoisted);
     bool CollectPolygonDraw(float t, const math3d::SMatrix& d, const SEmitterColor& multiply, const SEmitterColor& add,
                             float alpha, SParticleCollect& out);
 
