@@ -30,7 +30,7 @@
 // Then: unset links skip their look-ups, factors of exactly 1 skip the float round trip, parts
 // without sprites and layers without focus return early, the script machine keeps an argument list
 // per count (own instructions a frame 8.6k -> 7.7k; counted ratio 1.239 -> 1.225, timed median of
-// 11 alternating rounds 1.237 -> 1.194 under load). Target: not met with margin.
+// 17 alternating rounds 1.223 -> 1.186 under load). Target: not met with margin.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
