@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
 
 #include "cg/cgmanager/cgcontainer.h"
 #include "cg/cgmanager/threadsurface.h"
@@ -88,41 +87,6 @@ std::string FindSaveFolderPath() {
 
 uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
-// The information made from archive heads, by manager: it does not change while the archive is
-// open, and a screen of parts showing one CG asks for it once a part. Callers share the object
-// (it never changes). A manager's Reset and destructor drop its own; past
-// kArchiveHeadMemoNames names a manager's start over. Never destroyed: managers may outlive
-// static destruction.
-class CKeptInfos {
-public:
-    common::CInterfacePtr<ICGInfo> Find(const CCGManager* manager, const std::string& name) {
-        std::lock_guard lock(m_lock);
-        const auto kept = m_byManager.find(manager);
-        if (kept == m_byManager.end()) return {};
-        const auto found = kept->second.find(name);
-        return found == kept->second.end() ? common::CInterfacePtr<ICGInfo>() : found->second;
-    }
-    void Keep(const CCGManager* manager, const std::string& name, const common::CInterfacePtr<ICGInfo>& info) {
-        std::lock_guard lock(m_lock);
-        auto& kept = m_byManager[manager];
-        if (kept.size() >= kArchiveHeadMemoNames) kept.clear();
-        kept.emplace(name, info);
-    }
-    void Forget(const CCGManager* manager) {
-        std::lock_guard lock(m_lock);
-        m_byManager.erase(manager);
-    }
-
-private:
-    std::mutex m_lock;
-    std::unordered_map<const CCGManager*, std::unordered_map<std::string, common::CInterfacePtr<ICGInfo>>> m_byManager;
-};
-
-CKeptInfos& KeptInfos() {
-    static auto* kept = new CKeptInfos();
-    return *kept;
-}
-
 bool IsStartOfFrame(uint8_t marker) {
     return (marker >= 0xC0 && marker <= 0xC3) || (marker >= 0xC5 && marker <= 0xC7) ||
            (marker >= 0xC9 && marker <= 0xCB) || (marker >= 0xCD && marker <= 0xCF);
@@ -138,7 +102,6 @@ CCGManager::~CCGManager() {
     // Before any member goes: a running load still uses them.
     m_jobThread.Stop();
     m_jobThread.Clear();
-    KeptInfos().Forget(this);
 }
 
 void CCGManager::Reset() {
@@ -150,8 +113,8 @@ void CCGManager::Reset() {
     {
         thread::CCriticalLock lock(m_headSection);
         m_archiveHeads.clear();
+        m_archiveInfos.clear();
     }
-    KeptInfos().Forget(this);
     m_firstFolder.Clear();
     m_lastFolder.Clear();
     m_saveFolderPath.clear();
@@ -387,8 +350,10 @@ common::CInterfacePtr<ICGInfo> CCGManager::GetCGInfo(const std::string& name) {
     // stands until the next Init.
     std::string path;
     const bool archiveFirst = !IsSaveName(name) && !m_firstFolder.Find(name, path);
-    if (archiveFirst)
-        if (common::CInterfacePtr<ICGInfo> kept = KeptInfos().Find(this, name); kept.IsValid()) return kept;
+    if (archiveFirst) {
+        thread::CCriticalLock lock(m_headSection);
+        if (const auto kept = m_archiveInfos.find(name); kept != m_archiveInfos.end()) return kept->second;
+    }
     SHead head;
     if (!ReadHead(name, kInfoHeadBytes, head)) return {};
     const auto made = [&]() -> common::CInterfacePtr<ICGInfo> {
@@ -406,7 +371,11 @@ common::CInterfacePtr<ICGInfo> CCGManager::GetCGInfo(const std::string& name) {
         info->SetBaseName(name);
         return common::CInterfacePtr<ICGInfo>(info);
     }();
-    if (made.IsValid() && archiveFirst && head.source == ESource::Archive) KeptInfos().Keep(this, name, made);
+    if (made.IsValid() && archiveFirst && head.source == ESource::Archive) {
+        thread::CCriticalLock lock(m_headSection);
+        if (m_archiveInfos.size() >= kArchiveHeadMemoNames) m_archiveInfos.clear();
+        m_archiveInfos.emplace(name, made);
+    }
     return made;
 }
 

@@ -122,6 +122,10 @@ private:
     // main thread and the job thread.
     thread::CCriticalSection m_headSection;
     std::unordered_map<std::string, std::vector<uint8_t>> m_archiveHeads;
+    // The information made from those heads, under the same lock and dropped with them: it does
+    // not change while the archive is open, and a screen of parts showing one CG asks for it once
+    // a part. Callers share the objects (they never change).
+    std::unordered_map<std::string, common::CInterfacePtr<ICGInfo>> m_archiveInfos;
 };
 
 // The JPEG frame scan over a whole file: marker by marker to the first start-of-frame, whose
