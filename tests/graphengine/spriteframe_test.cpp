@@ -588,6 +588,53 @@ TEST_F(SpriteFrameTest, SnapshotCopiesStartWithoutTexturesAndModeOffEmptiesThem)
     EXPECT_TRUE(Engine()->m_renderer->GetSnapshotList().GetRecords().empty());
 }
 
+// The snapshot list's copies are made over again every frame: each holds its record as it was at
+// that frame, whatever the list held before; a copy someone else holds stays as it was.
+TEST_F(SpriteFrameTest, SnapshotCopiesAreEachFramesRecords) {
+    auto a = Solid(255, 0, 0, 255, 0, 0), b = Solid(0, 255, 0, 255, 20, 0), c = Solid(0, 0, 255, 255, 40, 0);
+    b->m_alpha = 100;
+    Show({a, b});
+    const auto& snapshot = Engine()->m_renderer->GetSnapshotList().GetRecords();
+    ASSERT_EQ(2u, snapshot.size());
+    const std::shared_ptr<CSprite> held = snapshot[1];
+    // What the renderer may leave on a copy: none of it belongs to the next frame's copy.
+    snapshot[0]->m_texture = std::make_unique<quabbit::CSpriteTexture>();
+    snapshot[0]->m_textureSuspended = 1;
+    snapshot[0]->m_firstVertex = 6;
+    snapshot[0]->m_hitQuad[0].x = 5.0f;
+    b->m_alpha = 200;
+    c->m_multiply[0] = 9;
+    c->m_mask = a;
+    Show({c, a, b});
+    ASSERT_EQ(3u, snapshot.size());
+    const std::shared_ptr<CSprite>* sources[] = {&c, &a, &b};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const CSprite& copy = *snapshot[i];
+        const CSprite& from = **sources[i];
+        EXPECT_NE(&from, &copy);
+        EXPECT_EQ(from.m_surface.Get(), copy.m_surface.Get());
+        EXPECT_EQ(from.m_alpha, copy.m_alpha);
+        EXPECT_EQ(from.m_mask, copy.m_mask);
+        EXPECT_EQ(0, std::memcmp(from.m_multiply, copy.m_multiply, sizeof(copy.m_multiply)));
+        EXPECT_EQ(0, std::memcmp(from.m_corners, copy.m_corners, sizeof(copy.m_corners)));
+        EXPECT_EQ(0, std::memcmp(from.m_viewCorners, copy.m_viewCorners, sizeof(copy.m_viewCorners)));
+        EXPECT_EQ(nullptr, copy.m_texture);
+        EXPECT_EQ(0, copy.m_textureSuspended);
+        EXPECT_EQ(0, copy.m_firstVertex);
+        EXPECT_EQ(0.0f, copy.m_hitQuad[0].x);
+    }
+    EXPECT_NE(held, snapshot[1]);
+    EXPECT_EQ(b->m_surface.Get(), held->m_surface.Get());
+    EXPECT_EQ(100, held->m_alpha);
+    Show({b});
+    ASSERT_EQ(1u, snapshot.size());
+    EXPECT_EQ(b->m_surface.Get(), snapshot[0]->m_surface.Get());
+    // A build alone (no copy follows) still empties it.
+    EXPECT_TRUE(quabbit::BuildFrame());
+    EXPECT_TRUE(snapshot.empty());
+}
+
 TEST_F(SpriteFrameTest, DrawScreenToSurfaceRendersTheFrame) {
     EXPECT_FALSE(quabbit::DrawScreenToSurface(nullptr));
     auto r = Solid(255, 0, 0, 255, 8, 8);
