@@ -409,6 +409,37 @@ TEST_F(SpriteFrameTest, AlignedQuadsGiveTheBytesOfTheirTrianglesDrawnApart) {
     graphdevice::SetDrawThreads(0);
 }
 
+// A quad's aligned-rectangle answer is kept for the next time it is drawn where it was: it must not
+// be taken for another texture size or filter at the same corners (their planes are the same).
+TEST_F(SpriteFrameTest, AlignedAnswersAreNotTakenForAnotherTextureOrFilter) {
+    struct Case {
+        const char* name;
+        int32_t w, h;
+        bool linear;
+    };
+    const Case cases[] = {
+        {"one texel a pixel, point-filtered", 10, 8, false}, {"filtered at the quarter-pixel offset", 10, 8, true},
+        {"twice as wide a texture", 20, 8, false},           {"twice as high a texture", 10, 16, false},
+        {"one texel a pixel again", 10, 8, false},
+    };
+    const float xy[8] = {15.25f, 30.25f, 25.25f, 30.25f, 15.25f, 38.25f, 25.25f, 38.25f};
+    graphdevice::SetDrawThreads(1);
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", pass " + std::to_string(pass));
+            auto quad = Quad(Keep(Noise(c.w, c.h, true, 7)), xy);
+            quad->m_linearFilter = c.linear ? 1 : 0;
+            std::vector<uint8_t> frames[2];
+            for (int mode = 0; mode < 2; ++mode) {
+                graphdevice::testhooks::SetAlignedRects(mode == 0);
+                frames[mode] = Show({background, quad});
+            }
+            graphdevice::testhooks::SetAlignedRects(true);
+            EXPECT_EQ(frames[0], frames[1]);
+        }
+    graphdevice::SetDrawThreads(0);
+}
+
 // A plug-in drawn in a record's place, noting how many draws came before it.
 class CountingPlugin : public common::SuicideRefCounter<IGraphPlugin> {
 public:
