@@ -660,6 +660,8 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
         t_alignedAnswers = std::make_unique<AlignedAnswer[]>(2 * kAlignedSets);
         t_alignedOlder = std::make_unique<uint8_t[]>(kAlignedSets);
     }
+    // The multiplies carry low bits upwards only: mixed down again before the low bits pick the set.
+    hash = (hash ^ hash >> 29) * 0xbf58476d1ce4e5b9ull;
     const auto set = static_cast<uint32_t>((hash ^ hash >> 32) % kAlignedSets);
     for (uint32_t way = 0; way < 2; ++way) {
         const AlignedAnswer& answer = t_alignedAnswers[2 * set + way];
