@@ -623,11 +623,11 @@ struct AlignedAnswer {
     int32_t dx = 0, row0 = 0;  // when aligned: rows row0, row0 + 1, ... of the level
 };
 
-// Per thread (set-up may run on the tile threads), made on first use; two ways a set, so that a
+// Per thread (set-up may run on the tile threads), made on first use; four ways a set, so that a
 // frame's few hundred quads seldom push each other out.
-constexpr uint32_t kAlignedSets = 1024;
+constexpr uint32_t kAlignedSets = 512, kAlignedWays = 4;
 thread_local std::unique_ptr<AlignedAnswer[]> t_alignedAnswers;
-thread_local std::unique_ptr<uint8_t[]> t_alignedOlder;  // per set: the way to replace next
+thread_local std::unique_ptr<uint8_t[]> t_alignedNext;  // per set: the way to replace next
 
 }  // namespace
 
@@ -657,24 +657,24 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
     uint64_t hash = 0xcbf29ce484222325ull;
     for (const uint32_t w : words) hash = (hash ^ w) * 0x100000001b3ull;
     if (!t_alignedAnswers) {
-        t_alignedAnswers = std::make_unique<AlignedAnswer[]>(2 * kAlignedSets);
-        t_alignedOlder = std::make_unique<uint8_t[]>(kAlignedSets);
+        t_alignedAnswers = std::make_unique<AlignedAnswer[]>(kAlignedWays * kAlignedSets);
+        t_alignedNext = std::make_unique<uint8_t[]>(kAlignedSets);
     }
     // The multiplies carry low bits upwards only: mixed down again before the low bits pick the set.
     hash = (hash ^ hash >> 29) * 0xbf58476d1ce4e5b9ull;
     const auto set = static_cast<uint32_t>((hash ^ hash >> 32) % kAlignedSets);
-    for (uint32_t way = 0; way < 2; ++way) {
-        const AlignedAnswer& answer = t_alignedAnswers[2 * set + way];
+    AlignedAnswer* const ways = &t_alignedAnswers[kAlignedWays * set];
+    for (uint32_t way = 0; way < kAlignedWays; ++way) {
+        const AlignedAnswer& answer = ways[way];
         if (!answer.used || std::memcmp(&answer.key, &key, sizeof(key)) != 0) continue;
-        t_alignedOlder[set] = static_cast<uint8_t>(1 - way);
         if (!answer.aligned) return false;
         for (int32_t y = yt; y <= yb; ++y) rows[y - yt] = l.Row(answer.row0 + (y - yt));
         *dx = answer.dx;
         return true;
     }
-    const uint32_t way = t_alignedOlder[set];
-    t_alignedOlder[set] = static_cast<uint8_t>(1 - way);
-    AlignedAnswer& answer = t_alignedAnswers[2 * set + way];
+    const uint32_t way = t_alignedNext[set];
+    t_alignedNext[set] = static_cast<uint8_t>((way + 1) % kAlignedWays);
+    AlignedAnswer& answer = ways[way];
     const bool aligned = FindAlignedTexels(a, b, inputs, slot, uVar, vVar, xl, xr, yt, yb, dx, rows);
     // Kept only when the rows follow one another (a quad shown one texel a pixel).
     bool follow = true;
