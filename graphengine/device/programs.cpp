@@ -677,15 +677,18 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
     AlignedAnswer& answer = ways[way];
     const bool aligned = FindAlignedTexels(a, b, inputs, slot, uVar, vVar, xl, xr, yt, yb, dx, rows);
     // Kept only when the rows follow one another (a quad shown one texel a pixel).
+    const uint8_t* const level = l.Row(0);
+    const ptrdiff_t first = aligned ? rows[0] - level : 0;
     bool follow = true;
-    for (int32_t y = yt + 1; aligned && follow && y <= yb; ++y) follow = rows[y - yt] == rows[0] + (y - yt) * l.pitch;
+    for (int32_t y = yt + 1; aligned && follow && y <= yb; ++y)
+        follow = rows[y - yt] - level == first + static_cast<ptrdiff_t>(y - yt) * l.pitch;
     answer.used = follow;
     if (!follow) return aligned;
     answer.key = key;
     answer.aligned = aligned;
     if (aligned) {
         answer.dx = *dx;
-        answer.row0 = static_cast<int32_t>((rows[0] - l.Row(0)) / l.pitch);
+        answer.row0 = static_cast<int32_t>(first / l.pitch);
     }
     return aligned;
 }
