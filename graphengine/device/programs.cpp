@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -539,8 +540,11 @@ __m128 Centres4(int32_t x) {
 
 }  // namespace
 
-bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, int32_t slot, int32_t uVar, int32_t vVar,
-                   int32_t xl, int32_t xr, int32_t yt, int32_t yb, int32_t* dx, const uint8_t** rows) {
+namespace {
+
+bool FindAlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, int32_t slot, int32_t uVar,
+                       int32_t vVar, int32_t xl, int32_t xr, int32_t yt, int32_t yb, int32_t* dx,
+                       const uint8_t** rows) {
     if (a.perspective || b.perspective || xl > xr || yt > yb) return false;
     const SamplerSlot& ss = inputs.slots[slot];
     if (!ss.texture || ss.mipCount != 1 || ss.texture->m_desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM) return false;
@@ -627,6 +631,90 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
     }
     *dx = tx0 - xl;
     return true;
+}
+
+// Everything FindAlignedTexels reads besides what its first checks settle: the same values give
+// the same answer, so a quad drawn again where it was (a glyph every frame) is checked once.
+struct AlignedKey {
+    int32_t xl, xr, yt, yb, width, height, linear, addressV;
+    float planes[16];
+};
+static_assert(sizeof(AlignedKey) == 24 * 4);  // no padding: compared as bytes
+
+struct AlignedAnswer {
+    AlignedKey key;
+    bool used = false, aligned = false;
+    int32_t dx = 0, row0 = 0;  // when aligned: rows row0, row0 + 1, ... of the level
+};
+
+// Per thread (set-up may run on the tile threads), made on first use; four ways a set, so that a
+// frame's few hundred quads seldom push each other out.
+constexpr uint32_t kAlignedSets = 512, kAlignedWays = 4;
+thread_local std::unique_ptr<AlignedAnswer[]> t_alignedAnswers;
+thread_local std::unique_ptr<uint8_t[]> t_alignedNext;  // per set: the way to replace next
+
+}  // namespace
+
+bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, int32_t slot, int32_t uVar, int32_t vVar,
+                   int32_t xl, int32_t xr, int32_t yt, int32_t yb, int32_t* dx, const uint8_t** rows) {
+    if (a.perspective || b.perspective || xl > xr || yt > yb) return false;
+    const SamplerSlot& ss = inputs.slots[slot];
+    if (!ss.texture || ss.mipCount != 1 || ss.texture->m_desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM) return false;
+    const D3D11_SAMPLER_DESC& s = ss.sampler;
+    if (s.MipLODBias != 0.0f || s.MinLOD > 0.0f) return false;
+    const Level& l = ss.texture->m_levels[ss.firstMip];
+    AlignedKey key;
+    std::memset(&key, 0, sizeof(key));
+    key.xl = xl, key.xr = xr, key.yt = yt, key.yb = yb, key.width = l.width, key.height = l.height;
+    key.linear = IsPointFilter(s.Filter) ? 0 : 1;
+    key.addressV = static_cast<int32_t>(s.AddressV);
+    float* f = key.planes;
+    for (const Interp* in : {&a, &b}) {
+        for (const int32_t var : {uVar, vVar}) {
+            const Plane& p = in->v[var];
+            *f++ = p.a, *f++ = p.b, *f++ = p.f0;
+        }
+        *f++ = in->x0, *f++ = in->y0;
+    }
+    uint32_t words[sizeof(key) / 4];
+    std::memcpy(words, &key, sizeof(key));
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const uint32_t w : words) hash = (hash ^ w) * 0x100000001b3ull;
+    if (!t_alignedAnswers) {
+        t_alignedAnswers = std::make_unique<AlignedAnswer[]>(kAlignedWays * kAlignedSets);
+        t_alignedNext = std::make_unique<uint8_t[]>(kAlignedSets);
+    }
+    // The multiplies carry low bits upwards only: mixed down again before the low bits pick the set.
+    hash = (hash ^ hash >> 29) * 0xbf58476d1ce4e5b9ull;
+    const auto set = static_cast<uint32_t>((hash ^ hash >> 32) % kAlignedSets);
+    AlignedAnswer* const ways = &t_alignedAnswers[kAlignedWays * set];
+    for (uint32_t way = 0; way < kAlignedWays; ++way) {
+        const AlignedAnswer& answer = ways[way];
+        if (!answer.used || std::memcmp(&answer.key, &key, sizeof(key)) != 0) continue;
+        if (!answer.aligned) return false;
+        for (int32_t y = yt; y <= yb; ++y) rows[y - yt] = l.Row(answer.row0 + (y - yt));
+        *dx = answer.dx;
+        return true;
+    }
+    const uint32_t way = t_alignedNext[set];
+    t_alignedNext[set] = static_cast<uint8_t>((way + 1) % kAlignedWays);
+    AlignedAnswer& answer = ways[way];
+    const bool aligned = FindAlignedTexels(a, b, inputs, slot, uVar, vVar, xl, xr, yt, yb, dx, rows);
+    // Kept only when the rows follow one another (a quad shown one texel a pixel).
+    const uint8_t* const level = l.Row(0);
+    const ptrdiff_t first = aligned ? rows[0] - level : 0;
+    bool follow = true;
+    for (int32_t y = yt + 1; aligned && follow && y <= yb; ++y)
+        follow = rows[y - yt] - level == first + static_cast<ptrdiff_t>(y - yt) * l.pitch;
+    answer.used = follow;
+    if (!follow) return aligned;
+    answer.key = key;
+    answer.aligned = aligned;
+    if (aligned) {
+        answer.dx = *dx;
+        answer.row0 = static_cast<int32_t>(first / l.pitch);
+    }
+    return aligned;
 }
 
 const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch) {

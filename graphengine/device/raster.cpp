@@ -1098,27 +1098,29 @@ void CDraw::DrawBands() {
     if (threads > 1) band = std::min(band, std::max(kMinThreadBand, rows / (threads * 4)));
     const int32_t bands = (rows - 1) / band + 1;
     if (bands < 2) threads = 1;
-    // Only the bands the triangles reach are visited (a glyph's quad reaches two or three).
+    // Only the bands the triangles reach are listed and visited (a glyph's quad reaches two or
+    // three of sixty): the lists are indexed from the first of them.
     int32_t yLow = m_target.y1, yHigh = m_target.y0;
     for (const Triangle* t : m_order) {
         yLow = std::min(yLow, t->yMin);
         yHigh = std::max(yHigh, t->yMax);
     }
-    ListBands(m_order, m_target.y0, band, bands, m_bandStart, m_bandFill, m_bandList);
     auto bandOf = [&](int32_t y) { return (y - m_target.y0) / band; };
+    const int32_t firstBand = bandOf(yLow), reached = yLow <= yHigh ? bandOf(yHigh) - firstBand + 1 : 0;
+    if (reached == 0) return;
+    ListBands(m_order, m_target.y0 + firstBand * band, band, reached, m_bandStart, m_bandFill, m_bandList);
     if (static_cast<int32_t>(m_workers.size()) < threads) {
         m_workers.resize(static_cast<size_t>(threads));
         for (WorkerBuffers& w : m_workers) w.scratch.resize(m_scratchBytes);
     }
     FindAlignedRects();
     const int32_t* rectOf = m_buffers.rectOf.empty() ? nullptr : m_buffers.rectOf.data();
-    const int32_t firstBand = bandOf(yLow), reached = yLow <= yHigh ? bandOf(yHigh) - firstBand + 1 : 0;
     ForEachTile(reached, reached < 2 ? 1 : threads, [&](int32_t reachedBand, int32_t worker) {
         const int32_t b = firstBand + reachedBand;
         const int32_t y0 = m_target.y0 + b * band, y1 = std::min(m_target.y1, y0 + band - 1);
-        const uint32_t end = m_bandStart[b + 1];
+        const uint32_t end = m_bandStart[reachedBand + 1];
         const bool pairs = g_joinedQuads.load(std::memory_order_relaxed);
-        for (uint32_t k = m_bandStart[b]; k < end; ++k) {
+        for (uint32_t k = m_bandStart[reachedBand]; k < end; ++k) {
             const Triangle& t = *m_order[m_bandList[k]];
             if (rectOf && k + 1 < end && rectOf[m_bandList[k]] >= 0 && m_bandList[k + 1] == m_bandList[k] + 1) {
                 const AlignedRect& r = m_buffers.rects[static_cast<size_t>(rectOf[m_bandList[k]])];
