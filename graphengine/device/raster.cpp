@@ -1342,6 +1342,53 @@ namespace {
 // Kept draws are set up once about this many triangles are waiting: they stay a few megabytes.
 constexpr size_t kKeptTriangles = 16384;
 std::atomic<size_t> g_keptTriangles{kKeptTriangles};
+
+// Each holder's assignment takes two locks even when both are empty; a draw of the sprite frame
+// holds a handful of its 32 objects, and a kept store mostly holds the same ones as the last draw.
+template <class Holder>
+void Hold(Holder& to, const Holder& from) {
+    if (to.Get() != from.Get()) to = from;
+}
+template <class Holder>
+void Drop(Holder& h) {
+    if (h.Get()) h.Reset();
+}
+template <class Visit>
+void EachHolder(Pipeline& to, const Pipeline& from, Visit visit) {
+    visit(to.vs, from.vs);
+    visit(to.ps, from.ps);
+    visit(to.layout, from.layout);
+    visit(to.vertexBuffer, from.vertexBuffer);
+    visit(to.indexBuffer, from.indexBuffer);
+    for (int32_t i = 0; i < 4; ++i) {
+        visit(to.vsConstants[i], from.vsConstants[i]);
+        visit(to.psConstants[i], from.psConstants[i]);
+    }
+    for (int32_t i = 0; i < kSlots; ++i) {
+        visit(to.views[i], from.views[i]);
+        visit(to.samplers[i], from.samplers[i]);
+    }
+    visit(to.target, from.target);
+    visit(to.depth, from.depth);
+    visit(to.blend, from.blend);
+    visit(to.depthState, from.depthState);
+    visit(to.raster, from.raster);
+}
+// What `to = from` does.
+void CopyPipeline(Pipeline& to, const Pipeline& from) {
+    EachHolder(to, from, [](auto& t, const auto& f) { Hold(t, f); });
+    to.stride = from.stride;
+    to.offset = from.offset;
+    to.indexFormat = from.indexFormat;
+    to.indexOffset = from.indexOffset;
+    to.topology = from.topology;
+    to.viewport = from.viewport;
+    to.viewportCount = from.viewportCount;
+}
+// What `p = Pipeline{}` does to the objects: a drawn store keeps nothing alive.
+void DropPipeline(Pipeline& p) {
+    EachHolder(p, p, [](auto& t, const auto&) { Drop(t); });
+}
 }  // namespace
 
 void CDrawQueue::Draw(const Pipeline& st, const DrawCall& call, SimdLevel level) {
@@ -1369,12 +1416,12 @@ void CDrawQueue::Draw(const Pipeline& st, const DrawCall& call, SimdLevel level)
         m_records.push_back(std::make_unique<std::optional<CDraw>>());
     }
     DrawStore& store = *m_stores[at];
-    store.pipeline = st;
+    CopyPipeline(store.pipeline, st);
     std::optional<CDraw>& record = *m_records[at];
     CDraw& draw = record.emplace(store.pipeline, level, m_buffers, store);
     if (!draw.Record(call)) {
         record.reset();
-        store.pipeline = Pipeline{};
+        DropPipeline(store.pipeline);
         return;
     }
     m_colour = colour;
@@ -1429,7 +1476,7 @@ void CDrawQueue::Advance() {
     // The drawn draws go; the ones just set up move to the front (their records stay in place).
     for (size_t d = 0; d < m_setUp; ++d) {
         m_records[d]->reset();
-        m_stores[d]->pipeline = Pipeline{};
+        DropPipeline(m_stores[d]->pipeline);
     }
     const auto drawn = static_cast<std::ptrdiff_t>(m_setUp);
     const auto used = static_cast<std::ptrdiff_t>(m_draws.size());
