@@ -96,7 +96,7 @@ struct Target {
 struct AlignedRect {
     const Triangle* a;
     int32_t xl, xr, yt, yb, dx;
-    size_t rows;  // the texel rows' first entry in DrawBuffers::rectRows
+    size_t rows;  // the texel rows' first entry in DrawStore::rectRows
 };
 
 // What each tile thread shades into.
@@ -119,6 +119,10 @@ struct DrawStore {
     uint32_t count = 0;  // vertices to fetch
     std::vector<uint8_t> psBytes[4], vsBytes[4];
     common::CInterfacePtr<CTexture2D> converted;  // a screen filter's float texture as RGBA8
+    // The draw's aligned rectangles (FindAlignedRects); a kept draw's stay until its bands are drawn.
+    std::vector<int32_t> rectOf;  // per triangle of the order: its pair's rectangle or -1
+    std::vector<AlignedRect> rects;
+    std::vector<const uint8_t*> rectRows;
 };
 
 // A queue's draws reuse these from draw to draw.
@@ -127,9 +131,6 @@ struct DrawBuffers {
     DrawStore immediate;
     std::vector<uint32_t> bandStart, bandFill, bandList;
     std::vector<WorkerBuffers> workers;
-    std::vector<int32_t> rectOf;  // per triangle of the order: its pair's rectangle or -1
-    std::vector<AlignedRect> rects;
-    std::vector<const uint8_t*> rectRows;
 };
 
 // Vertices and primitives are fetched, shaded and set up in chunks of this many, on the tile
@@ -711,9 +712,9 @@ void CDraw::RasterPairRows(const Triangle& a, int32_t aFrom, int32_t aTo, const 
 // unfiltered (found once for the draw, for every span the pair's rows could be cut into): their
 // rows are drawn whole, with those texels handed to the program.
 void CDraw::FindAlignedRects() {
-    std::vector<int32_t>& rectOf = m_buffers.rectOf;
-    std::vector<AlignedRect>& rects = m_buffers.rects;
-    std::vector<const uint8_t*>& rows = m_buffers.rectRows;
+    std::vector<int32_t>& rectOf = m_store.rectOf;
+    std::vector<AlignedRect>& rects = m_store.rects;
+    std::vector<const uint8_t*>& rows = m_store.rectRows;
     rectOf.clear();
     rects.clear();
     rows.clear();
@@ -760,7 +761,7 @@ void CDraw::RasterRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int
         TintedRectRows(r, yFrom, yTo, worker);
         return;
     }
-    const uint8_t* const* rows = m_buffers.rectRows.data() + r.rows;
+    const uint8_t* const* rows = m_store.rectRows.data() + r.rows;
     for (int32_t y = yFrom; y <= yTo; ++y) {
         const SpanTexels texels{&r.a->interp, m_sampleSlot, m_sampleU, m_sampleV, rows[y - r.yt], r.dx};
         Pixels(r.a->interp, y, r.xl, r.xr, worker, &texels);
@@ -770,7 +771,7 @@ void CDraw::RasterRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int
 // What Pixels and Colour do with those rows, the program's shade being the texels times the tint:
 // without a call through the program and its set-up for every row of the small quads.
 void CDraw::TintedRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int32_t worker) {
-    const uint8_t* const* rows = m_buffers.rectRows.data() + r.rows;
+    const uint8_t* const* rows = m_store.rectRows.data() + r.rows;
     Level& l = *m_target.colourLevel;
     const bool untinted = (m_tint[0] & m_tint[1] & m_tint[2] & m_tint[3]) == 255;
     uint8_t* scratch = m_workers[worker].scratch.data();
@@ -1114,7 +1115,7 @@ void CDraw::DrawBands() {
         for (WorkerBuffers& w : m_workers) w.scratch.resize(m_scratchBytes);
     }
     FindAlignedRects();
-    const int32_t* rectOf = m_buffers.rectOf.empty() ? nullptr : m_buffers.rectOf.data();
+    const int32_t* rectOf = m_store.rectOf.empty() ? nullptr : m_store.rectOf.data();
     ForEachTile(reached, reached < 2 ? 1 : threads, [&](int32_t reachedBand, int32_t worker) {
         const int32_t b = firstBand + reachedBand;
         const int32_t y0 = m_target.y0 + b * band, y1 = std::min(m_target.y1, y0 + band - 1);
@@ -1123,7 +1124,7 @@ void CDraw::DrawBands() {
         for (uint32_t k = m_bandStart[reachedBand]; k < end; ++k) {
             const Triangle& t = *m_order[m_bandList[k]];
             if (rectOf && k + 1 < end && rectOf[m_bandList[k]] >= 0 && m_bandList[k + 1] == m_bandList[k] + 1) {
-                const AlignedRect& r = m_buffers.rects[static_cast<size_t>(rectOf[m_bandList[k]])];
+                const AlignedRect& r = m_store.rects[static_cast<size_t>(rectOf[m_bandList[k]])];
                 RasterRectRows(r, std::max(r.yt, y0), std::min(r.yb, y1), worker);
                 ++k;
                 continue;
@@ -1355,6 +1356,7 @@ void CDraw::JoinChunks() {
     m_order.reserve(total);
     for (uint32_t c = 0; c < chunks; ++c)
         for (const Triangle& t : m_store.chunkTriangles[c]) m_order.push_back(&t);
+    FindAlignedRects();
 }
 
 }  // namespace
@@ -1392,6 +1394,7 @@ private:
     size_t m_setUp = 0;
     std::vector<const Triangle*> m_all;                   // the set-up draws' triangles in submission order
     std::vector<uint32_t> m_drawOf;                       // and the draw of each
+    std::vector<uint32_t> m_drawFirst;                    // each set-up draw's first entry in m_all
     std::vector<std::pair<uint32_t, uint32_t>> m_chunks;  // (draw, primitive chunk) to set up
     int32_t m_y0 = 0, m_y1 = 0, m_band = 1, m_bands = 0, m_bandThreads = 1;
     size_t m_scratchBytes = 0;
@@ -1404,6 +1407,53 @@ namespace {
 // Kept draws are set up once about this many triangles are waiting: they stay a few megabytes.
 constexpr size_t kKeptTriangles = 16384;
 std::atomic<size_t> g_keptTriangles{kKeptTriangles};
+
+// Each holder's assignment takes two locks even when both are empty; a draw of the sprite frame
+// holds a handful of its 32 objects, and a kept store mostly holds the same ones as the last draw.
+template <class Holder>
+void Hold(Holder& to, const Holder& from) {
+    if (to.Get() != from.Get()) to = from;
+}
+template <class Holder>
+void Drop(Holder& h) {
+    if (h.Get()) h.Reset();
+}
+template <class Visit>
+void EachHolder(Pipeline& to, const Pipeline& from, Visit visit) {
+    visit(to.vs, from.vs);
+    visit(to.ps, from.ps);
+    visit(to.layout, from.layout);
+    visit(to.vertexBuffer, from.vertexBuffer);
+    visit(to.indexBuffer, from.indexBuffer);
+    for (int32_t i = 0; i < 4; ++i) {
+        visit(to.vsConstants[i], from.vsConstants[i]);
+        visit(to.psConstants[i], from.psConstants[i]);
+    }
+    for (int32_t i = 0; i < kSlots; ++i) {
+        visit(to.views[i], from.views[i]);
+        visit(to.samplers[i], from.samplers[i]);
+    }
+    visit(to.target, from.target);
+    visit(to.depth, from.depth);
+    visit(to.blend, from.blend);
+    visit(to.depthState, from.depthState);
+    visit(to.raster, from.raster);
+}
+// What `to = from` does.
+void CopyPipeline(Pipeline& to, const Pipeline& from) {
+    EachHolder(to, from, [](auto& t, const auto& f) { Hold(t, f); });
+    to.stride = from.stride;
+    to.offset = from.offset;
+    to.indexFormat = from.indexFormat;
+    to.indexOffset = from.indexOffset;
+    to.topology = from.topology;
+    to.viewport = from.viewport;
+    to.viewportCount = from.viewportCount;
+}
+// What `p = Pipeline{}` does to the objects: a drawn store keeps nothing alive.
+void DropPipeline(Pipeline& p) {
+    EachHolder(p, p, [](auto& t, const auto&) { Drop(t); });
+}
 }  // namespace
 
 void CDrawQueue::Draw(const Pipeline& st, const DrawCall& call, SimdLevel level) {
@@ -1431,12 +1481,12 @@ void CDrawQueue::Draw(const Pipeline& st, const DrawCall& call, SimdLevel level)
         m_records.push_back(std::make_unique<std::optional<CDraw>>());
     }
     DrawStore& store = *m_stores[at];
-    store.pipeline = st;
+    CopyPipeline(store.pipeline, st);
     std::optional<CDraw>& record = *m_records[at];
     CDraw& draw = record.emplace(store.pipeline, level, m_buffers, store);
     if (!draw.Record(call)) {
         record.reset();
-        store.pipeline = Pipeline{};
+        DropPipeline(store.pipeline);
         return;
     }
     m_colour = colour;
@@ -1491,7 +1541,7 @@ void CDrawQueue::Advance() {
     // The drawn draws go; the ones just set up move to the front (their records stay in place).
     for (size_t d = 0; d < m_setUp; ++d) {
         m_records[d]->reset();
-        m_stores[d]->pipeline = Pipeline{};
+        DropPipeline(m_stores[d]->pipeline);
     }
     const auto drawn = static_cast<std::ptrdiff_t>(m_setUp);
     const auto used = static_cast<std::ptrdiff_t>(m_draws.size());
@@ -1518,6 +1568,7 @@ bool CDrawQueue::ListKept(size_t& triangles) {
     int64_t pixels = 0;
     m_all.clear();
     m_drawOf.clear();
+    m_drawFirst.clear();
     m_all.reserve(triangles);
     m_drawOf.reserve(triangles);
     for (uint32_t d = 0; d < m_setUp; ++d) {
@@ -1525,6 +1576,7 @@ bool CDrawQueue::ListKept(size_t& triangles) {
         y0 = std::min(y0, draw.m_target.y0);
         y1 = std::max(y1, draw.m_target.y1);
         scratchBytes = std::max(scratchBytes, draw.m_scratchBytes);
+        m_drawFirst.push_back(static_cast<uint32_t>(m_all.size()));
         for (const Triangle* tp : draw.m_order) {
             const Triangle& t = *tp;
             const int64_t xMin = std::min({t.X[0], t.X[1], t.X[2]}), xMax = std::max({t.X[0], t.X[1], t.X[2]});
@@ -1561,6 +1613,17 @@ void CDrawQueue::DrawBand(int32_t b, int32_t worker) {
         const uint32_t i = bandList[k];
         CDraw& draw = *m_draws[m_drawOf[i]];
         const Triangle& t = *m_all[i];
+        // As in CDraw::DrawBands: an aligned rectangle's two triangles follow each other in the band.
+        const std::vector<int32_t>& rectOf = draw.m_store.rectOf;
+        if (!rectOf.empty() && k + 1 < end && bandList[k + 1] == i + 1) {
+            const int32_t rect = rectOf[i - m_drawFirst[m_drawOf[i]]];
+            if (rect >= 0) {
+                const AlignedRect& r = draw.m_store.rects[static_cast<size_t>(rect)];
+                draw.RasterRectRows(r, std::max(r.yt, by0), std::min(r.yb, by1), worker);
+                ++k;
+                continue;
+            }
+        }
         if (pairs && k + 1 < end && m_drawOf[bandList[k + 1]] == m_drawOf[i]) {
             const Triangle& u = *m_all[bandList[k + 1]];
             if (Adjoining(t, u)) {

@@ -366,6 +366,7 @@ private:
 
 // ---- the context's state and drawing ---------------------------------------------------------
 
+// A member added here is copied in raster.cpp's CopyPipeline too.
 struct Pipeline {
     common::CInterfacePtr<CVertexShader> vs;
     common::CInterfacePtr<CPixelShader> ps;

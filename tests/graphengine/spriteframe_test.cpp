@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -379,10 +380,14 @@ TEST_F(SpriteFrameTest, AlignedQuadsGiveTheBytesOfTheirTrianglesDrawnApart) {
             list.back()->m_clip = common::CRect(47, 23, 9, 7);
         }
     }
-    // Draws kept to be drawn together (on more threads) take no aligned rectangles.
-    graphdevice::SetDrawThreads(1);
-    for (const auto level :
-         {graphdevice::SimdLevel::Scalar, graphdevice::SimdLevel::SSE2, graphdevice::SimdLevel::AVX2}) {
+    // One draw thread draws each draw at once; more keep the draws and draw them band by band together.
+    const std::pair<int32_t, graphdevice::SimdLevel> runs[] = {{1, graphdevice::SimdLevel::Scalar},
+                                                               {1, graphdevice::SimdLevel::SSE2},
+                                                               {1, graphdevice::SimdLevel::AVX2},
+                                                               {4, graphdevice::SimdLevel::SSE2},
+                                                               {4, graphdevice::SimdLevel::AVX2}};
+    for (const auto& [threads, level] : runs) {
+        graphdevice::SetDrawThreads(threads);
         Control()->SetSimdLevel(level);
         std::vector<uint8_t> frames[3];
         for (int mode = 0; mode < 3; ++mode) {
@@ -394,7 +399,8 @@ TEST_F(SpriteFrameTest, AlignedQuadsGiveTheBytesOfTheirTrianglesDrawnApart) {
         graphdevice::testhooks::SetAlignedRects(true);
         // Each case alone, so that a difference names its case.
         for (size_t i = 0; i < std::size(cases); ++i) {
-            SCOPED_TRACE(std::string(cases[i].name) + ", level " + std::to_string(static_cast<int>(level)));
+            SCOPED_TRACE(std::string(cases[i].name) + ", level " + std::to_string(static_cast<int>(level)) + ", " +
+                         std::to_string(threads) + " threads");
             std::vector<uint8_t> alone[2];
             for (int mode = 0; mode < 2; ++mode) {
                 graphdevice::testhooks::SetAlignedRects(mode > 0);
