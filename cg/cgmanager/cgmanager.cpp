@@ -110,6 +110,7 @@ void CCGManager::Reset() {
     m_cache.reset();
     m_decoder.Reset();
     m_archive.Reset();
+    m_zpk = nullptr;
     {
         thread::CCriticalLock lock(m_headSection);
         m_archiveHeads.clear();
@@ -128,6 +129,8 @@ bool CCGManager::Init(const common::CInterfacePtr<IZPKFile>& archive, bool debug
     m_debugMode = debugMode;
     m_archive = archive;
     if (m_archive.IsNull()) usernotice::Error(kNoArchiveMessage);
+    m_zpk = dynamic_cast<const zpkfactory::CZPKFile*>(m_archive.Get());
+    m_seenGeneration.store(m_zpk ? m_zpk->GetGeneration() : 0, std::memory_order_relaxed);
     m_cache = std::make_unique<CCGCache>(m_cacheLimit);
     m_firstFolder.Build(DebugCGRoot(true), debugMode);
     m_lastFolder.Build(DebugCGRoot(false), debugMode);
@@ -162,6 +165,7 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) {
         const std::string path = SavePath(name);
         return path.empty() ? common::CInterfacePtr<ISurface>() : DecodeFile(path);
     }
+    const uint64_t generation = ArchiveGeneration();
     if (common::CInterfacePtr<ISurface> hit = m_cache->Find(name); hit.IsValid()) return hit;
 
     common::CInterfacePtr<ISurface> surface;
@@ -170,7 +174,26 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) {
     if (surface.IsNull()) surface = LoadFromArchive(name);
     if (surface.IsNull() && m_lastFolder.Find(name, path)) surface = DecodeFile(path);
     if (surface.IsNull()) return {};
+    // Decoded from a table replaced meanwhile: handed out, not kept. Checked under the lock a
+    // drop takes, so a drop either comes first (and this is not kept) or removes it.
+    thread::CCriticalLock lock(m_headSection);
+    if (!StillGeneration(generation)) return surface;
     return m_cache->Insert(name, surface.Get());
+}
+
+uint64_t CCGManager::ArchiveGeneration() {
+    if (!m_zpk) return 0;
+    const uint64_t now = m_zpk->GetGeneration();
+    if (now == m_seenGeneration.load(std::memory_order_acquire)) return now;
+    thread::CCriticalLock lock(m_headSection);
+    const uint64_t latest = m_zpk->GetGeneration();
+    if (latest != m_seenGeneration.load(std::memory_order_relaxed)) {
+        m_archiveHeads.clear();
+        m_archiveInfos.clear();
+        if (m_cache) m_cache->Clear();
+        m_seenGeneration.store(latest, std::memory_order_release);
+    }
+    return latest;
 }
 
 common::CInterfacePtr<ISurface> CCGManager::LoadFromArchive(const std::string& name) {
@@ -297,6 +320,7 @@ bool CCGManager::ReadArchiveHead(const std::string& name, uint32_t n, std::vecto
     // Every head read asks for at most kInfoHeadBytes; the memo keeps that much, and a shorter
     // read is its prefix, as a read of the entry itself would be.
     const bool memo = n <= kInfoHeadBytes;
+    const uint64_t generation = ArchiveGeneration();
     if (memo) {
         thread::CCriticalLock lock(m_headSection);
         if (auto found = m_archiveHeads.find(name); found != m_archiveHeads.end()) {
@@ -312,6 +336,7 @@ bool CCGManager::ReadArchiveHead(const std::string& name, uint32_t n, std::vecto
     bytes.assign(data, data + std::min<size_t>(n, size));
     if (memo) {
         thread::CCriticalLock lock(m_headSection);
+        if (!StillGeneration(generation)) return true;
         if (m_archiveHeads.size() >= kArchiveHeadMemoNames) m_archiveHeads.clear();
         m_archiveHeads.emplace(name, std::vector<uint8_t>(data, data + size));
     }
@@ -347,9 +372,10 @@ bool CCGManager::GetCGSize(const std::string& name, int32_t* width, int32_t* hei
 
 common::CInterfacePtr<ICGInfo> CCGManager::GetCGInfo(const std::string& name) {
     // Only a name the first debug folder does not list can come from the archive, whose answer
-    // stands until the next Init.
+    // stands until the next Init or a rewrite of the archive.
     std::string path;
     const bool archiveFirst = !IsSaveName(name) && !m_firstFolder.Find(name, path);
+    const uint64_t generation = ArchiveGeneration();
     if (archiveFirst) {
         thread::CCriticalLock lock(m_headSection);
         if (const auto kept = m_archiveInfos.find(name); kept != m_archiveInfos.end()) return kept->second;
@@ -373,6 +399,7 @@ common::CInterfacePtr<ICGInfo> CCGManager::GetCGInfo(const std::string& name) {
     }();
     if (made.IsValid() && archiveFirst && head.source == ESource::Archive) {
         thread::CCriticalLock lock(m_headSection);
+        if (!StillGeneration(generation)) return made;
         if (m_archiveInfos.size() >= kArchiveHeadMemoNames) m_archiveInfos.clear();
         m_archiveInfos.emplace(name, made);
     }
