@@ -176,7 +176,8 @@ int32_t CLLParts::ResolveShownState(int32_t wanted) const {
 }
 
 void CLLParts::SetShownState(int32_t wanted) {
-    const int32_t shown = ResolveShownState(wanted);
+    // The normal state never falls back (the hover pass sets it on every part it leaves).
+    const int32_t shown = wanted == kStateNormal ? kStateNormal : ResolveShownState(wanted);
     if (shown == m_shownState) return;
     m_shownState = shown;
     if (CSprite* sprite = Slot(shown)) sprite->ResetTime();
