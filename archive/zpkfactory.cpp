@@ -1,5 +1,8 @@
 #include "archive/zpkfactory.h"
 
+#include <mutex>
+#include <shared_mutex>
+
 #include "archive/zpkfile.h"
 #include "foundation/common/sjis.h"
 #include "foundation/filesystem/filesystem.h"
@@ -15,10 +18,16 @@ namespace {
 common::CInterfacePtr<IZPKFactory> g_factory;
 }  // namespace
 
-common::CInterfacePtr<IZPKFile>& CZPKFactory::Slot(int32_t id) {
+IZPKFile* CZPKFactory::Slot(int32_t id) {
+    {
+        std::shared_lock<thread::CSlimRWLock> reading(m_lock);
+        if (auto it = m_files.find(id); it != m_files.end() && !it->second.IsNull()) return it->second.Get();
+    }
+    std::unique_lock<thread::CSlimRWLock> writing(m_lock);
     common::CInterfacePtr<IZPKFile>& slot = m_files[id];
     if (slot.IsNull()) slot.Attach(new CZPKFile());
-    return slot;
+    // Objects stay in the map until the factory goes, so the pointer outlives the lock.
+    return slot.Get();
 }
 
 bool CZPKFactory::Exists(const char* name) {
@@ -28,11 +37,11 @@ bool CZPKFactory::Exists(const char* name) {
 
 bool CZPKFactory::Open(int32_t id, const char* path) {
     // Every object in the map is a CZPKFile: only Slot makes them.
-    auto* file = static_cast<CZPKFile*>(Slot(id).Get());
+    auto* file = static_cast<CZPKFile*>(Slot(id));
     return path && file->Open(path);
 }
 
-IZPKFile* CZPKFactory::GetFile(int32_t id) { return Slot(id).Get(); }
+IZPKFile* CZPKFactory::GetFile(int32_t id) { return Slot(id); }
 
 void CreateZPKFactory() {
     g_factory.Reset();

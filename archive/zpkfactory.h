@@ -8,6 +8,7 @@
 
 #include "archive/zpk.h"
 #include "foundation/common/interfaceptr.h"
+#include "foundation/thread/slimlock.h"
 
 namespace zpkfactory {
 
@@ -29,9 +30,11 @@ public:
     IZPKFile* GetFile(int32_t id) override;
 
 private:
-    common::CInterfacePtr<IZPKFile>& Slot(int32_t id);
+    // The id's object, made when missing; no reference added.
+    IZPKFile* Slot(int32_t id);
 
-    // No lock: the factory is used from the main thread only.
+    // Loader threads ask for archives beside the main thread opening new ids.
+    thread::CSlimRWLock m_lock;
     std::unordered_map<int32_t, common::CInterfacePtr<IZPKFile>> m_files;
 };
 

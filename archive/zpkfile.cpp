@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <shared_mutex>
 
 #include "archive/charindex.h"
 #include "foundation/common/format.h"
@@ -158,6 +159,9 @@ bool CZPKFile::ReadTable(int version, const std::string& archiveName, const std:
 }
 
 bool CZPKFile::Open(const std::string& path) {
+    // Only opens change the lists and paths below, one at a time: reading them here needs no
+    // table lock, changing them takes it exclusively.
+    std::lock_guard<std::mutex> opening(m_openMutex);
     if (auto opened = m_openedPaths.find(path); opened != m_openedPaths.end()) return Reopen(path, opened->second);
     const std::string archiveName = MakeArchiveName(path);
     const std::string fullPath = filesystem::MakeFullPath(archiveName);
@@ -167,6 +171,8 @@ bool CZPKFile::Open(const std::string& path) {
     const auto archive = static_cast<uint32_t>(m_archives.size());
     STable table;
     const bool ok = ReadTable(version, archiveName, fullPath, archive, table);
+    std::unique_lock<thread::CSlimRWLock> writing(m_lock);
+    if (table.read) m_archiveFlag.store(table.flag, std::memory_order_relaxed);
     // A table broken part way keeps the entries read before the break.
     const size_t first = m_names.size(), n = table.names.size();
     m_archives.push_back({fullPath, first, n});
@@ -186,17 +192,19 @@ bool CZPKFile::Open(const std::string& path) {
 }
 
 bool CZPKFile::Reopen(const std::string& path, uint32_t archive) {
-    SArchive& place = m_archives[archive];
+    const std::string fullPath = m_archives[archive].fullPath;
     {
         filesystem::CFile file;
-        if (!file.Open(place.fullPath)) return true;
+        if (!file.Open(fullPath)) return true;
     }
     // The entries hold places in the file: a rewritten file has other places, so its table is
     // read again and, when it differs, replaces the old one where it stood.
     const std::string archiveName = MakeArchiveName(path);
     STable table;
-    const int version = ProbeVersion(archiveName, place.fullPath);
-    const bool ok = version != 0 && ReadTable(version, archiveName, place.fullPath, archive, table);
+    const int version = ProbeVersion(archiveName, fullPath);
+    const bool ok = version != 0 && ReadTable(version, archiveName, fullPath, archive, table);
+    if (table.read) m_archiveFlag.store(table.flag, std::memory_order_relaxed);
+    SArchive& place = m_archives[archive];
     const auto first = static_cast<std::ptrdiff_t>(place.first);
     const auto last = first + static_cast<std::ptrdiff_t>(place.count);
     const bool same =
@@ -206,6 +214,7 @@ bool CZPKFile::Reopen(const std::string& path, uint32_t archive) {
                        return a.offset == b.offset && a.size == b.size && a.valueA == b.valueA && a.valueB == b.valueB;
                    });
     if (same) return ok;
+    std::unique_lock<thread::CSlimRWLock> writing(m_lock);
     m_names.erase(m_names.begin() + first, m_names.begin() + last);
     m_names.insert(m_names.begin() + first, std::make_move_iterator(table.names.begin()),
                    std::make_move_iterator(table.names.end()));
@@ -216,6 +225,7 @@ bool CZPKFile::Reopen(const std::string& path, uint32_t archive) {
     for (size_t a = archive + 1; a < m_archives.size(); ++a)
         m_archives[a].first = m_archives[a].first - oldCount + place.count;
     RebuildIndex();
+    m_generation.fetch_add(1, std::memory_order_release);
     return ok;
 }
 
@@ -243,7 +253,8 @@ bool CZPKFile::OpenVersion2(const std::string& archiveName, const std::string& f
     if (blockSize < 16 || !ReadBlock(file, blockSize - 16, packed) || !InflateTable(packed, tableSize, table))
         return Fail(kHeaderFailed, archiveName);
     file.Close();
-    m_archiveFlag = flag;
+    out.flag = flag;
+    out.read = true;
 
     fileimage::CFileImageAnalyser reader(table);
     for (uint32_t i = 0; i < count; ++i) {
@@ -291,7 +302,8 @@ bool CZPKFile::OpenVersion3(const std::string& archiveName, const std::string& f
         !reader.ReadUInt32(packedSize) || !reader.ReadUInt32(tableSize) || packedSize > 0x7FFFFFFFu ||
         !reader.ReadBytes(packed, static_cast<int32_t>(packedSize)) || !InflateTable(packed, tableSize, table))
         return Fail(kInfoFailed, archiveName);
-    m_archiveFlag = flag;
+    out.flag = flag;
+    out.read = true;
 
     const uint64_t base = 8 + uint64_t{headerLength};
     fileimage::CFileImageBitAnalyser entries(table);
@@ -316,27 +328,32 @@ bool CZPKFile::OpenVersion3(const std::string& archiveName, const std::string& f
 
 // ---- Reading -----------------------------------------------------------------------------
 
-const CZPKFile::SEntry* CZPKFile::FindEntry(const char* name) const {
-    if (!name) return nullptr;
-    auto it = m_index.find(MakeEntryKey(name));
-    return it == m_index.end() ? nullptr : &m_entries[it->second];
+bool CZPKFile::FindEntry(const char* name, SEntry& entry, std::string* path) const {
+    if (!name) return false;
+    const std::string key = MakeEntryKey(name);
+    std::shared_lock<thread::CSlimRWLock> reading(m_lock);
+    auto it = m_index.find(key);
+    if (it == m_index.end()) return false;
+    entry = m_entries[it->second];
+    if (path) *path = m_archives[entry.archive].fullPath;
+    return true;
 }
 
 IMemory* CZPKFile::Load(const char* name, uint32_t maxSize) {
-    const SEntry* entry = FindEntry(name);
-    if (!entry) return nullptr;
+    SEntry entry;
+    std::string path;
+    if (!FindEntry(name, entry, &path)) return nullptr;
     filesystem::CFile file;
-    const std::string& path = m_archives[entry->archive].fullPath;
     if (!file.Open(path)) {
         common::TraceOutputLine("zpk: " + path + ": cannot be read (entry " + name + ")");
         return nullptr;
     }
-    const uint32_t n = maxSize == 0 ? entry->size : std::min(entry->size, maxSize);
+    const uint32_t n = maxSize == 0 ? entry.size : std::min(entry.size, maxSize);
     // 64-bit: the stored 32-bit check wrapped for offsets near 4 GiB and let such entries read
     // bytes from the start of the file.
-    if (entry->offset + n > file.GetSize() || n > 0x7FFFFFFFu) {
+    if (entry.offset + n > file.GetSize() || n > 0x7FFFFFFFu) {
         common::TraceOutputLine("zpk: " + path + ": entry " + name + " lies past the end of the file (bytes " +
-                                std::to_string(entry->offset) + ".." + std::to_string(entry->offset + n) + " of " +
+                                std::to_string(entry.offset) + ".." + std::to_string(entry.offset + n) + " of " +
                                 std::to_string(file.GetSize()) + "): the archive is cut");
         mainsystem::CountMissingGameFile();
         return nullptr;
@@ -344,41 +361,53 @@ IMemory* CZPKFile::Load(const char* name, uint32_t maxSize) {
     common::CInterfacePtr<common::CIMemory> memory(new common::CIMemory());
     if (!memory->Reset(static_cast<int32_t>(n))) return nullptr;
     // A size-0 entry may sit at the very end, where the file cannot seek: nothing to read.
-    if (n > 0 && (!file.Seek(static_cast<uint32_t>(entry->offset)) || !file.Read(memory->GetData(), n))) return nullptr;
+    if (n > 0 && (!file.Seek(static_cast<uint32_t>(entry.offset)) || !file.Read(memory->GetData(), n))) return nullptr;
     return memory.Detach();
 }
 
-bool CZPKFile::Exists(const char* name) { return FindEntry(name) != nullptr; }
+bool CZPKFile::Exists(const char* name) {
+    SEntry entry;
+    return FindEntry(name, entry, nullptr);
+}
 
 bool CZPKFile::GetEntryPlace(const char* name, std::string& file, uint64_t& offset, uint32_t& size) const {
-    const SEntry* entry = FindEntry(name);
-    if (!entry) return false;
-    file = m_archives[entry->archive].fullPath;
-    offset = entry->offset;
-    size = entry->size;
+    SEntry entry;
+    if (!FindEntry(name, entry, &file)) return false;
+    offset = entry.offset;
+    size = entry.size;
     return true;
 }
 
-int32_t CZPKFile::GetCount() { return static_cast<int32_t>(m_index.size()); }
+int32_t CZPKFile::GetCount() {
+    std::shared_lock<thread::CSlimRWLock> reading(m_lock);
+    return static_cast<int32_t>(m_index.size());
+}
 
 void CZPKFile::GetEntryName(IString* out, int32_t index) {
     if (!out) return;
-    if (index < 0 || static_cast<size_t>(index) >= m_names.size())
-        out->SetString("");
-    else
-        out->SetString(m_names[static_cast<size_t>(index)].c_str());
+    std::string name;
+    {
+        std::shared_lock<thread::CSlimRWLock> reading(m_lock);
+        if (index >= 0 && static_cast<size_t>(index) < m_names.size()) name = m_names[static_cast<size_t>(index)];
+    }
+    out->SetString(name.c_str());
 }
 
 // ---- Searching ---------------------------------------------------------------------------
 
 int32_t CZPKFile::Find(const char* text, EMatch match) {
-    m_found.clear();
+    std::vector<std::string> found;
     const std::string probe = text ? MakeEntryKey(text) : std::string();
     const bool all = !text || *text == '\0';
-    const size_t n = std::min(m_names.size(), m_index.size());
-    for (size_t i = 0; i < n; ++i) {
-        if (all || Matches(MakeEntryKey(m_names[i]), probe, static_cast<int>(match))) m_found.push_back(m_names[i]);
+    {
+        std::shared_lock<thread::CSlimRWLock> reading(m_lock);
+        const size_t n = std::min(m_names.size(), m_index.size());
+        for (size_t i = 0; i < n; ++i) {
+            if (all || Matches(MakeEntryKey(m_names[i]), probe, static_cast<int>(match))) found.push_back(m_names[i]);
+        }
     }
+    std::unique_lock<thread::CSlimRWLock> writing(m_foundLock);
+    m_found = std::move(found);
     return static_cast<int32_t>(m_found.size());
 }
 
@@ -386,14 +415,19 @@ int32_t CZPKFile::FindContaining(const char* text) { return Find(text, EMatch::C
 int32_t CZPKFile::FindPrefix(const char* text) { return Find(text, EMatch::Prefix); }
 int32_t CZPKFile::FindSuffix(const char* text) { return Find(text, EMatch::Suffix); }
 
-int32_t CZPKFile::GetFoundCount() { return static_cast<int32_t>(m_found.size()); }
+int32_t CZPKFile::GetFoundCount() {
+    std::shared_lock<thread::CSlimRWLock> reading(m_foundLock);
+    return static_cast<int32_t>(m_found.size());
+}
 
 void CZPKFile::GetFoundName(IString* out, int32_t index) {
     if (!out) return;
-    if (index < 0 || static_cast<size_t>(index) >= m_found.size())
-        out->SetString("");
-    else
-        out->SetString(m_found[static_cast<size_t>(index)].c_str());
+    std::string name;
+    {
+        std::shared_lock<thread::CSlimRWLock> reading(m_foundLock);
+        if (index >= 0 && static_cast<size_t>(index) < m_found.size()) name = m_found[static_cast<size_t>(index)];
+    }
+    out->SetString(name.c_str());
 }
 
 }  // namespace zpkfactory

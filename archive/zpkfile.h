@@ -2,13 +2,16 @@
 // key, with the bytes read from the file at each load.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "archive/zpk.h"
 #include "foundation/fileimage/fileimage.h"
+#include "foundation/thread/slimlock.h"
 
 namespace zpkfactory {
 
@@ -56,8 +59,13 @@ public:
     // A path opened before is read again in its place in the open order: a rewritten file's
     // entries replace the old ones (whose places no longer hold), an unchanged file leaves the
     // object as it was, and a file that is gone leaves it too (its loads then fail).
-    // Not thread-safe: main thread only, before readers start.
+    // Safe beside readers on other threads (a loader thread may be reading entries): the table
+    // is read outside the lock and swapped in under it.
     bool Open(const std::string& path);
+
+    // Moves on each time an open changes entries already there (a rewritten file read again),
+    // so a user that kept what it read can tell that it is stale.
+    uint64_t GetGeneration() const { return m_generation.load(std::memory_order_acquire); }
 
     // Null for an unknown name, or an entry whose data cannot be read (lying past the end of a
     // cut archive: a trace line says so).
@@ -74,7 +82,7 @@ public:
     int32_t GetFoundCount() override;
     void GetFoundName(IString* out, int32_t index) override;
 
-    bool GetArchiveFlag() const { return m_archiveFlag; }
+    bool GetArchiveFlag() const { return m_archiveFlag.load(std::memory_order_relaxed); }
 
 private:
     enum class EMatch { Containing, Prefix, Suffix };
@@ -82,6 +90,8 @@ private:
     struct STable {
         std::vector<std::string> names;  // key form
         std::vector<SEntry> entries;
+        bool flag = false;  // the header's archive flag
+        bool read = false;  // the header was read, so the flag counts
     };
     struct SArchive {
         std::string fullPath;
@@ -99,9 +109,15 @@ private:
     bool OpenVersion3(const std::string& archiveName, const std::string& fullPath, uint32_t archive, STable& out);
     bool Reopen(const std::string& path, uint32_t archive);
     void RebuildIndex();
-    const SEntry* FindEntry(const char* name) const;
+    // Copies: the table may be replaced as soon as the lock is left.
+    bool FindEntry(const char* name, SEntry& entry, std::string* path) const;
 
-    bool m_archiveFlag = true;
+    // Opens one at a time; readers never take it.
+    std::mutex m_openMutex;
+    // Shared by readers of the table below, exclusive while an open changes it.
+    mutable thread::CSlimRWLock m_lock;
+    std::atomic<uint64_t> m_generation{0};
+    std::atomic<bool> m_archiveFlag{true};
     // Key to its first place in the load-order lists below.
     std::unordered_map<std::string, uint32_t> m_index;
     // Every file's entries in load order; a name in two files stands there twice.
@@ -111,6 +127,8 @@ private:
     std::unordered_map<std::string, uint32_t> m_openedPaths;
     // The archive files, in open order.
     std::vector<SArchive> m_archives;
+    // The last search's names; a lock of its own, searches and their readers are script calls.
+    mutable thread::CSlimRWLock m_foundLock;
     std::vector<std::string> m_found;
 };
 

@@ -62,6 +62,16 @@
 //   before, 83.0x and 91.0x after; save / deflate 1.68x and 1.40x before, 1.35x and 1.48x after.
 //   Instructions per load (callgrind): 38.9 M before, 25.1 M after; per image built for the
 //   save: 5.70 M before, 4.52 M after.
+// Seventh round: the CG sprites of the parts a load tears down, renewed as new and handed to the
+// parts the same load makes, were measured and left out: one load 25.11 M instructions before,
+// 24.22 M with them, but slower in time (taskset -c 5, load average about 26, three alternating
+// pairs: load 4.97 / 4.82 / 4.96 ms against inflate 83 / 75 / 81 us, 60x-64x, before; 6.31 /
+// 6.63 / 6.81 ms against 77 / 75 / 81 us, 82x-88x, with them; even the save, 1.21x-1.25x ->
+// 1.40x-1.50x): kept sprites no longer lie beside the parts made around them. At the branch head
+// (the CG manager's kept information moved into the manager, no change of work: 25.06 M
+// instructions per load), load average about 40, four pairs: load / inflate 73.4x, 72.9x, 71.5x,
+// 61.7x before, 58.4x, 68.7x, 69.5x, 59.5x after; save / deflate 1.22x-1.37x before, 1.27x-1.31x
+// after.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>

@@ -27,6 +27,10 @@
 // Next: the layer keeps its root's parent state, a kept state is copied without string moves or
 // reference-count updates, childless parts take no work list (the library's own instructions a
 // frame 10.6k -> 9.4k; counted ratio 1.30 -> 1.26, timed median 1.27 -> 1.24). Target: not met.
+// Then: unset links skip their look-ups, factors of exactly 1 skip the float round trip, parts
+// without sprites and layers without focus return early, the script machine keeps an argument list
+// per count (own instructions a frame 8.6k -> 7.7k; counted ratio 1.239 -> 1.225, timed median of
+// 17 alternating rounds 1.223 -> 1.186 under load). Target: not met with margin.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,8 @@
 // Parts save images from any bytes. The first byte picks the image (0 full, 1 selected, 2 a single
 // part's tree); the rest are the script array's words as they arrive (element 0 the unpacked size
 // or 0, then the stored bytes), unpacked, checked and read into a fresh scene. Whatever loads must
-// save again, and that image must load and save to the same bytes.
+// save again, and that image must load and save to the same bytes, into a fresh scene and over
+// the parts of a scene loaded before.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -87,10 +88,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SWorld world;
         world.services.constructionWorker = &worker;
         if (!Load(world, kind, image) || !Save(world, kind, first)) return 0;
+        // Loaded over the parts the fuzzed image left, it ends as in a fresh scene.
+        Bytes over;
+        if (!Load(world, kind, first) || !Save(world, kind, over) || over != first) __builtin_trap();
     }
     SWorld again;
     again.services.constructionWorker = &worker;
     Bytes second;
+    if (!Load(again, kind, first) || !Save(again, kind, second) || second != first) __builtin_trap();
+    // And over the very parts it made.
     if (!Load(again, kind, first) || !Save(again, kind, second) || second != first) __builtin_trap();
     return 0;
 }

@@ -43,6 +43,13 @@ int64_t CCGCache::GetTotalBytes() const {
     return m_total;
 }
 
+void CCGCache::Clear() {
+    thread::CCriticalLock lock(*this);
+    m_index.clear();
+    m_entries.clear();
+    m_total = 0;
+}
+
 size_t CCGCache::GetCount() const {
     thread::CCriticalLock lock(*this);
     return m_entries.size();

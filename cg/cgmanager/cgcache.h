@@ -30,6 +30,8 @@ public:
     // always stays, even when it alone is larger than the limit. A null surface is not cached.
     common::CInterfacePtr<ISurface> Insert(const std::string& name, ISurface* surface);
 
+    // Drops every entry (surfaces handed out stay with their holders).
+    void Clear();
     // (stride + alpha stride) * height.
     static int64_t SurfaceBytes(ISurface* surface);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
 
 #include "cg/cgmanager/cgcontainer.h"
 #include "cg/cgmanager/threadsurface.h"
@@ -88,41 +87,6 @@ std::string FindSaveFolderPath() {
 
 uint16_t BigEndian16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
-// The information made from archive heads, by manager: it does not change while the archive is
-// open, and a screen of parts showing one CG asks for it once a part. Callers share the object
-// (it never changes). A manager's Reset and destructor drop its own; past
-// kArchiveHeadMemoNames names a manager's start over. Never destroyed: managers may outlive
-// static destruction.
-class CKeptInfos {
-public:
-    common::CInterfacePtr<ICGInfo> Find(const CCGManager* manager, const std::string& name) {
-        std::lock_guard lock(m_lock);
-        const auto kept = m_byManager.find(manager);
-        if (kept == m_byManager.end()) return {};
-        const auto found = kept->second.find(name);
-        return found == kept->second.end() ? common::CInterfacePtr<ICGInfo>() : found->second;
-    }
-    void Keep(const CCGManager* manager, const std::string& name, const common::CInterfacePtr<ICGInfo>& info) {
-        std::lock_guard lock(m_lock);
-        auto& kept = m_byManager[manager];
-        if (kept.size() >= kArchiveHeadMemoNames) kept.clear();
-        kept.emplace(name, info);
-    }
-    void Forget(const CCGManager* manager) {
-        std::lock_guard lock(m_lock);
-        m_byManager.erase(manager);
-    }
-
-private:
-    std::mutex m_lock;
-    std::unordered_map<const CCGManager*, std::unordered_map<std::string, common::CInterfacePtr<ICGInfo>>> m_byManager;
-};
-
-CKeptInfos& KeptInfos() {
-    static auto* kept = new CKeptInfos();
-    return *kept;
-}
-
 bool IsStartOfFrame(uint8_t marker) {
     return (marker >= 0xC0 && marker <= 0xC3) || (marker >= 0xC5 && marker <= 0xC7) ||
            (marker >= 0xC9 && marker <= 0xCB) || (marker >= 0xCD && marker <= 0xCF);
@@ -138,7 +102,6 @@ CCGManager::~CCGManager() {
     // Before any member goes: a running load still uses them.
     m_jobThread.Stop();
     m_jobThread.Clear();
-    KeptInfos().Forget(this);
 }
 
 void CCGManager::Reset() {
@@ -147,11 +110,12 @@ void CCGManager::Reset() {
     m_cache.reset();
     m_decoder.Reset();
     m_archive.Reset();
+    m_zpk = nullptr;
     {
         thread::CCriticalLock lock(m_headSection);
         m_archiveHeads.clear();
+        m_archiveInfos.clear();
     }
-    KeptInfos().Forget(this);
     m_firstFolder.Clear();
     m_lastFolder.Clear();
     m_saveFolderPath.clear();
@@ -165,6 +129,8 @@ bool CCGManager::Init(const common::CInterfacePtr<IZPKFile>& archive, bool debug
     m_debugMode = debugMode;
     m_archive = archive;
     if (m_archive.IsNull()) usernotice::Error(kNoArchiveMessage);
+    m_zpk = dynamic_cast<const zpkfactory::CZPKFile*>(m_archive.Get());
+    m_seenGeneration.store(m_zpk ? m_zpk->GetGeneration() : 0, std::memory_order_relaxed);
     m_cache = std::make_unique<CCGCache>(m_cacheLimit);
     m_firstFolder.Build(DebugCGRoot(true), debugMode);
     m_lastFolder.Build(DebugCGRoot(false), debugMode);
@@ -199,6 +165,7 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) {
         const std::string path = SavePath(name);
         return path.empty() ? common::CInterfacePtr<ISurface>() : DecodeFile(path);
     }
+    const uint64_t generation = ArchiveGeneration();
     if (common::CInterfacePtr<ISurface> hit = m_cache->Find(name); hit.IsValid()) return hit;
 
     common::CInterfacePtr<ISurface> surface;
@@ -207,7 +174,26 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) {
     if (surface.IsNull()) surface = LoadFromArchive(name);
     if (surface.IsNull() && m_lastFolder.Find(name, path)) surface = DecodeFile(path);
     if (surface.IsNull()) return {};
+    // Decoded from a table replaced meanwhile: handed out, not kept. Checked under the lock a
+    // drop takes, so a drop either comes first (and this is not kept) or removes it.
+    thread::CCriticalLock lock(m_headSection);
+    if (!StillGeneration(generation)) return surface;
     return m_cache->Insert(name, surface.Get());
+}
+
+uint64_t CCGManager::ArchiveGeneration() {
+    if (!m_zpk) return 0;
+    const uint64_t now = m_zpk->GetGeneration();
+    if (now == m_seenGeneration.load(std::memory_order_acquire)) return now;
+    thread::CCriticalLock lock(m_headSection);
+    const uint64_t latest = m_zpk->GetGeneration();
+    if (latest != m_seenGeneration.load(std::memory_order_relaxed)) {
+        m_archiveHeads.clear();
+        m_archiveInfos.clear();
+        if (m_cache) m_cache->Clear();
+        m_seenGeneration.store(latest, std::memory_order_release);
+    }
+    return latest;
 }
 
 common::CInterfacePtr<ISurface> CCGManager::LoadFromArchive(const std::string& name) {
@@ -334,6 +320,7 @@ bool CCGManager::ReadArchiveHead(const std::string& name, uint32_t n, std::vecto
     // Every head read asks for at most kInfoHeadBytes; the memo keeps that much, and a shorter
     // read is its prefix, as a read of the entry itself would be.
     const bool memo = n <= kInfoHeadBytes;
+    const uint64_t generation = ArchiveGeneration();
     if (memo) {
         thread::CCriticalLock lock(m_headSection);
         if (auto found = m_archiveHeads.find(name); found != m_archiveHeads.end()) {
@@ -349,6 +336,7 @@ bool CCGManager::ReadArchiveHead(const std::string& name, uint32_t n, std::vecto
     bytes.assign(data, data + std::min<size_t>(n, size));
     if (memo) {
         thread::CCriticalLock lock(m_headSection);
+        if (!StillGeneration(generation)) return true;
         if (m_archiveHeads.size() >= kArchiveHeadMemoNames) m_archiveHeads.clear();
         m_archiveHeads.emplace(name, std::vector<uint8_t>(data, data + size));
     }
@@ -384,11 +372,14 @@ bool CCGManager::GetCGSize(const std::string& name, int32_t* width, int32_t* hei
 
 common::CInterfacePtr<ICGInfo> CCGManager::GetCGInfo(const std::string& name) {
     // Only a name the first debug folder does not list can come from the archive, whose answer
-    // stands until the next Init.
+    // stands until the next Init or a rewrite of the archive.
     std::string path;
     const bool archiveFirst = !IsSaveName(name) && !m_firstFolder.Find(name, path);
-    if (archiveFirst)
-        if (common::CInterfacePtr<ICGInfo> kept = KeptInfos().Find(this, name); kept.IsValid()) return kept;
+    const uint64_t generation = ArchiveGeneration();
+    if (archiveFirst) {
+        thread::CCriticalLock lock(m_headSection);
+        if (const auto kept = m_archiveInfos.find(name); kept != m_archiveInfos.end()) return kept->second;
+    }
     SHead head;
     if (!ReadHead(name, kInfoHeadBytes, head)) return {};
     const auto made = [&]() -> common::CInterfacePtr<ICGInfo> {
@@ -406,7 +397,12 @@ common::CInterfacePtr<ICGInfo> CCGManager::GetCGInfo(const std::string& name) {
         info->SetBaseName(name);
         return common::CInterfacePtr<ICGInfo>(info);
     }();
-    if (made.IsValid() && archiveFirst && head.source == ESource::Archive) KeptInfos().Keep(this, name, made);
+    if (made.IsValid() && archiveFirst && head.source == ESource::Archive) {
+        thread::CCriticalLock lock(m_headSection);
+        if (!StillGeneration(generation)) return made;
+        if (m_archiveInfos.size() >= kArchiveHeadMemoNames) m_archiveInfos.clear();
+        m_archiveInfos.emplace(name, made);
+    }
     return made;
 }
 

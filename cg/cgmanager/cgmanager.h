@@ -18,6 +18,7 @@
 // and the destructor belong to the main thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "archive/zpk.h"
+#include "archive/zpkfile.h"
 #include "cg/cgmanager/cgcache.h"
 #include "cg/cgmanager/cginfo.h"
 #include "cg/cgmanager/debugcgfolder.h"
@@ -107,21 +109,32 @@ private:
     bool ReadHead(const std::string& name, uint32_t n, SHead& head);
     bool ReadArchiveHead(const std::string& name, uint32_t n, std::vector<uint8_t>& bytes);
     bool PlainSize(const SHead& head, int32_t* width, int32_t* height);
+    // The archive's generation now, after dropping what was kept from it when a re-open changed
+    // its table since. What a caller reads under one generation is kept only if it still holds.
+    uint64_t ArchiveGeneration();
+    bool StillGeneration(uint64_t generation) const { return !m_zpk || m_zpk->GetGeneration() == generation; }
 
     std::string m_saveFolderPath;
     int64_t m_cacheLimit = kCGCacheLimit;
     bool m_debugMode = false;
     thread::CJobThread m_jobThread;
     common::CInterfacePtr<IZPKFile> m_archive;
+    // m_archive when it is our own archive object, whose generation tells a rewritten file.
+    const zpkfactory::CZPKFile* m_zpk = nullptr;
+    std::atomic<uint64_t> m_seenGeneration{0};
     common::CInterfacePtr<IDecodeCG2> m_decoder;
     std::unique_ptr<CCGCache> m_cache;
     CDebugCGFolder m_firstFolder;
     CDebugCGFolder m_lastFolder;
-    // The first kInfoHeadBytes of archive entries by name, kept until the next Init (like the
-    // cache): an archive file rewritten and opened again is seen from then on. Shared by the
-    // main thread and the job thread.
+    // The first kInfoHeadBytes of archive entries by name, kept until the next Init or until the
+    // archive file is rewritten and opened again (its generation moves: then the cache goes too).
+    // Shared by the main thread and the job thread.
     thread::CCriticalSection m_headSection;
     std::unordered_map<std::string, std::vector<uint8_t>> m_archiveHeads;
+    // The information made from those heads, under the same lock and dropped with them: it does
+    // not change while the archive is open, and a screen of parts showing one CG asks for it once
+    // a part. Callers share the objects (they never change).
+    std::unordered_map<std::string, common::CInterfacePtr<ICGInfo>> m_archiveInfos;
 };
 
 // The JPEG frame scan over a whole file: marker by marker to the first start-of-frame, whose

@@ -405,22 +405,26 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
     // Bump reads the textures where its normal map sends it: each pixel samples its own.
     const bool perPixelTexel = layered || bump;
     const uint8_t* texels = nullptr;
-    if ((key & kKeyTexture) && !perPixelTexel) {
+    // A span of one part samples its texels at the u and v evaluated with the other varyings.
+    const bool spanTexels = (key & kKeyTexture) && !perPixelTexel;
+    const bool texelsInPart = spanTexels && span.n <= 256 && !(key & kKeyZ);
+    if (spanTexels && !texelsInPart) {
         // Sampled into the upper half of the scratch, shaded into the lower half.
         texels = SampleSpan(span, 0, kU, kV, scratch + static_cast<size_t>(span.n) * 4);
     }
-    const float light[3] = {c.Float(kLightDirection), c.Float(kLightDirection + 1), c.Float(kLightDirection + 2)};
-    const float gray = c.Float(kGrayscaleAmount);
+    // The span's constants, read once (in one copy) rather than per pixel.
+    float constants[kFogDensity + 1];
+    Floats(c, 0, kFogDensity + 1, constants);
+    const float* light = constants + kLightDirection;
+    const float gray = constants[kGrayscaleAmount];
     // Only a fog draw writes a density (the fog switch is in the vertex key alone).
-    const float fogDensity = c.Float(kFogDensity);
+    const float fogDensity = constants[kFogDensity];
     const bool fog = fogDensity != 0.0f;
     const bool specular = (key & kKeySpecular) && (key & kKeyLighting);
     const bool needNormal = (key & kKeyLighting) || debug == 1;
-    // The span's constants, read once rather than per pixel.
-    float ambient[3], diffuse[3];
-    Floats(c, kAmbient, 3, ambient);
-    Floats(c, kDiffuse, 3, diffuse);
-    const float shadowStrength = c.Float(kShadowStrength);
+    const float* ambient = constants + kAmbient;
+    const float* diffuse = constants + kDiffuse;
+    const float shadowStrength = constants[kShadowStrength];
     // Lighting that needs no unit normal afterwards (no bump, no specular, no normal display):
     // the factors of a whole part at once.
     const bool plainLight = (key & kKeyLighting) && !bump && !specular && debug != 1;
@@ -451,7 +455,7 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
             for (int32_t k = first; k < first + n; ++k) ks[count++] = k;
         };
         use(kColour, 4);
-        if (perPixelTexel || (key & kKeyLightMap)) use(kU, 2);
+        if (perPixelTexel || (key & kKeyLightMap) || texelsInPart) use(kU, 2);
         if (bump) use(kTangentX, 3);
         if (key & kKeyLightMap) use(kU1, 2);
         if (needNormal) use(kNormalX, 3);
@@ -462,6 +466,8 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
         float* rows[kModelVaryings];
         for (int32_t j = 0; j < count; ++j) rows[j] = values[ks[j]];
         part.Evaluate(level, ks, count, rows);
+        if (texelsInPart)
+            texels = SampleSpan(span, 0, kU, kV, values[kU], values[kV], scratch + static_cast<size_t>(span.n) * 4);
         if (key & kKeyShadow) {
             SampleAtPoints(span.inputs->slots[kShadowStage], span.inputs->level, values[kShadowU], values[kShadowU + 1],
                            part.n, moments);

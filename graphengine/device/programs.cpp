@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -265,6 +266,30 @@ void SampleLinear(const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC&
     Bilinear(t, l, s, x0, y0, wx, wy, out);
 }
 
+#ifdef __SSE2__
+// ToUnorm8(HalfToFloat(h)) of eight halves, in the low eight bytes. A half's magnitude bits moved
+// up to a float's and scaled by 2^112 are its value exactly (subnormals too); negative halves and
+// NaN give 0, 1 and above (infinity too) 255, the rest v * 255 + 0.5 truncated, as ToUnorm8.
+__m128i HalvesToUnorm8(__m128i h) {
+    const __m128i zero = _mm_setzero_si128(), magnitude = _mm_set1_epi32(0x7FFF);
+    const __m128 scale = _mm_castsi128_ps(_mm_set1_epi32(0x77800000)), k255 = _mm_set1_ps(255.0f),
+                 half = _mm_set1_ps(0.5f);
+    auto four = [&](__m128i w) {
+        const __m128i m = _mm_and_si128(w, magnitude);
+        const __m128 v = _mm_mul_ps(_mm_castsi128_ps(_mm_slli_epi32(m, 13)), scale);
+        const __m128i bytes = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, k255), half));
+        // Below 1 and positive: the rounded value; 1 up to infinity: 255; NaN or negative: 0.
+        const __m128i below = _mm_cmplt_epi32(m, _mm_set1_epi32(0x3C00));
+        const __m128i numberAtLeastOne = _mm_andnot_si128(below, _mm_cmplt_epi32(m, _mm_set1_epi32(0x7C01)));
+        const __m128i value =
+            _mm_or_si128(_mm_and_si128(below, bytes), _mm_and_si128(numberAtLeastOne, _mm_set1_epi32(255)));
+        return _mm_andnot_si128(_mm_cmpgt_epi32(w, magnitude), value);
+    };
+    const __m128i lo = four(_mm_unpacklo_epi16(h, zero)), hi = four(_mm_unpackhi_epi16(h, zero));
+    return _mm_packus_epi16(_mm_packs_epi32(lo, hi), zero);
+}
+#endif
+
 // SampleLinear of pixels 0 .. n - 1 at (u[i], v[i]) on level l into out.
 void SampleLinearPoints(SimdLevel level, const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s,
                         const float* u, const float* v, int32_t n, uint8_t* out) {
@@ -292,7 +317,6 @@ void SampleLinearPoints(SimdLevel level, const CTexture2D& t, const Level& l, co
         alignas(16) int32_t cu[kChunk], cv[kChunk];
         // The RG16F texels as RGBA8 2 x 2 blocks, one per pixel, rows 8 bytes apart.
         alignas(16) uint8_t blocks[kChunk * 16];
-        const uint8_t* unorm = rgba8 ? nullptr : HalfToUnorm8Table();
         for (; i < n; i += kChunk) {
             const int32_t m = std::min(n - i, kChunk);
             int32_t masks[kChunk / 4];
@@ -330,21 +354,19 @@ void SampleLinearPoints(SimdLevel level, const CTexture2D& t, const Level& l, co
             if (rgba8) {
                 kernel::BilinearPoints(level, to, l.bytes.data(), l.pitch, cu, cv, m4);
             } else {
-                // Each pixel's four texels converted as FetchTexel converts them, then the same
-                // filter on its block: u = wx, v = row 2j of the blocks plus wy.
+                // Each pixel's four texels converted as FetchTexel converts them (its table's
+                // bytes), then the same filter on its block: u = wx, v = row 2j of the blocks plus wy.
                 // The lanes past m keep u = v = 0: pixel 0's block.
                 for (int32_t j = 0; j < m; ++j) {
-                    uint8_t* b = blocks + j * 16;
-                    const uint8_t* rows[2] = {l.Row(cv[j] >> 16) + static_cast<size_t>(cu[j] >> 16) * 4, nullptr};
-                    rows[1] = rows[0] + l.pitch;
-                    for (int32_t r = 0; r < 2; ++r)
-                        for (int32_t k = 0; k < 2; ++k) {
-                            uint16_t h[2];
-                            std::memcpy(h, rows[r] + k * 4, 4);
-                            // Bytes unorm[h0], unorm[h1], 0, 255 (x86 is little-endian).
-                            const uint32_t texel = uint32_t{unorm[h[0]]} | uint32_t{unorm[h[1]]} << 8 | 0xFF000000u;
-                            std::memcpy(b + r * 8 + k * 4, &texel, 4);
-                        }
+                    const uint8_t* top = l.Row(cv[j] >> 16) + static_cast<size_t>(cu[j] >> 16) * 4;
+                    // The block's eight halves (two texels of red and green, two rows).
+                    const __m128i h =
+                        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + l.pitch)));
+                    const __m128i bytes = HalvesToUnorm8(h);
+                    // Each texel's bytes: red, green, 0, 255.
+                    _mm_store_si128(reinterpret_cast<__m128i*>(blocks + j * 16),
+                                    _mm_unpacklo_epi16(bytes, _mm_set1_epi16(static_cast<int16_t>(0xFF00))));
                     cu[j] &= 0xFF00;
                     cv[j] = (cv[j] & 0xFF00) | ((2 * j) << 16);
                 }
@@ -367,7 +389,9 @@ bool IsPointFilter(D3D11_FILTER f) { return f == D3D11_FILTER_MIN_MAG_MIP_POINT;
 
 // The level of detail of a span: log2 of the larger screen-axis footprint in level-0 texels,
 // taken at the span's centre.
-float SpanLod(const Span& span, int32_t uVar, int32_t vVar, float w, float h) {
+// With `onlyAboveZero`, a footprint of at most one texel (a level of detail of at most 0) gives 0
+// without the logarithm.
+float SpanLod(const Span& span, int32_t uVar, int32_t vVar, float w, float h, bool onlyAboveZero) {
     const Interp& in = *span.interp;
     const float cx = (static_cast<float>(span.x) + static_cast<float>(span.n) * 0.5f) - in.x0;
     const float cy = (static_cast<float>(span.y) + 0.5f) - in.y0;
@@ -388,6 +412,7 @@ float SpanLod(const Span& span, int32_t uVar, int32_t vVar, float w, float h) {
     const float ly = (dudy * w) * (dudy * w) + (dvdy * h) * (dvdy * h);
     const float rho2 = std::max(lx, ly);
     if (!(rho2 > 0.0f)) return -1000.0f;
+    if (onlyAboveZero && rho2 <= 1.0f) return 0.0f;
     return 0.5f * std::log2(rho2);
 }
 
@@ -515,8 +540,11 @@ __m128 Centres4(int32_t x) {
 
 }  // namespace
 
-bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, int32_t slot, int32_t uVar, int32_t vVar,
-                   int32_t xl, int32_t xr, int32_t yt, int32_t yb, int32_t* dx, const uint8_t** rows) {
+namespace {
+
+bool FindAlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, int32_t slot, int32_t uVar,
+                       int32_t vVar, int32_t xl, int32_t xr, int32_t yt, int32_t yb, int32_t* dx,
+                       const uint8_t** rows) {
     if (a.perspective || b.perspective || xl > xr || yt > yb) return false;
     const SamplerSlot& ss = inputs.slots[slot];
     if (!ss.texture || ss.mipCount != 1 || ss.texture->m_desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM) return false;
@@ -605,7 +633,96 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
     return true;
 }
 
+// Everything FindAlignedTexels reads besides what its first checks settle: the same values give
+// the same answer, so a quad drawn again where it was (a glyph every frame) is checked once.
+struct AlignedKey {
+    int32_t xl, xr, yt, yb, width, height, linear, addressV;
+    float planes[16];
+};
+static_assert(sizeof(AlignedKey) == 24 * 4);  // no padding: compared as bytes
+
+struct AlignedAnswer {
+    AlignedKey key;
+    bool used = false, aligned = false;
+    int32_t dx = 0, row0 = 0;  // when aligned: rows row0, row0 + 1, ... of the level
+};
+
+// Per thread (set-up may run on the tile threads), made on first use; four ways a set, so that a
+// frame's few hundred quads seldom push each other out.
+constexpr uint32_t kAlignedSets = 512, kAlignedWays = 4;
+thread_local std::unique_ptr<AlignedAnswer[]> t_alignedAnswers;
+thread_local std::unique_ptr<uint8_t[]> t_alignedNext;  // per set: the way to replace next
+
+}  // namespace
+
+bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, int32_t slot, int32_t uVar, int32_t vVar,
+                   int32_t xl, int32_t xr, int32_t yt, int32_t yb, int32_t* dx, const uint8_t** rows) {
+    if (a.perspective || b.perspective || xl > xr || yt > yb) return false;
+    const SamplerSlot& ss = inputs.slots[slot];
+    if (!ss.texture || ss.mipCount != 1 || ss.texture->m_desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM) return false;
+    const D3D11_SAMPLER_DESC& s = ss.sampler;
+    if (s.MipLODBias != 0.0f || s.MinLOD > 0.0f) return false;
+    const Level& l = ss.texture->m_levels[ss.firstMip];
+    AlignedKey key;
+    std::memset(&key, 0, sizeof(key));
+    key.xl = xl, key.xr = xr, key.yt = yt, key.yb = yb, key.width = l.width, key.height = l.height;
+    key.linear = IsPointFilter(s.Filter) ? 0 : 1;
+    key.addressV = static_cast<int32_t>(s.AddressV);
+    float* f = key.planes;
+    for (const Interp* in : {&a, &b}) {
+        for (const int32_t var : {uVar, vVar}) {
+            const Plane& p = in->v[var];
+            *f++ = p.a, *f++ = p.b, *f++ = p.f0;
+        }
+        *f++ = in->x0, *f++ = in->y0;
+    }
+    uint32_t words[sizeof(key) / 4];
+    std::memcpy(words, &key, sizeof(key));
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const uint32_t w : words) hash = (hash ^ w) * 0x100000001b3ull;
+    if (!t_alignedAnswers) {
+        t_alignedAnswers = std::make_unique<AlignedAnswer[]>(kAlignedWays * kAlignedSets);
+        t_alignedNext = std::make_unique<uint8_t[]>(kAlignedSets);
+    }
+    // The multiplies carry low bits upwards only: mixed down again before the low bits pick the set.
+    hash = (hash ^ hash >> 29) * 0xbf58476d1ce4e5b9ull;
+    const auto set = static_cast<uint32_t>((hash ^ hash >> 32) % kAlignedSets);
+    AlignedAnswer* const ways = &t_alignedAnswers[kAlignedWays * set];
+    for (uint32_t way = 0; way < kAlignedWays; ++way) {
+        const AlignedAnswer& answer = ways[way];
+        if (!answer.used || std::memcmp(&answer.key, &key, sizeof(key)) != 0) continue;
+        if (!answer.aligned) return false;
+        for (int32_t y = yt; y <= yb; ++y) rows[y - yt] = l.Row(answer.row0 + (y - yt));
+        *dx = answer.dx;
+        return true;
+    }
+    const uint32_t way = t_alignedNext[set];
+    t_alignedNext[set] = static_cast<uint8_t>((way + 1) % kAlignedWays);
+    AlignedAnswer& answer = ways[way];
+    const bool aligned = FindAlignedTexels(a, b, inputs, slot, uVar, vVar, xl, xr, yt, yb, dx, rows);
+    // Kept only when the rows follow one another (a quad shown one texel a pixel).
+    const uint8_t* const level = l.Row(0);
+    const ptrdiff_t first = aligned ? rows[0] - level : 0;
+    bool follow = true;
+    for (int32_t y = yt + 1; aligned && follow && y <= yb; ++y)
+        follow = rows[y - yt] - level == first + static_cast<ptrdiff_t>(y - yt) * l.pitch;
+    answer.used = follow;
+    if (!follow) return aligned;
+    answer.key = key;
+    answer.aligned = aligned;
+    if (aligned) {
+        answer.dx = *dx;
+        answer.row0 = static_cast<int32_t>(first / l.pitch);
+    }
+    return aligned;
+}
+
 const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch) {
+    return SampleSpan(span, slot, uVar, vVar, nullptr, nullptr, scratch);
+}
+
+const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, const float* uvU,
+                          const float* uvV, uint8_t* scratch) {
     if (const SpanTexels* k = span.texels;
         k && k->interp == span.interp && k->slot == slot && k->uVar == uVar && k->vVar == vVar)
         return k->row + static_cast<ptrdiff_t>(span.x + k->dx) * 4;
@@ -621,7 +738,10 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
     const Interp& in = *span.interp;
     float lod = -1.0f;
     if (last > 0 || s.MipLODBias != 0.0f || s.MinLOD > 0.0f) {
-        lod = SpanLod(span, uVar, vVar, static_cast<float>(base.width), static_cast<float>(base.height));
+        // Without a bias or a least level above 0, a level of detail of at most 0 reads level 0
+        // whatever its value: the magnified spans need no logarithm.
+        const bool onlyAboveZero = s.MipLODBias == 0.0f && !(s.MinLOD > 0.0f);
+        lod = SpanLod(span, uVar, vVar, static_cast<float>(base.width), static_cast<float>(base.height), onlyAboveZero);
         lod += s.MipLODBias;
         lod = std::min(std::max(lod, s.MinLOD), s.MaxLOD);
     }
@@ -709,14 +829,19 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
         Span part = span;
         part.x = span.x + done;
         part.n = std::min(span.n - done, 256);
-        const int32_t ks[2] = {uVar, vVar};
-        float* const rows[2] = {us, vs};
-        part.Evaluate(span.inputs->level, ks, 2, rows);
+        const float* u = uvU;
+        const float* v = uvV;
+        if (!u || span.n > 256) {
+            const int32_t ks[2] = {uVar, vVar};
+            float* const rows[2] = {us, vs};
+            part.Evaluate(span.inputs->level, ks, 2, rows);
+            u = us, v = vs;
+        }
         uint8_t* out = scratch + static_cast<size_t>(done) * 4;
-        SampleLinearPoints(span.inputs->level, t, l0, s, us, vs, part.n, out);
+        SampleLinearPoints(span.inputs->level, t, l0, s, u, v, part.n, out);
         if (wl == 0) continue;
         uint8_t second[256 * 4];
-        SampleLinearPoints(span.inputs->level, t, l1, s, us, vs, part.n, second);
+        SampleLinearPoints(span.inputs->level, t, l1, s, u, v, part.n, second);
         for (int32_t i = 0; i < part.n; ++i) BlendLevels(out + i * 4, second + i * 4, wl);
     }
     return scratch;

@@ -11,6 +11,10 @@
 #include <optional>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "graphengine/device/kernels.h"
 #include "graphengine/device/softimpl.h"
 #include "graphengine/device/tiles.h"
@@ -93,7 +97,15 @@ struct Target {
 struct AlignedRect {
     const Triangle* a;
     int32_t xl, xr, yt, yb, dx;
-    size_t rows;  // the texel rows' first entry in DrawBuffers::rectRows
+    size_t first;                // the texel rows' first entry in AlignedRects::rows
+    const uint8_t* const* rows;  // that entry, once they are all found
+};
+
+// The aligned rectangles of a draw's triangles, or of a kept draw's chunk (FindAlignedRects).
+struct AlignedRects {
+    std::vector<int32_t> rectOf;  // per triangle: its pair's rectangle or -1
+    std::vector<AlignedRect> rects;
+    std::vector<const uint8_t*> rows;
 };
 
 // What each tile thread shades into.
@@ -115,6 +127,8 @@ struct ChunkBands {
     std::vector<uint16_t> list;
     std::vector<uint32_t> fill;  // while listing
     int64_t pixels = 0;
+    // A quad's two triangles are found together in its chunk (they are listed next to each other).
+    AlignedRects aligned;
 };
 
 // A draw's vertices and triangles; reused from draw to draw (large per-draw allocations cost page
@@ -133,6 +147,7 @@ struct DrawStore {
     uint32_t count = 0;  // vertices to fetch
     std::vector<uint8_t> psBytes[4], vsBytes[4];
     common::CInterfacePtr<CTexture2D> converted;  // a screen filter's float texture as RGBA8
+    AlignedRects aligned;                         // an immediate draw's (a kept draw's are its chunks')
 };
 
 // A queue's draws reuse these from draw to draw.
@@ -141,9 +156,6 @@ struct DrawBuffers {
     DrawStore immediate;
     std::vector<uint32_t> bandStart, bandFill, bandList;
     std::vector<WorkerBuffers> workers;
-    std::vector<int32_t> rectOf;  // per triangle of the order: its pair's rectangle or -1
-    std::vector<AlignedRect> rects;
-    std::vector<const uint8_t*> rectRows;
 };
 
 // Vertices and primitives are fetched, shaded and set up in chunks of this many, on the tile
@@ -196,7 +208,9 @@ private:
                         int32_t worker);
     void RasterRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int32_t worker);
     void TintedRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int32_t worker);
-    void FindAlignedRects();
+    // Over triangles at(0) .. at(count - 1), in their order.
+    template <class TriangleAt>
+    void FindAlignedRects(size_t count, TriangleAt at, AlignedRects& out);
     void Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker,
                 const SpanTexels* texels = nullptr);
     void Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t worker, const SpanTexels* texels);
@@ -215,6 +229,8 @@ private:
     int32_t m_fixedBlend = -1;
     kernel::BlendSpanFunc m_blendSpan = nullptr;
     bool m_depthTest = false, m_depthWrite = false, m_colourWrite = true;
+    // The depth test of a span without coverage runs four pixels at a time (see Pixels).
+    bool m_depthGroups = false;
     // A copying program may shade straight into the target row unless it samples the target.
     bool m_shadeInPlace = false;
     // Spans of adjoining primitives on one row may be shaded as one (the program says when).
@@ -311,6 +327,13 @@ bool CDraw::Prepare() {
             m_vin.constants[i] = {b->m_data.data(), static_cast<uint32_t>(b->m_data.size())};
     }
     m_inputs.level = m_level;
+    // Four depths are tested and written before the runs among them are shaded: only for a draw
+    // that does not sample its own depth (as the pixel-by-pixel loop would show it).
+    m_depthGroups =
+        m_depthTest && m_level >= SimdLevel::SSE2 &&
+        (m_depthDesc.DepthFunc == D3D11_COMPARISON_LESS || m_depthDesc.DepthFunc == D3D11_COMPARISON_LESS_EQUAL);
+    for (const SamplerSlot& slot : m_inputs.slots)
+        if (m_st.depth.Get() && slot.texture == m_st.depth.Get()->m_texture.Get()) m_depthGroups = false;
     // After the slots: a target that is also sampled has no pending rows left.
     m_pendingRows = m_target.colour->m_pendingRows.empty() ? nullptr : m_target.colour->m_pendingRows.data();
     m_shadeInPlace = m_fixedBlend == 0 && m_pp->writesSpanOnly;
@@ -721,22 +744,23 @@ void CDraw::RasterPairRows(const Triangle& a, int32_t aFrom, int32_t aTo, const 
 }
 
 // Quads whose two halves tile an axis-aligned rectangle and sample their texture one texel a pixel,
-// unfiltered (found once for the draw, for every span the pair's rows could be cut into): their
-// rows are drawn whole, with those texels handed to the program.
-void CDraw::FindAlignedRects() {
-    std::vector<int32_t>& rectOf = m_buffers.rectOf;
-    std::vector<AlignedRect>& rects = m_buffers.rects;
-    std::vector<const uint8_t*>& rows = m_buffers.rectRows;
+// unfiltered (found once for the draw or the kept chunk, for every span the pair's rows could be cut
+// into): their rows are drawn whole, with those texels handed to the program.
+template <class TriangleAt>
+void CDraw::FindAlignedRects(size_t count, TriangleAt at, AlignedRects& out) {
+    std::vector<int32_t>& rectOf = out.rectOf;
+    std::vector<AlignedRect>& rects = out.rects;
+    std::vector<const uint8_t*>& rows = out.rows;
     rectOf.clear();
     rects.clear();
     rows.clear();
     if (!m_samplesOnly || !g_joinedQuads.load(std::memory_order_relaxed) ||
         !g_alignedRects.load(std::memory_order_relaxed))
         return;
-    rectOf.assign(m_order.size(), -1);
-    for (size_t i = 0; i + 1 < m_order.size(); ++i) {
-        const Triangle& a = *m_order[i];
-        const Triangle& b = *m_order[i + 1];
+    rectOf.assign(count, -1);
+    for (size_t i = 0; i + 1 < count; ++i) {
+        const Triangle& a = at(i);
+        const Triangle& b = at(i + 1);
         if (!Adjoining(a, b)) continue;
         const int64_t xa = std::min({a.X[0], a.X[1], a.X[2]}), xb = std::max({a.X[0], a.X[1], a.X[2]});
         const int64_t ya = std::min({a.Y[0], a.Y[1], a.Y[2]}), yb = std::max({a.Y[0], a.Y[1], a.Y[2]});
@@ -753,19 +777,20 @@ void CDraw::FindAlignedRects() {
         const int64_t yt = std::max<int64_t>(CeilDiv(ya - kSubpixel / 2, kSubpixel), m_target.y0);
         const int64_t ybot = std::min<int64_t>(CeilDiv(yb - kSubpixel / 2, kSubpixel) - 1, m_target.y1);
         if (xl > xr || yt > ybot) continue;
-        const size_t at = rows.size();
-        rows.resize(at + static_cast<size_t>(ybot - yt + 1));
+        const size_t first = rows.size();
+        rows.resize(first + static_cast<size_t>(ybot - yt + 1));
         int32_t dx = 0;
         if (!AlignedTexels(a.interp, b.interp, m_inputs, m_sampleSlot, m_sampleU, m_sampleV, static_cast<int32_t>(xl),
                            static_cast<int32_t>(xr), static_cast<int32_t>(yt), static_cast<int32_t>(ybot), &dx,
-                           rows.data() + at)) {
-            rows.resize(at);
+                           rows.data() + first)) {
+            rows.resize(first);
             continue;
         }
         rectOf[next - 1] = static_cast<int32_t>(rects.size());
         rects.push_back({&a, static_cast<int32_t>(xl), static_cast<int32_t>(xr), static_cast<int32_t>(yt),
-                         static_cast<int32_t>(ybot), dx, at});
+                         static_cast<int32_t>(ybot), dx, first, nullptr});
     }
+    for (AlignedRect& r : rects) r.rows = rows.data() + r.first;
 }
 
 void CDraw::RasterRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int32_t worker) {
@@ -773,7 +798,7 @@ void CDraw::RasterRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int
         TintedRectRows(r, yFrom, yTo, worker);
         return;
     }
-    const uint8_t* const* rows = m_buffers.rectRows.data() + r.rows;
+    const uint8_t* const* rows = r.rows;
     for (int32_t y = yFrom; y <= yTo; ++y) {
         const SpanTexels texels{&r.a->interp, m_sampleSlot, m_sampleU, m_sampleV, rows[y - r.yt], r.dx};
         Pixels(r.a->interp, y, r.xl, r.xr, worker, &texels);
@@ -783,7 +808,7 @@ void CDraw::RasterRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int
 // What Pixels and Colour do with those rows, the program's shade being the texels times the tint:
 // without a call through the program and its set-up for every row of the small quads.
 void CDraw::TintedRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int32_t worker) {
-    const uint8_t* const* rows = m_buffers.rectRows.data() + r.rows;
+    const uint8_t* const* rows = r.rows;
     Level& l = *m_target.colourLevel;
     const bool untinted = (m_tint[0] & m_tint[1] & m_tint[2] & m_tint[3]) == 255;
     uint8_t* scratch = m_workers[worker].scratch.data();
@@ -848,7 +873,49 @@ void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t 
     const float py = static_cast<float>(y) + 0.5f;
     const float zrow = in.z.b * (py - in.y0) + in.z.f0;
     int32_t runStart = -1;
-    for (int32_t x = xl; x <= xr + 1; ++x) {
+    int32_t x = xl;
+#ifdef __SSE2__
+    if (m_depthGroups && !keep) {
+        // The loop below four pixels at a time: the same depths (Depth24's clamp and double
+        // arithmetic), the same test and writes, the same runs shaded in the same order.
+        const bool lessEqual = m_depthDesc.DepthFunc == D3D11_COMPARISON_LESS_EQUAL;
+        const __m128 a = _mm_set1_ps(in.z.a), x0 = _mm_set1_ps(in.x0), row = _mm_set1_ps(zrow);
+        const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+        const __m128d scale = _mm_set1_pd(16777215.0), halfD = _mm_set1_pd(0.5);
+        const __m128i low24 = _mm_set1_epi32(0xFFFFFF), offsets = _mm_setr_epi32(0, 1, 2, 3);
+        for (; x + 3 <= xr; x += 4) {
+            const __m128 px = _mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), offsets)), half);
+            const __m128 zf = _mm_add_ps(_mm_mul_ps(a, _mm_sub_ps(px, x0)), row);
+            // z > 0 ? min(z, 1) : 0 (NaN too), then z * 16777215 + 0.5 in double, truncated.
+            const __m128 d = _mm_and_ps(_mm_cmpgt_ps(zf, _mm_setzero_ps()), _mm_min_ps(zf, one));
+            const __m128i zl = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(d), scale), halfD));
+            const __m128i zh =
+                _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(d, d)), scale), halfD));
+            const __m128i z = _mm_unpacklo_epi64(zl, zh);
+            const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + x));
+            // Both sides are below 2^24: the signed comparisons are the unsigned ones.
+            const __m128i stored = _mm_and_si128(word, low24);
+            const __m128i pass = lessEqual ? _mm_andnot_si128(_mm_cmpgt_epi32(z, stored), _mm_set1_epi32(-1))
+                                           : _mm_cmplt_epi32(z, stored);
+            if (m_depthWrite) {
+                const __m128i written = _mm_or_si128(_mm_andnot_si128(low24, word), z);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + x),
+                                 _mm_or_si128(_mm_and_si128(pass, written), _mm_andnot_si128(pass, word)));
+            }
+            const int32_t bits = _mm_movemask_ps(_mm_castsi128_ps(pass));
+            if (bits == 0xF && runStart >= 0) continue;
+            for (int32_t k = 0; k < 4; ++k) {
+                const bool passed = (bits >> k) & 1;
+                if (passed && runStart < 0) runStart = x + k;
+                if (!passed && runStart >= 0) {
+                    if (m_colourWrite) Colour(in, y, runStart, x + k - runStart, worker, texels);
+                    runStart = -1;
+                }
+            }
+        }
+    }
+#endif
+    for (; x <= xr + 1; ++x) {
         bool pass = false;
         if (x <= xr) {
             pass = !keep || keep[x - xl] != 0;
@@ -945,6 +1012,14 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t w
             return;
         }
         const uint16_t* half = UnitHalves();
+        if (channels == 2 && (m_blend.RenderTargetWriteMask & 3u) == 3u) {
+            // The shadow map's caster pass: both halves of every pixel, without the mask per channel.
+            for (int32_t i = 0; i < n; ++i, p += 4) {
+                std::memcpy(p, &half[src[i * 4]], 2);
+                std::memcpy(p + 2, &half[src[i * 4 + 1]], 2);
+            }
+            return;
+        }
         for (int32_t i = 0; i < n; ++i, p += bytes)
             for (int32_t c = 0; c < channels; ++c) {
                 if (!(m_blend.RenderTargetWriteMask & (1u << c))) continue;
@@ -1062,30 +1137,34 @@ void CDraw::DrawBands() {
     if (threads > 1) band = std::min(band, std::max(kMinThreadBand, rows / (threads * 4)));
     const int32_t bands = (rows - 1) / band + 1;
     if (bands < 2) threads = 1;
-    // Only the bands the triangles reach are visited (a glyph's quad reaches two or three).
+    // Only the bands the triangles reach are listed and visited (a glyph's quad reaches two or
+    // three of sixty): the lists are indexed from the first of them.
     int32_t yLow = m_target.y1, yHigh = m_target.y0;
     for (const Triangle* t : m_order) {
         yLow = std::min(yLow, t->yMin);
         yHigh = std::max(yHigh, t->yMax);
     }
-    ListBands(m_order, m_target.y0, band, bands, m_bandStart, m_bandFill, m_bandList);
     auto bandOf = [&](int32_t y) { return (y - m_target.y0) / band; };
+    const int32_t firstBand = bandOf(yLow), reached = yLow <= yHigh ? bandOf(yHigh) - firstBand + 1 : 0;
+    if (reached == 0) return;
+    ListBands(m_order, m_target.y0 + firstBand * band, band, reached, m_bandStart, m_bandFill, m_bandList);
     if (static_cast<int32_t>(m_workers.size()) < threads) {
         m_workers.resize(static_cast<size_t>(threads));
         for (WorkerBuffers& w : m_workers) w.scratch.resize(m_scratchBytes);
     }
-    FindAlignedRects();
-    const int32_t* rectOf = m_buffers.rectOf.empty() ? nullptr : m_buffers.rectOf.data();
-    const int32_t firstBand = bandOf(yLow), reached = yLow <= yHigh ? bandOf(yHigh) - firstBand + 1 : 0;
+    AlignedRects& aligned = m_store.aligned;
+    FindAlignedRects(
+        m_order.size(), [&](size_t i) -> const Triangle& { return *m_order[i]; }, aligned);
+    const int32_t* rectOf = aligned.rectOf.empty() ? nullptr : aligned.rectOf.data();
     ForEachTile(reached, reached < 2 ? 1 : threads, [&](int32_t reachedBand, int32_t worker) {
         const int32_t b = firstBand + reachedBand;
         const int32_t y0 = m_target.y0 + b * band, y1 = std::min(m_target.y1, y0 + band - 1);
-        const uint32_t end = m_bandStart[b + 1];
+        const uint32_t end = m_bandStart[reachedBand + 1];
         const bool pairs = g_joinedQuads.load(std::memory_order_relaxed);
-        for (uint32_t k = m_bandStart[b]; k < end; ++k) {
+        for (uint32_t k = m_bandStart[reachedBand]; k < end; ++k) {
             const Triangle& t = *m_order[m_bandList[k]];
             if (rectOf && k + 1 < end && rectOf[m_bandList[k]] >= 0 && m_bandList[k + 1] == m_bandList[k] + 1) {
-                const AlignedRect& r = m_buffers.rects[static_cast<size_t>(rectOf[m_bandList[k]])];
+                const AlignedRect& r = aligned.rects[static_cast<size_t>(rectOf[m_bandList[k]])];
                 RasterRectRows(r, std::max(r.yt, y0), std::min(r.yb, y1), worker);
                 ++k;
                 continue;
@@ -1326,6 +1405,9 @@ void CDraw::SetupChunk(uint32_t chunk, VertexIn& vin, const BandGeometry& bands)
     for (size_t i = 0; i < out.size(); ++i)
         for (int32_t b = bands.BandOf(out[i].yMin); b <= bands.BandOf(out[i].yMax); ++b)
             cb.list[cb.fill[static_cast<size_t>(b)]++] = static_cast<uint16_t>(i);
+    // Paired within the chunk, like its band lists.
+    FindAlignedRects(
+        out.size(), [&](size_t i) -> const Triangle& { return out[i]; }, cb.aligned);
 }
 
 }  // namespace
@@ -1376,6 +1458,53 @@ namespace {
 // Kept draws are set up once about this many triangles are waiting: they stay a few megabytes.
 constexpr size_t kKeptTriangles = 16384;
 std::atomic<size_t> g_keptTriangles{kKeptTriangles};
+
+// Each holder's assignment takes two locks even when both are empty; a draw of the sprite frame
+// holds a handful of its 32 objects, and a kept store mostly holds the same ones as the last draw.
+template <class Holder>
+void Hold(Holder& to, const Holder& from) {
+    if (to.Get() != from.Get()) to = from;
+}
+template <class Holder>
+void Drop(Holder& h) {
+    if (h.Get()) h.Reset();
+}
+template <class Visit>
+void EachHolder(Pipeline& to, const Pipeline& from, Visit visit) {
+    visit(to.vs, from.vs);
+    visit(to.ps, from.ps);
+    visit(to.layout, from.layout);
+    visit(to.vertexBuffer, from.vertexBuffer);
+    visit(to.indexBuffer, from.indexBuffer);
+    for (int32_t i = 0; i < 4; ++i) {
+        visit(to.vsConstants[i], from.vsConstants[i]);
+        visit(to.psConstants[i], from.psConstants[i]);
+    }
+    for (int32_t i = 0; i < kSlots; ++i) {
+        visit(to.views[i], from.views[i]);
+        visit(to.samplers[i], from.samplers[i]);
+    }
+    visit(to.target, from.target);
+    visit(to.depth, from.depth);
+    visit(to.blend, from.blend);
+    visit(to.depthState, from.depthState);
+    visit(to.raster, from.raster);
+}
+// What `to = from` does.
+void CopyPipeline(Pipeline& to, const Pipeline& from) {
+    EachHolder(to, from, [](auto& t, const auto& f) { Hold(t, f); });
+    to.stride = from.stride;
+    to.offset = from.offset;
+    to.indexFormat = from.indexFormat;
+    to.indexOffset = from.indexOffset;
+    to.topology = from.topology;
+    to.viewport = from.viewport;
+    to.viewportCount = from.viewportCount;
+}
+// What `p = Pipeline{}` does to the objects: a drawn store keeps nothing alive.
+void DropPipeline(Pipeline& p) {
+    EachHolder(p, p, [](auto& t, const auto&) { Drop(t); });
+}
 }  // namespace
 
 void CDrawQueue::Draw(const Pipeline& st, const DrawCall& call, SimdLevel level) {
@@ -1403,12 +1532,12 @@ void CDrawQueue::Draw(const Pipeline& st, const DrawCall& call, SimdLevel level)
         m_records.push_back(std::make_unique<std::optional<CDraw>>());
     }
     DrawStore& store = *m_stores[at];
-    store.pipeline = st;
+    CopyPipeline(store.pipeline, st);
     std::optional<CDraw>& record = *m_records[at];
     CDraw& draw = record.emplace(store.pipeline, level, m_buffers, store);
     if (!draw.Record(call)) {
         record.reset();
-        store.pipeline = Pipeline{};
+        DropPipeline(store.pipeline);
         return;
     }
     m_colour = colour;
@@ -1463,7 +1592,7 @@ void CDrawQueue::Advance() {
     // The drawn draws go; the ones just set up move to the front (their records stay in place).
     for (size_t d = 0; d < m_setUp; ++d) {
         m_records[d]->reset();
-        m_stores[d]->pipeline = Pipeline{};
+        DropPipeline(m_stores[d]->pipeline);
     }
     const auto drawn = static_cast<std::ptrdiff_t>(m_setUp);
     const auto used = static_cast<std::ptrdiff_t>(m_draws.size());
@@ -1533,8 +1662,16 @@ void CDrawQueue::DrawBand(int32_t b, int32_t worker) {
             const ChunkBands& cb = draw.m_store.chunkBands[c];
             const Triangle* tris = draw.m_store.chunkTriangles[c].data();
             const uint32_t end = cb.start[static_cast<size_t>(b) + 1];
+            const int32_t* rectOf = cb.aligned.rectOf.empty() ? nullptr : cb.aligned.rectOf.data();
             for (uint32_t k = cb.start[static_cast<size_t>(b)]; k < end; ++k) {
                 const Triangle& t = tris[cb.list[k]];
+                // As in CDraw::DrawBands: an aligned rectangle's two triangles follow each other.
+                if (rectOf && k + 1 < end && rectOf[cb.list[k]] >= 0 && cb.list[k + 1] == cb.list[k] + 1) {
+                    const AlignedRect& r = cb.aligned.rects[static_cast<size_t>(rectOf[cb.list[k]])];
+                    draw.RasterRectRows(r, std::max(r.yt, by0), std::min(r.yb, by1), worker);
+                    ++k;
+                    continue;
+                }
                 if (pairs && k + 1 < end) {
                     const Triangle& u = tris[cb.list[k + 1]];
                     if (Adjoining(t, u)) {

@@ -317,6 +317,10 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
                    int32_t xl, int32_t xr, int32_t yt, int32_t yb, int32_t* dx, const uint8_t** rows);
 // Sample texture slot `slot` for the span's pixels at varyings (u, v); same contract as shade.
 const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch);
+// The same with the varyings already evaluated for a span of at most 256 pixels (us, vs: the
+// multi-varying Evaluate's rows at the span's level), so that they are not evaluated twice.
+const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, const float* us, const float* vs,
+                          uint8_t* scratch);
 
 class CVertexShader : public common::SuicideRefCounter<ID3D11VertexShader> {
 public:
@@ -362,6 +366,7 @@ private:
 
 // ---- the context's state and drawing ---------------------------------------------------------
 
+// A member added here is copied in raster.cpp's CopyPipeline too.
 struct Pipeline {
     common::CInterfacePtr<CVertexShader> vs;
     common::CInterfacePtr<CPixelShader> ps;

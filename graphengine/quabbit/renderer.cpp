@@ -1,5 +1,7 @@
 #include "graphengine/quabbit/renderer.h"
 
+#include <new>
+
 namespace quabbit {
 
 namespace {
@@ -9,10 +11,23 @@ constexpr uint32_t kRendererSpriteKinds[] = {1, 6, 7};
 }  // namespace
 
 void CSpriteList::CopyFrom(const CSpriteList& other) {
-    m_records.clear();
-    m_records.reserve(other.m_records.size());
-    for (const auto& r : other.m_records)
-        if (r) m_records.push_back(std::make_shared<CSprite>(*r));
+    // The copies of the last call are made over again in their places where this list alone holds
+    // them: no allocation per record and frame.
+    size_t n = 0;
+    for (const auto& r : other.m_records) {
+        if (!r) continue;
+        if (n < m_records.size() && m_records[n].use_count() == 1) {
+            CSprite* copy = m_records[n].get();
+            copy->~CSprite();
+            new (copy) CSprite(*r);
+        } else if (n < m_records.size()) {
+            m_records[n] = std::make_shared<CSprite>(*r);
+        } else {
+            m_records.push_back(std::make_shared<CSprite>(*r));
+        }
+        ++n;
+    }
+    m_records.resize(n);
 }
 
 void CSpriteList::ReleaseDrawPlugins() {
@@ -144,10 +159,8 @@ bool CSpriteRenderer::Prepare(const common::CRect& view, IGraphEngine* engine) {
     m_prepared = false;
     if (!m_transition.IsValid()) return true;
     if (!engine || !m_frame.Prepare(view, engine)) return false;
-    if (!m_transition->IsRunning())
-        m_snapshot.Clear();
-    else if (!m_snapshot.Prepare(view, engine))
-        return false;
+    // Without a running transition the snapshot list is the caller's to replace or empty.
+    if (m_transition->IsRunning() && !m_snapshot.Prepare(view, engine)) return false;
     m_prepared = true;
     return true;
 }

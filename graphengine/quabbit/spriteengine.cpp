@@ -150,23 +150,30 @@ void ClearFrameList() {
     if (g_engine && g_engine->m_renderer) g_engine->m_renderer->ClearFrameList();
 }
 
-bool BuildFrame() {
+namespace {
+
+// The build; snapshotFollows: the caller copies the frame list into the snapshot list next.
+bool Build(bool snapshotFollows) {
     CSpriteEngine* e = g_engine.get();
     if (!e || !e->m_renderer || !e->m_plugin.IsValid() || !e->m_mainWindow) return false;
     IGraphEngine* graph = e->m_plugin->GetGraphEngine();
     if (!graph || !graph->IsCreated()) return false;
     const common::CRect view(e->m_viewOffset, {e->m_mainWindow->GetViewWidth(), e->m_mainWindow->GetViewHeight()});
-    if (e->m_renderer->Prepare(view, graph)) return true;
-    return usernotice::Error(common::Cp932("ビューの構築に失敗しました"));
+    if (!e->m_renderer->Prepare(view, graph)) return usernotice::Error(common::Cp932("ビューの構築に失敗しました"));
+    // Without a running transition the snapshot list holds no picture being left: it is emptied,
+    // or replaced by the copy that follows (which reuses its records).
+    IViewTransition* t = e->m_renderer->GetTransition();
+    if (t && !t->IsRunning() && !snapshotFollows) e->m_renderer->GetSnapshotList().Clear();
+    return true;
 }
-
-namespace {
 
 void CopyToSnapshot(CSpriteEngine* e) {
     if (e->m_snapshotMode && e->m_renderer) e->m_renderer->GetSnapshotList().CopyFrom(e->m_renderer->GetFrameList());
 }
 
 }  // namespace
+
+bool BuildFrame() { return Build(false); }
 
 bool UpdateFrame() {
     CSpriteEngine* e = g_engine.get();
@@ -179,7 +186,7 @@ bool UpdateFrame() {
         }
         e->m_skipCounter = 0;
     }
-    if (!BuildFrame()) return false;
+    if (!Build(e->m_snapshotMode != 0)) return false;
     CopyToSnapshot(e);
     return true;
 }
@@ -208,11 +215,12 @@ void SetFrameWait(bool on) {
 bool DrawScreenToSurface(ISurface* surface) {
     if (!surface || !MainSystem() || !g_engine) return false;
     common::CInterfacePtr<IGraphEngine> graph(Query<IGraphEngine>(iid::IGraphEngine));
-    if (!graph.IsValid() || !BuildFrame()) return false;
     // While a transition runs the snapshot list is the picture being left: a capture then must not
     // replace it, or the capture and the rest of the transition lose that picture.
     IViewTransition* t = g_engine->m_renderer ? g_engine->m_renderer->GetTransition() : nullptr;
-    if (!t || !t->IsRunning()) CopyToSnapshot(g_engine.get());
+    const bool copy = !t || !t->IsRunning();
+    if (!graph.IsValid() || !Build(copy && g_engine->m_snapshotMode != 0)) return false;
+    if (copy) CopyToSnapshot(g_engine.get());
     return graph->RenderToSurface(surface);
 }
 

@@ -657,6 +657,14 @@ uint32_t NextWalkMark() {
 // Window scale for a division, as the view-coordinate conversion takes it (0 counts as 1).
 float UsableScale(float scale) { return scale == 0.0f ? 1.0f : scale; }
 
+// TruncToInt(double(float(v) * a * b * c)), the products in that order; factors of exactly 1 leave
+// a value that a float holds exactly as it is, without the conversions.
+int32_t ScaledToInt(int32_t v, float a, float b, float c) {
+    constexpr int32_t kExact = 1 << 24;
+    if (a == 1.0f && b == 1.0f && c == 1.0f && v >= -kExact && v <= kExact) return v;
+    return TruncToInt(static_cast<double>(static_cast<float>(v) * a * b * c));
+}
+
 // Every field of two draw states equal bit for bit (floats by their bits, shared objects by
 // address).
 bool SameDrawState(const CDrawState& a, const CDrawState& b) {
@@ -671,11 +679,17 @@ bool SameDrawState(const CDrawState& a, const CDrawState& b) {
     const CPartsTransform &t = a.transform, &u = b.transform;
     uint32_t diff = (bits(t.centreX) ^ bits(u.centreX)) | (bits(t.centreY) ^ bits(u.centreY)) |
                     (bits(t.scaleX) ^ bits(u.scaleX)) | (bits(t.scaleY) ^ bits(u.scaleY));
-    // The matrix eight bytes at a time (it has no padding).
-    const auto m = std::bit_cast<std::array<uint64_t, 8>>(t.matrix),
-               n = std::bit_cast<std::array<uint64_t, 8>>(u.matrix);
+    // The matrix eight bytes at a time (it has no padding), read where it lies.
+    static_assert(sizeof(math3d::SMatrix) == 64);
+    const auto* m = reinterpret_cast<const unsigned char*>(&t.matrix);
+    const auto* n = reinterpret_cast<const unsigned char*>(&u.matrix);
     uint64_t wide = 0;
-    for (size_t i = 0; i < m.size(); ++i) wide |= m[i] ^ n[i];
+    for (size_t i = 0; i < sizeof(math3d::SMatrix); i += 8) {
+        uint64_t v = 0, w = 0;
+        std::memcpy(&v, m + i, 8);
+        std::memcpy(&w, n + i, 8);
+        wide |= v ^ w;
+    }
     diff |= static_cast<uint32_t>(wide != 0);
     diff |= static_cast<uint32_t>((t.flipTopBottom != u.flipTopBottom) | (t.flipLeftRight != u.flipLeftRight) |
                                   (t.rotated != u.rotated));
@@ -801,7 +815,11 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
     if (m.updateLock >= 2) return false;
     if (m.updateLock == 1) m.updateLock = 2;
     const int32_t elapsed = m.speedUpEnabled ? speedUpElapsed : normalElapsed;
-    UpdateOnCursorFade(elapsed);
+    // Links are numbers of parts; 0 links nothing, and the look-ups below are skipped for it.
+    if (m.onCursorShowLink > 0)
+        UpdateOnCursorFade(elapsed);
+    else
+        m.onCursorFade = 1.0f;
 
     // A view's update never replaces its own part's view: the plain pointer serves the whole step.
     CGUIView* const view = m_view.GetOnOwnerThread();
@@ -821,19 +839,21 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
 
     const CDrawState& parent = *parentState;
     SPartsDrawProperties p;
-    p.visible =
-        m.show && m.shownInEditor && (!m.messageWindowShowLink || parent.messageWindowLink) && IsCheckBoxLinkShown();
+    p.visible = m.show && m.shownInEditor && (!m.messageWindowShowLink || parent.messageWindowLink) &&
+                (m.checkBoxShowLink <= 0 || IsCheckBoxLinkShown());
     const float alphaFactor = m.messageWindowEffectLink ? parent.messageWindowAlphaFactor : 1.0f;
-    p.alpha = TruncToInt(static_cast<double>(static_cast<float>(m.alpha) * GetLinkedScrollRate(m.scrollAlphaLink) *
-                                             m.onCursorFade * alphaFactor));
+    const float alphaRate = m.scrollAlphaLink > 0 ? GetLinkedScrollRate(m.scrollAlphaLink) : 1.0f;
+    p.alpha = ScaledToInt(m.alpha, alphaRate, m.onCursorFade, alphaFactor);
     const float colourFactor = m.messageWindowEffectLink ? parent.messageWindowColourFactor : 1.0f;
     const int32_t sign = m.subtractMode ? -1 : 1;
     for (int i = 0; i < 3; ++i) {
-        p.multiply[i] = TruncToInt(static_cast<double>(static_cast<float>(m.mulColor[i]) * colourFactor));
+        p.multiply[i] = ScaledToInt(m.mulColor[i], colourFactor, 1.0f, 1.0f);
         p.add[i] = m.addColor[i] * sign;
     }
-    const float x = GetScrolledX() + m_layoutOffsetX + m_scriptOffsetX;
-    const float y = GetScrolledY() + m_layoutOffsetY + m_scriptOffsetY;
+    const int32_t scrollX = m.scrollXLink > 0 ? GetLinkedScrollPosition(m.scrollXLink) : 0;
+    const int32_t scrollY = m.scrollYLink > 0 ? GetLinkedScrollPosition(m.scrollYLink) : 0;
+    const float x = GetPositionX() - static_cast<float>(scrollX) + m_layoutOffsetX + m_scriptOffsetX;
+    const float y = GetPositionY() - static_cast<float>(scrollY) + m_layoutOffsetY + m_scriptOffsetY;
     p.scaleY = m.scaleY;
     p.displayArea = m.showArea;
     p.angleX = m.rotationX;
@@ -847,7 +867,7 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
     p.drawFilter = m.drawFilter;
     p.textureFiltering = m.textureFiltering;
     p.textureAddressing = m.textureAddressing;
-    p.alphaClipSource = GetAlphaClipper();
+    if (m.alphaClipperLink > 0) p.alphaClipSource = GetAlphaClipper();
     ComposeDrawState(parent, x, y, m.scaleX, p);
 
     CPartsTransform& t = m_drawState.transform;

@@ -107,6 +107,11 @@ void CGUIController::UpdateFocus(const std::vector<CPartsSortEntry*>& treeOrder)
             }
         }
     }
+    // No focus before or after (most layers, most frames): no events, nothing to look up.
+    if (!found && m_focused.expired()) {
+        m_focused.reset();
+        return;
+    }
     MoveFocusTo(std::move(found));
 }
 

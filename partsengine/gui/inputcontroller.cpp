@@ -227,8 +227,9 @@ void CGUIInputController::WalkHitChain(int32_t x, int32_t y, const CPartsControl
                                        OnMiss&& onMiss) {
     bool ended = false;
     for (size_t i = m_candidates.size(); i-- > 0;) {
-        // Held for the call: what the events reach may not take the part away under it.
-        const Target target = m_candidates[i];
+        // The candidates hold their parts for the whole frame, whatever the events reach, and only
+        // the next frame's collection changes them: no hold of its own per part.
+        const Target& target = m_candidates[i];
         if (target.get() == excluded) continue;
         if (!ended && IsDrawn(*target) && IsHit(*target, x, y)) {
             onHit(target);

@@ -176,7 +176,8 @@ int32_t CLLParts::ResolveShownState(int32_t wanted) const {
 }
 
 void CLLParts::SetShownState(int32_t wanted) {
-    const int32_t shown = ResolveShownState(wanted);
+    // The normal state never falls back (the hover pass sets it on every part it leaves).
+    const int32_t shown = wanted == kStateNormal ? kStateNormal : ResolveShownState(wanted);
     if (shown == m_shownState) return;
     m_shownState = shown;
     if (CSprite* sprite = Slot(shown)) sprite->ResetTime();
@@ -238,9 +239,13 @@ void CLLParts::ResumeTextures() {
 }
 
 void CLLParts::Draw(ILLPartsComponent* component, const CDrawState& state, int32_t extraWidth, int32_t extraHeight) {
+    // Many parts (layer roots among them) hold no sprite: nothing to resolve for them.
+    int32_t i = kStateNormal;
+    while (i < kStateCount && !Slot(i)) ++i;
+    if (i == kStateCount) return;
     const int32_t shown = ResolveShownState(m_shownState);
     const uint8_t option = component ? component->GetTextureOption() : 0;
-    for (int32_t i = kStateNormal; i < kStateCount; ++i) {
+    for (; i < kStateCount; ++i) {
         CSprite* sprite = Slot(i);
         if (!sprite) continue;
         const int32_t type = sprite->GetType();

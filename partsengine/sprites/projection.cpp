@@ -11,6 +11,7 @@
 #include "partsengine/sprites/displayinfo.h"
 #include "partsengine/sprites/drawstate.h"
 #include "partsengine/sprites/framegeometry.h"
+#include "partsengine/sprites/hitrect.h"
 
 namespace partsengine {
 
@@ -401,19 +402,63 @@ bool IsPointInVertexQuad(float px, float py, const SVertex v[4]) {
     return IsPointInQuad(px, py, c);
 }
 
+void ProjectLocalRect(const CProjection& projection, const math3d::SMatrix& m, float left, float top, float right,
+                      float bottom, SPointF out[4]) {
+#if defined(__SSE2__)
+    // ProjectLocalPoint's operations lane by lane, in its order and without fused multiply-adds,
+    // so that every corner has its bits.
+    const math3d::SMatrix& inverse = projection.Inverse();
+    const __m128 cx = _mm_mul_ps(_mm_set1_ps(projection.PixelToClipX()), _mm_setr_ps(left, right, left, right));
+    const __m128 cy = _mm_mul_ps(_mm_set1_ps(-projection.PixelToClipY()), _mm_setr_ps(top, top, bottom, bottom));
+    // The lift's divisor is the same for every corner.
+    const float lw = E(inverse, 11) * projection.ScreenDepth() + E(inverse, 15);
+    __m128 lx = cx, ly = cy;
+    if (lw != 0.0f) {
+        lx = _mm_mul_ps(_mm_set1_ps(E(inverse, 0)), cx);
+        ly = _mm_mul_ps(_mm_set1_ps(E(inverse, 5)), cy);
+        if (lw != 1.0f) {
+            lx = _mm_div_ps(lx, _mm_set1_ps(lw));
+            ly = _mm_div_ps(ly, _mm_set1_ps(lw));
+        }
+    }
+    const math3d::SRows rows = math3d::LoadRows(m);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 X = Through<0>(rows, lx, ly, zero), Y = Through<1>(rows, lx, ly, zero);
+    const __m128 Z = Through<2>(rows, lx, ly, zero), W = Through<3>(rows, lx, ly, zero);
+    const __m128 undivided = _mm_cmpeq_ps(W, _mm_set1_ps(1.0f)), atZero = _mm_cmpeq_ps(W, zero);
+    const auto divide = [&](__m128 v, __m128 whenZero) {
+        return math3d::SelectLanes(atZero, whenZero, math3d::SelectLanes(undivided, v, _mm_div_ps(v, W)));
+    };
+    const __m128 px = divide(X, lx), py = divide(Y, ly), pz = divide(Z, zero);
+    const math3d::SMatrix& pm = projection.Matrix();
+    const __m128 g = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(E(pm, 11)), _mm_add_ps(_mm_set1_ps(kScreenDepthWorld), pz)),
+                                _mm_set1_ps(E(pm, 15)));
+    __m128 sx = _mm_mul_ps(_mm_set1_ps(E(pm, 0)), px), sy = _mm_mul_ps(_mm_set1_ps(E(pm, 5)), py);
+    const __m128 divided = _mm_cmpneq_ps(g, zero);
+    sx = math3d::SelectLanes(divided, _mm_div_ps(sx, g), sx);
+    sy = math3d::SelectLanes(divided, _mm_div_ps(sy, g), sy);
+    const __m128 x = _mm_mul_ps(sx, _mm_set1_ps(projection.HalfWidth()));
+    const __m128 y = _mm_mul_ps(_mm_xor_ps(sy, _mm_set1_ps(-0.0f)), _mm_set1_ps(projection.HalfHeight()));
+    static_assert(sizeof(SPointF) == 2 * sizeof(float));
+    _mm_storeu_ps(&out[0].x, _mm_unpacklo_ps(x, y));
+    _mm_storeu_ps(&out[2].x, _mm_unpackhi_ps(x, y));
+#else
+    const SPointF local[4] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+    for (int i = 0; i < 4; ++i) {
+        const SVertex v = ProjectLocalPoint(projection, local[i].x, local[i].y, m);
+        out[i] = {v.x, v.y};
+    }
+#endif
+}
+
 bool HitTestPartRect(float px, float py, const CDrawState& state, int32_t width, int32_t height) {
     if (width < 1 || height < 1) return false;
     const int32_t ox = GetAnchorOffsetX(state.originMode, width);
     const int32_t oy = GetAnchorOffsetY(state.originMode, height);
-    const CProjection& projection = state.GetProjection();
     const float left = static_cast<float>(ox), top = static_cast<float>(oy);
     const float right = static_cast<float>(int64_t{ox} + width), bottom = static_cast<float>(int64_t{oy} + height);
-    const SPointF local[4] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
     SPointF quad[4];
-    for (int i = 0; i < 4; ++i) {
-        const SVertex v = ProjectLocalPoint(projection, local[i].x, local[i].y, state.transform.matrix);
-        quad[i] = {v.x, v.y};
-    }
+    ProjectLocalRect(state.GetProjection(), state.transform.matrix, left, top, right, bottom, quad);
     return IsPointInQuad(px, py, quad);
 }
 

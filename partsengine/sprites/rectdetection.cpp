@@ -50,8 +50,13 @@ int32_t CRectangleDetectionSprite::GetHeight() {
 }
 
 bool CRectangleDetectionSprite::HitTest(int32_t x, int32_t y, const CDrawState& state, bool) {
-    if (m_rectangleMode)
-        return HitTestPartRect(static_cast<float>(x), static_cast<float>(y), state, GetWidth(), GetHeight());
+    if (m_rectangleMode) {
+        // GetWidth and GetHeight's area, worked out once.
+        const common::CRect shown =
+            VisibleArea(m_area, TruncToInt(m_corners[kTopRight].x), TruncToInt(m_corners[kBottomLeft].y), true);
+        return HitTestPartRect(static_cast<float>(x), static_cast<float>(y), state, shown.size.width,
+                               shown.size.height);
+    }
     // The free corners ignore the part's rotation and scale: only its origin moves them.
     const SVertex origin = ProjectLocalPoint(state.GetProjection(), 0.0f, 0.0f, state.transform.matrix);
     const float px = static_cast<float>(int64_t{x} - TruncToInt(origin.x));

@@ -96,7 +96,7 @@ bool CParticleBillboard::CreateDeviceTextures(IGraphEngine* engine) {
 
 namespace {
 
-uint32_t VertexColor(const SEmitterColor& multiply, float alpha, bool textureAlpha) {
+[[gnu::always_inline]] inline uint32_t VertexColor(const SEmitterColor& multiply, float alpha, bool textureAlpha) {
 #if defined(__SSE2__)
     // Channel four lanes at a time, without branches: the same product, NaN and the non-positive
     // to 0, then at most 255 and truncated.
@@ -119,15 +119,14 @@ uint32_t VertexColor(const SEmitterColor& multiply, float alpha, bool textureAlp
 
 }  // namespace
 
-void CParticleBillboard::Add(const math3d::SMatrix& drawMatrix, const math3d::S3D& normal,
-                             const SEmitterColor& multiply, const SEmitterColor& add, float alpha, bool softFogEdge,
-                             float depth, CParticleBillboardList& list, float localTime) {
+bool CParticleBillboard::TakeFrameState(const SEmitterColor& add, bool softFogEdge, float depth, float localTime,
+                                        CParticleBillboardList& list, uint32_t& nameHash, bool& alpha) {
     m_addColor = add;
     m_softFogEdge = softFogEdge;
     m_depth = depth;
     if (m_textures.empty()) {
         m_frameIndex = -1;
-        return;
+        return false;
     }
     // The sequence advances one texture per frame of age; an age beyond the int range (or NaN)
     // shows the first.
@@ -139,9 +138,36 @@ void CParticleBillboard::Add(const math3d::SMatrix& drawMatrix, const math3d::S3
     const CGameTexture* texture = m_textures[static_cast<size_t>(m_frameIndex)].get();
     CParticleBillboardList::STextureFacts facts;
     if (texture) facts = list.FactsOf(*texture);
-    BuildQuad(drawMatrix, normal, VertexColor(multiply, alpha, facts.alpha));
-    list.Append(this, facts.nameHash);
+    nameHash = facts.nameHash;
+    alpha = facts.alpha;
+    return true;
 }
+
+void CParticleBillboard::Add(const math3d::SMatrix& drawMatrix, const math3d::S3D& normal,
+                             const SEmitterColor& multiply, const SEmitterColor& add, float alpha, bool softFogEdge,
+                             float depth, CParticleBillboardList& list, float localTime) {
+#if defined(__SSE2__)
+    AddRows(math3d::LoadRows(drawMatrix), normal, multiply, add, alpha, softFogEdge, depth, list, localTime);
+#else
+    uint32_t nameHash = 0;
+    bool textureAlpha = false;
+    if (!TakeFrameState(add, softFogEdge, depth, localTime, list, nameHash, textureAlpha)) return;
+    BuildQuad(drawMatrix, normal, VertexColor(multiply, alpha, textureAlpha));
+    list.Append(this, nameHash);
+#endif
+}
+
+#if defined(__SSE2__)
+void CParticleBillboard::AddRows(const math3d::SRows& draw, const math3d::S3D& normal, const SEmitterColor& multiply,
+                                 const SEmitterColor& add, float alpha, bool softFogEdge, float depth,
+                                 CParticleBillboardList& list, float localTime) {
+    uint32_t nameHash = 0;
+    bool textureAlpha = false;
+    if (!TakeFrameState(add, softFogEdge, depth, localTime, list, nameHash, textureAlpha)) return;
+    BuildQuadRows(draw, normal, VertexColor(multiply, alpha, textureAlpha));
+    list.Append(this, nameHash);
+}
+#endif
 
 uint32_t CParticleBillboard::GetVertexColor(const SEmitterColor& multiply, float alpha) const {
     const CGameTexture* texture = m_frameIndex >= 0 && static_cast<size_t>(m_frameIndex) < m_textures.size()
@@ -151,12 +177,24 @@ uint32_t CParticleBillboard::GetVertexColor(const SEmitterColor& multiply, float
     return VertexColor(multiply, alpha, surface && surface->HasAlpha());
 }
 
+namespace {
+constexpr math3d::S3D kCorners[4] = {{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
+}  // namespace
+
 void CParticleBillboard::BuildQuad(const math3d::SMatrix& drawMatrix, const math3d::S3D& normal, uint32_t colour) {
-    static constexpr math3d::S3D kCorners[4] = {{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
 #if defined(__SSE2__)
+    BuildQuadRows(math3d::LoadRows(drawMatrix), normal, colour);
+#else
+    for (size_t k = 0; k < 4; ++k) kCorners[k].TransformCoord(m_quad.corners[k], drawMatrix);
+    m_quad.normal = normal;
+    m_quad.colour = colour;
+#endif
+}
+
+#if defined(__SSE2__)
+void CParticleBillboard::BuildQuadRows(const math3d::SRows& m, const math3d::S3D& normal, uint32_t colour) {
     // The quad in four 16-byte pieces made in registers: the list copies it in the same pieces
     // right after, which reads the stores back whole.
-    const math3d::SRows m = math3d::LoadRows(drawMatrix);
     const __m128 c0 = TransformPointLanes(kCorners[0], m), c1 = TransformPointLanes(kCorners[1], m);
     const __m128 c2 = TransformPointLanes(kCorners[2], m), c3 = TransformPointLanes(kCorners[3], m);
     auto* out = reinterpret_cast<float*>(&m_quad);
@@ -169,12 +207,8 @@ void CParticleBillboard::BuildQuad(const math3d::SMatrix& drawMatrix, const math
     std::memcpy(n, &normal, sizeof n);
     _mm_store_si128(reinterpret_cast<__m128i*>(out + 12),
                     _mm_setr_epi32(n[0], n[1], n[2], static_cast<int32_t>(colour)));
-#else
-    for (size_t k = 0; k < 4; ++k) kCorners[k].TransformCoord(m_quad.corners[k], drawMatrix);
-    m_quad.normal = normal;
-    m_quad.colour = colour;
-#endif
 }
+#endif
 
 namespace {
 
@@ -315,11 +349,9 @@ void CParticleBillboardList::Clear() {
     m_facts = {};
 }
 
-const CParticleBillboardList::STextureFacts& CParticleBillboardList::FactsOf(const CGameTexture& texture) {
+void CParticleBillboardList::LookUpFacts(const CGameTexture& texture) {
     ISurface* surface = texture.GetSurface();
-    if (&texture != m_facts.texture || surface != m_facts.surface)
-        m_facts = {&texture, surface, texture.GetNameHash(), surface && surface->HasAlpha()};
-    return m_facts;
+    m_facts = {&texture, surface, texture.GetNameHash(), surface && surface->HasAlpha()};
 }
 
 void CParticleBillboardList::Append(CParticleBillboard* billboard) { Append(billboard, billboard->GetTextureKey()); }

@@ -11,6 +11,7 @@
 
 #include "foundation/common/interfaceptr.h"
 #include "foundation/math3d/math3d.h"
+#include "foundation/math3d/rows.h"
 #include "graphengine/graphengine/graphengine.h"
 #include "plovengine/particles/particleemitter.h"
 #include "plovengine/resource/gametexture.h"
@@ -60,6 +61,12 @@ public:
     void Add(const math3d::SMatrix& drawMatrix, const math3d::S3D& normal, const SEmitterColor& multiply,
              const SEmitterColor& add, float alpha, bool softFogEdge, float depth, CParticleBillboardList& list,
              float localTime);
+#if defined(__SSE2__)
+    // The same with the draw matrix in rows, as a caller that made it in registers holds it.
+    void AddRows(const math3d::SRows& draw, const math3d::S3D& normal, const SEmitterColor& multiply,
+                 const SEmitterColor& add, float alpha, bool softFogEdge, float depth, CParticleBillboardList& list,
+                 float localTime);
+#endif
     uint32_t GetVertexColor(const SEmitterColor& multiply, float alpha) const;
     // The quad's corners c0..c3 through the draw matrix, with its normal and colour.
     void BuildQuad(const math3d::SMatrix& drawMatrix, const math3d::S3D& normal, uint32_t colour);
@@ -95,6 +102,14 @@ public:
     const SEmitterColor& GetAddColor() const { return m_addColor; }
 
 private:
+    // Takes this frame's state; false when no texture is shown, else the texture's name hash and
+    // whether its surface has alpha.
+    bool TakeFrameState(const SEmitterColor& add, bool softFogEdge, float depth, float localTime,
+                        CParticleBillboardList& list, uint32_t& nameHash, bool& alpha);
+#if defined(__SSE2__)
+    void BuildQuadRows(const math3d::SRows& draw, const math3d::S3D& normal, uint32_t colour);
+#endif
+
     // What a frame writes and reads first (two cache lines), the device's textures last.
     int32_t m_blendType = 0;
     SEmitterColor m_addColor{0, 0, 0, 0};
@@ -126,7 +141,10 @@ public:
         uint32_t nameHash = 0;
         bool alpha = false;
     };
-    const STextureFacts& FactsOf(const CGameTexture& texture);
+    const STextureFacts& FactsOf(const CGameTexture& texture) {
+        if (&texture != m_facts.texture || texture.GetSurface() != m_facts.surface) LookUpFacts(texture);
+        return m_facts;
+    }
     void Sort();
     // Every billboard's six vertices, in list order (straight into the vertex buffer).
     void WriteVertices(SParticleVertex* out) const;
@@ -157,6 +175,7 @@ private:
         uint32_t index;
     };
     bool MakeCompactKeys();
+    void LookUpFacts(const CGameTexture& texture);
 
     std::vector<CParticleBillboard*> m_billboards;  // list order
     std::vector<CParticleBillboard*> m_joined;      // order of joining

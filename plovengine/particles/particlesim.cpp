@@ -55,9 +55,18 @@ SMatrix Basis(const S3D& u, const S3D& b) {
     return Rows(x, u, SimCross(x, u));
 }
 
-// No curve (all four zero) gives r itself, as CubicBezierEase does, without the call.
+// All four control values zero (either sign), one compare for the four.
+bool NoCurve(const std::array<float, 4>& e) {
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(e.data()), _mm_setzero_ps())) == 0xF;
+#else
+    return e[0] == 0.0f && e[1] == 0.0f && e[2] == 0.0f && e[3] == 0.0f;
+#endif
+}
+
+// No curve gives r itself, as CubicBezierEase does, without the call.
 float Ease(const std::array<float, 4>& e, float r) {
-    if (e[0] == 0.0f && e[1] == 0.0f && e[2] == 0.0f && e[3] == 0.0f) return r;
+    if (NoCurve(e)) return r;
     return CubicBezierEase(e[0], e[1], e[2], e[3], r);
 }
 
@@ -119,9 +128,11 @@ SMatrix TimesTranslation(const SMatrix& a, const S3D& t) {
 // A point through a matrix, as S3D::TransformCoord. Through the identity (bit for bit) a finite
 // point's sums are x x 1 plus signed zeros plus the +0 of the last row, which is x with a zero of
 // it made +0, and w is 1: the same values without the products.
+// isIdentity: m is the identity bit for bit (known for a whole group).
 const SMatrix kIdentity;
-S3D TransformPoint(const S3D& v, const SMatrix& m) {
-    if (std::memcmp(&m, &kIdentity, sizeof m) != 0 || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+bool IsIdentity(const SMatrix& m) { return std::memcmp(&m, &kIdentity, sizeof m) == 0; }
+S3D TransformPoint(const S3D& v, const SMatrix& m, bool isIdentity) {
+    if (!isIdentity || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
 #if defined(__SSE2__)
         return TransformPointRows(v, math3d::LoadRows(m));
 #else
@@ -180,7 +191,8 @@ __m128 RowLanes(__m128 row, const math3d::SRows& b) {
 // that row is all that is multiplied out. The product's last column is (+0, +0, +0, 1) for finite
 // factors whose last columns are (0, 0, 0, 1), which the sizes and angles checked by the caller
 // guarantee.
-__m128 FacingRowLanes(const S3D& offset, float sx, float sy, float rx, float ry, float rz) {
+[[gnu::always_inline]] inline __m128 FacingRowLanes(const S3D& offset, float sx, float sy, float rx, float ry,
+                                                    float rz) {
     const float ax = rx * math3d::kDegToRad, ay = ry * math3d::kDegToRad, az = rz * math3d::kDegToRad;
     __m128 row = RowLanes(_mm_setr_ps(-offset.x, -offset.y, 0.0f, 1.0f), math3d::ScaleRows(sx, sy, 1.0f));
     // Without a turn the remaining factors have ones on the diagonal and signed zeros elsewhere:
@@ -493,13 +505,13 @@ float CParticle::AdvanceOwnFrame(float f, float delta, const CParticleEffect& ef
 }
 
 void CParticle::UpdatePosition(float f, const CParticleEffect& effect, const SParticleHost& host, float delta,
-                               const SMatrix& parent, const SMatrix& base, bool wantDirection) {
+                               const SMatrix& parent, const SMatrix& base, bool wantDirection, bool parentIsIdentity) {
     if (Emitter().detachAfterSpawn) {
         f = AdvanceOwnFrame(f, delta, effect, base);
         ownFrame = f;
     }
     lifeRatio = GetLifeRatio(f);
-    const S3D local = LocalPosition(f, lifeRatio, parent);
+    const S3D local = LocalPosition(f, lifeRatio, parent, parentIsIdentity);
     const SMatrix& m = Emitter().detachAfterSpawn ? birthMatrix : base;
 #if defined(__SSE2__)
     worldPosition = TransformPointRows(local, math3d::LoadRows(m));
@@ -525,8 +537,8 @@ math3d::S3D CParticle::GetMovement(float f, float r) const {
     }
     if (moveDistance != 0.0f) {
         const auto& ease = Emitter().moveEase;
-        if (ease[0] != 0.0f || ease[1] != 0.0f || ease[2] != 0.0f || ease[3] != 0.0f)
-            d += Ease(ease, r) * moveDistance;
+        if (!NoCurve(ease))
+            d += CubicBezierEase(ease[0], ease[1], ease[2], ease[3], r) * moveDistance;
         else if (moveCurve > 1.0f)
             d += std::pow(r, moveCurve) * moveDistance;
         else if (moveCurve < -1.0f)
@@ -546,13 +558,13 @@ math3d::S3D CParticle::GetMovement(float f, float r) const {
 }
 
 math3d::S3D CParticle::GetLocalPosition(float f, const SMatrix& parent) const {
-    return LocalPosition(f, GetLifeRatio(f), parent);
+    return LocalPosition(f, GetLifeRatio(f), parent, IsIdentity(parent));
 }
 
-math3d::S3D CParticle::LocalPosition(float f, float lifeRatio, const SMatrix& parent) const {
+math3d::S3D CParticle::LocalPosition(float f, float lifeRatio, const SMatrix& parent, bool parentIsIdentity) const {
     const S3D m = GetMovement(f, lifeRatio);
     switch (Emitter().emitterLinkType) {
-    case 0: return TransformPoint(startPosition + m, parent);
+    case 0: return TransformPoint(startPosition + m, parent, parentIsIdentity);
     case 1: {
         const SEmitterPathValue p = Emitter().EvaluatePosition(f);
         return S3D{p[0], p[1], p[2]} + spawnOffset + m;
@@ -737,9 +749,6 @@ void CParticle::ApplyGoal(const std::vector<std::unique_ptr<CParticleEmitterInst
 
 bool CParticle::CollectDrawItem(float f, bool shown, SParticleCollect& out, const SParticleDrawParams& params,
                                 const SParticleGroupFrame* group) {
-    const CParticleEffect& effect = out.effect;
-    const SParticleHost& host = out.host;
-    const SParticleCamera& camera = out.camera;
     const CParticleEmitter& e = Emitter();
     // The pull reads only the groups' places, set by the update: pulling each particle as it is
     // collected gives what pulling them all first gave.
@@ -754,6 +763,15 @@ bool CParticle::CollectDrawItem(float f, bool shown, SParticleCollect& out, cons
     // The group's values hold for a particle on its record and its frame.
     const bool hoisted = group && group->record == &e && !e.detachAfterSpawn;
     if (group && e.kind == 0 && CollectFacingBillboard(f, t, out, params, *group, hoisted)) return true;
+    return CollectWhole(f, t, out, params, group, hoisted);
+}
+
+bool CParticle::CollectWhole(float f, float t, SParticleCollect& out, const SParticleDrawParams& params,
+                             const SParticleGroupFrame* group, bool hoisted) {
+    const CParticleEffect& effect = out.effect;
+    const SParticleHost& host = out.host;
+    const SParticleCamera& camera = out.camera;
+    const CParticleEmitter& e = Emitter();
     // The group's factors read where they are (a copy of them became a library call).
     float own[4];
     const float* factors = hoisted ? group->sizeFactors : own;
@@ -764,7 +782,10 @@ bool CParticle::CollectDrawItem(float f, bool shown, SParticleCollect& out, cons
     const float alpha = GetFadeAlpha(t) * params.alpha;
     const float keyFrame = static_cast<float>(e.GetFirstPositionKeyFrame()) + t;
     SEmitterColor multiply = params.multiplyColor, add = params.addColor;
-    if (e.listEnabled[kListParticleMultiplyColor]) MultiplyByColorKeys(e.particleMultiplyColorKeys, keyFrame, multiply);
+    // An empty list multiplies by ones, which leaves every value as it is (a signalling NaN would
+    // only be made quiet, which the colour's own products do later).
+    if (e.listEnabled[kListParticleMultiplyColor] && !e.particleMultiplyColorKeys.empty())
+        MultiplyByColorKeys(e.particleMultiplyColorKeys, keyFrame, multiply);
     if (e.listEnabled[kListParticleAddColor]) AddColorKeys(e.particleAddColorKeys, keyFrame, add);
     if (e.kind == 0) {
         float depth;
@@ -796,37 +817,60 @@ bool CParticle::CollectFacingBillboard(float f, float t, SParticleCollect& out, 
     if (!hoisted) GroupSizeFactors(e, f, own);
     const SShapeValues v = ShapeValues(*this, f, out.host, factors);
     if (!v.facing) return false;
-    // The shape (sizes and translation row) times the facing posture, as SMatrix::Multiply.
-    const SRows shape = math3d::Rows(_mm_setr_ps(v.sx, 0, 0, 0), _mm_setr_ps(0, v.sy, 0, 0), _mm_setr_ps(0, 0, 1, 0),
-                                     FacingRowLanes(offset, v.sx, v.sy, v.rx, v.ry, v.rz));
-    const S3D& right = out.camera.right;
-    const S3D& up = out.camera.up;
-    const S3D& n = out.cameraNormal;
-    const SRows posture = math3d::Rows(_mm_setr_ps(right.x, right.y, right.z, 0), _mm_setr_ps(up.x, up.y, up.z, 0),
-                                       _mm_setr_ps(-n.x, -n.y, -n.z, 0), _mm_setr_ps(0, 0, 0, 1));
-    SRows d = math3d::Product(shape, posture);
-    // Through the draw matrix and to the particle: the sums TimesDrawMatrix and TimesTranslation
-    // make, four lanes at a time.
+    const __m128 facingRow = FacingRowLanes(offset, v.sx, v.sy, v.rx, v.ry, v.rz);
     const __m128 zero = _mm_setzero_ps();
-    if (group.drawIsIdentity && FiniteRows(d)) {
-        for (__m128& r : d.r) r = _mm_add_ps(r, zero);
-    } else {
-        d = math3d::Product(d, math3d::LoadRows(params.matrix));
-    }
     const S3D& w = worldPosition;
-    if (FiniteRows(d) && std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z)) {
-        // Lane 3: (w + 0) + w x 0, which is w + 0 for a finite w.
+    const bool placeFinite = std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z);
+    SRows d;
+    bool made = false;
+    if (group.postureFinite && group.drawIsIdentity && placeFinite) {
+        // The rows below equal those of the products further down when every value is finite: a
+        // size row's sums are its one product among signed zeros (0 times a finite posture
+        // value), ending with +0 from the posture's last row, so that product with a zero made
+        // +0; the identity and the move to the particle add only signed zeros to it (its last
+        // lane is +0). The translation row is multiplied out as the product does it.
+        const SRows& posture = group.posture;
+        d.r[0] = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.sx), posture.r[0]), zero);
+        d.r[1] = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.sy), posture.r[1]), zero);
+        d.r[2] = _mm_add_ps(posture.r[2], zero);
+        const __m128 row = _mm_add_ps(RowLanes(facingRow, posture), zero);
         const __m128 place = _mm_setr_ps(w.x, w.y, w.z, 0.0f);
-        for (__m128& r : d.r) r = _mm_add_ps(_mm_add_ps(r, zero), _mm_mul_ps(_mm_shuffle_ps(r, r, 0xFF), place));
-    } else {
-        d = math3d::Product(d, math3d::TranslationRows(w.x, w.y, w.z));
+        d.r[3] = _mm_add_ps(_mm_add_ps(row, zero), _mm_mul_ps(_mm_shuffle_ps(row, row, 0xFF), place));
+        // Not finite: the products below, which make the same checks.
+        made = FiniteRows(d);
     }
-    SMatrix draw;
-    math3d::StoreRows(draw, d);
+    if (!made) {
+        // The shape (sizes and translation row) times the facing posture, as SMatrix::Multiply.
+        const SRows shape =
+            math3d::Rows(_mm_setr_ps(v.sx, 0, 0, 0), _mm_setr_ps(0, v.sy, 0, 0), _mm_setr_ps(0, 0, 1, 0), facingRow);
+        const S3D& right = out.camera.right;
+        const S3D& up = out.camera.up;
+        const S3D& n = out.cameraNormal;
+        const SRows posture = math3d::Rows(_mm_setr_ps(right.x, right.y, right.z, 0), _mm_setr_ps(up.x, up.y, up.z, 0),
+                                           _mm_setr_ps(-n.x, -n.y, -n.z, 0), _mm_setr_ps(0, 0, 0, 1));
+        d = math3d::Product(shape, posture);
+        // Through the draw matrix and to the particle: the sums TimesDrawMatrix and
+        // TimesTranslation make, four lanes at a time.
+        if (group.drawIsIdentity && FiniteRows(d)) {
+            for (__m128& r : d.r) r = _mm_add_ps(r, zero);
+        } else {
+            d = math3d::Product(d, math3d::LoadRows(params.matrix));
+        }
+        if (FiniteRows(d) && placeFinite) {
+            // Lane 3: (w + 0) + w x 0, which is w + 0 for a finite w.
+            const __m128 place = _mm_setr_ps(w.x, w.y, w.z, 0.0f);
+            for (__m128& r : d.r) r = _mm_add_ps(_mm_add_ps(r, zero), _mm_mul_ps(_mm_shuffle_ps(r, r, 0xFF), place));
+        } else {
+            d = math3d::Product(d, math3d::TranslationRows(w.x, w.y, w.z));
+        }
+    }
     const float alpha = GetFadeAlpha(t) * params.alpha;
     const float keyFrame = static_cast<float>(e.GetFirstPositionKeyFrame()) + t;
     SEmitterColor multiply = params.multiplyColor, add = params.addColor;
-    if (e.listEnabled[kListParticleMultiplyColor]) MultiplyByColorKeys(e.particleMultiplyColorKeys, keyFrame, multiply);
+    // An empty list multiplies by ones, which leaves every value as it is (a signalling NaN would
+    // only be made quiet, which the colour's own products do later).
+    if (e.listEnabled[kListParticleMultiplyColor] && !e.particleMultiplyColorKeys.empty())
+        MultiplyByColorKeys(e.particleMultiplyColorKeys, keyFrame, multiply);
     if (e.listEnabled[kListParticleAddColor]) AddColorKeys(e.particleAddColorKeys, keyFrame, add);
     float depth;
     if (hoisted) {
@@ -836,7 +880,7 @@ bool CParticle::CollectFacingBillboard(float f, float t, SParticleCollect& out, 
         const S3D gap = out.camera.position - S3D{p[0], p[1], p[2]};
         depth = Dot(gap, gap);
     }
-    billboard.Add(draw, out.cameraNormal, multiply, add, alpha, e.softFogEdge, depth, out.billboards, t);
+    billboard.AddRows(d, out.cameraNormal, multiply, add, alpha, e.softFogEdge, depth, out.billboards, t);
     return true;
 #else
     return false;
@@ -977,9 +1021,11 @@ void CParticleEmitterInstance::Update(float frame, const CParticleEffect& effect
     }
     if (emitter->kind == 3 && !emitter->referenceBone.empty()) DriveBone(f, *emitter, host);
     worldPosition = S3D{key[0], key[1], key[2]}.TransformCoord(base);
+    const bool parentIsIdentity = IsIdentity(parent);
     for (size_t i = 0; i < particles.size(); ++i) {
         PrefetchParticle(particles, i + kPrefetchAhead, kUpdateBytes);
-        particles[i]->UpdatePosition(f, effect, host, delta, parent, base, emitter->showParticleGizmo);
+        particles[i]->UpdatePosition(f, effect, host, delta, parent, base, emitter->showParticleGizmo,
+                                     parentIsIdentity);
     }
     for (auto& copy : loopCopies) copy->Update(f, effect, host, delta, parent);
 }
@@ -1014,6 +1060,14 @@ bool CParticleEmitterInstance::CollectDrawItems(float frame, bool shown, SPartic
         // What does not depend on the particle, once for the group.
         SParticleGroupFrame group;
         group.drawIsIdentity = own.matrix == SMatrix{};
+#if defined(__SSE2__)
+        const S3D& right = out.camera.right;
+        const S3D& up = out.camera.up;
+        const S3D& n = out.cameraNormal;
+        group.posture = math3d::Rows(_mm_setr_ps(right.x, right.y, right.z, 0), _mm_setr_ps(up.x, up.y, up.z, 0),
+                                     _mm_setr_ps(-n.x, -n.y, -n.z, 0), _mm_setr_ps(0, 0, 0, 1));
+        group.postureFinite = FiniteRows(group.posture);
+#endif
         if (m_record && shown) {
             group.record = m_record.get();
             GroupSizeFactors(*m_record, f, group.sizeFactors);

@@ -85,6 +85,12 @@ struct SParticleGroupFrame {
     float sizeFactors[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // size, x, y, z
     float depth = 0.0f;                               // squared distance of the path point (billboards)
     bool drawIsIdentity = false;                      // params.matrix == the identity
+#if defined(__SSE2__)
+    // The facing posture's rows: (right, 0), (up, 0), (-normal, 0), (0, 0, 0, 1).
+    math3d::SRows posture{};
+#endif
+    // The camera's right, up and normal all finite (posture holds them).
+    bool postureFinite = false;
 };
 
 // The random numbers of a group: u = word x 2^-32 in double precision, rounded to float.
@@ -113,8 +119,10 @@ public:
     bool Setup(int32_t emitterIndex, int32_t i, int32_t count, CParticleRandom& random, const CParticleEffect& effect,
                const SParticleLoad& load, std::shared_ptr<CParticleEmitter> record = nullptr);
     void Spawn(int32_t i, int32_t count, CParticleRandom& random);
+    // parentIsIdentity: parent is the identity bit for bit (worked out once for the group).
     void UpdatePosition(float f, const CParticleEffect& effect, const SParticleHost& host, float delta,
-                        const math3d::SMatrix& parent, const math3d::SMatrix& base, bool wantDirection);
+                        const math3d::SMatrix& parent, const math3d::SMatrix& base, bool wantDirection,
+                        bool parentIsIdentity);
     // The pull towards the goal emitter's group, this particle's and its child groups'.
     void ApplyGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups);
     // Pulls the particle (and the child groups it does not collect) towards its goal, then
@@ -178,7 +186,7 @@ private:
     void PullTowardsGoal(const std::vector<std::unique_ptr<CParticleEmitterInstance>>& groups);
     float AdvanceOwnFrame(float f, float delta, const CParticleEffect& effect, const math3d::SMatrix& base);
     // The same with the life ratio at f and the camera's normal already worked out.
-    math3d::S3D LocalPosition(float f, float lifeRatio, const math3d::SMatrix& parent) const;
+    math3d::S3D LocalPosition(float f, float lifeRatio, const math3d::SMatrix& parent, bool parentIsIdentity) const;
     math3d::SMatrix PostureMatrix(float f, const CParticleEffect& effect, const SParticleHost& host,
                                   const SParticleCamera& camera, const math3d::S3D& n) const;
     bool SetupChildEmitters(const CParticleEffect& effect, const SParticleLoad& load);
@@ -190,6 +198,10 @@ private:
     // whole product (the caller then goes the general way).
     bool CollectFacingBillboard(float f, float t, SParticleCollect& out, const SParticleDrawParams& params,
                                 const SParticleGroupFrame& group, bool hoisted);
+    // Every other kind and posture, through the whole products; out of line, so that the walk's
+    // common case saves and restores few registers.
+    [[gnu::noinline]] bool CollectWhole(float f, float t, SParticleCollect& out, const SParticleDrawParams& params,
+                                        const SParticleGroupFrame* group, bool hoisted);
     bool CollectPolygonDraw(float t, const math3d::SMatrix& d, const SEmitterColor& multiply, const SEmitterColor& add,
                             float alpha, SParticleCollect& out);
 

@@ -1,5 +1,7 @@
 #include "archive/zpkfile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -550,6 +552,7 @@ struct SRewriteCase {
     std::vector<SEntry> before;
     std::vector<SEntry> after;  // empty: the file is no archive any more
     bool reopen;                // what the second Open answers
+    bool unchanged = false;     // the same entries: a re-open in the same version changes nothing
 };
 
 TEST_F(ZpkTest, ARewrittenFileIsReadAfreshWhenOpenedAgain) {
@@ -561,7 +564,7 @@ TEST_F(ZpkTest, ARewrittenFileIsReadAfreshWhenOpenedAgain) {
          {{"z", Bytes("first")}, {"a", Bytes("AAAA")}, {"b", Bytes("")}, {"c", Bytes("CC")}, {"d", Bytes("D")}},
          true},
         {"the same names at other sizes", abc, {{"a", Bytes("A")}, {"b", Bytes("BBBBBB")}, {"c", Bytes("CCC")}}, true},
-        {"the same file again", abc, abc, true},
+        {"the same file again", abc, abc, true, true},
         {"no archive any more", abc, {}, false},
     };
     for (const SRewriteCase& c : cases)
@@ -574,6 +577,7 @@ TEST_F(ZpkTest, ARewrittenFileIsReadAfreshWhenOpenedAgain) {
             ASSERT_EQ(LoadText(*z.Get(), "a"), "AAAA");
             Put("cg.zpk", c.after.empty() ? Bytes("no archive, only text that is long enough") : Pack(after, c.after));
             EXPECT_EQ(z->Open("cg"), c.reopen);
+            EXPECT_EQ(z->GetGeneration(), c.unchanged && before == after ? 0u : 1u);
 
             EXPECT_EQ(z->GetCount(), static_cast<int32_t>(c.after.size()));
             for (size_t i = 0; i <= c.after.size(); ++i)
@@ -635,6 +639,55 @@ TEST_F(ZpkTest, ConcurrentLoadsShareOneObject) {
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(bad, 0);
+}
+
+// The CG manager's job thread loads while the main thread opens more files into the same object
+// or opens a rewritten one again: the lists and the index it reads are replaced meanwhile. The
+// files the loaders read never change, so every byte they get can be checked.
+TEST_F(ZpkTest, OpensBesideLoadersNeverDisturbTheirReads) {
+    std::vector<SEntry> first;
+    for (int i = 0; i < 40; ++i)
+        first.push_back({"one\\e" + std::to_string(i), std::vector<uint8_t>(i + 1, uint8_t(i))});
+    Put("one.zpk", Pack(3, first));
+    Put("two.zpk", Pack(2, {{"x", Bytes("x")}}));
+    common::CInterfacePtr<CZPKFile> z(new CZPKFile());
+    ASSERT_TRUE(z->Open("one"));
+    ASSERT_TRUE(z->Open("two"));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0}, reads{0};
+    std::vector<std::thread> loaders;
+    for (int t = 0; t < 3; ++t)
+        loaders.emplace_back([&, t] {
+            for (int i = t; !done.load() || reads.load() < 300; i = (i + 7) % 40) {
+                const std::string name = "one\\e" + std::to_string(i);
+                common::CInterfacePtr<IMemory> m(z->Load(name.c_str()));
+                const bool ok = !m.IsNull() && m->GetSize() == i + 1 &&
+                                std::all_of(m->GetData(), m->GetData() + m->GetSize(),
+                                            [i](uint8_t b) { return b == uint8_t(i); }) &&
+                                z->Exists(name.c_str()) && z->GetCount() > 0;
+                if (!ok) ++bad;
+                ++reads;
+            }
+        });
+    for (int round = 0; round < 40; ++round) {
+        // Another layout each round: the second file's entries grow and shrink in place.
+        std::vector<SEntry> two;
+        for (int k = 0; k <= (round * 13) % 30; ++k)
+            two.push_back({"two\\" + std::to_string(round) + "_" + std::to_string(k), Bytes("t")});
+        Put("two.zpk", Pack(round % 2 ? 2 : 3, two));
+        EXPECT_TRUE(z->Open("two"));
+        if (round % 8 == 0) {
+            const std::string extra = "extra" + std::to_string(round);
+            Put(extra + ".zpk", Pack(3, {{extra, Bytes("e")}}));
+            EXPECT_TRUE(z->Open(extra));
+        }
+        EXPECT_GE(z->FindPrefix("two\\"), 1);
+    }
+    done = true;
+    for (auto& th : loaders) th.join();
+    EXPECT_EQ(bad, 0);
+    EXPECT_GE(z->GetGeneration(), 39u) << "every changed re-open moves the generation";
 }
 
 TEST(ZpkKey, KeyRules) {

@@ -334,40 +334,51 @@ TEST_F(CGManagerTest, ArchiveHeadsAndInfosAreReadOnceUntilTheNextInit) {
 
 namespace {
 
-// The CG archive written anew on its path between two Inits, as a test or a tool may do: every
-// read answers from the new file, whatever moved in it.
-TEST_F(CGManagerTest, ARewrittenArchiveIsReadAfreshAtTheNextInit) {
-    AddEntry("bg01", QNT(Picture(20, 10, 2)));
-    AddEntry("gone", QNT(Picture(8, 8, 3)));
-    AddEntry("ev01", QNT(Picture(16, 16, 4)));
-    ASSERT_TRUE(Init(false));
-    for (const char* name : {"bg01", "gone", "ev01"}) {
-        ASSERT_TRUE(Manager().LoadCG(name).IsValid()) << name;
-        ASSERT_TRUE(Manager().GetCGInfo(name).IsValid()) << name;
-    }
+// The CG archive written anew on its path and opened again, as a test, a tool or a script's file
+// functions may do, with or without a new Init: every read answers from the new file, whatever
+// moved in it, also for names read (and kept) before.
+TEST_F(CGManagerTest, ARewrittenArchiveIsReadAfreshWhenOpenedAgain) {
+    for (const bool reinit : {true, false}) {
+        SCOPED_TRACE(reinit ? "with a new Init" : "without a new Init");
+        m_manager.reset();
+        m_entries.clear();
+        AddEntry("bg01", QNT(Picture(20, 10, 2)));
+        AddEntry("gone", QNT(Picture(8, 8, 3)));
+        AddEntry("ev01", QNT(Picture(16, 16, 4)));
+        ASSERT_TRUE(Init(false));
+        for (const char* name : {"bg01", "gone", "ev01"}) {
+            ASSERT_TRUE(Manager().LoadCG(name).IsValid()) << name;
+            ASSERT_TRUE(Manager().GetCGInfo(name).IsValid()) << name;
+            ASSERT_TRUE(Manager().GetCGSize(name, nullptr, nullptr)) << name;
+        }
 
-    m_entries.clear();
-    AddEntry("new1", QNT(Picture(64, 48, 6)));
-    AddEntry("ev01", QNT(Picture(12, 6, 7)));
-    AddEntry("bg01", QNT(Picture(33, 21, 8)));
-    ASSERT_TRUE(Init(false));
+        m_entries.clear();
+        AddEntry("new1", QNT(Picture(64, 48, 6)));
+        AddEntry("ev01", QNT(Picture(12, 6, 7)));
+        AddEntry("bg01", QNT(Picture(33, 21, 8)));
+        if (reinit)
+            ASSERT_TRUE(Init(false));
+        else
+            ASSERT_TRUE(Archive().IsValid());  // the same archive object, its file read again
 
-    struct SRead {
-        const char* name;
-        int32_t width, height;  // 0: not in the new archive
-    };
-    for (const SRead& r : {SRead{"bg01", 33, 21}, SRead{"ev01", 12, 6}, SRead{"new1", 64, 48}, SRead{"gone", 0, 0}}) {
-        SCOPED_TRACE(r.name);
-        EXPECT_EQ(Manager().Exists(r.name), r.width != 0);
-        int32_t w = 0, h = 0;
-        EXPECT_EQ(Manager().GetCGSize(r.name, &w, &h), r.width != 0);
-        EXPECT_EQ(w, r.width);
-        EXPECT_EQ(h, r.height);
-        auto info = Manager().GetCGInfo(r.name);
-        EXPECT_EQ(info.IsValid() ? info->GetWidth() : 0, r.width);
-        auto surface = Manager().LoadCG(r.name);
-        ASSERT_EQ(surface.IsValid(), r.width != 0);
-        if (surface.IsValid()) EXPECT_EQ(surface->GetHeight(), r.height);
+        struct SRead {
+            const char* name;
+            int32_t width, height;  // 0: not in the new archive
+        };
+        for (const SRead& r :
+             {SRead{"bg01", 33, 21}, SRead{"ev01", 12, 6}, SRead{"new1", 64, 48}, SRead{"gone", 0, 0}}) {
+            SCOPED_TRACE(r.name);
+            EXPECT_EQ(Manager().Exists(r.name), r.width != 0);
+            int32_t w = 0, h = 0;
+            EXPECT_EQ(Manager().GetCGSize(r.name, &w, &h), r.width != 0);
+            EXPECT_EQ(w, r.width);
+            EXPECT_EQ(h, r.height);
+            auto info = Manager().GetCGInfo(r.name);
+            EXPECT_EQ(info.IsValid() ? info->GetWidth() : 0, r.width);
+            auto surface = Manager().LoadCG(r.name);
+            ASSERT_EQ(surface.IsValid(), r.width != 0);
+            if (surface.IsValid()) EXPECT_EQ(surface->GetHeight(), r.height);
+        }
     }
 }
 

@@ -126,6 +126,100 @@ TEST(SpanKernels, SamplingAtPointsIsSamplingEachPixel) {
     }
 }
 
+// The shadow map's half floats are converted as the scalar sampler converts them, for every one of
+// the 65,536 halves (subnormals, infinities, NaN, negatives): a map holding each once in red and
+// green, sampled at texel centres and between texels.
+TEST(SpanKernels, SamplingAtPointsConvertsEveryHalf) {
+    Texture map(DXGI_FORMAT_R16G16_FLOAT, 256, 128, 1);
+    uint8_t* bytes = map.m_levels[0].bytes.data();
+    for (uint32_t i = 0; i < 256 * 128; ++i) {
+        // Red the even halves, green the odd ones.
+        const uint16_t halves[2] = {static_cast<uint16_t>(2 * i), static_cast<uint16_t>(2 * i + 1)};
+        std::memcpy(bytes + static_cast<size_t>(i) * 4, halves, 4);
+    }
+    const soft::SamplerSlot slot = Slot(map, D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_CLAMP);
+    for (float shift : {0.0f, 0.25f}) {
+        std::vector<float> us, vs;
+        for (int32_t y = 0; y < 128; ++y)
+            for (int32_t x = 0; x < 256; ++x) {
+                us.push_back((static_cast<float>(x) + 0.5f + shift) / 256.0f);
+                vs.push_back((static_cast<float>(y) + 0.5f + shift) / 128.0f);
+            }
+        const auto n = static_cast<int32_t>(us.size());
+        std::vector<uint8_t> want(us.size() * 4);
+        for (int32_t i = 0; i < n; ++i) soft::SampleAt(slot, us[i], vs[i], want.data() + i * 4);
+        for (SimdLevel level : kLevels) {
+            std::vector<uint8_t> got(want.size());
+            soft::SampleAtPoints(slot, level, us.data(), vs.data(), n, got.data());
+            for (int32_t i = 0; i < n; ++i)
+                ASSERT_EQ(0, std::memcmp(want.data() + i * 4, got.data() + i * 4, 4))
+                    << "texel " << i << " shift " << shift << " level " << static_cast<int>(level);
+        }
+    }
+}
+
+// The span's mip level: log2 of its footprint in texels plus the bias, held within the least and
+// greatest level of detail; a point-filtered span reads the nearest level. Each level holds one
+// grey value, so the bytes read say which level was chosen.
+TEST(SpanKernels, SpansReadTheLevelTheirFootprintSelects) {
+    Texture texture(DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 1);
+    const uint8_t greys[3] = {10, 100, 200};
+    texture.m_levels.resize(3);
+    for (int32_t k = 0; k < 3; ++k) {
+        soft::Level& l = texture.m_levels[static_cast<size_t>(k)];
+        l.width = l.height = 16 >> k;
+        l.pitch = static_cast<uint32_t>(l.width) * 4;
+        l.bytes.assign(static_cast<size_t>(l.pitch) * l.height, greys[k]);
+    }
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float footprint, bias, minLod, maxLod;
+        int32_t level;
+    };
+    const Case cases[] = {
+        {0.5f, 0.0f, 0.0f, inf, 0},    // magnified
+        {1.0f, 0.0f, 0.0f, inf, 0},    // one texel a pixel
+        {0.5f, 1.5f, 0.0f, inf, 1},    // magnified, lifted by the bias
+        {0.25f, 3.0f, -inf, inf, 1},   // more so
+        {0.5f, -1.0f, -inf, inf, 0},   // lowered further
+        {0.5f, 0.0f, 1.0f, inf, 1},    // magnified, held at a least level of 1
+        {0.5f, 0.0f, nan, inf, 0},     // a NaN least level holds nothing
+        {0.5f, 0.0f, -inf, -2.0f, 0},  // a greatest level below 0
+        {2.5f, 0.0f, 0.0f, inf, 1},    // log2 1.32
+        {3.0f, 0.0f, 0.0f, inf, 2},    // log2 1.58: nearer level 2
+        {4.0f, 0.0f, 0.0f, 1.0f, 1},   // held at a greatest level of 1
+        {64.0f, 0.0f, 0.0f, inf, 2},   // past the last level
+        {4.0f, -2.0f, -inf, inf, 0},   // minified, lowered by the bias
+        {1.25f, 0.0f, 0.0f, nan, 0},   // a NaN greatest level
+    };
+    for (const Case& c : cases) {
+        soft::SamplerSlot slot = Slot(texture, D3D11_TEXTURE_ADDRESS_WRAP, D3D11_TEXTURE_ADDRESS_WRAP);
+        slot.mipCount = 3;
+        slot.sampler.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+        slot.sampler.MipLODBias = c.bias;
+        slot.sampler.MinLOD = c.minLod;
+        slot.sampler.MaxLOD = c.maxLod;
+        soft::DrawInputs inputs;
+        inputs.slots[0] = slot;
+        for (bool perspective : {false, true}) {
+            soft::Interp in;
+            in.perspective = perspective;
+            in.count = 2;
+            // u moves `footprint` level-0 texels a pixel, v not at all; q = 1 everywhere.
+            in.v[0] = {c.footprint / 16.0f, 0.0f, 0.1f};
+            in.v[1] = {0.0f, 0.0f, 0.3f};
+            in.q = {0.0f, 0.0f, 1.0f};
+            const soft::Span span{&in, &inputs, 3, 2, 5};
+            std::vector<uint8_t> scratch(5 * 4);
+            const uint8_t* got = soft::SampleSpan(span, 0, 0, 1, scratch.data());
+            for (int32_t i = 0; i < 5 * 4; ++i)
+                ASSERT_EQ(got[i], greys[c.level])
+                    << "footprint " << c.footprint << " bias " << c.bias << " least " << c.minLod << " greatest "
+                    << c.maxLod << " perspective " << perspective;
+        }
+    }
+}
+
 // Planes of every varying at random, and the q plane passing through 0 inside the span where asked.
 soft::Interp Planes(bool perspective, bool qCrossesZero, int32_t x, uint32_t seed) {
     Random r{seed};

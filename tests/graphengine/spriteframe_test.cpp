@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -379,10 +380,14 @@ TEST_F(SpriteFrameTest, AlignedQuadsGiveTheBytesOfTheirTrianglesDrawnApart) {
             list.back()->m_clip = common::CRect(47, 23, 9, 7);
         }
     }
-    // Draws kept to be drawn together (on more threads) take no aligned rectangles.
-    graphdevice::SetDrawThreads(1);
-    for (const auto level :
-         {graphdevice::SimdLevel::Scalar, graphdevice::SimdLevel::SSE2, graphdevice::SimdLevel::AVX2}) {
+    // One draw thread draws each draw at once; more keep the draws and draw them band by band together.
+    const std::pair<int32_t, graphdevice::SimdLevel> runs[] = {{1, graphdevice::SimdLevel::Scalar},
+                                                               {1, graphdevice::SimdLevel::SSE2},
+                                                               {1, graphdevice::SimdLevel::AVX2},
+                                                               {4, graphdevice::SimdLevel::SSE2},
+                                                               {4, graphdevice::SimdLevel::AVX2}};
+    for (const auto& [threads, level] : runs) {
+        graphdevice::SetDrawThreads(threads);
         Control()->SetSimdLevel(level);
         std::vector<uint8_t> frames[3];
         for (int mode = 0; mode < 3; ++mode) {
@@ -394,7 +399,8 @@ TEST_F(SpriteFrameTest, AlignedQuadsGiveTheBytesOfTheirTrianglesDrawnApart) {
         graphdevice::testhooks::SetAlignedRects(true);
         // Each case alone, so that a difference names its case.
         for (size_t i = 0; i < std::size(cases); ++i) {
-            SCOPED_TRACE(std::string(cases[i].name) + ", level " + std::to_string(static_cast<int>(level)));
+            SCOPED_TRACE(std::string(cases[i].name) + ", level " + std::to_string(static_cast<int>(level)) + ", " +
+                         std::to_string(threads) + " threads");
             std::vector<uint8_t> alone[2];
             for (int mode = 0; mode < 2; ++mode) {
                 graphdevice::testhooks::SetAlignedRects(mode > 0);
@@ -406,6 +412,37 @@ TEST_F(SpriteFrameTest, AlignedQuadsGiveTheBytesOfTheirTrianglesDrawnApart) {
         EXPECT_EQ(frames[0], frames[2]);
         EXPECT_EQ(frames[1], frames[2]);
     }
+    graphdevice::SetDrawThreads(0);
+}
+
+// A quad's aligned-rectangle answer is kept for the next time it is drawn where it was: it must not
+// be taken for another texture size or filter at the same corners (their planes are the same).
+TEST_F(SpriteFrameTest, AlignedAnswersAreNotTakenForAnotherTextureOrFilter) {
+    struct Case {
+        const char* name;
+        int32_t w, h;
+        bool linear;
+    };
+    const Case cases[] = {
+        {"one texel a pixel, point-filtered", 10, 8, false}, {"filtered at the quarter-pixel offset", 10, 8, true},
+        {"twice as wide a texture", 20, 8, false},           {"twice as high a texture", 10, 16, false},
+        {"one texel a pixel again", 10, 8, false},
+    };
+    const float xy[8] = {15.25f, 30.25f, 25.25f, 30.25f, 15.25f, 38.25f, 25.25f, 38.25f};
+    graphdevice::SetDrawThreads(1);
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", pass " + std::to_string(pass));
+            auto quad = Quad(Keep(Noise(c.w, c.h, true, 7)), xy);
+            quad->m_linearFilter = c.linear ? 1 : 0;
+            std::vector<uint8_t> frames[2];
+            for (int mode = 0; mode < 2; ++mode) {
+                graphdevice::testhooks::SetAlignedRects(mode == 0);
+                frames[mode] = Show({background, quad});
+            }
+            graphdevice::testhooks::SetAlignedRects(true);
+            EXPECT_EQ(frames[0], frames[1]);
+        }
     graphdevice::SetDrawThreads(0);
 }
 
@@ -586,6 +623,53 @@ TEST_F(SpriteFrameTest, SnapshotCopiesStartWithoutTexturesAndModeOffEmptiesThem)
     EXPECT_EQ(1u, Engine()->m_renderer->GetSnapshotList().GetRecords().size());
     EXPECT_TRUE(quabbit::SetSnapshotMode(false));
     EXPECT_TRUE(Engine()->m_renderer->GetSnapshotList().GetRecords().empty());
+}
+
+// The snapshot list's copies are made over again every frame: each holds its record as it was at
+// that frame, whatever the list held before; a copy someone else holds stays as it was.
+TEST_F(SpriteFrameTest, SnapshotCopiesAreEachFramesRecords) {
+    auto a = Solid(255, 0, 0, 255, 0, 0), b = Solid(0, 255, 0, 255, 20, 0), c = Solid(0, 0, 255, 255, 40, 0);
+    b->m_alpha = 100;
+    Show({a, b});
+    const auto& snapshot = Engine()->m_renderer->GetSnapshotList().GetRecords();
+    ASSERT_EQ(2u, snapshot.size());
+    const std::shared_ptr<CSprite> held = snapshot[1];
+    // What the renderer may leave on a copy: none of it belongs to the next frame's copy.
+    snapshot[0]->m_texture = std::make_unique<quabbit::CSpriteTexture>();
+    snapshot[0]->m_textureSuspended = 1;
+    snapshot[0]->m_firstVertex = 6;
+    snapshot[0]->m_hitQuad[0].x = 5.0f;
+    b->m_alpha = 200;
+    c->m_multiply[0] = 9;
+    c->m_mask = a;
+    Show({c, a, b});
+    ASSERT_EQ(3u, snapshot.size());
+    const std::shared_ptr<CSprite>* sources[] = {&c, &a, &b};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const CSprite& copy = *snapshot[i];
+        const CSprite& from = **sources[i];
+        EXPECT_NE(&from, &copy);
+        EXPECT_EQ(from.m_surface.Get(), copy.m_surface.Get());
+        EXPECT_EQ(from.m_alpha, copy.m_alpha);
+        EXPECT_EQ(from.m_mask, copy.m_mask);
+        EXPECT_EQ(0, std::memcmp(from.m_multiply, copy.m_multiply, sizeof(copy.m_multiply)));
+        EXPECT_EQ(0, std::memcmp(from.m_corners, copy.m_corners, sizeof(copy.m_corners)));
+        EXPECT_EQ(0, std::memcmp(from.m_viewCorners, copy.m_viewCorners, sizeof(copy.m_viewCorners)));
+        EXPECT_EQ(nullptr, copy.m_texture);
+        EXPECT_EQ(0, copy.m_textureSuspended);
+        EXPECT_EQ(0, copy.m_firstVertex);
+        EXPECT_EQ(0.0f, copy.m_hitQuad[0].x);
+    }
+    EXPECT_NE(held, snapshot[1]);
+    EXPECT_EQ(b->m_surface.Get(), held->m_surface.Get());
+    EXPECT_EQ(100, held->m_alpha);
+    Show({b});
+    ASSERT_EQ(1u, snapshot.size());
+    EXPECT_EQ(b->m_surface.Get(), snapshot[0]->m_surface.Get());
+    // A build alone (no copy follows) still empties it.
+    EXPECT_TRUE(quabbit::BuildFrame());
+    EXPECT_TRUE(snapshot.empty());
 }
 
 TEST_F(SpriteFrameTest, DrawScreenToSurfaceRendersTheFrame) {

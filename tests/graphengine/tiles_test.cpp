@@ -80,10 +80,12 @@ protected:
         ASSERT_EQ(S_OK, device->CreateBlendState(&bd, &blend));
         context->OMSetBlendState(Hold(blend), nullptr, 0xFFFFFFFF);
     }
+    // The depth test's function of the next SetDepth.
+    D3D11_COMPARISON_FUNC depthFunc = D3D11_COMPARISON_LESS_EQUAL;
     void SetDepth(bool on) {
         D3D11_DEPTH_STENCIL_DESC dd;
         dd.DepthEnable = on;
-        dd.DepthFunc = D3D11_COMPARISON_LESS_EQUAL;
+        dd.DepthFunc = depthFunc;
         ID3D11DepthStencilState* ds = nullptr;
         ASSERT_EQ(S_OK, device->CreateDepthStencilState(&dd, &ds));
         context->OMSetDepthStencilState(Hold(ds), 0);
@@ -484,14 +486,21 @@ INSTANTIATE_TEST_SUITE_P(Between, KeptDraws,
                                            Between::MapStagingTarget, Between::Viewports));
 
 TEST_F(TileDraw, EveryThreadCountAndLevelDrawsTheBytesOfOneThread) {
-    const auto one = Render(1, graphdevice::SimdLevel::Scalar);
-    // Not a trivial frame: the scene covers most pixels with many colours.
-    int32_t black = 0;
-    for (size_t i = 0; i < one.size(); i += 4) black += one[i] == 0 && one[i + 1] == 0 && one[i + 2] == 0;
-    EXPECT_LT(black, static_cast<int32_t>(W * H / 10));
-    for (int32_t threads : {2, 3, 4, 8}) {
-        for (auto level : {graphdevice::SimdLevel::Scalar, graphdevice::SimdLevel::AVX2}) {
-            EXPECT_TRUE(one == Render(threads, level)) << threads << " threads, level " << static_cast<int>(level);
+    // Both depth functions the vector depth loop takes.
+    for (auto func : {D3D11_COMPARISON_LESS_EQUAL, D3D11_COMPARISON_LESS}) {
+        depthFunc = func;
+        const auto one = Render(1, graphdevice::SimdLevel::Scalar);
+        // Not a trivial frame: the scene covers most pixels with many colours.
+        int32_t black = 0;
+        for (size_t i = 0; i < one.size(); i += 4) black += one[i] == 0 && one[i + 1] == 0 && one[i + 2] == 0;
+        EXPECT_LT(black, static_cast<int32_t>(W * H / 10));
+        for (int32_t threads : {1, 2, 3, 4, 8}) {
+            for (auto level :
+                 {graphdevice::SimdLevel::Scalar, graphdevice::SimdLevel::SSE2, graphdevice::SimdLevel::AVX2}) {
+                if (threads == 1 && level == graphdevice::SimdLevel::Scalar) continue;
+                EXPECT_TRUE(one == Render(threads, level))
+                    << threads << " threads, level " << static_cast<int>(level) << ", depth function " << func;
+            }
         }
     }
 }

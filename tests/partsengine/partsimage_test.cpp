@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "foundation/common/codepage.h"
+#include "graphengine/quabbit/spriteengine.h"
+#include "partsengine/gui/controllerstack.h"
 #include "partsengine/gui/guiengine.h"
 #include "partsengine/gui/partsview.h"
+#include "partsengine/sprites/llparts.h"
 #include "tests/partsengine/guifixture.h"
 #include "tools/partsimage/partsimage.h"
 #include "vm/api/objtype.h"
@@ -263,6 +267,7 @@ protected:
     void SetUp() override {
         GUIFixture::SetUp();
         AddCG("tiny", partstest::Picture(3, 2));
+        AddCG("wide", partstest::Picture(6, 4, 40));
         StartCGManager();
         ASSERT_TRUE(StartPartsEngine());
     }
@@ -456,6 +461,120 @@ TEST_F(PartsImageTest, AnImageLoadsAlikeIntoAnEmptyTheSameAndADifferentScene) {
         if (held) {
             EXPECT_FALSE(Main().Exists(held->GetPartsNumber()));
         }
+    }
+    EXPECT_TRUE(reported.empty());
+}
+
+// What a load leaves does not depend on the scene it meets: into a live scene that matches the
+// image, differs from it in one part, or has been drawn, focused and suspended, it ends as a load
+// into a fresh engine: the same image saved again, the same frame drawn and the same answers to
+// what a script can ask of the parts and layers.
+TEST_F(PartsImageTest, ALoadEndsAsAFreshLoadWhateverLiveSceneItMeets) {
+    const auto view = [&](int32_t number) { return Main().GetOrCreateComponent(number)->GetPartsView(); };
+    // 10 under the base layer's root with 11 and 12 under it, 13 a gauge, 20 in a layer of its own.
+    int32_t layerRoot = 0;
+    const auto build = [&] {
+        ASSERT_TRUE(view(10)->SetCG("tiny", 0, kStateNormal));
+        Main().FindComponent(10)->SetPosition(4.0f, 3.0f);
+        ASSERT_TRUE(view(11)->SetCG("wide", 0, kStateNormal));
+        ASSERT_TRUE(view(11)->SetCG("tiny", 1, kStateOnCursor));
+        ASSERT_TRUE(view(11)->SetCGArea(1, 0, 2, 2, kStateNormal));
+        Main().FindComponent(11)->SetPosition(2.0f, 20.0f);
+        ASSERT_TRUE(view(12)->SetCG("tiny", 2, kStateNormal));
+        ASSERT_TRUE(Main().FindComponent(10)->GetRelation().AddChild(11));
+        ASSERT_TRUE(Main().FindComponent(10)->GetRelation().AddChild(12));
+        ASSERT_TRUE(view(13)->SetGaugeCG(false, "wide", kStateNormal));
+        ASSERT_TRUE(view(13)->SetGaugeRate(false, 1.0f, 2.0f, kStateNormal));
+        Main().FindComponent(13)->SetPosition(30.0f, 8.0f);
+        CGUIControllerStack& stack = Main().GetControllerStack();
+        layerRoot = stack.GetRegistry().AllocateSystemNumber();
+        ASSERT_TRUE(stack.PushController(stack.GetRegistry().AllocateSystemNumber(), layerRoot, -1));
+        ASSERT_TRUE(view(20)->SetCG("wide", 0, kStateNormal));
+        Main().FindComponent(20)->SetPosition(40.0f, 30.0f);
+    };
+    const auto frame = [&] {
+        quabbit::ClearFrameList();
+        UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
+        EXPECT_TRUE(quabbit::UpdateFrame());
+        return DrawFrame();
+    };
+    const auto answers = [&] {
+        std::string out;
+        CGUIControllerStack& stack = Main().GetControllerStack();
+        out += "layers " + std::to_string(stack.GetLayerCount()) + "\n";
+        Main().ForEachComponent([&](const std::shared_ptr<CGUIComponent>& c) {
+            out += "part " + std::to_string(c->GetPartsNumber()) + "\n";
+            EXPECT_TRUE(c->WriteText("", out, nullptr));
+            for (int32_t state = 0; state < kStateCount; ++state) {
+                out += std::to_string(c->GetSpriteType(state));
+                if (CGUIPartsView* parts = c->GetPartsViewIfAny()) {
+                    const auto low = parts->GetLLParts();
+                    out += " " + std::to_string(low->GetStateSpriteWidth(state)) + "x" +
+                           std::to_string(low->GetStateSpriteHeight(state)) + " shown " +
+                           std::to_string(low->GetShownState()) + " loading " +
+                           std::to_string(parts->IsStateLoading(state));
+                }
+                out += "\n";
+            }
+        });
+        return out;
+    };
+    const auto restart = [&] {
+        DeletePartsEngine();
+        ASSERT_TRUE(StartPartsEngine());
+    };
+    build();
+    const Bytes image = SaveFull();
+    restart();
+    ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
+    const Bytes saved = SaveFull();
+    const std::string asked = answers();
+    const auto drawn = frame();
+    ASSERT_EQ(saved, image);
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"the same scene", [] {}},
+        {"one CG name changed", [&] { ASSERT_TRUE(view(11)->SetCG("tiny", 0, kStateNormal)); }},
+        {"one deform changed", [&] { ASSERT_TRUE(view(12)->SetCG("tiny", 0, kStateNormal)); }},
+        {"one kind changed", [&] { ASSERT_TRUE(view(13)->SetCG("tiny", 0, kStateNormal)); }},
+        {"a CG where the image has a gauge and back", [&] { ASSERT_TRUE(view(12)->SetGaugeCG(true, "wide", 1)); }},
+        {"one part more", [&] { ASSERT_TRUE(view(14)->SetCG("wide", 0, kStateNormal)); }},
+        {"one part fewer", [&] { ASSERT_TRUE(Main().GetControllerStack().GetRegistry().DeleteComponent(12)); }},
+        {"a different parent", [&] { ASSERT_TRUE(Main().FindComponent(12)->GetRelation().AddChild(11)); }},
+        {"a layer fewer",
+         [&] {
+             std::vector<int32_t> tags;
+             Main().GetControllerStack().PopControllerByRoot(tags, layerRoot);
+         }},
+        {"a state set", [&] { ASSERT_TRUE(view(10)->SetCG("wide", 0, kStateKeyDown)); }},
+        {"a state unset", [&] { ASSERT_TRUE(view(11)->SetCG("", 0, kStateOnCursor)); }},
+        {"an area changed", [&] { ASSERT_TRUE(view(11)->SetCGArea(0, 0, 1, 1, kStateNormal)); }},
+        {"drawn, focused, shown on cursor and suspended",
+         [&] {
+             frame();
+             view(10)->SetFocus(true);
+             view(11)->SetState(kStateOnCursor);
+             view(12)->SuspendTexture();
+             frame();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        build();
+        c.change();
+        ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
+        EXPECT_EQ(SaveFull(), saved);
+        EXPECT_EQ(answers(), asked);
+        EXPECT_EQ(frame(), drawn);
+        // A second load meets the parts the first one left.
+        ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
+        EXPECT_EQ(SaveFull(), saved);
+        EXPECT_EQ(answers(), asked);
+        EXPECT_EQ(frame(), drawn);
     }
     EXPECT_TRUE(reported.empty());
 }

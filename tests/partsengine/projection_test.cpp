@@ -13,6 +13,7 @@
 
 #include "partsengine/sprites/drawstate.h"
 #include "partsengine/sprites/framegeometry.h"
+#include "partsengine/sprites/hitrect.h"
 
 namespace {
 
@@ -103,16 +104,17 @@ bool SameFloat(float a, float b) {
     return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
 
-TEST(Projection, QuadHasTheCornerByCornerBits) {
-    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-    const CProjection projections[] = {{1280, 720, 30.0f}, {800, 600, 75.0f}, {640, 480, -2.0f}};
+constexpr float kInf = std::numeric_limits<float>::infinity(), kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Part matrices of every turn, and ones no part should have: w = 0 for every corner, w of any
+// sign and size, infinite, NaN, denormal and huge elements.
+std::vector<math3d::SMatrix> OddMatrices(const CProjection& projection) {
+    const float inf = kInf, nan = kNaN;
     std::vector<math3d::SMatrix> matrices = {math3d::SMatrix()};
     for (float angle : {30.0f, -45.0f, 90.0f})
         for (int axis = 0; axis < 3; ++axis)
-            matrices.push_back(MakePartWorldMatrix(projections[0], 100.0f, -40.0f, 1.5f, 0.75f,
-                                                   axis == 0 ? angle : 0.0f, axis == 1 ? angle : 0.0f,
-                                                   axis == 2 ? angle : 0.0f));
-    // w = 0 for every corner, w of any sign and size, and elements no part should have.
+            matrices.push_back(MakePartWorldMatrix(projection, 100.0f, -40.0f, 1.5f, 0.75f, axis == 0 ? angle : 0.0f,
+                                                   axis == 1 ? angle : 0.0f, axis == 2 ? angle : 0.0f));
     math3d::SMatrix flat = math3d::MakeScaleMatrix(1.0f, 1.0f, 1.0f);
     flat.m[3][3] = 0.0f;
     matrices.push_back(flat);
@@ -124,6 +126,32 @@ TEST(Projection, QuadHasTheCornerByCornerBits) {
         m.m[0][1] = odd, m.m[3][0] = -odd, m.m[2][2] = odd;
         matrices.push_back(m);
     }
+    return matrices;
+}
+
+// The hit test's corners made together have the bits of the corners made one by one.
+TEST(Projection, LocalRectHasThePointByPointBits) {
+    const CProjection projections[] = {{1280, 720, 30.0f}, {800, 600, 75.0f}, {640, 480, -2.0f}};
+    const float rects[][4] = {
+        {0, 0, 32, 14}, {-20, -10, 20, 10}, {-0.0f, 13.5f, 1e-40f, -7.25f}, {kInf, kNaN, -kInf, 3e38f}};
+    for (const auto& p : projections)
+        for (const math3d::SMatrix& m : OddMatrices(projections[0]))
+            for (const auto& r : rects) {
+                SPointF got[4];
+                ProjectLocalRect(p, m, r[0], r[1], r[2], r[3], got);
+                const SPointF local[4] = {{r[0], r[1]}, {r[2], r[1]}, {r[0], r[3]}, {r[2], r[3]}};
+                for (int i = 0; i < 4; ++i) {
+                    const SVertex want = ProjectLocalPoint(p, local[i].x, local[i].y, m);
+                    EXPECT_TRUE(SameFloat(got[i].x, want.x) && SameFloat(got[i].y, want.y))
+                        << "corner " << i << ": " << got[i].x << " " << got[i].y << " vs " << want.x << " " << want.y;
+                }
+            }
+}
+
+TEST(Projection, QuadHasTheCornerByCornerBits) {
+    const float inf = kInf, nan = kNaN;
+    const CProjection projections[] = {{1280, 720, 30.0f}, {800, 600, 75.0f}, {640, 480, -2.0f}};
+    const std::vector<math3d::SMatrix> matrices = OddMatrices(projections[0]);
     const SPointF quads[][4] = {{{0, 0}, {32, 0}, {0, 32}, {32, 32}},
                                 {{-0.0f, 13.5f}, {1e-40f, -7.25f}, {1e9f, 0.1f}, {-640.0f, 360.0f}},
                                 {{inf, 0}, {nan, 1}, {2, -inf}, {3e38f, -3e38f}}};

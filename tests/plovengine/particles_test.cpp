@@ -1,6 +1,7 @@
 // Particle effects running: the simulation checked through the billboards' vertices, the
 // texture sequences and vertex colours, the draw order, and the effect view's load and sound.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -158,6 +159,90 @@ void ParticleTest::CheckFacingShapeMatrices(const std::string& text) {
             }
             EXPECT_EQ(facing.m[0][1], 0.0f);
             EXPECT_EQ(facing.m[2][2], 1.0f);
+        }
+    }
+}
+
+// A camera-facing billboard's quad equals, bit for bit, the quad of the whole products (shape x
+// posture x draw matrix x the move to the particle, each SMatrix::Multiply) for cameras with signed
+// zeros, turned ones, and ones whose products overflow or are not numbers.
+TEST_F(ParticleTest, AFacingBillboardsQuadIsTheWholeProductsBitForBit) {
+    PutImage("p.png");
+    Effect(
+        OneEmitter(Key("個数 = 30") + Key("寿命 = [40, 20]") + Key("乱数の種 = 5") + Key("テクスチャ = \"p\"") +
+                   Key("オフセットＸ = [0.3, 3]") + Key("オフセットＹ = [-1, 5]") + Key("サイズ = [1.5, 1, 0.5, 1]") +
+                   Key("Ｚ回転角度 = [0, 0, 90, 180]") +
+                   Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 0, -0, 3\n30, 1, 5, 5, 5\n}")));
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(*effect, &Textures()));
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        math3d::S3D right, up;
+    } cameras[] = {
+        {{1, 0, 0}, {0, 1, 0}},     {{1, -0.0f, 0}, {-0.0f, 1, -0.0f}}, {{0.6f, 0, -0.8f}, {0, 1, 0}},
+        {{3e38f, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, inf, 0}},           {{nan, 0, 0}, {0, 1, 0}},
+    };
+    host.scale = {1.25f, 0.75f, 1.0f};
+    for (const auto& c : cameras) {
+        camera.right = c.right;
+        camera.up = c.up;
+        for (float f : {3.0f, 20.5f}) {
+            ASSERT_TRUE(Run(view, f));
+            size_t shown = 0;
+            for (const auto& particle : view.Groups()[0]->particles) {
+                if (!particle->visible) continue;
+                ++shown;
+                math3d::SMatrix a, b, d;
+                math3d::SMatrix::Multiply(a, particle->GetShapeMatrix(f, host),
+                                          particle->GetPostureMatrix(f, *effect, host, camera));
+                math3d::SMatrix::Multiply(b, a, math3d::SMatrix{});
+                const math3d::S3D& w = particle->worldPosition;
+                math3d::SMatrix::Multiply(d, b, math3d::MakeTranslationMatrix(w.x, w.y, w.z));
+                plovengine::CParticleBillboard whole;
+                whole.BuildQuad(d, particle->billboard.GetNormal(), 0);
+                EXPECT_EQ(std::memcmp(&whole.Corners(), &particle->billboard.Corners(), sizeof whole.Corners()), 0)
+                    << f << " right " << c.right.x << " up " << c.up.y;
+            }
+            EXPECT_GT(shown, 0u) << f;
+        }
+    }
+}
+
+// A quad's corners are (-1, 1, 0), (1, 1, 0), (-1, -1, 0), (1, -1, 0) through the draw matrix, as
+// S3D::TransformCoord makes them, bit for bit: signed zeros, infinities, NaN, tiny values and a w
+// that is not 1.
+TEST_F(ParticleTest, AQuadsCornersAreThePointsThroughTheDrawMatrix) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    auto rows = [](std::array<float, 16> v) {
+        math3d::SMatrix m;
+        std::memcpy(m.m, v.data(), sizeof m.m);
+        return m;
+    };
+    const math3d::SMatrix cases[] = {
+        rows({1.5f, 0, 0, 0, 0, 0.75f, 0, 0, 0, 0, 1, 0, 3, -4, 5, 1}),
+        rows({-0.0f, 2, -0.0f, 0, 0, -0.0f, 0, -0.0f, -0.0f, -0.0f, -0.0f, 0, -0.0f, 0, -0.0f, 1}),
+        rows({inf, 0, 1, 0, 0, -inf, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}),
+        rows({1, 0, 0, 0, 0, 1, 0, 0, inf, nan, 1, 0, 1, 2, 3, 1}),
+        rows({nan, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}),
+        rows({tiny, -tiny, 0, 0, tiny, tiny, 0, 0, 0, 0, 1, 0, -tiny, 0, 0, 1}),
+        rows({1, 0, 0, 0.5f, 0, 1, 0, 0.25f, 0, 0, 1, 0, 1, 2, 3, 2}),
+        rows({1, 2, 3, 1, 4, 5, 6, 0, 0, 0, 1, 0, 1, 2, 3, -1}),
+    };
+    const math3d::S3D corners[4] = {{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        plovengine::CParticleBillboard b;
+        b.BuildQuad(cases[c], {0, 0, -1}, 0);
+        for (size_t k = 0; k < 4; ++k) {
+            const math3d::S3D want = corners[k].TransformCoord(cases[c]);
+            const float got[3] = {b.Corners()[k].x, b.Corners()[k].y, b.Corners()[k].z};
+            const float expected[3] = {want.x, want.y, want.z};
+            for (size_t i = 0; i < 3; ++i) {
+                if (std::isnan(expected[i]))
+                    EXPECT_TRUE(std::isnan(got[i])) << c << " corner " << k << " lane " << i;
+                else
+                    EXPECT_EQ(std::memcmp(&got[i], &expected[i], 4), 0) << c << " corner " << k << " lane " << i;
+            }
         }
     }
 }

@@ -3,6 +3,7 @@
 //
 // A call that fails after its arguments were popped still pushes the declared result's empty
 // value, so the stack stays balanced for the code after it if the player continues.
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,9 +84,14 @@ void PopHllArgument(CPellamVM& vm, const CObjType& declared, int32_t generic, CH
 // Between calls every record is released (the unset type, no page).
 class CArgumentLists {
 public:
-    std::vector<CHLLArg>& Take() {
-        if (m_depth == m_lists.size()) m_lists.push_back(std::make_unique<std::vector<CHLLArg>>());
-        return *m_lists[m_depth++];
+    // A list of count records. Each level keeps one list per short count, so that calls with
+    // different counts in turn (a game's frame loop) do not shrink and regrow one list.
+    std::vector<CHLLArg>& Take(size_t count) {
+        if (m_depth == m_levels.size()) m_levels.push_back(std::make_unique<SLevel>());
+        SLevel& level = *m_levels[m_depth++];
+        std::vector<CHLLArg>& list = count < level.bySize.size() ? level.bySize[count] : level.longer;
+        if (list.size() != count) list.resize(count);
+        return list;
     }
     void Give(std::vector<CHLLArg>& list) {
         for (CHLLArg& arg : list) {
@@ -102,8 +108,12 @@ public:
     }
 
 private:
-    // Each list where it was made: taken lists stay where they are while deeper ones are added.
-    std::vector<std::unique_ptr<std::vector<CHLLArg>>> m_lists;
+    struct SLevel {
+        std::array<std::vector<CHLLArg>, 8> bySize;
+        std::vector<CHLLArg> longer;
+    };
+    // Each level where it was made: taken lists stay where they are while deeper ones are added.
+    std::vector<std::unique_ptr<SLevel>> m_levels;
     size_t m_depth = 0;
 };
 
@@ -114,20 +124,16 @@ thread_local CArgumentLists t_argumentLists;
 class CArgumentLease {
 public:
     CArgumentLease(CPellamVM& vm, const SHllFunctionInfo& function, int32_t generic)
-        : lists(t_argumentLists), args(lists.Take()) {
-        const size_t count = function.argumentTypes.size();
-        args.resize(count);
-        for (size_t i = count; i-- > 0;) PopHllArgument(vm, function.argumentTypes[i], generic, args[i]);
+        : lists(t_argumentLists), args(lists.Take(function.argumentTypes.size())) {
+        for (size_t i = args.size(); i-- > 0;) PopHllArgument(vm, function.argumentTypes[i], generic, args[i]);
     }
     // Declared immediates without sub-types, all on the stack: PopHllArgument's first case for
     // each, without asking.
     struct SImmediates {};
     CArgumentLease(CPellamVM& vm, const SHllFunctionInfo& function, SImmediates)
-        : lists(t_argumentLists), args(lists.Take()) {
-        const size_t count = function.argumentTypes.size();
-        if (args.size() != count) args.resize(count);
+        : lists(t_argumentLists), args(lists.Take(function.argumentTypes.size())) {
         memory::CFastIntVector& stack = vm.Stack();
-        for (size_t i = count; i-- > 0;) {
+        for (size_t i = args.size(); i-- > 0;) {
             const CObjType& declared = function.argumentTypes[i];
             CHLLArg& arg = args[i];
             arg.type.SetCode(declared.GetCode());

@@ -926,12 +926,16 @@ body:
     ToString 47
     StringPlus
     TraceLine
+    ;; Each try waits 20 ms: on a loaded machine the loader thread can take longer than a
+    ;; hundred bare frames.
     Push 16
     Push 16
     Push 1
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -944,6 +948,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -956,6 +962,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -968,6 +976,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -980,6 +990,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -992,6 +1004,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1004,6 +1018,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1016,6 +1032,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1028,6 +1046,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1040,6 +1060,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1052,6 +1074,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1064,6 +1088,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1076,6 +1102,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1088,6 +1116,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1100,6 +1130,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1112,6 +1144,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1124,6 +1158,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1136,6 +1172,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1148,6 +1186,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1160,6 +1200,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1172,6 +1214,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1184,6 +1228,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1196,6 +1242,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1208,6 +1256,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1220,6 +1270,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1232,6 +1284,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1244,6 +1298,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1256,6 +1312,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1268,6 +1326,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1280,6 +1340,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1292,6 +1354,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1304,6 +1368,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1316,6 +1382,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1328,6 +1396,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1340,6 +1410,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1352,6 +1424,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1364,6 +1438,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1376,6 +1452,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1388,6 +1466,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1400,6 +1480,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1412,6 +1494,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1424,6 +1508,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1436,6 +1522,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1448,6 +1536,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1460,6 +1550,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1472,6 +1564,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1484,6 +1578,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1496,6 +1592,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1508,6 +1606,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1520,6 +1620,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1532,6 +1634,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1544,6 +1648,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1556,6 +1662,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1568,6 +1676,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1580,6 +1690,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1592,6 +1704,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1604,6 +1718,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1616,6 +1732,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1628,6 +1746,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1640,6 +1760,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1652,6 +1774,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1664,6 +1788,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1676,6 +1802,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1688,6 +1816,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1700,6 +1830,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1712,6 +1844,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1724,6 +1858,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1736,6 +1872,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1748,6 +1886,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1760,6 +1900,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1772,6 +1914,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1784,6 +1928,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1796,6 +1942,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1808,6 +1956,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1820,6 +1970,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1832,6 +1984,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1844,6 +1998,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1856,6 +2012,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1868,6 +2026,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1880,6 +2040,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1892,6 +2054,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1904,6 +2068,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1916,6 +2082,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1928,6 +2096,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1940,6 +2110,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1952,6 +2124,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1964,6 +2138,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1976,6 +2152,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -1988,6 +2166,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -2000,6 +2180,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -2012,6 +2194,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -2024,6 +2208,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -2036,6 +2222,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -2048,6 +2236,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -2060,6 +2250,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -2072,6 +2264,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -2084,6 +2278,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -2096,6 +2292,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -2108,6 +2306,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0
@@ -2120,6 +2320,8 @@ body:
     Push f:1.0
     Push f:1.0
     CallHll PartsEngine, UpdateParts, 0
+    Push 20
+    CallHll system, SleepMilliseconds, 0
     Push 13
     Push 1
     CallHll PartsEngine, PartsView_GetFlatName, 0

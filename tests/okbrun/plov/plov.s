@@ -57,19 +57,9 @@ body:
     NewString "chara\\hero"
     CallHll PlovEngine, LoadInstance, 0
     Pop
-    PushGlobalPage
-    Push 2
-    Push 0
-    PushGlobal 0
-    CallHll PlovEngine, IsInstanceLoading, 0
-    Assign 1
-    Pop
+    ;; Whether the load is still pending right after the call is the loader thread's race (small
+    ;; debug-folder files can land first), so only the wait below is traced.
     NewString "loading"
-    TraceLine
-    PushGlobalPage          ; TraceTextLine(IntFormatDecimal(number, 0))
-    Push 2
-    Push 0
-    CallHll Int, IntFormatDecimal, 0
     TraceLine
 modelload:
     CallHll DravinModelEngine, UpdateModels, 0
