@@ -542,16 +542,20 @@ __m128 Centres4(int32_t x) {
 
 namespace {
 
-bool FindAlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, int32_t slot, int32_t uVar,
+// The level a quad's texel rows would come from: SampleSpan's one level, chosen without the
+// span's footprint; null when the quad or the slot rules the rows out.
+const Level* AlignedLevel(const Interp& a, const Interp& b, const SamplerSlot& ss, int32_t xl, int32_t xr, int32_t yt,
+                          int32_t yb) {
+    if (a.perspective || b.perspective || xl > xr || yt > yb) return nullptr;
+    if (!ss.texture || ss.mipCount != 1 || ss.texture->m_desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM) return nullptr;
+    if (ss.sampler.MipLODBias != 0.0f || ss.sampler.MinLOD > 0.0f) return nullptr;
+    return &ss.texture->m_levels[ss.firstMip];
+}
+
+// The rows when AlignedLevel gave l.
+bool FindAlignedTexels(const Interp& a, const Interp& b, const D3D11_SAMPLER_DESC& s, const Level& l, int32_t uVar,
                        int32_t vVar, int32_t xl, int32_t xr, int32_t yt, int32_t yb, int32_t* dx,
                        const uint8_t** rows) {
-    if (a.perspective || b.perspective || xl > xr || yt > yb) return false;
-    const SamplerSlot& ss = inputs.slots[slot];
-    if (!ss.texture || ss.mipCount != 1 || ss.texture->m_desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM) return false;
-    const D3D11_SAMPLER_DESC& s = ss.sampler;
-    // SampleSpan's one level, chosen without the span's footprint.
-    if (s.MipLODBias != 0.0f || s.MinLOD > 0.0f) return false;
-    const Level& l = ss.texture->m_levels[ss.firstMip];
     const bool linear = !IsPointFilter(s.Filter);
     // u constant down a column and v along a row (a zero plane term adds a zero): each is checked
     // once per column or row, for every span start SampleSpan may be given.
@@ -633,7 +637,7 @@ bool FindAlignedTexels(const Interp& a, const Interp& b, const DrawInputs& input
     return true;
 }
 
-// Everything FindAlignedTexels reads besides what its first checks settle: the same values give
+// Everything FindAlignedTexels reads besides what AlignedLevel settles: the same values give
 // the same answer, so a quad drawn again where it was (a glyph every frame) is checked once.
 struct AlignedKey {
     int32_t xl, xr, yt, yb, width, height, linear, addressV;
@@ -657,12 +661,11 @@ thread_local std::unique_ptr<uint8_t[]> t_alignedNext;  // per set: the way to r
 
 bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, int32_t slot, int32_t uVar, int32_t vVar,
                    int32_t xl, int32_t xr, int32_t yt, int32_t yb, int32_t* dx, const uint8_t** rows) {
-    if (a.perspective || b.perspective || xl > xr || yt > yb) return false;
     const SamplerSlot& ss = inputs.slots[slot];
-    if (!ss.texture || ss.mipCount != 1 || ss.texture->m_desc.Format != DXGI_FORMAT_R8G8B8A8_UNORM) return false;
+    const Level* const level = AlignedLevel(a, b, ss, xl, xr, yt, yb);
+    if (!level) return false;
+    const Level& l = *level;
     const D3D11_SAMPLER_DESC& s = ss.sampler;
-    if (s.MipLODBias != 0.0f || s.MinLOD > 0.0f) return false;
-    const Level& l = ss.texture->m_levels[ss.firstMip];
     AlignedKey key;
     std::memset(&key, 0, sizeof(key));
     key.xl = xl, key.xr = xr, key.yt = yt, key.yb = yb, key.width = l.width, key.height = l.height;
@@ -699,13 +702,13 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
     const uint32_t way = t_alignedNext[set];
     t_alignedNext[set] = static_cast<uint8_t>((way + 1) % kAlignedWays);
     AlignedAnswer& answer = ways[way];
-    const bool aligned = FindAlignedTexels(a, b, inputs, slot, uVar, vVar, xl, xr, yt, yb, dx, rows);
+    const bool aligned = FindAlignedTexels(a, b, s, l, uVar, vVar, xl, xr, yt, yb, dx, rows);
     // Kept only when the rows follow one another (a quad shown one texel a pixel).
-    const uint8_t* const level = l.Row(0);
-    const ptrdiff_t first = aligned ? rows[0] - level : 0;
+    const uint8_t* const start = l.Row(0);
+    const ptrdiff_t first = aligned ? rows[0] - start : 0;
     bool follow = true;
     for (int32_t y = yt + 1; aligned && follow && y <= yb; ++y)
-        follow = rows[y - yt] - level == first + static_cast<ptrdiff_t>(y - yt) * l.pitch;
+        follow = rows[y - yt] - start == first + static_cast<ptrdiff_t>(y - yt) * l.pitch;
     answer.used = follow;
     if (!follow) return aligned;
     answer.key = key;

@@ -273,6 +273,21 @@ __m128 Through(const math3d::SRows& m, __m128 x, __m128 y, __m128 zero) {
     return _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(zero, Spread<Column>(m.r[2]))), Spread<Column>(m.r[3]));
 }
 
+// Four points (z 0) through m, each divided by its w as the point-by-point code does: w 1 leaves
+// the sums, w 0 leaves the point's own x and y and a z of 0.
+void ThroughDivided(const math3d::SRows& m, __m128 x, __m128 y, __m128& px, __m128& py, __m128& pz) {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 X = Through<0>(m, x, y, zero), Y = Through<1>(m, x, y, zero);
+    const __m128 Z = Through<2>(m, x, y, zero), W = Through<3>(m, x, y, zero);
+    const __m128 undivided = _mm_cmpeq_ps(W, _mm_set1_ps(1.0f)), atZero = _mm_cmpeq_ps(W, zero);
+    const auto divide = [&](__m128 v, __m128 whenZero) {
+        return math3d::SelectLanes(atZero, whenZero, math3d::SelectLanes(undivided, v, _mm_div_ps(v, W)));
+    };
+    px = divide(X, x);
+    py = divide(Y, y);
+    pz = divide(Z, zero);
+}
+
 // The four corners side by side: each lane makes the corner-by-corner operations for its corner,
 // in the same order and without fused multiply-adds, so the bits are the same.
 void ProjectCorners(const math3d::SMatrix& m, __m128 cornerX, __m128 cornerY, float centreX, float centreY,
@@ -283,14 +298,8 @@ void ProjectCorners(const math3d::SMatrix& m, __m128 cornerX, __m128 cornerY, fl
     const math3d::SMatrix& pm = projection.Matrix();
     const __m128 qx = _mm_mul_ps(cornerX, _mm_set1_ps(projection.Kx()));
     const __m128 qy = _mm_mul_ps(cornerY, _mm_set1_ps(projection.Ky()));
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 X = Through<0>(about, qx, qy, zero), Y = Through<1>(about, qx, qy, zero);
-    const __m128 Z = Through<2>(about, qx, qy, zero), W = Through<3>(about, qx, qy, zero);
-    const __m128 undivided = _mm_cmpeq_ps(W, _mm_set1_ps(1.0f)), atZero = _mm_cmpeq_ps(W, zero);
-    const auto divide = [&](__m128 v, __m128 whenZero) {
-        return math3d::SelectLanes(atZero, whenZero, math3d::SelectLanes(undivided, v, _mm_div_ps(v, W)));
-    };
-    const __m128 px = divide(X, qx), py = divide(Y, qy), pz = divide(Z, zero);
+    __m128 px, py, pz;
+    ThroughDivided(about, qx, qy, px, py, pz);
     const __m128 depth = _mm_add_ps(_mm_set1_ps(kScreenDepthWorld), pz);
     __m128 w = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(E(pm, 11)), depth), _mm_set1_ps(E(pm, 15)));
     __m128 z = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(E(pm, 10)), depth), _mm_set1_ps(E(pm, 14)));
@@ -421,15 +430,9 @@ void ProjectLocalRect(const CProjection& projection, const math3d::SMatrix& m, f
             ly = _mm_div_ps(ly, _mm_set1_ps(lw));
         }
     }
-    const math3d::SRows rows = math3d::LoadRows(m);
+    __m128 px, py, pz;
+    ThroughDivided(math3d::LoadRows(m), lx, ly, px, py, pz);
     const __m128 zero = _mm_setzero_ps();
-    const __m128 X = Through<0>(rows, lx, ly, zero), Y = Through<1>(rows, lx, ly, zero);
-    const __m128 Z = Through<2>(rows, lx, ly, zero), W = Through<3>(rows, lx, ly, zero);
-    const __m128 undivided = _mm_cmpeq_ps(W, _mm_set1_ps(1.0f)), atZero = _mm_cmpeq_ps(W, zero);
-    const auto divide = [&](__m128 v, __m128 whenZero) {
-        return math3d::SelectLanes(atZero, whenZero, math3d::SelectLanes(undivided, v, _mm_div_ps(v, W)));
-    };
-    const __m128 px = divide(X, lx), py = divide(Y, ly), pz = divide(Z, zero);
     const math3d::SMatrix& pm = projection.Matrix();
     const __m128 g = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(E(pm, 11)), _mm_add_ps(_mm_set1_ps(kScreenDepthWorld), pz)),
                                 _mm_set1_ps(E(pm, 15)));
