@@ -441,7 +441,10 @@ float CGUIComponent::GetScrolledY() const {
     return GetPositionY() - static_cast<float>(GetLinkedScrollPosition(m_model.scrollYLink));
 }
 
+// Each linked look-up below answers its default at once for link 0 (no link: most parts, every
+// frame), before a look-up and its shared pointer.
 int32_t CGUIComponent::GetLinkedScrollPosition(int32_t link) const {
+    if (link <= 0) return 0;
     const auto linked = Find(link);
     if (!linked || linked.get() == this) return 0;
     switch (linked->GetSpriteType(1)) {
@@ -452,6 +455,7 @@ int32_t CGUIComponent::GetLinkedScrollPosition(int32_t link) const {
 }
 
 float CGUIComponent::GetLinkedScrollRate(int32_t link) const {
+    if (link <= 0) return 1.0f;
     const auto linked = Find(link);
     if (!linked || linked.get() == this) return 1.0f;
     switch (linked->GetSpriteType(1)) {
@@ -538,6 +542,7 @@ int32_t CGUIComponent::GetDisplayStateIndexUnder(const CGUIComponent& parent) co
 // ---- Links used by drawing
 
 std::shared_ptr<CGUIComponent> CGUIComponent::GetAlphaClipper() const {
+    if (m_model.alphaClipperLink <= 0) return nullptr;
     const auto clipper = Find(m_model.alphaClipperLink);
     return clipper && clipper->m_model.shownInEditor ? clipper : nullptr;
 }
@@ -554,6 +559,7 @@ std::shared_ptr<quabbit::CSprite> CGUIComponent::GetAlphaClipSprite() {
 }
 
 bool CGUIComponent::IsCheckBoxLinkShown() const {
+    if (m_model.checkBoxShowLink <= 0) return true;
     const auto linked = Find(m_model.checkBoxShowLink);
     if (!linked || linked.get() == this || linked->GetSpriteType(1) != kKindCheckBox) return true;
     return linked->IsChecked();
@@ -793,7 +799,7 @@ void CGUIComponent::ComposeDrawState(const CDrawState& parent, float x, float y,
 }
 
 void CGUIComponent::UpdateOnCursorFade(int32_t elapsed) {
-    const auto linked = Find(m_model.onCursorShowLink);
+    const auto linked = m_model.onCursorShowLink > 0 ? Find(m_model.onCursorShowLink) : nullptr;
     if (!linked) {
         m_model.onCursorFade = 1.0f;
         return;
@@ -815,11 +821,7 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
     if (m.updateLock >= 2) return false;
     if (m.updateLock == 1) m.updateLock = 2;
     const int32_t elapsed = m.speedUpEnabled ? speedUpElapsed : normalElapsed;
-    // Links are numbers of parts; 0 links nothing, and the look-ups below are skipped for it.
-    if (m.onCursorShowLink > 0)
-        UpdateOnCursorFade(elapsed);
-    else
-        m.onCursorFade = 1.0f;
+    UpdateOnCursorFade(elapsed);
 
     // A view's update never replaces its own part's view: the plain pointer serves the whole step.
     CGUIView* const view = m_view.GetOnOwnerThread();
@@ -839,21 +841,18 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
 
     const CDrawState& parent = *parentState;
     SPartsDrawProperties p;
-    p.visible = m.show && m.shownInEditor && (!m.messageWindowShowLink || parent.messageWindowLink) &&
-                (m.checkBoxShowLink <= 0 || IsCheckBoxLinkShown());
+    p.visible =
+        m.show && m.shownInEditor && (!m.messageWindowShowLink || parent.messageWindowLink) && IsCheckBoxLinkShown();
     const float alphaFactor = m.messageWindowEffectLink ? parent.messageWindowAlphaFactor : 1.0f;
-    const float alphaRate = m.scrollAlphaLink > 0 ? GetLinkedScrollRate(m.scrollAlphaLink) : 1.0f;
-    p.alpha = ScaledToInt(m.alpha, alphaRate, m.onCursorFade, alphaFactor);
+    p.alpha = ScaledToInt(m.alpha, GetLinkedScrollRate(m.scrollAlphaLink), m.onCursorFade, alphaFactor);
     const float colourFactor = m.messageWindowEffectLink ? parent.messageWindowColourFactor : 1.0f;
     const int32_t sign = m.subtractMode ? -1 : 1;
     for (int i = 0; i < 3; ++i) {
         p.multiply[i] = ScaledToInt(m.mulColor[i], colourFactor, 1.0f, 1.0f);
         p.add[i] = m.addColor[i] * sign;
     }
-    const int32_t scrollX = m.scrollXLink > 0 ? GetLinkedScrollPosition(m.scrollXLink) : 0;
-    const int32_t scrollY = m.scrollYLink > 0 ? GetLinkedScrollPosition(m.scrollYLink) : 0;
-    const float x = GetPositionX() - static_cast<float>(scrollX) + m_layoutOffsetX + m_scriptOffsetX;
-    const float y = GetPositionY() - static_cast<float>(scrollY) + m_layoutOffsetY + m_scriptOffsetY;
+    const float x = GetScrolledX() + m_layoutOffsetX + m_scriptOffsetX;
+    const float y = GetScrolledY() + m_layoutOffsetY + m_scriptOffsetY;
     p.scaleY = m.scaleY;
     p.displayArea = m.showArea;
     p.angleX = m.rotationX;
@@ -867,7 +866,7 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
     p.drawFilter = m.drawFilter;
     p.textureFiltering = m.textureFiltering;
     p.textureAddressing = m.textureAddressing;
-    if (m.alphaClipperLink > 0) p.alphaClipSource = GetAlphaClipper();
+    p.alphaClipSource = GetAlphaClipper();
     ComposeDrawState(parent, x, y, m.scaleX, p);
 
     CPartsTransform& t = m_drawState.transform;

@@ -37,23 +37,30 @@ void CRectangleDetectionSprite::RefreshRectangle(int32_t extraWidth, int32_t ext
     m_corners[kBottomRight] = {w, h};
 }
 
+namespace {
+// A rectangle-mode sprite's shown area: its corners' rectangle cut by the display area.
+common::CRect ShownRect(const common::CRect& area, const SPointF* c) {
+    return VisibleArea(area, TruncToInt(c[CRectangleDetectionSprite::kTopRight].x),
+                       TruncToInt(c[CRectangleDetectionSprite::kBottomLeft].y), true);
+}
+}  // namespace
+
 int32_t CRectangleDetectionSprite::GetWidth() {
     const SPointF* c = m_corners;
     if (!m_rectangleMode) return Spread(c[0].x, c[1].x, c[2].x, c[3].x);
-    return VisibleArea(m_area, TruncToInt(c[kTopRight].x), TruncToInt(c[kBottomLeft].y), true).size.width;
+    return ShownRect(m_area, c).size.width;
 }
 
 int32_t CRectangleDetectionSprite::GetHeight() {
     const SPointF* c = m_corners;
     if (!m_rectangleMode) return Spread(c[0].y, c[1].y, c[2].y, c[3].y);
-    return VisibleArea(m_area, TruncToInt(c[kTopRight].x), TruncToInt(c[kBottomLeft].y), true).size.height;
+    return ShownRect(m_area, c).size.height;
 }
 
 bool CRectangleDetectionSprite::HitTest(int32_t x, int32_t y, const CDrawState& state, bool) {
     if (m_rectangleMode) {
         // GetWidth and GetHeight's area, worked out once.
-        const common::CRect shown =
-            VisibleArea(m_area, TruncToInt(m_corners[kTopRight].x), TruncToInt(m_corners[kBottomLeft].y), true);
+        const common::CRect shown = ShownRect(m_area, m_corners);
         return HitTestPartRect(static_cast<float>(x), static_cast<float>(y), state, shown.size.width,
                                shown.size.height);
     }
