@@ -29,6 +29,7 @@
 #include "plovengine/resource/resourcemanager.h"
 #include "plovengine/scene/scene.h"
 #include "tests/graphengine/spritefakes.h"
+#include "tests/support/buildpaths.h"
 #include "tools/plovpack/plovmodel.h"
 #include "tools/plovpack/plovpack.h"
 #include "tools/zpkpack/zpkpack.h"

@@ -27,6 +27,31 @@ function(tamsel_library name dir)
   endif()
 endfunction()
 
+# Build-tree paths a program reads at run time (fixtures, tools, scratch folders), as NAME VALUE
+# pairs; tests/support/buildpaths.h names them. They go into one generated source per program, not
+# into compile definitions, so every other object is the same in each build tree and is shared
+# through the compiler cache. Values may hold generator expressions.
+function(tamsel_build_paths target)
+  get_target_property(_done ${target} TAMSEL_BUILD_PATHS_SOURCE)
+  if(NOT _done)
+    set(_gen ${PROJECT_BINARY_DIR}/generated/buildpaths/${target}.cpp)
+    file(GENERATE OUTPUT ${_gen} CONTENT "// Generated: the build-tree paths of ${target}.
+#include \"tests/support/buildpaths.h\"
+
+const testsupport::BuildPathEntry testsupport::kBuildPaths[] = {
+$<TARGET_GENEX_EVAL:${target},$<JOIN:$<TARGET_PROPERTY:${target},TAMSEL_BUILD_PATHS>,\n>>
+    {nullptr, nullptr}};
+")
+    target_sources(${target} PRIVATE ${_gen})
+    set_target_properties(${target} PROPERTIES TAMSEL_BUILD_PATHS_SOURCE ${_gen})
+  endif()
+  set(_args ${ARGN})
+  while(_args)
+    list(POP_FRONT _args _name _value)
+    set_property(TARGET ${target} APPEND PROPERTY TAMSEL_BUILD_PATHS "    {\"${_name}\", \"${_value}\"},")
+  endwhile()
+endfunction()
+
 # One test program per folder of tests/.
 function(tamsel_tests name dir)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -39,7 +64,7 @@ function(tamsel_tests name dir)
   target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h> <functional> <map> <memory>
     <string> <vector>)
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_definitions(${name}_tests PRIVATE TAMSEL_TEST_TMP="${PROJECT_BINARY_DIR}/test-tmp")
+  tamsel_build_paths(${name}_tests TAMSEL_TEST_TMP ${PROJECT_BINARY_DIR}/test-tmp)
   if(TAMSEL_TEST_DISCOVERY)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   else()

@@ -12,6 +12,7 @@
 #include "adv/script/msgskiplib.h"
 #include "adv/script/outputloglib.h"
 #include "adv/script/tessicklogviewerlib.h"
+#include "tests/support/buildpaths.h"
 
 namespace {
 

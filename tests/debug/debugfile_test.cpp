@@ -15,6 +15,7 @@
 #include "foundation/shellapi/processwide.h"
 #include "platform/files.h"
 #include "tests/debug/debugtest.h"
+#include "tests/support/buildpaths.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 #include "vm/api/objtype.h"

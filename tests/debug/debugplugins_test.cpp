@@ -21,6 +21,7 @@
 #include "partsengine/gui/guimessage.h"
 #include "partsengine/gui/guiscene.h"
 #include "platform/toollink.h"
+#include "tests/support/buildpaths.h"
 #include "tests/support/tempdir.h"
 
 namespace {

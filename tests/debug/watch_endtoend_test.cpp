@@ -14,6 +14,7 @@
 #include "debug/debugfile/debugfile.h"
 #include "debug/dpanalysis/expression.h"
 #include "foundation/common/codepage.h"
+#include "tests/support/buildpaths.h"
 #include "tests/vm/support/scriptrun.h"
 #include "vm/views.h"
 
@@ -93,13 +94,13 @@ public:
 };
 
 TEST(WatchEndToEnd, APausedMethodEvaluatesItsWatchesAsTheGoldenText) {
-    const std::string dir = TAMSEL_FIXTURE_DIR "/debug/";
+    const std::string dir = std::string(TAMSEL_FIXTURE_DIR) + "/debug/";
     const std::vector<uint8_t> code = ReadBytes(dir + "watch.okb");
     debugfile::CDebugFile file;
     ASSERT_TRUE(file.Parse(ReadBytes(dir + "watch.DebugA")));
 
     // The stop: the code offset of the line marked in the source.
-    const std::string source = ReadText(TAMSEL_SOURCE_DIR "/tests/debug/fixtures/watch.s");
+    const std::string source = ReadText(std::string(TAMSEL_SOURCE_DIR) + "/tests/debug/fixtures/watch.s");
     const size_t mark = source.find("; watch here");
     ASSERT_NE(mark, std::string::npos);
     const auto line = static_cast<int32_t>(std::count(source.begin(), source.begin() + mark, '\n'));
@@ -119,7 +120,8 @@ TEST(WatchEndToEnd, APausedMethodEvaluatesItsWatchesAsTheGoldenText) {
     EXPECT_TRUE(run.dialog.messages.empty()) << run.dialog.messages.front();
     ASSERT_TRUE(watch.done) << "the machine never reached offset " << watch.stopAt;
 
-    const std::string golden = common::Cp932(ReadText(TAMSEL_SOURCE_DIR "/tests/debug/fixtures/watch.golden"));
+    const std::string golden =
+        common::Cp932(ReadText(std::string(TAMSEL_SOURCE_DIR) + "/tests/debug/fixtures/watch.golden"));
     std::string shown;
     common::ConvertSjisToUtf8(shown, watch.output);
     EXPECT_EQ(watch.output, golden) << "as UTF-8:\n" << shown;

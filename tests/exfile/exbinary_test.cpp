@@ -17,6 +17,7 @@
 #include "exfile/exdata.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/values.h"
+#include "tests/support/buildpaths.h"
 #include "tools/exbin/exbin.h"
 
 namespace {

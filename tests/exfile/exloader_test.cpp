@@ -11,6 +11,7 @@
 #include "exfile/exreaderlist.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/values.h"
+#include "tests/support/buildpaths.h"
 #include "tools/exbin/exbin.h"
 
 namespace {

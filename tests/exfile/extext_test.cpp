@@ -17,6 +17,7 @@
 #include "foundation/common/formatconstants.h"
 #include "foundation/common/values.h"
 #include "tests/exfile/exdump.h"
+#include "tests/support/buildpaths.h"
 #include "tests/support/shell_fakes.h"
 
 namespace {

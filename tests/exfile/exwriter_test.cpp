@@ -21,6 +21,7 @@
 #include "foundation/common/formatconstants.h"
 #include "tests/exfile/exdump.h"
 #include "tests/libraries/support/dispatchrun.h"
+#include "tests/support/buildpaths.h"
 #include "tools/exbin/exbin.h"
 #include "tools/exbin/fromtext.h"
 

@@ -15,6 +15,7 @@
 #include "foundation/shellapi/services.h"
 #include "libraries/enginelibs/enginelibs.h"
 #include "tests/libraries/support/dispatchrun.h"
+#include "tests/support/buildpaths.h"
 #include "tests/support/shell_fakes.h"
 #include "tools/exbin/exbin.h"
 

@@ -12,6 +12,7 @@
 #include "foundation/common/formatconstants.h"
 #include "foundation/thread/processwait.h"
 #include "platform/files.h"
+#include "tests/support/buildpaths.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 

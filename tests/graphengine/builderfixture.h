@@ -16,6 +16,7 @@
 #include "graphengine/device/softdevice.h"
 #include "graphengine/graphengine/shaderbuilder.h"
 #include "tests/graphengine/enginefixture.h"
+#include "tests/support/buildpaths.h"
 #include "tests/support/shell_fakes.h"
 #include "tools/slkpack/slkpack.h"
 

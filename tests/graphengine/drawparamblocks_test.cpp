@@ -16,6 +16,7 @@
 #include "graphengine/graphengine/shaderbuilder.h"
 #include "graphengine/graphengine/shaderkeys.h"
 #include "graphengine/graphengine/shaderparam.h"
+#include "tests/support/buildpaths.h"
 
 namespace {
 

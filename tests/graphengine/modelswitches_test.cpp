@@ -17,6 +17,7 @@
 #include "graphengine/viewtrans/transitiontype.h"
 #include "tests/graphengine/builderfixture.h"
 #include "tests/graphengine/enginefixture.h"
+#include "tests/support/buildpaths.h"
 
 namespace {
 

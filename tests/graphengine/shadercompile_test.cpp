@@ -14,6 +14,7 @@
 #include "platform/dynlib.h"
 #include "tests/graphengine/builderfixture.h"
 #include "tests/graphengine/drawparamfakes.h"
+#include "tests/support/buildpaths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "graphengine/quabbit/script/quabbitlib.h"
 #include "tests/graphengine/builderfixture.h"
 #include "tests/graphengine/transitionfixture.h"
+#include "tests/support/buildpaths.h"
 #include "vm/pages/pageheap.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "libraries/binding/loaddll.h"
 #include "platform/dynlib.h"
+#include "tests/support/buildpaths.h"
 #include "tests/support/tempdir.h"
 #include "tests/vm/support/callsupport.h"
 #include "tests/vm/support/scriptrun.h"

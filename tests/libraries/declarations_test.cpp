@@ -12,6 +12,7 @@
 
 #include "libraries/binding/binding.h"
 #include "libraries/enginelibs/enginelibs.h"
+#include "tests/support/buildpaths.h"
 #include "tools/okbasm/internal.h"
 
 namespace {

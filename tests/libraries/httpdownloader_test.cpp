@@ -12,6 +12,7 @@
 #include "platform/http.h"
 #include "tests/libraries/support/loopbackhttp.h"
 #include "tests/libraries/support/savelibs.h"
+#include "tests/support/buildpaths.h"
 
 namespace {
 

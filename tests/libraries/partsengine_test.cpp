@@ -16,6 +16,7 @@
 #include "partsengine/script/partsenginelib.h"
 #include "partsengine/script/scriptcommon.h"
 #include "tests/libraries/support/dispatchrun.h"
+#include "tests/support/buildpaths.h"
 #include "tools/okbasm/declarations.h"
 
 namespace {

@@ -26,6 +26,7 @@
 #include "shell/mainsystem/mainsystem.h"
 #include "shell/mainsystem/soundcapture.h"
 #include "sound/output/directsound.h"
+#include "tests/support/buildpaths.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 #include "tools/ovekpack/ovekpack.h"

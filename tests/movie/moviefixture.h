@@ -10,6 +10,7 @@
 
 #include "movie/decoder.h"
 #include "movie/picture.h"
+#include "tests/support/buildpaths.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 #include "tools/ovekpack/ovekpack.h"

@@ -17,6 +17,7 @@
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/widgets/guiview.h"
 #include "tests/partsengine/guifixture.h"
+#include "tests/support/buildpaths.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // flatpack's text description: the build-time fixture (fixtures/flat/sample.flatdesc, packed into
 // codeFlat.zpk) read back through the flat engine, and descriptions it refuses.
 #include "tests/partsengine/flatfixture.h"
+#include "tests/support/buildpaths.h"
 
 namespace {
 
@@ -9,7 +10,7 @@ using namespace flattest;
 class FlatPack : public FlatFixture {};
 
 TEST_F(FlatPack, TheDescribedFlatLoadsFromTheGamesArchive) {
-    std::filesystem::copy_file(TAMSEL_PARTS_FIXTURES "/codeFlat.zpk", root_ / "codeFlat.zpk");
+    std::filesystem::copy_file(std::string(TAMSEL_PARTS_FIXTURES) + "/codeFlat.zpk", root_ / "codeFlat.zpk");
     partsengine::CFlatEngine engine;
     ASSERT_TRUE(engine.Initialize());
     const partsengine::FlatDataPtr flat = engine.Load("sample.flat");

@@ -14,6 +14,7 @@
 #include "partsengine/construction/raster/roundraster.h"
 #include "partsengine/construction/raster/strokeraster.h"
 #include "tests/partsengine/rastertestutil.h"
+#include "tests/support/buildpaths.h"
 
 namespace {
 

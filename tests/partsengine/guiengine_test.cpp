@@ -37,6 +37,7 @@
 #include "platform/files.h"
 #include "tests/graphengine/spritefakes.h"
 #include "tests/partsengine/guifixture.h"
+#include "tests/support/buildpaths.h"
 #include "tests/support/shell_fakes.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "sound/engine/soundengine.h"
 #include "sound/output/directsound.h"
 #include "tests/shell/inputfixture.h"
+#include "tests/support/buildpaths.h"
 #include "tools/wavgen/wavgen.h"
 #include "tools/zpkpack/zpkpack.h"
 

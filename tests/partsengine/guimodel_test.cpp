@@ -19,6 +19,7 @@
 #include "foundation/shellapi/processwide.h"
 #include "partsengine/gui/guidebugflag.h"
 #include "tests/partsengine/guirecords.h"
+#include "tests/support/buildpaths.h"
 
 namespace {
 

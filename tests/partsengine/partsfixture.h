@@ -25,6 +25,7 @@
 #include "tests/cgmanager/cgtestutil.h"
 #include "tests/cgmanager/managerfixture.h"
 #include "tests/graphengine/spritefixture.h"
+#include "tests/support/buildpaths.h"
 #include "tools/cgcontainer/cgcontainer.h"
 #include "tools/zpkpack/zpkpack.h"
 
@@ -105,7 +106,8 @@ protected:
     // A tree of the activity fixture (tests/partsengine/fixtures/activity.txtex).
     common::CEXTreeReader Activity(const std::string& utf8Name) {
         if (!m_activity.IsValid())
-            m_activity = exfile::CreateEXReaderFromBinaryFile(TAMSEL_PARTS_FIXTURES "/activity.ex");
+            m_activity =
+                exfile::CreateEXReaderFromBinaryFile((std::string(TAMSEL_PARTS_FIXTURES) + "/activity.ex").c_str());
         EXPECT_TRUE(m_activity.IsValid());
         IEXTreeReader* root = GetEXTreeFace(m_activity.Get());
         return common::CEXTreeReader(root ? root->GetTree(common::Cp932(utf8Name).c_str()) : nullptr);

@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/support/buildpaths.h"
 #include "tests/support/tempdir.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "plovengine/export/fbxtext.h"
 #include "plovengine/scene/instance.h"
 #include "tests/plovengine/modelfixture.h"
+#include "tests/support/buildpaths.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "tests/plovengine/plovfixture.h"
+#include "tests/support/buildpaths.h"
 #include "tools/plovpack/plovmodel.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "plovengine/scene/scene.h"
 #include "tests/plovengine/modelfixture.h"
 #include "tests/plovengine/targetengine.h"
+#include "tests/support/buildpaths.h"
 
 namespace {
 

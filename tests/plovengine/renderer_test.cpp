@@ -20,6 +20,7 @@
 #include "plovengine/scene/scene.h"
 #include "tests/plovengine/modelfixture.h"
 #include "tests/plovengine/recordingengine.h"
+#include "tests/support/buildpaths.h"
 
 namespace {
 

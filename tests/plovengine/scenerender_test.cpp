@@ -16,6 +16,7 @@
 #include "plovengine/scene/renderer.h"
 #include "plovengine/scene/scene.h"
 #include "tests/plovengine/modelfixture.h"
+#include "tests/support/buildpaths.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "plovengine/resource/gametexture.h"
 #include "plovengine/scene/scene.h"
 #include "tests/plovengine/plovfixture.h"
+#include "tests/support/buildpaths.h"
 
 namespace {
 

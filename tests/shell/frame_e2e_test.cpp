@@ -19,6 +19,7 @@
 #include "partsengine/gui/partsview.h"
 #include "platform/window.h"
 #include "tests/shell/gamerun.h"
+#include "tests/support/buildpaths.h"
 #include "tools/cgpack/cgpack.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "platform/window.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainwindow/mainwindow.h"
+#include "tests/support/buildpaths.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 #include "vm/api/errormsgbox.h"

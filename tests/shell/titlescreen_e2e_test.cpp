@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/shell/gamerun.h"
+#include "tests/support/buildpaths.h"
 #include "tools/cgpack/cgpack.h"
 
 namespace {

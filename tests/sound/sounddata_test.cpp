@@ -10,6 +10,7 @@
 
 #include "sound/data/sounddataogg.h"
 #include "sound/data/sounddatawav.h"
+#include "tests/support/buildpaths.h"
 #include "tests/support/tempdir.h"
 #include "tools/wavgen/wavgen.h"
 

@@ -23,6 +23,7 @@
 #include "sound/filters/delays.h"
 #include "sound/filters/dynamics.h"
 #include "sound/output/directsound.h"
+#include "tests/support/buildpaths.h"
 #include "tests/support/shell_fakes.h"
 #include "tools/wavgen/wavgen.h"
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "tests/support/buildpaths.h"
 
 namespace testsupport {
 

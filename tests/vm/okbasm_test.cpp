@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/common/formatconstants.h"
+#include "tests/support/buildpaths.h"
 #include "vm/codemodel.h"
 #include "vm/opcodes.h"
 
