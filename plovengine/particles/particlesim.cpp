@@ -1237,7 +1237,7 @@ void CParticleEmitterInstance::Update(float frame, const CParticleEffect& effect
                        !emitter->showParticleGizmo;
     const size_t blocks = lanes ? m_motion.size() : 0;
     for (size_t b = 0; b < blocks; ++b) {
-        for (size_t k = 0; k < 4; ++k) PrefetchParticle(particles, 4 * b + 2 * kPrefetchAhead + k, kUpdateBytes);
+        for (size_t k = 0; k < 4; ++k) PrefetchParticle(particles, 4 * b + 4 * kPrefetchAhead + k, kUpdateBytes);
         if (UpdateBlock(b, f, parent, parentIsIdentity, base)) continue;
         for (size_t i = 4 * b; i < 4 * b + 4; ++i)
             particles[i]->UpdatePosition(f, effect, host, delta, parent, base, emitter->showParticleGizmo,
@@ -1312,11 +1312,10 @@ bool CParticleEmitterInstance::CollectDrawItems(float frame, bool shown, SPartic
 #endif
         SParticleShapeLane shapes[4];
         for (size_t i = 0; i < particles.size(); ++i) {
-            PrefetchParticle(particles, i + kPrefetchAhead, kCollectBytes);
-            // Its lines asked for two places ago, the billboard's texture list in a heap block of
+            PrefetchParticle(particles, i + 2 * kPrefetchAhead, kCollectBytes);
+            // Its lines asked for four places ago, the billboard's texture list in a heap block of
             // its own.
-            if (i + kPrefetchAhead / 2 < particles.size())
-                particles[i + kPrefetchAhead / 2]->billboard.PrefetchTextures();
+            if (i + kPrefetchAhead < particles.size()) particles[i + kPrefetchAhead]->billboard.PrefetchTextures();
             if (lanes && i / 4 < m_shape.size()) {
                 if (i % 4 == 0) ShapeLanes(i / 4, f, group, out.host, own.alpha, shapes);
                 group.shape = &shapes[i % 4];
