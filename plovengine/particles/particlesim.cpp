@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "foundation/math3d/rows.h"
@@ -812,10 +813,18 @@ bool CParticle::CollectFacingBillboard(float f, float t, SParticleCollect& out, 
 #if defined(__SSE2__)
     using math3d::SRows;
     const CParticleEmitter& e = Emitter();
-    float own[4];
-    const float* factors = hoisted ? group.sizeFactors : own;
-    if (!hoisted) GroupSizeFactors(e, f, own);
-    const SShapeValues v = ShapeValues(*this, f, out.host, factors);
+    // The group's values of this particle, or its own.
+    const SParticleShapeLane* lane = hoisted ? group.shape : nullptr;
+    SShapeValues v{};
+    if (lane) {
+        v.sx = lane->sx, v.sy = lane->sy, v.rx = lane->rx, v.ry = lane->ry, v.rz = lane->rz;
+        v.facing = lane->facing;
+    } else {
+        float own[4];
+        const float* factors = hoisted ? group.sizeFactors : own;
+        if (!hoisted) GroupSizeFactors(e, f, own);
+        v = ShapeValues(*this, f, out.host, factors);
+    }
     if (!v.facing) return false;
     const __m128 facingRow = FacingRowLanes(offset, v.sx, v.sy, v.rx, v.ry, v.rz);
     const __m128 zero = _mm_setzero_ps();
@@ -864,7 +873,7 @@ bool CParticle::CollectFacingBillboard(float f, float t, SParticleCollect& out, 
             d = math3d::Product(d, math3d::TranslationRows(w.x, w.y, w.z));
         }
     }
-    const float alpha = GetFadeAlpha(t) * params.alpha;
+    const float alpha = lane ? lane->alpha : GetFadeAlpha(t) * params.alpha;
     const float keyFrame = static_cast<float>(e.GetFirstPositionKeyFrame()) + t;
     SEmitterColor multiply = params.multiplyColor, add = params.addColor;
     // An empty list multiplies by ones, which leaves every value as it is (a signalling NaN would
@@ -948,13 +957,179 @@ void PrefetchParticle(const std::vector<std::unique_ptr<CParticle>>& particles, 
     for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(p + offset);
 }
 
+#if defined(__SSE2__)
+// Points four lanes at a time, lane = point.
+struct SPointLanes {
+    __m128 x, y, z;
+};
+
+// Each lane as TransformPointLanes makes its point: column j is ((x m0j + y m1j) + z m2j) + m3j,
+// and the point is divided by its w unless that is 1 or 0.
+inline SPointLanes TransformPoints(const SPointLanes& p, const SMatrix& m) {
+    const auto column = [&](int j) {
+        __m128 s = _mm_add_ps(_mm_mul_ps(p.x, _mm_set1_ps(m.m[0][j])), _mm_mul_ps(p.y, _mm_set1_ps(m.m[1][j])));
+        s = _mm_add_ps(s, _mm_mul_ps(p.z, _mm_set1_ps(m.m[2][j])));
+        return _mm_add_ps(s, _mm_set1_ps(m.m[3][j]));
+    };
+    SPointLanes out{column(0), column(1), column(2)};
+    const __m128 w = column(3);
+    const __m128 divide = _mm_and_ps(_mm_cmpneq_ps(w, _mm_set1_ps(1.0f)), _mm_cmpneq_ps(w, _mm_setzero_ps()));
+    if (_mm_movemask_ps(divide) != 0) {
+        out.x = math3d::SelectLanes(divide, _mm_div_ps(out.x, w), out.x);
+        out.y = math3d::SelectLanes(divide, _mm_div_ps(out.y, w), out.y);
+        out.z = math3d::SelectLanes(divide, _mm_div_ps(out.z, w), out.z);
+    }
+    return out;
+}
+
+// Every lane's x, y and z finite (x x 0 is 0 only for a finite x).
+inline bool FinitePoints(const SPointLanes& p) {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 all =
+        _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_mul_ps(p.x, zero), zero), _mm_cmpeq_ps(_mm_mul_ps(p.y, zero), zero)),
+                   _mm_cmpeq_ps(_mm_mul_ps(p.z, zero), zero));
+    return _mm_movemask_ps(all) == 0xF;
+}
+#endif
+
 }  // namespace
+
+bool CParticleEmitterInstance::UpdateBlock(size_t b, float f, const SMatrix& parent, bool parentIsIdentity,
+                                           const SMatrix& base) {
+#if defined(__SSE2__)
+    CParticle* p[4];
+    for (size_t k = 0; k < 4; ++k) {
+        p[k] = particles[4 * b + k].get();
+        if (&p[k]->Emitter() != m_record.get() || !p[k]->childGroups.empty()) return false;
+    }
+    const SMotionBlock& m = m_motion[b];
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), frame = _mm_set1_ps(f);
+    const __m128 distance = _mm_load_ps(m.distance);
+    const __m128 moving = _mm_cmpneq_ps(distance, zero);
+    if (_mm_movemask_ps(moving) != 0) {
+        // A curve takes a power or an ease per particle: each on its own then.
+        const __m128 curve = _mm_load_ps(m.curve);
+        const __m128 powered = _mm_or_ps(_mm_cmpgt_ps(curve, one), _mm_cmplt_ps(curve, _mm_set1_ps(-1.0f)));
+        if (!NoCurve(m_record->moveEase) || _mm_movemask_ps(_mm_and_ps(moving, powered)) != 0) return false;
+    }
+    // GetLifeRatio: the clamp keeps a NaN; 0 unless death comes after birth.
+    const __m128 birth = _mm_load_ps(m.birth), death = _mm_load_ps(m.death);
+    __m128 r = _mm_div_ps(_mm_sub_ps(frame, birth), _mm_sub_ps(death, birth));
+    r = math3d::SelectLanes(_mm_cmplt_ps(r, zero), zero, r);
+    r = math3d::SelectLanes(_mm_cmplt_ps(one, r), one, r);
+    r = _mm_and_ps(_mm_cmpgt_ps(death, birth), r);
+    // GetMovement without a curve or a fall: the distance at t, or where a braking particle stops.
+    const __m128 t = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(frame, birth), _mm_set1_ps(30.0f)), _mm_set1_ps(0.001f));
+    const __m128 speed = _mm_load_ps(m.speed), acceleration = _mm_load_ps(m.acceleration);
+    const __m128 stop = _mm_div_ps(_mm_xor_ps(speed, _mm_set1_ps(-0.0f)), acceleration);
+    const __m128 x = math3d::SelectLanes(_mm_and_ps(_mm_cmplt_ps(acceleration, zero), _mm_cmpgt_ps(t, stop)), stop, t);
+    __m128 d =
+        _mm_add_ps(_mm_mul_ps(speed, x), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(acceleration, x), x), _mm_set1_ps(0.5f)));
+    d = math3d::SelectLanes(moving, _mm_add_ps(d, _mm_mul_ps(distance, r)), d);
+    // LocalPosition, link type 0: start + movement through the parent.
+    SPointLanes local{_mm_add_ps(_mm_load_ps(m.startX), _mm_mul_ps(_mm_load_ps(m.directionX), d)),
+                      _mm_add_ps(_mm_load_ps(m.startY), _mm_mul_ps(_mm_load_ps(m.directionY), d)),
+                      _mm_add_ps(_mm_load_ps(m.startZ), _mm_mul_ps(_mm_load_ps(m.directionZ), d))};
+    // Through the identity a finite point is itself plus +0 (TransformPoint); a lane that is not
+    // finite takes the products, which give the same for the finite ones.
+    if (parentIsIdentity && FinitePoints(local)) {
+        local = {_mm_add_ps(local.x, zero), _mm_add_ps(local.y, zero), _mm_add_ps(local.z, zero)};
+    } else {
+        local = TransformPoints(local, parent);
+    }
+    const SPointLanes world = TransformPoints(local, base);
+    alignas(16) float out[4][4];
+    _mm_store_ps(out[0], r);
+    _mm_store_ps(out[1], world.x);
+    _mm_store_ps(out[2], world.y);
+    _mm_store_ps(out[3], world.z);
+    for (size_t k = 0; k < 4; ++k) {
+        p[k]->lifeRatio = out[0][k];
+        p[k]->worldPosition = {out[1][k], out[2][k], out[3][k]};
+    }
+    return true;
+#else
+    (void)b, (void)f, (void)parent, (void)parentIsIdentity, (void)base;
+    return false;
+#endif
+}
+
+void CParticleEmitterInstance::ShapeLanes(size_t b, float f, const SParticleGroupFrame& group,
+                                          const SParticleHost& host, float alpha, SParticleShapeLane out[4]) const {
+#if defined(__SSE2__)
+    using math3d::SelectLanes;
+    const SMotionBlock& m = m_motion[b];
+    const SShapeBlock& s = m_shape[b];
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), frame = _mm_set1_ps(f);
+    const __m128 birth = _mm_load_ps(m.birth), death = _mm_load_ps(m.death);
+    // GetLifeRatio, as in the update.
+    __m128 r = _mm_div_ps(_mm_sub_ps(frame, birth), _mm_sub_ps(death, birth));
+    r = SelectLanes(_mm_cmplt_ps(r, zero), zero, r);
+    r = SelectLanes(_mm_cmplt_ps(one, r), one, r);
+    r = _mm_and_ps(_mm_cmpgt_ps(death, birth), r);
+    // ShapeValues: sizes interpolated or not, angles eased without a curve.
+    const auto lerp = [&](const float* on, const float* start, const float* end) {
+        const __m128 a = _mm_load_ps(start);
+        return SelectLanes(_mm_cmpneq_ps(_mm_load_ps(on), zero),
+                           _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(end), a), r)), a);
+    };
+    const auto turn = [&](const float* on, const float* start, const float* end) {
+        const __m128 a = _mm_load_ps(start);
+        return SelectLanes(_mm_cmpneq_ps(_mm_load_ps(on), zero),
+                           _mm_add_ps(a, _mm_mul_ps(r, _mm_sub_ps(_mm_load_ps(end), a))), a);
+    };
+    const __m128 size = _mm_mul_ps(lerp(s.sizeOn, s.sizeStart, s.sizeEnd), _mm_set1_ps(group.sizeFactors[0]));
+    const __m128 x =
+        _mm_mul_ps(_mm_mul_ps(lerp(s.sizeXOn, s.sizeXStart, s.sizeXEnd), _mm_set1_ps(group.sizeFactors[1])), size);
+    const __m128 y =
+        _mm_mul_ps(_mm_mul_ps(lerp(s.sizeYOn, s.sizeYStart, s.sizeYEnd), _mm_set1_ps(group.sizeFactors[2])), size);
+    const __m128 sx = _mm_mul_ps(x, _mm_set1_ps(host.scale.x)), sy = _mm_mul_ps(y, _mm_set1_ps(host.scale.y));
+    const __m128 rx = turn(s.rotationXOn, s.rotationXStart, s.rotationXEnd);
+    const __m128 ry = turn(s.rotationYOn, s.rotationYStart, s.rotationYEnd);
+    const __m128 rz = turn(s.rotationZOn, s.rotationZStart, s.rotationZEnd);
+    // ModestSize and std::isfinite: a NaN fails both compares.
+    const __m128 sign = _mm_set1_ps(-0.0f), modest = _mm_set1_ps(1e30f), largest = _mm_set1_ps(FLT_MAX);
+    const __m128 facing = _mm_and_ps(
+        _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, sx), modest), _mm_cmplt_ps(_mm_andnot_ps(sign, sy), modest)),
+        _mm_and_ps(
+            _mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, rx), largest), _mm_cmple_ps(_mm_andnot_ps(sign, ry), largest)),
+            _mm_cmple_ps(_mm_andnot_ps(sign, rz), largest)));
+    // GetFadeAlpha at t = f - birth: the later branches first, each earlier one over them.
+    const __m128 t = _mm_sub_ps(frame, birth);
+    const __m128 in = _mm_load_ps(s.fadeIn), fadeOut = _mm_load_ps(s.fadeOut), life = _mm_load_ps(s.lifetime);
+    __m128 a = SelectLanes(_mm_cmpge_ps(t, _mm_sub_ps(life, fadeOut)), _mm_div_ps(_mm_sub_ps(life, t), fadeOut), one);
+    a = SelectLanes(_mm_cmpeq_ps(fadeOut, zero), one, a);
+    a = SelectLanes(_mm_and_ps(_mm_cmpneq_ps(in, zero), _mm_cmplt_ps(t, in)), _mm_div_ps(t, in), a);
+    a = SelectLanes(_mm_cmplt_ps(a, zero), zero, a);
+    a = SelectLanes(_mm_cmplt_ps(one, a), one, a);
+    a = _mm_mul_ps(a, _mm_set1_ps(alpha));
+    // Lane k to particle k: (sx, sy, rx, ry) by a 4 x 4 transpose, (rz, alpha) in pairs.
+    static_assert(offsetof(SParticleShapeLane, rz) == 16 && offsetof(SParticleShapeLane, alpha) == 20);
+    __m128 q[4] = {sx, sy, rx, ry};
+    _MM_TRANSPOSE4_PS(q[0], q[1], q[2], q[3]);
+    const __m128 pairs[2] = {_mm_unpacklo_ps(rz, a), _mm_unpackhi_ps(rz, a)};
+    const int facingBits = _mm_movemask_ps(facing);
+    for (size_t k = 0; k < 4; ++k) {
+        _mm_storeu_ps(&out[k].sx, q[k]);
+        if (k % 2 == 0)
+            _mm_storel_pi(reinterpret_cast<__m64*>(&out[k].rz), pairs[k / 2]);
+        else
+            _mm_storeh_pi(reinterpret_cast<__m64*>(&out[k].rz), pairs[k / 2]);
+        out[k].facing = (facingBits >> k & 1) != 0;
+    }
+#else
+    (void)b, (void)f, (void)group, (void)host, (void)alpha, (void)out;
+#endif
+}
 
 bool CParticleEmitterInstance::CreateParticles(int32_t n, const CParticleEffect& effect, const SParticleLoad& load) {
     emitterIndex = -1;
     loopCopies.clear();
     particles.clear();
     m_record.reset();
+    m_motion.clear();
+    m_shape.clear();
+    m_motionCount = 0;
     const CParticleEmitter* emitter = effect.GetEmitter(n);
     if (!emitter) return false;
     CParticleRandom random(emitter->randomSeed);
@@ -968,6 +1143,38 @@ bool CParticleEmitterInstance::CreateParticles(int32_t n, const CParticleEffect&
         if (!particle->Setup(n, i, count, random, effect, load, record)) return false;
         particles.push_back(std::move(particle));
     }
+    m_motion.resize(particles.size() / 4);
+    for (size_t b = 0; b < m_motion.size(); ++b) {
+        SMotionBlock& m = m_motion[b];
+        for (size_t k = 0; k < 4; ++k) {
+            const CParticle& p = *particles[4 * b + k];
+            m.birth[k] = p.birthFrame, m.death[k] = p.deathFrame;
+            m.startX[k] = p.startPosition.x, m.startY[k] = p.startPosition.y, m.startZ[k] = p.startPosition.z;
+            m.directionX[k] = p.direction.x, m.directionY[k] = p.direction.y, m.directionZ[k] = p.direction.z;
+            m.speed[k] = p.speed, m.acceleration[k] = p.acceleration;
+            m.distance[k] = p.moveDistance, m.curve[k] = p.moveCurve;
+        }
+    }
+    m_shape.resize(m_motion.size());
+    for (size_t b = 0; b < m_shape.size(); ++b) {
+        SShapeBlock& m = m_shape[b];
+        const auto on = [](bool v) { return v ? 1.0f : 0.0f; };
+        for (size_t k = 0; k < 4; ++k) {
+            const CParticle& p = *particles[4 * b + k];
+            m.sizeOn[k] = on(p.sizeInterpolate), m.sizeStart[k] = p.sizeStart, m.sizeEnd[k] = p.sizeEnd;
+            m.sizeXOn[k] = on(p.sizeXInterpolate), m.sizeXStart[k] = p.sizeXStart, m.sizeXEnd[k] = p.sizeXEnd;
+            m.sizeYOn[k] = on(p.sizeYInterpolate), m.sizeYStart[k] = p.sizeYStart, m.sizeYEnd[k] = p.sizeYEnd;
+            m.rotationXOn[k] = on(p.rotationXInterpolate), m.rotationXStart[k] = p.rotationXStart;
+            m.rotationXEnd[k] = p.rotationXEnd;
+            m.rotationYOn[k] = on(p.rotationYInterpolate), m.rotationYStart[k] = p.rotationYStart;
+            m.rotationYEnd[k] = p.rotationYEnd;
+            m.rotationZOn[k] = on(p.rotationZInterpolate), m.rotationZStart[k] = p.rotationZStart;
+            m.rotationZEnd[k] = p.rotationZEnd;
+            m.fadeIn[k] = p.fadeInFrames, m.fadeOut[k] = p.fadeOutFrames;
+            m.lifetime[k] = static_cast<float>(p.lifetime);
+        }
+    }
+    m_motionCount = particles.size();
     emitterIndex = n;
     return true;
 }
@@ -1022,7 +1229,21 @@ void CParticleEmitterInstance::Update(float frame, const CParticleEffect& effect
     if (emitter->kind == 3 && !emitter->referenceBone.empty()) DriveBone(f, *emitter, host);
     worldPosition = S3D{key[0], key[1], key[2]}.TransformCoord(base);
     const bool parentIsIdentity = IsIdentity(parent);
-    for (size_t i = 0; i < particles.size(); ++i) {
+    // Four at a time where every particle takes the plain way: its place from its start and its
+    // move, no clock or direction of its own.
+    const CParticleEmitter* record = m_record.get();
+    const bool lanes = record && particles.size() == m_motionCount && !record->detachAfterSpawn &&
+                       record->emitterLinkType == 0 && !record->freeFall && record->postureType != 7 &&
+                       !emitter->showParticleGizmo;
+    const size_t blocks = lanes ? m_motion.size() : 0;
+    for (size_t b = 0; b < blocks; ++b) {
+        for (size_t k = 0; k < 4; ++k) PrefetchParticle(particles, 4 * b + 4 * kPrefetchAhead + k, kUpdateBytes);
+        if (UpdateBlock(b, f, parent, parentIsIdentity, base)) continue;
+        for (size_t i = 4 * b; i < 4 * b + 4; ++i)
+            particles[i]->UpdatePosition(f, effect, host, delta, parent, base, emitter->showParticleGizmo,
+                                         parentIsIdentity);
+    }
+    for (size_t i = 4 * blocks; i < particles.size(); ++i) {
         PrefetchParticle(particles, i + kPrefetchAhead, kUpdateBytes);
         particles[i]->UpdatePosition(f, effect, host, delta, parent, base, emitter->showParticleGizmo,
                                      parentIsIdentity);
@@ -1077,12 +1298,30 @@ bool CParticleEmitterInstance::CollectDrawItems(float frame, bool shown, SPartic
                 group.depth = Dot(gap, gap);
             }
         }
+        // A facing billboard group whose record takes no curves: the sizes, angles and fades four
+        // at a time (each particle that reads the group's record and frame takes its values).
+#if defined(__SSE2__)
+        const bool lanes = group.record && particles.size() == m_motionCount && !m_record->detachAfterSpawn &&
+                           m_record->kind == 0 && m_record->postureType == 1 &&
+                           !((m_record->emitterLinkType == 2 || m_record->emitterLinkType == 3) &&
+                             m_record->listEnabled[kListRotation]) &&
+                           NoCurve(m_record->rotationEaseX) && NoCurve(m_record->rotationEaseY) &&
+                           NoCurve(m_record->rotationEaseZ);
+#else
+        const bool lanes = false;
+#endif
+        SParticleShapeLane shapes[4];
         for (size_t i = 0; i < particles.size(); ++i) {
-            PrefetchParticle(particles, i + kPrefetchAhead, kCollectBytes);
-            // Its lines asked for two places ago, the billboard's texture list in a heap block of
+            PrefetchParticle(particles, i + 2 * kPrefetchAhead, kCollectBytes);
+            // Its lines asked for four places ago, the billboard's texture list in a heap block of
             // its own.
-            if (i + kPrefetchAhead / 2 < particles.size())
-                particles[i + kPrefetchAhead / 2]->billboard.PrefetchTextures();
+            if (i + kPrefetchAhead < particles.size()) particles[i + kPrefetchAhead]->billboard.PrefetchTextures();
+            if (lanes && i / 4 < m_shape.size()) {
+                if (i % 4 == 0) ShapeLanes(i / 4, f, group, out.host, own.alpha, shapes);
+                group.shape = &shapes[i % 4];
+            } else {
+                group.shape = nullptr;
+            }
             if (!particles[i]->CollectDrawItem(f, shown, out, own, &group)) return false;
         }
     } else if (out.goals) {

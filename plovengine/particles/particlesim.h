@@ -77,6 +77,13 @@ struct SParticleDrawParams {
     float alpha = 1.0f;
 };
 
+// A billboard's sizes and angles at its group's frame (SShapeValues) and its fade alpha times the
+// group's, worked out four particles at a time.
+struct SParticleShapeLane {
+    float sx = 0, sy = 0, rx = 0, ry = 0, rz = 0, alpha = 0;
+    bool facing = false;
+};
+
 // What a group works out once a frame for its particles. The size factors and the depth hold only
 // for a particle that reads record (the group's shared one) at the group's frame: not for one
 // with a record or a clock of its own.
@@ -91,6 +98,9 @@ struct SParticleGroupFrame {
 #endif
     // The camera's right, up and normal all finite (posture holds them).
     bool postureFinite = false;
+    // The particle's values of this frame when the group worked them out (they hold as the size
+    // factors and the depth do), else null.
+    const SParticleShapeLane* shape = nullptr;
 };
 
 // The random numbers of a group: u = word x 2^-32 in double precision, rounded to float.
@@ -156,6 +166,9 @@ private:
 
 public:
     std::vector<std::unique_ptr<CParticleEmitterInstance>> childGroups;
+    // Set by Spawn. A group keeps copies of these spawn values (times, start, move, sizes, angles,
+    // fades) for its walks four particles at a time, taken when it made its particles: change
+    // them only on a particle of no group.
     float birthFrame = 0, deathFrame = 0;
     float ownFrame = 0;
     float lifeRatio = 0;
@@ -233,8 +246,34 @@ public:
     math3d::S3D worldPosition;
 
 private:
+    // The spawn values the update reads, four particles to a block (lane k of block b: particle
+    // 4b + k), copied when the group makes its particles: Spawn sets them once and nothing
+    // changes them after.
+    struct alignas(16) SMotionBlock {
+        float birth[4], death[4], startX[4], startY[4], startZ[4], directionX[4], directionY[4], directionZ[4],
+            speed[4], acceleration[4], distance[4], curve[4];
+    };
+    // The spawn values a billboard's collection reads, four particles to a block as above;
+    // switches are 1 for on, 0 for off.
+    struct alignas(16) SShapeBlock {
+        float sizeOn[4], sizeStart[4], sizeEnd[4], sizeXOn[4], sizeXStart[4], sizeXEnd[4], sizeYOn[4], sizeYStart[4],
+            sizeYEnd[4], rotationXOn[4], rotationXStart[4], rotationXEnd[4], rotationYOn[4], rotationYStart[4],
+            rotationYEnd[4], rotationZOn[4], rotationZStart[4], rotationZEnd[4], fadeIn[4], fadeOut[4], lifetime[4];
+    };
+    // The shape lanes of block b's four particles at f for a facing billboard group whose record
+    // takes no curves.
+    void ShapeLanes(size_t b, float f, const SParticleGroupFrame& group, const SParticleHost& host, float alpha,
+                    SParticleShapeLane out[4]) const;
+    // Updates the four particles of block b at once; false (nothing written) when one of them
+    // takes a way the lanes do not (a record or child groups of its own, a curved move).
+    bool UpdateBlock(size_t b, float f, const math3d::SMatrix& parent, bool parentIsIdentity,
+                     const math3d::SMatrix& base);
+
     // The record its particles share (kept here so that its address is never another's).
     std::shared_ptr<const CParticleEmitter> m_record;
+    std::vector<SMotionBlock> m_motion;
+    std::vector<SShapeBlock> m_shape;
+    size_t m_motionCount = 0;  // particles when the blocks were made
 };
 
 // The particles a view of the effect would make (loop copies and carried emitters included),

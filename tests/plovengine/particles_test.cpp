@@ -320,6 +320,134 @@ TEST_F(ParticleTest, MovementFollowsTheClosedForms) {
     }
 }
 
+// A group updates its particles four at a time where it can: each particle's life ratio and place
+// must be, bit for bit, what its own update makes, through parents and worlds with signed zeros,
+// a w that is not 1 and infinities, for braking, curved and overflowing moves, and for the
+// particles left over after the last four.
+TEST_F(ParticleTest, AGroupsUpdateIsEachParticlesOwnBitForBit) {
+    const std::string path =
+        Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 0, -0, 3\n30, 1, 5, 5, 5\n}");
+    const std::string moves = Key("速度 = [2, 3]") + Key("加速度 = [-1, 4]") + Key("移動距離 = [1, 4]");
+    // Values the text cannot write (exponents) are set on the loaded emitter.
+    const struct {
+        std::string body;
+        void (*edit)(CParticleEmitter&);
+    } cases[] = {
+        {Key("個数 = 50") + Key("寿命 = [40, 20]") + Key("乱数の種 = 9") + Key("オフセットＸ = [0.3, 3]") + moves +
+             Key("移動カーブ = [0, 1.5]") + path,
+         nullptr},
+        // Some curves take a power: their fours go one by one.
+        {Key("個数 = 23") + Key("寿命 = [40, 20]") + Key("乱数の種 = 4") + moves + Key("移動カーブ = [0, 5]") + path,
+         nullptr},
+        // Death at birth: the ratio is 0.
+        {Key("個数 = 8") + Key("寿命 = [0]") + Key("乱数の種 = 2") + moves + path, nullptr},
+        // Overflowing starts and moves.
+        {Key("個数 = 12") + Key("寿命 = [40]") + Key("乱数の種 = 6") + path,
+         [](CParticleEmitter& e) {
+             e.speed = {3e38f, 1e38f};
+             e.positionKeys[0].x = 3e38f;
+             e.positionKeys[0].y = -3e38f;
+         }},
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    auto rows = [](std::array<float, 16> v) {
+        math3d::SMatrix m;
+        std::memcpy(m.m, v.data(), sizeof m.m);
+        return m;
+    };
+    const math3d::SMatrix matrices[] = {
+        math3d::SMatrix{},
+        rows({2, 0, -0.0f, 0, 0, -0.5f, 0, 0, -0.0f, 0, 1, 0, 1, 2, -3, 1}),
+        rows({1, 0, 0, 0.25f, 0, 1, 0, 0, 0, 0, 1, -0.5f, 1, 2, 3, 2}),
+        rows({1, 0, 0, 0, 0, inf, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}),
+    };
+    auto same = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, 4) == 0; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        Effect(OneEmitter(c.body));
+        if (c.edit) c.edit(*effect->GetEmitter(0));
+        CParticleEffectView view;
+        ASSERT_TRUE(view.Load(*effect, nullptr));
+        plovengine::CParticleEmitterInstance& group = *view.Groups()[0];
+        for (const math3d::SMatrix& world : {matrices[0], matrices[2]}) {
+            host.world = world;
+            for (size_t k = 0; k < std::size(matrices); ++k) {
+                const math3d::SMatrix& parent = matrices[k];
+                for (float f : {0.0f, 7.5f, 31.0f, 95.0f}) {
+                    group.Update(f, *effect, host, 1.0f, parent);
+                    for (size_t i = 0; i < group.particles.size(); ++i) {
+                        plovengine::CParticle& particle = *group.particles[i];
+                        const float ratio = particle.lifeRatio;
+                        const math3d::S3D place = particle.worldPosition;
+                        particle.UpdatePosition(f, *effect, host, 1.0f, parent, world, false, k == 0);
+                        EXPECT_TRUE(same(ratio, particle.lifeRatio)) << "parent " << k << " frame " << f << " #" << i;
+                        EXPECT_TRUE(same(place.x, particle.worldPosition.x) &&
+                                    same(place.y, particle.worldPosition.y) && same(place.z, particle.worldPosition.z))
+                            << "parent " << k << " frame " << f << " #" << i << ": " << place.x << " "
+                            << particle.worldPosition.x;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A group works out its billboards' sizes, angles and fades four at a time: every vertex must be,
+// bit for bit, what each particle makes on its own (a particle with a record of its own takes no
+// group values), for sizes and angles interpolated or not, fades in and out, death at birth, and
+// sizes and angles too large for the facing shortcut.
+TEST_F(ParticleTest, AGroupsBillboardsAreEachParticlesOwnBitForBit) {
+    PutImage("p.png");
+    const std::string path =
+        Key("テクスチャ = \"p\"") +
+        Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 0, -0, 3\n30, 1, 5, 5, 5\n}");
+    const std::string fades =
+        Key("アルファフェードインフレーム = [5, 6]") + Key("アルファフェードアウトフレーム = [10, 12]");
+    // Values the text cannot write (exponents) are set on the loaded emitter.
+    const struct {
+        std::string body;
+        void (*edit)(CParticleEmitter&);
+    } cases[] = {
+        {Key("個数 = 30") + Key("寿命 = [40, 20]") + Key("乱数の種 = 5") + Key("オフセットＸ = [0.3, 3]") +
+             Key("サイズ = [1.5, 1, 0.5, 1]") + Key("Ｘサイズ = [1, 0.5, 2, 0.5, 0]") +
+             Key("Ｙサイズ = [0.5, 0.2, 3, 1]") + Key("Ｘ回転角度 = [10, 5, 20, 5, 0]") +
+             Key("Ｚ回転角度 = [0, 0, 90, 180]") + fades + path,
+         nullptr},
+        {Key("個数 = 10") + Key("寿命 = [0]") + Key("乱数の種 = 2") + Key("アルファフェードインフレーム = [3]") + path,
+         nullptr},
+        // Sizes and angles too large for the facing way, for some particles of a four.
+        {Key("個数 = 13") + Key("寿命 = [40, 20]") + Key("乱数の種 = 8") + fades + path,
+         [](CParticleEmitter& e) {
+             e.size = {1.0f, 0.0f, 1e30f, 2e30f, true};
+             e.rotationY = {0.0f, 0.0f, 3e38f, 3e38f, true};
+         }},
+    };
+    host.scale = {1.25f, 0.75f, 1.0f};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        Effect(OneEmitter(c.body));
+        if (c.edit) c.edit(*effect->GetEmitter(0));
+        CParticleEffectView view;
+        ASSERT_TRUE(view.Load(*effect, &Textures()));
+        const float frames[] = {0.0f, 3.0f, 20.5f, 45.0f};
+        std::vector<std::vector<std::array<plovengine::SParticleVertex, 6>>> grouped;
+        for (float f : frames) {
+            ASSERT_TRUE(Run(view, f));
+            grouped.emplace_back();
+            for (const auto* b : view.Billboards().Billboards()) grouped.back().push_back(b->Vertices());
+        }
+        for (const auto& particle : view.Groups()[0]->particles) particle->OwnEmitter();
+        for (size_t i = 0; i < std::size(frames); ++i) {
+            ASSERT_TRUE(Run(view, frames[i]));
+            const auto& list = view.Billboards().Billboards();
+            ASSERT_EQ(list.size(), grouped[i].size()) << frames[i];
+            for (size_t q = 0; q < list.size(); ++q)
+                EXPECT_EQ(std::memcmp(list[q]->Vertices().data(), grouped[i][q].data(), sizeof grouped[i][q]), 0)
+                    << "frame " << frames[i] << " quad " << q;
+        }
+    }
+}
+
 // An independent model of the generator's draws for one particle of a plain emitter: life with a
 // spread, then offset X with a spread; every other value has spread 0 and draws nothing.
 TEST_F(ParticleTest, SeededDrawsFollowTheGeneratorInOrder) {
