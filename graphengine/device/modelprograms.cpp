@@ -337,9 +337,10 @@ inline __m128 Channel4(__m128i pixels, int32_t k) {
 // none, per-pixel lighting without a unit normal afterwards or none, the shadow or none, nothing
 // else): four pixels at a time through ModelShade's operations in its order (each correctly
 // rounded; the comparisons pick as the scalar ones do, NaN included). Returns the pixels done (all
-// or, below SSE2, none); the scalar loop is the oracle.
+// or, below SSE2, none); the scalar loop is the oracle. With `padded`, the texels and out hold n
+// rounded up to four pixels: a last short group is read and written whole.
 int32_t PlainPixels(SimdLevel level, int32_t n, const float (*values)[256], const float (*lightFactor)[256], bool lit,
-                    const uint8_t* moments, float shadowStrength, const uint8_t* texels, uint8_t* out) {
+                    const uint8_t* moments, float shadowStrength, const uint8_t* texels, uint8_t* out, bool padded) {
 #ifdef TAMSEL_MODEL_X86
     if (level < SimdLevel::SSE2) return 0;
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), tolerance = _mm_set1_ps(kShadowTolerance);
@@ -347,7 +348,7 @@ int32_t PlainPixels(SimdLevel level, int32_t n, const float (*values)[256], cons
     for (int32_t i = 0; i < n; i += 4) {
         // Pixels i .. i + 3; a last group of fewer writes only its own (the rows and the moments
         // reach a multiple of four pixels, the texels are copied).
-        const int32_t count = std::min(n - i, 4);
+        const int32_t count = padded ? 4 : std::min(n - i, 4);
         auto floats = [&](const float* p) { return _mm_loadu_ps(p + i); };
         auto pixels = [&](const uint8_t* p) {
             if (count == 4) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i * 4));
@@ -395,6 +396,16 @@ int32_t PlainPixels(SimdLevel level, int32_t n, const float (*values)[256], cons
 #endif
 }
 
+// Whether a key's pixels have no per-pixel switch beyond plain light factors, the shadow and a
+// span's texels (PlainPixels takes them at SSE2 and up). Only a fog draw writes a density (the fog
+// switch is in the vertex key alone).
+bool PlainKey(uint32_t key, float fogDensity) {
+    const bool textured = key & kKeyTexture, lit = key & kKeyLighting;
+    const bool layered = textured && (key & kKeyLapping), bump = textured && lit && (key & kKeyBump);
+    return !layered && !bump && !(key & kKeyLightMap) && !((key & kKeySpecular) && lit) && fogDensity == 0.0f &&
+           !(key & (kKeySoftFogEdge | kKeyGrayscale)) && ((key >> kDebugShift) & kDebugMask) == 0;
+}
+
 const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
     const uint32_t key = span.inputs->variant;
     const SimdLevel level = span.inputs->level;
@@ -429,8 +440,7 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
     // the factors of a whole part at once.
     const bool plainLight = (key & kKeyLighting) && !bump && !specular && debug != 1;
     // No per-pixel switch beyond the light factors, the shadow and a span's texels.
-    const bool plainPixels = (plainLight || !needNormal) && !perPixelTexel && !(key & kKeyLightMap) && !specular &&
-                             !fog && !(key & (kKeySoftFogEdge | kKeyGrayscale)) && debug == 0;
+    const bool plainPixels = PlainKey(key, fogDensity);
     float lightFactor[3][256];
     float values[kModelVaryings][256];
     // The shadow map's samples of a part.
@@ -451,8 +461,12 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
         }
         // The varyings this key reads, evaluated together.
         int32_t ks[kModelVaryings], count = 0;
+        float* rows[kModelVaryings];
         auto use = [&](int32_t first, int32_t n) {
-            for (int32_t k = first; k < first + n; ++k) ks[count++] = k;
+            for (int32_t k = first; k < first + n; ++k, ++count) {
+                ks[count] = k;
+                rows[count] = values[k];
+            }
         };
         use(kColour, 4);
         if (perPixelTexel || (key & kKeyLightMap) || texelsInPart) use(kU, 2);
@@ -463,29 +477,32 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
         if (specular || bump >= 2) use(kWorldX, 3);
         if (fog || (key & kKeySoftFogEdge)) use(kViewDepth, 1);
         if (key & kKeySoftFogEdge) use(kClipX, 3);
-        float* rows[kModelVaryings];
-        for (int32_t j = 0; j < count; ++j) rows[j] = values[ks[j]];
         part.Evaluate(level, ks, count, rows);
-        if (texelsInPart)
-            texels = SampleSpan(span, 0, kU, kV, values[kU], values[kV], scratch + static_cast<size_t>(span.n) * 4);
+        // At SSE2 and up the samples are taken to a multiple of four pixels (the scratch has room
+        // for them in its upper half, the moments are a whole number of groups).
+        const bool padded = level >= SimdLevel::SSE2;
+        uint8_t* upper = scratch + static_cast<size_t>(span.n) * 4;
+        if (texelsInPart) texels = SampleSpan(span, 0, kU, kV, values[kU], values[kV], upper, padded);
         if (key & kKeyShadow) {
             SampleAtPoints(span.inputs->slots[kShadowStage], span.inputs->level, values[kShadowU], values[kShadowU + 1],
-                           part.n, moments);
+                           part.n, moments, padded);
         }
         if (specular || bump >= 2)
             for (int32_t k = 0; k < 3; ++k) part.Evaluate(kWorldX + k, values[kWorldX + k]);
         // At SSE2 and up the rows are evaluated to a multiple of four pixels: so are the factors.
-        const int32_t padded = level >= SimdLevel::SSE2 ? (part.n + 3) & ~3 : part.n;
+        const int32_t groups = padded ? (part.n + 3) & ~3 : part.n;
         if (plainLight)
-            LightFactors(level, padded, values[kNormalX], values[kNormalX + 1], values[kNormalX + 2], light, ambient,
+            LightFactors(level, groups, values[kNormalX], values[kNormalX + 1], values[kNormalX + 2], light, ambient,
                          diffuse, lightFactor);
         int32_t first = 0;
-        if (plainPixels && level >= SimdLevel::SSE2) {
-            // PlainPixels reads four pixels at a time: the moments past the span are zeros.
-            if (key & kKeyShadow) std::memset(moments + part.n * 4, 0, static_cast<size_t>(padded - part.n) * 4);
+        if (plainPixels && padded) {
+            // A last short group may be read and written whole where the span is in one part and its
+            // texels, if any, were sampled here (a texture row handed back may end with the span):
+            // its extra pixels fall into the upper half, whose texels that group has read already.
+            const bool whole = (!texels || texels == upper) && span.n <= 256;
             first = PlainPixels(level, part.n, values, lightFactor, plainLight, (key & kKeyShadow) ? moments : nullptr,
                                 shadowStrength, texels ? texels + static_cast<size_t>(done) * 4 : nullptr,
-                                scratch + static_cast<size_t>(done) * 4);
+                                scratch + static_cast<size_t>(done) * 4, whole);
         }
         for (int32_t i = first; i < part.n; ++i) {
             float colour[4] = {values[0][i], values[1][i], values[2][i], values[3][i]};
@@ -594,6 +611,60 @@ const uint8_t* ModelShade(const Span& span, uint8_t* scratch) {
     return scratch;
 }
 
+// Two spans of a row, `right` starting where `left` ends, each on its own planes. A plain key at
+// SSE2 and up shades them as one span: each span's varyings evaluated on its own planes into one
+// row, then the samples, factors and pixels of both in one pass (every pixel through the same
+// operations as on its own). Other keys shade each span.
+const uint8_t* ModelShadeTwo(const Span& left, const Span& right, uint8_t* scratch) {
+    const uint32_t key = left.inputs->variant;
+    const SimdLevel level = left.inputs->level;
+    const int32_t n = left.n + right.n;
+    float constants[kFogDensity + 1];
+    Floats(left.inputs->psConstants[0], 0, kFogDensity + 1, constants);
+    // Each span's rows reach its length rounded up to four: the right one's must end in the row.
+    if (level < SimdLevel::SSE2 || n > 252 || (key & kKeyZ) || !PlainKey(key, constants[kFogDensity])) {
+        ModelShade(left, scratch);
+        ModelShade(right, scratch + static_cast<size_t>(left.n) * 4);
+        return scratch;
+    }
+    const bool textured = key & kKeyTexture, lit = key & kKeyLighting, shadow = key & kKeyShadow;
+    float values[kModelVaryings][256];
+    int32_t ks[kModelVaryings], count = 0;
+    float *rows[kModelVaryings], *rightRows[kModelVaryings];
+    auto use = [&](int32_t first, int32_t m) {
+        for (int32_t k = first; k < first + m; ++k, ++count) {
+            ks[count] = k;
+            rows[count] = values[k];
+            rightRows[count] = values[k] + left.n;
+        }
+    };
+    use(kColour, 4);
+    if (textured) use(kU, 2);
+    if (lit) use(kNormalX, 3);
+    if (shadow) use(kShadowU, 3);
+    // The right span's values over the left one's extra ones; the last group's pixels that neither
+    // wrote are 0 (they shade into the upper half, unread).
+    left.Evaluate(level, ks, count, rows);
+    right.Evaluate(level, ks, count, rightRows);
+    const int32_t groups = (n + 3) & ~3;
+    for (int32_t j = 0; j < count; ++j)
+        for (int32_t i = left.n + ((right.n + 3) & ~3); i < groups; ++i) rows[j][i] = 0.0f;
+    uint8_t* upper = scratch + static_cast<size_t>(n) * 4;
+    const uint8_t* texels =
+        textured ? SampleSpans(left, right, 0, kU, kV, values[kU], values[kV], upper, true) : nullptr;
+    uint8_t moments[256 * 4];
+    if (shadow)
+        SampleAtPoints(left.inputs->slots[kShadowStage], level, values[kShadowU], values[kShadowU + 1], n, moments,
+                       true);
+    float lightFactor[3][256];
+    if (lit)
+        LightFactors(level, groups, values[kNormalX], values[kNormalX + 1], values[kNormalX + 2],
+                     constants + kLightDirection, constants + kAmbient, constants + kDiffuse, lightFactor);
+    PlainPixels(level, n, values, lightFactor, lit, shadow ? moments : nullptr, constants[kShadowStrength], texels,
+                scratch, true);
+    return scratch;
+}
+
 // The alpha test: pixels whose alpha (the colour's times the texel's) is below the reference
 // are dropped (no colour, no depth).
 bool ModelKeepsAll(uint32_t key) { return !(key & kKeyAlphaTest) || (key & kKeyZ); }
@@ -642,8 +713,8 @@ const VertexProgram* ModelVertexProgramFor(uint32_t variant) {
                                                                            : &kPlainModelVertexProgram;
 }
 
-const PixelProgram kModelPixelProgram{ShaderProgram::ModelPS, ModelShade, kModelKeys, nullptr, false,
-                                      ModelCoverage,          nullptr,    nullptr,    nullptr, nullptr,
-                                      ModelKeepsAll};
+const PixelProgram kModelPixelProgram{ShaderProgram::ModelPS, ModelShade, kModelKeys,   nullptr, false,
+                                      ModelCoverage,          nullptr,    nullptr,      nullptr, nullptr,
+                                      ModelKeepsAll,          nullptr,    ModelShadeTwo};
 
 }  // namespace graphdevice::soft

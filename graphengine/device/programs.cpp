@@ -290,9 +290,10 @@ __m128i HalvesToUnorm8(__m128i h) {
 }
 #endif
 
-// SampleLinear of pixels 0 .. n - 1 at (u[i], v[i]) on level l into out.
+// SampleLinear of pixels 0 .. n - 1 at (u[i], v[i]) on level l into out. With `padded`, out holds n
+// rounded up to four pixels at SSE2 and up (the extra ones unspecified): no copy of a last short group.
 void SampleLinearPoints(SimdLevel level, const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s,
-                        const float* u, const float* v, int32_t n, uint8_t* out) {
+                        const float* u, const float* v, int32_t n, uint8_t* out, bool padded = false) {
     int32_t i = 0;
 #ifdef __SSE2__
     const DXGI_FORMAT format = t.m_desc.Format;
@@ -350,7 +351,7 @@ void SampleLinearPoints(SimdLevel level, const CTexture2D& t, const Level& l, co
             // The kernel runs on whole groups of four (the lanes past the end read texel (0, 0)).
             const int32_t m4 = (m + 3) & ~3;
             alignas(16) uint8_t part[kChunk * 4];
-            uint8_t* to = m4 == m ? o : part;
+            uint8_t* to = m4 == m || padded ? o : part;
             if (rgba8) {
                 kernel::BilinearPoints(level, to, l.bytes.data(), l.pitch, cu, cv, m4);
             } else {
@@ -720,25 +721,17 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
     return aligned;
 }
 
-const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch) {
-    return SampleSpan(span, slot, uVar, vVar, nullptr, nullptr, scratch);
-}
+namespace {
 
-const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, const float* uvU,
-                          const float* uvV, uint8_t* scratch) {
-    if (const SpanTexels* k = span.texels;
-        k && k->interp == span.interp && k->slot == slot && k->uVar == uVar && k->vVar == vVar)
-        return k->row + static_cast<ptrdiff_t>(span.x + k->dx) * 4;
-    const SamplerSlot& ss = span.inputs->slots[slot];
-    if (!ss.texture || ss.mipCount < 1) {
-        std::memset(scratch, 0, static_cast<size_t>(span.n) * 4);
-        return scratch;
-    }
-    const CTexture2D& t = *ss.texture;
+// The levels SampleSpan reads for a span of a slot with a texture (past its first): one, or two
+// with the second's blend weight wl (0: the first alone).
+struct Levels {
+    int32_t level0 = 0, level1 = 0, wl = 0;
+};
+Levels SpanLevels(const Span& span, const SamplerSlot& ss, int32_t uVar, int32_t vVar) {
     const D3D11_SAMPLER_DESC& s = ss.sampler;
-    const Level& base = t.m_levels[ss.firstMip];
+    const Level& base = ss.texture->m_levels[ss.firstMip];
     const int32_t last = static_cast<int32_t>(ss.mipCount) - 1;
-    const Interp& in = *span.interp;
     float lod = -1.0f;
     if (last > 0 || s.MipLODBias != 0.0f || s.MinLOD > 0.0f) {
         // Without a bias or a least level above 0, a level of detail of at most 0 reads level 0
@@ -748,20 +741,71 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
         lod += s.MipLODBias;
         lod = std::min(std::max(lod, s.MinLOD), s.MaxLOD);
     }
-    const bool point = IsPointFilter(s.Filter);
-    // One level, or two with a blend weight.
-    int32_t level0 = 0, level1 = 0, wl = 0;
+    Levels out;
     if (lod > 0.0f) {
-        if (point) {
-            level0 = level1 = std::min(last, static_cast<int32_t>(std::floor(lod + 0.5f)));
+        if (IsPointFilter(s.Filter)) {
+            out.level0 = out.level1 = std::min(last, static_cast<int32_t>(std::floor(lod + 0.5f)));
         } else {
             const float fl = std::floor(lod);
-            level0 = std::min(last, static_cast<int32_t>(fl));
-            level1 = std::min(last, level0 + 1);
-            wl = level0 == level1 ? 0 : static_cast<int32_t>((lod - fl) * 256.0f);
-            if (wl == 0) level1 = level0;
+            out.level0 = std::min(last, static_cast<int32_t>(fl));
+            out.level1 = std::min(last, out.level0 + 1);
+            out.wl = out.level0 == out.level1 ? 0 : static_cast<int32_t>((lod - fl) * 256.0f);
+            if (out.wl == 0) out.level1 = out.level0;
         }
     }
+    return out;
+}
+
+// Whether the draw handed the span its texels for these varyings (SampleSpan returns them).
+bool Handed(const Span& span, int32_t slot, int32_t uVar, int32_t vVar) {
+    const SpanTexels* k = span.texels;
+    return k && k->interp == span.interp && k->slot == slot && k->uVar == uVar && k->vVar == vVar;
+}
+
+}  // namespace
+
+const uint8_t* SampleSpans(const Span& left, const Span& right, int32_t slot, int32_t uVar, int32_t vVar,
+                           const float* us, const float* vs, uint8_t* scratch, bool padded) {
+    const SamplerSlot& ss = left.inputs->slots[slot];
+    if (ss.texture && ss.mipCount >= 1 && !IsPointFilter(ss.sampler.Filter) && left.interp->perspective &&
+        right.interp->perspective && !Handed(left, slot, uVar, vVar) && !Handed(right, slot, uVar, vVar)) {
+        // Both in perspective, linear, on one level: every pixel is SampleLinear at its own point.
+        const Levels a = SpanLevels(left, ss, uVar, vVar), b = SpanLevels(right, ss, uVar, vVar);
+        if (a.wl == 0 && b.wl == 0 && a.level0 == b.level0) {
+            const CTexture2D& t = *ss.texture;
+            SampleLinearPoints(left.inputs->level, t, t.m_levels[ss.firstMip + a.level0], ss.sampler, us, vs,
+                               left.n + right.n, scratch, padded);
+            return scratch;
+        }
+    }
+    // Each on its own, the right one's after the left one's (over its extra pixels).
+    uint8_t* rightOut = scratch + static_cast<size_t>(left.n) * 4;
+    if (const uint8_t* l = SampleSpan(left, slot, uVar, vVar, us, vs, scratch, padded); l != scratch)
+        std::memcpy(scratch, l, static_cast<size_t>(left.n) * 4);
+    if (const uint8_t* r = SampleSpan(right, slot, uVar, vVar, us + left.n, vs + left.n, rightOut, padded);
+        r != rightOut)
+        std::memcpy(rightOut, r, static_cast<size_t>(right.n) * 4);
+    return scratch;
+}
+
+const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch) {
+    return SampleSpan(span, slot, uVar, vVar, nullptr, nullptr, scratch, false);
+}
+
+const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, const float* uvU,
+                          const float* uvV, uint8_t* scratch, bool padded) {
+    if (Handed(span, slot, uVar, vVar)) return span.texels->row + static_cast<ptrdiff_t>(span.x + span.texels->dx) * 4;
+    const SamplerSlot& ss = span.inputs->slots[slot];
+    if (!ss.texture || ss.mipCount < 1) {
+        std::memset(scratch, 0, static_cast<size_t>(span.n) * 4);
+        return scratch;
+    }
+    const CTexture2D& t = *ss.texture;
+    const D3D11_SAMPLER_DESC& s = ss.sampler;
+    const Interp& in = *span.interp;
+    const bool point = IsPointFilter(s.Filter);
+    // One level, or two with a blend weight.
+    const auto [level0, level1, wl] = SpanLevels(span, ss, uVar, vVar);
     const Level& l0 = t.m_levels[ss.firstMip + level0];
     const Level& l1 = t.m_levels[ss.firstMip + level1];
 
@@ -841,7 +885,8 @@ const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t 
             u = us, v = vs;
         }
         uint8_t* out = scratch + static_cast<size_t>(done) * 4;
-        SampleLinearPoints(span.inputs->level, t, l0, s, u, v, part.n, out);
+        // Only the last part may be short: the ones before it are whole groups of four.
+        SampleLinearPoints(span.inputs->level, t, l0, s, u, v, part.n, out, padded && wl == 0);
         if (wl == 0) continue;
         uint8_t second[256 * 4];
         SampleLinearPoints(span.inputs->level, t, l1, s, u, v, part.n, second);
@@ -1373,7 +1418,8 @@ void SampleAt(const SamplerSlot& slot, float u, float v, uint8_t* out) {
         SampleLinear(*slot.texture, l, slot.sampler, u, v, out);
 }
 
-void SampleAtPoints(const SamplerSlot& slot, SimdLevel level, const float* u, const float* v, int32_t n, uint8_t* out) {
+void SampleAtPoints(const SamplerSlot& slot, SimdLevel level, const float* u, const float* v, int32_t n, uint8_t* out,
+                    bool padded) {
     if (!slot.texture || slot.mipCount < 1) {
         std::memset(out, 0, static_cast<size_t>(n) * 4);
         return;
@@ -1383,7 +1429,7 @@ void SampleAtPoints(const SamplerSlot& slot, SimdLevel level, const float* u, co
         for (int32_t i = 0; i < n; ++i) SamplePoint(*slot.texture, l, slot.sampler, u[i], v[i], out + i * 4);
         return;
     }
-    SampleLinearPoints(level, *slot.texture, l, slot.sampler, u, v, n, out);
+    SampleLinearPoints(level, *slot.texture, l, slot.sampler, u, v, n, out, padded);
 }
 
 }  // namespace graphdevice::soft

@@ -112,6 +112,7 @@ struct AlignedRects {
 struct WorkerBuffers {
     std::vector<uint8_t> scratch;
     std::vector<uint8_t> keep;
+    std::vector<int32_t> runs;  // a pair's runs (first pixel, count) before they are shaded
 };
 
 // The rows of a batch of kept draws cut into bands: band b is rows y0 + b * band .. (to y1).
@@ -211,8 +212,11 @@ private:
     // Over triangles at(0) .. at(count - 1), in their order.
     template <class TriangleAt>
     void FindAlignedRects(size_t count, TriangleAt at, AlignedRects& out);
-    void Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker,
-                const SpanTexels* texels = nullptr);
+    // With `runs`, the runs that pass are listed there (first pixel, count) instead of shaded.
+    void Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker, const SpanTexels* texels = nullptr,
+                std::vector<int32_t>* runs = nullptr);
+    void PixelsTwo(const Interp& li, const Interp& ri, int32_t y, int32_t xl, int32_t split, int32_t xr,
+                   int32_t worker);
     void Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t worker, const SpanTexels* texels);
     void DrawBands();
 
@@ -235,6 +239,9 @@ private:
     bool m_shadeInPlace = false;
     // Spans of adjoining primitives on one row may be shaded as one (the program says when).
     bool m_joinSpans = false;
+    // A pair's adjoining spans on a row are depth-tested one after the other, then shaded in one
+    // call of the program's shadeTwo (see PixelsTwo).
+    bool m_shadeTwo = false;
     // An alpha blend that applies the program's final tint itself (one pass instead of two).
     bool m_blendTinted = false;
     // The program reads its planes only to sample this slot at these varyings (samplesOnly).
@@ -348,6 +355,12 @@ bool CDraw::Prepare() {
     m_rectTint = m_samplesOnly && m_colourWrite && !m_coverage && !m_shadeInPlace &&
                  m_target.colour->m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM && m_pp->texelTint &&
                  m_pp->texelTint(m_inputs, m_tint);
+    // Shading a pair's left span after its right one's depth test changes nothing where no slot
+    // samples the depth buffer; an RGBA8 target blended per pixel (no tint, no coverage, no bounds).
+    m_shadeTwo = m_pp->shadeTwo && !m_coverage && !m_pp->bounds && m_colourWrite && !m_shadeInPlace && !m_blendTinted &&
+                 m_target.colour->m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM;
+    for (const SamplerSlot& slot : m_inputs.slots)
+        if (m_st.depth.Get() && slot.texture == m_st.depth.Get()->m_texture.Get()) m_shadeTwo = false;
     // A screen filter that reads a float texture only as 8-bit texels reads it converted once for
     // the draw, so that the row kernels take it: the same bytes as texel by texel.
     SamplerSlot& first = m_inputs.slots[0];
@@ -705,7 +718,7 @@ void CDraw::RasterPairRows(const Triangle& a, int32_t aFrom, int32_t aTo, const 
     CRowWalker wa(a, aFrom, aTo), wb(b, bFrom, bTo);
     for (int32_t y = std::min(aFrom, bFrom); y <= std::max(aTo, bTo); ++y) {
         int64_t xl = 0, xr = 0;
-        if (m_joinSpans && y >= aFrom && y <= aTo && y >= bFrom && y <= bTo) {
+        if ((m_joinSpans || m_shadeTwo) && y >= aFrom && y <= aTo && y >= bFrom && y <= bTo) {
             int64_t bl = 0, br = 0;
             wa.Span(m_target.x0, m_target.x1, &xl, &xr);
             wb.Span(m_target.x0, m_target.x1, &bl, &br);
@@ -716,8 +729,10 @@ void CDraw::RasterPairRows(const Triangle& a, int32_t aFrom, int32_t aTo, const 
                 const int64_t from = std::min(xl, bl), split = aLeft ? bl : xl, to = std::max(xr, br);
                 const Span left{&li, &m_inputs, static_cast<int32_t>(from), y, static_cast<int32_t>(split - from)};
                 const Span right{&ri, &m_inputs, static_cast<int32_t>(split), y, static_cast<int32_t>(to - split + 1)};
-                if (m_pp->joins(left, right)) {
+                if (m_joinSpans && m_pp->joins(left, right)) {
                     Pixels(li, y, left.x, static_cast<int32_t>(to), worker);
+                } else if (m_shadeTwo) {
+                    PixelsTwo(li, ri, y, left.x, right.x, static_cast<int32_t>(to), worker);
                 } else {
                     Pixels(a.interp, y, static_cast<int32_t>(xl), static_cast<int32_t>(xr), worker);
                     Pixels(b.interp, y, static_cast<int32_t>(bl), static_cast<int32_t>(br), worker);
@@ -856,8 +871,17 @@ bool DepthPasses(D3D11_COMPARISON_FUNC f, uint32_t z, uint32_t stored) {
     }
 }
 
-void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker, const SpanTexels* texels) {
+void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker, const SpanTexels* texels,
+                   std::vector<int32_t>* runs) {
     if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) return;
+    auto shade = [&](int32_t from, int32_t count) {
+        if (runs) {
+            runs->push_back(from);
+            runs->push_back(count);
+        } else if (m_colourWrite) {
+            Colour(in, y, from, count, worker, texels);
+        }
+    };
     const uint8_t* keep = nullptr;
     if (m_coverage) {
         std::vector<uint8_t>& k = m_workers[worker].keep;
@@ -866,7 +890,7 @@ void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t 
         keep = k.data();
     }
     if (!m_depthTest && !keep) {
-        if (m_colourWrite) Colour(in, y, xl, xr - xl + 1, worker, texels);
+        shade(xl, xr - xl + 1);
         return;
     }
     uint32_t* depth = m_depthTest ? reinterpret_cast<uint32_t*>(m_target.depthLevel->Row(y)) : nullptr;
@@ -908,7 +932,7 @@ void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t 
                 const bool passed = (bits >> k) & 1;
                 if (passed && runStart < 0) runStart = x + k;
                 if (!passed && runStart >= 0) {
-                    if (m_colourWrite) Colour(in, y, runStart, x + k - runStart, worker, texels);
+                    shade(runStart, x + k - runStart);
                     runStart = -1;
                 }
             }
@@ -928,10 +952,44 @@ void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t 
         }
         if (pass && runStart < 0) runStart = x;
         if (!pass && runStart >= 0) {
-            if (m_colourWrite) Colour(in, y, runStart, x - runStart, worker, texels);
+            shade(runStart, x - runStart);
             runStart = -1;
         }
     }
+}
+
+// A pair's two spans of row y, `ri`'s from `split` on where `li`'s ends: both depth-tested as
+// Pixels tests them, then shaded. Where every pixel of both passed, in one call of the program's
+// shadeTwo and one blend; else their runs one by one, left to right. Neither span's depth test or
+// shading reads what the other's writes (m_shadeTwo), and the runs cover pixels of their own: the
+// bytes of Pixels over each span.
+void CDraw::PixelsTwo(const Interp& li, const Interp& ri, int32_t y, int32_t xl, int32_t split, int32_t xr,
+                      int32_t worker) {
+    std::vector<int32_t>& runs = m_workers[worker].runs;
+    runs.clear();
+    Pixels(li, y, xl, split - 1, worker, nullptr, &runs);
+    const size_t leftRuns = runs.size();
+    Pixels(ri, y, split, xr, worker, nullptr, &runs);
+    if (leftRuns == 2 && runs.size() == 4 && runs[1] == split - xl && runs[3] == xr - split + 1) {
+        const int32_t n = xr - xl + 1;
+        Level& l = *m_target.colourLevel;
+        if (m_pendingRows && m_pendingRows[y]) {
+            // As Colour: a copy over the whole row replaces every byte the clear would have written.
+            if (m_fixedBlend != 0 || xl != 0 || n != l.width)
+                std::memset(l.Row(y), m_target.colour->m_pendingByte, l.pitch);
+            m_pendingRows[y] = 0;
+        }
+        const Span left{&li, &m_inputs, xl, y, split - xl}, right{&ri, &m_inputs, split, y, xr - split + 1};
+        const uint8_t* src = m_pp->shadeTwo(left, right, m_workers[worker].scratch.data());
+        uint8_t* dst = l.Row(y) + static_cast<size_t>(xl) * 4;
+        if (m_blendSpan)
+            m_blendSpan(dst, src, n);
+        else
+            kernel::BlendSpanReference(m_blend, dst, src, n);
+        return;
+    }
+    for (size_t k = 0; k < runs.size(); k += 2)
+        Colour(k < leftRuns ? li : ri, y, runs[k], runs[k + 1], worker, nullptr);
 }
 
 // FloatToHalf(i / 255) for every byte i.

@@ -229,8 +229,9 @@ void ForEachPixelCoord(const Span& span, int32_t uVar, int32_t vVar, F f) {
 
 struct PixelProgram {
     ShaderProgram id;
-    // RGBA8 colours of the span's pixels: into scratch (n * 4 bytes), or a pointer to bytes that
-    // stay valid until the next call (a texture row).
+    // RGBA8 colours of the span's pixels: into scratch (its first n * 4 bytes; it holds 8 bytes a
+    // pixel and 16 more, the rest the program's own), or a pointer to bytes that stay valid until
+    // the next call (a texture row).
     const uint8_t* (*shade)(const Span& span, uint8_t* scratch);
     // Variant keys below this count belong to the family (0: a single program).
     uint32_t variants = 0;
@@ -261,6 +262,11 @@ struct PixelProgram {
     // modulated by one colour (kernel::ModulateSpan; tint all 255: the texels as they are), and that
     // colour into tint[4]: the draw may then take the texels without calling the program.
     bool (*texelTint)(const DrawInputs& inputs, uint8_t* tint) = nullptr;
+    // Shading two spans of a row, `right` starting where `left` ends, each on its own primitive's
+    // planes, in one call: left's colours then right's into scratch (which holds 8 bytes a pixel of
+    // both and 16 more), the bytes of shading each. The draw then shades a pair's adjoining spans
+    // together where neither one's depth test or shading can see what the other writes.
+    const uint8_t* (*shadeTwo)(const Span& left, const Span& right, uint8_t* scratch) = nullptr;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);
@@ -285,8 +291,10 @@ extern const PixelProgram kShadowPixelProgram;
 void SampleAt(const SamplerSlot& slot, float u, float v, uint8_t* out);
 // SampleAt of pixels 0 .. n - 1 at (u[i], v[i]) into out (n * 4 bytes): the same bytes, the linear
 // filter's coordinates four pixels at a time and its texels through kernel::BilinearPoints at
-// `level`. At SSE2 and up u and v are read to n rounded up to four (the extra values unused).
-void SampleAtPoints(const SamplerSlot& slot, SimdLevel level, const float* u, const float* v, int32_t n, uint8_t* out);
+// `level`. At SSE2 and up u and v are read to n rounded up to four (the extra values unused); with
+// `padded`, so is out written (the extra pixels unspecified), which spares a copy of the last group.
+void SampleAtPoints(const SamplerSlot& slot, SimdLevel level, const float* u, const float* v, int32_t n, uint8_t* out,
+                    bool padded = false);
 // Levels firstMip .. firstMip + mipCount - 1 of `from` as RGBA8 texels, exactly as sampling reads
 // them (the other levels stay empty): a filter that reads a float texture only through the 8-bit
 // sampling paths may read this copy instead, with the same bytes.
@@ -318,9 +326,16 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
 // Sample texture slot `slot` for the span's pixels at varyings (u, v); same contract as shade.
 const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch);
 // The same with the varyings already evaluated for a span of at most 256 pixels (us, vs: the
-// multi-varying Evaluate's rows at the span's level), so that they are not evaluated twice.
+// multi-varying Evaluate's rows at the span's level), so that they are not evaluated twice. With
+// `padded`, scratch holds n rounded up to four pixels, which may be written (the extra ones unspecified).
 const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, const float* us, const float* vs,
-                          uint8_t* scratch);
+                          uint8_t* scratch, bool padded = false);
+// SampleSpan of two spans of a row, `right` starting where `left` ends, each on its own planes, at
+// varyings evaluated already (us, vs: left's pixels, then right's; at most 256 in all) into scratch
+// (left's pixels, then right's): each span's bytes. Spans in perspective that read one level linearly
+// are sampled in one pass. `padded` as for SampleSpan.
+const uint8_t* SampleSpans(const Span& left, const Span& right, int32_t slot, int32_t uVar, int32_t vVar,
+                           const float* us, const float* vs, uint8_t* scratch, bool padded);
 
 class CVertexShader : public common::SuicideRefCounter<ID3D11VertexShader> {
 public:

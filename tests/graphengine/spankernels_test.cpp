@@ -1,6 +1,7 @@
 // The span paths of the 3-D pixel programs against their scalar oracles, byte for byte: sampling at
-// per-pixel points, evaluating several varyings at once and the model program's pixel loop, on
-// tables of spans with odd lengths, texel edges, wrapped and clamped coordinates and w near 0.
+// per-pixel points, evaluating several varyings at once, the model program's pixel loop and two
+// spans shaded or sampled together, on tables of spans with odd lengths, texel edges, wrapped and
+// clamped coordinates and w near 0.
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -312,6 +313,129 @@ TEST(SpanKernels, ModelPixelsAtEveryLevelAreTheScalarPixels) {
                 for (size_t l = 1; l < frames.size(); ++l)
                     ASSERT_EQ(frames[0], frames[l]) << "key " << key << " n " << n << " crossing " << crossing
                                                     << " level " << static_cast<int>(kLevels[l]);
+            }
+}
+
+// Lengths of a row's two adjoining spans: short ones, and totals on either side of the most shaded
+// as one (252).
+const int32_t kPairLengths[][2] = {{1, 1}, {1, 4},   {2, 3},  {3, 1},     {4, 4},     {5, 7},
+                                   {7, 2}, {13, 31}, {64, 1}, {125, 127}, {128, 125}, {200, 100}};
+
+// The left span's varyings ks then the right one's into rows (left's pixels, then right's, and three more),
+// as the model program evaluates a pair.
+void EvaluatePair(const soft::Span& left, const soft::Span& right, SimdLevel level, const int32_t* ks, int32_t count,
+                  std::vector<std::vector<float>>& rows) {
+    rows.assign(static_cast<size_t>(count), std::vector<float>(static_cast<size_t>(left.n + right.n) + 4, 0.0f));
+    std::vector<float*> l, r;
+    for (auto& row : rows) {
+        l.push_back(row.data());
+        r.push_back(row.data() + left.n);
+    }
+    left.Evaluate(level, ks, count, l.data());
+    right.Evaluate(level, ks, count, r.data());
+}
+
+// Two adjoining spans sampled together read what each reads on its own planes: at one level, at
+// levels of their own (one span minified), blended between levels, one span affine, q passing
+// through 0 in one of them.
+TEST(SpanKernels, TwoSpansSampledTogetherAreEachSampled) {
+    Texture texture(DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 3);
+    texture.m_levels.resize(3);
+    for (int32_t k = 1; k < 3; ++k) {
+        soft::Level& l = texture.m_levels[static_cast<size_t>(k)];
+        l.width = l.height = 16 >> k;
+        l.pitch = static_cast<uint32_t>(l.width) * 4;
+        l.bytes.resize(static_cast<size_t>(l.pitch) * l.height);
+        Random r{static_cast<uint32_t>(k) * 101u};
+        for (auto& b : l.bytes) b = static_cast<uint8_t>(r.Next() >> 7);
+    }
+    soft::DrawInputs inputs;
+    inputs.slots[0] = Slot(texture, D3D11_TEXTURE_ADDRESS_WRAP, D3D11_TEXTURE_ADDRESS_CLAMP);
+    inputs.slots[0].mipCount = 3;
+    inputs.slots[0].sampler.MaxLOD = std::numeric_limits<float>::infinity();
+    struct Case {
+        float leftFootprint, rightFootprint;  // level-0 texels a pixel along u
+        bool leftPerspective, crossing;       // crossing: q passes through 0 in the right span
+    };
+    const Case cases[] = {
+        {0.5f, 0.7f, true, false},  {3.0f, 0.5f, true, false}, {1.5f, 1.5f, true, false},
+        {0.5f, 0.5f, false, false}, {0.5f, 0.5f, true, true},  {6.0f, 6.0f, true, false},
+    };
+    const int32_t ks[] = {0, 1};
+    uint32_t seed = 500;
+    for (const Case& c : cases)
+        for (const auto& lengths : kPairLengths) {
+            const int32_t x = 20;
+            soft::Interp li = Planes(c.leftPerspective, false, x, ++seed);
+            soft::Interp ri = Planes(true, c.crossing, x + lengths[0], ++seed);
+            li.v[0].a = c.leftFootprint / 16.0f;
+            ri.v[0].a = c.rightFootprint / 16.0f * ri.q.f0;
+            const soft::Span left{&li, &inputs, x, 0, lengths[0]}, right{&ri, &inputs, x + lengths[0], 0, lengths[1]};
+            const int32_t n = lengths[0] + lengths[1];
+            for (SimdLevel level : kLevels) {
+                inputs.level = level;
+                std::vector<uint8_t> want(static_cast<size_t>(n) * 4), scratch(static_cast<size_t>(n) * 4 + 16);
+                std::memcpy(want.data(), soft::SampleSpan(left, 0, 0, 1, scratch.data()),
+                            static_cast<size_t>(left.n) * 4);
+                std::memcpy(want.data() + left.n * 4, soft::SampleSpan(right, 0, 0, 1, scratch.data()),
+                            static_cast<size_t>(right.n) * 4);
+                std::vector<std::vector<float>> rows;
+                EvaluatePair(left, right, level, ks, 2, rows);
+                for (bool padded : {false, true}) {
+                    if (padded && level == SimdLevel::Scalar) continue;
+                    std::vector<uint8_t> got(static_cast<size_t>(n) * 4 + 16, 0xA5);
+                    const uint8_t* out =
+                        soft::SampleSpans(left, right, 0, 0, 1, rows[0].data(), rows[1].data(), got.data(), padded);
+                    ASSERT_EQ(0, std::memcmp(want.data(), out, want.size()))
+                        << "footprints " << c.leftFootprint << " " << c.rightFootprint << " lengths " << lengths[0]
+                        << " " << lengths[1] << " crossing " << c.crossing << " level " << static_cast<int>(level)
+                        << " padded " << padded;
+                }
+            }
+        }
+}
+
+// The model program's two spans shaded in one call are each span shaded on its own, for the keys
+// that shade them as one and one that does not (the normal display), at every level.
+TEST(SpanKernels, TwoSpansShadeAsEachSpan) {
+    constexpr uint32_t kTexture = 1u << 4, kLighting = 1u << 7, kShadow = 1u << 20, kNormalDisplay = 1u << 9;
+    const Texture base(DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 5);
+    const Texture shadowMap(DXGI_FORMAT_R16G16_FLOAT, 32, 32, 9);
+    std::vector<float> constants(48, 0.0f);
+    const float light[] = {0.3f, -0.5f, 0.8f, 0.0f, 0.9f, 0.7f, 0.5f, 0.0f, 0.2f, 0.3f, 0.1f};
+    std::memcpy(constants.data(), light, sizeof(light));
+    constants[36] = 0.6f;
+    soft::DrawInputs inputs;
+    inputs.slots[0] = Slot(base, D3D11_TEXTURE_ADDRESS_WRAP, D3D11_TEXTURE_ADDRESS_WRAP);
+    inputs.slots[5] = Slot(shadowMap, D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_CLAMP);
+    inputs.psConstants[0] = {reinterpret_cast<const uint8_t*>(constants.data()),
+                             static_cast<uint32_t>(constants.size() * 4)};
+    uint32_t seed = 900;
+    for (uint32_t key : {0u, kTexture | kLighting | kShadow, kTexture | kShadow, kLighting, kShadow,
+                         kTexture | kLighting | kNormalDisplay})
+        for (bool crossing : {false, true})
+            for (const auto& lengths : kPairLengths) {
+                const int32_t x = 40;
+                soft::Interp li = Planes(true, false, x, ++seed);
+                soft::Interp ri = Planes(true, crossing, x + lengths[0], ++seed);
+                for (int32_t k = 0; k < 3; ++k) li.v[k].f0 = ri.v[k].f0 = 0.1f * static_cast<float>(k) + 0.6f;
+                inputs.variant = key;
+                const soft::Span left{&li, &inputs, x, 0, lengths[0]},
+                    right{&ri, &inputs, x + lengths[0], 0, lengths[1]};
+                const size_t n = static_cast<size_t>(lengths[0] + lengths[1]);
+                for (SimdLevel level : kLevels) {
+                    inputs.level = level;
+                    std::vector<uint8_t> want(n * 4), scratch(n * 8 + 16);
+                    std::memcpy(want.data(), soft::kModelPixelProgram.shade(left, scratch.data()),
+                                static_cast<size_t>(left.n) * 4);
+                    std::memcpy(want.data() + left.n * 4, soft::kModelPixelProgram.shade(right, scratch.data()),
+                                static_cast<size_t>(right.n) * 4);
+                    std::vector<uint8_t> got(n * 8 + 16, 0);
+                    const uint8_t* out = soft::kModelPixelProgram.shadeTwo(left, right, got.data());
+                    ASSERT_EQ(0, std::memcmp(want.data(), out, want.size()))
+                        << "key " << key << " lengths " << lengths[0] << " " << lengths[1] << " crossing " << crossing
+                        << " level " << static_cast<int>(level);
+                }
             }
 }
 
