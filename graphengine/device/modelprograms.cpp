@@ -70,18 +70,31 @@ struct Matrix {
 // An instance's matrices in buffer 4 (vertex slot 3): the same five as buffer 2, 80 floats each.
 constexpr uint32_t kInstanceFloats = 80;
 
-void ModelVS(const VertexIn& in, VertexOut& out) {
-    const ConstantView& matrices = in.constants[1];
-    ConstantView placement = matrices;
+// The buffer the vertex's matrices are read from: buffer 2, or its instance's in buffer 4.
+ConstantView Placement(const VertexIn& in) {
+    ConstantView placement = in.constants[1];
     if (in.variant & kKeyInstanced) {
         placement = in.constants[3];
         const uint32_t skip = in.instance * kInstanceFloats * 4;
         placement.bytes = skip < placement.size ? placement.bytes + skip : nullptr;
         placement.size = skip < placement.size ? placement.size - skip : 0;
     }
-    float p[3] = {in.attr[kPosition][0], in.attr[kPosition][1], in.attr[kPosition][2]};
-    float n[3] = {in.attr[kNormal][0], in.attr[kNormal][1], in.attr[kNormal][2]};
-    float t[3] = {in.attr[kTangent][0], in.attr[kTangent][1], in.attr[kTangent][2]};
+    return placement;
+}
+
+// The clip position, and (kAll) the skinned normal and tangent: one body for ModelVS and
+// ModelPosition, so that both give the same bits. Without kAll only the inputs ModelPositionReads
+// lists are read.
+template <bool kAll>
+[[gnu::always_inline]] inline void ModelClip(const VertexIn& in, const ConstantView& placement, float p[3], float n[3],
+                                             float t[3], float pos[4]) {
+    const ConstantView& matrices = in.constants[1];
+    const bool normal = kAll || (in.variant & kKeyEdge);
+    for (int32_t k = 0; k < 3; ++k) {
+        p[k] = in.attr[kPosition][k];
+        n[k] = normal ? in.attr[kNormal][k] : 0.0f;
+        t[k] = kAll ? in.attr[kTangent][k] : 0.0f;
+    }
     if (in.variant & kKeySkinned) {
         // Each bone is three rows of four floats in buffer 3; the weights blend the transformed
         // position and normal.
@@ -95,13 +108,14 @@ void ModelVS(const VertexIn& in, VertexOut& out) {
                 const uint32_t b = slot * 12 + k * 4;
                 sp[k] += w * (bones.Float(b) * p[0] + bones.Float(b + 1) * p[1] + bones.Float(b + 2) * p[2] +
                               bones.Float(b + 3));
-                sn[k] += w * (bones.Float(b) * n[0] + bones.Float(b + 1) * n[1] + bones.Float(b + 2) * n[2]);
-                st[k] += w * (bones.Float(b) * t[0] + bones.Float(b + 1) * t[1] + bones.Float(b + 2) * t[2]);
+                if (normal)
+                    sn[k] += w * (bones.Float(b) * n[0] + bones.Float(b + 1) * n[1] + bones.Float(b + 2) * n[2]);
+                if (kAll) st[k] += w * (bones.Float(b) * t[0] + bones.Float(b + 1) * t[1] + bones.Float(b + 2) * t[2]);
             }
         }
-        std::memcpy(p, sp, sizeof(p));
-        std::memcpy(n, sn, sizeof(n));
-        std::memcpy(t, st, sizeof(t));
+        std::memcpy(p, sp, sizeof(sp));
+        std::memcpy(n, sn, sizeof(sn));
+        std::memcpy(t, st, sizeof(st));
     }
     if (in.variant & kKeyEdge) {
         // The edge pass draws the back faces pushed out along the normal by the edge width.
@@ -109,11 +123,32 @@ void ModelVS(const VertexIn& in, VertexOut& out) {
         for (uint32_t k = 0; k < 3; ++k) p[k] += n[k] * width;
     }
     const Matrix wvp(placement, kWorldViewProjection);
-    for (uint32_t r = 0; r < 4; ++r) out.pos[r] = wvp.Row(r, p[0], p[1], p[2], 1.0f);
+    for (uint32_t r = 0; r < 4; ++r) pos[r] = wvp.Row(r, p[0], p[1], p[2], 1.0f);
     // A sky dome lies behind everything: its depth just in front of the far plane, whatever its size.
-    if (in.variant & kKeySkyDome) out.pos[2] = out.pos[3] * kSkyDepth;
+    if (in.variant & kKeySkyDome) pos[2] = pos[3] * kSkyDepth;
     // Z offset: the depth pulled toward the camera by the offset (in depth units, so scaled by w).
-    if (in.variant & kKeyZOffset) out.pos[2] -= matrices.Float(kZOffset) * out.pos[3];
+    if (in.variant & kKeyZOffset) pos[2] -= matrices.Float(kZOffset) * pos[3];
+}
+
+// ModelVS's position alone.
+void ModelPosition(const VertexIn& in, float* pos) {
+    float p[3], n[3], t[3];
+    ModelClip<false>(in, Placement(in), p, n, t, pos);
+}
+
+// Inputs ModelPosition reads: the normal only for the edge push, the bones and weights when skinned.
+uint32_t ModelPositionReads(uint32_t variant) {
+    uint32_t inputs = 1u << kPosition;
+    if (variant & kKeyEdge) inputs |= 1u << kNormal;
+    if (variant & kKeySkinned) inputs |= (1u << kBones) | (1u << kWeights);
+    return inputs;
+}
+
+void ModelVS(const VertexIn& in, VertexOut& out) {
+    const ConstantView& matrices = in.constants[1];
+    const ConstantView placement = Placement(in);
+    float p[3], n[3], t[3];
+    ModelClip<true>(in, placement, p, n, t, out.pos);
     // The vertex colour's bytes are blue, green, red, alpha.
     float multiply[4];
     Floats(matrices, kMultiply, 4, multiply);
@@ -703,10 +738,10 @@ void ModelCoverage(const Span& span, uint8_t* keep) {
 
 }  // namespace
 
-constexpr VertexProgram kModelVertexProgram =
-    ModelLayoutProgram(ShaderProgram::ModelVS, kModelVaryings, ModelVS, kModelKeys, ModelReads);
-constexpr VertexProgram kPlainModelVertexProgram =
-    ModelLayoutProgram(ShaderProgram::ModelVS, kPlainVaryings, ModelVS, kModelKeys, ModelReads);
+constexpr VertexProgram kModelVertexProgram = ModelLayoutProgram(
+    ShaderProgram::ModelVS, kModelVaryings, ModelVS, kModelKeys, ModelReads, ModelPosition, ModelPositionReads);
+constexpr VertexProgram kPlainModelVertexProgram = ModelLayoutProgram(
+    ShaderProgram::ModelVS, kPlainVaryings, ModelVS, kModelKeys, ModelReads, ModelPosition, ModelPositionReads);
 
 const VertexProgram* ModelVertexProgramFor(uint32_t variant) {
     return variant & (kKeySpecular | kKeyBump | kKeyFog | kKeySoftFogEdge) ? &kModelVertexProgram

@@ -37,6 +37,7 @@ constexpr int64_t kThreadedPixels = 8192;
 std::atomic<bool> g_joinedQuads{true};
 std::atomic<bool> g_alignedRects{true};
 std::atomic<bool> g_keptDraws{true};
+std::atomic<bool> g_cullFirst{true};
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     int64_t q = a / b;
@@ -196,6 +197,12 @@ private:
     void FetchVertices(const DrawCall& call, uint32_t count, uint32_t instance);
     void FetchRange(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin);
     void FetchAndSetupList(const DrawCall& call, uint32_t count, uint32_t instance, bool fetch);
+    void FetchAndSetupRange(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin,
+                            std::vector<Triangle>& out);
+    void CullFirst(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin, std::vector<Triangle>& out);
+    bool FacesAway(const float* a, const float* b, const float* c) const;
+    // Once the draw is set up: tells its vertex shader whether culling dropped many primitives.
+    void NoteCulling();
     void SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count);
     uint32_t IndexAt(uint32_t i, bool* ok);
     void SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c, std::vector<Triangle>& out);
@@ -226,6 +233,11 @@ private:
     const PixelProgram* m_pp = nullptr;
     const CInputLayout* m_layout = nullptr;
     VertexFetch m_fetch;  // planned once per draw
+    // A draw that culls fetches and shades positions first (CullFirst): their inputs.
+    bool m_cullFirst = false;
+    VertexFetch m_positionFetch;
+    // Of a draw that culls: primitives set up and the triangles they gave (NoteCulling).
+    std::atomic<uint32_t> m_primitivesSeen{0}, m_trianglesMade{0};
     const CBuffer* m_vb = nullptr;
     D3D11_RASTERIZER_DESC m_raster;
     D3D11_DEPTH_STENCIL_DESC m_depthDesc;
@@ -303,6 +315,10 @@ bool CDraw::Prepare() {
     if (m_target.x1 < m_target.x0 || m_target.y1 < m_target.y0) return false;
 
     if (const CRasterizerState* r = m_st.raster.Get()) m_raster = r->m_desc;
+    m_cullFirst = g_cullFirst.load(std::memory_order_relaxed) && m_vp->position && m_vp->positionReads &&
+                  (m_raster.CullMode == D3D11_CULL_BACK || m_raster.CullMode == D3D11_CULL_FRONT) &&
+                  vs->m_cullsMany.load(std::memory_order_relaxed);
+    if (m_cullFirst) m_positionFetch.Plan(*m_layout, m_vp->inputCount, m_vp->positionReads(m_vin.variant));
     if (const CDepthStencilState* d = m_st.depthState.Get()) m_depthDesc = d->m_desc;
     if (const CBlendState* b = m_st.blend.Get()) m_blend = b->m_desc.RenderTarget[0];
     // Without depth testing nothing is written to depth either, as on any device of this shape.
@@ -1272,6 +1288,106 @@ void CDraw::FetchRange(const DrawCall& call, uint32_t from, uint32_t to, VertexI
     }
 }
 
+// Primitives [from, to) of a triangle list: their vertices fetched and shaded, their triangles set up.
+void CDraw::FetchAndSetupRange(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin,
+                               std::vector<Triangle>& out) {
+    const size_t made = out.size();
+    if (m_cullFirst) {
+        for (uint32_t part = from; part < to; part += kPrimitiveChunk)
+            CullFirst(call, part, std::min(to, part + kPrimitiveChunk), vin, out);
+    } else {
+        FetchRange(call, from * 3, to * 3, vin);
+        const std::vector<VertexOut>& verts = m_store.verts;
+        for (uint32_t p = from; p < to; ++p) SetupTriangle(&verts[p * 3], &verts[p * 3 + 1], &verts[p * 3 + 2], out);
+    }
+    m_primitivesSeen.fetch_add(to - from, std::memory_order_relaxed);
+    m_trianglesMade.fetch_add(static_cast<uint32_t>(out.size() - made), std::memory_order_relaxed);
+}
+
+void CDraw::NoteCulling() {
+    const uint32_t seen = m_primitivesSeen.load(std::memory_order_relaxed);
+    if (!m_vp || !m_vp->position || seen == 0 ||
+        (m_raster.CullMode != D3D11_CULL_BACK && m_raster.CullMode != D3D11_CULL_FRONT))
+        return;
+    const uint64_t made = m_trianglesMade.load(std::memory_order_relaxed);
+    m_st.vs.Get()->m_cullsMany.store(made * 3 <= uint64_t{seen} * 2, std::memory_order_relaxed);
+}
+
+// Whether a triangle at these clip positions is inside every clip plane and then has no area or is
+// culled: AddTriangle would drop it before reading a varying.
+bool CDraw::FacesAway(const float* a, const float* b, const float* c) const {
+    const float* in[3] = {a, b, c};
+    for (int32_t p = 0; p < kPlanes; ++p)
+        for (int i = 0; i < 3; ++i)
+            if (!(PlaneDistance(p, in[i]) >= 0.0f)) return false;
+    const ScreenVertex s0 = Project(a, nullptr), s1 = Project(b, nullptr), s2 = Project(c, nullptr);
+    const int64_t area = (s1.X - s0.X) * (s2.Y - s0.Y) - (s2.X - s0.X) * (s1.Y - s0.Y);
+    if (area == 0) return true;
+    const bool front = m_raster.FrontCounterClockwise ? area < 0 : area > 0;
+    return m_raster.CullMode == D3D11_CULL_BACK ? !front : front;
+}
+
+// At most kPrimitiveChunk primitives of a draw that culls: every vertex's position first (the
+// program's own bits), then the triangles that face away are dropped, and only the vertices of the
+// others are shaded whole and set up as FetchRange and SetupTriangle do. The dropped ones would
+// have added nothing, so the triangles are the same; their vertices keep only their positions.
+void CDraw::CullFirst(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin, std::vector<Triangle>& out) {
+    std::vector<VertexOut>& verts = m_store.verts;
+    const uint32_t first = from * 3, count = (to - from) * 3;
+    enum : uint8_t { kPositionOnly, kShade, kWhole };
+    uint32_t index[kPrimitiveChunk * 3];
+    uint8_t state[kPrimitiveChunk * 3];
+    bool away[kPrimitiveChunk];
+    const uint8_t* data = m_vb ? m_vb->m_data.data() : nullptr;
+    const uint64_t size = m_vb ? m_vb->m_data.size() : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        VertexOut& v = verts[first + i];
+        uint32_t at = call.first + first + i;
+        if (call.indexed) {
+            bool ok = false;
+            at = IndexAt(at, &ok);
+            if (!ok) {
+                std::memset(&v, 0, sizeof(VertexOut));  // as FetchRange: not in the index buffer
+                state[i] = kWhole;
+                continue;
+            }
+            at = static_cast<uint32_t>(static_cast<int64_t>(at) + call.baseVertex);
+        }
+        index[i] = at;
+        state[i] = kPositionOnly;
+        m_positionFetch.Fetch(data, size, uint64_t{m_st.offset} + uint64_t{at} * m_st.stride, vin);
+        m_vp->position(vin, v.pos);
+    }
+    for (uint32_t p = 0; p < to - from; ++p) {
+        const uint32_t k = p * 3;
+        away[p] = FacesAway(verts[first + k].pos, verts[first + k + 1].pos, verts[first + k + 2].pos);
+        if (away[p]) continue;
+        for (uint32_t j = k; j < k + 3; ++j)
+            if (state[j] == kPositionOnly) state[j] = kShade;
+    }
+    // As FetchRange: an index met again copies the vertex shaded before.
+    constexpr uint32_t kCached = 512;
+    constexpr uint32_t kNone = ~0u;
+    uint32_t cachedIndex[kCached], cachedAt[kCached];
+    std::fill(cachedAt, cachedAt + kCached, kNone);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (state[i] != kShade) continue;
+        const uint32_t slot = index[i] % kCached;
+        if (cachedAt[slot] != kNone && cachedIndex[slot] == index[i]) {
+            verts[first + i] = verts[first + cachedAt[slot]];
+            continue;
+        }
+        FetchVertex(index[i], verts[first + i], vin);
+        cachedIndex[slot] = index[i];
+        cachedAt[slot] = i;
+    }
+    for (uint32_t p = 0; p < to - from; ++p) {
+        if (away[p]) continue;
+        const VertexOut* v = &verts[first + p * 3];
+        SetupTriangle(v, v + 1, v + 2, out);
+    }
+}
+
 void CDraw::FetchVertices(const DrawCall& call, uint32_t count, uint32_t instance) {
     m_vin.instance = instance;
     const uint32_t chunks = (count + kVertexChunk - 1) / kVertexChunk;
@@ -1291,7 +1407,12 @@ void CDraw::FetchAndSetupList(const DrawCall& call, uint32_t count, uint32_t ins
     const std::vector<VertexOut>& verts = m_store.verts;
     const uint32_t primitives = count / 3;
     auto run = [&](uint32_t from, uint32_t to, VertexIn& vin, std::vector<Triangle>& out) {
-        if (fetch) FetchRange(call, from * 3, to * 3, vin);
+        if (fetch) {
+            FetchAndSetupRange(call, from, to, vin, out);
+            return;
+        }
+        // Vertices of triangles culled first have their positions only: those triangles are
+        // inside every clip plane and culled again here before their varyings are read.
         for (uint32_t p = from; p < to; ++p) SetupTriangle(&verts[p * 3], &verts[p * 3 + 1], &verts[p * 3 + 2], out);
     };
     m_triangles.clear();
@@ -1394,6 +1515,7 @@ void CDraw::Run(const DrawCall& call) {
         // A program that does not read the instance number draws the same primitives every instance.
         for (uint32_t instance = 0; instance < call.instances; ++instance) {
             FetchAndSetupList(call, count, instance, instance == 0 || m_vp->readsInstance);
+            if (instance == 0) NoteCulling();
             if (!m_order.empty()) DrawBands();
         }
         return;
@@ -1442,9 +1564,7 @@ void CDraw::SetupChunk(uint32_t chunk, VertexIn& vin, const BandGeometry& bands)
     const uint32_t from = chunk * kPrimitiveChunk, to = std::min(Primitives(), from + kPrimitiveChunk);
     std::vector<Triangle>& out = m_store.chunkTriangles[chunk];
     out.clear();
-    FetchRange(m_store.call, from * 3, to * 3, vin);
-    const std::vector<VertexOut>& verts = m_store.verts;
-    for (uint32_t p = from; p < to; ++p) SetupTriangle(&verts[p * 3], &verts[p * 3 + 1], &verts[p * 3 + 2], out);
+    FetchAndSetupRange(m_store.call, from, to, vin, out);
     // Listed here, while the triangles are in this thread's cache, rather than by the calling
     // thread between runs while the others wait.
     ChunkBands& cb = m_store.chunkBands[chunk];
@@ -1647,6 +1767,7 @@ void CDrawQueue::Advance() {
         else
             SetupChunk(i - bandCount, worker);
     });
+    for (size_t d = m_setUp; d < m_draws.size(); ++d) m_draws[d]->NoteCulling();
     // The drawn draws go; the ones just set up move to the front (their records stay in place).
     for (size_t d = 0; d < m_setUp; ++d) {
         m_records[d]->reset();
@@ -1760,6 +1881,7 @@ namespace graphdevice::testhooks {
 void SetJoinedQuads(bool on) { soft::g_joinedQuads.store(on, std::memory_order_relaxed); }
 void SetAlignedRects(bool on) { soft::g_alignedRects.store(on, std::memory_order_relaxed); }
 void SetKeptDraws(bool on) { soft::g_keptDraws.store(on, std::memory_order_relaxed); }
+void SetCullFirst(bool on) { soft::g_cullFirst.store(on, std::memory_order_relaxed); }
 void SetKeptTriangles(size_t count) {
     soft::g_keptTriangles.store(count > 0 ? count : soft::kKeptTriangles, std::memory_order_relaxed);
 }

@@ -162,6 +162,9 @@ void SetAlignedRects(bool on);
 void SetKeptDraws(bool on);
 // Kept draws are set up once this many triangles wait (0: the default, some 16,000).
 void SetKeptTriangles(size_t count);
+// Off: every vertex of a draw that culls is shaded whole before its triangles are culled (the
+// reference), never its positions first. On by default.
+void SetCullFirst(bool on);
 }  // namespace testhooks
 
 }  // namespace graphdevice

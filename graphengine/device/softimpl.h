@@ -145,6 +145,10 @@ struct VertexProgram {
     // The inputs variant `variant` reads (bit i: input i); the others need not be fetched. Null:
     // every input.
     uint32_t (*reads)(uint32_t variant) = nullptr;
+    // The clip position alone, the same bits as run's (null: none), and the inputs it reads: a draw
+    // that culls finds its culled triangles before it shades the rest of their vertices.
+    void (*position)(const VertexIn& in, float* pos) = nullptr;
+    uint32_t (*positionReads)(uint32_t variant) = nullptr;
 };
 
 // The vertex layout of the model meshes, read alike by the model and the shadow-caster programs.
@@ -155,8 +159,10 @@ inline constexpr Semantic kModelInputs[kMaxInputs] = {
 // A program family over the model layout that reads the instance number.
 constexpr VertexProgram ModelLayoutProgram(ShaderProgram id, int32_t varyingCount,
                                            void (*run)(const VertexIn& in, VertexOut& out), uint32_t variants,
-                                           uint32_t (*reads)(uint32_t variant)) {
-    VertexProgram program{id, {}, kMaxInputs, varyingCount, run, variants, true, reads};
+                                           uint32_t (*reads)(uint32_t variant),
+                                           void (*position)(const VertexIn& in, float* pos) = nullptr,
+                                           uint32_t (*positionReads)(uint32_t variant) = nullptr) {
+    VertexProgram program{id, {}, kMaxInputs, varyingCount, run, variants, true, reads, position, positionReads};
     for (int32_t i = 0; i < kMaxInputs; ++i) program.inputs[i] = kModelInputs[i];
     return program;
 }
@@ -341,6 +347,9 @@ class CVertexShader : public common::SuicideRefCounter<ID3D11VertexShader> {
 public:
     const VertexProgram* m_program = nullptr;
     uint32_t m_variant = 0;
+    // Whether the last draw of this shader that culled dropped a third or more of its primitives:
+    // the next one then works out positions first (a guess: the bytes are the same either way).
+    mutable std::atomic<bool> m_cullsMany{true};
 };
 class CPixelShader : public common::SuicideRefCounter<ID3D11PixelShader> {
 public:
