@@ -1,6 +1,7 @@
 // The native shader programs and texture sampling.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -646,17 +647,39 @@ struct AlignedKey {
 };
 static_assert(sizeof(AlignedKey) == 24 * 4);  // no padding: compared as bytes
 
-struct AlignedAnswer {
+struct alignas(64) AlignedAnswer {  // its key on two cache lines
     AlignedKey key;
-    bool used = false, aligned = false;
+    bool aligned = false;
     int32_t dx = 0, row0 = 0;  // when aligned: rows row0, row0 + 1, ... of the level
 };
 
 // Per thread (set-up may run on the tile threads), made on first use; four ways a set, so that a
-// frame's few hundred quads seldom push each other out.
+// frame's few hundred quads seldom push each other out. Each way's tag (its key's hash, 0 when
+// empty) is kept apart from the answers: a set's tags are one cache line with the next set's, so a
+// look-up reads that line and the one answer whose tag matches, not every way's key (the table
+// has left the caches by the next frame).
 constexpr uint32_t kAlignedSets = 512, kAlignedWays = 4;
+struct alignas(32) AlignedTags {
+    uint64_t way[kAlignedWays] = {};
+};
 thread_local std::unique_ptr<AlignedAnswer[]> t_alignedAnswers;
+thread_local std::unique_ptr<AlignedTags[]> t_alignedTags;
 thread_local std::unique_ptr<uint8_t[]> t_alignedNext;  // per set: the way to replace next
+
+// The key's hash in four lanes, so that the multiplies do not wait for each other.
+uint64_t AlignedHash(const AlignedKey& key) {
+    constexpr size_t kWords = sizeof(key) / 8;
+    static_assert(kWords % 4 == 0);
+    uint64_t words[kWords];
+    std::memcpy(words, &key, sizeof(key));
+    uint64_t lane[4] = {0xcbf29ce484222325ull, 0x84222325cbf29ce4ull, 0x9e3779b97f4a7c15ull, 0x7f4a7c159e3779b9ull};
+    for (size_t i = 0; i < kWords; i += 4)
+        for (size_t k = 0; k < 4; ++k) lane[k] = (lane[k] ^ words[i + k]) * 0x9e3779b97f4a7c15ull;
+    uint64_t hash = lane[0] ^ std::rotl(lane[1], 16) ^ std::rotl(lane[2], 32) ^ std::rotl(lane[3], 48);
+    // The multiplies carry low bits upwards only: mixed down again before the low bits pick the set.
+    hash = (hash ^ hash >> 29) * 0xbf58476d1ce4e5b9ull;
+    return hash ^ hash >> 32;
+}
 
 }  // namespace
 
@@ -680,21 +703,27 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
         }
         *f++ = in->x0, *f++ = in->y0;
     }
-    uint32_t words[sizeof(key) / 4];
-    std::memcpy(words, &key, sizeof(key));
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (const uint32_t w : words) hash = (hash ^ w) * 0x100000001b3ull;
     if (!t_alignedAnswers) {
         t_alignedAnswers = std::make_unique<AlignedAnswer[]>(kAlignedWays * kAlignedSets);
+        t_alignedTags = std::make_unique<AlignedTags[]>(kAlignedSets);
         t_alignedNext = std::make_unique<uint8_t[]>(kAlignedSets);
     }
-    // The multiplies carry low bits upwards only: mixed down again before the low bits pick the set.
-    hash = (hash ^ hash >> 29) * 0xbf58476d1ce4e5b9ull;
-    const auto set = static_cast<uint32_t>((hash ^ hash >> 32) % kAlignedSets);
+    const uint64_t hash = AlignedHash(key);
+    const uint64_t tag = hash | 1;  // never 0, which marks an empty way
+    const auto set = static_cast<uint32_t>(hash % kAlignedSets);
+    uint64_t* const tags = t_alignedTags[set].way;
     AlignedAnswer* const ways = &t_alignedAnswers[kAlignedWays * set];
+#ifdef __SSE2__
+    // Fetched together, so that the look-up waits for memory once rather than for the tags first
+    // and the matching key after them.
+    for (uint32_t way = 0; way < kAlignedWays; ++way)
+        for (size_t at = 0; at < sizeof(AlignedAnswer); at += 64)
+            _mm_prefetch(reinterpret_cast<const char*>(&ways[way]) + at, _MM_HINT_T0);
+#endif
     for (uint32_t way = 0; way < kAlignedWays; ++way) {
+        if (tags[way] != tag) continue;
         const AlignedAnswer& answer = ways[way];
-        if (!answer.used || std::memcmp(&answer.key, &key, sizeof(key)) != 0) continue;
+        if (std::memcmp(&answer.key, &key, sizeof(key)) != 0) continue;
         if (!answer.aligned) return false;
         for (int32_t y = yt; y <= yb; ++y) rows[y - yt] = l.Row(answer.row0 + (y - yt));
         *dx = answer.dx;
@@ -710,7 +739,7 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
     bool follow = true;
     for (int32_t y = yt + 1; aligned && follow && y <= yb; ++y)
         follow = rows[y - yt] - start == first + static_cast<ptrdiff_t>(y - yt) * l.pitch;
-    answer.used = follow;
+    tags[way] = follow ? tag : 0;
     if (!follow) return aligned;
     answer.key = key;
     answer.aligned = aligned;

@@ -1,12 +1,47 @@
 #include "graphengine/quabbit/renderer.h"
 
-#include <new>
+#include <cstring>
 
 namespace quabbit {
 
 namespace {
 
 constexpr uint32_t kRendererSpriteKinds[] = {1, 6, 7};
+
+// Makes `copy` what CSprite(from) makes, over a copy of an earlier frame: a reference it already
+// holds to the same object is kept, so the surfaces (out of the caches by then) are not counted
+// down and up again for every record and frame.
+void CopyOver(CSprite& copy, const CSprite& from) {
+    // A field added to CSprite must be copied, or left as its copy constructor leaves it, here too.
+    static_assert(sizeof(void*) != 8 || sizeof(CSprite) == 432);
+    copy.m_z = from.m_z;
+    copy.m_alpha = from.m_alpha;
+    copy.m_blendMode = from.m_blendMode;
+    copy.m_mask = from.m_mask;
+    copy.m_visible = from.m_visible;
+    copy.m_clipOn = from.m_clipOn;
+    copy.m_clip = from.m_clip;
+    std::memcpy(copy.m_corners, from.m_corners, sizeof(copy.m_corners));
+    std::memcpy(copy.m_viewCorners, from.m_viewCorners, sizeof(copy.m_viewCorners));
+    for (SCorner& c : copy.m_hitQuad) c = {0, 0, 0, 0};
+    copy.m_projectionSize = from.m_projectionSize;
+    std::memcpy(copy.m_textureCoordinates, from.m_textureCoordinates, sizeof(copy.m_textureCoordinates));
+    std::memcpy(copy.m_multiply, from.m_multiply, sizeof(copy.m_multiply));
+    std::memcpy(copy.m_add, from.m_add, sizeof(copy.m_add));
+    copy.m_subtract = from.m_subtract;
+    copy.m_uScale = from.m_uScale;
+    copy.m_vScale = from.m_vScale;
+    copy.m_linearFilter = from.m_linearFilter;
+    copy.m_addressMode = from.m_addressMode;
+    copy.m_shaderOption = from.m_shaderOption;
+    copy.m_mipmap = from.m_mipmap;
+    copy.m_surface = from.m_surface;
+    copy.m_drawPlugin = from.m_drawPlugin;
+    copy.m_texture.reset();
+    copy.m_textureSource.Reset();
+    copy.m_firstVertex = 0;
+    copy.m_textureSuspended = 0;
+}
 
 }  // namespace
 
@@ -17,9 +52,7 @@ void CSpriteList::CopyFrom(const CSpriteList& other) {
     for (const auto& r : other.m_records) {
         if (!r) continue;
         if (n < m_records.size() && m_records[n].use_count() == 1) {
-            CSprite* copy = m_records[n].get();
-            copy->~CSprite();
-            new (copy) CSprite(*r);
+            CopyOver(*m_records[n], *r);
         } else if (n < m_records.size()) {
             m_records[n] = std::make_shared<CSprite>(*r);
         } else {

@@ -25,6 +25,7 @@ namespace testhooks {
 void ResetLargeTextureWarning() { g_largeTextureWarned = false; }
 }  // namespace testhooks
 
+// CopyOver (renderer.cpp) makes the same over an earlier copy: a field added here goes there too.
 CSprite::CSprite(const CSprite& o)
     : m_z(o.m_z),
       m_alpha(o.m_alpha),

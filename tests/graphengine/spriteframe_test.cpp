@@ -639,8 +639,11 @@ TEST_F(SpriteFrameTest, SnapshotCopiesAreEachFramesRecords) {
     snapshot[0]->m_textureSuspended = 1;
     snapshot[0]->m_firstVertex = 6;
     snapshot[0]->m_hitQuad[0].x = 5.0f;
+    snapshot[0]->m_textureSource = snapshot[0]->m_surface;
     b->m_alpha = 200;
     c->m_multiply[0] = 9;
+    c->m_add[1] = 3;
+    c->m_blendMode = 1;
     c->m_mask = a;
     Show({c, a, b});
     ASSERT_EQ(3u, snapshot.size());
@@ -654,9 +657,14 @@ TEST_F(SpriteFrameTest, SnapshotCopiesAreEachFramesRecords) {
         EXPECT_EQ(from.m_alpha, copy.m_alpha);
         EXPECT_EQ(from.m_mask, copy.m_mask);
         EXPECT_EQ(0, std::memcmp(from.m_multiply, copy.m_multiply, sizeof(copy.m_multiply)));
+        EXPECT_EQ(0, std::memcmp(from.m_add, copy.m_add, sizeof(copy.m_add)));
+        EXPECT_EQ(from.m_blendMode, copy.m_blendMode);
+        EXPECT_EQ(0,
+                  std::memcmp(from.m_textureCoordinates, copy.m_textureCoordinates, sizeof(copy.m_textureCoordinates)));
         EXPECT_EQ(0, std::memcmp(from.m_corners, copy.m_corners, sizeof(copy.m_corners)));
         EXPECT_EQ(0, std::memcmp(from.m_viewCorners, copy.m_viewCorners, sizeof(copy.m_viewCorners)));
         EXPECT_EQ(nullptr, copy.m_texture);
+        EXPECT_EQ(nullptr, copy.m_textureSource.Get());
         EXPECT_EQ(0, copy.m_textureSuspended);
         EXPECT_EQ(0, copy.m_firstVertex);
         EXPECT_EQ(0.0f, copy.m_hitQuad[0].x);
