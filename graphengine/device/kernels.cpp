@@ -183,6 +183,32 @@ __attribute__((target("avx2"))) inline __m256i Fixed16y(__m256i s, __m256i d) {
     return s;
 }
 
+// The alpha blend s a + d (255 - a), rounded / 255, of every colour byte, with 8-bit multiplies:
+// a (s - 128) + (255 - a) (d - 128) stays within 16 signed bits, and adding 128 * 255 + 128 (the
+// top bit flipped) gives s a + d (255 - a) + 128 exactly. `weight` holds each pixel's a in all
+// four of its bytes; the alpha bytes of the result are those of `weight`.
+__attribute__((target("avx2"))) inline __m256i AlphaBlendY(__m256i s, __m256i d, __m256i weight) {
+    const __m256i bias = _mm256_set1_epi8(-128), top = _mm256_set1_epi16(-32768);
+    const __m256i inverse = _mm256_xor_si256(weight, _mm256_set1_epi8(-1));
+    const __m256i sb = _mm256_xor_si256(s, bias), db = _mm256_xor_si256(d, bias);
+    const __m256i lo = _mm256_mulhi_epu16(
+        _mm256_xor_si256(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(weight, inverse), _mm256_unpacklo_epi8(sb, db)),
+                         top),
+        _mm256_set1_epi16(257));
+    const __m256i hi = _mm256_mulhi_epu16(
+        _mm256_xor_si256(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(weight, inverse), _mm256_unpackhi_epi8(sb, db)),
+                         top),
+        _mm256_set1_epi16(257));
+    return _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), weight,
+                              _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+}
+
+// Each pixel's alpha byte into all four of its bytes.
+__attribute__((target("avx2"))) inline __m256i AlphaBytesY(__m256i p) {
+    return _mm256_shuffle_epi8(p, _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3,
+                                                   7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15));
+}
+
 template <int Mode>
 __attribute__((target("avx2"))) void FixedAVX2(uint8_t* dst, const uint8_t* src, int32_t n) {
     const __m256i zero = _mm256_setzero_si256();
@@ -205,7 +231,9 @@ __attribute__((target("avx2"))) void FixedAVX2(uint8_t* dst, const uint8_t* src,
         }
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
         __m256i out;
-        if constexpr (Mode == 2) {
+        if constexpr (Mode == 1) {
+            out = AlphaBlendY(s, d, AlphaBytesY(s));
+        } else if constexpr (Mode == 2) {
             out = _mm256_adds_epu8(s, d);
         } else {
             // unpack and pack work within 128-bit halves, so the pixel order comes back as it was.
@@ -348,8 +376,35 @@ namespace {
 #ifdef TAMSEL_DEVICE_X86
 // FixedAVX2<1> on the modulated source: the modulate's 16-bit lanes feed the blend as they are
 // (they are below 256, so packing them back is exact).
+// The tint of a panel's alpha alone (colour 255, 255, 255, ka): the colour bytes stay as they are,
+// so only the alpha is modulated, a whole pixel (a dword) at a time.
+__attribute__((target("avx2"))) void BlendAlphaTintedAVX2(uint8_t* dst, const uint8_t* src, uint8_t ka, int32_t n) {
+    // The high word of every dword stays 0: 0 * 0, + 0, and (0 * 257) >> 16.
+    const __m256i k = _mm256_set1_epi32(ka), round = _mm256_set1_epi32(128), by257 = _mm256_set1_epi16(257);
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0, 0, 0, 4, 4, 4, 4,
+                                            8, 8, 8, 8, 12, 12, 12, 12);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
+        const __m256i a =
+            _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi32(s, 24), k), round), by257);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), AlphaBlendY(s, d, _mm256_shuffle_epi8(a, spread)));
+    }
+    if (i < n) {
+        const uint8_t colour[4] = {255, 255, 255, ka};
+        uint8_t tail[8 * 4];
+        ModulateSSE2(tail, src + i * 4, colour, n - i);
+        FixedSSE2<1>(dst + i * 4, tail, n - i);
+    }
+}
+
 __attribute__((target("avx2"))) void BlendTintedAVX2(uint8_t* dst, const uint8_t* src, const uint8_t colour[4],
                                                      int32_t n) {
+    if ((colour[0] & colour[1] & colour[2]) == 255) {
+        BlendAlphaTintedAVX2(dst, src, colour[3], n);
+        return;
+    }
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
     const __m256i k = ColourLanesY(colour);

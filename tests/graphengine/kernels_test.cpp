@@ -120,8 +120,9 @@ TEST(DeviceKernels, OpaqueSpanSetsOnlyTheAlphaBytes) {
 // The tint applied inside the alpha blend gives the bytes of the modulate and the blend run apart,
 // with blocks of clear and opaque pixels (before and after the tint) and every tail.
 TEST(DeviceKernels, TintedBlendIsTheModulateThenTheAlphaBlend) {
-    const uint8_t colours[][4] = {
-        {255, 255, 128, 255}, {255, 255, 255, 200}, {0, 0, 0, 0}, {90, 1, 254, 255}, {255, 255, 255, 1}};
+    const uint8_t colours[][4] = {{255, 255, 128, 255}, {255, 255, 255, 200}, {0, 0, 0, 0},
+                                  {90, 1, 254, 255},    {255, 255, 255, 1},   {255, 255, 255, 0},
+                                  {255, 255, 255, 128}, {255, 255, 255, 255}};
     for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2})
         for (const auto& colour : colours)
             for (int32_t n : kSizes)
