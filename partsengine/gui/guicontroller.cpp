@@ -75,17 +75,16 @@ void CGUIController::UpdateTree(const SLayerFrame& frame) {
     CDrawState& state = m_layerState;
     const CProjection* const before = state.projection.get();
     state.SetProjection(m_root->GetModel().projection);
-    // Fields compared by their bits, as the root's kept state compares them.
+    // A new stamp when any field differs, by its bits as the root's kept state compares them.
     const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
-    if (m_layerStateStamp == 0 || state.projection.get() != before ||
-        state.messageWindowLink != frame.messageWindowShown ||
-        bits(state.messageWindowColourFactor) != bits(frame.colourFactor) ||
-        bits(state.messageWindowAlphaFactor) != bits(frame.alphaFactor)) {
-        state.messageWindowLink = frame.messageWindowShown;
-        state.messageWindowColourFactor = frame.colourFactor;
-        state.messageWindowAlphaFactor = frame.alphaFactor;
-        m_layerStateStamp = NextDrawStateStamp();
-    }
+    const bool changed = m_layerStateStamp == 0 || state.projection.get() != before ||
+                         state.messageWindowLink != frame.messageWindowShown ||
+                         bits(state.messageWindowColourFactor) != bits(frame.colourFactor) ||
+                         bits(state.messageWindowAlphaFactor) != bits(frame.alphaFactor);
+    state.messageWindowLink = frame.messageWindowShown;
+    state.messageWindowColourFactor = frame.colourFactor;
+    state.messageWindowAlphaFactor = frame.alphaFactor;
+    if (changed) m_layerStateStamp = NextDrawStateStamp();
     // The whole layer follows the window's size.
     const float scale = GetDisplayInfo().scale;
     m_root->GetModel().scaleX = scale;

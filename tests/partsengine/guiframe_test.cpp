@@ -473,38 +473,54 @@ TEST_F(LayerFrameTest, TheFramesFactorsAndTheRootsProjectionReachTheNextFrame) {
 // A part whose parent state kept its stamp and whose own inputs did not change takes last frame's
 // state without composing it: every writer of a parent's state (its compose, its gaze point and
 // clip, a direct write, the layer's fields and projection, the window scale) must reach the next
-// frame. A kept pair updated before the change ends as a pair made after it.
+// frame. A pair of parts drawn twice before the change ends as the same pair made after it in a
+// layer of its own.
 TEST_F(LayerFrameTest, WritersOfAParentsStateReachItsChildsNextFrame) {
     struct SCase {
         const char* what;
-        std::function<void(CGUIComponent& parent, SLayerFrame& frame)> change;
+        std::function<void(CGUIComponent& root, CGUIComponent& parent, SLayerFrame& frame)> change;
     };
-    CGUIComponent& root = *m_stack->GetCurrentOrTopController()->GetRootPart();
     const SCase cases[] = {
-        {"nothing", [](CGUIComponent&, SLayerFrame&) {}},
-        {"parent moved", [](CGUIComponent& p, SLayerFrame&) { p.GetModel().x = 30.0f; }},
-        {"parent alpha", [](CGUIComponent& p, SLayerFrame&) { p.GetModel().alpha = 100; }},
-        {"parent gaze point", [](CGUIComponent& p, SLayerFrame&) { p.GetModel().gazePointUpdate = true; }},
+        {"nothing", [](CGUIComponent&, CGUIComponent&, SLayerFrame&) {}},
+        {"parent moved", [](CGUIComponent&, CGUIComponent& p, SLayerFrame&) { p.GetModel().x = 30.0f; }},
+        {"parent alpha", [](CGUIComponent&, CGUIComponent& p, SLayerFrame&) { p.GetModel().alpha = 100; }},
+        {"parent gaze point",
+         [](CGUIComponent&, CGUIComponent& p, SLayerFrame&) { p.GetModel().gazePointUpdate = true; }},
         {"parent clip",
-         [](CGUIComponent& p, SLayerFrame&) {
+         [](CGUIComponent&, CGUIComponent& p, SLayerFrame&) {
              p.GetModel().clip = true;
              p.GetModel().clipRect = common::CRect(1, 1, 3, 3);
          }},
-        {"parent state written", [](CGUIComponent& p, SLayerFrame&) { p.GetDrawState().alpha = 7; }},
-        {"message window hidden", [](CGUIComponent&, SLayerFrame& f) { f.messageWindowShown = false; }},
-        {"message window shown", [](CGUIComponent&, SLayerFrame& f) { f.messageWindowShown = true; }},
-        {"colour factor", [](CGUIComponent&, SLayerFrame& f) { f.colourFactor = 0.5f; }},
-        {"alpha factor", [](CGUIComponent&, SLayerFrame& f) { f.alphaFactor = 0.25f; }},
-        {"layer projection",
-         [&root](CGUIComponent&, SLayerFrame&) { root.GetModel().projection = CProjection(800, 600, 45.0f); }},
-        {"window scale", [this](CGUIComponent&, SLayerFrame&) { m_window.scale = 0.5f; }},
+        {"parent state written", [](CGUIComponent&, CGUIComponent& p, SLayerFrame&) { p.GetDrawState().alpha = 7; }},
+        {"message window hidden", [](CGUIComponent&, CGUIComponent&, SLayerFrame& f) { f.messageWindowShown = false; }},
+        {"message window shown", [](CGUIComponent&, CGUIComponent&, SLayerFrame& f) { f.messageWindowShown = true; }},
+        {"colour factor", [](CGUIComponent&, CGUIComponent&, SLayerFrame& f) { f.colourFactor = 0.5f; }},
+        {"alpha factor", [](CGUIComponent&, CGUIComponent&, SLayerFrame& f) { f.alphaFactor = 0.25f; }},
+        {"layer projection", [](CGUIComponent& root, CGUIComponent&,
+                                SLayerFrame&) { root.GetModel().projection = CProjection(800, 600, 45.0f); }},
+        {"window scale", [this](CGUIComponent&, CGUIComponent&, SLayerFrame&) { m_window.scale = 0.5f; }},
+    };
+    // Parts 10 and 11 under it in the stack's layer.
+    const auto pair = [](CGUIControllerStack& stack) {
+        auto parent = stack.GetOrCreateComponent(10);
+        auto child = stack.GetOrCreateComponent(11);
+        for (const auto& part : {parent, child})
+            EXPECT_TRUE(part->GetPartsView()->GetCGSprite(kStateNormal)->Bridge().CreateSurface(4, 4, 9, 9, 9, 255));
+        EXPECT_TRUE(parent->GetRelation().AddChild(11));
+        parent->SetPosition(10.0f, 20.0f);
+        child->SetPosition(5.0f, 5.0f);
+        CGUIModel& m = child->GetModel();
+        m.messageWindowShowLink = true;
+        m.messageWindowEffectLink = true;
+        m.alpha = 200;
+        m.mulColor[0] = 200;
     };
     const auto same = [](const CDrawState& a, const CDrawState& b) {
         for (int r = 0; r < 4; ++r)
             for (int col = 0; col < 4; ++col) EXPECT_EQ(a.transform.matrix.m[r][col], b.transform.matrix.m[r][col]);
         EXPECT_EQ(a.transform.centreX, b.transform.centreX);
         EXPECT_EQ(a.transform.centreY, b.transform.centreY);
-        EXPECT_EQ(a.projection, b.projection);
+        EXPECT_TRUE(a.GetProjection().IsEquivalent(b.GetProjection()));
         EXPECT_EQ(a.clipOn, b.clipOn);
         EXPECT_EQ(a.clip, b.clip);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(a.multiply[i], b.multiply[i]);
@@ -513,29 +529,21 @@ TEST_F(LayerFrameTest, WritersOfAParentsStateReachItsChildsNextFrame) {
         EXPECT_EQ(a.messageWindowLink, b.messageWindowLink);
     };
     SLayerFrame frame;
-    int32_t n = 100;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto pair = [&](int32_t parent) {
-            Picture(parent, 10.0f, 20.0f, 0);
-            CGUIModel& m = Picture(parent + 1, 5.0f, 5.0f, 0, parent)->GetModel();
-            m.messageWindowShowLink = true;
-            m.messageWindowEffectLink = true;
-            m.alpha = 200;
-            m.mulColor[0] = 200;
-        };
-        const int32_t kept = n, fresh = n + 2;
-        n += 4;
+        CGUIControllerStack kept(&m_messages, &m_services);
         pair(kept);
-        m_stack->Update(frame);
-        m_stack->Update(frame);
-        c.change(*m_stack->FindComponent(kept), frame);
+        CGUIComponent& keptRoot = *kept.GetCurrentOrTopController()->GetRootPart();
+        kept.Update(frame);
+        kept.Update(frame);
+        c.change(keptRoot, *kept.FindComponent(10), frame);
+        kept.Update(frame);
+        CGUIControllerStack fresh(&m_messages, &m_services);
         pair(fresh);
-        SLayerFrame unused;
-        c.change(*m_stack->FindComponent(fresh), unused);
-        m_stack->Update(frame);
-        same(m_stack->FindComponent(kept)->GetDrawState(), m_stack->FindComponent(fresh)->GetDrawState());
-        same(m_stack->FindComponent(kept + 1)->GetDrawState(), m_stack->FindComponent(fresh + 1)->GetDrawState());
+        c.change(*fresh.GetCurrentOrTopController()->GetRootPart(), *fresh.FindComponent(10), frame);
+        fresh.Update(frame);
+        for (int32_t number : {10, 11})
+            same(kept.FindComponent(number)->GetDrawState(), fresh.FindComponent(number)->GetDrawState());
     }
 }
 
