@@ -159,9 +159,6 @@ public:
         return m_drawState;
     }
     const CDrawState& GetDrawState() const { return m_drawState; }
-    // Equal non-zero stamps of two states mean equal contents (see NextDrawStateStamp); 0 after a
-    // write of unknown effect.
-    uint64_t GetDrawStateStamp() const { return m_drawStateStamp; }
     int32_t GetOnCursorFadeDuration() const { return m_fadeDuration; }
 
     // ---- Links used by drawing
@@ -249,11 +246,11 @@ private:
     using SDrawInputs = std::array<uint32_t, 27>;
     bool GetPlainDrawInputs(SDrawInputs& inputs) const;
     void RefreshSortEntry(int32_t absoluteZ, float windowScale);
-    // The draw state from the parent's and the part's own properties; last frame's again when all
-    // of them compare equal bit for bit.
     // UpdateSelf's compose from the model's properties.
     void ComposeFromModel(const CDrawState& parent, uint64_t parentStamp, const SDrawInputs* inputs);
-    // The stamp and the inputs, when given, are kept for the next frame's check.
+    // The draw state from the parent's and the part's own properties; last frame's again when all
+    // of them compare equal bit for bit. The stamp and the inputs, when given, are kept for the
+    // next frame's check.
     void ComposeDrawState(const CDrawState& parent, uint64_t parentStamp, const SDrawInputs* inputs, float x, float y,
                           float scaleX, const SPartsDrawProperties& p);
 
