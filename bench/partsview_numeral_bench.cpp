@@ -31,6 +31,9 @@
 // without sprites and layers without focus return early, the script machine keeps an argument list
 // per count (own instructions a frame 8.6k -> 7.7k; counted ratio 1.239 -> 1.225, timed median of
 // 17 alternating rounds 1.223 -> 1.186 under load). Target: not met with margin.
+// Then: a part whose parent state kept its stamp and whose own inputs are unchanged takes last
+// frame's state without composing or comparing it (counted ratio 1.237 -> 1.184-1.195; timed medians
+// under load 1.21-1.23 -> 1.18-1.19). Target: met by little, not with the aimed margin.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>

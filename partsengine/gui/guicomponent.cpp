@@ -762,8 +762,57 @@ void AssignDrawState(CDrawState& to, const CDrawState& from) {
 
 }  // namespace
 
-void CGUIComponent::ComposeDrawState(const CDrawState& parent, float x, float y, float scaleX,
-                                     const SPartsDrawProperties& p) {
+uint64_t NextDrawStateStamp() {
+    static uint64_t stamp = 0;
+    return ++stamp;
+}
+
+bool CGUIComponent::GetPlainDrawInputs(SDrawInputs& inputs) const {
+    const CGUIModel& m = m_model;
+    // Linked parts and the view's size are read each frame: such parts are always composed. Anything
+    // else ComposeFromModel reads besides the parent state must be among the inputs.
+    if (m.coordinatesAsRate || m.alphaClipperLink > 0 || m.onCursorShowLink > 0 || m.scrollXLink > 0 ||
+        m.scrollYLink > 0 || m.scrollAlphaLink > 0 || m.checkBoxShowLink > 0)
+        return false;
+    // Stored one by one: lists of values would be copied to the stack first.
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const auto word = [](int32_t v) { return static_cast<uint32_t>(v); };
+    inputs[0] = bits(m.x);
+    inputs[1] = bits(m.y);
+    inputs[2] = bits(m_layoutOffsetX);
+    inputs[3] = bits(m_layoutOffsetY);
+    inputs[4] = bits(m_scriptOffsetX);
+    inputs[5] = bits(m_scriptOffsetY);
+    inputs[6] = bits(m.scaleX);
+    inputs[7] = bits(m.scaleY);
+    inputs[8] = bits(m.rotationX);
+    inputs[9] = bits(m.rotationY);
+    inputs[10] = bits(m.rotationZ);
+    inputs[11] = bits(m.onCursorFade);
+    inputs[12] = word(m.showArea.position.x);
+    inputs[13] = word(m.showArea.position.y);
+    inputs[14] = word(m.showArea.size.width);
+    inputs[15] = word(m.showArea.size.height);
+    inputs[16] = word(m.originX);
+    inputs[17] = word(m.originY);
+    inputs[18] = word(m.alpha);
+    inputs[19] = word(m.addColor[0]);
+    inputs[20] = word(m.addColor[1]);
+    inputs[21] = word(m.addColor[2]);
+    inputs[22] = word(m.mulColor[0]);
+    inputs[23] = word(m.mulColor[1]);
+    inputs[24] = word(m.mulColor[2]);
+    inputs[25] = uint32_t{m.originMode} | uint32_t{m.flipLeftRight} << 8 | uint32_t{m.flipTopBottom} << 9 |
+                 uint32_t{m.show} << 10 | uint32_t{m.shownInEditor} << 11 | uint32_t{m.messageWindowShowLink} << 12 |
+                 uint32_t{m.messageWindowEffectLink} << 13 | uint32_t{m.subtractMode} << 14 |
+                 uint32_t{m_clipInheritance} << 15 | uint32_t{m.drawFilter} << 16 | uint32_t{m.textureFiltering} << 24;
+    inputs[26] = m.textureAddressing;
+    static_assert(std::tuple_size_v<SDrawInputs> == 27);
+    return true;
+}
+
+void CGUIComponent::ComposeDrawState(const CDrawState& parent, uint64_t parentStamp, const SDrawInputs* inputs, float x,
+                                     float y, float scaleX, const SPartsDrawProperties& p) {
     // A property added to the draw properties must join the key too.
     static_assert(sizeof(SPartsDrawProperties) == 128);
     std::array<uint32_t, 22> key;
@@ -780,20 +829,33 @@ void CGUIComponent::ComposeDrawState(const CDrawState& parent, float x, float y,
     key[n++] = p.textureAddressing;
     // Without a projection of its own the state follows the default one, which can change in place.
     const bool memoable = parent.projection && !parent.alphaClipSource && !parent.alphaClipSprite && !p.alphaClipSource;
-    if (memoable && m_composeMemo.valid && SameBits(m_composeMemo.key, key) &&
-        SameDrawState(m_composeMemo.parent, parent)) {
-        AssignDrawState(m_drawState, m_composeMemo.result);
+    SComposeMemo& memo = m_composeMemo;
+    const auto keepInputs = [&] {
+        memo.parentStamp = parentStamp;
+        memo.inputsValid = inputs != nullptr;
+        if (inputs) memo.inputs = *inputs;
+    };
+    if (memoable && memo.valid && SameBits(memo.key, key) &&
+        ((parentStamp != 0 && parentStamp == memo.parentStamp) || SameDrawState(memo.parent, parent))) {
+        keepInputs();
+        if (m_drawStateStamp != memo.resultStamp) {
+            AssignDrawState(m_drawState, memo.result);
+            m_drawStateStamp = memo.resultStamp;
+        }
         return;
     }
     m_drawState = parent;
     m_drawState.ApplyComponentProperties(x, y, scaleX, p, &m_placementMemo);
     if (!m_clipInheritance) m_drawState.ResetClip();
+    m_drawStateStamp = NextDrawStateStamp();
     if (memoable) {
-        m_composeMemo.parent = parent;
-        m_composeMemo.key = key;
-        m_composeMemo.result = m_drawState;
-        m_composeMemo.valid = true;
-    } else if (m_composeMemo.valid) {
+        memo.parent = parent;
+        memo.key = key;
+        memo.result = m_drawState;
+        memo.resultStamp = m_drawStateStamp;
+        memo.valid = true;
+        keepInputs();
+    } else if (memo.valid) {
         m_composeMemo = SComposeMemo{};
     }
 }
@@ -810,36 +872,8 @@ void CGUIComponent::UpdateOnCursorFade(int32_t elapsed) {
     m_model.onCursorFade = std::clamp(m_model.onCursorFade + (onCursor ? step : -step), 0.0f, 1.0f);
 }
 
-bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, const CDrawState* parentState, int32_t dw,
-                               int32_t dh, int32_t& childDw, int32_t& childDh) {
-    if (!parentState) {
-        // A part without a parent starts from the default state, made only then.
-        const CDrawState none;
-        return UpdateSelf(normalElapsed, speedUpElapsed, &none, dw, dh, childDw, childDh);
-    }
-    CGUIModel& m = m_model;
-    if (m.updateLock >= 2) return false;
-    if (m.updateLock == 1) m.updateLock = 2;
-    const int32_t elapsed = m.speedUpEnabled ? speedUpElapsed : normalElapsed;
-    UpdateOnCursorFade(elapsed);
-
-    // A view's update never replaces its own part's view: the plain pointer serves the whole step.
-    CGUIView* const view = m_view.GetOnOwnerThread();
-    const int32_t kind = view ? view->GetStateType(1) : -1;
-    // Sizes: a layout box laying out freely passes the parent's change through untouched.
-    const bool freeLayout = kind == kKindLayoutBox && view->IsFreeLayout();
-    int32_t viewDw = dw, viewDh = dh;
-    if (!freeLayout) {
-        const bool moveX = dw != 0 && !m.anchorLeft && m.anchorRight;
-        const bool moveY = dh != 0 && !m.anchorTop && m.anchorBottom;
-        if (moveX || moveY)
-            SetPosition(GetPositionX() + static_cast<float>(moveX ? dw : 0),
-                        GetPositionY() + static_cast<float>(moveY ? dh : 0));
-        viewDw = m.anchorRight && !moveX ? dw : 0;
-        viewDh = m.anchorBottom && !moveY ? dh : 0;
-    }
-
-    const CDrawState& parent = *parentState;
+void CGUIComponent::ComposeFromModel(const CDrawState& parent, uint64_t parentStamp, const SDrawInputs* inputs) {
+    const CGUIModel& m = m_model;
     SPartsDrawProperties p;
     p.visible =
         m.show && m.shownInEditor && (!m.messageWindowShowLink || parent.messageWindowLink) && IsCheckBoxLinkShown();
@@ -867,7 +901,52 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
     p.textureFiltering = m.textureFiltering;
     p.textureAddressing = m.textureAddressing;
     p.alphaClipSource = GetAlphaClipper();
-    ComposeDrawState(parent, x, y, m.scaleX, p);
+    ComposeDrawState(parent, parentStamp, inputs, x, y, m.scaleX, p);
+}
+
+bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, const CDrawState* parentState,
+                               uint64_t parentStamp, int32_t dw, int32_t dh, int32_t& childDw, int32_t& childDh) {
+    if (!parentState) {
+        // A part without a parent starts from the default state, made only then.
+        const CDrawState none;
+        return UpdateSelf(normalElapsed, speedUpElapsed, &none, 0, dw, dh, childDw, childDh);
+    }
+    CGUIModel& m = m_model;
+    if (m.updateLock >= 2) return false;
+    if (m.updateLock == 1) m.updateLock = 2;
+    const int32_t elapsed = m.speedUpEnabled ? speedUpElapsed : normalElapsed;
+    UpdateOnCursorFade(elapsed);
+
+    // A view's update never replaces its own part's view: the plain pointer serves the whole step.
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    const int32_t kind = view ? view->GetStateType(1) : -1;
+    // Sizes: a layout box laying out freely passes the parent's change through untouched.
+    const bool freeLayout = kind == kKindLayoutBox && view->IsFreeLayout();
+    int32_t viewDw = dw, viewDh = dh;
+    if (!freeLayout) {
+        const bool moveX = dw != 0 && !m.anchorLeft && m.anchorRight;
+        const bool moveY = dh != 0 && !m.anchorTop && m.anchorBottom;
+        if (moveX || moveY)
+            SetPosition(GetPositionX() + static_cast<float>(moveX ? dw : 0),
+                        GetPositionY() + static_cast<float>(moveY ? dh : 0));
+        viewDw = m.anchorRight && !moveX ? dw : 0;
+        viewDh = m.anchorBottom && !moveY ? dh : 0;
+    }
+
+    const CDrawState& parent = *parentState;
+    SDrawInputs inputs;
+    const bool plain = GetPlainDrawInputs(inputs);
+    const SComposeMemo& memo = m_composeMemo;
+    if (plain && parentStamp != 0 && memo.valid && memo.inputsValid && memo.parentStamp == parentStamp &&
+        SameBits(memo.inputs, inputs)) {
+        // Nothing it is composed from changed: last frame's result again.
+        if (m_drawStateStamp != memo.resultStamp) {
+            AssignDrawState(m_drawState, memo.result);
+            m_drawStateStamp = memo.resultStamp;
+        }
+    } else {
+        ComposeFromModel(parent, parentStamp, plain ? &inputs : nullptr);
+    }
 
     CPartsTransform& t = m_drawState.transform;
     if (m.gazePointUpdate || m.clip) {
@@ -890,9 +969,15 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
                                       f(static_cast<float>(c.size.width) * m.scaleX * s),
                                       f(static_cast<float>(c.size.height) * m.scaleY * s));
         }
+        // No longer the kept result.
+        m_drawStateStamp = NextDrawStateStamp();
     }
 
-    if (view) view->Update(elapsed, &m_drawState, viewDw, viewDh);
+    if (view) {
+        view->Update(elapsed, &m_drawState, viewDw, viewDh);
+        // A widget's view gets the state to write: its children compare it in full.
+        if (kind <= kLastWidgetKind && view->GetType() != kKindLLParts) m_drawStateStamp = 0;
+    }
 
     if (freeLayout) {
         childDw = dw;
@@ -909,7 +994,7 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
 }
 
 void CGUIComponent::Update(int32_t elapsed, int32_t speedUpElapsed, const CDrawState* parentState, int32_t widthChange,
-                           int32_t heightChange) {
+                           int32_t heightChange, uint64_t parentStamp) {
     // Depth first without recursion (trees may be deep). An update deletes no numbered part, so
     // plain pointers into the registry serve the walk.
     struct SPending {
@@ -920,7 +1005,7 @@ void CGUIComponent::Update(int32_t elapsed, int32_t speedUpElapsed, const CDrawS
     const uint32_t mark = NextWalkMark();
     m_walkMark = mark;
     int32_t dw = 0, dh = 0;
-    if (!UpdateSelf(elapsed, speedUpElapsed, parentState, widthChange, heightChange, dw, dh)) return;
+    if (!UpdateSelf(elapsed, speedUpElapsed, parentState, parentStamp, widthChange, heightChange, dw, dh)) return;
     // A part without children (an empty layer's root) needs no work list.
     if (m_model.children.empty()) return;
     CWalkList<SPending> list;
@@ -939,7 +1024,8 @@ void CGUIComponent::Update(int32_t elapsed, int32_t speedUpElapsed, const CDrawS
     while (!pending.empty()) {
         const SPending next = pending.back();
         pending.pop_back();
-        if (!next.part->UpdateSelf(elapsed, speedUpElapsed, &next.parent->m_drawState, next.dw, next.dh, dw, dh))
+        if (!next.part->UpdateSelf(elapsed, speedUpElapsed, &next.parent->m_drawState, next.parent->m_drawStateStamp,
+                                   next.dw, next.dh, dw, dh))
             continue;
         pushChildren(*next.part, dw, dh);
     }
@@ -949,17 +1035,25 @@ void CGUIComponent::Update(int32_t elapsed, int32_t speedUpElapsed, const CDrawS
 
 void CGUIComponent::RefreshSortEntry(int32_t absoluteZ, float windowScale) {
     m_sortEntry.z = absoluteZ;
+    const uint32_t scaleBits = std::bit_cast<uint32_t>(windowScale);
+    if (m_drawStateStamp != 0 && m_sortMemo.valid && m_sortMemo.stamp == m_drawStateStamp &&
+        m_sortMemo.key[16] == scaleBits) {
+        m_sortEntry.x = m_sortMemo.x;
+        m_sortEntry.y = m_sortMemo.y;
+        return;
+    }
     const std::shared_ptr<CProjection>& projection = m_drawState.projection;
     std::array<uint32_t, 17> key;
     size_t n = 0;
     for (const auto& row : m_drawState.transform.matrix.m)
         for (float v : row) key[n++] = std::bit_cast<uint32_t>(v);
-    key[n] = std::bit_cast<uint32_t>(windowScale);
+    key[n] = scaleBits;
     // Parts that did not move keep their place without a projection; the default projection can
     // be replaced in place, so parts under it are always projected.
     if (projection && m_sortMemo.valid && m_sortMemo.projection == projection && SameBits(m_sortMemo.key, key)) {
         m_sortEntry.x = m_sortMemo.x;
         m_sortEntry.y = m_sortMemo.y;
+        m_sortMemo.stamp = m_drawStateStamp;
         return;
     }
     float x = 0.0f, y = 0.0f;
@@ -969,6 +1063,7 @@ void CGUIComponent::RefreshSortEntry(int32_t absoluteZ, float windowScale) {
     m_sortMemo.valid = projection != nullptr;
     m_sortMemo.key = key;
     m_sortMemo.projection = projection;
+    m_sortMemo.stamp = m_drawStateStamp;
     m_sortMemo.x = m_sortEntry.x;
     m_sortMemo.y = m_sortEntry.y;
 }

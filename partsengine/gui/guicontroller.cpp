@@ -1,6 +1,8 @@
 #include "partsengine/gui/guicontroller.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <tuple>
 
 #include "foundation/common/codepage.h"
@@ -71,15 +73,23 @@ void CGUIController::Update(const SLayerFrame& frame, bool takesInput, const std
 void CGUIController::UpdateTree(const SLayerFrame& frame) {
     if (!m_root) return;
     CDrawState& state = m_layerState;
+    const CProjection* const before = state.projection.get();
     state.SetProjection(m_root->GetModel().projection);
+    // A new stamp when any field differs, by its bits as the root's kept state compares them.
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const bool changed = m_layerStateStamp == 0 || state.projection.get() != before ||
+                         state.messageWindowLink != frame.messageWindowShown ||
+                         bits(state.messageWindowColourFactor) != bits(frame.colourFactor) ||
+                         bits(state.messageWindowAlphaFactor) != bits(frame.alphaFactor);
     state.messageWindowLink = frame.messageWindowShown;
     state.messageWindowColourFactor = frame.colourFactor;
     state.messageWindowAlphaFactor = frame.alphaFactor;
+    if (changed) m_layerStateStamp = NextDrawStateStamp();
     // The whole layer follows the window's size.
     const float scale = GetDisplayInfo().scale;
     m_root->GetModel().scaleX = scale;
     m_root->GetModel().scaleY = scale;
-    m_root->Update(frame.elapsed, frame.speedUpElapsed, &state, 0, 0);
+    m_root->Update(frame.elapsed, frame.speedUpElapsed, &state, 0, 0, m_layerStateStamp);
 }
 
 namespace {

@@ -92,8 +92,9 @@ private:
     std::vector<std::shared_ptr<CGUIComponent>> m_orderHolds;
     // The root's parent state, kept from frame to frame: a frame writes only its projection (a
     // copy made only when the root's projection changed) and the message window's fields; the
-    // rest stays the default state. Nothing else writes it.
+    // rest stays the default state. Nothing else writes it. Its stamp changes with any of them.
     CDrawState m_layerState;
+    uint64_t m_layerStateStamp = 0;
 };
 
 }  // namespace partsengine

@@ -1,5 +1,7 @@
 #include "partsengine/gui/partsview.h"
 
+#include <utility>
+
 #include "partsengine/flat/flatsprite.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partscontroller.h"
@@ -112,7 +114,7 @@ void CGUIPartsView::UpdateSprites(DeferredPartsList& parts, bool defer) {
 bool CGUIPartsView::HitTest(int32_t x, int32_t y, int32_t state) {
     CGUIComponent* component = GetComponent();
     if (!component || !IsState(state)) return false;
-    const CDrawState& drawState = component->GetDrawState();
+    const CDrawState& drawState = std::as_const(*component).GetDrawState();
     if (drawState.clipOn) {
         const common::CRect& c = drawState.clip;
         if (int64_t{x} < c.position.x || int64_t{x} >= int64_t{c.position.x} + c.size.width) return false;

@@ -279,7 +279,7 @@ void CGUILayoutBoxView::GetSize(int32_t* width, int32_t* height, int32_t) {
         *width = m_width, *height = m_height;
         return;
     }
-    CGUIComponent* own = GetComponent();
+    const CGUIComponent* own = GetComponent();
     Measure(&m_width, &m_height, own ? own->GetDrawState().messageWindowLink : true);
     m_sizeStale = false;
     *width = m_width, *height = m_height;

@@ -470,6 +470,83 @@ TEST_F(LayerFrameTest, TheFramesFactorsAndTheRootsProjectionReachTheNextFrame) {
     }
 }
 
+// A part whose parent state kept its stamp and whose own inputs did not change takes last frame's
+// state without composing it: every writer of a parent's state (its compose, its gaze point and
+// clip, a direct write, the layer's fields and projection, the window scale) must reach the next
+// frame. A pair of parts drawn twice before the change ends as the same pair made after it in a
+// layer of its own.
+TEST_F(LayerFrameTest, WritersOfAParentsStateReachItsChildsNextFrame) {
+    struct SCase {
+        const char* what;
+        std::function<void(CGUIComponent& root, CGUIComponent& parent, SLayerFrame& frame)> change;
+    };
+    const SCase cases[] = {
+        {"nothing", [](CGUIComponent&, CGUIComponent&, SLayerFrame&) {}},
+        {"parent moved", [](CGUIComponent&, CGUIComponent& p, SLayerFrame&) { p.GetModel().x = 30.0f; }},
+        {"parent alpha", [](CGUIComponent&, CGUIComponent& p, SLayerFrame&) { p.GetModel().alpha = 100; }},
+        {"parent gaze point",
+         [](CGUIComponent&, CGUIComponent& p, SLayerFrame&) { p.GetModel().gazePointUpdate = true; }},
+        {"parent clip",
+         [](CGUIComponent&, CGUIComponent& p, SLayerFrame&) {
+             p.GetModel().clip = true;
+             p.GetModel().clipRect = common::CRect(1, 1, 3, 3);
+         }},
+        {"parent state written", [](CGUIComponent&, CGUIComponent& p, SLayerFrame&) { p.GetDrawState().alpha = 7; }},
+        {"message window hidden", [](CGUIComponent&, CGUIComponent&, SLayerFrame& f) { f.messageWindowShown = false; }},
+        {"message window shown", [](CGUIComponent&, CGUIComponent&, SLayerFrame& f) { f.messageWindowShown = true; }},
+        {"colour factor", [](CGUIComponent&, CGUIComponent&, SLayerFrame& f) { f.colourFactor = 0.5f; }},
+        {"alpha factor", [](CGUIComponent&, CGUIComponent&, SLayerFrame& f) { f.alphaFactor = 0.25f; }},
+        {"layer projection", [](CGUIComponent& root, CGUIComponent&,
+                                SLayerFrame&) { root.GetModel().projection = CProjection(800, 600, 45.0f); }},
+        {"window scale", [this](CGUIComponent&, CGUIComponent&, SLayerFrame&) { m_window.scale = 0.5f; }},
+    };
+    // Parts 10 and 11 under it in the stack's layer.
+    const auto pair = [](CGUIControllerStack& stack) {
+        auto parent = stack.GetOrCreateComponent(10);
+        auto child = stack.GetOrCreateComponent(11);
+        for (const auto& part : {parent, child})
+            EXPECT_TRUE(part->GetPartsView()->GetCGSprite(kStateNormal)->Bridge().CreateSurface(4, 4, 9, 9, 9, 255));
+        EXPECT_TRUE(parent->GetRelation().AddChild(11));
+        parent->SetPosition(10.0f, 20.0f);
+        child->SetPosition(5.0f, 5.0f);
+        CGUIModel& m = child->GetModel();
+        m.messageWindowShowLink = true;
+        m.messageWindowEffectLink = true;
+        m.alpha = 200;
+        m.mulColor[0] = 200;
+    };
+    const auto same = [](const CDrawState& a, const CDrawState& b) {
+        for (int r = 0; r < 4; ++r)
+            for (int col = 0; col < 4; ++col) EXPECT_EQ(a.transform.matrix.m[r][col], b.transform.matrix.m[r][col]);
+        EXPECT_EQ(a.transform.centreX, b.transform.centreX);
+        EXPECT_EQ(a.transform.centreY, b.transform.centreY);
+        EXPECT_TRUE(a.GetProjection().IsEquivalent(b.GetProjection()));
+        EXPECT_EQ(a.clipOn, b.clipOn);
+        EXPECT_EQ(a.clip, b.clip);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(a.multiply[i], b.multiply[i]);
+        EXPECT_EQ(a.alpha, b.alpha);
+        EXPECT_EQ(a.visible, b.visible);
+        EXPECT_EQ(a.messageWindowLink, b.messageWindowLink);
+    };
+    SLayerFrame frame;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGUIControllerStack kept(&m_messages, &m_services);
+        pair(kept);
+        CGUIComponent& keptRoot = *kept.GetCurrentOrTopController()->GetRootPart();
+        kept.Update(frame);
+        kept.Update(frame);
+        c.change(keptRoot, *kept.FindComponent(10), frame);
+        kept.Update(frame);
+        CGUIControllerStack fresh(&m_messages, &m_services);
+        pair(fresh);
+        c.change(*fresh.GetCurrentOrTopController()->GetRootPart(), *fresh.FindComponent(10), frame);
+        fresh.Update(frame);
+        for (int32_t number : {10, 11})
+            same(kept.FindComponent(number)->GetDrawState(), fresh.FindComponent(number)->GetDrawState());
+    }
+}
+
 TEST_F(LayerFrameTest, HiddenOrTransparentPartsUpdateButQueueNothing) {
     Picture(10, 0, 0, 0)->GetModel().show = false;
     Picture(11, 0, 0, 1)->GetModel().alpha = 0;
