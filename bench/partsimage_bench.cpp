@@ -72,6 +72,13 @@
 // instructions per load), load average about 40, four pairs: load / inflate 73.4x, 72.9x, 71.5x,
 // 61.7x before, 58.4x, 68.7x, 69.5x, 59.5x after; save / deflate 1.22x-1.37x before, 1.27x-1.31x
 // after.
+// Eighth round: each CG name's existence and information asked once per load, the relink finding
+// a part's layer root and chain once for all its children, the teardown telling free parts by the
+// lookup it makes anyway; taskset -c 5, load average about 30, the two programs alternately, five
+// pairs, medians: load 5.01 ms, inflate 80.5 us, ratio 62.7x before; 4.81 ms, 82.7 us, 57.7x
+// after (faster in 4 of 5 pairs); save / deflate 1.26x before, 1.27x after. Instructions per load
+// (callgrind): 25.22 M before, 22.49 M after; the bare inflate takes 1.16 M, so the teardown of the
+// 2,108 parts alone (6.4 M) exceeds what four inflates allow.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>

@@ -29,9 +29,15 @@ bool IsSystemNumber(int32_t number) {
 // parts). It may when nothing outside the registry holds a free part, none has the focus and the
 // lists agree with the parent numbers: then all that outlasts the clear is the layer parts' lists
 // without the free parts. Both lists are ascending.
+// The free parts are every registered part that is no layer part: a number is free when the
+// registry resolves it to such a part.
+bool IsFreePart(const CPartsRegistry& registry, int32_t number) {
+    const CGUIComponent* part = registry.FindComponentPointer(number);
+    return part && !part->IsLayerPart();
+}
+
 bool CanUnlinkAtOnce(const CPartsRegistry& registry, const std::vector<int32_t>& free,
                      const std::vector<int32_t>& owned) {
-    const auto isFree = [&](int32_t n) { return std::binary_search(free.begin(), free.end(), n); };
     for (int32_t number : free) {
         const CGUIComponent* part = registry.FindComponentPointer(number);
         if (!part || part->weak_from_this().use_count() != 1) return false;
@@ -42,7 +48,7 @@ bool CanUnlinkAtOnce(const CPartsRegistry& registry, const std::vector<int32_t>&
         }
         for (int32_t child : part->GetModel().children) {
             const CGUIComponent* c = registry.FindComponentPointer(child);
-            if (c && (!isFree(child) || c->GetModel().parent != number)) return false;
+            if (c && (c->IsLayerPart() || c->GetModel().parent != number)) return false;
         }
     }
     std::vector<int32_t> listed;
@@ -51,8 +57,9 @@ bool CanUnlinkAtOnce(const CPartsRegistry& registry, const std::vector<int32_t>&
         if (!layerPart) return false;
         listed.clear();
         for (int32_t child : layerPart->GetModel().children) {
-            if (!isFree(child)) continue;
-            if (registry.FindComponentPointer(child)->GetModel().parent != number) return false;
+            const CGUIComponent* c = registry.FindComponentPointer(child);
+            if (!c || c->IsLayerPart()) continue;
+            if (c->GetModel().parent != number) return false;
             listed.push_back(child);
         }
         std::sort(listed.begin(), listed.end());
@@ -62,7 +69,7 @@ bool CanUnlinkAtOnce(const CPartsRegistry& registry, const std::vector<int32_t>&
 }
 
 void UnlinkAtOnce(const CPartsRegistry& registry, const std::vector<int32_t>& free, const std::vector<int32_t>& owned) {
-    const auto isFree = [&](int32_t n) { return std::binary_search(free.begin(), free.end(), n); };
+    const auto isFree = [&](int32_t n) { return IsFreePart(registry, n); };
     for (int32_t number : owned) std::erase_if(registry.FindComponentPointer(number)->GetModel().children, isFree);
     for (int32_t number : free) {
         CGUIModel& model = registry.FindComponentPointer(number)->GetModel();

@@ -14,6 +14,25 @@
 
 namespace partsengine {
 
+namespace {
+
+// While a part relinks its listed children: its layer root and the chain above it, found once for
+// them all. Attaching a child changes neither unless the child lies on that chain (a cycle,
+// refused before any change) or a focus event runs meanwhile (then the walks are made again).
+struct SRelinkChain {
+    const CPartsRelation* relation = nullptr;
+    CGUIComponent* root = nullptr;
+    // The chain from the part up, and whether it meets a part twice.
+    std::vector<const CGUIComponent*> chain;
+    bool loops = false;
+    // Whether a child's walk up reaches the part itself: the part has no owner and is the one
+    // registered under its number.
+    bool reachable = false;
+};
+thread_local SRelinkChain g_relink;
+
+}  // namespace
+
 bool ValidatePartNumber(int32_t number) {
     if (number > 0) return true;
     vormelvm::ShowScriptError(common::FormatString(common::Cp932("無効なパーツ番号【 %d 】です\n"), number));
@@ -65,11 +84,27 @@ bool CPartsRelation::PrepareAttach(int32_t childNumber) {
     if (!ValidatePartNumber(childNumber) || !m_registry) return false;
     const auto child = m_registry->GetOrCreateComponent(childNumber);
     if (!child || child->IsLayerPart()) return false;
-    if (HasCycle(*child)) return false;
+    const bool relinking = g_relink.relation == this;
+    if (relinking) {
+        // A cycle, or a chain that loops, is checked (and shown) as ever.
+        const bool onChain =
+            std::find(g_relink.chain.begin(), g_relink.chain.end(), child.get()) != g_relink.chain.end();
+        if ((g_relink.loops || onChain) && HasCycle(*child)) return false;
+    } else if (HasCycle(*child)) {
+        return false;
+    }
     // Moving inside one layer: its controller must not keep the focus on a part that moves.
-    CGUIComponent* root = m_component->GetLayerRootComponent();
-    if (root && root == child->GetLayerRootComponent() && root->GetLayerController())
+    CGUIComponent* root = relinking ? g_relink.root : m_component->GetLayerRootComponent();
+    // A child already under this part finds the same root through it (no owner on either side,
+    // and the chain above does not hold the child).
+    const bool sameWalk = relinking && g_relink.reachable &&
+                          child->GetModel().parent == m_component->GetPartsNumber() && !child->GetOwner() &&
+                          !child->GetLayerController();
+    if (root && root == (sameWalk ? root : child->GetLayerRootComponent()) && root->GetLayerController()) {
+        if (relinking)
+            if (const auto view = child->GetView(); view.IsValid() && view->HasFocus()) g_relink.relation = nullptr;
         root->GetLayerController()->ReleaseFocusOf(*child);
+    }
     child->GetRelation().LeaveParent();
     child->GetModel().parent = m_component->GetPartsNumber();
     return true;
@@ -134,8 +169,26 @@ void CPartsRelation::RebuildChildLinks() {
     if (!m_registry) return;
     const std::vector<int32_t> listed = std::move(m_model->children);
     m_model->children.clear();
-    for (int32_t child : listed)
-        if (m_registry->FindComponent(child) && PrepareAttach(child)) m_model->AddChild(child);
+    if (!listed.empty()) {
+        SRelinkChain outer = std::move(g_relink);
+        g_relink = SRelinkChain();
+        g_relink.relation = this;
+        g_relink.root = m_component->GetLayerRootComponent();
+        g_relink.reachable =
+            !m_component->GetOwner() && m_registry->FindComponentPointer(m_component->GetPartsNumber()) == m_component;
+        // The same walk as the cycle check's, which stops at a part met before.
+        for (const CGUIComponent* v = m_component; v;) {
+            if (std::find(g_relink.chain.begin(), g_relink.chain.end(), v) != g_relink.chain.end()) {
+                g_relink.loops = true;
+                break;
+            }
+            g_relink.chain.push_back(v);
+            v = v->GetModel().parent > 0 ? m_registry->FindComponentPointer(v->GetModel().parent) : nullptr;
+        }
+        for (int32_t child : listed)
+            if (m_registry->FindComponent(child) && PrepareAttach(child)) m_model->AddChild(child);
+        g_relink = std::move(outer);
+    }
     const std::vector<int32_t> rebuilt = m_model->children;
     for (int32_t child : rebuilt)
         if (const auto c = m_registry->FindComponent(child)) c->RebuildChildLinks();

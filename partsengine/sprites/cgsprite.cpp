@@ -7,6 +7,7 @@
 #include "foundation/common/format.h"
 #include "foundation/common/trace.h"
 #include "foundation/shellapi/processwide.h"
+#include "partsengine/sprites/bridge/heldsurfaceservices.h"
 
 namespace partsengine {
 
@@ -19,10 +20,7 @@ int32_t Cut(int32_t picture, int32_t at, int32_t extent) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-bool CGExists(const std::string& name) {
-    cgmanager::CCGManager* manager = cgmanager::GetCGManager();
-    return manager && manager->Exists(name);
-}
+bool CGExists(const std::string& name) { return CGExistsForSurface(name); }
 
 std::string NameLine(const std::string& name) { return common::Cp932("ＣＧ名 = \"") + EscapeTextValue(name) + "\""; }
 

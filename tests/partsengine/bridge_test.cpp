@@ -93,6 +93,32 @@ TEST_F(BridgeTest, HeldServicesServeOnlyWhileTheirOutermostScopeLives) {
     EXPECT_EQ(fresh.Graph(), after.Get());
 }
 
+// While a scope lives each CG name is put to the CG manager once: names taken in turn keep their
+// own answers, and the answers go with the scope.
+TEST_F(BridgeTest, HeldScopeAnswersEachCGNameForItselfUntilItEnds) {
+    {
+        const CHeldSurfaceServices held;
+        for (const std::string name : {"plain", "trim", "plain", "missing", "trim"}) {
+            SCOPED_TRACE(name);
+            const bool trimmed = name == "trim";
+            EXPECT_EQ(CGExistsForSurface(name), name != "missing");
+            if (name == "missing") continue;
+            CSpriteSurface surface;
+            ASSERT_TRUE(surface.LoadCG(name, true));
+            EXPECT_EQ(surface.GetWidth(), trimmed ? 130 : 40);
+            EXPECT_EQ(surface.LeadingMargin(), trimmed ? common::CSize(10, 5) : common::CSize(0, 0));
+        }
+    }
+    cgmanager::DestroyCGManager();
+    {
+        const CHeldSurfaceServices held;
+        EXPECT_FALSE(CGExistsForSurface("plain"));
+    }
+    StartCGManager();
+    const CHeldSurfaceServices held;
+    EXPECT_TRUE(CGExistsForSurface("plain"));
+}
+
 TEST_F(BridgeTest, DisplayAreaKeepsTheMarginsInsideIt) {
     CSpriteSurface bridge;
     ASSERT_TRUE(bridge.LoadCG("trim", true));

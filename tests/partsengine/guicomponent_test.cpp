@@ -223,6 +223,44 @@ TEST_F(ComponentTest, ChildListsSkipAndRebuildDropMissingParts) {
     EXPECT_EQ(Children(1), (std::vector<int32_t>{2, 4}));
 }
 
+// A relink after a load attaches every listed child as an attach would: the layer hears of each
+// part moving inside it but not of one coming from another layer, a child on the chain above is
+// refused with its cycle shown, and under a chain that loops no child is taken.
+TEST_F(ComponentTest, RelinkingAttachesEachListedChildAsAnAttachWould) {
+    MakeLayer();
+    ASSERT_TRUE(Part(1)->GetRelation().AddChild(2));
+    ASSERT_TRUE(Part(2)->GetRelation().AddChild(3));
+    CLayerStandIn other;
+    Part(200)->SetLayerController(&other);
+    ASSERT_TRUE(Part(200)->GetRelation().AddChild(8));
+    // Lists and parents as a load leaves them: 8 of the other layer listed under 2, 3 listing its
+    // grandparent 1, and 60 and 61 each other's parent.
+    Part(2)->GetModel().children = {3, 8};
+    Part(3)->GetModel().children = {1};
+    Part(60)->GetModel().parent = 61;
+    Part(61)->GetModel().parent = 60;
+    Part(60)->GetModel().children = {62};
+    Part(62)->GetModel().parent = 60;
+    m_layer.released.clear();
+
+    Part(100)->RebuildChildLinks();
+    EXPECT_EQ(m_layer.released, (std::vector<int32_t>{1, 4, 5, 6, 7, 2, 3}));
+    EXPECT_TRUE(other.released.empty());
+    EXPECT_EQ(Children(100), (std::vector<int32_t>{1, 4, 5, 6, 7}));
+    EXPECT_EQ(Children(2), (std::vector<int32_t>{3, 8}));
+    EXPECT_EQ(Part(8)->GetModel().parent, 2);
+    EXPECT_EQ(Children(200), (std::vector<int32_t>{}));
+    EXPECT_EQ(Children(3), (std::vector<int32_t>{}));
+    EXPECT_EQ(Part(1)->GetModel().parent, 100);
+    EXPECT_TRUE(Traced(common::Cp932("子 1 -> 3 -> 2 -> 1 親")));
+
+    Part(60)->RebuildChildLinks();
+    EXPECT_EQ(Children(60), (std::vector<int32_t>{}));
+    EXPECT_TRUE(Traced(common::Cp932("子 62 -> 60 -> 61 -> 60 親")));
+    // The stand-in goes before the parts do.
+    Part(200)->SetLayerController(nullptr);
+}
+
 TEST_F(ComponentTest, InsertChildAtAndMovesBetweenParents) {
     auto& r = Part(1)->GetRelation();
     for (int32_t n : {2, 3, 4}) ASSERT_TRUE(r.AddChild(n));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <unordered_map>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -64,13 +65,50 @@ SAreaClip ClipAreaToImage(common::CSize& leading, common::CSize& trailing, int32
 
 namespace {
 
+// What the CG manager answered for one name while a scope lives.
+struct SKnownCG {
+    bool existsAsked = false;
+    bool exists = false;
+    bool infoAsked = false;
+    common::CInterfacePtr<ICGInfo> info;
+};
+
 // The services a live scope took, on its thread; each surface adds its own reference.
 struct SHeldServices {
     int32_t depth = 0;
     common::CInterfacePtr<ISurfaceFactory> factory;
     common::CInterfacePtr<IGraph> graph;
+    std::unordered_map<std::string, SKnownCG> known;
+    // The name asked last: a scene shows the same CG on part after part.
+    const std::string* lastName = nullptr;
+    SKnownCG* last = nullptr;
 };
 thread_local SHeldServices g_held;
+
+// Null outside a scope.
+SKnownCG* KnownCG(const std::string& name) {
+    if (g_held.depth == 0) return nullptr;
+    if (g_held.last && *g_held.lastName == name) return g_held.last;
+    const auto it = g_held.known.try_emplace(name).first;
+    g_held.lastName = &it->first;
+    g_held.last = &it->second;
+    return g_held.last;
+}
+
+bool AskCGExists(const std::string& name) {
+    cgmanager::CCGManager* manager = cgmanager::GetCGManager();
+    return manager && manager->Exists(name);
+}
+
+common::CInterfacePtr<ICGInfo> CGInfoForSurface(const std::string& name) {
+    SKnownCG* known = KnownCG(name);
+    if (!known) return cgmanager::GetCGInfo(name);
+    if (!known->infoAsked) {
+        known->info = cgmanager::GetCGInfo(name);
+        known->infoAsked = true;
+    }
+    return known->info;
+}
 
 common::CInterfacePtr<ISurfaceFactory> SurfaceFactoryForNewSurface() {
     if (g_held.depth > 0) return common::CInterfacePtr<ISurfaceFactory>(g_held.factory.GetOnOwnerThread(), true);
@@ -92,8 +130,21 @@ CHeldSurfaceServices::CHeldSurfaceServices() {
 
 CHeldSurfaceServices::~CHeldSurfaceServices() {
     if (--g_held.depth > 0) return;
+    g_held.last = nullptr;
+    g_held.lastName = nullptr;
+    g_held.known.clear();
     g_held.graph.Reset();
     g_held.factory.Reset();
+}
+
+bool CGExistsForSurface(const std::string& name) {
+    SKnownCG* known = KnownCG(name);
+    if (!known) return AskCGExists(name);
+    if (!known->existsAsked) {
+        known->exists = AskCGExists(name);
+        known->existsAsked = true;
+    }
+    return known->exists;
 }
 
 CSpriteSurface::CSpriteSurface() : m_factory(SurfaceFactoryForNewSurface()), m_graph(GraphForNewSurface()) {}
@@ -320,7 +371,7 @@ bool CSpriteSurface::ClearDrawPlugin() {
 // ---- CGs -------------------------------------------------------------------------------------
 
 void CSpriteSurface::TakeCGInfo(const std::string& name) {
-    m_cgInfo = cgmanager::GetCGInfo(name);
+    m_cgInfo = CGInfoForSurface(name);
     ICGInfo* info = m_cgInfo.Get();
     m_leading = info ? common::CSize(info->GetMarginLeft(), info->GetMarginTop()) : common::CSize(0, 0);
     m_trailing = info ? common::CSize(info->GetMarginRight(), info->GetMarginBottom()) : common::CSize(0, 0);
