@@ -126,15 +126,7 @@ protected:
         return object;
     }
     ID3D11Buffer* Buffer(uint32_t bind, const void* data, size_t bytes) {
-        D3D11_BUFFER_DESC bd;
-        bd.ByteWidth = static_cast<uint32_t>(bytes);
-        bd.Usage = D3D11_USAGE_IMMUTABLE;
-        bd.BindFlags = bind;
-        D3D11_SUBRESOURCE_DATA init;
-        init.pSysMem = data;
-        ID3D11Buffer* b = nullptr;
-        EXPECT_EQ(S_OK, device->CreateBuffer(&bd, &init, &b));
-        return Hold(b);
+        return Hold(graphtest::MakeImmutableBuffer(device.Get(), bind, data, bytes));
     }
 
     // Triangles of both windings over and past the view, some crossing the near plane or behind
@@ -146,20 +138,9 @@ protected:
         const auto vsCode = graphdevice::ShaderBytecode(ShaderProgram::ModelVS, variant);
         ID3D11VertexShader* vs = nullptr;
         EXPECT_EQ(S_OK, d->CreateVertexShader(vsCode.data(), vsCode.size(), nullptr, &vs));
-        const D3D11_INPUT_ELEMENT_DESC elements[] = {
-            {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0},
-            {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12},
-            {"TANGENT", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 24},
-            {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 36},
-            {"COLOR", 1, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 40},
-            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 44},
-            {"TEXCOORD", 1, DXGI_FORMAT_R32G32_FLOAT, 0, 52},
-            {"TEXCOORD", 2, DXGI_FORMAT_R32G32_FLOAT, 0, 60},
-            {"BLENDINDICES", 0, DXGI_FORMAT_R8G8B8A8_UINT, 0, 68},
-            {"BLENDWEIGHT", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 72},
-        };
         ID3D11InputLayout* layout = nullptr;
-        EXPECT_EQ(S_OK, d->CreateInputLayout(elements, 10, vsCode.data(), vsCode.size(), &layout));
+        EXPECT_EQ(S_OK,
+                  d->CreateInputLayout(graphtest::kModelVertexElements, 10, vsCode.data(), vsCode.size(), &layout));
         const auto psCode = graphdevice::ShaderBytecode(ShaderProgram::ColourPS);
         ID3D11PixelShader* ps = nullptr;
         EXPECT_EQ(S_OK, d->CreatePixelShader(psCode.data(), psCode.size(), nullptr, &ps));

@@ -2,6 +2,7 @@
 // common start.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -83,5 +84,27 @@ inline std::vector<uint8_t> ReadBack(ID3D11Device* device, ID3D11DeviceContext* 
     context->Unmap(s, 0);
     return out;
 }
+
+// An immutable buffer of the bytes (vertex, index or constant: bind says which); the caller owns it.
+inline ID3D11Buffer* MakeImmutableBuffer(ID3D11Device* device, uint32_t bind, const void* data, size_t bytes) {
+    D3D11_BUFFER_DESC bd;
+    bd.ByteWidth = static_cast<uint32_t>(bytes);
+    bd.Usage = D3D11_USAGE_IMMUTABLE;
+    bd.BindFlags = bind;
+    D3D11_SUBRESOURCE_DATA init;
+    init.pSysMem = data;
+    ID3D11Buffer* b = nullptr;
+    EXPECT_EQ(S_OK, device->CreateBuffer(&bd, &init, &b));
+    return b;
+}
+
+// The model programs' vertex layout, as the 3-D draw groups write it.
+inline const D3D11_INPUT_ELEMENT_DESC kModelVertexElements[10] = {
+    {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0},    {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12},
+    {"TANGENT", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 24},    {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 36},
+    {"COLOR", 1, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 40},       {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 44},
+    {"TEXCOORD", 1, DXGI_FORMAT_R32G32_FLOAT, 0, 52},      {"TEXCOORD", 2, DXGI_FORMAT_R32G32_FLOAT, 0, 60},
+    {"BLENDINDICES", 0, DXGI_FORMAT_R8G8B8A8_UINT, 0, 68}, {"BLENDWEIGHT", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 72},
+};
 
 }  // namespace graphtest

@@ -73,15 +73,7 @@ protected:
 
     // An immutable buffer of the bytes, bound as the vertex or (16- or 32-bit) index buffer.
     ID3D11Buffer* MakeBuffer(uint32_t bind, const void* data, size_t bytes) {
-        D3D11_BUFFER_DESC bd;
-        bd.ByteWidth = static_cast<uint32_t>(bytes);
-        bd.Usage = D3D11_USAGE_IMMUTABLE;
-        bd.BindFlags = bind;
-        D3D11_SUBRESOURCE_DATA init;
-        init.pSysMem = data;
-        ID3D11Buffer* b = nullptr;
-        EXPECT_EQ(S_OK, device->CreateBuffer(&bd, &init, &b));
-        return b;
+        return graphtest::MakeImmutableBuffer(device.Get(), bind, data, bytes);
     }
     void SetVertices(const std::vector<ClipVertex>& v) {
         ID3D11Buffer* b = MakeBuffer(D3D11_BIND_VERTEX_BUFFER, v.data(), v.size() * sizeof(ClipVertex));

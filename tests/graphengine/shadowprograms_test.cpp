@@ -84,20 +84,9 @@ protected:
         ID3D11VertexShader* vs = nullptr;
         ASSERT_EQ(S_OK, d->CreateVertexShader(vsCode.data(), vsCode.size(), nullptr, &vs));
         vertexShader.Attach(vs);
-        const D3D11_INPUT_ELEMENT_DESC elements[] = {
-            {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0},
-            {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12},
-            {"TANGENT", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 24},
-            {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 36},
-            {"COLOR", 1, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 40},
-            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 44},
-            {"TEXCOORD", 1, DXGI_FORMAT_R32G32_FLOAT, 0, 52},
-            {"TEXCOORD", 2, DXGI_FORMAT_R32G32_FLOAT, 0, 60},
-            {"BLENDINDICES", 0, DXGI_FORMAT_R8G8B8A8_UINT, 0, 68},
-            {"BLENDWEIGHT", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 72},
-        };
         ID3D11InputLayout* layout = nullptr;
-        ASSERT_EQ(S_OK, d->CreateInputLayout(elements, 10, vsCode.data(), vsCode.size(), &layout));
+        ASSERT_EQ(S_OK,
+                  d->CreateInputLayout(graphtest::kModelVertexElements, 10, vsCode.data(), vsCode.size(), &layout));
         inputLayout.Attach(layout);
         c->VSSetShader(vs, nullptr, 0);
         c->IASetInputLayout(layout);
@@ -108,15 +97,7 @@ protected:
     }
 
     ID3D11Buffer* MakeBuffer(uint32_t bind, const void* data, size_t bytes) {
-        D3D11_BUFFER_DESC bd;
-        bd.ByteWidth = static_cast<uint32_t>(bytes);
-        bd.Usage = D3D11_USAGE_IMMUTABLE;
-        bd.BindFlags = bind;
-        D3D11_SUBRESOURCE_DATA init;
-        init.pSysMem = data;
-        ID3D11Buffer* b = nullptr;
-        EXPECT_EQ(S_OK, device->CreateBuffer(&bd, &init, &b));
-        return b;
+        return graphtest::MakeImmutableBuffer(device.Get(), bind, data, bytes);
     }
 
     // The whole target as one quad at depth z, u running 0 to 1 from left to right.

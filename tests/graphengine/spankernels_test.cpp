@@ -274,24 +274,34 @@ TEST(SpanKernels, VaryingsEvaluatedTogetherAreEachEvaluated) {
         }
 }
 
+// The model pixel program's inputs of these tests: a wrapped texture, a clamped shadow map, and
+// the light direction, diffuse and ambient triples and the shadow strength (at 36) as constants.
+struct ModelSpanInputs {
+    ModelSpanInputs() {
+        const float light[] = {0.3f, -0.5f, 0.8f, 0.0f, 0.9f, 0.7f, 0.5f, 0.0f, 0.2f, 0.3f, 0.1f};
+        std::memcpy(constants.data(), light, sizeof(light));
+        constants[36] = 0.6f;
+        inputs.slots[0] = Slot(base, D3D11_TEXTURE_ADDRESS_WRAP, D3D11_TEXTURE_ADDRESS_WRAP);
+        inputs.slots[5] = Slot(shadowMap, D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_CLAMP);
+        inputs.psConstants[0] = {reinterpret_cast<const uint8_t*>(constants.data()),
+                                 static_cast<uint32_t>(constants.size() * 4)};
+    }
+    ModelSpanInputs(const ModelSpanInputs&) = delete;  // the inputs point into it
+
+    const Texture base{DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 5};
+    const Texture shadowMap{DXGI_FORMAT_R16G16_FLOAT, 32, 32, 9};
+    std::vector<float> constants = std::vector<float>(48, 0.0f);
+    soft::DrawInputs inputs;
+};
+
 // The model pixel program's loop without per-pixel switches, four pixels at a time, against the
 // scalar loop: with and without the texture, the light and the shadow, on spans of every length
 // in perspective (the colours' planes reach past 0 and 1, the shadow coordinates past the map).
 TEST(SpanKernels, ModelPixelsAtEveryLevelAreTheScalarPixels) {
     // The model key's texture, lighting and shadow switches.
     constexpr uint32_t kTexture = 1u << 4, kLighting = 1u << 7, kShadow = 1u << 20;
-    const Texture base(DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 5);
-    const Texture shadowMap(DXGI_FORMAT_R16G16_FLOAT, 32, 32, 9);
-    // The light direction, diffuse and ambient triples, the shadow strength at 36.
-    std::vector<float> constants(48, 0.0f);
-    const float light[] = {0.3f, -0.5f, 0.8f, 0.0f, 0.9f, 0.7f, 0.5f, 0.0f, 0.2f, 0.3f, 0.1f};
-    std::memcpy(constants.data(), light, sizeof(light));
-    constants[36] = 0.6f;
-    soft::DrawInputs inputs;
-    inputs.slots[0] = Slot(base, D3D11_TEXTURE_ADDRESS_WRAP, D3D11_TEXTURE_ADDRESS_WRAP);
-    inputs.slots[5] = Slot(shadowMap, D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_CLAMP);
-    inputs.psConstants[0] = {reinterpret_cast<const uint8_t*>(constants.data()),
-                             static_cast<uint32_t>(constants.size() * 4)};
+    ModelSpanInputs model;
+    soft::DrawInputs& inputs = model.inputs;
     uint32_t seed = 300;
     for (uint32_t key : {0u, kTexture, kLighting, kShadow, kTexture | kLighting, kTexture | kShadow,
                          kLighting | kShadow, kTexture | kLighting | kShadow})
@@ -399,17 +409,8 @@ TEST(SpanKernels, TwoSpansSampledTogetherAreEachSampled) {
 // that shade them as one and one that does not (the normal display), at every level.
 TEST(SpanKernels, TwoSpansShadeAsEachSpan) {
     constexpr uint32_t kTexture = 1u << 4, kLighting = 1u << 7, kShadow = 1u << 20, kNormalDisplay = 1u << 9;
-    const Texture base(DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 5);
-    const Texture shadowMap(DXGI_FORMAT_R16G16_FLOAT, 32, 32, 9);
-    std::vector<float> constants(48, 0.0f);
-    const float light[] = {0.3f, -0.5f, 0.8f, 0.0f, 0.9f, 0.7f, 0.5f, 0.0f, 0.2f, 0.3f, 0.1f};
-    std::memcpy(constants.data(), light, sizeof(light));
-    constants[36] = 0.6f;
-    soft::DrawInputs inputs;
-    inputs.slots[0] = Slot(base, D3D11_TEXTURE_ADDRESS_WRAP, D3D11_TEXTURE_ADDRESS_WRAP);
-    inputs.slots[5] = Slot(shadowMap, D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_CLAMP);
-    inputs.psConstants[0] = {reinterpret_cast<const uint8_t*>(constants.data()),
-                             static_cast<uint32_t>(constants.size() * 4)};
+    ModelSpanInputs model;
+    soft::DrawInputs& inputs = model.inputs;
     uint32_t seed = 900;
     for (uint32_t key : {0u, kTexture | kLighting | kShadow, kTexture | kShadow, kLighting, kShadow,
                          kTexture | kLighting | kNormalDisplay})
