@@ -2,6 +2,7 @@
 // and edges.
 #include "graphengine/device/kernels.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -104,17 +105,23 @@ TEST(DeviceKernels, ModulateEqualsTheReference) {
 
 TEST(DeviceKernels, OpaqueSpanSetsOnlyTheAlphaBytes) {
     for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2})
-        for (int32_t n : kSizes) {
-            const auto src = Bytes(static_cast<size_t>(n) * 4 + 4, 31u + n);
-            auto want = src;
-            for (int32_t i = 0; i < n; ++i) want[static_cast<size_t>(i) * 4 + 3] = 255;
-            auto got = src;
-            kernel::OpaqueSpan(level, got.data(), src.data(), n);
-            ASSERT_EQ(want, got) << "level " << static_cast<int>(level) << " n " << n;
-            got = src;
-            kernel::OpaqueSpan(level, got.data(), got.data(), n);  // in place
-            ASSERT_EQ(want, got) << "level " << static_cast<int>(level) << " n " << n;
-        }
+        for (int32_t n : kSizes)
+            for (int32_t offset : {0, 1, 3}) {  // unaligned starts of the source and the target
+                const auto src = Bytes(static_cast<size_t>(n + offset) * 4 + 4, 31u + n);
+                auto want = src;
+                for (int32_t i = 0; i < n; ++i) want[static_cast<size_t>(i + offset) * 4 + 3] = 255;
+                // Into a target that held other bytes: every byte of the span is written, none past it.
+                auto got = Bytes(src.size(), 57u + n);
+                std::copy(got.begin(), got.begin() + offset * 4, want.begin());
+                std::copy(got.end() - 4, got.end(), want.end() - 4);
+                kernel::OpaqueSpan(level, got.data() + offset * 4, src.data() + offset * 4, n);
+                ASSERT_EQ(want, got) << "level " << static_cast<int>(level) << " n " << n << " offset " << offset;
+                want = src;
+                for (int32_t i = 0; i < n; ++i) want[static_cast<size_t>(i + offset) * 4 + 3] = 255;
+                got = src;
+                kernel::OpaqueSpan(level, got.data() + offset * 4, got.data() + offset * 4, n);  // in place
+                ASSERT_EQ(want, got) << "level " << static_cast<int>(level) << " n " << n << " offset " << offset;
+            }
 }
 
 // The tint applied inside the alpha blend gives the bytes of the modulate and the blend run apart,
