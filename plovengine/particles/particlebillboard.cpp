@@ -195,8 +195,21 @@ void CParticleBillboard::BuildQuad(const math3d::SMatrix& drawMatrix, const math
 void CParticleBillboard::BuildQuadRows(const math3d::SRows& m, const math3d::S3D& normal, uint32_t colour) {
     // The quad in four 16-byte pieces made in registers: the list copies it in the same pieces
     // right after, which reads the stores back whole.
-    const __m128 c0 = TransformPointLanes(kCorners[0], m), c1 = TransformPointLanes(kCorners[1], m);
-    const __m128 c2 = TransformPointLanes(kCorners[2], m), c3 = TransformPointLanes(kCorners[3], m);
+    // TransformPointLanes' sums, with the four w checked at once: they are all 1 in the usual case,
+    // where no corner divides.
+    __m128 c0 = SumLanes(kCorners[0], m), c1 = SumLanes(kCorners[1], m);
+    __m128 c2 = SumLanes(kCorners[2], m), c3 = SumLanes(kCorners[3], m);
+    const __m128 w = _mm_shuffle_ps(_mm_shuffle_ps(c0, c1, _MM_SHUFFLE(3, 3, 3, 3)),
+                                    _mm_shuffle_ps(c2, c3, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    // w != 1 && w != 0, true for NaN as there.
+    const int divide =
+        _mm_movemask_ps(_mm_and_ps(_mm_cmpneq_ps(w, _mm_set1_ps(1.0f)), _mm_cmpneq_ps(w, _mm_setzero_ps())));
+    if (divide != 0) {
+        if (divide & 1) c0 = _mm_div_ps(c0, _mm_shuffle_ps(c0, c0, 0xFF));
+        if (divide & 2) c1 = _mm_div_ps(c1, _mm_shuffle_ps(c1, c1, 0xFF));
+        if (divide & 4) c2 = _mm_div_ps(c2, _mm_shuffle_ps(c2, c2, 0xFF));
+        if (divide & 8) c3 = _mm_div_ps(c3, _mm_shuffle_ps(c3, c3, 0xFF));
+    }
     auto* out = reinterpret_cast<float*>(&m_quad);
     const __m128 z0x1 = _mm_shuffle_ps(c0, c1, _MM_SHUFFLE(0, 0, 2, 2));
     _mm_store_ps(out, _mm_shuffle_ps(c0, z0x1, _MM_SHUFFLE(2, 0, 1, 0)));    // x0 y0 z0 x1
