@@ -375,10 +375,7 @@ bool CParticleBillboard::Draw(CRenderContext& context, IGraphEngine* engine, IVe
 
 void CParticleBillboardList::Clear() {
     m_billboards.clear();
-    m_joined.clear();
-    m_sortKeys.clear();
-    m_quads.clear();
-    m_order.clear();
+    m_joinedCount = 0;
     m_facts = {};
 }
 
@@ -390,11 +387,27 @@ void CParticleBillboardList::LookUpFacts(const CGameTexture& texture) {
 void CParticleBillboardList::Append(CParticleBillboard* billboard) { Append(billboard, billboard->GetTextureKey()); }
 
 void CParticleBillboardList::Append(CParticleBillboard* billboard, uint32_t textureKey) {
-    m_order.push_back(static_cast<uint32_t>(m_joined.size()));
+    // A billboard joins per particle and frame: the joined arrays are written in place, and one
+    // check for room in all of them keeps the growing out of this path.
+    const size_t k = m_joinedCount;
+    if (k == m_quads.size() || m_billboards.size() == m_billboards.capacity()) [[unlikely]]
+        return AppendGrowing(billboard, textureKey);
     m_billboards.push_back(billboard);
-    m_joined.push_back(billboard);
-    m_sortKeys.push_back({billboard->GetDepth(), textureKey, billboard->GetBlendType(), billboard->GetAddColor()});
-    m_quads.push_back(billboard->Quad());
+    m_order[k] = static_cast<uint32_t>(k);
+    m_joined[k] = billboard;
+    m_sortKeys[k] = {billboard->GetDepth(), textureKey, billboard->GetBlendType(), billboard->GetAddColor()};
+    m_quads[k] = billboard->Quad();
+    m_joinedCount = k + 1;
+}
+
+void CParticleBillboardList::AppendGrowing(CParticleBillboard* billboard, uint32_t textureKey) {
+    const size_t size = std::max<size_t>({64, 2 * m_quads.size(), m_joinedCount + 1});
+    m_order.resize(size);
+    m_joined.resize(size);
+    m_sortKeys.resize(size);
+    m_quads.resize(size);
+    m_billboards.reserve(size);
+    Append(billboard, textureKey);
 }
 
 namespace {
@@ -478,7 +491,7 @@ bool CParticleBillboardList::MakeCompactKeys() {
     // frame's few states. Comparing keys gives what comparing the records gives, so the same sort
     // makes the same order. NaN (unordered) or many states: the records are compared instead.
     constexpr size_t kMaxStates = 64;
-    const size_t n = m_sortKeys.size();
+    const size_t n = m_joinedCount;
     m_states.clear();
     m_stateOf.resize(n);
     size_t last = 0;
@@ -521,7 +534,7 @@ void CParticleBillboardList::Sort() {
             [](const SCompactItem& a, const SCompactItem& b) { return a.key < b.key; }, m_runs, m_runScratch);
         for (size_t i = 0; i < n; ++i) m_order[i] = sorted[i].index;
     } else {
-        m_sortScratch.resize(n);
+        m_sortScratch.resize(m_order.size());  // a swap below keeps m_order's size
         const SSortKey* keys = m_sortKeys.data();
         auto before = [keys](uint32_t i, uint32_t j) {
             const SSortKey& a = keys[i];
@@ -542,16 +555,16 @@ void CParticleBillboardList::WriteVertices(SParticleVertex* out) const {
     // A quad is 33 pieces of 16 bytes: from an aligned start every piece is aligned.
     if (reinterpret_cast<uintptr_t>(out) % 16 == 0) {
         auto* pieces = reinterpret_cast<__m128i*>(out);
-        for (const uint32_t i : m_order) {
-            const SParticleQuad& q = m_quads[i];
+        for (size_t k = 0; k < m_joinedCount; ++k) {
+            const SParticleQuad& q = m_quads[m_order[k]];
             StoreQuad(q, pieces);
             pieces += 33;
         }
         return;
     }
 #endif
-    for (const uint32_t i : m_order) {
-        const SParticleQuad& q = m_quads[i];
+    for (size_t k = 0; k < m_joinedCount; ++k) {
+        const SParticleQuad& q = m_quads[m_order[k]];
         WriteQuad(q.corners, q.normal, q.colour, out);
         out += 6;
     }

@@ -175,10 +175,13 @@ private:
         uint32_t index;
     };
     bool MakeCompactKeys();
+    [[gnu::noinline]] void AppendGrowing(CParticleBillboard* billboard, uint32_t textureKey);
     void LookUpFacts(const CGameTexture& texture);
 
     std::vector<CParticleBillboard*> m_billboards;  // list order
-    std::vector<CParticleBillboard*> m_joined;      // order of joining
+    // Kept at their allocated size: the first m_joinedCount hold this frame's billboards.
+    size_t m_joinedCount = 0;
+    std::vector<CParticleBillboard*> m_joined;  // order of joining
     std::vector<SSortKey> m_sortKeys;
     std::vector<SParticleQuad> m_quads;
     STextureFacts m_facts;
