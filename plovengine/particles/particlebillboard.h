@@ -185,7 +185,7 @@ private:
     std::vector<SSortKey> m_sortKeys;
     std::vector<SParticleQuad> m_quads;
     STextureFacts m_facts;
-    std::vector<uint32_t> m_order;  // list position -> place in the order of joining
+    std::vector<uint32_t> m_order;  // list position -> place in the order of joining (sized as those)
     std::vector<uint32_t> m_sortScratch, m_runs, m_runScratch;
     std::vector<SSortKey> m_states;  // this frame's distinct draw states
     std::vector<uint32_t> m_stateOf, m_stateOrder, m_stateRank;
