@@ -195,8 +195,21 @@ void CParticleBillboard::BuildQuad(const math3d::SMatrix& drawMatrix, const math
 void CParticleBillboard::BuildQuadRows(const math3d::SRows& m, const math3d::S3D& normal, uint32_t colour) {
     // The quad in four 16-byte pieces made in registers: the list copies it in the same pieces
     // right after, which reads the stores back whole.
-    const __m128 c0 = TransformPointLanes(kCorners[0], m), c1 = TransformPointLanes(kCorners[1], m);
-    const __m128 c2 = TransformPointLanes(kCorners[2], m), c3 = TransformPointLanes(kCorners[3], m);
+    // TransformPointLanes' sums, with the four w checked at once: they are all 1 in the usual case,
+    // where no corner divides.
+    __m128 c0 = SumLanes(kCorners[0], m), c1 = SumLanes(kCorners[1], m);
+    __m128 c2 = SumLanes(kCorners[2], m), c3 = SumLanes(kCorners[3], m);
+    const __m128 w = _mm_shuffle_ps(_mm_shuffle_ps(c0, c1, _MM_SHUFFLE(3, 3, 3, 3)),
+                                    _mm_shuffle_ps(c2, c3, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    // w != 1 && w != 0, true for NaN as there.
+    const int divide =
+        _mm_movemask_ps(_mm_and_ps(_mm_cmpneq_ps(w, _mm_set1_ps(1.0f)), _mm_cmpneq_ps(w, _mm_setzero_ps())));
+    if (divide != 0) {
+        if (divide & 1) c0 = _mm_div_ps(c0, _mm_shuffle_ps(c0, c0, 0xFF));
+        if (divide & 2) c1 = _mm_div_ps(c1, _mm_shuffle_ps(c1, c1, 0xFF));
+        if (divide & 4) c2 = _mm_div_ps(c2, _mm_shuffle_ps(c2, c2, 0xFF));
+        if (divide & 8) c3 = _mm_div_ps(c3, _mm_shuffle_ps(c3, c3, 0xFF));
+    }
     auto* out = reinterpret_cast<float*>(&m_quad);
     const __m128 z0x1 = _mm_shuffle_ps(c0, c1, _MM_SHUFFLE(0, 0, 2, 2));
     _mm_store_ps(out, _mm_shuffle_ps(c0, z0x1, _MM_SHUFFLE(2, 0, 1, 0)));    // x0 y0 z0 x1
@@ -254,32 +267,52 @@ void WriteQuad(const std::array<math3d::S3D, 4>& corners, const math3d::S3D& nor
 }
 
 #if defined(__SSE2__)
-// Two neighbouring vertices (176 bytes, eleven 16-byte pieces) at a 16-byte aligned place, each
-// piece made in registers and stored whole: no store crosses a piece, and two vertices take eleven
-// stores instead of twelve. The bytes are WriteQuad's.
-void StoreVertexPair(const math3d::S3D& a, int ua, int va, const math3d::S3D& b, int ub, int vb,
-                     const math3d::S3D& normal, int argb, __m128i* out) {
-    _mm_store_ps(reinterpret_cast<float*>(out + 0), _mm_setr_ps(a.x, a.y, a.z, normal.x));
-    _mm_store_ps(reinterpret_cast<float*>(out + 1), _mm_setr_ps(normal.y, normal.z, 0.0f, 0.0f));
-    _mm_store_si128(out + 2, _mm_setr_epi32(0, argb, -1, ua));
-    _mm_store_si128(out + 3, _mm_setr_epi32(va, 0, 0, 0));
-    _mm_store_si128(out + 4, _mm_setr_epi32(0, -1, 0, 0));
-    _mm_store_ps(reinterpret_cast<float*>(out + 5), _mm_setr_ps(0.0f, 0.0f, b.x, b.y));
-    _mm_store_ps(reinterpret_cast<float*>(out + 6), _mm_setr_ps(b.z, normal.x, normal.y, normal.z));
-    _mm_store_si128(out + 7, _mm_setr_epi32(0, 0, 0, argb));
-    _mm_store_si128(out + 8, _mm_setr_epi32(-1, ub, vb, 0));
-    _mm_store_si128(out + 9, _mm_setr_epi32(0, 0, 0, -1));
-    _mm_store_si128(out + 10, _mm_setzero_si128());
-}
-
-// A quad's six vertices (528 bytes) as three pairs: c0 c1, c2 c1, c3 c2.
-void StoreQuad(const std::array<math3d::S3D, 4>& c, const math3d::S3D& normal, uint32_t colour, __m128i* out) {
+// A quad's six vertices (528 bytes, 33 pieces of 16 at a 16-byte aligned place) as three pairs
+// c0 c1, c2 c1, c3 c2. The quad is loaded in its four pieces and each vertex piece shuffled out of
+// them in registers: the bytes are WriteQuad's, with no reloads between the stores.
+void StoreQuad(const SParticleQuad& quad, __m128i* out) {
     static_assert(sizeof(SParticleVertex) * 2 == 11 * 16);
+    const auto* in = reinterpret_cast<const float*>(&quad);
+    const __m128 q0 = _mm_load_ps(in), q1 = _mm_load_ps(in + 4);       // x0 y0 z0 x1, y1 z1 x2 y2
+    const __m128 q2 = _mm_load_ps(in + 8), q3 = _mm_load_ps(in + 12);  // z2 x3 y3 z3, normal colour
+    const __m128 zero = _mm_setzero_ps();
+    // A corner and the normal's x: c0 = q0 with n.x in lane 3.
+    const __m128 c0 = _mm_shuffle_ps(q0, _mm_shuffle_ps(q0, q3, _MM_SHUFFLE(0, 0, 2, 2)), _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 c2 = _mm_shuffle_ps(_mm_shuffle_ps(q1, q1, _MM_SHUFFLE(3, 3, 3, 2)),
+                                     _mm_shuffle_ps(q2, q3, _MM_SHUFFLE(0, 0, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 c3 = _mm_shuffle_ps(_mm_shuffle_ps(q2, q2, _MM_SHUFFLE(3, 3, 2, 1)),
+                                     _mm_shuffle_ps(q2, q3, _MM_SHUFFLE(0, 0, 3, 3)), _MM_SHUFFLE(2, 0, 1, 0));
+    // The second vertex's corner: 0 0 x y, then z and the normal.
+    const __m128 xy1 = _mm_shuffle_ps(zero, _mm_shuffle_ps(q0, q1, _MM_SHUFFLE(0, 0, 3, 3)), _MM_SHUFFLE(2, 0, 0, 0));
+    const __m128 xy2 = _mm_shuffle_ps(zero, q1, _MM_SHUFFLE(3, 2, 0, 0));
+    const __m128 zn1 = _mm_shuffle_ps(_mm_shuffle_ps(q1, q3, _MM_SHUFFLE(0, 0, 1, 1)), q3, _MM_SHUFFLE(2, 1, 2, 0));
+    const __m128 zn2 = _mm_shuffle_ps(_mm_shuffle_ps(q2, q3, _MM_SHUFFLE(0, 0, 0, 0)), q3, _MM_SHUFFLE(2, 1, 2, 0));
+    const __m128 normalYZ = _mm_shuffle_ps(q3, zero, _MM_SHUFFLE(0, 0, 2, 1));
+    // The colour alone in lane 3, and in lane 1 beside colour2 white and u.
+    const __m128i colour = _mm_and_si128(_mm_castps_si128(q3), _mm_setr_epi32(0, 0, 0, -1));
+    const __m128i colourAt1 = _mm_shuffle_epi32(colour, _MM_SHUFFLE(0, 0, 3, 0));
     constexpr int kOne = 0x3F800000;  // 1.0f
-    const auto argb = static_cast<int>(colour);
-    StoreVertexPair(c[0], 0, 0, c[1], kOne, 0, normal, argb, out);
-    StoreVertexPair(c[2], 0, kOne, c[1], kOne, 0, normal, argb, out + 11);
-    StoreVertexPair(c[3], kOne, kOne, c[2], 0, kOne, normal, argb, out + 22);
+    const __m128i colourU0 = _mm_or_si128(colourAt1, _mm_setr_epi32(0, 0, -1, 0));
+    const __m128i colourU1 = _mm_or_si128(colourAt1, _mm_setr_epi32(0, 0, -1, kOne));
+    const __m128i v0 = _mm_setzero_si128(), v1 = _mm_setr_epi32(kOne, 0, 0, 0);
+    const __m128i white3 = _mm_setr_epi32(0, -1, 0, 0), white3b = _mm_setr_epi32(0, 0, 0, -1);
+    auto pair = [&](__m128 a, __m128i colourUA, __m128i va, __m128 xyB, __m128 znB, __m128i uvB, __m128i* o) {
+        _mm_store_ps(reinterpret_cast<float*>(o + 0), a);
+        _mm_store_ps(reinterpret_cast<float*>(o + 1), normalYZ);
+        _mm_store_si128(o + 2, colourUA);
+        _mm_store_si128(o + 3, va);
+        _mm_store_si128(o + 4, white3);
+        _mm_store_ps(reinterpret_cast<float*>(o + 5), xyB);
+        _mm_store_ps(reinterpret_cast<float*>(o + 6), znB);
+        _mm_store_si128(o + 7, colour);
+        _mm_store_si128(o + 8, uvB);
+        _mm_store_si128(o + 9, white3b);
+        _mm_store_si128(o + 10, _mm_setzero_si128());
+    };
+    const __m128i uv10 = _mm_setr_epi32(-1, kOne, 0, 0), uv01 = _mm_setr_epi32(-1, 0, kOne, 0);
+    pair(c0, colourU0, v0, xy1, zn1, uv10, out);
+    pair(c2, colourU0, v1, xy1, zn1, uv10, out + 11);
+    pair(c3, colourU1, v1, xy2, zn2, uv01, out + 22);
 }
 #endif
 
@@ -342,10 +375,7 @@ bool CParticleBillboard::Draw(CRenderContext& context, IGraphEngine* engine, IVe
 
 void CParticleBillboardList::Clear() {
     m_billboards.clear();
-    m_joined.clear();
-    m_sortKeys.clear();
-    m_quads.clear();
-    m_order.clear();
+    m_joinedCount = 0;
     m_facts = {};
 }
 
@@ -357,11 +387,27 @@ void CParticleBillboardList::LookUpFacts(const CGameTexture& texture) {
 void CParticleBillboardList::Append(CParticleBillboard* billboard) { Append(billboard, billboard->GetTextureKey()); }
 
 void CParticleBillboardList::Append(CParticleBillboard* billboard, uint32_t textureKey) {
-    m_order.push_back(static_cast<uint32_t>(m_joined.size()));
+    // A billboard joins per particle and frame: the joined arrays are written in place, and one
+    // check for room in all of them keeps the growing out of this path.
+    const size_t k = m_joinedCount;
+    if (k == m_quads.size() || m_billboards.size() == m_billboards.capacity()) [[unlikely]]
+        return AppendGrowing(billboard, textureKey);
     m_billboards.push_back(billboard);
-    m_joined.push_back(billboard);
-    m_sortKeys.push_back({billboard->GetDepth(), textureKey, billboard->GetBlendType(), billboard->GetAddColor()});
-    m_quads.push_back(billboard->Quad());
+    m_order[k] = static_cast<uint32_t>(k);
+    m_joined[k] = billboard;
+    m_sortKeys[k] = {billboard->GetDepth(), textureKey, billboard->GetBlendType(), billboard->GetAddColor()};
+    m_quads[k] = billboard->Quad();
+    m_joinedCount = k + 1;
+}
+
+void CParticleBillboardList::AppendGrowing(CParticleBillboard* billboard, uint32_t textureKey) {
+    const size_t size = std::max<size_t>({64, 2 * m_quads.size(), m_joinedCount + 1});
+    m_order.resize(size);
+    m_joined.resize(size);
+    m_sortKeys.resize(size);
+    m_quads.resize(size);
+    m_billboards.reserve(size);
+    Append(billboard, textureKey);
 }
 
 namespace {
@@ -445,7 +491,7 @@ bool CParticleBillboardList::MakeCompactKeys() {
     // frame's few states. Comparing keys gives what comparing the records gives, so the same sort
     // makes the same order. NaN (unordered) or many states: the records are compared instead.
     constexpr size_t kMaxStates = 64;
-    const size_t n = m_sortKeys.size();
+    const size_t n = m_joinedCount;
     m_states.clear();
     m_stateOf.resize(n);
     size_t last = 0;
@@ -488,7 +534,7 @@ void CParticleBillboardList::Sort() {
             [](const SCompactItem& a, const SCompactItem& b) { return a.key < b.key; }, m_runs, m_runScratch);
         for (size_t i = 0; i < n; ++i) m_order[i] = sorted[i].index;
     } else {
-        m_sortScratch.resize(n);
+        m_sortScratch.resize(m_order.size());  // a swap below keeps m_order's size
         const SSortKey* keys = m_sortKeys.data();
         auto before = [keys](uint32_t i, uint32_t j) {
             const SSortKey& a = keys[i];
@@ -509,16 +555,16 @@ void CParticleBillboardList::WriteVertices(SParticleVertex* out) const {
     // A quad is 33 pieces of 16 bytes: from an aligned start every piece is aligned.
     if (reinterpret_cast<uintptr_t>(out) % 16 == 0) {
         auto* pieces = reinterpret_cast<__m128i*>(out);
-        for (const uint32_t i : m_order) {
-            const SParticleQuad& q = m_quads[i];
-            StoreQuad(q.corners, q.normal, q.colour, pieces);
+        for (size_t k = 0; k < m_joinedCount; ++k) {
+            const SParticleQuad& q = m_quads[m_order[k]];
+            StoreQuad(q, pieces);
             pieces += 33;
         }
         return;
     }
 #endif
-    for (const uint32_t i : m_order) {
-        const SParticleQuad& q = m_quads[i];
+    for (size_t k = 0; k < m_joinedCount; ++k) {
+        const SParticleQuad& q = m_quads[m_order[k]];
         WriteQuad(q.corners, q.normal, q.colour, out);
         out += 6;
     }

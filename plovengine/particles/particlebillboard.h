@@ -175,14 +175,17 @@ private:
         uint32_t index;
     };
     bool MakeCompactKeys();
+    [[gnu::noinline]] void AppendGrowing(CParticleBillboard* billboard, uint32_t textureKey);
     void LookUpFacts(const CGameTexture& texture);
 
     std::vector<CParticleBillboard*> m_billboards;  // list order
-    std::vector<CParticleBillboard*> m_joined;      // order of joining
+    // Kept at their allocated size: the first m_joinedCount hold this frame's billboards.
+    size_t m_joinedCount = 0;
+    std::vector<CParticleBillboard*> m_joined;  // order of joining
     std::vector<SSortKey> m_sortKeys;
     std::vector<SParticleQuad> m_quads;
     STextureFacts m_facts;
-    std::vector<uint32_t> m_order;  // list position -> place in the order of joining
+    std::vector<uint32_t> m_order;  // list position -> place in the order of joining (sized as those)
     std::vector<uint32_t> m_sortScratch, m_runs, m_runScratch;
     std::vector<SSortKey> m_states;  // this frame's distinct draw states
     std::vector<uint32_t> m_stateOf, m_stateOrder, m_stateRank;
