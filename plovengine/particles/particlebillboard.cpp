@@ -495,6 +495,30 @@ bool CParticleBillboardList::MakeCompactKeys() {
     m_states.clear();
     m_stateOf.resize(n);
     size_t last = 0;
+#if defined(__SSE2__)
+    // The colour's NaN check and the match with the last state four lanes at a time, that state
+    // held in registers. Without NaN, the lanes' equality is the colour's ==.
+    __m128 lastColor = _mm_setzero_ps();
+    uint64_t lastIds = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const SSortKey& key = m_sortKeys[i];
+        const __m128 colour = _mm_loadu_ps(key.addColor.data());
+        if (std::isnan(key.depth) || _mm_movemask_ps(_mm_cmpunord_ps(colour, colour)) != 0) return false;
+        const uint64_t ids = static_cast<uint64_t>(key.textureKey) << 32 | static_cast<uint32_t>(key.blendType);
+        if (m_states.empty() || ids != lastIds || _mm_movemask_ps(_mm_cmpeq_ps(colour, lastColor)) != 0xF) {
+            last = 0;
+            while (last < m_states.size() && !SameState(m_states[last], key)) ++last;
+            if (last == m_states.size()) {
+                if (m_states.size() == kMaxStates) return false;
+                m_states.push_back(key);
+            }
+            const SSortKey& state = m_states[last];
+            lastIds = static_cast<uint64_t>(state.textureKey) << 32 | static_cast<uint32_t>(state.blendType);
+            lastColor = _mm_loadu_ps(state.addColor.data());
+        }
+        m_stateOf[i] = static_cast<uint32_t>(last);
+    }
+#else
     for (size_t i = 0; i < n; ++i) {
         const SSortKey& key = m_sortKeys[i];
         if (std::isnan(key.depth) || std::isnan(key.addColor[0]) || std::isnan(key.addColor[1]) ||
@@ -510,6 +534,7 @@ bool CParticleBillboardList::MakeCompactKeys() {
         }
         m_stateOf[i] = static_cast<uint32_t>(last);
     }
+#endif
     // Distinct states are strictly ordered (no NaN): their places in that order are the ranks.
     m_stateOrder.resize(m_states.size());
     for (size_t k = 0; k < m_stateOrder.size(); ++k) m_stateOrder[k] = static_cast<uint32_t>(k);
