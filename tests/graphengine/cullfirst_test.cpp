@@ -94,21 +94,7 @@ TEST(CullFirst, TheModelPositionIsTheBitsOfTheWholeProgramFromItsOwnInputs) {
     }
 }
 
-#pragma pack(push, 1)
-struct MeshVertex {
-    float position[3];
-    float normal[3];
-    float tangent[3] = {1.0f, 0.0f, 0.0f};
-    uint8_t colour0[4];
-    uint8_t colour1[4] = {255, 255, 255, 255};
-    float tex0[2] = {0.0f, 0.0f};
-    float tex1[2] = {0.0f, 0.0f};
-    float tex2[2] = {0.0f, 0.0f};
-    uint8_t bones[4] = {0, 0, 0, 0};
-    float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-};
-#pragma pack(pop)
-static_assert(sizeof(MeshVertex) == 88);
+using MeshVertex = graphtest::ModelVertex;
 
 constexpr uint32_t W = 160, H = 120;
 

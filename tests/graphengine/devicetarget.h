@@ -98,6 +98,24 @@ inline ID3D11Buffer* MakeImmutableBuffer(ID3D11Device* device, uint32_t bind, co
     return b;
 }
 
+// A vertex of that layout with the usual defaults (normal towards the eye, white colours, no
+// bones); tests set the rest.
+#pragma pack(push, 1)
+struct ModelVertex {
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float normal[3] = {0.0f, 0.0f, -1.0f};
+    float tangent[3] = {1.0f, 0.0f, 0.0f};
+    uint8_t colour0[4] = {255, 255, 255, 255};
+    uint8_t colour1[4] = {255, 255, 255, 255};
+    float tex0[2] = {0.0f, 0.0f};
+    float tex1[2] = {0.0f, 0.0f};
+    float tex2[2] = {0.0f, 0.0f};
+    uint8_t bones[4] = {0, 0, 0, 0};
+    float weights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+#pragma pack(pop)
+static_assert(sizeof(ModelVertex) == 88);
+
 // The model programs' vertex layout, as the 3-D draw groups write it.
 inline const D3D11_INPUT_ELEMENT_DESC kModelVertexElements[10] = {
     {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0},    {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 12},
