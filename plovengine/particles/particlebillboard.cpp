@@ -535,6 +535,17 @@ bool CParticleBillboardList::MakeCompactKeys() {
         m_stateOf[i] = static_cast<uint32_t>(last);
     }
 #endif
+    RankStates();
+    // Without NaN the order is strict on unequal keys: sorting from the order of joining gives
+    // what sorting again from an earlier sorted order gives.
+    m_items.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        m_items[i] = {static_cast<uint64_t>(FarFirst(m_sortKeys[i].depth)) << 32 | m_stateRank[m_stateOf[i]],
+                      static_cast<uint32_t>(i)};
+    return true;
+}
+
+void CParticleBillboardList::RankStates() {
     // Distinct states are strictly ordered (no NaN): their places in that order are the ranks.
     m_stateOrder.resize(m_states.size());
     for (size_t k = 0; k < m_stateOrder.size(); ++k) m_stateOrder[k] = static_cast<uint32_t>(k);
@@ -542,36 +553,130 @@ bool CParticleBillboardList::MakeCompactKeys() {
               [this](uint32_t a, uint32_t b) { return StateBefore(m_states[a], m_states[b]); });
     m_stateRank.resize(m_states.size());
     for (size_t k = 0; k < m_stateOrder.size(); ++k) m_stateRank[m_stateOrder[k]] = static_cast<uint32_t>(k);
-    m_items.resize(n);
+}
+
+bool CParticleBillboardList::SortByKeyRuns() {
+    // The billboards of a group share their depth and mostly their state: a frame has a few long
+    // runs of equal keys. Each run moves whole to its key's place, runs of one key in joining
+    // order, so equal keys keep their order as in a stable sort.
+    constexpr size_t kMaxStates = 64, kMaxKeys = 64;
+    const size_t n = m_joinedCount;
+    m_states.clear();
+    m_distinctKeys.clear();
+    m_keyRuns.clear();
+    if (n > UINT32_MAX) return false;
+    size_t state = 0;
+    float runDepth = 0.0f;
+    const SSortKey* const keys = m_sortKeys.data();
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t j = m_order[i];
-        m_items[i] = {static_cast<uint64_t>(FarFirst(m_sortKeys[j].depth)) << 32 | m_stateRank[m_stateOf[j]], j};
+        const SSortKey& key = keys[i];
+        // The keys after it that are equal to it bit for bit are in its run (and a NaN in all).
+#if defined(__SSE2__)
+        static_assert(sizeof(SSortKey) == 28);
+        const auto* bytes = reinterpret_cast<const char*>(&key);
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 12));
+        size_t next = i + 1;
+        for (; next < n; ++next) {
+            const auto* other = reinterpret_cast<const char*>(keys + next);
+            const __m128i same =
+                _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(other)), first),
+                              _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(other + 12)), second));
+            if (_mm_movemask_epi8(same) != 0xFFFF) break;
+        }
+#else
+        size_t next = i + 1;
+        while (next < n && std::memcmp(&keys[next], &key, sizeof key) == 0) ++next;
+#endif
+        const size_t skip = next - 1;
+        if (std::isnan(key.depth) || std::isnan(key.addColor[0]) || std::isnan(key.addColor[1]) ||
+            std::isnan(key.addColor[2]) || std::isnan(key.addColor[3]))
+            return false;
+        const bool sameState = !m_keyRuns.empty() && SameState(m_states[state], key);
+        if (sameState && key.depth == runDepth) {  // equal, not bit for bit (-0 and +0)
+            i = skip;
+            continue;
+        }
+        if (!sameState) {
+            state = 0;
+            while (state < m_states.size() && !SameState(m_states[state], key)) ++state;
+            if (state == m_states.size()) {
+                if (m_states.size() == kMaxStates) return false;
+                m_states.push_back(key);
+            }
+        }
+        runDepth = key.depth;
+        const uint64_t distinct = static_cast<uint64_t>(FarFirst(key.depth)) << 32 | state;
+        size_t k = 0;
+        while (k < m_distinctKeys.size() && m_distinctKeys[k] != distinct) ++k;
+        if (k == m_distinctKeys.size()) {
+            if (k == kMaxKeys) return false;
+            m_distinctKeys.push_back(distinct);
+        }
+        m_keyRuns.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(k)});
+        i = skip;
+    }
+    RankStates();
+    // The distinct keys in sort order (depth far first, then the state's rank), then each one's
+    // first place in the list.
+    const size_t keyCount = m_distinctKeys.size();
+    for (uint64_t& distinct : m_distinctKeys)
+        distinct = (distinct & ~uint64_t{0xFFFFFFFF}) | m_stateRank[distinct & 0xFFFFFFFF];
+    m_keyOrder.resize(keyCount);
+    for (size_t k = 0; k < keyCount; ++k) m_keyOrder[k] = static_cast<uint32_t>(k);
+    std::sort(m_keyOrder.begin(), m_keyOrder.end(),
+              [this](uint32_t a, uint32_t b) { return m_distinctKeys[a] < m_distinctKeys[b]; });
+    m_keyPlace.assign(keyCount, 0);
+    for (size_t r = 0; r < m_keyRuns.size(); ++r) {
+        const uint32_t end = r + 1 < m_keyRuns.size() ? m_keyRuns[r + 1].start : static_cast<uint32_t>(n);
+        m_keyPlace[m_keyRuns[r].key] += end - m_keyRuns[r].start;
+    }
+    uint32_t place = 0;
+    for (const uint32_t k : m_keyOrder) {
+        const uint32_t count = m_keyPlace[k];
+        m_keyPlace[k] = place;
+        place += count;
+    }
+    for (size_t r = 0; r < m_keyRuns.size(); ++r) {
+        const uint32_t start = m_keyRuns[r].start;
+        const uint32_t end = r + 1 < m_keyRuns.size() ? m_keyRuns[r + 1].start : static_cast<uint32_t>(n);
+        uint32_t& at = m_keyPlace[m_keyRuns[r].key];
+        std::copy(m_joined.begin() + start, m_joined.begin() + end, m_billboards.begin() + at);
+        uint32_t* const order = m_order.data() + at;
+        const size_t length = end - start;
+        for (size_t k = 0; k < length; ++k) order[k] = start + static_cast<uint32_t>(k);
+        at += static_cast<uint32_t>(length);
     }
     return true;
 }
 
 void CParticleBillboardList::Sort() {
     const size_t n = m_billboards.size();
+    if (SortByKeyRuns()) return;
     if (MakeCompactKeys()) {
         m_itemScratch.resize(n);
         const SCompactItem* sorted = NaturalMergeSort(
             m_items.data(), m_itemScratch.data(), n,
             [](const SCompactItem& a, const SCompactItem& b) { return a.key < b.key; }, m_runs, m_runScratch);
-        for (size_t i = 0; i < n; ++i) m_order[i] = sorted[i].index;
-    } else {
-        m_sortScratch.resize(m_order.size());  // a swap below keeps m_order's size
-        const SSortKey* keys = m_sortKeys.data();
-        auto before = [keys](uint32_t i, uint32_t j) {
-            const SSortKey& a = keys[i];
-            const SSortKey& b = keys[j];
-            if (a.depth > b.depth) return true;
-            if (a.depth < b.depth) return false;
-            return StateBefore(a, b);
-        };
-        const uint32_t* sorted =
-            NaturalMergeSort(m_order.data(), m_sortScratch.data(), n, before, m_runs, m_runScratch);
-        if (sorted != m_order.data()) m_order.swap(m_sortScratch);
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t j = sorted[i].index;
+            m_order[i] = j;
+            m_billboards[i] = m_joined[j];
+        }
+        return;
     }
+    // With NaN or many states the records are compared, from the list's order as it is.
+    m_sortScratch.resize(m_order.size());  // a swap below keeps m_order's size
+    const SSortKey* keys = m_sortKeys.data();
+    auto before = [keys](uint32_t i, uint32_t j) {
+        const SSortKey& a = keys[i];
+        const SSortKey& b = keys[j];
+        if (a.depth > b.depth) return true;
+        if (a.depth < b.depth) return false;
+        return StateBefore(a, b);
+    };
+    const uint32_t* sorted = NaturalMergeSort(m_order.data(), m_sortScratch.data(), n, before, m_runs, m_runScratch);
+    if (sorted != m_order.data()) m_order.swap(m_sortScratch);
     for (size_t i = 0; i < n; ++i) m_billboards[i] = m_joined[m_order[i]];
 }
 

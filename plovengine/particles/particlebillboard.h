@@ -174,7 +174,12 @@ private:
         uint64_t key;
         uint32_t index;
     };
+    // One pass over the keys finds the runs of equal keys in joining order; with few distinct
+    // keys the runs are laid out in key order at once (a stable counting sort). False for NaN,
+    // many draw states or many distinct keys.
+    bool SortByKeyRuns();
     bool MakeCompactKeys();
+    void RankStates();
     [[gnu::noinline]] void AppendGrowing(CParticleBillboard* billboard, uint32_t textureKey);
     void LookUpFacts(const CGameTexture& texture);
 
@@ -190,6 +195,13 @@ private:
     std::vector<SSortKey> m_states;  // this frame's distinct draw states
     std::vector<uint32_t> m_stateOf, m_stateOrder, m_stateRank;
     std::vector<SCompactItem> m_items, m_itemScratch;
+    struct SKeyRun {
+        uint32_t start;  // the run ends where the next one starts
+        uint32_t key;    // into m_distinctKeys
+    };
+    std::vector<SKeyRun> m_keyRuns;
+    std::vector<uint64_t> m_distinctKeys;  // depth far first << 32 | index into m_states
+    std::vector<uint32_t> m_keyOrder, m_keyPlace;
     common::CInterfacePtr<IVertexBuffer> m_vertexBuffer;
 };
 

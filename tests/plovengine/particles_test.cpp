@@ -582,20 +582,24 @@ TEST_F(ParticleTest, EqualDepthsDrawInRunsOrderedByAddColour) {
     EXPECT_EQ(joined.CountRuns(), (std::vector<int32_t>{2}));
 }
 
-// The list's own merge sort gives the order std::stable_sort gives with DrawsBefore, ties kept in
-// list order, for lists across its run and merge sizes: depths and add colours with many ties,
-// billboards of two texture sequences; signed zeros (equal keys), infinite and negative depths;
-// more draw states than the sort ranks (it then compares the records).
+// The list's own sort gives the order std::stable_sort gives with DrawsBefore, ties kept in list
+// order, for lists across its run and merge sizes and its count of distinct keys: depths and add
+// colours with many ties, billboards of two texture sequences; signed zeros (equal keys), infinite
+// and negative depths; more draw states than the sort ranks (it then compares the records); every
+// key equal; every depth its own, nearest first; NaN depths and add colours in a list that is in
+// order otherwise (no billboard draws before an earlier one: the order stays as it is).
 TEST_F(ParticleTest, TheListSortIsTheStableOrderOfDrawsBefore) {
     PutImage("p.png");
     PutImage("q.png");
     Effect("エミッタリスト\n*\t\"1\"\n" + Key("テクスチャ = \"p\"") + "*\t\"2\"\n" + Key("テクスチャ = \"q\""));
     math::CMSequenceRand random;
     random.Seed(99);
-    enum EKeys { kScattered, kBlocks, kSignedZerosAndInfinities, kManyStates };
+    enum EKeys { kScattered, kBlocks, kSignedZerosAndInfinities, kManyStates, kAllEqual, kNearestFirst, kNaN };
     const float kOdd[] = {0.0f, -0.0f, INFINITY, -INFINITY, -2.5f, 1e-40f};
-    for (const EKeys keys : {kScattered, kBlocks, kSignedZerosAndInfinities, kManyStates})
-        for (size_t n : {0u, 1u, 15u, 16u, 17u, 33u, 100u, 1000u}) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const EKeys keys :
+         {kScattered, kBlocks, kSignedZerosAndInfinities, kManyStates, kAllEqual, kNearestFirst, kNaN})
+        for (size_t n : {0u, 1u, 15u, 16u, 17u, 33u, 64u, 65u, 100u, 1000u}) {
             SCOPED_TRACE(testing::Message() << n << " keys " << keys);
             std::vector<plovengine::CParticleBillboard> billboards(n);
             plovengine::CParticleBillboardList list;
@@ -604,9 +608,9 @@ TEST_F(ParticleTest, TheListSortIsTheStableOrderOfDrawsBefore) {
                 // Blocks of equal keys as the billboards of one emitter give (long runs already in
                 // order, next to each other in any order).
                 const uint32_t block = static_cast<uint32_t>(i / 37) * 7919u;
-                const bool blocks = keys == kBlocks;
-                ASSERT_TRUE(
-                    b.LoadTextures(*effect, static_cast<int32_t>((blocks ? block : random.Next()) % 2), Textures()));
+                const bool blocks = keys == kBlocks || keys >= kAllEqual;
+                const uint32_t texture = keys >= kAllEqual ? 0 : (blocks ? block : random.Next()) % 2;
+                ASSERT_TRUE(b.LoadTextures(*effect, static_cast<int32_t>(texture), Textures()));
                 float add = static_cast<float>((blocks ? block / 3 : random.Next()) % 3) * 0.25f;
                 float depth = static_cast<float>((blocks ? block / 5 : random.Next()) % 4);
                 if (keys == kSignedZerosAndInfinities) {
@@ -614,6 +618,13 @@ TEST_F(ParticleTest, TheListSortIsTheStableOrderOfDrawsBefore) {
                     add = kOdd[random.Next() % 2];
                 } else if (keys == kManyStates) {
                     add = static_cast<float>(random.Next() % 100) * 0.01f;
+                } else if (keys == kAllEqual) {
+                    depth = add = 1.0f;
+                } else if (keys == kNearestFirst) {
+                    depth = static_cast<float>(i);
+                } else if (keys == kNaN) {
+                    depth = i % 5 == 2 ? nan : -static_cast<float>(i / 3);
+                    add = i % 7 == 3 ? nan : 0.0f;
                 }
                 // Each quad somewhere else, so that the vertices tell the billboards apart.
                 const math3d::SMatrix at = math3d::MakeTranslationMatrix(static_cast<float>(i), 0.5f, -1.0f);
