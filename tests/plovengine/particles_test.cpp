@@ -585,8 +585,8 @@ TEST_F(ParticleTest, EqualDepthsDrawInRunsOrderedByAddColour) {
 // The list's own sort gives the order std::stable_sort gives with DrawsBefore, ties kept in list
 // order, for lists across its run and merge sizes and its count of distinct keys: depths and add
 // colours with many ties, billboards of two texture sequences; signed zeros (equal keys), infinite
-// and negative depths; more draw states than the sort ranks (it then compares the records); every
-// key equal; every depth its own, nearest first; NaN depths and add colours in a list that is in
+// and negative depths; more draw states than the sort ranks (it then compares the records); more
+// distinct keys than it lays out in runs, with ties; every key equal; every depth its own, nearest first; NaN depths and add colours in a list that is in
 // order otherwise (no billboard draws before an earlier one: the order stays as it is).
 TEST_F(ParticleTest, TheListSortIsTheStableOrderOfDrawsBefore) {
     PutImage("p.png");
@@ -594,11 +594,20 @@ TEST_F(ParticleTest, TheListSortIsTheStableOrderOfDrawsBefore) {
     Effect("エミッタリスト\n*\t\"1\"\n" + Key("テクスチャ = \"p\"") + "*\t\"2\"\n" + Key("テクスチャ = \"q\""));
     math::CMSequenceRand random;
     random.Seed(99);
-    enum EKeys { kScattered, kBlocks, kSignedZerosAndInfinities, kManyStates, kAllEqual, kNearestFirst, kNaN };
+    enum EKeys {
+        kScattered,
+        kBlocks,
+        kSignedZerosAndInfinities,
+        kManyStates,
+        kManyDepths,
+        kAllEqual,
+        kNearestFirst,
+        kNaN
+    };
     const float kOdd[] = {0.0f, -0.0f, INFINITY, -INFINITY, -2.5f, 1e-40f};
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const EKeys keys :
-         {kScattered, kBlocks, kSignedZerosAndInfinities, kManyStates, kAllEqual, kNearestFirst, kNaN})
+         {kScattered, kBlocks, kSignedZerosAndInfinities, kManyStates, kManyDepths, kAllEqual, kNearestFirst, kNaN})
         for (size_t n : {0u, 1u, 15u, 16u, 17u, 33u, 64u, 65u, 100u, 1000u}) {
             SCOPED_TRACE(testing::Message() << n << " keys " << keys);
             std::vector<plovengine::CParticleBillboard> billboards(n);
@@ -618,6 +627,8 @@ TEST_F(ParticleTest, TheListSortIsTheStableOrderOfDrawsBefore) {
                     add = kOdd[random.Next() % 2];
                 } else if (keys == kManyStates) {
                     add = static_cast<float>(random.Next() % 100) * 0.01f;
+                } else if (keys == kManyDepths) {
+                    depth = static_cast<float>(random.Next() % 150) - 75.0f;
                 } else if (keys == kAllEqual) {
                     depth = add = 1.0f;
                 } else if (keys == kNearestFirst) {
