@@ -1356,7 +1356,16 @@ void ConvertToRgba8(const CTexture2D& from, uint32_t firstMip, uint32_t mipCount
                 uint8_t* row = out.Row(y);
                 if (rg16) {
                     const uint8_t* in = l.Row(y);
-                    for (int32_t x = 0; x < l.width; ++x, in += 4, row += 4) {
+                    int32_t x = 0;
+#ifdef __SSE2__
+                    // Four texels at a time: red, green, 0, 255 each.
+                    for (; x + 4 <= l.width; x += 4, in += 16, row += 16) {
+                        const __m128i bytes = HalvesToUnorm8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
+                                         _mm_unpacklo_epi16(bytes, _mm_set1_epi16(static_cast<int16_t>(0xFF00))));
+                    }
+#endif
+                    for (; x < l.width; ++x, in += 4, row += 4) {
                         uint16_t h[2];
                         std::memcpy(h, in, 4);
                         row[0] = unorm[h[0]];
@@ -1370,6 +1379,17 @@ void ConvertToRgba8(const CTexture2D& from, uint32_t firstMip, uint32_t mipCount
             }
         });
     }
+}
+
+const CTexture2D* ConvertedRgba8(CTexture2D& from) {
+    if (!from.m_rgba8.Get()) {
+        from.m_rgba8.Attach(new CTexture2D);
+    } else if (from.m_rgba8Generation == from.m_generation) {
+        return from.m_rgba8.Get();
+    }
+    ConvertToRgba8(from, 0, static_cast<uint32_t>(from.m_levels.size()), *from.m_rgba8.Get());
+    from.m_rgba8Generation = from.m_generation;
+    return from.m_rgba8.Get();
 }
 
 void FetchAddressed(const SamplerSlot& slot, int32_t x, int32_t y, uint8_t* out) {
