@@ -314,7 +314,9 @@ void SampleAtPoints(const SamplerSlot& slot, SimdLevel level, const float* u, co
 // Levels firstMip .. firstMip + mipCount - 1 of `from` as RGBA8 texels, exactly as sampling reads
 // them (the other levels stay empty): a filter that reads a float texture only through the 8-bit
 // sampling paths may read this copy instead, with the same bytes.
-void ConvertToRgba8(const CTexture2D& from, uint32_t firstMip, uint32_t mipCount, CTexture2D& to);
+// Half rows convert through the processor's half conversion at AVX2 (the same bytes).
+void ConvertToRgba8(const CTexture2D& from, uint32_t firstMip, uint32_t mipCount, CTexture2D& to,
+                    SimdLevel level = SimdLevel::AVX2);
 // ConvertToRgba8 of every level of `from`, kept with it and made again only once `from` has been
 // written since: a texture sampled by many draws between two writes (the shadow map) is converted
 // once. Called where draws are set up (one thread), for a texture no pending draw writes.
