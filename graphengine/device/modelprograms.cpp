@@ -748,8 +748,22 @@ const VertexProgram* ModelVertexProgramFor(uint32_t variant) {
                                                                            : &kPlainModelVertexProgram;
 }
 
-const PixelProgram kModelPixelProgram{ShaderProgram::ModelPS, ModelShade, kModelKeys,   nullptr, false,
-                                      ModelCoverage,          nullptr,    nullptr,      nullptr, nullptr,
-                                      ModelKeepsAll,          nullptr,    ModelShadeTwo};
+// The shadow map is read through SampleAtPoints alone.
+uint32_t ModelReads8BitSlots(uint32_t key) { return key & kKeyShadow ? 1u << kShadowStage : 0u; }
+
+const PixelProgram kModelPixelProgram{ShaderProgram::ModelPS,
+                                      ModelShade,
+                                      kModelKeys,
+                                      nullptr,
+                                      false,
+                                      ModelCoverage,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      ModelKeepsAll,
+                                      nullptr,
+                                      ModelShadeTwo,
+                                      ModelReads8BitSlots};
 
 }  // namespace graphdevice::soft

@@ -8,6 +8,7 @@
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -1333,7 +1334,39 @@ namespace {
 constexpr int64_t kConvertThreadedTexels = 65536;
 }  // namespace
 
-void ConvertToRgba8(const CTexture2D& from, uint32_t firstMip, uint32_t mipCount, CTexture2D& to) {
+#if defined(__GNUC__) && defined(__x86_64__)
+namespace {
+// ToUnorm8 of four halves as 32-bit lanes: the halves as exact floats, NaN and below 0 to 0 (max
+// keeps its second operand for NaN), 1 and above to 1, then v * 255 + 0.5 truncated, as ToUnorm8
+// (no fused multiply-add: FMA is not enabled here).
+__attribute__((target("f16c"))) inline __m128i FourHalvesToUnorm8(const uint8_t* p) {
+    const __m128 v = _mm_cvtph_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    const __m128 c = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+}
+
+// Half rows, four texels of red and green (16 bytes) into four RGBA8 texels a step.
+__attribute__((target("f16c"))) void HalfTexelsToRgba8F16C(const uint8_t* in, uint8_t* out, int32_t groups) {
+    const __m128i alpha = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+    for (int32_t g = 0; g < groups; ++g, in += 16, out += 16) {
+        const __m128i lanes = _mm_packs_epi32(FourHalvesToUnorm8(in), FourHalvesToUnorm8(in + 8));
+        const __m128i bytes = _mm_packus_epi16(lanes, _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(bytes, alpha));
+    }
+}
+}  // namespace
+#endif
+
+void ConvertToRgba8(const CTexture2D& from, uint32_t firstMip, uint32_t mipCount, CTexture2D& to, SimdLevel level) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    // The half conversion instructions, with the AVX state the AVX2 level has made sure of.
+    static const bool f16c = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) != 0;
+    }();
+    const bool fast = f16c && ClampSimdLevel(level) >= SimdLevel::AVX2;
+#endif
+    level = ClampSimdLevel(level);
     to.m_desc = from.m_desc;
     to.m_desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
     to.m_levels.resize(from.m_levels.size());
@@ -1356,7 +1389,25 @@ void ConvertToRgba8(const CTexture2D& from, uint32_t firstMip, uint32_t mipCount
                 uint8_t* row = out.Row(y);
                 if (rg16) {
                     const uint8_t* in = l.Row(y);
-                    for (int32_t x = 0; x < l.width; ++x, in += 4, row += 4) {
+                    int32_t x = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+                    if (fast) {
+                        const int32_t groups = l.width / 4;
+                        HalfTexelsToRgba8F16C(in, row, groups);
+                        x = groups * 4;
+                        in += static_cast<size_t>(x) * 4;
+                        row += static_cast<size_t>(x) * 4;
+                    }
+#endif
+#ifdef __SSE2__
+                    // Four texels at a time: red, green, 0, 255 each.
+                    for (; level >= SimdLevel::SSE2 && x + 4 <= l.width; x += 4, in += 16, row += 16) {
+                        const __m128i bytes = HalvesToUnorm8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
+                                         _mm_unpacklo_epi16(bytes, _mm_set1_epi16(static_cast<int16_t>(0xFF00))));
+                    }
+#endif
+                    for (; x < l.width; ++x, in += 4, row += 4) {
                         uint16_t h[2];
                         std::memcpy(h, in, 4);
                         row[0] = unorm[h[0]];
@@ -1370,6 +1421,17 @@ void ConvertToRgba8(const CTexture2D& from, uint32_t firstMip, uint32_t mipCount
             }
         });
     }
+}
+
+const CTexture2D* ConvertedRgba8(CTexture2D& from) {
+    if (!from.m_rgba8.Get()) {
+        from.m_rgba8.Attach(new CTexture2D);
+    } else if (from.m_rgba8Generation == from.m_generation) {
+        return from.m_rgba8.Get();
+    }
+    ConvertToRgba8(from, 0, static_cast<uint32_t>(from.m_levels.size()), *from.m_rgba8.Get());
+    from.m_rgba8Generation = from.m_generation;
+    return from.m_rgba8.Get();
 }
 
 void FetchAddressed(const SamplerSlot& slot, int32_t x, int32_t y, uint8_t* out) {

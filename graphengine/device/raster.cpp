@@ -324,9 +324,13 @@ bool CDraw::Prepare() {
     // Without depth testing nothing is written to depth either, as on any device of this shape.
     m_depthTest = m_target.depthLevel && m_depthDesc.DepthEnable;
     m_depthWrite = m_depthTest && m_depthDesc.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL;
-    if (m_depthWrite) m_st.depth.Get()->m_texture.Get()->m_uniform = false;
+    if (m_depthWrite) {
+        m_st.depth.Get()->m_texture.Get()->m_uniform = false;
+        m_st.depth.Get()->m_texture.Get()->Written();
+    }
     const uint8_t mask = m_blend.RenderTargetWriteMask & 0x0F;
     m_colourWrite = mask != 0;
+    if (m_colourWrite) m_target.colour->Written();
     if (m_target.colour->m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM) {
         m_fixedBlend = kernel::FixedBlendMode(m_blend);
         if (m_fixedBlend >= 0) m_blendSpan = kernel::GetFixedBlendSpan(m_fixedBlend, m_level);
@@ -385,6 +389,18 @@ bool CDraw::Prepare() {
         if (!m_store.converted.Get()) m_store.converted.Attach(new CTexture2D);
         ConvertToRgba8(*first.texture, first.firstMip, first.mipCount, *m_store.converted.Get());
         first.texture = m_store.converted.Get();
+    }
+    // Slots read as 8-bit texels only take a float texture's RGBA8 copy, made again only when the
+    // texture has been written since: a shadow map is converted once for all of a frame's draws.
+    // Not a texture this draw writes (it would read the copy, not what it has drawn).
+    const uint32_t converted = m_pp->reads8BitSlots ? m_pp->reads8BitSlots(ps->m_variant) : 0u;
+    for (int32_t s = 0; s < kSlots; ++s) {
+        SamplerSlot& slot = m_inputs.slots[s];
+        CTexture2D* t = m_st.views[s].Get() ? m_st.views[s].Get()->m_texture.Get() : nullptr;
+        if (!(converted & (1u << s)) || !t || slot.mipCount == 0 || t->m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM ||
+            t == m_target.colour || (m_st.depth.Get() && t == m_st.depth.Get()->m_texture.Get()))
+            continue;
+        slot.texture = ConvertedRgba8(*t);
     }
     // Twice a row: a program may sample into the upper half while it shades into the lower.
     m_scratchBytes = static_cast<size_t>(cl.width) * 8 + 64;

@@ -101,6 +101,7 @@ public:
         t->FillPending();
         Level& l = t->m_levels[subresource];
         t->m_uniform = false;
+        if (type != D3D11_MAP_READ) t->Written();
         mapped->pData = l.bytes.data();
         mapped->RowPitch = l.pitch;
         mapped->DepthPitch = l.pitch * static_cast<uint32_t>(l.height);
@@ -187,6 +188,7 @@ public:
         for (size_t i = 0; i < d->m_levels.size(); ++i) d->m_levels[i].bytes = s->m_levels[i].bytes;
         d->m_uniform = s->m_uniform;
         d->m_uniformValue = s->m_uniformValue;
+        d->Written();
     }
     void UpdateSubresource(ID3D11Resource* dst, uint32_t subresource, const void* box, const void* data,
                            uint32_t rowPitch, uint32_t) override {
@@ -205,6 +207,7 @@ public:
         t->FillPending();
         Level& l = t->m_levels[subresource];
         t->m_uniform = false;
+        t->Written();
         const auto* in = static_cast<const uint8_t*>(data);
         const uint32_t row = l.pitch;
         for (int32_t y = 0; y < l.height; ++y) std::memcpy(l.Row(y), in + static_cast<size_t>(rowPitch) * y, row);
@@ -225,6 +228,7 @@ public:
         d->m_pendingRows.clear();  // level 0 is replaced
         d->m_levels[0].bytes = s->m_levels[0].bytes;
         d->m_uniform = false;
+        d->Written();
     }
     void ClearRenderTargetView(ID3D11RenderTargetView* view, const float colour[4]) override;
     void ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t flags, float depth, uint8_t) override;
@@ -274,6 +278,7 @@ void CContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const float c
     CTexture2D* t = static_cast<CRenderTargetView*>(view)->m_texture.Get();
     if (!t || t->m_levels.empty()) return;
     Flush();
+    t->Written();
     Level& l = t->m_levels[0];
     uint8_t px[16] = {};
     const uint32_t bytes = FormatBytes(t->m_desc.Format);
@@ -327,6 +332,7 @@ void CContext::ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t flag
     if (t->m_uniform && t->m_uniformValue == value) return;
     t->m_uniform = true;
     t->m_uniformValue = value;
+    t->Written();
     Level& l = t->m_levels[0];
     for (int32_t y = 0; y < l.height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(l.Row(y));

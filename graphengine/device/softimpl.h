@@ -72,6 +72,13 @@ public:
             if (m_pendingRows[static_cast<size_t>(y)]) std::memset(l.Row(y), m_pendingByte, l.pitch);
         m_pendingRows.clear();
     }
+    // Bumped by everything that may change a texel (a draw into it, a clear, copy, update, resolve
+    // or map): a copy made from the texture is stale once this has moved on.
+    uint64_t m_generation = 0;
+    void Written() { ++m_generation; }
+    // The RGBA8 copy of ConvertedRgba8 (every level), made at m_rgba8Generation.
+    common::CInterfacePtr<CTexture2D> m_rgba8;
+    uint64_t m_rgba8Generation = 0;
 };
 
 template <class I>
@@ -273,6 +280,9 @@ struct PixelProgram {
     // both and 16 more), the bytes of shading each. The draw then shades a pair's adjoining spans
     // together where neither one's depth test or shading can see what the other writes.
     const uint8_t* (*shadeTwo)(const Span& left, const Span& right, uint8_t* scratch) = nullptr;
+    // The slots (bit s: slot s) variant `variant` reads only through SampleAt and SampleAtPoints: a
+    // float texture there may be handed over as its kept RGBA8 copy (ConvertedRgba8), the same bytes.
+    uint32_t (*reads8BitSlots)(uint32_t variant) = nullptr;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);
@@ -304,7 +314,13 @@ void SampleAtPoints(const SamplerSlot& slot, SimdLevel level, const float* u, co
 // Levels firstMip .. firstMip + mipCount - 1 of `from` as RGBA8 texels, exactly as sampling reads
 // them (the other levels stay empty): a filter that reads a float texture only through the 8-bit
 // sampling paths may read this copy instead, with the same bytes.
-void ConvertToRgba8(const CTexture2D& from, uint32_t firstMip, uint32_t mipCount, CTexture2D& to);
+// Half rows convert through the processor's half conversion at AVX2 (the same bytes).
+void ConvertToRgba8(const CTexture2D& from, uint32_t firstMip, uint32_t mipCount, CTexture2D& to,
+                    SimdLevel level = SimdLevel::AVX2);
+// ConvertToRgba8 of every level of `from`, kept with it and made again only once `from` has been
+// written since: a texture sampled by many draws between two writes (the shadow map) is converted
+// once. Called where draws are set up (one thread), for a texture no pending draw writes.
+const CTexture2D* ConvertedRgba8(CTexture2D& from);
 // Texel (x, y) of the slot's first level after its address modes, as RGBA8; zeros without a
 // texture.
 void FetchAddressed(const SamplerSlot& slot, int32_t x, int32_t y, uint8_t* out);

@@ -159,6 +159,55 @@ TEST(SpanKernels, SamplingAtPointsConvertsEveryHalf) {
     }
 }
 
+// A float texture's RGBA8 copy (what a slot read only as 8-bit texels is handed), converted at each
+// level, samples to the texture's bytes: every half in red and green (the row kernels' groups and
+// their tails), point and linear filters, coordinates over edges and past them.
+TEST(SpanKernels, ConvertedCopySamplesAsTheTexture) {
+    struct Case {
+        DXGI_FORMAT format;
+        int32_t width, height;
+        bool everyHalf;
+    };
+    const Case cases[] = {{DXGI_FORMAT_R16G16_FLOAT, 256, 128, true},
+                          {DXGI_FORMAT_R16G16_FLOAT, 7, 3, false},
+                          {DXGI_FORMAT_R32_FLOAT, 6, 5, false}};
+    for (const Case& c : cases) {
+        Texture map(c.format, c.width, c.height, 5);
+        if (c.everyHalf)
+            for (uint32_t i = 0; i < 65536; ++i) {
+                const auto h = static_cast<uint16_t>(i);
+                std::memcpy(map.m_levels[0].bytes.data() + static_cast<size_t>(i) * 2, &h, 2);
+            }
+        for (SimdLevel level : kLevels)
+            for (D3D11_FILTER filter : {D3D11_FILTER_MIN_MAG_MIP_POINT, D3D11_FILTER_MIN_MAG_MIP_LINEAR}) {
+                Texture copy(DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1, 0);
+                soft::ConvertToRgba8(map, 0, 1, copy, level);
+                soft::SamplerSlot from = Slot(map, D3D11_TEXTURE_ADDRESS_CLAMP, D3D11_TEXTURE_ADDRESS_WRAP);
+                from.sampler.Filter = filter;
+                soft::SamplerSlot to = from;
+                to.texture = &copy;
+                std::vector<float> us, vs;
+                for (int32_t y = 0; y < c.height; ++y)
+                    for (int32_t x = 0; x < c.width; ++x) {
+                        us.push_back((static_cast<float>(x) + 0.5f) / static_cast<float>(c.width));
+                        vs.push_back((static_cast<float>(y) + 0.5f) / static_cast<float>(c.height));
+                    }
+                const std::vector<float> cu = Coordinates(c.width, 3), cv = Coordinates(c.height, 4);
+                for (size_t i = 0; i < cu.size(); ++i) {
+                    us.push_back(cu[i]);
+                    vs.push_back(cv[(i * 7 + 3) % cv.size()]);
+                }
+                for (size_t i = 0; i < us.size(); ++i) {
+                    uint8_t want[4], got[4];
+                    soft::SampleAt(from, us[i], vs[i], want);
+                    soft::SampleAt(to, us[i], vs[i], got);
+                    ASSERT_EQ(0, std::memcmp(want, got, 4))
+                        << c.width << " x " << c.height << " filter " << filter << " at " << us[i] << ", " << vs[i];
+                }
+            }
+    }
+}
+
 // The span's mip level: log2 of its footprint in texels plus the bias, held within the least and
 // greatest level of detail; a point-filtered span reads the nearest level. Each level holds one
 // grey value, so the bytes read say which level was chosen.

@@ -2,12 +2,14 @@
 // with depth and blending, a switch to off-screen targets (RGBA8 and two-channel float) whose
 // results are drawn back, at every thread count and SIMD level.
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "graphengine/device/softdevice.h"
+#include "graphengine/device/softimpl.h"
 #include "tests/graphengine/devicetarget.h"
 
 namespace graphtest {
@@ -502,6 +504,86 @@ TEST_F(TileDraw, EveryThreadCountAndLevelDrawsTheBytesOfOneThread) {
                     << threads << " threads, level " << static_cast<int>(level) << ", depth function " << func;
             }
         }
+    }
+}
+
+// A float texture's kept RGBA8 copy (what a shadow map is sampled from) is made again after every
+// kind of write to the texture: a draw into it, a clear, an update, a copy, a resolve, a map. A
+// stale copy would show the texture as it was before the write.
+TEST_F(TileDraw, ConvertedCopyFollowsEveryWriteOfItsTexture) {
+    graphdevice::SetDrawThreads(4);
+    ID3D11ShaderResourceView* view = BindTarget(DXGI_FORMAT_R16G16_FLOAT, 64, 32);
+    ID3D11Resource* resource = nullptr;
+    view->GetResource(&resource);
+    auto* texture = static_cast<ID3D11Texture2D*>(Hold(resource));
+    D3D11_TEXTURE2D_DESC td;
+    texture->GetDesc(&td);
+    // Textures of the same shape to copy and resolve from, and one to map.
+    std::vector<uint16_t> halves(64 * 32 * 2);
+    for (size_t i = 0; i < halves.size(); ++i) halves[i] = static_cast<uint16_t>(0x3000 + i * 5);
+    D3D11_SUBRESOURCE_DATA init;
+    init.pSysMem = halves.data();
+    init.SysMemPitch = 64 * 4;
+    ID3D11Texture2D* source = nullptr;
+    ASSERT_EQ(S_OK, device->CreateTexture2D(&td, &init, &source));
+    Hold(source);
+    for (uint16_t& h : halves) h ^= 0x0110;
+    ID3D11Texture2D* other = nullptr;
+    ASSERT_EQ(S_OK, device->CreateTexture2D(&td, &init, &other));
+    Hold(other);
+    D3D11_TEXTURE2D_DESC staging = td;
+    staging.Usage = D3D11_USAGE_STAGING;
+    staging.BindFlags = 0;
+    staging.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE | D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* mapped = nullptr;
+    ASSERT_EQ(S_OK, device->CreateTexture2D(&staging, &init, &mapped));
+    Hold(mapped);
+    ID3D11RenderTargetView* rtv = nullptr;
+    context->OMGetRenderTargets(1, &rtv, nullptr);
+    Hold(rtv);
+    UsePixelProgram(ShaderProgram::ColourPS);
+    SetDepth(false);
+    SetBlend(false);
+
+    struct Write {
+        const char* name;
+        ID3D11Texture2D* written;
+        std::function<void()> write;
+    };
+    const Write writes[] = {
+        {"draw", texture, [&] { Draw(Scatter(31, 20)); }},
+        {"clear", texture,
+         [&] {
+             const float c[4] = {0.6f, 0.25f, 0.0f, 1.0f};
+             context->ClearRenderTargetView(rtv, c);
+         }},
+        {"update", texture, [&] { context->UpdateSubresource(texture, 0, nullptr, halves.data(), 64 * 4, 0); }},
+        {"copy", texture, [&] { context->CopyResource(texture, source); }},
+        {"resolve", texture, [&] { context->ResolveSubresource(texture, 0, other, 0, td.Format); }},
+        {"blended draw", texture,
+         [&] {
+             SetBlend(true);
+             Draw(Scatter(32, 20));
+             SetBlend(false);
+         }},
+        {"map", mapped,
+         [&] {
+             D3D11_MAPPED_SUBRESOURCE m;
+             ASSERT_EQ(S_OK, context->Map(mapped, 0, D3D11_MAP_WRITE, 0, &m));
+             std::memset(m.pData, 0x2A, m.RowPitch);
+             context->Unmap(mapped, 0);
+         }},
+    };
+    for (const Write& w : writes) {
+        auto& t = *static_cast<graphdevice::soft::CTexture2D*>(w.written);
+        ReadBack(w.written);  // the kept draws drawn
+        graphdevice::soft::ConvertedRgba8(t);
+        w.write();
+        ReadBack(w.written);
+        const graphdevice::soft::CTexture2D& copy = *graphdevice::soft::ConvertedRgba8(t);
+        graphdevice::soft::CTexture2D want;
+        graphdevice::soft::ConvertToRgba8(t, 0, 1, want);
+        EXPECT_TRUE(copy.m_levels[0].bytes == want.m_levels[0].bytes) << w.name;
     }
 }
 
