@@ -174,8 +174,12 @@ private:
         uint64_t key;
         uint32_t index;
     };
+    friend class CParticleBillboard;
     bool MakeCompactKeys();
-    [[gnu::noinline]] void AppendGrowing(CParticleBillboard* billboard, uint32_t textureKey);
+    // A joining billboard's place and key written (the arrays grown first when full): the slot its
+    // quad goes in.
+    [[gnu::always_inline]] inline SParticleQuad& Join(CParticleBillboard* billboard, const SSortKey& key);
+    [[gnu::noinline]] void Grow();
     void LookUpFacts(const CGameTexture& texture);
 
     std::vector<CParticleBillboard*> m_billboards;  // list order
