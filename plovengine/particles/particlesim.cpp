@@ -1359,12 +1359,13 @@ bool CParticleEmitterInstance::CollectDrawItems(float frame, bool shown, SPartic
         // Its particles on the record (no goal, no child groups) take the short way.
         const bool laneWay = lanes && group.coloursFixed && m_record->goalType == 0;
         SParticleShapeLane shapes[4];
+        const size_t laneCount = lanes ? 4 * m_shape.size() : 0;  // the particles in whole fours
         for (size_t i = 0; i < particles.size(); ++i) {
             PrefetchParticle(particles, i + 2 * kPrefetchAhead, kCollectBytes);
             // Its lines asked for four places ago, the billboard's texture list in a heap block of
             // its own.
             if (i + kPrefetchAhead < particles.size()) particles[i + kPrefetchAhead]->billboard.PrefetchTextures();
-            if (lanes && i / 4 < m_shape.size()) {
+            if (i < laneCount) {
                 if (i % 4 == 0) ShapeLanes(i / 4, f, group, out.host, own.alpha, shapes);
                 group.shape = &shapes[i % 4];
             } else {
