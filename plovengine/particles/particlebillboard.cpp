@@ -119,6 +119,20 @@ namespace {
 
 }  // namespace
 
+SParticleQuad& CParticleBillboardList::Join(CParticleBillboard* billboard, const SSortKey& key) {
+    // A billboard joins per particle and frame: the joined arrays are written in place, and one
+    // check for room in all of them keeps the growing out of this path.
+    const size_t k = m_joinedCount;
+    if (k == m_quads.size() || m_billboards.size() == m_billboards.capacity()) [[unlikely]]
+        Grow();
+    m_billboards.push_back(billboard);
+    m_order[k] = static_cast<uint32_t>(k);
+    m_joined[k] = billboard;
+    m_sortKeys[k] = key;
+    m_joinedCount = k + 1;
+    return m_quads[k];
+}
+
 bool CParticleBillboard::TakeFrameState(const SEmitterColor& add, bool softFogEdge, float depth, float localTime,
                                         CParticleBillboardList& list, uint32_t& nameHash, bool& alpha) {
     m_addColor = add;
@@ -130,10 +144,14 @@ bool CParticleBillboard::TakeFrameState(const SEmitterColor& add, bool softFogEd
     }
     // The sequence advances one texture per frame of age; an age beyond the int range (or NaN)
     // shows the first.
-    const float age = std::max(localTime, 0.0f);
-    const int64_t whole = age < 9.0e18f ? static_cast<int64_t>(age) : 0;
-    // One texture, the usual case, spares the division.
-    m_frameIndex = m_textures.size() == 1 ? 0 : static_cast<int32_t>(whole % static_cast<int64_t>(m_textures.size()));
+    // One texture, the usual case, spares the age and the division.
+    if (m_textures.size() == 1) {
+        m_frameIndex = 0;
+    } else {
+        const float age = std::max(localTime, 0.0f);
+        const int64_t whole = age < 9.0e18f ? static_cast<int64_t>(age) : 0;
+        m_frameIndex = static_cast<int32_t>(whole % static_cast<int64_t>(m_textures.size()));
+    }
     // The texture's facts through the list: the billboards of a frame share a few textures.
     const CGameTexture* texture = m_textures[static_cast<size_t>(m_frameIndex)].get();
     CParticleBillboardList::STextureFacts facts;
@@ -157,44 +175,16 @@ void CParticleBillboard::Add(const math3d::SMatrix& drawMatrix, const math3d::S3
 #endif
 }
 
-#if defined(__SSE2__)
-void CParticleBillboard::AddRows(const math3d::SRows& draw, const math3d::S3D& normal, const SEmitterColor& multiply,
-                                 const SEmitterColor& add, float alpha, bool softFogEdge, float depth,
-                                 CParticleBillboardList& list, float localTime) {
-    uint32_t nameHash = 0;
-    bool textureAlpha = false;
-    if (!TakeFrameState(add, softFogEdge, depth, localTime, list, nameHash, textureAlpha)) return;
-    BuildQuadRows(draw, normal, VertexColor(multiply, alpha, textureAlpha));
-    list.Append(this, nameHash);
-}
-#endif
-
-uint32_t CParticleBillboard::GetVertexColor(const SEmitterColor& multiply, float alpha) const {
-    const CGameTexture* texture = m_frameIndex >= 0 && static_cast<size_t>(m_frameIndex) < m_textures.size()
-                                      ? m_textures[static_cast<size_t>(m_frameIndex)].get()
-                                      : nullptr;
-    ISurface* surface = texture ? texture->GetSurface() : nullptr;
-    return VertexColor(multiply, alpha, surface && surface->HasAlpha());
-}
-
 namespace {
 constexpr math3d::S3D kCorners[4] = {{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, -1, 0}};
 }  // namespace
 
-void CParticleBillboard::BuildQuad(const math3d::SMatrix& drawMatrix, const math3d::S3D& normal, uint32_t colour) {
 #if defined(__SSE2__)
-    BuildQuadRows(math3d::LoadRows(drawMatrix), normal, colour);
-#else
-    for (size_t k = 0; k < 4; ++k) kCorners[k].TransformCoord(m_quad.corners[k], drawMatrix);
-    m_quad.normal = normal;
-    m_quad.colour = colour;
-#endif
-}
-
-#if defined(__SSE2__)
-void CParticleBillboard::BuildQuadRows(const math3d::SRows& m, const math3d::S3D& normal, uint32_t colour) {
-    // The quad in four 16-byte pieces made in registers: the list copies it in the same pieces
-    // right after, which reads the stores back whole.
+namespace {
+// The quad (SParticleQuad) in its four 16-byte pieces, made in registers: the billboard and the
+// list store the same pieces.
+[[gnu::always_inline]] inline void QuadPieces(const math3d::SRows& m, const math3d::S3D& normal, uint32_t colour,
+                                              __m128 out[4]) {
     // TransformPointLanes' sums, with the four w checked at once: they are all 1 in the usual case,
     // where no corner divides.
     __m128 c0 = SumLanes(kCorners[0], m), c1 = SumLanes(kCorners[1], m);
@@ -210,16 +200,66 @@ void CParticleBillboard::BuildQuadRows(const math3d::SRows& m, const math3d::S3D
         if (divide & 4) c2 = _mm_div_ps(c2, _mm_shuffle_ps(c2, c2, 0xFF));
         if (divide & 8) c3 = _mm_div_ps(c3, _mm_shuffle_ps(c3, c3, 0xFF));
     }
-    auto* out = reinterpret_cast<float*>(&m_quad);
     const __m128 z0x1 = _mm_shuffle_ps(c0, c1, _MM_SHUFFLE(0, 0, 2, 2));
-    _mm_store_ps(out, _mm_shuffle_ps(c0, z0x1, _MM_SHUFFLE(2, 0, 1, 0)));    // x0 y0 z0 x1
-    _mm_store_ps(out + 4, _mm_shuffle_ps(c1, c2, _MM_SHUFFLE(1, 0, 2, 1)));  // y1 z1 x2 y2
+    out[0] = _mm_shuffle_ps(c0, z0x1, _MM_SHUFFLE(2, 0, 1, 0));  // x0 y0 z0 x1
+    out[1] = _mm_shuffle_ps(c1, c2, _MM_SHUFFLE(1, 0, 2, 1));    // y1 z1 x2 y2
     const __m128 z2x3 = _mm_shuffle_ps(c2, c3, _MM_SHUFFLE(0, 0, 2, 2));
-    _mm_store_ps(out + 8, _mm_shuffle_ps(z2x3, c3, _MM_SHUFFLE(2, 1, 2, 0)));  // z2 x3 y3 z3
+    out[2] = _mm_shuffle_ps(z2x3, c3, _MM_SHUFFLE(2, 1, 2, 0));  // z2 x3 y3 z3
     int32_t n[3];
     std::memcpy(n, &normal, sizeof n);
-    _mm_store_si128(reinterpret_cast<__m128i*>(out + 12),
-                    _mm_setr_epi32(n[0], n[1], n[2], static_cast<int32_t>(colour)));
+    out[3] = _mm_castsi128_ps(_mm_setr_epi32(n[0], n[1], n[2], static_cast<int32_t>(colour)));
+}
+}  // namespace
+#endif
+
+#if defined(__SSE2__)
+void CParticleBillboard::AddRows(const math3d::SRows& draw, const math3d::S3D& normal, const SEmitterColor& multiply,
+                                 const SEmitterColor& add, float alpha, bool softFogEdge, float depth,
+                                 CParticleBillboardList& list, float localTime) {
+    uint32_t nameHash = 0;
+    bool textureAlpha = false;
+    if (!TakeFrameState(add, softFogEdge, depth, localTime, list, nameHash, textureAlpha)) return;
+    __m128 quad[4];
+    QuadPieces(draw, normal, VertexColor(multiply, alpha, textureAlpha), quad);
+    // The list's copy from the same registers.
+    auto* own = reinterpret_cast<float*>(&m_quad);
+    auto* joined = reinterpret_cast<float*>(&list.Join(this, {depth, nameHash, m_blendType, add}));
+    const __m128 q0 = quad[0], q1 = quad[1], q2 = quad[2], q3 = quad[3];  // held in registers
+    _mm_store_ps(joined, q0);
+    _mm_store_ps(joined + 4, q1);
+    _mm_store_ps(joined + 8, q2);
+    _mm_store_ps(joined + 12, q3);
+    _mm_store_ps(own, q0);
+    _mm_store_ps(own + 4, q1);
+    _mm_store_ps(own + 8, q2);
+    _mm_store_ps(own + 12, q3);
+}
+#endif
+
+uint32_t CParticleBillboard::GetVertexColor(const SEmitterColor& multiply, float alpha) const {
+    const CGameTexture* texture = m_frameIndex >= 0 && static_cast<size_t>(m_frameIndex) < m_textures.size()
+                                      ? m_textures[static_cast<size_t>(m_frameIndex)].get()
+                                      : nullptr;
+    ISurface* surface = texture ? texture->GetSurface() : nullptr;
+    return VertexColor(multiply, alpha, surface && surface->HasAlpha());
+}
+
+void CParticleBillboard::BuildQuad(const math3d::SMatrix& drawMatrix, const math3d::S3D& normal, uint32_t colour) {
+#if defined(__SSE2__)
+    BuildQuadRows(math3d::LoadRows(drawMatrix), normal, colour);
+#else
+    for (size_t k = 0; k < 4; ++k) kCorners[k].TransformCoord(m_quad.corners[k], drawMatrix);
+    m_quad.normal = normal;
+    m_quad.colour = colour;
+#endif
+}
+
+#if defined(__SSE2__)
+void CParticleBillboard::BuildQuadRows(const math3d::SRows& m, const math3d::S3D& normal, uint32_t colour) {
+    __m128 quad[4];
+    QuadPieces(m, normal, colour, quad);
+    auto* out = reinterpret_cast<float*>(&m_quad);
+    for (int k = 0; k < 4; ++k) _mm_store_ps(out + 4 * k, quad[k]);
 }
 #endif
 
@@ -387,27 +427,17 @@ void CParticleBillboardList::LookUpFacts(const CGameTexture& texture) {
 void CParticleBillboardList::Append(CParticleBillboard* billboard) { Append(billboard, billboard->GetTextureKey()); }
 
 void CParticleBillboardList::Append(CParticleBillboard* billboard, uint32_t textureKey) {
-    // A billboard joins per particle and frame: the joined arrays are written in place, and one
-    // check for room in all of them keeps the growing out of this path.
-    const size_t k = m_joinedCount;
-    if (k == m_quads.size() || m_billboards.size() == m_billboards.capacity()) [[unlikely]]
-        return AppendGrowing(billboard, textureKey);
-    m_billboards.push_back(billboard);
-    m_order[k] = static_cast<uint32_t>(k);
-    m_joined[k] = billboard;
-    m_sortKeys[k] = {billboard->GetDepth(), textureKey, billboard->GetBlendType(), billboard->GetAddColor()};
-    m_quads[k] = billboard->Quad();
-    m_joinedCount = k + 1;
+    Join(billboard, {billboard->GetDepth(), textureKey, billboard->GetBlendType(), billboard->GetAddColor()}) =
+        billboard->Quad();
 }
 
-void CParticleBillboardList::AppendGrowing(CParticleBillboard* billboard, uint32_t textureKey) {
+void CParticleBillboardList::Grow() {
     const size_t size = std::max<size_t>({64, 2 * m_quads.size(), m_joinedCount + 1});
     m_order.resize(size);
     m_joined.resize(size);
     m_sortKeys.resize(size);
     m_quads.resize(size);
     m_billboards.reserve(size);
-    Append(billboard, textureKey);
 }
 
 namespace {

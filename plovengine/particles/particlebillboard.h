@@ -174,13 +174,17 @@ private:
         uint64_t key;
         uint32_t index;
     };
+    friend class CParticleBillboard;
     // One pass over the keys finds the runs of equal keys in joining order; with few distinct
     // keys the runs are laid out in key order at once (a stable counting sort). False for NaN,
     // many draw states or many distinct keys.
     bool SortByKeyRuns();
     bool MakeCompactKeys();
     void RankStates();
-    [[gnu::noinline]] void AppendGrowing(CParticleBillboard* billboard, uint32_t textureKey);
+    // A joining billboard's place and key written (the arrays grown first when full): the slot its
+    // quad goes in.
+    [[gnu::always_inline]] inline SParticleQuad& Join(CParticleBillboard* billboard, const SSortKey& key);
+    [[gnu::noinline]] void Grow();
     void LookUpFacts(const CGameTexture& texture);
 
     std::vector<CParticleBillboard*> m_billboards;  // list order

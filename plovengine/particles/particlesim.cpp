@@ -209,6 +209,29 @@ __m128 RowLanes(__m128 row, const math3d::SRows& b) {
     }
     return row;
 }
+
+// The draw rows of a camera-facing billboard of a top-level group without the products, when the
+// camera rows and the particle's place are finite: they equal the products' then. A size row's
+// sums are its one product among signed zeros (0 times a finite posture value), ending with +0
+// from the posture's last row, so that product with a zero made +0; the identity and the move to
+// the particle add only signed zeros to it (its last lane is +0). The translation row is
+// multiplied out as the product does it. False (d unusable) when a value is not finite: the
+// products make the same checks.
+[[gnu::always_inline]] inline bool FacingDrawRows(const SParticleGroupFrame& group, __m128 facingRow, float sx,
+                                                  float sy, const S3D& w, math3d::SRows& d) {
+    if (!group.postureFinite || !group.drawIsIdentity ||
+        !(std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z)))
+        return false;
+    const __m128 zero = _mm_setzero_ps();
+    const math3d::SRows& posture = group.posture;
+    d.r[0] = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(sx), posture.r[0]), zero);
+    d.r[1] = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(sy), posture.r[1]), zero);
+    d.r[2] = _mm_add_ps(posture.r[2], zero);
+    const __m128 row = _mm_add_ps(RowLanes(facingRow, posture), zero);
+    const __m128 place = _mm_setr_ps(w.x, w.y, w.z, 0.0f);
+    d.r[3] = _mm_add_ps(_mm_add_ps(row, zero), _mm_mul_ps(_mm_shuffle_ps(row, row, 0xFF), place));
+    return FiniteRows(d);
+}
 #endif
 
 // ---- random shapes -----------------------------------------------------------------------------
@@ -831,24 +854,7 @@ bool CParticle::CollectFacingBillboard(float f, float t, SParticleCollect& out, 
     const S3D& w = worldPosition;
     const bool placeFinite = std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z);
     SRows d;
-    bool made = false;
-    if (group.postureFinite && group.drawIsIdentity && placeFinite) {
-        // The rows below equal those of the products further down when every value is finite: a
-        // size row's sums are its one product among signed zeros (0 times a finite posture
-        // value), ending with +0 from the posture's last row, so that product with a zero made
-        // +0; the identity and the move to the particle add only signed zeros to it (its last
-        // lane is +0). The translation row is multiplied out as the product does it.
-        const SRows& posture = group.posture;
-        d.r[0] = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.sx), posture.r[0]), zero);
-        d.r[1] = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.sy), posture.r[1]), zero);
-        d.r[2] = _mm_add_ps(posture.r[2], zero);
-        const __m128 row = _mm_add_ps(RowLanes(facingRow, posture), zero);
-        const __m128 place = _mm_setr_ps(w.x, w.y, w.z, 0.0f);
-        d.r[3] = _mm_add_ps(_mm_add_ps(row, zero), _mm_mul_ps(_mm_shuffle_ps(row, row, 0xFF), place));
-        // Not finite: the products below, which make the same checks.
-        made = FiniteRows(d);
-    }
-    if (!made) {
+    if (!FacingDrawRows(group, facingRow, v.sx, v.sy, w, d)) {
         // The shape (sizes and translation row) times the facing posture, as SMatrix::Multiply.
         const SRows shape =
             math3d::Rows(_mm_setr_ps(v.sx, 0, 0, 0), _mm_setr_ps(0, v.sy, 0, 0), _mm_setr_ps(0, 0, 1, 0), facingRow);
@@ -874,13 +880,17 @@ bool CParticle::CollectFacingBillboard(float f, float t, SParticleCollect& out, 
         }
     }
     const float alpha = lane ? lane->alpha : GetFadeAlpha(t) * params.alpha;
-    const float keyFrame = static_cast<float>(e.GetFirstPositionKeyFrame()) + t;
     SEmitterColor multiply = params.multiplyColor, add = params.addColor;
-    // An empty list multiplies by ones, which leaves every value as it is (a signalling NaN would
-    // only be made quiet, which the colour's own products do later).
-    if (e.listEnabled[kListParticleMultiplyColor] && !e.particleMultiplyColorKeys.empty())
-        MultiplyByColorKeys(e.particleMultiplyColorKeys, keyFrame, multiply);
-    if (e.listEnabled[kListParticleAddColor]) AddColorKeys(e.particleAddColorKeys, keyFrame, add);
+    if (hoisted && group.coloursFixed) {
+        multiply = group.multiply, add = group.add;
+    } else {
+        const float keyFrame = static_cast<float>(e.GetFirstPositionKeyFrame()) + t;
+        // An empty list multiplies by ones, which leaves every value as it is (a signalling NaN
+        // would only be made quiet, which the colour's own products do later).
+        if (e.listEnabled[kListParticleMultiplyColor] && !e.particleMultiplyColorKeys.empty())
+            MultiplyByColorKeys(e.particleMultiplyColorKeys, keyFrame, multiply);
+        if (e.listEnabled[kListParticleAddColor]) AddColorKeys(e.particleAddColorKeys, keyFrame, add);
+    }
     float depth;
     if (hoisted) {
         depth = group.depth;
@@ -991,6 +1001,33 @@ inline bool FinitePoints(const SPointLanes& p) {
     return _mm_movemask_ps(all) == 0xF;
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// CollectDrawItem for a shown camera-facing billboard on its group's record, with its shape lane
+// and fixed colours worked out by the group (no goal, no child groups), the checks the group made
+// left out; false when it takes another way (then CollectDrawItem collects it).
+[[gnu::always_inline]] inline bool CollectLaneBillboard(CParticle& p, float f, SParticleCollect& out,
+                                                        const SParticleGroupFrame& group) {
+#if defined(__SSE2__)
+    const CParticleEmitter& e = *group.record;
+    p.visible = !(e.life.value != 0 && (f < p.birthFrame || f >= p.deathFrame));
+    if (!p.visible) return true;
+    const SParticleShapeLane& v = *group.shape;
+    math3d::SRows d;
+    if (!v.facing ||
+        !FacingDrawRows(group, FacingRowLanes(p.offset, v.sx, v.sy, v.rx, v.ry, v.rz), v.sx, v.sy, p.worldPosition, d))
+        return false;
+    p.billboard.AddRows(d, out.cameraNormal, group.multiply, group.add, v.alpha, e.softFogEdge, group.depth,
+                        out.billboards, f - p.birthFrame);
+    return true;
+#else
+    (void)p, (void)f, (void)out, (void)group;
+    return false;
+#endif
+}
 
 }  // namespace
 
@@ -1297,6 +1334,15 @@ bool CParticleEmitterInstance::CollectDrawItems(float frame, bool shown, SPartic
                 const S3D gap = out.camera.position - S3D{p[0], p[1], p[2]};
                 group.depth = Dot(gap, gap);
             }
+            // Lists without keys give the same colours at every key frame: the particle's sums
+            // once.
+            const auto& e = *m_record;
+            if (!(e.listEnabled[kListParticleMultiplyColor] && !e.particleMultiplyColorKeys.empty()) &&
+                !(e.listEnabled[kListParticleAddColor] && !e.particleAddColorKeys.empty())) {
+                group.multiply = own.multiplyColor, group.add = own.addColor;
+                if (e.listEnabled[kListParticleAddColor]) AddColorKeys(e.particleAddColorKeys, 0.0f, group.add);
+                group.coloursFixed = true;
+            }
         }
         // A facing billboard group whose record takes no curves: the sizes, angles and fades four
         // at a time (each particle that reads the group's record and frame takes its values).
@@ -1310,19 +1356,26 @@ bool CParticleEmitterInstance::CollectDrawItems(float frame, bool shown, SPartic
 #else
         const bool lanes = false;
 #endif
+        // Its particles on the record (no goal, no child groups) take the short way.
+        const bool laneWay = lanes && group.coloursFixed && m_record->goalType == 0;
         SParticleShapeLane shapes[4];
+        const size_t laneCount = lanes ? 4 * m_shape.size() : 0;  // the particles in whole fours
         for (size_t i = 0; i < particles.size(); ++i) {
             PrefetchParticle(particles, i + 2 * kPrefetchAhead, kCollectBytes);
             // Its lines asked for four places ago, the billboard's texture list in a heap block of
             // its own.
             if (i + kPrefetchAhead < particles.size()) particles[i + kPrefetchAhead]->billboard.PrefetchTextures();
-            if (lanes && i / 4 < m_shape.size()) {
+            if (i < laneCount) {
                 if (i % 4 == 0) ShapeLanes(i / 4, f, group, out.host, own.alpha, shapes);
                 group.shape = &shapes[i % 4];
             } else {
                 group.shape = nullptr;
             }
-            if (!particles[i]->CollectDrawItem(f, shown, out, own, &group)) return false;
+            CParticle& particle = *particles[i];
+            if (laneWay && group.shape && &particle.Emitter() == group.record && particle.childGroups.empty() &&
+                CollectLaneBillboard(particle, f, out, group))
+                continue;
+            if (!particle.CollectDrawItem(f, shown, out, own, &group)) return false;
         }
     } else if (out.goals) {
         for (auto& particle : particles) particle->ApplyGoal(*out.goals);

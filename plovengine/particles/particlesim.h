@@ -101,6 +101,10 @@ struct SParticleGroupFrame {
     // The particle's values of this frame when the group worked them out (they hold as the size
     // factors and the depth do), else null.
     const SParticleShapeLane* shape = nullptr;
+    // The record's particle colour lists have no keys: every particle's colours are these (they
+    // hold as the size factors do).
+    bool coloursFixed = false;
+    SEmitterColor multiply{1, 1, 1, 1}, add{0, 0, 0, 0};
 };
 
 // The random numbers of a group: u = word x 2^-32 in double precision, rounded to float.

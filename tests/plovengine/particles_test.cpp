@@ -421,6 +421,21 @@ TEST_F(ParticleTest, AGroupsBillboardsAreEachParticlesOwnBitForBit) {
              e.size = {1.0f, 0.0f, 1e30f, 2e30f, true};
              e.rotationY = {0.0f, 0.0f, 3e38f, 3e38f, true};
          }},
+        // Particle colours that follow each particle's age, not the group's: each list alone.
+        {Key("個数 = 9") + Key("寿命 = [40, 20]") + Key("乱数の種 = 3") + fades +
+             Key("パーティクル乗算カラーリスト (int f, int i, float r, float g, float b) {\n0, 1, 1, 0.5, 0.25\n30, 1, "
+                 "0.25, 1, 0.5\n}") +
+             path,
+         nullptr},
+        {Key("個数 = 9") + Key("寿命 = [40, 20]") + Key("乱数の種 = 3") +
+             Key("パーティクル加算カラーリスト (int f, int i, float r, float g, float b) {\n0, 1, 0, 0.1, 0\n30, 1, 0.3, "
+                 "0, 0.2\n}") +
+             path,
+         nullptr},
+        // Pulled towards the group's own place.
+        {Key("エミッタ名 = \"g\"") + Key("個数 = 9") + Key("寿命 = [40, 20]") + Key("乱数の種 = 4") +
+             Key("ゴールタイプ = 1") + Key("ゴールエミッタ名 = \"g\"") + Key("ゴール影響率 = 0.5") + path,
+         nullptr},
     };
     host.scale = {1.25f, 0.75f, 1.0f};
     for (const auto& c : cases) {
@@ -431,19 +446,27 @@ TEST_F(ParticleTest, AGroupsBillboardsAreEachParticlesOwnBitForBit) {
         ASSERT_TRUE(view.Load(*effect, &Textures()));
         const float frames[] = {0.0f, 3.0f, 20.5f, 45.0f};
         std::vector<std::vector<std::array<plovengine::SParticleVertex, 6>>> grouped;
+        std::vector<std::vector<plovengine::SEmitterColor>> groupedAdd;
         for (float f : frames) {
             ASSERT_TRUE(Run(view, f));
             grouped.emplace_back();
-            for (const auto* b : view.Billboards().Billboards()) grouped.back().push_back(b->Vertices());
+            groupedAdd.emplace_back();
+            for (const auto* b : view.Billboards().Billboards()) {
+                grouped.back().push_back(b->Vertices());
+                groupedAdd.back().push_back(b->GetAddColor());
+            }
         }
         for (const auto& particle : view.Groups()[0]->particles) particle->OwnEmitter();
         for (size_t i = 0; i < std::size(frames); ++i) {
             ASSERT_TRUE(Run(view, frames[i]));
             const auto& list = view.Billboards().Billboards();
             ASSERT_EQ(list.size(), grouped[i].size()) << frames[i];
-            for (size_t q = 0; q < list.size(); ++q)
+            for (size_t q = 0; q < list.size(); ++q) {
                 EXPECT_EQ(std::memcmp(list[q]->Vertices().data(), grouped[i][q].data(), sizeof grouped[i][q]), 0)
                     << "frame " << frames[i] << " quad " << q;
+                EXPECT_EQ(std::memcmp(&list[q]->GetAddColor(), &groupedAdd[i][q], sizeof groupedAdd[i][q]), 0)
+                    << "frame " << frames[i] << " quad " << q;
+            }
         }
     }
 }
