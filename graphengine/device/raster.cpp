@@ -691,7 +691,30 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
         pa[k] = (d1 * y2 - d2 * y1) / det;
         pb[k] = (x1 * d2 - x2 * d1) / det;
     }
-    for (int32_t k = 0; k < n; ++k) {
+    int32_t k = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (m_level >= SimdLevel::SSE2) {
+        // Four planes at a time: their {a, b, f0} interleaved by shuffles, their flat bits from one
+        // compare (a == 0 and b == 0, as Plane::Flat).
+        static_assert(sizeof(Plane) == 3 * sizeof(float));
+        const __m128 zero = _mm_setzero_ps();
+        for (; k + 4 <= n; k += 4) {
+            const __m128 a = _mm_loadu_ps(pa + k), b = _mm_loadu_ps(pb + k), f0 = _mm_loadu_ps(f[0] + k);
+            const __m128 ab01 = _mm_unpacklo_ps(a, b), ab23 = _mm_unpackhi_ps(a, b);
+            const __m128 f0a1 = _mm_shuffle_ps(f0, ab01, _MM_SHUFFLE(2, 2, 0, 0));
+            const __m128 b1f1 = _mm_shuffle_ps(ab01, f0, _MM_SHUFFLE(1, 1, 3, 3));
+            const __m128 f2a3 = _mm_shuffle_ps(f0, ab23, _MM_SHUFFLE(2, 2, 2, 2));
+            const __m128 b3f3 = _mm_shuffle_ps(ab23, f0, _MM_SHUFFLE(3, 3, 3, 3));
+            float* out = &in.v[k].a;
+            _mm_storeu_ps(out, _mm_shuffle_ps(ab01, f0a1, _MM_SHUFFLE(2, 0, 1, 0)));      // a0 b0 f0 a1
+            _mm_storeu_ps(out + 4, _mm_shuffle_ps(b1f1, ab23, _MM_SHUFFLE(1, 0, 2, 0)));  // b1 f1 a2 b2
+            _mm_storeu_ps(out + 8, _mm_shuffle_ps(f2a3, b3f3, _MM_SHUFFLE(2, 0, 2, 0)));  // f2 a3 b3 f3
+            const int flat = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(a, zero), _mm_cmpeq_ps(b, zero)));
+            in.flat |= static_cast<uint32_t>(flat) << k;
+        }
+    }
+#endif
+    for (; k < n; ++k) {
         in.v[k] = Plane{pa[k], pb[k], f[0][k]};
         if (in.v[k].Flat()) in.flat |= 1u << k;
     }

@@ -315,10 +315,15 @@ TEST_F(DeviceDraw, TriangleSetUpIsTheScalarPathsAtEveryLevel) {
         return static_cast<float>(s >> 8) / 8388608.0f - 1.0f;  // [-1, 1)
     };
     for (int32_t i = 0; i < 600; ++i) {
-        const float w = i % 9 == 0 ? 1e-6f * (1.5f + next()) : 0.5f + 2.0f * std::fabs(next());
+        // Every other triangle at w = 1: without perspective, where flat colours are taken whole.
+        const float w = i / 3 % 2 == 0 ? 1.0f : i % 9 == 0 ? 1e-6f * (1.5f + next()) : 0.5f + 2.0f * std::fabs(next());
         const float spread = i % 5 == 0 ? 4.2f : 1.2f;
-        v.push_back(
-            p(next() * spread * w, next() * spread * w, (0.5f + 0.55f * next()) * w, w, static_cast<uint8_t>(i * 37)));
+        ClipVertex c = p(next() * spread * w, next() * spread * w, (0.5f + 0.55f * next()) * w, w, 0);
+        // One colour channel varying over the triangle, the others flat: a varying taken as flat
+        // when it is not shows.
+        c.rgba[0] = c.rgba[1] = c.rgba[2] = 90;
+        c.rgba[i / 3 % 3] = static_cast<uint8_t>(i * 37);
+        v.push_back(c);
     }
     auto render = [&](graphdevice::SimdLevel level, const D3D11_VIEWPORT& vp) {
         graphdevice::GetSoftDeviceControl(device.Get())->SetSimdLevel(level);
