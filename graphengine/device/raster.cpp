@@ -213,6 +213,7 @@ private:
     // Whether clip positions pos[0..2] are all inside every clip plane; if so, out[i] =
     // Project(pos[i], var[i]).
     bool InsideProjected(const float* const pos[3], const float* const var[3], ScreenVertex out[3]) const;
+    [[gnu::noinline]] void ProjectEach(const float* const pos[3], const float* const var[3], ScreenVertex out[3]) const;
     void DrawLine(const VertexOut& a, const VertexOut& b);
     void RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo, int32_t worker);
     void RasterPairRows(const Triangle& a, int32_t aFrom, int32_t aTo, const Triangle& b, int32_t bFrom, int32_t bTo,
@@ -575,15 +576,20 @@ bool CDraw::InsideProjected(const float* const pos[3], const float* const var[3]
             for (int i = 0; i < 3; ++i) out[i] = ScreenVertex{xs[i], ys[i], px[i], py[i], pz[i], iw[i], var[i]};
             return true;
         }
-        for (int i = 0; i < 3; ++i) out[i] = Project(pos[i], var[i]);
+        ProjectEach(pos, var, out);
         return true;
     }
 #endif
     for (int32_t p = 0; p < kPlanes; ++p)
         for (int i = 0; i < 3; ++i)
             if (!(PlaneDistance(p, pos[i]) >= 0.0f)) return false;
-    for (int i = 0; i < 3; ++i) out[i] = Project(pos[i], var[i]);
+    ProjectEach(pos, var, out);
     return true;
+}
+
+// Kept out of InsideProjected: its lanes then need no registers saved around calls.
+void CDraw::ProjectEach(const float* const pos[3], const float* const var[3], ScreenVertex out[3]) const {
+    for (int i = 0; i < 3; ++i) out[i] = Project(pos[i], var[i]);
 }
 
 void CDraw::SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c, std::vector<Triangle>& out) {
