@@ -210,6 +210,10 @@ private:
                      std::vector<Triangle>& out);
     ScreenVertex Project(const ClipVertex& c) const;
     ScreenVertex Project(const float* pos, const float* var) const;
+    // Whether clip positions pos[0..2] are all inside every clip plane; if so, out[i] =
+    // Project(pos[i], var[i]).
+    bool InsideProjected(const float* const pos[3], const float* const var[3], ScreenVertex out[3]) const;
+    [[gnu::noinline]] void ProjectEach(const float* const pos[3], const float* const var[3], ScreenVertex out[3]) const;
     void DrawLine(const VertexOut& a, const VertexOut& b);
     void RasterTriangleRows(const Triangle& t, int32_t yFrom, int32_t yTo, int32_t worker);
     void RasterPairRows(const Triangle& a, int32_t aFrom, int32_t aTo, const Triangle& b, int32_t bFrom, int32_t bTo,
@@ -546,18 +550,76 @@ ScreenVertex CDraw::Project(const float* pos, const float* var) const {
     return s;
 }
 
+// The set-up of nearly every triangle: one lane a vertex at SSE2 and up, each lane doing the
+// scalar path's operations in its order (planes, then Project), so the results are its bits. The
+// fixed-point coordinates are rounded from the float times kSubpixel (exact, as is its double)
+// where they fit 32 bits; otherwise the scalar path projects.
+bool CDraw::InsideProjected(const float* const pos[3], const float* const var[3], ScreenVertex out[3]) const {
+#if defined(__x86_64__) || defined(__i386__)
+    if (m_level >= SimdLevel::SSE2) {
+        __m128 x = _mm_loadu_ps(pos[0]), y = _mm_loadu_ps(pos[1]), z = _mm_loadu_ps(pos[2]), w = z;
+        _MM_TRANSPOSE4_PS(x, y, z, w);  // lane 3 repeats vertex 2
+        const __m128 zero = _mm_setzero_ps(), gw = _mm_mul_ps(_mm_set1_ps(kGuard), w);
+        __m128 inside = _mm_and_ps(_mm_cmpge_ps(z, zero), _mm_cmpge_ps(_mm_sub_ps(w, z), zero));
+        inside = _mm_and_ps(inside, _mm_cmpge_ps(_mm_sub_ps(w, _mm_set1_ps(kMinW)), zero));
+        inside = _mm_and_ps(inside,
+                            _mm_and_ps(_mm_cmpge_ps(_mm_sub_ps(gw, x), zero), _mm_cmpge_ps(_mm_add_ps(gw, x), zero)));
+        inside = _mm_and_ps(inside,
+                            _mm_and_ps(_mm_cmpge_ps(_mm_sub_ps(gw, y), zero), _mm_cmpge_ps(_mm_add_ps(gw, y), zero)));
+        if (_mm_movemask_ps(inside) != 0xF) return false;
+        const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), sub = _mm_set1_ps(float{kSubpixel});
+        const __m128 invW = _mm_div_ps(one, w);
+        const __m128 nx = _mm_mul_ps(x, invW), ny = _mm_mul_ps(y, invW), nz = _mm_mul_ps(z, invW);
+        const __m128 sx = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(nx, one), half), _mm_set1_ps(m_vp_.Width)),
+                                     _mm_set1_ps(m_vp_.TopLeftX));
+        const __m128 sy = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, ny), half), _mm_set1_ps(m_vp_.Height)),
+                                     _mm_set1_ps(m_vp_.TopLeftY));
+        const __m128 fx = _mm_mul_ps(sx, sub), fy = _mm_mul_ps(sy, sub);
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)), limit = _mm_set1_ps(2147483648.0f);
+        const __m128 fits =
+            _mm_and_ps(_mm_cmplt_ps(_mm_and_ps(fx, magnitude), limit), _mm_cmplt_ps(_mm_and_ps(fy, magnitude), limit));
+        if (_mm_movemask_ps(fits) == 0xF) {
+            const __m128i X = _mm_cvtps_epi32(fx), Y = _mm_cvtps_epi32(fy);
+            alignas(16) int32_t xs[4], ys[4];
+            alignas(16) float px[4], py[4], pz[4], iw[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs), X);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ys), Y);
+            _mm_store_ps(px, _mm_div_ps(_mm_cvtepi32_ps(X), sub));
+            _mm_store_ps(py, _mm_div_ps(_mm_cvtepi32_ps(Y), sub));
+            _mm_store_ps(pz, _mm_add_ps(_mm_set1_ps(m_vp_.MinDepth),
+                                        _mm_mul_ps(nz, _mm_set1_ps(m_vp_.MaxDepth - m_vp_.MinDepth))));
+            _mm_store_ps(iw, invW);
+            for (int i = 0; i < 3; ++i) out[i] = ScreenVertex{xs[i], ys[i], px[i], py[i], pz[i], iw[i], var[i]};
+            return true;
+        }
+        ProjectEach(pos, var, out);
+        return true;
+    }
+#endif
+    for (int32_t p = 0; p < kPlanes; ++p)
+        for (int i = 0; i < 3; ++i)
+            if (!(PlaneDistance(p, pos[i]) >= 0.0f)) return false;
+    ProjectEach(pos, var, out);
+    return true;
+}
+
+// Kept out of InsideProjected: its lanes then need no registers saved around calls.
+void CDraw::ProjectEach(const float* const pos[3], const float* const var[3], ScreenVertex out[3]) const {
+    for (int i = 0; i < 3; ++i) out[i] = Project(pos[i], var[i]);
+}
+
 void CDraw::SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c, std::vector<Triangle>& out) {
     const int32_t nv = m_vp->varyingCount;
     const VertexOut* in[3] = {a, b, c};
-    bool inside = true;
-    for (int32_t p = 0; p < kPlanes && inside; ++p)
-        for (int i = 0; i < 3; ++i)
-            if (!(PlaneDistance(p, in[i]->pos) >= 0.0f)) inside = false;
-    if (inside) {
+    {
         // Nothing to clip: projected straight from the program's output.
-        const ScreenVertex s0 = Project(a->pos, a->var), s1 = Project(b->pos, b->var), s2 = Project(c->pos, c->var);
-        AddTriangle(s0, s1, s2, out);
-        return;
+        const float* const pos[3] = {a->pos, b->pos, c->pos};
+        const float* const var[3] = {a->var, b->var, c->var};
+        ScreenVertex s[3];
+        if (InsideProjected(pos, var, s)) {
+            AddTriangle(s[0], s[1], s[2], out);
+            return;
+        }
     }
     ClipVertex poly[2][3 + kPlanes];
     int32_t count = 3;
@@ -651,7 +713,30 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
         pa[k] = (d1 * y2 - d2 * y1) / det;
         pb[k] = (x1 * d2 - x2 * d1) / det;
     }
-    for (int32_t k = 0; k < n; ++k) {
+    int32_t k = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (m_level >= SimdLevel::SSE2) {
+        // Four planes at a time: their {a, b, f0} interleaved by shuffles, their flat bits from one
+        // compare (a == 0 and b == 0, as Plane::Flat).
+        static_assert(sizeof(Plane) == 3 * sizeof(float));
+        const __m128 zero = _mm_setzero_ps();
+        for (; k + 4 <= n; k += 4) {
+            const __m128 a = _mm_loadu_ps(pa + k), b = _mm_loadu_ps(pb + k), f0 = _mm_loadu_ps(f[0] + k);
+            const __m128 ab01 = _mm_unpacklo_ps(a, b), ab23 = _mm_unpackhi_ps(a, b);
+            const __m128 f0a1 = _mm_shuffle_ps(f0, ab01, _MM_SHUFFLE(2, 2, 0, 0));
+            const __m128 b1f1 = _mm_shuffle_ps(ab01, f0, _MM_SHUFFLE(1, 1, 3, 3));
+            const __m128 f2a3 = _mm_shuffle_ps(f0, ab23, _MM_SHUFFLE(2, 2, 2, 2));
+            const __m128 b3f3 = _mm_shuffle_ps(ab23, f0, _MM_SHUFFLE(3, 3, 3, 3));
+            float* out = &in.v[k].a;
+            _mm_storeu_ps(out, _mm_shuffle_ps(ab01, f0a1, _MM_SHUFFLE(2, 0, 1, 0)));      // a0 b0 f0 a1
+            _mm_storeu_ps(out + 4, _mm_shuffle_ps(b1f1, ab23, _MM_SHUFFLE(1, 0, 2, 0)));  // b1 f1 a2 b2
+            _mm_storeu_ps(out + 8, _mm_shuffle_ps(f2a3, b3f3, _MM_SHUFFLE(2, 0, 2, 0)));  // f2 a3 b3 f3
+            const int flat = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(a, zero), _mm_cmpeq_ps(b, zero)));
+            in.flat |= static_cast<uint32_t>(flat) << k;
+        }
+    }
+#endif
+    for (; k < n; ++k) {
         in.v[k] = Plane{pa[k], pb[k], f[0][k]};
         if (in.v[k].Flat()) in.flat |= 1u << k;
     }
@@ -1332,11 +1417,11 @@ void CDraw::NoteCulling() {
 // Whether a triangle at these clip positions is inside every clip plane and then has no area or is
 // culled: AddTriangle would drop it before reading a varying.
 bool CDraw::FacesAway(const float* a, const float* b, const float* c) const {
-    const float* in[3] = {a, b, c};
-    for (int32_t p = 0; p < kPlanes; ++p)
-        for (int i = 0; i < 3; ++i)
-            if (!(PlaneDistance(p, in[i]) >= 0.0f)) return false;
-    const ScreenVertex s0 = Project(a, nullptr), s1 = Project(b, nullptr), s2 = Project(c, nullptr);
+    const float* const pos[3] = {a, b, c};
+    const float* const var[3] = {nullptr, nullptr, nullptr};
+    ScreenVertex s[3];
+    if (!InsideProjected(pos, var, s)) return false;
+    const ScreenVertex &s0 = s[0], &s1 = s[1], &s2 = s[2];
     const int64_t area = (s1.X - s0.X) * (s2.Y - s0.Y) - (s2.X - s0.X) * (s1.Y - s0.Y);
     if (area == 0) return true;
     const bool front = m_raster.FrontCounterClockwise ? area < 0 : area > 0;

@@ -280,6 +280,94 @@ TEST_F(DeviceDraw, APendingClearGivesTheBytesOfTheClearWrittenAtOnce) {
     }
 }
 
+TEST_F(DeviceDraw, TriangleSetUpIsTheScalarPathsAtEveryLevel) {
+    // Clip positions that test the set-up's plane tests and projection: slivers, w near its least,
+    // on and just past the guard band, through the near plane, behind the eye, without area, at
+    // exact half subpixels (rounding to even), and many at random over the guard band; both
+    // windings, culled and not, into colour and depth.
+    D3D11_DEPTH_STENCIL_DESC dd;
+    dd.DepthFunc = D3D11_COMPARISON_LESS_EQUAL;
+    ID3D11DepthStencilState* ds = nullptr;
+    ASSERT_EQ(S_OK, device->CreateDepthStencilState(&dd, &ds));
+    common::CInterfacePtr<ID3D11DepthStencilState> dsHeld(ds);
+    context->OMSetDepthStencilState(ds, 0);
+    auto p = [](float x, float y, float z, float w, uint8_t shade) {
+        return ClipVertex{x, y, z, w, {shade, static_cast<uint8_t>(255 - shade), 90, 255}, 0, 0};
+    };
+    std::vector<ClipVertex> v = {
+        p(-0.9f, -0.9f, 0.2f, 1, 10), p(0.95f, -0.88f, 0.3f, 1, 60), p(-0.9f, -0.89f, 0.4f, 1, 110),  // sliver
+        p(-0.5f, 0.9f, 0.1f, 1, 20), p(-0.49f, -0.9f, 0.9f, 1, 80), p(-0.5f, -0.9f, 0.5f, 1, 140),    // sliver
+        p(-4e-6f, -4e-6f, 1e-6f, 1e-6f, 200), p(4e-6f, 0, 1e-6f, 1e-6f, 30), p(0, 4e-6f, 0, 1e-6f, 90),
+        p(-2e-6f, 3e-6f, 1e-6f, 1.5e-6f, 5), p(3e-6f, 1e-6f, 0, 1.1e-6f, 55), p(0, -4e-6f, 1e-6f, 2e-6f, 99),
+        p(0, 0, 0, 0, 70), p(0.5f, -0.5f, 0.5f, 1, 140), p(-0.5f, -0.5f, 0.5f, 1, 210),  // w = 0, w < least
+        p(-2e-7f, 0, 2e-7f, 5e-7f, 70), p(0.5f, 0.5f, 0.5f, 1, 140), p(-0.5f, 0.5f, 0.5f, 1, 210),
+        p(-4, -1, 0.5f, 1, 40), p(4, 1, 0.5f, 1, 120), p(0.2f, 4, 0.5f, 1, 220),  // on the guard band
+        p(-4.001f, -1, 0.5f, 1, 40), p(1, -4.0001f, 0.5f, 1, 120), p(0.3f, 0.9f, 0.5f, 1, 220),
+        p(-0.7f, 0.1f, -0.2f, 1, 77), p(0.6f, 0.3f, 0.8f, 1, 177), p(0.1f, -0.8f, 0.4f, 1, 27),  // near plane
+        p(-0.3f, 0.3f, 0.5f, -1, 66), p(0.5f, 0.2f, 0.5f, 1, 166), p(0.2f, -0.6f, 0.5f, 1, 16),  // behind the eye
+        p(-0.5f, -0.5f, 0.5f, 1, 1), p(0, 0, 0.5f, 1, 2), p(0.5f, 0.5f, 0.5f, 1, 3),             // no area
+        // Corners at exact half subpixels: x = k + 1 / 512 pixels.
+        p(1.0f / 16384 - 0.5f, 0.25f, 0.3f, 1, 130), p(0.5f + 3.0f / 16384, -0.5f, 0.3f, 1, 30),
+        p(5.0f / 16384, 0.75f, 0.3f, 1, 230)};
+    uint32_t s = 29;
+    auto next = [&s] {
+        s = s * 1664525u + 1013904223u;
+        return static_cast<float>(s >> 8) / 8388608.0f - 1.0f;  // [-1, 1)
+    };
+    for (int32_t i = 0; i < 600; ++i) {
+        // Every other triangle at w = 1: without perspective, where flat colours are taken whole.
+        const float w = i / 3 % 2 == 0 ? 1.0f : i % 9 == 0 ? 1e-6f * (1.5f + next()) : 0.5f + 2.0f * std::fabs(next());
+        const float spread = i % 5 == 0 ? 4.2f : 1.2f;
+        ClipVertex c = p(next() * spread * w, next() * spread * w, (0.5f + 0.55f * next()) * w, w, 0);
+        // One colour channel varying over the triangle, the others flat: a varying taken as flat
+        // when it is not shows.
+        c.rgba[0] = c.rgba[1] = c.rgba[2] = 90;
+        c.rgba[i / 3 % 3] = static_cast<uint8_t>(i * 37);
+        v.push_back(c);
+    }
+    auto render = [&](graphdevice::SimdLevel level, const D3D11_VIEWPORT& vp) {
+        graphdevice::GetSoftDeviceControl(device.Get())->SetSimdLevel(level);
+        context->RSSetViewports(1, &vp);
+        Clear(0.1f, 0.2f, 0.3f, 1.0f);
+        SetVertices(v);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        for (D3D11_CULL_MODE cull : {D3D11_CULL_NONE, D3D11_CULL_BACK, D3D11_CULL_FRONT}) {
+            D3D11_RASTERIZER_DESC rd;
+            rd.CullMode = cull;
+            ID3D11RasterizerState* rs = nullptr;
+            EXPECT_EQ(S_OK, device->CreateRasterizerState(&rd, &rs));
+            common::CInterfacePtr<ID3D11RasterizerState> rsHeld(rs);
+            context->RSSetState(rs);
+            context->Draw(static_cast<uint32_t>(v.size()), 0);
+        }
+        std::vector<uint8_t> bytes = Frame();
+        const std::vector<uint8_t> depthBytes = ReadBack(device.Get(), context.Get(), depth.Get());
+        bytes.insert(bytes.end(), depthBytes.begin(), depthBytes.end());
+        return bytes;
+    };
+    D3D11_VIEWPORT whole{};
+    whole.Width = W;
+    whole.Height = H;
+    whole.MaxDepth = 1.0f;
+    // Shifted by a fraction of a subpixel, and one so wide that the guard band's corners are past
+    // 32-bit fixed point (the scalar projection there).
+    D3D11_VIEWPORT shifted = whole, wide = whole;
+    shifted.TopLeftX = 0.3f / 256;
+    shifted.TopLeftY = -1.7f / 256;
+    shifted.MinDepth = 0.25f;
+    wide.Width = 4e7f;
+    wide.TopLeftX = -2e7f + W / 2;
+    for (const D3D11_VIEWPORT& vp : {whole, shifted, wide}) {
+        SCOPED_TRACE(vp.Width);
+        const std::vector<uint8_t> scalar = render(graphdevice::SimdLevel::Scalar, vp);
+        int32_t drawn = 0;  // every vertex has blue 90, the clear colour has not
+        for (size_t i = 0; i < W * H * 4; i += 4) drawn += scalar[i + 2] == 90;
+        EXPECT_GT(drawn, static_cast<int32_t>(W * H / 4));
+        EXPECT_TRUE(scalar == render(graphdevice::SimdLevel::SSE2, vp));
+        EXPECT_TRUE(scalar == render(graphdevice::SimdLevel::AVX2, vp));
+    }
+}
+
 TEST_F(DeviceDraw, GoldenSceneIsTheSameAtEveryLevel) {
     // A 32 x 32 texture with mips: a gradient with alpha.
     D3D11_TEXTURE2D_DESC td;
