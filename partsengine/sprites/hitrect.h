@@ -11,4 +11,23 @@ namespace partsengine {
 void ProjectLocalRect(const CProjection& projection, const math3d::SMatrix& m, float left, float top, float right,
                       float bottom, SPointF out[4]);
 
+// A part's last projected hit rectangle with the bits of every value it came from: a part that
+// has not moved is hit-tested frame after frame with the same inputs.
+class CHitRectMemo {
+public:
+    // ProjectLocalRect's corners, made again only when a bit of its inputs changed.
+    const SPointF* Corners(const CProjection& projection, const math3d::SMatrix& m, float left, float top, float right,
+                           float bottom);
+
+private:
+    // The matrix, the projection's values ProjectLocalRect reads, the rectangle.
+    static constexpr int kKeySize = 16 + 13 + 4;
+    float m_key[kKeySize] = {};
+    SPointF m_corners[4];
+    bool m_valid = false;
+};
+
+// HitTestPartRect with the corners kept in the memo.
+bool HitTestPartRect(float px, float py, const CDrawState& state, int32_t width, int32_t height, CHitRectMemo& memo);
+
 }  // namespace partsengine

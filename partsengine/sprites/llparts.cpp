@@ -144,6 +144,11 @@ common::CInterfacePtr<CSprite> CLLParts::GetStateSprite(int32_t state) const {
     return m_sprites[state];
 }
 
+CSprite* CLLParts::GetStateSpriteOnOwnerThread(int32_t state) const {
+    if (!LlpartsIsState(state)) return nullptr;
+    return MadeState(const_cast<common::CInterfacePtr<CSprite>&>(m_sprites[state]));
+}
+
 CSprite* CLLParts::Slot(int32_t state) const {
     return LlpartsIsState(state) ? m_sprites[state].GetOnOwnerThread() : nullptr;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -452,6 +453,54 @@ void ProjectLocalRect(const CProjection& projection, const math3d::SMatrix& m, f
         out[i] = {v.x, v.y};
     }
 #endif
+}
+
+const SPointF* CHitRectMemo::Corners(const CProjection& projection, const math3d::SMatrix& m, float left, float top,
+                                     float right, float bottom) {
+#if defined(__SSE2__)
+    float key[kKeySize];
+    static_assert(sizeof(m) == 16 * sizeof(float));
+    std::memcpy(key, &m, sizeof(m));
+    const math3d::SMatrix& inverse = projection.Inverse();
+    const math3d::SMatrix& pm = projection.Matrix();
+    const float used[] = {projection.PixelToClipX(),
+                          projection.PixelToClipY(),
+                          E(inverse, 0),
+                          E(inverse, 5),
+                          E(inverse, 11),
+                          E(inverse, 15),
+                          projection.ScreenDepth(),
+                          E(pm, 0),
+                          E(pm, 5),
+                          E(pm, 11),
+                          E(pm, 15),
+                          projection.HalfWidth(),
+                          projection.HalfHeight(),
+                          left,
+                          top,
+                          right,
+                          bottom};
+    static_assert(sizeof(used) == sizeof(key) - sizeof(m));
+    std::memcpy(key + 16, used, sizeof(used));
+    // Bits, not values: -0 and 0 differ, a NaN matches itself.
+    if (m_valid && std::memcmp(key, m_key, sizeof(key)) == 0) return m_corners;
+    ProjectLocalRect(projection, m, left, top, right, bottom, m_corners);
+    std::memcpy(m_key, key, sizeof(key));
+    m_valid = true;
+#else
+    // The point-by-point projection reads more of the projection: no memo.
+    ProjectLocalRect(projection, m, left, top, right, bottom, m_corners);
+#endif
+    return m_corners;
+}
+
+bool HitTestPartRect(float px, float py, const CDrawState& state, int32_t width, int32_t height, CHitRectMemo& memo) {
+    if (width < 1 || height < 1) return false;
+    const int32_t ox = GetAnchorOffsetX(state.originMode, width);
+    const int32_t oy = GetAnchorOffsetY(state.originMode, height);
+    const float left = static_cast<float>(ox), top = static_cast<float>(oy);
+    const float right = static_cast<float>(int64_t{ox} + width), bottom = static_cast<float>(int64_t{oy} + height);
+    return IsPointInQuad(px, py, memo.Corners(state.GetProjection(), state.transform.matrix, left, top, right, bottom));
 }
 
 bool HitTestPartRect(float px, float py, const CDrawState& state, int32_t width, int32_t height) {
