@@ -18,12 +18,24 @@ public:
     // ProjectLocalRect's corners, made again only when a bit of its inputs changed.
     const SPointF* Corners(const CProjection& projection, const math3d::SMatrix& m, float left, float top, float right,
                            float bottom);
+    // IsPointInQuad over the corners Corners gave last, with the terms that depend on the corners
+    // alone (each triangle's degeneracy, its edges' differences and its centre's sides) made with
+    // them, in the same operations: the same answer for every point.
+    bool Contains(float px, float py) const;
 
 private:
+    struct STriangle {
+        bool degenerate;
+        SPointF u[3];
+        float dy[3], dx[3], centreSide[3];
+    };
+    void PrepareTriangles();
+
     // The matrix, the projection's values ProjectLocalRect reads, the rectangle.
     static constexpr int kKeySize = 16 + 13 + 4;
     float m_key[kKeySize] = {};
     SPointF m_corners[4];
+    STriangle m_triangles[2] = {};
     bool m_valid = false;
 };
 
