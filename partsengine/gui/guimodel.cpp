@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <utility>
 
@@ -77,6 +78,30 @@ private:
     const uint8_t* m_p;
 };
 
+// CCheckedRun's writing side: a run of fields of known total size into room taken at once.
+class CRunWriter {
+public:
+    explicit CRunWriter(uint8_t* p) : m_p(p) {}
+    void Int32(int32_t value) {
+        const auto v = static_cast<uint32_t>(value);
+        m_p[0] = static_cast<uint8_t>(v);
+        m_p[1] = static_cast<uint8_t>(v >> 8);
+        m_p[2] = static_cast<uint8_t>(v >> 16);
+        m_p[3] = static_cast<uint8_t>(v >> 24);
+        m_p += 4;
+    }
+    void Float(float v) { Int32(std::bit_cast<int32_t>(v)); }
+    void Bool(bool v) { *m_p++ = v ? 1 : 0; }
+    void Byte(uint8_t v) { *m_p++ = v; }
+    void Rect(const common::CRect& r) {
+        for (int32_t v : {r.position.x, r.position.y, r.size.width, r.size.height}) Int32(v);
+    }
+    const uint8_t* End() const { return m_p; }
+
+private:
+    uint8_t* m_p;
+};
+
 // A record's fields gathered on the stack and appended a buffer at a time: the record is some
 // hundred small fields, and appending each one to the image on its own cost more than its bytes.
 // The bytes are the same the maker's own writes give (also at a bit fill: WriteBytes places them
@@ -120,6 +145,13 @@ public:
     void Flush() {
         m_out.WriteBytes(m_buffer.data(), static_cast<int32_t>(m_size));
         m_size = 0;
+    }
+    // Room for n bytes (n at most the buffer) that the caller then fills through the pointer.
+    uint8_t* Take(size_t n) {
+        Room(n);
+        uint8_t* p = m_buffer.data() + m_size;
+        m_size += n;
+        return p;
     }
 
 private:
@@ -311,37 +343,45 @@ void CGUIModel::SetComment(const std::string& comment) {
 
 bool CGUIModel::SaveImage(fileimage::CFileImageMaker& out) const {
     CRecordBytes r(out);
-    r.Int32(tagA);
-    r.Int32(tagB);
-    for (bool b : {inputEnabled, saveWalk, stateFreeze}) r.Bool(b);
-    r.Float(x);
-    r.Float(y);
-    for (int32_t v : {z, originX, originY}) r.Int32(v);
-    r.Byte(originMode);
+    // The fixed runs before and after the children, each into room taken once (the fields are
+    // written exactly as ReadFullHead and ReadFlags read them).
+    uint8_t* const head = r.Take(kFullHeadBytes);
+    CRunWriter h(head);
+    h.Int32(tagA);
+    h.Int32(tagB);
+    for (bool b : {inputEnabled, saveWalk, stateFreeze}) h.Bool(b);
+    h.Float(x);
+    h.Float(y);
+    for (int32_t v : {z, originX, originY}) h.Int32(v);
+    h.Byte(originMode);
     for (bool b : {flipTopBottom, flipLeftRight, show, shownInEditor, messageWindowShowLink, messageWindowEffectLink})
-        r.Bool(b);
-    for (int32_t v : {alpha, addColor[0], addColor[1], addColor[2]}) r.Int32(v);
-    r.Bool(subtractMode);
-    for (int32_t v : mulColor) r.Int32(v);
-    r.Byte(drawFilter);
-    for (float f : {scaleX, scaleY, rotationX, rotationY, rotationZ}) r.Float(f);
-    r.Rect(showArea);
-    r.Bool(clip);
-    r.Rect(clipRect);
-    for (int32_t v : {marginTop, marginBottom, marginLeft, marginRight}) r.Int32(v);
-    for (const SLinkKey& link : kLinks) r.Int32(this->*link.field);
-    r.Int32(textureFiltering);
-    r.Byte(textureAddressing);
-    r.Bool(mipmap);
-    r.Int32(parent);
+        h.Bool(b);
+    for (int32_t v : {alpha, addColor[0], addColor[1], addColor[2]}) h.Int32(v);
+    h.Bool(subtractMode);
+    for (int32_t v : mulColor) h.Int32(v);
+    h.Byte(drawFilter);
+    for (float f : {scaleX, scaleY, rotationX, rotationY, rotationZ}) h.Float(f);
+    h.Rect(showArea);
+    h.Bool(clip);
+    h.Rect(clipRect);
+    for (int32_t v : {marginTop, marginBottom, marginLeft, marginRight}) h.Int32(v);
+    for (const SLinkKey& link : kLinks) h.Int32(this->*link.field);
+    h.Int32(textureFiltering);
+    h.Byte(textureAddressing);
+    h.Bool(mipmap);
+    h.Int32(parent);
+    assert(h.End() == head + kFullHeadBytes);
     r.Int32(static_cast<int32_t>(children.size()));
     for (int32_t child : children) r.Int32(child);
-    for (bool b : {clickAllowed, onCursorTransparent, drag}) r.Bool(b);
-    r.Byte(swipe);
+    uint8_t* const flags = r.Take(kFlagsBytes);
+    CRunWriter f(flags);
+    for (bool b : {clickAllowed, onCursorTransparent, drag}) f.Bool(b);
+    f.Byte(swipe);
     for (bool b : {gazePointUpdate, anchorTop, anchorBottom, anchorLeft, anchorRight, pixelTest, coordinatesAsRate})
-        r.Bool(b);
-    r.Byte(updateLock);
-    r.Bool(wheelEnabled);
+        f.Bool(b);
+    f.Byte(updateLock);
+    f.Bool(wheelEnabled);
+    assert(f.End() == flags + kFlagsBytes);
     for (const std::string& name : soundNames) r.String(name);
     r.String(m_comment);
     r.Bool(textureSuspend);

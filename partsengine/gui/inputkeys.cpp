@@ -1,7 +1,5 @@
 #include "partsengine/gui/inputkeys.h"
 
-#include <limits>
-
 #include "shell/input/inputengine.h"
 
 namespace partsengine {
@@ -25,13 +23,6 @@ std::array<int32_t, CKey::kKeyCount> MakeKeyTable() {
 
 }  // namespace
 
-int32_t SaturatingAdd(int32_t a, int32_t b) {
-    const int64_t sum = int64_t{a} + b;
-    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(sum);
-}
-
 const std::array<int32_t, CKey::kKeyCount>& CKey::KeyTable() {
     static const std::array<int32_t, kKeyCount> table = MakeKeyTable();
     return table;
@@ -42,8 +33,6 @@ void CKey::Reset() {
     m_holdTime = 0;
     m_threshold = 0;
 }
-
-void CKey::AddHoldTime(int32_t elapsed) { m_holdTime = SaturatingAdd(m_holdTime, elapsed); }
 
 void CKey::Update(std::vector<int32_t>& triggered, std::vector<int32_t>& released, std::vector<int32_t>& held,
                   std::vector<int32_t>& press) {
@@ -87,13 +76,6 @@ void CPartsDoubleClickWorker::OnClick(int32_t x, int32_t y) {
         return;
     }
     m_counter = 0;
-}
-
-void CPartsDoubleClickWorker::Advance(int32_t elapsed) {
-    const int64_t sum = int64_t{m_counter} + elapsed;
-    m_counter = sum > std::numeric_limits<int32_t>::max() || sum < std::numeric_limits<int32_t>::min()
-                    ? kNoRecentClick
-                    : static_cast<int32_t>(sum);
 }
 
 namespace guiinput {

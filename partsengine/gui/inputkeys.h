@@ -9,11 +9,21 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "partsengine/gui/events.h"
 
 namespace partsengine {
+
+// Adds without overflowing: a sum past the largest int32 stays there. Inline: every part's
+// timers take it each frame.
+inline int32_t SaturatingAdd(int32_t a, int32_t b) {
+    const int64_t sum = int64_t{a} + b;
+    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(sum);
+}
 
 // Polls the 80 watched virtual keys; the mouse buttons 1, 2 and 4 are keys like the others.
 class CKey {
@@ -27,7 +37,7 @@ public:
     // The key table filled and every key up; hold time and repeat threshold back to 0.
     void Reset();
     // The owner adds the frame's elapsed time before polling.
-    void AddHoldTime(int32_t elapsed);
+    void AddHoldTime(int32_t elapsed) { m_holdTime = SaturatingAdd(m_holdTime, elapsed); }
     // Polls every key in table order: keys that went down, came up, are down, and those that are
     // down and due a KeyPress (at once, after more than 500 ms, then every more than 80 ms; a key
     // going down restarts the timing).
@@ -56,7 +66,12 @@ public:
     // starts a new pair); otherwise the count starts.
     void OnClick(int32_t x, int32_t y);
     // Grows by the frame's time; an overflow reads as no recent click.
-    void Advance(int32_t elapsed);
+    void Advance(int32_t elapsed) {
+        const int64_t sum = int64_t{m_counter} + elapsed;
+        m_counter = sum > std::numeric_limits<int32_t>::max() || sum < std::numeric_limits<int32_t>::min()
+                        ? kNoRecentClick
+                        : static_cast<int32_t>(sum);
+    }
     void Reset() { m_counter = kNoRecentClick; }
     int32_t GetCounter() const { return m_counter; }
 
@@ -64,9 +79,6 @@ private:
     CEventSubject& m_subject;
     int32_t m_counter = kNoRecentClick;
 };
-
-// Adds without overflowing: a sum past the largest int32 stays there.
-int32_t SaturatingAdd(int32_t a, int32_t b);
 
 namespace guiinput {
 

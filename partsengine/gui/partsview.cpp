@@ -131,8 +131,10 @@ bool CGUIPartsView::HitTest(int32_t x, int32_t y, int32_t state) {
         sourceModel.pixelTest = pixelTest;
         if (!hit) return false;
     }
-    const auto sprite = m_part->GetStateSprite(m_part->ResolveShownState(state));
-    return sprite.IsValid() && sprite->HitTest(x, y, drawState, component->GetModel().pixelTest);
+    // The slots change on this thread only, and a hit test changes none.
+    CLLParts* part = m_part.GetOnOwnerThread();
+    CSprite* sprite = part->GetStateSpriteOnOwnerThread(part->ResolveShownState(state));
+    return sprite && sprite->HitTest(x, y, drawState, component->GetModel().pixelTest);
 }
 
 bool CGUIPartsView::IsOnCursor() { return m_controller->IsInside(); }

@@ -62,6 +62,19 @@ const std::vector<uint8_t>& UnsetCGRecord() {
     return record;
 }
 
+// The kind and record of a slot never made, once per slot: a run of such slots is written at once.
+const std::vector<uint8_t>& UnsetSlotRecords() {
+    static const std::vector<uint8_t> records = [] {
+        fileimage::CFileImageMaker out;
+        for (int32_t i = 0; i < kStateCount; ++i) {
+            out.WriteInt32(kKindCG);
+            out.WriteBytes(UnsetCGRecord().data(), static_cast<int32_t>(UnsetCGRecord().size()));
+        }
+        return out.TakeData();
+    }();
+    return records;
+}
+
 bool AtUnsetCGRecord(const fileimage::CFileImageAnalyser& in) {
     const std::vector<uint8_t>& record = UnsetCGRecord();
     return in.GetRemaining() >= record.size() && std::memcmp(in.GetCursor(), record.data(), record.size()) == 0;
@@ -142,6 +155,11 @@ common::CInterfacePtr<CSprite> CLLParts::GetStateSprite(int32_t state) const {
     // on the main thread only.
     MadeState(const_cast<common::CInterfacePtr<CSprite>&>(m_sprites[state]));
     return m_sprites[state];
+}
+
+CSprite* CLLParts::GetStateSpriteOnOwnerThread(int32_t state) const {
+    if (!LlpartsIsState(state)) return nullptr;
+    return MadeState(const_cast<common::CInterfacePtr<CSprite>&>(m_sprites[state]));
 }
 
 CSprite* CLLParts::Slot(int32_t state) const {
@@ -276,17 +294,24 @@ bool CLLParts::TextureSuspendOfComponent() const { return m_component && m_compo
 bool CLLParts::SaveStates(fileimage::CFileImageMaker& out) {
     const uint8_t head[2] = {static_cast<uint8_t>(m_stateFallback ? 1 : 0), static_cast<uint8_t>(kStateCount)};
     out.WriteBytes(head, 2);
+    const std::vector<uint8_t>& unset = UnsetSlotRecords();
+    const size_t unsetBytes = unset.size() / kStateCount;
+    size_t unsetRun = 0;
+    const auto writeUnsetRun = [&] {
+        if (unsetRun > 0) out.WriteBytes(unset.data(), static_cast<int32_t>(unsetBytes * unsetRun));
+        unsetRun = 0;
+    };
     for (const auto& slot : m_sprites) {
         CSprite* const sprite = slot.GetOnOwnerThread();
         if (!sprite) {
-            out.WriteInt32(kKindCG);
-            const std::vector<uint8_t>& record = UnsetCGRecord();
-            out.WriteBytes(record.data(), static_cast<int32_t>(record.size()));
+            ++unsetRun;
             continue;
         }
+        writeUnsetRun();
         out.WriteInt32(sprite->GetType());
         if (!sprite->Save(out)) return false;
     }
+    writeUnsetRun();
     return true;
 }
 

@@ -80,6 +80,9 @@ public:
     }
     // Empty for a state outside 0..3.
     common::CInterfacePtr<CSprite> GetStateSprite(int32_t state) const;
+    // The same without a reference of its own, for the main thread that owns the slots (the hit
+    // tests that run over every part each frame).
+    CSprite* GetStateSpriteOnOwnerThread(int32_t state) const;
     // The state's sprite kind; -1 for a state outside 0..3.
     int32_t GetStateSpriteType(int32_t state) const;
     // 0 when the state's sprite has nothing to show.

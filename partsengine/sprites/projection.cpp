@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -452,6 +453,94 @@ void ProjectLocalRect(const CProjection& projection, const math3d::SMatrix& m, f
         out[i] = {v.x, v.y};
     }
 #endif
+}
+
+const SPointF* CHitRectMemo::Corners(const CProjection& projection, const math3d::SMatrix& m, float left, float top,
+                                     float right, float bottom) {
+#if defined(__SSE2__)
+    float key[kKeySize];
+    static_assert(sizeof(m) == 16 * sizeof(float));
+    std::memcpy(key, &m, sizeof(m));
+    const math3d::SMatrix& inverse = projection.Inverse();
+    const math3d::SMatrix& pm = projection.Matrix();
+    const float used[] = {projection.PixelToClipX(),
+                          projection.PixelToClipY(),
+                          E(inverse, 0),
+                          E(inverse, 5),
+                          E(inverse, 11),
+                          E(inverse, 15),
+                          projection.ScreenDepth(),
+                          E(pm, 0),
+                          E(pm, 5),
+                          E(pm, 11),
+                          E(pm, 15),
+                          projection.HalfWidth(),
+                          projection.HalfHeight(),
+                          left,
+                          top,
+                          right,
+                          bottom};
+    static_assert(sizeof(used) == sizeof(key) - sizeof(m));
+    std::memcpy(key + 16, used, sizeof(used));
+    // Bits, not values: -0 and 0 differ, a NaN matches itself.
+    if (m_valid && std::memcmp(key, m_key, sizeof(key)) == 0) return m_corners;
+    ProjectLocalRect(projection, m, left, top, right, bottom, m_corners);
+    PrepareTriangles();
+    std::memcpy(m_key, key, sizeof(key));
+    m_valid = true;
+#else
+    // The point-by-point projection reads more of the projection: no memo.
+    ProjectLocalRect(projection, m, left, top, right, bottom, m_corners);
+    PrepareTriangles();
+#endif
+    return m_corners;
+}
+
+// IsPointInQuad's two triangles, IsPointInTriangle's edges in its order.
+void CHitRectMemo::PrepareTriangles() {
+    const SPointF* c = m_corners;
+    const SPointF triangles[2][3] = {{c[0], c[1], c[2]}, {c[2], c[1], c[3]}};
+    for (int t = 0; t < 2; ++t) {
+        const SPointF& a = triangles[t][0];
+        const SPointF& b = triangles[t][1];
+        const SPointF& d = triangles[t][2];
+        STriangle& out = m_triangles[t];
+        out.degenerate = a.x == b.x && a.y == b.y && a.x == d.x && a.y == d.y;
+        const SPointF centre{(a.x + b.x + d.x) * 0.33333334f, (a.y + b.y + d.y) * 0.33333334f};
+        const SPointF edges[3][2] = {{a, b}, {b, d}, {d, a}};
+        for (int e = 0; e < 3; ++e) {
+            const SPointF& u = edges[e][0];
+            const SPointF& v = edges[e][1];
+            out.u[e] = u;
+            out.dy[e] = u.y - v.y;
+            out.dx[e] = u.x - v.x;
+            out.centreSide[e] = Side(centre, u, v);
+        }
+    }
+}
+
+bool CHitRectMemo::Contains(float px, float py) const {
+    for (const STriangle& t : m_triangles) {
+        if (t.degenerate) continue;
+        bool inside = true;
+        for (int e = 0; e < 3 && inside; ++e) {
+            // Side(p, u, v) with the edge's differences made once.
+            const float side = (t.u[e].x - px) * t.dy[e] + (py - t.u[e].y) * t.dx[e];
+            inside = !(t.centreSide[e] * side < 0.0f);
+        }
+        if (inside) return true;
+    }
+    return false;
+}
+
+bool HitTestPartRect(float px, float py, const CDrawState& state, int32_t width, int32_t height, CHitRectMemo& memo) {
+    if (width < 1 || height < 1) return false;
+    const int32_t ox = GetAnchorOffsetX(state.originMode, width);
+    const int32_t oy = GetAnchorOffsetY(state.originMode, height);
+    const float left = static_cast<float>(ox), top = static_cast<float>(oy);
+    const float right = static_cast<float>(int64_t{ox} + width), bottom = static_cast<float>(int64_t{oy} + height);
+    memo.Corners(state.GetProjection(), state.transform.matrix, left, top, right, bottom);
+    return memo.Contains(px, py);
 }
 
 bool HitTestPartRect(float px, float py, const CDrawState& state, int32_t width, int32_t height) {

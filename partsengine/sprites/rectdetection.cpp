@@ -61,8 +61,8 @@ bool CRectangleDetectionSprite::HitTest(int32_t x, int32_t y, const CDrawState& 
     if (m_rectangleMode) {
         // GetWidth and GetHeight's area, worked out once.
         const common::CRect shown = ShownRect(m_area, m_corners);
-        return HitTestPartRect(static_cast<float>(x), static_cast<float>(y), state, shown.size.width,
-                               shown.size.height);
+        return HitTestPartRect(static_cast<float>(x), static_cast<float>(y), state, shown.size.width, shown.size.height,
+                               m_hitRect);
     }
     // The free corners ignore the part's rotation and scale: only its origin moves them.
     const SVertex origin = ProjectLocalPoint(state.GetProjection(), 0.0f, 0.0f, state.transform.matrix);

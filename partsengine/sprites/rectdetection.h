@@ -8,6 +8,7 @@
 
 #include "foundation/common/interface.h"
 #include "foundation/common/values.h"
+#include "partsengine/sprites/hitrect.h"
 #include "partsengine/sprites/projection.h"
 #include "partsengine/sprites/sprite.h"
 
@@ -43,6 +44,7 @@ private:
     SPointF m_corners[4];
     common::CRect m_area{0, 0, 0, 0};
     bool m_rectangleMode = true;
+    CHitRectMemo m_hitRect;
 };
 
 }  // namespace partsengine

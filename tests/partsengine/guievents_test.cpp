@@ -126,6 +126,48 @@ TEST(EventSubject, DeliveryTable) {
              h.subject.Notify(&leave);
          },
          "A2 B2 A2 B2 C2 D2"},
+        {"an observer removing a later one: it still has this event, not the next",
+         [&](SHarness& h) {
+             for (auto* o : {&h.a, &h.b, &h.c}) h.subject.AddObserver(o);
+             h.a.action = [&h] { h.subject.RemoveObserver(&h.c); };
+             h.subject.Notify(&leave);
+             h.subject.Notify(&leave);
+         },
+         "A2 B2 C2 A2 B2"},
+        {"an observer removing every observer: this event still reaches all",
+         [&](SHarness& h) {
+             for (auto* o : {&h.a, &h.b, &h.c}) h.subject.AddObserver(o);
+             h.a.action = [&h] {
+                 h.subject.RemoveAllObservers();
+                 h.subject.AddObserver(&h.d);
+             };
+             h.subject.Notify(&leave);
+             h.subject.Notify(&leave);
+         },
+         "A2 B2 C2 D2"},
+        {"a change inside a nested event: each event keeps the observers it started with",
+         [&](SHarness& h) {
+             for (auto* o : {&h.a, &h.b}) h.subject.AddObserver(o);
+             h.a.action = [&h] { h.subject.Notify(std::make_unique<SFocusEventArgs>().get()); };
+             h.b.action = [&h] {
+                 h.subject.AddObserver(&h.c);
+                 h.subject.RemoveObserver(&h.a);
+             };
+             h.subject.Notify(&leave);
+             h.subject.Notify(&leave);
+         },
+         "A2 A19 B19 B2 B2 C2"},
+        {"a change after a nested event, while the outer one goes on",
+         [&](SHarness& h) {
+             for (auto* o : {&h.a, &h.b, &h.c}) h.subject.AddObserver(o);
+             h.a.action = [&h] {
+                 h.subject.Notify(std::make_unique<SFocusEventArgs>().get());
+                 h.subject.RemoveObserver(&h.b);
+             };
+             h.subject.Notify(&leave);
+             h.subject.Notify(&leave);
+         },
+         "A2 A19 B19 C19 B2 C2 A2 C2"},
         {"events nest depth-first",
          [&](SHarness& h) {
              for (auto* o : {&h.a, &h.b}) h.subject.AddObserver(o);
@@ -165,6 +207,38 @@ TEST(EventSubject, DeliveryTable) {
     background.Notify(&leave);
     EXPECT_EQ(log, "A2@null");
     EXPECT_EQ(background.GetDefaultSender(), nullptr);
+}
+
+// An observer may end the subject (its part closes): the observers registered at the start are
+// still each called once, also from a nested event or after a change.
+TEST(EventSubject, SubjectEndedWhileNotifying) {
+    struct Case {
+        const char* what;
+        bool nested;
+        bool changeFirst;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"ended by an observer", false, false, "A2 B2 C2"},
+        {"ended after removing a later observer", false, true, "A2 B2 C2"},
+        {"ended from a nested event", true, false, "A2 A19 B19 C19 B2 C2"},
+        {"ended from a nested event after a change", true, true, "A2 A19 B19 C19 B2 C2"},
+    };
+    const SMouseLeaveEventArgs leave(1, 2);
+    for (const Case& c : cases) {
+        std::string log;
+        SLogObserver a("A", log), b("B", log), cc("C", log);
+        auto subject = std::make_unique<CEventSubject>();
+        for (auto* o : {&a, &b, &cc}) subject->AddObserver(o);
+        if (c.nested) a.action = [&] { subject->Notify(std::make_unique<SFocusEventArgs>().get()); };
+        b.action = [&] {
+            if (c.changeFirst) subject->RemoveObserver(&cc);
+            subject.reset();
+        };
+        subject->Notify(&leave);
+        EXPECT_EQ(subject, nullptr) << c.what;
+        EXPECT_EQ(log, c.log) << c.what;
+    }
 }
 
 TEST(EventSubject, BlockIgnoresTypesOutsideTheTable) {

@@ -224,6 +224,25 @@ TEST_F(LLPartsTest, SaveWritesFourStates) {
         expected.insert(expected.end(), r.begin(), r.end());
     }
     EXPECT_EQ(out.GetData(), expected);
+
+    // A made state between unset ones: its own kind and record in its place.
+    ASSERT_TRUE(m_part->EnsureSpriteKind(kKindRectangleDetection, kStateOnCursor));
+    fileimage::CFileImageMaker mixed;
+    ASSERT_TRUE(m_part->SaveStates(mixed));
+    fileimage::CFileImageMaker want;
+    want.WriteByte(1);
+    want.WriteByte(4);
+    for (int32_t i = 0; i < kStateCount; ++i) {
+        if (i != kStateOnCursor) {
+            const auto r = DefaultCGRecord();
+            want.WriteBytes(r.data(), static_cast<int32_t>(r.size()));
+            continue;
+        }
+        want.WriteInt32(kKindRectangleDetection);
+        CRectangleDetectionSprite rect;
+        ASSERT_TRUE(rect.Save(want));
+    }
+    EXPECT_EQ(mixed.GetData(), want.GetData());
 }
 
 TEST_F(LLPartsTest, StatesRecordRoundTrips) {

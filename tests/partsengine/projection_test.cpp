@@ -148,6 +148,50 @@ TEST(Projection, LocalRectHasThePointByPointBits) {
             }
 }
 
+// One memo fed input after input, each differing from the one before in one value (a matrix
+// element, a projection's size or field of view, a rectangle edge, 0 against -0): its corners have
+// the bits of corners made afresh, and its point test the answers of IsPointInQuad.
+TEST(Projection, HitRectMemoFollowsEveryInput) {
+    const CProjection projections[] = {
+        {1280, 720, 30.0f}, {1281, 720, 30.0f}, {1281, 721, 30.0f}, {1281, 721, 31.0f}, {1281, 721, -2.0f}};
+    std::vector<math3d::SMatrix> matrices = OddMatrices(projections[0]);
+    for (int k = 0; k < 16; ++k) {
+        math3d::SMatrix m;
+        m.m[k / 4][k % 4] += 0.5f;
+        matrices.push_back(m);
+        m.m[k / 4][k % 4] = -0.0f;
+        matrices.push_back(m);
+        m.m[k / 4][k % 4] = 0.0f;
+        matrices.push_back(m);
+    }
+    const float rects[][4] = {{0, 0, 32, 14}, {1, 0, 32, 14},     {1, 1, 32, 14}, {1, 1, 33, 14},
+                              {1, 1, 33, 15}, {-0.0f, 1, 33, 15}, {0, 1, 33, 15}, {kNaN, kInf, 3, -kInf}};
+    CHitRectMemo memo;
+    const auto check = [&](const CProjection& p, const math3d::SMatrix& m, const float* r) {
+        SPointF want[4];
+        ProjectLocalRect(p, m, r[0], r[1], r[2], r[3], want);
+        for (int pass = 0; pass < 2; ++pass) {
+            const SPointF* got = memo.Corners(p, m, r[0], r[1], r[2], r[3]);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_TRUE(SameFloat(got[i].x, want[i].x) && SameFloat(got[i].y, want[i].y))
+                    << "corner " << i << ": " << got[i].x << " " << got[i].y << " vs " << want[i].x << " " << want[i].y;
+        }
+        // Its point test answers as IsPointInQuad over the corners: at and between them, on the
+        // screen and far off it.
+        std::vector<SPointF> points;
+        for (int i = 0; i < 4; ++i)
+            for (int j = i; j < 4; ++j)
+                points.push_back({(want[i].x + want[j].x) * 0.5f, (want[i].y + want[j].y) * 0.5f});
+        for (float x : {-1e9f, -1.0f, 0.0f, 16.5f, 639.5f, 640.0f, 1e9f, kNaN})
+            for (float y : {-1e9f, -0.0f, 7.25f, 359.5f, 360.0f, 1e9f}) points.push_back({x, y});
+        for (const SPointF& q : points)
+            EXPECT_EQ(memo.Contains(q.x, q.y), IsPointInQuad(q.x, q.y, want)) << q.x << " " << q.y;
+    };
+    for (const auto& p : projections) check(p, matrices[0], rects[0]);
+    for (const auto& m : matrices) check(projections[0], m, rects[0]);
+    for (const auto& r : rects) check(projections[3], matrices[1], r);
+}
+
 TEST(Projection, QuadHasTheCornerByCornerBits) {
     const float inf = kInf, nan = kNaN;
     const CProjection projections[] = {{1280, 720, 30.0f}, {800, 600, 75.0f}, {640, 480, -2.0f}};
