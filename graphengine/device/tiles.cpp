@@ -23,7 +23,8 @@ namespace graphdevice::soft {
 namespace {
 
 // Spins for `until` about kSpin, then gives up: a frame's runs follow each other within tens of
-// microseconds, less than waking a sleeping thread takes on a busy machine.
+// microseconds, less than waking a sleeping thread takes on a busy machine. Spinning yields the
+// core between looks.
 constexpr auto kSpin = std::chrono::microseconds(100);
 
 template <class Until>
@@ -37,6 +38,9 @@ bool SpinFor(Until until) {
 #endif
         }
         if (std::chrono::steady_clock::now() >= end) return until();
+        // A thread sharing this core (the caller, on a machine with fewer cores than threads)
+        // runs first.
+        std::this_thread::yield();
     }
 }
 
