@@ -110,7 +110,9 @@ struct AlignedRects {
 };
 
 // What each tile thread shades into.
-struct WorkerBuffers {
+// Per tile thread, each on cache lines of its own: a span's resize or clear would otherwise stall
+// the neighbouring threads reading theirs.
+struct alignas(64) WorkerBuffers {
     std::vector<uint8_t> scratch;
     std::vector<uint8_t> keep;
     std::vector<int32_t> runs;  // a pair's runs (first pixel, count) before they are shaded
@@ -153,8 +155,14 @@ struct DrawStore {
 };
 
 // A queue's draws reuse these from draw to draw.
+// A tile thread's vertex inputs, written for every vertex: on cache lines of its own, as above.
+struct alignas(64) WorkerVertexIn : VertexIn {
+    WorkerVertexIn() = default;
+    WorkerVertexIn(const VertexIn& in) : VertexIn(in) {}  // implicit: stands for a VertexIn
+};
+
 struct DrawBuffers {
-    std::vector<VertexIn> vins;  // per tile thread
+    std::vector<WorkerVertexIn> vins;  // per tile thread
     DrawStore immediate;
     std::vector<uint32_t> bandStart, bandFill, bandList;
     std::vector<WorkerBuffers> workers;
