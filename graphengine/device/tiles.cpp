@@ -18,6 +18,7 @@
 #include "foundation/thread/thread.h"
 #include "graphengine/device/softdevice.h"
 #include "platform/backend.h"
+#include "platform/machine.h"
 
 namespace graphdevice::soft {
 namespace {
@@ -60,6 +61,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_m);
             state->helpers = std::min(std::min(workers, count) - 1, static_cast<int32_t>(m_threads.size()));
+            state->spin = state->helpers < Usable();
             m_current = state;
             m_generation.store(m_generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
             sleepers = m_sleeping > 0;
@@ -70,7 +72,7 @@ public:
         // Done when every tile is: a helper that wakes later finds none left and never calls the
         // task, so nobody waits for a thread the machine has not scheduled yet.
         auto finished = [&] { return state->done.load(std::memory_order_acquire) == count; };
-        if (!SpinFor(finished)) {
+        if (!(state->spin && SpinFor(finished))) {
             std::unique_lock<std::mutex> lock(m_m);
             state->callerSleeps = true;
             m_done.wait(lock, finished);
@@ -84,6 +86,9 @@ private:
         const std::function<void(int32_t, int32_t)>* task = nullptr;
         int32_t count = 0;
         int32_t helpers = 0;
+        // Every thread of the run has a processor of its own: waiting threads spin before they
+        // sleep. Otherwise a spinning thread would hold up the one it waits for.
+        bool spin = false;
         bool callerSleeps = false;  // under m_m
         std::atomic<int32_t> next{0};
         std::atomic<int32_t> done{0};
@@ -112,9 +117,10 @@ private:
 
     uint32_t Loop(int32_t index) {
         uint64_t seen = 0;
+        bool spin = false;  // as the last run this helper worked in
         for (;;) {
             auto next = [&] { return m_generation.load(std::memory_order_acquire) != seen; };
-            SpinFor(next);
+            if (spin) SpinFor(next);
             std::shared_ptr<SRun> run;
             {
                 std::unique_lock<std::mutex> lock(m_m);
@@ -126,8 +132,15 @@ private:
                 seen = m_generation.load(std::memory_order_relaxed);
                 run = m_current;
             }
+            spin = run && index < run->helpers && run->spin;
             if (run && index < run->helpers) Work(*run, index + 1);
         }
+    }
+
+    // The processors the process may run on, read once.
+    static int32_t Usable() {
+        static const int32_t usable = platform::machine::UsableProcessors();
+        return usable;
     }
 
     std::mutex m_run;  // one run at a time
