@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include <SDL.h>
+#include <sched.h>
 #include <sys/utsname.h>
 
 #include "platform/backend.h"
@@ -66,6 +68,16 @@ Architecture ArchitectureOfMachineName(std::string_view name) {
     if (name == "aarch64" || name == "arm64" || name.substr(0, 3) == "arm") return Architecture::Arm;
     if (name == "ia64") return Architecture::IA64;
     return Architecture::Other;
+}
+
+int32_t UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return count;
+    }
+    return std::max<int32_t>(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
 }
 
 Architecture GetNativeArchitecture() {

@@ -14,6 +14,9 @@ bool QueryPhysicalMemory(uint64_t& totalBytes, uint64_t& availableBytes);
 // of the others are missing or malformed.
 bool ParseMeminfo(std::string_view text, uint64_t& totalBytes, uint64_t& availableBytes);
 
+// The processors this process may run on (its affinity, e.g. under taskset), at least 1.
+int32_t UsableProcessors();
+
 enum class Architecture { X86, X64, Arm, IA64, Other };
 // The machine's own architecture (the kernel's, not this program's build).
 Architecture GetNativeArchitecture();

@@ -110,7 +110,9 @@ struct AlignedRects {
 };
 
 // What each tile thread shades into.
-struct WorkerBuffers {
+// Per tile thread, each on cache lines of its own: a span's resize or clear would otherwise stall
+// the neighbouring threads reading theirs.
+struct alignas(64) WorkerBuffers {
     std::vector<uint8_t> scratch;
     std::vector<uint8_t> keep;
     std::vector<int32_t> runs;  // a pair's runs (first pixel, count) before they are shaded
@@ -153,8 +155,14 @@ struct DrawStore {
 };
 
 // A queue's draws reuse these from draw to draw.
+// A tile thread's vertex inputs, written for every vertex: on cache lines of its own, as above.
+struct alignas(64) WorkerVertexIn : VertexIn {
+    WorkerVertexIn() = default;
+    WorkerVertexIn(const VertexIn& in) : VertexIn(in) {}  // implicit: stands for a VertexIn
+};
+
 struct DrawBuffers {
-    std::vector<VertexIn> vins;  // per tile thread
+    std::vector<WorkerVertexIn> vins;  // per tile thread
     DrawStore immediate;
     std::vector<uint32_t> bandStart, bandFill, bandList;
     std::vector<WorkerBuffers> workers;
@@ -1727,6 +1735,8 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> m_chunks;  // (draw, primitive chunk) to set up
     BandGeometry m_setUpBands, m_waitingBands;            // of the set-up and the waiting draws
     int32_t m_bandThreads = 1;
+    std::vector<uint32_t> m_bandLoad;  // triangles listed per band of the set-up draws
+    std::vector<int32_t> m_bandOrder;  // the order their bands are taken in
     size_t m_scratchBytes = 0;
     const CTexture2D* m_colour = nullptr;
     const CTexture2D* m_depth = nullptr;
@@ -1861,10 +1871,11 @@ void CDrawQueue::Advance() {
     if (bands)
         for (WorkerBuffers& w : workers)
             if (w.scratch.size() < m_scratchBytes) w.scratch.resize(m_scratchBytes);
-    // Bands first: they are the longer tasks; set-up chunks fill in behind them.
+    // Bands first, the most crowded first: they are the longer tasks, and the last one taken
+    // should not be the longest; set-up chunks fill in behind them.
     ForEachTile(bandCount + chunkCount, threads, [&](int32_t i, int32_t worker) {
         if (i < bandCount)
-            DrawBand(i, worker);
+            DrawBand(m_bandOrder[static_cast<size_t>(i)], worker);
         else
             SetupChunk(i - bandCount, worker);
     });
@@ -1926,6 +1937,22 @@ bool CDrawQueue::ListKept() {
     }
     if (triangles == 0) return false;
     m_bandThreads = pixels >= kThreadedPixels && m_setUpBands.bands >= 2 ? DrawThreadCount() : 1;
+    // The bands by the triangles listed in them, most first (ties in row order).
+    const auto bands = static_cast<size_t>(m_setUpBands.bands);
+    m_bandLoad.assign(bands, 0);
+    for (size_t d = 0; d < m_setUp; ++d) {
+        const CDraw& draw = *m_draws[d];
+        const uint32_t chunks = draw.Chunks();
+        for (uint32_t c = 0; c < chunks; ++c) {
+            const std::vector<uint32_t>& start = draw.m_store.chunkBands[c].start;
+            for (size_t b = 0; b < bands; ++b) m_bandLoad[b] += start[b + 1] - start[b];
+        }
+    }
+    m_bandOrder.resize(bands);
+    for (size_t b = 0; b < bands; ++b) m_bandOrder[b] = static_cast<int32_t>(b);
+    std::stable_sort(m_bandOrder.begin(), m_bandOrder.end(), [&](int32_t a, int32_t b) {
+        return m_bandLoad[static_cast<size_t>(a)] > m_bandLoad[static_cast<size_t>(b)];
+    });
     m_scratchBytes = scratchBytes;
     return true;
 }

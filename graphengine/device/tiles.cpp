@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -10,12 +11,39 @@
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "foundation/thread/thread.h"
 #include "graphengine/device/softdevice.h"
 #include "platform/backend.h"
+#include "platform/machine.h"
 
 namespace graphdevice::soft {
 namespace {
+
+// Spins for `until` about kSpin, then gives up: a frame's runs follow each other within tens of
+// microseconds, less than waking a sleeping thread takes on a busy machine. Spinning yields the
+// core between looks.
+constexpr auto kSpin = std::chrono::microseconds(100);
+
+template <class Until>
+bool SpinFor(Until until) {
+    const auto end = std::chrono::steady_clock::now() + kSpin;
+    for (;;) {
+        for (int32_t i = 0; i < 32; ++i) {
+            if (until()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+            _mm_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= end) return until();
+        // A thread sharing this core (the caller, on a machine with fewer cores than threads)
+        // runs first.
+        std::this_thread::yield();
+    }
+}
 
 class CTilePool {
 public:
@@ -29,18 +57,27 @@ public:
         auto state = std::make_shared<SRun>();
         state->task = &task;
         state->count = count;
+        bool sleepers = false;
         {
             std::lock_guard<std::mutex> lock(m_m);
             state->helpers = std::min(std::min(workers, count) - 1, static_cast<int32_t>(m_threads.size()));
+            state->spin = state->helpers < Usable();
             m_current = state;
-            ++m_generation;
+            m_generation.store(m_generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+            sleepers = m_sleeping > 0;
         }
-        m_wake.notify_all();
+        // Helpers still spinning from the last run see the generation without a wake-up.
+        if (sleepers) m_wake.notify_all();
         Work(*state, 0);
         // Done when every tile is: a helper that wakes later finds none left and never calls the
         // task, so nobody waits for a thread the machine has not scheduled yet.
-        std::unique_lock<std::mutex> lock(m_m);
-        m_done.wait(lock, [&] { return state->done.load(std::memory_order_acquire) == count; });
+        auto finished = [&] { return state->done.load(std::memory_order_acquire) == count; };
+        if (!(state->spin && SpinFor(finished))) {
+            std::unique_lock<std::mutex> lock(m_m);
+            state->callerSleeps = true;
+            m_done.wait(lock, finished);
+        }
+        std::lock_guard<std::mutex> lock(m_m);
         m_current.reset();
     }
 
@@ -49,6 +86,10 @@ private:
         const std::function<void(int32_t, int32_t)>* task = nullptr;
         int32_t count = 0;
         int32_t helpers = 0;
+        // Every thread of the run has a processor of its own: waiting threads spin before they
+        // sleep. Otherwise a spinning thread would hold up the one it waits for.
+        bool spin = false;
+        bool callerSleeps = false;  // under m_m
         std::atomic<int32_t> next{0};
         std::atomic<int32_t> done{0};
     };
@@ -60,7 +101,7 @@ private:
             (*run.task)(tile, worker);
             if (run.done.fetch_add(1, std::memory_order_acq_rel) + 1 == run.count) {
                 std::lock_guard<std::mutex> lock(m_m);
-                m_done.notify_all();
+                if (run.callerSleeps) m_done.notify_all();
             }
         }
     }
@@ -76,16 +117,30 @@ private:
 
     uint32_t Loop(int32_t index) {
         uint64_t seen = 0;
+        bool spin = false;  // as the last run this helper worked in
         for (;;) {
+            auto next = [&] { return m_generation.load(std::memory_order_acquire) != seen; };
+            if (spin) SpinFor(next);
             std::shared_ptr<SRun> run;
             {
                 std::unique_lock<std::mutex> lock(m_m);
-                m_wake.wait(lock, [&] { return m_generation != seen; });
-                seen = m_generation;
+                if (!next()) {
+                    ++m_sleeping;
+                    m_wake.wait(lock, next);
+                    --m_sleeping;
+                }
+                seen = m_generation.load(std::memory_order_relaxed);
                 run = m_current;
             }
+            spin = run && index < run->helpers && run->spin;
             if (run && index < run->helpers) Work(*run, index + 1);
         }
+    }
+
+    // The processors the process may run on, read once.
+    static int32_t Usable() {
+        static const int32_t usable = platform::machine::UsableProcessors();
+        return usable;
     }
 
     std::mutex m_run;  // one run at a time
@@ -93,7 +148,9 @@ private:
     std::condition_variable m_wake, m_done;
     std::vector<std::unique_ptr<thread::CThread>> m_threads;  // only grows
     std::shared_ptr<SRun> m_current;
-    uint64_t m_generation = 0;
+    // Written under m_m; read without it by spinning helpers.
+    std::atomic<uint64_t> m_generation{0};
+    int32_t m_sleeping = 0;  // helpers waiting on m_wake, under m_m
 };
 
 // The pool lives as long as the process: its threads wait for work until the process ends.

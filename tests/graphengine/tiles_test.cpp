@@ -1,8 +1,13 @@
 // Drawing in screen tiles on several threads gives the bytes of one thread: overlapping triangles
 // with depth and blending, a switch to off-screen targets (RGBA8 and two-channel float) whose
 // results are drawn back, at every thread count and SIMD level.
+#include "graphengine/device/tiles.h"
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -595,6 +600,79 @@ TEST_F(TileDraw, ThreadSettingIsHeldAndZeroRestoresTheDefault) {
     graphdevice::SetDrawThreads(0);
     EXPECT_GE(graphdevice::GetDrawThreads(), 1);
     EXPECT_LE(graphdevice::GetDrawThreads(), graphdevice::kMaxDrawThreads);
+}
+
+void BusyFor(std::chrono::microseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
+struct PoolCase {
+    const char* name;
+    int32_t runs, workers;
+    std::chrono::microseconds pause;     // between runs: longer than the helpers spin, they sleep
+    std::chrono::microseconds lastTile;  // the last tile's time: the caller waits for it
+    bool twoCallers;                     // a second thread's runs find the pool held
+};
+
+// Tiles run more or less than once, or on a worker beyond the run's, in `c`'s runs.
+int32_t PoolFaults(const PoolCase& c) {
+    int32_t faults = 0;
+    for (int32_t r = 0; r < c.runs; ++r) {
+        const int32_t count = 1 + r % 40;
+        std::vector<std::atomic<int32_t>> times(static_cast<size_t>(count));
+        std::atomic<int32_t> outside{0};
+        graphdevice::soft::ForEachTile(count, c.workers, [&](int32_t tile, int32_t worker) {
+            times[static_cast<size_t>(tile)].fetch_add(1);
+            if (worker < 0 || worker >= std::min(c.workers, count)) outside.fetch_add(1);
+            if (tile == count - 1) BusyFor(c.lastTile);
+        });
+        for (const auto& t : times) faults += t.load() != 1;
+        faults += outside.load();
+        if (c.pause.count() > 0) std::this_thread::sleep_for(c.pause);
+    }
+    return faults;
+}
+
+TEST(TilePool, RunsEveryTileOnceOnAWorkerOfTheRun) {
+    using std::chrono::microseconds;
+    const PoolCase cases[] = {
+        {"back to back", 400, 4, microseconds(0), microseconds(0), false},
+        {"after a pause", 20, 4, microseconds(3000), microseconds(0), false},
+        {"slow last tile", 20, 3, microseconds(0), microseconds(2000), false},
+        {"two callers", 300, 8, microseconds(0), microseconds(0), true},
+    };
+    for (const PoolCase& c : cases) {
+        std::atomic<int32_t> second{0};
+        std::thread other;
+        if (c.twoCallers) other = std::thread([&] { second = PoolFaults(c); });
+        EXPECT_EQ(0, PoolFaults(c)) << c.name;
+        if (other.joinable()) other.join();
+        EXPECT_EQ(0, second.load()) << c.name;
+    }
+}
+
+// Two tiles that wait for each other finish only on two threads at once: sleeping helpers wake for
+// a run, and spinning ones take it, rather than leaving the caller to draw alone.
+TEST(TilePool, HelpersJoinARunWhetherAsleepOrSpinning) {
+    for (const auto pause : {std::chrono::microseconds(0), std::chrono::microseconds(3000)}) {
+        for (int32_t r = 0; r < 20; ++r) {
+            std::atomic<int32_t> started{0};
+            std::atomic<bool> alone{false};
+            graphdevice::soft::ForEachTile(2, 2, [&](int32_t, int32_t) {
+                started.fetch_add(1);
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (started.load() < 2)
+                    if (std::chrono::steady_clock::now() > end) {
+                        alone = true;
+                        return;
+                    }
+            });
+            ASSERT_FALSE(alone.load()) << "pause " << pause.count() << " us, run " << r;
+            std::this_thread::sleep_for(pause);
+        }
+    }
 }
 
 }  // namespace

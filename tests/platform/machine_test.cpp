@@ -1,8 +1,9 @@
 // The machine's description: the memory reader on kernel texts, machine names, the headless
-// display, and the wall clock with its test value.
+// display, the processors usable, and the wall clock with its test value.
 #include "platform/machine.h"
 
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,15 @@ TEST(Machine, ArchitectureNames) {
 #if defined(__x86_64__)
     EXPECT_EQ(platform::machine::GetNativeArchitecture(), Architecture::X64);
 #endif
+}
+
+TEST(Machine, UsableProcessorsAreThoseTheProcessMayRunOn) {
+    const int32_t usable = platform::machine::UsableProcessors();
+    EXPECT_GE(usable, 1);
+    const auto online = static_cast<int32_t>(std::thread::hardware_concurrency());
+    if (online > 0) {
+        EXPECT_LE(usable, online);
+    }
 }
 
 TEST(Machine, HeadlessDisplay) {
