@@ -273,6 +273,10 @@ struct PixelProgram {
     // both and 16 more), the bytes of shading each. The draw then shades a pair's adjoining spans
     // together where neither one's depth test or shading can see what the other writes.
     const uint8_t* (*shadeTwo)(const Span& left, const Span& right, uint8_t* scratch) = nullptr;
+    // Whether every span of the draw handed its texels (samplesOnly) shades to exactly those texels,
+    // with every alpha byte 255 when *opaque is set (kernel::OpaqueSpan): a copy of them may be
+    // written later, and only where nothing is drawn over it.
+    bool (*texelCopy)(const DrawInputs& inputs, bool* opaque) = nullptr;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);
