@@ -264,18 +264,22 @@ private:
         int32_t k1 = k0;
         while (k1 < r.count && r.at[2 * k1] <= xr) ++k1;
         if (k0 == k1) return;
-        int32_t left[4];
-        int32_t kept = 0;
-        if (r.at[2 * k0] < xl) {
-            left[2 * kept] = r.at[2 * k0];
-            left[2 * kept++ + 1] = xl - 1;
+        const int32_t first = r.at[2 * k0], last = r.at[2 * k1 - 1];
+        const int32_t kept = (first < xl) + (last > xr);
+        // Written out: most cuts move nothing, and a library call costs more than the move.
+        if (k1 < r.count)
+            std::memmove(r.at + 2 * (k0 + kept), r.at + 2 * k1,
+                         static_cast<size_t>(r.count - k1) * 2 * sizeof(int32_t));
+        int32_t* out = r.at + 2 * k0;
+        if (first < xl) {
+            out[0] = first;
+            out[1] = xl - 1;
+            out += 2;
         }
-        if (r.at[2 * k1 - 1] > xr) {
-            left[2 * kept] = xr + 1;
-            left[2 * kept++ + 1] = r.at[2 * k1 - 1];
+        if (last > xr) {
+            out[0] = xr + 1;
+            out[1] = last;
         }
-        std::memmove(r.at + 2 * (k0 + kept), r.at + 2 * k1, static_cast<size_t>(r.count - k1) * 2 * sizeof(int32_t));
-        for (int32_t k = 0; k < 2 * kept; ++k) r.at[2 * k0 + k] = left[k];
         r.count += kept - (k1 - k0);
     }
 
