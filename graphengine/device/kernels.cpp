@@ -457,6 +457,52 @@ void BlendTintedSpan(SimdLevel level, uint8_t* dst, const uint8_t* src, const ui
 
 namespace {
 
+// What BlendOverSpan does, as its words say: `under` copied first, then blended over.
+void BlendOverCopied(SimdLevel level, uint8_t* dst, const uint8_t* src, const uint8_t* under, int32_t n) {
+    if (n <= 0) return;
+    std::memcpy(dst, under, static_cast<size_t>(n) * 4);
+    GetFixedBlendSpan(1, level)(dst, src, n);
+}
+
+#ifdef TAMSEL_DEVICE_X86
+// FixedAVX2<1> with the destination read from `under`: opaque blocks leave it unread.
+__attribute__((target("avx2"))) void BlendOverAVX2(uint8_t* dst, const uint8_t* src, const uint8_t* under, int32_t n) {
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+        const int mask = _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(s, alphaBytes), alphaBytes));
+        if (mask == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), s);
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + i * 4));
+        __m256i out;
+        if (_mm256_testz_si256(s, alphaBytes))
+            out = _mm256_andnot_si256(alphaBytes, d);
+        else
+            out = _mm256_blendv_epi8(AlphaBlendY(s, d, AlphaBytesY(s)), s, alphaBytes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), out);
+    }
+    BlendOverCopied(SimdLevel::SSE2, dst + i * 4, src + i * 4, under + i * 4, n - i);
+}
+#endif
+
+}  // namespace
+
+void BlendOverSpan(SimdLevel level, uint8_t* dst, const uint8_t* src, const uint8_t* under, int32_t n) {
+    level = ClampSimdLevel(level);
+#ifdef TAMSEL_DEVICE_X86
+    if (level == SimdLevel::AVX2) {
+        BlendOverAVX2(dst, src, under, n);
+        return;
+    }
+#endif
+    BlendOverCopied(level, dst, src, under, n);
+}
+
+namespace {
+
 void BilinearScalar(uint8_t* out, const uint8_t* texels, size_t pitch, int64_t u, int64_t du, int64_t v, int64_t dv,
                     int32_t n) {
     for (int32_t i = 0; i < n; ++i, u += du, v += dv, out += 4) {

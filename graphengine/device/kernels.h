@@ -43,6 +43,12 @@ void OpaqueSpan(SimdLevel level, uint8_t* out, const uint8_t* src, int32_t n);
 // scratch row and that row blended, in one pass.
 void BlendTintedSpan(SimdLevel level, uint8_t* dst, const uint8_t* src, const uint8_t colour[4], int32_t n);
 
+// The alpha blend (fixed mode 1) of src over `under` into dst: the bytes of copying `under` into
+// dst and blending src over it, without writing it first (opaque source pixels never read it).
+// The blend reads no destination alpha, so that alone may differ between `under` and what the
+// copy would have written. dst may not overlap src or under.
+void BlendOverSpan(SimdLevel level, uint8_t* dst, const uint8_t* src, const uint8_t* under, int32_t n);
+
 // Bilinear samples of an RGBA8 level along an affine row: pixel i reads at u = u0 + du * i,
 // v = v0 + dv * i (16.16 texels: left texel u >> 16, the right one's weight wx = (u >> 8) & 255;
 // the same for v), per channel

@@ -1219,6 +1219,17 @@ bool SpriteTexelTint(const DrawInputs& inputs, uint8_t* tint) {
     return true;
 }
 
+// A texture as it is, or with its alpha made 255: no step after the sample but that, and a blend
+// kind that leaves the colours alone.
+bool SpriteTexelCopy(const DrawInputs& inputs, bool* opaque) {
+    const uint32_t key = inputs.variant;
+    if ((key & (kKeyMultiplyAlpha | kKeyMultiplyColour | kKeyAddColour | kKeyMask | kKeyOption)) ||
+        (key & kKeyBlendKind) >= 2)
+        return false;
+    *opaque = !(key & kKeyTextureAlpha);
+    return true;
+}
+
 // The rectangle test narrows spans and the chroma planes have coordinates of their own: spans of
 // either are not joined.
 bool SpriteJoins(const Span& left, const Span& right) {
@@ -1278,9 +1289,21 @@ const VertexProgram kSpriteVertexPrograms[2] = {
     {ShaderProgram::SpriteVS, {{"POSITION", 0}, {"TEXCOORD", 0}, {"TEXCOORD", 1}}, 3, 2, SpriteVS},
     {ShaderProgram::SpriteUnitWVS, {{"POSITION", 0}, {"TEXCOORD", 0}, {"TEXCOORD", 1}}, 3, 2, SpriteUnitWVS},
 };
-const PixelProgram kSpritePixelProgram{
-    ShaderProgram::SpritePS, SpriteShade,       kSpritePSKeys, SpriteBounds,   true, nullptr, nullptr, SpriteJoins,
-    SpriteShadeUntinted,     SpriteSamplesOnly, nullptr,       SpriteTexelTint};
+const PixelProgram kSpritePixelProgram{ShaderProgram::SpritePS,
+                                       SpriteShade,
+                                       kSpritePSKeys,
+                                       SpriteBounds,
+                                       true,
+                                       nullptr,
+                                       nullptr,
+                                       SpriteJoins,
+                                       SpriteShadeUntinted,
+                                       SpriteSamplesOnly,
+                                       nullptr,
+                                       SpriteTexelTint,
+                                       nullptr,
+                                       nullptr,
+                                       SpriteTexelCopy};
 const PixelProgram kConvertedSpritePixelProgram{ShaderProgram::ConvertedSpritePS, ConvertedSpriteShade,
                                                 kConvertedSpritePSKeys, nullptr};
 

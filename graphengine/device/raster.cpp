@@ -38,6 +38,7 @@ std::atomic<bool> g_joinedQuads{true};
 std::atomic<bool> g_alignedRects{true};
 std::atomic<bool> g_keptDraws{true};
 std::atomic<bool> g_cullFirst{true};
+std::atomic<bool> g_deferredCopies{true};
 
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
     int64_t q = a / b;
@@ -154,6 +155,145 @@ struct DrawStore {
     AlignedRects aligned;                         // an immediate draw's (a kept draw's are its chunks')
 };
 
+// A copy of texels over a rectangle of an RGBA8 target (a background) that is not written yet:
+// draws over it blend onto the texels where they would have read the target, so that the copy's
+// bytes under what they cover are never written at all. Each row keeps the columns still to copy;
+// they are copied before anything else reads or writes them, and all of them at Flush.
+class CDeferredCopy {
+public:
+    bool Active() const { return m_level != nullptr; }
+    const CTexture2D* Target() const { return m_target.Get(); }
+    // Rows yt .. yb of the copy read their texels at rows[y - yt] + (x + dx) * 4 of `source`; no row
+    // has columns to copy until SetRow.
+    void Start(CTexture2D* target, CTexture2D* source, bool opaque, SimdLevel level, int32_t yt, int32_t yb, int32_t dx,
+               const uint8_t* const* rows) {
+        m_target.SetInterface(target);
+        m_source.SetInterface(source);
+        m_level = &target->m_levels[0];
+        m_opaque = opaque;
+        m_simd = level;
+        m_yt = yt;
+        m_yb = yb;
+        m_dx = dx;
+        m_rows.assign(rows, rows + (yb - yt + 1));
+        m_runs.assign(static_cast<size_t>(yb - yt + 1), Runs{});
+    }
+    void SetRow(int32_t y, int32_t xl, int32_t xr) {
+        Runs& r = m_runs[static_cast<size_t>(y - m_yt)];
+        r.count = 1;
+        r.at[0] = xl;
+        r.at[1] = xr;
+    }
+    // Columns [xl, xr] of row y are about to be read or written: what is left of the copy there is
+    // written first.
+    void Copy(int32_t y, int32_t xl, int32_t xr) {
+        Runs* r = RowRuns(y, xl, xr);
+        if (!r) return;
+        for (int32_t k = 0; k < r->count; ++k) {
+            const int32_t from = std::max(xl, r->at[2 * k]), to = std::min(xr, r->at[2 * k + 1]);
+            if (from <= to) CopyRun(y, from, to);
+        }
+        Cut(*r, xl, xr);
+    }
+    // Fixed blend mode 1 (`blend`, at m_simd's level or any other: they give the same bytes) of
+    // src over columns [xl, xr] of row y: over the copy's texels where it is still to be written.
+    void BlendOver(kernel::BlendSpanFunc blend, int32_t y, int32_t xl, int32_t xr, const uint8_t* src) {
+        uint8_t* dst = m_level->Row(y);
+        Runs* r = RowRuns(y, xl, xr);
+        if (!r) {
+            blend(dst + static_cast<size_t>(xl) * 4, src, xr - xl + 1);
+            return;
+        }
+        int32_t x = xl;
+        for (int32_t k = 0; k < r->count; ++k) {
+            const int32_t from = std::max(xl, r->at[2 * k]), to = std::min(xr, r->at[2 * k + 1]);
+            if (from > to) continue;
+            if (x < from) blend(dst + static_cast<size_t>(x) * 4, src + static_cast<size_t>(x - xl) * 4, from - x);
+            kernel::BlendOverSpan(m_simd, dst + static_cast<size_t>(from) * 4, src + static_cast<size_t>(from - xl) * 4,
+                                  Texels(y, from), to - from + 1);
+            x = to + 1;
+        }
+        if (x <= xr) blend(dst + static_cast<size_t>(x) * 4, src + static_cast<size_t>(x - xl) * 4, xr - x + 1);
+        Cut(*r, xl, xr);
+    }
+    // Everything still to copy, written; the copy is done.
+    void Flush() {
+        if (!Active()) return;
+        for (int32_t y = m_yt; y <= m_yb; ++y) {
+            const Runs& r = m_runs[static_cast<size_t>(y - m_yt)];
+            for (int32_t k = 0; k < r.count; ++k) CopyRun(y, r.at[2 * k], r.at[2 * k + 1]);
+        }
+        m_level = nullptr;
+        m_target.Reset();
+        m_source.Reset();
+    }
+
+private:
+    // A row's columns still to copy: runs [at[2k], at[2k + 1]] left to right. A row that would
+    // need more is copied whole first.
+    static constexpr int32_t kRuns = 8;
+    struct Runs {
+        int32_t count = 0;
+        int32_t at[2 * kRuns];
+    };
+    // Row y's runs when any of them meets columns [xl, xr]; a full row is copied first, so that a
+    // cut can split a run.
+    Runs* RowRuns(int32_t y, int32_t xl, int32_t xr) {
+        if (y < m_yt || y > m_yb) return nullptr;
+        Runs& r = m_runs[static_cast<size_t>(y - m_yt)];
+        if (r.count == 0 || xr < r.at[0] || xl > r.at[2 * r.count - 1]) return nullptr;
+        if (r.count == kRuns) {
+            for (int32_t k = 0; k < r.count; ++k) CopyRun(y, r.at[2 * k], r.at[2 * k + 1]);
+            r.count = 0;
+        }
+        return r.count > 0 ? &r : nullptr;
+    }
+    const uint8_t* Texels(int32_t y, int32_t x) const {
+        return m_rows[static_cast<size_t>(y - m_yt)] + static_cast<ptrdiff_t>(x + m_dx) * 4;
+    }
+    void CopyRun(int32_t y, int32_t from, int32_t to) {
+        uint8_t* dst = m_level->Row(y) + static_cast<size_t>(from) * 4;
+        if (m_opaque)
+            kernel::OpaqueSpan(m_simd, dst, Texels(y, from), to - from + 1);
+        else
+            std::memcpy(dst, Texels(y, from), static_cast<size_t>(to - from + 1) * 4);
+    }
+    // Columns [xl, xr] taken out of the runs, in place: runs k0 .. k1 - 1 meet them, and what is
+    // left of the first and the last of those takes their places (one run at most becomes two).
+    static void Cut(Runs& r, int32_t xl, int32_t xr) {
+        int32_t k0 = 0;
+        while (k0 < r.count && r.at[2 * k0 + 1] < xl) ++k0;
+        int32_t k1 = k0;
+        while (k1 < r.count && r.at[2 * k1] <= xr) ++k1;
+        if (k0 == k1) return;
+        const int32_t first = r.at[2 * k0], last = r.at[2 * k1 - 1];
+        const int32_t kept = (first < xl) + (last > xr);
+        // Written out: most cuts move nothing, and a library call costs more than the move.
+        if (k1 < r.count)
+            std::memmove(r.at + 2 * (k0 + kept), r.at + 2 * k1,
+                         static_cast<size_t>(r.count - k1) * 2 * sizeof(int32_t));
+        int32_t* out = r.at + 2 * k0;
+        if (first < xl) {
+            out[0] = first;
+            out[1] = xl - 1;
+            out += 2;
+        }
+        if (last > xr) {
+            out[0] = xr + 1;
+            out[1] = last;
+        }
+        r.count += kept - (k1 - k0);
+    }
+
+    common::CInterfacePtr<CTexture2D> m_target, m_source;  // both held until the copy is written
+    Level* m_level = nullptr;
+    bool m_opaque = false;
+    SimdLevel m_simd = SimdLevel::Scalar;
+    int32_t m_yt = 0, m_yb = -1, m_dx = 0;
+    std::vector<const uint8_t*> m_rows;
+    std::vector<Runs> m_runs;
+};
+
 // A queue's draws reuse these from draw to draw.
 // A tile thread's vertex inputs, written for every vertex: on cache lines of its own, as above.
 struct alignas(64) WorkerVertexIn : VertexIn {
@@ -166,6 +306,7 @@ struct DrawBuffers {
     DrawStore immediate;
     std::vector<uint32_t> bandStart, bandFill, bandList;
     std::vector<WorkerBuffers> workers;
+    CDeferredCopy deferred;  // of the immediate draws only
 };
 
 // Vertices and primitives are fetched, shaded and set up in chunks of this many, on the tile
@@ -228,6 +369,7 @@ private:
                         int32_t worker);
     void RasterRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int32_t worker);
     void TintedRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int32_t worker);
+    void Defer(const AlignedRect& r);
     // Over triangles at(0) .. at(count - 1), in their order.
     template <class TriangleAt>
     void FindAlignedRects(size_t count, TriangleAt at, AlignedRects& out);
@@ -278,6 +420,10 @@ private:
     void (*m_coverage)(const Span& span, uint8_t* keep) = nullptr;
     // The target's rows whose clear is still pending (null: none); each band fills its own rows.
     uint8_t* m_pendingRows = nullptr;
+    // The copy over this draw's target still to be written (an immediate draw's), or null.
+    CDeferredCopy* m_deferred = nullptr;
+    // A plain copy of its texels (texelCopy) that may be left to the next draws; its alpha made 255.
+    bool m_defers = false, m_deferOpaque = false;
     Target m_target;
     D3D11_VIEWPORT m_vp_;
     DrawInputs m_inputs;
@@ -933,6 +1079,27 @@ void CDraw::FindAlignedRects(size_t count, TriangleAt at, AlignedRects& out) {
     for (AlignedRect& r : rects) r.rows = rows.data() + r.first;
 }
 
+// The rows Pixels and Colour would copy, each with the clear pending under it settled as Colour
+// settles it, are left to the next draws (CDeferredCopy).
+void CDraw::Defer(const AlignedRect& r) {
+    CDeferredCopy& d = m_buffers.deferred;
+    d.Flush();
+    m_deferred = nullptr;
+    // The sampled texture is the view's (m_defers: not a converted copy).
+    d.Start(m_target.colour, m_st.views[m_sampleSlot].Get()->m_texture.Get(), m_deferOpaque, m_level, r.yt, r.yb, r.dx,
+            r.rows);
+    Level& l = *m_target.colourLevel;
+    for (int32_t y = r.yt; y <= r.yb; ++y) {
+        int32_t xl = r.xl, xr = r.xr;
+        if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) continue;
+        if (m_pendingRows && m_pendingRows[y]) {
+            if (xl != 0 || xr != l.width - 1) std::memset(l.Row(y), m_target.colour->m_pendingByte, l.pitch);
+            m_pendingRows[y] = 0;
+        }
+        d.SetRow(y, xl, xr);
+    }
+}
+
 void CDraw::RasterRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int32_t worker) {
     if (m_rectTint) {
         TintedRectRows(r, yFrom, yTo, worker);
@@ -963,6 +1130,13 @@ void CDraw::TintedRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int
         }
         uint8_t* dst = l.Row(y) + static_cast<size_t>(xl) * 4;
         const uint8_t* src = rows[y - r.yt] + static_cast<ptrdiff_t>(xl + r.dx) * 4;
+        if (m_deferred) {
+            if (untinted && m_fixedBlend == 1) {
+                m_deferred->BlendOver(m_blendSpan, y, xl, xr, src);
+                continue;
+            }
+            m_deferred->Copy(y, xl, xr);
+        }
         if (!untinted && m_blendTinted) {
             kernel::BlendTintedSpan(m_level, dst, src, m_tint, n);
             continue;
@@ -1104,6 +1278,7 @@ void CDraw::PixelsTwo(const Interp& li, const Interp& ri, int32_t y, int32_t xl,
                 std::memset(l.Row(y), m_target.colour->m_pendingByte, l.pitch);
             m_pendingRows[y] = 0;
         }
+        if (m_deferred) m_deferred->Copy(y, xl, xr);
         const Span left{&li, &m_inputs, xl, y, split - xl}, right{&ri, &m_inputs, split, y, xr - split + 1};
         const uint8_t* src = m_pp->shadeTwo(left, right, m_workers[worker].scratch.data());
         uint8_t* dst = l.Row(y) + static_cast<size_t>(xl) * 4;
@@ -1155,6 +1330,7 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t w
                 std::memset(l.Row(y), m_target.colour->m_pendingByte, l.pitch);
             m_pendingRows[y] = 0;
         }
+        if (m_deferred) m_deferred->Copy(y, xl, xl + n - 1);
         uint8_t* dst = l.Row(y) + static_cast<size_t>(xl) * 4;
         if (m_shadeInPlace) {
             // A copy: the program writes the row itself.
@@ -1339,6 +1515,10 @@ void CDraw::DrawBands() {
     FindAlignedRects(
         m_order.size(), [&](size_t i) -> const Triangle& { return *m_order[i]; }, aligned);
     const int32_t* rectOf = aligned.rectOf.empty() ? nullptr : aligned.rectOf.data();
+    if (m_defers && m_order.size() == 2 && rectOf && rectOf[0] >= 0) {
+        Defer(aligned.rects[static_cast<size_t>(rectOf[0])]);
+        return;
+    }
     ForEachTile(reached, reached < 2 ? 1 : threads, [&](int32_t reachedBand, int32_t worker) {
         const int32_t b = firstBand + reachedBand;
         const int32_t y0 = m_target.y0 + b * band, y1 = std::min(m_target.y1, y0 + band - 1);
@@ -1614,6 +1794,23 @@ uint32_t CDraw::VertexCount(const DrawCall& call) const {
 
 void CDraw::Run(const DrawCall& call) {
     if (call.count == 0 || call.instances == 0 || !Prepare()) return;
+    // A copy still to be written stays so while this draw only writes over it; a draw that reads
+    // it or writes elsewhere writes it first.
+    CDeferredCopy& deferred = m_buffers.deferred;
+    if (deferred.Active()) {
+        bool flush = deferred.Target() != m_target.colour;
+        for (const SamplerSlot& slot : m_inputs.slots)
+            if (slot.texture == deferred.Target()) flush = true;
+        if (flush)
+            deferred.Flush();
+        else
+            m_deferred = &deferred;
+    }
+    const SamplerSlot& sampled = m_inputs.slots[m_sampleSlot];
+    m_defers = g_deferredCopies.load(std::memory_order_relaxed) && call.instances == 1 && m_fixedBlend == 0 &&
+               !m_depthTest && !m_coverage && m_samplesOnly && m_pp->texelCopy &&
+               m_pp->texelCopy(m_inputs, &m_deferOpaque) && sampled.texture &&
+               sampled.texture != m_store.converted.Get() && sampled.texture != m_target.colour;
     const D3D11_PRIMITIVE_TOPOLOGY topo = m_st.topology;
     if (topo != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST && topo != D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP &&
         topo != D3D11_PRIMITIVE_TOPOLOGY_LINELIST)
@@ -1802,6 +1999,7 @@ void CDrawQueue::Draw(const Pipeline& st, const DrawCall& call, SimdLevel level)
                       DrawThreadCount() > 1;
     const CTexture2D* colour = st.target.Get() ? st.target.Get()->m_texture.Get() : nullptr;
     const CTexture2D* depth = st.depth.Get() ? st.depth.Get()->m_texture.Get() : nullptr;
+    if (keep) m_buffers.deferred.Flush();  // kept draws write their target later, band by band
     if (!m_draws.empty()) {
         bool flush = !keep || colour != m_colour || depth != m_depth;
         for (const auto& view : st.views) {
@@ -1846,6 +2044,7 @@ bool CDrawQueue::Reads(const CBuffer* buffer) const {
 }
 
 void CDrawQueue::Flush() {
+    m_buffers.deferred.Flush();
     if (m_draws.empty()) return;
     if (m_setUp < m_draws.size()) Advance();
     Advance();  // the last bands
@@ -2010,6 +2209,7 @@ void SetJoinedQuads(bool on) { soft::g_joinedQuads.store(on, std::memory_order_r
 void SetAlignedRects(bool on) { soft::g_alignedRects.store(on, std::memory_order_relaxed); }
 void SetKeptDraws(bool on) { soft::g_keptDraws.store(on, std::memory_order_relaxed); }
 void SetCullFirst(bool on) { soft::g_cullFirst.store(on, std::memory_order_relaxed); }
+void SetDeferredCopies(bool on) { soft::g_deferredCopies.store(on, std::memory_order_relaxed); }
 void SetKeptTriangles(size_t count) {
     soft::g_keptTriangles.store(count > 0 ? count : soft::kKeptTriangles, std::memory_order_relaxed);
 }

@@ -165,6 +165,9 @@ void SetKeptTriangles(size_t count);
 // Off: every vertex of a draw that culls is shaded whole before its triangles are culled (the
 // reference), never its positions first. On by default.
 void SetCullFirst(bool on);
+// Off: a draw that copies a texture's texels over a rectangle writes them at once (the reference),
+// never only where the next draws leave them showing. On by default.
+void SetDeferredCopies(bool on);
 }  // namespace testhooks
 
 }  // namespace graphdevice

@@ -283,6 +283,10 @@ struct PixelProgram {
     // The slots (bit s: slot s) variant `variant` reads only through SampleAt and SampleAtPoints: a
     // float texture there may be handed over as its kept RGBA8 copy (ConvertedRgba8), the same bytes.
     uint32_t (*reads8BitSlots)(uint32_t variant) = nullptr;
+    // Whether every span of the draw handed its texels (samplesOnly) shades to exactly those texels,
+    // with every alpha byte 255 when *opaque is set (kernel::OpaqueSpan): a copy of them may be
+    // written later, and only where nothing is drawn over it.
+    bool (*texelCopy)(const DrawInputs& inputs, bool* opaque) = nullptr;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);

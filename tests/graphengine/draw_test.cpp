@@ -1,5 +1,7 @@
 // The software device drawing through its interface: primitive kinds, clipping, perspective, and a
 // golden frame, checked as a hash, that every SIMD level must reproduce.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -278,6 +280,201 @@ TEST_F(DeviceDraw, APendingClearGivesTheBytesOfTheClearWrittenAtOnce) {
         const auto expected = run(cases[i], true);
         EXPECT_EQ(expected, run(cases[i], false));
     }
+}
+
+// A sprite program's plain copy of a texture (a background) is written only where the next draws
+// leave it showing: every byte read back is that of the copy written at once, whatever follows it.
+TEST_F(DeviceDraw, ADeferredCopyGivesTheBytesOfTheCopyWrittenAtOnce) {
+    ID3D11Device* d = device.Get();
+    ID3D11DeviceContext* c = context.Get();
+    const auto vsCode = graphdevice::ShaderBytecode(ShaderProgram::SpriteUnitWVS);
+    ID3D11VertexShader* vs = nullptr;
+    ASSERT_EQ(S_OK, d->CreateVertexShader(vsCode.data(), vsCode.size(), nullptr, &vs));
+    common::CInterfacePtr<ID3D11VertexShader> vsHeld(vs);
+    const D3D11_INPUT_ELEMENT_DESC elements[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT},
+        {"TEXCOORD", 1, DXGI_FORMAT_R32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT},
+    };
+    ID3D11InputLayout* layout = nullptr;
+    ASSERT_EQ(S_OK, d->CreateInputLayout(elements, 3, vsCode.data(), vsCode.size(), &layout));
+    common::CInterfacePtr<ID3D11InputLayout> layoutHeld(layout);
+    D3D11_SAMPLER_DESC sd;
+    sd.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+    ID3D11SamplerState* sampler = nullptr;
+    ASSERT_EQ(S_OK, d->CreateSamplerState(&sd, &sampler));
+    common::CInterfacePtr<ID3D11SamplerState> samplerHeld(sampler);
+    D3D11_BLEND_DESC bd;
+    bd.RenderTarget[0].BlendEnable = 1;
+    bd.RenderTarget[0].SrcBlend = D3D11_BLEND_SRC_ALPHA;
+    bd.RenderTarget[0].DestBlend = D3D11_BLEND_INV_SRC_ALPHA;
+    ID3D11BlendState* alphaBlend = nullptr;
+    ASSERT_EQ(S_OK, d->CreateBlendState(&bd, &alphaBlend));
+    common::CInterfacePtr<ID3D11BlendState> blendHeld(alphaBlend);
+
+    // Textures: two backgrounds of noise (alpha bytes too), a sprite with soft edges (alpha 0 at
+    // its border to 255 inside), an opaque block. The first background may be rewritten or drawn
+    // into while the copy of it waits.
+    uint32_t seed = 7;
+    auto noise = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
+    auto texels = [&](uint32_t w, uint32_t h, int32_t kind) {
+        std::vector<uint8_t> t(size_t{w} * h * 4);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                uint8_t* p = &t[(size_t{y} * w + x) * 4];
+                const int32_t edge = static_cast<int32_t>(std::min(std::min(x, w - 1 - x), std::min(y, h - 1 - y)));
+                const uint8_t a =
+                    kind == 0 ? noise() : (kind == 1 ? static_cast<uint8_t>(std::min(edge * 64, 255)) : 255);
+                for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(noise() * a / 255);
+                p[3] = a;
+            }
+        return t;
+    };
+    struct Texture {
+        common::CInterfacePtr<ID3D11Texture2D> texture;
+        common::CInterfacePtr<ID3D11ShaderResourceView> view;
+        uint32_t w, h;
+    };
+    auto make = [&](uint32_t w, uint32_t h, const std::vector<uint8_t>& bytes, uint32_t bind) {
+        D3D11_TEXTURE2D_DESC td;
+        td.Width = w;
+        td.Height = h;
+        td.MipLevels = 1;
+        td.ArraySize = 1;
+        td.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        td.BindFlags = bind;
+        const D3D11_SUBRESOURCE_DATA init{bytes.data(), w * 4, 0};
+        Texture t{{}, {}, w, h};
+        ID3D11Texture2D* tex = nullptr;
+        EXPECT_EQ(S_OK, d->CreateTexture2D(&td, &init, &tex));
+        t.texture.Attach(tex);
+        ID3D11ShaderResourceView* srv = nullptr;
+        if (tex && (bind & D3D11_BIND_SHADER_RESOURCE)) {
+            EXPECT_EQ(S_OK, d->CreateShaderResourceView(tex, nullptr, &srv));
+        }
+        t.view.Attach(srv);
+        return t;
+    };
+    const std::vector<uint8_t> firstBytes = texels(W, H, 0), rewritten = texels(W, H, 0);
+    const Texture textures[] = {make(W, H, firstBytes, D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET),
+                                make(W, H, texels(W, H, 0), D3D11_BIND_SHADER_RESOURCE),
+                                make(20, 14, texels(20, 14, 1), D3D11_BIND_SHADER_RESOURCE),
+                                make(9, 9, texels(9, 9, 2), D3D11_BIND_SHADER_RESOURCE)};
+    ID3D11RenderTargetView* elsewhereView = nullptr;
+    ASSERT_EQ(S_OK, d->CreateRenderTargetView(textures[0].texture.Get(), nullptr, &elsewhereView));
+    common::CInterfacePtr<ID3D11RenderTargetView> elsewhereHeld(elsewhereView);
+    float constants[16] = {1, 1, 1, 1};
+    ID3D11Buffer* constantBuffer = nullptr;
+    D3D11_BUFFER_DESC cbd;
+    cbd.ByteWidth = sizeof(constants);
+    cbd.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+    ASSERT_EQ(S_OK, d->CreateBuffer(&cbd, nullptr, &constantBuffer));
+    common::CInterfacePtr<ID3D11Buffer> constantsHeld(constantBuffer);
+
+    // Sprite keys: 0 a texture without alpha (made opaque), 8 with alpha, 8 | 32 tinted, 8 | 4 faded.
+    enum Kind { kDraw, kRead, kClear, kElsewhere, kRewrite };
+    struct Step {
+        Kind kind;
+        int32_t texture = 0;
+        float x = 0, y = 0, scale = 1;
+        uint32_t key = 0;
+        bool blend = false;
+    };
+    auto draw = [](int32_t texture, float x, float y, uint32_t key, bool blend, float scale = 1) {
+        return Step{kDraw, texture, x, y, scale, key, blend};
+    };
+    const Step background = draw(0, 0, 0, 0, false), read{kRead}, clear{kClear}, other{kElsewhere}, rewrite{kRewrite};
+    const Step sprite = draw(2, 10, 6, 8, true), block = draw(3, 20, 9, 8, true);
+    const std::vector<std::vector<Step>> cases = {
+        // Opaque and soft-edged sprites over it, one partly off the target.
+        {background, sprite, block, draw(2, 55, 40, 8, true)},
+        // Tinted and faded sprites, and one stretched (not one texel a pixel).
+        {background, draw(2, 5, 5, 8 | 32, true), draw(2, 30, 8, 8 | 4, true), draw(2, 12, 20, 8, true, 2)},
+        // A copy of a texture with alpha over part of a cleared target; sprites across its edge and
+        // off it.
+        {draw(1, -8, 4, 8, false), draw(2, 2, 1, 8, true), block, draw(3, 50, 38, 8, true)},
+        // A read-back, a clear, a draw into the copied texture or that texture rewritten in between.
+        {background, sprite, read, draw(2, 14, 8, 8, true)},
+        {background, sprite, clear, block},
+        {background, sprite, other, block},
+        {background, rewrite, sprite},
+        // Many narrow sprites on the same rows, then one over all of them.
+        {background, draw(3, 1, 3, 8, true), draw(3, 7, 3, 8, true), draw(3, 13, 3, 8, true), draw(3, 19, 3, 8, true),
+         draw(3, 25, 3, 8, true), draw(3, 31, 3, 8, true), draw(3, 37, 3, 8, true), draw(3, 43, 3, 8, true),
+         draw(3, 49, 3, 8, true), draw(3, 55, 3, 8, true), draw(2, 0, 0, 8, true, 3)},
+        // A second copy over the first, and a sprite across both.
+        {background, draw(1, 16, 10, 0, false), draw(2, 10, 20, 8, true)},
+    };
+    auto run = [&](const std::vector<Step>& steps) {
+        context->UpdateSubresource(textures[0].texture.Get(), 0, nullptr, firstBytes.data(), W * 4, 0);
+        // Other bytes under the clear each run: a clear left pending must still be written.
+        context->UpdateSubresource(target.Get(), 0, nullptr, texels(W, H, 0).data(), W * 4, 0);
+        Clear(0.1f, 0.1f, 0.1f, 0.1f);
+        c->VSSetShader(vs, nullptr, 0);
+        c->IASetInputLayout(layout);
+        c->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        c->PSSetSamplers(0, 1, &sampler);
+        std::vector<uint8_t> seen;
+        for (const Step& s : steps) {
+            ID3D11RenderTargetView* targetOf = s.kind == kElsewhere ? elsewhereView : targetView.Get();
+            c->OMSetRenderTargets(1, &targetOf, depthView.Get());
+            if (s.kind == kRead) {
+                const auto frame = Frame();
+                seen.insert(seen.end(), frame.begin(), frame.end());
+            } else if (s.kind == kClear) {
+                const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+                c->ClearRenderTargetView(targetView.Get(), grey);
+            } else if (s.kind == kRewrite) {
+                c->UpdateSubresource(textures[0].texture.Get(), 0, nullptr, rewritten.data(), W * 4, 0);
+            } else {
+                const Texture& t = textures[s.kind == kElsewhere ? 2 : s.texture];
+                const uint32_t key = s.kind == kElsewhere ? 8 : s.key;
+                const auto ps = graphdevice::ShaderBytecode(ShaderProgram::SpritePS, key);
+                ID3D11PixelShader* shader = nullptr;
+                EXPECT_EQ(S_OK, d->CreatePixelShader(ps.data(), ps.size(), nullptr, &shader));
+                common::CInterfacePtr<ID3D11PixelShader> shaderHeld(shader);
+                c->PSSetShader(shader, nullptr, 0);
+                constants[1] = key & 32 ? 0.5f : 1.0f;
+                constants[3] = key & 4 ? 0.75f : 1.0f;
+                c->UpdateSubresource(constantBuffer, 0, nullptr, constants, 0, 0);
+                c->PSSetConstantBuffers(0, 1, &constantBuffer);
+                ID3D11ShaderResourceView* view = t.view.Get();
+                c->PSSetShaderResources(0, 1, &view);
+                c->OMSetBlendState(s.blend || s.kind == kElsewhere ? alphaBlend : nullptr, nullptr, 0xFFFFFFFF);
+                // Pixels to clip space; texels one a pixel at scale 1.
+                const float x0 = s.x, y0 = s.y, x1 = s.x + static_cast<float>(t.w) * s.scale,
+                            y1 = s.y + static_cast<float>(t.h) * s.scale;
+                auto vertex = [&](float px, float py, float u, float v) {
+                    return std::array<float, 6>{px / W * 2 - 1, 1 - py / H * 2, 0.5f, u, v, 1.0f};
+                };
+                const std::array<float, 6> quad[6] = {vertex(x0, y0, 0, 0), vertex(x1, y0, 1, 0), vertex(x0, y1, 0, 1),
+                                                      vertex(x1, y0, 1, 0), vertex(x1, y1, 1, 1), vertex(x0, y1, 0, 1)};
+                ID3D11Buffer* b = MakeBuffer(D3D11_BIND_VERTEX_BUFFER, quad, sizeof(quad));
+                vertexBuffer.Attach(b);
+                const uint32_t stride = sizeof(quad[0]), offset = 0;
+                c->IASetVertexBuffers(0, 1, &b, &stride, &offset);
+                c->Draw(6, 0);
+            }
+        }
+        const auto frame = Frame();
+        seen.insert(seen.end(), frame.begin(), frame.end());
+        return seen;
+    };
+    for (const auto level :
+         {graphdevice::SimdLevel::Scalar, graphdevice::SimdLevel::SSE2, graphdevice::SimdLevel::AVX2})
+        for (const int32_t threads : {1, 4}) {
+            graphdevice::GetSoftDeviceControl(d)->SetSimdLevel(level);
+            graphdevice::SetDrawThreads(threads);
+            for (size_t i = 0; i < cases.size(); ++i) {
+                SCOPED_TRACE(testing::Message()
+                             << "case " << i << ", level " << static_cast<int32_t>(level) << ", threads " << threads);
+                graphdevice::testhooks::SetDeferredCopies(false);
+                const auto expected = run(cases[i]);
+                graphdevice::testhooks::SetDeferredCopies(true);
+                EXPECT_EQ(expected, run(cases[i]));
+            }
+        }
+    graphdevice::SetDrawThreads(0);
 }
 
 TEST_F(DeviceDraw, TriangleSetUpIsTheScalarPathsAtEveryLevel) {
