@@ -355,7 +355,7 @@ TEST(SpanKernels, ModelPixelsAtEveryLevelAreTheScalarPixels) {
     for (uint32_t key : {0u, kTexture, kLighting, kShadow, kTexture | kLighting, kTexture | kShadow,
                          kLighting | kShadow, kTexture | kLighting | kShadow})
         for (bool crossing : {false, true})
-            for (int32_t n : {1, 2, 3, 5, 7, 8, 13, 31, 64, 257, 300}) {
+            for (int32_t n : {1, 2, 3, 5, 7, 8, 12, 13, 31, 64, 257, 300}) {
                 const int32_t x = 40;
                 soft::Interp in = Planes(true, crossing, x, ++seed);
                 // Colours around 0.6 to 0.8 over q.
