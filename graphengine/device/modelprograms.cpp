@@ -763,8 +763,7 @@ const uint8_t* ModelShadeTwo(const Span& left, const Span& right, uint8_t* scrat
     if (shadow) use(kShadowU, 3);
     // The right span's values over the left one's extra ones; the last group's pixels that neither
     // wrote are 0 (they shade into the upper half, unread).
-    left.Evaluate(level, ks, count, rows);
-    right.Evaluate(level, ks, count, rightRows);
+    EvaluateSpans(left, right, level, ks, count, rows, rightRows);
     const int32_t groups = (n + 3) & ~3;
     for (int32_t j = 0; j < count; ++j)
         for (int32_t i = left.n + ((right.n + 3) & ~3); i < groups; ++i) rows[j][i] = 0.0f;
