@@ -131,9 +131,33 @@ __attribute__((target("avx2"))) void EvaluateSpansAVX2(const Span& left, const S
 void EvaluateSpans(const Span& left, const Span& right, SimdLevel level, const int32_t* ks, int32_t count,
                    float* const* out, float* const* rightOut) {
 #ifdef __SSE2__
-    if (ClampSimdLevel(level) == SimdLevel::AVX2 && left.n <= 4 && right.n <= 4 && count <= kMaxVaryings &&
+    if (ClampSimdLevel(level) == SimdLevel::AVX2 && left.n > 0 && right.n > 0 && count <= kMaxVaryings &&
         left.interp->perspective == right.interp->perspective) {
-        EvaluateSpansAVX2(left, right, ks, count, out, rightOut);
+        // Left's groups of four but the last, then its last with right's first in one pass, then
+        // right's others: the stores in the same order. A pixel's value depends on its x alone.
+        const int32_t head = (left.n - 1) & ~3;
+        Span tail = left, first = right;
+        tail.x += head;
+        tail.n -= head;
+        first.n = std::min(right.n, 4);
+        if (head == 0) {
+            EvaluateSpansAVX2(tail, first, ks, count, out, rightOut);
+        } else {
+            Span part = left;
+            part.n = head;
+            part.Evaluate(level, ks, count, out);
+            float* tailOut[kMaxVaryings];
+            for (int32_t j = 0; j < count; ++j) tailOut[j] = out[j] + head;
+            EvaluateSpansAVX2(tail, first, ks, count, tailOut, rightOut);
+        }
+        if (right.n > 4) {
+            Span rest = right;
+            rest.x += 4;
+            rest.n -= 4;
+            float* restOut[kMaxVaryings];
+            for (int32_t j = 0; j < count; ++j) restOut[j] = rightOut[j] + 4;
+            rest.Evaluate(level, ks, count, restOut);
+        }
         return;
     }
 #endif

@@ -227,8 +227,8 @@ struct Span {
 
 // left.Evaluate(level, ks, count, out) and then right.Evaluate(level, ks, count, rightOut), where
 // rightOut[j] is out[j] + left.n: the same values (left's extra ones overwritten by right's). At
-// AVX2, two spans of at most four pixels each, both in perspective or both not, are evaluated in
-// one eight-lane pass.
+// AVX2, with both in perspective or both not, left's last four pixels or fewer and right's first
+// are evaluated in one eight-lane pass.
 void EvaluateSpans(const Span& left, const Span& right, SimdLevel level, const int32_t* ks, int32_t count,
                    float* const* out, float* const* rightOut);
 

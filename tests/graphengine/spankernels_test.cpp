@@ -394,8 +394,8 @@ void EvaluatePair(const soft::Span& left, const soft::Span& right, SimdLevel lev
     right.Evaluate(level, ks, count, r.data());
 }
 
-// Two adjoining spans evaluated together give each span's Evaluate values, short pairs taken in
-// one pass included, whether each is in perspective or not (inf and NaN included).
+// Two adjoining spans evaluated together give each span's Evaluate values (left's last group and
+// right's first taken in one pass), whether each is in perspective or not (inf and NaN included).
 TEST(SpanKernels, TwoSpansEvaluatedTogetherAreEachEvaluated) {
     const int32_t ks[] = {0, 1, 2, 3, 9, 10, 11, 23, 5};
     const int32_t count = static_cast<int32_t>(std::size(ks));
