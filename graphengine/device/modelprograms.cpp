@@ -320,10 +320,37 @@ void BumpedNormal(const Span& span, uint32_t mode, float n[3], const float (*tan
 // * max(0, n . light / |n|)), 0 for the dot where |n| is not above 0. The SSE2 loop takes four
 // pixels at a time through the same operations in the same order (each correctly rounded, max and
 // min picking as the scalar comparisons do, NaN included); the scalar loop is its oracle.
+#ifdef TAMSEL_MODEL_X86
+// The SSE2 loop's operations eight pixels at a time (AVX2 alone, not FMA: nothing is contracted).
+// Returns the pixels done, a multiple of eight.
+__attribute__((target("avx2"))) int32_t LightFactorsAVX2(int32_t n, const float* nx, const float* ny, const float* nz,
+                                                         const float light[3], const float ambient[3],
+                                                         const float diffuse[3], float (*factor)[256]) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 l0 = _mm256_set1_ps(light[0]), l1 = _mm256_set1_ps(light[1]), l2 = _mm256_set1_ps(light[2]);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 x = _mm256_loadu_ps(nx + i), y = _mm256_loadu_ps(ny + i), z = _mm256_loadu_ps(nz + i);
+        const __m256 length =
+            _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)), _mm256_mul_ps(z, z)));
+        const __m256 dot =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, l0), _mm256_mul_ps(y, l1)), _mm256_mul_ps(z, l2));
+        __m256 d = _mm256_max_ps(_mm256_div_ps(dot, length), zero);
+        d = _mm256_and_ps(d, _mm256_cmp_ps(length, zero, _CMP_GT_OQ));
+        for (int32_t k = 0; k < 3; ++k) {
+            const __m256 v = _mm256_add_ps(_mm256_set1_ps(ambient[k]), _mm256_mul_ps(_mm256_set1_ps(diffuse[k]), d));
+            _mm256_storeu_ps(factor[k] + i, _mm256_min_ps(v, one));
+        }
+    }
+    return i;
+}
+#endif
+
 void LightFactors(SimdLevel level, int32_t n, const float* nx, const float* ny, const float* nz, const float light[3],
                   const float ambient[3], const float diffuse[3], float (*factor)[256]) {
     int32_t i = 0;
 #ifdef TAMSEL_MODEL_X86
+    if (ClampSimdLevel(level) == SimdLevel::AVX2) i = LightFactorsAVX2(n, nx, ny, nz, light, ambient, diffuse, factor);
     if (level >= SimdLevel::SSE2) {
         const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
         const __m128 l0 = _mm_set1_ps(light[0]), l1 = _mm_set1_ps(light[1]), l2 = _mm_set1_ps(light[2]);
@@ -366,6 +393,58 @@ inline __m128 Channel4(__m128i pixels, int32_t k) {
     const __m128i c = _mm_and_si128(_mm_srli_epi32(pixels, 8 * k), _mm_set1_epi32(255));
     return _mm_mul_ps(_mm_cvtepi32_ps(c), _mm_set1_ps(1.0f / 255.0f));
 }
+
+// Unorm8x4 and Channel4 of eight.
+__attribute__((target("avx2"))) inline __m256i Unorm8x8(__m256 v) {
+    const __m256i r =
+        _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+    const __m256i high = _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_set1_ps(1.0f), _CMP_GE_OQ));
+    const __m256i full = _mm256_blendv_epi8(r, _mm256_set1_epi32(255), high);
+    return _mm256_and_si256(full, _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ)));
+}
+
+__attribute__((target("avx2"))) inline __m256 Channel8(__m256i pixels, int32_t k) {
+    const __m256i c = _mm256_and_si256(_mm256_srli_epi32(pixels, 8 * k), _mm256_set1_epi32(255));
+    return _mm256_mul_ps(_mm256_cvtepi32_ps(c), _mm256_set1_ps(1.0f / 255.0f));
+}
+
+// PlainPixels' four-pixel step eight pixels at a time, over whole groups of eight within n (AVX2
+// alone, not FMA: nothing is contracted). Returns the pixels done, a multiple of eight.
+__attribute__((target("avx2"))) int32_t PlainPixelsAVX2(int32_t n, const float (*values)[256],
+                                                        const float (*lightFactor)[256], bool lit,
+                                                        const uint8_t* moments, float shadowStrength,
+                                                        const uint8_t* texels, uint8_t* out) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), tolerance = _mm256_set1_ps(kShadowTolerance);
+    const __m256 minVariance = _mm256_set1_ps(kMinShadowVariance), strength = _mm256_set1_ps(shadowStrength);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256 c[4];
+        for (int32_t k = 0; k < 4; ++k) c[k] = _mm256_loadu_ps(values[kColour + k] + i);
+        if (lit)
+            for (int32_t k = 0; k < 3; ++k) c[k] = _mm256_mul_ps(c[k], _mm256_loadu_ps(lightFactor[k] + i));
+        if (moments) {
+            const __m256 d = _mm256_min_ps(one, _mm256_max_ps(zero, _mm256_loadu_ps(values[kShadowU + 2] + i)));
+            const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(moments + i * 4));
+            const __m256 m1 = Channel8(m, 0), m2 = Channel8(m, 1);
+            const __m256 near = _mm256_sub_ps(d, tolerance);
+            const __m256 front = _mm256_cmp_ps(near, m1, _CMP_LE_OQ);
+            const __m256 variance = _mm256_max_ps(minVariance, _mm256_sub_ps(m2, _mm256_mul_ps(m1, m1)));
+            const __m256 e = _mm256_sub_ps(near, m1);
+            const __m256 bound = _mm256_div_ps(variance, _mm256_add_ps(variance, _mm256_mul_ps(e, e)));
+            const __m256 visible = _mm256_blendv_ps(bound, one, front);
+            const __m256 dim = _mm256_sub_ps(one, _mm256_mul_ps(strength, _mm256_sub_ps(one, visible)));
+            for (int32_t k = 0; k < 3; ++k) c[k] = _mm256_mul_ps(c[k], dim);
+        }
+        if (texels) {
+            const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i * 4));
+            for (int32_t k = 0; k < 4; ++k) c[k] = _mm256_mul_ps(c[k], Channel8(t, k));
+        }
+        __m256i bytes = Unorm8x8(c[0]);
+        for (int32_t k = 1; k < 4; ++k) bytes = _mm256_or_si256(bytes, _mm256_slli_epi32(Unorm8x8(c[k]), 8 * k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i * 4), bytes);
+    }
+    return i;
+}
 #endif
 
 // The per-pixel loop of the variants without per-pixel switches (a texture sampled for the span or
@@ -380,7 +459,12 @@ int32_t PlainPixels(SimdLevel level, int32_t n, const float (*values)[256], cons
     if (level < SimdLevel::SSE2) return 0;
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), tolerance = _mm_set1_ps(kShadowTolerance);
     const __m128 minVariance = _mm_set1_ps(kMinShadowVariance), strength = _mm_set1_ps(shadowStrength);
-    for (int32_t i = 0; i < n; i += 4) {
+    // Whole groups of eight first: up to n, or up to n rounded up to four where that much is there.
+    int32_t first = 0;
+    if (ClampSimdLevel(level) == SimdLevel::AVX2)
+        first =
+            PlainPixelsAVX2(padded ? (n + 3) & ~3 : n, values, lightFactor, lit, moments, shadowStrength, texels, out);
+    for (int32_t i = first; i < n; i += 4) {
         // Pixels i .. i + 3; a last group of fewer writes only its own (the rows and the moments
         // reach a multiple of four pixels, the texels are copied).
         const int32_t count = padded ? 4 : std::min(n - i, 4);
@@ -679,8 +763,7 @@ const uint8_t* ModelShadeTwo(const Span& left, const Span& right, uint8_t* scrat
     if (shadow) use(kShadowU, 3);
     // The right span's values over the left one's extra ones; the last group's pixels that neither
     // wrote are 0 (they shade into the upper half, unread).
-    left.Evaluate(level, ks, count, rows);
-    right.Evaluate(level, ks, count, rightRows);
+    EvaluateSpans(left, right, level, ks, count, rows, rightRows);
     const int32_t groups = (n + 3) & ~3;
     for (int32_t j = 0; j < count; ++j)
         for (int32_t i = left.n + ((right.n + 3) & ~3); i < groups; ++i) rows[j][i] = 0.0f;

@@ -79,6 +79,92 @@ void Span::Evaluate(SimdLevel level, const int32_t* ks, int32_t count, float* co
     for (int32_t j = 0; j < count; ++j) Evaluate(ks[j], out[j]);
 }
 
+#ifdef __SSE2__
+namespace {
+
+// l in the low four lanes, r in the high four.
+__attribute__((target("avx2"))) inline __m256 Halves(float l, float r) {
+    return _mm256_setr_m128(_mm_set1_ps(l), _mm_set1_ps(r));
+}
+
+// A plane's value at the row's start, as Span::Evaluate computes it.
+inline float RowStart(const Plane& p, float py, const Interp& in) { return p.b * (py - in.y0) + p.f0; }
+
+// Span::Evaluate's SSE2 group of four for each span in one half of eight lanes: each lane's
+// operations are the four-lane ones on its own span's constants (AVX2 alone, not FMA: nothing is
+// contracted).
+__attribute__((target("avx2"))) void EvaluateSpansAVX2(const Span& left, const Span& right, const int32_t* ks,
+                                                       int32_t count, float* const* out, float* const* rightOut) {
+    const Interp& li = *left.interp;
+    const Interp& ri = *right.interp;
+    const float lpy = static_cast<float>(left.y) + 0.5f, rpy = static_cast<float>(right.y) + 0.5f;
+    const __m256 px = _mm256_cvtepi32_ps(
+        _mm256_add_epi32(_mm256_setr_epi32(left.x, left.x, left.x, left.x, right.x, right.x, right.x, right.x),
+                         _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3)));
+    const __m256 x0 = _mm256_setr_m128(_mm_set1_ps(li.x0), _mm_set1_ps(ri.x0));
+    const __m256 dx = _mm256_sub_ps(_mm256_add_ps(px, _mm256_set1_ps(0.5f)), x0);
+    if (li.perspective) {
+        const __m256 q = _mm256_add_ps(_mm256_mul_ps(Halves(li.q.a, ri.q.a), dx),
+                                       Halves(RowStart(li.q, lpy, li), RowStart(ri.q, rpy, ri)));
+        for (int32_t j = 0; j < count; ++j) {
+            const Plane &lp = li.v[ks[j]], &rp = ri.v[ks[j]];
+            const __m256 v = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(Halves(lp.a, rp.a), dx),
+                                                         Halves(RowStart(lp, lpy, li), RowStart(rp, rpy, ri))),
+                                           q);
+            _mm_storeu_ps(out[j], _mm256_castps256_ps128(v));
+            _mm_storeu_ps(rightOut[j], _mm256_extractf128_ps(v, 1));
+        }
+    } else {
+        for (int32_t j = 0; j < count; ++j) {
+            const Plane &lp = li.v[ks[j]], &rp = ri.v[ks[j]];
+            const __m256 v = _mm256_add_ps(_mm256_mul_ps(Halves(lp.a, rp.a), dx),
+                                           Halves(RowStart(lp, lpy, li), RowStart(rp, rpy, ri)));
+            _mm_storeu_ps(out[j], _mm256_castps256_ps128(v));
+            _mm_storeu_ps(rightOut[j], _mm256_extractf128_ps(v, 1));
+        }
+    }
+}
+
+}  // namespace
+#endif
+
+void EvaluateSpans(const Span& left, const Span& right, SimdLevel level, const int32_t* ks, int32_t count,
+                   float* const* out, float* const* rightOut) {
+#ifdef __SSE2__
+    if (ClampSimdLevel(level) == SimdLevel::AVX2 && left.n > 0 && right.n > 0 && count <= kMaxVaryings &&
+        left.interp->perspective == right.interp->perspective) {
+        // Left's groups of four but the last, then its last with right's first in one pass, then
+        // right's others: the stores in the same order. A pixel's value depends on its x alone.
+        const int32_t head = (left.n - 1) & ~3;
+        Span tail = left, first = right;
+        tail.x += head;
+        tail.n -= head;
+        first.n = std::min(right.n, 4);
+        if (head == 0) {
+            EvaluateSpansAVX2(tail, first, ks, count, out, rightOut);
+        } else {
+            Span part = left;
+            part.n = head;
+            part.Evaluate(level, ks, count, out);
+            float* tailOut[kMaxVaryings];
+            for (int32_t j = 0; j < count; ++j) tailOut[j] = out[j] + head;
+            EvaluateSpansAVX2(tail, first, ks, count, tailOut, rightOut);
+        }
+        if (right.n > 4) {
+            Span rest = right;
+            rest.x += 4;
+            rest.n -= 4;
+            float* restOut[kMaxVaryings];
+            for (int32_t j = 0; j < count; ++j) restOut[j] = rightOut[j] + 4;
+            rest.Evaluate(level, ks, count, restOut);
+        }
+        return;
+    }
+#endif
+    left.Evaluate(level, ks, count, out);
+    right.Evaluate(level, ks, count, rightOut);
+}
+
 uint16_t FloatToHalf(float f) {
     uint32_t x;
     std::memcpy(&x, &f, 4);

@@ -225,6 +225,13 @@ struct Span {
     void Evaluate(SimdLevel level, const int32_t* ks, int32_t count, float* const* out) const;
 };
 
+// left.Evaluate(level, ks, count, out) and then right.Evaluate(level, ks, count, rightOut), where
+// rightOut[j] is out[j] + left.n: the same values (left's extra ones overwritten by right's). At
+// AVX2, with both in perspective or both not, left's last four pixels or fewer and right's first
+// are evaluated in one eight-lane pass.
+void EvaluateSpans(const Span& left, const Span& right, SimdLevel level, const int32_t* ks, int32_t count,
+                   float* const* out, float* const* rightOut);
+
 // f(i, u, v) for each pixel i of the span, (u, v) its varyings uVar and vVar at the pixel centre;
 // evaluated in parts of at most 256 pixels.
 template <class F>

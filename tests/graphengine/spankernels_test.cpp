@@ -355,7 +355,7 @@ TEST(SpanKernels, ModelPixelsAtEveryLevelAreTheScalarPixels) {
     for (uint32_t key : {0u, kTexture, kLighting, kShadow, kTexture | kLighting, kTexture | kShadow,
                          kLighting | kShadow, kTexture | kLighting | kShadow})
         for (bool crossing : {false, true})
-            for (int32_t n : {1, 2, 3, 5, 7, 8, 13, 31, 64, 257, 300}) {
+            for (int32_t n : {1, 2, 3, 5, 7, 8, 12, 13, 31, 64, 257, 300}) {
                 const int32_t x = 40;
                 soft::Interp in = Planes(true, crossing, x, ++seed);
                 // Colours around 0.6 to 0.8 over q.
@@ -392,6 +392,48 @@ void EvaluatePair(const soft::Span& left, const soft::Span& right, SimdLevel lev
     }
     left.Evaluate(level, ks, count, l.data());
     right.Evaluate(level, ks, count, r.data());
+}
+
+// Two adjoining spans evaluated together give each span's Evaluate values (left's last group and
+// right's first taken in one pass), whether each is in perspective or not (inf and NaN included).
+TEST(SpanKernels, TwoSpansEvaluatedTogetherAreEachEvaluated) {
+    const int32_t ks[] = {0, 1, 2, 3, 9, 10, 11, 23, 5};
+    const int32_t count = static_cast<int32_t>(std::size(ks));
+    uint32_t seed = 700;
+    for (bool leftPerspective : {false, true})
+        for (bool rightPerspective : {false, true})
+            for (bool crossing : {false, true}) {
+                if (crossing && !rightPerspective) continue;
+                for (const auto& lengths : kPairLengths) {
+                    const int32_t x = 17;
+                    const soft::Interp li = Planes(leftPerspective, false, x, ++seed);
+                    const soft::Interp ri = Planes(rightPerspective, crossing, x + lengths[0], ++seed);
+                    soft::DrawInputs inputs;
+                    const soft::Span left{&li, &inputs, x, 3, lengths[0]},
+                        right{&ri, &inputs, x + lengths[0], 3, lengths[1]};
+                    const int32_t n = lengths[0] + lengths[1], end = lengths[0] + ((lengths[1] + 3) & ~3);
+                    for (SimdLevel level : kLevels) {
+                        std::vector<std::vector<float>> got(count, std::vector<float>(320, 7.0f));
+                        float *rows[std::size(ks)], *rightRows[std::size(ks)];
+                        for (int32_t j = 0; j < count; ++j) {
+                            rows[j] = got[j].data();
+                            rightRows[j] = got[j].data() + left.n;
+                        }
+                        soft::EvaluateSpans(left, right, level, ks, count, rows, rightRows);
+                        for (int32_t j = 0; j < count; ++j) {
+                            std::vector<float> want(static_cast<size_t>(n));
+                            left.Evaluate(ks[j], want.data());
+                            right.Evaluate(ks[j], want.data() + left.n);
+                            ASSERT_EQ(0, std::memcmp(want.data(), got[j].data(), want.size() * 4))
+                                << "varying " << ks[j] << " lengths " << lengths[0] << " " << lengths[1]
+                                << " perspective " << leftPerspective << rightPerspective << " crossing " << crossing
+                                << " level " << static_cast<int>(level);
+                            // Past the right span's n rounded up to four, nothing is written.
+                            for (int32_t i = end; i < 320; ++i) ASSERT_EQ(got[j][static_cast<size_t>(i)], 7.0f);
+                        }
+                    }
+                }
+            }
 }
 
 // Two adjoining spans sampled together read what each reads on its own planes: at one level, at
