@@ -171,7 +171,8 @@ public:
         m_source.SetInterface(source);
         m_level = &target->m_levels[0];
         m_opaque = opaque;
-        m_simd = level;
+        m_opaqueSpan = kernel::GetOpaqueSpan(level);
+        m_blendOver = kernel::GetBlendOverSpan(level);
         m_yt = yt;
         m_yb = yb;
         m_dx = dx;
@@ -195,7 +196,7 @@ public:
         }
         Cut(*r, xl, xr);
     }
-    // Fixed blend mode 1 (`blend`, at m_simd's level or any other: they give the same bytes) of
+    // Fixed blend mode 1 (`blend`, at the copy's level or any other: they give the same bytes) of
     // src over columns [xl, xr] of row y: over the copy's texels where it is still to be written.
     void BlendOver(kernel::BlendSpanFunc blend, int32_t y, int32_t xl, int32_t xr, const uint8_t* src) {
         uint8_t* dst = m_level->Row(y);
@@ -209,8 +210,8 @@ public:
             const int32_t from = std::max(xl, r->at[2 * k]), to = std::min(xr, r->at[2 * k + 1]);
             if (from > to) continue;
             if (x < from) blend(dst + static_cast<size_t>(x) * 4, src + static_cast<size_t>(x - xl) * 4, from - x);
-            kernel::BlendOverSpan(m_simd, dst + static_cast<size_t>(from) * 4, src + static_cast<size_t>(from - xl) * 4,
-                                  Texels(y, from), to - from + 1);
+            m_blendOver(dst + static_cast<size_t>(from) * 4, src + static_cast<size_t>(from - xl) * 4, Texels(y, from),
+                        to - from + 1);
             x = to + 1;
         }
         if (x <= xr) blend(dst + static_cast<size_t>(x) * 4, src + static_cast<size_t>(x - xl) * 4, xr - x + 1);
@@ -254,7 +255,7 @@ private:
     void CopyRun(int32_t y, int32_t from, int32_t to) {
         uint8_t* dst = m_level->Row(y) + static_cast<size_t>(from) * 4;
         if (m_opaque)
-            kernel::OpaqueSpan(m_simd, dst, Texels(y, from), to - from + 1);
+            m_opaqueSpan(dst, Texels(y, from), to - from + 1);
         else
             std::memcpy(dst, Texels(y, from), static_cast<size_t>(to - from + 1) * 4);
     }
@@ -288,7 +289,8 @@ private:
     common::CInterfacePtr<CTexture2D> m_target, m_source;  // both held until the copy is written
     Level* m_level = nullptr;
     bool m_opaque = false;
-    SimdLevel m_simd = SimdLevel::Scalar;
+    kernel::OpaqueSpanFunc m_opaqueSpan = nullptr;
+    kernel::BlendOverSpanFunc m_blendOver = nullptr;
     int32_t m_yt = 0, m_yb = -1, m_dx = 0;
     std::vector<const uint8_t*> m_rows;
     std::vector<Runs> m_runs;
@@ -1118,6 +1120,7 @@ void CDraw::TintedRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int
     const uint8_t* const* rows = r.rows;
     Level& l = *m_target.colourLevel;
     const bool untinted = (m_tint[0] & m_tint[1] & m_tint[2] & m_tint[3]) == 255;
+    const kernel::BlendTintedSpanFunc blendTinted = kernel::GetBlendTintedSpan(m_level);
     uint8_t* scratch = m_workers[worker].scratch.data();
     for (int32_t y = yFrom; y <= yTo; ++y) {
         int32_t xl = r.xl, xr = r.xr;
@@ -1138,7 +1141,7 @@ void CDraw::TintedRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int
             m_deferred->Copy(y, xl, xr);
         }
         if (!untinted && m_blendTinted) {
-            kernel::BlendTintedSpan(m_level, dst, src, m_tint, n);
+            blendTinted(dst, src, m_tint, n);
             continue;
         }
         if (!untinted) {
