@@ -420,6 +420,8 @@ private:
     uint8_t m_tint[4] = {255, 255, 255, 255};
     // The program's per-pixel discard, unless its variant keeps every pixel.
     void (*m_coverage)(const Span& span, uint8_t* keep) = nullptr;
+    bool (*m_bounds)(const DrawInputs& inputs, int32_t y, int32_t* xl,
+                     int32_t* xr) = nullptr;  // the program's, when asked
     // The target's rows whose clear is still pending (null: none); each band fills its own rows.
     uint8_t* m_pendingRows = nullptr;
     // The copy over this draw's target still to be written (an immediate draw's), or null.
@@ -532,6 +534,7 @@ bool CDraw::Prepare() {
         m_joinSpans && m_pp->samplesOnly && m_pp->samplesOnly(ps->m_variant, &m_sampleSlot, &m_sampleU, &m_sampleV);
     m_inputs.variant = ps->m_variant;
     m_coverage = m_pp->keepsAll && m_pp->keepsAll(ps->m_variant) ? nullptr : m_pp->coverage;
+    m_bounds = m_pp->boundsAll && m_pp->boundsAll(ps->m_variant) ? nullptr : m_pp->bounds;
     m_rectTint = m_samplesOnly && m_colourWrite && !m_coverage && !m_shadeInPlace &&
                  m_target.colour->m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM && m_pp->texelTint &&
                  m_pp->texelTint(m_inputs, m_tint);
@@ -1093,7 +1096,7 @@ void CDraw::Defer(const AlignedRect& r) {
     Level& l = *m_target.colourLevel;
     for (int32_t y = r.yt; y <= r.yb; ++y) {
         int32_t xl = r.xl, xr = r.xr;
-        if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) continue;
+        if (m_bounds && !m_bounds(m_inputs, y, &xl, &xr)) continue;
         if (m_pendingRows && m_pendingRows[y]) {
             if (xl != 0 || xr != l.width - 1) std::memset(l.Row(y), m_target.colour->m_pendingByte, l.pitch);
             m_pendingRows[y] = 0;
@@ -1124,7 +1127,7 @@ void CDraw::TintedRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int
     uint8_t* scratch = m_workers[worker].scratch.data();
     for (int32_t y = yFrom; y <= yTo; ++y) {
         int32_t xl = r.xl, xr = r.xr;
-        if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) continue;
+        if (m_bounds && !m_bounds(m_inputs, y, &xl, &xr)) continue;
         const int32_t n = xr - xl + 1;
         if (m_pendingRows && m_pendingRows[y]) {
             if (m_fixedBlend != 0 || xl != 0 || n != l.width)
@@ -1175,7 +1178,7 @@ bool DepthPasses(D3D11_COMPARISON_FUNC f, uint32_t z, uint32_t stored) {
 
 void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker, const SpanTexels* texels,
                    std::vector<int32_t>* runs) {
-    if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) return;
+    if (m_bounds && !m_bounds(m_inputs, y, &xl, &xr)) return;
     auto shade = [&](int32_t from, int32_t count) {
         if (runs) {
             runs->push_back(from);
