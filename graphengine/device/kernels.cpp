@@ -501,6 +501,46 @@ void BlendOverSpan(SimdLevel level, uint8_t* dst, const uint8_t* src, const uint
     BlendOverCopied(level, dst, src, under, n);
 }
 
+OpaqueSpanFunc GetOpaqueSpan(SimdLevel level) {
+#ifdef TAMSEL_DEVICE_X86
+    if (ClampSimdLevel(level) == SimdLevel::AVX2) return OpaqueAVX2;
+#endif
+    (void)level;
+    return OpaqueScalar;
+}
+
+BlendTintedSpanFunc GetBlendTintedSpan(SimdLevel level) {
+    switch (ClampSimdLevel(level)) {
+#ifdef TAMSEL_DEVICE_X86
+    case SimdLevel::AVX2: return BlendTintedAVX2;
+#endif
+    case SimdLevel::SSE2:
+        return [](uint8_t* dst, const uint8_t* src, const uint8_t colour[4], int32_t n) {
+            BlendTintedSpan(SimdLevel::SSE2, dst, src, colour, n);
+        };
+    default:
+        return [](uint8_t* dst, const uint8_t* src, const uint8_t colour[4], int32_t n) {
+            BlendTintedSpan(SimdLevel::Scalar, dst, src, colour, n);
+        };
+    }
+}
+
+BlendOverSpanFunc GetBlendOverSpan(SimdLevel level) {
+    switch (ClampSimdLevel(level)) {
+#ifdef TAMSEL_DEVICE_X86
+    case SimdLevel::AVX2: return BlendOverAVX2;
+#endif
+    case SimdLevel::SSE2:
+        return [](uint8_t* dst, const uint8_t* src, const uint8_t* under, int32_t n) {
+            BlendOverCopied(SimdLevel::SSE2, dst, src, under, n);
+        };
+    default:
+        return [](uint8_t* dst, const uint8_t* src, const uint8_t* under, int32_t n) {
+            BlendOverCopied(SimdLevel::Scalar, dst, src, under, n);
+        };
+    }
+}
+
 namespace {
 
 void BilinearScalar(uint8_t* out, const uint8_t* texels, size_t pitch, int64_t u, int64_t du, int64_t v, int64_t dv,

@@ -49,6 +49,14 @@ void BlendTintedSpan(SimdLevel level, uint8_t* dst, const uint8_t* src, const ui
 // copy would have written. dst may not overlap src or under.
 void BlendOverSpan(SimdLevel level, uint8_t* dst, const uint8_t* src, const uint8_t* under, int32_t n);
 
+// The three above at a level, picked once for many rows: the same bytes as the calls above.
+using OpaqueSpanFunc = void (*)(uint8_t* out, const uint8_t* src, int32_t n);
+using BlendTintedSpanFunc = void (*)(uint8_t* dst, const uint8_t* src, const uint8_t colour[4], int32_t n);
+using BlendOverSpanFunc = void (*)(uint8_t* dst, const uint8_t* src, const uint8_t* under, int32_t n);
+OpaqueSpanFunc GetOpaqueSpan(SimdLevel level);
+BlendTintedSpanFunc GetBlendTintedSpan(SimdLevel level);
+BlendOverSpanFunc GetBlendOverSpan(SimdLevel level);
+
 // Bilinear samples of an RGBA8 level along an affine row: pixel i reads at u = u0 + du * i,
 // v = v0 + dv * i (16.16 texels: left texel u >> 16, the right one's weight wx = (u >> 8) & 255;
 // the same for v), per channel

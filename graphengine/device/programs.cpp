@@ -1209,6 +1209,8 @@ bool SpriteBounds(const DrawInputs& inputs, int32_t y, int32_t* xl, int32_t* xr)
     return *xl <= *xr;
 }
 
+bool SpriteBoundsAll(uint32_t variant) { return !(variant & kKeyRectangle); }
+
 const uint8_t* SpriteShade(const Span& span, uint8_t* scratch) {
     const uint32_t key = span.inputs->variant;
     const uint8_t* tex = SampleSpan(span, 0, kSpriteU, kSpriteV, scratch);
@@ -1389,7 +1391,8 @@ const PixelProgram kSpritePixelProgram{ShaderProgram::SpritePS,
                                        SpriteTexelTint,
                                        nullptr,
                                        nullptr,
-                                       SpriteTexelCopy};
+                                       SpriteTexelCopy,
+                                       SpriteBoundsAll};
 const PixelProgram kConvertedSpritePixelProgram{ShaderProgram::ConvertedSpritePS, ConvertedSpriteShade,
                                                 kConvertedSpritePSKeys, nullptr};
 

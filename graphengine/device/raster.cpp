@@ -171,7 +171,8 @@ public:
         m_source.SetInterface(source);
         m_level = &target->m_levels[0];
         m_opaque = opaque;
-        m_simd = level;
+        m_opaqueSpan = kernel::GetOpaqueSpan(level);
+        m_blendOver = kernel::GetBlendOverSpan(level);
         m_yt = yt;
         m_yb = yb;
         m_dx = dx;
@@ -195,7 +196,7 @@ public:
         }
         Cut(*r, xl, xr);
     }
-    // Fixed blend mode 1 (`blend`, at m_simd's level or any other: they give the same bytes) of
+    // Fixed blend mode 1 (`blend`, at the copy's level or any other: they give the same bytes) of
     // src over columns [xl, xr] of row y: over the copy's texels where it is still to be written.
     void BlendOver(kernel::BlendSpanFunc blend, int32_t y, int32_t xl, int32_t xr, const uint8_t* src) {
         uint8_t* dst = m_level->Row(y);
@@ -209,8 +210,8 @@ public:
             const int32_t from = std::max(xl, r->at[2 * k]), to = std::min(xr, r->at[2 * k + 1]);
             if (from > to) continue;
             if (x < from) blend(dst + static_cast<size_t>(x) * 4, src + static_cast<size_t>(x - xl) * 4, from - x);
-            kernel::BlendOverSpan(m_simd, dst + static_cast<size_t>(from) * 4, src + static_cast<size_t>(from - xl) * 4,
-                                  Texels(y, from), to - from + 1);
+            m_blendOver(dst + static_cast<size_t>(from) * 4, src + static_cast<size_t>(from - xl) * 4, Texels(y, from),
+                        to - from + 1);
             x = to + 1;
         }
         if (x <= xr) blend(dst + static_cast<size_t>(x) * 4, src + static_cast<size_t>(x - xl) * 4, xr - x + 1);
@@ -254,7 +255,7 @@ private:
     void CopyRun(int32_t y, int32_t from, int32_t to) {
         uint8_t* dst = m_level->Row(y) + static_cast<size_t>(from) * 4;
         if (m_opaque)
-            kernel::OpaqueSpan(m_simd, dst, Texels(y, from), to - from + 1);
+            m_opaqueSpan(dst, Texels(y, from), to - from + 1);
         else
             std::memcpy(dst, Texels(y, from), static_cast<size_t>(to - from + 1) * 4);
     }
@@ -288,7 +289,8 @@ private:
     common::CInterfacePtr<CTexture2D> m_target, m_source;  // both held until the copy is written
     Level* m_level = nullptr;
     bool m_opaque = false;
-    SimdLevel m_simd = SimdLevel::Scalar;
+    kernel::OpaqueSpanFunc m_opaqueSpan = nullptr;
+    kernel::BlendOverSpanFunc m_blendOver = nullptr;
     int32_t m_yt = 0, m_yb = -1, m_dx = 0;
     std::vector<const uint8_t*> m_rows;
     std::vector<Runs> m_runs;
@@ -418,6 +420,8 @@ private:
     uint8_t m_tint[4] = {255, 255, 255, 255};
     // The program's per-pixel discard, unless its variant keeps every pixel.
     void (*m_coverage)(const Span& span, uint8_t* keep) = nullptr;
+    bool (*m_bounds)(const DrawInputs& inputs, int32_t y, int32_t* xl,
+                     int32_t* xr) = nullptr;  // the program's, when asked
     // The target's rows whose clear is still pending (null: none); each band fills its own rows.
     uint8_t* m_pendingRows = nullptr;
     // The copy over this draw's target still to be written (an immediate draw's), or null.
@@ -530,6 +534,7 @@ bool CDraw::Prepare() {
         m_joinSpans && m_pp->samplesOnly && m_pp->samplesOnly(ps->m_variant, &m_sampleSlot, &m_sampleU, &m_sampleV);
     m_inputs.variant = ps->m_variant;
     m_coverage = m_pp->keepsAll && m_pp->keepsAll(ps->m_variant) ? nullptr : m_pp->coverage;
+    m_bounds = m_pp->boundsAll && m_pp->boundsAll(ps->m_variant) ? nullptr : m_pp->bounds;
     m_rectTint = m_samplesOnly && m_colourWrite && !m_coverage && !m_shadeInPlace &&
                  m_target.colour->m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM && m_pp->texelTint &&
                  m_pp->texelTint(m_inputs, m_tint);
@@ -1091,7 +1096,7 @@ void CDraw::Defer(const AlignedRect& r) {
     Level& l = *m_target.colourLevel;
     for (int32_t y = r.yt; y <= r.yb; ++y) {
         int32_t xl = r.xl, xr = r.xr;
-        if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) continue;
+        if (m_bounds && !m_bounds(m_inputs, y, &xl, &xr)) continue;
         if (m_pendingRows && m_pendingRows[y]) {
             if (xl != 0 || xr != l.width - 1) std::memset(l.Row(y), m_target.colour->m_pendingByte, l.pitch);
             m_pendingRows[y] = 0;
@@ -1118,10 +1123,11 @@ void CDraw::TintedRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int
     const uint8_t* const* rows = r.rows;
     Level& l = *m_target.colourLevel;
     const bool untinted = (m_tint[0] & m_tint[1] & m_tint[2] & m_tint[3]) == 255;
+    const kernel::BlendTintedSpanFunc blendTinted = kernel::GetBlendTintedSpan(m_level);
     uint8_t* scratch = m_workers[worker].scratch.data();
     for (int32_t y = yFrom; y <= yTo; ++y) {
         int32_t xl = r.xl, xr = r.xr;
-        if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) continue;
+        if (m_bounds && !m_bounds(m_inputs, y, &xl, &xr)) continue;
         const int32_t n = xr - xl + 1;
         if (m_pendingRows && m_pendingRows[y]) {
             if (m_fixedBlend != 0 || xl != 0 || n != l.width)
@@ -1138,7 +1144,7 @@ void CDraw::TintedRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int
             m_deferred->Copy(y, xl, xr);
         }
         if (!untinted && m_blendTinted) {
-            kernel::BlendTintedSpan(m_level, dst, src, m_tint, n);
+            blendTinted(dst, src, m_tint, n);
             continue;
         }
         if (!untinted) {
@@ -1172,7 +1178,7 @@ bool DepthPasses(D3D11_COMPARISON_FUNC f, uint32_t z, uint32_t stored) {
 
 void CDraw::Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker, const SpanTexels* texels,
                    std::vector<int32_t>* runs) {
-    if (m_pp->bounds && !m_pp->bounds(m_inputs, y, &xl, &xr)) return;
+    if (m_bounds && !m_bounds(m_inputs, y, &xl, &xr)) return;
     auto shade = [&](int32_t from, int32_t count) {
         if (runs) {
             runs->push_back(from);

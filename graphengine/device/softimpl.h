@@ -294,6 +294,8 @@ struct PixelProgram {
     // with every alpha byte 255 when *opaque is set (kernel::OpaqueSpan): a copy of them may be
     // written later, and only where nothing is drawn over it.
     bool (*texelCopy)(const DrawInputs& inputs, bool* opaque) = nullptr;
+    // Variant `variant`'s bounds keep every row whole: the draw need not ask for them.
+    bool (*boundsAll)(uint32_t variant) = nullptr;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);

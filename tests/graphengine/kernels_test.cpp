@@ -106,22 +106,29 @@ TEST(DeviceKernels, ModulateEqualsTheReference) {
 TEST(DeviceKernels, OpaqueSpanSetsOnlyTheAlphaBytes) {
     for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2})
         for (int32_t n : kSizes)
-            for (int32_t offset : {0, 1, 3}) {  // unaligned starts of the source and the target
-                const auto src = Bytes(static_cast<size_t>(n + offset) * 4 + 4, 31u + n);
-                auto want = src;
-                for (int32_t i = 0; i < n; ++i) want[static_cast<size_t>(i + offset) * 4 + 3] = 255;
-                // Into a target that held other bytes: every byte of the span is written, none past it.
-                auto got = Bytes(src.size(), 57u + n);
-                std::copy(got.begin(), got.begin() + offset * 4, want.begin());
-                std::copy(got.end() - 4, got.end(), want.end() - 4);
-                kernel::OpaqueSpan(level, got.data() + offset * 4, src.data() + offset * 4, n);
-                ASSERT_EQ(want, got) << "level " << static_cast<int>(level) << " n " << n << " offset " << offset;
-                want = src;
-                for (int32_t i = 0; i < n; ++i) want[static_cast<size_t>(i + offset) * 4 + 3] = 255;
-                got = src;
-                kernel::OpaqueSpan(level, got.data() + offset * 4, got.data() + offset * 4, n);  // in place
-                ASSERT_EQ(want, got) << "level " << static_cast<int>(level) << " n " << n << " offset " << offset;
-            }
+            for (int32_t offset : {0, 1, 3})  // unaligned starts of the source and the target
+                for (bool picked : {false, true}) {
+                    const auto opaque = [&](uint8_t* out, const uint8_t* in) {
+                        if (picked)
+                            kernel::GetOpaqueSpan(level)(out, in, n);
+                        else
+                            kernel::OpaqueSpan(level, out, in, n);
+                    };
+                    const auto src = Bytes(static_cast<size_t>(n + offset) * 4 + 4, 31u + n);
+                    auto want = src;
+                    for (int32_t i = 0; i < n; ++i) want[static_cast<size_t>(i + offset) * 4 + 3] = 255;
+                    // Into a target that held other bytes: every byte of the span is written, none past it.
+                    auto got = Bytes(src.size(), 57u + n);
+                    std::copy(got.begin(), got.begin() + offset * 4, want.begin());
+                    std::copy(got.end() - 4, got.end(), want.end() - 4);
+                    opaque(got.data() + offset * 4, src.data() + offset * 4);
+                    ASSERT_EQ(want, got) << "level " << static_cast<int>(level) << " n " << n << " offset " << offset;
+                    want = src;
+                    for (int32_t i = 0; i < n; ++i) want[static_cast<size_t>(i + offset) * 4 + 3] = 255;
+                    got = src;
+                    opaque(got.data() + offset * 4, got.data() + offset * 4);  // in place
+                    ASSERT_EQ(want, got) << "level " << static_cast<int>(level) << " n " << n << " offset " << offset;
+                }
 }
 
 // The tint applied inside the alpha blend gives the bytes of the modulate and the blend run apart,
@@ -146,7 +153,36 @@ TEST(DeviceKernels, TintedBlendIsTheModulateThenTheAlphaBlend) {
                     kernel::BlendTintedSpan(level, got.data(), src.data(), colour, n);
                     ASSERT_EQ(want, got) << "level " << static_cast<int>(level) << " n " << n << " alpha " << alphaRun
                                          << " tint alpha " << int{colour[3]};
+                    got = dst0;
+                    kernel::GetBlendTintedSpan(level)(got.data(), src.data(), colour, n);
+                    ASSERT_EQ(want, got) << "picked at level " << static_cast<int>(level) << " n " << n;
                 }
+}
+
+// The alpha blend over `under` gives the bytes of `under` copied into the target and blended over,
+// by the call and by the picked function, with blocks of opaque and clear source pixels and every
+// tail.
+TEST(DeviceKernels, BlendOverIsTheCopyThenTheAlphaBlend) {
+    for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2})
+        for (int32_t n : kSizes)
+            for (int32_t alphaRun : {-1, 0, 255}) {
+                auto src = Bytes(static_cast<size_t>(n) * 4, 0x1357u + n);
+                if (alphaRun >= 0)
+                    for (size_t i = 3; i < src.size(); i += 4)
+                        src[i] = (i / 4) % 11 == 5 ? 77 : static_cast<uint8_t>(alphaRun);
+                const auto under = Bytes(src.size(), 0x2468u + n), dst0 = Bytes(src.size(), 0x9999u + n);
+                auto want = under;
+                kernel::GetFixedBlendSpan(1, SimdLevel::Scalar)(want.data(), src.data(), n);
+                for (bool picked : {false, true}) {
+                    auto got = dst0;
+                    if (picked)
+                        kernel::GetBlendOverSpan(level)(got.data(), src.data(), under.data(), n);
+                    else
+                        kernel::BlendOverSpan(level, got.data(), src.data(), under.data(), n);
+                    ASSERT_EQ(want, got) << "level " << static_cast<int>(level) << " n " << n << " alpha " << alphaRun
+                                         << " picked " << picked;
+                }
+            }
 }
 
 // Rows of a 16 x 8 level read forwards, backwards, on one texel row (the vertical pass skipped) or
