@@ -31,40 +31,14 @@ std::string GetEventName(int32_t type) {
     return GetEventNames()[static_cast<size_t>(type)];
 }
 
-CEventSubject::~CEventSubject() {
-    if (!m_frame) return;
-    if (m_listWalked) m_frame->kept.push_back(std::move(m_observers));
-    m_frame->subjectGone = true;
-}
-
-void CEventSubject::Unshare() {
-    if (!m_listWalked) return;
-    std::vector<IEventObserver*> copy = m_observers;
-    m_frame->kept.push_back(std::move(m_observers));
-    m_observers = std::move(copy);
-    m_listWalked = false;
-}
-
 void CEventSubject::AddObserver(IEventObserver* observer) {
     if (!observer || HasObserver(observer)) return;
-    Unshare();
     m_observers.push_back(observer);
 }
 
 void CEventSubject::RemoveObserver(IEventObserver* observer) {
-    if (!HasObserver(observer)) return;
-    Unshare();
-    m_observers.erase(std::find(m_observers.begin(), m_observers.end(), observer));
-}
-
-void CEventSubject::RemoveAllObservers() {
-    if (m_listWalked) {
-        m_frame->kept.push_back(std::move(m_observers));
-        m_observers = {};
-        m_listWalked = false;
-        return;
-    }
-    m_observers.clear();
+    const auto it = std::find(m_observers.begin(), m_observers.end(), observer);
+    if (it != m_observers.end()) m_observers.erase(it);
 }
 
 bool CEventSubject::HasObserver(const IEventObserver* observer) const {
@@ -81,29 +55,10 @@ void CEventSubject::Notify(const IEventArgs* args, IEventSender* sender) {
     }
     if (m_observers.empty()) return;
     if (!sender) sender = m_defaultSender;
-    // Observers may add or remove observers, or end the subject, while they are called: the ones
-    // registered at the start are each called once, whatever happens to the list. The list is
-    // walked in place; a change copies it first (Unshare), so an event costs no copy.
-    SNotifyFrame outermost;
-    SNotifyFrame* const frame = m_frame ? m_frame : &outermost;
-    struct SWalk {
-        CEventSubject* subject;
-        SNotifyFrame* frame;
-        SNotifyFrame* outermost;
-        IEventObserver* const* list;
-        bool wasWalked;
-        ~SWalk() {
-            if (frame->subjectGone) return;
-            // Still walked by an enclosing call only when nobody changed the list meanwhile.
-            subject->m_listWalked = wasWalked && subject->m_observers.data() == list;
-            if (frame == outermost) subject->m_frame = nullptr;
-        }
-    };
-    const SWalk walk{this, frame, &outermost, m_observers.data(), m_listWalked};
-    m_frame = frame;
-    m_listWalked = true;
-    const size_t count = m_observers.size();
-    for (size_t i = 0; i < count; ++i) walk.list[i]->Notify(sender, args);
+    // Observers may add or remove observers while they are called: the ones registered at the
+    // start are each called once, whatever happens to the list.
+    const std::vector<IEventObserver*> observers = m_observers;
+    for (IEventObserver* observer : observers) observer->Notify(sender, args);
 }
 
 void CEventSubject::Block(int32_t type) {

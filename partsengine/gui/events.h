@@ -96,8 +96,6 @@ protected:
 class CEventSubject {
 public:
     explicit CEventSubject(IEventSender* defaultSender = nullptr) : m_defaultSender(defaultSender) {}
-    // A notification still running goes on with the observers it started with.
-    ~CEventSubject();
     CEventSubject(const CEventSubject&) = delete;
     CEventSubject& operator=(const CEventSubject&) = delete;
 
@@ -107,7 +105,7 @@ public:
     void RemoveObserver(IEventObserver* observer);
     bool HasObserver(const IEventObserver* observer) const;
     size_t GetObserverCount() const { return m_observers.size(); }
-    void RemoveAllObservers();
+    void RemoveAllObservers() { m_observers.clear(); }
 
     // Drops a blocked type; delivers Created once in the subject's life; otherwise calls every
     // observer registered when the call starts, in order, even when one of them adds or removes
@@ -123,19 +121,7 @@ public:
     IEventSender* GetDefaultSender() const { return m_defaultSender; }
 
 private:
-    // The outermost running Notify's: the lists its calls still walk after the subject changed
-    // its own (or went), kept until it returns.
-    struct SNotifyFrame {
-        std::vector<std::vector<IEventObserver*>> kept;
-        bool subjectGone = false;
-    };
-    // Before a change while a Notify walks m_observers itself: that list goes to the frame and
-    // the subject goes on with a copy.
-    void Unshare();
-
     std::vector<IEventObserver*> m_observers;
-    SNotifyFrame* m_frame = nullptr;
-    bool m_listWalked = false;
     IEventSender* m_defaultSender;
     bool m_created = false;
     std::array<bool, kEventTypeCount> m_blocked{};

@@ -12,18 +12,14 @@
 #include <limits>
 #include <vector>
 
+#include "foundation/common/saturate.h"
 #include "partsengine/gui/events.h"
 
 namespace partsengine {
 
 // Adds without overflowing: a sum past the largest int32 stays there. Inline: every part's
 // timers take it each frame.
-inline int32_t SaturatingAdd(int32_t a, int32_t b) {
-    const int64_t sum = int64_t{a} + b;
-    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(sum);
-}
+inline int32_t SaturatingAdd(int32_t a, int32_t b) { return common::SaturateInt32(int64_t{a} + b); }
 
 // Polls the 80 watched virtual keys; the mouse buttons 1, 2 and 4 are keys like the others.
 class CKey {

@@ -533,24 +533,31 @@ bool CHitRectMemo::Contains(float px, float py) const {
     return false;
 }
 
-bool HitTestPartRect(float px, float py, const CDrawState& state, int32_t width, int32_t height, CHitRectMemo& memo) {
-    if (width < 1 || height < 1) return false;
+namespace {
+// A part's rectangle of width x height placed by its origin mode, in its local pixels.
+struct SPartRect {
+    float left, top, right, bottom;
+};
+SPartRect PartRect(const CDrawState& state, int32_t width, int32_t height) {
     const int32_t ox = GetAnchorOffsetX(state.originMode, width);
     const int32_t oy = GetAnchorOffsetY(state.originMode, height);
-    const float left = static_cast<float>(ox), top = static_cast<float>(oy);
-    const float right = static_cast<float>(int64_t{ox} + width), bottom = static_cast<float>(int64_t{oy} + height);
-    memo.Corners(state.GetProjection(), state.transform.matrix, left, top, right, bottom);
+    return {static_cast<float>(ox), static_cast<float>(oy), static_cast<float>(int64_t{ox} + width),
+            static_cast<float>(int64_t{oy} + height)};
+}
+}  // namespace
+
+bool HitTestPartRect(float px, float py, const CDrawState& state, int32_t width, int32_t height, CHitRectMemo& memo) {
+    if (width < 1 || height < 1) return false;
+    const SPartRect r = PartRect(state, width, height);
+    memo.Corners(state.GetProjection(), state.transform.matrix, r.left, r.top, r.right, r.bottom);
     return memo.Contains(px, py);
 }
 
 bool HitTestPartRect(float px, float py, const CDrawState& state, int32_t width, int32_t height) {
     if (width < 1 || height < 1) return false;
-    const int32_t ox = GetAnchorOffsetX(state.originMode, width);
-    const int32_t oy = GetAnchorOffsetY(state.originMode, height);
-    const float left = static_cast<float>(ox), top = static_cast<float>(oy);
-    const float right = static_cast<float>(int64_t{ox} + width), bottom = static_cast<float>(int64_t{oy} + height);
+    const SPartRect r = PartRect(state, width, height);
     SPointF quad[4];
-    ProjectLocalRect(state.GetProjection(), state.transform.matrix, left, top, right, bottom, quad);
+    ProjectLocalRect(state.GetProjection(), state.transform.matrix, r.left, r.top, r.right, r.bottom, quad);
     return IsPointInQuad(px, py, quad);
 }
 
