@@ -6,9 +6,11 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -84,7 +86,69 @@ struct ScreenVertex {
 struct Triangle {
     int32_t yMin, yMax;
     int64_t X[3], Y[3], dx[3], dy[3], bias[3];
-    Interp interp;
+    Interp interp;  // last: a record in a TriangleList ends after its draw's planes
+};
+
+// A draw's triangles, each record cut after the planes of the draw's varyings: a whole Triangle
+// holds kMaxVaryings planes, and a draw that uses few of them (the shadow casters 4, the plain
+// models 14) would write and read back hundreds of bytes it never uses, which at a kept batch of
+// thousands of triangles leave the cache before their bands read them. Records are not
+// constructed (AddTriangle writes every field that is read; planes past `count` never are) and
+// never copied whole; a copy of a record's Interp (a filter's shifted planes) may read past its
+// planes, so the buffer has a whole Triangle's bytes to spare after the last record.
+class TriangleList {
+public:
+    static_assert(std::is_trivially_copyable_v<Triangle> && std::is_standard_layout_v<Triangle>);
+    static_assert(offsetof(Interp, v) + sizeof(Interp::v) == sizeof(Interp));
+    static constexpr size_t kPlanesAt = offsetof(Triangle, interp) + offsetof(Interp, v);
+
+    // Empties the list for records of `planes` planes each.
+    void Reset(int32_t planes) {
+        m_count = 0;
+        const size_t bytes = kPlanesAt + static_cast<size_t>(std::max(planes, 0)) * sizeof(Plane);
+        m_stride = (bytes + alignof(Triangle) - 1) / alignof(Triangle) * alignof(Triangle);
+    }
+    void clear() { m_count = 0; }
+    void reserve(size_t count) { Reserve(count); }
+    // A new record at the end, its bytes as they were.
+    Triangle& Add() {
+        Reserve(m_count + 1);
+        return At(m_count++);
+    }
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    Triangle& operator[](size_t i) { return At(i); }
+    const Triangle& operator[](size_t i) const { return const_cast<TriangleList*>(this)->At(i); }
+
+    class Iterator {
+    public:
+        Iterator(const TriangleList* list, size_t i) : m_list(list), m_i(i) {}
+        const Triangle& operator*() const { return (*m_list)[m_i]; }
+        Iterator& operator++() {
+            ++m_i;
+            return *this;
+        }
+        bool operator!=(const Iterator& o) const { return m_i != o.m_i; }
+
+    private:
+        const TriangleList* m_list;
+        size_t m_i;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, m_count}; }
+
+private:
+    Triangle& At(size_t i) { return *reinterpret_cast<Triangle*>(m_words.data() + i * (m_stride / sizeof(uint64_t))); }
+    void Reserve(size_t count) {
+        const size_t words = (count * m_stride + sizeof(Triangle)) / sizeof(uint64_t) + 1;
+        if (words <= m_words.size()) return;
+        // Grown once and then reused from draw to draw (only the new words are zeroed).
+        m_words.resize(std::max(words, m_words.size() * 2));
+    }
+
+    std::vector<uint64_t> m_words;
+    size_t m_count = 0;
+    size_t m_stride = sizeof(Triangle);
 };
 
 struct Target {
@@ -140,9 +204,9 @@ struct ChunkBands {
 // faults).
 struct DrawStore {
     std::vector<VertexOut> verts;
-    std::vector<Triangle> triangles;
+    TriangleList triangles;
     std::vector<const Triangle*> order;  // the draw's triangles in submission order
-    std::vector<std::vector<Triangle>> chunkTriangles;
+    std::vector<TriangleList> chunkTriangles;
     // A kept draw's chunks' triangles by band (ChunkBands), listed where each chunk is set up.
     std::vector<ChunkBands> chunkBands;
     // A kept draw's state as it was called: what it reads and writes stays alive, and the constant
@@ -346,19 +410,20 @@ private:
     bool Prepare();
     void FetchVertex(uint32_t index, VertexOut& out, VertexIn& vin);
     void FetchVertices(const DrawCall& call, uint32_t count, uint32_t instance);
-    void FetchRange(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin);
+    // Vertices [from, to) into verts[0 .. to - from).
+    void FetchRange(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin, VertexOut* verts);
     void FetchAndSetupList(const DrawCall& call, uint32_t count, uint32_t instance, bool fetch);
-    void FetchAndSetupRange(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin,
-                            std::vector<Triangle>& out);
-    void CullFirst(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin, std::vector<Triangle>& out);
+    void FetchAndSetupRange(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin, VertexOut* verts,
+                            TriangleList& out);
+    void CullFirst(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin, VertexOut* verts,
+                   TriangleList& out);
     bool FacesAway(const float* a, const float* b, const float* c) const;
     // Once the draw is set up: tells its vertex shader whether culling dropped many primitives.
     void NoteCulling();
     void SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count);
     uint32_t IndexAt(uint32_t i, bool* ok);
-    void SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c, std::vector<Triangle>& out);
-    void AddTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2,
-                     std::vector<Triangle>& out);
+    void SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c, TriangleList& out);
+    void AddTriangle(const ScreenVertex& v0, const ScreenVertex& v1, const ScreenVertex& v2, TriangleList& out);
     ScreenVertex Project(const ClipVertex& c) const;
     ScreenVertex Project(const float* pos, const float* var) const;
     // Whether clip positions pos[0..2] are all inside every clip plane; if so, out[i] =
@@ -432,7 +497,7 @@ private:
     D3D11_VIEWPORT m_vp_;
     DrawInputs m_inputs;
     VertexIn m_vin;
-    std::vector<Triangle>& m_triangles;
+    TriangleList& m_triangles;
     std::vector<const Triangle*>& m_order;
     std::vector<uint32_t>&m_bandStart, &m_bandFill, &m_bandList;
     std::vector<WorkerBuffers>& m_workers;
@@ -668,7 +733,10 @@ void CDraw::FetchVertex(uint32_t index, VertexOut& out, VertexIn& vin) {
         m_fetch.Fetch(m_vb->m_data.data(), m_vb->m_data.size(), at, vin);
     else
         m_fetch.FetchEach(nullptr, 0, at, vin);
-    std::memset(&out, 0, sizeof(out));
+    // Only the position and the program's varyings are read (set-up, clipping): the rest of the
+    // 24 need not be cleared.
+    static_assert(offsetof(VertexOut, var) == sizeof(VertexOut::pos));
+    std::memset(&out, 0, sizeof(out.pos) + sizeof(float) * static_cast<size_t>(m_vp->varyingCount));
     m_vp->run(vin, out);
 }
 
@@ -767,7 +835,7 @@ void CDraw::ProjectEach(const float* const pos[3], const float* const var[3], Sc
     for (int i = 0; i < 3; ++i) out[i] = Project(pos[i], var[i]);
 }
 
-void CDraw::SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c, std::vector<Triangle>& out) {
+void CDraw::SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOut* c, TriangleList& out) {
     const int32_t nv = m_vp->varyingCount;
     const VertexOut* in[3] = {a, b, c};
     {
@@ -810,8 +878,7 @@ void CDraw::SetupTriangle(const VertexOut* a, const VertexOut* b, const VertexOu
     for (int32_t i = 1; i + 1 < count; ++i) AddTriangle(sv[0], sv[i], sv[i + 1], out);
 }
 
-void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                        std::vector<Triangle>& out) {
+void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, TriangleList& out) {
     int64_t area = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
     if (area == 0) return;
     // Positive area: clockwise on screen (y down).
@@ -830,8 +897,8 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
     const float det = (v[1]->x - v[0]->x) * (v[2]->y - v[0]->y) - (v[2]->x - v[0]->x) * (v[1]->y - v[0]->y);
     if (det == 0.0f || !std::isfinite(det)) return;
 
-    // Built in place: a triangle with all its planes is a few hundred bytes.
-    Triangle& t = out.emplace_back();
+    // Built in place, every field the bands read written here (the record is not initialised).
+    Triangle& t = out.Add();
     t.yMin = yMin;
     t.yMax = yMax;
     for (int i = 0; i < 3; ++i) {
@@ -852,6 +919,7 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
     const int32_t n = m_vp->varyingCount;
     in.count = n;
     in.perspective = !(v[0]->invW == v[1]->invW && v[1]->invW == v[2]->invW);
+    in.flat = 0;
     // Every plane's values at the corners (the varyings, then z, then q), then the slopes of them all
     // in one loop, which the compiler vectorises: each lane does one plane's operations in the same
     // order, so the planes are the same bit for bit.
@@ -900,7 +968,7 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
         if (in.v[k].Flat()) in.flat |= 1u << k;
     }
     in.z = Plane{pa[n], pb[n], f[0][n]};
-    if (in.perspective) in.q = Plane{pa[n + 1], pb[n + 1], f[0][n + 1]};
+    in.q = in.perspective ? Plane{pa[n + 1], pb[n + 1], f[0][n + 1]} : Plane{};
 }
 
 // Each edge bounds the row's span at floor(c / K) (or minus that), with c growing by dx * 256 a row:
@@ -1552,10 +1620,9 @@ void CDraw::DrawBands() {
     });
 }
 
-void CDraw::FetchRange(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin) {
-    std::vector<VertexOut>& verts = m_store.verts;
+void CDraw::FetchRange(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin, VertexOut* verts) {
     if (!call.indexed) {
-        for (uint32_t i = from; i < to; ++i) FetchVertex(call.first + i, verts[i], vin);
+        for (uint32_t i = from; i < to; ++i) FetchVertex(call.first + i, verts[i - from], vin);
         return;
     }
     // A vertex is a function of its index (the constants and instance are the range's): an index
@@ -1564,9 +1631,9 @@ void CDraw::FetchRange(const DrawCall& call, uint32_t from, uint32_t to, VertexI
     constexpr uint32_t kNone = ~0u;
     uint32_t cachedIndex[kCached], cachedAt[kCached];
     std::fill(cachedAt, cachedAt + kCached, kNone);
-    for (uint32_t i = from; i < to; ++i) {
+    for (uint32_t i = 0; i < to - from; ++i) {
         bool ok = false;
-        uint32_t index = IndexAt(call.first + i, &ok);
+        uint32_t index = IndexAt(call.first + from + i, &ok);
         if (!ok) {
             std::memset(&verts[i], 0, sizeof(VertexOut));
             continue;
@@ -1583,17 +1650,18 @@ void CDraw::FetchRange(const DrawCall& call, uint32_t from, uint32_t to, VertexI
     }
 }
 
-// Primitives [from, to) of a triangle list: their vertices fetched and shaded, their triangles set up.
-void CDraw::FetchAndSetupRange(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin,
-                               std::vector<Triangle>& out) {
+// Primitives [from, to) of a triangle list: their vertices fetched and shaded into verts (primitive
+// from's first at verts[0]), their triangles set up.
+void CDraw::FetchAndSetupRange(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin, VertexOut* verts,
+                               TriangleList& out) {
     const size_t made = out.size();
     if (m_cullFirst) {
         for (uint32_t part = from; part < to; part += kPrimitiveChunk)
-            CullFirst(call, part, std::min(to, part + kPrimitiveChunk), vin, out);
+            CullFirst(call, part, std::min(to, part + kPrimitiveChunk), vin, verts + (part - from) * 3, out);
     } else {
-        FetchRange(call, from * 3, to * 3, vin);
-        const std::vector<VertexOut>& verts = m_store.verts;
-        for (uint32_t p = from; p < to; ++p) SetupTriangle(&verts[p * 3], &verts[p * 3 + 1], &verts[p * 3 + 2], out);
+        FetchRange(call, from * 3, to * 3, vin, verts);
+        for (uint32_t p = 0; p < to - from; ++p)
+            SetupTriangle(&verts[p * 3], &verts[p * 3 + 1], &verts[p * 3 + 2], out);
     }
     m_primitivesSeen.fetch_add(to - from, std::memory_order_relaxed);
     m_trianglesMade.fetch_add(static_cast<uint32_t>(out.size() - made), std::memory_order_relaxed);
@@ -1626,8 +1694,8 @@ bool CDraw::FacesAway(const float* a, const float* b, const float* c) const {
 // program's own bits), then the triangles that face away are dropped, and only the vertices of the
 // others are shaded whole and set up as FetchRange and SetupTriangle do. The dropped ones would
 // have added nothing, so the triangles are the same; their vertices keep only their positions.
-void CDraw::CullFirst(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin, std::vector<Triangle>& out) {
-    std::vector<VertexOut>& verts = m_store.verts;
+void CDraw::CullFirst(const DrawCall& call, uint32_t from, uint32_t to, VertexIn& vin, VertexOut* verts,
+                      TriangleList& out) {
     const uint32_t first = from * 3, count = (to - from) * 3;
     enum : uint8_t { kPositionOnly, kShade, kWhole };
     uint32_t index[kPrimitiveChunk * 3];
@@ -1636,7 +1704,7 @@ void CDraw::CullFirst(const DrawCall& call, uint32_t from, uint32_t to, VertexIn
     const uint8_t* data = m_vb ? m_vb->m_data.data() : nullptr;
     const uint64_t size = m_vb ? m_vb->m_data.size() : 0;
     for (uint32_t i = 0; i < count; ++i) {
-        VertexOut& v = verts[first + i];
+        VertexOut& v = verts[i];
         uint32_t at = call.first + first + i;
         if (call.indexed) {
             bool ok = false;
@@ -1655,7 +1723,7 @@ void CDraw::CullFirst(const DrawCall& call, uint32_t from, uint32_t to, VertexIn
     }
     for (uint32_t p = 0; p < to - from; ++p) {
         const uint32_t k = p * 3;
-        away[p] = FacesAway(verts[first + k].pos, verts[first + k + 1].pos, verts[first + k + 2].pos);
+        away[p] = FacesAway(verts[k].pos, verts[k + 1].pos, verts[k + 2].pos);
         if (away[p]) continue;
         for (uint32_t j = k; j < k + 3; ++j)
             if (state[j] == kPositionOnly) state[j] = kShade;
@@ -1669,16 +1737,16 @@ void CDraw::CullFirst(const DrawCall& call, uint32_t from, uint32_t to, VertexIn
         if (state[i] != kShade) continue;
         const uint32_t slot = index[i] % kCached;
         if (cachedAt[slot] != kNone && cachedIndex[slot] == index[i]) {
-            verts[first + i] = verts[first + cachedAt[slot]];
+            verts[i] = verts[cachedAt[slot]];
             continue;
         }
-        FetchVertex(index[i], verts[first + i], vin);
+        FetchVertex(index[i], verts[i], vin);
         cachedIndex[slot] = index[i];
         cachedAt[slot] = i;
     }
     for (uint32_t p = 0; p < to - from; ++p) {
         if (away[p]) continue;
-        const VertexOut* v = &verts[first + p * 3];
+        const VertexOut* v = &verts[p * 3];
         SetupTriangle(v, v + 1, v + 2, out);
     }
 }
@@ -1690,7 +1758,7 @@ void CDraw::FetchVertices(const DrawCall& call, uint32_t count, uint32_t instanc
     m_buffers.vins.assign(static_cast<size_t>(threads), m_vin);
     ForEachTile(static_cast<int32_t>(chunks), threads, [&](int32_t chunk, int32_t worker) {
         const uint32_t from = static_cast<uint32_t>(chunk) * kVertexChunk, to = std::min(count, from + kVertexChunk);
-        FetchRange(call, from, to, m_buffers.vins[static_cast<size_t>(worker)]);
+        FetchRange(call, from, to, m_buffers.vins[static_cast<size_t>(worker)], m_store.verts.data() + from);
     });
 }
 
@@ -1699,18 +1767,18 @@ void CDraw::FetchVertices(const DrawCall& call, uint32_t count, uint32_t instanc
 // wait for the threads per draw instead of two). With `fetch` false the vertices are there.
 void CDraw::FetchAndSetupList(const DrawCall& call, uint32_t count, uint32_t instance, bool fetch) {
     m_vin.instance = instance;
-    const std::vector<VertexOut>& verts = m_store.verts;
+    std::vector<VertexOut>& verts = m_store.verts;
     const uint32_t primitives = count / 3;
-    auto run = [&](uint32_t from, uint32_t to, VertexIn& vin, std::vector<Triangle>& out) {
+    auto run = [&](uint32_t from, uint32_t to, VertexIn& vin, TriangleList& out) {
         if (fetch) {
-            FetchAndSetupRange(call, from, to, vin, out);
+            FetchAndSetupRange(call, from, to, vin, verts.data() + size_t{from} * 3, out);
             return;
         }
         // Vertices of triangles culled first have their positions only: those triangles are
         // inside every clip plane and culled again here before their varyings are read.
         for (uint32_t p = from; p < to; ++p) SetupTriangle(&verts[p * 3], &verts[p * 3 + 1], &verts[p * 3 + 2], out);
     };
-    m_triangles.clear();
+    m_triangles.Reset(m_vp->varyingCount);
     m_order.clear();
     const uint32_t chunks = (primitives + kPrimitiveChunk - 1) / kPrimitiveChunk;
     const int32_t threads = chunks >= kThreadedChunks ? DrawThreadCount() : 1;
@@ -1722,11 +1790,11 @@ void CDraw::FetchAndSetupList(const DrawCall& call, uint32_t count, uint32_t ins
         for (const Triangle& t : m_triangles) m_order.push_back(&t);
         return;
     }
-    std::vector<std::vector<Triangle>>& parts = m_store.chunkTriangles;
+    std::vector<TriangleList>& parts = m_store.chunkTriangles;
     if (parts.size() < chunks) parts.resize(chunks);
     ForEachTile(static_cast<int32_t>(chunks), threads, [&](int32_t chunk, int32_t worker) {
-        std::vector<Triangle>& out = parts[static_cast<size_t>(chunk)];
-        out.clear();
+        TriangleList& out = parts[static_cast<size_t>(chunk)];
+        out.Reset(m_vp->varyingCount);
         const uint32_t from = static_cast<uint32_t>(chunk) * kPrimitiveChunk;
         run(from, std::min(primitives, from + kPrimitiveChunk), m_buffers.vins[static_cast<size_t>(worker)], out);
     });
@@ -1743,7 +1811,7 @@ void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
     const std::vector<VertexOut>& verts = m_store.verts;
     const bool list = topo == D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
     const uint32_t primitives = count < 3 ? 0 : (list ? count / 3 : count - 2);
-    auto setup = [&](uint32_t from, uint32_t to, std::vector<Triangle>& out) {
+    auto setup = [&](uint32_t from, uint32_t to, TriangleList& out) {
         for (uint32_t p = from; p < to; ++p) {
             if (list)
                 SetupTriangle(&verts[p * 3], &verts[p * 3 + 1], &verts[p * 3 + 2], out);
@@ -1753,7 +1821,7 @@ void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
                 SetupTriangle(&verts[p + 1], &verts[p], &verts[p + 2], out);
         }
     };
-    m_triangles.clear();
+    m_triangles.Reset(m_vp->varyingCount);
     m_order.clear();
     const uint32_t chunks = (primitives + kPrimitiveChunk - 1) / kPrimitiveChunk;
     const int32_t threads = chunks >= kThreadedChunks ? DrawThreadCount() : 1;
@@ -1764,11 +1832,11 @@ void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
         for (const Triangle& t : m_triangles) m_order.push_back(&t);
         return;
     }
-    std::vector<std::vector<Triangle>>& parts = m_store.chunkTriangles;
+    std::vector<TriangleList>& parts = m_store.chunkTriangles;
     if (parts.size() < chunks) parts.resize(chunks);
     ForEachTile(static_cast<int32_t>(chunks), threads, [&](int32_t chunk, int32_t) {
-        std::vector<Triangle>& out = parts[static_cast<size_t>(chunk)];
-        out.clear();
+        TriangleList& out = parts[static_cast<size_t>(chunk)];
+        out.Reset(m_vp->varyingCount);
         const uint32_t from = static_cast<uint32_t>(chunk) * kPrimitiveChunk;
         setup(from, std::min(primitives, from + kPrimitiveChunk), out);
     });
@@ -1851,7 +1919,6 @@ bool CDraw::Record(const DrawCall& call) {
     m_store.call = call;
     m_store.count = VertexCount(call);
     if (m_store.count < 3) return false;
-    m_store.verts.resize(m_store.count);
     for (int32_t i = 0; i < 4; ++i) {
         ConstantView& p = m_inputs.psConstants[i];
         if (p.bytes) {
@@ -1874,9 +1941,13 @@ bool CDraw::Record(const DrawCall& call) {
 void CDraw::SetupChunk(uint32_t chunk, VertexIn& vin, const BandGeometry& bands) {
     vin = m_vin;
     const uint32_t from = chunk * kPrimitiveChunk, to = std::min(Primitives(), from + kPrimitiveChunk);
-    std::vector<Triangle>& out = m_store.chunkTriangles[chunk];
-    out.clear();
-    FetchAndSetupRange(m_store.call, from, to, vin, out);
+    TriangleList& out = m_store.chunkTriangles[chunk];
+    out.Reset(m_vp->varyingCount);
+    // The chunk's vertices are read only by its own set-up: in this thread's store, which stays in
+    // its cache from chunk to chunk, rather than in the draw's, which would stream through memory.
+    thread_local std::vector<VertexOut> verts;
+    if (verts.size() < size_t{kPrimitiveChunk} * 3) verts.resize(size_t{kPrimitiveChunk} * 3);
+    FetchAndSetupRange(m_store.call, from, to, vin, verts.data(), out);
     // Listed here, while the triangles are in this thread's cache, rather than by the calling
     // thread between runs while the others wait.
     ChunkBands& cb = m_store.chunkBands[chunk];
@@ -2172,7 +2243,7 @@ void CDrawQueue::DrawBand(int32_t b, int32_t worker) {
         const uint32_t chunks = draw.Chunks();
         for (uint32_t c = 0; c < chunks; ++c) {
             const ChunkBands& cb = draw.m_store.chunkBands[c];
-            const Triangle* tris = draw.m_store.chunkTriangles[c].data();
+            const TriangleList& tris = draw.m_store.chunkTriangles[c];
             const uint32_t end = cb.start[static_cast<size_t>(b) + 1];
             const int32_t* rectOf = cb.aligned.rectOf.empty() ? nullptr : cb.aligned.rectOf.data();
             for (uint32_t k = cb.start[static_cast<size_t>(b)]; k < end; ++k) {
