@@ -96,7 +96,9 @@ struct Triangle {
 // constructed (AddTriangle writes every field that is read; planes past `count` never are) and
 // never copied whole; a copy of a record's Interp (a filter's shifted planes) may read past its
 // planes, so the buffer has a whole Triangle's bytes to spare after the last record.
-class TriangleList {
+// On cache lines of its own: the chunks' lists sit side by side, each written by the thread
+// setting its chunk up at every triangle.
+class alignas(64) TriangleList {
 public:
     static_assert(std::is_trivially_copyable_v<Triangle> && std::is_standard_layout_v<Triangle>);
     static_assert(offsetof(Interp, v) + sizeof(Interp::v) == sizeof(Interp));
@@ -190,8 +192,8 @@ struct BandGeometry {
 };
 
 // One primitive chunk's triangles by band, in their order (indices into the chunk's triangles), and
-// the pixels of their bounding boxes.
-struct ChunkBands {
+// the pixels of their bounding boxes. On cache lines of its own, as TriangleList.
+struct alignas(64) ChunkBands {
     std::vector<uint32_t> start;  // bands + 1
     std::vector<uint16_t> list;
     std::vector<uint32_t> fill;  // while listing
