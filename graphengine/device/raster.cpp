@@ -922,25 +922,38 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
     in.count = n;
     in.perspective = !(v[0]->invW == v[1]->invW && v[1]->invW == v[2]->invW);
     in.flat = 0;
-    // Every plane's values at the corners (the varyings, then z, then q), then the slopes of them all
-    // in one loop, which the compiler vectorises: each lane does one plane's operations in the same
-    // order, so the planes are the same bit for bit.
+    // Every plane's slopes (the varyings, then z, then q) straight from the corners' values, in a
+    // loop the compiler vectorises: each lane does one plane's operations in the same order, so the
+    // planes are the same bit for bit. (Staged on the stack first, the corners were read back by
+    // wider loads than wrote them, a stall on every triangle that waited for every store before it:
+    // long, with the records' stores waiting for their cache lines.)
     constexpr int32_t kLanes = kMaxVaryings + 2;
-    float f[3][kLanes], pa[kLanes], pb[kLanes];
-    for (int32_t i = 0; i < 3; ++i) {
-        const ScreenVertex& s = *v[i];
-        if (in.perspective)
-            for (int32_t k = 0; k < n; ++k) f[i][k] = s.var[k] * s.invW;
-        else
-            for (int32_t k = 0; k < n; ++k) f[i][k] = s.var[k];
-        f[i][n] = s.z;
-        f[i][n + 1] = s.invW;
-    }
+    float first[kLanes], pa[kLanes], pb[kLanes];
     const float x1 = v[1]->x - v[0]->x, y1 = v[1]->y - v[0]->y, x2 = v[2]->x - v[0]->x, y2 = v[2]->y - v[0]->y;
-    for (int32_t k = 0; k < n + 2; ++k) {
-        const float d1 = f[1][k] - f[0][k], d2 = f[2][k] - f[0][k];
-        pa[k] = (d1 * y2 - d2 * y1) / det;
-        pb[k] = (x1 * d2 - x2 * d1) / det;
+    const float *const c0 = v[0]->var, *const c1 = v[1]->var, *const c2 = v[2]->var;
+    if (in.perspective) {
+        const float w0 = v[0]->invW, w1 = v[1]->invW, w2 = v[2]->invW;
+        for (int32_t k = 0; k < n; ++k) {
+            const float e0 = c0[k] * w0, d1 = c1[k] * w1 - e0, d2 = c2[k] * w2 - e0;
+            first[k] = e0;
+            pa[k] = (d1 * y2 - d2 * y1) / det;
+            pb[k] = (x1 * d2 - x2 * d1) / det;
+        }
+    } else {
+        for (int32_t k = 0; k < n; ++k) {
+            const float e0 = c0[k], d1 = c1[k] - e0, d2 = c2[k] - e0;
+            pa[k] = (d1 * y2 - d2 * y1) / det;
+            pb[k] = (x1 * d2 - x2 * d1) / det;
+        }
+    }
+    // The planes' values at corner 0: without perspective the varyings as they are (a copy of them
+    // would be read back as one).
+    const float* const f0s = in.perspective ? first : c0;
+    const float corners[2][3] = {{v[0]->z, v[1]->z, v[2]->z}, {v[0]->invW, v[1]->invW, v[2]->invW}};
+    for (int32_t j = 0; j < 2; ++j) {
+        const float e0 = corners[j][0], d1 = corners[j][1] - e0, d2 = corners[j][2] - e0;
+        pa[n + j] = (d1 * y2 - d2 * y1) / det;
+        pb[n + j] = (x1 * d2 - x2 * d1) / det;
     }
     int32_t k = 0;
 #if defined(__x86_64__) || defined(__i386__)
@@ -950,7 +963,7 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
         static_assert(sizeof(Plane) == 3 * sizeof(float));
         const __m128 zero = _mm_setzero_ps();
         for (; k + 4 <= n; k += 4) {
-            const __m128 a = _mm_loadu_ps(pa + k), b = _mm_loadu_ps(pb + k), f0 = _mm_loadu_ps(f[0] + k);
+            const __m128 a = _mm_loadu_ps(pa + k), b = _mm_loadu_ps(pb + k), f0 = _mm_loadu_ps(f0s + k);
             const __m128 ab01 = _mm_unpacklo_ps(a, b), ab23 = _mm_unpackhi_ps(a, b);
             const __m128 f0a1 = _mm_shuffle_ps(f0, ab01, _MM_SHUFFLE(2, 2, 0, 0));
             const __m128 b1f1 = _mm_shuffle_ps(ab01, f0, _MM_SHUFFLE(1, 1, 3, 3));
@@ -966,11 +979,11 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
     }
 #endif
     for (; k < n; ++k) {
-        in.v[k] = Plane{pa[k], pb[k], f[0][k]};
+        in.v[k] = Plane{pa[k], pb[k], f0s[k]};
         if (in.v[k].Flat()) in.flat |= 1u << k;
     }
-    in.z = Plane{pa[n], pb[n], f[0][n]};
-    in.q = in.perspective ? Plane{pa[n + 1], pb[n + 1], f[0][n + 1]} : Plane{};
+    in.z = Plane{pa[n], pb[n], v[0]->z};
+    in.q = in.perspective ? Plane{pa[n + 1], pb[n + 1], v[0]->invW} : Plane{};
 }
 
 // Each edge bounds the row's span at floor(c / K) (or minus that), with c growing by dx * 256 a row:
