@@ -736,9 +736,14 @@ void CDraw::FetchVertex(uint32_t index, VertexOut& out, VertexIn& vin) {
     else
         m_fetch.FetchEach(nullptr, 0, at, vin);
     // Only the position and the program's varyings are read (set-up, clipping): the rest of the
-    // 24 need not be cleared.
+    // 24 need not be cleared. In sizes the compiler writes out (a call would cost more than it saves).
     static_assert(offsetof(VertexOut, var) == sizeof(VertexOut::pos));
-    std::memset(&out, 0, sizeof(out.pos) + sizeof(float) * static_cast<size_t>(m_vp->varyingCount));
+    if (m_vp->varyingCount <= 4)
+        std::memset(&out, 0, sizeof(out.pos) + 4 * sizeof(float));
+    else if (m_vp->varyingCount <= 12)
+        std::memset(&out, 0, sizeof(out.pos) + 12 * sizeof(float));
+    else
+        std::memset(&out, 0, sizeof(out));
     m_vp->run(vin, out);
 }
 
