@@ -823,8 +823,12 @@ void ModelCoverage(const Span& span, uint8_t* keep) {
 
 constexpr VertexProgram kModelVertexProgram = ModelLayoutProgram(
     ShaderProgram::ModelVS, kModelVaryings, ModelVS, kModelKeys, ModelReads, ModelPosition, ModelPositionReads);
-constexpr VertexProgram kPlainModelVertexProgram = ModelLayoutProgram(
-    ShaderProgram::ModelVS, kPlainVaryings, ModelVS, kModelKeys, ModelReads, ModelPosition, ModelPositionReads);
+// A plain key's pixel program has none of the switches that read varyings 14 to 16 and 18 on (the
+// builder makes both keys of one set of switches), but it reads the view depth for fog by its
+// constants alone: that plane is kept, zero.
+constexpr VertexProgram kPlainModelVertexProgram =
+    ModelLayoutProgram(ShaderProgram::ModelVS, kPlainVaryings, ModelVS, kModelKeys, ModelReads, ModelPosition,
+                       ModelPositionReads, kViewDepth + 1);
 
 const VertexProgram* ModelVertexProgramFor(uint32_t variant) {
     return variant & (kKeySpecular | kKeyBump | kKeyFog | kKeySoftFogEdge) ? &kModelVertexProgram

@@ -89,11 +89,11 @@ struct Triangle {
     Interp interp;  // last: a record in a TriangleList ends after its draw's planes
 };
 
-// A draw's triangles, each record cut after the planes of the draw's varyings: a whole Triangle
-// holds kMaxVaryings planes, and a draw that uses few of them (the shadow casters 4, the plain
-// models 14) would write and read back hundreds of bytes it never uses, which at a kept batch of
+// A draw's triangles, each record cut after the draw's planes (VertexProgram::planes): a whole
+// Triangle holds kMaxVaryings planes, and a draw that uses few of them (the shadow casters 4, the
+// plain models 18) would write and read back hundreds of bytes it never uses, which at a kept batch of
 // thousands of triangles leave the cache before their bands read them. Records are not
-// constructed (AddTriangle writes every field that is read; planes past `count` never are) and
+// constructed (AddTriangle writes every field that is read; planes past the draw's never are) and
 // never copied whole; a copy of a record's Interp (a filter's shifted planes) may read past its
 // planes, so the buffer has a whole Triangle's bytes to spare after the last record.
 // On cache lines of its own: the chunks' lists sit side by side, each written by the thread
@@ -455,7 +455,8 @@ private:
     const VertexProgram* m_vp = nullptr;
     const PixelProgram* m_pp = nullptr;
     const CInputLayout* m_layout = nullptr;
-    VertexFetch m_fetch;  // planned once per draw
+    VertexFetch m_fetch;              // planned once per draw
+    int32_t m_planes = kMaxVaryings;  // in each triangle (VertexProgram::planes)
     // A draw that culls fetches and shades positions first (CullFirst): their inputs.
     bool m_cullFirst = false;
     VertexFetch m_positionFetch;
@@ -518,6 +519,7 @@ bool CDraw::Prepare() {
     if (!vs || !ps || !m_layout || !rtv || m_st.viewportCount == 0) return false;
     m_vp = vs->m_program;
     m_vin.variant = vs->m_variant;
+    m_planes = std::clamp(std::max(m_vp->varyingCount, m_vp->planes), 0, kMaxVaryings);
     m_pp = ps->m_program;
     if (m_layout->m_program != m_vp) return false;  // a layout made for another program
     m_fetch.Plan(*m_layout, m_vp->inputCount, m_vp->reads ? m_vp->reads(m_vin.variant) : ~0u);
@@ -987,6 +989,8 @@ void CDraw::AddTriangle(const ScreenVertex& a, const ScreenVertex& b, const Scre
         in.v[k] = Plane{pa[k], pb[k], f0s[k]};
         if (in.v[k].Flat()) in.flat |= 1u << k;
     }
+    // Planes a paired pixel program may read past the varyings: zero, as the varyings would give.
+    for (k = n; k < m_planes; ++k) in.v[k] = Plane{};
     in.z = Plane{pa[n], pb[n], v[0]->z};
     in.q = in.perspective ? Plane{pa[n + 1], pb[n + 1], v[0]->invW} : Plane{};
 }
@@ -1798,7 +1802,7 @@ void CDraw::FetchAndSetupList(const DrawCall& call, uint32_t count, uint32_t ins
         // inside every clip plane and culled again here before their varyings are read.
         for (uint32_t p = from; p < to; ++p) SetupTriangle(&verts[p * 3], &verts[p * 3 + 1], &verts[p * 3 + 2], out);
     };
-    m_triangles.Reset(m_vp->varyingCount);
+    m_triangles.Reset(m_planes);
     m_order.clear();
     const uint32_t chunks = (primitives + kPrimitiveChunk - 1) / kPrimitiveChunk;
     const int32_t threads = chunks >= kThreadedChunks ? DrawThreadCount() : 1;
@@ -1814,7 +1818,7 @@ void CDraw::FetchAndSetupList(const DrawCall& call, uint32_t count, uint32_t ins
     if (parts.size() < chunks) parts.resize(chunks);
     ForEachTile(static_cast<int32_t>(chunks), threads, [&](int32_t chunk, int32_t worker) {
         TriangleList& out = parts[static_cast<size_t>(chunk)];
-        out.Reset(m_vp->varyingCount);
+        out.Reset(m_planes);
         const uint32_t from = static_cast<uint32_t>(chunk) * kPrimitiveChunk;
         run(from, std::min(primitives, from + kPrimitiveChunk), m_buffers.vins[static_cast<size_t>(worker)], out);
     });
@@ -1841,7 +1845,7 @@ void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
                 SetupTriangle(&verts[p + 1], &verts[p], &verts[p + 2], out);
         }
     };
-    m_triangles.Reset(m_vp->varyingCount);
+    m_triangles.Reset(m_planes);
     m_order.clear();
     const uint32_t chunks = (primitives + kPrimitiveChunk - 1) / kPrimitiveChunk;
     const int32_t threads = chunks >= kThreadedChunks ? DrawThreadCount() : 1;
@@ -1856,7 +1860,7 @@ void CDraw::SetupPrimitives(D3D11_PRIMITIVE_TOPOLOGY topo, uint32_t count) {
     if (parts.size() < chunks) parts.resize(chunks);
     ForEachTile(static_cast<int32_t>(chunks), threads, [&](int32_t chunk, int32_t) {
         TriangleList& out = parts[static_cast<size_t>(chunk)];
-        out.Reset(m_vp->varyingCount);
+        out.Reset(m_planes);
         const uint32_t from = static_cast<uint32_t>(chunk) * kPrimitiveChunk;
         setup(from, std::min(primitives, from + kPrimitiveChunk), out);
     });
@@ -1962,7 +1966,7 @@ void CDraw::SetupChunk(uint32_t chunk, VertexIn& vin, const BandGeometry& bands)
     vin = m_vin;
     const uint32_t from = chunk * kPrimitiveChunk, to = std::min(Primitives(), from + kPrimitiveChunk);
     TriangleList& out = m_store.chunkTriangles[chunk];
-    out.Reset(m_vp->varyingCount);
+    out.Reset(m_planes);
     // The chunk's vertices are read only by its own set-up: in this thread's store, which stays in
     // its cache from chunk to chunk, rather than in the draw's, which would stream through memory.
     thread_local std::vector<VertexOut> verts;

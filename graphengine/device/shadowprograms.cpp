@@ -119,8 +119,9 @@ void ShadowCoverage(const Span& span, uint8_t* keep) {
 
 }  // namespace
 
-constexpr VertexProgram kShadowVertexProgram =
-    ModelLayoutProgram(ShaderProgram::ShadowVS, kCasterVaryings, ShadowVS, kModelKeys, ShadowReads);
+// The caster's pixel program reads its four varyings only.
+constexpr VertexProgram kShadowVertexProgram = ModelLayoutProgram(
+    ShaderProgram::ShadowVS, kCasterVaryings, ShadowVS, kModelKeys, ShadowReads, nullptr, nullptr, kCasterVaryings);
 const PixelProgram kShadowPixelProgram{ShaderProgram::ShadowPS, ShadowShade, kModelKeys, nullptr, false,
                                        ShadowCoverage,          nullptr,     nullptr,    nullptr, nullptr,
                                        ShadowKeepsAll};

@@ -156,6 +156,10 @@ struct VertexProgram {
     // that culls finds its culled triangles before it shades the rest of their vertices.
     void (*position)(const VertexIn& in, float* pos) = nullptr;
     uint32_t (*positionReads)(uint32_t variant) = nullptr;
+    // The planes a triangle drawn with it keeps: its varyings' and, past them, zero planes that a
+    // pixel program paired with it may still read. Fewer than kMaxVaryings: smaller triangles to
+    // write and read back (the set-up leaves the planes past these unwritten).
+    int32_t planes = kMaxVaryings;
 };
 
 // The vertex layout of the model meshes, read alike by the model and the shadow-caster programs.
@@ -168,8 +172,10 @@ constexpr VertexProgram ModelLayoutProgram(ShaderProgram id, int32_t varyingCoun
                                            void (*run)(const VertexIn& in, VertexOut& out), uint32_t variants,
                                            uint32_t (*reads)(uint32_t variant),
                                            void (*position)(const VertexIn& in, float* pos) = nullptr,
-                                           uint32_t (*positionReads)(uint32_t variant) = nullptr) {
-    VertexProgram program{id, {}, kMaxInputs, varyingCount, run, variants, true, reads, position, positionReads};
+                                           uint32_t (*positionReads)(uint32_t variant) = nullptr,
+                                           int32_t planes = kMaxVaryings) {
+    VertexProgram program{id,   {},    kMaxInputs, varyingCount,  run,   variants,
+                          true, reads, position,   positionReads, planes};
     for (int32_t i = 0; i < kMaxInputs; ++i) program.inputs[i] = kModelInputs[i];
     return program;
 }
