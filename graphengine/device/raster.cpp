@@ -85,8 +85,9 @@ struct ScreenVertex {
 
 struct Triangle {
     int32_t yMin, yMax;
-    int64_t X[3], Y[3], dx[3], dy[3], bias[3];
-    Interp interp;  // last: a record in a TriangleList ends after its draw's planes
+    int64_t X[3], Y[3], dx[3], dy[3];
+    int8_t bias[3];  // 0 or -1 (read widened): a record is written and read back whole
+    Interp interp;   // last: a record in a TriangleList ends after its draw's planes
 };
 
 // A draw's triangles, each record cut after the draw's planes (VertexProgram::planes): a whole
