@@ -111,7 +111,6 @@ public:
         const size_t bytes = kPlanesAt + static_cast<size_t>(std::max(planes, 0)) * sizeof(Plane);
         m_stride = (bytes + alignof(Triangle) - 1) / alignof(Triangle) * alignof(Triangle);
     }
-    void clear() { m_count = 0; }
     void reserve(size_t count) { Reserve(count); }
     // A new record at the end, its bytes as they were.
     Triangle& Add() {
@@ -119,7 +118,6 @@ public:
         return At(m_count++);
     }
     size_t size() const { return m_count; }
-    bool empty() const { return m_count == 0; }
     Triangle& operator[](size_t i) { return At(i); }
     const Triangle& operator[](size_t i) const { return const_cast<TriangleList*>(this)->At(i); }
 
