@@ -1381,10 +1381,7 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t w
         const uint16_t* half = UnitHalves();
         if (channels == 2 && (m_blend.RenderTargetWriteMask & 3u) == 3u) {
             // The shadow map's caster pass: both halves of every pixel, without the mask per channel.
-            for (int32_t i = 0; i < n; ++i, p += 4) {
-                std::memcpy(p, &half[src[i * 4]], 2);
-                std::memcpy(p + 2, &half[src[i * 4 + 1]], 2);
-            }
+            kernel::UnitHalvesRG(m_level, p, src, n, half);
             return;
         }
         for (int32_t i = 0; i < n; ++i, p += bytes)
