@@ -24,11 +24,6 @@ SimdLevel DetectSimdLevel() {
     return SimdLevel::Scalar;
 }
 
-SimdLevel ClampSimdLevel(SimdLevel wanted) {
-    static const SimdLevel best = DetectSimdLevel();
-    return static_cast<int32_t>(wanted) < static_cast<int32_t>(best) ? wanted : best;
-}
-
 namespace kernel {
 
 uint32_t BlendFactor(D3D11_BLEND blend, uint32_t sc, uint32_t sa, uint32_t dc, uint32_t da) {
