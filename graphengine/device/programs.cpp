@@ -90,38 +90,67 @@ __attribute__((target("avx2"))) inline __m256 Halves(float l, float r) {
 // A plane's value at the row's start, as Span::Evaluate computes it.
 inline float RowStart(const Plane& p, float py, const Interp& in) { return p.b * (py - in.y0) + p.f0; }
 
-// Span::Evaluate's SSE2 group of four for each span in one half of eight lanes: each lane's
-// operations are the four-lane ones on its own span's constants (AVX2 alone, not FMA: nothing is
-// contracted).
+// The low half's value in every lane, or the high half's.
+__attribute__((target("avx2"))) inline __m256 Lows(__m256 v) { return _mm256_permute2f128_ps(v, v, 0x00); }
+__attribute__((target("avx2"))) inline __m256 Highs(__m256 v) { return _mm256_permute2f128_ps(v, v, 0x11); }
+
+// Span::Evaluate's value a * dx + row, over q in perspective, in eight lanes.
+__attribute__((target("avx2"))) inline __m256 Value(__m256 a, __m256 dx, __m256 row, __m256 q, bool perspective) {
+    const __m256 v = _mm256_add_ps(_mm256_mul_ps(a, dx), row);
+    return perspective ? _mm256_div_ps(v, q) : v;
+}
+
+// One group of four of eight lanes (n <= 4) or both.
+__attribute__((target("avx2"))) inline void StoreGroups(float* to, __m256 v, int32_t n) {
+    _mm_storeu_ps(to, _mm256_castps256_ps128(v));
+    if (n > 4) _mm_storeu_ps(to + 4, _mm256_extractf128_ps(v, 1));
+}
+
+// Span::Evaluate's SSE2 groups of four in eight lanes: the left span's last group (at `head`)
+// with the right one's first in one pass, and before it the left's first `before` pixels (0, 4
+// or 8), after it the right's next `rest` (up to 8; none at 0 or less), each pass's lanes on
+// their own span's constants. Each lane's operations are the four-lane ones on its span's
+// constants (AVX2 alone, not FMA: nothing is contracted); a pass stores one or two groups of four,
+// in the order of a span evaluated group by group, left first.
 __attribute__((target("avx2"))) void EvaluateSpansAVX2(const Span& left, const Span& right, const int32_t* ks,
-                                                       int32_t count, float* const* out, float* const* rightOut) {
+                                                       int32_t count, float* const* out, float* const* rightOut,
+                                                       int32_t head, int32_t before, int32_t rest) {
     const Interp& li = *left.interp;
     const Interp& ri = *right.interp;
     const float lpy = static_cast<float>(left.y) + 0.5f, rpy = static_cast<float>(right.y) + 0.5f;
-    const __m256 px = _mm256_cvtepi32_ps(
-        _mm256_add_epi32(_mm256_setr_epi32(left.x, left.x, left.x, left.x, right.x, right.x, right.x, right.x),
-                         _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3)));
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const int32_t tx = left.x + head;
+    const __m256 px =
+        _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_setr_epi32(tx, tx, tx, tx, right.x, right.x, right.x, right.x),
+                                            _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3)));
     const __m256 x0 = _mm256_setr_m128(_mm_set1_ps(li.x0), _mm_set1_ps(ri.x0));
-    const __m256 dx = _mm256_sub_ps(_mm256_add_ps(px, _mm256_set1_ps(0.5f)), x0);
-    if (li.perspective) {
-        const __m256 q = _mm256_add_ps(_mm256_mul_ps(Halves(li.q.a, ri.q.a), dx),
-                                       Halves(RowStart(li.q, lpy, li), RowStart(ri.q, rpy, ri)));
-        for (int32_t j = 0; j < count; ++j) {
-            const Plane &lp = li.v[ks[j]], &rp = ri.v[ks[j]];
-            const __m256 v = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(Halves(lp.a, rp.a), dx),
-                                                         Halves(RowStart(lp, lpy, li), RowStart(rp, rpy, ri))),
-                                           q);
-            _mm_storeu_ps(out[j], _mm256_castps256_ps128(v));
-            _mm_storeu_ps(rightOut[j], _mm256_extractf128_ps(v, 1));
-        }
-    } else {
-        for (int32_t j = 0; j < count; ++j) {
-            const Plane &lp = li.v[ks[j]], &rp = ri.v[ks[j]];
-            const __m256 v = _mm256_add_ps(_mm256_mul_ps(Halves(lp.a, rp.a), dx),
-                                           Halves(RowStart(lp, lpy, li), RowStart(rp, rpy, ri)));
-            _mm_storeu_ps(out[j], _mm256_castps256_ps128(v));
-            _mm_storeu_ps(rightOut[j], _mm256_extractf128_ps(v, 1));
-        }
+    const __m256 dx = _mm256_sub_ps(_mm256_add_ps(px, half), x0);
+    // The left's groups before its last, the right's after its first: eight lanes of one span.
+    const __m256 dxLeft =
+        _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(left.x), steps)), half),
+                      _mm256_set1_ps(li.x0));
+    const __m256 dxRight =
+        _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(right.x + 4), steps)), half),
+                      _mm256_set1_ps(ri.x0));
+    const bool perspective = li.perspective;
+    __m256 qa = _mm256_setzero_ps(), qrow = _mm256_setzero_ps(), q = _mm256_set1_ps(1.0f);
+    __m256 qLeft = q, qRight = q;
+    if (perspective) {
+        qa = Halves(li.q.a, ri.q.a);
+        qrow = Halves(RowStart(li.q, lpy, li), RowStart(ri.q, rpy, ri));
+        q = _mm256_add_ps(_mm256_mul_ps(qa, dx), qrow);
+        qLeft = _mm256_add_ps(_mm256_mul_ps(Lows(qa), dxLeft), Lows(qrow));
+        qRight = _mm256_add_ps(_mm256_mul_ps(Highs(qa), dxRight), Highs(qrow));
+    }
+    for (int32_t j = 0; j < count; ++j) {
+        const Plane &lp = li.v[ks[j]], &rp = ri.v[ks[j]];
+        const __m256 a = Halves(lp.a, rp.a), row = Halves(RowStart(lp, lpy, li), RowStart(rp, rpy, ri));
+        if (before > 0) StoreGroups(out[j], Value(Lows(a), dxLeft, Lows(row), qLeft, perspective), before);
+        const __m256 v = Value(a, dx, row, q, perspective);
+        _mm_storeu_ps(out[j] + head, _mm256_castps256_ps128(v));
+        _mm_storeu_ps(rightOut[j], _mm256_extractf128_ps(v, 1));
+        if (rest > 0) StoreGroups(rightOut[j] + 4, Value(Highs(a), dxRight, Highs(row), qRight, perspective), rest);
     }
 }
 
@@ -135,28 +164,22 @@ void EvaluateSpans(const Span& left, const Span& right, SimdLevel level, const i
         left.interp->perspective == right.interp->perspective) {
         // Left's groups of four but the last, then its last with right's first in one pass, then
         // right's others: the stores in the same order. A pixel's value depends on its x alone.
+        // Up to two more groups on either side go in the same call, the others through
+        // Span::Evaluate.
         const int32_t head = (left.n - 1) & ~3;
-        Span tail = left, first = right;
-        tail.x += head;
-        tail.n -= head;
-        first.n = std::min(right.n, 4);
-        if (head == 0) {
-            EvaluateSpansAVX2(tail, first, ks, count, out, rightOut);
-        } else {
+        if (head > 8) {
             Span part = left;
             part.n = head;
             part.Evaluate(level, ks, count, out);
-            float* tailOut[kMaxVaryings];
-            for (int32_t j = 0; j < count; ++j) tailOut[j] = out[j] + head;
-            EvaluateSpansAVX2(tail, first, ks, count, tailOut, rightOut);
         }
-        if (right.n > 4) {
-            Span rest = right;
-            rest.x += 4;
-            rest.n -= 4;
-            float* restOut[kMaxVaryings];
-            for (int32_t j = 0; j < count; ++j) restOut[j] = rightOut[j] + 4;
-            rest.Evaluate(level, ks, count, restOut);
+        EvaluateSpansAVX2(left, right, ks, count, out, rightOut, head, head <= 8 ? head : 0, std::min(right.n - 4, 8));
+        if (right.n > 12) {
+            Span more = right;
+            more.x += 12;
+            more.n -= 12;
+            float* moreOut[kMaxVaryings];
+            for (int32_t j = 0; j < count; ++j) moreOut[j] = rightOut[j] + 12;
+            more.Evaluate(level, ks, count, moreOut);
         }
         return;
     }
