@@ -7,6 +7,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define TAMSEL_DEVICE_X86 1
 #endif
@@ -21,11 +22,6 @@ SimdLevel DetectSimdLevel() {
     if (__builtin_cpu_supports("sse2")) return SimdLevel::SSE2;
 #endif
     return SimdLevel::Scalar;
-}
-
-SimdLevel ClampSimdLevel(SimdLevel wanted) {
-    static const SimdLevel best = DetectSimdLevel();
-    return static_cast<int32_t>(wanted) < static_cast<int32_t>(best) ? wanted : best;
 }
 
 namespace kernel {
@@ -344,7 +340,44 @@ __attribute__((target("avx2"))) void OpaqueAVX2(uint8_t* out, const uint8_t* src
 }
 #endif
 
+#ifdef TAMSEL_DEVICE_X86
+// UnitHalvesRG eight pixels at a time: each byte to float, divided by 255 (correctly rounded, as
+// the scalar division), then to a half rounded to the nearest. Returns the pixels done.
+__attribute__((target("avx2,f16c"))) int32_t UnitHalvesRGF16C(uint8_t* dst, const uint8_t* src, int32_t n) {
+    const __m256i low = _mm256_set1_epi32(255);
+    const __m256 k255 = _mm256_set1_ps(255.0f);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+        const __m256 r = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(p, low)), k255);
+        const __m256 g = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(p, 8), low)), k255);
+        const __m128i rh = _mm256_cvtps_ph(r, _MM_FROUND_TO_NEAREST_INT),
+                      gh = _mm256_cvtps_ph(g, _MM_FROUND_TO_NEAREST_INT);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), _mm_unpacklo_epi16(rh, gh));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4 + 16), _mm_unpackhi_epi16(rh, gh));
+    }
+    return i;
+}
+#endif
+
 }  // namespace
+
+void UnitHalvesRG(SimdLevel level, uint8_t* dst, const uint8_t* src, int32_t n, const uint16_t* halves) {
+    int32_t i = 0;
+#if defined(TAMSEL_DEVICE_X86) && defined(__GNUC__)
+    static const bool f16c = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_F16C) != 0;
+    }();
+    if (f16c && ClampSimdLevel(level) == SimdLevel::AVX2) i = UnitHalvesRGF16C(dst, src, n);
+#else
+    (void)level;
+#endif
+    for (; i < n; ++i) {
+        std::memcpy(dst + i * 4, &halves[src[i * 4]], 2);
+        std::memcpy(dst + i * 4 + 2, &halves[src[i * 4 + 1]], 2);
+    }
+}
 
 void OpaqueSpan(SimdLevel level, uint8_t* out, const uint8_t* src, int32_t n) {
 #ifdef TAMSEL_DEVICE_X86

@@ -70,4 +70,10 @@ void BilinearSpan(SimdLevel level, uint8_t* out, const uint8_t* texels, size_t p
 void BilinearPoints(SimdLevel level, uint8_t* out, const uint8_t* texels, size_t pitch, const int32_t* u,
                     const int32_t* v, int32_t n);
 
+// Each pixel's red and green bytes b of src as the half floats of b / 255 rounded to the nearest
+// (ties to even), red's then green's, into dst (four bytes a pixel): a two-channel half-float
+// target written unblended. `halves` holds the 256 halves of b / 255, which the scalar path reads;
+// the AVX2 path (with the processor's half conversion) gives the same bytes.
+void UnitHalvesRG(SimdLevel level, uint8_t* dst, const uint8_t* src, int32_t n, const uint16_t* halves);
+
 }  // namespace graphdevice::kernel

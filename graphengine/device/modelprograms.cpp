@@ -764,9 +764,16 @@ const uint8_t* ModelShadeTwo(const Span& left, const Span& right, uint8_t* scrat
     // The right span's values over the left one's extra ones; the last group's pixels that neither
     // wrote are 0 (they shade into the upper half, unread).
     EvaluateSpans(left, right, level, ks, count, rows, rightRows);
-    const int32_t groups = (n + 3) & ~3;
-    for (int32_t j = 0; j < count; ++j)
-        for (int32_t i = left.n + ((right.n + 3) & ~3); i < groups; ++i) rows[j][i] = 0.0f;
+    const int32_t groups = (n + 3) & ~3, written = left.n + ((right.n + 3) & ~3);
+    if (written < groups) {
+#ifdef TAMSEL_MODEL_X86
+        // One store of four a row rather than a call of memset (the rows hold 256 > groups + 3).
+        for (int32_t j = 0; j < count; ++j) _mm_storeu_ps(rows[j] + written, _mm_setzero_ps());
+#else
+        for (int32_t j = 0; j < count; ++j)
+            for (int32_t i = written; i < groups; ++i) rows[j][i] = 0.0f;
+#endif
+    }
     uint8_t* upper = scratch + static_cast<size_t>(n) * 4;
     const uint8_t* texels =
         textured ? SampleSpans(left, right, 0, kU, kV, values[kU], values[kV], upper, true) : nullptr;

@@ -90,38 +90,67 @@ __attribute__((target("avx2"))) inline __m256 Halves(float l, float r) {
 // A plane's value at the row's start, as Span::Evaluate computes it.
 inline float RowStart(const Plane& p, float py, const Interp& in) { return p.b * (py - in.y0) + p.f0; }
 
-// Span::Evaluate's SSE2 group of four for each span in one half of eight lanes: each lane's
-// operations are the four-lane ones on its own span's constants (AVX2 alone, not FMA: nothing is
-// contracted).
+// The low half's value in every lane, or the high half's.
+__attribute__((target("avx2"))) inline __m256 Lows(__m256 v) { return _mm256_permute2f128_ps(v, v, 0x00); }
+__attribute__((target("avx2"))) inline __m256 Highs(__m256 v) { return _mm256_permute2f128_ps(v, v, 0x11); }
+
+// Span::Evaluate's value a * dx + row, over q in perspective, in eight lanes.
+__attribute__((target("avx2"))) inline __m256 Value(__m256 a, __m256 dx, __m256 row, __m256 q, bool perspective) {
+    const __m256 v = _mm256_add_ps(_mm256_mul_ps(a, dx), row);
+    return perspective ? _mm256_div_ps(v, q) : v;
+}
+
+// One group of four of eight lanes (n <= 4) or both.
+__attribute__((target("avx2"))) inline void StoreGroups(float* to, __m256 v, int32_t n) {
+    _mm_storeu_ps(to, _mm256_castps256_ps128(v));
+    if (n > 4) _mm_storeu_ps(to + 4, _mm256_extractf128_ps(v, 1));
+}
+
+// Span::Evaluate's SSE2 groups of four in eight lanes: the left span's last group (at `head`)
+// with the right one's first in one pass, and before it the left's first `before` pixels (0, 4
+// or 8), after it the right's next `rest` (up to 8; none at 0 or less), each pass's lanes on
+// their own span's constants. Each lane's operations are the four-lane ones on its span's
+// constants (AVX2 alone, not FMA: nothing is contracted); a pass stores one or two groups of four,
+// in the order of a span evaluated group by group, left first.
 __attribute__((target("avx2"))) void EvaluateSpansAVX2(const Span& left, const Span& right, const int32_t* ks,
-                                                       int32_t count, float* const* out, float* const* rightOut) {
+                                                       int32_t count, float* const* out, float* const* rightOut,
+                                                       int32_t head, int32_t before, int32_t rest) {
     const Interp& li = *left.interp;
     const Interp& ri = *right.interp;
     const float lpy = static_cast<float>(left.y) + 0.5f, rpy = static_cast<float>(right.y) + 0.5f;
-    const __m256 px = _mm256_cvtepi32_ps(
-        _mm256_add_epi32(_mm256_setr_epi32(left.x, left.x, left.x, left.x, right.x, right.x, right.x, right.x),
-                         _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3)));
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const int32_t tx = left.x + head;
+    const __m256 px =
+        _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_setr_epi32(tx, tx, tx, tx, right.x, right.x, right.x, right.x),
+                                            _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3)));
     const __m256 x0 = _mm256_setr_m128(_mm_set1_ps(li.x0), _mm_set1_ps(ri.x0));
-    const __m256 dx = _mm256_sub_ps(_mm256_add_ps(px, _mm256_set1_ps(0.5f)), x0);
-    if (li.perspective) {
-        const __m256 q = _mm256_add_ps(_mm256_mul_ps(Halves(li.q.a, ri.q.a), dx),
-                                       Halves(RowStart(li.q, lpy, li), RowStart(ri.q, rpy, ri)));
-        for (int32_t j = 0; j < count; ++j) {
-            const Plane &lp = li.v[ks[j]], &rp = ri.v[ks[j]];
-            const __m256 v = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(Halves(lp.a, rp.a), dx),
-                                                         Halves(RowStart(lp, lpy, li), RowStart(rp, rpy, ri))),
-                                           q);
-            _mm_storeu_ps(out[j], _mm256_castps256_ps128(v));
-            _mm_storeu_ps(rightOut[j], _mm256_extractf128_ps(v, 1));
-        }
-    } else {
-        for (int32_t j = 0; j < count; ++j) {
-            const Plane &lp = li.v[ks[j]], &rp = ri.v[ks[j]];
-            const __m256 v = _mm256_add_ps(_mm256_mul_ps(Halves(lp.a, rp.a), dx),
-                                           Halves(RowStart(lp, lpy, li), RowStart(rp, rpy, ri)));
-            _mm_storeu_ps(out[j], _mm256_castps256_ps128(v));
-            _mm_storeu_ps(rightOut[j], _mm256_extractf128_ps(v, 1));
-        }
+    const __m256 dx = _mm256_sub_ps(_mm256_add_ps(px, half), x0);
+    // The left's groups before its last, the right's after its first: eight lanes of one span.
+    const __m256 dxLeft =
+        _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(left.x), steps)), half),
+                      _mm256_set1_ps(li.x0));
+    const __m256 dxRight =
+        _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(right.x + 4), steps)), half),
+                      _mm256_set1_ps(ri.x0));
+    const bool perspective = li.perspective;
+    __m256 qa = _mm256_setzero_ps(), qrow = _mm256_setzero_ps(), q = _mm256_set1_ps(1.0f);
+    __m256 qLeft = q, qRight = q;
+    if (perspective) {
+        qa = Halves(li.q.a, ri.q.a);
+        qrow = Halves(RowStart(li.q, lpy, li), RowStart(ri.q, rpy, ri));
+        q = _mm256_add_ps(_mm256_mul_ps(qa, dx), qrow);
+        qLeft = _mm256_add_ps(_mm256_mul_ps(Lows(qa), dxLeft), Lows(qrow));
+        qRight = _mm256_add_ps(_mm256_mul_ps(Highs(qa), dxRight), Highs(qrow));
+    }
+    for (int32_t j = 0; j < count; ++j) {
+        const Plane &lp = li.v[ks[j]], &rp = ri.v[ks[j]];
+        const __m256 a = Halves(lp.a, rp.a), row = Halves(RowStart(lp, lpy, li), RowStart(rp, rpy, ri));
+        if (before > 0) StoreGroups(out[j], Value(Lows(a), dxLeft, Lows(row), qLeft, perspective), before);
+        const __m256 v = Value(a, dx, row, q, perspective);
+        _mm_storeu_ps(out[j] + head, _mm256_castps256_ps128(v));
+        _mm_storeu_ps(rightOut[j], _mm256_extractf128_ps(v, 1));
+        if (rest > 0) StoreGroups(rightOut[j] + 4, Value(Highs(a), dxRight, Highs(row), qRight, perspective), rest);
     }
 }
 
@@ -135,28 +164,22 @@ void EvaluateSpans(const Span& left, const Span& right, SimdLevel level, const i
         left.interp->perspective == right.interp->perspective) {
         // Left's groups of four but the last, then its last with right's first in one pass, then
         // right's others: the stores in the same order. A pixel's value depends on its x alone.
+        // Up to two more groups on either side go in the same call, the others through
+        // Span::Evaluate.
         const int32_t head = (left.n - 1) & ~3;
-        Span tail = left, first = right;
-        tail.x += head;
-        tail.n -= head;
-        first.n = std::min(right.n, 4);
-        if (head == 0) {
-            EvaluateSpansAVX2(tail, first, ks, count, out, rightOut);
-        } else {
+        if (head > 8) {
             Span part = left;
             part.n = head;
             part.Evaluate(level, ks, count, out);
-            float* tailOut[kMaxVaryings];
-            for (int32_t j = 0; j < count; ++j) tailOut[j] = out[j] + head;
-            EvaluateSpansAVX2(tail, first, ks, count, tailOut, rightOut);
         }
-        if (right.n > 4) {
-            Span rest = right;
-            rest.x += 4;
-            rest.n -= 4;
-            float* restOut[kMaxVaryings];
-            for (int32_t j = 0; j < count; ++j) restOut[j] = rightOut[j] + 4;
-            rest.Evaluate(level, ks, count, restOut);
+        EvaluateSpansAVX2(left, right, ks, count, out, rightOut, head, head <= 8 ? head : 0, std::min(right.n - 4, 8));
+        if (right.n > 12) {
+            Span more = right;
+            more.x += 12;
+            more.n -= 12;
+            float* moreOut[kMaxVaryings];
+            for (int32_t j = 0; j < count; ++j) moreOut[j] = rightOut[j] + 12;
+            more.Evaluate(level, ks, count, moreOut);
         }
         return;
     }
@@ -378,6 +401,97 @@ __m128i HalvesToUnorm8(__m128i h) {
 }
 #endif
 
+#ifdef __SSE2__
+// What the coordinate loops of SampleLinearPoints read of a level: its size as floats, its last
+// texels, and the wrap masks of power-of-two sizes (-1: none).
+struct LinearLevel {
+    float width, height;
+    int32_t lastX, lastY, wrapX, wrapY;
+};
+
+// SampleLinear's coordinate arithmetic for pixels 0 .. m - 1, four at a time in its order (u and v
+// are read to m rounded up to four): cu and cv packed as BilinearPoints reads them (0 where the
+// pixel goes through SampleLinear), masks[j / 4] the group's pixels that do not.
+void LinearCoords(const LinearLevel& l, const float* u, const float* v, int32_t m, int32_t* cu, int32_t* cv,
+                  int32_t* masks) {
+    const __m128 width = _mm_set1_ps(l.width), height = _mm_set1_ps(l.height);
+    const __m128 half = _mm_set1_ps(0.5f), k256 = _mm_set1_ps(256.0f), limit = _mm_set1_ps(kCoordLimit);
+    const __m128 negLimit = _mm_set1_ps(-kCoordLimit);
+    const __m128i lastX = _mm_set1_epi32(l.lastX), lastY = _mm_set1_epi32(l.lastY);
+    const __m128i minusOne = _mm_set1_epi32(-1);
+    const __m128i wrapX = _mm_set1_epi32(l.wrapX), wrapY = _mm_set1_epi32(l.wrapY);
+    for (int32_t j = 0; j < m; j += 4) {
+        const __m128 uu = _mm_loadu_ps(u + j), vv = _mm_loadu_ps(v + j);
+        const __m128 fx = _mm_sub_ps(_mm_mul_ps(uu, width), half);
+        const __m128 fy = _mm_sub_ps(_mm_mul_ps(vv, height), half);
+        const __m128 inRange = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(fx, negLimit), _mm_cmplt_ps(fx, limit)),
+                                          _mm_and_ps(_mm_cmpgt_ps(fy, negLimit), _mm_cmplt_ps(fy, limit)));
+        // floor: truncation, one less where that is above the value.
+        const __m128i tx = _mm_cvttps_epi32(fx), ty = _mm_cvttps_epi32(fy);
+        __m128i x0 = _mm_add_epi32(tx, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(tx), fx)));
+        __m128i y0 = _mm_add_epi32(ty, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(ty), fy)));
+        const __m128i wx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fx, _mm_cvtepi32_ps(x0)), k256));
+        const __m128i wy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fy, _mm_cvtepi32_ps(y0)), k256));
+        // Wrapping a power-of-two size is the low bits; the weights are the unwrapped ones.
+        x0 = _mm_and_si128(x0, wrapX);
+        y0 = _mm_and_si128(y0, wrapY);
+        const __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x0, minusOne), _mm_cmplt_epi32(x0, lastX)),
+                                             _mm_and_si128(_mm_cmpgt_epi32(y0, minusOne), _mm_cmplt_epi32(y0, lastY)));
+        const __m128i fast = _mm_and_si128(inside, _mm_castps_si128(inRange));
+        masks[j / 4] = _mm_movemask_ps(_mm_castsi128_ps(fast));
+        // The others read texel (0, 0) here and are sampled again below.
+        const __m128i pu = _mm_and_si128(fast, _mm_or_si128(_mm_slli_epi32(x0, 16), _mm_slli_epi32(wx, 8)));
+        const __m128i pv = _mm_and_si128(fast, _mm_or_si128(_mm_slli_epi32(y0, 16), _mm_slli_epi32(wy, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cu + j), pu);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cv + j), pv);
+    }
+}
+
+// LinearCoords eight pixels at a time, a last group of four in the low lanes (each lane its
+// four-lane operations; AVX2 alone, not FMA: nothing is contracted).
+__attribute__((target("avx2"))) void LinearCoordsAVX2(const LinearLevel& l, const float* u, const float* v, int32_t m,
+                                                      int32_t* cu, int32_t* cv, int32_t* masks) {
+    const __m256 width = _mm256_set1_ps(l.width), height = _mm256_set1_ps(l.height);
+    const __m256 half = _mm256_set1_ps(0.5f), k256 = _mm256_set1_ps(256.0f), limit = _mm256_set1_ps(kCoordLimit);
+    const __m256 negLimit = _mm256_set1_ps(-kCoordLimit);
+    const __m256i lastX = _mm256_set1_epi32(l.lastX), lastY = _mm256_set1_epi32(l.lastY);
+    const __m256i minusOne = _mm256_set1_epi32(-1);
+    const __m256i wrapX = _mm256_set1_epi32(l.wrapX), wrapY = _mm256_set1_epi32(l.wrapY);
+    for (int32_t j = 0; j < m; j += 8) {
+        // A last group of four reads only its own u and v (the lanes above are not stored).
+        const bool four = j + 4 >= m;
+        const __m256 uu = four ? _mm256_castps128_ps256(_mm_loadu_ps(u + j)) : _mm256_loadu_ps(u + j);
+        const __m256 vv = four ? _mm256_castps128_ps256(_mm_loadu_ps(v + j)) : _mm256_loadu_ps(v + j);
+        const __m256 fx = _mm256_sub_ps(_mm256_mul_ps(uu, width), half);
+        const __m256 fy = _mm256_sub_ps(_mm256_mul_ps(vv, height), half);
+        const __m256 inRange =
+            _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(fx, negLimit, _CMP_GT_OQ), _mm256_cmp_ps(fx, limit, _CMP_LT_OQ)),
+                          _mm256_and_ps(_mm256_cmp_ps(fy, negLimit, _CMP_GT_OQ), _mm256_cmp_ps(fy, limit, _CMP_LT_OQ)));
+        const __m256i tx = _mm256_cvttps_epi32(fx), ty = _mm256_cvttps_epi32(fy);
+        __m256i x0 = _mm256_add_epi32(tx, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(tx), fx, _CMP_GT_OQ)));
+        __m256i y0 = _mm256_add_epi32(ty, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(ty), fy, _CMP_GT_OQ)));
+        const __m256i wx = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fx, _mm256_cvtepi32_ps(x0)), k256));
+        const __m256i wy = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fy, _mm256_cvtepi32_ps(y0)), k256));
+        x0 = _mm256_and_si256(x0, wrapX);
+        y0 = _mm256_and_si256(y0, wrapY);
+        const __m256i inside =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(x0, minusOne), _mm256_cmpgt_epi32(lastX, x0)),
+                             _mm256_and_si256(_mm256_cmpgt_epi32(y0, minusOne), _mm256_cmpgt_epi32(lastY, y0)));
+        const __m256i fast = _mm256_and_si256(inside, _mm256_castps_si256(inRange));
+        const int32_t bits = _mm256_movemask_ps(_mm256_castsi256_ps(fast));
+        const __m256i pu = _mm256_and_si256(fast, _mm256_or_si256(_mm256_slli_epi32(x0, 16), _mm256_slli_epi32(wx, 8)));
+        const __m256i pv = _mm256_and_si256(fast, _mm256_or_si256(_mm256_slli_epi32(y0, 16), _mm256_slli_epi32(wy, 8)));
+        masks[j / 4] = bits & 0xF;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cu + j), _mm256_castsi256_si128(pu));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cv + j), _mm256_castsi256_si128(pv));
+        if (four) break;
+        masks[j / 4 + 1] = bits >> 4;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cu + j + 4), _mm256_extracti128_si256(pu, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cv + j + 4), _mm256_extracti128_si256(pv, 1));
+    }
+}
+#endif
+
 // SampleLinear of pixels 0 .. n - 1 at (u[i], v[i]) on level l into out. With `padded`, out holds n
 // rounded up to four pixels at SSE2 and up (the extra ones unspecified): no copy of a last short group.
 void SampleLinearPoints(SimdLevel level, const CTexture2D& t, const Level& l, const D3D11_SAMPLER_DESC& s,
@@ -388,20 +502,15 @@ void SampleLinearPoints(SimdLevel level, const CTexture2D& t, const Level& l, co
     const bool rgba8 = format == DXGI_FORMAT_R8G8B8A8_UNORM;
     if (ClampSimdLevel(level) >= SimdLevel::SSE2 && (rgba8 || format == DXGI_FORMAT_R16G16_FLOAT) && l.width >= 2 &&
         l.height >= 2 && l.width < 32768 && l.height < 32768) {
-        // SampleLinear's coordinate arithmetic four pixels at a time, in its order (u and v are
-        // read to n rounded up to four). A pixel whose
-        // coordinates are beyond +-2^24 (or NaN), or whose four texels are not all inside, goes
-        // through SampleLinear itself.
-        const __m128 width = _mm_set1_ps(static_cast<float>(l.width)),
-                     height = _mm_set1_ps(static_cast<float>(l.height));
-        const __m128 half = _mm_set1_ps(0.5f), k256 = _mm_set1_ps(256.0f), limit = _mm_set1_ps(kCoordLimit);
-        const __m128 negLimit = _mm_set1_ps(-kCoordLimit);
-        const __m128i lastX = _mm_set1_epi32(l.width - 1), lastY = _mm_set1_epi32(l.height - 1);
-        const __m128i minusOne = _mm_set1_epi32(-1);
+        // A pixel whose coordinates are beyond +-2^24 (or NaN), or whose four texels are not all
+        // inside, goes through SampleLinear itself.
         auto wrapMask = [](D3D11_TEXTURE_ADDRESS_MODE mode, int32_t size) {
-            return _mm_set1_epi32(mode == D3D11_TEXTURE_ADDRESS_WRAP && (size & (size - 1)) == 0 ? size - 1 : -1);
+            return mode == D3D11_TEXTURE_ADDRESS_WRAP && (size & (size - 1)) == 0 ? size - 1 : -1;
         };
-        const __m128i wrapX = wrapMask(s.AddressU, l.width), wrapY = wrapMask(s.AddressV, l.height);
+        const LinearLevel linear{
+            static_cast<float>(l.width),   static_cast<float>(l.height),  l.width - 1, l.height - 1,
+            wrapMask(s.AddressU, l.width), wrapMask(s.AddressV, l.height)};
+        const bool avx2 = ClampSimdLevel(level) == SimdLevel::AVX2;
         constexpr int32_t kChunk = 64;
         alignas(16) int32_t cu[kChunk], cv[kChunk];
         // The RG16F texels as RGBA8 2 x 2 blocks, one per pixel, rows 8 bytes apart.
@@ -409,32 +518,10 @@ void SampleLinearPoints(SimdLevel level, const CTexture2D& t, const Level& l, co
         for (; i < n; i += kChunk) {
             const int32_t m = std::min(n - i, kChunk);
             int32_t masks[kChunk / 4];
-            for (int32_t j = 0; j < m; j += 4) {
-                const __m128 uu = _mm_loadu_ps(u + i + j), vv = _mm_loadu_ps(v + i + j);
-                const __m128 fx = _mm_sub_ps(_mm_mul_ps(uu, width), half);
-                const __m128 fy = _mm_sub_ps(_mm_mul_ps(vv, height), half);
-                const __m128 inRange = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(fx, negLimit), _mm_cmplt_ps(fx, limit)),
-                                                  _mm_and_ps(_mm_cmpgt_ps(fy, negLimit), _mm_cmplt_ps(fy, limit)));
-                // floor: truncation, one less where that is above the value.
-                const __m128i tx = _mm_cvttps_epi32(fx), ty = _mm_cvttps_epi32(fy);
-                __m128i x0 = _mm_add_epi32(tx, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(tx), fx)));
-                __m128i y0 = _mm_add_epi32(ty, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(ty), fy)));
-                const __m128i wx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fx, _mm_cvtepi32_ps(x0)), k256));
-                const __m128i wy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fy, _mm_cvtepi32_ps(y0)), k256));
-                // Wrapping a power-of-two size is the low bits; the weights are the unwrapped ones.
-                x0 = _mm_and_si128(x0, wrapX);
-                y0 = _mm_and_si128(y0, wrapY);
-                const __m128i inside =
-                    _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x0, minusOne), _mm_cmplt_epi32(x0, lastX)),
-                                  _mm_and_si128(_mm_cmpgt_epi32(y0, minusOne), _mm_cmplt_epi32(y0, lastY)));
-                const __m128i fast = _mm_and_si128(inside, _mm_castps_si128(inRange));
-                masks[j / 4] = _mm_movemask_ps(_mm_castsi128_ps(fast));
-                // The others read texel (0, 0) here and are sampled again below.
-                __m128i pu = _mm_and_si128(fast, _mm_or_si128(_mm_slli_epi32(x0, 16), _mm_slli_epi32(wx, 8)));
-                __m128i pv = _mm_and_si128(fast, _mm_or_si128(_mm_slli_epi32(y0, 16), _mm_slli_epi32(wy, 8)));
-                _mm_store_si128(reinterpret_cast<__m128i*>(cu + j), pu);
-                _mm_store_si128(reinterpret_cast<__m128i*>(cv + j), pv);
-            }
+            if (avx2)
+                LinearCoordsAVX2(linear, u + i, v + i, m, cu, cv, masks);
+            else
+                LinearCoords(linear, u + i, v + i, m, cu, cv, masks);
             uint8_t* o = out + static_cast<size_t>(i) * 4;
             // The kernel runs on whole groups of four (the lanes past the end read texel (0, 0)).
             const int32_t m4 = (m + 3) & ~3;

@@ -1005,8 +1005,10 @@ public:
             s.c = t.dx[i] * (py0 - t.Y[i]) - t.dy[i] * (kSubpixel / 2 - t.X[i]) + t.bias[i];
             const int64_t k = t.dy[i] * kSubpixel;
             s.kind = k == 0 ? 0 : (k > 0 ? 1 : 2);
-            if (s.kind == 0) continue;
+            // Every member set on every path (not zeroed first: the walkers are made per pair).
             s.K = k > 0 ? k : -k;
+            s.q = s.r = s.qs = s.rs = 0;
+            if (s.kind == 0) continue;
             s.q = FloorDiv(s.c, s.K);
             s.r = s.c - s.q * s.K;
             if (yTo == yFrom) continue;  // no step (a one-row triangle: the division is worth saving)
@@ -1047,8 +1049,8 @@ public:
 
 private:
     struct EdgeStep {
-        int kind = 0;  // 0: all or nothing, 1: right bound, 2: left bound
-        int64_t c = 0, K = 0, q = 0, r = 0, qs = 0, rs = 0;
+        int kind;  // 0: all or nothing, 1: right bound, 2: left bound
+        int64_t c, K, q, r, qs, rs;
     };
     const Triangle& m_t;
     EdgeStep m_e[3];
@@ -1470,10 +1472,7 @@ void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t w
         const uint16_t* half = UnitHalves();
         if (channels == 2 && (m_blend.RenderTargetWriteMask & 3u) == 3u) {
             // The shadow map's caster pass: both halves of every pixel, without the mask per channel.
-            for (int32_t i = 0; i < n; ++i, p += 4) {
-                std::memcpy(p, &half[src[i * 4]], 2);
-                std::memcpy(p + 2, &half[src[i * 4 + 1]], 2);
-            }
+            kernel::UnitHalvesRG(m_level, p, src, n, half);
             return;
         }
         for (int32_t i = 0; i < n; ++i, p += bytes)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "graphengine/device/softimpl.h"
+
 namespace {
 
 using graphdevice::SimdLevel;
@@ -245,6 +247,34 @@ TEST(DeviceKernels, BilinearPointsAtEveryLevel) {
         kernel::BilinearPoints(SimdLevel::Scalar, points.data(), texels.data(), kW * 4, &us[i], &vs[i], 1);
         ASSERT_EQ(one, points) << i;
     }
+}
+
+// Red and green bytes to the halves of byte / 255 at every level are the half conversion's bits
+// for every byte value (each in both channels, next to every other), over every length's tail;
+// the bytes past n stay as they were.
+TEST(DeviceKernels, UnitHalvesAreTheHalfOfEveryByte) {
+    uint16_t halves[256];
+    for (int32_t b = 0; b < 256; ++b) halves[b] = graphdevice::soft::FloatToHalf(static_cast<float>(b) / 255.0f);
+    std::vector<uint8_t> src(300 * 4);
+    for (size_t i = 0; i < 300; ++i) {
+        src[i * 4] = static_cast<uint8_t>(i);
+        src[i * 4 + 1] = static_cast<uint8_t>(255 - (i * 7) % 256);
+        src[i * 4 + 2] = static_cast<uint8_t>(i * 3);
+        src[i * 4 + 3] = 9;
+    }
+    for (const int32_t n : {1, 3, 7, 8, 9, 15, 16, 17, 256, 263, 300})
+        for (const SimdLevel level : {SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2}) {
+            std::vector<uint8_t> got(static_cast<size_t>(n) * 4 + 8, 0xA5);
+            kernel::UnitHalvesRG(level, got.data(), src.data(), n, halves);
+            for (int32_t i = 0; i < n; ++i)
+                for (int32_t c = 0; c < 2; ++c) {
+                    uint16_t h;
+                    std::memcpy(&h, got.data() + i * 4 + c * 2, 2);
+                    ASSERT_EQ(h, graphdevice::soft::FloatToHalf(static_cast<float>(src[i * 4 + c]) / 255.0f))
+                        << "pixel " << i << " channel " << c << " n " << n << " level " << static_cast<int>(level);
+                }
+            for (size_t k = static_cast<size_t>(n) * 4; k < got.size(); ++k) ASSERT_EQ(got[k], 0xA5);
+        }
 }
 
 }  // namespace

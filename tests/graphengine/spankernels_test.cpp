@@ -375,10 +375,10 @@ TEST(SpanKernels, ModelPixelsAtEveryLevelAreTheScalarPixels) {
             }
 }
 
-// Lengths of a row's two adjoining spans: short ones, and totals on either side of the most shaded
-// as one (252).
-const int32_t kPairLengths[][2] = {{1, 1}, {1, 4},   {2, 3},  {3, 1},     {4, 4},     {5, 7},
-                                   {7, 2}, {13, 31}, {64, 1}, {125, 127}, {128, 125}, {200, 100}};
+// Lengths of a row's two adjoining spans: short ones, up to three groups of four on either side of
+// the pair's shared pass and more, and totals on either side of the most shaded as one (252).
+const int32_t kPairLengths[][2] = {{1, 1},  {1, 4},  {2, 3},  {3, 1},   {4, 4},  {5, 7},     {7, 2},     {8, 8},
+                                   {9, 12}, {12, 9}, {6, 13}, {13, 31}, {64, 1}, {125, 127}, {128, 125}, {200, 100}};
 
 // The left span's varyings ks then the right one's into rows (left's pixels, then right's, and three more),
 // as the model program evaluates a pair.
