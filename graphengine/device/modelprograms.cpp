@@ -845,6 +845,13 @@ const VertexProgram* ModelVertexProgramFor(uint32_t variant) {
 // The shadow map is read through SampleAtPoints alone.
 uint32_t ModelReads8BitSlots(uint32_t key) { return key & kKeyShadow ? 1u << kShadowStage : 0u; }
 
+// The planes ModelShade evaluates: the clip position for the soft fog edge, the tangent for bump;
+// the view depth (fog by its constants alone) and all below it otherwise.
+int32_t ModelPlanesRead(uint32_t key) {
+    if (key & kKeyBump) return kModelVaryings;
+    return key & kKeySoftFogEdge ? kClipW + 1 : kViewDepth + 1;
+}
+
 const PixelProgram kModelPixelProgram{ShaderProgram::ModelPS,
                                       ModelShade,
                                       kModelKeys,
@@ -858,6 +865,9 @@ const PixelProgram kModelPixelProgram{ShaderProgram::ModelPS,
                                       ModelKeepsAll,
                                       nullptr,
                                       ModelShadeTwo,
-                                      ModelReads8BitSlots};
+                                      ModelReads8BitSlots,
+                                      nullptr,
+                                      nullptr,
+                                      ModelPlanesRead};
 
 }  // namespace graphdevice::soft

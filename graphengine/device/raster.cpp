@@ -518,8 +518,11 @@ bool CDraw::Prepare() {
     if (!vs || !ps || !m_layout || !rtv || m_st.viewportCount == 0) return false;
     m_vp = vs->m_program;
     m_vin.variant = vs->m_variant;
-    m_planes = std::clamp(std::max(m_vp->varyingCount, m_vp->planes), 0, kMaxVaryings);
     m_pp = ps->m_program;
+    // Fewer planes than all only where neither program reads past them: the vertex program's
+    // varyings and zero planes up to what the pixel program may read.
+    const int32_t read = m_pp->planesRead ? m_pp->planesRead(ps->m_variant) : kMaxVaryings;
+    m_planes = std::clamp(std::max({m_vp->varyingCount, m_vp->planes, read}), 0, kMaxVaryings);
     if (m_layout->m_program != m_vp) return false;  // a layout made for another program
     m_fetch.Plan(*m_layout, m_vp->inputCount, m_vp->reads ? m_vp->reads(m_vin.variant) : ~0u);
     // Inputs the variant does not read are never fetched: they hold zeros.

@@ -117,13 +117,29 @@ void ShadowCoverage(const Span& span, uint8_t* keep) {
     });
 }
 
+// The caster's pixel program reads its four varyings only.
+int32_t ShadowPlanesRead(uint32_t) { return kCasterVaryings; }
+
 }  // namespace
 
-// The caster's pixel program reads its four varyings only.
 constexpr VertexProgram kShadowVertexProgram = ModelLayoutProgram(
     ShaderProgram::ShadowVS, kCasterVaryings, ShadowVS, kModelKeys, ShadowReads, nullptr, nullptr, kCasterVaryings);
-const PixelProgram kShadowPixelProgram{ShaderProgram::ShadowPS, ShadowShade, kModelKeys, nullptr, false,
-                                       ShadowCoverage,          nullptr,     nullptr,    nullptr, nullptr,
-                                       ShadowKeepsAll};
+const PixelProgram kShadowPixelProgram{ShaderProgram::ShadowPS,
+                                       ShadowShade,
+                                       kModelKeys,
+                                       nullptr,
+                                       false,
+                                       ShadowCoverage,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       ShadowKeepsAll,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       ShadowPlanesRead};
 
 }  // namespace graphdevice::soft

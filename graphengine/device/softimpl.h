@@ -302,6 +302,9 @@ struct PixelProgram {
     bool (*texelCopy)(const DrawInputs& inputs, bool* opaque) = nullptr;
     // Variant `variant`'s bounds keep every row whole: the draw need not ask for them.
     bool (*boundsAll)(uint32_t variant) = nullptr;
+    // The planes variant `variant` may read (it reads none past them); unset: any of them. A draw's
+    // triangles keep at least these, zero past the vertex program's varyings.
+    int32_t (*planesRead)(uint32_t variant) = nullptr;
 };
 
 const VertexProgram* FindVertexProgram(const void* bytecode, size_t size, uint32_t* variant = nullptr);

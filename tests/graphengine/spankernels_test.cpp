@@ -375,6 +375,47 @@ TEST(SpanKernels, ModelPixelsAtEveryLevelAreTheScalarPixels) {
             }
 }
 
+// Triangles keep only the planes their pixel program names (planesRead): the rest of a record is
+// never written. So no variant may read past them: planes past them poisoned give the same bytes.
+TEST(SpanKernels, ModelPixelsReadNoPlanePastThoseTheyName) {
+    constexpr uint32_t kTexture = 1u << 4, kLapping = 1u << 5, kLighting = 1u << 7, kEnvironment = 1u << 8,
+                       kDebug = 1u << 9, kLightMap = 1u << 12, kFog = 1u << 13, kSoftFogEdge = 1u << 16,
+                       kBump = 1u << 17, kShadow = 1u << 20, kGrayscale = 1u << 21, kSpecular = 1u << 22;
+    constexpr uint32_t kLit = kTexture | kLighting;
+    ModelSpanInputs model;
+    soft::DrawInputs& inputs = model.inputs;
+    for (int32_t stage : {1, 2, 3, 6, 7})
+        inputs.slots[stage] = Slot(model.base, D3D11_TEXTURE_ADDRESS_WRAP, D3D11_TEXTURE_ADDRESS_WRAP);
+    uint32_t seed = 900;
+    for (uint32_t key : {0u, kLit, kLit | kSpecular, kLit | kBump, kLit | 2 * kBump, kLit | 3 * kBump,
+                         kLit | kSpecular | kBump, kTexture | kLapping, kLit | kLightMap, kLit | kEnvironment,
+                         kLit | kFog, kLit | kSoftFogEdge, kLit | kShadow | kFog | kSpecular, kLit | kGrayscale,
+                         kLit | 3 * kDebug, kLit | 5 * kDebug, kLit | kSoftFogEdge | kSpecular | kShadow})
+        for (float fogDensity : {0.0f, 0.05f}) {
+            model.constants[27] = 10.0f;  // the far value
+            model.constants[45] = 0.5f;   // the soft fog edge's scale
+            model.constants[46] = fogDensity;
+            inputs.variant = key;
+            const int32_t read = soft::kModelPixelProgram.planesRead(key);
+            ASSERT_GE(read, 0);
+            ASSERT_LE(read, soft::kMaxVaryings);
+            const int32_t x = 12, n = 37;
+            const soft::Interp in = Planes(true, false, x, ++seed);
+            std::vector<uint8_t> scratch(static_cast<size_t>(n) * 8 + 16, 0);
+            const soft::Span span{&in, &inputs, x, 0, n};
+            const uint8_t* out = soft::kModelPixelProgram.shade(span, scratch.data());
+            const std::vector<uint8_t> want(out, out + static_cast<size_t>(n) * 4);
+            for (float poison : {std::numeric_limits<float>::quiet_NaN(), 1000.0f, -3.0f}) {
+                soft::Interp poisoned = in;
+                for (int32_t k = read; k < soft::kMaxVaryings; ++k) poisoned.v[k] = {poison, poison, poison};
+                const soft::Span p{&poisoned, &inputs, x, 0, n};
+                out = soft::kModelPixelProgram.shade(p, scratch.data());
+                ASSERT_EQ(want, std::vector<uint8_t>(out, out + static_cast<size_t>(n) * 4))
+                    << "key " << key << " fog " << fogDensity << " poison " << poison;
+            }
+        }
+}
+
 // Lengths of a row's two adjoining spans: short ones, up to three groups of four on either side of
 // the pair's shared pass and more, and totals on either side of the most shaded as one (252).
 const int32_t kPairLengths[][2] = {{1, 1},  {1, 4},  {2, 3},  {3, 1},   {4, 4},  {5, 7},     {7, 2},     {8, 8},
