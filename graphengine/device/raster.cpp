@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -1910,9 +1911,12 @@ void CDraw::SetupChunk(uint32_t chunk, VertexIn& vin, const BandGeometry& bands)
 //
 // Once enough triangles wait, the waiting draws are set up in the same run of the threads that
 // draws the bands of the draws set up before them (set-up fills the threads the bands leave idle);
-// their own bands are drawn with the next ones' set-up, or when the result is needed.
+// their own bands are drawn with the next ones' set-up, or when the result is needed. The calling
+// thread does not wait for a run: it keeps the next draws while the pool's threads work, and joins
+// the run when those are enough or the results are needed.
 class CDrawQueue {
 public:
+    ~CDrawQueue() { Settle(); }
     void Draw(const Pipeline& st, const DrawCall& call, SimdLevel level);
     void Flush();
     bool Reads(const CBuffer* buffer) const;
@@ -1921,6 +1925,8 @@ private:
     // One run: the bands of the set-up draws and the set-up of the waiting ones; then the waiting
     // draws are the set-up ones.
     void Advance();
+    // Finishes the run in flight, if any: its drawn draws go, the ones it set up are the set-up ones.
+    void Settle();
     // Whether the set-up draws have triangles; then their bands' thread count and scratch size.
     bool ListKept();
     // The bands of the waiting draws' rows, for their set-up to list their triangles by.
@@ -1944,6 +1950,13 @@ private:
     const CTexture2D* m_colour = nullptr;
     const CTexture2D* m_depth = nullptr;
     size_t m_kept = 0;  // primitives of the draws not set up yet
+    // The run in flight covers the first m_flightDraws draws. It reads the draws through
+    // m_runDraws, which stays as it was while the next draws are kept.
+    bool m_inFlight = false;
+    size_t m_flightDraws = 0;
+    std::vector<CDraw*> m_runDraws;
+    int32_t m_runBands = 0;
+    std::function<void(int32_t, int32_t)> m_runTask;
 };
 
 namespace {
@@ -2051,13 +2064,16 @@ bool CDrawQueue::Reads(const CBuffer* buffer) const {
 
 void CDrawQueue::Flush() {
     m_buffers.deferred.Flush();
+    Settle();
     if (m_draws.empty()) return;
     if (m_setUp < m_draws.size()) Advance();
     Advance();  // the last bands
+    Settle();
     m_colour = m_depth = nullptr;
 }
 
 void CDrawQueue::Advance() {
+    Settle();
     const bool bands = ListKept();
     m_chunks.clear();
     for (auto d = static_cast<uint32_t>(m_setUp); d < m_draws.size(); ++d) {
@@ -2078,14 +2094,27 @@ void CDrawQueue::Advance() {
             if (w.scratch.size() < m_scratchBytes) w.scratch.resize(m_scratchBytes);
     // Bands first, the most crowded first: they are the longer tasks, and the last one taken
     // should not be the longest; set-up chunks fill in behind them.
-    ForEachTile(bandCount + chunkCount, threads, [&](int32_t i, int32_t worker) {
-        if (i < bandCount)
+    m_runDraws.assign(m_draws.begin(), m_draws.end());
+    m_flightDraws = m_draws.size();
+    m_runBands = bandCount;
+    m_runTask = [this](int32_t i, int32_t worker) {
+        if (i < m_runBands)
             DrawBand(m_bandOrder[static_cast<size_t>(i)], worker);
         else
-            SetupChunk(i - bandCount, worker);
-    });
-    for (size_t d = m_setUp; d < m_draws.size(); ++d) m_draws[d]->NoteCulling();
-    // The drawn draws go; the ones just set up move to the front (their records stay in place).
+            SetupChunk(i - m_runBands, worker);
+    };
+    m_inFlight = true;
+    m_kept = 0;
+    StartTiles(bandCount + chunkCount, threads, m_runTask);
+}
+
+void CDrawQueue::Settle() {
+    if (!m_inFlight) return;
+    FinishTiles();
+    m_inFlight = false;
+    for (size_t d = m_setUp; d < m_flightDraws; ++d) m_draws[d]->NoteCulling();
+    // The drawn draws go; the ones set up move to the front, the ones kept since behind them (their
+    // records stay in place).
     for (size_t d = 0; d < m_setUp; ++d) {
         m_records[d]->reset();
         DropPipeline(m_stores[d]->pipeline);
@@ -2095,14 +2124,13 @@ void CDrawQueue::Advance() {
     std::rotate(m_stores.begin(), m_stores.begin() + drawn, m_stores.begin() + used);
     std::rotate(m_records.begin(), m_records.begin() + drawn, m_records.begin() + used);
     m_draws.erase(m_draws.begin(), m_draws.begin() + drawn);
-    m_setUp = m_draws.size();
+    m_setUp = m_flightDraws - m_setUp;
     m_setUpBands = m_waitingBands;
-    m_kept = 0;
 }
 
 void CDrawQueue::SetupChunk(int32_t i, int32_t worker) {
     const auto [d, c] = m_chunks[static_cast<size_t>(i)];
-    m_draws[d]->SetupChunk(c, m_buffers.vins[static_cast<size_t>(worker)], m_waitingBands);
+    m_runDraws[d]->SetupChunk(c, m_buffers.vins[static_cast<size_t>(worker)], m_waitingBands);
 }
 
 // As CDraw::DrawBands: bands of whole rows over every waiting draw's rows, a few per thread.
@@ -2168,7 +2196,7 @@ void CDrawQueue::DrawBand(int32_t b, int32_t worker) {
     const int32_t by0 = g.y0 + b * g.band, by1 = std::min(g.y1, by0 + g.band - 1);
     const bool pairs = g_joinedQuads.load(std::memory_order_relaxed);
     for (size_t d = 0; d < m_setUp; ++d) {
-        CDraw& draw = *m_draws[d];
+        CDraw& draw = *m_runDraws[d];
         const uint32_t chunks = draw.Chunks();
         for (uint32_t c = 0; c < chunks; ++c) {
             const ChunkBands& cb = draw.m_store.chunkBands[c];

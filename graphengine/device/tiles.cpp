@@ -48,6 +48,12 @@ bool SpinFor(Until until) {
 class CTilePool {
 public:
     void Run(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& task) {
+        Start(count, workers, task);
+        Finish();
+    }
+
+    void Start(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& task) {
+        Finish();
         std::unique_lock<std::mutex> run(m_run, std::try_to_lock);
         if (!run.owns_lock() || workers <= 1 || count <= 1) {
             for (int32_t i = 0; i < count; ++i) task(i, 0);
@@ -68,17 +74,33 @@ public:
         }
         // Helpers still spinning from the last run see the generation without a wake-up.
         if (sleepers) m_wake.notify_all();
+        t_started = true;
+        run.release();  // m_run stays held until Finish
+    }
+
+    // The calling thread's started run: it takes the tiles left, then waits for the others.
+    void Finish() {
+        if (!t_started) return;
+        t_started = false;
+        std::shared_ptr<SRun> state;
+        {
+            std::lock_guard<std::mutex> lock(m_m);
+            state = m_current;
+        }
         Work(*state, 0);
         // Done when every tile is: a helper that wakes later finds none left and never calls the
         // task, so nobody waits for a thread the machine has not scheduled yet.
-        auto finished = [&] { return state->done.load(std::memory_order_acquire) == count; };
+        auto finished = [&] { return state->done.load(std::memory_order_acquire) == state->count; };
         if (!(state->spin && SpinFor(finished))) {
             std::unique_lock<std::mutex> lock(m_m);
             state->callerSleeps = true;
             m_done.wait(lock, finished);
         }
-        std::lock_guard<std::mutex> lock(m_m);
-        m_current.reset();
+        {
+            std::lock_guard<std::mutex> lock(m_m);
+            m_current.reset();
+        }
+        m_run.unlock();
     }
 
 private:
@@ -143,6 +165,10 @@ private:
         return usable;
     }
 
+    // Whether m_current is a run this thread started and has not finished (it holds m_run). A plain
+    // flag: a queue may finish its run while the process exits, after this thread's objects are gone.
+    static thread_local bool t_started;
+
     std::mutex m_run;  // one run at a time
     std::mutex m_m;
     std::condition_variable m_wake, m_done;
@@ -152,6 +178,8 @@ private:
     std::atomic<uint64_t> m_generation{0};
     int32_t m_sleeping = 0;  // helpers waiting on m_wake, under m_m
 };
+
+thread_local bool CTilePool::t_started = false;
 
 // The pool lives as long as the process: its threads wait for work until the process ends.
 CTilePool& Pool() {
@@ -178,6 +206,12 @@ int32_t DefaultThreads() {
 void ForEachTile(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& task) {
     Pool().Run(count, workers, task);
 }
+
+void StartTiles(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& task) {
+    Pool().Start(count, workers, task);
+}
+
+void FinishTiles() { Pool().Finish(); }
 
 int32_t DrawThreadCount() {
     const int32_t set = g_setThreads.load(std::memory_order_relaxed);

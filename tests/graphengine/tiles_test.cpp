@@ -675,5 +675,49 @@ TEST(TilePool, HelpersJoinARunWhetherAsleepOrSpinning) {
     }
 }
 
+// A started run goes on without its caller, and is done, each tile once, when FinishTiles returns or
+// before the first tile of the caller's next run.
+TEST(TilePool, AStartedRunIsDoneBeforeTheCallersNextRun) {
+    enum class Then { Finish, ForEach, Start };
+    for (const int32_t workers : {1, 4}) {
+        for (const Then then : {Then::Finish, Then::ForEach, Then::Start}) {
+            constexpr int32_t kCount = 24;
+            std::vector<std::atomic<int32_t>> times(kCount);
+            std::atomic<int32_t> done{0};
+            // Long enough that tiles are still left when the caller comes back.
+            const std::function<void(int32_t, int32_t)> task = [&](int32_t tile, int32_t) {
+                BusyFor(std::chrono::microseconds(200));
+                times[static_cast<size_t>(tile)].fetch_add(1);
+                done.fetch_add(1);
+            };
+            graphdevice::soft::StartTiles(kCount, workers, task);
+            if (workers > 1) {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (done.load() == 0 && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                EXPECT_GT(done.load(), 0) << "the helpers wait for the caller";
+            }
+            std::atomic<int32_t> doneAtNext{-1};
+            const std::function<void(int32_t, int32_t)> next = [&](int32_t, int32_t) {
+                int32_t unset = -1;
+                doneAtNext.compare_exchange_strong(unset, done.load());
+            };
+            switch (then) {
+            case Then::Finish:
+                graphdevice::soft::FinishTiles();
+                doneAtNext = done.load();
+                break;
+            case Then::ForEach: graphdevice::soft::ForEachTile(8, workers, next); break;
+            case Then::Start:
+                graphdevice::soft::StartTiles(8, workers, next);
+                graphdevice::soft::FinishTiles();
+                break;
+            }
+            EXPECT_EQ(kCount, doneAtNext.load()) << workers << " workers, then " << static_cast<int>(then);
+            for (const auto& t : times) EXPECT_EQ(1, t.load());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace graphtest
