@@ -3,6 +3,7 @@
 // results are drawn back, at every thread count and SIMD level.
 #include "graphengine/device/tiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -589,6 +590,67 @@ TEST_F(TileDraw, ConvertedCopyFollowsEveryWriteOfItsTexture) {
         graphdevice::soft::CTexture2D want;
         graphdevice::soft::ConvertToRgba8(t, 0, 1, want);
         EXPECT_TRUE(copy.m_levels[0].bytes == want.m_levels[0].bytes) << w.name;
+    }
+}
+
+// A clear of a target big enough to be filled in bands on the tile threads writes every texel of
+// every row, the last band's cut short too (253 rows, not a whole number of bands).
+TEST_F(TileDraw, ALargeClearWritesEveryTexel) {
+    struct ClearCase {
+        DXGI_FORMAT format;
+        uint32_t width, texelBytes;
+    };
+    const ClearCase cases[] = {
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 300, 4},    {DXGI_FORMAT_R16G16_FLOAT, 300, 4},
+        {DXGI_FORMAT_R32_FLOAT, 300, 4},         {DXGI_FORMAT_R16G16B16A16_FLOAT, 150, 8},
+        {DXGI_FORMAT_D24_UNORM_S8_UINT, 300, 4},
+    };
+    constexpr uint32_t kHeight = 253;
+    const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f}, other[4] = {};
+    for (const ClearCase& c : cases) {
+        const bool depthFormat = c.format == DXGI_FORMAT_D24_UNORM_S8_UINT;
+        D3D11_TEXTURE2D_DESC td;
+        td.Width = c.width;
+        td.Height = kHeight;
+        td.MipLevels = 1;
+        td.ArraySize = 1;
+        td.Format = c.format;
+        td.BindFlags = depthFormat ? D3D11_BIND_DEPTH_STENCIL : D3D11_BIND_RENDER_TARGET;
+        ID3D11Texture2D* t = nullptr;
+        ASSERT_EQ(S_OK, device->CreateTexture2D(&td, nullptr, &t));
+        Hold(t);
+        ID3D11RenderTargetView* rtv = nullptr;
+        ID3D11DepthStencilView* dsv = nullptr;
+        if (depthFormat) {
+            ASSERT_EQ(S_OK, device->CreateDepthStencilView(t, nullptr, &dsv));
+            Hold(dsv);
+        } else {
+            ASSERT_EQ(S_OK, device->CreateRenderTargetView(t, nullptr, &rtv));
+            Hold(rtv);
+        }
+        for (int32_t threads : {1, 4}) {
+            graphdevice::SetDrawThreads(threads);
+            // Each clear over the other: a value of several bytes (filled row by row), then zeros or
+            // the largest depth (one byte throughout).
+            for (const bool zeros : {false, true}) {
+                if (depthFormat)
+                    context->ClearDepthStencilView(dsv, D3D11_CLEAR_DEPTH, zeros ? 1.0f : 0.25f, 0);
+                else
+                    context->ClearRenderTargetView(rtv, zeros ? other : colour);
+                const std::vector<uint8_t> bytes = ReadBack(t);
+                ASSERT_EQ(size_t{c.width} * kHeight * c.texelBytes, bytes.size());
+                // Depth 0.25 of the 24-bit range, rounded, and 1.
+                const uint8_t quarter[4] = {0x00, 0x00, 0x40, 0x00}, one[4] = {0xFF, 0xFF, 0xFF, 0x00};
+                std::vector<uint8_t> texel(bytes.begin(), bytes.begin() + c.texelBytes);
+                if (depthFormat) texel.assign(zeros ? one : quarter, (zeros ? one : quarter) + 4);
+                EXPECT_EQ(zeros && !depthFormat,
+                          std::all_of(texel.begin(), texel.end(), [](uint8_t b) { return b == 0; }));
+                int32_t wrong = 0;
+                for (size_t i = 0; i < bytes.size(); i += c.texelBytes)
+                    wrong += std::memcmp(bytes.data() + i, texel.data(), c.texelBytes) != 0;
+                EXPECT_EQ(0, wrong) << "format " << c.format << ", " << threads << " threads, zeros " << zeros;
+            }
+        }
     }
 }
 
