@@ -2075,11 +2075,14 @@ void CDrawQueue::Flush() {
 void CDrawQueue::Advance() {
     Settle();
     const bool bands = ListKept();
+    // Chunk by chunk across the draws: the threads set up chunks of different draws at once, whose
+    // triangles and vertices lie apart (neighbouring chunks of one draw share cache lines).
     m_chunks.clear();
-    for (auto d = static_cast<uint32_t>(m_setUp); d < m_draws.size(); ++d) {
-        const uint32_t chunks = m_draws[d]->Chunks();
-        for (uint32_t c = 0; c < chunks; ++c) m_chunks.emplace_back(d, c);
-    }
+    uint32_t mostChunks = 0;
+    for (size_t d = m_setUp; d < m_draws.size(); ++d) mostChunks = std::max(mostChunks, m_draws[d]->Chunks());
+    for (uint32_t c = 0; c < mostChunks; ++c)
+        for (auto d = static_cast<uint32_t>(m_setUp); d < m_draws.size(); ++d)
+            if (c < m_draws[d]->Chunks()) m_chunks.emplace_back(d, c);
     m_waitingBands = WaitingBands();
     const auto chunkCount = static_cast<int32_t>(m_chunks.size());
     const int32_t setupThreads = chunkCount >= static_cast<int32_t>(kThreadedChunks) ? DrawThreadCount() : 1;
