@@ -30,6 +30,9 @@ constexpr float kMinW = 1e-6f;
 constexpr int32_t kSubpixel = 256;
 // About 64 KB of RGBA8 target per band.
 constexpr int32_t kBandBytes = 64 * 1024;
+// A batch of kept draws lists and walks a triangle again in every band it reaches, and every band
+// looks through every chunk's list: its bands are larger (about 128 KB of target).
+constexpr int32_t kKeptBandBytes = 128 * 1024;
 // With several threads a band is cut to give each thread a few bands, down to this many rows.
 constexpr int32_t kMinThreadBand = 4;
 // Below about this many pixels (bounding boxes) a draw stays on the calling thread.
@@ -2149,7 +2152,7 @@ BandGeometry CDrawQueue::WaitingBands() const {
     }
     const int32_t rowBytes = first.m_target.colourLevel->width * 4;
     const int32_t rows = g.y1 - g.y0 + 1;
-    g.band = std::max(1, kBandBytes / std::max(1, rowBytes));
+    g.band = std::max(1, kKeptBandBytes / std::max(1, rowBytes));
     // Cut for the threads before the triangles are known: a batch too small for them is drawn on
     // the calling thread in the same bands (bands share no pixel, so the bytes are the same).
     const int32_t threads = DrawThreadCount();
