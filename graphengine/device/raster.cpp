@@ -1960,6 +1960,7 @@ private:
     std::vector<CDraw*> m_runDraws;
     int32_t m_runBands = 0;
     std::function<void(int32_t, int32_t)> m_runTask;
+    std::shared_ptr<TileRun> m_run;
 };
 
 namespace {
@@ -2111,12 +2112,12 @@ void CDrawQueue::Advance() {
     };
     m_inFlight = true;
     m_kept = 0;
-    StartTiles(bandCount + chunkCount, threads, m_runTask);
+    m_run = StartTiles(bandCount + chunkCount, threads, m_runTask);
 }
 
 void CDrawQueue::Settle() {
     if (!m_inFlight) return;
-    FinishTiles();
+    FinishTiles(m_run);
     m_inFlight = false;
     for (size_t d = m_setUp; d < m_flightDraws; ++d) m_draws[d]->NoteCulling();
     // The drawn draws go; the ones set up move to the front, the ones kept since behind them (their

@@ -45,22 +45,48 @@ bool SpinFor(Until until) {
     }
 }
 
+}  // namespace
+
+// A run of the pool's threads over count tiles.
+struct TileRun {
+    const std::function<void(int32_t, int32_t)>* task = nullptr;
+    int32_t count = 0;
+    int32_t helpers = 0;
+    // Every thread of the run has a processor of its own: waiting threads spin before they
+    // sleep. Otherwise a spinning thread would hold up the one it waits for.
+    bool spin = false;
+    bool callerSleeps = false;  // under the pool's lock
+    // Under the pool's lock: a thread is finishing it (taking the tiles left, then waiting), and it
+    // is finished and the pool free for the next run.
+    bool finishing = false, finished = false;
+    std::atomic<int32_t> next{0};
+    std::atomic<int32_t> done{0};
+};
+
+namespace {
+
 class CTilePool {
 public:
     void Run(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& task) {
-        Start(count, workers, task);
-        Finish();
+        if (const std::shared_ptr<TileRun> run = Start(count, workers, task)) Finish(run);
     }
 
-    void Start(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& task) {
-        Finish();
-        std::unique_lock<std::mutex> run(m_run, std::try_to_lock);
-        if (!run.owns_lock() || workers <= 1 || count <= 1) {
+    // The run, or null when the caller ran every tile already (one worker, or the pool held by
+    // another run).
+    std::shared_ptr<TileRun> Start(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& task) {
+        FinishStarted();
+        bool free = workers > 1 && count > 1;
+        if (free) {
+            std::lock_guard<std::mutex> lock(m_m);
+            free = !m_busy;
+            m_busy = true;
+        }
+        if (!free) {
             for (int32_t i = 0; i < count; ++i) task(i, 0);
-            return;
+            return nullptr;
         }
         EnsureThreads(std::min(workers, count) - 1);
-        auto state = std::make_shared<SRun>();
+        auto state = std::make_shared<TileRun>();
         state->task = &task;
         state->count = count;
         bool sleepers = false;
@@ -74,19 +100,22 @@ public:
         }
         // Helpers still spinning from the last run see the generation without a wake-up.
         if (sleepers) m_wake.notify_all();
-        t_started = true;
-        run.release();  // m_run stays held until Finish
+        t_started = state.get();
+        return state;
     }
 
-    // The calling thread's started run: it takes the tiles left, then waits for the others.
-    void Finish() {
-        if (!t_started) return;
-        t_started = false;
-        std::shared_ptr<SRun> state;
+    // Takes the run's tiles still left, waits for the others and frees the pool; from any thread.
+    // A second thread finishing the same run waits for the first.
+    void Finish(const std::shared_ptr<TileRun>& state) {
         {
-            std::lock_guard<std::mutex> lock(m_m);
-            state = m_current;
+            std::unique_lock<std::mutex> lock(m_m);
+            if (state->finishing) {
+                m_done.wait(lock, [&] { return state->finished; });
+                return;
+            }
+            state->finishing = true;
         }
+        if (t_started == state.get()) t_started = nullptr;
         Work(*state, 0);
         // Done when every tile is: a helper that wakes later finds none left and never calls the
         // task, so nobody waits for a thread the machine has not scheduled yet.
@@ -99,24 +128,27 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_m);
             m_current.reset();
+            m_busy = false;
+            state->finished = true;
         }
-        m_run.unlock();
+        m_done.notify_all();
     }
 
 private:
-    struct SRun {
-        const std::function<void(int32_t, int32_t)>* task = nullptr;
-        int32_t count = 0;
-        int32_t helpers = 0;
-        // Every thread of the run has a processor of its own: waiting threads spin before they
-        // sleep. Otherwise a spinning thread would hold up the one it waits for.
-        bool spin = false;
-        bool callerSleeps = false;  // under m_m
-        std::atomic<int32_t> next{0};
-        std::atomic<int32_t> done{0};
-    };
+    // The run this thread started, if it is still the pool's: finished before the thread's next
+    // run, whose tiles may follow from its tiles.
+    void FinishStarted() {
+        if (!t_started) return;
+        std::shared_ptr<TileRun> state;
+        {
+            std::lock_guard<std::mutex> lock(m_m);
+            if (m_current.get() == t_started) state = m_current;
+        }
+        t_started = nullptr;
+        if (state) Finish(state);
+    }
 
-    void Work(SRun& run, int32_t worker) {
+    void Work(TileRun& run, int32_t worker) {
         for (;;) {
             const int32_t tile = run.next.fetch_add(1, std::memory_order_relaxed);
             if (tile >= run.count) return;
@@ -143,7 +175,7 @@ private:
         for (;;) {
             auto next = [&] { return m_generation.load(std::memory_order_acquire) != seen; };
             if (spin) SpinFor(next);
-            std::shared_ptr<SRun> run;
+            std::shared_ptr<TileRun> run;
             {
                 std::unique_lock<std::mutex> lock(m_m);
                 if (!next()) {
@@ -165,21 +197,21 @@ private:
         return usable;
     }
 
-    // Whether m_current is a run this thread started and has not finished (it holds m_run). A plain
-    // flag: a queue may finish its run while the process exits, after this thread's objects are gone.
-    static thread_local bool t_started;
+    // The last run this thread started (compared, never followed). A plain pointer: a queue may
+    // finish its run while the process exits, after this thread's objects are gone.
+    static thread_local const TileRun* t_started;
 
-    std::mutex m_run;  // one run at a time
     std::mutex m_m;
     std::condition_variable m_wake, m_done;
     std::vector<std::unique_ptr<thread::CThread>> m_threads;  // only grows
-    std::shared_ptr<SRun> m_current;
+    std::shared_ptr<TileRun> m_current;
+    bool m_busy = false;  // a run holds the pool, from Start to Finish; under m_m
     // Written under m_m; read without it by spinning helpers.
     std::atomic<uint64_t> m_generation{0};
     int32_t m_sleeping = 0;  // helpers waiting on m_wake, under m_m
 };
 
-thread_local bool CTilePool::t_started = false;
+thread_local const TileRun* CTilePool::t_started = nullptr;
 
 // The pool lives as long as the process: its threads wait for work until the process ends.
 CTilePool& Pool() {
@@ -207,11 +239,14 @@ void ForEachTile(int32_t count, int32_t workers, const std::function<void(int32_
     Pool().Run(count, workers, task);
 }
 
-void StartTiles(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& task) {
-    Pool().Start(count, workers, task);
+std::shared_ptr<TileRun> StartTiles(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& task) {
+    return Pool().Start(count, workers, task);
 }
 
-void FinishTiles() { Pool().Finish(); }
+void FinishTiles(std::shared_ptr<TileRun>& run) {
+    if (run) Pool().Finish(run);
+    run.reset();
+}
 
 int32_t DrawThreadCount() {
     const int32_t set = g_setThreads.load(std::memory_order_relaxed);

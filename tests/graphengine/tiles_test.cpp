@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -737,12 +738,13 @@ TEST(TilePool, HelpersJoinARunWhetherAsleepOrSpinning) {
     }
 }
 
-// A started run goes on without its caller, and is done, each tile once, when FinishTiles returns or
-// before the first tile of the caller's next run.
+// A started run goes on without its caller, and is done, each tile once, when FinishTiles returns
+// (on this thread or another) or before the first tile of the caller's next run; then the pool is
+// free for the next run (the two tiles that wait for each other get two threads).
 TEST(TilePool, AStartedRunIsDoneBeforeTheCallersNextRun) {
-    enum class Then { Finish, ForEach, Start };
+    enum class Then { Finish, FinishElsewhere, ForEach, Start };
     for (const int32_t workers : {1, 4}) {
-        for (const Then then : {Then::Finish, Then::ForEach, Then::Start}) {
+        for (const Then then : {Then::Finish, Then::FinishElsewhere, Then::ForEach, Then::Start}) {
             constexpr int32_t kCount = 24;
             std::vector<std::atomic<int32_t>> times(kCount);
             std::atomic<int32_t> done{0};
@@ -752,7 +754,8 @@ TEST(TilePool, AStartedRunIsDoneBeforeTheCallersNextRun) {
                 times[static_cast<size_t>(tile)].fetch_add(1);
                 done.fetch_add(1);
             };
-            graphdevice::soft::StartTiles(kCount, workers, task);
+            std::shared_ptr<graphdevice::soft::TileRun> run = graphdevice::soft::StartTiles(kCount, workers, task);
+            EXPECT_EQ(workers > 1, run != nullptr);
             if (workers > 1) {
                 const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
                 while (done.load() == 0 && std::chrono::steady_clock::now() < end)
@@ -766,17 +769,36 @@ TEST(TilePool, AStartedRunIsDoneBeforeTheCallersNextRun) {
             };
             switch (then) {
             case Then::Finish:
-                graphdevice::soft::FinishTiles();
+                graphdevice::soft::FinishTiles(run);
+                doneAtNext = done.load();
+                break;
+            case Then::FinishElsewhere:
+                std::thread([&] { graphdevice::soft::FinishTiles(run); }).join();
                 doneAtNext = done.load();
                 break;
             case Then::ForEach: graphdevice::soft::ForEachTile(8, workers, next); break;
-            case Then::Start:
-                graphdevice::soft::StartTiles(8, workers, next);
-                graphdevice::soft::FinishTiles();
+            case Then::Start: {
+                std::shared_ptr<graphdevice::soft::TileRun> second = graphdevice::soft::StartTiles(8, workers, next);
+                graphdevice::soft::FinishTiles(second);
                 break;
             }
+            }
+            graphdevice::soft::FinishTiles(run);  // already done: returns at once
             EXPECT_EQ(kCount, doneAtNext.load()) << workers << " workers, then " << static_cast<int>(then);
             for (const auto& t : times) EXPECT_EQ(1, t.load());
+            std::atomic<int32_t> started{0};
+            std::atomic<bool> alone{false};
+            graphdevice::soft::ForEachTile(2, 2, [&](int32_t, int32_t) {
+                started.fetch_add(1);
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (started.load() < 2)
+                    if (std::chrono::steady_clock::now() > end) {
+                        alone = true;
+                        return;
+                    }
+            });
+            EXPECT_FALSE(alone.load()) << "the pool stays held, " << workers << " workers, then "
+                                       << static_cast<int>(then);
         }
     }
 }
