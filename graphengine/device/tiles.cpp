@@ -1,6 +1,7 @@
 #include "graphengine/device/tiles.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -56,9 +57,10 @@ struct TileRun {
     // sleep. Otherwise a spinning thread would hold up the one it waits for.
     bool spin = false;
     bool callerSleeps = false;  // under the pool's lock
-    // Under the pool's lock: a thread is finishing it (taking the tiles left, then waiting), and it
-    // is finished and the pool free for the next run.
-    bool finishing = false, finished = false;
+    // A thread is finishing it (taking the tiles left, then waiting); it is finished and the pool
+    // free for the next run (under the pool's lock).
+    std::atomic<bool> finishing{false};
+    bool finished = false;
     std::atomic<int32_t> next{0};
     std::atomic<int32_t> done{0};
 };
@@ -89,17 +91,20 @@ public:
         auto state = std::make_shared<TileRun>();
         state->task = &task;
         state->count = count;
-        bool sleepers = false;
+        uint32_t wake = 0;  // bit i: helper i sleeps and the run takes it
         {
             std::lock_guard<std::mutex> lock(m_m);
             state->helpers = std::min(std::min(workers, count) - 1, static_cast<int32_t>(m_threads.size()));
             state->spin = state->helpers < Usable();
             m_current = state;
             m_generation.store(m_generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-            sleepers = m_sleeping > 0;
+            for (int32_t i = 0; i < state->helpers; ++i)
+                if (m_asleep[i]) wake |= 1u << i;
         }
-        // Helpers still spinning from the last run see the generation without a wake-up.
-        if (sleepers) m_wake.notify_all();
+        // Helpers still spinning from the last run see the generation without a wake-up; the ones
+        // beyond the run's (the pool grown for more threads earlier) sleep on.
+        for (int32_t i = 0; i < state->helpers; ++i)
+            if (wake >> i & 1u) m_wake[i].notify_one();
         t_started = state.get();
         return state;
     }
@@ -107,13 +112,12 @@ public:
     // Takes the run's tiles still left, waits for the others and frees the pool; from any thread.
     // A second thread finishing the same run waits for the first.
     void Finish(const std::shared_ptr<TileRun>& state) {
-        {
+        // Claimed without the lock: the helpers all take it as a run starts, and a caller blocked
+        // behind them would start its tiles only once the machine wakes it.
+        if (state->finishing.exchange(true, std::memory_order_acq_rel)) {
             std::unique_lock<std::mutex> lock(m_m);
-            if (state->finishing) {
-                m_done.wait(lock, [&] { return state->finished; });
-                return;
-            }
-            state->finishing = true;
+            m_done.wait(lock, [&] { return state->finished; });
+            return;
         }
         if (t_started == state.get()) t_started = nullptr;
         Work(*state, 0);
@@ -161,6 +165,7 @@ private:
     }
 
     void EnsureThreads(int32_t n) {
+        n = std::min(n, kMaxDrawThreads - 1);  // a wake-up each
         while (static_cast<int32_t>(m_threads.size()) < n) {
             auto t = std::make_unique<thread::CThread>();
             const auto index = static_cast<int32_t>(m_threads.size());
@@ -179,9 +184,9 @@ private:
             {
                 std::unique_lock<std::mutex> lock(m_m);
                 if (!next()) {
-                    ++m_sleeping;
-                    m_wake.wait(lock, next);
-                    --m_sleeping;
+                    m_asleep[index] = true;
+                    m_wake[index].wait(lock, next);
+                    m_asleep[index] = false;
                 }
                 seen = m_generation.load(std::memory_order_relaxed);
                 run = m_current;
@@ -202,13 +207,15 @@ private:
     static thread_local const TileRun* t_started;
 
     std::mutex m_m;
-    std::condition_variable m_wake, m_done;
+    std::condition_variable m_done;
+    // Each helper sleeps on its own: a run wakes only the helpers it takes.
+    std::array<std::condition_variable, kMaxDrawThreads> m_wake;
+    bool m_asleep[kMaxDrawThreads] = {};                      // under m_m
     std::vector<std::unique_ptr<thread::CThread>> m_threads;  // only grows
     std::shared_ptr<TileRun> m_current;
     bool m_busy = false;  // a run holds the pool, from Start to Finish; under m_m
     // Written under m_m; read without it by spinning helpers.
     std::atomic<uint64_t> m_generation{0};
-    int32_t m_sleeping = 0;  // helpers waiting on m_wake, under m_m
 };
 
 thread_local const TileRun* CTilePool::t_started = nullptr;
