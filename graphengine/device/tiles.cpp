@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -77,11 +78,10 @@ public:
     // another run).
     std::shared_ptr<TileRun> Start(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& task) {
         FinishStarted();
-        bool free = workers > 1 && count > 1;
-        if (free) {
+        bool free = false;
+        if (workers > 1 && count > 1) {
             std::lock_guard<std::mutex> lock(m_m);
-            free = !m_busy;
-            m_busy = true;
+            free = !std::exchange(m_busy, true);
         }
         if (!free) {
             for (int32_t i = 0; i < count; ++i) task(i, 0);
