@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -31,6 +32,9 @@ constexpr float kMinW = 1e-6f;
 constexpr int32_t kSubpixel = 256;
 // About 64 KB of RGBA8 target per band.
 constexpr int32_t kBandBytes = 64 * 1024;
+// A batch of kept draws lists and walks a triangle again in every band it reaches, and every band
+// looks through every chunk's list: its bands are larger (about 128 KB of target).
+constexpr int32_t kKeptBandBytes = 128 * 1024;
 // With several threads a band is cut to give each thread a few bands, down to this many rows.
 constexpr int32_t kMinThreadBand = 4;
 // Below about this many pixels (bounding boxes) a draw stays on the calling thread.
@@ -2006,9 +2010,12 @@ void CDraw::SetupChunk(uint32_t chunk, VertexIn& vin, const BandGeometry& bands)
 //
 // Once enough triangles wait, the waiting draws are set up in the same run of the threads that
 // draws the bands of the draws set up before them (set-up fills the threads the bands leave idle);
-// their own bands are drawn with the next ones' set-up, or when the result is needed.
+// their own bands are drawn with the next ones' set-up, or when the result is needed. The calling
+// thread does not wait for a run: it keeps the next draws while the pool's threads work, and joins
+// the run when those are enough or the results are needed.
 class CDrawQueue {
 public:
+    ~CDrawQueue() { Settle(); }
     void Draw(const Pipeline& st, const DrawCall& call, SimdLevel level);
     void Flush();
     bool Reads(const CBuffer* buffer) const;
@@ -2017,6 +2024,8 @@ private:
     // One run: the bands of the set-up draws and the set-up of the waiting ones; then the waiting
     // draws are the set-up ones.
     void Advance();
+    // Finishes the run in flight, if any: its drawn draws go, the ones it set up are the set-up ones.
+    void Settle();
     // Whether the set-up draws have triangles; then their bands' thread count and scratch size.
     bool ListKept();
     // The bands of the waiting draws' rows, for their set-up to list their triangles by.
@@ -2040,6 +2049,14 @@ private:
     const CTexture2D* m_colour = nullptr;
     const CTexture2D* m_depth = nullptr;
     size_t m_kept = 0;  // primitives of the draws not set up yet
+    // The run in flight covers the first m_flightDraws draws. It reads the draws through
+    // m_runDraws, which stays as it was while the next draws are kept.
+    bool m_inFlight = false;
+    size_t m_flightDraws = 0;
+    std::vector<CDraw*> m_runDraws;
+    int32_t m_runBands = 0;
+    std::function<void(int32_t, int32_t)> m_runTask;
+    std::shared_ptr<TileRun> m_run;
 };
 
 namespace {
@@ -2147,19 +2164,25 @@ bool CDrawQueue::Reads(const CBuffer* buffer) const {
 
 void CDrawQueue::Flush() {
     m_buffers.deferred.Flush();
+    Settle();
     if (m_draws.empty()) return;
     if (m_setUp < m_draws.size()) Advance();
     Advance();  // the last bands
+    Settle();
     m_colour = m_depth = nullptr;
 }
 
 void CDrawQueue::Advance() {
+    Settle();
     const bool bands = ListKept();
+    // Chunk by chunk across the draws: the threads set up chunks of different draws at once, whose
+    // triangles and vertices lie apart (neighbouring chunks of one draw share cache lines).
     m_chunks.clear();
-    for (auto d = static_cast<uint32_t>(m_setUp); d < m_draws.size(); ++d) {
-        const uint32_t chunks = m_draws[d]->Chunks();
-        for (uint32_t c = 0; c < chunks; ++c) m_chunks.emplace_back(d, c);
-    }
+    uint32_t mostChunks = 0;
+    for (size_t d = m_setUp; d < m_draws.size(); ++d) mostChunks = std::max(mostChunks, m_draws[d]->Chunks());
+    for (uint32_t c = 0; c < mostChunks; ++c)
+        for (auto d = static_cast<uint32_t>(m_setUp); d < m_draws.size(); ++d)
+            if (c < m_draws[d]->Chunks()) m_chunks.emplace_back(d, c);
     m_waitingBands = WaitingBands();
     const auto chunkCount = static_cast<int32_t>(m_chunks.size());
     const int32_t setupThreads = chunkCount >= static_cast<int32_t>(kThreadedChunks) ? DrawThreadCount() : 1;
@@ -2174,14 +2197,27 @@ void CDrawQueue::Advance() {
             if (w.scratch.size() < m_scratchBytes) w.scratch.resize(m_scratchBytes);
     // Bands first, the most crowded first: they are the longer tasks, and the last one taken
     // should not be the longest; set-up chunks fill in behind them.
-    ForEachTile(bandCount + chunkCount, threads, [&](int32_t i, int32_t worker) {
-        if (i < bandCount)
+    m_runDraws.assign(m_draws.begin(), m_draws.end());
+    m_flightDraws = m_draws.size();
+    m_runBands = bandCount;
+    m_runTask = [this](int32_t i, int32_t worker) {
+        if (i < m_runBands)
             DrawBand(m_bandOrder[static_cast<size_t>(i)], worker);
         else
-            SetupChunk(i - bandCount, worker);
-    });
-    for (size_t d = m_setUp; d < m_draws.size(); ++d) m_draws[d]->NoteCulling();
-    // The drawn draws go; the ones just set up move to the front (their records stay in place).
+            SetupChunk(i - m_runBands, worker);
+    };
+    m_inFlight = true;
+    m_kept = 0;
+    m_run = StartTiles(bandCount + chunkCount, threads, m_runTask);
+}
+
+void CDrawQueue::Settle() {
+    if (!m_inFlight) return;
+    FinishTiles(m_run);
+    m_inFlight = false;
+    for (size_t d = m_setUp; d < m_flightDraws; ++d) m_draws[d]->NoteCulling();
+    // The drawn draws go; the ones set up move to the front, the ones kept since behind them (their
+    // records stay in place).
     for (size_t d = 0; d < m_setUp; ++d) {
         m_records[d]->reset();
         DropPipeline(m_stores[d]->pipeline);
@@ -2191,14 +2227,13 @@ void CDrawQueue::Advance() {
     std::rotate(m_stores.begin(), m_stores.begin() + drawn, m_stores.begin() + used);
     std::rotate(m_records.begin(), m_records.begin() + drawn, m_records.begin() + used);
     m_draws.erase(m_draws.begin(), m_draws.begin() + drawn);
-    m_setUp = m_draws.size();
+    m_setUp = m_flightDraws - m_setUp;
     m_setUpBands = m_waitingBands;
-    m_kept = 0;
 }
 
 void CDrawQueue::SetupChunk(int32_t i, int32_t worker) {
     const auto [d, c] = m_chunks[static_cast<size_t>(i)];
-    m_draws[d]->SetupChunk(c, m_buffers.vins[static_cast<size_t>(worker)], m_waitingBands);
+    m_runDraws[d]->SetupChunk(c, m_buffers.vins[static_cast<size_t>(worker)], m_waitingBands);
 }
 
 // As CDraw::DrawBands: bands of whole rows over every waiting draw's rows, a few per thread.
@@ -2214,7 +2249,7 @@ BandGeometry CDrawQueue::WaitingBands() const {
     }
     const int32_t rowBytes = first.m_target.colourLevel->width * 4;
     const int32_t rows = g.y1 - g.y0 + 1;
-    g.band = std::max(1, kBandBytes / std::max(1, rowBytes));
+    g.band = std::max(1, kKeptBandBytes / std::max(1, rowBytes));
     // Cut for the threads before the triangles are known: a batch too small for them is drawn on
     // the calling thread in the same bands (bands share no pixel, so the bytes are the same).
     const int32_t threads = DrawThreadCount();
@@ -2264,7 +2299,7 @@ void CDrawQueue::DrawBand(int32_t b, int32_t worker) {
     const int32_t by0 = g.y0 + b * g.band, by1 = std::min(g.y1, by0 + g.band - 1);
     const bool pairs = g_joinedQuads.load(std::memory_order_relaxed);
     for (size_t d = 0; d < m_setUp; ++d) {
-        CDraw& draw = *m_draws[d];
+        CDraw& draw = *m_runDraws[d];
         const uint32_t chunks = draw.Chunks();
         for (uint32_t c = 0; c < chunks; ++c) {
             const ChunkBands& cb = draw.m_store.chunkBands[c];

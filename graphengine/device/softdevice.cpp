@@ -8,6 +8,7 @@
 #include "foundation/common/trace.h"
 #include "graphengine/device/presenttarget.h"
 #include "graphengine/device/softimpl.h"
+#include "graphengine/device/tiles.h"
 
 namespace graphdevice {
 namespace soft {
@@ -39,6 +40,24 @@ bool IsTextureFormat(DXGI_FORMAT f) {
 
 // Larger textures are refused as a device would; it also keeps every size product inside int32.
 constexpr uint32_t kMaxTextureSize = 16384;
+
+// A clear of at least this many bytes fills its rows in bands on the tile threads: a shadow map's
+// or a depth buffer's clear is megabytes, which one thread writes while the others wait.
+constexpr size_t kThreadedClearBytes = 256 * 1024;
+constexpr size_t kClearBandBytes = 64 * 1024;
+
+// fill(y0, y1) over rows [0, rows) of rowBytes each, in bands once they are many.
+template <class Fill>
+void FillRows(int32_t rows, size_t rowBytes, Fill fill) {
+    if (rows < 1) return;
+    if (rowBytes * static_cast<size_t>(rows) < kThreadedClearBytes) {
+        fill(0, rows);
+        return;
+    }
+    const auto band = static_cast<int32_t>(std::max<size_t>(1, kClearBandBytes / std::max<size_t>(1, rowBytes)));
+    ForEachTile((rows - 1) / band + 1, DrawThreadCount(),
+                [&](int32_t b, int32_t) { fill(b * band, std::min(rows, (b + 1) * band)); });
+}
 
 // Clears state that would hold objects; counts calls.
 class CContext final : public common::SuicideRefCounter<ID3D11DeviceContext> {
@@ -309,14 +328,18 @@ void CContext::ClearRenderTargetView(ID3D11RenderTargetView* view, const float c
         return;
     }
     t->m_pendingRows.clear();  // every row is written below
-    // One byte throughout (black, white, clear) over rows without padding: one fill of the level.
+    // One byte throughout (black, white, clear) over rows without padding: one fill of the rows.
     if (oneByte && l.pitch == rowBytes) {
-        std::memset(l.bytes.data(), px[0], rowBytes * static_cast<size_t>(l.height));
+        FillRows(l.height, rowBytes, [&](int32_t y0, int32_t y1) {
+            std::memset(l.Row(y0), px[0], rowBytes * static_cast<size_t>(y1 - y0));
+        });
         return;
     }
     uint8_t* first = l.Row(0);
     for (int32_t x = 0; x < l.width; ++x) std::memcpy(first + static_cast<size_t>(x) * bytes, px, bytes);
-    for (int32_t y = 1; y < l.height; ++y) std::memcpy(l.Row(y), first, static_cast<size_t>(l.width) * bytes);
+    FillRows(l.height, rowBytes, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = std::max(y0, 1); y < y1; ++y) std::memcpy(l.Row(y), first, rowBytes);
+    });
 }
 
 void CContext::ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t flags, float depth, uint8_t) {
@@ -334,10 +357,12 @@ void CContext::ClearDepthStencilView(ID3D11DepthStencilView* view, uint32_t flag
     t->m_uniformValue = value;
     t->Written();
     Level& l = t->m_levels[0];
-    for (int32_t y = 0; y < l.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(l.Row(y));
-        std::fill(row, row + l.width, value);
-    }
+    FillRows(l.height, static_cast<size_t>(l.width) * 4, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(l.Row(y));
+            std::fill(row, row + l.width, value);
+        }
+    });
 }
 
 class CSwapChain final : public common::SuicideRefCounter<IDXGISwapChain> {

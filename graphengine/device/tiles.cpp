@@ -1,6 +1,7 @@
 #include "graphengine/device/tiles.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -45,56 +47,112 @@ bool SpinFor(Until until) {
     }
 }
 
+}  // namespace
+
+// A run of the pool's threads over count tiles.
+struct TileRun {
+    const std::function<void(int32_t, int32_t)>* task = nullptr;
+    int32_t count = 0;
+    int32_t helpers = 0;
+    // Every thread of the run has a processor of its own: waiting threads spin before they
+    // sleep. Otherwise a spinning thread would hold up the one it waits for.
+    bool spin = false;
+    bool callerSleeps = false;  // under the pool's lock
+    // A thread is finishing it (taking the tiles left, then waiting); it is finished and the pool
+    // free for the next run (under the pool's lock).
+    std::atomic<bool> finishing{false};
+    bool finished = false;
+    std::atomic<int32_t> next{0};
+    std::atomic<int32_t> done{0};
+};
+
+namespace {
+
 class CTilePool {
 public:
     void Run(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& task) {
-        std::unique_lock<std::mutex> run(m_run, std::try_to_lock);
-        if (!run.owns_lock() || workers <= 1 || count <= 1) {
+        if (const std::shared_ptr<TileRun> run = Start(count, workers, task)) Finish(run);
+    }
+
+    // The run, or null when the caller ran every tile already (one worker, or the pool held by
+    // another run).
+    std::shared_ptr<TileRun> Start(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& task) {
+        FinishStarted();
+        bool free = false;
+        if (workers > 1 && count > 1) {
+            std::lock_guard<std::mutex> lock(m_m);
+            free = !std::exchange(m_busy, true);
+        }
+        if (!free) {
             for (int32_t i = 0; i < count; ++i) task(i, 0);
-            return;
+            return nullptr;
         }
         EnsureThreads(std::min(workers, count) - 1);
-        auto state = std::make_shared<SRun>();
+        auto state = std::make_shared<TileRun>();
         state->task = &task;
         state->count = count;
-        bool sleepers = false;
+        uint32_t wake = 0;  // bit i: helper i sleeps and the run takes it
         {
             std::lock_guard<std::mutex> lock(m_m);
             state->helpers = std::min(std::min(workers, count) - 1, static_cast<int32_t>(m_threads.size()));
             state->spin = state->helpers < Usable();
             m_current = state;
             m_generation.store(m_generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-            sleepers = m_sleeping > 0;
+            for (int32_t i = 0; i < state->helpers; ++i)
+                if (m_asleep[i]) wake |= 1u << i;
         }
-        // Helpers still spinning from the last run see the generation without a wake-up.
-        if (sleepers) m_wake.notify_all();
+        // Helpers still spinning from the last run see the generation without a wake-up; the ones
+        // beyond the run's (the pool grown for more threads earlier) sleep on.
+        for (int32_t i = 0; i < state->helpers; ++i)
+            if (wake >> i & 1u) m_wake[i].notify_one();
+        t_started = state.get();
+        return state;
+    }
+
+    // Takes the run's tiles still left, waits for the others and frees the pool; from any thread.
+    // A second thread finishing the same run waits for the first.
+    void Finish(const std::shared_ptr<TileRun>& state) {
+        // Claimed without the lock: the helpers all take it as a run starts, and a caller blocked
+        // behind them would start its tiles only once the machine wakes it.
+        if (state->finishing.exchange(true, std::memory_order_acq_rel)) {
+            std::unique_lock<std::mutex> lock(m_m);
+            m_done.wait(lock, [&] { return state->finished; });
+            return;
+        }
+        if (t_started == state.get()) t_started = nullptr;
         Work(*state, 0);
         // Done when every tile is: a helper that wakes later finds none left and never calls the
         // task, so nobody waits for a thread the machine has not scheduled yet.
-        auto finished = [&] { return state->done.load(std::memory_order_acquire) == count; };
+        auto finished = [&] { return state->done.load(std::memory_order_acquire) == state->count; };
         if (!(state->spin && SpinFor(finished))) {
             std::unique_lock<std::mutex> lock(m_m);
             state->callerSleeps = true;
             m_done.wait(lock, finished);
         }
-        std::lock_guard<std::mutex> lock(m_m);
-        m_current.reset();
+        {
+            std::lock_guard<std::mutex> lock(m_m);
+            m_current.reset();
+            m_busy = false;
+            state->finished = true;
+        }
+        m_done.notify_all();
     }
 
 private:
-    struct SRun {
-        const std::function<void(int32_t, int32_t)>* task = nullptr;
-        int32_t count = 0;
-        int32_t helpers = 0;
-        // Every thread of the run has a processor of its own: waiting threads spin before they
-        // sleep. Otherwise a spinning thread would hold up the one it waits for.
-        bool spin = false;
-        bool callerSleeps = false;  // under m_m
-        std::atomic<int32_t> next{0};
-        std::atomic<int32_t> done{0};
-    };
+    // The run this thread started, if it is still the pool's: finished before the thread's next
+    // run, whose tiles may follow from its tiles.
+    void FinishStarted() {
+        if (!t_started) return;
+        std::shared_ptr<TileRun> state;
+        {
+            std::lock_guard<std::mutex> lock(m_m);
+            if (m_current.get() == t_started) state = m_current;
+        }
+        t_started = nullptr;
+        if (state) Finish(state);
+    }
 
-    void Work(SRun& run, int32_t worker) {
+    void Work(TileRun& run, int32_t worker) {
         for (;;) {
             const int32_t tile = run.next.fetch_add(1, std::memory_order_relaxed);
             if (tile >= run.count) return;
@@ -107,6 +165,7 @@ private:
     }
 
     void EnsureThreads(int32_t n) {
+        n = std::min(n, kMaxDrawThreads - 1);  // a wake-up each
         while (static_cast<int32_t>(m_threads.size()) < n) {
             auto t = std::make_unique<thread::CThread>();
             const auto index = static_cast<int32_t>(m_threads.size());
@@ -121,13 +180,13 @@ private:
         for (;;) {
             auto next = [&] { return m_generation.load(std::memory_order_acquire) != seen; };
             if (spin) SpinFor(next);
-            std::shared_ptr<SRun> run;
+            std::shared_ptr<TileRun> run;
             {
                 std::unique_lock<std::mutex> lock(m_m);
                 if (!next()) {
-                    ++m_sleeping;
-                    m_wake.wait(lock, next);
-                    --m_sleeping;
+                    m_asleep[index] = true;
+                    m_wake[index].wait(lock, next);
+                    m_asleep[index] = false;
                 }
                 seen = m_generation.load(std::memory_order_relaxed);
                 run = m_current;
@@ -143,15 +202,23 @@ private:
         return usable;
     }
 
-    std::mutex m_run;  // one run at a time
+    // The last run this thread started (compared, never followed). A plain pointer: a queue may
+    // finish its run while the process exits, after this thread's objects are gone.
+    static thread_local const TileRun* t_started;
+
     std::mutex m_m;
-    std::condition_variable m_wake, m_done;
+    std::condition_variable m_done;
+    // Each helper sleeps on its own: a run wakes only the helpers it takes.
+    std::array<std::condition_variable, kMaxDrawThreads> m_wake;
+    bool m_asleep[kMaxDrawThreads] = {};                      // under m_m
     std::vector<std::unique_ptr<thread::CThread>> m_threads;  // only grows
-    std::shared_ptr<SRun> m_current;
+    std::shared_ptr<TileRun> m_current;
+    bool m_busy = false;  // a run holds the pool, from Start to Finish; under m_m
     // Written under m_m; read without it by spinning helpers.
     std::atomic<uint64_t> m_generation{0};
-    int32_t m_sleeping = 0;  // helpers waiting on m_wake, under m_m
 };
+
+thread_local const TileRun* CTilePool::t_started = nullptr;
 
 // The pool lives as long as the process: its threads wait for work until the process ends.
 CTilePool& Pool() {
@@ -177,6 +244,15 @@ int32_t DefaultThreads() {
 
 void ForEachTile(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& task) {
     Pool().Run(count, workers, task);
+}
+
+std::shared_ptr<TileRun> StartTiles(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& task) {
+    return Pool().Start(count, workers, task);
+}
+
+void FinishTiles(std::shared_ptr<TileRun>& run) {
+    if (run) Pool().Finish(run);
+    run.reset();
 }
 
 int32_t DrawThreadCount() {

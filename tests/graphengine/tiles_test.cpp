@@ -3,10 +3,12 @@
 // results are drawn back, at every thread count and SIMD level.
 #include "graphengine/device/tiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -592,6 +594,67 @@ TEST_F(TileDraw, ConvertedCopyFollowsEveryWriteOfItsTexture) {
     }
 }
 
+// A clear of a target big enough to be filled in bands on the tile threads writes every texel of
+// every row, the last band's cut short too (253 rows, not a whole number of bands).
+TEST_F(TileDraw, ALargeClearWritesEveryTexel) {
+    struct ClearCase {
+        DXGI_FORMAT format;
+        uint32_t width, texelBytes;
+    };
+    const ClearCase cases[] = {
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 300, 4},    {DXGI_FORMAT_R16G16_FLOAT, 300, 4},
+        {DXGI_FORMAT_R32_FLOAT, 300, 4},         {DXGI_FORMAT_R16G16B16A16_FLOAT, 150, 8},
+        {DXGI_FORMAT_D24_UNORM_S8_UINT, 300, 4},
+    };
+    constexpr uint32_t kHeight = 253;
+    const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f}, other[4] = {};
+    for (const ClearCase& c : cases) {
+        const bool depthFormat = c.format == DXGI_FORMAT_D24_UNORM_S8_UINT;
+        D3D11_TEXTURE2D_DESC td;
+        td.Width = c.width;
+        td.Height = kHeight;
+        td.MipLevels = 1;
+        td.ArraySize = 1;
+        td.Format = c.format;
+        td.BindFlags = depthFormat ? D3D11_BIND_DEPTH_STENCIL : D3D11_BIND_RENDER_TARGET;
+        ID3D11Texture2D* t = nullptr;
+        ASSERT_EQ(S_OK, device->CreateTexture2D(&td, nullptr, &t));
+        Hold(t);
+        ID3D11RenderTargetView* rtv = nullptr;
+        ID3D11DepthStencilView* dsv = nullptr;
+        if (depthFormat) {
+            ASSERT_EQ(S_OK, device->CreateDepthStencilView(t, nullptr, &dsv));
+            Hold(dsv);
+        } else {
+            ASSERT_EQ(S_OK, device->CreateRenderTargetView(t, nullptr, &rtv));
+            Hold(rtv);
+        }
+        for (int32_t threads : {1, 4}) {
+            graphdevice::SetDrawThreads(threads);
+            // Each clear over the other: a value of several bytes (filled row by row), then zeros or
+            // the largest depth (one byte throughout).
+            for (const bool zeros : {false, true}) {
+                if (depthFormat)
+                    context->ClearDepthStencilView(dsv, D3D11_CLEAR_DEPTH, zeros ? 1.0f : 0.25f, 0);
+                else
+                    context->ClearRenderTargetView(rtv, zeros ? other : colour);
+                const std::vector<uint8_t> bytes = ReadBack(t);
+                ASSERT_EQ(size_t{c.width} * kHeight * c.texelBytes, bytes.size());
+                // Depth 0.25 of the 24-bit range, rounded, and 1.
+                const uint8_t quarter[4] = {0x00, 0x00, 0x40, 0x00}, one[4] = {0xFF, 0xFF, 0xFF, 0x00};
+                std::vector<uint8_t> texel(bytes.begin(), bytes.begin() + c.texelBytes);
+                if (depthFormat) texel.assign(zeros ? one : quarter, (zeros ? one : quarter) + 4);
+                EXPECT_EQ(zeros && !depthFormat,
+                          std::all_of(texel.begin(), texel.end(), [](uint8_t b) { return b == 0; }));
+                int32_t wrong = 0;
+                for (size_t i = 0; i < bytes.size(); i += c.texelBytes)
+                    wrong += std::memcmp(bytes.data() + i, texel.data(), c.texelBytes) != 0;
+                EXPECT_EQ(0, wrong) << "format " << c.format << ", " << threads << " threads, zeros " << zeros;
+            }
+        }
+    }
+}
+
 TEST_F(TileDraw, ThreadSettingIsHeldAndZeroRestoresTheDefault) {
     graphdevice::SetDrawThreads(3);
     EXPECT_EQ(3, graphdevice::GetDrawThreads());
@@ -671,6 +734,71 @@ TEST(TilePool, HelpersJoinARunWhetherAsleepOrSpinning) {
             });
             ASSERT_FALSE(alone.load()) << "pause " << pause.count() << " us, run " << r;
             std::this_thread::sleep_for(pause);
+        }
+    }
+}
+
+// A started run goes on without its caller, and is done, each tile once, when FinishTiles returns
+// (on this thread or another) or before the first tile of the caller's next run; then the pool is
+// free for the next run (the two tiles that wait for each other get two threads).
+TEST(TilePool, AStartedRunIsDoneBeforeTheCallersNextRun) {
+    enum class Then { Finish, FinishElsewhere, ForEach, Start };
+    for (const int32_t workers : {1, 4}) {
+        for (const Then then : {Then::Finish, Then::FinishElsewhere, Then::ForEach, Then::Start}) {
+            constexpr int32_t kCount = 24;
+            std::vector<std::atomic<int32_t>> times(kCount);
+            std::atomic<int32_t> done{0};
+            // Long enough that tiles are still left when the caller comes back.
+            const std::function<void(int32_t, int32_t)> task = [&](int32_t tile, int32_t) {
+                BusyFor(std::chrono::microseconds(200));
+                times[static_cast<size_t>(tile)].fetch_add(1);
+                done.fetch_add(1);
+            };
+            std::shared_ptr<graphdevice::soft::TileRun> run = graphdevice::soft::StartTiles(kCount, workers, task);
+            EXPECT_EQ(workers > 1, run != nullptr);
+            if (workers > 1) {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (done.load() == 0 && std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                EXPECT_GT(done.load(), 0) << "the helpers wait for the caller";
+            }
+            std::atomic<int32_t> doneAtNext{-1};
+            const std::function<void(int32_t, int32_t)> next = [&](int32_t, int32_t) {
+                int32_t unset = -1;
+                doneAtNext.compare_exchange_strong(unset, done.load());
+            };
+            switch (then) {
+            case Then::Finish:
+                graphdevice::soft::FinishTiles(run);
+                doneAtNext = done.load();
+                break;
+            case Then::FinishElsewhere:
+                std::thread([&] { graphdevice::soft::FinishTiles(run); }).join();
+                doneAtNext = done.load();
+                break;
+            case Then::ForEach: graphdevice::soft::ForEachTile(8, workers, next); break;
+            case Then::Start: {
+                std::shared_ptr<graphdevice::soft::TileRun> second = graphdevice::soft::StartTiles(8, workers, next);
+                graphdevice::soft::FinishTiles(second);
+                break;
+            }
+            }
+            graphdevice::soft::FinishTiles(run);  // already done: returns at once
+            EXPECT_EQ(kCount, doneAtNext.load()) << workers << " workers, then " << static_cast<int>(then);
+            for (const auto& t : times) EXPECT_EQ(1, t.load());
+            std::atomic<int32_t> started{0};
+            std::atomic<bool> alone{false};
+            graphdevice::soft::ForEachTile(2, 2, [&](int32_t, int32_t) {
+                started.fetch_add(1);
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (started.load() < 2)
+                    if (std::chrono::steady_clock::now() > end) {
+                        alone = true;
+                        return;
+                    }
+            });
+            EXPECT_FALSE(alone.load()) << "the pool stays held, " << workers << " workers, then "
+                                       << static_cast<int>(then);
         }
     }
 }
