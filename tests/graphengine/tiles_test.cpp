@@ -716,23 +716,29 @@ TEST(TilePool, RunsEveryTileOnceOnAWorkerOfTheRun) {
     }
 }
 
+// Two tiles that wait for each other: true when they ran on two threads at once, false when one
+// gave up waiting (the caller drew them alone).
+bool TwoTilesGetTwoThreads() {
+    std::atomic<int32_t> started{0};
+    std::atomic<bool> alone{false};
+    graphdevice::soft::ForEachTile(2, 2, [&](int32_t, int32_t) {
+        started.fetch_add(1);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (started.load() < 2)
+            if (std::chrono::steady_clock::now() > end) {
+                alone = true;
+                return;
+            }
+    });
+    return !alone.load();
+}
+
 // Two tiles that wait for each other finish only on two threads at once: sleeping helpers wake for
 // a run, and spinning ones take it, rather than leaving the caller to draw alone.
 TEST(TilePool, HelpersJoinARunWhetherAsleepOrSpinning) {
     for (const auto pause : {std::chrono::microseconds(0), std::chrono::microseconds(3000)}) {
         for (int32_t r = 0; r < 20; ++r) {
-            std::atomic<int32_t> started{0};
-            std::atomic<bool> alone{false};
-            graphdevice::soft::ForEachTile(2, 2, [&](int32_t, int32_t) {
-                started.fetch_add(1);
-                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                while (started.load() < 2)
-                    if (std::chrono::steady_clock::now() > end) {
-                        alone = true;
-                        return;
-                    }
-            });
-            ASSERT_FALSE(alone.load()) << "pause " << pause.count() << " us, run " << r;
+            ASSERT_TRUE(TwoTilesGetTwoThreads()) << "pause " << pause.count() << " us, run " << r;
             std::this_thread::sleep_for(pause);
         }
     }
@@ -786,19 +792,8 @@ TEST(TilePool, AStartedRunIsDoneBeforeTheCallersNextRun) {
             graphdevice::soft::FinishTiles(run);  // already done: returns at once
             EXPECT_EQ(kCount, doneAtNext.load()) << workers << " workers, then " << static_cast<int>(then);
             for (const auto& t : times) EXPECT_EQ(1, t.load());
-            std::atomic<int32_t> started{0};
-            std::atomic<bool> alone{false};
-            graphdevice::soft::ForEachTile(2, 2, [&](int32_t, int32_t) {
-                started.fetch_add(1);
-                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                while (started.load() < 2)
-                    if (std::chrono::steady_clock::now() > end) {
-                        alone = true;
-                        return;
-                    }
-            });
-            EXPECT_FALSE(alone.load()) << "the pool stays held, " << workers << " workers, then "
-                                       << static_cast<int>(then);
+            EXPECT_TRUE(TwoTilesGetTwoThreads())
+                << "the pool stays held, " << workers << " workers, then " << static_cast<int>(then);
         }
     }
 }
