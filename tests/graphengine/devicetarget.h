@@ -22,6 +22,18 @@ struct SDeviceTarget {
     common::CInterfacePtr<ID3D11RasterizerState> raster;
 };
 
+// A one-level 2-D texture's description; the rest is the device's defaults.
+inline D3D11_TEXTURE2D_DESC TextureDesc(uint32_t w, uint32_t h, DXGI_FORMAT format, uint32_t bind) {
+    D3D11_TEXTURE2D_DESC td;
+    td.Width = w;
+    td.Height = h;
+    td.MipLevels = 1;
+    td.ArraySize = 1;
+    td.Format = format;
+    td.BindFlags = bind;
+    return td;
+}
+
 // Binds the target and depth buffer, the whole target as viewport and culling off; depth states
 // are the caller's. A refused step fails the test.
 inline void MakeDeviceTarget(uint32_t w, uint32_t h, SDeviceTarget& out) {
@@ -30,13 +42,7 @@ inline void MakeDeviceTarget(uint32_t w, uint32_t h, SDeviceTarget& out) {
     ASSERT_EQ(S_OK, graphdevice::CreateDevice(D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &d, nullptr, &c));
     out.device.Attach(d);
     out.context.Attach(c);
-    D3D11_TEXTURE2D_DESC td;
-    td.Width = w;
-    td.Height = h;
-    td.MipLevels = 1;
-    td.ArraySize = 1;
-    td.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    td.BindFlags = D3D11_BIND_RENDER_TARGET;
+    D3D11_TEXTURE2D_DESC td = TextureDesc(w, h, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
     ID3D11Texture2D* t = nullptr;
     ASSERT_EQ(S_OK, d->CreateTexture2D(&td, nullptr, &t));
     out.target.Attach(t);

@@ -336,13 +336,7 @@ TEST_F(DeviceDraw, ADeferredCopyGivesTheBytesOfTheCopyWrittenAtOnce) {
         uint32_t w, h;
     };
     auto make = [&](uint32_t w, uint32_t h, const std::vector<uint8_t>& bytes, uint32_t bind) {
-        D3D11_TEXTURE2D_DESC td;
-        td.Width = w;
-        td.Height = h;
-        td.MipLevels = 1;
-        td.ArraySize = 1;
-        td.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-        td.BindFlags = bind;
+        const D3D11_TEXTURE2D_DESC td = TextureDesc(w, h, DXGI_FORMAT_R8G8B8A8_UNORM, bind);
         const D3D11_SUBRESOURCE_DATA init{bytes.data(), w * 4, 0};
         Texture t{{}, {}, w, h};
         ID3D11Texture2D* tex = nullptr;

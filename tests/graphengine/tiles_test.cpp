@@ -115,13 +115,8 @@ protected:
     }
     // A target of the format with its shader view; its viewport becomes the current one.
     ID3D11ShaderResourceView* BindTarget(DXGI_FORMAT format, uint32_t w, uint32_t h) {
-        D3D11_TEXTURE2D_DESC td;
-        td.Width = w;
-        td.Height = h;
-        td.MipLevels = 1;
-        td.ArraySize = 1;
-        td.Format = format;
-        td.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+        const D3D11_TEXTURE2D_DESC td =
+            TextureDesc(w, h, format, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
         ID3D11Texture2D* t = nullptr;
         EXPECT_EQ(S_OK, device->CreateTexture2D(&td, nullptr, &t));
         Hold(t);
@@ -215,13 +210,7 @@ protected:
     ID3D11Texture2D* MakeTexture(uint32_t w, uint32_t h, uint32_t bind, uint8_t seed) {
         std::vector<uint8_t> texels(static_cast<size_t>(w) * h * 4);
         for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(i * 37 + seed);
-        D3D11_TEXTURE2D_DESC td;
-        td.Width = w;
-        td.Height = h;
-        td.MipLevels = 1;
-        td.ArraySize = 1;
-        td.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-        td.BindFlags = bind;
+        const D3D11_TEXTURE2D_DESC td = TextureDesc(w, h, DXGI_FORMAT_R8G8B8A8_UNORM, bind);
         D3D11_SUBRESOURCE_DATA init;
         init.pSysMem = texels.data();
         init.SysMemPitch = w * 4;
@@ -610,13 +599,8 @@ TEST_F(TileDraw, ALargeClearWritesEveryTexel) {
     const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f}, other[4] = {};
     for (const ClearCase& c : cases) {
         const bool depthFormat = c.format == DXGI_FORMAT_D24_UNORM_S8_UINT;
-        D3D11_TEXTURE2D_DESC td;
-        td.Width = c.width;
-        td.Height = kHeight;
-        td.MipLevels = 1;
-        td.ArraySize = 1;
-        td.Format = c.format;
-        td.BindFlags = depthFormat ? D3D11_BIND_DEPTH_STENCIL : D3D11_BIND_RENDER_TARGET;
+        const D3D11_TEXTURE2D_DESC td =
+            TextureDesc(c.width, kHeight, c.format, depthFormat ? D3D11_BIND_DEPTH_STENCIL : D3D11_BIND_RENDER_TARGET);
         ID3D11Texture2D* t = nullptr;
         ASSERT_EQ(S_OK, device->CreateTexture2D(&td, nullptr, &t));
         Hold(t);
