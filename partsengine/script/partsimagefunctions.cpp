@@ -12,6 +12,7 @@
 #include "partsengine/script/bodies.h"
 #include "partsengine/script/scriptcommon.h"
 #include "partsengine/sprites/llparts.h"
+#include "partsengine/widgets/messagewindowview.h"
 #include "vm/machine.h"
 
 namespace partsengine::script {
@@ -21,8 +22,6 @@ namespace {
 using vormelvm::CHLLArg;
 using vormelvm::CHLLValue;
 using Args = std::vector<CHLLArg>;
-
-constexpr int32_t kMessageWindowKind = 10;
 
 // A refused image's message goes to the machine's error box, where the player may go on.
 void ShowRefusal(const std::string& text) {
@@ -40,11 +39,17 @@ void HitTestParts(CHLLValue& r, Args& a) {
 
 void ResetSubScene(CHLLValue&, Args&) { Engine().ResetSecondScene(); }
 
+// The fifth argument is read and has no effect. Colour values are clamped to 0..255, as every
+// other text colour a script sets.
 void SetSubSceneMessageWindowTextColor(CHLLValue&, Args& a) {
     const auto part = a[0].ToInt() < 1 ? nullptr : Engine().FindSubSceneComponent(a[0].ToInt());
-    if (!part || part->GetSpriteType(1) != kMessageWindowKind) return;
-    // Only a message window's text colour changes here, and the message window is not built.
-    common::TraceOutputLine("PartsEngine: SetSubSceneMessageWindowTextColor on a message window (not built yet)");
+    // Looked up, never made: a part of another kind keeps its view.
+    if (!part || part->GetSpriteType(1) != kViewKindMessageWindow) return;
+    auto* window = static_cast<CGUIMessageWindowView*>(part->GetWidgetView(kViewKindMessageWindow));
+    if (!window) return;
+    textsurface::CTextSurfaceProperty property = window->GetModel().GetTextSurfaceProperty();
+    property.colour.Set(a[1].ToInt(), a[2].ToInt(), a[3].ToInt(), 255);
+    window->GetModel().SetTextSurfaceProperty(property);
 }
 
 void SetSubScenePartsShow(CHLLValue&, Args& a) {

@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "partsengine/gui/guiengine.h"
+#include "partsengine/gui/partsimage.h"
+#include "partsengine/gui/partsview.h"
 #include "partsengine/script/partsenginelib.h"
 #include "partsengine/script/partsenginetable.h"
+#include "partsengine/script/scriptcommon.h"
 #include "partsengine/widgets/buttonview.h"
+#include "partsengine/widgets/messagewindowview.h"
 #include "tests/libraries/support/dispatchrun.h"
 #include "tests/partsengine/guifixture.h"
 
@@ -90,6 +94,46 @@ TEST_F(WidgetFunctionsTest, TextPropertyGettersWriteAllTenOrNone) {
         Get(c.getter, 0, -1);
         for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(m_vm.Global(i), kSentinel) << i;
     }
+}
+
+// The second scene's message window takes the new text colour (clamped, alpha 255) and keeps the
+// rest of its style; the main scene's window of the same number, a second-scene part of another
+// kind and a number only the main scene has stay as they were.
+TEST_F(WidgetFunctionsTest, SubSceneTextColourChangesOnlyTheSecondScenesWindow) {
+    CGUIEngine& engine = *GetGUIEngine();
+    auto mainWindow = [&](int32_t number) {
+        return static_cast<CGUIMessageWindowView*>(script::MainStack().GetWidgetView(number, kViewKindMessageWindow));
+    };
+    textsurface::CTextSurfaceProperty style;
+    style.ConstructFromValues(2, 24, 10, 20, 30, 1.5f, 2.0f, 40, 50, 60);
+    mainWindow(30)->GetModel().SetTextSurfaceProperty(style);
+    ASSERT_NE(engine.GetOrCreateComponent(31)->GetPartsView(), nullptr);
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(BuildPartsImage(engine, true, image));
+    ASSERT_TRUE(LoadSelectedPartsImageBytes(engine, image, nullptr));
+    mainWindow(32)->GetModel().SetTextSurfaceProperty(style);
+
+    for (int32_t number : {30, 31, 32})
+        Call(kSetSubSceneMessageWindowTextColor,
+             Args(m_vm.Int(number), m_vm.Int(300), m_vm.Int(-5), m_vm.Int(128), m_vm.Int(9)));
+
+    const auto second = engine.FindSubSceneComponent(30);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->GetSpriteType(1), kViewKindMessageWindow);
+    const textsurface::CTextSurfaceProperty& changed =
+        static_cast<CGUIMessageWindowView*>(second->GetWidgetView(kViewKindMessageWindow))
+            ->GetModel()
+            .GetTextSurfaceProperty();
+    textsurface::CTextSurfaceProperty expected = style;
+    expected.colour = {255, 0, 128, 255};
+    EXPECT_TRUE(changed == expected) << changed.colour.r << " " << changed.colour.g << " " << changed.colour.b << " "
+                                     << changed.colour.a;
+    EXPECT_TRUE(mainWindow(30)->GetModel().GetTextSurfaceProperty() == style);
+    EXPECT_TRUE(mainWindow(32)->GetModel().GetTextSurfaceProperty() == style);
+    EXPECT_EQ(engine.FindSubSceneComponent(32), nullptr);
+    const auto other = engine.FindSubSceneComponent(31);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other->GetPartsViewIfAny(), nullptr);
 }
 
 }  // namespace
