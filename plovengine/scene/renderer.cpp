@@ -1,12 +1,10 @@
 #include "plovengine/scene/renderer.h"
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <utility>
 
 #include "foundation/common/codepage.h"
-#include "foundation/common/trace.h"
 #include "plovengine/draw/renderdevice.h"
 #include "plovengine/resource/gametexture.h"
 #include "plovengine/resource/reporterror.h"
@@ -123,14 +121,6 @@ void CRenderer::UpdateRenderLevel() {
     if (level == 3 && !m_level3) level = 2;
     if (level == 2 && !m_level2) level = 1;
     m_renderLevel = level;
-}
-
-bool CRenderer::Unsupported(const char* what) {
-    // Said once per renderer kind and feature; the frame goes on without it.
-    static std::set<std::string> said;
-    if (said.insert(what).second)
-        common::TraceOutputLine(std::string("PlovEngine: renderer ") + what + " (not built yet)");
-    return true;
 }
 
 bool CRenderer::BuildView(int32_t elapsedMs) {

@@ -74,7 +74,6 @@ private:
     bool DrawPass(int32_t pass);
     bool SwitchViewport();
     bool RestoreViewport();
-    bool Unsupported(const char* what);
     // The collision map's lines while the scene's debug-lines option is on, drawn over the frame.
     bool UpdateDebugLines();
     bool DrawDebugLines();
