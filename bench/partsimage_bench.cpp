@@ -80,15 +80,24 @@
 // (callgrind): 25.22 M before, 22.49 M after; the bare inflate takes 1.16 M, so the teardown of the
 // 2,108 parts alone (6.4 M) exceeds what four inflates allow.
 // Ninth round: how low a load could go. BM_PartsImageVs also times the save's record writing
-// alone (write_ms, write_ratio: the image built, not packed). Any load, even one keeping every
-// part it finds and only reading the records into them, reads the same fields the writer writes,
-// so it cannot take less than the writer. Quiet machine, taskset -c 5: the image built alone
-// 234 us against a bare inflate of 60 us (3.9x); load 3.13 ms against 67 us (47.7x). Alternately
-// in BM_PartsImageVs with a build on the other cores, three runs: write 5.0x-6.2x the inflate,
-// load 60x-67x, save 1.14x-1.21x the deflate. With 10,000 parts (500 parents of 20) the load takes
-// 26.6 ms against an inflate of 316 us: no step grows faster than the parts, the extra time is
-// cache misses. So the load target of 4x lies below the writing of the records alone; the save
-// target is met.
+// alone (write_ms, write_ratio: the image built, not packed) and the load into an emptied scene
+// (fresh_ms, fresh_ratio: the scene, activities and messages emptied untimed before it), i.e. the
+// load of a save that shares no part with the scene on show, the usual case when a player loads
+// from a menu. A load reads the same fields the writer writes; a load into an emptied scene also
+// makes every part with its view, low-level part, sprite and surface (some ten allocations a part)
+// and tears nothing down.
+//   Quiet machine, taskset -c 5, separate runs: the image built alone 234 us against a bare
+//   inflate of 60 us (3.9x); BM_PartsImageLoad 3.13 ms against 67 us (47.7x).
+//   BM_PartsImageVs, taskset -c 5, a build on the other cores (load average about 6), three runs:
+//   write 3.72x / 3.85x / 3.82x the inflate; the load into the emptied scene 2.11 / 2.14 / 2.08 ms
+//   (25.8x / 27.7x / 28.0x); the load over the full scene 49.3x / 52.8x / 51.9x; save 1.14x /
+//   1.15x / 1.15x the deflate.
+//   With 10,000 parts (500 parents of 20) BM_PartsImageLoad takes 26.6 ms against an inflate of
+//   316 us; the profile is that of 2,000 parts (no step grows faster than the parts; the extra
+//   time is cache misses).
+// Making 2,000 parts alone thus takes about 25 times the inflate, and writing their records about
+// 4 times: the load target of 4x is out of reach of a load that makes the parts a save holds. Only
+// reloading the very state on show could come near it. The save target is met.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -296,7 +305,7 @@ void BM_PartsImageVs(benchmark::State& state) {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
     };
-    double save = 1e30, write = 1e30, deflate = 1e30, load = 1e30, inflate = 1e30;
+    double save = 1e30, write = 1e30, deflate = 1e30, load = 1e30, inflate = 1e30, fresh = 1e30;
     Bytes out(image.size());
     for (auto _ : state) {
         auto t0 = now();
@@ -329,6 +338,17 @@ void BM_PartsImageVs(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         t1 = now();
         inflate = std::min(inflate, t1 - t0);
+        // The same load into an emptied scene, the emptying not timed: what a save that shares
+        // no part with the scene on show costs to load.
+        engine.GetMainScene().GetControllerStack().Reset();
+        engine.GetMainScene().GetActivities().Clear();
+        engine.GetMainScene().GetMessages().Clear();
+        t0 = now();
+        if (!partsengine::UnpackImageWords(packed.data(), packed.size(), unpacked) ||
+            !partsengine::LoadPartsImageBytes(engine, unpacked, nullptr))
+            return state.SkipWithError("the image did not load into the emptied scene");
+        t1 = now();
+        fresh = std::min(fresh, t1 - t0);
     }
     state.counters["save_ms"] = save;
     state.counters["deflate_ms"] = deflate;
@@ -339,6 +359,8 @@ void BM_PartsImageVs(benchmark::State& state) {
     // Writing the records alone: what reading them back into the parts cannot undercut.
     state.counters["write_ms"] = write;
     state.counters["write_ratio"] = write / inflate;
+    state.counters["fresh_ms"] = fresh;
+    state.counters["fresh_ratio"] = fresh / inflate;
 }
 BENCHMARK(BM_PartsImageVs)->Iterations(40)->Unit(benchmark::kMillisecond);
 
