@@ -1,7 +1,6 @@
 #include "plovengine/scene/renderer.h"
 
 #include <algorithm>
-#include <string>
 #include <utility>
 
 #include "foundation/common/codepage.h"
