@@ -36,6 +36,24 @@ using InputTargetList = std::vector<std::shared_ptr<CPartsController>>;
 // Low-level parts whose sprites are queued later in the frame.
 using DeferredPartsList = std::vector<common::CInterfacePtr<CLLParts>>;
 
+// Held while a view sizes itself from its children. A damaged child list (a part listed under
+// itself, or two under each other) leads back into the same view: the inner ask is not entered
+// and answers 0 x 0 instead of recursing until the stack runs out.
+class CSizingScope {
+public:
+    explicit CSizingScope(bool& sizing) : m_sizing(sizing), m_entered(!sizing) { sizing = true; }
+    ~CSizingScope() {
+        if (m_entered) m_sizing = false;
+    }
+    CSizingScope(const CSizingScope&) = delete;
+    CSizingScope& operator=(const CSizingScope&) = delete;
+    bool Entered() const { return m_entered; }
+
+private:
+    bool& m_sizing;
+    bool m_entered;
+};
+
 class CGUIView : public IInterface, public IEventSender {
 public:
     CGUIView(const CGUIView&) = delete;

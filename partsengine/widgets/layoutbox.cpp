@@ -279,6 +279,11 @@ void CGUILayoutBoxView::GetSize(int32_t* width, int32_t* height, int32_t) {
         *width = m_width, *height = m_height;
         return;
     }
+    const CSizingScope scope(m_sizing);
+    if (!scope.Entered()) {
+        *width = *height = 0;
+        return;
+    }
     const CGUIComponent* own = GetComponent();
     Measure(&m_width, &m_height, own ? own->GetDrawState().messageWindowLink : true);
     m_sizeStale = false;

@@ -107,6 +107,7 @@ private:
     std::vector<SLayoutChild> m_children;
     std::vector<SLayoutChild> m_measured;
     bool m_sizeStale = true;
+    bool m_sizing = false;
     int32_t m_width = 0;
     int32_t m_height = 0;
 };

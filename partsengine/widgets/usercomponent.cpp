@@ -82,6 +82,11 @@ void CGUIUserComponentView::Update(int32_t, CDrawState*, int32_t, int32_t) {
 }
 
 void CGUIUserComponentView::GetSize(int32_t* width, int32_t* height, int32_t) {
+    const CSizingScope scope(m_sizing);
+    if (!scope.Entered()) {
+        *width = *height = 0;
+        return;
+    }
     CGUIComponent* child = GetFirstChild();
     CGUIView* view = child ? child->GetViewPointer() : nullptr;
     if (!view) {

@@ -67,6 +67,7 @@ private:
     CGUIComponent* GetFirstChild() const;
 
     CGUIUserComponentModel m_model;
+    bool m_sizing = false;
 };
 
 }  // namespace partsengine

@@ -148,4 +148,43 @@ TEST(UserComponentModelTest, ActivityLinesReadBack) {
     EXPECT_EQ(read.GetName(), "");
 }
 
+// Child lists as a damaged record leaves them before the relink drops the loop: a part listed under
+// itself, or two under each other. Sizing answers (the loop's inner ask counts as 0 x 0) and the
+// layout runs, instead of recursing until the stack runs out.
+TEST_F(UserComponentTest, ChildListsLeadingBackStillMeasure) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, std::vector<int32_t>>> lists;
+        int32_t asked;
+        int32_t width, height;
+    };
+    // Per case from its own base: 1 and 2 are layout boxes, 3 a user component, 10 a 30 x 10 part.
+    const Case cases[] = {
+        {"box_under_itself", {{1, {1, 10}}}, 1, 30, 10},
+        {"boxes_under_each_other", {{1, {2, 10}}, {2, {1}}}, 2, 30, 10},
+        {"user_component_under_itself", {{3, {3}}}, 3, 0, 0},
+        {"user_component_and_box", {{3, {1}}, {1, {3, 10}}}, 3, 30, 10},
+    };
+    int32_t base = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        base += 100;
+        for (int32_t box : {1, 2}) Part(base + box)->GetWidgetView(kViewKindLayoutBox);
+        User(base + 3);
+        auto* sized = static_cast<CSizedView*>(Part(base + 10)->GetWidgetView(kSizedKind));
+        sized->width = 30, sized->height = 10;
+        for (const auto& [number, children] : c.lists) {
+            std::vector<int32_t>& list = Part(base + number)->GetModel().children;
+            list.clear();
+            for (int32_t child : children) list.push_back(base + child);
+        }
+        int32_t w = -1, h = -1;
+        Part(base + c.asked)->GetView()->GetSize(&w, &h, 1);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        CDrawState state;
+        for (const auto& list : c.lists) Part(base + list.first)->GetView()->Update(16, &state, 0, 0);
+    }
+}
+
 }  // namespace
