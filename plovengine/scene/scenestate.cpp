@@ -195,7 +195,7 @@ bool CInstance::Read(fileimage::CFileImageAnalyser& in, CGameTextureCache* textu
     m_motionTime = motionTime;
     m_nextMotionTime = nextMotionTime;
     m_shadowRadius = shadowRadius;
-    if (savedLights) *m_lightParams = *savedLights;
+    if (savedLights) EnsureLightParams() = *savedLights;
     m_threadLoading = threadLoading;
     return loaded;
 }

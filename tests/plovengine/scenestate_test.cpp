@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,16 +38,22 @@ struct CImageWriter {
     void Floats(std::initializer_list<float> values) {
         for (float v : values) F(v);
     }
-    void Lights() {
+    // The default light values, the first one replaced when `first` is given.
+    void Lights(std::optional<float> first = std::nullopt) {
         out.WriteText("LITP");
         I(0);
-        for (float v : CLightParamList::Defaults()) F(v);
+        for (float v : CLightParamList::Defaults()) {
+            F(first.value_or(v));
+            first.reset();
+        }
     }
 
     struct SRecord {
         int32_t kind = 0;
+        std::string name;
         bool threadLoading = true;
         bool lights = false;
+        std::optional<float> firstLight;
         int32_t lines = 0;
         // Lengths of the lists, when not those of a new instance (the values are the defaults').
         int32_t corners = 4, texCoords = 4, flags = 3, links = 16;
@@ -54,7 +61,7 @@ struct CImageWriter {
     // An instance record with the values of a new instance.
     void Record(const SRecord& r) {
         I(r.kind);
-        S("");
+        S(r.name);
         Floats({0, 0, 0, 0, 0, 0, 1, 1, 1});
         Count(r.corners);
         for (int i = 0; i < r.corners * 3; ++i) F(0);
@@ -80,7 +87,7 @@ struct CImageWriter {
         F(30.0f);
         I(0);
         B(r.lights);
-        if (r.lights) Lights();
+        if (r.lights) Lights(r.firstLight);
         Count(r.lines);
         for (int i = 0; i < r.lines; ++i) {
             Floats({1, 2, 3});
@@ -361,6 +368,25 @@ TEST_F(SceneStateTest, ShortListsReadAsTheirDefaults) {
         EXPECT_EQ(s.shadow.Split(3), 1.0f);
         EXPECT_EQ(s.occlusionValues.size(), std::max<size_t>(9, static_cast<size_t>(c.occlusion)));
     }
+}
+
+// A light instance whose light file does not load keeps the light values it was saved with.
+TEST_F(SceneStateTest, SavedLightsOutliveALightFileThatDoesNotLoad) {
+    CImageWriter image;
+    image.I(0);
+    image.Count(1);
+    image.B(true),
+        image.Record({.kind = 4, .name = "no such light", .threadLoading = false, .lights = true, .firstLight = 7.0f});
+    image.B(true);
+    image.Members();
+    image.B(true), image.B(false);
+    auto loaded = Load(image.Bytes(), false);
+    CInstance* light = loaded->Instances().GetRaw(0);
+    ASSERT_NE(light, nullptr);
+    ASSERT_NE(light->GetLightParams(), nullptr);
+    EXPECT_EQ(light->GetLightParams()->GetValues()[0], 7.0f);
+    EXPECT_TRUE(std::equal(CLightParamList::Defaults().begin() + 1, CLightParamList::Defaults().end(),
+                           light->GetLightParams()->GetValues().begin() + 1));
 }
 
 // Every cut of a full image, and every count made negative or huge, is refused.
