@@ -43,10 +43,9 @@ void ResetSubScene(CHLLValue&, Args&) { Engine().ResetSecondScene(); }
 // other text colour a script sets.
 void SetSubSceneMessageWindowTextColor(CHLLValue&, Args& a) {
     const auto part = a[0].ToInt() < 1 ? nullptr : Engine().FindSubSceneComponent(a[0].ToInt());
-    // Looked up, never made: a part of another kind keeps its view.
+    // A view of kind 10 is the message window's own; a part of another kind keeps its view.
     if (!part || part->GetSpriteType(1) != kViewKindMessageWindow) return;
-    auto* window = static_cast<CGUIMessageWindowView*>(part->GetWidgetView(kViewKindMessageWindow));
-    if (!window) return;
+    auto* window = static_cast<CGUIMessageWindowView*>(part->GetViewPointer());
     textsurface::CTextSurfaceProperty property = window->GetModel().GetTextSurfaceProperty();
     property.colour.Set(a[1].ToInt(), a[2].ToInt(), a[3].ToInt(), 255);
     window->GetModel().SetTextSurfaceProperty(property);
