@@ -156,12 +156,13 @@ void DeletePartsEngine();
 IInterface* QueryPartsEngine(const common::GUID* iid);
 common::CInterfacePtr<IDrawD3DPluginManager> GetDrawD3DPluginManager();
 
-// The engine start, in order: the sprite kinds coded above the sprites (text, construction), the
-// part sound sets, the flat engine ("フラットエンジンの初期化に失敗しました" when it cannot start), the
-// motion table (not built yet), the finalizer registered with the main system (false without a
-// main system or its callback set, no message), the debug mode, the activity engine
-// ("アクティビティエンジンの初期化に失敗しました" when "<stem>Pact.zpk" exists but cannot be read),
-// the layer parts' labels. False without an engine.
+// The engine start, in order: the sprite kinds coded above the sprites (text, construction, flat)
+// and the widget views, the part sound sets, the flat engine
+// ("フラットエンジンの初期化に失敗しました" when it cannot start), the parts motions of the main EX
+// data ("モーションデータの初期化に失敗しました" when one cannot be read), the finalizer registered
+// with the main system (false without a main system or its callback set, no message), the debug
+// mode, the activity engine ("アクティビティエンジンの初期化に失敗しました" when "<stem>Pact.zpk"
+// exists but cannot be read), the layer parts' labels. False without an engine.
 bool InitializeGUIEngine();
 // The frame; nothing without an engine.
 void UpdateGUIEngine(int32_t elapsed, int32_t speedUpElapsed, bool messageWindowShown, float colourFactor,

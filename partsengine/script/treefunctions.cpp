@@ -1,7 +1,8 @@
 // A part's margins, its links to other parts, texture sampling, its place in the parts tree, its
 // input switches, anchors, sound names, update lock, parts motions, texture suspend and speed-up.
-// Each function takes the part number first and gets or makes the part; a number below 1 gives no
-// part: setters do nothing, getters answer their row's default. Margins and anchors keep the argument order as
+// Each function but the motion frame queries (which take the motion's name) takes the part number
+// first and gets or makes the part; a number below 1 gives no part: setters do nothing, getters
+// answer their row's default. Margins and anchors keep the argument order as
 // top, bottom, left, right, the order the part's records use.
 #include <cstdint>
 #include <iterator>
