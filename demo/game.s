@@ -419,7 +419,7 @@ hide_body:
     FunctionEnd Hide
 
 ;; A volume slider for a sound group: 240 pixels long, positions 0..100 read from the group's
-;; volume, at (x, y) with its label to the left.
+;; volume, at (x, y) with its label to the left, clear of the slider.
 .function void Slider at=slider_body
     .param int part                 ; 0
     .param int group                ; 1
@@ -460,7 +460,7 @@ slider_body:
     PushLocal 4
     Push 50
     CallFunc Place
-    PushLocalPage                   ; the label: part + 10, 150 pixels to the left
+    PushLocalPage                   ; the label: part + 10, 260 pixels to the left
     Push 0
     Ref 1
     Push 10
@@ -469,7 +469,7 @@ slider_body:
     PageCopy
     Push 20
     PushLocal 3
-    Push f:190.0
+    Push f:260.0
     FloatMinus
     PushLocal 4
     Push f:-2.0
@@ -836,7 +836,8 @@ page_done:
     Return
     FunctionEnd ShowPage
 
-;; Writes the slot: this page and the answer; says so beside the button.
+;; Writes the slot: this page and the answer; says so left of the button, each text ending 20
+;; pixels before it.
 .function void SaveSlot at=save_body
     FunctionStart SaveSlot
 save_body:
@@ -864,7 +865,7 @@ save_body:
     Push 34
     NewString "セーブしました  Saved"
     Push 20
-    Push f:740.0
+    Push f:728.0
     Push f:462.0
     Push 50
     CallFunc Label
@@ -873,7 +874,7 @@ save_failed:
     Push 34
     NewString "セーブできません  Could not save"
     Push 20
-    Push f:700.0
+    Push f:556.0
     Push f:462.0
     Push 50
     CallFunc Label
