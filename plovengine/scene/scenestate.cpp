@@ -97,9 +97,10 @@ void CInstance::Write(fileimage::CFileImageMaker& out) const {
     out.WriteFloat(m_reservedValue);
     WriteTime(out, m_motionTime);
     WriteTime(out, m_nextMotionTime);
-    // A motion still on its way is not in the image: the name comes from loaded motions only.
-    out.WriteString(!m_motionLoading && m_motion ? m_motionName : std::string());
-    out.WriteString(!m_nextMotionLoading && m_nextMotion ? m_nextMotionName : std::string());
+    // The names the loaded motions carry, not the requested ones: a swap exchanges the motions
+    // but not the names. A motion still on its way is not in the image.
+    out.WriteString(!m_motionLoading && m_motion ? m_motion->GetName() : std::string());
+    out.WriteString(!m_nextMotionLoading && m_nextMotion ? m_nextMotion->GetName() : std::string());
     out.WriteBool(m_blendMotions);
     out.WriteFloat(m_blendRate);
     WriteIntVector(out, m_links);
