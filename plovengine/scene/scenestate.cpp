@@ -349,7 +349,9 @@ bool CScene::LoadState(fileimage::CFileImageAnalyser& in) {
     return true;
 }
 
+// Nothing to do answers true before the loading test: a defensive call during a load is no failure.
 bool CScene::Suspend() {
+    if (m_suspended) return true;
     if (IsLoading()) return ReportError(common::Cp932("スレッドローディング中はサスペンドできません"));
     m_renderer.reset();
     m_suspended = true;
@@ -357,8 +359,8 @@ bool CScene::Suspend() {
 }
 
 bool CScene::Resume() {
-    if (IsLoading()) return ReportError(common::Cp932("スレッドローディング中はレジュームできません"));
     if (!m_suspended) return true;
+    if (IsLoading()) return ReportError(common::Cp932("スレッドローディング中はレジュームできません"));
     if (m_drawMode >= 1 && !CreateRenderer())
         return ReportError(common::Cp932("レジュームでのDirect3Dオブジェクト作成に失敗しました"));
     m_lastTime = 0;
