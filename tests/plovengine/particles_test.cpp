@@ -911,7 +911,9 @@ TEST_F(ParticleTest, BadCountsAndReferenceCyclesFailTheLoad) {
 
 namespace {
 
-TEST_F(ParticleTest, TheResourceManagerSharesEffectsWithTheirSound) {
+// Each request is an effect of its own, so that a script editing one instance's emitters leaves
+// the other instances of that effect alone; the sound bytes are shared.
+TEST_F(ParticleTest, TheResourceManagerMakesAnEffectPerRequestWithItsSound) {
     PutFolderFile("fx/fx.txtex", common::Cp932("エミッタリスト\n*\t\"4\"\n*\t*\t個数 = 2\n"));
     PutFolderFile("fx/fx.wav", std::string("RIFF----"));
     PutFolderFile("bad/bad.txtex", common::Cp932("エミッタリスト\n*\tab\n*\t*\t個数 = 2\n"));
@@ -923,7 +925,12 @@ TEST_F(ParticleTest, TheResourceManagerSharesEffectsWithTheirSound) {
     EXPECT_EQ(fx->GetEmitterCount(), 1);
     ASSERT_TRUE(fx->GetSound().IsValid());
     EXPECT_EQ(fx->GetSound()->GetSize(), 8);
-    EXPECT_EQ(m.LoadParticleEffect("fx"), fx);  // one effect per name
+    const auto other = m.LoadParticleEffect("fx");
+    ASSERT_TRUE(other);
+    ASSERT_NE(other.get(), fx.get());
+    fx->GetEmitterForEdit(0)->showGizmo = !other->GetEmitter(0)->showGizmo;
+    EXPECT_NE(fx->GetEmitter(0)->showGizmo, other->GetEmitter(0)->showGizmo);
+    EXPECT_EQ(other->GetSound().Get(), fx->GetSound().Get());
     EXPECT_FALSE(m.LoadParticleEffect("bad"));
     // No tree is no failure: the effect stays empty. An empty sound file gives no sound.
     const auto none = m.LoadParticleEffect("nowhere");
