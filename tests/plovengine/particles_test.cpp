@@ -813,8 +813,8 @@ TEST_F(ParticleTest, TheCameraFollowsTheLeadingCameraEmitter) {
     EXPECT_FALSE(later.CameraBuild(35.0f, nullptr, host, pose, moved));  // no effect
 }
 
-// The pose: the path point scaled, turned and moved with the instance; the emitter's rotation, or
-// a look at the target emitter.
+// The pose: the path point scaled by the instance's x scale alone (an uneven scale shows it),
+// turned and moved with the instance; the emitter's rotation, or a look at the target emitter.
 TEST_F(ParticleTest, ACameraEmitterPlacesTheCameraWithTheInstance) {
     const std::string path =
         Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 1, 2, 3\n100, 1, 1, 2, 3\n}");
@@ -822,7 +822,7 @@ TEST_F(ParticleTest, ACameraEmitterPlacesTheCameraWithTheInstance) {
     const std::string target = "*\t\"2\"\n" + Key("エミッタ名 = \"t\"") +
                                Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 11, 2, 3\n}");
     host.position = {10, 0, 0};
-    host.scale = {2, 2, 2};
+    host.scale = {2, 5, 7};
     for (const bool looks : {false, true}) {
         SCOPED_TRACE(looks);
         Effect("エミッタリスト\n*\t\"1\"\n" + Key("種類 = 4") + path + (looks ? look + target : ""));
