@@ -495,6 +495,20 @@ TEST_F(ParticleTest, SeededDrawsFollowTheGeneratorInOrder) {
     EXPECT_EQ(plainView.Groups()[0]->particles[0]->lifetime, p.lifetime);
 }
 
+// The top 128 words would round to 1.0f in single precision; u stays below 1.
+TEST(ParticleRandom, UnitsStayBelowOne) {
+    const float below = std::nextafter(1.0f, 0.0f);
+    const struct {
+        uint32_t word;
+        float unit;
+    } cases[] = {{0u, 0.0f}, {0x80000000u, 0.5f}, {0xFFFFFF7Fu, below}, {0xFFFFFF80u, below}, {0xFFFFFFFFu, below}};
+    for (const auto& c : cases) {
+        const float u = plovengine::CParticleRandom::UnitOf(c.word);
+        EXPECT_LT(u, 1.0f) << c.word;
+        EXPECT_EQ(u, c.unit) << c.word;
+    }
+}
+
 TEST_F(ParticleTest, ADeadDetachedParticleStaysDeadWhenItsClockGoesBack) {
     Effect(OneEmitter(Key("生成後インスタンス独立 = 1") + Key("寿命 = [10]") + Key("種類 = 5")));
     CParticleEffectView view;
