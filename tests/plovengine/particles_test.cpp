@@ -554,6 +554,18 @@ TEST_F(ParticleTest, TextureSequencesAndTheirFrames) {
     EXPECT_FALSE(smoke.LoadTextures(*effect, 3, Textures()));
 }
 
+// An effect name ending in a two-byte character whose second byte is 0x5C still gets its
+// separator before the texture's name.
+TEST_F(ParticleTest, AnEffectNameEndingInATwoByteCharacterKeepsItsSeparator) {
+    const std::string name = common::Cp932("fx\\表");
+    ASSERT_EQ(name.back(), '\\');
+    auto archive = MakeArchive({plovtest::QntEntry(name + "\\p.png", plovtest::Solid(4, 4, 1, 2, 3, 255))});
+    plovengine::CGameTextureCache cache(MakeManager(archive.Get(), false));
+    const plovengine::GameTexturePtr texture = plovengine::CParticleBillboard::FindParticleTexture(name, "p", cache);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->GetName(), name + "\\p.png");
+}
+
 TEST_F(ParticleTest, VertexColoursFollowAlphaAndTheTexturesAlphaChannel) {
     PutImage("plain.png");
     PutImage("alpha.png", true);
