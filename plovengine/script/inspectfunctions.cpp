@@ -1,4 +1,4 @@
-// Inspection and tooling of an instance: so far the FBX text export.
+// Inspection and tooling of an instance: the FBX text export.
 #include "plovengine/export/fbxtext.h"
 #include "plovengine/script/scriptcommon.h"
 

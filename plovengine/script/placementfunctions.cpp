@@ -1,5 +1,5 @@
-// An instance's placement: functions 17 and 18 so far (the rest of the family, rotation, scale
-// and look, is not built yet).
+// An instance's placement: functions 17 and 18 (its turn, scale and look are in
+// appearancefunctions.cpp).
 #include <bit>
 
 #include "plovengine/script/scriptcommon.h"

@@ -30,7 +30,7 @@ struct SBodyRow {
 std::span<const SBodyRow> LifecycleBodies();
 // Functions 49-66, 74, 75 and 79 (motionfunctions.cpp).
 std::span<const SBodyRow> MotionBodies();
-// Functions 17 and 18 so far (placementfunctions.cpp).
+// Functions 17 and 18: an instance's position (placementfunctions.cpp).
 std::span<const SBodyRow> PlacementBodies();
 // Functions 217-224 and 237: picking, ground heights, moves and routes (groundfunctions.cpp).
 std::span<const SBodyRow> GroundBodies();
@@ -45,7 +45,7 @@ std::span<const SBodyRow> RenderSettingBodies();
 // Functions 225-236: loading, suspend, thread loading, light parameters, caches, histogram and
 // slot count of a layer (layerstatefunctions.cpp).
 std::span<const SBodyRow> LayerStateBodies();
-// Function 247 so far: inspection and tooling of an instance (inspectfunctions.cpp).
+// Function 247: inspection and tooling of an instance (inspectfunctions.cpp).
 std::span<const SBodyRow> InspectBodies();
 // Functions 67, 68, 76-78, 108-121, 126, 127 and 134: model queries, light copies and the frame
 // span of a particle effect (modelqueryfunctions.cpp).
