@@ -112,6 +112,8 @@ bool CConstMeshList::Build(const CPolyData& polyData, bool skinned, CSurfaceText
         if (mesh) corners += mesh->faces.size() * 3;
     map.Reserve(std::min<size_t>(corners, static_cast<size_t>(std::numeric_limits<int32_t>::max())));
     BoneSlotTable table;
+    // A weight on a bone id the model lacks is no error: it moves with the root.
+    const int32_t root = polyData.FindRootBone();
     int32_t firstIndex = 0;
     for (size_t m = 0; m < meshes.size(); ++m) {
         const CPolyMesh* mesh = meshes[m].get();
@@ -126,9 +128,11 @@ bool CConstMeshList::Build(const CPolyData& polyData, bool skinned, CSurfaceText
         if (!FindDrawMaterial(m_materials, mesh->materialKey, mesh->subMaterial, mesh->hasThirdUV, group->material,
                               group->secondMaterial))
             return Fail(MeshMessage(mesh->name, " 】にマテリアルが存在しません"));
-        for (int32_t bone : mesh->bones)
+        for (int32_t listed : mesh->bones) {
+            const int32_t bone = listed < 0 ? root : listed;
             if (group->boneSlots.emplace(bone, static_cast<int32_t>(group->boneSlots.size())).second)
                 group->palette.Indices().push_back(bone);
+        }
         if (skinned) {
             table.fill(-1);
             for (size_t slot = 0; slot < group->palette.Indices().size(); ++slot) {
@@ -142,7 +146,7 @@ bool CConstMeshList::Build(const CPolyData& polyData, bool skinned, CSurfaceText
         for (const SPolyFace& face : mesh->faces) {
             std::array<SVertexKey, 3> keys;
             for (size_t k = 0; k < 3; ++k) keys[k].corner = face[k];
-            if (skinned && !RemapFaceBoneSlots(keys, table, polyData))
+            if (skinned && !RemapFaceBoneSlots(keys, table, polyData, root))
                 return Fail(MeshMessage(mesh->name, TooManyBones(face, polyData) ? kTooManyBones : kBoneOutOfRange));
             std::array<int32_t, 3>& triangle = group->triangles.emplace_back();
             for (size_t k = 0; k < 3; ++k) {

@@ -145,7 +145,8 @@ void CVertexIndexMap::Clear() {
     std::vector<uint32_t>().swap(m_hashes);
 }
 
-bool RemapFaceBoneSlots(std::array<SVertexKey, 3>& face, const BoneSlotTable& table, const CPolyData& model) {
+bool RemapFaceBoneSlots(std::array<SVertexKey, 3>& face, const BoneSlotTable& table, const CPolyData& model,
+                        int32_t unknownBone) {
     const std::vector<SPolyVertex>& vertices = model.GetVertices();
     for (SVertexKey& key : face) {
         const int32_t v = key.corner.vertex;
@@ -159,7 +160,7 @@ bool RemapFaceBoneSlots(std::array<SVertexKey, 3>& face, const BoneSlotTable& ta
             return false;
         key.slotCount = static_cast<int32_t>(bones.size());
         for (size_t i = 0; i < bones.size(); ++i) {
-            const int32_t bone = bones[i];
+            const int32_t bone = bones[i] < 0 ? unknownBone : bones[i];
             if (bone < 0 || bone >= kBoneSlotTableSize) return false;
             key.boneSlots[i] = table[static_cast<size_t>(bone)];
         }

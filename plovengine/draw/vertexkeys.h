@@ -64,9 +64,11 @@ private:
 };
 
 // Replaces each corner key's bone slots with the slots of its vertex's bones: table[bone], -1 for a
-// bone the palette does not hold. False (keys untouched from that corner on) when a vertex has more
-// than four bones or a bone number outside the table.
-bool RemapFaceBoneSlots(std::array<SVertexKey, 3>& face, const BoneSlotTable& table, const CPolyData& model);
+// bone the palette does not hold. A weight on a bone the model lacks (-1) takes unknownBone's slot.
+// False (keys untouched from that corner on) when a vertex has more than four bones or a bone
+// number outside the table.
+bool RemapFaceBoneSlots(std::array<SVertexKey, 3>& face, const BoneSlotTable& table, const CPolyData& model,
+                        int32_t unknownBone);
 
 // One 88-byte vertex per key into output (keys.size() * 88 bytes). Indices outside the model's
 // lists give zeros.

@@ -8,6 +8,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/sjis.h"
 #include "plovengine/particles/particleeffect.h"
 #include "plovengine/particles/pointrows.h"
 #include "plovengine/resource/reporterror.h"
@@ -23,9 +24,9 @@ namespace plovengine {
 
 namespace {
 
+// A 0x5C that ends a two-byte character is no separator (AddBackslash steps over it).
 std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty() || folder.back() == '\\') return folder + name;
-    return folder + '\\' + name;
+    return folder.empty() ? name : common::AddBackslash(folder) + name;
 }
 
 #if !defined(__SSE2__)

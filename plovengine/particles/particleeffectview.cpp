@@ -196,7 +196,8 @@ bool CParticleEffectView::CameraBuild(float frame, const CParticleEffect* effect
     math3d::SMatrix rotation;
     math3d::SMatrix::Multiply(rotation, undo, turn);
     rotation.ToQuaternion(camera.rotation);
-    const math3d::S3D scaled{at.x * host.scale.x, at.y * host.scale.y, at.z * host.scale.z};
+    // The instance's x scale alone, for all three components (docs/formats.md).
+    const math3d::S3D scaled{at.x * host.scale.x, at.y * host.scale.x, at.z * host.scale.x};
     const math3d::S3D placed = scaled.TransformCoord(host.rotation);
     camera.position = {host.position.x + placed.x, host.position.y + placed.y, host.position.z + placed.z};
     moved = true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -112,7 +113,13 @@ class CParticleRandom {
 public:
     explicit CParticleRandom(int32_t seed) { m_generator.Seed(static_cast<uint32_t>(seed)); }
     uint32_t NextWord() { return m_generator.Next(); }
-    float NextUnit() { return static_cast<float>(static_cast<double>(m_generator.Next()) * (1.0 / 4294967296.0)); }
+    float NextUnit() { return UnitOf(m_generator.Next()); }
+    // Words of 2^32 - 128 and above round up to 1.0f; they take the float just below, so that u
+    // stays in [0, 1).
+    static float UnitOf(uint32_t word) {
+        const auto u = static_cast<float>(static_cast<double>(word) * (1.0 / 4294967296.0));
+        return u < 1.0f ? u : std::nextafter(1.0f, 0.0f);
+    }
     // value when spread is 0 (nothing drawn), else value + (u - 0.5) x spread.
     float Ranged(float value, float spread) { return spread == 0.0f ? value : value + (NextUnit() - 0.5f) * spread; }
     int32_t RangedInt(int32_t base, int32_t spread);

@@ -50,7 +50,7 @@ bool ReportError(std::string_view text) {
         Queue().emplace_back(text);
         return false;
     }
-    FlushReportedErrors();
+    // Only its own text: what is queued belongs with the next scope's failures.
     usernotice::Error(text);
     return false;
 }

@@ -10,9 +10,9 @@
 
 namespace plovengine {
 
-// On the main thread: shows what other threads queued meanwhile (FlushReportedErrors), then the
-// text as its own notice. Elsewhere the text is queued. Always false, so that a caller can return
-// it as its own failure.
+// On the main thread outside a report scope: shows the text at once as its own notice (what other
+// threads queued waits for the next scope end). Elsewhere, or inside a scope, the text is queued.
+// Always false, so that a caller can return it as its own failure.
 bool ReportError(std::string_view text);
 
 // Shows every queued text in one notice, each followed by a line feed, and empties the queue;

@@ -54,10 +54,6 @@ void CResourceManager::ClearAll() {
     m_surfaceCache.Clear();
     m_motionCache.Clear();
     m_polyDataCache.Clear();
-    {
-        std::lock_guard effects(m_effectLock);
-        m_effects.clear();
-    }
     thread::CCriticalLock lock(m_soundLock);
     m_soundMemory.clear();
 }
@@ -67,8 +63,6 @@ void CResourceManager::ReleaseUnused() {
     m_motionCache.ReleaseUnused();
     m_surfaceCache.ReleaseUnused();
     m_meshListCache.ReleaseUnused();
-    std::lock_guard lock(m_effectLock);
-    std::erase_if(m_effects, [](const auto& entry) { return entry.second.use_count() == 1; });
 }
 
 // ---- Files ------------------------------------------------------------------------------
@@ -313,9 +307,6 @@ common::CInterfacePtr<IMemory> CResourceManager::GetSoundMemory(const std::strin
 }
 
 std::shared_ptr<CParticleEffect> CResourceManager::LoadParticleEffect(const std::string& name) {
-    std::lock_guard lock(m_effectLock);
-    auto it = m_effects.find(name);
-    if (it != m_effects.end()) return it->second;
     auto effect = std::make_shared<CParticleEffect>(name);
     IEXTreeReader* tree = GetEXTree(name);
     if (tree && !effect->Load(tree)) return {};
@@ -323,7 +314,6 @@ std::shared_ptr<CParticleEffect> CResourceManager::LoadParticleEffect(const std:
     common::CInterfacePtr<IMemory> sound = GetSoundMemory(txtex.substr(0, txtex.size() - 6) + ".wav");
     // A sound file of no bytes plays nothing: the effect keeps none.
     if (sound.IsValid() && sound->GetSize() > 0) effect->SetSound(sound);
-    m_effects.emplace(name, effect);
     return effect;
 }
 

@@ -120,9 +120,10 @@ public:
     std::unique_ptr<CLightParamList> LoadLightParamList(const std::string& name) const;
     // A sound file's bytes, kept until ClearAll; a missing file is not remembered.
     common::CInterfacePtr<IMemory> GetSoundMemory(const std::string& path);
-    // The shared particle effect of a name, loaded from its EX tree on first request, with the
-    // sound name\<last part>.wav (none when missing or empty). An effect without a tree is kept
-    // empty; empty when the tree does not load.
+    // A new particle effect of a name for each request (scripts edit an instance's emitters, and
+    // that must not reach the other instances of the effect), loaded from its EX tree, with the
+    // shared sound name\<last part>.wav (none when missing or empty). An effect without a tree is
+    // kept empty; empty when the tree does not load.
     std::shared_ptr<CParticleEffect> LoadParticleEffect(const std::string& name);
 
     // ---- Images (cached under the keys of docs/formats.md; empty on failure)
@@ -183,8 +184,6 @@ private:
     CSurfaceCache m_surfaceCache;
     CResourceCache<CConstMeshList> m_meshListCache;
     std::unordered_map<std::string, common::CInterfacePtr<IMemory>> m_soundMemory;
-    std::mutex m_effectLock;
-    std::unordered_map<std::string, std::shared_ptr<CParticleEffect>> m_effects;
 };
 
 }  // namespace plovengine

@@ -173,7 +173,11 @@ bool CApp::SetDrawMode(int32_t plugin, int32_t mode) {
     CScene& scene = p->Scene();
     const int32_t old = scene.GetDrawMode();
     if (mode >= 1) {
-        if (!EnableGraphics()) return ReportError(common::Cp932("描画モードの切り替えに失敗しました"));
+        // Told to the player; the layer stays as it was and the script still gets true.
+        if (!EnableGraphics()) {
+            ReportError(common::Cp932("描画モードの切り替えに失敗しました"));
+            return true;
+        }
         scene.SetGraphicsEngine(m_graphicsEngine);
         scene.SetDrawMode(mode);
         if (old <= 0) RegisterAllPlugins();

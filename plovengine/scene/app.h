@@ -79,8 +79,9 @@ public:
     bool SavePluginScene(int32_t plugin, fileimage::CFileImageMaker& out) override;
     bool LoadPluginScene(int32_t plugin, fileimage::CFileImageAnalyser& in) override;
 
-    // A positive mode needs a usable graphics engine: without one it reports, changes nothing and
-    // answers false. Switching drawing on or off (re)registers every layer with the manager.
+    // False only for a missing layer. A positive mode needs a usable graphics engine: without one
+    // it reports and changes nothing. Switching drawing on or off (re)registers every layer with
+    // the manager.
     bool SetDrawMode(int32_t plugin, int32_t mode);
 
     // The layer, null for a number outside the list or an empty slot.

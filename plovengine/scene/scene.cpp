@@ -81,9 +81,13 @@ bool CScene::BuildView() {
 }
 
 bool CScene::Draw() {
-    if (!m_renderer || m_suspended) return true;
+    if (!m_renderer || m_suspended || !m_drawEnabled) return true;
     CReportScope scope;
-    return m_renderer->DrawFrame();
+    if (m_renderer->DrawFrame()) return true;
+    // Told once: a frame that fails now fails every frame, and each failure would be a dialog.
+    m_drawEnabled = false;
+    ReportError(common::Cp932("ビューの描画に失敗しました"));
+    return false;
 }
 
 bool CScene::SetDrawMode(int32_t mode) {

@@ -37,9 +37,11 @@ public:
 
     // Per-frame model build: takes the frame's step from the timer and steps the instances.
     bool BuildModels();
-    // Per-frame view build and draw through the renderer; both succeed without one.
+    // Per-frame view build and draw through the renderer; both succeed without one. A failed
+    // draw is reported and switches drawing off for the rest of the scene's life.
     bool BuildView();
     bool Draw();
+    bool IsDrawEnabled() const { return m_drawEnabled; }
 
     // Stores the mode; unless suspended, 1 or more makes the renderer (false when it cannot
     // start), 0 or less drops it.
@@ -121,6 +123,7 @@ private:
     int32_t m_elapsed = 0;
     int32_t m_speed = 1;
     bool m_suspended = false;
+    bool m_drawEnabled = true;
     CCamera m_camera;
     CProjection m_projection;
     common::CRect m_viewRect{0, 0, 1280, 720};

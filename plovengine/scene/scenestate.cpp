@@ -97,9 +97,10 @@ void CInstance::Write(fileimage::CFileImageMaker& out) const {
     out.WriteFloat(m_reservedValue);
     WriteTime(out, m_motionTime);
     WriteTime(out, m_nextMotionTime);
-    // A motion still on its way is not in the image: the name comes from loaded motions only.
-    out.WriteString(!m_motionLoading && m_motion ? m_motionName : std::string());
-    out.WriteString(!m_nextMotionLoading && m_nextMotion ? m_nextMotionName : std::string());
+    // The names the loaded motions carry, not the requested ones: a swap exchanges the motions
+    // but not the names. A motion still on its way is not in the image.
+    out.WriteString(!m_motionLoading && m_motion ? m_motion->GetName() : std::string());
+    out.WriteString(!m_nextMotionLoading && m_nextMotion ? m_nextMotion->GetName() : std::string());
     out.WriteBool(m_blendMotions);
     out.WriteFloat(m_blendRate);
     WriteIntVector(out, m_links);
@@ -348,7 +349,9 @@ bool CScene::LoadState(fileimage::CFileImageAnalyser& in) {
     return true;
 }
 
+// Nothing to do answers true before the loading test: a defensive call during a load is no failure.
 bool CScene::Suspend() {
+    if (m_suspended) return true;
     if (IsLoading()) return ReportError(common::Cp932("スレッドローディング中はサスペンドできません"));
     m_renderer.reset();
     m_suspended = true;
@@ -356,8 +359,8 @@ bool CScene::Suspend() {
 }
 
 bool CScene::Resume() {
-    if (IsLoading()) return ReportError(common::Cp932("スレッドローディング中はレジュームできません"));
     if (!m_suspended) return true;
+    if (IsLoading()) return ReportError(common::Cp932("スレッドローディング中はレジュームできません"));
     if (m_drawMode >= 1 && !CreateRenderer())
         return ReportError(common::Cp932("レジュームでのDirect3Dオブジェクト作成に失敗しました"));
     m_lastTime = 0;

@@ -11,7 +11,7 @@
 
 namespace plovengine {
 
-// A number past the table gives the invalid result; a function not built yet gives its failure
+// A number past the table gives the invalid result; a number without a body gives its failure
 // value after one trace line per number.
 vormelvm::CHLLValue* DispatchPlovEngine(vormelvm::CHLLValue* result, uint32_t function,
                                         std::vector<vormelvm::CHLLArg>& args);

@@ -62,7 +62,7 @@ void SetProjection(CHLLValue& result, Args& args) {
     result.InitBool(scene != nullptr);
 }
 
-// A failed switch is reported by the application and answers false (the mode stays).
+// A failed switch is reported by the application; the mode stays and the answer is still true.
 void SetLayerDrawMode(CHLLValue& result, Args& args) {
     CApp* app = App();
     result.InitBool(app && app->SetDrawMode(Int(args, 0), Int(args, 1)));

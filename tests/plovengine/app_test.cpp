@@ -112,7 +112,8 @@ TEST_F(AppTest, DrawModeWithoutUsableGraphicsReportsAndKeepsTheLayer) {
     testing_shell::FakeMainSystem bare;
     bare.Answer(iid::ITimer, static_cast<ITimer*>(&timer));
     supplier.mainSystem = &bare;
-    EXPECT_FALSE(app.SetDrawMode(0, 1));
+    // The failure is the player's notice; the answer stays true for an existing layer.
+    EXPECT_TRUE(app.SetDrawMode(0, 1));
     EXPECT_EQ(app.GetScene(0)->GetDrawMode(), 0);
     ASSERT_FALSE(Notices().empty());
     EXPECT_EQ(Notices().back(), "E:描画モードの切り替えに失敗しました");

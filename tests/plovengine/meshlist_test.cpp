@@ -295,6 +295,33 @@ TEST_F(MeshListTest, SkinnedVerticesBeyondTheirRoomFailWithAMessage) {
     EXPECT_EQ(Notices().back(), "E:メッシュ【 body 】の頂点に5つ以上のボーンかウェイトがあります");
 }
 
+// A weight on a bone id the model lacks is no error: it moves with the root bone ("hip(Root)", the
+// second bone here), which takes a palette slot like any other bone.
+TEST_F(MeshListTest, AWeightOnAnUnknownBoneMovesWithTheRoot) {
+    const std::string pol =
+        "pol 5\nmaterial \"skin\"\nend\nobject \"body\" 0\nvertex 0 0 0 1 0.5 99 0.5\nvertex 1 0 0 99 1\n"
+        "vertex 0 1 0 1 1\nuv 0 0\nface 0 1 2\nend\nbone \"arm\" 1 2 0 0 0\nbone \"hip(Root)\" 2 -1 0 0 0\n";
+    auto model = Load(pol);
+    ASSERT_TRUE(model.IsValid());
+    MeshListPtr list = Build(*model.Get(), true);
+    ASSERT_TRUE(list.IsValid());
+    EXPECT_TRUE(Notices().empty()) << ::testing::PrintToString(Notices());
+    EXPECT_EQ(list->GetDrawGroups()[0]->palette.Indices(), (std::vector<int32_t>{1, 0}));
+    Upload(*list.Get(), *model.Get());
+    const auto& bytes = engine->vertexBuffers.back()->bytes;
+    const auto& keys = list->GetVertices();
+    ASSERT_EQ(bytes.size(), keys.size() * 88);
+    for (size_t v = 0; v < keys.size(); ++v) {
+        const std::vector<uint8_t> slots(&bytes[v * 88 + 68], &bytes[v * 88 + 70]);
+        switch (keys[v].corner.vertex) {
+        case 0: EXPECT_EQ(slots, (std::vector<uint8_t>{1, 0})); break;
+        case 1: EXPECT_EQ(slots, (std::vector<uint8_t>{0, 0})); break;
+        case 2: EXPECT_EQ(slots, (std::vector<uint8_t>{1, 0})); break;
+        default: ADD_FAILURE();
+        }
+    }
+}
+
 TEST_F(MeshListTest, AMeshWithoutItsMaterialFailsTheBuild) {
     auto model = Load(kShared);
     ASSERT_TRUE(model.IsValid());

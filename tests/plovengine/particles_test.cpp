@@ -495,6 +495,20 @@ TEST_F(ParticleTest, SeededDrawsFollowTheGeneratorInOrder) {
     EXPECT_EQ(plainView.Groups()[0]->particles[0]->lifetime, p.lifetime);
 }
 
+// The top 128 words would round to 1.0f in single precision; u stays below 1.
+TEST(ParticleRandom, UnitsStayBelowOne) {
+    const float below = std::nextafter(1.0f, 0.0f);
+    const struct {
+        uint32_t word;
+        float unit;
+    } cases[] = {{0u, 0.0f}, {0x80000000u, 0.5f}, {0xFFFFFF7Fu, below}, {0xFFFFFF80u, below}, {0xFFFFFFFFu, below}};
+    for (const auto& c : cases) {
+        const float u = plovengine::CParticleRandom::UnitOf(c.word);
+        EXPECT_LT(u, 1.0f) << c.word;
+        EXPECT_EQ(u, c.unit) << c.word;
+    }
+}
+
 TEST_F(ParticleTest, ADeadDetachedParticleStaysDeadWhenItsClockGoesBack) {
     Effect(OneEmitter(Key("生成後インスタンス独立 = 1") + Key("寿命 = [10]") + Key("種類 = 5")));
     CParticleEffectView view;
@@ -538,6 +552,18 @@ TEST_F(ParticleTest, TextureSequencesAndTheirFrames) {
         EXPECT_EQ(smoke.GetFrameIndex(), index) << age;
     }
     EXPECT_FALSE(smoke.LoadTextures(*effect, 3, Textures()));
+}
+
+// An effect name ending in a two-byte character whose second byte is 0x5C still gets its
+// separator before the texture's name.
+TEST_F(ParticleTest, AnEffectNameEndingInATwoByteCharacterKeepsItsSeparator) {
+    const std::string name = common::Cp932("fx\\表");
+    ASSERT_EQ(name.back(), '\\');
+    auto archive = MakeArchive({plovtest::QntEntry(name + "\\p.png", plovtest::Solid(4, 4, 1, 2, 3, 255))});
+    plovengine::CGameTextureCache cache(MakeManager(archive.Get(), false));
+    const plovengine::GameTexturePtr texture = plovengine::CParticleBillboard::FindParticleTexture(name, "p", cache);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->GetName(), name + "\\p.png");
 }
 
 TEST_F(ParticleTest, VertexColoursFollowAlphaAndTheTexturesAlphaChannel) {
@@ -813,8 +839,8 @@ TEST_F(ParticleTest, TheCameraFollowsTheLeadingCameraEmitter) {
     EXPECT_FALSE(later.CameraBuild(35.0f, nullptr, host, pose, moved));  // no effect
 }
 
-// The pose: the path point scaled, turned and moved with the instance; the emitter's rotation, or
-// a look at the target emitter.
+// The pose: the path point scaled by the instance's x scale alone (an uneven scale shows it),
+// turned and moved with the instance; the emitter's rotation, or a look at the target emitter.
 TEST_F(ParticleTest, ACameraEmitterPlacesTheCameraWithTheInstance) {
     const std::string path =
         Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 1, 2, 3\n100, 1, 1, 2, 3\n}");
@@ -822,7 +848,7 @@ TEST_F(ParticleTest, ACameraEmitterPlacesTheCameraWithTheInstance) {
     const std::string target = "*\t\"2\"\n" + Key("エミッタ名 = \"t\"") +
                                Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 11, 2, 3\n}");
     host.position = {10, 0, 0};
-    host.scale = {2, 2, 2};
+    host.scale = {2, 5, 7};
     for (const bool looks : {false, true}) {
         SCOPED_TRACE(looks);
         Effect("エミッタリスト\n*\t\"1\"\n" + Key("種類 = 4") + path + (looks ? look + target : ""));
@@ -911,7 +937,9 @@ TEST_F(ParticleTest, BadCountsAndReferenceCyclesFailTheLoad) {
 
 namespace {
 
-TEST_F(ParticleTest, TheResourceManagerSharesEffectsWithTheirSound) {
+// Each request is an effect of its own, so that a script editing one instance's emitters leaves
+// the other instances of that effect alone; the sound bytes are shared.
+TEST_F(ParticleTest, TheResourceManagerMakesAnEffectPerRequestWithItsSound) {
     PutFolderFile("fx/fx.txtex", common::Cp932("エミッタリスト\n*\t\"4\"\n*\t*\t個数 = 2\n"));
     PutFolderFile("fx/fx.wav", std::string("RIFF----"));
     PutFolderFile("bad/bad.txtex", common::Cp932("エミッタリスト\n*\tab\n*\t*\t個数 = 2\n"));
@@ -923,7 +951,12 @@ TEST_F(ParticleTest, TheResourceManagerSharesEffectsWithTheirSound) {
     EXPECT_EQ(fx->GetEmitterCount(), 1);
     ASSERT_TRUE(fx->GetSound().IsValid());
     EXPECT_EQ(fx->GetSound()->GetSize(), 8);
-    EXPECT_EQ(m.LoadParticleEffect("fx"), fx);  // one effect per name
+    const auto other = m.LoadParticleEffect("fx");
+    ASSERT_TRUE(other);
+    ASSERT_NE(other.get(), fx.get());
+    fx->GetEmitterForEdit(0)->showGizmo = !other->GetEmitter(0)->showGizmo;
+    EXPECT_NE(fx->GetEmitter(0)->showGizmo, other->GetEmitter(0)->showGizmo);
+    EXPECT_EQ(other->GetSound().Get(), fx->GetSound().Get());
     EXPECT_FALSE(m.LoadParticleEffect("bad"));
     // No tree is no failure: the effect stays empty. An empty sound file gives no sound.
     const auto none = m.LoadParticleEffect("nowhere");

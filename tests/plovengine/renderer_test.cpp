@@ -1,7 +1,8 @@
 // The 3-D renderer: a scene's model drawn through the main pass with the model programs on our
 // software device and our shader archive (an unlit textured quad shows its texel, a lit one the
-// value docs/threed.md gives, the same bytes at every SIMD level; a view the viewport cannot take,
-// draw modes 1 and 0), the draw order of single objects and the render level a device allows.
+// value docs/threed.md gives, the same bytes at every SIMD level; a view the viewport cannot take
+// failing the draw for good, draw modes 1 and 0), the draw order of single objects and the render
+// level a device allows.
 #include "plovengine/scene/renderer.h"
 
 #include <bit>
@@ -230,14 +231,22 @@ TEST_F(RendererTest, DepthOfFieldWithOcclusionDrawsThroughTheTargetsAtEverySimdL
     EXPECT_EQ(Pixel(f, 0, 0), (std::vector<uint8_t>{0, 0, 0, 255}));
 }
 
-TEST_F(RendererTest, AViewLeftOfTheScreenFailsTheDrawWithoutAMessage) {
+// The viewport refuses the view without a message of the renderer's; the scene tells its failed
+// draw once and draws no more, so a frame that fails every time is no dialog every frame.
+TEST_F(RendererTest, AFailedDrawIsToldOnceAndDrawingStaysOff) {
     Frame();
     scene->ViewRect() = common::CRect(-1, 0, kWidth, kHeight);
     EXPECT_TRUE(engine->BeginScene());
     EXPECT_TRUE(scene->BuildView());
     EXPECT_FALSE(scene->Draw());
-    plovengine::FlushReportedErrors();
-    EXPECT_TRUE(Notices().empty()) << ::testing::PrintToString(Notices());
+    EXPECT_FALSE(scene->IsDrawEnabled());
+    EXPECT_EQ(Notices(), std::vector<std::string>{"E:ビューの描画に失敗しました\n"});
+    scene->ViewRect() = common::CRect(0, 0, kWidth, kHeight);
+    control->ResetCallCounts();
+    EXPECT_TRUE(scene->Draw());
+    EXPECT_TRUE(scene->Draw());
+    EXPECT_EQ(control->GetTotalCallCount(), 0u);
+    EXPECT_EQ(Notices().size(), 1u);
 }
 
 TEST_F(RendererTest, DrawModeOneDrawsNothingAndSucceeds) {

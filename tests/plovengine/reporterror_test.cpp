@@ -21,8 +21,11 @@ TEST_F(PlovTest, LoaderThreadReportsWaitForTheMainThread) {
     });
     loader.join();
     EXPECT_EQ(Notices().size(), 1u);
+    // A direct report shows only its own text; the queue waits for the next scope end.
     plovengine::ReportError("third");
-    EXPECT_EQ(Notices(), (std::vector<std::string>{"E:now", "E:first\nsecond\n", "E:third"}));
+    EXPECT_EQ(Notices(), (std::vector<std::string>{"E:now", "E:third"}));
+    { plovengine::CReportScope frame; }
+    EXPECT_EQ(Notices().back(), "E:first\nsecond\n");
 
     std::thread other([] { plovengine::ReportError("late"); });
     other.join();

@@ -316,26 +316,37 @@ TEST_F(SceneSettingsTest, TheCurrentValueAgainDoesNothingMore) {
               std::vector<std::string>({"-" + std::to_string(GetPlovEngine()->GetPlugin(plugin)->GetKey())}));
 }
 
+// While a load is pending a change of state is refused and told; a call with nothing to do (a
+// resume of a layer that is not suspended, a second suspend) answers true before that test.
 TEST_F(SceneSettingsTest, SuspendAndResumeAreRefusedWhileALoadIsPending) {
     Scene().SetThreadLoading(true);
-    const int32_t k = NewInstance(1);
-    Hold();
-    ASSERT_TRUE(Bool(Call(kLoadInstance, Args(I(plugin), I(k), m.String("chara\\none")))));
-    ASSERT_TRUE(Bool(Call(kIsLayerLoading, Args(I(plugin)))));
+    // A new instance's model load, held on the loader thread until Open.
+    const auto holdALoad = [&] {
+        const int32_t k = NewInstance(1);
+        Hold();
+        EXPECT_TRUE(Bool(Call(kLoadInstance, Args(I(plugin), I(k), m.String("chara\\none")))));
+        EXPECT_TRUE(Bool(Call(kIsLayerLoading, Args(I(plugin)))));
+    };
+    holdALoad();
+    EXPECT_TRUE(Bool(Call(kResumeLayer, Args(I(plugin)))));
     EXPECT_FALSE(Bool(Call(kSuspendLayer, Args(I(plugin)))));
     EXPECT_EQ(Shown("スレッドローディング中はサスペンドできません"), 1);
-    EXPECT_FALSE(Bool(Call(kResumeLayer, Args(I(plugin)))));
-    EXPECT_EQ(Shown("スレッドローディング中はレジュームできません"), 1);
     EXPECT_FALSE(Bool(Call(kIsLayerSuspended, Args(I(plugin)))));
     Open();
     ASSERT_FALSE(Bool(Call(kIsLayerLoading, Args(I(plugin)))));
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(Bool(Call(kSuspendLayer, Args(I(plugin)))));
-        EXPECT_TRUE(Bool(Call(kIsLayerSuspended, Args(I(plugin)))));
-    }
+    EXPECT_TRUE(Bool(Call(kSuspendLayer, Args(I(plugin)))));
+    EXPECT_TRUE(Bool(Call(kIsLayerSuspended, Args(I(plugin)))));
+
+    holdALoad();
+    EXPECT_TRUE(Bool(Call(kSuspendLayer, Args(I(plugin)))));
+    EXPECT_FALSE(Bool(Call(kResumeLayer, Args(I(plugin)))));
+    EXPECT_EQ(Shown("スレッドローディング中はレジュームできません"), 1);
+    EXPECT_TRUE(Bool(Call(kIsLayerSuspended, Args(I(plugin)))));
+    Open();
     // Draw mode 0: nothing to make again.
-    for (int i = 0; i < 2; ++i) EXPECT_TRUE(Bool(Call(kResumeLayer, Args(I(plugin)))));
+    EXPECT_TRUE(Bool(Call(kResumeLayer, Args(I(plugin)))));
     EXPECT_FALSE(Bool(Call(kIsLayerSuspended, Args(I(plugin)))));
+    EXPECT_EQ(Shown("サスペンド"), 1);
 }
 
 TEST_F(SceneSettingsTest, HistogramWithoutADrawnLayerIsFalseWithZeros) {

@@ -15,6 +15,7 @@
 #include "foundation/thread/workerthread.h"
 #include "plovengine/resource/gametexture.h"
 #include "plovengine/scene/scene.h"
+#include "tests/plovengine/modelfixture.h"
 #include "tests/plovengine/plovfixture.h"
 #include "tests/support/buildpaths.h"
 
@@ -335,6 +336,34 @@ TEST_F(SceneStateTest, LoadedMotionsComeBackAtOnceQueuedOnesNot) {
     EXPECT_FALSE(b->HasMotion());
     EXPECT_FALSE(back->IsLoading());
     EXPECT_TRUE(back->GetThreadLoading());  // the saved flag, once the load is done
+}
+
+// A swap exchanges the loaded motions and their times but not the requested names: each slot
+// comes back with the motion it plays and that motion's time.
+TEST_F(SceneStateTest, SwappedMotionsComeBackInTheSlotsThatPlayThem) {
+    scene.reset();
+    textures.reset();
+    PutFolderFile("chara/hero/run.mot", plovtest::Mot("mot 1\nbone \"hip(Root)\" 0 -1\nkey 0 0 0\n"));
+    MakeManager(zpk.Get(), true);
+    textures = std::make_unique<CGameTextureCache>(*manager);
+    scene = NewScene(&loader);
+    scene->SetThreadLoading(false);
+    CInstance& hero = NewInstance(1);
+    ASSERT_TRUE(scene->SetInstanceData(0, "chara\\hero"));
+    ASSERT_TRUE(hero.LoadMotion("walk", manager.get()));
+    ASSERT_TRUE(hero.LoadNextMotion("run", manager.get()));
+    hero.MotionTime().frame = 1.0f;
+    hero.NextMotionTime().frame = 3.0f;
+    hero.SwapMotions();
+
+    auto back = Load(Save(*scene));
+    CInstance* k = back->Instances().GetRaw(0);
+    ASSERT_NE(k, nullptr);
+    ASSERT_TRUE(k->GetMotionData().IsValid());
+    EXPECT_EQ(k->GetMotionData()->GetName(), "chara\\hero/run");
+    EXPECT_EQ(k->MotionTime().frame, 3.0f);
+    EXPECT_EQ(k->GetNextMotionName(), "walk");
+    EXPECT_EQ(k->NextMotionTime().frame, 1.0f);
 }
 
 // Lists shorter than their readers need come back filled up with their defaults, so the views
