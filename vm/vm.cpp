@@ -468,7 +468,8 @@ bool GetGlobalFloat(std::string_view name, float* out) {
 }
 
 bool GetGlobalBool(std::string_view name, bool* out) {
-    auto* p = static_cast<uint8_t*>(GlobalAddressOfType(name, kTypeBool));
+    // The whole word, as the machine's jumps test it.
+    auto* p = static_cast<int32_t*>(GlobalAddressOfType(name, kTypeBool));
     if (!p || !out) return false;
     *out = *p != 0;
     return true;

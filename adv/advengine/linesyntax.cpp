@@ -1,6 +1,5 @@
 #include "adv/advengine/linesyntax.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -38,8 +37,9 @@ const char kIFOnlyEquals[] = "if条件は==のみ有効です。";
 const char kIFOnlyNumber[] = "if条件は関数の戻り値と数値の比較のみ有効です。";
 const char kIFNoClose[] = "if条件の後に)が存在しませんでした。";
 
-// "%d": blanks, an optional sign, at least one digit; a value beyond int32 is held at its end.
-bool ScanInt(const std::string& text, int32_t& out) {
+// "%d": blanks, an optional sign, at least one digit. Wide enough that a sign applied after it
+// still reaches both int32 ends before the value is held there.
+bool ScanWide(const std::string& text, int64_t& out) {
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     bool negative = false;
@@ -50,9 +50,15 @@ bool ScanInt(const std::string& text, int32_t& out) {
         value = value * 10 + (text[i] - '0');
         if (value > int64_t{1} << 32) value = int64_t{1} << 32;
     }
-    if (negative) value = -value;
-    out = static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    out = negative ? -value : value;
+    return true;
+}
+
+// "%d"; a value beyond int32 is held at its end.
+bool ScanInt(const std::string& text, int32_t& out) {
+    int64_t value = 0;
+    if (!ScanWide(text, value)) return false;
+    out = common::SaturateInt32(value);
     return true;
 }
 
@@ -154,8 +160,8 @@ bool CValueSyntax::GetInt(int32_t& out, const CCharMap& map, IDebugFile* debugFi
     const std::string text = map.Decode(m_text);
     switch (m_type) {
     case kValueInt: {
-        int32_t v = 0;
-        if (!ScanInt(text, v)) return false;
+        int64_t v = 0;
+        if (!ScanWide(text, v)) return false;
         out = common::SaturateInt32(v * s);
         return true;
     }

@@ -54,10 +54,7 @@ std::string LogWindowPlacementPath(const std::string& folder) {
     return folder + (slash ? "" : "\\") + kLogWindowPlacementFile;
 }
 
-bool LoadLogWindowPlacement(const std::string& folder, SLogWindowPlacement& out) {
-    const std::string path = LogWindowPlacementPath(folder);
-    std::vector<uint8_t> bytes;
-    if (path.empty() || !filesystem::ReadWholeFile(path, bytes)) return false;
+bool ParseLogWindowPlacement(const std::vector<uint8_t>& bytes, SLogWindowPlacement& out) {
     fileimage::CFileImageAnalyser in(bytes);
     std::string tag;
     int32_t version = -1;
@@ -65,13 +62,19 @@ bool LoadLogWindowPlacement(const std::string& folder, SLogWindowPlacement& out)
     if (!in.ReadString(tag) || tag != "CFL" || !in.ReadInt32(version) || version != 0 || !in.ReadInt32(p.x) ||
         !in.ReadInt32(p.y) || !in.ReadInt32(p.width) || !in.ReadInt32(p.height))
         return false;
+    if (int64_t{p.x} + p.width > INT32_MAX || int64_t{p.y} + p.height > INT32_MAX) return false;
     out = p;
     return true;
 }
 
-bool SaveLogWindowPlacement(const std::string& folder, const SLogWindowPlacement& placement) {
+bool LoadLogWindowPlacement(const std::string& folder, SLogWindowPlacement& out) {
     const std::string path = LogWindowPlacementPath(folder);
-    if (path.empty()) return false;
+    std::vector<uint8_t> bytes;
+    if (path.empty() || !filesystem::ReadWholeFile(path, bytes)) return false;
+    return ParseLogWindowPlacement(bytes, out);
+}
+
+std::vector<uint8_t> MakeLogWindowPlacementImage(const SLogWindowPlacement& placement) {
     fileimage::CFileImageMaker out;
     out.WriteString("CFL");
     out.WriteInt32(0);
@@ -79,7 +82,13 @@ bool SaveLogWindowPlacement(const std::string& folder, const SLogWindowPlacement
     out.WriteInt32(placement.y);
     out.WriteInt32(placement.width);
     out.WriteInt32(placement.height);
-    return filesystem::WriteWholeFile(path, out.GetData());
+    return out.TakeData();
+}
+
+bool SaveLogWindowPlacement(const std::string& folder, const SLogWindowPlacement& placement) {
+    const std::string path = LogWindowPlacementPath(folder);
+    if (path.empty()) return false;
+    return filesystem::WriteWholeFile(path, MakeLogWindowPlacementImage(placement));
 }
 
 }  // namespace tessick

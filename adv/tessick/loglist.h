@@ -44,9 +44,14 @@ inline constexpr const char* kLogWindowPlacementFile = "LogViewerWindowPos.sav";
 
 // folder + a backslash (unless it ends in one) + the file name; empty for an empty folder.
 std::string LogWindowPlacementPath(const std::string& folder);
-// False for an empty folder, a missing, short or foreign file, or another version; `out` is then
-// left alone.
+// The file's bytes: false for a short or foreign image, another version, or a rectangle whose
+// right or bottom edge lies past the int32 range (no window can stand there); `out` is then left
+// alone.
+bool ParseLogWindowPlacement(const std::vector<uint8_t>& bytes, SLogWindowPlacement& out);
+// False for an empty folder, a missing file, or one the parse refuses.
 bool LoadLogWindowPlacement(const std::string& folder, SLogWindowPlacement& out);
+// The file's 24 bytes.
+std::vector<uint8_t> MakeLogWindowPlacementImage(const SLogWindowPlacement& placement);
 bool SaveLogWindowPlacement(const std::string& folder, const SLogWindowPlacement& placement);
 
 }  // namespace tessick

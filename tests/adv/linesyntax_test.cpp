@@ -139,7 +139,9 @@ TEST(AdvLines, SyntaxErrorsNameTheFailingLine) {
 TEST(AdvValues, LiteralsReadAsTheirColumnSays) {
     CFunctionSyntax f;
     ASSERT_EQ(
-        Build(f, "void A { Func(-x, -1.5, -true, \"s\", 3); G(2.9, -2.9, false, 0.0, 99999999999, -99999999999.0); }"),
+        Build(
+            f,
+            "void A { Func(-x, -1.5, -true, \"s\", 3); G(2.9, -2.9, false, 0.0, 99999999999, -99999999999.0, -2147483648); }"),
         "");
     ILineSyntax* call = f.GetLine(0);
     const CCharMap& map = f.GetCharMap();
@@ -189,6 +191,9 @@ TEST(AdvValues, LiteralsReadAsTheirColumnSays) {
     EXPECT_TRUE(GetArgument(g, 4)->GetInt(i, map, nullptr, nullptr));
     EXPECT_EQ(i, 2147483647);
     EXPECT_TRUE(GetArgument(g, 5)->GetInt(i, map, nullptr, nullptr));
+    EXPECT_EQ(i, -2147483647 - 1);
+    // The sign comes before the hold: the smallest int reads as itself.
+    EXPECT_TRUE(GetArgument(g, 6)->GetInt(i, map, nullptr, nullptr));
     EXPECT_EQ(i, -2147483647 - 1);
 }
 

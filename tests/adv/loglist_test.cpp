@@ -65,8 +65,10 @@ TEST_F(LogListFileTest, PlacementRoundTripsAndRefusesOtherForms) {
     EXPECT_EQ(p.width, 300);
     EXPECT_EQ(p.height, 200);
 
-    for (const std::string& other : {std::string("CFL\0\x01\0\0\0", 8) + std::string(16, '\0'),
-                                     std::string("CFX\0", 4) + std::string(20, '\0'), bytes.substr(0, 20)}) {
+    // Version 1, another tag, a short file, and a right edge (x + width) past the int32 range.
+    for (const std::string& other :
+         {std::string("CFL\0\x01\0\0\0", 8) + std::string(16, '\0'), std::string("CFX\0", 4) + std::string(20, '\0'),
+          bytes.substr(0, 20), std::string("CFL\0\0\0\0\0\xF0\xFF\xFF\x7F\0\0\0\0\x20\0\0\0\x20\0\0\0", 24)}) {
         std::ofstream(N("LogViewerWindowPos.sav"), std::ios::binary) << other;
         tessick::SLogWindowPlacement q;
         EXPECT_FALSE(tessick::LoadLogWindowPlacement(folder + "\\", q));

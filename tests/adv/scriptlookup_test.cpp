@@ -18,10 +18,16 @@ TEST(AdvMachineLookup, AnswersFromTheLoadedScript) {
 .global float rate
 .global string title
 .global bool shown
+.global bool raised
 .function void main
     PushGlobalPage
     Push 0
     Push 42
+    Assign 1
+    Pop
+    PushGlobalPage
+    Push 4
+    Push 256
     Assign 1
     Pop
     EndOfFile
@@ -50,6 +56,9 @@ TEST(AdvMachineLookup, AnswersFromTheLoadedScript) {
     EXPECT_EQ(f, 0.0f);
     EXPECT_TRUE(lookup->GetGlobalBool("shown", b));
     EXPECT_FALSE(b);
+    // A bool is its whole word, as the machine's jumps test it: 256 is true.
+    EXPECT_TRUE(lookup->GetGlobalBool("raised", b));
+    EXPECT_TRUE(b);
     EXPECT_FALSE(lookup->GetGlobalString("count", s));
     EXPECT_EQ(s, "before");
 
