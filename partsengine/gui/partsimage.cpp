@@ -5,7 +5,11 @@
 #include <cstring>
 
 #include "foundation/common/codepage.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/processwide.h"
 #include "foundation/wembly/zlibcodec.h"
+#include "graphengine/graphengine/graphengine.h"
 #include "graphengine/quabbit/sprite.h"
 #include "partsengine/gui/guiengine.h"
 #include "partsengine/gui/guiscene.h"
@@ -86,6 +90,15 @@ std::vector<ISurface*> CollectStateSurfaces(CGUIComponent& part, int32_t state) 
         if (std::find(surfaces.begin(), surfaces.end(), surface) == surfaces.end()) surfaces.push_back(surface);
     }
     return surfaces;
+}
+
+// The textures and buffers only the old scene used go before the loaded one asks for its own.
+void PurgeGraphics() {
+    IMainSystem* system = mainsystem::GetMainSystem();
+    if (!system) return;
+    const common::CInterfacePtr<IGraphEngine> graph(
+        static_cast<IGraphEngine*>(system->QueryInterface(&iid::IGraphEngine)));
+    if (graph.IsValid()) graph->PurgeResources();
 }
 
 }  // namespace
@@ -186,8 +199,13 @@ bool BuildPartsTreeImage(CGUIEngine& engine, int32_t number, std::vector<uint8_t
 }
 
 bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnalyser& in) {
+    scene.GetControllerStack().Reset();
     scene.GetMessages().Clear();
+    PurgeGraphics();
     if (!scene.GetControllerStack().LoadImage(version, in)) return false;
+    // Widgets rebuilt from their records announce what they restore (a combo box its selection):
+    // none of that is the player's, only the saved queues are.
+    scene.GetMessages().Clear();
     if (!scene.GetMessages().LoadImage(version, in)) return false;
     // After the parts: an activity's names are matched against the parts already back.
     return scene.GetActivities().LoadImage(in, &scene.GetControllerStack());

@@ -18,6 +18,8 @@
 #include "partsengine/gui/guiengine.h"
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/llparts.h"
+#include "partsengine/widgets/buttonview.h"
+#include "partsengine/widgets/comboboxview.h"
 #include "tests/partsengine/guifixture.h"
 #include "tools/partsimage/partsimage.h"
 #include "vm/api/objtype.h"
@@ -269,10 +271,12 @@ protected:
         AddCG("tiny", partstest::Picture(3, 2));
         AddCG("wide", partstest::Picture(6, 4, 40));
         StartCGManager();
+        RegisterWidgetViewKinds();
         ASSERT_TRUE(StartPartsEngine());
     }
     void TearDown() override {
         DeletePartsEngine();
+        for (int32_t kind = 1; kind < 16; ++kind) RegisterViewKind(kind, nullptr);
         GUIFixture::TearDown();
     }
     CGUIEngine& E() { return *GetGUIEngine(); }
@@ -577,6 +581,35 @@ TEST_F(PartsImageTest, ALoadEndsAsAFreshLoadWhateverLiveSceneItMeets) {
         EXPECT_EQ(frame(), drawn);
     }
     EXPECT_TRUE(reported.empty());
+}
+
+// A combo box rebuilt from its record announces its selection while the scene loads; none of that
+// is the player's, so the queue the script reads comes back empty and the image saves as it was.
+TEST_F(PartsImageTest, AComboBoxLoadsWithAnEmptyQueueAndSavesTheSameImage) {
+    auto* combo = static_cast<CGUIComboBoxView*>(Main().GetControllerStack().GetWidgetView(10, kViewKindComboBox));
+    ASSERT_NE(combo, nullptr);
+    for (const char* item : {"a", "b", "c"}) combo->AddItem(item);
+    combo->SetSelectedIndex(1);
+    UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
+    Main().GetMessages().Clear();
+    const Bytes image = SaveFull();
+    ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
+    EXPECT_EQ(Main().GetMessagesText(false), "");
+    EXPECT_EQ(FirstDifference(SaveFull(), image), std::string::npos);
+}
+
+// The textures only the old scene showed are let go by the load itself.
+TEST_F(PartsImageTest, ALoadPurgesWhatOnlyTheOldSceneUsed) {
+    const Bytes empty = SaveFull();
+    ASSERT_TRUE(Main().GetOrCreateComponent(10)->GetPartsView()->SetCG("wide", 0, kStateNormal));
+    quabbit::ClearFrameList();
+    UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
+    ASSERT_TRUE(quabbit::UpdateFrame());
+    DrawFrame();
+    quabbit::ClearFrameList();
+    ASSERT_GT(engine->GetTextureCache().GetCount(), 0u);
+    ASSERT_TRUE(LoadPartsImageBytes(E(), empty, Report()));
+    EXPECT_EQ(engine->GetTextureCache().GetCount(), 0u);
 }
 
 TEST_F(PartsImageTest, ARecordCutShortFailsAndLeavesNoPartWithoutAView) {
