@@ -667,6 +667,26 @@ TEST_F(PartsImageTest, TreeImageOfToolAndEngine) {
     EXPECT_EQ(reported.size(), 1u);
 }
 
+// A tree image loaded into a part that has children adds the image's children to them: the
+// children it had stay listed (they still name it their parent) and move with it, and loading the
+// image again lists nothing twice.
+TEST_F(PartsImageTest, ATreeImageLoadedIntoAPartKeepsItsChildren) {
+    ASSERT_TRUE(Main().GetOrCreateComponent(10)->GetRelation().AddChild(12));
+    partsimage::SPart part;
+    part.number = 20;
+    part.model.children = {21};
+    const Bytes image = partsimage::TreeImage(part, 45);
+    for (int load = 0; load < 2; ++load) {
+        ASSERT_TRUE(LoadPartsTreeImageBytes(E(), 10, image, Report()));
+        EXPECT_EQ(Model(10).children, (std::vector<int32_t>{12, 21}));
+    }
+    EXPECT_EQ(Model(12).parent, 10);
+    Main().FindComponent(10)->SetPosition(30.0f, 20.0f);
+    UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(Main().FindComponent(12)->GetScreenX(), 30.0f);
+    EXPECT_FLOAT_EQ(Main().FindComponent(12)->GetScreenY(), 20.0f);
+}
+
 // The inspector's surfaces image: a parts view's pictures per state, rows without stride; a widget
 // view only counts for states 2 and 3; a missing part gives the version alone.
 TEST_F(PartsImageTest, InspectorSurfacesImage) {
