@@ -86,7 +86,8 @@ bool LoadPartsTreeImage(CGUIEngine& engine, int32_t number, vormelvm::IVMArray* 
 bool WritePartsImage(CGUIEngine& engine, fileimage::CFileImageMaker& out);
 // The version, then for states 1, 2 and 3 the distinct surfaces the part shows: a count, then per
 // surface a present byte and, when present, width, height and the rows top first without stride
-// (a widget view writes count 0 for states 2 and 3). For a missing part only the version, false.
+// (a widget view gives under state 1 every state picture of its input sub-parts and count 0 for
+// states 2 and 3). For a missing part only the version, false.
 bool WritePartSurfacesImage(CGUIEngine& engine, int32_t number, fileimage::CFileImageMaker& out);
 
 }  // namespace partsengine

@@ -19,6 +19,7 @@
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/llparts.h"
 #include "partsengine/widgets/buttonview.h"
+#include "partsengine/widgets/checkbox.h"
 #include "partsengine/widgets/comboboxview.h"
 #include "tests/partsengine/guifixture.h"
 #include "tools/partsimage/partsimage.h"
@@ -270,6 +271,10 @@ protected:
         GUIFixture::SetUp();
         AddCG("tiny", partstest::Picture(3, 2));
         AddCG("wide", partstest::Picture(6, 4, 40));
+        // A check box's looks.
+        AddCG(common::Cp932("cb／通常"), partstest::Picture(3, 2));
+        AddCG(common::Cp932("cb／オン"), partstest::Picture(6, 4));
+        AddCG(common::Cp932("cb／ダウン"), partstest::Picture(5, 5));
         StartCGManager();
         RegisterWidgetViewKinds();
         ASSERT_TRUE(StartPartsEngine());
@@ -688,7 +693,8 @@ TEST_F(PartsImageTest, ATreeImageLoadedIntoAPartKeepsItsChildren) {
 }
 
 // The inspector's surfaces image: a parts view's pictures per state, rows without stride; a widget
-// view only counts for states 2 and 3; a missing part gives the version alone.
+// view gives its sub-parts' pictures under state 1 and nothing for states 2 and 3; a missing part
+// gives the version alone.
 TEST_F(PartsImageTest, InspectorSurfacesImage) {
     const auto part = Main().GetOrCreateComponent(10);
     ASSERT_TRUE(part->GetPartsView()->SetCG("tiny", 0, 1));
@@ -730,13 +736,29 @@ TEST_F(PartsImageTest, InspectorSurfacesImage) {
     }
     EXPECT_TRUE(in.IsEnd());
 
-    // A widget view: nothing for states 2 and 3.
-    Main().GetOrCreateComponent(11)->SetViewType(15, 1);
+    // A check box: its box's three looks under state 1, nothing for states 2 and 3.
+    auto* box = static_cast<CGUICheckBoxView*>(Main().GetControllerStack().GetWidgetView(11, kViewKindCheckBox));
+    ASSERT_NE(box, nullptr);
+    box->GetModel().SetCGName("cb");
+    UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
     fileimage::CFileImageMaker widget;
     ASSERT_TRUE(WritePartSurfacesImage(E(), 11, widget));
-    const Bytes& w = widget.GetData();
-    ASSERT_GE(w.size(), 12u);
-    EXPECT_EQ(Bytes(w.end() - 8, w.end()), Bytes(8, 0));
+    fileimage::CFileImageAnalyser looks(widget.GetData());
+    ASSERT_TRUE(looks.ReadInt32(version) && looks.ReadInt32(count));
+    std::multiset<std::pair<int32_t, int32_t>> sizes;
+    for (int32_t i = 0; i < count; ++i) {
+        ASSERT_TRUE(looks.ReadByte(present));
+        if (!present) continue;
+        ASSERT_TRUE(looks.ReadInt32(width) && looks.ReadInt32(height));
+        ASSERT_TRUE(looks.Skip(static_cast<uint32_t>(width * height * 4)));
+        sizes.insert({width, height});
+    }
+    EXPECT_EQ(sizes, (std::multiset<std::pair<int32_t, int32_t>>{{3, 2}, {5, 5}, {6, 4}}));
+    for (int32_t state : {2, 3}) {
+        ASSERT_TRUE(looks.ReadInt32(count));
+        EXPECT_EQ(count, 0) << state;
+    }
+    EXPECT_TRUE(looks.IsEnd());
 
     fileimage::CFileImageMaker missing;
     EXPECT_FALSE(WritePartSurfacesImage(E(), 12, missing));
