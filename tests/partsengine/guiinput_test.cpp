@@ -554,5 +554,20 @@ TEST_F(GUIInputTest, EnteringAndClickingPlayThePartsSounds) {
     EXPECT_FALSE(TakePartSound());
 }
 
+// A click where no part lies lands on the layer's background part, which plays the layer's own
+// click sound as a part plays its own.
+TEST_F(GUIInputTest, ALayersClickSoundPlaysOnItsBackground) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartSound({"layer"}));
+    RectPart(10, 100, 100, 100, 100, true);
+    Stack().SetLayerClickSound("layer");
+    OpenInput();
+    Run(At(kClickScript, 50, 50));
+    EXPECT_TRUE(TakePartSound());
+    // Over the part, whose own click sound is empty: silent.
+    Run(At(kClickScript, 150, 150));
+    EXPECT_FALSE(TakePartSound());
+}
+
 }  // namespace
 }  // namespace guiinputtest
