@@ -159,13 +159,12 @@ TEST(FormGroupModelTest, RecordRoundTripsCutRecordsFailAndHugeCountsAllocateNoth
     }
 }
 
-class FormGroupTest : public guitest::GUIFixture {
+class FormGroupTest : public guitest::WidgetFixture {
 protected:
     void SetUp() override {
-        GUIFixture::SetUp();
+        WidgetFixture::SetUp();
         m_window.width = 640;
         m_window.height = 480;
-        RegisterWidgetViewKinds();
         ASSERT_NE(Group(), nullptr);
         for (int32_t n : {2, 3}) {
             ASSERT_TRUE(Part(1)->GetRelation().AddChild(n));
@@ -173,10 +172,6 @@ protected:
         }
         Form(2)->GetModel().SetResizable(true);
         Form(3)->GetModel().SetResizable(true);
-    }
-    void TearDown() override {
-        for (int32_t kind = 1; kind < 16; ++kind) RegisterViewKind(kind, nullptr);
-        GUIFixture::TearDown();
     }
     CGUIFormGroupView* Group() { return static_cast<CGUIFormGroupView*>(Part(1)->GetWidgetView(kViewKindFormGroup)); }
     CGUIFormView* Form(int32_t number) {

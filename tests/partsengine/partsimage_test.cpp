@@ -18,7 +18,6 @@
 #include "partsengine/gui/guiengine.h"
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/llparts.h"
-#include "partsengine/widgets/buttonview.h"
 #include "partsengine/widgets/checkbox.h"
 #include "partsengine/widgets/comboboxview.h"
 #include "tests/partsengine/guifixture.h"
@@ -265,10 +264,10 @@ SImageSource Source() {
 
 Bytes FullImage(const SImageSource& s, int32_t version) { return partsimage::FullImage(s.scene, s.numbers, version); }
 
-class PartsImageTest : public guitest::GUIFixture {
+class PartsImageTest : public guitest::WidgetFixture {
 protected:
     void SetUp() override {
-        GUIFixture::SetUp();
+        WidgetFixture::SetUp();
         AddCG("tiny", partstest::Picture(3, 2));
         AddCG("wide", partstest::Picture(6, 4, 40));
         // A check box's looks.
@@ -276,13 +275,11 @@ protected:
         AddCG(common::Cp932("cb／オン"), partstest::Picture(6, 4));
         AddCG(common::Cp932("cb／ダウン"), partstest::Picture(5, 5));
         StartCGManager();
-        RegisterWidgetViewKinds();
         ASSERT_TRUE(StartPartsEngine());
     }
     void TearDown() override {
         DeletePartsEngine();
-        for (int32_t kind = 1; kind < 16; ++kind) RegisterViewKind(kind, nullptr);
-        GUIFixture::TearDown();
+        WidgetFixture::TearDown();
     }
     CGUIEngine& E() { return *GetGUIEngine(); }
     CGUIScene& Main() { return E().GetMainScene(); }

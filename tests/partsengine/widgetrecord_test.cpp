@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "partsengine/gui/guicomponent.h"
-#include "partsengine/widgets/buttonview.h"
 #include "partsengine/widgets/checkbox.h"
 #include "partsengine/widgets/form.h"
 #include "partsengine/widgets/formgroup.h"
@@ -36,16 +35,8 @@ void Snap(CGUIView& view, size_t index, bool on) {
     model.SetTableSnapRaw(0, snap);
 }
 
-class WidgetRecordTest : public guitest::GUIFixture {
+class WidgetRecordTest : public guitest::WidgetFixture {
 protected:
-    void SetUp() override {
-        GUIFixture::SetUp();
-        RegisterWidgetViewKinds();
-    }
-    void TearDown() override {
-        for (int32_t kind = 1; kind < 16; ++kind) RegisterViewKind(kind, nullptr);
-        GUIFixture::TearDown();
-    }
     // The record of a new part of the kind, after `change`.
     Bytes Record(int32_t kind, const std::function<void(CGUIView&)>& change) {
         const auto part = Part(++m_next);
