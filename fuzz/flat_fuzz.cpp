@@ -20,10 +20,14 @@ namespace {
 using cgfuzz::Check;
 
 void CheckTimeLine(const partsengine::CFlatTimeLineData& timeline) {
+    // -1 without layers; otherwise the last frame of the latest layer, before 0 when all are.
     int64_t end = -1;
+    bool first = true;
     for (const auto& layer : timeline.layers) {
         Check(layer != nullptr && layer->length >= 0);
-        end = std::max<int64_t>(end, int64_t{layer->startFrame} + layer->length - 1);
+        const int64_t last = int64_t{layer->startFrame} + layer->length - 1;
+        end = first ? last : std::max(end, last);
+        first = false;
         if (layer->type == partsengine::kFlatLayerGraphic)
             Check(layer->graphicKeys.size() == static_cast<size_t>(layer->length));
         else

@@ -46,7 +46,8 @@ void CFlatTimeLineData::AddLayer(std::shared_ptr<CFlatLayerData> layer) {
     if (!layer) return;
     // The reader refuses layers whose last frame does not fit an int32.
     const int64_t last = int64_t{layer->startFrame} + layer->length - 1;
-    if (last > endFrame) endFrame = static_cast<int32_t>(last);
+    // The first layer sets it, whatever its frames: a timeline of frames before 0 ends there.
+    if (layers.empty() || last > endFrame) endFrame = static_cast<int32_t>(last);
     layers.push_back(std::move(layer));
 }
 

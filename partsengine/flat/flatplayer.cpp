@@ -162,6 +162,9 @@ bool CFlatPlayer::HitTest(int32_t x, int32_t y, bool pixelTest) {
 
 bool CFlatPlayer::Seek(int32_t frame) {
     if (!m_root) return false;
+    // The time already spent in the current frame does not count towards the one after the target.
+    m_elapsed = 0;
+    m_steppedFrames = 0;
     m_root->ClearStopped();
     if (frame < m_root->GetCurrentFrame()) {
         m_root->SeekFrame(frame);

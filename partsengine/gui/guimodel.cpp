@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cassert>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -431,13 +432,15 @@ bool CGUIModel::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in
     }
     int32_t childCount = 0;
     if (!in.ReadInt32(childCount)) return false;
-    // A record read into a part that already has children replaces them.
-    children.clear();
+    // Appended: children a part already has still name it as their parent, so they stay in its
+    // list; a number it lists already is not listed twice (a tree image loaded again).
+    const size_t had = children.size();
     // One number at a time: the count may claim far more than the data holds.
     for (int32_t i = 0; i < childCount; ++i) {
         int32_t child = 0;
         if (!in.ReadInt32(child)) return false;
-        children.push_back(child);
+        const auto old = children.begin() + static_cast<std::ptrdiff_t>(had);
+        if (std::find(children.begin(), old, child) == old) children.push_back(child);
     }
     if (dataVersion >= kPartsDataByteFieldsVersion && in.GetRemaining() >= kFlagsBytes) {
         ReadFlags(*this, in);

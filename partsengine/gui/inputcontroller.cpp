@@ -107,9 +107,16 @@ void CGUIInputController::BindBackgroundPart() {
     m_background->GetModel().z = 0;
     view->SetClickReported(false);
     m_background->GetModel().clickAllowed = true;
-    FitBackgroundToView();
-    m_background->Update(0, 0, nullptr, 0, 0);
+    RefreshBackground();
     ClearSlots();
+}
+
+void CGUIInputController::RefreshBackground() {
+    if (!m_background) return;
+    FitBackgroundToView();
+    // Updated like any part, so that what its model holds (the layer's click sound) reaches its
+    // low-level part; no layer tree updates it.
+    m_background->Update(0, 0, nullptr, 0, 0);
 }
 
 void CGUIInputController::FitBackgroundToView() {
@@ -242,7 +249,7 @@ void CGUIInputController::WalkHitChain(int32_t x, int32_t y, const CPartsControl
 
 void CGUIInputController::Update(int32_t elapsed, const std::vector<CPartsSortEntry*>& components) {
     if (!m_active) return;
-    FitBackgroundToView();
+    RefreshBackground();
     CollectTargets(components);
     DropLostTargets();
     AdvanceControllerTimers(elapsed);

@@ -52,6 +52,8 @@ public:
     void BindBackgroundPart();
     // The background part's hit area: a rectangle detection of the view's size in state 1.
     void FitBackgroundToView();
+    // Fitted to the view and updated (no time passes, a default parent draw state), as when bound.
+    void RefreshBackground();
 
     bool IsActive() const { return m_active; }
     void SetActive(bool active) { m_active = active; }

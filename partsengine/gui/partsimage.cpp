@@ -5,10 +5,15 @@
 #include <cstring>
 
 #include "foundation/common/codepage.h"
+#include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/mainsystem.h"
+#include "foundation/shellapi/processwide.h"
 #include "foundation/wembly/zlibcodec.h"
+#include "graphengine/graphengine/graphengine.h"
 #include "graphengine/quabbit/sprite.h"
 #include "partsengine/gui/guiengine.h"
 #include "partsengine/gui/guiscene.h"
+#include "partsengine/gui/partscontroller.h"
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/llparts.h"
 #include "partsengine/sprites/sprite.h"
@@ -69,23 +74,49 @@ void RememberSize(CGUIEngine& engine, size_t size) {
         engine.SetLargestImageSize(static_cast<int32_t>(std::min<size_t>(size, INT32_MAX)));
 }
 
-// The distinct surfaces a parts view shows in the state (each once; null for a sprite without
-// one). Widget views are not looked into: their sprites are their own.
-std::vector<ISurface*> CollectStateSurfaces(CGUIComponent& part, int32_t state) {
-    std::vector<ISurface*> surfaces;
-    CGUIPartsView* view = part.GetPartsViewIfAny();
-    if (!view) return surfaces;
-    const auto llparts = view->GetLLParts();
-    if (!llparts.IsValid()) return surfaces;
-    const auto sprite = llparts->GetStateSprite(state);
-    if (!sprite.IsValid()) return surfaces;
+// Adds the surfaces the sprite of a low-level part's state shows, each once (null for a sprite
+// without one).
+void AddStateSurfaces(const CLLParts& llparts, int32_t state, std::vector<ISurface*>& surfaces) {
+    const auto sprite = llparts.GetStateSprite(state);
+    if (!sprite.IsValid()) return;
     std::vector<std::shared_ptr<quabbit::CSprite>> engineSprites;
     sprite->CollectEngineSprites(engineSprites);
     for (const auto& engineSprite : engineSprites) {
         ISurface* surface = engineSprite ? engineSprite->m_surface.Get() : nullptr;
         if (std::find(surfaces.begin(), surfaces.end(), surface) == surfaces.end()) surfaces.push_back(surface);
     }
+}
+
+// The distinct surfaces the part shows in the state: a parts view's state sprite; for a widget,
+// every state sprite of the sub-parts it takes input through, since the widget switches their
+// states itself.
+std::vector<ISurface*> CollectStateSurfaces(CGUIComponent& part, int32_t state) {
+    std::vector<ISurface*> surfaces;
+    if (CGUIPartsView* view = part.GetPartsViewIfAny()) {
+        if (const auto llparts = view->GetLLParts(); llparts.IsValid())
+            AddStateSurfaces(*llparts.Get(), state, surfaces);
+        return surfaces;
+    }
+    const auto view = part.GetView();
+    if (!view.IsValid()) return surfaces;
+    InputTargetList front, back;
+    view->CollectInputTargets(front, back, false);
+    for (const auto& target : front) {
+        CGUIPartsView* owner = target ? target->GetOwnerView() : nullptr;
+        const auto llparts = owner ? owner->GetLLParts() : common::CInterfacePtr<CLLParts>();
+        if (!llparts.IsValid()) continue;
+        for (int32_t s = kStateNormal; s < kStateCount; ++s) AddStateSurfaces(*llparts.Get(), s, surfaces);
+    }
     return surfaces;
+}
+
+// The textures and buffers only the old scene used go before the loaded one asks for its own.
+void PurgeGraphics() {
+    IMainSystem* system = mainsystem::GetMainSystem();
+    if (!system) return;
+    const common::CInterfacePtr<IGraphEngine> graph(
+        static_cast<IGraphEngine*>(system->QueryInterface(&iid::IGraphEngine)));
+    if (graph.IsValid()) graph->PurgeResources();
 }
 
 }  // namespace
@@ -186,8 +217,13 @@ bool BuildPartsTreeImage(CGUIEngine& engine, int32_t number, std::vector<uint8_t
 }
 
 bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnalyser& in) {
+    scene.GetControllerStack().Reset();
     scene.GetMessages().Clear();
+    PurgeGraphics();
     if (!scene.GetControllerStack().LoadImage(version, in)) return false;
+    // Widgets rebuilt from their records announce what they restore (a combo box its selection):
+    // none of that is the player's, only the saved queues are.
+    scene.GetMessages().Clear();
     if (!scene.GetMessages().LoadImage(version, in)) return false;
     // After the parts: an activity's names are matched against the parts already back.
     return scene.GetActivities().LoadImage(in, &scene.GetControllerStack());
@@ -269,7 +305,7 @@ bool WritePartSurfacesImage(CGUIEngine& engine, int32_t number, fileimage::CFile
     const bool widget = part->GetSpriteType(kStateNormal) <= kPartsimageLastWidgetKind;
     for (int32_t state = kStateNormal; state < kStateCount; ++state) {
         std::vector<ISurface*> surfaces;
-        if (!widget) surfaces = CollectStateSurfaces(*part, state);
+        if (!widget || state == kStateNormal) surfaces = CollectStateSurfaces(*part, state);
         out.WriteInt32(static_cast<int32_t>(surfaces.size()));
         for (ISurface* surface : surfaces) {
             out.WriteByte(surface ? 1 : 0);

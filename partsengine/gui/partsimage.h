@@ -60,7 +60,8 @@ bool CheckPartsImageVersion(int32_t version, const PartsImageReport& report);
 bool BuildPartsImage(CGUIEngine& engine, bool selected, std::vector<uint8_t>& image);
 // The version and the record of the main-scene part with that number (made when missing).
 bool BuildPartsTreeImage(CGUIEngine& engine, int32_t number, std::vector<uint8_t>& image);
-// A scene's image read back into it (after the version): stack, messages, activities.
+// A scene's image read back into it (after the version): stack, messages, activities. The queues
+// end holding only the saved messages, not what the restored parts announced while being read.
 bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnalyser& in);
 // Loads stop at the first record that fails; what came before stays.
 bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report);
@@ -85,7 +86,8 @@ bool LoadPartsTreeImage(CGUIEngine& engine, int32_t number, vormelvm::IVMArray* 
 bool WritePartsImage(CGUIEngine& engine, fileimage::CFileImageMaker& out);
 // The version, then for states 1, 2 and 3 the distinct surfaces the part shows: a count, then per
 // surface a present byte and, when present, width, height and the rows top first without stride
-// (a widget view writes count 0 for states 2 and 3). For a missing part only the version, false.
+// (a widget view gives under state 1 every state picture of its input sub-parts and count 0 for
+// states 2 and 3). For a missing part only the version, false.
 bool WritePartSurfacesImage(CGUIEngine& engine, int32_t number, fileimage::CFileImageMaker& out);
 
 }  // namespace partsengine

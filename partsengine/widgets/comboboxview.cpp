@@ -265,8 +265,9 @@ void CGUIComboBoxView::SyncSubParts(const CDrawState*) {
     CGUIListBoxView* list = GetList();
     const int64_t listHeight = list ? list->GetHeight(1) : 0;
     const int64_t bottom = int64_t{TruncToInt(static_cast<double>(owner->GetScreenY()))} + listHeight + oy + height;
-    const int64_t view = GetDisplayInfo().viewHeight;
-    if (view > bottom) {
+    // The view's height in parts coordinates, as the box's screen y is.
+    const double view = ToViewCoordinateF(static_cast<float>(GetDisplayInfo().viewHeight));
+    if (view > static_cast<double>(bottom)) {
         m_listPart->GetModel().originMode = 1;
         m_listPart->SetPosition(static_cast<float>(ox), static_cast<float>(int64_t{oy} + height));
     } else {

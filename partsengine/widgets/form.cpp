@@ -566,10 +566,12 @@ void CGUIFormView::NotifyEvent(IEventSender* sender, const IEventArgs* args) {
         break;
     case kEventMouseOnCursor:
         if (m_model.IsResizable() && !m_parts[kDragLine]->GetModel().show) {
-            const auto* on = static_cast<const SMouseOnCursorEventArgs*>(args);
+            // Hit tests take the cursor's window pixels, not the event's view coordinates.
+            int32_t x = 0, y = 0;
+            const bool cursor = guiinput::ReadCursor(x, y);
             const auto over = [&](ESubPart edge) {
                 CGUIView* view = m_parts[edge]->GetViewPointer();
-                return m_parts[edge]->GetModel().show && view && view->HitTest(on->x, on->y, 1);
+                return cursor && m_parts[edge]->GetModel().show && view && view->HitTest(x, y, 1);
             };
             const auto highlight = [&](ESubPart light, ESubPart first, ESubPart second) {
                 CGUIComponent* part = m_parts[light];

@@ -20,6 +20,18 @@ int32_t Count(size_t n) { return static_cast<int32_t>(n); }
 
 bool InRange(int32_t index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
 
+// The game view in parts coordinates, as drag points and form positions are: the window reports
+// its view in window pixels.
+struct SFormScreen {
+    double width, height;
+};
+
+SFormScreen FormScreen() {
+    const SDisplayInfo info = GetDisplayInfo();
+    return {ToViewCoordinateF(static_cast<float>(info.viewWidth)),
+            ToViewCoordinateF(static_cast<float>(info.viewHeight))};
+}
+
 }  // namespace
 
 // ---- Model
@@ -322,11 +334,11 @@ void CGUIFormGroupView::PlaceTable(const SFormTable& table) {
     }
     CGUIFormView* anchor = FormViewOf(table.columns.front().front());
     if (!anchor) return;
-    const SDisplayInfo info = GetDisplayInfo();
+    const SFormScreen screen = FormScreen();
     float x = table.snap[SFormTable::kSnapLeft] ? 0.0f : anchor->GetComponent()->GetPositionX();
     float y = table.snap[SFormTable::kSnapTop] ? 0.0f : anchor->GetComponent()->GetPositionY();
-    if (table.snap[SFormTable::kSnapRight]) x = static_cast<float>(int64_t{info.viewWidth} - tableWidth);
-    if (table.snap[SFormTable::kSnapBottom]) y = static_cast<float>(int64_t{info.viewHeight} - tableHeight);
+    if (table.snap[SFormTable::kSnapRight]) x = static_cast<float>(screen.width - static_cast<double>(tableWidth));
+    if (table.snap[SFormTable::kSnapBottom]) y = static_cast<float>(screen.height - static_cast<double>(tableHeight));
     for (size_t c = 0; c < table.columns.size(); ++c) {
         float cy = y;
         for (int32_t number : table.columns[c]) {
@@ -357,9 +369,9 @@ void CGUIFormGroupView::OnChildEvent(CGUIComponent* child, CEventSubject*, const
     case kEventDraging: {
         const auto* drag = static_cast<const SDragingEventArgs*>(args);
         if (drag->reason != 0 || !byTitle || !focused) break;
-        const SDisplayInfo info = GetDisplayInfo();
-        const bool bottom = drag->y >= int64_t{info.viewHeight} - kFormSnapDistance;
-        const bool right = drag->x >= int64_t{info.viewWidth} - kFormSnapDistance;
+        const SFormScreen screen = FormScreen();
+        const bool bottom = drag->y >= screen.height - kFormSnapDistance;
+        const bool right = drag->x >= screen.width - kFormSnapDistance;
         m_model.SetTableSnapRaw(
             table, {drag->y <= kFormSnapDistance && !bottom, bottom, drag->x <= kFormSnapDistance && !right, right});
         m_savedX = child->GetPositionX();

@@ -45,8 +45,8 @@ bool CGUIMultiTextBoxModel::LoadImage(fileimage::CFileImageAnalyser& in) {
     if (!in.ReadInt32(m_verticalPosition) || !in.ReadInt32(m_horizontalPosition) || !in.ReadByte(vertical) ||
         !in.ReadByte(horizontal) || !in.ReadString(name))
         return false;
-    m_verticalShown = vertical != 0;
-    m_horizontalShown = horizontal != 0;
+    m_verticalShown = vertical == 1;
+    m_horizontalShown = horizontal == 1;
     SetCGName(name);
     if (!in.ReadInt32(m_characterSpacing) || !in.ReadInt32(m_lineSpacing)) return false;
     for (int32_t& v : m_padding)

@@ -162,6 +162,15 @@ bool CGUIMultiTextBoxView::ReadEX(int32_t, int32_t, const common::CEXTreeReader&
     return read;
 }
 
+void CGUIMultiTextBoxView::UpdateSprites(DeferredPartsList& parts, bool defer) {
+    CGUICompositeView::UpdateSprites(parts, defer);
+    for (CGUIComponent* bar : {m_verticalBar, m_horizontalBar}) {
+        const CGUIModel& model = bar->GetModel();
+        if (!model.show || !model.shownInEditor || model.alpha == 0) continue;
+        if (CGUIView* view = bar->GetViewPointer()) view->UpdateSprites(parts, defer);
+    }
+}
+
 void CGUIMultiTextBoxView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
     if (widthChange != 0 || heightChange != 0)
         m_model.SetSize(common::SaturateInt32(int64_t{m_model.GetWidth()} + widthChange),
@@ -192,8 +201,13 @@ void CGUIMultiTextBoxView::RebuildFrame() {
             background && background->EnsureSpriteKind(kKindConstruction, 1)) {
             background->ClearConstructionProcess(1);
             const std::string& cg = m_model.GetBackgroundCGName();
-            if (FitsPlainLook(width, height)) {
-                background->SetConstructionPixelOnlySurface(width, height, 1);
+            // A CG larger than the box is shown whole, not cropped to the box.
+            int32_t cw = 0, ch = 0;
+            if (cgmanager::CCGManager* manager = cgmanager::GetCGManager(); manager && !cg.empty())
+                manager->GetCGSize(cg, &cw, &ch);
+            const int32_t surfaceWidth = std::max(width, cw), surfaceHeight = std::max(height, ch);
+            if (FitsPlainLook(surfaceWidth, surfaceHeight)) {
+                background->SetConstructionPixelOnlySurface(surfaceWidth, surfaceHeight, 1);
                 if (cg.empty()) {
                     const SEntryColour& fill =
                         m_model.IsReadOnly() ? m_model.GetReadOnlyBackgroundColour() : m_model.GetBackgroundColour();
@@ -205,8 +219,6 @@ void CGUIMultiTextBoxView::RebuildFrame() {
                             inset, inset, width - 2 * inset, height - 2 * inset, MultiTextBoxChannel(frame[0]),
                             MultiTextBoxChannel(frame[1]), MultiTextBoxChannel(frame[2]));
                 } else {
-                    int32_t cw = 0, ch = 0;
-                    if (cgmanager::CCGManager* manager = cgmanager::GetCGManager()) manager->GetCGSize(cg, &cw, &ch);
                     background->AddConstructionCopyCG(cg, cw, ch, cw, ch);
                 }
             }

@@ -39,6 +39,8 @@ public:
     int32_t GetType() override { return kViewKindMultiTextBox; }
     void GetSize(int32_t* width, int32_t* height, int32_t) override;
     void Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) override;
+    // The sub-parts, then the shown scroll bars once more.
+    void UpdateSprites(DeferredPartsList& parts, bool defer) override;
     void OnFocus() override;
     void OnLostFocus() override;
     bool SaveImage(fileimage::CFileImageMaker& out) override { return m_model.SaveImage(out); }

@@ -100,7 +100,7 @@ bool CGUISpinBoxModel::LoadImage(fileimage::CFileImageAnalyser& in) {
     if (!in.ReadInt32(m_width) || !in.ReadInt32(m_height) || !ReadTextStyle(in, m_textProperty) ||
         !in.ReadByte(readOnly))
         return false;
-    m_readOnly = readOnly != 0;
+    m_readOnly = readOnly == 1;
     for (float* v : {&m_value, &m_defaultValue, &m_maximum, &m_minimum, &m_increment})
         if (!in.ReadFloat(*v)) return false;
     m_value = ClampSpinValue(m_value, m_minimum, m_maximum);

@@ -26,7 +26,7 @@ bool CGUITextBoxModel::LoadImage(fileimage::CFileImageAnalyser& in) {
     uint8_t inputState = 0;
     if (!LoadCommon(in, true)) return false;
     if (!in.ReadString(m_cgName) || !in.ReadInt32(m_characterSpacing) || !in.ReadByte(inputState)) return false;
-    m_inputState = inputState != 0;
+    m_inputState = inputState == 1;
     return true;
 }
 

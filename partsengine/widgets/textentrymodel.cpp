@@ -63,7 +63,7 @@ bool CTextEntryModel::LoadCommon(fileimage::CFileImageAnalyser& in, bool cutText
     if (!in.ReadInt32(m_width) || !in.ReadInt32(m_height) || !ReadTextStyle(in, m_textProperty) ||
         !in.ReadByte(readOnly))
         return false;
-    m_readOnly = readOnly != 0;
+    m_readOnly = readOnly == 1;
     if (!in.ReadString(m_text) || !in.ReadInt32(m_maxCharacters)) return false;
     if (cutText) TruncateSJISText(m_text, m_maxCharacters);
     for (SEntryColour* c : {&m_background, &m_readOnlyBackground, &m_frame, &m_selection})

@@ -227,19 +227,27 @@ TEST_F(ComboBoxViewTest, TheWheelOnAClosedBoxMovesTheSelectionWithinTheItems) {
     EXPECT_EQ(combo->GetModel().GetSelectedIndex(), 0);
 }
 
+// The box's screen y is in parts coordinates and the window's view height in window pixels: the
+// choice must come out the same at every window scale.
 TEST_F(ComboBoxViewTest, TheListOpensUpwardsNearTheBottomDecidedEveryFrame) {
     auto* combo = Combo(10, {"a"});
-    Frame(combo);
-    EXPECT_EQ(combo->GetListPart()->GetModel().originMode, 1);
-    EXPECT_EQ(combo->GetListPart()->GetPositionY(), 16.0f);
-    // 150 of list and 16 of box from y 0 do not fit 100.
-    m_window.height = 100;
-    Frame(combo);
-    EXPECT_EQ(combo->GetListPart()->GetModel().originMode, 7);
-    EXPECT_EQ(combo->GetListPart()->GetPositionY(), 0.0f);
-    m_window.height = 600;
-    Frame(combo);
-    EXPECT_EQ(combo->GetListPart()->GetModel().originMode, 1);
+    for (const float scale : {1.0f, 0.5f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        m_window.scale = scale;
+        const auto view = [&](int32_t height) { m_window.height = static_cast<int32_t>(height * scale); };
+        view(600);
+        Frame(combo);
+        EXPECT_EQ(combo->GetListPart()->GetModel().originMode, 1);
+        EXPECT_EQ(combo->GetListPart()->GetPositionY(), 16.0f);
+        // 150 of list and 16 of box from y 0 do not fit 100, and fit 200.
+        view(100);
+        Frame(combo);
+        EXPECT_EQ(combo->GetListPart()->GetModel().originMode, 7);
+        EXPECT_EQ(combo->GetListPart()->GetPositionY(), 0.0f);
+        view(200);
+        Frame(combo);
+        EXPECT_EQ(combo->GetListPart()->GetModel().originMode, 1);
+    }
 }
 
 TEST_F(ComboBoxViewTest, ALoadShowsTheSavedTextAndFillsTheList) {

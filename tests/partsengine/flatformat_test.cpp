@@ -110,6 +110,19 @@ TEST_F(FlatFormat, EndFrameIsTheLastFrameOfAnyLayerAndTheRootSoundLayerComesLast
     ASSERT_TRUE(bare->GetTimeLine("sub"));
     EXPECT_EQ(bare->GetTimeLine("sub")->layers.size(), 1u);
     EXPECT_EQ(bare->GetTimeLine("sub")->endFrame, 0);
+
+    // A timeline whose layers all lie before frame 0 ends where the latest of them does; one
+    // without layers ends at -1.
+    flatpack::STimeline early;
+    early.layers = {GraphicLayer("e", "", -6, 2), GraphicLayer("f", "", -9, 3)};
+    const auto before = Read(Flat({flatpack::HeaderChunk(Header(15)), flatpack::TimelineChunk({}),
+                                   flatpack::LibraryChunk({flatpack::TimelineItem("early", early, 15),
+                                                           flatpack::TimelineItem("none", {}, 15)})}));
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(before->GetTimeLine("early"));
+    EXPECT_EQ(before->GetTimeLine("early")->endFrame, -5);
+    ASSERT_TRUE(before->GetTimeLine("none"));
+    EXPECT_EQ(before->GetTimeLine("none")->endFrame, -1);
 }
 
 TEST_F(FlatFormat, ScrambledNamesFollowTheMarkInFileOrder) {

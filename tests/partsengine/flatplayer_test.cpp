@@ -153,6 +153,20 @@ TEST_F(FlatPlayer, SeeksWalkForwardAndJumpBackward) {
     Frame(0);
     EXPECT_EQ(Current(), 0);
 
+    // The time already spent in the current frame does not carry over a seek, forward or
+    // backward: the frame after the target comes a whole frame time (33 ms) after the seek.
+    for (const int32_t target : {6, 1}) {
+        SCOPED_TRACE(target);
+        Frame(30);
+        player->Seek(target);
+        Frame(0);
+        ASSERT_EQ(Current(), target);
+        Frame(10);
+        EXPECT_EQ(Current(), target);
+        Frame(24);
+        EXPECT_EQ(Current(), target + 1);
+    }
+
     ASSERT_TRUE(player->SeekToEnd());
     Frame(0);
     EXPECT_EQ(Current(), 9);

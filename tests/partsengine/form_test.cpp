@@ -29,16 +29,8 @@ public:
     int32_t counts[kEventTypeCount] = {};
 };
 
-class FormTest : public guitest::GUIFixture {
+class FormTest : public guitest::WidgetFixture {
 protected:
-    void SetUp() override {
-        GUIFixture::SetUp();
-        RegisterWidgetViewKinds();
-    }
-    void TearDown() override {
-        for (int32_t kind = 1; kind < 16; ++kind) RegisterViewKind(kind, nullptr);
-        GUIFixture::TearDown();
-    }
     CGUIFormView* Form(int32_t number) {
         return static_cast<CGUIFormView*>(Part(number)->GetWidgetView(kViewKindForm));
     }

@@ -159,13 +159,12 @@ TEST(FormGroupModelTest, RecordRoundTripsCutRecordsFailAndHugeCountsAllocateNoth
     }
 }
 
-class FormGroupTest : public guitest::GUIFixture {
+class FormGroupTest : public guitest::WidgetFixture {
 protected:
     void SetUp() override {
-        GUIFixture::SetUp();
+        WidgetFixture::SetUp();
         m_window.width = 640;
         m_window.height = 480;
-        RegisterWidgetViewKinds();
         ASSERT_NE(Group(), nullptr);
         for (int32_t n : {2, 3}) {
             ASSERT_TRUE(Part(1)->GetRelation().AddChild(n));
@@ -173,10 +172,6 @@ protected:
         }
         Form(2)->GetModel().SetResizable(true);
         Form(3)->GetModel().SetResizable(true);
-    }
-    void TearDown() override {
-        for (int32_t kind = 1; kind < 16; ++kind) RegisterViewKind(kind, nullptr);
-        GUIFixture::TearDown();
     }
     CGUIFormGroupView* Group() { return static_cast<CGUIFormGroupView*>(Part(1)->GetWidgetView(kViewKindFormGroup)); }
     CGUIFormView* Form(int32_t number) {
@@ -211,48 +206,57 @@ TEST_F(FormGroupTest, HiddenFormsLeaveAndOnlyTheFirstOfAColumnShowsATopEdge) {
     EXPECT_EQ(Layout(Group()->GetModel()), (Tables{{{2}}, {{3}}}));
 }
 
+// Drag points and form positions are parts coordinates; the window reports its view in window
+// pixels, so every window scale must snap and place as scale 1 does.
 TEST_F(FormGroupTest, ATitleBarDraggedNearAScreenEdgeSnapsTheTable) {
-    const int32_t w = GetDisplayInfo().viewWidth;
-    ASSERT_EQ(w, 640);
-    Frame();
-    Form(2)->SetFocus(true);
-    ASSERT_TRUE(Form(2)->HasFocus());
-    CGUIComponent* bar = Form(2)->GetSubPart(CGUIFormView::kTitleBar);
-    struct SCase {
-        int32_t px, py;
-        std::array<bool, 4> snap;  // top, bottom, left, right
-    };
-    const SCase cases[] = {
-        {w - 30, 200, {false, false, false, true}}, {w - 31, 200, {false, false, false, false}},
-        {30, 200, {false, false, true, false}},     {31, 200, {false, false, false, false}},
-        {200, 30, {true, false, false, false}},
-    };
-    for (const SCase& c : cases) {
+    constexpr int32_t w = 640, h = 480;
+    for (const float scale : {1.0f, 0.5f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        m_window.scale = scale;
+        m_window.width = static_cast<int32_t>(w * scale);
+        m_window.height = static_cast<int32_t>(h * scale);
+        Frame();
+        Form(2)->SetFocus(true);
+        ASSERT_TRUE(Form(2)->HasFocus());
+        CGUIComponent* bar = Form(2)->GetSubPart(CGUIFormView::kTitleBar);
+        struct SCase {
+            int32_t px, py;
+            std::array<bool, 4> snap;  // top, bottom, left, right
+        };
+        const SCase cases[] = {
+            {w - 30, 200, {false, false, false, true}}, {w - 31, 200, {false, false, false, false}},
+            {30, 200, {false, false, true, false}},     {31, 200, {false, false, false, false}},
+            {200, h - 30, {false, true, false, false}}, {200, h - 31, {false, false, false, false}},
+            {200, 30, {true, false, false, false}},
+        };
+        for (const SCase& c : cases) {
+            const SDragBeginEventArgs begin(1);
+            Form(2)->NotifyEvent(bar, &begin);
+            const SDragingEventArgs drag(200, 200, c.px, c.py, 1);
+            Form(2)->NotifyEvent(bar, &drag);
+            EXPECT_EQ(Group()->GetSnapOf(2), c.snap) << c.px << "," << c.py;
+            const SDragEndEventArgs end(1, false);
+            Form(2)->NotifyEvent(bar, &end);
+        }
+        // Snapped right and bottom, the table's corner follows the view's.
         const SDragBeginEventArgs begin(1);
         Form(2)->NotifyEvent(bar, &begin);
-        const SDragingEventArgs drag(200, 200, c.px, c.py, 1);
+        const SDragingEventArgs drag(200, 200, w - 5, h - 5, 1);
         Form(2)->NotifyEvent(bar, &drag);
-        EXPECT_EQ(Group()->GetSnapOf(2), c.snap) << c.px << "," << c.py;
-        const SDragEndEventArgs end(1, false);
-        Form(2)->NotifyEvent(bar, &end);
+        Frame();
+        EXPECT_EQ(Part(2)->GetPositionX(), static_cast<float>(w - 100));
+        EXPECT_EQ(Part(2)->GetPositionY(), static_cast<float>(h - 80));
+        // A drag cancelled by another button puts back the flags the drag began with (the top snap
+        // of the last case above).
+        const SDragEndEventArgs cancelled(1, true, 0);
+        Form(2)->NotifyEvent(bar, &cancelled);
+        EXPECT_EQ(Group()->GetSnapOf(2), (std::array{true, false, false, false}));
+        // A form that is not focused does not snap its table.
+        Form(2)->SetFocus(false);
+        Group()->GetModel().SetTableSnapRaw(0, {});
+        Form(2)->NotifyEvent(bar, &drag);
+        EXPECT_EQ(Group()->GetSnapOf(2), (std::array{false, false, false, false}));
     }
-    // Snapped right, the table's x follows the view's width.
-    const SDragBeginEventArgs begin(1);
-    Form(2)->NotifyEvent(bar, &begin);
-    const SDragingEventArgs drag(200, 200, w - 5, 200, 1);
-    Form(2)->NotifyEvent(bar, &drag);
-    Frame();
-    EXPECT_EQ(Part(2)->GetPositionX(), static_cast<float>(w - 100));
-    // A drag cancelled by another button puts back the flags the drag began with (the top snap
-    // of the last case above).
-    const SDragEndEventArgs cancelled(1, true, 0);
-    Form(2)->NotifyEvent(bar, &cancelled);
-    EXPECT_EQ(Group()->GetSnapOf(2), (std::array{true, false, false, false}));
-    // A form that is not focused does not snap its table.
-    Form(2)->SetFocus(false);
-    Group()->GetModel().SetTableSnapRaw(0, {});
-    Form(2)->NotifyEvent(bar, &drag);
-    EXPECT_EQ(Group()->GetSnapOf(2), (std::array{false, false, false, false}));
 }
 
 TEST_F(FormGroupTest, AnIconDroppedOnAnEdgeDocksTheForm) {

@@ -19,6 +19,7 @@
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/constructionsprite.h"
 #include "partsengine/sprites/text/textsprite.h"
+#include "partsengine/widgets/buttonview.h"
 #include "partsengine/widgets/guiview.h"
 #include "tests/partsengine/partsfixture.h"
 #include "vm/api/errormsgbox.h"
@@ -198,6 +199,19 @@ protected:
     std::unique_ptr<CConstructionWorker> m_worker;
     SPartsServices m_services;
     std::unique_ptr<CPartsRegistry> m_registry;
+};
+
+// The same with every widget kind registered, as the engine's start registers them.
+class WidgetFixture : public GUIFixture {
+protected:
+    void SetUp() override {
+        GUIFixture::SetUp();
+        RegisterWidgetViewKinds();
+    }
+    void TearDown() override {
+        for (int32_t kind = 1; kind < 16; ++kind) RegisterViewKind(kind, nullptr);
+        GUIFixture::TearDown();
+    }
 };
 
 }  // namespace guitest

@@ -5,6 +5,8 @@
 
 #include "partsengine/script/partsenginelib.h"
 #include "partsengine/script/partsenginetable.h"
+#include "partsengine/widgets/buttonview.h"
+#include "partsengine/widgets/form.h"
 #include "tests/partsengine/guiinputfixture.h"
 
 namespace guiinputtest {
@@ -40,6 +42,30 @@ TEST_P(GUIInputScaled, ClickOnAPartGivesTheGoldenMessages) {
     ExpectGolden("guiinput_click", frames);
     EXPECT_EQ(Input().GetClickedPartsNumber(), 10);
     EXPECT_TRUE(Controller(10).HasFocus());
+}
+
+// A resizable form lights the edge the mouse is on: the edges are hit in window pixels, whatever
+// the window scale.
+TEST_P(GUIInputScaled, AFormLightsTheEdgeUnderTheMouse) {
+    const float scale = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start(scale));
+    RegisterWidgetViewKinds();
+    const struct SKinds {
+        ~SKinds() {
+            for (int32_t kind = 0; kind < 16; ++kind) RegisterViewKind(kind, nullptr);
+        }
+    } kinds;
+    auto* form = static_cast<CGUIFormView*>(Engine().GetOrCreateComponent(10)->GetWidgetView(kViewKindForm));
+    ASSERT_NE(form, nullptr);
+    form->GetModel().SetResizable(true);
+    form->SetSize(200, 150);
+    Engine().FindComponent(10)->SetPosition(100, 100);
+    OpenInput();
+    const auto at = [scale](int32_t v) { return static_cast<int32_t>(static_cast<float>(v) * scale); };
+    Run(At("move {x} {y}\nwait\nwait\n", at(300), at(175)));
+    CGUIComponent* light = form->GetSubPart(CGUIFormView::kVHighlight);
+    EXPECT_TRUE(light->GetModel().show);
+    EXPECT_EQ(light->GetPositionX(), form->GetSubPart(CGUIFormView::kRightEdge)->GetPositionX());
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, GUIInputScaled, ::testing::Values(1.0f, 0.5f));
@@ -525,6 +551,21 @@ TEST_F(GUIInputTest, EnteringAndClickingPlayThePartsSounds) {
     Run("move 450 150\nwait\n");
     EXPECT_TRUE(TakePartSound());
     Run("button-down left 450 150\nwait\nbutton-up left 450 150\nwait\n");
+    EXPECT_FALSE(TakePartSound());
+}
+
+// A click where no part lies lands on the layer's background part, which plays the layer's own
+// click sound as a part plays its own.
+TEST_F(GUIInputTest, ALayersClickSoundPlaysOnItsBackground) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(StartSound({"layer"}));
+    RectPart(10, 100, 100, 100, 100, true);
+    Stack().SetLayerClickSound("layer");
+    OpenInput();
+    Run(At(kClickScript, 50, 50));
+    EXPECT_TRUE(TakePartSound());
+    // Over the part, whose own click sound is empty: silent.
+    Run(At(kClickScript, 150, 150));
     EXPECT_FALSE(TakePartSound());
 }
 

@@ -1,13 +1,17 @@
 // The multi-line text box: the record and its derived CG names, line movement by byte column (a
 // table), caret placement by a point, copy with CR LF and paste keeping LF, Enter, the wheel, and
 // Changed.
+#include <algorithm>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "foundation/common/codepage.h"
 #include "foundation/win32only/clipboard.h"
+#include "partsengine/construction/constructionprocess.h"
 #include "partsengine/gui/guicomponent.h"
+#include "partsengine/gui/partsview.h"
+#include "partsengine/sprites/constructionsprite.h"
 #include "partsengine/sprites/drawstate.h"
 #include "partsengine/widgets/buttonview.h"
 #include "partsengine/widgets/multitextboxview.h"
@@ -122,6 +126,8 @@ class MultiTextBoxViewTest : public guitest::GUIFixture {
 protected:
     void SetUp() override {
         GUIFixture::SetUp();
+        AddCG(common::Cp932("big／背景"), partstest::Picture(40, 30));
+        StartCGManager();
         RegisterWidgetViewKinds();
     }
     void TearDown() override {
@@ -204,6 +210,55 @@ TEST_F(MultiTextBoxViewTest, PointsWheelAndScroll) {
     EXPECT_EQ(bar.GetScrollPosition(), before + 48);
     Frame(box);
     EXPECT_EQ(box->GetModel().GetVerticalPosition(), before + 48);
+}
+
+// The background's surface is the larger of the box and its CG in each direction, so a CG larger
+// than the box is shown whole; without a CG it is the box.
+TEST_F(MultiTextBoxViewTest, TheBackgroundSurfaceHoldsTheWholeCG) {
+    const struct {
+        const char* cg;
+        int32_t w, h, surfaceW, surfaceH;
+    } cases[] = {{"big", 20, 20, 40, 30}, {"big", 60, 10, 60, 30}, {"big", 80, 50, 80, 50}, {"", 20, 20, 20, 20}};
+    auto* box = Box(10, "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cg << " " << c.w << "x" << c.h);
+        box->GetModel().SetSize(c.w, c.h);
+        box->GetModel().SetCGName(c.cg);
+        Frame(box);
+        auto* background = box->GetBackgroundPart()->GetPartsViewIfAny();
+        ASSERT_NE(background, nullptr);
+        const auto& steps = background->GetConstructionSprite(1)->Processes().steps;
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps[0].command, kStepCreatePixelOnlySurface);
+        EXPECT_EQ(steps[0].w, c.surfaceW);
+        EXPECT_EQ(steps[0].h, c.surfaceH);
+    }
+}
+
+// How often the low-level part is in the list.
+std::ptrdiff_t Count(const DeferredPartsList& list, const common::CInterfacePtr<CLLParts>& part) {
+    return std::count_if(list.begin(), list.end(), [&](const auto& p) { return p.Get() == part.Get(); });
+}
+
+// The box's sprites: every shown sub-part, then each shown scroll bar once more.
+TEST_F(MultiTextBoxViewTest, ShownScrollBarsQueueTheirSpritesAgainAfterTheSubParts) {
+    auto* box = Box(10, "text");
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        box->GetModel().SetVerticalBarShown(shown);
+        Frame(box);
+        DeferredPartsList bar;
+        box->GetVerticalBarPart()->GetViewPointer()->UpdateSprites(bar, true);
+        ASSERT_FALSE(bar.empty());
+        DeferredPartsList all;
+        box->UpdateSprites(all, true);
+        EXPECT_EQ(Count(all, bar.front()), shown ? 2 : 0);
+        // The horizontal bar stays shown throughout.
+        DeferredPartsList other;
+        box->GetHorizontalBarPart()->GetViewPointer()->UpdateSprites(other, true);
+        ASSERT_FALSE(other.empty());
+        EXPECT_EQ(Count(all, other.front()), 2);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "partsengine/gui/guiengine.h"
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/llparts.h"
+#include "partsengine/widgets/checkbox.h"
+#include "partsengine/widgets/comboboxview.h"
 #include "tests/partsengine/guifixture.h"
 #include "tools/partsimage/partsimage.h"
 #include "vm/api/objtype.h"
@@ -262,18 +264,22 @@ SImageSource Source() {
 
 Bytes FullImage(const SImageSource& s, int32_t version) { return partsimage::FullImage(s.scene, s.numbers, version); }
 
-class PartsImageTest : public guitest::GUIFixture {
+class PartsImageTest : public guitest::WidgetFixture {
 protected:
     void SetUp() override {
-        GUIFixture::SetUp();
+        WidgetFixture::SetUp();
         AddCG("tiny", partstest::Picture(3, 2));
         AddCG("wide", partstest::Picture(6, 4, 40));
+        // A check box's looks.
+        AddCG(common::Cp932("cb／通常"), partstest::Picture(3, 2));
+        AddCG(common::Cp932("cb／オン"), partstest::Picture(6, 4));
+        AddCG(common::Cp932("cb／ダウン"), partstest::Picture(5, 5));
         StartCGManager();
         ASSERT_TRUE(StartPartsEngine());
     }
     void TearDown() override {
         DeletePartsEngine();
-        GUIFixture::TearDown();
+        WidgetFixture::TearDown();
     }
     CGUIEngine& E() { return *GetGUIEngine(); }
     CGUIScene& Main() { return E().GetMainScene(); }
@@ -579,6 +585,35 @@ TEST_F(PartsImageTest, ALoadEndsAsAFreshLoadWhateverLiveSceneItMeets) {
     EXPECT_TRUE(reported.empty());
 }
 
+// A combo box rebuilt from its record announces its selection while the scene loads; none of that
+// is the player's, so the queue the script reads comes back empty and the image saves as it was.
+TEST_F(PartsImageTest, AComboBoxLoadsWithAnEmptyQueueAndSavesTheSameImage) {
+    auto* combo = static_cast<CGUIComboBoxView*>(Main().GetControllerStack().GetWidgetView(10, kViewKindComboBox));
+    ASSERT_NE(combo, nullptr);
+    for (const char* item : {"a", "b", "c"}) combo->AddItem(item);
+    combo->SetSelectedIndex(1);
+    UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
+    Main().GetMessages().Clear();
+    const Bytes image = SaveFull();
+    ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
+    EXPECT_EQ(Main().GetMessagesText(false), "");
+    EXPECT_EQ(FirstDifference(SaveFull(), image), std::string::npos);
+}
+
+// The textures only the old scene showed are let go by the load itself.
+TEST_F(PartsImageTest, ALoadPurgesWhatOnlyTheOldSceneUsed) {
+    const Bytes empty = SaveFull();
+    ASSERT_TRUE(Main().GetOrCreateComponent(10)->GetPartsView()->SetCG("wide", 0, kStateNormal));
+    quabbit::ClearFrameList();
+    UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
+    ASSERT_TRUE(quabbit::UpdateFrame());
+    DrawFrame();
+    quabbit::ClearFrameList();
+    ASSERT_GT(engine->GetTextureCache().GetCount(), 0u);
+    ASSERT_TRUE(LoadPartsImageBytes(E(), empty, Report()));
+    EXPECT_EQ(engine->GetTextureCache().GetCount(), 0u);
+}
+
 TEST_F(PartsImageTest, ARecordCutShortFailsAndLeavesNoPartWithoutAView) {
     const Bytes image = FullImage(Source(), 45);
     for (size_t cut : {size_t{3}, size_t{4}, size_t{40}, image.size() / 2, image.size() - 1}) {
@@ -634,8 +669,29 @@ TEST_F(PartsImageTest, TreeImageOfToolAndEngine) {
     EXPECT_EQ(reported.size(), 1u);
 }
 
+// A tree image loaded into a part that has children adds the image's children to them: the
+// children it had stay listed (they still name it their parent) and move with it, and loading the
+// image again lists nothing twice.
+TEST_F(PartsImageTest, ATreeImageLoadedIntoAPartKeepsItsChildren) {
+    ASSERT_TRUE(Main().GetOrCreateComponent(10)->GetRelation().AddChild(12));
+    partsimage::SPart part;
+    part.number = 20;
+    part.model.children = {21};
+    const Bytes image = partsimage::TreeImage(part, 45);
+    for (int load = 0; load < 2; ++load) {
+        ASSERT_TRUE(LoadPartsTreeImageBytes(E(), 10, image, Report()));
+        EXPECT_EQ(Model(10).children, (std::vector<int32_t>{12, 21}));
+    }
+    EXPECT_EQ(Model(12).parent, 10);
+    Main().FindComponent(10)->SetPosition(30.0f, 20.0f);
+    UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
+    EXPECT_FLOAT_EQ(Main().FindComponent(12)->GetScreenX(), 30.0f);
+    EXPECT_FLOAT_EQ(Main().FindComponent(12)->GetScreenY(), 20.0f);
+}
+
 // The inspector's surfaces image: a parts view's pictures per state, rows without stride; a widget
-// view only counts for states 2 and 3; a missing part gives the version alone.
+// view gives its sub-parts' pictures under state 1 and nothing for states 2 and 3; a missing part
+// gives the version alone.
 TEST_F(PartsImageTest, InspectorSurfacesImage) {
     const auto part = Main().GetOrCreateComponent(10);
     ASSERT_TRUE(part->GetPartsView()->SetCG("tiny", 0, 1));
@@ -677,13 +733,29 @@ TEST_F(PartsImageTest, InspectorSurfacesImage) {
     }
     EXPECT_TRUE(in.IsEnd());
 
-    // A widget view: nothing for states 2 and 3.
-    Main().GetOrCreateComponent(11)->SetViewType(15, 1);
+    // A check box: its box's three looks under state 1, nothing for states 2 and 3.
+    auto* box = static_cast<CGUICheckBoxView*>(Main().GetControllerStack().GetWidgetView(11, kViewKindCheckBox));
+    ASSERT_NE(box, nullptr);
+    box->GetModel().SetCGName("cb");
+    UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
     fileimage::CFileImageMaker widget;
     ASSERT_TRUE(WritePartSurfacesImage(E(), 11, widget));
-    const Bytes& w = widget.GetData();
-    ASSERT_GE(w.size(), 12u);
-    EXPECT_EQ(Bytes(w.end() - 8, w.end()), Bytes(8, 0));
+    fileimage::CFileImageAnalyser looks(widget.GetData());
+    ASSERT_TRUE(looks.ReadInt32(version) && looks.ReadInt32(count));
+    std::multiset<std::pair<int32_t, int32_t>> sizes;
+    for (int32_t i = 0; i < count; ++i) {
+        ASSERT_TRUE(looks.ReadByte(present));
+        if (!present) continue;
+        ASSERT_TRUE(looks.ReadInt32(width) && looks.ReadInt32(height));
+        ASSERT_TRUE(looks.Skip(static_cast<uint32_t>(width * height * 4)));
+        sizes.insert({width, height});
+    }
+    EXPECT_EQ(sizes, (std::multiset<std::pair<int32_t, int32_t>>{{3, 2}, {5, 5}, {6, 4}}));
+    for (int32_t state : {2, 3}) {
+        ASSERT_TRUE(looks.ReadInt32(count));
+        EXPECT_EQ(count, 0) << state;
+    }
+    EXPECT_TRUE(looks.IsEnd());
 
     fileimage::CFileImageMaker missing;
     EXPECT_FALSE(WritePartSurfacesImage(E(), 12, missing));
