@@ -103,9 +103,11 @@ void* CDPLogViewer::GetInterface(const common::GUID& iid) {
 }
 
 void CDPLogViewer::OnMessage(std::uintptr_t, uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    // Only this plug-in's tool counts: every tool's frames reach every plug-in.
+    if (!m_tool.IsFromTool(message == kOpened)) return;
     (void)wParam;
     switch (message) {
-    case kOpened: m_tool.Announced(lParam); break;
+    case kOpened: m_tool.Announced(); break;
     case kClosed: m_tool.Forget(); break;
     case kLog: m_tool.SendImage(kLog, m_log->MakeImage()); break;
     case kClear:
