@@ -96,6 +96,12 @@ CDPLogViewer::CDPLogViewer(std::uintptr_t)
     m_log.Attach(log);
 }
 
+bool CDPLogViewer::Open() {
+    // Its program is there now, or the tool would not start: the trace may connect to the sink.
+    outputlog::AskForSinkAgain();
+    return m_tool.Open();
+}
+
 void* CDPLogViewer::GetInterface(const common::GUID& iid) {
     if (!common::IsSameGUID(iid, iid::IOutputLog)) return nullptr;
     if (!platform::files::IsFile(m_tool.ToolPath())) return nullptr;

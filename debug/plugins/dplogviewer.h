@@ -63,7 +63,7 @@ public:
 
     bool Init() override { return true; }
     bool IsOpen() override { return m_tool.IsOpen(); }
-    bool Open() override { return m_tool.Open(); }
+    bool Open() override;
     bool Close() override { return m_tool.Close(); }
     const char* GetMenuName() override { return m_menuName.c_str(); }
     // The sink, while "DP/DPLogViewer.exe" is a file at the moment of the question.

@@ -7,6 +7,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/fileimage/fileimage.h"
+#include "foundation/shellapi/outputlog.h"
 #include "foundation/shellapi/usernotice.h"
 
 namespace mainwindow {
@@ -27,9 +28,16 @@ std::shared_ptr<const CDebugPluginList::Slots> CDebugPluginList::Publish(std::sh
 bool CDebugPluginList::LoadBuiltInPlugins(std::uintptr_t window) {
     m_replaced = Publish(std::make_shared<const Slots>(kDebugPluginSlots));
     m_count = 0;
+    bool loaded = true;
     for (const char* name : {"DPAnalysis", "DPParts", "DPLogViewer", "DPSound"})
-        if (!LoadPlugin(name, window)) return false;
-    return true;
+        if (!LoadPlugin(name, window)) {
+            loaded = false;
+            break;
+        }
+    // A new log viewer may answer for the log sink where none did (also where a plug-in traced
+    // while the list was loading and found none).
+    outputlog::AskForSinkAgain();
+    return loaded;
 }
 
 bool CDebugPluginList::LoadPlugin(const std::string& name, std::uintptr_t window) {

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "debug/plugins/dplogviewer.h"
 #include "foundation/common/codepage.h"
+#include "foundation/common/trace.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/usernotice.h"
@@ -173,6 +175,47 @@ TEST_F(DebugPluginHostTest, TheLogSinkIsOfferedOnlyWhileTheToolIsAFile) {
     EXPECT_EQ(list.QueryInterface(iid::IOutputLog), nullptr);
     held->WriteDefault("still here");
     EXPECT_EQ(list.QueryInterface(iid::IWinMsg), nullptr);
+}
+
+// Without the log viewer's program the trace asks for the sink once, not at every line; a reload of
+// the plug-ins, or opening the log viewer, makes the next line ask again.
+TEST_F(DebugPluginHostTest, TheTraceAsksForTheLogSinkAgainWhenALogViewerMayAnswer) {
+    CDebugPluginList list;
+    testing_shell::FakeMainSystem mainSystem;
+    mainSystem.Forward([&](const common::GUID& iid) { return list.QueryInterface(iid); });
+    testing_shell::ShellStateGuard guard;
+    mainsystem::SetMainSystem(&mainSystem);
+    const auto heard = [&](const std::string& line) {
+        auto* sink = static_cast<dplogviewer::CDPLog*>(static_cast<IOutputLog*>(list.QueryInterface(iid::IOutputLog)));
+        return sink && sink->Channels().at(0).text.find(line) != std::string::npos;
+    };
+
+    ASSERT_TRUE(list.LoadBuiltInPlugins(0));
+    const auto asked = [&] { return mainSystem.QueriesFor(iid::IOutputLog); };
+    const int before = asked();
+    for (int i = 0; i < 20; ++i) common::TraceOutputLine("nobody");
+    EXPECT_EQ(asked(), before + 1);
+    std::filesystem::create_directories(N("DP"));
+    std::ofstream(N("DP/DPLogViewer.exe")) << "tool";
+    common::TraceOutputLine("unasked");
+    EXPECT_EQ(asked(), before + 1);
+    ASSERT_TRUE(list.LoadBuiltInPlugins(0));
+    common::TraceOutputLine("reloaded");
+    EXPECT_TRUE(heard("reloaded"));
+    EXPECT_FALSE(heard("unasked"));
+
+    // The sink let go (as at a restart), the program gone for a line, then back and opened.
+    outputlog::ReleaseOutputLog();
+    std::filesystem::remove(N("DP/DPLogViewer.exe"));
+    common::TraceOutputLine("gone");
+    const int gone = asked();
+    std::ofstream(N("DP/DPLogViewer.exe")) << "tool";
+    common::TraceOutputLine("back");
+    EXPECT_EQ(asked(), gone);
+    EXPECT_TRUE(list.OpenPlugin(2));
+    common::TraceOutputLine("opened");
+    EXPECT_TRUE(heard("opened"));
+    EXPECT_FALSE(heard("back"));
 }
 
 // Through the window: a tool's frames become window messages (announces carrying the link's id),
