@@ -92,13 +92,17 @@ bool COvekDecoder::ReadHead() {
     return size == 0 || m_file.Read(m_sound.data(), size);
 }
 
-bool COvekDecoder::DecodeNextPicture(CPicture& picture, int32_t& timeStamp) {
-    if (m_closeRequested.load() || !m_file.IsOpen()) return false;
+void COvekDecoder::ApplySeek() {
     if (const uint32_t seek = m_seek.exchange(0); seek != 0) {
         if (seek < m_file.GetSize()) m_file.Seek(seek);
         m_pictures.DropReferences();
         m_skipState = 2;
     }
+}
+
+bool COvekDecoder::DecodeNextPicture(CPicture& picture, int32_t& timeStamp) {
+    if (m_closeRequested.load() || !m_file.IsOpen()) return false;
+    ApplySeek();
     uint8_t tag[4];
     uint32_t size = 0;
     EChunk kind;
