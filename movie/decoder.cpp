@@ -76,6 +76,14 @@ bool COvekDecoder::ReadHead() {
             formatconst::kOvekMaxSide, static_cast<int32_t>(header.width), static_cast<int32_t>(header.height)));
         return false;
     }
+    // Refused before any picture buffer grows to it.
+    const uint64_t pixels = static_cast<uint64_t>((header.width + 15u) & ~15u) * ((header.height + 15u) & ~15u);
+    if (pixels > static_cast<uint64_t>(formatconst::kOvekMaxPixels)) {
+        common::TraceOutput(common::FormatString(
+            common::Cp932("OVEK 画素数が%dを超えるファイルはサポートしていません【width=%d, height=%d】\n"),
+            formatconst::kOvekMaxPixels, static_cast<int32_t>(header.width), static_cast<int32_t>(header.height)));
+        return false;
+    }
     m_header = std::move(header);
 
     uint8_t tag[4];
