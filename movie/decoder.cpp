@@ -76,6 +76,14 @@ bool COvekDecoder::ReadHead() {
             formatconst::kOvekMaxSide, static_cast<int32_t>(header.width), static_cast<int32_t>(header.height)));
         return false;
     }
+    // Refused before any picture buffer grows to it.
+    const uint64_t pixels = static_cast<uint64_t>((header.width + 15u) & ~15u) * ((header.height + 15u) & ~15u);
+    if (pixels > static_cast<uint64_t>(formatconst::kOvekMaxPixels)) {
+        common::TraceOutput(common::FormatString(
+            common::Cp932("OVEK 画素数が%dを超えるファイルはサポートしていません【width=%d, height=%d】\n"),
+            formatconst::kOvekMaxPixels, static_cast<int32_t>(header.width), static_cast<int32_t>(header.height)));
+        return false;
+    }
     m_header = std::move(header);
 
     uint8_t tag[4];
@@ -92,13 +100,17 @@ bool COvekDecoder::ReadHead() {
     return size == 0 || m_file.Read(m_sound.data(), size);
 }
 
-bool COvekDecoder::DecodeNextPicture(CPicture& picture, int32_t& timeStamp) {
-    if (m_closeRequested.load() || !m_file.IsOpen()) return false;
+void COvekDecoder::ApplySeek() {
     if (const uint32_t seek = m_seek.exchange(0); seek != 0) {
         if (seek < m_file.GetSize()) m_file.Seek(seek);
         m_pictures.DropReferences();
         m_skipState = 2;
     }
+}
+
+bool COvekDecoder::DecodeNextPicture(CPicture& picture, int32_t& timeStamp) {
+    if (m_closeRequested.load() || !m_file.IsOpen()) return false;
+    ApplySeek();
     uint8_t tag[4];
     uint32_t size = 0;
     EChunk kind;

@@ -32,6 +32,9 @@ public:
     bool DecodeNextPicture(CPicture& picture, int32_t& timeStamp);
     // The next DecodeNextPicture continues at this chunk offset; 0 asks for nothing. Any thread.
     void RequestSeek(uint32_t offset) { m_seek.store(offset); }
+    // Carries out a requested seek now rather than in the next DecodeNextPicture, so that the
+    // position (IsAtEnd) tells where decoding goes on. Only while no thread decodes.
+    void ApplySeek();
     // Makes every later DecodeNextPicture fail (any thread); the file stays open until Close.
     void RequestClose() { m_closeRequested.store(true); }
     // Closes the file. Only once no thread decodes any more.

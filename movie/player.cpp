@@ -84,6 +84,9 @@ bool COvekPlayer::Play(int32_t milliseconds) {
         m_clockBase = Now();
     }
     Seek(milliseconds);
+    // The new thread ends at once when it finds the file at its end: a replay after the end must
+    // have moved the position back before it looks.
+    m_decoder.ApplySeek();
     return m_thread.Start([this] { return DecodeLoop(); });
 }
 

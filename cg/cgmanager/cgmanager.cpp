@@ -323,13 +323,20 @@ bool CCGManager::ReadArchiveHead(const std::string& name, uint32_t n, std::vecto
     const uint64_t generation = ArchiveGeneration();
     if (memo) {
         thread::CCriticalLock lock(m_headSection);
-        if (auto found = m_archiveHeads.find(name); found != m_archiveHeads.end()) {
-            const std::vector<uint8_t>& head = found->second;
+        if (auto found = m_archiveHeads.find(name); found != m_archiveHeads.end() && n <= found->second.asked) {
+            const std::vector<uint8_t>& head = found->second.bytes;
             bytes.assign(head.begin(), head.begin() + std::min<size_t>(n, head.size()));
             return true;
         }
     }
-    common::CInterfacePtr<IMemory> entry(archive->Load(name.c_str(), memo ? kInfoHeadBytes : n));
+    uint32_t asked = memo ? kInfoHeadBytes : n;
+    common::CInterfacePtr<IMemory> entry(archive->Load(name.c_str(), asked));
+    // An entry that runs past the end of a cut archive may still hold the shorter head asked for,
+    // as a read of just that head would find.
+    if (entry.IsNull() && n < asked) {
+        asked = n;
+        entry.Attach(archive->Load(name.c_str(), n));
+    }
     if (entry.IsNull() || entry->GetSize() <= 0) return false;
     const uint8_t* data = entry->GetData();
     const auto size = static_cast<size_t>(entry->GetSize());
@@ -338,7 +345,7 @@ bool CCGManager::ReadArchiveHead(const std::string& name, uint32_t n, std::vecto
         thread::CCriticalLock lock(m_headSection);
         if (!StillGeneration(generation)) return true;
         if (m_archiveHeads.size() >= kArchiveHeadMemoNames) m_archiveHeads.clear();
-        m_archiveHeads.emplace(name, std::vector<uint8_t>(data, data + size));
+        m_archiveHeads.insert_or_assign(name, SArchiveHead{std::vector<uint8_t>(data, data + size), asked});
     }
     return true;
 }

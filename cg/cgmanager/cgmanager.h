@@ -129,8 +129,14 @@ private:
     // The first kInfoHeadBytes of archive entries by name, kept until the next Init or until the
     // archive file is rewritten and opened again (its generation moves: then the cache goes too).
     // Shared by the main thread and the job thread.
+    struct SArchiveHead {
+        std::vector<uint8_t> bytes;
+        // The read that gave them, so the head answers reads of up to this many bytes: fewer
+        // than kInfoHeadBytes when the entry runs past the end of a cut archive.
+        uint32_t asked = 0;
+    };
     thread::CCriticalSection m_headSection;
-    std::unordered_map<std::string, std::vector<uint8_t>> m_archiveHeads;
+    std::unordered_map<std::string, SArchiveHead> m_archiveHeads;
     // The information made from those heads, under the same lock and dropped with them: it does
     // not change while the archive is open, and a screen of parts showing one CG asks for it once
     // a part. Callers share the objects (they never change).

@@ -96,6 +96,12 @@ CDPLogViewer::CDPLogViewer(std::uintptr_t)
     m_log.Attach(log);
 }
 
+bool CDPLogViewer::Open() {
+    // Its program is there now, or the tool would not start: the trace may connect to the sink.
+    outputlog::AskForSinkAgain();
+    return m_tool.Open();
+}
+
 void* CDPLogViewer::GetInterface(const common::GUID& iid) {
     if (!common::IsSameGUID(iid, iid::IOutputLog)) return nullptr;
     if (!platform::files::IsFile(m_tool.ToolPath())) return nullptr;
@@ -103,9 +109,11 @@ void* CDPLogViewer::GetInterface(const common::GUID& iid) {
 }
 
 void CDPLogViewer::OnMessage(std::uintptr_t, uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    // Only this plug-in's tool counts: every tool's frames reach every plug-in.
+    if (!m_tool.IsFromTool(message == kOpened)) return;
     (void)wParam;
     switch (message) {
-    case kOpened: m_tool.Announced(lParam); break;
+    case kOpened: m_tool.Announced(); break;
     case kClosed: m_tool.Forget(); break;
     case kLog: m_tool.SendImage(kLog, m_log->MakeImage()); break;
     case kClear:

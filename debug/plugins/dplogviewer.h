@@ -63,11 +63,13 @@ public:
 
     bool Init() override { return true; }
     bool IsOpen() override { return m_tool.IsOpen(); }
-    bool Open() override { return m_tool.Open(); }
+    bool Open() override;
     bool Close() override { return m_tool.Close(); }
     const char* GetMenuName() override { return m_menuName.c_str(); }
     // The sink, while "DP/DPLogViewer.exe" is a file at the moment of the question.
     void* GetInterface(const common::GUID& iid) override;
+    // The frames of its own tool only: the announcement from the link Open started, the rest from
+    // the announced link.
     void OnMessage(std::uintptr_t window, uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
     CDPLog* Log() { return m_log.Get(); }

@@ -26,9 +26,11 @@ void CDPParts::SendText(const char* text) {
 }
 
 void CDPParts::OnMessage(std::uintptr_t, uint32_t message, std::uintptr_t, std::intptr_t lParam) {
+    // Only this plug-in's tool counts: every tool's frames reach every plug-in.
+    if (!m_tool.IsFromTool(message == kOpened)) return;
     switch (message) {
     case kOpened:
-        m_tool.Announced(lParam);
+        m_tool.Announced();
         partsengine::SetPartsDebugPlugin(this);
         break;
     case kClosed:

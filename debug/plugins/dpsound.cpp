@@ -58,9 +58,11 @@ std::vector<uint8_t> MakeStatusImage(const std::vector<fenno::SSoundChannelStatu
 
 CDPSound::CDPSound(std::uintptr_t) : m_tool("DPSound.exe", kClosed), m_menuName(common::Cp932("サウンド(&S)")) {}
 
-void CDPSound::OnMessage(std::uintptr_t, uint32_t message, std::uintptr_t, std::intptr_t lParam) {
+void CDPSound::OnMessage(std::uintptr_t, uint32_t message, std::uintptr_t, std::intptr_t) {
+    // Only this plug-in's tool counts: every tool's frames reach every plug-in.
+    if (!m_tool.IsFromTool(message == kOpened)) return;
     switch (message) {
-    case kOpened: m_tool.Announced(lParam); break;
+    case kOpened: m_tool.Announced(); break;
     case kClosed: m_tool.Forget(); break;
     case kStatus: {
         fenno::CollectSoundStatus();

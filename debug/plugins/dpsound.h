@@ -37,6 +37,8 @@ public:
     bool Close() override { return m_tool.Close(); }
     const char* GetMenuName() override { return m_menuName.c_str(); }
     void* GetInterface(const common::GUID&) override { return nullptr; }
+    // The frames of its own tool only: the announcement from the link Open started, the rest from
+    // the announced link.
     void OnMessage(std::uintptr_t window, uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
 private:

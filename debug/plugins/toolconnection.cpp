@@ -19,8 +19,16 @@ bool CToolConnection::Open() {
     // link's own argument stands where the window number went; the tool announces itself once
     // it is up.
     std::string native;
-    if (platform::files::ToNativePath(ToolPath(), native)) platform::StartToolLink({native});
+    if (platform::files::ToNativePath(ToolPath(), native)) {
+        if (const uint64_t link = platform::StartToolLink({native}); link != 0) m_started = link;
+    }
     return true;
+}
+
+bool CToolConnection::IsFromTool(bool announcement) const {
+    uint64_t sender = 0;
+    if (!platform::DeliveredToolFrame(sender) || sender == 0) return false;
+    return sender == (announcement ? m_started : m_tool);
 }
 
 bool CToolConnection::Close() {

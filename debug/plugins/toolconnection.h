@@ -1,6 +1,6 @@
 // What the tool plug-ins share: starting their tool from "DP/<program>" in the working folder
-// (the game folder), learning its link from its announcement, and handing it data. The number a
-// plug-in keeps for its tool is the link's id.
+// (the game folder), learning its link from its announcement, telling its frames from other
+// tools', and handing it data. The number a plug-in keeps for its tool is the link's id.
 #pragma once
 
 #include <cstdint>
@@ -20,11 +20,18 @@ public:
     // (the tool exited, timed out or broke the stream) is forgotten here.
     bool IsOpen();
     // Starts the tool unless it is open. True whether or not it started; a missing tool leaves
-    // the plug-in closed, without a message.
+    // the plug-in closed, without a message. The link it starts is the only one whose
+    // announcement counts.
     bool Open();
     // Sends the closed message and forgets the tool.
     bool Close();
-    void Announced(int64_t id) { m_tool = id > 0 ? static_cast<uint64_t>(id) : 0; }
+    // The main window hands every plug-in every tool's frames: true when the frame being
+    // delivered now came from this plug-in's tool. An announcement counts only from the link
+    // Open started, anything else only from the announced link; a message that is no tool's
+    // frame never counts.
+    bool IsFromTool(bool announcement) const;
+    // The tool announced itself on the link delivering the frame (checked with IsFromTool).
+    void Announced() { m_tool = m_started; }
     void Forget() { m_tool = 0; }
     // A frame to the tool, waited for; false (and the tool forgotten) when the link fails.
     bool Send(uint32_t message, std::span<const uint8_t> payload = {});
@@ -37,7 +44,8 @@ public:
 private:
     std::string m_program;
     uint32_t m_closedMessage;
-    uint64_t m_tool = 0;
+    uint64_t m_tool = 0;     // the announced link
+    uint64_t m_started = 0;  // the link Open started last
 };
 
 }  // namespace debugplugins

@@ -107,9 +107,12 @@ constexpr int32_t kTextHighlightMaxSide = 2048;
 // emitter items, are stored XORed with this byte in scrambled files (the reader and flatpack share
 // it; a flat scrambled with another byte reads with wrong names).
 constexpr uint8_t kFlatNameScramble = 0xA5;
-// OVEK movies: a width or height above kOvekMaxSide fails the open with a trace line (a picture
-// buffer of that side already holds 48 MiB, and the player keeps 30 of them).
+// OVEK movies: a width or height above kOvekMaxSide fails the open with a trace line, and so does
+// a picture of more than kOvekMaxPixels once its sides are rounded up to whole macroblocks. The
+// player keeps 30 picture buffers of 3 bytes a pixel (16-bit luma, quarter-size chroma planes):
+// 360 MiB at this bound, where a 4096 x 4096 header alone would ask for 1.4 GiB.
 constexpr int32_t kOvekMaxSide = 4096;
+constexpr int32_t kOvekMaxPixels = 2048 * 2048;
 
 // Material trees of polygon files nest at most kPolMaxMaterialDepth levels (the root is level 1);
 // deeper ones fail the file, so outside data cannot drive the reader's recursion without bound.

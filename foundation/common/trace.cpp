@@ -21,7 +21,7 @@ std::string ToUtf8(std::string_view cp932) {
 }
 
 void SendToOutputLog(std::string_view text) {
-    if (!outputlog::ConnectOutputLog()) return;
+    if (!outputlog::ConnectOutputLogForTrace()) return;
     // A reference of our own: the sink stays alive while we write even if it is released
     // meanwhile, and no lock is held while the sink runs.
     const common::CInterfacePtr<IOutputLog> sink = outputlog::GetOutputLog();

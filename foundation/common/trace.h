@@ -9,7 +9,8 @@ namespace common {
 //   1. the debugger output (as given, no line end added);
 //   2. standard output in console mode (switch C), with one line end added;
 //   3. the output window of the IDE that started the runner (switch H);
-//   4. the default channel of the debugging tools' output log, when one is connected.
+//   4. the default channel of the debugging tools' output log, when one is connected (without
+//      one, the main system is asked again only after the sink changes).
 // The console and debugger receive the text converted to UTF-8. Any thread may call it.
 void TraceOutput(std::string_view text);
 void TraceOutput(const char* text);  // null traces nothing

@@ -1,5 +1,7 @@
 #include "foundation/shellapi/outputlog.h"
 
+#include <mutex>
+
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/processwide.h"
@@ -12,22 +14,71 @@ common::CInterfacePtr<IOutputLog>& Sink() {
     static auto* sink = new common::CInterfacePtr<IOutputLog>;
     return *sink;
 }
+
+// The trace output's last unanswered question: which main system it asked, and at which change
+// of the sink. Leaked like the sink, for the same reason.
+struct SMiss {
+    std::mutex lock;
+    uint64_t changes = 1;  // bumped by every change of the sink
+    uint64_t missedAt = 0;
+    IMainSystem* missedBy = nullptr;
+};
+SMiss& Miss() {
+    static auto* miss = new SMiss;
+    return *miss;
+}
+
+IOutputLog* AskMainSystem(IMainSystem* mainSystem) {
+    return static_cast<IOutputLog*>(mainSystem->QueryInterface(&iid::IOutputLog));
+}
 }  // namespace
 
 bool ConnectOutputLog() {
     if (Sink().IsValid()) return true;
     IMainSystem* mainSystem = mainsystem::GetMainSystem();
     if (!mainSystem) return false;
-    auto* sink = static_cast<IOutputLog*>(mainSystem->QueryInterface(&iid::IOutputLog));
     // Only an answer is stored: a miss must not drop a sink another thread set meanwhile.
-    if (sink) SetOutputLog(sink);
+    if (IOutputLog* sink = AskMainSystem(mainSystem)) SetOutputLog(sink);
     return Sink().IsValid();
 }
 
-void SetOutputLog(IOutputLog* sink) { Sink().SetInterface(sink); }
+bool ConnectOutputLogForTrace() {
+    if (Sink().IsValid()) return true;
+    IMainSystem* mainSystem = mainsystem::GetMainSystem();
+    if (!mainSystem) return false;
+    SMiss& miss = Miss();
+    uint64_t changes = 0;
+    {
+        std::lock_guard lk(miss.lock);
+        if (miss.missedAt == miss.changes && miss.missedBy == mainSystem) return false;
+        changes = miss.changes;
+    }
+    // Asked outside the lock: the question walks the main window and its plug-ins.
+    if (IOutputLog* sink = AskMainSystem(mainSystem)) {
+        SetOutputLog(sink);
+    } else {
+        std::lock_guard lk(miss.lock);
+        // A change meanwhile leaves the memo stale, so the next line asks again.
+        miss.missedAt = changes;
+        miss.missedBy = mainSystem;
+    }
+    return Sink().IsValid();
+}
+
+void AskForSinkAgain() {
+    SMiss& miss = Miss();
+    std::lock_guard lk(miss.lock);
+    ++miss.changes;
+}
+
+void SetOutputLog(IOutputLog* sink) {
+    Sink().SetInterface(sink);
+    AskForSinkAgain();
+}
 
 bool ReleaseOutputLog() {
     Sink().Reset();
+    AskForSinkAgain();
     return true;
 }
 

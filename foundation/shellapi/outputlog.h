@@ -28,6 +28,17 @@ namespace outputlog {
 // attached later is picked up.
 bool ConnectOutputLog();
 
+// For the trace output, which would otherwise ask the main system on every line while there is no
+// sink (and the log viewer looks for its program in the game folder at each question): true when a
+// sink is held; otherwise asks as ConnectOutputLog does, but after a miss asks the same main
+// system again only once the sink has changed (SetOutputLog, ReleaseOutputLog) or
+// AskForSinkAgain was called.
+bool ConnectOutputLogForTrace();
+
+// A provider may answer now where it did not (the debug plug-ins were loaded, the log viewer was
+// opened): the trace output's next line asks again.
+void AskForSinkAgain();
+
 // Holds the sink with a reference of its own (the caller keeps its reference); replaces and
 // releases a different one held before. Null releases.
 void SetOutputLog(IOutputLog* sink);

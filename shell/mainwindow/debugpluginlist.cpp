@@ -7,62 +7,90 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/fileimage/fileimage.h"
+#include "foundation/shellapi/outputlog.h"
 #include "foundation/shellapi/usernotice.h"
 
 namespace mainwindow {
 
 CDebugPluginList::~CDebugPluginList() {
     CloseEveryPlugin();
-    m_slots.clear();
+    Publish(nullptr);
+    m_replaced.reset();
+}
+
+std::shared_ptr<const CDebugPluginList::Slots> CDebugPluginList::Publish(std::shared_ptr<const Slots> slots) {
+    return m_slots.Access([&](std::shared_ptr<const Slots>& current) {
+        current.swap(slots);
+        return slots;
+    });
 }
 
 bool CDebugPluginList::LoadBuiltInPlugins(std::uintptr_t window) {
-    m_slots.clear();
-    m_slots.resize(kDebugPluginSlots);
+    m_replaced = Publish(std::make_shared<const Slots>(kDebugPluginSlots));
     m_count = 0;
+    bool loaded = true;
     for (const char* name : {"DPAnalysis", "DPParts", "DPLogViewer", "DPSound"})
-        if (!LoadPlugin(name, window)) return false;
-    return true;
+        if (!LoadPlugin(name, window)) {
+            loaded = false;
+            break;
+        }
+    // A new log viewer may answer for the log sink where none did (also where a plug-in traced
+    // while the list was loading and found none).
+    outputlog::AskForSinkAgain();
+    return loaded;
 }
 
 bool CDebugPluginList::LoadPlugin(const std::string& name, std::uintptr_t window) {
-    if (m_count >= static_cast<int32_t>(m_slots.size()))
+    const std::shared_ptr<const Slots> current = Current();
+    const auto size = static_cast<int32_t>(current ? current->size() : 0);
+    if (m_count >= size)
         return usernotice::Error(common::FormatString(
-            common::Cp932("%d個以上のデバッグプラグインＤＬＬは読み込めません"), static_cast<int>(m_slots.size())));
-    SDebugPluginSlot& slot = m_slots[static_cast<size_t>(m_count++)];
+            common::Cp932("%d個以上のデバッグプラグインＤＬＬは読み込めません"), static_cast<int>(size)));
+    const int32_t index = m_count++;
     IPellamDebugPlugin* plugin = name == "DPAnalysis" ? dpanalysis::CreateController(window, 0)
                                                       : debugplugins::CreateBuiltInPlugin(name, window);
     if (!plugin)
         return usernotice::Error(
             common::FormatString(common::Cp932("【 %s 】不明なデバッグプラグインです"), name.c_str()));
+    auto changed = std::make_shared<Slots>(*current);
+    SDebugPluginSlot& slot = (*changed)[static_cast<size_t>(index)];
     slot.plugin.Attach(plugin);
     common::CInterfacePtr<IPellamDebugPlugin> held = slot.plugin;
     slot.hook = [held](std::uintptr_t w, uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
         if (IPellamDebugPlugin* p = held.Get()) p->OnMessage(w, m, wp, lp);
     };
+    Publish(std::move(changed));
     if (!plugin->Init())
         return usernotice::Error(common::FormatString(common::Cp932("【 %s 】の初期化に失敗しました"), name.c_str()));
     return true;
 }
 
 void CDebugPluginList::CloseEveryPlugin() {
-    for (SDebugPluginSlot& slot : m_slots) {
+    const std::shared_ptr<const Slots> current = Current();
+    if (!current) return;
+    auto closed = std::make_shared<Slots>(*current);
+    for (SDebugPluginSlot& slot : *closed) {
         if (slot.plugin.IsNull()) continue;
         slot.plugin->Close();
         slot.plugin.Reset();
     }
+    m_replaced = Publish(std::move(closed));
 }
 
 void* CDebugPluginList::QueryInterface(const common::GUID& iid) {
-    for (SDebugPluginSlot& slot : m_slots)
-        if (slot.plugin.IsValid())
-            if (void* answer = slot.plugin->GetInterface(iid)) return answer;
+    const std::shared_ptr<const Slots> slots = Current();
+    if (!slots) return nullptr;
+    for (const SDebugPluginSlot& slot : *slots)
+        if (IPellamDebugPlugin* plugin = slot.plugin.Get())
+            if (void* answer = plugin->GetInterface(iid)) return answer;
     return nullptr;
 }
 
 IPellamDebugPlugin* CDebugPluginList::At(int32_t index) {
-    if (index < 0 || index >= static_cast<int32_t>(m_slots.size())) return nullptr;
-    return m_slots[static_cast<size_t>(index)].plugin.Get();
+    // The current slots stay held by the list until this thread replaces them.
+    const std::shared_ptr<const Slots> slots = Current();
+    if (!slots || index < 0 || index >= static_cast<int32_t>(slots->size())) return nullptr;
+    return (*slots)[static_cast<size_t>(index)].plugin.Get();
 }
 
 bool CDebugPluginList::OpenPlugin(int32_t index) {
@@ -72,11 +100,11 @@ bool CDebugPluginList::OpenPlugin(int32_t index) {
 
 void CDebugPluginList::BroadcastMessage(std::uintptr_t window, uint32_t message, std::uintptr_t wParam,
                                         std::intptr_t lParam) {
-    for (size_t i = 0; i < m_slots.size(); ++i) {
-        // A copy: a plug-in's answer may reload the list meanwhile.
-        const SDebugPluginSlot slot = m_slots[i];
+    // The slots as they are now: a plug-in's answer may reload the list meanwhile.
+    const std::shared_ptr<const Slots> slots = Current();
+    if (!slots) return;
+    for (const SDebugPluginSlot& slot : *slots)
         if (slot.plugin.IsValid() && slot.hook) slot.hook(window, message, wParam, lParam);
-    }
 }
 
 std::string CDebugPluginList::GetMenuName(int32_t index) {
@@ -98,7 +126,9 @@ void CDebugPluginList::OpenPlugins(const std::vector<int32_t>& indices) {
 
 std::vector<int32_t> CDebugPluginList::GetOpenPluginIndices() {
     std::vector<int32_t> open;
-    for (int32_t i = 0; i < static_cast<int32_t>(m_slots.size()); ++i)
+    const std::shared_ptr<const Slots> slots = Current();
+    const auto size = static_cast<int32_t>(slots ? slots->size() : 0);
+    for (int32_t i = 0; i < size; ++i)
         if (IPellamDebugPlugin* plugin = At(i); plugin && plugin->IsOpen()) open.push_back(i);
     return open;
 }

@@ -1,15 +1,20 @@
 // The main window's debug plug-ins: ten slots holding the built-ins, their menu, their tools, the
 // private messages handed to all of them, and ShowDPSetting.sav, which remembers the tools that
-// were open at exit. Main thread only.
+// were open at exit.
+//
+// Threads: QueryInterface may be called from any thread (every trace line asks the main system,
+// which passes unknown interfaces on to this list). Everything else belongs to the main thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/common/interfaceptr.h"
 #include "foundation/shellapi/debugplugin.h"
+#include "foundation/thread/critical.h"
 #include "libraries/savedata/savedata.h"
 
 namespace mainwindow {
@@ -37,6 +42,7 @@ public:
     bool LoadBuiltInPlugins(std::uintptr_t window);
     bool LoadPlugin(const std::string& name, std::uintptr_t window);
     void CloseEveryPlugin();
+    // Any thread: the first plug-in's answer (borrowed), null when none answers.
     void* QueryInterface(const common::GUID& iid);
     bool OpenPlugin(int32_t index);
     void BroadcastMessage(std::uintptr_t window, uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
@@ -47,9 +53,20 @@ public:
     int32_t Count() const { return m_count; }
 
 private:
-    IPellamDebugPlugin* At(int32_t index);
+    using Slots = std::vector<SDebugPluginSlot>;
 
-    std::vector<SDebugPluginSlot> m_slots;
+    IPellamDebugPlugin* At(int32_t index);
+    std::shared_ptr<const Slots> Current() const { return m_slots.GetCopy(); }
+    // Makes `slots` the current ones; the ones they replace.
+    std::shared_ptr<const Slots> Publish(std::shared_ptr<const Slots> slots);
+
+    // Never changed in place: the main thread publishes a changed copy, so a reader on another
+    // thread walks the slots it took while a reload replaces them.
+    thread::CCriticalObject<std::shared_ptr<const Slots>> m_slots;
+    // The slots the last reload or close replaced, held until the next one: an answer a reader
+    // took from them (borrowed, like the log sink) stays alive while the reader adds its own
+    // reference, and the old plug-ins are released on this thread.
+    std::shared_ptr<const Slots> m_replaced;
     int32_t m_count = 0;
 };
 

@@ -2,6 +2,8 @@
 // result record out, sizes written straight into script variables.
 #include "cg/script/cgmanagerlib.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,38 @@ TEST_F(CGManagerLibTest, SizesOfPlainContainerAndArchiveOnlyJPEG) {
     // Every argument page was given back, and the globals' count is as before.
     EXPECT_EQ(heap_.CountPages(), pagesBefore);
     EXPECT_EQ(heap_.GetPageRefCount(globals_), 1);
+}
+
+// An entry whose stated size runs past the end of a cut archive, while its first bytes lie in the
+// file, still has its size (read from those bytes alone); loading it whole fails and is traced.
+TEST_F(CGManagerLibTest, AnEntryRunningPastTheEndOfACutArchiveStillGivesItsSize) {
+    AddEntry("cut.qnt", QNT(Picture(64, 48, 3)));
+    Start(false);
+    auto* sink = new cgtest::CTraceSink();
+    outputlog::SetOutputLog(sink);
+    sink->Release();
+    common::CInterfacePtr<IZPKFile> archive = zpkfactory::OpenArchiveFile(zpkfactory::kArchiveCG, "CG.zpk");
+    const auto* zpk = dynamic_cast<const zpkfactory::CZPKFile*>(archive.Get());
+    ASSERT_NE(zpk, nullptr);
+    std::string file;
+    uint64_t offset = 0;
+    uint32_t size = 0;
+    ASSERT_TRUE(zpk->GetEntryPlace("cut", file, offset, size));
+    constexpr uint32_t kKept = cgmanager::kSizeHeadBytes + 50;
+    ASSERT_GT(size, kKept);
+    std::filesystem::resize_file(N("codeCG.zpk"), offset + kKept);
+
+    EXPECT_EQ(SizeInto("cut", RefInt(0), RefInt(1)), (Size{64, 48}));
+    EXPECT_EQ(Int(2, "cut"), 64);
+    EXPECT_EQ(Int(3, "cut"), 48);
+    EXPECT_TRUE(Exists("cut"));
+    EXPECT_TRUE(cgmanager::LoadCG("cut").IsNull());
+    const std::vector<std::string> lines = sink->Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("entry cut lies past the end of the file") != std::string::npos;
+    }));
+    // The entries before it are whole.
+    EXPECT_EQ(Int(2, "pic"), 21);
 }
 
 TEST_F(CGManagerLibTest, DebugFolderCountsOnlyInDebugMode) {

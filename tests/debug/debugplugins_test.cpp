@@ -40,20 +40,56 @@ protected:
     DebugPluginsTest() : TempDirTest("dplugins") {
         std::filesystem::create_directories(N("save"));
         savedata::SetSaveFolder(E(N("save")) + "\\");
+        // Started tools are the test's ends of their links.
+        platform::SetToolStartHook([this](const std::vector<std::string>&, std::unique_ptr<platform::CToolLink> tool) {
+            m_started.push_back(std::move(tool));
+            return true;
+        });
     }
     ~DebugPluginsTest() override {
         platform::SetToolStartHook(nullptr);
         platform::CloseEveryToolLink();
         savedata::SetSaveFolder("");
     }
-    // A link whose tool end the test holds, announced to the plug-in with `message`.
+    // Opens the plug-in; its tool (the end returned) announces itself with `message`.
     std::unique_ptr<platform::CToolLink> Attach(IPellamDebugPlugin& plugin, uint32_t message) {
-        std::unique_ptr<platform::CToolLink> runner, tool;
-        EXPECT_TRUE(platform::CToolLink::MakePair(runner, tool));
-        const uint64_t id = platform::KeepToolLink(std::move(runner));
-        plugin.OnMessage(0, message, 0, static_cast<std::intptr_t>(id));
+        const size_t before = m_started.size();
+        plugin.Open();
+        EXPECT_EQ(m_started.size(), before + 1) << "the tool was not started";
+        if (m_started.size() != before + 1) return nullptr;
+        std::unique_ptr<platform::CToolLink> tool = std::move(m_started.back());
+        m_started.pop_back();
+        Tell({&plugin}, *tool, message);
         EXPECT_TRUE(plugin.IsOpen());
         return tool;
+    }
+    // The tool sends a frame, which the main window's pump hands to every plug-in given (an
+    // announcement carrying the link's id), once it has arrived.
+    static void Tell(const std::vector<IPellamDebugPlugin*>& plugins, platform::CToolLink& tool, uint32_t message,
+                     int64_t lParam = 0) {
+        ASSERT_TRUE(tool.Post(message, 0, lParam, {}));
+        Pump(plugins);
+    }
+    static void Pump(const std::vector<IPellamDebugPlugin*>& plugins) {
+        bool delivered = false;
+        for (int i = 0; i < 2000 && !delivered; ++i) {
+            platform::WaitForToolLinks(5ms);
+            platform::PollToolLinks([&](uint64_t id, const platform::SToolFrame& f) {
+                for (IPellamDebugPlugin* plugin : plugins)
+                    plugin->OnMessage(0, f.message, static_cast<std::uintptr_t>(f.wParam),
+                                      debugplugin::IsAnnounce(f.message) ? static_cast<std::intptr_t>(id)
+                                                                         : static_cast<std::intptr_t>(f.lParam));
+                delivered = true;
+            });
+        }
+        EXPECT_TRUE(delivered) << "the frame never arrived";
+    }
+    // The tool's request, delivered while the tool acknowledges the one frame the plug-in answers
+    // with; that frame.
+    static platform::SToolFrame Request(IPellamDebugPlugin& plugin, platform::CToolLink& tool, uint32_t message,
+                                        int64_t lParam = 0) {
+        EXPECT_TRUE(tool.Post(message, 0, lParam, {}));
+        return Answered(tool, [&] { Pump({&plugin}); });
     }
     // Runs `request` on the plug-in while the tool acknowledges one frame; that frame.
     static platform::SToolFrame Answered(platform::CToolLink& tool, const std::function<void()>& request) {
@@ -65,6 +101,8 @@ protected:
         t.join();
         return frame;
     }
+
+    std::vector<std::unique_ptr<platform::CToolLink>> m_started;
 };
 
 TEST(LogSinkTest, LineBreaksBecomeCrLf) {
@@ -130,8 +168,9 @@ TEST_F(DebugPluginsTest, TheLogViewerServesItsTool) {
     common::CInterfacePtr<dplogviewer::CDPLogViewer> viewer(new dplogviewer::CDPLogViewer(0));
     EXPECT_FALSE(viewer->IsOpen());
     std::unique_ptr<platform::CToolLink> tool = Attach(*viewer.Get(), 0x600);
+    ASSERT_TRUE(tool);
     viewer->Log()->WriteDefault("hello\n");
-    const platform::SToolFrame log = Answered(*tool, [&] { viewer->OnMessage(0, 0x602, 0, 0); });
+    const platform::SToolFrame log = Request(*viewer.Get(), *tool, 0x602);
     EXPECT_EQ(log.message, 0x602u);
     // Length word, then the image.
     const std::vector<uint8_t> image = viewer->Log()->MakeImage();
@@ -139,10 +178,10 @@ TEST_F(DebugPluginsTest, TheLogViewerServesItsTool) {
     EXPECT_EQ(log.payload[0], image.size());
     EXPECT_EQ(std::vector<uint8_t>(log.payload.begin() + 4, log.payload.end()), image);
 
-    viewer->OnMessage(0, 0x603, 0, 1);            // beyond the channels
-    viewer->OnMessage(0, 0x603, 0, 0x100000000);  // would wrap onto channel 0
+    Tell({viewer.Get()}, *tool, 0x603, 1);            // beyond the channels
+    Tell({viewer.Get()}, *tool, 0x603, 0x100000000);  // would wrap onto channel 0
     EXPECT_EQ(viewer->Log()->Channels()[0].text, "hello\r\n");
-    viewer->OnMessage(0, 0x603, 0, 0);
+    Tell({viewer.Get()}, *tool, 0x603, 0);
     EXPECT_EQ(viewer->Log()->Channels()[0].text, "");
 
     const platform::SToolFrame closed = Answered(*tool, [&] { EXPECT_TRUE(viewer->Close()); });
@@ -150,13 +189,54 @@ TEST_F(DebugPluginsTest, TheLogViewerServesItsTool) {
     EXPECT_FALSE(viewer->IsOpen());
 }
 
-// A tool that does not acknowledge is forgotten, as if it had said it closed.
+// A tool gone before it could acknowledge the answer is forgotten, as if it had said it closed.
 TEST_F(DebugPluginsTest, ASilentToolIsForgotten) {
     common::CInterfacePtr<dpsound::CDPSound> sound(new dpsound::CDPSound(0));
     std::unique_ptr<platform::CToolLink> tool = Attach(*sound.Get(), 0x700);
+    ASSERT_TRUE(tool);
+    ASSERT_TRUE(tool->Post(0x702, 0, 0, {}));
     tool->Close();
-    sound->OnMessage(0, 0x702, 0, 0);
+    Pump({sound.Get()});
     EXPECT_FALSE(sound->IsOpen());
+}
+
+// Every tool's frames reach every plug-in, as the main window hands them on: each plug-in heeds its
+// own tool's link only. Another tool, or a link no plug-in started, can neither take a channel
+// over nor close or clear it, set flags or ask for data.
+TEST_F(DebugPluginsTest, EachPluginHeedsOnlyItsOwnToolsLink) {
+    common::CInterfacePtr<dplogviewer::CDPLogViewer> viewer(new dplogviewer::CDPLogViewer(0));
+    common::CInterfacePtr<dpparts::CDPParts> parts(new dpparts::CDPParts(0));
+    common::CInterfacePtr<dpsound::CDPSound> sound(new dpsound::CDPSound(0));
+    const std::vector<IPellamDebugPlugin*> all = {viewer.Get(), parts.Get(), sound.Get()};
+    std::unique_ptr<platform::CToolLink> logTool = Attach(*viewer.Get(), 0x600);
+    std::unique_ptr<platform::CToolLink> soundTool = Attach(*sound.Get(), 0x700);
+    ASSERT_TRUE(logTool && soundTool);
+    std::unique_ptr<platform::CToolLink> runner, stranger;
+    ASSERT_TRUE(platform::CToolLink::MakePair(runner, stranger));
+    platform::KeepToolLink(std::move(runner));
+    viewer->Log()->WriteDefault("kept\n");
+
+    // The sound tool and a link no plug-in started speak the others' messages.
+    struct SForeign {
+        uint32_t message;
+        int64_t lParam;
+    };
+    for (platform::CToolLink* other : {soundTool.get(), stranger.get()})
+        for (const SForeign& f : {SForeign{0x500, 0}, SForeign{0x600, 0}, SForeign{0x700, 0}, SForeign{0x603, 0},
+                                  SForeign{0x601, 0}, SForeign{0x503, 1}, SForeign{0x505, 1}, SForeign{0x602, 0}})
+            Tell(all, *other, f.message, f.lParam);
+    EXPECT_FALSE(parts->IsOpen());
+    EXPECT_FALSE(parts->IsEventTextEnabled());
+    EXPECT_FALSE(parts->IsEventTextDetailed());
+    EXPECT_TRUE(sound->IsOpen());
+    EXPECT_TRUE(viewer->IsOpen());
+    EXPECT_EQ(viewer->Log()->Channels()[0].text, "kept\r\n");
+    // Each still answers its own tool, on its own link.
+    EXPECT_EQ(Request(*viewer.Get(), *logTool, 0x602).message, 0x602u);
+    EXPECT_EQ(Request(*sound.Get(), *soundTool, 0x702).message, 0x702u);
+    // A message that came from no link counts for nothing.
+    viewer->OnMessage(0, 0x601, 0, 0);
+    EXPECT_TRUE(viewer->IsOpen());
 }
 
 TEST(SoundInspectorTest, BaseGroupsFollowTheParentChain) {
@@ -205,20 +285,21 @@ TEST(SoundInspectorTest, StatusPayloadLaysOutEachChannel) {
 
 TEST_F(DebugPluginsTest, PartsFlagsAndTexts) {
     common::CInterfacePtr<dpparts::CDPParts> parts(new dpparts::CDPParts(0));
+    std::unique_ptr<platform::CToolLink> tool = Attach(*parts.Get(), 0x500);
+    ASSERT_TRUE(tool);
     for (const auto& [message, flag] : std::vector<std::pair<uint32_t, bool (dpparts::CDPParts::*)()>>{
              {0x503, &dpparts::CDPParts::IsEventTextEnabled}, {0x505, &dpparts::CDPParts::IsEventTextDetailed}}) {
-        parts->OnMessage(0, message, 0, 2);
+        Tell({parts.Get()}, *tool, message, 2);
         EXPECT_TRUE(((*parts.Get()).*flag)());
-        parts->OnMessage(0, message, 0, 0);
+        Tell({parts.Get()}, *tool, message, 0);
         EXPECT_FALSE(((*parts.Get()).*flag)());
     }
-    std::unique_ptr<platform::CToolLink> tool = Attach(*parts.Get(), 0x500);
     const platform::SToolFrame empty = Answered(*tool, [&] { parts->SendText(""); });
     EXPECT_EQ(empty.message, 0x504u);
     EXPECT_EQ(empty.payload, std::vector<uint8_t>{0});
     const platform::SToolFrame text = Answered(*tool, [&] { parts->SendText("1 : a()\r\n"); });
     EXPECT_EQ(Bytes(text.payload), "1 : a()\r\n");
-    parts->OnMessage(0, 0x506, 0, 0);
+    Tell({parts.Get()}, *tool, 0x506);
     EXPECT_FALSE(parts->IsOpen());
 }
 
@@ -230,19 +311,20 @@ TEST_F(DebugPluginsTest, ThePartsEngineStreamsEventTextToTheRegisteredTool) {
     {
         common::CInterfacePtr<dpparts::CDPParts> parts(new dpparts::CDPParts(0));
         std::unique_ptr<platform::CToolLink> tool = Attach(*parts.Get(), 0x500);
+        ASSERT_TRUE(tool);
         EXPECT_EQ(engine.GetDebugPlugin(), parts.Get());
         partsengine::CGUIMessage message;
         message.partsNumber = 5;
         message.tagA = 9;
         engine.GetMainScene().GetMessages().GetMainQueue().push_back(message);
         engine.SendEventTextToDebugPlugin();  // not asked for yet: nothing is sent
-        parts->OnMessage(0, 0x503, 0, 1);
-        parts->OnMessage(0, 0x505, 0, 1);
+        Tell({parts.Get()}, *tool, 0x503, 1);
+        Tell({parts.Get()}, *tool, 0x505, 1);
         const platform::SToolFrame listing = Answered(*tool, [&] { engine.SendEventTextToDebugPlugin(); });
         EXPECT_EQ(listing.message, 0x504u);
         EXPECT_EQ(Bytes(listing.payload), engine.GetMainScene().GetMessages().ToText(true));
         EXPECT_EQ(Bytes(listing.payload).substr(0, 22), "         5(         9)");
-        parts->OnMessage(0, 0x506, 0, 0);
+        Tell({parts.Get()}, *tool, 0x506);
         EXPECT_EQ(engine.GetDebugPlugin(), nullptr);
     }
     partsengine::DeletePartsEngine();
@@ -252,6 +334,7 @@ TEST_F(DebugPluginsTest, ThePartsEngineStreamsEventTextToTheRegisteredTool) {
 // names differ in case, as a game folder from Windows may), announces itself, asks for the log
 // and writes what it got.
 TEST_F(DebugPluginsTest, AStartedLogViewerReadsTheChannels) {
+    platform::SetToolStartHook(nullptr);
     std::filesystem::create_directories(N("dp"));
     std::filesystem::copy_file(TAMSEL_FAKE_TOOL, N("dp/dplogviewer.EXE"));
     const std::filesystem::path cwd = std::filesystem::current_path();

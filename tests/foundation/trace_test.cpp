@@ -73,19 +73,26 @@ TEST(TraceOutput, AbsentTargetsAreSkipped) {
     EXPECT_EQ(ide.calls, 1);
 }
 
-TEST(TraceOutput, OutputLogAttachedLaterIsPickedUp) {
+// Without a sink, each question reaches the log viewer, which looks for its program in the game
+// folder: the trace asks once and then again only after the sink has changed (here released, as
+// the component registry does at a restart), not at every line.
+TEST(TraceOutput, AMissingSinkIsAskedForOncePerChangeOfTheSink) {
     ShellStateGuard guard;
     FakeMainSystem mainSystem;
     mainsystem::SetMainSystem(&mainSystem);
-    common::TraceOutput("before");
+    for (int i = 0; i < 50; ++i) common::TraceOutput("before");
+    EXPECT_EQ(mainSystem.QueriesFor(iid::IOutputLog), 1);
 
     auto* log = new FakeOutputLog;
     mainSystem.Answer(iid::IOutputLog, static_cast<IOutputLog*>(log));
+    common::TraceOutput("unasked");
+    EXPECT_EQ(mainSystem.QueriesFor(iid::IOutputLog), 1);
+    outputlog::ReleaseOutputLog();
     common::TraceOutput("after");
     common::TraceOutput("again");
 
     EXPECT_EQ(log->Lines(), (std::vector<std::string>{"after", "again"}));
-    EXPECT_EQ(mainSystem.QueriesFor(iid::IOutputLog), 2) << "asked while absent, then kept";
+    EXPECT_EQ(mainSystem.QueriesFor(iid::IOutputLog), 2) << "asked after the change, then kept";
     outputlog::ReleaseOutputLog();
     log->Release();
 }

@@ -176,13 +176,30 @@ TEST_F(FileTest, EveryCutAndBadCountFails) {
     }
 }
 
-TEST_F(FileTest, PicturesAboveTheSizeLimitAreRefusedWithATraceLine) {
-    bool opened = false;
-    DecodeAll(Write("big.ovk", Describe("ovek width=4097 height=16\n")), &opened);
-    EXPECT_FALSE(opened);
-    EXPECT_EQ(m_guard.debugger, "OVEK 幅と高さが4096を超えるファイルはサポートしていません【width=4097, height=16】\n");
-    ovek::COvekDecoder decoder;
-    EXPECT_TRUE(decoder.Open(Write("edge.ovk", Describe("ovek width=4096 height=4096\n"))));
+// A side above 4096, or more than 2048 x 2048 pixels once the sides are rounded up to 16, is
+// refused at the open, before any picture buffer grows to it (30 of them at 4096 x 4096 would
+// take 1.4 GiB).
+TEST_F(FileTest, PicturesAboveTheSizeLimitsAreRefusedWithATraceLine) {
+    struct SCase {
+        int32_t width, height;
+        const char* trace;  // empty: opens
+    };
+    const SCase cases[] = {
+        {4097, 16, "OVEK 幅と高さが4096を超えるファイルはサポートしていません【width=4097, height=16】\n"},
+        {4096, 4096, "OVEK 画素数が4194304を超えるファイルはサポートしていません【width=4096, height=4096】\n"},
+        {2050, 2048, "OVEK 画素数が4194304を超えるファイルはサポートしていません【width=2050, height=2048】\n"},
+        {2048, 2048, ""},
+        {4096, 1024, ""},
+        {1920, 1080, ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        m_guard.debugger.clear();
+        ovek::COvekDecoder decoder;
+        const std::string size = "width=" + std::to_string(c.width) + " height=" + std::to_string(c.height);
+        EXPECT_EQ(decoder.Open(Write("big.ovk", Describe("ovek " + size + "\n"))), *c.trace == '\0');
+        EXPECT_EQ(m_guard.debugger, c.trace);
+    }
 }
 
 }  // namespace

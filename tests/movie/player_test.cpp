@@ -290,6 +290,30 @@ TEST_F(PlayerTest, AFileCutInsideAChunkShowsThePicturesBeforeIt) {
     EXPECT_EQ(Shown(), 90);
 }
 
+// Played again after its end, a movie decodes from the time asked for: the new decode thread
+// finds the file where Play's seek put it, not at the end where the last thread left it.
+TEST_F(PlayerTest, PlayAfterTheEndDecodesTheMovieAgain) {
+    COvekPlayer player(&m_track);
+    ASSERT_TRUE(
+        player.Open(Movie(Flat('I', 0, 60) + Flat('I', 40, 90) + Flat('I', 80, 120), 120, "index 0 0\n"), 0, 0));
+    ASSERT_TRUE(player.Play(0));
+    ASSERT_TRUE(Decoded(player, 3));
+    m_timer.now += 200;
+    EXPECT_TRUE(player.IsEnd());
+    EXPECT_TRUE(player.Draw(m_target.Get()));
+    EXPECT_EQ(Shown(), 120);
+
+    ASSERT_TRUE(player.Play(0));
+    EXPECT_FALSE(player.IsEnd());
+    ASSERT_TRUE(WaitFor([&] {
+        player.Draw(m_target.Get());
+        return !player.IsDecoding();
+    }));
+    EXPECT_EQ(player.DecodedTimes(), (std::vector<int32_t>{0, 40, 80}));
+    EXPECT_TRUE(player.Draw(m_target.Get()));
+    EXPECT_EQ(Shown(), 60);
+}
+
 TEST_F(PlayerTest, StopCloseAndDestructionEndARunningThread) {
     ovekpack::SEncodeOptions o;
     o.width = 64;

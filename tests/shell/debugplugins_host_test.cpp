@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "debug/plugins/dplogviewer.h"
 #include "foundation/common/codepage.h"
+#include "foundation/common/trace.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/usernotice.h"
@@ -64,14 +66,21 @@ protected:
         usernotice::SetDialogForms(nullptr);
         savedata::SetSaveFolder("");
     }
-    // A tool that has announced itself to `list` with the given message: its link is kept.
-    int64_t Announce(CDebugPluginList& list, uint32_t message) {
-        std::unique_ptr<platform::CToolLink> runner, tool;
-        EXPECT_TRUE(platform::CToolLink::MakePair(runner, tool));
-        const uint64_t id = platform::KeepToolLink(std::move(runner));
-        g_tools.push_back(std::move(tool));
-        list.BroadcastMessage(0, message, 0, static_cast<std::intptr_t>(id));
-        return static_cast<int64_t>(id);
+    // Opens the plug-in of the slot, whose tool then announces itself with `message` through the
+    // main window's pump.
+    static void Announce(CDebugPluginList& list, int32_t slot, uint32_t message) {
+        ASSERT_TRUE(list.OpenPlugin(slot));
+        ASSERT_FALSE(g_tools.empty());
+        ASSERT_TRUE(g_tools.back()->Post(message, 0, 0, {}));
+        bool delivered = false;
+        for (int i = 0; i < 2000 && !delivered; ++i) {
+            platform::WaitForToolLinks(std::chrono::milliseconds(5));
+            platform::PollToolLinks([&](uint64_t id, const platform::SToolFrame& f) {
+                list.BroadcastMessage(0, f.message, 0, static_cast<std::intptr_t>(id));
+                delivered = true;
+            });
+        }
+        ASSERT_TRUE(delivered);
     }
 
     std::filesystem::path m_cwd;
@@ -102,13 +111,13 @@ TEST_F(DebugPluginHostTest, OpenPluginsStartsOnlyClosedToolsOfValidSlots) {
     CDebugPluginList list;
     ASSERT_TRUE(list.LoadBuiltInPlugins(0));
     list.LoadPlugin("DPMystery", 0);  // slot 4, empty
-    Announce(list, 0x600);            // the log viewer is open
+    Announce(list, 2, 0x600);         // the log viewer is open
     EXPECT_EQ(list.GetOpenPluginIndices(), (std::vector<int32_t>{2}));
     list.OpenPlugins({-1, 10, 4, 2, 3, 5});
-    EXPECT_EQ(g_started, (std::vector<std::string>{"DP/DPSound.exe"}));
+    EXPECT_EQ(g_started, (std::vector<std::string>{"DP/DPLogViewer.exe", "DP/DPSound.exe"}));
     // A second Open while open starts nothing; a tool that went away closes its plug-in.
     EXPECT_TRUE(list.OpenPlugin(2));
-    EXPECT_EQ(g_started.size(), 1u);
+    EXPECT_EQ(g_started.size(), 2u);
     g_tools.clear();
     platform::PollToolLinks([](uint64_t, const platform::SToolFrame&) {});
     EXPECT_TRUE(list.GetOpenPluginIndices().empty());
@@ -166,6 +175,47 @@ TEST_F(DebugPluginHostTest, TheLogSinkIsOfferedOnlyWhileTheToolIsAFile) {
     EXPECT_EQ(list.QueryInterface(iid::IOutputLog), nullptr);
     held->WriteDefault("still here");
     EXPECT_EQ(list.QueryInterface(iid::IWinMsg), nullptr);
+}
+
+// Without the log viewer's program the trace asks for the sink once, not at every line; a reload of
+// the plug-ins, or opening the log viewer, makes the next line ask again.
+TEST_F(DebugPluginHostTest, TheTraceAsksForTheLogSinkAgainWhenALogViewerMayAnswer) {
+    CDebugPluginList list;
+    testing_shell::FakeMainSystem mainSystem;
+    mainSystem.Forward([&](const common::GUID& iid) { return list.QueryInterface(iid); });
+    testing_shell::ShellStateGuard guard;
+    mainsystem::SetMainSystem(&mainSystem);
+    const auto heard = [&](const std::string& line) {
+        auto* sink = static_cast<dplogviewer::CDPLog*>(static_cast<IOutputLog*>(list.QueryInterface(iid::IOutputLog)));
+        return sink && sink->Channels().at(0).text.find(line) != std::string::npos;
+    };
+
+    ASSERT_TRUE(list.LoadBuiltInPlugins(0));
+    const auto asked = [&] { return mainSystem.QueriesFor(iid::IOutputLog); };
+    const int before = asked();
+    for (int i = 0; i < 20; ++i) common::TraceOutputLine("nobody");
+    EXPECT_EQ(asked(), before + 1);
+    std::filesystem::create_directories(N("DP"));
+    std::ofstream(N("DP/DPLogViewer.exe")) << "tool";
+    common::TraceOutputLine("unasked");
+    EXPECT_EQ(asked(), before + 1);
+    ASSERT_TRUE(list.LoadBuiltInPlugins(0));
+    common::TraceOutputLine("reloaded");
+    EXPECT_TRUE(heard("reloaded"));
+    EXPECT_FALSE(heard("unasked"));
+
+    // The sink let go (as at a restart), the program gone for a line, then back and opened.
+    outputlog::ReleaseOutputLog();
+    std::filesystem::remove(N("DP/DPLogViewer.exe"));
+    common::TraceOutputLine("gone");
+    const int gone = asked();
+    std::ofstream(N("DP/DPLogViewer.exe")) << "tool";
+    common::TraceOutputLine("back");
+    EXPECT_EQ(asked(), gone);
+    EXPECT_TRUE(list.OpenPlugin(2));
+    common::TraceOutputLine("opened");
+    EXPECT_TRUE(heard("opened"));
+    EXPECT_FALSE(heard("back"));
 }
 
 // Through the window: a tool's frames become window messages (announces carrying the link's id),

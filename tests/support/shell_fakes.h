@@ -40,12 +40,16 @@ public:
         return n;
     }
 
+    // GUIDs without an answer of their own go to `ask`, as the main window hands them on to the
+    // debug plug-ins. Set before other threads ask.
+    void Forward(std::function<void*(const common::GUID&)> ask) { m_forward = std::move(ask); }
+
     void* QueryInterface(const common::GUID* iid) override {
         std::lock_guard lk(m_lock);
         m_asked.push_back(*iid);
         for (const auto& [g, p] : m_answers)
             if (common::IsSameGUID(g, *iid)) return p;
-        return nullptr;
+        return m_forward ? m_forward(*iid) : nullptr;
     }
     const char* GetVersionString() override { return "1.00"; }
     void ClearCallbacks() override {}
@@ -58,6 +62,7 @@ private:
     std::mutex m_lock;
     std::vector<std::pair<common::GUID, void*>> m_answers;
     std::vector<common::GUID> m_asked;
+    std::function<void*(const common::GUID&)> m_forward;
 };
 
 // The start-up ini's answers with their defaults; tests set the fields they need.
