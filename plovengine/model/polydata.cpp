@@ -448,8 +448,7 @@ void CPolyData::ReapplyEXData(IEXTreeReader* exTree) {
         // Only the back faces this model made go: a mesh merged from double-sided meshes keeps every
         // front face of each, where halving its list would keep back faces of the first.
         mesh->RemoveBackFaces();
-        const CPolyMaterial* material = FindMaterial(mesh->materialKey, mesh->subMaterial);
-        mesh->ResetSettings(material && material->IsSprite());
+        mesh->ResetSettings();
     }
     ApplyEXSettings(exTree);
     AddBackFaces();

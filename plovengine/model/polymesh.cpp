@@ -13,13 +13,18 @@ bool Has(const std::string& name, const char* marker) { return name.find(marker)
 
 }  // namespace
 
-CPolyMesh::CPolyMesh(std::string meshName, int32_t key, int32_t sub, bool secondUV, bool thirdUV, bool materialSprite)
-    : name(std::move(meshName)), materialKey(key), subMaterial(sub), hasSecondUV(secondUV), hasThirdUV(thirdUV) {
+CPolyMesh::CPolyMesh(std::string meshName, int32_t key, int32_t sub, bool secondUV, bool thirdUV, bool spriteMaterial)
+    : name(std::move(meshName)),
+      materialKey(key),
+      subMaterial(sub),
+      hasSecondUV(secondUV),
+      hasThirdUV(thirdUV),
+      materialSprite(spriteMaterial) {
     collision = name == "collision";
-    ResetSettings(materialSprite);
+    ResetSettings();
 }
 
-void CPolyMesh::ResetSettings(bool materialSprite) {
+void CPolyMesh::ResetSettings() {
     sprite = materialSprite || Has(name, "(sprite)");
     skyDome = false;
     shadowDraw = true;

@@ -34,9 +34,9 @@ public:
 
     // The bone list from the faces' vertices: distinct, ascending.
     void CollectBones(const std::vector<SPolyVertex>& vertices);
-    // Render settings back to the defaults and name markers (sprite from the given material
-    // flag); faces, bones, collision and merge count stay.
-    void ResetSettings(bool materialSprite);
+    // Render settings back to the defaults and name markers (sprite from the material the mesh
+    // was made with); faces, bones, collision and merge count stay.
+    void ResetSettings();
     bool CanMergeWith(const CPolyMesh& other, int32_t boneLimit) const;
     // Appends the other's faces and bones (ascending again); one more merged mesh.
     void Merge(const CPolyMesh& other);
@@ -75,6 +75,9 @@ public:
     bool doubleSided = false;
     bool mergeAllowed = true;
     int32_t mergeCount = 0;
+    // The sprite flag of the material the mesh was made with, kept for resets: an atlas page's
+    // material, which the mesh may have moved to, is never a sprite material.
+    bool materialSprite = false;
     // Ranges (first face, count) of the back faces made for a double-sided mesh, ascending.
     std::vector<std::pair<int32_t, int32_t>> backFaces;
 };

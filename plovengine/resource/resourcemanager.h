@@ -113,7 +113,8 @@ public:
                                                            CSurfaceTextureCache& textures);
     // Installs EX text for the model (replacing older text) and re-applies it to the cached model
     // (motion's extra data); false when the text does not install or nothing is cached (the text
-    // stays installed for later loads).
+    // stays installed for later loads). Whether the extra data read cleanly is not the answer:
+    // its failures are reported.
     bool ApplyPolyExtraData(const std::string& model, const std::string& text);
     bool ApplyMotionExtraData(const std::string& model, const std::string& motion, const std::string& text);
     // A light-parameter block file; null when it is missing, empty or not a valid block.

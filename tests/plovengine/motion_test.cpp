@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plovengine/resource/extextreload.h"
 #include "tests/plovengine/modelfixture.h"
 
 namespace {
@@ -202,6 +203,13 @@ TEST_F(MotionTest, SharedByModelAndMotionAndReloadedFromNewText) {
         "a", "b", J("モーション追加データ\n*\tb\n*\t*\t\"4\"\n*\t*\t*\tオブジェクトアルファ乗算カラー = 0.75\n")));
     ASSERT_EQ(first->GetObjectAlphaKeys().size(), 1u);
     EXPECT_EQ(first->GetObjectAlphaKeys()[0].frame, 4);
+    // The script's form answers whether the motion was found: an unreadable frame name in the new
+    // text is reported by the read, and the answer is still true.
+    EXPECT_TRUE(plovengine::ApplyMotionEXText(
+        *manager, "a", "b", J("モーション追加データ\n*\tb\n*\t*\tx\n*\t*\t*\tオブジェクトアルファ乗算カラー = 1\n")));
+    ASSERT_EQ(Notices().size(), 1u);
+    EXPECT_EQ(Notices()[0], "E:フレーム番号の解析に失敗しました");
+    EXPECT_FALSE(plovengine::ApplyMotionEXText(*manager, "a", "c", J("x = 1\n")));
 }
 
 TEST_F(MotionTest, TheMotionSlot) {

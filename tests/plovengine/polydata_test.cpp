@@ -330,6 +330,31 @@ TEST_F(ModelTest, DoubleSidedFacesSurviveReapplying) {
     EXPECT_TRUE(model->GetMotionEntries().empty());
 }
 
+TEST_F(ModelTest, AnAtlasMeshKeepsItsMaterialsSpriteFlagWhenReapplied) {
+    // Both meshes move onto the atlas page; the page's material is not a sprite material, the
+    // ones they were made with are.
+    PutFolderFile("m/m.pol", plovtest::Pol(R"P(pol 4
+material "leaf(sprite)"
+  texture "a.png" 1
+end
+material "twig(sprite)"
+  texture "b.png" 1
+end
+)P" + Object("a", 0) + Object("b", 1)));
+    PutFolderFile("m/a.png", plovtest::QntBytes(plovtest::Solid(16, 16, 255, 0, 0, 255)));
+    PutFolderFile("m/b.png", plovtest::QntBytes(plovtest::Solid(16, 16, 0, 255, 0, 255)));
+    OpenFolder();
+    auto model = manager->GetPolyData("m", true, *textures);
+    ASSERT_TRUE(model.IsValid());
+    ASSERT_EQ(model->GetMaterials().count(1000), 1u);
+    for (const auto& mesh : model->GetMeshes()) {
+        ASSERT_EQ(mesh->materialKey, 1000) << mesh->name;
+        EXPECT_TRUE(mesh->sprite) << mesh->name;
+    }
+    EXPECT_TRUE(manager->ApplyPolyExtraData("m", J("スケール = 1\n")));
+    for (const auto& mesh : model->GetMeshes()) EXPECT_TRUE(mesh->sprite) << mesh->name;
+}
+
 TEST_F(ModelTest, ReapplyingInArchiveModeIsRefused) {
     OpenModel("pol 4\n" + TenFaces("a(both)"));
     auto model = manager->GetPolyData("m", true, *textures);
