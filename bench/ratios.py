@@ -9,11 +9,14 @@ Every benchmark is repeated (default 5 times, pinned to one core with taskset wh
 given); the ratio is the median of ours over the median of the yardstick, both from this run,
 on the benchmark thread's CPU time (wall time for both where ours runs on a worker thread).
 The spread is (slowest - fastest) / median of ours. A pair whose yardstick is not built (an
-optional package missing) is reported as skipped.
+optional package missing) is reported as skipped. When the benchmark program dies (a signal or a
+failing status), the pairs measured before are still reported (and saved with --json), then the
+benchmark that was running and how the program ended; the exit status is then 1.
 """
 import argparse
 import json
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -76,16 +79,25 @@ def main():
         ap.error("name the benchmark program or --load a saved run")
     if args.core is not None and shutil.which("taskset"):
         cmd = ["taskset", "-c", str(args.core)] + cmd
+    died, order = None, []
     if args.load:
         with open(args.load) as f:
             out = f.read()
     else:
-        out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+        order = listed(cmd)
+        proc = subprocess.run(cmd, capture_output=True, text=True)
+        out = proc.stdout
+        if proc.returncode != 0:
+            sys.stderr.write(proc.stderr)
+            died = proc.returncode
     if args.json and not args.load:
         with open(args.json, "w") as f:
             f.write(out)
     runs = {}
-    for b in json.loads(out)["benchmarks"]:
+    reported = []
+    for b in benchmarks(out):
+        if b.get("run_name") not in reported:
+            reported.append(b.get("run_name"))
         if b.get("run_type") != "iteration" or b.get("error_occurred"):
             continue
         scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
@@ -97,7 +109,8 @@ def main():
     print("%-42s %12s %12s %8s %8s  %s" % ("pair", "ours", "yardstick", "ratio", "target", "spread"))
     for what, ours, yard, target, spread_limit in pairs:
         if ours not in runs or yard not in runs:
-            print("%-42s skipped (%s not built)" % (what, ours if ours not in runs else yard))
+            missing = ours if ours not in runs else yard
+            print("%-42s skipped (%s %s)" % (what, missing, "not built" if died is None else "not measured"))
             continue
         # CPU time of the benchmark's thread, which a shared machine disturbs less; wall time for
         # both sides where ours runs on a worker thread (its name ends in /real_time).
@@ -112,7 +125,53 @@ def main():
             what, fmt(o), fmt(y), ratio, target, spread * 100,
             "" if spread_limit is None else " (limit %d %%)" % (spread_limit * 100), "" if ok else "  OVER"))
     print("%d of %d pairs over their target" % (failed, len(pairs)))
-    return 0
+    if died is None:
+        return 0
+    running = next((n for n in order if n not in reported), None)
+    print("%s %s %s" % (args.bench, ended(died),
+                        "while running " + running if running else "after its last benchmark (while exiting)"))
+    return 1
+
+
+def listed(cmd):
+    """The benchmarks the run will take, in their order (empty when the program cannot list them)."""
+    try:
+        proc = subprocess.run(cmd[:-1] + ["--benchmark_list_tests=true"], capture_output=True, text=True)
+    except OSError:
+        return []
+    return proc.stdout.split() if proc.returncode == 0 else []
+
+
+def benchmarks(out):
+    """The benchmark entries of the program's JSON output; of a cut output, the ones it wrote whole."""
+    try:
+        return json.loads(out)["benchmarks"]
+    except (ValueError, KeyError, TypeError):
+        pass
+    start = out.find('"benchmarks"')
+    start = out.find("[", start) + 1 if start >= 0 else 0
+    if start == 0:
+        return []
+    decoder = json.JSONDecoder()
+    found = []
+    at = start
+    while True:
+        while at < len(out) and out[at] in " \t\r\n,":
+            at += 1
+        try:
+            entry, at = decoder.raw_decode(out, at)
+        except ValueError:
+            return found
+        found.append(entry)
+
+
+def ended(status):
+    if status < 0:
+        try:
+            return "died of " + signal.Signals(-status).name
+        except ValueError:
+            return "died of signal %d" % -status
+    return "exited with status %d" % status
 
 
 def fmt(ns):

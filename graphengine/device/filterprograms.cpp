@@ -58,12 +58,7 @@ uint16_t Binomial(int32_t n, int32_t k) {
     return static_cast<uint16_t>(std::min(c, kMaxTapWeight));
 }
 
-std::vector<uint8_t>& TapBuffer() {
-    thread_local std::vector<uint8_t> buffer;
-    return buffer;
-}
-
-const uint8_t* ShadeOffShade(const Span& span, uint8_t* scratch, const ShadeOff& kind) {
+const uint8_t* ShadeOffShade(const Span& span, uint8_t* scratch, const ShadeOff& kind, ProgramBuffers& own) {
     const ConstantView& k = span.inputs->psConstants[0];
     uint16_t weights[kMaxTaps];
     uint32_t total = 0;
@@ -77,7 +72,7 @@ const uint8_t* ShadeOffShade(const Span& span, uint8_t* scratch, const ShadeOff&
         total = static_cast<uint32_t>(kind.taps);
     }
     const size_t spanBytes = static_cast<size_t>(span.n) * 4;
-    std::vector<uint8_t>& buffer = TapBuffer();
+    std::vector<uint8_t>& buffer = own.taps;
     if (buffer.size() < spanBytes * kMaxTaps) buffer.resize(spanBytes * kMaxTaps);
     const uint8_t* rows[kMaxTaps];
     uint16_t used[kMaxTaps];
@@ -98,15 +93,6 @@ const uint8_t* ShadeOffShade(const Span& span, uint8_t* scratch, const ShadeOff&
 // ---- bicubic -------------------------------------------------------------------------------------
 
 std::atomic<bool> g_bicubicSeparable{true};
-
-struct BicubicBuffers {
-    std::vector<int64_t> u, v;
-    std::vector<float> columns;
-};
-BicubicBuffers& Buffers() {
-    thread_local BicubicBuffers b;
-    return b;
-}
 
 // Whole texels of a tap offset, held to a small range.
 int32_t TapTexels(float offset, float size) {
@@ -137,8 +123,8 @@ void BicubicPixel(const SamplerSlot& slot, const int32_t dx[16], const int32_t d
 // One row of the source feeds the whole span (u steps by `uStep` from `uFirst`, v is `v` all
 // along): columns first (vertical pass), then each pixel from its four columns. False when the
 // span reads too many columns for that to pay.
-bool BicubicSeparable(const Span& span, const SamplerSlot& slot, int64_t uFirst, int64_t uStep, int64_t v,
-                      uint8_t* out) {
+bool BicubicSeparable(const Span& span, const SamplerSlot& slot, int64_t uFirst, int64_t uStep, int64_t v, uint8_t* out,
+                      ProgramBuffers& own) {
     const Level& l = slot.texture->m_levels[slot.firstMip];
     const int32_t n = span.n;
     const int64_t uLast = uFirst + uStep * (n - 1);
@@ -151,7 +137,7 @@ bool BicubicSeparable(const Span& span, const SamplerSlot& slot, int64_t uFirst,
     const int32_t* wy = kernel::CubicWeights256(static_cast<uint32_t>(v >> 8) & 255);
     const uint8_t* rows[4];
     for (int32_t r = 0; r < 4; ++r) rows[r] = l.Row(AddressCoord(slot.sampler.AddressV, y0 + r - 1, l.height));
-    std::vector<float>& columns = Buffers().columns;
+    std::vector<float>& columns = own.columns;
     if (columns.size() < static_cast<size_t>(count) * 4) columns.resize(static_cast<size_t>(count) * 4);
     // Columns inside the level in one pass; the ones outside through the address mode.
     const int32_t inFrom = std::max(x0, 0), inTo = std::min(x0 + count - 1, l.width - 1);
@@ -180,7 +166,7 @@ bool BicubicSeparable(const Span& span, const SamplerSlot& slot, int64_t uFirst,
     return true;
 }
 
-const uint8_t* BicubicShade(const Span& span, uint8_t* scratch) {
+const uint8_t* BicubicShade(const Span& span, uint8_t* scratch, ProgramBuffers& own) {
     const SamplerSlot& slot = span.inputs->slots[0];
     if (!slot.texture || slot.mipCount < 1) {
         std::memset(scratch, 0, static_cast<size_t>(span.n) * 4);
@@ -202,14 +188,13 @@ const uint8_t* BicubicShade(const Span& span, uint8_t* scratch) {
     if (grid && g_bicubicSeparable.load(std::memory_order_relaxed) &&
         slot.texture->m_desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM && AffineTexelCoords(span, kU, w, &uFirst, &uStep) &&
         AffineTexelCoords(span, kV, h, &vFirst, &vStep) && vStep == 0 &&
-        BicubicSeparable(span, slot, uFirst, uStep, vFirst, scratch))
+        BicubicSeparable(span, slot, uFirst, uStep, vFirst, scratch, own))
         return scratch;
-    BicubicBuffers& b = Buffers();
-    b.u.resize(static_cast<size_t>(span.n));
-    b.v.resize(static_cast<size_t>(span.n));
-    TexelCoords(span, kU, w, b.u.data());
-    TexelCoords(span, kV, h, b.v.data());
-    for (int32_t i = 0; i < span.n; ++i) BicubicPixel(slot, dx, dy, b.u[i], b.v[i], scratch + i * 4);
+    own.u.resize(static_cast<size_t>(span.n));
+    own.v.resize(static_cast<size_t>(span.n));
+    TexelCoords(span, kU, w, own.u.data());
+    TexelCoords(span, kV, h, own.v.data());
+    for (int32_t i = 0; i < span.n; ++i) BicubicPixel(slot, dx, dy, own.u[i], own.v[i], scratch + i * 4);
     return scratch;
 }
 
@@ -288,11 +273,14 @@ const uint8_t* FilterShade(const Span& span, uint8_t* scratch) {
     const uint32_t filter = span.inputs->variant;
     switch (filter) {
     case kCopy: return SampleSpan(span, 0, kU, kV, scratch);
-    case kBicubic: return BicubicShade(span, scratch);
     case kAmbientOcclusion: return AmbientOcclusionShade(span, scratch);
     case kDepthOfField: return DepthOfFieldShade(span, scratch);
-    default: return ShadeOffShade(span, scratch, kShadeOff[filter < kFilterPSKeys ? filter : 0]);
+    default: break;
     }
+    ProgramBuffers made;
+    ProgramBuffers& own = span.buffers ? *span.buffers : made;
+    if (filter == kBicubic) return BicubicShade(span, scratch, own);
+    return ShadeOffShade(span, scratch, kShadeOff[filter < kFilterPSKeys ? filter : 0], own);
 }
 
 // Copy, bicubic and the shade-off blurs read slot 0 only as 8-bit texels; occlusion and depth of

@@ -242,14 +242,15 @@ uint8_t ToUnorm8(float v) {
 
 // ---- texel fetch -----------------------------------------------------------------------------
 
-// ToUnorm8(HalfToFloat(h)) for every half h, made once.
+// ToUnorm8(HalfToFloat(h)) for every half h, made once and never freed: a draw drawn as the process
+// exits may read it after the static objects made after its first use are gone.
 const uint8_t* HalfToUnorm8Table() {
-    static const std::vector<uint8_t> table = [] {
-        std::vector<uint8_t> t(65536);
+    static const uint8_t* const table = [] {
+        auto* t = new uint8_t[65536];
         for (uint32_t h = 0; h < 65536; ++h) t[h] = ToUnorm8(HalfToFloat(static_cast<uint16_t>(h)));
         return t;
     }();
-    return table.data();
+    return table;
 }
 
 void FetchTexel(const CTexture2D& t, const Level& l, int32_t x, int32_t y, uint8_t* out) {
@@ -827,18 +828,14 @@ struct alignas(64) AlignedAnswer {  // its key on two cache lines
     int32_t dx = 0, row0 = 0;  // when aligned: rows row0, row0 + 1, ... of the level
 };
 
-// Per thread (set-up may run on the tile threads), made on first use; four ways a set, so that a
-// frame's few hundred quads seldom push each other out. Each way's tag (its key's hash, 0 when
-// empty) is kept apart from the answers: a set's tags are one cache line with the next set's, so a
-// look-up reads that line and the one answer whose tag matches, not every way's key (the table
-// has left the caches by the next frame).
+// Four ways a set, so that a frame's few hundred quads seldom push each other out. Each way's tag
+// (its key's hash, 0 when empty) is kept apart from the answers: a set's tags are one cache line
+// with the next set's, so a look-up reads that line and the one answer whose tag matches, not every
+// way's key (the table has left the caches by the next frame).
 constexpr uint32_t kAlignedSets = 512, kAlignedWays = 4;
 struct alignas(32) AlignedTags {
     uint64_t way[kAlignedWays] = {};
 };
-thread_local std::unique_ptr<AlignedAnswer[]> t_alignedAnswers;
-thread_local std::unique_ptr<AlignedTags[]> t_alignedTags;
-thread_local std::unique_ptr<uint8_t[]> t_alignedNext;  // per set: the way to replace next
 
 // The key's hash in four lanes, so that the multiplies do not wait for each other.
 uint64_t AlignedHash(const AlignedKey& key) {
@@ -857,8 +854,16 @@ uint64_t AlignedHash(const AlignedKey& key) {
 
 }  // namespace
 
+struct AlignedAnswerTable {
+    AlignedAnswer answers[kAlignedWays * kAlignedSets];
+    AlignedTags tags[kAlignedSets];
+    uint8_t next[kAlignedSets] = {};  // per set: the way to replace next
+};
+void AlignedAnswerTableDelete::operator()(AlignedAnswerTable* table) const { delete table; }
+
 bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, int32_t slot, int32_t uVar, int32_t vVar,
-                   int32_t xl, int32_t xr, int32_t yt, int32_t yb, int32_t* dx, const uint8_t** rows) {
+                   int32_t xl, int32_t xr, int32_t yt, int32_t yb, int32_t* dx, const uint8_t** rows,
+                   AlignedAnswers& answers) {
     const SamplerSlot& ss = inputs.slots[slot];
     const Level* const level = AlignedLevel(a, b, ss, xl, xr, yt, yb);
     if (!level) return false;
@@ -877,16 +882,13 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
         }
         *f++ = in->x0, *f++ = in->y0;
     }
-    if (!t_alignedAnswers) {
-        t_alignedAnswers = std::make_unique<AlignedAnswer[]>(kAlignedWays * kAlignedSets);
-        t_alignedTags = std::make_unique<AlignedTags[]>(kAlignedSets);
-        t_alignedNext = std::make_unique<uint8_t[]>(kAlignedSets);
-    }
+    if (!answers) answers.reset(new AlignedAnswerTable());
+    AlignedAnswerTable& table = *answers;
     const uint64_t hash = AlignedHash(key);
     const uint64_t tag = hash | 1;  // never 0, which marks an empty way
     const auto set = static_cast<uint32_t>(hash % kAlignedSets);
-    uint64_t* const tags = t_alignedTags[set].way;
-    AlignedAnswer* const ways = &t_alignedAnswers[kAlignedWays * set];
+    uint64_t* const tags = table.tags[set].way;
+    AlignedAnswer* const ways = &table.answers[kAlignedWays * set];
 #ifdef __SSE2__
     // Fetched together, so that the look-up waits for memory once rather than for the tags first
     // and the matching key after them.
@@ -903,8 +905,8 @@ bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, i
         *dx = answer.dx;
         return true;
     }
-    const uint32_t way = t_alignedNext[set];
-    t_alignedNext[set] = static_cast<uint8_t>((way + 1) % kAlignedWays);
+    const uint32_t way = table.next[set];
+    table.next[set] = static_cast<uint8_t>((way + 1) % kAlignedWays);
     AlignedAnswer& answer = ways[way];
     const bool aligned = FindAlignedTexels(a, b, s, l, uVar, vVar, xl, xr, yt, yb, dx, rows);
     // Kept only when the rows follow one another (a quad shown one texel a pixel).

@@ -181,11 +181,18 @@ struct AlignedRects {
 
 // What each tile thread shades into.
 // Per tile thread, each on cache lines of its own: a span's resize or clear would otherwise stall
-// the neighbouring threads reading theirs.
+// the neighbouring threads reading theirs. Held by the draw queue, never by the thread: draws drawn
+// as the queue is released may run after the releasing thread's own objects are gone (at exit).
 struct alignas(64) WorkerBuffers {
     std::vector<uint8_t> scratch;
     std::vector<uint8_t> keep;
     std::vector<int32_t> runs;  // a pair's runs (first pixel, count) before they are shaded
+    // A kept draw's chunk's vertices, read only by the chunk's own set-up: with the thread, whose
+    // cache keeps them from chunk to chunk, rather than with the draw, which would stream them
+    // through memory.
+    std::vector<VertexOut> setupVerts;
+    AlignedAnswers aligned;
+    ProgramBuffers program;
 };
 
 // The rows of a batch of kept draws cut into bands: band b is rows y0 + b * band .. (to y1).
@@ -404,9 +411,9 @@ public:
     // Keeps a triangle list to be set up and drawn later (the pipeline is the store's copy); false
     // when it draws nothing.
     bool Record(const DrawCall& call);
-    // Fetches and sets up the kept draw's primitive chunk `chunk` (of kPrimitiveChunk) and lists
-    // its triangles by the bands of `bands`.
-    void SetupChunk(uint32_t chunk, VertexIn& vin, const BandGeometry& bands);
+    // Fetches and sets up the kept draw's primitive chunk `chunk` (of kPrimitiveChunk) with the
+    // worker's buffers and lists its triangles by the bands of `bands`.
+    void SetupChunk(uint32_t chunk, VertexIn& vin, WorkerBuffers& worker, const BandGeometry& bands);
     uint32_t Primitives() const { return m_store.count / 3; }
     uint32_t Chunks() const { return (Primitives() + kPrimitiveChunk - 1) / kPrimitiveChunk; }
 
@@ -442,9 +449,9 @@ private:
     void RasterRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int32_t worker);
     void TintedRectRows(const AlignedRect& r, int32_t yFrom, int32_t yTo, int32_t worker);
     void Defer(const AlignedRect& r);
-    // Over triangles at(0) .. at(count - 1), in their order.
+    // Over triangles at(0) .. at(count - 1), in their order; the texels looked up in `answers`.
     template <class TriangleAt>
-    void FindAlignedRects(size_t count, TriangleAt at, AlignedRects& out);
+    void FindAlignedRects(size_t count, TriangleAt at, AlignedRects& out, AlignedAnswers& answers);
     // With `runs`, the runs that pass are listed there (first pixel, count) instead of shaded.
     void Pixels(const Interp& in, int32_t y, int32_t xl, int32_t xr, int32_t worker, const SpanTexels* texels = nullptr,
                 std::vector<int32_t>* runs = nullptr);
@@ -1138,7 +1145,7 @@ void CDraw::RasterPairRows(const Triangle& a, int32_t aFrom, int32_t aTo, const 
 // unfiltered (found once for the draw or the kept chunk, for every span the pair's rows could be cut
 // into): their rows are drawn whole, with those texels handed to the program.
 template <class TriangleAt>
-void CDraw::FindAlignedRects(size_t count, TriangleAt at, AlignedRects& out) {
+void CDraw::FindAlignedRects(size_t count, TriangleAt at, AlignedRects& out, AlignedAnswers& answers) {
     std::vector<int32_t>& rectOf = out.rectOf;
     std::vector<AlignedRect>& rects = out.rects;
     std::vector<const uint8_t*>& rows = out.rows;
@@ -1173,7 +1180,7 @@ void CDraw::FindAlignedRects(size_t count, TriangleAt at, AlignedRects& out) {
         int32_t dx = 0;
         if (!AlignedTexels(a.interp, b.interp, m_inputs, m_sampleSlot, m_sampleU, m_sampleV, static_cast<int32_t>(xl),
                            static_cast<int32_t>(xr), static_cast<int32_t>(yt), static_cast<int32_t>(ybot), &dx,
-                           rows.data() + first)) {
+                           rows.data() + first, answers)) {
             rows.resize(first);
             continue;
         }
@@ -1425,8 +1432,9 @@ float FactorF(D3D11_BLEND blend, float sc, float sa, float dc, float da) {
 }
 
 void CDraw::Colour(const Interp& in, int32_t y, int32_t xl, int32_t n, int32_t worker, const SpanTexels* texels) {
-    uint8_t* scratch = m_workers[worker].scratch.data();
-    const Span span{&in, &m_inputs, xl, y, n, texels};
+    WorkerBuffers& wb = m_workers[worker];
+    uint8_t* scratch = wb.scratch.data();
+    const Span span{&in, &m_inputs, xl, y, n, texels, &wb.program};
     Level& l = *m_target.colourLevel;
     const DXGI_FORMAT format = m_target.colour->m_desc.Format;
     if (format == DXGI_FORMAT_R8G8B8A8_UNORM) {
@@ -1616,7 +1624,7 @@ void CDraw::DrawBands() {
     }
     AlignedRects& aligned = m_store.aligned;
     FindAlignedRects(
-        m_order.size(), [&](size_t i) -> const Triangle& { return *m_order[i]; }, aligned);
+        m_order.size(), [&](size_t i) -> const Triangle& { return *m_order[i]; }, aligned, m_workers[0].aligned);
     const int32_t* rectOf = aligned.rectOf.empty() ? nullptr : aligned.rectOf.data();
     if (m_defers && m_order.size() == 2 && rectOf && rectOf[0] >= 0) {
         Defer(aligned.rects[static_cast<size_t>(rectOf[0])]);
@@ -1967,14 +1975,12 @@ bool CDraw::Record(const DrawCall& call) {
     return true;
 }
 
-void CDraw::SetupChunk(uint32_t chunk, VertexIn& vin, const BandGeometry& bands) {
+void CDraw::SetupChunk(uint32_t chunk, VertexIn& vin, WorkerBuffers& worker, const BandGeometry& bands) {
     vin = m_vin;
     const uint32_t from = chunk * kPrimitiveChunk, to = std::min(Primitives(), from + kPrimitiveChunk);
     TriangleList& out = m_store.chunkTriangles[chunk];
     out.Reset(m_planes);
-    // The chunk's vertices are read only by its own set-up: in this thread's store, which stays in
-    // its cache from chunk to chunk, rather than in the draw's, which would stream through memory.
-    thread_local std::vector<VertexOut> verts;
+    std::vector<VertexOut>& verts = worker.setupVerts;
     if (verts.size() < size_t{kPrimitiveChunk} * 3) verts.resize(size_t{kPrimitiveChunk} * 3);
     FetchAndSetupRange(m_store.call, from, to, vin, verts.data(), out);
     // Listed here, while the triangles are in this thread's cache, rather than by the calling
@@ -1997,7 +2003,7 @@ void CDraw::SetupChunk(uint32_t chunk, VertexIn& vin, const BandGeometry& bands)
             cb.list[cb.fill[static_cast<size_t>(b)]++] = static_cast<uint16_t>(i);
     // Paired within the chunk, like its band lists.
     FindAlignedRects(
-        out.size(), [&](size_t i) -> const Triangle& { return out[i]; }, cb.aligned);
+        out.size(), [&](size_t i) -> const Triangle& { return out[i]; }, cb.aligned, worker.aligned);
 }
 
 }  // namespace
@@ -2233,7 +2239,8 @@ void CDrawQueue::Settle() {
 
 void CDrawQueue::SetupChunk(int32_t i, int32_t worker) {
     const auto [d, c] = m_chunks[static_cast<size_t>(i)];
-    m_runDraws[d]->SetupChunk(c, m_buffers.vins[static_cast<size_t>(worker)], m_waitingBands);
+    const auto w = static_cast<size_t>(worker);
+    m_runDraws[d]->SetupChunk(c, m_buffers.vins[w], m_buffers.workers[w], m_waitingBands);
 }
 
 // As CDraw::DrawBands: bands of whole rows over every waiting draw's rows, a few per thread.

@@ -218,11 +218,22 @@ struct SpanTexels {
     int32_t dx;
 };
 
+// What a pixel program grows once and reuses from span to span (the screen filters' tap rows and
+// texel coordinates). One per tile thread of a draw queue, owned by the queue: a draw drawn as its
+// device is released (at exit, say, after the releasing thread's own objects are gone) still has it.
+struct ProgramBuffers {
+    std::vector<uint8_t> taps;
+    std::vector<int64_t> u, v;
+    std::vector<float> columns;
+};
+
 struct Span {
     const Interp* interp;
     const DrawInputs* inputs;
     int32_t x, y, n;
     const SpanTexels* texels = nullptr;
+    // The shading thread's; null: a program that needs them makes its own.
+    ProgramBuffers* buffers = nullptr;
     // Varying k of every pixel of the span into out[0..n).
     void Evaluate(int32_t k, float* out) const;
     // Varyings ks[0 .. count) (at most kMaxVaryings), ks[j] into out[j]: Evaluate's values, the
@@ -362,11 +373,20 @@ bool AffineTexelCoords(const Span& span, int32_t var, float size, int64_t* first
 // Whether SampleSpan over `left` followed by `right` (the next pixels of the row) reads, for every
 // pixel, what it reads over each of them on its own planes.
 bool SampleSpansJoin(const Span& left, const Span& right, int32_t slot, int32_t uVar, int32_t vVar);
+// AlignedTexels' answers kept by the values they were found for, made on first use (programs.cpp).
+// One per tile thread of a draw queue, owned by the queue as ProgramBuffers.
+struct AlignedAnswerTable;
+struct AlignedAnswerTableDelete {
+    void operator()(AlignedAnswerTable* table) const;
+};
+using AlignedAnswers = std::unique_ptr<AlignedAnswerTable, AlignedAnswerTableDelete>;
 // Whether SampleSpan of slot `slot` at varyings (uVar, vVar), over any span of columns [xl, xr] of
 // any row in [yt, yb] on the planes of `a` or of `b`, reads consecutive texels of one RGBA8 level
 // unfiltered, all inside it: column x reads texel x + *dx of row rows[y - yt] (yb - yt + 1 entries).
+// The answer is looked up in `answers` first, and kept there.
 bool AlignedTexels(const Interp& a, const Interp& b, const DrawInputs& inputs, int32_t slot, int32_t uVar, int32_t vVar,
-                   int32_t xl, int32_t xr, int32_t yt, int32_t yb, int32_t* dx, const uint8_t** rows);
+                   int32_t xl, int32_t xr, int32_t yt, int32_t yb, int32_t* dx, const uint8_t** rows,
+                   AlignedAnswers& answers);
 // Sample texture slot `slot` for the span's pixels at varyings (u, v); same contract as shade.
 const uint8_t* SampleSpan(const Span& span, int32_t slot, int32_t uVar, int32_t vVar, uint8_t* scratch);
 // The same with the varyings already evaluated for a span of at most 256 pixels (us, vs: the

@@ -18,6 +18,7 @@
 #include "graphengine/device/softdevice.h"
 #include "graphengine/device/softimpl.h"
 #include "tests/graphengine/devicetarget.h"
+#include "tests/graphengine/keptframe.h"
 
 namespace graphtest {
 namespace {
@@ -647,6 +648,36 @@ TEST_F(TileDraw, ThreadSettingIsHeldAndZeroRestoresTheDefault) {
     graphdevice::SetDrawThreads(0);
     EXPECT_GE(graphdevice::GetDrawThreads(), 1);
     EXPECT_LE(graphdevice::GetDrawThreads(), graphdevice::kMaxDrawThreads);
+}
+
+// A device made and drawn with on a thread that has ended since, then drawn with on another and let
+// go as that one ends, after its own thread-locals: the draws still kept are drawn then, to the
+// bytes they gave before, touching nothing either thread left behind.
+TEST(KeptDraws, ADeviceLetGoOnAnotherThreadAsItEndsDrawsWhatItKept) {
+    struct Threads {
+        Threads() { graphdevice::SetDrawThreads(4); }  // draws are kept only with several draw threads
+        ~Threads() { graphdevice::SetDrawThreads(0); }
+    } threads;
+    CKeptFrame frame;
+    std::vector<uint8_t> expected;
+    std::thread([&] {
+        ASSERT_TRUE(frame.Make());
+        frame.Queue();
+        expected = frame.ReadBack();
+        frame.Queue();
+    }).join();
+    ASSERT_FALSE(expected.empty());
+    std::thread([&] {
+        // Made before this thread draws: let go after the thread-locals its drawing makes.
+        struct SLetGo {
+            CKeptFrame* frame;
+            ~SLetGo() { frame->Release(); }
+        };
+        thread_local SLetGo letGo{&frame};
+        EXPECT_EQ(expected, frame.ReadBack());  // the first thread's kept draws, drawn here
+        frame.Queue();
+    }).join();
+    EXPECT_EQ(expected, frame.Bytes());
 }
 
 void BusyFor(std::chrono::microseconds time) {
