@@ -120,22 +120,24 @@ bool CGUIEngine::Initialize() {
         return false;
     }
     SetFlatEngine(&m_flatEngine);
+    IMainSystem* system = mainsystem::GetMainSystem();
+    auto* debug = system ? static_cast<IDebugMode*>(system->QueryInterface(&iid::IDebugMode)) : nullptr;
+    const bool debugMode = debug && debug->IsDebugMode();
+    // The activity archive before the motions: a start that fails on both names the archive.
+    if (!m_activityEngine.Initialize(debugMode)) {
+        usernotice::Error(common::Cp932("アクティビティエンジンの初期化に失敗しました"));
+        return false;
+    }
     if (!LoadPartsMotions(m_motions)) {
         usernotice::Error(common::Cp932("モーションデータの初期化に失敗しました"));
         return false;
     }
-    IMainSystem* system = mainsystem::GetMainSystem();
     if (!system) return false;
     auto* callbacks = static_cast<ISetCallback*>(system->QueryInterface(&iid::ISetCallback));
     if (!callbacks) return false;
     callbacks->SetCallback(m_finalizer.Get());
-    auto* debug = static_cast<IDebugMode*>(system->QueryInterface(&iid::IDebugMode));
-    m_debugMode = debug && debug->IsDebugMode();
+    m_debugMode = debugMode;
     SetGUIDebugMode(m_debugMode);
-    if (!m_activityEngine.Initialize(m_debugMode)) {
-        usernotice::Error(common::Cp932("アクティビティエンジンの初期化に失敗しました"));
-        return false;
-    }
     for (CGUIScene* scene : {m_main.get(), m_second.get()})
         if (CGUIController* base = scene->GetControllerStack().GetBaseController()) base->LabelLayerParts();
     return true;

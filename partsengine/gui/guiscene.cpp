@@ -28,7 +28,14 @@ bool CGUIScene::SaveTree(int32_t number, fileimage::CFileImageMaker& out) {
 
 bool CGUIScene::LoadTree(int32_t number, int32_t dataVersion, fileimage::CFileImageAnalyser& in) {
     const auto part = m_stack.GetOrCreateComponent(number);
-    return part && part->LoadImage(dataVersion, in);
+    if (!part) return false;
+    // The saved part's parent is not this part's: only its old parent lists it. The listed
+    // children are attached as a full load's rebuild attaches them, so none is listed twice.
+    const int32_t parent = part->GetModel().parent;
+    const bool read = part->LoadImage(dataVersion, in);
+    part->GetModel().parent = parent;
+    part->RebuildChildLinks();
+    return read;
 }
 
 void CGUIScene::Update(const SLayerFrame& frame) {

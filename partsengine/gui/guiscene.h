@@ -38,7 +38,8 @@ public:
     // -1 when the part does not exist.
     int32_t GetPartTagA(int32_t number) const;
     std::string GetMessagesText(bool withTagA) const { return m_messages.ToText(withTagA); }
-    // A part's component record, the part got or made first; false when it cannot be.
+    // A part's component record, the part got or made first; false when it cannot be. A loaded
+    // record keeps the part where it is in the tree and takes the children it lists that exist.
     bool SaveTree(int32_t number, fileimage::CFileImageMaker& out);
     bool LoadTree(int32_t number, int32_t dataVersion, fileimage::CFileImageAnalyser& in);
 

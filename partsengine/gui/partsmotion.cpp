@@ -9,6 +9,7 @@
 #include "exfile/mainexfile.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/trace.h"
+#include "partsengine/construction/raster/coverage.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/guimodel.h"
 
@@ -27,9 +28,11 @@ void ReadCell(IEXTableReader* table, int32_t row, const char* column, T& value) 
 }
 
 float PartsmotionLerp(float a, float b, float t) { return a + (b - a) * t; }
+// In float throughout: two far values differ by more than an int holds, and a float at the top
+// of the range rounds past it, so the result is held at the range's ends.
 int32_t PartsmotionLerp(int32_t a, int32_t b, float t) {
-    const float v = static_cast<float>(a) + static_cast<float>(b - a) * t;
-    return static_cast<int32_t>(std::trunc(v));
+    const float fa = static_cast<float>(a);
+    return TruncToInt(static_cast<double>(fa + (static_cast<float>(b) - fa) * t));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "archive/zpkfactory.h"
 #include "cg/cgmanager/cgmanager.h"
 #include "cg/decodecg/decodecg.h"
+#include "exfile/exloader.h"
 #include "exfile/mainexfile.h"
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/guids.h"
@@ -187,6 +188,22 @@ TEST_F(EngineTest, AStartWithoutTheArchiveFactoryShowsOnlyTheFlatMessage) {
               std::vector<std::string>{"E:" + common::Cp932("フラットエンジンの初期化に失敗しました")});
     // The activity engine and the motion table were not reached.
     EXPECT_FALSE(TracedNotBuilt(before));
+    EXPECT_TRUE(m_host.callbacks.empty());
+}
+
+// The activity archive is opened before the motions are read: with both broken, only the
+// activity message comes, and the engine registers nothing with the main system.
+TEST_F(EngineTest, AnUnreadableActivityArchiveFailsTheStartBeforeTheMotions) {
+    std::ofstream(m_root / "codePact.zpk", std::ios::binary) << "not an archive";
+    const std::string motions = common::Cp932("Ｅ＿パーツモーション\n*\tbad (int Frame)\n{\n\t-1\n}\n");
+    const auto reader = exfile::CreateEXReaderFromText(motions.data(), static_cast<int32_t>(motions.size()));
+    ASSERT_FALSE(reader.IsNull());
+    ASSERT_TRUE(mainexfile::GetEXReaderList()->AddBack(reader.Get()));
+    testing_shell::NoticeRecorder notices;
+    ASSERT_TRUE(StartPartsEngine());
+    EXPECT_FALSE(InitializeGUIEngine());
+    EXPECT_EQ(testing_shell::NoticeRecorder::Lines(),
+              std::vector<std::string>{"E:" + common::Cp932("アクティビティエンジンの初期化に失敗しました")});
     EXPECT_TRUE(m_host.callbacks.empty());
 }
 

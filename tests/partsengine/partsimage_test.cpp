@@ -649,9 +649,12 @@ TEST_F(PartsImageTest, SelectedImageFillsOnlyTheSecondScene) {
 }
 
 TEST_F(PartsImageTest, TreeImageOfToolAndEngine) {
+    Main().GetOrCreateComponent(11);
     partsimage::SPart part;
     part.number = 10;
     part.model.tagA = 3;
+    // The part it is loaded into keeps its parent: the image names that one, so it saves back alike.
+    part.model.parent = Main().GetOrCreateComponent(30)->GetModel().parent;
     part.model.children = {11};
     for (int32_t version : {34, 39, 45}) {
         SCOPED_TRACE(version);
@@ -669,24 +672,37 @@ TEST_F(PartsImageTest, TreeImageOfToolAndEngine) {
     EXPECT_EQ(reported.size(), 1u);
 }
 
-// A tree image loaded into a part that has children adds the image's children to them: the
-// children it had stay listed (they still name it their parent) and move with it, and loading the
-// image again lists nothing twice.
-TEST_F(PartsImageTest, ATreeImageLoadedIntoAPartKeepsItsChildren) {
+// A tree image loaded into a part gives it the saved part's looks, not its place: the part keeps
+// its parent (which keeps listing it), whatever parent the image names. The image's children join
+// the children the part had: one that exists moves under the part (its old parent no longer lists
+// it), one that does not exist is not listed (the script making it later puts it in a layer), and
+// loading the image again lists nothing twice.
+TEST_F(PartsImageTest, ATreeImageLoadedIntoAPartKeepsItsPlaceAndTakesItsChildren) {
+    ASSERT_TRUE(Main().GetOrCreateComponent(40)->GetRelation().AddChild(10));
     ASSERT_TRUE(Main().GetOrCreateComponent(10)->GetRelation().AddChild(12));
+    const int32_t root = Main().GetOrCreateComponent(21)->GetModel().parent;
+    Main().GetOrCreateComponent(50);
     partsimage::SPart part;
     part.number = 20;
-    part.model.children = {21};
+    part.model.parent = 50;
+    part.model.children = {21, 22};
     const Bytes image = partsimage::TreeImage(part, 45);
     for (int load = 0; load < 2; ++load) {
         ASSERT_TRUE(LoadPartsTreeImageBytes(E(), 10, image, Report()));
+        EXPECT_EQ(Model(10).parent, 40);
+        EXPECT_EQ(Model(40).children, std::vector<int32_t>{10});
+        EXPECT_TRUE(Model(50).children.empty());
         EXPECT_EQ(Model(10).children, (std::vector<int32_t>{12, 21}));
     }
     EXPECT_EQ(Model(12).parent, 10);
-    Main().FindComponent(10)->SetPosition(30.0f, 20.0f);
+    EXPECT_EQ(Model(21).parent, 10);
+    const auto& rootChildren = Model(root).children;
+    EXPECT_EQ(std::count(rootChildren.begin(), rootChildren.end(), 21), 0);
+    EXPECT_FALSE(Main().Exists(22));
+    Main().FindComponent(40)->SetPosition(30.0f, 20.0f);
     UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
     EXPECT_FLOAT_EQ(Main().FindComponent(12)->GetScreenX(), 30.0f);
-    EXPECT_FLOAT_EQ(Main().FindComponent(12)->GetScreenY(), 20.0f);
+    EXPECT_FLOAT_EQ(Main().FindComponent(21)->GetScreenY(), 20.0f);
 }
 
 // The inspector's surfaces image: a parts view's pictures per state, rows without stride; a widget

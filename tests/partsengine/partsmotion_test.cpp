@@ -125,6 +125,20 @@ TEST_F(PartsMotionTest, NoRateOrNoFramesLeavesThePartAlone) {
     EXPECT_EQ(part->GetModel().x, 4.0f);
 }
 
+// Integer columns blend in float from end to end of the int range: the difference of two far
+// values is no int, and a blend at the top of the range stays there.
+TEST_F(PartsMotionTest, IntColumnsBlendOverTheWholeRange) {
+    EX(Tree(Motion("far", "int Frame, int Alpha, int OriginX, int OriginY",
+                   "0, -2000000000, 2147483647, -2147483648; 1, 2000000000, 2147483647, -2147483648")));
+    ASSERT_TRUE(LoadPartsMotions(m_motions));
+    const auto part = Part(10);
+    // Frame 0.5.
+    m_motions.at("far").Apply(50, 10, *part);
+    EXPECT_EQ(part->GetModel().alpha, 0);
+    EXPECT_EQ(part->GetModel().originX, INT32_MAX);
+    EXPECT_EQ(part->GetModel().originY, INT32_MIN);
+}
+
 // A one-frame motion at the top of the int range ends there rather than wrapping.
 TEST_F(PartsMotionTest, EndFrameStaysInRange) {
     EX(Tree(Motion("top", "int Frame", "2147483647")));
