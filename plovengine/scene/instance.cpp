@@ -246,13 +246,8 @@ bool CInstance::CreateModelFromArrays(const std::vector<math3d::S3D>& positions,
     common::CInterfacePtr<CPolyData> model;
     if (resources && textures) model = resources->CreatePolyData(positions, colours, withCollision, *textures);
     if (!model.Get()) return ReportError(common::Cp932("ポリゴンデータの作成に失敗しました"));
-    math3d::SMatrix base;
-    const float scale = model->GetScale();
-    base.SetScaling(scale, scale, scale);
-    const math3d::S3D& offset = model->GetOffset();
-    base.m[3][0] = offset.x, base.m[3][1] = offset.y, base.m[3][2] = offset.z;
-    m_baseMatrix = base;
-    m_shadowRadius = model->GetShadowBoneRadius();
+    // A model from arrays has no extra data: the base matrix stays the identity the clear left,
+    // and the shadow radius the script may have set stays.
     m_polyData = std::move(model);
     return !HasCollisionMeshes() || RegisterCollision();
 }

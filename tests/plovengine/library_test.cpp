@@ -356,9 +356,12 @@ TEST_F(PlovLibraryTest, PolygonsFromArrays) {
                                                         Array(rgb3), Array(rgb3), B(false)))));
     EXPECT_EQ(Shown("ポリゴンデータの作成に失敗しました"), 1);
     EXPECT_FALSE(App().GetInstance(plugin, k)->GetPolyData().IsValid());
+    // The shadow radius the script set stays: a model from arrays brings none of its own.
+    EXPECT_TRUE(Bool(Call(kSetInstanceShadowRadius, Args(I(plugin), I(k), F(0.5f)))));
     EXPECT_TRUE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(rgb6),
                                                        Array(rgb6), Array(rgb6), B(false)))));
     ASSERT_TRUE(App().GetInstance(plugin, k)->GetPolyData().IsValid());
+    EXPECT_EQ(Float(Call(kGetInstanceShadowRadius, Args(I(plugin), I(k)))), 0.5f);
     // With a collision copy the model registers with the scene's collision map.
     EXPECT_FALSE(Scene().Collision().HasMap());
     EXPECT_TRUE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(rgb6),
