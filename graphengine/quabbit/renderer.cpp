@@ -145,6 +145,7 @@ void CSpriteList::DrawBatch(IGraphEngine* engine, CSprite& first, int32_t firstV
 }
 
 bool CSpriteList::Draw(IGraphEngine* engine) {
+    m_drawPluginFailed = false;
     if (!m_current || !m_current->IsFilled()) return true;
     if (!m_current->Bind()) return false;
     CSprite* batch = nullptr;
@@ -153,7 +154,10 @@ bool CSpriteList::Draw(IGraphEngine* engine) {
         if (r->m_drawPlugin.IsValid()) {
             if (batch) DrawBatch(engine, *batch, batchFirst, batchCount);
             batch = nullptr;
-            if (!r->m_drawPlugin->Draw()) return false;
+            if (!r->m_drawPlugin->Draw()) {
+                m_drawPluginFailed = true;
+                return false;
+            }
             if (!m_current->Bind()) return false;
         } else if (!batch) {
             batch = r.get();
@@ -199,16 +203,22 @@ bool CSpriteRenderer::Prepare(const common::CRect& view, IGraphEngine* engine) {
 }
 
 bool CSpriteRenderer::Draw(IGraphEngine* engine) {
+    m_drawPluginFailed = false;
     if (!m_transition.IsValid() || !m_prepared) return true;
     if (!engine) return false;
+    auto drawList = [&](CSpriteList& list) {
+        if (list.Draw(engine)) return true;
+        m_drawPluginFailed = list.DrawPluginFailed();
+        return false;
+    };
     viewtrans::CDXTransition* t = m_transition.Get();
     if (t->IsRunning()) {
-        if (!t->BeginOutgoing(engine) || !m_snapshot.Draw(engine) || !t->EndOutgoing()) return false;
-        if (!t->BeginIncoming(engine) || !m_frame.Draw(engine) || !t->EndIncoming()) return false;
+        if (!t->BeginOutgoing(engine) || !drawList(m_snapshot) || !t->EndOutgoing()) return false;
+        if (!t->BeginIncoming(engine) || !drawList(m_frame) || !t->EndIncoming()) return false;
         if (!t->Draw(engine)) return false;
     } else {
         engine->ClearWithDepth(0, 1.0f);
-        if (!m_frame.Draw(engine)) return false;
+        if (!drawList(m_frame)) return false;
     }
     m_prepared = false;
     return true;

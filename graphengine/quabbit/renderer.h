@@ -34,6 +34,8 @@ public:
     // Textures for every record, then the vertices into the next buffer of the ring.
     bool Prepare(const common::CRect& view, IGraphEngine* engine);
     bool Draw(IGraphEngine* engine);
+    // The last draw stopped at a draw plug-in that failed (the plug-in tells its own failure).
+    bool DrawPluginFailed() const { return m_drawPluginFailed; }
     // Releases the ring and the current buffer.
     void ReleaseBuffers();
 
@@ -50,6 +52,7 @@ private:
     IVertexBuffer* m_current = nullptr;  // this frame's, held by the ring
     common::CRect m_view;
     std::vector<std::shared_ptr<CSprite>> m_records;
+    bool m_drawPluginFailed = false;
 };
 
 class CSpriteRenderer {
@@ -67,6 +70,8 @@ public:
     void ClearFrameList() { m_frame.Clear(); }
     bool Prepare(const common::CRect& view, IGraphEngine* engine);
     bool Draw(IGraphEngine* engine);
+    // The last draw failed at a draw plug-in of either list.
+    bool DrawPluginFailed() const { return m_drawPluginFailed; }
 
     CSpriteList& GetFrameList() { return m_frame; }
     CSpriteList& GetSnapshotList() { return m_snapshot; }
@@ -75,6 +80,7 @@ public:
 
 private:
     bool m_prepared = false;
+    bool m_drawPluginFailed = false;
     CSpriteList m_frame;
     CSpriteList m_snapshot;
     common::CInterfacePtr<viewtrans::CDXTransition> m_transition;

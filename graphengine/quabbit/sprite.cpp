@@ -134,10 +134,9 @@ void CSprite::SetGeometry(const SCorner corners[4], const SCorner hitQuad[4], co
 #endif
 }
 
-bool CSprite::BuildD3DPlugin() {
-    if (!m_drawPlugin.IsValid() || m_drawPlugin->Build()) return true;
-    return usernotice::Error(common::Cp932("Direct3Dプラグインのビルドに失敗しました"));
-}
+// A draw plug-in tells its own failures (the 3-D layer does, once per cause); a notice here would
+// repeat it, every frame while the layer's build keeps failing.
+bool CSprite::BuildD3DPlugin() { return !m_drawPlugin.IsValid() || m_drawPlugin->Build(); }
 
 void CSprite::DetachDrawPlugin(IGraphPlugin* plugin) {
     if (m_drawPlugin.Get() == plugin) m_drawPlugin.Reset();

@@ -45,7 +45,7 @@ public:
     // corners were projected for. View corners are (x/w * W/2, -y/w * H/2, z/w, w).
     void SetGeometry(const SCorner corners[4], const SCorner hitQuad[4], const float textureCoordinates[8],
                      const common::CSize& projectionSize);
-    // The draw plug-in's Build; false (with the notice) when it fails; true without one.
+    // The draw plug-in's Build; false when it fails (the plug-in tells why); true without one.
     bool BuildD3DPlugin();
     void DetachDrawPlugin(IGraphPlugin* plugin);
 

@@ -86,6 +86,8 @@ bool CGraphPlugin::Draw() {
     CSpriteRenderer* r = m_owner ? m_owner->m_renderer.get() : nullptr;
     if (!r) return true;
     if (r->Draw(m_graphEngine.Get())) return true;
+    // A draw plug-in that failed has told the player itself; the same notice again would be its twin.
+    if (r->DrawPluginFailed()) return false;
     return usernotice::Error(common::Cp932("ビューの描画に失敗しました"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "foundation/shellapi/usernotice.h"
 
@@ -15,6 +16,9 @@ std::atomic<std::thread::id> g_reportThread{};
 
 // False inside a report scope; read and written on the main thread only.
 bool g_directReporting = true;
+
+// The open capture of the main thread's reports, if any; main thread only.
+CReportCapture* g_capture = nullptr;
 
 std::mutex& QueueLock() {
     static std::mutex lock;
@@ -45,7 +49,12 @@ void FlushReportedErrors() {
 }
 
 bool ReportError(std::string_view text) {
-    if (!IsReportThread() || !g_directReporting) {
+    const bool mainThread = IsReportThread();
+    if (mainThread && g_capture) {
+        g_capture->m_texts.emplace_back(text);
+        return false;
+    }
+    if (!mainThread || !g_directReporting) {
         std::lock_guard lock(QueueLock());
         Queue().emplace_back(text);
         return false;
@@ -61,6 +70,12 @@ CReportScope::~CReportScope() {
     g_directReporting = m_savedDirect;
     FlushReportedErrors();
 }
+
+CReportCapture::CReportCapture() { g_capture = this; }
+
+CReportCapture::~CReportCapture() { g_capture = nullptr; }
+
+std::vector<std::string> CReportCapture::Take() { return std::exchange(m_texts, {}); }
 
 void SetReportThread(std::thread::id id) { g_reportThread.store(id); }
 

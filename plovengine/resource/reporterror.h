@@ -35,6 +35,24 @@ private:
     bool m_savedDirect;
 };
 
+// While one lives, what the main thread reports is kept in it, neither shown nor queued (other
+// threads still queue theirs), so that its owner can tell a failure that repeats every frame only
+// once. Main thread only; one at a time.
+class CReportCapture {
+public:
+    CReportCapture();
+    ~CReportCapture();
+    CReportCapture(const CReportCapture&) = delete;
+    CReportCapture& operator=(const CReportCapture&) = delete;
+
+    // The kept texts in the order they were raised; the capture is left empty.
+    std::vector<std::string> Take();
+
+private:
+    friend bool ReportError(std::string_view text);
+    std::vector<std::string> m_texts;
+};
+
 // The main thread: the thread that started the program, until the 3-D runtime names its own.
 void SetReportThread(std::thread::id id);
 bool IsReportThread();

@@ -1,10 +1,12 @@
 #include "plovengine/scene/instance.h"
 
+#include <array>
 #include <cmath>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/sjis.h"
 #include "foundation/thread/workerthread.h"
+#include "plovengine/particles/particleeffect.h"
 #include "plovengine/resource/filenames.h"
 #include "plovengine/resource/gametexture.h"
 #include "plovengine/resource/reporterror.h"
@@ -244,13 +246,8 @@ bool CInstance::CreateModelFromArrays(const std::vector<math3d::S3D>& positions,
     common::CInterfacePtr<CPolyData> model;
     if (resources && textures) model = resources->CreatePolyData(positions, colours, withCollision, *textures);
     if (!model.Get()) return ReportError(common::Cp932("ポリゴンデータの作成に失敗しました"));
-    math3d::SMatrix base;
-    const float scale = model->GetScale();
-    base.SetScaling(scale, scale, scale);
-    const math3d::S3D& offset = model->GetOffset();
-    base.m[3][0] = offset.x, base.m[3][1] = offset.y, base.m[3][2] = offset.z;
-    m_baseMatrix = base;
-    m_shadowRadius = model->GetShadowBoneRadius();
+    // A model from arrays has no extra data: the base matrix stays the identity the clear left,
+    // and the shadow radius the script may have set stays.
     m_polyData = std::move(model);
     return !HasCollisionMeshes() || RegisterCollision();
 }
@@ -269,6 +266,21 @@ bool CInstance::LoadParticleEffectNow(CResourceManager* resources) {
     if (!m_particleEffect)
         return InstanceFail(m_particleLoading,
                             Message("パーティクルエフェクト【 ", m_name, " 】\nの読み込みに失敗しました"));
+    // The effect's frames, unless the script gave the slot a range of its own before the load.
+    SAnimationTime& time = m_motionTime;
+    if (time.startFrame == 0.0f && time.endFrame == 0.0f) {
+        const std::array<int32_t, 2> range = m_particleEffect->GetActiveFrameRange();
+        const int32_t loopStart = m_particleEffect->GetLoopStartFrame();
+        const int32_t loopEnd = m_particleEffect->GetLoopEndFrame();
+        const bool looped = loopStart != -1 && loopEnd != -1;
+        time.startFrame = static_cast<float>(range[0]);
+        time.endFrame = static_cast<float>(range[1]);
+        time.loopStart = static_cast<float>(looped ? loopStart : range[0]);
+        time.loopEnd = static_cast<float>(looped ? loopEnd : range[1]);
+    }
+    // A play request that waited for the effect starts now.
+    const int32_t pending = m_pendingPlayMode.exchange(0);
+    if (pending == 1 || pending == 2) time.mode = pending;
     m_particleLoading = false;
     return true;
 }

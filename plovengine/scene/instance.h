@@ -213,7 +213,8 @@ private:
     std::shared_ptr<CParticleEffect> m_particleEffect;
     int32_t m_billboardFrameCount = 0;
     SInstanceDrawState m_drawState;
-    int32_t m_pendingPlayMode = 0;
+    // Set by the script while the effect loads, taken by the load (on the loader thread).
+    std::atomic<int32_t> m_pendingPlayMode = 0;
     std::atomic<bool> m_polyLoading{false};
     std::atomic<bool> m_motionLoading{false};
     std::atomic<bool> m_nextMotionLoading{false};

@@ -75,9 +75,26 @@ bool CScene::SetInstanceDataBatch(const std::vector<SDataName>& names) {
 bool CScene::BuildView() {
     if (!m_renderer || m_suspended) return true;
     CReportScope scope;
-    if (m_renderer->BuildView(m_elapsed)) return true;
-    ReportError(common::Cp932("ビューのビルドに失敗しました"));
-    return false;
+    std::vector<std::string> reports;
+    bool built = false;
+    {
+        CReportCapture capture;
+        built = m_renderer->BuildView(m_elapsed);
+        reports = capture.Take();
+    }
+    if (built) {
+        m_toldBuildFailures.clear();
+    } else {
+        reports.push_back(common::Cp932("ビューのビルドに失敗しました"));
+        std::string cause;
+        for (const std::string& text : reports) cause += text + "\n";
+        // A target or texture the device refuses fails every frame's build: one notice, not one a frame.
+        if (std::find(m_toldBuildFailures.begin(), m_toldBuildFailures.end(), cause) != m_toldBuildFailures.end())
+            return false;
+        m_toldBuildFailures.push_back(std::move(cause));
+    }
+    for (const std::string& text : reports) ReportError(text);
+    return built;
 }
 
 bool CScene::Draw() {

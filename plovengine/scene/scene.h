@@ -38,6 +38,7 @@ public:
     // Per-frame model build: takes the frame's step from the timer and steps the instances.
     bool BuildModels();
     // Per-frame view build and draw through the renderer; both succeed without one. A failed
+    // build is told once per cause until a build succeeds (each build tries again); a failed
     // draw is reported and switches drawing off for the rest of the scene's life.
     bool BuildView();
     bool Draw();
@@ -124,6 +125,8 @@ private:
     int32_t m_speed = 1;
     bool m_suspended = false;
     bool m_drawEnabled = true;
+    // The view-build failures told since the last build that succeeded, each as its whole text.
+    std::vector<std::string> m_toldBuildFailures;
     CCamera m_camera;
     CProjection m_projection;
     common::CRect m_viewRect{0, 0, 1280, 720};

@@ -450,7 +450,7 @@ TEST_F(SpriteFrameTest, AlignedAnswersAreNotTakenForAnotherTextureOrFilter) {
 class CountingPlugin : public common::SuicideRefCounter<IGraphPlugin> {
 public:
     explicit CountingPlugin(graphdevice::ISoftDeviceControl* control) : m_control(control) {}
-    bool Build() override { return true; }
+    bool Build() override { return result; }
     bool Draw() override {
         drawsBefore = static_cast<int>(m_control->GetCallCount(graphdevice::ContextCall::Draw));
         ++draws;
@@ -505,11 +505,16 @@ TEST_F(SpriteFrameTest, APluginSplitsBatchesAndDrawsBetweenThem) {
     EXPECT_EQ(2u, Draws());
     EXPECT_EQ(1, plugin->draws);
     EXPECT_EQ(1, plugin->drawsBefore);
-    // A plug-in that fails stops the list: the engine reports the draw failure.
+    // A plug-in that fails stops the list. It tells its own failure (the 3-D layer does), so the
+    // engine adds no notice: a failure is told once, and a build that fails every frame is no
+    // notice every frame.
     plugin->result = false;
+    EXPECT_FALSE(middle->BuildD3DPlugin());
     ASSERT_TRUE(quabbit::UpdateFrame());
     EXPECT_FALSE(engine->DrawPlugins());
-    EXPECT_NE(std::string::npos, shell.console.find("ビューの描画に失敗しました"));
+    EXPECT_EQ(2, plugin->draws);
+    EXPECT_EQ(std::string::npos, shell.console.find("ビューの描画に失敗しました"));
+    EXPECT_EQ(std::string::npos, shell.console.find("Direct3Dプラグインのビルドに失敗しました"));
 }
 
 TEST_F(SpriteFrameTest, EmptyListAndEmptySurfaceDrawNothingButTheClear) {

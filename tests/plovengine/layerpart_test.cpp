@@ -1,7 +1,9 @@
 // A script makes, numbers and releases a 3-D layer part through the PartsEngine library: the
 // parts engine's part makes its layer through the host the 3-D application installs, and the
-// GUI engine's draw-plug-in manager binds the layer to the part's engine sprite.
+// GUI engine's draw-plug-in manager binds the layer to the part's engine sprite; the parts
+// update builds the layer each frame, and a build that fails each frame is told once.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,10 +13,13 @@
 #include "partsengine/gui/partsview.h"
 #include "partsengine/script/partsenginelib.h"
 #include "plovengine/scene/app.h"
+#include "plovengine/scene/rendertargets.h"
+#include "plovengine/scene/scene.h"
 #include "tests/libraries/support/dispatchrun.h"
 #include "tests/plovengine/appfakes.h"
 #include "tests/plovengine/plovfixture.h"
 #include "tests/plovengine/recordingengine.h"
+#include "tests/plovengine/targetengine.h"
 
 namespace {
 
@@ -59,7 +64,7 @@ protected:
     }
 
     plovtest::CMainSystem mainSystem;
-    common::CInterfacePtr<plovtest::CRecordingEngine> engine{new plovtest::CRecordingEngine()};
+    common::CInterfacePtr<plovtest::CTargetEngine> engine{new plovtest::CTargetEngine()};
     plovtest::CFakeTimer timer;
     plovtest::CFakeSupplier supplier;
     dispatchrun::CInstalledMachine m;
@@ -90,6 +95,22 @@ TEST_F(LayerPartTest, APartMakesNumbersAndReleasesItsLayer) {
     EXPECT_EQ(app.GetPlugin(0), nullptr);
     EXPECT_EQ(Carried(5), nullptr);
     EXPECT_FALSE(Ok(Call(partsengine::kPartsView_Release3DLayer, 0)));
+}
+
+// A shadow map the device refuses fails the layer's build in every parts update: the scene tells
+// it once, and the engine sprite that carries the layer adds no notice of its own.
+TEST_F(LayerPartTest, ALayerBuildFailingEveryFrameIsToldOnce) {
+    plovengine::CApp& app = *plovengine::GetPlovEngine();
+    ASSERT_TRUE(Ok(Call(partsengine::kPartsView_Create3DLayer, 5)));
+    ASSERT_TRUE(app.SetDrawMode(0, 2));
+    app.GetScene(0)->Settings().shadow.count = 1;
+    engine->failingFormat = plovengine::kTargetRg16Float;
+    const size_t before = Notices().size();  // the fixture has no 3-D archive: that notice came first
+    for (int frame = 0; frame < 3; ++frame) partsengine::UpdateGUIEngine(16, 16, false, 1.0f, 1.0f);
+    const std::vector<std::string> notices = Notices();
+    EXPECT_EQ(std::vector<std::string>(notices.begin() + static_cast<std::ptrdiff_t>(before), notices.end()),
+              std::vector<std::string>{"E:シャドウマップ用バッファの作成に失敗しました\n"
+                                       "シャドウマップの作成に失敗しました\nビューのビルドに失敗しました\n"});
 }
 
 // The parts engine may go while layers live: its parts release theirs, and a layer made apart

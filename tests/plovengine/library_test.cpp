@@ -1,5 +1,6 @@
 // The PlovEngine script library, called as the machine calls it: the dispatcher's numbers and
 // failure values, the layer and instance functions, loads by name and motions.
+#include <array>
 #include <atomic>
 #include <bit>
 #include <filesystem>
@@ -10,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/common/codepage.h"
 #include "foundation/thread/workerthread.h"
+#include "plovengine/resource/exinstaller.h"
+#include "plovengine/resource/plovexreader.h"
+#include "plovengine/resource/resourcemanager.h"
 #include "plovengine/scene/app.h"
 #include "plovengine/script/plovenginelib.h"
 #include "tests/libraries/support/arrayfixture.h"
@@ -351,9 +356,12 @@ TEST_F(PlovLibraryTest, PolygonsFromArrays) {
                                                         Array(rgb3), Array(rgb3), B(false)))));
     EXPECT_EQ(Shown("ポリゴンデータの作成に失敗しました"), 1);
     EXPECT_FALSE(App().GetInstance(plugin, k)->GetPolyData().IsValid());
+    // The shadow radius the script set stays: a model from arrays brings none of its own.
+    EXPECT_TRUE(Bool(Call(kSetInstanceShadowRadius, Args(I(plugin), I(k), F(0.5f)))));
     EXPECT_TRUE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(rgb6),
                                                        Array(rgb6), Array(rgb6), B(false)))));
     ASSERT_TRUE(App().GetInstance(plugin, k)->GetPolyData().IsValid());
+    EXPECT_EQ(Float(Call(kGetInstanceShadowRadius, Args(I(plugin), I(k)))), 0.5f);
     // With a collision copy the model registers with the scene's collision map.
     EXPECT_FALSE(Scene().Collision().HasMap());
     EXPECT_TRUE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(rgb6),
@@ -423,6 +431,45 @@ TEST_F(PlovLibraryTest, APlayRequestWaitsForTheParticleEffect) {
     Release();
     EXPECT_TRUE(Bool(Call(kSetMotionMode, Args(I(plugin), I(k), I(1)))));
     EXPECT_EQ(Int(Call(kGetMotionMode, Args(I(plugin), I(k)))), 1);
+}
+
+// The effect's load gives the motion slot the effect's frames (unless the script set a range of
+// its own) and starts the play request that waited for it.
+TEST_F(PlovLibraryTest, AParticleEffectLoadBringsItsFramesAndThePlayRequest) {
+    // One emitter of three particles along keys at frames 10 and 30, each living 100 frames.
+    const std::string emitter =
+        "エミッタリスト\n*\t\"1\"\n*\t*\t個数 = 3\n*\t*\t寿命 = [100]\n"
+        "*\t*\t位置リスト (int f, int i, float x, float y, float z) {\n10, 1, 0, 0, 0\n30, 1, 20, 0, 0\n}\n";
+    struct SCase {
+        const char* name;
+        const char* loop;
+        bool scriptRange;
+        int32_t play;
+        std::array<float, 4> frames;  // start, end, loop start, loop end
+        int32_t mode;
+    };
+    const SCase cases[] = {
+        {"fx\\plain", "", false, 2, {10, 130, 10, 130}, 2},
+        {"fx\\looped", "ループ開始フレーム = 20\nループ終了フレーム = 60\n", false, 1, {10, 130, 20, 60}, 1},
+        {"fx\\ranged", "", true, 0, {5, 7, 0, 0}, 0},
+    };
+    Scene().SetThreadLoading(true);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(App().GetResourceManager()->GetEXInstaller()->GetDataReader()->AddFromText(
+            c.name, common::Cp932(c.loop + emitter)));
+        const int32_t k = NewInstance(8);
+        Hold();
+        ASSERT_TRUE(Bool(Call(kLoadInstance, Args(I(plugin), I(k), S(c.name)))));
+        if (c.scriptRange) EXPECT_TRUE(Bool(Call(kSetMotionFrameRange, Args(I(plugin), I(k), F(5.0f), F(7.0f)))));
+        if (c.play != 0) EXPECT_TRUE(Bool(Call(kSetMotionMode, Args(I(plugin), I(k), I(c.play)))));
+        Release();
+        ASSERT_NE(App().GetInstance(plugin, k)->GetParticleEffect(), nullptr);
+        const plovengine::SAnimationTime& t = App().GetInstance(plugin, k)->MotionTime();
+        EXPECT_EQ((std::array<float, 4>{t.startFrame, t.endFrame, t.loopStart, t.loopEnd}), c.frames);
+        EXPECT_EQ(Int(Call(kGetMotionMode, Args(I(plugin), I(k)))), c.mode);
+        EXPECT_EQ(App().GetInstance(plugin, k)->GetPendingPlayMode(), 0);
+    }
 }
 
 TEST_F(PlovLibraryTest, ABoneIndexWhileTheMotionLoadsIsMinusOne) {

@@ -138,6 +138,18 @@ TEST_F(LoadingTest, BatchQueuesEveryJobAtOnce) {
     EXPECT_FALSE(scene->IsLoading());
 }
 
+// Without thread loading a list of names loads each at once, as a single name does, instead of
+// only storing the names.
+TEST_F(LoadingTest, BatchWithoutThreadLoadingLoadsAtOnce) {
+    scene->SetThreadLoading(false);
+    plovengine::CInstance& a = NewInstance(1);
+    plovengine::CInstance& b = NewInstance(4);
+    EXPECT_TRUE(scene->SetInstanceDataBatch({{0, "chara\\hero"}, {1, "light.litp"}}));
+    EXPECT_TRUE(a.GetPolyData().IsValid());
+    EXPECT_NE(b.GetLightParams(), nullptr);
+    EXPECT_FALSE(scene->IsLoading());
+}
+
 TEST_F(LoadingTest, FailedParticleLoadClearsItsMark) {
     // An emitter sub-tree named from a letter fails the effect's load.
     ASSERT_TRUE(manager->GetEXInstaller()->GetDataReader()->AddFromText(

@@ -396,6 +396,36 @@ TEST_F(RendererTargets, AShadowMapTheDeviceCannotMakeFailsTheBuildUntilItCan) {
     EXPECT_FALSE(Effects().ShadowMapsActive());
 }
 
+// A refused target fails every view build, since each build tries it again; the scene tells each
+// cause once, not once a frame, and tells it again after a build that succeeded.
+TEST_F(RendererTargets, AViewBuildFailingEveryFrameIsToldOncePerCause) {
+    const std::string shadowFailure =
+        "E:シャドウマップ用バッファの作成に失敗しました\nシャドウマップの作成に失敗しました\n"
+        "ビューのビルドに失敗しました\n";
+    const std::string zMapFailure =
+        "E:レンダーターゲットの作成に失敗しました\nビデオカードが対応していない可能性があります\n"
+        "ビューのビルドに失敗しました\n";
+    Settings().shadow.count = 1;
+    engine->failingFormat = plovengine::kTargetRg16Float;
+    ASSERT_TRUE(scene->SetDrawMode(2));
+    for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(scene->BuildView());
+    EXPECT_EQ(Notices(), std::vector<std::string>{shadowFailure});
+    // Another cause while the build still fails is told.
+    Settings().shadow.count = 0;
+    Settings().optionValues[SSceneSettings::kValueSoftFogEdge] = 1;
+    engine->failingFormat = plovengine::kTargetRgba16Float;
+    for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(scene->BuildView());
+    EXPECT_EQ(Notices(), (std::vector<std::string>{shadowFailure, zMapFailure}));
+    engine->failingFormat = 0;
+    EXPECT_TRUE(scene->BuildView());
+    Settings().optionValues[SSceneSettings::kValueSoftFogEdge] = 0;
+    Settings().shadow.count = 1;
+    engine->failingFormat = plovengine::kTargetRg16Float;
+    EXPECT_FALSE(scene->BuildView());
+    EXPECT_FALSE(scene->BuildView());
+    EXPECT_EQ(Notices(), (std::vector<std::string>{shadowFailure, zMapFailure, shadowFailure}));
+}
+
 TEST_F(RendererTargets, OneFrameWithEveryEffectDrawsInItsGoldenOrder) {
     SSceneSettings& s = Settings();
     s.shadow.count = 1;
