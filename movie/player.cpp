@@ -20,6 +20,10 @@ int32_t Minus(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
+// Index times are unsigned: a time before the movie's start looks up its first entry instead of
+// wrapping round to its last.
+uint32_t IndexTime(int32_t t) { return t < 0 ? 0u : static_cast<uint32_t>(t); }
+
 }  // namespace
 
 void DropPastPictures(PictureMap& pictures, int32_t t) {
@@ -122,10 +126,10 @@ void COvekPlayer::Update() {
     const SOvekHeader& header = m_decoder.Header();
     thread::CCriticalLock lock(m_lock);
     if (m_map.empty() || t < m_map.begin()->first) {
-        m_decoder.RequestSeek(header.FindOffsetAtOrAfter(static_cast<uint32_t>(t)));
+        m_decoder.RequestSeek(header.FindOffsetAtOrAfter(IndexTime(t)));
     } else {
         DropPastPictures(m_map, t);
-        if (t > m_map.rbegin()->first) m_decoder.RequestSeek(header.FindOffsetAtOrAfter(static_cast<uint32_t>(t)));
+        if (t > m_map.rbegin()->first) m_decoder.RequestSeek(header.FindOffsetAtOrAfter(IndexTime(t)));
     }
     m_wake.Set();
 }
@@ -155,7 +159,7 @@ bool COvekPlayer::Stop(int32_t milliseconds) {
     {
         thread::CCriticalLock lock(m_lock);
         m_map.clear();
-        m_decoder.RequestSeek(m_decoder.Header().FindOffsetAtOrBefore(static_cast<uint32_t>(milliseconds)));
+        m_decoder.RequestSeek(m_decoder.Header().FindOffsetAtOrBefore(IndexTime(milliseconds)));
     }
     m_held.Reset();
     const CPicture* shown = nullptr;
