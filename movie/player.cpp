@@ -78,8 +78,6 @@ void COvekPlayer::EndThread() {
 }
 
 bool COvekPlayer::Play(int32_t milliseconds) {
-    // Starting a thread waits for the one before it, which only ends when told to.
-    EndThread();
     m_stopped.store(false);
     if (HasSound()) {
         if (!m_sound->HasChannels() || !m_sound->Play(m_soundHandle)) return false;
@@ -87,6 +85,9 @@ bool COvekPlayer::Play(int32_t milliseconds) {
         if (!m_clock) return false;
         m_clockBase = Now();
     }
+    // Starting a thread waits for the one before it, which only ends when told to. A Play that
+    // failed above has left it running.
+    EndThread();
     Seek(milliseconds);
     // The new thread ends at once when it finds the file at its end: a replay after the end must
     // have moved the position back before it looks.

@@ -173,6 +173,18 @@ TEST_F(PlayerTest, TimeAndEndFollowTheSoundChannel) {
     EXPECT_TRUE(none.IsEnd());
 }
 
+// A Play that fails for want of a channel manager leaves the decode thread as it was.
+TEST_F(PlayerTest, APlayThatFailsLeavesTheRunningThreadAlone) {
+    std::string pictures;
+    for (uint32_t i = 0; i < 2 * COvekPlayer::kPictureCount; ++i) pictures += Flat('I', 40 * i, 60);
+    COvekPlayer player(&m_track);
+    ASSERT_TRUE(player.Open(Movie(pictures, 2400, "sound-bytes 12\n"), 7, 3));
+    ASSERT_TRUE(player.Play(0));
+    m_track.channels = false;
+    EXPECT_FALSE(player.Play(0));
+    EXPECT_TRUE(player.IsDecoding());
+}
+
 TEST(MovieDrops, PastPicturesGoButTheLatestOrTheLatestTwo) {
     ovek::CPicture p[4];
     for (ovek::CPicture& q : p) q.displayReady.store(true);
