@@ -20,6 +20,10 @@ int32_t Minus(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
+// Index times are unsigned: a time before the movie's start looks up its first entry instead of
+// wrapping round to its last.
+uint32_t IndexTime(int32_t t) { return t < 0 ? 0u : static_cast<uint32_t>(t); }
+
 }  // namespace
 
 void DropPastPictures(PictureMap& pictures, int32_t t) {
@@ -74,8 +78,6 @@ void COvekPlayer::EndThread() {
 }
 
 bool COvekPlayer::Play(int32_t milliseconds) {
-    // Starting a thread waits for the one before it, which only ends when told to.
-    EndThread();
     m_stopped.store(false);
     if (HasSound()) {
         if (!m_sound->HasChannels() || !m_sound->Play(m_soundHandle)) return false;
@@ -83,6 +85,9 @@ bool COvekPlayer::Play(int32_t milliseconds) {
         if (!m_clock) return false;
         m_clockBase = Now();
     }
+    // Starting a thread waits for the one before it, which only ends when told to. A Play that
+    // failed above has left it running.
+    EndThread();
     Seek(milliseconds);
     // The new thread ends at once when it finds the file at its end: a replay after the end must
     // have moved the position back before it looks.
@@ -122,10 +127,10 @@ void COvekPlayer::Update() {
     const SOvekHeader& header = m_decoder.Header();
     thread::CCriticalLock lock(m_lock);
     if (m_map.empty() || t < m_map.begin()->first) {
-        m_decoder.RequestSeek(header.FindOffsetAtOrAfter(static_cast<uint32_t>(t)));
+        m_decoder.RequestSeek(header.FindOffsetAtOrAfter(IndexTime(t)));
     } else {
         DropPastPictures(m_map, t);
-        if (t > m_map.rbegin()->first) m_decoder.RequestSeek(header.FindOffsetAtOrAfter(static_cast<uint32_t>(t)));
+        if (t > m_map.rbegin()->first) m_decoder.RequestSeek(header.FindOffsetAtOrAfter(IndexTime(t)));
     }
     m_wake.Set();
 }
@@ -155,7 +160,7 @@ bool COvekPlayer::Stop(int32_t milliseconds) {
     {
         thread::CCriticalLock lock(m_lock);
         m_map.clear();
-        m_decoder.RequestSeek(m_decoder.Header().FindOffsetAtOrBefore(static_cast<uint32_t>(milliseconds)));
+        m_decoder.RequestSeek(m_decoder.Header().FindOffsetAtOrBefore(IndexTime(milliseconds)));
     }
     m_held.Reset();
     const CPicture* shown = nullptr;

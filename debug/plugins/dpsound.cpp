@@ -56,6 +56,20 @@ std::vector<uint8_t> MakeStatusImage(const std::vector<fenno::SSoundChannelStatu
     return out.TakeData();
 }
 
+std::vector<uint8_t> MakeEngineStatusImage() {
+    fenno::CollectSoundStatus();
+    fenno::IGroupTree* tree = fenno::GetSoundEngine() ? fenno::GetSoundEngine()->GetGroupTree() : nullptr;
+    // Without group settings every group counts as having no parent. With them, only -1 means none:
+    // the engine answers 0 for the root, whose chain then ends in a single 0.
+    ParentLookup parentOf;
+    if (tree && tree->GetGroupCount() > 0)
+        parentOf = [tree](int32_t g, int32_t& parent) {
+            parent = tree->GetParentGroup(g);
+            return parent != -1;
+        };
+    return MakeStatusImage(fenno::GetSoundStatusList(), parentOf);
+}
+
 CDPSound::CDPSound(std::uintptr_t) : m_tool("DPSound.exe", kClosed), m_menuName(common::Cp932("サウンド(&S)")) {}
 
 void CDPSound::OnMessage(std::uintptr_t, uint32_t message, std::uintptr_t, std::intptr_t) {
@@ -64,20 +78,7 @@ void CDPSound::OnMessage(std::uintptr_t, uint32_t message, std::uintptr_t, std::
     switch (message) {
     case kOpened: m_tool.Announced(); break;
     case kClosed: m_tool.Forget(); break;
-    case kStatus: {
-        fenno::CollectSoundStatus();
-        fenno::IGroupTree* tree = fenno::GetSoundEngine() ? fenno::GetSoundEngine()->GetGroupTree() : nullptr;
-        // Without group settings every group counts as having no parent; the root is its own.
-        ParentLookup parentOf;
-        if (tree && tree->GetGroupCount() > 0)
-            parentOf = [tree](int32_t g, int32_t& parent) {
-                if (g == 0) return false;
-                parent = tree->GetParentGroup(g);
-                return true;
-            };
-        m_tool.SendImage(kStatus, MakeStatusImage(fenno::GetSoundStatusList(), parentOf));
-        break;
-    }
+    case kStatus: m_tool.SendImage(kStatus, MakeEngineStatusImage()); break;
     default: break;
     }
 }

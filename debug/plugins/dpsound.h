@@ -27,6 +27,10 @@ int32_t FindBaseGroup(int32_t group, const ParentLookup& parentOf, std::vector<i
 // The tool's payload for a status list.
 std::vector<uint8_t> MakeStatusImage(const std::vector<fenno::SSoundChannelStatus>& list, const ParentLookup& parentOf);
 
+// The tool's payload for the sound engine's channels as they are now, each with the chain of the
+// engine's groups above it.
+std::vector<uint8_t> MakeEngineStatusImage();
+
 class CDPSound final : public common::SuicideRefCounter<IPellamDebugPlugin> {
 public:
     explicit CDPSound(std::uintptr_t mainWindow);

@@ -135,13 +135,33 @@ std::vector<int32_t> CDebugPluginList::GetOpenPluginIndices() {
 
 CShowDPSetting::CShowDPSetting() : m_saveData(savedata::CreateSaveData()) {}
 
-bool CShowDPSetting::Save() {
+std::vector<uint8_t> CShowDPSetting::MakeImage(const std::vector<int32_t>& shown) {
     fileimage::CFileImageMaker out;
     out.WriteString("SDP");
     out.WriteInt32(1);
-    out.WriteInt32(static_cast<int32_t>(m_shown.size()));
-    for (const int32_t index : m_shown) out.WriteInt32(index);
-    if (m_saveData.IsNull() || !m_saveData->Save(kFileName, out.GetData()))
+    out.WriteInt32(static_cast<int32_t>(shown.size()));
+    for (const int32_t index : shown) out.WriteInt32(index);
+    return out.TakeData();
+}
+
+bool CShowDPSetting::ParseImage(const std::vector<uint8_t>& bytes, std::vector<int32_t>& shown) {
+    shown.clear();
+    fileimage::CFileImageAnalyser in(bytes);
+    std::string magic;
+    int32_t version = 0, count = 0;
+    if (!in.ReadString(magic) || magic != "SDP" || !in.ReadInt32(version) || version != 1 || !in.ReadInt32(count))
+        return false;
+    // The count is the file's word: indices are read while bytes remain, never reserved ahead.
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t index = 0;
+        if (!in.ReadInt32(index)) return false;
+        shown.push_back(index);
+    }
+    return true;
+}
+
+bool CShowDPSetting::Save() {
+    if (m_saveData.IsNull() || !m_saveData->Save(kFileName, MakeImage(m_shown)))
         return usernotice::Error(savedata::WriteFailedText(kFileName));
     return true;
 }
@@ -152,18 +172,7 @@ bool CShowDPSetting::Load() {
     std::vector<uint8_t> bytes;
     if (!m_saveData->Load(kFileName, bytes) || bytes.empty())
         return usernotice::Error(savedata::ReadFailedText(kFileName));
-    fileimage::CFileImageAnalyser in(bytes);
-    std::string magic;
-    int32_t version = 0, count = 0;
-    if (!in.ReadString(magic) || magic != "SDP" || !in.ReadInt32(version) || version != 1 || !in.ReadInt32(count))
-        return false;
-    // The count is the file's word: indices are read while bytes remain, never reserved ahead.
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t index = 0;
-        if (!in.ReadInt32(index)) return false;
-        m_shown.push_back(index);
-    }
-    return true;
+    return ParseImage(bytes, m_shown);
 }
 
 }  // namespace mainwindow

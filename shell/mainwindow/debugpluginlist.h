@@ -79,6 +79,12 @@ public:
     std::vector<int32_t> GetShownPlugins() const { return m_shown; }
     void SetShownPlugins(std::vector<int32_t> shown) { m_shown = std::move(shown); }
 
+    // The file's image of the slot indices.
+    static std::vector<uint8_t> MakeImage(const std::vector<int32_t>& shown);
+    // The slot indices of an image (`shown` emptied first). False for another magic or version, or
+    // a count the bytes do not hold; the indices read so far are kept.
+    static bool ParseImage(const std::vector<uint8_t>& bytes, std::vector<int32_t>& shown);
+
 private:
     common::CInterfacePtr<ISaveData> m_saveData;
     std::vector<int32_t> m_shown;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -16,11 +17,13 @@
 #include "debug/plugins/dpparts.h"
 #include "debug/plugins/dpsound.h"
 #include "foundation/common/interfaceptr.h"
+#include "foundation/fileimage/fileimage.h"
 #include "libraries/savedata/savedata.h"
 #include "partsengine/gui/guiengine.h"
 #include "partsengine/gui/guimessage.h"
 #include "partsengine/gui/guiscene.h"
 #include "platform/toollink.h"
+#include "tests/sound/soundfixture.h"
 #include "tests/support/buildpaths.h"
 #include "tests/support/tempdir.h"
 
@@ -265,6 +268,35 @@ TEST(SoundInspectorTest, BaseGroupsFollowTheParentChain) {
         EXPECT_EQ(dpsound::FindBaseGroup(c.group, c.parents.empty() ? nullptr : parentOf, chain), c.base);
         EXPECT_EQ(chain, c.chain);
     }
+}
+
+// The engine's own group settings: the root answers 0 as its parent, which is no missing parent,
+// so every chain ends in one 0.
+class SoundInspectorEngineTest : public soundtest::SoundTest {};
+
+TEST_F(SoundInspectorEngineTest, ChainsOfTheEnginesGroupsEndInOneZero) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::vector<uint8_t> wav = soundtest::DcWav(100);
+    ASSERT_TRUE(Channels()->LoadChannelFromMemory(1, wav.data(), static_cast<uint32_t>(wav.size()), 7));
+    ASSERT_TRUE(Channels()->LoadChannelFromMemory(2, wav.data(), static_cast<uint32_t>(wav.size()), 1));
+    const std::vector<uint8_t> image = dpsound::MakeEngineStatusImage();
+    fileimage::CFileImageAnalyser in(image);
+    int32_t count = 0;
+    ASSERT_TRUE(in.ReadInt32(count));
+    std::map<int32_t, std::pair<int32_t, std::vector<int32_t>>> byHandle;  // base group, chain
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name;
+        int32_t handle = 0, base = 0, position = 0, counter = 0, length = 0;
+        float volume = 0;
+        ASSERT_TRUE(in.Skip(1) && in.ReadInt32(handle) && in.ReadString(name) && in.ReadInt32(base) && in.Skip(1) &&
+                    in.ReadFloat(volume) && in.ReadInt32(position) && in.ReadInt32(counter) && in.ReadInt32(length));
+        std::vector<int32_t> chain(static_cast<size_t>(length));
+        for (int32_t& g : chain) ASSERT_TRUE(in.ReadInt32(g));
+        byHandle[handle] = {base, chain};
+    }
+    // Group 7 answers to a voice group: it hangs below group 5.
+    EXPECT_EQ(byHandle[1], (std::pair<int32_t, std::vector<int32_t>>{5, {7, 5, 0}}));
+    EXPECT_EQ(byHandle[2], (std::pair<int32_t, std::vector<int32_t>>{1, {1, 0}}));
 }
 
 TEST(SoundInspectorTest, StatusPayloadLaysOutEachChannel) {

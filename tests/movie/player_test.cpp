@@ -173,6 +173,18 @@ TEST_F(PlayerTest, TimeAndEndFollowTheSoundChannel) {
     EXPECT_TRUE(none.IsEnd());
 }
 
+// A Play that fails for want of a channel manager leaves the decode thread as it was.
+TEST_F(PlayerTest, APlayThatFailsLeavesTheRunningThreadAlone) {
+    std::string pictures;
+    for (uint32_t i = 0; i < 2 * COvekPlayer::kPictureCount; ++i) pictures += Flat('I', 40 * i, 60);
+    COvekPlayer player(&m_track);
+    ASSERT_TRUE(player.Open(Movie(pictures, 2400, "sound-bytes 12\n"), 7, 3));
+    ASSERT_TRUE(player.Play(0));
+    m_track.channels = false;
+    EXPECT_FALSE(player.Play(0));
+    EXPECT_TRUE(player.IsDecoding());
+}
+
 TEST(MovieDrops, PastPicturesGoButTheLatestOrTheLatestTwo) {
     ovek::CPicture p[4];
     for (ovek::CPicture& q : p) q.displayReady.store(true);
@@ -231,6 +243,10 @@ TEST_F(PlayerTest, StopHoldsTheFirstPictureReachingItsTime) {
     EXPECT_TRUE(player.Stop(170));  // from the entry at 160; nothing reaches 170: the last decoded
     EXPECT_TRUE(player.Draw(m_target.Get()));
     EXPECT_EQ(Shown(), 200);
+    // A time before the movie's start lies before every index entry, not after the last one.
+    EXPECT_TRUE(player.Stop(-100));
+    EXPECT_TRUE(player.Draw(m_target.Get()));
+    EXPECT_EQ(Shown(), 60);
     // Before every index entry: the first decodable picture.
     COvekPlayer late(&m_track);
     ASSERT_TRUE(late.Open(Movie(Flat('I', 100, 70) + Flat('I', 300, 80), 400, "index 100 0\nindex 300 1\n"), 0, 0));
@@ -286,6 +302,25 @@ TEST_F(PlayerTest, AFileCutInsideAChunkShowsThePicturesBeforeIt) {
     EXPECT_FALSE(player.IsEnd());
     m_timer.now += 30;
     EXPECT_TRUE(player.IsEnd());
+    EXPECT_TRUE(player.Draw(m_target.Get()));
+    EXPECT_EQ(Shown(), 90);
+}
+
+// A movie started before its start (a negative time) decodes from its first index entry: read as
+// unsigned, the time would send the decoder to the last entry and the thread would end at the end
+// of the file before the clock reached the first picture.
+TEST_F(PlayerTest, PlayBeforeTheStartDecodesFromTheFirstIndexEntry) {
+    COvekPlayer player(&m_track);
+    ASSERT_TRUE(player.Open(Movie(Flat('I', 0, 60) + Flat('I', 40, 90) + Flat('I', 80, 120) + Flat('I', 160, 200), 200,
+                                  "index 0 0\nindex 160 3\n"),
+                            0, 0));
+    ASSERT_TRUE(player.Play(-100));
+    ASSERT_TRUE(WaitFor([&] {
+        player.Draw(m_target.Get());
+        return !player.IsDecoding();
+    }));
+    EXPECT_EQ(player.DecodedTimes(), (std::vector<int32_t>{0, 40, 80, 160}));
+    m_timer.now += 150;
     EXPECT_TRUE(player.Draw(m_target.Get()));
     EXPECT_EQ(Shown(), 90);
 }
