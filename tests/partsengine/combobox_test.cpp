@@ -269,4 +269,26 @@ TEST_F(ComboBoxViewTest, ALoadShowsTheSavedTextAndFillsTheList) {
     EXPECT_EQ(combo->GetTextPart()->GetPartsViewIfAny()->GetText(1), "other");
 }
 
+// The list of a restored box opens where it was scrolled to, however far: the new list part
+// learns the item count only at its first rebuild.
+TEST_F(ComboBoxViewTest, ARestoredListOpensAtItsScrollPosition) {
+    auto* combo = Combo(10, {});
+    for (int32_t i = 0; i < 200; ++i) combo->AddItem("i" + std::to_string(i));
+    Frame(combo);
+    combo->SetListScrollPosition(150);
+    fileimage::CFileImageMaker out;
+    ASSERT_TRUE(Part(10)->SaveImage(out));
+
+    const auto part = Part(11);
+    fileimage::CFileImageAnalyser in(out.GetData());
+    ASSERT_TRUE(part->LoadImage(kPartsDataVersion, in));
+    auto* restored = static_cast<CGUIComboBoxView*>(part->GetViewPointer());
+    Frame(restored);
+    Send(restored, restored->GetBackgroundPart(), SMouseClickEventArgs(5, 5, 1));
+    ASSERT_TRUE(restored->IsListOpen());
+    Frame(restored);
+    EXPECT_EQ(restored->GetList()->GetScrollbar()->GetModel().GetScrollPosition(), 150);
+    EXPECT_EQ(restored->GetModel().GetListScrollPosition(), 150);
+}
+
 }  // namespace
