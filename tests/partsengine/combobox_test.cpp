@@ -276,13 +276,7 @@ TEST_F(ComboBoxViewTest, ARestoredListOpensAtItsScrollPosition) {
     for (int32_t i = 0; i < 200; ++i) combo->AddItem("i" + std::to_string(i));
     Frame(combo);
     combo->SetListScrollPosition(150);
-    fileimage::CFileImageMaker out;
-    ASSERT_TRUE(Part(10)->SaveImage(out));
-
-    const auto part = Part(11);
-    fileimage::CFileImageAnalyser in(out.GetData());
-    ASSERT_TRUE(part->LoadImage(kPartsDataVersion, in));
-    auto* restored = static_cast<CGUIComboBoxView*>(part->GetViewPointer());
+    auto* restored = static_cast<CGUIComboBoxView*>(Restore(10, 11));
     Frame(restored);
     Send(restored, restored->GetBackgroundPart(), SMouseClickEventArgs(5, 5, 1));
     ASSERT_TRUE(restored->IsListOpen());

@@ -267,13 +267,7 @@ TEST_F(ListBoxViewTest, ARestoredListKeepsItsScrollPosition) {
     list->SetScrollPosition(150);
     Frame(list);
     ASSERT_EQ(list->GetModel().GetScrollPosition(), 150);
-    fileimage::CFileImageMaker out;
-    ASSERT_TRUE(Part(10)->SaveImage(out));
-
-    const auto part = Part(11);
-    fileimage::CFileImageAnalyser in(out.GetData());
-    ASSERT_TRUE(part->LoadImage(kPartsDataVersion, in));
-    auto* restored = static_cast<CGUIListBoxView*>(part->GetViewPointer());
+    auto* restored = static_cast<CGUIListBoxView*>(Restore(10, 11));
     Frame(restored);
     EXPECT_EQ(First(restored), 150);
     EXPECT_EQ(restored->GetModel().GetScrollPosition(), 150);

@@ -228,13 +228,7 @@ TEST_F(MultiTextBoxViewTest, ARestoredBoxKeepsItsScrollPositions) {
     vertical.SetScrollPosition(250);
     horizontal.SetScrollPosition(300);
     Frame(box);
-    fileimage::CFileImageMaker out;
-    ASSERT_TRUE(Part(10)->SaveImage(out));
-
-    const auto part = Part(11);
-    fileimage::CFileImageAnalyser in(out.GetData());
-    ASSERT_TRUE(part->LoadImage(kPartsDataVersion, in));
-    auto* restored = static_cast<CGUIMultiTextBoxView*>(part->GetViewPointer());
+    auto* restored = static_cast<CGUIMultiTextBoxView*>(Restore(10, 11));
     Frame(restored);
     EXPECT_EQ(restored->GetVerticalBar()->GetModel().GetScrollPosition(), 250);
     EXPECT_EQ(restored->GetHorizontalBar()->GetModel().GetScrollPosition(), 300);
