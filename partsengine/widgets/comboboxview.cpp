@@ -140,7 +140,7 @@ void CGUIComboBoxView::SyncListFromModel() {
     lm.SetSize(m_model.GetWidth(), m_model.GetListHeight());
     lm.SetRowHeight(std::max(1, m_model.GetListRowHeight()));
     lm.SetMargin(m_model.GetListMarginX(), m_model.GetListMarginY());
-    list->SetScrollPosition(m_model.GetListScrollPosition());
+    list->RestoreScrollPosition(m_model.GetListScrollPosition());
     lm.SetFont(m_model.GetListFont());
     list->SelectItem(selected);
     lm.SetCharacterSpacing(m_model.GetListCharacterSpacing());

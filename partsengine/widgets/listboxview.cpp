@@ -58,7 +58,7 @@ bool CGUIListBoxView::LoadImage(int32_t, fileimage::CFileImageAnalyser& in) {
     GetSubject().SetCreatedLatch();
     const bool ok = m_model.LoadImage(in);
     m_lastSelected = m_model.GetSelectedIndex();
-    if (CGUIScrollbarView* bar = GetScrollbar()) bar->GetModel().SetScrollPosition(m_model.GetScrollPosition());
+    RestoreScrollPosition(m_model.GetScrollPosition());
     return ok;
 }
 
@@ -66,13 +66,18 @@ bool CGUIListBoxView::ReadEX(int32_t, int32_t, const common::CEXTreeReader& read
     GetSubject().SetCreatedLatch();
     const bool ok = m_model.ReadEX(reader);
     m_lastSelected = m_model.GetSelectedIndex();
-    if (CGUIScrollbarView* bar = GetScrollbar()) bar->GetModel().SetScrollPosition(m_model.GetScrollPosition());
+    RestoreScrollPosition(m_model.GetScrollPosition());
     return ok;
 }
 
 void CGUIListBoxView::SetScrollPosition(int32_t first) {
     if (CGUIScrollbarView* bar = GetScrollbar()) bar->GetModel().SetScrollPosition(first);
     m_model.SetScrollPosition(first);
+}
+
+void CGUIListBoxView::RestoreScrollPosition(int32_t first) {
+    SetScrollPosition(first);
+    m_restoredScroll = first;
 }
 
 void CGUIListBoxView::SelectItem(int32_t index) {
@@ -148,7 +153,10 @@ void CGUIListBoxView::Rebuild() {
         model.SetPrevSize(kListScrollbarWidth);
         model.SetNextSize(kListScrollbarWidth);
         model.SetTotalScrollAmount(m_model.GetItemCount());
+        // A new bar held a position read back within its default range only.
+        if (m_restoredScroll) model.SetScrollPosition(*m_restoredScroll);
     }
+    m_restoredScroll.reset();
     BuildBackground(height);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "partsengine/widgets/guiview.h"
@@ -45,6 +46,9 @@ public:
     // The list's scroll bar gets the position (and clamps it); the model keeps it as given until
     // the next frame.
     void SetScrollPosition(int32_t first);
+    // The same for a position read back with the list: it is given to the bar again once the
+    // next rebuild has told the bar the item count.
+    void RestoreScrollPosition(int32_t first);
     // Selects (clamped), puts the cursor on index (not clamped), sends Selected and brings the
     // selection into view in the next frame.
     void SelectItem(int32_t index);
@@ -81,6 +85,7 @@ private:
     CGUIListBoxModel m_model;
     bool m_scrollToSelection = false;
     bool m_keyboard = false;
+    std::optional<int32_t> m_restoredScroll;
 };
 
 }  // namespace partsengine

@@ -147,6 +147,7 @@ bool CGUIMultiTextBoxView::LoadImage(int32_t, fileimage::CFileImageAnalyser& in)
     const bool read = m_model.LoadImage(in);
     if (CGUIScrollbarView* bar = GetVerticalBar()) bar->GetModel().SetScrollPosition(m_model.GetVerticalPosition());
     if (CGUIScrollbarView* bar = GetHorizontalBar()) bar->GetModel().SetScrollPosition(m_model.GetHorizontalPosition());
+    m_restoreScroll = true;
     m_left.clear();
     m_right = m_lastReported = m_model.GetText();
     return read;
@@ -157,6 +158,7 @@ bool CGUIMultiTextBoxView::ReadEX(int32_t, int32_t, const common::CEXTreeReader&
     const bool read = m_model.ReadEX(reader);
     if (CGUIScrollbarView* bar = GetVerticalBar()) bar->GetModel().SetScrollPosition(m_model.GetVerticalPosition());
     if (CGUIScrollbarView* bar = GetHorizontalBar()) bar->GetModel().SetScrollPosition(m_model.GetHorizontalPosition());
+    m_restoreScroll = true;
     m_left.clear();
     m_right = m_lastReported = m_model.GetText();
     return read;
@@ -270,6 +272,11 @@ void CGUIMultiTextBoxView::RebuildFrame() {
         bar.SetNextSize(m_horizontalThickness);
         bar.SetTotalScrollAmount(blockWidth);
         bar.SetDisplayAmount(common::SaturateInt32(int64_t{width} - pad[3] - pad[2] - m_verticalThickness));
+    }
+    // New bars held the saved positions within their default range only; now they know the text.
+    if (std::exchange(m_restoreScroll, false)) {
+        if (vertical) vertical->GetModel().SetScrollPosition(m_model.GetVerticalPosition());
+        if (horizontal) horizontal->GetModel().SetScrollPosition(m_model.GetHorizontalPosition());
     }
     for (CGUIComponent* part : {m_background, m_caretPart, m_textPart})
         if (CGUIPartsView* view = part->GetPartsView()) view->SetClickReported(false);

@@ -104,6 +104,8 @@ private:
     // The shown bars' thickness (0 when hidden), from the last rebuild.
     int32_t m_verticalThickness = 0, m_horizontalThickness = 0;
     bool m_shift = false, m_ctrl = false, m_scrollRequest = false;
+    // A record was read: the next rebuild gives the bars the saved positions again.
+    bool m_restoreScroll = false;
     int32_t m_anchor = -1;
     int32_t m_highlightedCaret = -1;
     int32_t m_blink = 0;

@@ -269,4 +269,20 @@ TEST_F(ComboBoxViewTest, ALoadShowsTheSavedTextAndFillsTheList) {
     EXPECT_EQ(combo->GetTextPart()->GetPartsViewIfAny()->GetText(1), "other");
 }
 
+// The list of a restored box opens where it was scrolled to, however far: the new list part
+// learns the item count only at its first rebuild.
+TEST_F(ComboBoxViewTest, ARestoredListOpensAtItsScrollPosition) {
+    auto* combo = Combo(10, {});
+    for (int32_t i = 0; i < 200; ++i) combo->AddItem("i" + std::to_string(i));
+    Frame(combo);
+    combo->SetListScrollPosition(150);
+    auto* restored = static_cast<CGUIComboBoxView*>(Restore(10, 11));
+    Frame(restored);
+    Send(restored, restored->GetBackgroundPart(), SMouseClickEventArgs(5, 5, 1));
+    ASSERT_TRUE(restored->IsListOpen());
+    Frame(restored);
+    EXPECT_EQ(restored->GetList()->GetScrollbar()->GetModel().GetScrollPosition(), 150);
+    EXPECT_EQ(restored->GetModel().GetListScrollPosition(), 150);
+}
+
 }  // namespace

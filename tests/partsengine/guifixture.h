@@ -191,6 +191,15 @@ protected:
 
     std::shared_ptr<CGUIComponent> Part(int32_t number) { return m_registry->GetOrCreateComponent(number); }
     std::vector<int32_t> Children(int32_t number) { return Part(number)->GetModel().children; }
+    // Part `to` read back from the save-image record of part `from`; its new view.
+    CGUIView* Restore(int32_t from, int32_t to) {
+        fileimage::CFileImageMaker out;
+        EXPECT_TRUE(Part(from)->SaveImage(out));
+        const auto part = Part(to);
+        fileimage::CFileImageAnalyser in(out.GetData());
+        EXPECT_TRUE(part->LoadImage(kPartsDataVersion, in));
+        return part->GetViewPointer();
+    }
 
     CScaledWindow m_window;
     CSystemWithErrorBox m_system;

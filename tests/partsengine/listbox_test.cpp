@@ -259,6 +259,21 @@ TEST_F(ListBoxViewTest, SelectingBringsTheItemIntoViewOnTheNextFrame) {
     EXPECT_EQ(list->GetModel().GetScrollPosition(), 11);
 }
 
+// A list restored from the parts save image shows the items it was scrolled to, however far: its
+// new scroll bar learns the item count only at the first rebuild.
+TEST_F(ListBoxViewTest, ARestoredListKeepsItsScrollPosition) {
+    auto* list = List(10, 200);
+    Frame(list);
+    list->SetScrollPosition(150);
+    Frame(list);
+    ASSERT_EQ(list->GetModel().GetScrollPosition(), 150);
+    auto* restored = static_cast<CGUIListBoxView*>(Restore(10, 11));
+    Frame(restored);
+    EXPECT_EQ(First(restored), 150);
+    EXPECT_EQ(restored->GetModel().GetScrollPosition(), 150);
+    EXPECT_EQ(restored->GetRowPart(0)->GetPartsViewIfAny()->GetText(1), "i150");
+}
+
 TEST_F(ListBoxViewTest, TheWheelMovesThreeItemsPerNotchAndClamps) {
     auto* list = List(10, 20);
     Frame(list);

@@ -212,6 +212,30 @@ TEST_F(MultiTextBoxViewTest, PointsWheelAndScroll) {
     EXPECT_EQ(box->GetModel().GetVerticalPosition(), before + 48);
 }
 
+// A box restored from the parts save image shows the text where it was scrolled to, however far:
+// its new bars learn the text's extent only at the first rebuild.
+TEST_F(MultiTextBoxViewTest, ARestoredBoxKeepsItsScrollPositions) {
+    std::string text(300, 'W');
+    for (int i = 0; i < 40; ++i) text += "\nline";
+    auto* box = Box(10, text);
+    // The glyphs measure 0 here: the spacing gives the long line its width.
+    box->GetModel().SetCharacterSpacing(10);
+    Frame(box);
+    CGUIScrollbarModel& vertical = box->GetVerticalBar()->GetModel();
+    CGUIScrollbarModel& horizontal = box->GetHorizontalBar()->GetModel();
+    ASSERT_GT(vertical.GetRange(), 300);
+    ASSERT_GT(horizontal.GetRange(), 300);
+    vertical.SetScrollPosition(250);
+    horizontal.SetScrollPosition(300);
+    Frame(box);
+    auto* restored = static_cast<CGUIMultiTextBoxView*>(Restore(10, 11));
+    Frame(restored);
+    EXPECT_EQ(restored->GetVerticalBar()->GetModel().GetScrollPosition(), 250);
+    EXPECT_EQ(restored->GetHorizontalBar()->GetModel().GetScrollPosition(), 300);
+    EXPECT_EQ(restored->GetModel().GetVerticalPosition(), 250);
+    EXPECT_EQ(restored->GetModel().GetHorizontalPosition(), 300);
+}
+
 // The background's surface is the larger of the box and its CG in each direction, so a CG larger
 // than the box is shown whole; without a CG it is the box.
 TEST_F(MultiTextBoxViewTest, TheBackgroundSurfaceHoldsTheWholeCG) {
