@@ -850,9 +850,19 @@ bool CMainWindow::SetResizable(bool on) {
         const uint32_t style = pw::GetWindowStyle(hwnd) & ~(WS_VISIBLE | WS_MINIMIZE);
         // A full-screen window has no frame to give a border; leaving full screen applies it.
         if (!m_fullScreen) {
-            pw::SetWindowStyle(hwnd, on ? style | WS_THICKFRAME : style & ~WS_THICKFRAME);
-            pw::SetWindowPos(hwnd, pw::ZOrder::Unchanged, 0, 0, 0, 0,
-                             SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+            // The frame changes its thickness around a client area that keeps its size: kept
+            // inside the old rectangle, the client would grow or shrink by the difference, and
+            // the saved placement with it at every start.
+            const uint32_t next = on ? style | WS_THICKFRAME : style & ~WS_THICKFRAME;
+            const bool menu = pw::GetMenu(hwnd) != 0;
+            const pw::Rect before = pw::FrameForStyle(style, menu), after = pw::FrameForStyle(next, menu);
+            pw::Rect r;
+            pw::GetWindowRect(hwnd, r);
+            pw::SetWindowStyle(hwnd, next);
+            pw::SetWindowPos(hwnd, pw::ZOrder::Unchanged, 0, 0,
+                             r.Width() + after.left + after.right - before.left - before.right,
+                             r.Height() + after.top + after.bottom - before.top - before.bottom,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
         }
     }
     m_setting.resizable = on;
