@@ -93,6 +93,44 @@ TEST_F(RealWindowTest, OpensA1280x720ClientTitledWithTheGameAndClosesCleanly) {
     window->Release();
 }
 
+// What a window does while WM_DESTROY is handled reaches the desktop no more: the main window drops
+// its menu bar there, which used to move the native window up by the bar's height, and under a
+// window manager taking the frame down the server's answer about that frame failed the program
+// ("BadWindow" on X_TranslateCoords) after its saves.
+int g_destroyMoves = -1;
+TEST_F(RealWindowTest, AWindowBeingDestroyedIsNoLongerMovedOnTheDesktop) {
+    ASSERT_TRUE(pw::RegisterClass("DestroyMoveTest"));
+    pw::CreateParams p;
+    p.className = "DestroyMoveTest";
+    p.title = "destroy";
+    p.style = pw::win::WS_OVERLAPPEDWINDOW | pw::win::WS_VISIBLE;
+    p.x = 100;
+    p.y = 100;
+    p.width = 400;
+    p.height = 300;
+    p.menu = pw::CreateMenu();
+    ASSERT_TRUE(pw::InsertMenuItem(p.menu, 0, {1, pw::MFT_STRING, 0, "Item", 0}));
+    p.procedure = [](void*, pw::Handle h, uint32_t message, uintptr_t wParam, intptr_t lParam) -> intptr_t {
+        if (message == pw::win::WM_DESTROY) {
+            SDL_Window* sdl = OnlySDLWindow();
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            SDL_GetWindowPosition(sdl, &x0, &y0);
+            pw::DestroyMenu(pw::GetMenu(h));
+            SDL_GetWindowPosition(sdl, &x1, &y1);
+            g_destroyMoves = (x1 != x0 || y1 != y0) ? 1 : 0;
+        }
+        return pw::DefWindowProc(h, message, wParam, lParam);
+    };
+    const pw::Handle h = pw::CreateWindow(p);
+    ASSERT_NE(h, 0u);
+    ASSERT_NE(OnlySDLWindow(), nullptr);
+    g_destroyMoves = -1;
+    EXPECT_TRUE(pw::DestroyWindow(h));
+    EXPECT_EQ(g_destroyMoves, 0);
+    EXPECT_EQ(OnlySDLWindow(), nullptr);
+    EXPECT_TRUE(pw::UnregisterClass("DestroyMoveTest"));
+}
+
 // Keys as the X server sends them: a press and a release of one scancode.
 void PressKey(SDL_Window* sdl, SDL_Scancode code) {
     for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
