@@ -577,6 +577,8 @@ void RedrawOverlay(Handle h) {
     if (n && n->renderer) ShowPicture(h, *n);
 }
 
+void ShowLastPicture(uint32_t sdlWindowId) { RedrawOverlay(FromId(sdlWindowId)); }
+
 void SetTextInputRect(Handle h, const Rect& client) {
     if (!Find(h)) return;
     SDL_Rect r{client.left, client.top, std::max(1, client.Width()), std::max(1, client.Height())};
