@@ -457,9 +457,8 @@ void Poll() {
             break;
         }
         case SDL_MOUSEWHEEL: {
-            int x = 0, y = 0;
-            SDL_GetGlobalMouseState(&x, &y);
-            detail::SetKnownCursor(x, y);
+            int32_t x = 0, y = 0;
+            if (GetCursor(x, y)) detail::SetKnownCursor(x, y);
             int32_t notches = e.wheel.y;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
             if (notches) detail::OnWheel(notches * 120);
@@ -524,6 +523,20 @@ bool PushScripted(Handle h, const headless::Event& e) {
 
 bool GetCursor(int32_t& x, int32_t& y) {
     if (!VideoReady()) return false;
+    // Over one of our windows the pointer is where that window's own motion events put it, which
+    // SDL keeps. Its desktop-wide answer is refreshed only by raw device motion, and stays
+    // behind a pointer that another program warped (no button took its hover look).
+    if (SDL_Window* focus = SDL_GetMouseFocus())
+        if (const Handle h = FromId(SDL_GetWindowID(focus))) {
+            Rect frame, client;
+            int wx = 0, wy = 0;
+            SDL_GetMouseState(&wx, &wy);
+            if (detail::GetRects(h, frame, client)) {
+                x = client.left + wx;
+                y = client.top + wy;
+                return true;
+            }
+        }
     int cx = 0, cy = 0;
     SDL_GetGlobalMouseState(&cx, &cy);
     x = cx;

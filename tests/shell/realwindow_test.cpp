@@ -5,11 +5,13 @@
 #include <vector>
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/usernotice.h"
+#include "foundation/shellapi/windowservices.h"
 #include "libraries/savedata/savedata.h"
 #include "platform/backend.h"
 #include "platform/dialogs.h"
@@ -27,6 +29,31 @@ SDL_Window* OnlySDLWindow() {
     for (Uint32 id = 1; id < 64; ++id)
         if (SDL_Window* w = SDL_GetWindowFromID(id)) found = w;
     return found;
+}
+
+// The pointer moved as xdotool moves it, not through SDL.
+void WarpFromOutside(int x, int y) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
+// Pumps the window (and lets the X server and SDL catch up) until `done` or about two seconds.
+template <typename Done>
+void PumpUntil(mainwindow::CMainWindow* window, Done done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+        window->PumpMessages();
+        SDL_Delay(10);
+    }
+}
+
+void CloseAndRelease(mainwindow::CMainWindow* window) {
+    window->Setting().confirmQuit = false;
+    pw::SendMessage(window->GetHWND(), pw::win::WM_CLOSE, 0, 0);
+    for (int i = 0; i < 100 && window->PumpMessages(); ++i) {
+    }
+    window->Release();
 }
 
 class RealWindowTest : public testsupport::TempDirTest {
@@ -129,6 +156,32 @@ TEST_F(RealWindowTest, AWindowBeingDestroyedIsNoLongerMovedOnTheDesktop) {
     EXPECT_EQ(g_destroyMoves, 0);
     EXPECT_EQ(OnlySDLWindow(), nullptr);
     EXPECT_TRUE(pw::UnregisterClass("DestroyMoveTest"));
+}
+
+// The pointer where another program put it (xdotool, a remote desktop): SDL's desktop-wide answer
+// follows only raw device motion, so a warped pointer was read where it had been before, no
+// button took its hover look and the volume slider could not be dragged.
+TEST_F(RealWindowTest, APointerMovedByAnotherProgramIsReadWhereItIs) {
+    auto* window = new mainwindow::CMainWindow();
+    ASSERT_TRUE(window->Create(&mainSystem));
+    PumpUntil(window, [] { return false; });
+    auto* input = static_cast<IInputDevice*>(window->QueryInterface(&iid::IInputDevice));
+    ASSERT_NE(input, nullptr);
+    pw::Point origin{0, 0};
+    ASSERT_TRUE(pw::ClientToScreen(window->GetHWND(), origin));
+    for (const pw::Point target : {pw::Point{300, 200}, pw::Point{900, 500}}) {
+        WarpFromOutside(origin.x + target.x, origin.y + target.y);
+        pw::Point p;
+        PumpUntil(window,
+                  [&] { return pw::GetCursorPos(p) && p.x == origin.x + target.x && p.y == origin.y + target.y; });
+        EXPECT_EQ(p.x, origin.x + target.x);
+        EXPECT_EQ(p.y, origin.y + target.y);
+        int32_t x = -1, y = -1;
+        EXPECT_TRUE(input->GetCursorPos(&x, &y));
+        EXPECT_EQ(x, target.x);
+        EXPECT_EQ(y, target.y);
+    }
+    CloseAndRelease(window);
 }
 
 // Keys as the X server sends them: a press and a release of one scancode.
