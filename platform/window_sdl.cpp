@@ -202,6 +202,31 @@ Handle FromId(Uint32 id) {
     return 0;
 }
 
+// The client area's picture inside an output of ow x oh: scaled to fit with its aspect kept and
+// centred. The native window normally has the client's size; a window manager (or, in full
+// screen, the lack of one) may give it another, and the picture must not stretch.
+SDL_Rect PictureRect(int32_t cw, int32_t ch, int ow, int oh) {
+    if (cw < 1 || ch < 1 || ow < 1 || oh < 1 || (cw == ow && ch == oh)) return {0, 0, ow, oh};
+    int64_t w = ow, ht = int64_t{ch} * ow / cw;
+    if (ht > oh) {
+        ht = oh;
+        w = int64_t{cw} * oh / ch;
+    }
+    return {static_cast<int>((ow - w) / 2), static_cast<int>((oh - ht) / 2), static_cast<int>(w), static_cast<int>(ht)};
+}
+
+// A point of the native window in the client's coordinates (the picture's fit undone).
+Point ToClient(Handle h, SDL_Window* window, int x, int y) {
+    Rect frame, client;
+    int ow = 0, oh = 0;
+    SDL_GetWindowSize(window, &ow, &oh);
+    if (!detail::GetRects(h, frame, client)) return {x, y};
+    const SDL_Rect r = PictureRect(client.Width(), client.Height(), ow, oh);
+    if (r.w < 1 || r.h < 1) return {x, y};
+    return {static_cast<int32_t>(int64_t{x - r.x} * client.Width() / r.w),
+            static_cast<int32_t>(int64_t{y - r.y} * client.Height() / r.h)};
+}
+
 bool Renderer(Native& n);
 
 // The last picture (or black) with the overlay over it.
@@ -209,11 +234,14 @@ bool ShowPicture(Handle h, Native& n) {
     if (!Renderer(n)) return false;
     SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
     SDL_RenderClear(n.renderer);
-    if (!n.black && n.texture && SDL_RenderCopy(n.renderer, n.texture, nullptr, nullptr) != 0) return false;
     int w = 0, ht = 0;
     SDL_GetRendererOutputSize(n.renderer, &w, &ht);
+    Rect frame, client{0, 0, w, ht};
+    detail::GetRects(h, frame, client);
+    const SDL_Rect to = PictureRect(client.Width(), client.Height(), w, ht);
+    if (!n.black && n.texture && SDL_RenderCopy(n.renderer, n.texture, nullptr, &to) != 0) return false;
     Canvas c;
-    if (DrawOverlay(h, w, ht, c)) {
+    if (DrawOverlay(h, client.Width(), client.Height(), c)) {
         if (!n.overlay || n.overlayWidth != c.width || n.overlayHeight != c.height) {
             if (n.overlay) SDL_DestroyTexture(n.overlay);
             n.overlay =
@@ -223,7 +251,7 @@ bool ShowPicture(Handle h, Native& n) {
             if (n.overlay) SDL_SetTextureBlendMode(n.overlay, SDL_BLENDMODE_BLEND);
         }
         if (n.overlay && SDL_UpdateTexture(n.overlay, nullptr, c.rgba.data(), c.width * 4) == 0)
-            SDL_RenderCopy(n.renderer, n.overlay, nullptr, nullptr);
+            SDL_RenderCopy(n.renderer, n.overlay, nullptr, &to);
     }
     SDL_RenderPresent(n.renderer);
     return true;
@@ -418,7 +446,16 @@ void Minimise(Handle h, bool minimised) {
 }
 
 void SetFullScreen(Handle h, bool on) {
-    if (Native* n = Find(h)) SDL_SetWindowFullscreen(n->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    Native* n = Find(h);
+    if (!n) return;
+    SDL_Rect screen;
+    if (on && SDL_GetDisplayBounds(0, &screen) == 0) {
+        // Without a window manager nobody sizes a full-screen window to the screen (SDL only
+        // believes it did): the window covers the screen before it asks, either way.
+        SDL_SetWindowPosition(n->window, screen.x, screen.y);
+        SDL_SetWindowSize(n->window, screen.w, screen.h);
+    }
+    SDL_SetWindowFullscreen(n->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void SetTopMost(Handle h, bool on) {
@@ -444,7 +481,10 @@ void Poll() {
         case SDL_TEXTINPUT: detail::OnText(e.text.text); break;
         case SDL_TEXTEDITING: detail::OnComposition(e.edit.text); break;
         case SDL_MOUSEMOTION:
-            if (const Handle h = FromId(e.motion.windowID)) detail::OnMouseMove(h, e.motion.x, e.motion.y);
+            if (const Handle h = FromId(e.motion.windowID)) {
+                const Point p = ToClient(h, SDL_GetWindowFromID(e.motion.windowID), e.motion.x, e.motion.y);
+                detail::OnMouseMove(h, p.x, p.y);
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -453,7 +493,10 @@ void Poll() {
                                : e.button.button == SDL_BUTTON_RIGHT  ? 1
                                : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                                       : -1;
-            if (h && button >= 0) detail::OnButton(h, button, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
+            if (h && button >= 0) {
+                const Point p = ToClient(h, SDL_GetWindowFromID(e.button.windowID), e.button.x, e.button.y);
+                detail::OnButton(h, button, e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
+            }
             break;
         }
         case SDL_MOUSEWHEEL: {
@@ -532,8 +575,9 @@ bool GetCursor(int32_t& x, int32_t& y) {
             int wx = 0, wy = 0;
             SDL_GetMouseState(&wx, &wy);
             if (detail::GetRects(h, frame, client)) {
-                x = client.left + wx;
-                y = client.top + wy;
+                const Point p = ToClient(h, focus, wx, wy);
+                x = client.left + p.x;
+                y = client.top + p.y;
                 return true;
             }
         }

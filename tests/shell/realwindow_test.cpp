@@ -5,7 +5,9 @@
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
 #include "foundation/common/codepage.h"
@@ -31,6 +33,30 @@ SDL_Window* OnlySDLWindow() {
     return found;
 }
 
+// What the X server itself holds, through a connection of our own, as another program sees it.
+struct SGeometry {
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0;
+};
+Window XWindowOf(SDL_Window* sdl) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return sdl && SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11 ? info.info.x11.window : 0;
+}
+SGeometry XGeometry(SDL_Window* sdl) {
+    SGeometry g;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return g;
+    XWindowAttributes a;
+    Window child = 0;
+    if (XGetWindowAttributes(d, XWindowOf(sdl), &a)) {
+        XTranslateCoordinates(d, XWindowOf(sdl), DefaultRootWindow(d), 0, 0, &g.x, &g.y, &child);
+        g.width = static_cast<unsigned>(a.width);
+        g.height = static_cast<unsigned>(a.height);
+    }
+    XCloseDisplay(d);
+    return g;
+}
 // The pointer moved as xdotool moves it, not through SDL.
 void WarpFromOutside(int x, int y) {
     Display* d = XOpenDisplay(nullptr);
@@ -39,6 +65,18 @@ void WarpFromOutside(int x, int y) {
     XSync(d, False);
     XCloseDisplay(d);
 }
+uint32_t PixelAt(SDL_Window* sdl, int x, int y) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 0;
+    uint32_t pixel = 0;
+    if (XImage* image = XGetImage(d, XWindowOf(sdl), x, y, 1, 1, AllPlanes, ZPixmap)) {
+        pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+        XDestroyImage(image);
+    }
+    XCloseDisplay(d);
+    return pixel;
+}
+
 // Pumps the window (and lets the X server and SDL catch up) until `done` or about two seconds.
 template <typename Done>
 void PumpUntil(mainwindow::CMainWindow* window, Done done) {
@@ -181,6 +219,75 @@ TEST_F(RealWindowTest, APointerMovedByAnotherProgramIsReadWhereItIs) {
         EXPECT_EQ(x, target.x);
         EXPECT_EQ(y, target.y);
     }
+    CloseAndRelease(window);
+}
+
+// Without a window manager nobody sized the full-screen window to the screen (SDL only believed it
+// did): F11 gave a 1288 x 770 window with the screen's picture squeezed into it.
+TEST_F(RealWindowTest, FullScreenCoversTheScreenWithoutAWindowManager) {
+    auto* window = new mainwindow::CMainWindow();
+    ASSERT_TRUE(window->Create(&mainSystem));
+    PumpUntil(window, [] { return false; });
+    SDL_Window* sdl = OnlySDLWindow();
+    ASSERT_NE(sdl, nullptr);
+    const SGeometry before = XGeometry(sdl);
+    ASSERT_TRUE(window->EnterFullScreen());
+    SGeometry g;
+    PumpUntil(window, [&] { return (g = XGeometry(sdl)).width == 1920 && g.height == 1080; });
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.width, 1920u);
+    EXPECT_EQ(g.height, 1080u);
+    // Back in a window: where it was, of its size.
+    ASSERT_TRUE(window->LeaveFullScreen());
+    PumpUntil(window, [&] { return (g = XGeometry(sdl)).width == before.width && g.x == before.x; });
+    EXPECT_EQ(g.x, before.x);
+    EXPECT_EQ(g.y, before.y);
+    EXPECT_EQ(g.width, 1280u);
+    EXPECT_EQ(g.height, 720u);
+    CloseAndRelease(window);
+}
+
+// Whatever size the window gets (a window manager's, or none at all in full screen), the picture
+// keeps its aspect with bars beside it, and the pointer is read in the picture's coordinates.
+TEST_F(RealWindowTest, ThePictureKeepsItsAspectWhateverSizeTheWindowGets) {
+    auto* window = new mainwindow::CMainWindow();
+    ASSERT_TRUE(window->Create(&mainSystem));
+    ASSERT_TRUE(window->EnterFullScreen());
+    SDL_Window* sdl = OnlySDLWindow();
+    ASSERT_NE(sdl, nullptr);
+    PumpUntil(window, [] { return false; });
+    {
+        Display* d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        XMoveResizeWindow(d, XWindowOf(sdl), 0, 0, 1288, 770);
+        XSync(d, False);
+        XCloseDisplay(d);
+    }
+    PumpUntil(window, [&] {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(sdl, &w, &h);
+        return w == 1288 && h == 770;
+    });
+    pw::Rect client;
+    ASSERT_TRUE(pw::GetClientRect(window->GetHWND(), client));
+    ASSERT_EQ(client.right, 1920);
+    ASSERT_EQ(client.bottom, 1080);
+    // A red picture of the client's 16:9 fits 1288 x 724 with 23 rows of black above and below.
+    std::vector<uint8_t> red(1920 * 1080 * 4, 0);
+    for (size_t i = 0; i < red.size(); i += 4) red[i] = red[i + 3] = 0xFF;
+    window->PresentFrame(red.data(), 1920, 1080, 1920 * 4);
+    PumpUntil(window, [&] { return PixelAt(sdl, 644, 385) == 0xFF0000; });
+    EXPECT_EQ(PixelAt(sdl, 644, 385), 0xFF0000u);
+    EXPECT_EQ(PixelAt(sdl, 644, 10), 0u);
+    EXPECT_EQ(PixelAt(sdl, 644, 760), 0u);
+    EXPECT_EQ(PixelAt(sdl, 644, 30), 0xFF0000u);
+    // The pointer at the picture's middle is at the client's.
+    WarpFromOutside(644, 23 + 362);
+    pw::Point p;
+    PumpUntil(window, [&] { return pw::GetCursorPos(p) && p.x == 960 && p.y == 540; });
+    EXPECT_EQ(p.x, 960);
+    EXPECT_EQ(p.y, 540);
     CloseAndRelease(window);
 }
 
