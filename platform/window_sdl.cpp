@@ -28,6 +28,18 @@ struct Native {
     SDL_Texture* overlay = nullptr;
     int32_t overlayWidth = 0;
     int32_t overlayHeight = 0;
+    // A position asked of the desktop that its window manager may not have honoured yet. A
+    // window manager places a window it frames by the frame's corner when it first shows it or
+    // takes it out of full screen, and SDL learns the frame's extents only afterwards: the client
+    // landed one frame off (and the saved placement with it, at every start). Until it settles,
+    // moves elsewhere are not the player's, and the position is asked again once SDL knows the
+    // frame's extents.
+    bool placing = false;
+    int32_t wantX = 0, wantY = 0;
+    Uint32 placingSince = 0;
+    int32_t placingPolls = 0;
+    bool strayMove = false;  // the window went elsewhere since the position was last asked
+    int32_t retries = 0;
 };
 
 std::map<Handle, Native> g_windows;
@@ -227,6 +239,46 @@ Point ToClient(Handle h, SDL_Window* window, int x, int y) {
             static_cast<int32_t>(int64_t{y - r.y} * client.Height() / r.h)};
 }
 
+void StartPlacing(Native& n, int32_t x, int32_t y) {
+    n.placing = true;
+    n.wantX = x;
+    n.wantY = y;
+    n.placingSince = SDL_GetTicks();
+    n.placingPolls = 0;
+    n.strayMove = false;
+    n.retries = 0;
+}
+
+// How long a placement may take to settle (polls, and milliseconds, both at least), and how
+// often its position is asked again.
+constexpr int32_t kPlacingPolls = 30;
+constexpr Uint32 kPlacingMs = 2000;
+constexpr int32_t kPlacingRetries = 3;
+
+// After each poll: a window that went elsewhere is asked to its position again once SDL knows
+// the extents of its frame; a placement that has had its time ends where the desktop put it.
+void SettlePlacements() {
+    const Uint32 now = SDL_GetTicks();
+    for (auto& [h, n] : g_windows) {
+        if (!n.placing) continue;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(n.window, &x, &y);
+        if ((SDL_GetWindowFlags(n.window) & SDL_WINDOW_FULLSCREEN) != 0 ||
+            (++n.placingPolls >= kPlacingPolls && now - n.placingSince >= kPlacingMs)) {
+            n.placing = false;
+            if (x != n.wantX || y != n.wantY) detail::OnMoved(h, x, y);
+            continue;
+        }
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (!n.strayMove || n.retries >= kPlacingRetries ||
+            SDL_GetWindowBordersSize(n.window, &top, &left, &bottom, &right) != 0 || (top == 0 && left == 0))
+            continue;
+        n.strayMove = false;
+        ++n.retries;
+        if (x != n.wantX || y != n.wantY) SDL_SetWindowPosition(n.window, n.wantX, n.wantY);
+    }
+}
+
 bool Renderer(Native& n);
 
 // The last picture (or black) with the overlay over it.
@@ -357,7 +409,17 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_MINIMIZED: detail::OnMinimised(h, true); break;
     case SDL_WINDOWEVENT_RESTORED: detail::OnMinimised(h, false); break;
     case SDL_WINDOWEVENT_EXPOSED: detail::OnExposed(h); break;
-    case SDL_WINDOWEVENT_MOVED: detail::OnMoved(h, e.data1, e.data2); break;
+    case SDL_WINDOWEVENT_MOVED: {
+        // On the way to a position we asked for, the window manager's own placing is not the
+        // player's move (see Native::placing).
+        Native* n = Find(h);
+        if (n && n->placing && (e.data1 != n->wantX || e.data2 != n->wantY)) {
+            n->strayMove = true;
+            break;
+        }
+        detail::OnMoved(h, e.data1, e.data2);
+        break;
+    }
     case SDL_WINDOWEVENT_RESIZED: {
         Rect window, client;
         if (!detail::GetRects(h, window, client) || IsFullScreen(h)) break;
@@ -389,7 +451,11 @@ bool Create(Handle h, const std::string& title, const Rect& client, bool resizab
         DebuggerWrite(std::string("window: cannot make a window: ") + SDL_GetError() + "\n");
         return false;
     }
-    g_windows[h].window = w;
+    Native& n = g_windows[h];
+    n.window = w;
+    // Made now, while the window is hidden: an OpenGL renderer makes SDL create the window
+    // anew, and a window manager would place the new one by its frame's corner again.
+    Renderer(n);
     return true;
 }
 
@@ -413,7 +479,10 @@ void SetClientRect(Handle h, const Rect& client) {
     int x = 0, y = 0, w = 0, ht = 0;
     SDL_GetWindowPosition(n->window, &x, &y);
     SDL_GetWindowSize(n->window, &w, &ht);
-    if (x != client.left || y != client.top) SDL_SetWindowPosition(n->window, client.left, client.top);
+    if (x != client.left || y != client.top) {
+        SDL_SetWindowPosition(n->window, client.left, client.top);
+        StartPlacing(*n, client.left, client.top);
+    }
     const int cw = std::max(1, client.Width()), ch = std::max(1, client.Height());
     if (w != cw || ht != ch) SDL_SetWindowSize(n->window, cw, ch);
 }
@@ -428,10 +497,14 @@ void SetFrame(Handle h, bool resizable, bool bordered) {
 void Show(Handle h, bool visible) {
     Native* n = Find(h);
     if (!n) return;
-    if (visible)
-        SDL_ShowWindow(n->window);
-    else
+    if (!visible) {
         SDL_HideWindow(n->window);
+        return;
+    }
+    const bool shown = (SDL_GetWindowFlags(n->window) & SDL_WINDOW_SHOWN) != 0;
+    SDL_ShowWindow(n->window);
+    Rect frame, client;
+    if (!shown && detail::GetRects(h, frame, client)) StartPlacing(*n, client.left, client.top);
 }
 
 void Minimise(Handle h, bool minimised) {
@@ -452,10 +525,13 @@ void SetFullScreen(Handle h, bool on) {
     if (on && SDL_GetDisplayBounds(0, &screen) == 0) {
         // Without a window manager nobody sizes a full-screen window to the screen (SDL only
         // believes it did): the window covers the screen before it asks, either way.
+        n->placing = false;
         SDL_SetWindowPosition(n->window, screen.x, screen.y);
         SDL_SetWindowSize(n->window, screen.w, screen.h);
     }
     SDL_SetWindowFullscreen(n->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    Rect frame, client;
+    if (!on && detail::GetRects(h, frame, client)) StartPlacing(*n, client.left, client.top);
 }
 
 void SetTopMost(Handle h, bool on) {
@@ -525,6 +601,7 @@ void Poll() {
         default: break;
         }
     }
+    SettlePlacements();
     detail::CheckMenuHover();
 }
 

@@ -77,10 +77,19 @@ uint32_t PixelAt(SDL_Window* sdl, int x, int y) {
     return pixel;
 }
 
-// Pumps the window (and lets the X server and SDL catch up) until `done` or about two seconds.
+// Pumps the window (and lets the X server and SDL catch up) until `done` or five seconds at least.
 template <typename Done>
 void PumpUntil(mainwindow::CMainWindow* window, Done done) {
-    for (int i = 0; i < 200 && !done(); ++i) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+        window->PumpMessages();
+        SDL_Delay(10);
+    }
+}
+
+// Pumps the window for a while: what the X server and a window manager do in that time is seen.
+void PumpFor(mainwindow::CMainWindow* window, Uint32 ms) {
+    const Uint32 end = SDL_GetTicks() + ms;
+    while (SDL_GetTicks() < end) {
         window->PumpMessages();
         SDL_Delay(10);
     }
@@ -202,7 +211,7 @@ TEST_F(RealWindowTest, AWindowBeingDestroyedIsNoLongerMovedOnTheDesktop) {
 TEST_F(RealWindowTest, APointerMovedByAnotherProgramIsReadWhereItIs) {
     auto* window = new mainwindow::CMainWindow();
     ASSERT_TRUE(window->Create(&mainSystem));
-    PumpUntil(window, [] { return false; });
+    PumpFor(window, 300);
     auto* input = static_cast<IInputDevice*>(window->QueryInterface(&iid::IInputDevice));
     ASSERT_NE(input, nullptr);
     pw::Point origin{0, 0};
@@ -227,7 +236,7 @@ TEST_F(RealWindowTest, APointerMovedByAnotherProgramIsReadWhereItIs) {
 TEST_F(RealWindowTest, FullScreenCoversTheScreenWithoutAWindowManager) {
     auto* window = new mainwindow::CMainWindow();
     ASSERT_TRUE(window->Create(&mainSystem));
-    PumpUntil(window, [] { return false; });
+    PumpFor(window, 300);
     SDL_Window* sdl = OnlySDLWindow();
     ASSERT_NE(sdl, nullptr);
     const SGeometry before = XGeometry(sdl);
@@ -256,7 +265,7 @@ TEST_F(RealWindowTest, ThePictureKeepsItsAspectWhateverSizeTheWindowGets) {
     ASSERT_TRUE(window->EnterFullScreen());
     SDL_Window* sdl = OnlySDLWindow();
     ASSERT_NE(sdl, nullptr);
-    PumpUntil(window, [] { return false; });
+    PumpFor(window, 300);
     {
         Display* d = XOpenDisplay(nullptr);
         ASSERT_NE(d, nullptr);
@@ -289,6 +298,87 @@ TEST_F(RealWindowTest, ThePictureKeepsItsAspectWhateverSizeTheWindowGets) {
     EXPECT_EQ(p.x, 960);
     EXPECT_EQ(p.y, 540);
     CloseAndRelease(window);
+}
+
+// ---- Under a window manager ---------------------------------------------------------------------------
+
+// Run by CTest under a window manager (openbox) with TAMSEL_WINDOW_MANAGER_TEST set.
+class FramedWindowTest : public RealWindowTest {
+protected:
+    void SetUp() override {
+        if (!platform::GetEnvironment("TAMSEL_WINDOW_MANAGER_TEST")) GTEST_SKIP() << "runs under a window manager only";
+        RealWindowTest::SetUp();
+        // The window manager announces itself on the root window once it runs.
+        Display* d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+        bool running = false;
+        for (int i = 0; i < 500 && !running; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            running = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format,
+                                         &count, &after, &data) == Success &&
+                      count == 1;
+            if (data) XFree(data);
+            if (!running) SDL_Delay(10);
+        }
+        XCloseDisplay(d);
+        ASSERT_TRUE(running) << "no window manager came up";
+    }
+};
+
+// A window manager places a window it frames by the frame's corner when it first shows it, when
+// it comes back from full screen, and when SDL makes it anew for its renderer; SDL learns the
+// frame's extents only afterwards. Each start moved the window by (+2, +40) and each full-screen
+// round trip by (+1, +20), into the saved placement.
+TEST_F(FramedWindowTest, StartsQuitsAndFullScreenLeaveTheWindowWhereItWas) {
+    mainwindow::CWindowSetting saved;
+    saved.x = 200;
+    saved.y = 150;
+    saved.width = 960;
+    saved.height = 540;
+    saved.confirmQuit = false;
+    ASSERT_TRUE(saved.Save());
+    const std::vector<uint8_t> file = saved.Serialize();
+    // The client area lies inside the frame the window service draws around it.
+    const pw::Rect frame = pw::FrameForStyle(pw::win::WS_OVERLAPPEDWINDOW, true);
+    const int clientX = 200 + frame.left, clientY = 150 + frame.top;
+    for (int start = 0; start < 2; ++start) {
+        auto* window = new mainwindow::CMainWindow();
+        ASSERT_TRUE(window->Create(&mainSystem));
+        SDL_Window* sdl = OnlySDLWindow();
+        ASSERT_NE(sdl, nullptr);
+        // Frames go out as a game's do, so that the renderer is made.
+        std::vector<uint8_t> picture(960 * 540 * 4, 0x40);
+        SGeometry g;
+        auto placed = [&] {
+            window->PresentFrame(picture.data(), 960, 540, 960 * 4);
+            g = XGeometry(sdl);
+            return g.x == clientX && g.y == clientY;
+        };
+        // A placement settles within two seconds; what the window manager does after it counts.
+        window->PresentFrame(picture.data(), 960, 540, 960 * 4);
+        PumpFor(window, 2500);
+        PumpUntil(window, placed);
+        EXPECT_EQ(g.x, clientX) << "start " << start;
+        EXPECT_EQ(g.y, clientY) << "start " << start;
+        EXPECT_EQ(g.width, 960u);
+        if (start == 1) {
+            ASSERT_TRUE(window->EnterFullScreen());
+            PumpUntil(window, [&] { return XGeometry(sdl).width == 1920; });
+            ASSERT_TRUE(window->LeaveFullScreen());
+            PumpFor(window, 2500);
+            PumpUntil(window, placed);
+            EXPECT_EQ(g.x, clientX) << "after full screen";
+            EXPECT_EQ(g.y, clientY) << "after full screen";
+        }
+        CloseAndRelease(window);
+        std::vector<uint8_t> written;
+        ASSERT_TRUE(savedata::ReadSaveFile("WindowSetting.sav", written));
+        EXPECT_EQ(written, file) << "start " << start;
+    }
 }
 
 // Keys as the X server sends them: a press and a release of one scancode.
