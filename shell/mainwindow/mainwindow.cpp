@@ -251,6 +251,13 @@ bool EndsPump(uint32_t message) {
 
 namespace {
 void (*g_pumpObserver)() = nullptr;
+
+// The machine runs nothing more until a player closes the window: paused with its continue flag
+// clear, as a fatal error's 停止 leaves it (and the game's own end on its way out).
+bool MachineStopped() {
+    vormelvm::CPellamVM* vm = vormelvm::GetVM();
+    return vm && vm->GetRunState() == vormelvm::kPaused && !vm->GetContinue();
+}
 }  // namespace
 
 void SetPumpObserver(void (*observer)()) { g_pumpObserver = observer; }
@@ -263,6 +270,11 @@ bool CMainWindow::PumpMessages() {
     while (pw::PeekMessage(m, true)) {
         if (m.message == WM_QUIT) {
             m_exitCode = static_cast<int32_t>(m.wParam);
+            // A window closed after a fatal error ends the run as a windowless run ends then.
+            if (m_exitCode == mainsystem::kExitEnded && !m_endRequested && MachineStopped()) {
+                common::TraceOutputLine("the script stopped after a fatal error; the window was closed");
+                m_exitCode = mainsystem::kExitFatalError;
+            }
             m_quit = true;
             return false;
         }
@@ -286,13 +298,16 @@ bool CMainWindow::PumpMessages() {
     if (platform::CurrentBackend() == platform::Backend::Headless) {
         // A machine paused with its continue flag cleared waits for a player to close the window;
         // without a display nobody will.
-        vormelvm::CPellamVM* vm = vormelvm::GetVM();
-        if (vm && vm->GetRunState() == vormelvm::kPaused && !vm->GetContinue()) {
+        if (MachineStopped()) {
             common::TraceOutputLine("the script stopped after a fatal error; without a window the run ends");
             m_quit = true;
             m_exitCode = mainsystem::kExitFatalError;
             return false;
         }
+    } else if (MachineStopped()) {
+        // The stopped machine pumps in a loop of its own: wait a frame for the window's events
+        // rather than keep a core busy until the window is closed.
+        platform::Sleep(kStoppedFrameMs);
     }
     if (m_pumpHook && !m_pumpHook()) {
         m_quit = true;

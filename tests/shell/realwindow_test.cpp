@@ -12,15 +12,19 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/guids.h"
+#include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
 #include "foundation/shellapi/windowservices.h"
 #include "libraries/savedata/savedata.h"
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
+#include "shell/mainsystem/exitstatus.h"
 #include "shell/mainwindow/mainwindow.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
+#include "vm/vm.h"
 
 namespace {
 
@@ -298,6 +302,42 @@ TEST_F(RealWindowTest, ThePictureKeepsItsAspectWhateverSizeTheWindowGets) {
     EXPECT_EQ(p.x, 960);
     EXPECT_EQ(p.y, 540);
     CloseAndRelease(window);
+}
+
+// After a fatal script error's 停止 the machine pumps the window in a loop of its own until the
+// window is closed: each pump now waits a frame (on the clock, virtual here) instead of keeping a
+// core busy, and closing the window ends the run with the fatal-error status, as a windowless run
+// ends. A game that ends itself still ends with 0.
+TEST_F(RealWindowTest, AfterAFatalErrorTheWindowWaitsAndItsCloseEndsWith5) {
+    struct SCase {
+        const char* name;
+        bool gameEnds;
+        int exitCode;
+    } cases[] = {{"closed by the player", false, mainsystem::kExitFatalError}, {"ended by the game", true, 0}};
+    for (const SCase& c : cases) {
+        platform::VirtualClock clock{1000};
+        platform::ScopedClock scoped{clock};
+        ASSERT_TRUE(vormelvm::CreateVM(0));
+        vormelvm::CPellamVM* vm = vormelvm::GetVM();
+        auto* window = new mainwindow::CMainWindow();
+        ASSERT_TRUE(window->Create(&mainSystem));
+        // What 停止 in the VM error dialog leaves.
+        vm->PauseAndStop();
+        vm->SetRunState(vormelvm::kPaused);
+        const uint32_t before = platform::GetMilliseconds();
+        for (int i = 0; i < 10; ++i) EXPECT_TRUE(window->PumpMessages()) << c.name;
+        EXPECT_GE(platform::GetMilliseconds() - before, 10 * mainwindow::CMainWindow::kStoppedFrameMs) << c.name;
+        window->Setting().confirmQuit = false;
+        if (c.gameEnds)
+            static_cast<IShutdown*>(window->QueryInterface(&iid::IShutdown))->Shutdown();
+        else
+            pw::SendMessage(window->GetHWND(), pw::win::WM_CLOSE, 0, 0);
+        for (int i = 0; i < 100 && window->PumpMessages(); ++i) {
+        }
+        EXPECT_EQ(window->GetExitCode(), c.exitCode) << c.name;
+        window->Release();
+        vormelvm::SetVM(nullptr);
+    }
 }
 
 // ---- Under a window manager ---------------------------------------------------------------------------
