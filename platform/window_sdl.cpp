@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -644,8 +645,9 @@ bool PushScripted(Handle h, const headless::Event& e) {
 bool GetCursor(int32_t& x, int32_t& y) {
     if (!VideoReady()) return false;
     // Over one of our windows the pointer is where that window's own motion events put it, which
-    // SDL keeps. Its desktop-wide answer is refreshed only by raw device motion, and stays
-    // behind a pointer that another program warped (no button took its hover look).
+    // SDL keeps. SDL's desktop-wide answer is refreshed only by raw device motion, and stays
+    // behind a pointer that another program warped (no button took its hover look, or kept it
+    // once the pointer had left the window): elsewhere the X server itself is asked.
     if (SDL_Window* focus = SDL_GetMouseFocus())
         if (const Handle h = FromId(SDL_GetWindowID(focus))) {
             Rect frame, client;
@@ -659,6 +661,21 @@ bool GetCursor(int32_t& x, int32_t& y) {
             }
         }
     int cx = 0, cy = 0;
+    if (!g_windows.empty()) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(g_windows.begin()->second.window, &info) && info.subsystem == SDL_SYSWM_X11) {
+            Display* display = info.info.x11.display;
+            ::Window root = 0, child = 0;
+            int wx = 0, wy = 0;
+            unsigned int buttons = 0;
+            if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &cx, &cy, &wx, &wy, &buttons)) {
+                x = cx;
+                y = cy;
+                return true;
+            }
+        }
+    }
     SDL_GetGlobalMouseState(&cx, &cy);
     x = cx;
     y = cy;

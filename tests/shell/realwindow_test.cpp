@@ -211,7 +211,7 @@ TEST_F(RealWindowTest, AWindowBeingDestroyedIsNoLongerMovedOnTheDesktop) {
 
 // The pointer where another program put it (xdotool, a remote desktop): SDL's desktop-wide answer
 // follows only raw device motion, so a warped pointer was read where it had been before, no
-// button took its hover look and the volume slider could not be dragged.
+// button took its hover look and the volume slider could not be dragged; over the window or off it.
 TEST_F(RealWindowTest, APointerMovedByAnotherProgramIsReadWhereItIs) {
     auto* window = new mainwindow::CMainWindow();
     ASSERT_TRUE(window->Create(&mainSystem));
@@ -220,17 +220,27 @@ TEST_F(RealWindowTest, APointerMovedByAnotherProgramIsReadWhereItIs) {
     ASSERT_NE(input, nullptr);
     pw::Point origin{0, 0};
     ASSERT_TRUE(pw::ClientToScreen(window->GetHWND(), origin));
-    for (const pw::Point target : {pw::Point{300, 200}, pw::Point{900, 500}}) {
-        WarpFromOutside(origin.x + target.x, origin.y + target.y);
+    // Off the window, over it twice, off it again elsewhere (the Save button kept its hover look
+    // once the pointer had left the window).
+    const struct {
+        pw::Point screen;
+        bool inside;
+    } moves[] = {{{40, 40}, false},
+                 {{origin.x + 300, origin.y + 200}, true},
+                 {{origin.x + 900, origin.y + 500}, true},
+                 {{60, 50}, false}};
+    for (const auto& move : moves) {
+        WarpFromOutside(move.screen.x, move.screen.y);
         pw::Point p;
-        PumpUntil(window,
-                  [&] { return pw::GetCursorPos(p) && p.x == origin.x + target.x && p.y == origin.y + target.y; });
-        EXPECT_EQ(p.x, origin.x + target.x);
-        EXPECT_EQ(p.y, origin.y + target.y);
+        PumpUntil(window, [&] { return pw::GetCursorPos(p) && p.x == move.screen.x && p.y == move.screen.y; });
+        EXPECT_EQ(p.x, move.screen.x);
+        EXPECT_EQ(p.y, move.screen.y);
         int32_t x = -1, y = -1;
-        EXPECT_TRUE(input->GetCursorPos(&x, &y));
-        EXPECT_EQ(x, target.x);
-        EXPECT_EQ(y, target.y);
+        EXPECT_EQ(input->GetCursorPos(&x, &y), move.inside) << move.screen.x;
+        if (move.inside) {
+            EXPECT_EQ(x, move.screen.x - origin.x);
+            EXPECT_EQ(y, move.screen.y - origin.y);
+        }
     }
     CloseAndRelease(window);
 }
