@@ -88,6 +88,17 @@ std::string ParentOf(const std::string& native) {
     return p.substr(0, pos);
 }
 
+// ---- Why writing failed ------------------------------------------------------------------
+
+// The reason (errno) of this thread's last writing call that failed; 0 before any did.
+thread_local int g_writeError = 0;
+
+// Keeps the reason and answers false.
+bool WriteFailed(int error) {
+    g_writeError = error != 0 ? error : EIO;
+    return false;
+}
+
 // ---- Write fault hook --------------------------------------------------------------------
 
 std::atomic<int64_t> g_writeBudget{-1};
@@ -133,7 +144,9 @@ int OpenRegular(const char* native, int flags, mode_t mode = 0) {
     if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
+        errno = error;
         return -1;
     }
     int fl = fcntl(fd, F_GETFL);
@@ -444,8 +457,13 @@ Handle OpenForRead(std::string_view path) {
 
 Handle CreateForWrite(std::string_view path) {
     std::string native;
-    if (!ToNativePath(path, native)) return kInvalidHandle;
-    return OpenRegular(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (!ToNativePath(path, native)) {
+        WriteFailed(EINVAL);
+        return kInvalidHandle;
+    }
+    const Handle h = OpenRegular(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (h == kInvalidHandle) WriteFailed(errno);
+    return h;
 }
 
 bool Read(Handle h, void* buffer, std::size_t n) {
@@ -455,10 +473,12 @@ bool Read(Handle h, void* buffer, std::size_t n) {
 }
 
 bool Write(Handle h, const void* buffer, std::size_t n) {
-    if (h < 0) return false;
+    if (h < 0) return WriteFailed(EBADF);
     std::size_t allowed = TakeWriteBudget(n);
-    if (!WriteAll(h, buffer, allowed)) return false;
-    return allowed == n;
+    errno = 0;
+    if (!WriteAll(h, buffer, allowed)) return WriteFailed(errno);
+    // The test hook's fault stands for a full disk.
+    return allowed == n || WriteFailed(ENOSPC);
 }
 
 bool Seek(Handle h, uint64_t offset) {
@@ -473,9 +493,19 @@ bool GetSize(Handle h, uint64_t& size) {
     return true;
 }
 
-bool Flush(Handle h) { return h >= 0 && fsync(h) == 0; }
+bool Flush(Handle h) {
+    if (h < 0) return WriteFailed(EBADF);
+    return fsync(h) == 0 || WriteFailed(errno);
+}
 
-bool Close(Handle h) { return CloseFd(h); }
+bool Close(Handle h) { return CloseFd(h) || WriteFailed(h < 0 ? EBADF : errno); }
+
+std::string LastWriteError() {
+    if (g_writeError == 0) return {};
+    char buffer[256];
+    // The GNU form: the text may or may not be put into the buffer.
+    return strerror_r(g_writeError, buffer, sizeof buffer);
+}
 
 // ---- Whole files -------------------------------------------------------------------------
 
@@ -637,8 +667,8 @@ bool IsSameOrInside(std::string_view path, std::string_view folder) {
 
 bool Rename(std::string_view from, std::string_view to) {
     std::string src, dst;
-    if (!ToNativePath(from, src) || !ToNativePath(to, dst)) return false;
-    if (::rename(src.c_str(), dst.c_str()) != 0) return false;
+    if (!ToNativePath(from, src) || !ToNativePath(to, dst)) return WriteFailed(EINVAL);
+    if (::rename(src.c_str(), dst.c_str()) != 0) return WriteFailed(errno);
     // The rename is done; syncing the folder only makes it survive a power cut.
     int fd = ::open(ParentOf(dst).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {

@@ -27,7 +27,8 @@
 // for. Tree deletion and tree copying never follow a link found inside the tree: deleting
 // removes the link itself, copying recreates it as a link; nothing outside the tree is touched.
 //
-// Every call reports failure by its result only.
+// Every call reports failure by its result only; the writing calls (CreateForWrite, Write, Flush,
+// Close, Rename) also leave the system's reason for LastWriteError.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +71,9 @@ bool GetSize(Handle h, uint64_t& size);
 // Pushes written bytes to the disk.
 bool Flush(Handle h);
 bool Close(Handle h);
+// The system's text (strerror) of why this thread's last writing call that failed did: "Permission
+// denied", "No space left on device"; empty before any did. Calls that succeed leave it.
+std::string LastWriteError();
 
 // ---- Whole files -------------------------------------------------------------------------
 

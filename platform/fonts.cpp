@@ -148,6 +148,13 @@ struct CFont::SImpl {
     // baseline at y + ascent). Returns the glyph's advance in pixels.
     int32_t Blit(FT_UInt glyph, int32_t x, uint8_t* canvas, int32_t width, int32_t height, int32_t stride) {
         if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return 0;
+        const auto advance = static_cast<int32_t>((face->glyph->advance.x + 32) >> 6);
+        // The faces' hinting snaps a thin stroke such as the underscore to nothing at many
+        // sizes; such a glyph is drawn from its plain outline instead (at the hinted advance,
+        // which Measure gives).
+        if ((face->glyph->bitmap.rows == 0 || face->glyph->bitmap.width == 0) &&
+            FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0)
+            return advance;
         const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
         const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
@@ -167,7 +174,7 @@ struct CFont::SImpl {
                 }
             }
         }
-        return static_cast<int32_t>((slot->advance.x + 32) >> 6);
+        return advance;
     }
 };
 

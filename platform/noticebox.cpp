@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/cp932.h"
 #include "platform/fonts.h"
+#include "platform/window_internal.h"
 
 namespace platform::noticebox {
 namespace {
@@ -317,6 +318,11 @@ int Show(SNoticeBox& box) {
                                        e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION ||
                                        e.type == SDL_MOUSEWHEEL;
                     if (!input) others.push_back(e);
+                    // The windows under the box are not pumped while it is up: what an earlier
+                    // box (or this one, moved) uncovered shows their last picture again, not the
+                    // box's remains.
+                    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                        window::sdl::ShowLastPicture(e.window.windowID);
                     continue;
                 }
                 if (e.type == SDL_WINDOWEVENT) {

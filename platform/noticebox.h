@@ -9,6 +9,9 @@
 // focus over the enabled buttons and the check box. A click on a button presses it when the mouse
 // is released over it; a click on the check box or its label toggles it. Closing the window
 // presses the escape button, and is ignored when there is none.
+//
+// The runner's windows are not pumped while a box is up: what a box (an earlier one, or this one
+// moved) uncovers of them shows their last picture again instead of the box's remains.
 #pragma once
 
 #include <cstdint>

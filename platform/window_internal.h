@@ -101,6 +101,9 @@ bool ScreenSize(int32_t& width, int32_t& height);
 bool ListModes(std::vector<DisplayMode>& modes);
 // Shows the last picture again with what is drawn over it now (detail::GetOverlay).
 void RedrawOverlay(Handle window);
+// The same for the native window of that SDL id, when it is one of ours (a modal box's loop,
+// which keeps the windows under it painted).
+void ShowLastPicture(uint32_t sdlWindowId);
 // The input method: where the text being composed is shown, and dropping it.
 void SetTextInputRect(Handle window, const Rect& client);
 void ResetTextInput();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -28,6 +29,18 @@ struct Native {
     SDL_Texture* overlay = nullptr;
     int32_t overlayWidth = 0;
     int32_t overlayHeight = 0;
+    // A position asked of the desktop that its window manager may not have honoured yet. A
+    // window manager places a window it frames by the frame's corner when it first shows it or
+    // takes it out of full screen, and SDL learns the frame's extents only afterwards: the client
+    // landed one frame off (and the saved placement with it, at every start). Until it settles,
+    // moves elsewhere are not the player's, and the position is asked again once SDL knows the
+    // frame's extents.
+    bool placing = false;
+    int32_t wantX = 0, wantY = 0;
+    Uint32 placingSince = 0;
+    int32_t placingPolls = 0;
+    bool strayMove = false;  // the window went elsewhere since the position was last asked
+    int32_t retries = 0;
 };
 
 std::map<Handle, Native> g_windows;
@@ -202,6 +215,71 @@ Handle FromId(Uint32 id) {
     return 0;
 }
 
+// The client area's picture inside an output of ow x oh: scaled to fit with its aspect kept and
+// centred. The native window normally has the client's size; a window manager (or, in full
+// screen, the lack of one) may give it another, and the picture must not stretch.
+SDL_Rect PictureRect(int32_t cw, int32_t ch, int ow, int oh) {
+    if (cw < 1 || ch < 1 || ow < 1 || oh < 1 || (cw == ow && ch == oh)) return {0, 0, ow, oh};
+    int64_t w = ow, ht = int64_t{ch} * ow / cw;
+    if (ht > oh) {
+        ht = oh;
+        w = int64_t{cw} * oh / ch;
+    }
+    return {static_cast<int>((ow - w) / 2), static_cast<int>((oh - ht) / 2), static_cast<int>(w), static_cast<int>(ht)};
+}
+
+// A point of the native window in the client's coordinates (the picture's fit undone).
+Point ToClient(Handle h, SDL_Window* window, int x, int y) {
+    Rect frame, client;
+    int ow = 0, oh = 0;
+    SDL_GetWindowSize(window, &ow, &oh);
+    if (!detail::GetRects(h, frame, client)) return {x, y};
+    const SDL_Rect r = PictureRect(client.Width(), client.Height(), ow, oh);
+    if (r.w < 1 || r.h < 1) return {x, y};
+    return {static_cast<int32_t>(int64_t{x - r.x} * client.Width() / r.w),
+            static_cast<int32_t>(int64_t{y - r.y} * client.Height() / r.h)};
+}
+
+void StartPlacing(Native& n, int32_t x, int32_t y) {
+    n.placing = true;
+    n.wantX = x;
+    n.wantY = y;
+    n.placingSince = SDL_GetTicks();
+    n.placingPolls = 0;
+    n.strayMove = false;
+    n.retries = 0;
+}
+
+// How long a placement may take to settle (polls, and milliseconds, both at least), and how
+// often its position is asked again.
+constexpr int32_t kPlacingPolls = 30;
+constexpr Uint32 kPlacingMs = 2000;
+constexpr int32_t kPlacingRetries = 3;
+
+// After each poll: a window that went elsewhere is asked to its position again once SDL knows
+// the extents of its frame; a placement that has had its time ends where the desktop put it.
+void SettlePlacements() {
+    const Uint32 now = SDL_GetTicks();
+    for (auto& [h, n] : g_windows) {
+        if (!n.placing) continue;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(n.window, &x, &y);
+        if ((SDL_GetWindowFlags(n.window) & SDL_WINDOW_FULLSCREEN) != 0 ||
+            (++n.placingPolls >= kPlacingPolls && now - n.placingSince >= kPlacingMs)) {
+            n.placing = false;
+            if (x != n.wantX || y != n.wantY) detail::OnMoved(h, x, y);
+            continue;
+        }
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (!n.strayMove || n.retries >= kPlacingRetries ||
+            SDL_GetWindowBordersSize(n.window, &top, &left, &bottom, &right) != 0 || (top == 0 && left == 0))
+            continue;
+        n.strayMove = false;
+        ++n.retries;
+        if (x != n.wantX || y != n.wantY) SDL_SetWindowPosition(n.window, n.wantX, n.wantY);
+    }
+}
+
 bool Renderer(Native& n);
 
 // The last picture (or black) with the overlay over it.
@@ -209,11 +287,14 @@ bool ShowPicture(Handle h, Native& n) {
     if (!Renderer(n)) return false;
     SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
     SDL_RenderClear(n.renderer);
-    if (!n.black && n.texture && SDL_RenderCopy(n.renderer, n.texture, nullptr, nullptr) != 0) return false;
     int w = 0, ht = 0;
     SDL_GetRendererOutputSize(n.renderer, &w, &ht);
+    Rect frame, client{0, 0, w, ht};
+    detail::GetRects(h, frame, client);
+    const SDL_Rect to = PictureRect(client.Width(), client.Height(), w, ht);
+    if (!n.black && n.texture && SDL_RenderCopy(n.renderer, n.texture, nullptr, &to) != 0) return false;
     Canvas c;
-    if (DrawOverlay(h, w, ht, c)) {
+    if (DrawOverlay(h, client.Width(), client.Height(), c)) {
         if (!n.overlay || n.overlayWidth != c.width || n.overlayHeight != c.height) {
             if (n.overlay) SDL_DestroyTexture(n.overlay);
             n.overlay =
@@ -223,7 +304,7 @@ bool ShowPicture(Handle h, Native& n) {
             if (n.overlay) SDL_SetTextureBlendMode(n.overlay, SDL_BLENDMODE_BLEND);
         }
         if (n.overlay && SDL_UpdateTexture(n.overlay, nullptr, c.rgba.data(), c.width * 4) == 0)
-            SDL_RenderCopy(n.renderer, n.overlay, nullptr, nullptr);
+            SDL_RenderCopy(n.renderer, n.overlay, nullptr, &to);
     }
     SDL_RenderPresent(n.renderer);
     return true;
@@ -329,7 +410,17 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_MINIMIZED: detail::OnMinimised(h, true); break;
     case SDL_WINDOWEVENT_RESTORED: detail::OnMinimised(h, false); break;
     case SDL_WINDOWEVENT_EXPOSED: detail::OnExposed(h); break;
-    case SDL_WINDOWEVENT_MOVED: detail::OnMoved(h, e.data1, e.data2); break;
+    case SDL_WINDOWEVENT_MOVED: {
+        // On the way to a position we asked for, the window manager's own placing is not the
+        // player's move (see Native::placing).
+        Native* n = Find(h);
+        if (n && n->placing && (e.data1 != n->wantX || e.data2 != n->wantY)) {
+            n->strayMove = true;
+            break;
+        }
+        detail::OnMoved(h, e.data1, e.data2);
+        break;
+    }
     case SDL_WINDOWEVENT_RESIZED: {
         Rect window, client;
         if (!detail::GetRects(h, window, client) || IsFullScreen(h)) break;
@@ -361,7 +452,11 @@ bool Create(Handle h, const std::string& title, const Rect& client, bool resizab
         DebuggerWrite(std::string("window: cannot make a window: ") + SDL_GetError() + "\n");
         return false;
     }
-    g_windows[h].window = w;
+    Native& n = g_windows[h];
+    n.window = w;
+    // Made now, while the window is hidden: an OpenGL renderer makes SDL create the window
+    // anew, and a window manager would place the new one by its frame's corner again.
+    Renderer(n);
     return true;
 }
 
@@ -385,7 +480,10 @@ void SetClientRect(Handle h, const Rect& client) {
     int x = 0, y = 0, w = 0, ht = 0;
     SDL_GetWindowPosition(n->window, &x, &y);
     SDL_GetWindowSize(n->window, &w, &ht);
-    if (x != client.left || y != client.top) SDL_SetWindowPosition(n->window, client.left, client.top);
+    if (x != client.left || y != client.top) {
+        SDL_SetWindowPosition(n->window, client.left, client.top);
+        StartPlacing(*n, client.left, client.top);
+    }
     const int cw = std::max(1, client.Width()), ch = std::max(1, client.Height());
     if (w != cw || ht != ch) SDL_SetWindowSize(n->window, cw, ch);
 }
@@ -400,10 +498,14 @@ void SetFrame(Handle h, bool resizable, bool bordered) {
 void Show(Handle h, bool visible) {
     Native* n = Find(h);
     if (!n) return;
-    if (visible)
-        SDL_ShowWindow(n->window);
-    else
+    if (!visible) {
         SDL_HideWindow(n->window);
+        return;
+    }
+    const bool shown = (SDL_GetWindowFlags(n->window) & SDL_WINDOW_SHOWN) != 0;
+    SDL_ShowWindow(n->window);
+    Rect frame, client;
+    if (!shown && detail::GetRects(h, frame, client)) StartPlacing(*n, client.left, client.top);
 }
 
 void Minimise(Handle h, bool minimised) {
@@ -418,7 +520,19 @@ void Minimise(Handle h, bool minimised) {
 }
 
 void SetFullScreen(Handle h, bool on) {
-    if (Native* n = Find(h)) SDL_SetWindowFullscreen(n->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    Native* n = Find(h);
+    if (!n) return;
+    SDL_Rect screen;
+    if (on && SDL_GetDisplayBounds(0, &screen) == 0) {
+        // Without a window manager nobody sizes a full-screen window to the screen (SDL only
+        // believes it did): the window covers the screen before it asks, either way.
+        n->placing = false;
+        SDL_SetWindowPosition(n->window, screen.x, screen.y);
+        SDL_SetWindowSize(n->window, screen.w, screen.h);
+    }
+    SDL_SetWindowFullscreen(n->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    Rect frame, client;
+    if (!on && detail::GetRects(h, frame, client)) StartPlacing(*n, client.left, client.top);
 }
 
 void SetTopMost(Handle h, bool on) {
@@ -444,7 +558,10 @@ void Poll() {
         case SDL_TEXTINPUT: detail::OnText(e.text.text); break;
         case SDL_TEXTEDITING: detail::OnComposition(e.edit.text); break;
         case SDL_MOUSEMOTION:
-            if (const Handle h = FromId(e.motion.windowID)) detail::OnMouseMove(h, e.motion.x, e.motion.y);
+            if (const Handle h = FromId(e.motion.windowID)) {
+                const Point p = ToClient(h, SDL_GetWindowFromID(e.motion.windowID), e.motion.x, e.motion.y);
+                detail::OnMouseMove(h, p.x, p.y);
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -453,13 +570,15 @@ void Poll() {
                                : e.button.button == SDL_BUTTON_RIGHT  ? 1
                                : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                                       : -1;
-            if (h && button >= 0) detail::OnButton(h, button, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
+            if (h && button >= 0) {
+                const Point p = ToClient(h, SDL_GetWindowFromID(e.button.windowID), e.button.x, e.button.y);
+                detail::OnButton(h, button, e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
+            }
             break;
         }
         case SDL_MOUSEWHEEL: {
-            int x = 0, y = 0;
-            SDL_GetGlobalMouseState(&x, &y);
-            detail::SetKnownCursor(x, y);
+            int32_t x = 0, y = 0;
+            if (GetCursor(x, y)) detail::SetKnownCursor(x, y);
             int32_t notches = e.wheel.y;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
             if (notches) detail::OnWheel(notches * 120);
@@ -483,6 +602,7 @@ void Poll() {
         default: break;
         }
     }
+    SettlePlacements();
     detail::CheckMenuHover();
 }
 
@@ -524,7 +644,38 @@ bool PushScripted(Handle h, const headless::Event& e) {
 
 bool GetCursor(int32_t& x, int32_t& y) {
     if (!VideoReady()) return false;
+    // Over one of our windows the pointer is where that window's own motion events put it, which
+    // SDL keeps. SDL's desktop-wide answer is refreshed only by raw device motion, and stays
+    // behind a pointer that another program warped (no button took its hover look, or kept it
+    // once the pointer had left the window): elsewhere the X server itself is asked.
+    if (SDL_Window* focus = SDL_GetMouseFocus())
+        if (const Handle h = FromId(SDL_GetWindowID(focus))) {
+            Rect frame, client;
+            int wx = 0, wy = 0;
+            SDL_GetMouseState(&wx, &wy);
+            if (detail::GetRects(h, frame, client)) {
+                const Point p = ToClient(h, focus, wx, wy);
+                x = client.left + p.x;
+                y = client.top + p.y;
+                return true;
+            }
+        }
     int cx = 0, cy = 0;
+    if (!g_windows.empty()) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(g_windows.begin()->second.window, &info) && info.subsystem == SDL_SYSWM_X11) {
+            Display* display = info.info.x11.display;
+            ::Window root = 0, child = 0;
+            int wx = 0, wy = 0;
+            unsigned int buttons = 0;
+            if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &cx, &cy, &wx, &wy, &buttons)) {
+                x = cx;
+                y = cy;
+                return true;
+            }
+        }
+    }
     SDL_GetGlobalMouseState(&cx, &cy);
     x = cx;
     y = cy;
@@ -576,6 +727,8 @@ void RedrawOverlay(Handle h) {
     Native* n = Find(h);
     if (n && n->renderer) ShowPicture(h, *n);
 }
+
+void ShowLastPicture(uint32_t sdlWindowId) { RedrawOverlay(FromId(sdlWindowId)); }
 
 void SetTextInputRect(Handle h, const Rect& client) {
     if (!Find(h)) return;

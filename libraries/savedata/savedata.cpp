@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "foundation/common/codepage.h"
+#include "foundation/common/trace.h"
 #include "foundation/filesystem/filesystem.h"
 #include "platform/files.h"
 
@@ -38,7 +39,10 @@ bool WriteSaveFile(const std::string& fileName, const std::vector<uint8_t>& byte
     if (path.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return false;
     // Written beside the old file and swapped in whole, so that a failure halfway never costs
     // the player the save they had.
-    return filesystem::WriteWholeFileSafely(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (filesystem::WriteWholeFileSafely(path, bytes.data(), static_cast<uint32_t>(bytes.size()))) return true;
+    // The owner's notice names the file only; the system's reason goes to the trace beside it.
+    common::TraceOutputLine("save file " + fileName + " not written: " + platform::files::LastWriteError());
+    return false;
 }
 
 bool ReadSaveFile(const std::string& fileName, std::vector<uint8_t>& bytes) {

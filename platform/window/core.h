@@ -41,6 +41,8 @@ struct WindowRec {
     bool topMost = false;
     bool invalid = false;
     bool acceptFiles = false;
+    // WM_DESTROY is being sent: the window is no longer shown and its native one is about to go.
+    bool destroying = false;
     Procedure procedure = nullptr;
     void* context = nullptr;
     Handle parent = 0;

@@ -51,7 +51,9 @@ std::string ToUtf8(const std::string& cp932) {
 }
 
 void Mirror(Handle h, const WindowRec& w) {
-    if (!Real()) return;
+    // A window on its way out is not touched: the desktop's window manager may be taking its
+    // frame down already, and asking the server about that frame then fails the whole program.
+    if (!Real() || w.destroying) return;
     sdl::SetFrame(h, (w.style & WS_THICKFRAME) != 0, (w.style & WS_CAPTION) == WS_CAPTION);
     if (!w.fullScreen) sdl::SetClientRect(h, ClientScreenRect(w));
 }
@@ -59,7 +61,7 @@ void Mirror(Handle h, const WindowRec& w) {
 // WM_SIZE whenever the client size differs from the one last told.
 void TellSize(Handle h) {
     WindowRec* w = Find(h);
-    if (!w || w->minimised) return;
+    if (!w || w->minimised || w->destroying) return;
     const Rect c = ClientScreenRect(*w);
     if (c.Width() == w->sentClientWidth && c.Height() == w->sentClientHeight) return;
     w->sentClientWidth = c.Width();

@@ -84,6 +84,7 @@ bool DestroyWindow(Handle h) {
     for (const auto& [other, rec] : s.windows)
         if (rec.parent == h) owned.push_back(other);
     for (Handle o : owned) DestroyWindow(o);
+    if (WindowRec* w = Find(h)) w->destroying = true;
     SendMessage(h, WM_DESTROY, 0, 0);
     WindowRec* w = Find(h);
     if (!w) return true;

@@ -251,6 +251,13 @@ bool EndsPump(uint32_t message) {
 
 namespace {
 void (*g_pumpObserver)() = nullptr;
+
+// The machine runs nothing more until a player closes the window: paused with its continue flag
+// clear, as a fatal error's 停止 leaves it (and the game's own end on its way out).
+bool MachineStopped() {
+    vormelvm::CPellamVM* vm = vormelvm::GetVM();
+    return vm && vm->GetRunState() == vormelvm::kPaused && !vm->GetContinue();
+}
 }  // namespace
 
 void SetPumpObserver(void (*observer)()) { g_pumpObserver = observer; }
@@ -263,6 +270,11 @@ bool CMainWindow::PumpMessages() {
     while (pw::PeekMessage(m, true)) {
         if (m.message == WM_QUIT) {
             m_exitCode = static_cast<int32_t>(m.wParam);
+            // A window closed after a fatal error ends the run as a windowless run ends then.
+            if (m_exitCode == mainsystem::kExitEnded && !m_endRequested && MachineStopped()) {
+                common::TraceOutputLine("the script stopped after a fatal error; the window was closed");
+                m_exitCode = mainsystem::kExitFatalError;
+            }
             m_quit = true;
             return false;
         }
@@ -286,13 +298,16 @@ bool CMainWindow::PumpMessages() {
     if (platform::CurrentBackend() == platform::Backend::Headless) {
         // A machine paused with its continue flag cleared waits for a player to close the window;
         // without a display nobody will.
-        vormelvm::CPellamVM* vm = vormelvm::GetVM();
-        if (vm && vm->GetRunState() == vormelvm::kPaused && !vm->GetContinue()) {
+        if (MachineStopped()) {
             common::TraceOutputLine("the script stopped after a fatal error; without a window the run ends");
             m_quit = true;
             m_exitCode = mainsystem::kExitFatalError;
             return false;
         }
+    } else if (MachineStopped()) {
+        // The stopped machine pumps in a loop of its own: wait a frame for the window's events
+        // rather than keep a core busy until the window is closed.
+        platform::Sleep(kStoppedFrameMs);
     }
     if (m_pumpHook && !m_pumpHook()) {
         m_quit = true;
@@ -850,9 +865,19 @@ bool CMainWindow::SetResizable(bool on) {
         const uint32_t style = pw::GetWindowStyle(hwnd) & ~(WS_VISIBLE | WS_MINIMIZE);
         // A full-screen window has no frame to give a border; leaving full screen applies it.
         if (!m_fullScreen) {
-            pw::SetWindowStyle(hwnd, on ? style | WS_THICKFRAME : style & ~WS_THICKFRAME);
-            pw::SetWindowPos(hwnd, pw::ZOrder::Unchanged, 0, 0, 0, 0,
-                             SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
+            // The frame changes its thickness around a client area that keeps its size: kept
+            // inside the old rectangle, the client would grow or shrink by the difference, and
+            // the saved placement with it at every start.
+            const uint32_t next = on ? style | WS_THICKFRAME : style & ~WS_THICKFRAME;
+            const bool menu = pw::GetMenu(hwnd) != 0;
+            const pw::Rect before = pw::FrameForStyle(style, menu), after = pw::FrameForStyle(next, menu);
+            pw::Rect r;
+            pw::GetWindowRect(hwnd, r);
+            pw::SetWindowStyle(hwnd, next);
+            pw::SetWindowPos(hwnd, pw::ZOrder::Unchanged, 0, 0,
+                             r.Width() + after.left + after.right - before.left - before.right,
+                             r.Height() + after.top + after.bottom - before.top - before.bottom,
+                             SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED);
         }
     }
     m_setting.resizable = on;

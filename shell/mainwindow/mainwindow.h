@@ -45,7 +45,7 @@ template <class W>
 class CShutdown final : public IShutdown {
 public:
     explicit CShutdown(W* window) : m_window(window) {}
-    void Shutdown() override { m_window->PostEndGame(); }
+    void Shutdown() override { m_window->EndGameOnRequest(); }
 
 private:
     W* m_window;
@@ -175,6 +175,9 @@ public:
     static constexpr uint32_t kPrivateMessageLast = 0xBFFF;
     static constexpr uint32_t kTimerId = 1;
     static constexpr uint32_t kTimerMs = 200;
+    // A machine stopped after a fatal error waits this long between pumps for the window's
+    // events, instead of pumping a core busy (about one frame at 60 Hz).
+    static constexpr uint32_t kStoppedFrameMs = 16;
     // In full screen the cursor resting this long on the top row opens the drop-down menu.
     static constexpr uint32_t kTopEdgeHoverMs = 300;
 
@@ -230,6 +233,11 @@ public:
     // ---- for the services
     bool IsRunning() const { return m_running; }
     void PostEndGame();
+    // The game itself ends the run (IShutdown): a machine stopped by then is not a fatal error.
+    void EndGameOnRequest() {
+        m_endRequested = true;
+        PostEndGame();
+    }
     bool SetSetting(int32_t id, int32_t value);
     bool GetSetting(int32_t id, int32_t* value);
     void OpenURL(const char* address);
@@ -307,6 +315,7 @@ private:
     bool m_quit = true;
     CWinMsg<CMainWindow> m_winMsg{this};
     bool m_running = true;
+    bool m_endRequested = false;
     bool m_active = false;
     CWindowActiveState m_activeState{&m_active};
     bool m_freeResize = false;

@@ -2,6 +2,8 @@
 #include "libraries/savedata/savedata.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/console.h"
 #include "platform/files.h"
 #include "tests/support/tempdir.h"
 
@@ -120,6 +123,41 @@ TEST_F(SaveDataTest, FailedSaveKeepsThePreviousSave) {
     ASSERT_TRUE(service_->Load("Save01.sav", got));
     EXPECT_EQ(got, bigger);
     EXPECT_FALSE(fs::exists(N("Save01.sav.tamsel-tmp")));
+}
+
+// A save that fails traces its file and the system's reason: the owners' notices ("セーブファイル【
+// name 】\nの保存に失敗しました") say neither why nor, five in a row on a quit, which failure was which.
+TEST_F(SaveDataTest, AFailedSaveTracesTheSystemsReason) {
+    fs::create_directories(N("Taken.sav"));
+    std::ofstream(N("Taken.sav/inside"), std::ios::binary) << "x";
+    const struct {
+        const char* name;
+        int64_t writeBudget;  // the write fault hook: bytes that still go through
+        int error;
+    } cases[] = {
+        {"NoSuchFolder\\01.sav", -1, ENOENT},  // the folder is gone
+        {"Taken.sav", -1, EISDIR},             // a folder stands where the file goes
+        {"Full.sav", 2, ENOSPC},               // the disk fills halfway
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        platform::SetDebuggerCapture(&trace);
+        platform::files::SetWriteFaultForTests(c.writeBudget);
+        EXPECT_FALSE(service_->Save(c.name, B("bytes")));
+        platform::files::SetWriteFaultForTests(-1);
+        platform::SetDebuggerCapture(nullptr);
+        EXPECT_EQ(trace, std::string("save file ") + c.name + " not written: " + std::strerror(c.error) + "\n");
+    }
+    // The player's case, where permissions count (not for root): a read-only save folder.
+    if (geteuid() != 0) {
+        fs::permissions(root_, fs::perms::owner_write, fs::perm_options::remove);
+        std::string trace;
+        platform::SetDebuggerCapture(&trace);
+        EXPECT_FALSE(service_->Save("demo_MsgSkip.msk", B("marks")));
+        platform::SetDebuggerCapture(nullptr);
+        fs::permissions(root_, fs::perms::owner_write, fs::perm_options::add);
+        EXPECT_EQ(trace, std::string("save file demo_MsgSkip.msk not written: ") + std::strerror(EACCES) + "\n");
+    }
 }
 
 TEST(SaveDataObject, CountedAndOwnedByItsPointer) {

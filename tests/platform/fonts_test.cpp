@@ -77,6 +77,20 @@ TEST(FontsTest, SizeFollowsTheEmHeight) {
     EXPECT_EQ(font->GetEmPixels(), 48);
 }
 
+// A stroke one pixel thin still leaves ink: hinting snaps the faces' underscore to nothing at
+// many sizes (16, the notice box's, among them), and "demo_MsgSkip.msk" read "demo MsgSkip.msk".
+TEST(FontsTest, TheUnderscoreLeavesInkAtEverySize) {
+    for (EFace face : {EFace::kGothic, EFace::kMincho})
+        for (int32_t em = 8; em <= 40; ++em) {
+            auto font = CFont::Create(face, false, em);
+            ASSERT_NE(font, nullptr);
+            std::vector<uint8_t> buffer(64 * 64, 0);
+            ASSERT_TRUE(font->Draw("_", buffer.data(), 64, 64, 64));
+            const SBox box = Ink(buffer);
+            EXPECT_GE(box.right, box.left) << "size " << em;
+        }
+}
+
 TEST(FontsTest, RefusesABadCanvas) {
     auto font = CFont::Create(EFace::kGothic, false, 16);
     ASSERT_NE(font, nullptr);

@@ -18,6 +18,7 @@
 #include "platform/backend.h"
 #include "platform/cp932.h"
 #include "platform/fonts.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -223,6 +224,104 @@ TEST_F(NoticeBoxTest, EachWayOfAnsweringGivesItsButton) {
         "question", "はい？", {{6, "はい", true, false, true}, {7, "いいえ", false, false, true}}, "", false};
     g_steps = {{SStep::kKey, SDLK_ESCAPE}, {SStep::kClose}, {SStep::kClick, 1}};
     EXPECT_EQ(nb::Show(yesNo), 7);
+}
+
+// ---- the windows under a box ------------------------------------------------------------------------
+
+struct SUnder {
+    Window window = 0;     // the game window's X window
+    int32_t x = 0, y = 0;  // a point the first box covered and the second does not
+    uint32_t seen = 0;     // what the X server shows there while the second box is up
+    int passes = 0;
+} g_under;
+
+uint32_t PixelOf(Window window, int32_t x, int32_t y) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0;
+    uint32_t pixel = 0;
+    if (XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap)) {
+        pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return pixel;
+}
+
+void PressEscape(uint32_t windowId) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = windowId;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&e);
+}
+
+// Waits until the point shows the game's picture (X draws asynchronously) or two seconds have
+// passed, then closes the box.
+void UnderHook(const nb::SLayout&, uint32_t windowId) {
+    g_under.seen = PixelOf(g_under.window, g_under.x, g_under.y);
+    if (g_under.seen != 0x00C000 && ++g_under.passes < 40) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return;
+    }
+    PressEscape(windowId);
+}
+
+// Two notices in a row over the game window (five came on a quit with a read-only save folder):
+// while the second is up, what the first covered shows the game's last picture again, not pieces
+// of the first box.
+TEST_F(NoticeBoxTest, TheWindowUnderTheBoxesKeepsItsPicture) {
+    namespace pw = platform::window;
+    ASSERT_TRUE(pw::RegisterClass("UnderTheBox"));
+    pw::CreateParams p;
+    p.className = "UnderTheBox";
+    p.style = pw::win::WS_POPUP | pw::win::WS_VISIBLE;
+    p.x = 0;
+    p.y = 0;
+    p.width = 1280;
+    p.height = 1024;
+    const pw::Handle h = pw::CreateWindow(p);
+    ASSERT_NE(h, 0u);
+    std::vector<uint8_t> green(1280 * 1024 * 4);
+    for (size_t i = 0; i < green.size(); i += 4) {
+        green[i + 1] = 0xC0;
+        green[i + 3] = 0xFF;
+    }
+    ASSERT_TRUE(pw::PresentFrame(h, green.data(), 1280, 1024, 1280 * 4));
+    pw::Message m;
+    for (int i = 0; i < 10; ++i) {
+        while (pw::PeekMessage(m, true)) pw::DispatchMessage(m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Window* sdl = nullptr;
+    for (Uint32 id = 1; id < 64 && !sdl; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id); w && SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) sdl = w;
+    ASSERT_TRUE(sdl && SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11);
+    g_under.window = info.info.x11.window;
+
+    nb::SNoticeBox first{
+        "first", std::string(40, '=') + "\n=\n=\n=\n=\n=\n=", {{1, "OK", true, true, true}}, "", false};
+    nb::SNoticeBox second{"second", "=", {{1, "OK", true, true, true}}, "", false};
+    nb::SLayout big, small;
+    ASSERT_TRUE(nb::Layout(first, big));
+    ASSERT_TRUE(nb::Layout(second, small));
+    ASSERT_GT(big.width, small.width + 20);
+    ASSERT_GT(big.height, small.height + 20);
+    // Both boxes are centred on the 1280 x 1024 screen: a point inside the first's corner.
+    g_under.x = (1280 - big.width) / 2 + 4;
+    g_under.y = (1024 - big.height) / 2 + 4;
+    EXPECT_EQ(PixelOf(g_under.window, g_under.x, g_under.y), 0x00C000u) << "the picture before any box";
+
+    nb::SetTestHook([](const nb::SLayout&, uint32_t id) { PressEscape(id); });
+    EXPECT_EQ(nb::Show(first), 1);
+    g_under.passes = 0;
+    nb::SetTestHook(&UnderHook);
+    EXPECT_EQ(nb::Show(second), 1);
+    EXPECT_EQ(g_under.seen, 0x00C000u) << "the game window shows the first box's remains";
+
+    EXPECT_TRUE(pw::DestroyWindow(h));
+    EXPECT_TRUE(pw::UnregisterClass("UnderTheBox"));
 }
 
 TEST_F(NoticeBoxTest, HeadlessShowsNothing) {

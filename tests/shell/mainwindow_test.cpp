@@ -352,6 +352,35 @@ TEST_F(MainWindowTest, TheSavedPlacementIsUsedAndAZeroSizedClientIsIgnored) {
     EXPECT_EQ(w.View().GetClientSize().width, before);
 }
 
+// A start and a quit that move nothing write back what they read: the window stands where the file
+// put it with the client size it gave, without a sizing border too (the frame's change once grew
+// the client by 2 pixels each way at every start).
+TEST_F(MainWindowTest, AStartAndQuitWriteTheSettingsBackUnchanged) {
+    for (const uint32_t version : {6u, 7u, 8u}) {
+        for (const bool resizable : {false, true}) {
+            if (resizable && version != 8) continue;
+            std::vector<uint8_t> file = SettingFile(version);
+            file.back() = resizable ? 1 : 0;
+            ASSERT_TRUE(savedata::WriteSaveFile(CWindowSetting::kFileName, file));
+            CMainWindow& w = Make();
+            pw::Rect r;
+            pw::GetWindowRect(H(), r);
+            EXPECT_EQ(r.left, 10) << version;
+            EXPECT_EQ(r.top, 20) << version;
+            EXPECT_EQ(ClientRect().right, 800) << version;
+            EXPECT_EQ(ClientRect().bottom, 450) << version;
+            Push(pw::headless::PlainEvent(pw::headless::Event::Kind::Close));
+            EXPECT_FALSE(w.PumpMessages());
+            std::vector<uint8_t> expected = SettingFile(8);
+            expected.back() = resizable ? 1 : 0;
+            EXPECT_EQ(SavedFile(), expected) << "version " << version << (resizable ? ", resizable" : "");
+            window->Release();
+            window = nullptr;
+            pw::headless::Reset();
+        }
+    }
+}
+
 // ---- Closing ------------------------------------------------------------------------------------------------
 
 TEST_F(MainWindowTest, CloseWithTheInterceptQueuesSevenOnly) {
