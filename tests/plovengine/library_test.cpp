@@ -2,6 +2,7 @@
 // failure values, the layer and instance functions, loads by name and motions.
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <limits>
@@ -363,6 +364,11 @@ TEST_F(PlovLibraryTest, PolygonsFromArrays) {
     EXPECT_EQ(Scene().Collision().GetRegistrationCount(), 1u);
     EXPECT_FALSE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(9), Array(xs), Array(ys), Array(ys), Array(rgb6),
                                                         Array(rgb6), Array(rgb6), B(false)))));
+    // Colours in a float array read as the machine reads a float as an int, also past the int
+    // range or NaN.
+    const int32_t odd = arrays.Floats({3e9f, std::nanf(""), -3e9f, 128.9f, 0, 0});
+    EXPECT_TRUE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(odd),
+                                                       Array(odd), Array(odd), B(false)))));
 }
 
 TEST_F(PlovLibraryTest, MovingAnInstanceToWhereItIsTakesNoCollisionAction) {
