@@ -339,6 +339,14 @@ TEST_F(PlovLibraryTest, ALoadListUsesAnEmptyNamePastTheNamesAndIsFalse) {
     Release();
     EXPECT_FALSE(Bool(Call(kIsInstanceLoading, Args(I(plugin), I(a)))));
     EXPECT_FALSE(Bool(Call(kIsInstanceLoading, Args(I(plugin), I(b)))));
+
+    // Without the loader thread each name loads in the call, as LoadInstance's would.
+    Scene().SetThreadLoading(false);
+    const int32_t d = NewInstance(1);
+    const int32_t one = arrays.Ints({d});
+    const int32_t missing = arrays.Strings({"chara\\none"});
+    EXPECT_FALSE(Bool(Call(kLoadInstanceList, Args(I(plugin), Array(one), Array(missing)))));
+    EXPECT_EQ(Shown("ポリゴンデータ【 chara\\none 】\nの読み込みに失敗しました"), 1);
 }
 
 TEST_F(PlovLibraryTest, PolygonsFromArrays) {
