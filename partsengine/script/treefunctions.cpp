@@ -124,8 +124,8 @@ void SetPartsParent(CHLLValue&, Args& args) {
         if (const Part p = GetOrCreatePart(parent)) p->GetRelation().AddChild(number);
         return;
     }
-    // A number below 1 is reported as the attach would report it.
-    if (!ValidatePartNumber(number) || MainStack().IsAccessBlocked(number)) return;
+    // Detaching names no part below 1: nothing happens, as for every part function.
+    if (number < 1 || MainStack().IsAccessBlocked(number)) return;
     if (const Part part = GetOrCreatePart(number)) part->GetRelation().ClearParent();
 }
 
