@@ -390,8 +390,9 @@ bool CInstance::IsLoading() const {
 
 void CInstance::StepAnimation(int32_t stepMs) {
     m_bones.ResetBoneTransforms();
-    AdvanceAnimationTime(m_motionTime, stepMs, m_framesPerSecond);
-    AdvanceAnimationTime(m_nextMotionTime, stepMs, m_framesPerSecond);
+    // A slot's time waits for its load, which writes its ranges (an effect's load the first slot's).
+    if (!m_motionLoading && !m_particleLoading) AdvanceAnimationTime(m_motionTime, stepMs, m_framesPerSecond);
+    if (!m_nextMotionLoading) AdvanceAnimationTime(m_nextMotionTime, stepMs, m_framesPerSecond);
     if (!m_motion || !m_visible || m_motionLoading) return;
     if (m_blendMotions && !m_nextMotionLoading && m_nextMotion) {
         const common::CInterfacePtr<CMotionData> a = m_motion->Get(), b = m_nextMotion->Get();
