@@ -389,12 +389,14 @@ bool CInstance::IsLoading() const {
 }
 
 void CInstance::StepAnimation(int32_t stepMs) {
-    m_bones.ResetBoneTransforms();
+    // Each mark is read before what its load writes: the model's load builds the bones.
+    const bool modelLoading = m_polyLoading, motionLoading = m_motionLoading, nextLoading = m_nextMotionLoading;
+    if (!modelLoading) m_bones.ResetBoneTransforms();
     // A slot's time waits for its load, which writes its ranges (an effect's load the first slot's).
-    if (!m_motionLoading && !m_particleLoading) AdvanceAnimationTime(m_motionTime, stepMs, m_framesPerSecond);
-    if (!m_nextMotionLoading) AdvanceAnimationTime(m_nextMotionTime, stepMs, m_framesPerSecond);
-    if (!m_motion || !m_visible || m_motionLoading) return;
-    if (m_blendMotions && !m_nextMotionLoading && m_nextMotion) {
+    if (!motionLoading && !m_particleLoading) AdvanceAnimationTime(m_motionTime, stepMs, m_framesPerSecond);
+    if (!nextLoading) AdvanceAnimationTime(m_nextMotionTime, stepMs, m_framesPerSecond);
+    if (modelLoading || motionLoading || !m_motion || !m_visible) return;
+    if (m_blendMotions && !nextLoading && m_nextMotion) {
         const common::CInterfacePtr<CMotionData> a = m_motion->Get(), b = m_nextMotion->Get();
         if (a.Get() && b.Get() && a->GetTrackCount() == b->GetTrackCount()) {
             m_bones.UpdateFromBlend(m_motionTime.frame, *m_motion, *m_nextMotion, m_nextMotionTime.frame, m_blendRate);

@@ -1,6 +1,6 @@
 // Loader threads and the main thread on one manager: the same files, surfaces and textures asked
 // for at once while the main thread purges and installs EX text; frames stepped while an
-// instance's loads wait for the loader thread. Run it under ThreadSanitizer too.
+// instance's loads run on the loader thread. Run it under ThreadSanitizer too.
 #include <atomic>
 #include <thread>
 
@@ -146,6 +146,26 @@ TEST_F(InstanceLoadTest, ASinglePlaySetBeforeItsMotionArrivesWaitsForIt) {
     hero->StepAnimation(40);  // 1.2 frames at 30 a second
     EXPECT_EQ(hero->MotionTime().mode, 1);
     EXPECT_FLOAT_EQ(hero->MotionTime().frame, 2.2f);
+    EXPECT_TRUE(Notices().empty());
+}
+
+// Frames stepped while the model and both motions load touch nothing the loads write: not the
+// bones the model's load builds, not a slot's motion or time before its mark says it has landed.
+// ThreadSanitizer shows a miss at once; AddressSanitizer only when the bones' list moves under a
+// step.
+TEST_F(InstanceLoadTest, FramesSteppedWhileTheLoadsRunTouchNothingTheyWrite) {
+    ASSERT_TRUE(loader.Start());
+    hero->SetBlendMotions(true);  // the next slot is read as well
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(hero->SetDataName("", textures.get(), manager.get()));
+        hero->MotionTime().mode = 2;
+        hero->NextMotionTime().mode = 2;
+        ASSERT_TRUE(QueueLoads());
+        while (hero->IsLoading()) hero->StepAnimation(10);
+        hero->StepAnimation(10);
+        EXPECT_TRUE(hero->HasMotion() && hero->HasNextMotion());
+        EXPECT_EQ(hero->Bones().GetBoneCount(), 2);
+    }
     EXPECT_TRUE(Notices().empty());
 }
 
