@@ -375,6 +375,8 @@ math3d::S3D CInstance::GetPosition() const {
 }
 
 void CInstance::SwapMotions() {
+    // Each pending load lands in the slot it was asked for and would undo a swap made under it.
+    if (m_motionLoading || m_nextMotionLoading || m_particleLoading) WaitForLoader();
     std::swap(m_motionTime, m_nextMotionTime);
     std::swap(m_motion, m_nextMotion);
 }

@@ -1,10 +1,13 @@
 // Loader threads and the main thread on one manager: the same files, surfaces and textures asked
-// for at once while the main thread purges and installs EX text; frames stepped while an
-// instance's loads run on the loader thread. Run it under ThreadSanitizer too.
+// for at once while the main thread purges and installs EX text; frames stepped and motions
+// swapped while an instance's loads run on the loader thread. Run it under ThreadSanitizer too.
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "foundation/thread/jobthread.h"
+#include "foundation/thread/workerthread.h"
 #include "plovengine/resource/gametexture.h"
 #include "plovengine/scene/instance.h"
 #include "tests/plovengine/modelfixture.h"
@@ -166,6 +169,32 @@ TEST_F(InstanceLoadTest, FramesSteppedWhileTheLoadsRunTouchNothingTheyWrite) {
         EXPECT_TRUE(hero->HasMotion() && hero->HasNextMotion());
         EXPECT_EQ(hero->Bones().GetBoneCount(), 2);
     }
+    EXPECT_TRUE(Notices().empty());
+}
+
+// A swap asked for while the slots still load exchanges the loaded motions: it waits for the
+// loads, which would otherwise land in the slots the script swapped away from. Names stay.
+TEST_F(InstanceLoadTest, ASwapWhileTheSlotsLoadExchangesTheLoadedMotions) {
+    std::promise<void> open;
+    loader.Push(new thread::CWorkerThread([gate = open.get_future().share()] {
+        gate.wait();
+        return true;
+    }));
+    ASSERT_TRUE(loader.Start());
+    ASSERT_TRUE(QueueLoads());  // held behind the gate
+    // Opened a little later from aside: a swap that does not wait has long been made by then.
+    std::thread opener([&open] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        open.set_value();
+    });
+    hero->SwapMotions();
+    opener.join();
+    ASSERT_TRUE(loader.WaitIdle());
+    const common::CInterfacePtr<plovengine::CMotionData> run = manager->GetMotionData("m", "run");
+    ASSERT_TRUE(run.IsValid());
+    EXPECT_EQ(hero->GetMotionData().Get(), run.Get());
+    EXPECT_EQ(hero->GetMotionName(), "walk");
+    EXPECT_EQ(hero->GetNextMotionName(), "run");
     EXPECT_TRUE(Notices().empty());
 }
 
