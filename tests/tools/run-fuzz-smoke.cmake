@@ -2,6 +2,8 @@
 # would give both crash files one name), one passes. The failing targets must be named and each
 # must keep its own crash file.
 #   SCRIPT  scripts/fuzz-smoke;  WORK  a scratch folder
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/testtimeout.cmake)
+tamsel_test_timeout(_limit 120)
 file(REMOVE_RECURSE "${WORK}")
 set(_root "${WORK}/root")
 set(_build "${WORK}/build")
@@ -25,7 +27,7 @@ file(CHMOD "${WORK}/bin/cmake" "${_build}/fuzz/a_fuzz" "${_build}/fuzz/b_fuzz" "
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E env "PATH=${WORK}/bin:$ENV{PATH}" "TAMSEL_FUZZ_BUILD=${_build}"
   bash "${_root}/scripts/fuzz-smoke" 1
-  RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 120)
+  RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT ${_limit})
 set(_said "--- stdout\n${_out}\n--- stderr\n${_err}")
 if(NOT _status EQUAL 1)
   message(FATAL_ERROR "exit status ${_status}, expected 1\n${_said}")

@@ -11,6 +11,8 @@
 set(_cases
   "cut|zpk: .*codeCG.zpk: entry .* lies past the end of the file .*: the archive is cut"
   "missing|ＣＧファイルが存在しませんでした。【title】.*could not be had while the event script played it; exit status 1")
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/testtimeout.cmake)
+tamsel_test_timeout(_limit 400)
 file(REMOVE_RECURSE ${WORK})
 foreach(_case IN LISTS _cases)
   string(FIND "${_case}" "|" _bar)
@@ -43,7 +45,7 @@ foreach(_case IN LISTS _cases)
   endif()
   execute_process(COMMAND ${TAMSEL} --headless --game ${_game} --events ${EVENTS} --shots ${WORK}/${_name}/shots
     --save-dir ${WORK}/${_name}/SaveData --pcm-out ${WORK}/${_name}/play.wav --max-frames 600 --timeout 300 -C=1
-    RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 400)
+    RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT ${_limit})
   set(_all "${_out}\n${_err}")
   if(NOT _status MATCHES "^[0-9]+$")
     message(FATAL_ERROR "${_name}: tamsel did not end by itself (${_status})\n--- stdout\n${_out}\n--- stderr\n${_err}")
