@@ -17,21 +17,9 @@ string(FIND "${_text}" "```" _close)
 string(SUBSTRING "${_text}" 0 ${_close} _block)
 string(REPLACE "\n" ";" _lines "${_block}")
 
-# A clean copy: the files git knows (and new ones not ignored), nothing built.
+include(${CMAKE_CURRENT_LIST_DIR}/clean-copy.cmake)
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/src")
-execute_process(COMMAND git -C "${SOURCE}" ls-files --cached --others --exclude-standard
-  RESULT_VARIABLE _status OUTPUT_VARIABLE _files)
-if(NOT _status EQUAL 0)
-  message(FATAL_ERROR "the source is no git work tree: cannot make a clean copy")
-endif()
-string(REPLACE "\n" ";" _files "${_files}")
-foreach(_f ${_files})
-  if(EXISTS "${SOURCE}/${_f}" AND NOT IS_DIRECTORY "${SOURCE}/${_f}")
-    get_filename_component(_d "${_f}" DIRECTORY)
-    file(COPY "${SOURCE}/${_f}" DESTINATION "${WORK}/src/${_d}")
-  endif()
-endforeach()
+tamsel_clean_copy("${SOURCE}" "${WORK}/src")
 
 function(run_line line)
   string(REGEX REPLACE "[ ]+#.*$" "" _cmd "${line}")
