@@ -115,7 +115,8 @@ bool ParseGroupNumber(const std::string& text, int32_t& group) {
 
 bool OpenSoundArchive(IZPKFactory* factory, const std::string& path) {
     if (!filesystem::FileExists(path)) {
-        common::TraceOutputLine("sound: " + filesystem::MakeFullPath(path) + ": not found (no such sound archive)");
+        common::TraceOutputLine("sound: " + filesystem::ShownPath(filesystem::MakeFullPath(path)) +
+                                ": not found (no such sound archive)");
         return true;
     }
     if (factory->Open(zpkfactory::kArchiveSound, path.c_str())) return true;

@@ -5,7 +5,7 @@
 #   separated by |;  PLACE  SOURCE|DESTINATION, a file copied into place after REMOVE;
 #   MATCH_HEX  FILE|GOLDEN, the file afterwards must hold exactly the bytes the golden text gives
 #   in hex digits (whitespace ignored, '#' starts a comment);  GOLDEN  a file the whole standard
-#   output must equal, after every engine path of the folder GAME (backslashes) became "<GAME>";
+#   output must equal, after every path of the folder GAME (engine or native form) became "<GAME>";
 #   EXPECT_ERR  texts that must appear in standard error in this order, separated by |;
 #   FRAME_SHA256  FILE|HASH|FILE|HASH..., each file written by the run (saved frames) must have
 #   that SHA-256; REMOVE them first so that a stale file cannot pass
@@ -153,6 +153,7 @@ if(GOLDEN)
   if(GAME)
     string(REPLACE "/" "\\" _engine "${GAME}")
     string(REPLACE "${_engine}" "<GAME>" _actual "${_actual}")
+    string(REPLACE "${GAME}" "<GAME>" _actual "${_actual}")
   endif()
   file(READ ${GOLDEN} _expected)
   if(NOT _actual STREQUAL _expected)

@@ -8,8 +8,9 @@
 #   TAMSEL  the program;  GAME  the built demo folder;  CG_LIST  the list the demo's CG archive was
 #   packed from (its pictures beside it);  ZPKPACK  the packer;  EVENTS  the playthrough;  WORK  a
 #   scratch folder
+# The archive's path as the player knows it, never the engine's backslash form.
 set(_cases
-  "cut|zpk: .*codeCG.zpk: entry .* lies past the end of the file .*: the archive is cut"
+  "cut|zpk: /.*/codeCG.zpk: entry .* lies past the end of the file .*: the archive is cut"
   "missing|ＣＧファイルが存在しませんでした。【title】.*could not be had while the event script played it; exit status 1")
 include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/testtimeout.cmake)
 tamsel_test_timeout(_limit 400)
