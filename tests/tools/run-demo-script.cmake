@@ -1,6 +1,7 @@
 # Runs scripts/demo as a new user would, headless, in a clean copy of the source: it must build the
 # demo game, play it through and end with status 0, leaving every screenshot of the playthrough's
-# event script and play.wav; the game folder it built holds only the game's files.
+# event script and play.wav; the game folder it built holds only the game's files, and what it
+# prints has no trace of an optional archive.
 #   SOURCE  the source folder;  WORK  a scratch folder;  TIMEOUT  seconds the script may take
 include(${CMAKE_CURRENT_LIST_DIR}/clean-copy.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/testtimeout.cmake)
@@ -11,6 +12,15 @@ tamsel_clean_copy("${SOURCE}" "${WORK}/src")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env "CCACHE_BASEDIR=${WORK}/src" TAMSEL_HEADLESS=1 bash scripts/demo
   WORKING_DIRECTORY "${WORK}/src" RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err
   TIMEOUT ${_limit})
+# What the player reads: no word of the voice archive the demo does not ship, and the game's paths
+# in this system's form.
+foreach(_unwanted "codeVoice.zpk" "\\build-release\\demo")
+  string(FIND "${_out}" "${_unwanted}" _at)
+  if(NOT _at EQUAL -1)
+    string(SUBSTRING "${_out}" ${_at} 300 _there)
+    message(FATAL_ERROR "scripts/demo printed '${_unwanted}':\n${_there}")
+  endif()
+endforeach()
 string(LENGTH "${_out}" _n)
 if(_n GREATER 20000)
   math(EXPR _from "${_n} - 20000")
