@@ -356,7 +356,7 @@ IMemory* CZPKFile::Load(const char* name, uint32_t maxSize) {
         common::TraceOutputLine("zpk: " + shown + ": entry " + name + " lies past the end of the file (bytes " +
                                 std::to_string(entry.offset) + ".." + std::to_string(entry.offset + n) + " of " +
                                 std::to_string(file.GetSize()) + "): the archive is cut");
-        mainsystem::CountMissingGameFile();
+        mainsystem::CountMissingGameFile(shown + " (entry " + name + ")");
         return nullptr;
     }
     common::CInterfacePtr<common::CIMemory> memory(new common::CIMemory());
