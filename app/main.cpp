@@ -82,9 +82,10 @@ void Usage() {
         "  -D=FOLDER      extension modules are looked for here first\n"
         "  -H=HEX         the window handle of the IDE that started the runner\n"
         "  -P=ID          wait until the process ID has ended\n"
-        "  -A=1           open the script debugger at the first start (debug mode)\n"
-        "Not built yet (the start stops at the first with its message):\n";
-    for (const std::string& name : mainsystem::UnbuiltEngineStarts()) text += "  " + name + "\n";
+        "  -A=1           open the script debugger at the first start (debug mode)\n";
+    const std::vector<std::string> unbuilt = mainsystem::UnbuiltEngineStarts();
+    if (!unbuilt.empty()) text += "Not built yet (the start stops at the first with its message):\n";
+    for (const std::string& name : unbuilt) text += "  " + name + "\n";
     text +=
         "Exit status: the game's own; 0 also when another copy already runs; 3 the start failed;\n"
         "  4 an engine failed to start; 5 a fatal script error ended a run without a window;\n"
