@@ -207,6 +207,13 @@ int main(int argc, char** argv) {
             mainSystem.Shutdown();
             status = mainSystem.ExitStatusAfterFailedInit();
         } else {
+            // Without a window nothing but an event script gives input: a player should not have to
+            // guess why the game sits there.
+            if (platform::CurrentBackend() == platform::Backend::Headless && playbackOptions.events.empty() &&
+                playbackOptions.maxFrames == 0 && playbackOptions.timeoutSeconds == 0)
+                platform::ConsoleWrite(
+                    "tamsel: no window and no --events: the game runs until it ends by itself, waiting for input "
+                    "that cannot come; Ctrl+C ends it (--max-frames N or --timeout S end it too)\n");
             status = mainSystem.ExitStatusAfterRun(mainSystem.Run());
         }
     }
