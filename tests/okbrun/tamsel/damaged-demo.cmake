@@ -16,6 +16,7 @@ set(_cases
   "missing-without-console|ＣＧファイルが存在しませんでした。【title】\n.*could not be had while the event script played it; exit status 1\n  title\n")
 include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/testtimeout.cmake)
 tamsel_test_timeout(_limit 400)
+tamsel_test_timeout(_guard 300)
 file(REMOVE_RECURSE ${WORK})
 foreach(_case IN LISTS _cases)
   string(FIND "${_case}" "|" _bar)
@@ -51,7 +52,7 @@ foreach(_case IN LISTS _cases)
     set(_console)
   endif()
   execute_process(COMMAND ${TAMSEL} --headless --game ${_game} --events ${EVENTS} --shots ${WORK}/${_name}/shots
-    --save-dir ${WORK}/${_name}/SaveData --pcm-out ${WORK}/${_name}/play.wav --max-frames 600 --timeout 300 ${_console}
+    --save-dir ${WORK}/${_name}/SaveData --pcm-out ${WORK}/${_name}/play.wav --max-frames 600 --timeout ${_guard} ${_console}
     RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT ${_limit})
   set(_all "${_out}\n${_err}")
   if(NOT _status MATCHES "^[0-9]+$")
