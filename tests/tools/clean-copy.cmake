@@ -16,3 +16,13 @@ function(tamsel_clean_copy source dest)
     endif()
   endforeach()
 endfunction()
+
+# The end of a long build's output (its last 20000 characters), enough for a failure message.
+function(tamsel_output_tail var)
+  string(LENGTH "${${var}}" _n)
+  if(_n GREATER 20000)
+    math(EXPR _from "${_n} - 20000")
+    string(SUBSTRING "${${var}}" ${_from} -1 _tail)
+    set(${var} "${_tail}" PARENT_SCOPE)
+  endif()
+endfunction()
