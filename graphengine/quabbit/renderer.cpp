@@ -77,11 +77,34 @@ void CSpriteList::ReleaseBuffers() {
 }
 
 bool CSpriteList::Prepare(const common::CRect& view, IGraphEngine* engine) {
+    return PrepareTextures(view, engine) && FillBuffer(engine);
+}
+
+bool CSpriteList::PrepareTextures(const common::CRect& view, IGraphEngine* engine) {
     m_view = view;
     for (const auto& r : m_records) {
         if (!r->UpdateTexture(engine)) return false;
         if (r->m_mask && !r->m_mask->UpdateTexture(engine)) return false;
     }
+    return true;
+}
+
+bool CSpriteList::KeepBuffer() {
+    if (!m_current || m_current->GetVertexCount() < 6 * static_cast<int64_t>(m_records.size()) ||
+        (!m_records.empty() && !m_current->IsFilled()))
+        return false;
+    // The places WriteVertices gives.
+    int32_t n = 0;
+    for (const auto& r : m_records) {
+        r->m_firstVertex = 0;
+        if (!r->m_texture || !r->m_texture->texture.IsValid()) continue;
+        r->m_firstVertex = n;
+        n += 6;
+    }
+    return true;
+}
+
+bool CSpriteList::FillBuffer(IGraphEngine* engine) {
     if (m_ring.empty()) {
         for (size_t i = 0; i < kRing; ++i) {
             common::CInterfacePtr<IVertexBuffer> b(engine->CreateVertexBuffer());
@@ -280,15 +303,21 @@ void CSpriteRenderer::Reset() {
 bool CSpriteRenderer::Prepare(const common::CRect& view, IGraphEngine* engine) {
     m_prepared = false;
     if (!m_transition.IsValid()) return true;
-    if (!engine || !m_frame.Prepare(view, engine)) return false;
-    // Without a running transition the snapshot list is the caller's to replace or empty.
-    if (m_transition->IsRunning() && !m_snapshot.Prepare(view, engine)) return false;
-    m_prepared = true;
-    // A screen left behind lets its textures go now, so that the draw's purge can take them.
+    if (!engine || !m_frame.PrepareTextures(view, engine)) return false;
     const bool running = m_transition->IsRunning();
     m_preparedAsShown = !running && m_shown.Matches(m_frame);
-    if (m_preparedAsShown || running) m_built.Clear();
+    // A screen left behind lets its textures go now, so that the draw's purge can take them.
     if (!m_preparedAsShown) m_shown.Clear();
+    // The frame on screen keeps the buffer it was drawn from (a lost device empties it): a frame
+    // built as it is has the same vertices there.
+    if (!(m_preparedAsShown && m_frame.KeepBuffer()) && !m_frame.FillBuffer(engine)) {
+        ForgetShown();
+        return false;
+    }
+    // Without a running transition the snapshot list is the caller's to replace or empty.
+    if (running && !m_snapshot.Prepare(view, engine)) return false;
+    m_prepared = true;
+    if (m_preparedAsShown || running) m_built.Clear();
     if (!m_preparedAsShown && !running) m_built.Take(m_frame);
     return true;
 }

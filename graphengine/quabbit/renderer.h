@@ -33,6 +33,11 @@ public:
     void ReleaseDrawPlugins();
     // Textures for every record, then the vertices into the next buffer of the ring.
     bool Prepare(const common::CRect& view, IGraphEngine* engine);
+    bool PrepareTextures(const common::CRect& view, IGraphEngine* engine);
+    bool FillBuffer(IGraphEngine* engine);
+    // Keeps the current buffer, filled with this list's vertices already: only the records learn
+    // their places in it. False when it holds no vertices.
+    bool KeepBuffer();
     bool Draw(IGraphEngine* engine);
     // Releases the ring and the current buffer.
     void ReleaseBuffers();

@@ -173,9 +173,18 @@ TEST_F(StillFrameTest, EveryChangeOfWhatIsDrawnDrawsAgain) {
 TEST_F(StillFrameTest, WhatTheRecordsCannotTellIsDrawnEveryFrame) {
     ASSERT_TRUE(Frame());
     ASSERT_FALSE(Frame());
-    // The window lost its picture (exposed, painted black).
+    // The window lost its picture (exposed, painted black): drawn again from the kept vertices.
     m_view.ForgetShownFrame();
     EXPECT_TRUE(Frame());
+    EXPECT_EQ(Pixel(10, 10), 0xFF0000u);
+    EXPECT_EQ(Pixel(30, 30), 0x0000FFu);
+    EXPECT_FALSE(Frame());
+    // The device's objects released and made again (the vertex buffers come back empty).
+    ASSERT_TRUE(m_view.ReleaseDeviceObjects());
+    ASSERT_TRUE(m_view.RestoreDeviceObjects());
+    EXPECT_TRUE(Frame());
+    EXPECT_EQ(Pixel(10, 10), 0xFF0000u);
+    EXPECT_EQ(Pixel(30, 30), 0x0000FFu);
     EXPECT_FALSE(Frame());
     // Minimised: nothing is shown, so the first frame after restoring is presented.
     m_target.SetMinimised(true);
