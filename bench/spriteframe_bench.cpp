@@ -70,6 +70,18 @@ std::vector<Layer> TypicalFrame(bool sharedGlyph = false) {
     return layers;
 }
 
+// The typical frame's layers as sprite records.
+std::vector<std::shared_ptr<quabbit::CSprite>> TypicalRecords(bool sharedGlyph) {
+    std::vector<std::shared_ptr<quabbit::CSprite>> records;
+    for (const Layer& l : TypicalFrame(sharedGlyph)) {
+        auto r = spritetest::Place(l.surface.Get(), static_cast<float>(l.x), static_cast<float>(l.y), kWidth, kHeight);
+        r->m_alpha = l.alpha;
+        if (l.surface->GetWidth() == 24) r->m_multiply[2] = 128;  // tinted text
+        records.push_back(r);
+    }
+    return records;
+}
+
 void BM_SpriteEngineTypicalFrame(benchmark::State& state) {
     // One drawing thread, as the yardstick draws: tiles drawn on pool threads would not count in
     // this thread's CPU time, which the ratio is taken on.
@@ -80,13 +92,7 @@ void BM_SpriteEngineTypicalFrame(benchmark::State& state) {
         state.SkipWithError("no sprite engine");
         return;
     }
-    std::vector<std::shared_ptr<quabbit::CSprite>> records;
-    for (const Layer& l : TypicalFrame(state.range(0) != 0)) {
-        auto r = spritetest::Place(l.surface.Get(), static_cast<float>(l.x), static_cast<float>(l.y), kWidth, kHeight);
-        r->m_alpha = l.alpha;
-        if (l.surface->GetWidth() == 24) r->m_multiply[2] = 128;  // tinted text
-        records.push_back(r);
-    }
+    std::vector<std::shared_ptr<quabbit::CSprite>> records = TypicalRecords(state.range(0) != 0);
     auto frame = [&] {
         quabbit::ClearFrameList();
         for (const auto& r : records) quabbit::QueueSpriteDraw(r);
@@ -120,13 +126,7 @@ void BM_IdleMessagePageFrame(benchmark::State& state) {
         state.SkipWithError("no sprite engine");
         return;
     }
-    std::vector<std::shared_ptr<quabbit::CSprite>> records;
-    for (const Layer& l : TypicalFrame()) {
-        auto r = spritetest::Place(l.surface.Get(), static_cast<float>(l.x), static_cast<float>(l.y), kWidth, kHeight);
-        r->m_alpha = l.alpha;
-        if (l.surface->GetWidth() == 24) r->m_multiply[2] = 128;
-        records.push_back(r);
-    }
+    std::vector<std::shared_ptr<quabbit::CSprite>> records = TypicalRecords(false);
     auto build = [&] {
         quabbit::ClearFrameList();
         for (const auto& r : records) quabbit::QueueSpriteDraw(r);
