@@ -24,6 +24,8 @@ import sys
 PAIRS = [
     ("sprite frame / pixman", "BM_SpriteEngineTypicalFrame/sharedGlyph:0", "BM_PixmanTypicalFrame", 1.5, None),
     ("sprite frame / memcpy 720p", "BM_SpriteEngineTypicalFrame/sharedGlyph:0", "BM_MemcpyFrame720p", 8.0, None),
+    ("unchanged frame / drawn sprite frame", "BM_IdleMessagePageFrame", "BM_SpriteEngineTypicalFrame/sharedGlyph:0",
+     0.02, None),
     ("500-part frame / glm", "BM_PartsFrame500", "BM_GlmPartsFrame500", 5.0, None),
     ("CInterfacePtr::Get / shared_mutex holder", "BM_InterfacePtrGet", "BM_SharedMutexHolderGet", 0.3, None),
     ("400 text sprites re-laid out / HarfBuzz", "BM_TextSprite400/rebuild:1", "BM_HarfBuzzShape400", 12.0, None),

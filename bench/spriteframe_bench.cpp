@@ -70,6 +70,18 @@ std::vector<Layer> TypicalFrame(bool sharedGlyph = false) {
     return layers;
 }
 
+// The typical frame's layers as sprite records.
+std::vector<std::shared_ptr<quabbit::CSprite>> TypicalRecords(bool sharedGlyph) {
+    std::vector<std::shared_ptr<quabbit::CSprite>> records;
+    for (const Layer& l : TypicalFrame(sharedGlyph)) {
+        auto r = spritetest::Place(l.surface.Get(), static_cast<float>(l.x), static_cast<float>(l.y), kWidth, kHeight);
+        r->m_alpha = l.alpha;
+        if (l.surface->GetWidth() == 24) r->m_multiply[2] = 128;  // tinted text
+        records.push_back(r);
+    }
+    return records;
+}
+
 void BM_SpriteEngineTypicalFrame(benchmark::State& state) {
     // One drawing thread, as the yardstick draws: tiles drawn on pool threads would not count in
     // this thread's CPU time, which the ratio is taken on.
@@ -80,13 +92,7 @@ void BM_SpriteEngineTypicalFrame(benchmark::State& state) {
         state.SkipWithError("no sprite engine");
         return;
     }
-    std::vector<std::shared_ptr<quabbit::CSprite>> records;
-    for (const Layer& l : TypicalFrame(state.range(0) != 0)) {
-        auto r = spritetest::Place(l.surface.Get(), static_cast<float>(l.x), static_cast<float>(l.y), kWidth, kHeight);
-        r->m_alpha = l.alpha;
-        if (l.surface->GetWidth() == 24) r->m_multiply[2] = 128;  // tinted text
-        records.push_back(r);
-    }
+    std::vector<std::shared_ptr<quabbit::CSprite>> records = TypicalRecords(state.range(0) != 0);
     auto frame = [&] {
         quabbit::ClearFrameList();
         for (const auto& r : records) quabbit::QueueSpriteDraw(r);
@@ -108,6 +114,42 @@ void BM_SpriteEngineTypicalFrame(benchmark::State& state) {
     graphdevice::SetDrawThreads(0);
 }
 BENCHMARK(BM_SpriteEngineTypicalFrame)->ArgName("sharedGlyph")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same frame on a still message page: queued and built again as the frame loop does, but the
+// screen shows it already, so the main view neither draws nor presents it (the frame wait, a
+// sleep, is left out). Target: 2 % of the drawn frame above or less.
+void BM_IdleMessagePageFrame(benchmark::State& state) {
+    graphdevice::SetDrawThreads(1);
+    benchsupport::CHeadlessSpriteEngine headless(kWidth, kHeight);
+    auto* engine = headless.engine;
+    if (!headless.ready) {
+        state.SkipWithError("no sprite engine");
+        return;
+    }
+    std::vector<std::shared_ptr<quabbit::CSprite>> records = TypicalRecords(false);
+    auto build = [&] {
+        quabbit::ClearFrameList();
+        for (const auto& r : records) quabbit::QueueSpriteDraw(r);
+        quabbit::UpdateFrame();
+    };
+    build();
+    engine->ResetState();
+    engine->BeginScene();
+    engine->DrawPlugins();
+    engine->EndScene();
+    quabbit::MarkFrameShown();
+    for (auto _ : state) {
+        build();
+        if (!quabbit::TakeUnchangedFrame()) {
+            state.SkipWithError("the unchanged frame was not recognised");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+    records.clear();
+    graphdevice::SetDrawThreads(0);
+}
+BENCHMARK(BM_IdleMessagePageFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_MemcpyFrame720p(benchmark::State& state) {
     std::vector<uint8_t> from(size_t(kWidth) * kHeight * 4, 0x5A), to(from.size());

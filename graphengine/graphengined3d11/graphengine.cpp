@@ -400,6 +400,7 @@ int32_t CGraphEngine::GetVideoMemorySize() {
 void CGraphEngine::SetMipmapDebug(bool on) {
     if (on == m_mipmapDebug) return;
     m_mipmapDebug = on;
+    ++m_textureGeneration;
     m_textures.ForEach([](CTexture* t) {
         t->ReleaseDeviceObjects();
         t->RestoreDeviceObjects();

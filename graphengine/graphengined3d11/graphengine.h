@@ -110,6 +110,9 @@ public:
     bool HasDrawablePlugin() override;
     void ReleasePluginDeviceObjects() override;
     void ClearPlugins() override { m_plugins.clear(); }
+    bool HasOnlyPlugin(const IGraphPlugin* plugin) const { return m_plugins.size() == 1 && m_plugins[0] == plugin; }
+    // Counts the times every texture was made again in its place (its pixels may differ since).
+    uint32_t GetTextureGeneration() const { return m_textureGeneration; }
     IIndexBuffer* CreateIndexBuffer() override;
     IRenderTexture* CreateRenderTarget() override;
     ITexture* CreateTexture() override;
@@ -239,6 +242,7 @@ private:
     std::vector<IGraphPlugin*> m_plugins;
     bool m_debug;
     bool m_mipmapDebug = false;
+    uint32_t m_textureGeneration = 0;
     CSpriteShader m_spriteShader{this};
     CConvertedSpriteShader m_convertedSpriteShader{this};
     graphengine::CTextureCache m_textureCache{this};

@@ -1,6 +1,7 @@
 #include "graphengine/quabbit/renderer.h"
 
 #include <cstring>
+#include <utility>
 
 namespace quabbit {
 
@@ -35,10 +36,11 @@ void CopyOver(CSprite& copy, const CSprite& from) {
     copy.m_addressMode = from.m_addressMode;
     copy.m_shaderOption = from.m_shaderOption;
     copy.m_mipmap = from.m_mipmap;
-    copy.m_surface = from.m_surface;
-    copy.m_drawPlugin = from.m_drawPlugin;
+    // The holders lock even to find that nothing changes: a still frame copies the same pointers.
+    if (copy.m_surface.Get() != from.m_surface.Get()) copy.m_surface = from.m_surface;
+    if (copy.m_drawPlugin.Get() != from.m_drawPlugin.Get()) copy.m_drawPlugin = from.m_drawPlugin;
     copy.m_texture.reset();
-    copy.m_textureSource.Reset();
+    if (copy.m_textureSource.Get()) copy.m_textureSource.Reset();
     copy.m_firstVertex = 0;
     copy.m_textureSuspended = 0;
 }
@@ -75,11 +77,34 @@ void CSpriteList::ReleaseBuffers() {
 }
 
 bool CSpriteList::Prepare(const common::CRect& view, IGraphEngine* engine) {
+    return PrepareTextures(view, engine) && FillBuffer(engine);
+}
+
+bool CSpriteList::PrepareTextures(const common::CRect& view, IGraphEngine* engine) {
     m_view = view;
     for (const auto& r : m_records) {
         if (!r->UpdateTexture(engine)) return false;
         if (r->m_mask && !r->m_mask->UpdateTexture(engine)) return false;
     }
+    return true;
+}
+
+bool CSpriteList::KeepBuffer() {
+    if (!m_current || m_current->GetVertexCount() < 6 * static_cast<int64_t>(m_records.size()) ||
+        (!m_records.empty() && !m_current->IsFilled()))
+        return false;
+    // The places WriteVertices gives.
+    int32_t n = 0;
+    for (const auto& r : m_records) {
+        r->m_firstVertex = 0;
+        if (!r->m_texture || !r->m_texture->texture.IsValid()) continue;
+        r->m_firstVertex = n;
+        n += 6;
+    }
+    return true;
+}
+
+bool CSpriteList::FillBuffer(IGraphEngine* engine) {
     if (m_ring.empty()) {
         for (size_t i = 0; i < kRing; ++i) {
             common::CInterfacePtr<IVertexBuffer> b(engine->CreateVertexBuffer());
@@ -177,6 +202,92 @@ bool CSpriteList::Draw(IGraphEngine* engine) {
     return true;
 }
 
+void CShownFrame::ReadValues(const CSprite& r, SValues& v) {
+    // A field added to CSprite that changes what a record draws must be compared here too.
+    static_assert(sizeof(void*) != 8 || sizeof(CSprite) == 432);
+    v.alpha = r.m_alpha;
+    v.blendMode = r.m_blendMode;
+    v.clip[0] = r.m_clip.position.x;
+    v.clip[1] = r.m_clip.position.y;
+    v.clip[2] = r.m_clip.size.width;
+    v.clip[3] = r.m_clip.size.height;
+    v.projection[0] = r.m_projectionSize.width;
+    v.projection[1] = r.m_projectionSize.height;
+    std::memcpy(v.multiply, r.m_multiply, sizeof(v.multiply));
+    std::memcpy(v.add, r.m_add, sizeof(v.add));
+    std::memcpy(v.corners, r.m_corners, sizeof(v.corners));
+    std::memcpy(v.textureCoordinates, r.m_textureCoordinates, sizeof(v.textureCoordinates));
+    v.uScale = r.m_uScale;
+    v.vScale = r.m_vScale;
+    v.clipOn = r.m_clipOn;
+    v.subtract = r.m_subtract;
+    v.linearFilter = r.m_linearFilter;
+    v.addressMode = r.m_addressMode;
+    v.shaderOption = r.m_shaderOption;
+    v.mipmap = r.m_mipmap;
+    v.textureMipmap = r.m_texture && r.m_texture->mipmap ? 1 : 0;
+    const CSprite* m = r.m_mask.get();
+    v.mask = m ? 1 : 0;
+    v.maskCorner = m ? m->m_viewCorners[0] : SCorner{0.0f, 0.0f, 0.0f, 0.0f};
+    v.maskUScale = m ? m->m_uScale : 0.0f;
+    v.maskVScale = m ? m->m_vScale : 0.0f;
+}
+
+bool CShownFrame::Take(const CSpriteList& list) {
+    const auto& records = list.GetRecords();
+    m_valid = false;
+    for (const auto& r : records)
+        if (r->m_drawPlugin.IsValid()) {
+            Clear();
+            return false;
+        }
+    m_records.resize(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const CSprite& r = *records[i];
+        SRecord& s = m_records[i];
+        s.texture.SetInterface(TextureOf(r));
+        s.surface.SetInterface(r.m_surface.Get());
+        s.maskTexture.SetInterface(r.m_mask ? TextureOf(*r.m_mask) : nullptr);
+        s.maskSurface.SetInterface(r.m_mask ? r.m_mask->m_surface.Get() : nullptr);
+        ReadValues(r, s.values);
+    }
+    const common::CRect& view = list.GetView();
+    m_view[0] = view.position.x;
+    m_view[1] = view.position.y;
+    m_view[2] = view.size.width;
+    m_view[3] = view.size.height;
+    m_valid = true;
+    return true;
+}
+
+bool CShownFrame::Matches(const CSpriteList& list) const {
+    const auto& records = list.GetRecords();
+    if (!m_valid || records.size() != m_records.size()) return false;
+    const common::CRect& view = list.GetView();
+    if (view.position.x != m_view[0] || view.position.y != m_view[1] || view.size.width != m_view[2] ||
+        view.size.height != m_view[3])
+        return false;
+    SValues v;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const CSprite& r = *records[i];
+        const SRecord& s = m_records[i];
+        if (r.m_drawPlugin.IsValid() || TextureOf(r) != s.texture.Get() || r.m_surface.Get() != s.surface.Get())
+            return false;
+        const CSprite* m = r.m_mask.get();
+        if ((m ? TextureOf(*m) : nullptr) != s.maskTexture.Get() ||
+            (m ? m->m_surface.Get() : nullptr) != s.maskSurface.Get())
+            return false;
+        ReadValues(r, v);
+        if (std::memcmp(&v, &s.values, sizeof(v)) != 0) return false;
+    }
+    return true;
+}
+
+void CShownFrame::Clear() {
+    m_valid = false;
+    m_records.clear();
+}
+
 bool CSpriteRenderer::Init() {
     Reset();
     m_transition.Attach(new viewtrans::CDXTransition());
@@ -188,6 +299,7 @@ void CSpriteRenderer::Reset() {
     m_snapshot.ReleaseBuffers();
     m_transition.Reset();
     m_prepared = false;
+    ForgetShown();
     m_frame.Clear();
     m_snapshot.Clear();
 }
@@ -195,15 +307,28 @@ void CSpriteRenderer::Reset() {
 bool CSpriteRenderer::Prepare(const common::CRect& view, IGraphEngine* engine) {
     m_prepared = false;
     if (!m_transition.IsValid()) return true;
-    if (!engine || !m_frame.Prepare(view, engine)) return false;
+    if (!engine || !m_frame.PrepareTextures(view, engine)) return false;
+    const bool running = m_transition->IsRunning();
+    m_preparedAsShown = !running && m_shown.Matches(m_frame);
+    // A screen left behind lets its textures go now, so that the draw's purge can take them.
+    if (!m_preparedAsShown) m_shown.Clear();
+    // The frame on screen keeps the buffer it was drawn from (a lost device empties it): a frame
+    // built as it is has the same vertices there.
+    if (!(m_preparedAsShown && m_frame.KeepBuffer()) && !m_frame.FillBuffer(engine)) {
+        ForgetShown();
+        return false;
+    }
     // Without a running transition the snapshot list is the caller's to replace or empty.
-    if (m_transition->IsRunning() && !m_snapshot.Prepare(view, engine)) return false;
+    if (running && !m_snapshot.Prepare(view, engine)) return false;
     m_prepared = true;
+    if (m_preparedAsShown || running) m_built.Clear();
+    if (!m_preparedAsShown && !running) m_built.Take(m_frame);
     return true;
 }
 
 bool CSpriteRenderer::Draw(IGraphEngine* engine) {
     m_drawPluginFailed = false;
+    m_drewFrameList = false;
     if (!m_transition.IsValid() || !m_prepared) return true;
     if (!engine) return false;
     auto drawList = [&](CSpriteList& list) {
@@ -219,9 +344,44 @@ bool CSpriteRenderer::Draw(IGraphEngine* engine) {
     } else {
         engine->ClearWithDepth(0, 1.0f);
         if (!drawList(m_frame)) return false;
+        m_drewFrameList = true;
     }
     m_prepared = false;
     return true;
+}
+
+bool CSpriteRenderer::TakeUnchangedFrame(uint32_t textureGeneration) {
+    if (!m_prepared || !m_preparedAsShown || !m_transition.IsValid() || m_transition->IsRunning() ||
+        textureGeneration != m_shownGeneration || !m_shown.Matches(m_frame))
+        return false;
+    m_prepared = false;
+    return true;
+}
+
+void CSpriteRenderer::MarkShown(uint32_t textureGeneration) {
+    if (!m_drewFrameList) {
+        ForgetShown();
+        return;
+    }
+    if (!m_preparedAsShown) {
+        if (m_built.IsValid() && m_built.Matches(m_frame))
+            std::swap(m_shown, m_built);
+        else
+            m_shown.Clear();
+        m_built.Clear();
+    } else if (!m_shown.Matches(m_frame)) {
+        m_shown.Clear();
+    }
+    m_shownGeneration = textureGeneration;
+    m_drewFrameList = false;
+    m_preparedAsShown = false;
+}
+
+void CSpriteRenderer::ForgetShown() {
+    m_shown.Clear();
+    m_built.Clear();
+    m_drewFrameList = false;
+    m_preparedAsShown = false;
 }
 
 }  // namespace quabbit

@@ -33,6 +33,11 @@ public:
     void ReleaseDrawPlugins();
     // Textures for every record, then the vertices into the next buffer of the ring.
     bool Prepare(const common::CRect& view, IGraphEngine* engine);
+    bool PrepareTextures(const common::CRect& view, IGraphEngine* engine);
+    bool FillBuffer(IGraphEngine* engine);
+    // Keeps the current buffer, filled with this list's vertices already: only the records learn
+    // their places in it. False when it holds no vertices.
+    bool KeepBuffer();
     bool Draw(IGraphEngine* engine);
     // The last draw stopped at a draw plug-in that failed (the plug-in tells its own failure).
     bool DrawPluginFailed() const { return m_drawPluginFailed; }
@@ -40,6 +45,7 @@ public:
     void ReleaseBuffers();
 
     const std::vector<std::shared_ptr<CSprite>>& GetRecords() const { return m_records; }
+    const common::CRect& GetView() const { return m_view; }
     IVertexBuffer* GetCurrentBuffer() const { return m_current; }
     size_t GetRingSize() const { return m_ring.size(); }
 
@@ -53,6 +59,44 @@ private:
     common::CRect m_view;
     std::vector<std::shared_ptr<CSprite>> m_records;
     bool m_drawPluginFailed = false;
+};
+
+// What a frame list showed when it was drawn: per record, everything its pixels follow from. A
+// texture's pixels are fixed once it is made (a surface drawn into again becomes a new texture),
+// so the textures stand for the pictures; they and the surfaces are held, so that no other object
+// can take their addresses while the frame is compared.
+class CShownFrame {
+public:
+    // Takes the list as it was drawn; false (and nothing taken) when a record has a draw plug-in,
+    // whose own picture cannot be compared.
+    bool Take(const CSpriteList& list);
+    // True when the list would draw exactly the frame taken.
+    bool Matches(const CSpriteList& list) const;
+    void Clear();
+    bool IsValid() const { return m_valid; }
+
+private:
+    // The plain values, every byte set (there is no padding), so that they compare as bytes.
+    struct SValues {
+        int32_t alpha, blendMode, clip[4], projection[2], multiply[4], add[4];
+        SCorner corners[4], maskCorner;
+        float textureCoordinates[8], uScale, vScale, maskUScale, maskVScale;
+        uint8_t clipOn, subtract, linearFilter, addressMode, shaderOption, mipmap, textureMipmap, mask;
+    };
+    static_assert(sizeof(SValues) == 16 * 4 + 5 * 16 + 12 * 4 + 8);
+    struct SRecord {
+        common::CInterfacePtr<ITexture> texture;
+        common::CInterfacePtr<ISurface> surface;
+        common::CInterfacePtr<ITexture> maskTexture;
+        common::CInterfacePtr<ISurface> maskSurface;
+        SValues values;
+    };
+    static void ReadValues(const CSprite& r, SValues& v);
+    static ITexture* TextureOf(const CSprite& r) { return r.m_texture ? r.m_texture->texture.Get() : nullptr; }
+
+    std::vector<SRecord> m_records;
+    int32_t m_view[4] = {};
+    bool m_valid = false;
 };
 
 class CSpriteRenderer {
@@ -73,6 +117,14 @@ public:
     // The last draw failed at a draw plug-in of either list.
     bool DrawPluginFailed() const { return m_drawPluginFailed; }
 
+    // True when the prepared frame is, as built and as it stands now, the one the screen shows (no
+    // transition, the same records, the same texture generation); it then counts as drawn.
+    bool TakeUnchangedFrame(uint32_t textureGeneration);
+    // The frame just drawn is on the screen now. It is kept only when it was the frame list alone
+    // and nothing in it changed between its build and its draw (the vertices are the build's).
+    void MarkShown(uint32_t textureGeneration);
+    void ForgetShown();
+
     CSpriteList& GetFrameList() { return m_frame; }
     CSpriteList& GetSnapshotList() { return m_snapshot; }
     IViewTransition* GetTransition() const { return m_transition.Get(); }
@@ -81,6 +133,11 @@ public:
 private:
     bool m_prepared = false;
     bool m_drawPluginFailed = false;
+    bool m_drewFrameList = false;    // the last draw was a prepared frame list without a transition
+    bool m_preparedAsShown = false;  // the frame list was built as the screen shows it
+    uint32_t m_shownGeneration = 0;
+    CShownFrame m_shown;
+    CShownFrame m_built;  // a built frame list that differs from the screen, until it is drawn
     CSpriteList m_frame;
     CSpriteList m_snapshot;
     common::CInterfacePtr<viewtrans::CDXTransition> m_transition;

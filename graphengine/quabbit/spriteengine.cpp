@@ -11,6 +11,7 @@
 #include "foundation/shellapi/usernotice.h"
 #include "foundation/thread/clock.h"
 #include "foundation/thread/thread.h"
+#include "graphengine/graphengined3d11/graphengine.h"
 
 namespace quabbit {
 
@@ -202,6 +203,33 @@ void WaitBeforePresent() {
     CFrameSkipper& s = e->m_frameSkipper;
     if (s.m_sleepWhenInactive && s.m_window && !s.m_window->IsActive()) thread::Sleep(50);
     if (!s.Wait()) thread::Sleep(1);
+}
+
+namespace {
+
+// The graphics engine when the sprite engine is its only plug-in: another one (the 3-D scenes)
+// draws what the records cannot tell, also when it has just gone.
+graphengined3d11::CGraphEngine* SoleGraphEngine(CSpriteEngine* e) {
+    if (!e->m_renderer || !e->m_plugin.IsValid()) return nullptr;
+    auto* graph = dynamic_cast<graphengined3d11::CGraphEngine*>(e->m_plugin->GetGraphEngine());
+    return graph && graph->HasOnlyPlugin(e->m_plugin.Get()) ? graph : nullptr;
+}
+
+}  // namespace
+
+bool TakeUnchangedFrame() {
+    CSpriteEngine* e = g_engine.get();
+    graphengined3d11::CGraphEngine* graph = e ? SoleGraphEngine(e) : nullptr;
+    return graph && e->m_renderer->TakeUnchangedFrame(graph->GetTextureGeneration());
+}
+
+void MarkFrameShown() {
+    CSpriteEngine* e = g_engine.get();
+    if (!e || !e->m_renderer) return;
+    if (graphengined3d11::CGraphEngine* graph = SoleGraphEngine(e))
+        e->m_renderer->MarkShown(graph->GetTextureGeneration());
+    else
+        e->m_renderer->ForgetShown();
 }
 
 void SetFrameWait(bool on) {

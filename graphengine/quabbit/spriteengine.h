@@ -133,6 +133,15 @@ bool BuildFrame();
 // wait (Sleep(1) when the wait did not sleep).
 void WaitBeforePresent();
 
+// A still screen is not drawn again. True when the sprite engine is the graphics engine's only
+// plug-in and its built frame is exactly the one the main view last marked shown (the same
+// records in the same states with the same textures, no transition, built and drawn alike); the
+// frame then counts as drawn and the view only waits out the frame. The view marks each frame it
+// presented, and asks nothing while its window may have lost the picture (set-up, paint, lost
+// device, minimised).
+bool TakeUnchangedFrame();
+void MarkFrameShown();
+
 // ---- Screen capture and transitions
 
 // Builds the frame and renders the graphics engine's plug-ins into the surface.

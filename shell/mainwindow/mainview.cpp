@@ -66,11 +66,13 @@ CMainView::~CMainView() { ReleaseEngine(); }
 
 void CMainView::SetViewSize(const CSize& size) {
     m_viewSize = size;
+    m_frameShown = false;
     if (IGraphEngine* e = m_factory.Peek()) e->SetViewSize(size.width, size.height);
 }
 
 void CMainView::SetClientSize(const CSize& size) {
     m_clientSize = size;
+    m_frameShown = false;
     if (IGraphEngine* e = m_factory.Peek()) e->SetBackBufferSize(size.width, size.height);
 }
 
@@ -84,6 +86,7 @@ void CMainView::ReleaseRenderObjects() {
     m_target.Reset();
     m_viewSizeUsed = m_textureSize = m_clientSizeUsed = m_letterboxSize = {0, 0};
     m_engine.Reset();
+    m_frameShown = false;
 }
 
 void CMainView::ReleaseEngine() {
@@ -108,11 +111,13 @@ bool CMainView::HasDevice() const {
 }
 
 bool CMainView::ReleaseDeviceObjects() {
+    m_frameShown = false;
     IGraphEngine* e = m_factory.Peek();
     return !e || e->ReleaseDeviceObjects();
 }
 
 bool CMainView::RestoreDeviceObjects() {
+    m_frameShown = false;
     IGraphEngine* e = m_factory.Peek();
     return !e || e->RestoreDeviceObjects();
 }
@@ -141,13 +146,25 @@ bool CMainView::Render(graphdevice::IPresentTarget* window, std::uintptr_t insta
     if (m_busy || m_viewSize.width < 1 || m_viewSize.height < 1) return true;
     IGraphEngine* e = m_factory.Peek();
     if (!m_deviceFailed && e && e->IsDeviceLost()) {
+        m_frameShown = false;
         if (!e->ReleaseDeviceObjects() || !e->RestoreDeviceObjects()) return false;
         if (m_quad.IsValid() && m_quad->IsFilled() && !FillQuad()) return false;
     }
     CheckSetUp(filterMode, window, instance, debug);
     e = m_factory.Peek();
     if (m_deviceFailed || !e || !e->IsCreated() || !e->HasDrawablePlugin()) return true;
-    return m_offscreen ? DrawOffscreen() : DrawDirect();
+    // A minimised window keeps no picture to show again when it is restored.
+    const bool minimised = window && window->IsMinimised();
+    if (minimised) m_frameShown = false;
+    // A still screen (a message page waiting for the player) costs only the frame wait.
+    if (m_frameShown && quabbit::TakeUnchangedFrame()) {
+        quabbit::WaitBeforePresent();
+        return true;
+    }
+    const bool presented = m_offscreen ? DrawOffscreen() : DrawDirect();
+    m_frameShown = presented && window && !minimised;
+    if (m_frameShown) quabbit::MarkFrameShown();
+    return presented;
 }
 
 bool CMainView::CheckSetUp(int32_t filterMode, graphdevice::IPresentTarget* window, std::uintptr_t instance,

@@ -67,8 +67,9 @@ public:
 
     // One frame: lost-device recovery, the set-up for the current sizes and filter mode, the
     // plug-ins' build and draw (directly, or into the off-screen target and stretched), the frame
-    // wait and the present. False when the frame was skipped or not presented; true also when
-    // there was nothing to draw yet.
+    // wait and the present. A frame the window shows already (nothing in it changed) is neither
+    // drawn nor presented: only the frame wait. False when the frame was skipped or not presented;
+    // true also when there was nothing to draw yet.
     bool Render(graphdevice::IPresentTarget* window, std::uintptr_t instance, int32_t filterMode, bool debug);
     // A new reference to the graphics engine, made on first demand.
     IGraphEngine* GetEngine(graphdevice::IPresentTarget* window, std::uintptr_t instance, bool debug);
@@ -84,7 +85,13 @@ public:
 
     // The device's state: frames are skipped while busy (the window mode or the device changes).
     bool IsBusy() const { return m_busy; }
-    void SetBusy(bool busy) { m_busy = busy; }
+    void SetBusy(bool busy) {
+        m_busy = busy;
+        m_frameShown = false;
+    }
+    // The window no longer shows the last frame presented (it was painted over or exposed): the
+    // next frame is drawn and presented even when nothing in it changed.
+    void ForgetShownFrame() { m_frameShown = false; }
     bool HasFailed() const { return m_deviceFailed; }
     // Forwarded to the engine; without one: false, true, true.
     bool HasDevice() const;
@@ -138,6 +145,7 @@ private:
     CDXOption m_dxOption{this};
     bool m_deviceFailed = false;
     bool m_busy = false;
+    bool m_frameShown = false;  // the window shows the last frame presented, under this set-up
     common::CSize m_viewSize{1280, 720};
     common::CSize m_clientSize{1280, 720};
 };

@@ -342,6 +342,8 @@ intptr_t CMainWindow::WindowProc(win32only::HWND hwnd, uint32_t message, uintptr
     case WM_ACTIVATE: OnActivate(wParam, lParam); return 0;
     case WM_SETFOCUS: ClearKeyboardState(); return 0;
     case WM_PAINT:
+        // Exposed or painted black: the window no longer shows the last frame.
+        m_view.ForgetShownFrame();
         if (!m_view.IsBusy() && !m_view.HasFailed() && m_view.HasDevice()) {
             pw::ValidateRect(hwnd);
             Redraw();

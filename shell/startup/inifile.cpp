@@ -8,7 +8,6 @@
 #include "foundation/common/format.h"
 #include "foundation/common/formatconstants.h"
 #include "foundation/common/sjis.h"
-#include "foundation/common/trace.h"
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/shellapi/usernotice.h"
 
@@ -86,7 +85,9 @@ public:
 
 private:
     bool Fail(const std::string& format) {
-        usernotice::Error(common::FormatString(format, m_fileName));
+        std::string text = common::FormatString(format, m_fileName);
+        if (!m_reason.empty()) text += "\n" + m_reason;
+        usernotice::Error(text);
         return false;
     }
 
@@ -106,7 +107,7 @@ private:
         const uint8_t first = m_data[m_pos];
         std::size_t end = m_pos + 1;
         if (first == '"') {
-            WarnOfUtf8(m_pos + 1);
+            if (IsUtf8Value(m_pos + 1)) return Bad();
             while (end < m_data.size() && m_data[end] != '"') end += common::IsSJISLeadByte(m_data[end]) ? 2 : 1;
             if (end >= m_data.size()) return Bad();
             return Take(m_pos + 1, end, end + 1, token);
@@ -132,18 +133,19 @@ private:
         return Bad();
     }
 
-    // A quoted value saved as UTF-8 reads as broken cp932 (and may even swallow its closing quote):
-    // the trace names the line and the encoding the file needs.
-    void WarnOfUtf8(std::size_t from) const {
+    // A quoted value saved as UTF-8 reads as broken cp932 (and may even swallow its closing quote);
+    // taken as it stands, a game name would later fail every save path made from it. It fails the
+    // parse instead, and the notice names the line and the encoding the file needs.
+    bool IsUtf8Value(std::size_t from) {
         std::size_t to = from;
         while (to < m_data.size() && m_data[to] != '"' && m_data[to] != '\n') ++to;
         const std::string raw(reinterpret_cast<const char*>(m_data.data()) + from, to - from);
         std::string converted;
-        if (!LooksLikeUtf8(raw) || common::ConvertSjisToUtf8(converted, raw)) return;
+        if (!LooksLikeUtf8(raw) || common::ConvertSjisToUtf8(converted, raw)) return false;
         const auto line = 1 + std::count(m_data.begin(), m_data.begin() + static_cast<std::ptrdiff_t>(from), '\n');
-        common::TraceOutputLine(m_fileName + ":" + std::to_string(line) +
-                                ": the quoted value is UTF-8 text, which is not valid cp932: save the file as cp932 "
-                                "(Shift-JIS)");
+        m_reason = m_fileName + ":" + std::to_string(line) +
+                   ": the quoted value is UTF-8 text, which is not valid cp932: save the file as cp932 (Shift-JIS)";
+        return true;
     }
 
     bool Take(std::size_t from, std::size_t to, std::size_t next, std::string& token) {
@@ -242,6 +244,7 @@ private:
     const int32_t m_depth;
     std::size_t m_pos = 0;
     bool m_error = false;
+    std::string m_reason;  // said after the failure notice, when known
 };
 
 CIniFile::CIniFile() {

@@ -140,6 +140,8 @@ public:
     }
 
 private:
+    // The in-memory sink, stepped by the installed clock from the main loop's pump.
+    void OpenCapture(platform::audio::PullFn pull);
     void Pull(int16_t* out, uint32_t frames) {
         std::lock_guard lk(m_mix);
         m_acc.assign(static_cast<size_t>(frames) * 2, 0);
@@ -175,23 +177,25 @@ HRESULT CDevice::Initialize(const common::GUID*) {
     case SinkKind::Device: {
         std::string error;
         m_sink = platform::audio::OpenDeviceSink(pull, &error);
-        if (!m_sink) {
-            common::TraceOutputLine("audio device: " + error);
-            return DSERR_NODRIVER;
-        }
+        if (m_sink) break;
+        // No sound device (a container, no sound server) is no reason to stop the game or to ask
+        // the player at every start: the sound goes to the in-memory sink, dropped, and keeps time.
+        common::TraceOutputLine("audio device: " + error + "; the game plays without sound");
+        OpenCapture(pull);
         break;
     }
-    case SinkKind::Capture: {
-        auto capture =
-            std::make_unique<platform::audio::CaptureSink>(pull, m_params.captureStepMs, m_params.afterCaptureStep);
-        m_capture = capture.get();
-        m_sink = std::move(capture);
-        break;
-    }
+    case SinkKind::Capture: OpenCapture(pull); break;
     default: return DSERR_NODRIVER;
     }
     m_initialized = true;
     return DS_OK;
+}
+
+void CDevice::OpenCapture(platform::audio::PullFn pull) {
+    auto capture = std::make_unique<platform::audio::CaptureSink>(std::move(pull), m_params.captureStepMs,
+                                                                  m_params.afterCaptureStep);
+    m_capture = capture.get();
+    m_sink = std::move(capture);
 }
 
 HRESULT CDevice::CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBuffer** buffer) {

@@ -116,7 +116,7 @@ protected:
 // Where the mixed sound goes.
 enum class SinkKind {
     Auto,     // the device on the real backend, the capture when headless
-    Device,   // the SDL2 device
+    Device,   // the SDL2 device; without one, the capture (dropped), and a trace line why
     Capture,  // in memory, stepped by the installed clock
     Fail,     // none: Initialize fails (tests of the failed start-up)
 };

@@ -227,31 +227,39 @@ TEST(IniFileValues, KeysDefaultsAndConstantViewSizes) {
 
 namespace {
 
-// A quoted value saved as UTF-8 ("ゲーム": its bytes are no cp932 text) gets a trace line naming
-// the file's line and the encoding it needs; the parse itself goes on as before. Valid cp932
-// and plain ASCII get none.
-TEST(IniFileEncoding, Utf8InAQuotedValueIsTracedWithItsLine) {
-    for (const auto& [source, warned] : std::vector<std::pair<std::string, bool>>{
-             {"BootName = \"B\"\nGameName = \"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\"\n", true},
-             {"GameName = \"" + common::Cp932("ゲーム") + "\"\n", false},
-             {"GameName = \"Game\"\n", false}}) {
+// A quoted value saved as UTF-8 ("ゲーム": its bytes are no cp932 text) fails the parse, and the
+// notice names the file's line and the encoding it needs: taken as it stood, the name would fail
+// every save path made from it. Valid cp932 and plain ASCII load as before.
+TEST(IniFileEncoding, Utf8InAQuotedValueFailsWithItsLine) {
+    const std::string utf8 = "\"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\"";
+    const std::string reason =
+        ": the quoted value is UTF-8 text, which is not valid cp932: save the file as cp932 "
+        "(Shift-JIS)";
+    struct SCase {
+        std::map<std::string, std::string> files;  // raw bytes
+        bool ok;
+        std::vector<std::string> notices;
+    };
+    const std::vector<SCase> cases = {
+        {{{"TamselStart.ini", "BootName = \"B\"\nGameName = " + utf8 + "\n"}},
+         false,
+         {"E:" + common::Cp932("【 TamselStart.ini 】の解析に失敗しました") + "\nTamselStart.ini:2" + reason}},
+        {{{"TamselStart.ini", "LoadDLL = { \"a.dll\",\n \"more.inc\" }"}, {"more.inc", "\n\nRegName = " + utf8}},
+         false,
+         {"E:" + common::Cp932("【 more.inc 】の解析に失敗しました") + "\nmore.inc:3" + reason,
+          "E:" + common::Cp932("【 TamselStart.ini 】解析エラー")}},
+        {{{"TamselStart.ini", "GameName = \"" + common::Cp932("ゲーム") + "\"\n"}}, true, {}},
+        {{{"TamselStart.ini", "GameName = \"Game\"\n"}}, true, {}},
+    };
+    for (const SCase& c : cases) {
         testing_shell::ShellStateGuard guard;
         NoticeRecorder notices;
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const auto& [name, text] : c.files) files[name].assign(text.begin(), text.end());
         startup::CIniFile ini;
-        const std::string text = source;
-        ini.SetFileSource({[&text](const std::string&, std::vector<uint8_t>& bytes) {
-                               bytes.assign(text.begin(), text.end());
-                               return true;
-                           },
-                           [](const std::string&) { return true; }});
-        ini.Load("TamselStart.ini");
-        const bool found = guard.debugger.find(
-                               "TamselStart.ini:2: the quoted value is UTF-8 text, which is not valid cp932: save "
-                               "the file as cp932 (Shift-JIS)") != std::string::npos;
-        EXPECT_EQ(found, warned) << guard.debugger;
-        if (!warned) {
-            EXPECT_EQ(guard.debugger.find("UTF-8"), std::string::npos) << guard.debugger;
-        }
+        ini.SetFileSource(startup::CIniFile::MemorySource(files));
+        EXPECT_EQ(ini.Load("TamselStart.ini"), c.ok) << c.files.begin()->second;
+        EXPECT_EQ(NoticeRecorder::Lines(), c.notices);
     }
 }
 

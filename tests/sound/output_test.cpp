@@ -1,6 +1,7 @@
 // The output side: mixer arithmetic, the device, whole-sound and streaming buffers, heard
 // through the in-memory capture with stepped threads on a virtual clock.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -448,6 +449,41 @@ TEST_F(Output, WithoutADeviceEverythingKeepsTimeSilently) {
     EXPECT_TRUE(stream->Stop());
     EXPECT_TRUE(whole->Stop());
     EXPECT_EQ(g_notices.size(), 1u);
+}
+
+// No sound device (SDL opens none) is not the device layer failing: one trace line says why, no
+// notice stops the start, and the sound is mixed into the in-memory sink, keeping time.
+TEST_F(Output, WithoutASoundDeviceTheGameRunsSilently) {
+    const char* const kDriver = "SDL_AUDIODRIVER";
+    const char* before = std::getenv(kDriver);
+    const std::string kept = before ? before : "";
+    setenv(kDriver, "tamsel-no-such-driver", 1);
+    fenno::CDirectSound* factory = Open(fenno::ds::SinkKind::Device);
+    if (before)
+        setenv(kDriver, kept.c_str(), 1);
+    else
+        unsetenv(kDriver);
+    ASSERT_NE(factory, nullptr);
+    EXPECT_TRUE(factory->HasDevice());
+    EXPECT_TRUE(g_notices.empty());
+    const std::string& trace = m_guard.debugger;
+    const size_t at = trace.find("audio device: ");
+    ASSERT_NE(at, std::string::npos) << trace;
+    EXPECT_EQ(trace.find("audio device: ", at + 1), std::string::npos) << trace;
+    ASSERT_NE(factory->GetCapture(), nullptr);
+    auto loaded = Load(wavgen::MakeWav(kCounter100ms));
+    auto whole = Buffer(false);
+    ASSERT_TRUE(whole->SetData(loaded.data.Get(), loaded.format.Get()));
+    ASSERT_TRUE(whole->Play());
+    Advance(60);
+    EXPECT_EQ(whole->GetPosition(), 60);
+    Advance(200);
+    EXPECT_FALSE(whole->IsPlaying());
+    std::vector<SFrame> expected;
+    AppendCounter(expected, 0, 4410);
+    const auto frames = Captured();
+    ASSERT_GE(frames.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), frames.begin()));
 }
 
 TEST_F(Output, DeviceLostNoticeShowsOnce) {
