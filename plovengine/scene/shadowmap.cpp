@@ -16,8 +16,6 @@ using math3d::SMatrix;
 
 namespace {
 
-bool ShadowReport(const char* utf8) { return ReportError(common::Cp932(utf8)); }
-
 constexpr int32_t kMaxSizeLevel = 12;
 // Alpha-tested casters drop texels below this alpha.
 constexpr uint32_t kCasterAlphaReference = 192;
@@ -101,7 +99,7 @@ bool CShadowMap::Create(int32_t level) {
     if (!m_target.Get() || !m_target->Create(size, size, 1, kTargetRg16Float, 0, 1) ||
         !m_blur.Create(kTargetRg16Float, size, size, 5, e, 1, 0)) {
         Release();
-        return ShadowReport("シャドウマップ用バッファの作成に失敗しました");
+        return ReportErrorUtf8("シャドウマップ用バッファの作成に失敗しました");
     }
     m_width = m_height = size;
     SetTextureMatrix();
@@ -112,7 +110,7 @@ bool CShadowMap::Create(int32_t level) {
     }
     if (!m_debugQuad.Create(0.0f, 0.0f, e, 128.0f, 128.0f)) {
         Release();
-        return ShadowReport("シャドウマップデバッグ用スプライト等の作成に失敗しました");
+        return ReportErrorUtf8("シャドウマップデバッグ用スプライト等の作成に失敗しました");
     }
     m_created = true;
     return true;
