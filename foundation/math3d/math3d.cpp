@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "foundation/math3d/rows.h"
+#include "foundation/math3d/vectors.h"
 
 namespace math3d {
 
@@ -355,8 +356,8 @@ SMatrix MakeMatrixFromQuaternionAndPosition(const SQuaternion& rotation, const S
 void ComputeTriangleNormal(S3D& out, const S3D& p0, const S3D& p1, const S3D& p2) {
     const S3D a = p1 - p0;
     const S3D b = p2 - p1;
-    const S3D n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-    const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    const S3D n = Cross(a, b);
+    const float len = Length(n);
     if (len == 0.0f)
         out = {0, 0, 0};
     else

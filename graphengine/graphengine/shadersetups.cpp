@@ -5,6 +5,7 @@
 
 #include "foundation/common/format.h"
 #include "foundation/common/trace.h"
+#include "foundation/math3d/vectors.h"
 #include "graphengine/graphengine/drawparams.h"
 #include "graphengine/graphengine/shaderbuilder.h"
 #include "graphengine/graphengined3d11/graphengine.h"
@@ -13,16 +14,11 @@ namespace graphengine {
 
 namespace {
 
+using math3d::Product;
 using math3d::SMatrix;
 
 // a / b, or 0 when b is 0 (a degenerate size or range must not give infinities).
 float SafeDivide(float a, float b) { return b == 0.0f ? 0.0f : a / b; }
-
-SMatrix Product(const SMatrix& a, const SMatrix& b) {
-    SMatrix out;
-    SMatrix::Multiply(out, a, b);
-    return out;
-}
 
 void WriteTransposed(const SMatrix& m, float* out) {
     for (int r = 0; r < 4; ++r)

@@ -7,10 +7,12 @@ namespace plovengine {
 
 namespace {
 
-SurfaceTexturePtr DrawmaterialDeviceTexture(const CGameTexture* texture, CSurfaceTextureCache& cache) {
+namespace drawmaterial {
+SurfaceTexturePtr DeviceTexture(const CGameTexture* texture, CSurfaceTextureCache& cache) {
     ISurface* surface = texture ? texture->GetDrawSurface() : nullptr;
     return surface ? cache.GetTexture(surface) : SurfaceTexturePtr();
 }
+}  // namespace drawmaterial
 
 bool Created(const SurfaceTexturePtr& texture) { return !texture || texture->IsCreated(); }
 
@@ -31,9 +33,9 @@ bool CDrawMaterial::Set(const CPolyMaterial& definition, CSurfaceTextureCache& c
     vScale = v;
     const TextureList& colour = definition.GetColourTextures();
     textures.resize(colour.size());
-    for (size_t i = 0; i < colour.size(); ++i) textures[i] = DrawmaterialDeviceTexture(colour[i].get(), cache);
-    extraTexture1 = DrawmaterialDeviceTexture(definition.GetLightMap().get(), cache);
-    extraTexture2 = DrawmaterialDeviceTexture(definition.GetNormalTexture().get(), cache);
+    for (size_t i = 0; i < colour.size(); ++i) textures[i] = drawmaterial::DeviceTexture(colour[i].get(), cache);
+    extraTexture1 = drawmaterial::DeviceTexture(definition.GetLightMap().get(), cache);
+    extraTexture2 = drawmaterial::DeviceTexture(definition.GetNormalTexture().get(), cache);
     for (const auto& child : definition.GetChildren()) {
         if (!child) {
             children.push_back(nullptr);

@@ -14,7 +14,8 @@ namespace {
 // 0 and -0 hash alike, as they compare equal.
 uint32_t FloatBits(float f) { return f == 0.0f ? 0u : std::bit_cast<uint32_t>(f); }
 
-uint32_t VertexkeysMix(uint32_t h, uint32_t v) {
+namespace vertexkeys {
+uint32_t Mix(uint32_t h, uint32_t v) {
     h ^= v + 0x9E3779B9u + (h << 6) + (h >> 2);
     return h;
 }
@@ -22,23 +23,23 @@ uint32_t VertexkeysMix(uint32_t h, uint32_t v) {
 uint32_t HashKey(const SVertexKey& k) {
     const SPolyCorner& c = k.corner;
     uint32_t h = static_cast<uint32_t>(c.vertex) * 0x85EBCA6Bu;
-    h = VertexkeysMix(h, static_cast<uint32_t>(c.normalKey));
-    h = VertexkeysMix(h, c.colour);
-    h = VertexkeysMix(h, static_cast<uint32_t>(c.extra));
-    h = VertexkeysMix(h, FloatBits(c.u1));
-    h = VertexkeysMix(h, FloatBits(c.v1));
-    h = VertexkeysMix(h, FloatBits(c.u2));
-    h = VertexkeysMix(h, FloatBits(c.v2));
-    h = VertexkeysMix(h, FloatBits(c.u3));
-    h = VertexkeysMix(h, FloatBits(c.v3));
-    h = VertexkeysMix(h, static_cast<uint32_t>(k.slotCount));
-    for (int32_t i = 0; i < k.slotCount; ++i)
-        h = VertexkeysMix(h, static_cast<uint32_t>(k.boneSlots[static_cast<size_t>(i)]));
+    h = Mix(h, static_cast<uint32_t>(c.normalKey));
+    h = Mix(h, c.colour);
+    h = Mix(h, static_cast<uint32_t>(c.extra));
+    h = Mix(h, FloatBits(c.u1));
+    h = Mix(h, FloatBits(c.v1));
+    h = Mix(h, FloatBits(c.u2));
+    h = Mix(h, FloatBits(c.v2));
+    h = Mix(h, FloatBits(c.u3));
+    h = Mix(h, FloatBits(c.v3));
+    h = Mix(h, static_cast<uint32_t>(k.slotCount));
+    for (int32_t i = 0; i < k.slotCount; ++i) h = Mix(h, static_cast<uint32_t>(k.boneSlots[static_cast<size_t>(i)]));
     h ^= h >> 16;
     h *= 0x7FEB352Du;
     h ^= h >> 15;
     return h;
 }
+}  // namespace vertexkeys
 
 void PutFloat(uint8_t*& out, float v) {
     std::memcpy(out, &v, 4);
@@ -117,7 +118,7 @@ void CVertexIndexMap::Grow() {
 int32_t CVertexIndexMap::GetIndex(const SVertexKey& key) {
     // At most half full.
     if ((m_keys.size() + 1) * 2 > m_cells.size()) Grow();
-    const uint32_t hash = HashKey(key);
+    const uint32_t hash = vertexkeys::HashKey(key);
     const size_t mask = m_cells.size() - 1;
     size_t at = hash & mask;
     while (m_cells[at] != 0) {

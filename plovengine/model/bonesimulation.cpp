@@ -6,6 +6,7 @@
 #include "foundation/common/sjis.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
+#include "foundation/math3d/vectors.h"
 #include "plovengine/model/polydata.h"
 #include "plovengine/resource/resourcemanager.h"
 
@@ -13,16 +14,14 @@ namespace plovengine {
 
 namespace {
 
+using math3d::Cross;
+using math3d::Dot;
+using math3d::Length;
 using math3d::S3D;
+using math3d::Scaled;
 using math3d::SMatrix;
 using math3d::SQuaternion;
 
-S3D BonesimulationScale(const S3D& v, float k) { return {v.x * k, v.y * k, v.z * k}; }
-float BonesimulationDot(const S3D& a, const S3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-S3D BonesimulationCross(const S3D& a, const S3D& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float Length(const S3D& v) { return std::sqrt(BonesimulationDot(v, v)); }
 S3D Translation(const SMatrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
 
 // Hamilton product, a on the left.
@@ -51,9 +50,11 @@ void MultiplyAffine(SMatrix& out, const SMatrix& a, const SMatrix& b) {
     out = r;
 }
 
-bool BonesimulationReadVector(fileimage::CFileImageAnalyser& r, S3D& v) {
+namespace bonesimulation {
+bool ReadVector(fileimage::CFileImageAnalyser& r, S3D& v) {
     return r.ReadFloat(v.x) && r.ReadFloat(v.y) && r.ReadFloat(v.z);
 }
+}  // namespace bonesimulation
 
 void WriteVector(fileimage::CFileImageMaker& w, const S3D& v) {
     w.WriteFloat(v.x);
@@ -138,8 +139,9 @@ bool CBoneSimulation::ReadBoneFileImage(const uint8_t* data, size_t size) {
         int32_t enabled = 0;
         S3D minimum, maximum;
         float damping = 0, mass = 0, factor = 0;
-        if (!r.ReadInt32(enabled) || !BonesimulationReadVector(r, minimum) || !BonesimulationReadVector(r, maximum) ||
-            !r.ReadFloat(damping) || !r.ReadFloat(mass) || !r.ReadFloat(factor))
+        if (!r.ReadInt32(enabled) || !bonesimulation::ReadVector(r, minimum) ||
+            !bonesimulation::ReadVector(r, maximum) || !r.ReadFloat(damping) || !r.ReadFloat(mass) ||
+            !r.ReadFloat(factor))
             return false;
         b.enabled = enabled != 0;
         b.minimumAngles = minimum;
@@ -157,9 +159,9 @@ bool CBoneSimulation::ReadBoneFileImage(const uint8_t* data, size_t size) {
     for (int32_t g = 0; g < groups; ++g) {
         SBoneGroup group;
         int32_t members = 0;
-        if (!r.ReadInt32(group.kind) || !BonesimulationReadVector(r, group.centre) ||
-            !BonesimulationReadVector(r, group.second) || !r.ReadFloat(group.radius) || !r.ReadInt32(group.boneIndex) ||
-            !r.ReadInt32(members))
+        if (!r.ReadInt32(group.kind) || !bonesimulation::ReadVector(r, group.centre) ||
+            !bonesimulation::ReadVector(r, group.second) || !r.ReadFloat(group.radius) ||
+            !r.ReadInt32(group.boneIndex) || !r.ReadInt32(members))
             return false;
         if (members > 0 && static_cast<size_t>(members) > r.GetRemaining() / 4) return false;
         for (int32_t m = 0; m < members; ++m) InsertMember(group.members, r.ReadInt32Unchecked());
@@ -250,19 +252,19 @@ void CBoneSimulation::Step(float dt, const std::vector<SMotionKey>& pose) {
     for (SBoneState& b : m_bones) {
         b.force = {};
         b.force = b.force + S3D{0, b.mass * kGravity, 0};
-        b.force = b.force + BonesimulationScale(b.velocity, -b.damping);
-        b.acceleration = b.mass == 0.0f ? S3D{} : BonesimulationScale(b.force, 1.0f / b.mass);
-        b.velocity = b.velocity + BonesimulationScale(b.acceleration, dt);
+        b.force = b.force + Scaled(b.velocity, -b.damping);
+        b.acceleration = b.mass == 0.0f ? S3D{} : Scaled(b.force, 1.0f / b.mass);
+        b.velocity = b.velocity + Scaled(b.acceleration, dt);
     }
     for (SBoneState& b : m_bones)
-        if (b.enabled) MoveBone(b.index, BonesimulationScale(b.velocity, dt));
+        if (b.enabled) MoveBone(b.index, Scaled(b.velocity, dt));
     ResolveGroupCollisions();
     // A step of no time has no speed to measure: the velocities stay as integrated.
     if (dt != 0.0f)
         for (SBoneState& b : m_bones) {
             if (!b.enabled) continue;
-            b.velocity = BonesimulationScale(Translation(b.world) - b.previousPosition, 1.0f / dt);
-            if (b.collided) b.velocity = BonesimulationScale(b.velocity, b.collisionFactor);
+            b.velocity = Scaled(Translation(b.world) - b.previousPosition, 1.0f / dt);
+            if (b.collided) b.velocity = Scaled(b.velocity, b.collisionFactor);
         }
     for (SBoneState& b : m_bones) b.previousPosition = Translation(b.world);
 }
@@ -283,9 +285,9 @@ void CBoneSimulation::MoveBone(int32_t index, const S3D& displacement) {
             joint.world.Inverse(inverse);
             const S3D a = (end - origin).Normalize().TransformCoord(inverse).Normalize();
             const S3D b = (target - origin).Normalize().TransformCoord(inverse).Normalize();
-            const float s = std::sqrt(2.0f * BonesimulationDot(a, b) + 2.0f);
+            const float s = std::sqrt(2.0f * Dot(a, b) + 2.0f);
             if (s != 0.0f) {
-                const S3D axis = BonesimulationScale(BonesimulationCross(a, b), 1.0f / s);
+                const S3D axis = Scaled(Cross(a, b), 1.0f / s);
                 const SQuaternion r{axis.x, axis.y, axis.z, s / 2.0f};
                 SQuaternion rotated = Multiply(joint.rotation, r);
                 S3D angles;
@@ -316,7 +318,7 @@ void CBoneSimulation::ResolveGroupCollisions() {
         if (d > a.radius + b.radius) continue;
         m_bones[static_cast<size_t>(a.boneIndex)].collided = true;
         m_bones[static_cast<size_t>(b.boneIndex)].collided = true;
-        const S3D push = d == 0.0f ? S3D{} : BonesimulationScale(ca - cb, (a.radius + b.radius - d) / d);
+        const S3D push = d == 0.0f ? S3D{} : Scaled(ca - cb, (a.radius + b.radius - d) / d);
         MoveBone(a.boneIndex, push);
     }
 }
@@ -325,7 +327,7 @@ void CBoneSimulation::UpdateMatrices() {
     for (int32_t i : m_order) {
         SBoneState& b = m_bones[static_cast<size_t>(i)];
         SMatrix w = math3d::MakeMatrixFromQuaternionAndPosition(b.rotation, b.position);
-        // BonesimulationScale first (rows 0 to 2 scaled), then the offset on the translation row.
+        // Scale first (rows 0 to 2 scaled), then the offset on the translation row.
         for (int c = 0; c < 3; ++c) {
             w.m[0][c] *= b.scale.x;
             w.m[1][c] *= b.scale.y;

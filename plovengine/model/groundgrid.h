@@ -9,16 +9,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/math3d/math3d.h"
+#include "foundation/math3d/vectors.h"
 
 namespace plovengine::ground {
 
 constexpr int32_t kCells = 128;
 
-inline float Dot(const math3d::S3D& a, const math3d::S3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline math3d::S3D Cross(const math3d::S3D& a, const math3d::S3D& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using math3d::Cross;
+using math3d::Dot;
 
 // (v - lo) * n / (hi - lo) truncated toward zero. The range is checked in float first, so NaN,
 // infinities, huge values and a zero extent come out as -1 (below) or n (above), never as an

@@ -7,7 +7,7 @@ void CHeightMap::Build(const std::vector<ModelTriangle>& triangles) {
     for (const ModelTriangle& t : triangles) {
         SHeightTriangle h{{t[0], t[1], t[2]}, math3d::ComputeTriangleNormal(t[0], t[1], t[2]), 0};
         if (!(h.normal.y > 0)) continue;
-        h.d = -ground::Dot(h.normal, t[0]);
+        h.d = -math3d::Dot(h.normal, t[0]);
         m_grid.triangles.push_back(h);
     }
     m_grid.Bin(false);

@@ -27,11 +27,13 @@ bool Fits(const fileimage::CFileImageAnalyser& r, int64_t n, uint64_t each) {
 
 // Version-0/1 colour component to a channel: clamped first, so a value above 1 cannot spill into
 // the next channel and a negative one cannot spread over all four.
-uint32_t PolfilereaderChannel(float c) {
+namespace polfilereader {
+uint32_t Channel(float c) {
     if (!(c >= 0.0f)) return 0;  // negative or NaN
     if (c > 1.0f) c = 1.0f;
     return static_cast<uint32_t>(c * 255.0f);
 }
+}  // namespace polfilereader
 
 bool InRange(int32_t index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
 
@@ -162,8 +164,8 @@ bool CPolFileReader::ReadObject(fileimage::CFileImageAnalyser& r, SPolObject& o,
         if (m_version <= 1) {
             float rgb[3];
             for (float& f : rgb) r.ReadFloat(f);
-            c = 0xFF000000u | PolfilereaderChannel(rgb[0]) << 16 | PolfilereaderChannel(rgb[1]) << 8 |
-                PolfilereaderChannel(rgb[2]);
+            c = 0xFF000000u | polfilereader::Channel(rgb[0]) << 16 | polfilereader::Channel(rgb[1]) << 8 |
+                polfilereader::Channel(rgb[2]);
         } else {
             r.ReadUInt32(c);
         }

@@ -11,6 +11,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/sjis.h"
+#include "foundation/math3d/vectors.h"
 #include "plovengine/model/atlaspacker.h"
 #include "plovengine/model/tangent.h"
 #include "plovengine/resource/resourcemanager.h"
@@ -257,7 +258,7 @@ void CPolyData::ComputeTangents() {
     }
     for (math3d::S3D& t : m_tangents) {
         t = t.Normalize();
-        if (t.x * t.x + t.y * t.y + t.z * t.z < 0.25f) t = {1, 0, 0};
+        if (math3d::Dot(t, t) < 0.25f) t = {1, 0, 0};
     }
 }
 

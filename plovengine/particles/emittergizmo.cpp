@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/math3d/vectors.h"
 #include "plovengine/particles/particleeffect.h"
 #include "plovengine/particles/particleemitter.h"
 #include "plovengine/particles/particlesim.h"
@@ -23,7 +24,8 @@ const uint32_t kYellow = Colour(1, 1, 0);
 const uint32_t kPink = Colour(1, 0.5f, 1);
 const uint32_t kShape = Colour(0.3f, 0.75f, 0.85f);
 
-S3D EmittergizmoScale(const S3D& v, float f) { return {v.x * f, v.y * f, v.z * f}; }
+using math3d::Cross;
+using math3d::Scaled;
 
 SMatrix Matrix(const SQuaternion& q) {
     SMatrix m;
@@ -60,18 +62,14 @@ void AddArrow(std::vector<SLine>& lines, const S3D& origin, const SQuaternion& q
     AddGizmoLine(lines, origin, tip, colour);
 }
 
-S3D EmittergizmoCross(const S3D& a, const S3D& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 void AddVectorArrow(std::vector<SLine>& lines, const S3D& o, const S3D& d, const S3D& up) {
-    const S3D p = EmittergizmoCross(d, up).Normalize();
-    const S3D tip = o + EmittergizmoScale(d, 0.4f);
-    const S3D base = o + EmittergizmoScale(d, 0.32f);
+    const S3D p = Cross(d, up).Normalize();
+    const S3D tip = o + Scaled(d, 0.4f);
+    const S3D base = o + Scaled(d, 0.32f);
     const uint32_t colour = Colour(1, 0, 0);
     AddGizmoLine(lines, o, tip, colour);
-    AddGizmoLine(lines, base + EmittergizmoScale(p, 0.05f), tip, colour);
-    AddGizmoLine(lines, base - EmittergizmoScale(p, 0.05f), tip, colour);
+    AddGizmoLine(lines, base + Scaled(p, 0.05f), tip, colour);
+    AddGizmoLine(lines, base - Scaled(p, 0.05f), tip, colour);
 }
 
 }  // namespace
@@ -217,8 +215,8 @@ bool BuildParticleGizmoLines(const CParticle& particle, float t, std::vector<SLi
         AddGizmoLine(lines, c[2], c[3], colour);
         const S3D& p = particle.worldPosition;
         for (const S3D& edge : {c[1] - c[0], c[2] - c[0]}) {
-            const float length = std::sqrt(edge.x * edge.x + edge.y * edge.y + edge.z * edge.z);
-            const S3D u = EmittergizmoScale(edge.Normalize(), length / 8);
+            const float length = math3d::Length(edge);
+            const S3D u = Scaled(edge.Normalize(), length / 8);
             AddGizmoLine(lines, p - u, p + u, colour);
         }
         AddVectorArrow(lines, p, particle.moveDirection, cameraAxis);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/math3d/vectors.h"
 #include "plovengine/particles/emittergizmo.h"
 #include "plovengine/particles/particleeffect.h"
 #include "sound/engine/soundengine.h"
@@ -10,9 +11,7 @@ namespace plovengine {
 
 namespace {
 
-math3d::S3D Cross(const math3d::S3D& a, const math3d::S3D& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using math3d::Cross;
 
 math3d::S3D Unit(const math3d::S3D& v) {
     math3d::S3D out;

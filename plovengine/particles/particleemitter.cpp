@@ -5,6 +5,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/values.h"
+#include "foundation/math3d/vectors.h"
 #include "plovengine/particles/particleeffect.h"
 
 namespace plovengine {
@@ -142,9 +143,9 @@ SEmitterPathValue RotationValue(const SEmitterRotationKey& k) { return {k.x, k.y
 
 math3d::SQuaternion ToQuaternion(const SEmitterPathValue& v) { return EulerToQuaternion(v[0], v[1], v[2]); }
 
-SEmitterPathValue ParticleemitterLerp(const SEmitterPathValue& a, const SEmitterPathValue& b, float u) {
+SEmitterPathValue Lerp(const SEmitterPathValue& a, const SEmitterPathValue& b, float u) {
     SEmitterPathValue r;
-    for (size_t k = 0; k < r.size(); ++k) r[k] = a[k] + (b[k] - a[k]) * u;
+    for (size_t k = 0; k < r.size(); ++k) r[k] = math3d::Lerp(a[k], b[k], u);
     return r;
 }
 
@@ -183,7 +184,7 @@ SEmitterPathValue BezierSegment(const std::vector<K>& keys, size_t i, size_t m, 
         }
     }
     if (bHi.second == bLo.second) return bLo.first;
-    return ParticleemitterLerp(bLo.first, bHi.first, (t - bLo.second) / (bHi.second - bLo.second));
+    return Lerp(bLo.first, bHi.first, (t - bLo.second) / (bHi.second - bLo.second));
 }
 
 // The walk of Bezier segments (moveType 1); values as five floats.
@@ -203,8 +204,7 @@ SEmitterPathValue WalkBezier(const std::vector<K>& keys, float t, Value value) {
         if (remaining == 2) {
             if (t >= Frame(keys[i + 1].frame)) return value(keys[i + 1]);
             const double d = static_cast<double>(keys[i + 1].frame) - static_cast<double>(keys[i].frame);
-            return ParticleemitterLerp(value(keys[i]), value(keys[i + 1]),
-                                       static_cast<float>((t - Frame(keys[i].frame)) / d));
+            return Lerp(value(keys[i]), value(keys[i + 1]), static_cast<float>((t - Frame(keys[i].frame)) / d));
         }
         if (remaining >= 4) {
             if (t >= Frame(keys[i + 3].frame)) {
@@ -228,8 +228,7 @@ SEmitterPathValue EvaluatePathKeys(const std::vector<SEmitterPathKey>& keys, flo
     if (moveType == 1) return WalkBezier(keys, t, PathValue);
     return ScanKeys<SEmitterPathKey, SEmitterPathValue>(
         keys, t, PathValue, [](const SEmitterPathKey& a, const SEmitterPathKey& b, float u) {
-            return a.interpolation == 1 || a.interpolation == 2 ? ParticleemitterLerp(PathValue(a), PathValue(b), u)
-                                                                : PathValue(a);
+            return a.interpolation == 1 || a.interpolation == 2 ? Lerp(PathValue(a), PathValue(b), u) : PathValue(a);
         });
 }
 
@@ -239,7 +238,7 @@ math3d::SQuaternion EvaluateRotationKeys(const std::vector<SEmitterRotationKey>&
     return ScanKeys<SEmitterRotationKey, math3d::SQuaternion>(
         keys, t, [](const SEmitterRotationKey& k) { return ToQuaternion(RotationValue(k)); },
         [](const SEmitterRotationKey& a, const SEmitterRotationKey& b, float u) {
-            if (a.interpolation == 1) return ToQuaternion(ParticleemitterLerp(RotationValue(a), RotationValue(b), u));
+            if (a.interpolation == 1) return ToQuaternion(Lerp(RotationValue(a), RotationValue(b), u));
             if (a.interpolation == 2) {
                 math3d::SQuaternion out;
                 ToQuaternion(RotationValue(a)).Slerp(ToQuaternion(RotationValue(b)), u, out);
@@ -487,7 +486,7 @@ math3d::SQuaternion CParticleEmitter::EvaluateOrientation(const CParticleEffect*
         const SEmitterPathValue p = EvaluatePosition(t), o = other->EvaluatePosition(t);
         const math3d::S3D f = math3d::S3D{o[0] - p[0], o[1] - p[1], o[2] - p[2]}.Normalize();
         const math3d::S3D r = math3d::S3D{f.z, 0.0f, -f.x}.Normalize();
-        const math3d::S3D u{f.y * r.z - f.z * r.y, f.z * r.x - f.x * r.z, f.x * r.y - f.y * r.x};
+        const math3d::S3D u = math3d::Cross(f, r);
         math3d::SMatrix m;
         m.m[0][0] = r.x, m.m[0][1] = u.x, m.m[0][2] = f.x;
         m.m[1][0] = r.y, m.m[1][1] = u.y, m.m[1][2] = f.y;

@@ -8,6 +8,7 @@
 
 #include "foundation/common/sjis.h"
 #include "foundation/math3d/rows.h"
+#include "foundation/math3d/vectors.h"
 #include "plovengine/model/bonesimulation.h"
 #include "plovengine/model/polydata.h"
 #include "plovengine/particles/particleeffect.h"
@@ -22,23 +23,15 @@ namespace plovengine {
 
 namespace {
 
+using math3d::Cross;
+using math3d::Dot;
+using math3d::Lerp;
+using math3d::Product;
 using math3d::S3D;
+using math3d::Scaled;
 using math3d::SMatrix;
 
 constexpr float kLargestFloat = 3.4028235e38f;
-
-S3D SimCross(const S3D& a, const S3D& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-S3D Scale(const S3D& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
-float Dot(const S3D& a, const S3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float SimLerp(float a, float b, float r) { return a + (b - a) * r; }
-
-SMatrix Mul(const SMatrix& a, const SMatrix& b) {
-    SMatrix out;
-    SMatrix::Multiply(out, a, b);
-    return out;
-}
 
 SMatrix QuaternionMatrix(const math3d::SQuaternion& q) {
     SMatrix m;
@@ -53,8 +46,8 @@ SMatrix Rows(const S3D& a, const S3D& b, const S3D& c) {
 }
 
 SMatrix Basis(const S3D& u, const S3D& b) {
-    const S3D x = SimCross(u, b);
-    return Rows(x, u, SimCross(x, u));
+    const S3D x = Cross(u, b);
+    return Rows(x, u, Cross(x, u));
 }
 
 // All four control values zero (either sign), one compare for the four.
@@ -92,21 +85,11 @@ bool Finite(const SMatrix& m) {
     return true;
 }
 
-#if defined(__SSE2__)
-// Every element finite: x x 0 is 0 only for a finite x.
-bool FiniteRows(const math3d::SRows& m) {
-    const __m128 zero = _mm_setzero_ps();
-    __m128 all = _mm_cmpeq_ps(_mm_mul_ps(m.r[0], zero), zero);
-    for (int i = 1; i < 4; ++i) all = _mm_and_ps(all, _mm_cmpeq_ps(_mm_mul_ps(m.r[i], zero), zero));
-    return _mm_movemask_ps(all) == 0xF;
-}
-#endif
-
 // The products of the draw matrix, with the sums of SMatrix::Multiply where the right factor is
 // the identity or a translation. For finite factors a sum of one product and signed zeros is that
 // product, a zero of it made +0, which is what adding +0 gives: the values are equal bit for bit.
 SMatrix TimesDrawMatrix(const SMatrix& a, const SMatrix& b) {
-    if (!(b == SMatrix{}) || !Finite(a)) return Mul(a, b);
+    if (!(b == SMatrix{}) || !Finite(a)) return Product(a, b);
     SMatrix out;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) out.m[i][j] = a.m[i][j] + 0.0f;
@@ -115,7 +98,7 @@ SMatrix TimesDrawMatrix(const SMatrix& a, const SMatrix& b) {
 
 SMatrix TimesTranslation(const SMatrix& a, const S3D& t) {
     if (!Finite(a) || !std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(t.z))
-        return Mul(a, math3d::MakeTranslationMatrix(t.x, t.y, t.z));
+        return Product(a, math3d::MakeTranslationMatrix(t.x, t.y, t.z));
     SMatrix out;
     for (int i = 0; i < 4; ++i) {
         const float w = a.m[i][3];
@@ -143,15 +126,6 @@ S3D TransformPoint(const S3D& v, const SMatrix& m, bool isIdentity) {
     return {v.x + 0.0f, v.y + 0.0f, v.z + 0.0f};
 }
 
-// The cosine and sine of an angle in radians. Zero, the angle of every particle that does not
-// turn, takes no library call: cos(+-0) = 1 and sin(+-0) = +-0 exactly.
-struct SCosSin {
-    float c, s;
-};
-SCosSin CosSin(float a) {
-    if (a == 0.0f) return {1.0f, a};
-    return {std::cos(a), std::sin(a)};
-}
 SMatrix RotationX(float a) {
     const SCosSin t = CosSin(a);
     return math3d::MakeRotationXMatrix(t.c, t.s);
@@ -167,73 +141,6 @@ SMatrix RotationZ(float a) {
 
 // Sizes whose products with rotations stay finite.
 bool ModestSize(float v) { return std::fabs(v) < 1e30f; }
-
-#if !defined(__SSE2__)
-// Row 3 of a product from row 3 of the left factor alone: the same sums in the same order as
-// SMatrix::Multiply, so the values are equal bit for bit.
-void RowTimes(float row[4], const SMatrix& b) {
-    float out[4];
-    for (int j = 0; j < 4; ++j) {
-        float sum = 0;
-        for (int k = 0; k < 4; ++k) sum += row[k] * b.m[k][j];
-        out[j] = sum;
-    }
-    for (int j = 0; j < 4; ++j) row[j] = out[j];
-}
-#endif
-
-#if defined(__SSE2__)
-// RowTimes four lanes at a time: the same sums in the same order.
-__m128 RowLanes(__m128 row, const math3d::SRows& b) {
-    return math3d::RowProduct(_mm_shuffle_ps(row, row, 0x00), _mm_shuffle_ps(row, row, 0x55),
-                              _mm_shuffle_ps(row, row, 0xAA), _mm_shuffle_ps(row, row, 0xFF), b);
-}
-
-// A camera-facing billboard keeps only the translation row of its shape product and the sizes:
-// that row is all that is multiplied out. The product's last column is (+0, +0, +0, 1) for finite
-// factors whose last columns are (0, 0, 0, 1), which the sizes and angles checked by the caller
-// guarantee.
-[[gnu::always_inline]] inline __m128 FacingRowLanes(const S3D& offset, float sx, float sy, float rx, float ry,
-                                                    float rz) {
-    const float ax = rx * math3d::kDegToRad, ay = ry * math3d::kDegToRad, az = rz * math3d::kDegToRad;
-    __m128 row = RowLanes(_mm_setr_ps(-offset.x, -offset.y, 0.0f, 1.0f), math3d::ScaleRows(sx, sy, 1.0f));
-    // Without a turn the remaining factors have ones on the diagonal and signed zeros elsewhere:
-    // for a finite row, whose zeros a product has already made +0, each leaves it as it is.
-    const bool still = ax == 0.0f && ay == 0.0f && az == 0.0f;
-    const __m128 zero = _mm_setzero_ps();
-    if (!still || _mm_movemask_ps(_mm_cmpeq_ps(_mm_mul_ps(row, zero), zero)) != 0xF) {
-        const SCosSin z = CosSin(az), x = CosSin(ax), y = CosSin(ay);
-        row = RowLanes(row, math3d::RotationZRows(z.c, z.s));
-        row = RowLanes(row, math3d::RotationXRows(x.c, x.s));
-        row = RowLanes(row, math3d::RotationYRows(y.c, y.s));
-        row = RowLanes(row, math3d::ScaleRows(1.0f, 1.0f, 1.0f));
-    }
-    return row;
-}
-
-// The draw rows of a camera-facing billboard of a top-level group without the products, when the
-// camera rows and the particle's place are finite: they equal the products' then. A size row's
-// sums are its one product among signed zeros (0 times a finite posture value), ending with +0
-// from the posture's last row, so that product with a zero made +0; the identity and the move to
-// the particle add only signed zeros to it (its last lane is +0). The translation row is
-// multiplied out as the product does it. False (d unusable) when a value is not finite: the
-// products make the same checks.
-[[gnu::always_inline]] inline bool FacingDrawRows(const SParticleGroupFrame& group, __m128 facingRow, float sx,
-                                                  float sy, const S3D& w, math3d::SRows& d) {
-    if (!group.postureFinite || !group.drawIsIdentity ||
-        !(std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z)))
-        return false;
-    const __m128 zero = _mm_setzero_ps();
-    const math3d::SRows& posture = group.posture;
-    d.r[0] = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(sx), posture.r[0]), zero);
-    d.r[1] = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(sy), posture.r[1]), zero);
-    d.r[2] = _mm_add_ps(posture.r[2], zero);
-    const __m128 row = _mm_add_ps(RowLanes(facingRow, posture), zero);
-    const __m128 place = _mm_setr_ps(w.x, w.y, w.z, 0.0f);
-    d.r[3] = _mm_add_ps(_mm_add_ps(row, zero), _mm_mul_ps(_mm_shuffle_ps(row, row, 0xFF), place));
-    return FiniteRows(d);
-}
-#endif
 
 // ---- random shapes -----------------------------------------------------------------------------
 
@@ -254,7 +161,7 @@ S3D ReshapeSpawnDistance(S3D p, float squaredLength, int32_t type, CParticleRand
     default: return p;
     }
     const float length = std::sqrt(squaredLength);
-    if (length > 0.0f) p = Scale(p, s / length);
+    if (length > 0.0f) p = Scaled(p, s / length);
     return p;
 }
 
@@ -268,7 +175,7 @@ S3D RandomPointInBall(float radius, int32_t type, CParticleRandom& random) {
         const float y = 2.0f * random.NextUnit() - 1.0f;
         const float z = 2.0f * random.NextUnit() - 1.0f;
         const float sq = x * x + y * y + z * z;
-        if (sq <= 1.0f) return Scale(ReshapeSpawnDistance({x, y, z}, sq, type, random), radius);
+        if (sq <= 1.0f) return Scaled(ReshapeSpawnDistance({x, y, z}, sq, type, random), radius);
     }
     return {radius, 0, 0};
 }
@@ -278,7 +185,7 @@ S3D RandomPointInDisc(float radius, int32_t type, CParticleRandom& random) {
         const float x = 2.0f * random.NextUnit() - 1.0f;
         const float z = 2.0f * random.NextUnit() - 1.0f;
         const float sq = x * x + z * z;
-        if (sq <= 1.0f) return Scale(ReshapeSpawnDistance({x, 0, z}, sq, type, random), radius);
+        if (sq <= 1.0f) return Scaled(ReshapeSpawnDistance({x, 0, z}, sq, type, random), radius);
     }
     return {radius, 0, 0};
 }
@@ -288,7 +195,7 @@ S3D RandomDirectionInCone(const S3D& axis, float angle, float zScale, CParticleR
     const float s = std::sqrt(2.0f + 2.0f * axis.y);
     math3d::SQuaternion q;
     if (s != 0.0f) {
-        const S3D c = SimCross({0, 1, 0}, axis);
+        const S3D c = Cross({0, 1, 0}, axis);
         q = {c.x / s, c.y / s, c.z / s, s / 2.0f};
     }
     const float cosine = std::cos(angle * math3d::kDegToRad);
@@ -483,7 +390,7 @@ void CParticle::Spawn(int32_t i, int32_t count, CParticleRandom& random) {
                         .TransformCoord(QuaternionMatrix(e.EvaluateRotation(birthFrame)));
         break;
     case 5: {
-        const S3D across = SimCross(axis, RandomUnitVector(random)).Normalize();
+        const S3D across = Cross(axis, RandomUnitVector(random)).Normalize();
         direction = RandomDirectionInCone(across, e.directionAngle, e.directionAngleZScale, random);
         break;
     }
@@ -545,7 +452,7 @@ void CParticle::UpdatePosition(float f, const CParticleEffect& effect, const SPa
     if (Emitter().postureType == 7 || wantDirection)
         moveDirection = (GetLocalPosition(f + 1.0f, parent).TransformCoord(m) - worldPosition).Normalize();
     if (!childGroups.empty()) {
-        const SMatrix c = Mul(GetShapeMatrix(f, host), math3d::MakeTranslationMatrix(local.x, local.y, local.z));
+        const SMatrix c = Product(GetShapeMatrix(f, host), math3d::MakeTranslationMatrix(local.x, local.y, local.z));
         for (auto& group : childGroups) group->Update(f - birthFrame, effect, host, delta, c);
     }
 }
@@ -570,7 +477,7 @@ math3d::S3D CParticle::GetMovement(float f, float r) const {
         else
             d += moveDistance * r;
     }
-    S3D m = Scale(direction, d);
+    S3D m = Scaled(direction, d);
     if (Emitter().freeFall) {
         const float m0 = Emitter().mass, k = Emitter().airResistance;
         if (m0 != 0.0f && k != 0.0f)
@@ -630,17 +537,17 @@ namespace {
 struct SShapeValues {
     float sx, sy, sz, rx, ry, rz;
     bool linked;
-    // A camera-facing billboard whose shape is its translation row and sizes (FacingRow).
+    // A camera-facing billboard whose shape is its translation row and sizes (FacingRowLanes).
     bool facing;
 };
 
 inline SShapeValues ShapeValues(const CParticle& p, float f, const SParticleHost& host, const float factors[4]) {
     const CParticleEmitter& e = p.Emitter();
     const float r = p.GetLifeRatio(f);
-    const float s = (p.sizeInterpolate ? SimLerp(p.sizeStart, p.sizeEnd, r) : p.sizeStart) * factors[0];
-    const float x = (p.sizeXInterpolate ? SimLerp(p.sizeXStart, p.sizeXEnd, r) : p.sizeXStart) * factors[1] * s;
-    const float y = (p.sizeYInterpolate ? SimLerp(p.sizeYStart, p.sizeYEnd, r) : p.sizeYStart) * factors[2] * s;
-    const float z = (p.sizeZInterpolate ? SimLerp(p.sizeZStart, p.sizeZEnd, r) : p.sizeZStart) * factors[3] * s;
+    const float s = (p.sizeInterpolate ? Lerp(p.sizeStart, p.sizeEnd, r) : p.sizeStart) * factors[0];
+    const float x = (p.sizeXInterpolate ? Lerp(p.sizeXStart, p.sizeXEnd, r) : p.sizeXStart) * factors[1] * s;
+    const float y = (p.sizeYInterpolate ? Lerp(p.sizeYStart, p.sizeYEnd, r) : p.sizeYStart) * factors[2] * s;
+    const float z = (p.sizeZInterpolate ? Lerp(p.sizeZStart, p.sizeZEnd, r) : p.sizeZStart) * factors[3] * s;
     SShapeValues v;
     v.sx = x * host.scale.x, v.sy = y * host.scale.y, v.sz = z * host.scale.z;
     v.rx = p.rotationXInterpolate ? p.rotationXStart + Ease(e.rotationEaseX, r) * (p.rotationXEnd - p.rotationXStart)
@@ -662,34 +569,29 @@ math3d::SMatrix CParticle::ShapeMatrix(float f, const SParticleHost& host, const
     const SShapeValues v = ShapeValues(*this, f, host, factors);
     const float sx = v.sx, sy = v.sy, sz = v.sz, rx = v.rx, ry = v.ry, rz = v.rz;
     const bool linked = v.linked;
-    if (v.facing) {
-        SMatrix m = math3d::MakeScaleMatrix(sx, sy, 1.0f);
-        FacingRow(sx, sy, rx, ry, rz, m.m[3]);
-        return m;
-    }
     SMatrix link;
     if (linked) link = QuaternionMatrix(EvaluateRotationKeys(e.rotationKeys, f, e.moveType));
     SMatrix m;
     if (e.kind == 0) {
         const float ax = rx * math3d::kDegToRad, ay = ry * math3d::kDegToRad, az = rz * math3d::kDegToRad;
-        m = Mul(math3d::MakeTranslationMatrix(-offset.x, -offset.y, 0.0f), math3d::MakeScaleMatrix(sx, sy, 1.0f));
-        m = Mul(m, RotationZ(az));
-        m = Mul(m, RotationX(ax));
-        m = Mul(m, RotationY(ay));
-        m = Mul(m, link);
+        m = Product(math3d::MakeTranslationMatrix(-offset.x, -offset.y, 0.0f), math3d::MakeScaleMatrix(sx, sy, 1.0f));
+        m = Product(m, RotationZ(az));
+        m = Product(m, RotationX(ax));
+        m = Product(m, RotationY(ay));
+        m = Product(m, link);
     } else if (e.kind == 2) {
-        m = Mul(math3d::MakeTranslationMatrix(offset.x, offset.y, offset.z), math3d::MakeScaleMatrix(sx, sy, sz));
-        m = Mul(Mul(m, MakeEulerRotationMatrix(rx, ry, rz)), link);
+        m = Product(math3d::MakeTranslationMatrix(offset.x, offset.y, offset.z), math3d::MakeScaleMatrix(sx, sy, sz));
+        m = Product(Product(m, MakeEulerRotationMatrix(rx, ry, rz)), link);
     } else if (e.kind == 1) {
         if (!m_polygon || m_polygon->polyData.IsNull()) return {};
         // The model's own placement first: its scale, then its offset with the particle's.
         const CPolyData& model = *m_polygon->polyData.Get();
         const float u = model.GetScale();
         const S3D o = model.GetOffset();
-        m = Mul(math3d::MakeScaleMatrix(u, u, u),
-                math3d::MakeTranslationMatrix(offset.x + o.x, offset.y + o.y, offset.z + o.z));
-        m = Mul(m, math3d::MakeScaleMatrix(sx, sy, sz));
-        return Mul(Mul(m, MakeEulerRotationMatrix(rx, ry, rz)), link);
+        m = Product(math3d::MakeScaleMatrix(u, u, u),
+                    math3d::MakeTranslationMatrix(offset.x + o.x, offset.y + o.y, offset.z + o.z));
+        m = Product(m, math3d::MakeScaleMatrix(sx, sy, sz));
+        return Product(Product(m, MakeEulerRotationMatrix(rx, ry, rz)), link);
     } else {
         return {};
     }
@@ -702,31 +604,9 @@ math3d::SMatrix CParticle::ShapeMatrix(float f, const SParticleHost& host, const
     return m;
 }
 
-// A camera-facing billboard keeps only the translation row of its shape product and the sizes:
-// that row is all that is multiplied out. The product's last column is (+0, +0, +0, 1) for finite
-// factors whose last columns are (0, 0, 0, 1), which the sizes and angles checked by the caller
-// guarantee.
-void CParticle::FacingRow(float sx, float sy, float rx, float ry, float rz, float out[4]) const {
-#if defined(__SSE2__)
-    _mm_storeu_ps(out, FacingRowLanes(offset, sx, sy, rx, ry, rz));
-#else
-    const float ax = rx * math3d::kDegToRad, ay = ry * math3d::kDegToRad, az = rz * math3d::kDegToRad;
-    float row[4] = {-offset.x, -offset.y, 0.0f, 1.0f};
-    RowTimes(row, math3d::MakeScaleMatrix(sx, sy, 1.0f));
-    const bool still = ax == 0.0f && ay == 0.0f && az == 0.0f;
-    if (!still || !(std::isfinite(row[0]) && std::isfinite(row[1]) && std::isfinite(row[2]) && std::isfinite(row[3]))) {
-        RowTimes(row, RotationZ(az));
-        RowTimes(row, RotationX(ax));
-        RowTimes(row, RotationY(ay));
-        RowTimes(row, SMatrix{});
-    }
-    for (int j = 0; j < 4; ++j) out[j] = row[j];
-#endif
-}
-
 math3d::SMatrix CParticle::GetPostureMatrix(float f, const CParticleEffect& effect, const SParticleHost& host,
                                             const SParticleCamera& camera) const {
-    return PostureMatrix(f, effect, host, camera, SimCross(camera.up, camera.right).Normalize());
+    return PostureMatrix(f, effect, host, camera, Cross(camera.up, camera.right).Normalize());
 }
 
 math3d::SMatrix CParticle::PostureMatrix(float f, const CParticleEffect& effect, const SParticleHost& host,
@@ -746,11 +626,11 @@ math3d::SMatrix CParticle::PostureMatrix(float f, const CParticleEffect& effect,
         if (!target) return facing;
         const SEmitterPathValue p = target->EvaluatePosition(f);
         const S3D d = (worldPosition - S3D{p[0], p[1], p[2]}).Normalize();
-        const S3D s = SimCross(camera.up, d).Normalize();
-        return Rows(s, SimCross(d, s), d);
+        const S3D s = Cross(camera.up, d).Normalize();
+        return Rows(s, Cross(d, s), d);
     }
     case 5: return Basis(dw(), -birthPathDirection);
-    case 6: return Mul(QuaternionMatrix(Emitter().EvaluateRotation(f)), host.rotation);
+    case 6: return Product(QuaternionMatrix(Emitter().EvaluateRotation(f)), host.rotation);
     case 7: return Basis(moveDirection, -n);
     default: return {};
     }
@@ -761,7 +641,7 @@ void CParticle::PullTowardsGoal(const std::vector<std::unique_ptr<CParticleEmitt
     for (const auto& group : groups) {
         if (!group || group->emitterIndex != goalIndex) continue;
         const float f = lifeRatio * Emitter().goalInfluence;
-        worldPosition = worldPosition + Scale(group->worldPosition - worldPosition, f);
+        worldPosition = worldPosition + Scaled(group->worldPosition - worldPosition, f);
         break;
     }
 }
@@ -801,7 +681,8 @@ bool CParticle::CollectWhole(float f, float t, SParticleCollect& out, const SPar
     const float* factors = hoisted ? group->sizeFactors : own;
     if (!hoisted) GroupSizeFactors(e, f, own);
     SMatrix d = TimesDrawMatrix(
-        Mul(ShapeMatrix(f, host, factors), PostureMatrix(f, effect, host, camera, out.cameraNormal)), params.matrix);
+        Product(ShapeMatrix(f, host, factors), PostureMatrix(f, effect, host, camera, out.cameraNormal)),
+        params.matrix);
     if (e.kind != 2) d = TimesTranslation(d, worldPosition);
     const float alpha = GetFadeAlpha(t) * params.alpha;
     const float keyFrame = static_cast<float>(e.GetFirstPositionKeyFrame()) + t;
@@ -850,35 +731,11 @@ bool CParticle::CollectFacingBillboard(float f, float t, SParticleCollect& out, 
     }
     if (!v.facing) return false;
     const __m128 facingRow = FacingRowLanes(offset, v.sx, v.sy, v.rx, v.ry, v.rz);
-    const __m128 zero = _mm_setzero_ps();
-    const S3D& w = worldPosition;
-    const bool placeFinite = std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z);
     SRows d;
-    if (!FacingDrawRows(group, facingRow, v.sx, v.sy, w, d)) {
-        // The shape (sizes and translation row) times the facing posture, as SMatrix::Multiply.
-        const SRows shape =
-            math3d::Rows(_mm_setr_ps(v.sx, 0, 0, 0), _mm_setr_ps(0, v.sy, 0, 0), _mm_setr_ps(0, 0, 1, 0), facingRow);
-        const S3D& right = out.camera.right;
-        const S3D& up = out.camera.up;
-        const S3D& n = out.cameraNormal;
-        const SRows posture = math3d::Rows(_mm_setr_ps(right.x, right.y, right.z, 0), _mm_setr_ps(up.x, up.y, up.z, 0),
-                                           _mm_setr_ps(-n.x, -n.y, -n.z, 0), _mm_setr_ps(0, 0, 0, 1));
-        d = math3d::Product(shape, posture);
-        // Through the draw matrix and to the particle: the sums TimesDrawMatrix and
-        // TimesTranslation make, four lanes at a time.
-        if (group.drawIsIdentity && FiniteRows(d)) {
-            for (__m128& r : d.r) r = _mm_add_ps(r, zero);
-        } else {
-            d = math3d::Product(d, math3d::LoadRows(params.matrix));
-        }
-        if (FiniteRows(d) && placeFinite) {
-            // Lane 3: (w + 0) + w x 0, which is w + 0 for a finite w.
-            const __m128 place = _mm_setr_ps(w.x, w.y, w.z, 0.0f);
-            for (__m128& r : d.r) r = _mm_add_ps(_mm_add_ps(r, zero), _mm_mul_ps(_mm_shuffle_ps(r, r, 0xFF), place));
-        } else {
-            d = math3d::Product(d, math3d::TranslationRows(w.x, w.y, w.z));
-        }
-    }
+    if (!group.postureFinite || !group.drawIsIdentity ||
+        !FacingDrawRows(group.posture, facingRow, v.sx, v.sy, worldPosition, d))
+        d = FacingBillboardRows(FacingPostureRows(out.camera.right, out.camera.up, out.cameraNormal), facingRow, v.sx,
+                                v.sy, params.matrix, group.drawIsIdentity, worldPosition);
     const float alpha = lane ? lane->alpha : GetFadeAlpha(t) * params.alpha;
     SEmitterColor multiply = params.multiplyColor, add = params.addColor;
     if (hoisted && group.coloursFixed) {
@@ -967,41 +824,6 @@ void PrefetchParticle(const std::vector<std::unique_ptr<CParticle>>& particles, 
     for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(p + offset);
 }
 
-#if defined(__SSE2__)
-// Points four lanes at a time, lane = point.
-struct SPointLanes {
-    __m128 x, y, z;
-};
-
-// Each lane as TransformPointLanes makes its point: column j is ((x m0j + y m1j) + z m2j) + m3j,
-// and the point is divided by its w unless that is 1 or 0.
-inline SPointLanes TransformPoints(const SPointLanes& p, const SMatrix& m) {
-    const auto column = [&](int j) {
-        __m128 s = _mm_add_ps(_mm_mul_ps(p.x, _mm_set1_ps(m.m[0][j])), _mm_mul_ps(p.y, _mm_set1_ps(m.m[1][j])));
-        s = _mm_add_ps(s, _mm_mul_ps(p.z, _mm_set1_ps(m.m[2][j])));
-        return _mm_add_ps(s, _mm_set1_ps(m.m[3][j]));
-    };
-    SPointLanes out{column(0), column(1), column(2)};
-    const __m128 w = column(3);
-    const __m128 divide = _mm_and_ps(_mm_cmpneq_ps(w, _mm_set1_ps(1.0f)), _mm_cmpneq_ps(w, _mm_setzero_ps()));
-    if (_mm_movemask_ps(divide) != 0) {
-        out.x = math3d::SelectLanes(divide, _mm_div_ps(out.x, w), out.x);
-        out.y = math3d::SelectLanes(divide, _mm_div_ps(out.y, w), out.y);
-        out.z = math3d::SelectLanes(divide, _mm_div_ps(out.z, w), out.z);
-    }
-    return out;
-}
-
-// Every lane's x, y and z finite (x x 0 is 0 only for a finite x).
-inline bool FinitePoints(const SPointLanes& p) {
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 all =
-        _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_mul_ps(p.x, zero), zero), _mm_cmpeq_ps(_mm_mul_ps(p.y, zero), zero)),
-                   _mm_cmpeq_ps(_mm_mul_ps(p.z, zero), zero));
-    return _mm_movemask_ps(all) == 0xF;
-}
-#endif
-
 }  // namespace
 
 namespace {
@@ -1017,8 +839,9 @@ namespace {
     if (!p.visible) return true;
     const SParticleShapeLane& v = *group.shape;
     math3d::SRows d;
-    if (!v.facing ||
-        !FacingDrawRows(group, FacingRowLanes(p.offset, v.sx, v.sy, v.rx, v.ry, v.rz), v.sx, v.sy, p.worldPosition, d))
+    if (!v.facing || !group.postureFinite || !group.drawIsIdentity ||
+        !FacingDrawRows(group.posture, FacingRowLanes(p.offset, v.sx, v.sy, v.rx, v.ry, v.rz), v.sx, v.sy,
+                        p.worldPosition, d))
         return false;
     p.billboard.AddRows(d, out.cameraNormal, group.multiply, group.add, v.alpha, e.softFogEdge, group.depth,
                         out.billboards, f - p.birthFrame);
@@ -1039,50 +862,13 @@ bool CParticleEmitterInstance::UpdateBlock(size_t b, float f, const SMatrix& par
         p[k] = particles[4 * b + k].get();
         if (&p[k]->Emitter() != m_record.get() || !p[k]->childGroups.empty()) return false;
     }
-    const SMotionBlock& m = m_motion[b];
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), frame = _mm_set1_ps(f);
-    const __m128 distance = _mm_load_ps(m.distance);
-    const __m128 moving = _mm_cmpneq_ps(distance, zero);
-    if (_mm_movemask_ps(moving) != 0) {
-        // A curve takes a power or an ease per particle: each on its own then.
-        const __m128 curve = _mm_load_ps(m.curve);
-        const __m128 powered = _mm_or_ps(_mm_cmpgt_ps(curve, one), _mm_cmplt_ps(curve, _mm_set1_ps(-1.0f)));
-        if (!NoCurve(m_record->moveEase) || _mm_movemask_ps(_mm_and_ps(moving, powered)) != 0) return false;
-    }
-    // GetLifeRatio: the clamp keeps a NaN; 0 unless death comes after birth.
-    const __m128 birth = _mm_load_ps(m.birth), death = _mm_load_ps(m.death);
-    __m128 r = _mm_div_ps(_mm_sub_ps(frame, birth), _mm_sub_ps(death, birth));
-    r = math3d::SelectLanes(_mm_cmplt_ps(r, zero), zero, r);
-    r = math3d::SelectLanes(_mm_cmplt_ps(one, r), one, r);
-    r = _mm_and_ps(_mm_cmpgt_ps(death, birth), r);
-    // GetMovement without a curve or a fall: the distance at t, or where a braking particle stops.
-    const __m128 t = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(frame, birth), _mm_set1_ps(30.0f)), _mm_set1_ps(0.001f));
-    const __m128 speed = _mm_load_ps(m.speed), acceleration = _mm_load_ps(m.acceleration);
-    const __m128 stop = _mm_div_ps(_mm_xor_ps(speed, _mm_set1_ps(-0.0f)), acceleration);
-    const __m128 x = math3d::SelectLanes(_mm_and_ps(_mm_cmplt_ps(acceleration, zero), _mm_cmpgt_ps(t, stop)), stop, t);
-    __m128 d =
-        _mm_add_ps(_mm_mul_ps(speed, x), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(acceleration, x), x), _mm_set1_ps(0.5f)));
-    d = math3d::SelectLanes(moving, _mm_add_ps(d, _mm_mul_ps(distance, r)), d);
-    // LocalPosition, link type 0: start + movement through the parent.
-    SPointLanes local{_mm_add_ps(_mm_load_ps(m.startX), _mm_mul_ps(_mm_load_ps(m.directionX), d)),
-                      _mm_add_ps(_mm_load_ps(m.startY), _mm_mul_ps(_mm_load_ps(m.directionY), d)),
-                      _mm_add_ps(_mm_load_ps(m.startZ), _mm_mul_ps(_mm_load_ps(m.directionZ), d))};
-    // Through the identity a finite point is itself plus +0 (TransformPoint); a lane that is not
-    // finite takes the products, which give the same for the finite ones.
-    if (parentIsIdentity && FinitePoints(local)) {
-        local = {_mm_add_ps(local.x, zero), _mm_add_ps(local.y, zero), _mm_add_ps(local.z, zero)};
-    } else {
-        local = TransformPoints(local, parent);
-    }
-    const SPointLanes world = TransformPoints(local, base);
-    alignas(16) float out[4][4];
-    _mm_store_ps(out[0], r);
-    _mm_store_ps(out[1], world.x);
-    _mm_store_ps(out[2], world.y);
-    _mm_store_ps(out[3], world.z);
+    float ratio[4];
+    S3D world[4];
+    if (!UpdateLanes(m_motion[b], f, !NoCurve(m_record->moveEase), parent, parentIsIdentity, base, ratio, world))
+        return false;
     for (size_t k = 0; k < 4; ++k) {
-        p[k]->lifeRatio = out[0][k];
-        p[k]->worldPosition = {out[1][k], out[2][k], out[3][k]};
+        p[k]->lifeRatio = ratio[k];
+        p[k]->worldPosition = world[k];
     }
     return true;
 #else
@@ -1094,69 +880,30 @@ bool CParticleEmitterInstance::UpdateBlock(size_t b, float f, const SMatrix& par
 void CParticleEmitterInstance::ShapeLanes(size_t b, float f, const SParticleGroupFrame& group,
                                           const SParticleHost& host, float alpha, SParticleShapeLane out[4]) const {
 #if defined(__SSE2__)
-    using math3d::SelectLanes;
-    const SMotionBlock& m = m_motion[b];
-    const SShapeBlock& s = m_shape[b];
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), frame = _mm_set1_ps(f);
-    const __m128 birth = _mm_load_ps(m.birth), death = _mm_load_ps(m.death);
-    // GetLifeRatio, as in the update.
-    __m128 r = _mm_div_ps(_mm_sub_ps(frame, birth), _mm_sub_ps(death, birth));
-    r = SelectLanes(_mm_cmplt_ps(r, zero), zero, r);
-    r = SelectLanes(_mm_cmplt_ps(one, r), one, r);
-    r = _mm_and_ps(_mm_cmpgt_ps(death, birth), r);
-    // ShapeValues: sizes interpolated or not, angles eased without a curve.
-    const auto lerp = [&](const float* on, const float* start, const float* end) {
-        const __m128 a = _mm_load_ps(start);
-        return SelectLanes(_mm_cmpneq_ps(_mm_load_ps(on), zero),
-                           _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(end), a), r)), a);
-    };
-    const auto turn = [&](const float* on, const float* start, const float* end) {
-        const __m128 a = _mm_load_ps(start);
-        return SelectLanes(_mm_cmpneq_ps(_mm_load_ps(on), zero),
-                           _mm_add_ps(a, _mm_mul_ps(r, _mm_sub_ps(_mm_load_ps(end), a))), a);
-    };
-    const __m128 size = _mm_mul_ps(lerp(s.sizeOn, s.sizeStart, s.sizeEnd), _mm_set1_ps(group.sizeFactors[0]));
-    const __m128 x =
-        _mm_mul_ps(_mm_mul_ps(lerp(s.sizeXOn, s.sizeXStart, s.sizeXEnd), _mm_set1_ps(group.sizeFactors[1])), size);
-    const __m128 y =
-        _mm_mul_ps(_mm_mul_ps(lerp(s.sizeYOn, s.sizeYStart, s.sizeYEnd), _mm_set1_ps(group.sizeFactors[2])), size);
-    const __m128 sx = _mm_mul_ps(x, _mm_set1_ps(host.scale.x)), sy = _mm_mul_ps(y, _mm_set1_ps(host.scale.y));
-    const __m128 rx = turn(s.rotationXOn, s.rotationXStart, s.rotationXEnd);
-    const __m128 ry = turn(s.rotationYOn, s.rotationYStart, s.rotationYEnd);
-    const __m128 rz = turn(s.rotationZOn, s.rotationZStart, s.rotationZEnd);
-    // ModestSize and std::isfinite: a NaN fails both compares.
-    const __m128 sign = _mm_set1_ps(-0.0f), modest = _mm_set1_ps(1e30f), largest = _mm_set1_ps(FLT_MAX);
-    const __m128 facing = _mm_and_ps(
-        _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(sign, sx), modest), _mm_cmplt_ps(_mm_andnot_ps(sign, sy), modest)),
-        _mm_and_ps(
-            _mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, rx), largest), _mm_cmple_ps(_mm_andnot_ps(sign, ry), largest)),
-            _mm_cmple_ps(_mm_andnot_ps(sign, rz), largest)));
-    // GetFadeAlpha at t = f - birth: the later branches first, each earlier one over them.
-    const __m128 t = _mm_sub_ps(frame, birth);
-    const __m128 in = _mm_load_ps(s.fadeIn), fadeOut = _mm_load_ps(s.fadeOut), life = _mm_load_ps(s.lifetime);
-    __m128 a = SelectLanes(_mm_cmpge_ps(t, _mm_sub_ps(life, fadeOut)), _mm_div_ps(_mm_sub_ps(life, t), fadeOut), one);
-    a = SelectLanes(_mm_cmpeq_ps(fadeOut, zero), one, a);
-    a = SelectLanes(_mm_and_ps(_mm_cmpneq_ps(in, zero), _mm_cmplt_ps(t, in)), _mm_div_ps(t, in), a);
-    a = SelectLanes(_mm_cmplt_ps(a, zero), zero, a);
-    a = SelectLanes(_mm_cmplt_ps(one, a), one, a);
-    a = _mm_mul_ps(a, _mm_set1_ps(alpha));
-    // Lane k to particle k: (sx, sy, rx, ry) by a 4 x 4 transpose, (rz, alpha) in pairs.
-    static_assert(offsetof(SParticleShapeLane, rz) == 16 && offsetof(SParticleShapeLane, alpha) == 20);
-    __m128 q[4] = {sx, sy, rx, ry};
-    _MM_TRANSPOSE4_PS(q[0], q[1], q[2], q[3]);
-    const __m128 pairs[2] = {_mm_unpacklo_ps(rz, a), _mm_unpackhi_ps(rz, a)};
-    const int facingBits = _mm_movemask_ps(facing);
-    for (size_t k = 0; k < 4; ++k) {
-        _mm_storeu_ps(&out[k].sx, q[k]);
-        if (k % 2 == 0)
-            _mm_storel_pi(reinterpret_cast<__m64*>(&out[k].rz), pairs[k / 2]);
-        else
-            _mm_storeh_pi(reinterpret_cast<__m64*>(&out[k].rz), pairs[k / 2]);
-        out[k].facing = (facingBits >> k & 1) != 0;
-    }
+    plovengine::ShapeLanes(m_motion[b], m_shape[b], f, group.sizeFactors, host.scale, alpha, out);
 #else
     (void)b, (void)f, (void)group, (void)host, (void)alpha, (void)out;
 #endif
+}
+
+void CopyToLane(const CParticle& p, SMotionBlock& m, SShapeBlock& s, size_t k) {
+    m.birth[k] = p.birthFrame, m.death[k] = p.deathFrame;
+    m.startX[k] = p.startPosition.x, m.startY[k] = p.startPosition.y, m.startZ[k] = p.startPosition.z;
+    m.directionX[k] = p.direction.x, m.directionY[k] = p.direction.y, m.directionZ[k] = p.direction.z;
+    m.speed[k] = p.speed, m.acceleration[k] = p.acceleration;
+    m.distance[k] = p.moveDistance, m.curve[k] = p.moveCurve;
+    const auto on = [](bool v) { return v ? 1.0f : 0.0f; };
+    s.sizeOn[k] = on(p.sizeInterpolate), s.sizeStart[k] = p.sizeStart, s.sizeEnd[k] = p.sizeEnd;
+    s.sizeXOn[k] = on(p.sizeXInterpolate), s.sizeXStart[k] = p.sizeXStart, s.sizeXEnd[k] = p.sizeXEnd;
+    s.sizeYOn[k] = on(p.sizeYInterpolate), s.sizeYStart[k] = p.sizeYStart, s.sizeYEnd[k] = p.sizeYEnd;
+    s.rotationXOn[k] = on(p.rotationXInterpolate), s.rotationXStart[k] = p.rotationXStart;
+    s.rotationXEnd[k] = p.rotationXEnd;
+    s.rotationYOn[k] = on(p.rotationYInterpolate), s.rotationYStart[k] = p.rotationYStart;
+    s.rotationYEnd[k] = p.rotationYEnd;
+    s.rotationZOn[k] = on(p.rotationZInterpolate), s.rotationZStart[k] = p.rotationZStart;
+    s.rotationZEnd[k] = p.rotationZEnd;
+    s.fadeIn[k] = p.fadeInFrames, s.fadeOut[k] = p.fadeOutFrames;
+    s.lifetime[k] = static_cast<float>(p.lifetime);
 }
 
 bool CParticleEmitterInstance::CreateParticles(int32_t n, const CParticleEffect& effect, const SParticleLoad& load) {
@@ -1181,36 +928,9 @@ bool CParticleEmitterInstance::CreateParticles(int32_t n, const CParticleEffect&
         particles.push_back(std::move(particle));
     }
     m_motion.resize(particles.size() / 4);
-    for (size_t b = 0; b < m_motion.size(); ++b) {
-        SMotionBlock& m = m_motion[b];
-        for (size_t k = 0; k < 4; ++k) {
-            const CParticle& p = *particles[4 * b + k];
-            m.birth[k] = p.birthFrame, m.death[k] = p.deathFrame;
-            m.startX[k] = p.startPosition.x, m.startY[k] = p.startPosition.y, m.startZ[k] = p.startPosition.z;
-            m.directionX[k] = p.direction.x, m.directionY[k] = p.direction.y, m.directionZ[k] = p.direction.z;
-            m.speed[k] = p.speed, m.acceleration[k] = p.acceleration;
-            m.distance[k] = p.moveDistance, m.curve[k] = p.moveCurve;
-        }
-    }
     m_shape.resize(m_motion.size());
-    for (size_t b = 0; b < m_shape.size(); ++b) {
-        SShapeBlock& m = m_shape[b];
-        const auto on = [](bool v) { return v ? 1.0f : 0.0f; };
-        for (size_t k = 0; k < 4; ++k) {
-            const CParticle& p = *particles[4 * b + k];
-            m.sizeOn[k] = on(p.sizeInterpolate), m.sizeStart[k] = p.sizeStart, m.sizeEnd[k] = p.sizeEnd;
-            m.sizeXOn[k] = on(p.sizeXInterpolate), m.sizeXStart[k] = p.sizeXStart, m.sizeXEnd[k] = p.sizeXEnd;
-            m.sizeYOn[k] = on(p.sizeYInterpolate), m.sizeYStart[k] = p.sizeYStart, m.sizeYEnd[k] = p.sizeYEnd;
-            m.rotationXOn[k] = on(p.rotationXInterpolate), m.rotationXStart[k] = p.rotationXStart;
-            m.rotationXEnd[k] = p.rotationXEnd;
-            m.rotationYOn[k] = on(p.rotationYInterpolate), m.rotationYStart[k] = p.rotationYStart;
-            m.rotationYEnd[k] = p.rotationYEnd;
-            m.rotationZOn[k] = on(p.rotationZInterpolate), m.rotationZStart[k] = p.rotationZStart;
-            m.rotationZEnd[k] = p.rotationZEnd;
-            m.fadeIn[k] = p.fadeInFrames, m.fadeOut[k] = p.fadeOutFrames;
-            m.lifetime[k] = static_cast<float>(p.lifetime);
-        }
-    }
+    for (size_t b = 0; b < m_motion.size(); ++b)
+        for (size_t k = 0; k < 4; ++k) CopyToLane(*particles[4 * b + k], m_motion[b], m_shape[b], k);
     m_motionCount = particles.size();
     emitterIndex = n;
     return true;
@@ -1319,11 +1039,7 @@ bool CParticleEmitterInstance::CollectDrawItems(float frame, bool shown, SPartic
         SParticleGroupFrame group;
         group.drawIsIdentity = own.matrix == SMatrix{};
 #if defined(__SSE2__)
-        const S3D& right = out.camera.right;
-        const S3D& up = out.camera.up;
-        const S3D& n = out.cameraNormal;
-        group.posture = math3d::Rows(_mm_setr_ps(right.x, right.y, right.z, 0), _mm_setr_ps(up.x, up.y, up.z, 0),
-                                     _mm_setr_ps(-n.x, -n.y, -n.z, 0), _mm_setr_ps(0, 0, 0, 1));
+        group.posture = FacingPostureRows(out.camera.right, out.camera.up, out.cameraNormal);
         group.postureFinite = FiniteRows(group.posture);
 #endif
         if (m_record && shown) {

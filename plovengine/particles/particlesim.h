@@ -14,6 +14,7 @@
 #include "foundation/math3d/math3d.h"
 #include "plovengine/particles/particlebillboard.h"
 #include "plovengine/particles/particleemitter.h"
+#include "plovengine/particles/particlelanes.h"
 
 namespace plovengine {
 
@@ -76,13 +77,6 @@ struct SParticleDrawParams {
     SEmitterColor multiplyColor{1, 1, 1, 1};
     SEmitterColor addColor{0, 0, 0, 0};
     float alpha = 1.0f;
-};
-
-// A billboard's sizes and angles at its group's frame (SShapeValues) and its fade alpha times the
-// group's, worked out four particles at a time.
-struct SParticleShapeLane {
-    float sx = 0, sy = 0, rx = 0, ry = 0, rz = 0, alpha = 0;
-    bool facing = false;
 };
 
 // What a group works out once a frame for its particles. The size factors and the depth hold only
@@ -217,7 +211,6 @@ private:
     bool LoadPolygon(const CParticleEffect& effect, const SParticleLoad& load);
     // The shape with the size lists' factors at f given (size, x, y, z).
     math3d::SMatrix ShapeMatrix(float f, const SParticleHost& host, const float sizeFactors[4]) const;
-    void FacingRow(float sx, float sy, float rx, float ry, float rz, float row[4]) const;
     // A camera-facing billboard, its products four lanes at a time; false when its shape takes the
     // whole product (the caller then goes the general way).
     bool CollectFacingBillboard(float f, float t, SParticleCollect& out, const SParticleDrawParams& params,
@@ -231,6 +224,9 @@ private:
 
     std::unique_ptr<SParticlePolygon> m_polygon;  // kind 1 only
 };
+
+// A particle's spawn values into lane k of its group's blocks.
+void CopyToLane(const CParticle& p, SMotionBlock& motion, SShapeBlock& shape, size_t k);
 
 class CParticleEmitterInstance {
 public:
@@ -257,20 +253,6 @@ public:
     math3d::S3D worldPosition;
 
 private:
-    // The spawn values the update reads, four particles to a block (lane k of block b: particle
-    // 4b + k), copied when the group makes its particles: Spawn sets them once and nothing
-    // changes them after.
-    struct alignas(16) SMotionBlock {
-        float birth[4], death[4], startX[4], startY[4], startZ[4], directionX[4], directionY[4], directionZ[4],
-            speed[4], acceleration[4], distance[4], curve[4];
-    };
-    // The spawn values a billboard's collection reads, four particles to a block as above;
-    // switches are 1 for on, 0 for off.
-    struct alignas(16) SShapeBlock {
-        float sizeOn[4], sizeStart[4], sizeEnd[4], sizeXOn[4], sizeXStart[4], sizeXEnd[4], sizeYOn[4], sizeYStart[4],
-            sizeYEnd[4], rotationXOn[4], rotationXStart[4], rotationXEnd[4], rotationYOn[4], rotationYStart[4],
-            rotationYEnd[4], rotationZOn[4], rotationZStart[4], rotationZEnd[4], fadeIn[4], fadeOut[4], lifetime[4];
-    };
     // The shape lanes of block b's four particles at f for a facing billboard group whose record
     // takes no curves.
     void ShapeLanes(size_t b, float f, const SParticleGroupFrame& group, const SParticleHost& host, float alpha,
@@ -282,6 +264,7 @@ private:
 
     // The record its particles share (kept here so that its address is never another's).
     std::shared_ptr<const CParticleEmitter> m_record;
+    // Lane k of block b: particle 4b + k.
     std::vector<SMotionBlock> m_motion;
     std::vector<SShapeBlock> m_shape;
     size_t m_motionCount = 0;  // particles when the blocks were made

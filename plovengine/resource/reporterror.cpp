@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "foundation/common/codepage.h"
 #include "foundation/shellapi/usernotice.h"
 
 namespace plovengine {
@@ -80,5 +81,7 @@ std::vector<std::string> CReportCapture::Take() { return std::exchange(m_texts, 
 void SetReportThread(std::thread::id id) { g_reportThread.store(id); }
 
 bool IsReportThread() { return g_reportThread.load() == std::this_thread::get_id(); }
+
+bool ReportErrorUtf8(const char* utf8) { return ReportError(common::Cp932(utf8)); }
 
 }  // namespace plovengine

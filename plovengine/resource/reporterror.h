@@ -14,6 +14,8 @@ namespace plovengine {
 // threads queued waits for the next scope end). Elsewhere, or inside a scope, the text is queued.
 // Always false, so that a caller can return it as its own failure.
 bool ReportError(std::string_view text);
+// The same for a text written here in UTF-8 (shown in cp932).
+bool ReportErrorUtf8(const char* utf8);
 
 // Shows every queued text in one notice, each followed by a line feed, and empties the queue;
 // shows nothing when nothing is queued. Call it on the main thread only.
@@ -50,6 +52,8 @@ public:
 
 private:
     friend bool ReportError(std::string_view text);
+    // The same for a text written here in UTF-8 (shown in cp932).
+    bool ReportErrorUtf8(const char* utf8);
     std::vector<std::string> m_texts;
 };
 

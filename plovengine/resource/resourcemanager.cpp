@@ -10,6 +10,7 @@
 #include "foundation/common/values.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
+#include "foundation/math3d/vectors.h"
 #include "plovengine/particles/particleeffect.h"
 #include "plovengine/resource/filenames.h"
 #include "plovengine/resource/reporterror.h"
@@ -202,12 +203,9 @@ void WriteArrayObject(fileimage::CFileImageMaker& out, const char* name, const s
         const math3d::S3D& p0 = positions[static_cast<size_t>(3 * k)];
         const math3d::S3D e1 = positions[static_cast<size_t>(3 * k + 1)] - p0;
         const math3d::S3D e2 = positions[static_cast<size_t>(3 * k + 2)] - p0;
-        math3d::S3D n{e2.y * e1.z - e2.z * e1.y, e2.z * e1.x - e2.x * e1.z, e2.x * e1.y - e2.y * e1.x};
-        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        if (length != 0.0f) {
-            const float inverse = 1.0f / length;
-            n = {n.x * inverse, n.y * inverse, n.z * inverse};
-        }
+        math3d::S3D n = math3d::Cross(e2, e1);
+        const float length = math3d::Length(n);
+        if (length != 0.0f) n = math3d::Scaled(n, 1.0f / length);
         for (int i = 0; i < 3; ++i) {
             out.WriteFloat(n.x);
             out.WriteFloat(n.y);

@@ -5,6 +5,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/math3d/vectors.h"
 #include "plovengine/resource/reporterror.h"
 
 namespace plovengine {
@@ -111,7 +112,7 @@ uint8_t* Put(uint8_t* p, const T& value) {
 bool CBillboard::UpdateQuad(const math3d::S3D& u, const math3d::S3D& r) {
     IVertexBuffer* buffer = m_vertexBuffer.Get();
     if (!buffer || !buffer->IsCreated()) return true;
-    const math3d::S3D normal{u.y * r.z - u.z * r.y, u.z * r.x - u.x * r.z, u.x * r.y - u.y * r.x};
+    const math3d::S3D normal = math3d::Cross(u, r);
     auto* bytes = static_cast<uint8_t*>(buffer->Lock());
     if (!bytes) return false;
     for (size_t k = 0; k < 4; ++k) {

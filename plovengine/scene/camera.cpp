@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/math3d/vectors.h"
+
 namespace plovengine {
 namespace {
 
+using math3d::Dot;
+using math3d::Product;
 using math3d::S3D;
+using math3d::Scaled;
 using math3d::SMatrix;
+using math3d::TransformNormal;
 
 SMatrix Zero() {
     SMatrix m;
@@ -28,22 +34,6 @@ SMatrix RotZ(float degrees) {
     const float a = degrees * math3d::kDegToRad;
     return math3d::MakeRotationZMatrix(std::cos(a), std::sin(a));
 }
-
-SMatrix CameraMul(const SMatrix& a, const SMatrix& b) {
-    SMatrix out;
-    SMatrix::Multiply(out, a, b);
-    return out;
-}
-
-// Row vector times the upper 3 x 3.
-S3D Rotate(const S3D& v, const SMatrix& r) {
-    const auto& m = r.m;
-    return {v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0], v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
-            v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2]};
-}
-
-float CameraDot(const S3D& a, const S3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-S3D CameraScale(const S3D& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 
 }  // namespace
 
@@ -85,14 +75,14 @@ void CProjection::SetOrthographic(int32_t w, int32_t h, float n, float f, float 
 
 SMatrix GetViewMatrix(const CCamera& camera) {
     const S3D& p = camera.position;
-    return CameraMul(CameraMul(math3d::MakeTranslationMatrix(-p.x, -p.y, -p.z), RotY(camera.yaw)), RotX(camera.pitch));
+    return Product(Product(math3d::MakeTranslationMatrix(-p.x, -p.y, -p.z), RotY(camera.yaw)), RotX(camera.pitch));
 }
 
-SMatrix GetInverseRotationMatrix(const CCamera& camera) { return CameraMul(RotX(-camera.pitch), RotY(-camera.yaw)); }
+SMatrix GetInverseRotationMatrix(const CCamera& camera) { return Product(RotX(-camera.pitch), RotY(-camera.yaw)); }
 
 SCameraPose GetPose(const CCamera& camera) {
     SCameraPose pose;
-    CameraMul(RotY(camera.yaw), RotX(camera.pitch)).ToQuaternion(pose.rotation);
+    Product(RotY(camera.yaw), RotX(camera.pitch)).ToQuaternion(pose.rotation);
     pose.position = camera.position;
     return pose;
 }
@@ -107,12 +97,12 @@ void SFrustum::Build(const CCamera& camera, const CProjection& projection) {
                         : static_cast<float>(projection.width) / static_cast<float>(projection.height) * a;
     const S3D sides[4] = {{a, 0, 1}, {-a, 0, 1}, {0, -b, 1}, {0, b, 1}};
     for (int i = 0; i < 4; ++i) {
-        const S3D n = Rotate(sides[i].Normalize(), r);
-        planes[i] = {n, -CameraDot(n, p)};
+        const S3D n = TransformNormal(sides[i].Normalize(), r);
+        planes[i] = {n, -Dot(n, p)};
     }
-    const S3D f = Rotate({0, 0, 1}, r);
-    planes[4] = {f, -CameraDot(f, p + CameraScale(f, projection.nearZ))};
-    planes[5] = {-f, -CameraDot(-f, p + CameraScale(f, projection.farZ))};
+    const S3D f = TransformNormal({0, 0, 1}, r);
+    planes[4] = {f, -Dot(f, p + Scaled(f, projection.nearZ))};
+    planes[5] = {-f, -Dot(-f, p + Scaled(f, projection.farZ))};
 }
 
 bool SFrustum::Contains(const S3D& p) const {
@@ -124,21 +114,21 @@ bool SFrustum::Contains(const S3D& p) const {
 float ClosestPointsOfSegments(const S3D& p1, const S3D& q1, const S3D& p2, const S3D& q2, SSegmentClosest& out) {
     constexpr float kEps = 1.1920929e-7f;
     const S3D d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
-    const float A = CameraDot(d1, d1), E = CameraDot(d2, d2), F = CameraDot(d2, r);
+    const float A = Dot(d1, d1), E = Dot(d2, d2), F = Dot(d2, r);
     float s = 0, t = 0;
     if (A <= kEps && E <= kEps) {
         out = {0, 0, p1, p2};
         const S3D d = p1 - p2;
-        return CameraDot(d, d);
+        return Dot(d, d);
     }
     if (A <= kEps) {
         t = std::clamp(F / E, 0.0f, 1.0f);
     } else {
-        const float C = CameraDot(d1, r);
+        const float C = Dot(d1, r);
         if (E <= kEps) {
             s = std::clamp(-C / A, 0.0f, 1.0f);
         } else {
-            const float B = CameraDot(d1, d2);
+            const float B = Dot(d1, d2);
             const float denom = A * E - B * B;
             s = denom != 0 ? std::clamp((B * F - C * E) / denom, 0.0f, 1.0f) : 0.0f;
             t = (B * s + F) / E;
@@ -149,13 +139,13 @@ float ClosestPointsOfSegments(const S3D& p1, const S3D& q1, const S3D& p2, const
             }
         }
     }
-    out = {s, t, p1 + CameraScale(d1, s), p2 + CameraScale(d2, t)};
+    out = {s, t, p1 + Scaled(d1, s), p2 + Scaled(d2, t)};
     const S3D d = out.c1 - out.c2;
-    return CameraDot(d, d);
+    return Dot(d, d);
 }
 
 void SEulerRotation::UpdateMatrix() {
-    matrix = CameraMul(CameraMul(RotY(angles[0]), RotX(angles[1])), RotZ(angles[2]));
+    matrix = Product(Product(RotY(angles[0]), RotX(angles[1])), RotZ(angles[2]));
     matrix.m[3][0] = matrix.m[3][1] = matrix.m[3][2] = 0;
     matrix.m[3][3] = 1;
 }

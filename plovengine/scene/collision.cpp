@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/math3d/vectors.h"
 #include "plovengine/model/polymesh.h"
 #include "plovengine/scene/instance.h"
 
@@ -13,10 +14,7 @@ using Candidates = std::vector<SCollisionTriangle*>;
 
 constexpr float kLinkDistance2 = 0.001f;
 
-float CollisionDistance2(const S3D& a, const S3D& b) {
-    const S3D d = a - b;
-    return ground::Dot(d, d);
-}
+using math3d::SquaredDistance;
 
 void LinkPair(SCollisionTriangle& a, SCollisionTriangle& b) {
     for (int k = 0; k < 3; ++k) {
@@ -26,8 +24,8 @@ void LinkPair(SCollisionTriangle& a, SCollisionTriangle& b) {
         for (int m = 0; m < 3; ++m) {
             const S3D& b0 = b.vertex[m];
             const S3D& b1 = b.vertex[(m + 1) % 3];
-            if ((CollisionDistance2(a0, b0) <= kLinkDistance2 && CollisionDistance2(a1, b1) <= kLinkDistance2) ||
-                (CollisionDistance2(a0, b1) <= kLinkDistance2 && CollisionDistance2(a1, b0) <= kLinkDistance2)) {
+            if ((SquaredDistance(a0, b0) <= kLinkDistance2 && SquaredDistance(a1, b1) <= kLinkDistance2) ||
+                (SquaredDistance(a0, b1) <= kLinkDistance2 && SquaredDistance(a1, b0) <= kLinkDistance2)) {
                 a.neighbour[k] = &b;
                 b.neighbour[m] = &a;
             }
@@ -49,7 +47,7 @@ CDetectPolygonList::CDetectPolygonList(const std::vector<ModelTriangle>& triangl
         for (int k = 0; k < 3; ++k) c.vertex[k] = t[static_cast<size_t>(k)] + offset;
         c.normal = math3d::ComputeTriangleNormal(c.vertex[0], c.vertex[1], c.vertex[2]);
         if (!(c.normal.y > 0)) continue;
-        c.d = -ground::Dot(c.normal, c.vertex[0]);
+        c.d = -math3d::Dot(c.normal, c.vertex[0]);
         const S3D sum = c.vertex[0] + c.vertex[1] + c.vertex[2];
         c.centre = {sum.x * 0.33333334f, sum.y * 0.33333334f, sum.z * 0.33333334f};
         m_triangles.push_back(c);

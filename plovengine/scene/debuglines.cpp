@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/math3d/vectors.h"
 #include "plovengine/particles/particleeffect.h"
 #include "plovengine/particles/particleeffectview.h"
 #include "plovengine/particles/particlesim.h"
@@ -16,8 +17,8 @@ namespace {
 
 using math3d::S3D;
 
-S3D DebugScale(const S3D& v, float f) { return {v.x * f, v.y * f, v.z * f}; }
-float DebuglinesLength(const S3D& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+using math3d::Length;
+using math3d::Scaled;
 
 void Add(std::vector<SLine>& lines, const S3D& a, const S3D& b, uint32_t colour) {
     lines.push_back({a, colour, b, colour});
@@ -68,14 +69,13 @@ bool DrawSkeletonLines(CInstance& lines, const CInstance& model, int32_t boneA, 
     for (int32_t i = 0; i < n; ++i) {
         const S3D o = GetBoneWorldPosition(model, {0, 0, 0}, i);
         const int32_t c = child[static_cast<size_t>(i)];
-        const float length = c == -1 ? 0.1f : DebuglinesLength(GetBoneWorldPosition(model, {0, 0, 0}, c) - o);
+        const float length = c == -1 ? 0.1f : Length(GetBoneWorldPosition(model, {0, 0, 0}, c) - o);
         const S3D t = GetBoneWorldPosition(model, {length, 0, 0}, i);
         const uint32_t colour = i == boneA ? 0x000000C0u : i == boneB ? 0x00FF0000u : 0x00C0C0C0u;
-        const S3D m = o + DebugScale(t - o, 0.25f);
+        const S3D m = o + Scaled(t - o, 0.25f);
         const S3D u = (GetBoneWorldPosition(model, {0, 1, 0}, i) - o).Normalize();
         const S3D w = (GetBoneWorldPosition(model, {0, 0, 1}, i) - o).Normalize();
-        const S3D ring[4] = {m + DebugScale(u, 0.01f), m - DebugScale(u, 0.01f), m + DebugScale(w, 0.01f),
-                             m - DebugScale(w, 0.01f)};
+        const S3D ring[4] = {m + Scaled(u, 0.01f), m - Scaled(u, 0.01f), m + Scaled(w, 0.01f), m - Scaled(w, 0.01f)};
         for (int a = 0; a < 2; ++a)
             for (int b = 2; b < 4; ++b) Add(out, ring[a], ring[b], colour);
         for (const S3D& r : ring) Add(out, o, r, colour);

@@ -22,18 +22,20 @@ namespace {
 std::string Message(const char* before, const std::string& name, const char* after) {
     return common::Cp932(before) + name + common::Cp932(after);
 }
-bool InstanceReport(const char* before, const std::string& name, const char* after) {
+namespace instance {
+bool Report(const char* before, const std::string& name, const char* after) {
     return ReportError(Message(before, name, after));
 }
 
 // A job's failure: the report is queued before the mark is cleared, so that the main thread's
 // next report scope after it sees the mark clear shows the report; nothing of the instance is read
 // after the mark (the main thread may drop the instance's data as soon as the mark is clear).
-bool InstanceFail(std::atomic<bool>& mark, const std::string& message) {
+bool Fail(std::atomic<bool>& mark, const std::string& message) {
     ReportError(message);
     mark = false;
     return false;
 }
+}  // namespace instance
 
 bool IsModelKind(int32_t kind) { return kind == 1 || kind == 2 || kind == 10 || kind == 11; }
 
@@ -203,10 +205,10 @@ bool CInstance::LoadModelNow(CGameTextureCache* textures, CResourceManager* reso
     m_polyData = model;
     // A failed load clears its mark, so that a script polling the mark sees the end of it.
     if (!model.Get())
-        return InstanceFail(m_polyLoading, Message("ポリゴンデータ【 ", m_name, " 】\nの読み込みに失敗しました"));
+        return instance::Fail(m_polyLoading, Message("ポリゴンデータ【 ", m_name, " 】\nの読み込みに失敗しました"));
     if (!m_bones.Setup(model.Get(), *resources))
-        return InstanceFail(m_polyLoading,
-                            Message("ポリゴンデータ【 ", m_name, " 】\nからのスケルトン作成に失敗しました"));
+        return instance::Fail(m_polyLoading,
+                              Message("ポリゴンデータ【 ", m_name, " 】\nからのスケルトン作成に失敗しました"));
     math3d::SMatrix base;
     const float scale = model->GetScale();
     base.SetScaling(scale, scale, scale);
@@ -232,7 +234,7 @@ bool CInstance::HasCollisionMeshes() const {
 
 bool CInstance::RegisterCollision() {
     if (!m_collision || m_collision->RegisterInstance(*this)) return true;
-    return InstanceReport("ポリゴンデータ【 ", m_name, " 】\nからの衝突判定マップの作成に失敗しました");
+    return instance::Report("ポリゴンデータ【 ", m_name, " 】\nからの衝突判定マップの作成に失敗しました");
 }
 
 math3d::SMatrix CInstance::GetWorldMatrix() const {
@@ -255,8 +257,8 @@ bool CInstance::CreateModelFromArrays(const std::vector<math3d::S3D>& positions,
 bool CInstance::LoadLightParamsNow(CResourceManager* resources) {
     m_lightParams = resources ? resources->LoadLightParamList(m_name) : nullptr;
     if (!m_lightParams)
-        return InstanceFail(m_lightLoading,
-                            Message("ライトパラメータデータ【 ", m_name, " 】\nの読み込みに失敗しました"));
+        return instance::Fail(m_lightLoading,
+                              Message("ライトパラメータデータ【 ", m_name, " 】\nの読み込みに失敗しました"));
     m_lightLoading = false;
     return true;
 }
@@ -264,8 +266,8 @@ bool CInstance::LoadLightParamsNow(CResourceManager* resources) {
 bool CInstance::LoadParticleEffectNow(CResourceManager* resources) {
     if (resources) m_particleEffect = resources->LoadParticleEffect(m_name);
     if (!m_particleEffect)
-        return InstanceFail(m_particleLoading,
-                            Message("パーティクルエフェクト【 ", m_name, " 】\nの読み込みに失敗しました"));
+        return instance::Fail(m_particleLoading,
+                              Message("パーティクルエフェクト【 ", m_name, " 】\nの読み込みに失敗しました"));
     // The effect's frames, unless the script gave the slot a range of its own before the load.
     SAnimationTime& time = m_motionTime;
     if (time.startFrame == 0.0f && time.endFrame == 0.0f) {
@@ -310,8 +312,8 @@ bool CInstance::LoadMotionSlot(bool next, const std::string& motion, CResourceMa
     else
         ClearMotion();
     if (m_name.empty())
-        return InstanceReport(next ? "ネクストモーション【 " : "モーション【 ", motion,
-                              " 】のロードにおいて、オブジェクトがロードされていませんでした");
+        return instance::Report(next ? "ネクストモーション【 " : "モーション【 ", motion,
+                                " 】のロードにおいて、オブジェクトがロードされていませんでした");
     (next ? m_nextMotionName : m_motionName) = motion;
     if (motion.empty()) return true;
     (next ? m_nextMotionLoading : m_motionLoading) = true;
@@ -331,8 +333,8 @@ bool CInstance::LoadMotionNow(bool next, CResourceManager* resources) {
     slot = std::make_unique<CMotionDataRef>();
     if (!resources || !slot->Load(*resources, m_name, motion)) {
         slot.reset();
-        return InstanceFail(mark, common::Cp932(next ? "ネクストモーション【 " : "モーション【 ") + m_name + " - " +
-                                      motion + common::Cp932(" 】\nの読み込みに失敗しました"));
+        return instance::Fail(mark, common::Cp932(next ? "ネクストモーション【 " : "モーション【 ") + m_name + " - " +
+                                        motion + common::Cp932(" 】\nの読み込みに失敗しました"));
     }
     if (const CPolyData* model = m_polyData.Get()) {
         if (const SPolyMotionEntry* entry = FindMotionEntryByLabel(model->GetMotionEntries(), motion)) {

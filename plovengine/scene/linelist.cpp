@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/math3d/vectors.h"
 #include "graphengine/graphengine/drawparamblocks.h"
 #include "plovengine/model/polydata.h"
 
@@ -14,13 +15,8 @@ namespace {
 constexpr uint32_t kElements[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 constexpr size_t kVertexSize = 88;
 
-math3d::S3D Scaled(const math3d::S3D& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
-
-// The vector times the upper 3 × 3 of the matrix (row vector).
-math3d::S3D TransformNormal(const math3d::S3D& v, const math3d::SMatrix& m) {
-    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
-}
+using math3d::Scaled;
+using math3d::TransformNormal;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <functional>
 
+#include "foundation/math3d/vectors.h"
 #include "plovengine/scene/collision.h"
 
 namespace plovengine {
@@ -16,10 +17,7 @@ namespace {
 
 using math3d::S3D;
 
-float Distance2(const S3D& a, const S3D& b) {
-    const S3D d = a - b;
-    return ground::Dot(d, d);
-}
+using math3d::SquaredDistance;
 
 }  // namespace
 
@@ -73,7 +71,7 @@ bool CCollisionMap::FindPath(const S3D& start, const S3D& goal, const CCamera& c
 
     first->parent = nullptr;
     first->g = 0;
-    first->h = Distance2(first->centre, last->centre);
+    first->h = SquaredDistance(first->centre, last->centre);
     open(first);
     for (;;) {
         while (!heap.empty() && !current(heap.front())) {
@@ -90,12 +88,12 @@ bool CCollisionMap::FindPath(const S3D& start, const S3D& goal, const CCamera& c
         heap.pop_back();
         for (SCollisionTriangle* c : b->neighbour) {
             if (!c) continue;
-            const float cost = Distance2(b->centre, c->centre) + b->g;
+            const float cost = SquaredDistance(b->centre, c->centre) + b->g;
             SState& s = state[index(c)];
             if (s.list != kNone && !(cost < c->g)) continue;
             c->parent = b;
             c->g = cost;
-            c->h = Distance2(c->centre, last->centre);
+            c->h = SquaredDistance(c->centre, last->centre);
             if (s.list == kOpen)
                 push(c);  // the same place, a new g + h
             else

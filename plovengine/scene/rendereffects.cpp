@@ -8,11 +8,7 @@
 
 namespace plovengine {
 
-namespace {
-
-bool Report(const char* utf8) { return ReportError(common::Cp932(utf8)); }
-
-}  // namespace
+namespace {}  // namespace
 
 void CRenderEffects::Init(IGraphEngine* engine) {
     m_rgba16 = engine && engine->SupportsTargetFormat(kTargetRgba16Float);
@@ -36,7 +32,7 @@ bool CRenderEffects::UpdateShadowMaps(IGraphEngine* engine, int32_t level, const
             m_shadowsActive = false;
             if (!m_shadowMaps.Rebuild(engine, s.sizeLevel)) {
                 m_shadowMaps.Clear();
-                return Report("シャドウマップの作成に失敗しました");
+                return ReportErrorUtf8("シャドウマップの作成に失敗しました");
             }
         }
         for (const auto& map : m_shadowMaps.maps)
@@ -143,7 +139,7 @@ bool CRenderEffects::DrawZMapAndOcclusion(IGraphEngine* engine, const std::funct
             return false;
         }
         const bool drawn = drawPass(kPassZMap);
-        if (!drawn) Report("インスタンスビューのＺマップ描画に失敗しました");
+        if (!drawn) ReportErrorUtf8("インスタンスビューのＺマップ描画に失敗しました");
         if (!m_zMap.End() || !drawn) return false;
     }
     // Without a Z map (no four-channel half-float targets) there is nothing to occlude from.

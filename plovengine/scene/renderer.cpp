@@ -12,11 +12,7 @@
 
 namespace plovengine {
 
-namespace {
-
-bool RendererReport(const char* utf8) { return ReportError(common::Cp932(utf8)); }
-
-}  // namespace
+namespace {}  // namespace
 
 std::vector<SSingleOrder> GetSingleOrders(std::span<IDrawInstance* const> singles) {
     const size_t n = singles.size();
@@ -135,14 +131,14 @@ bool CRenderer::BuildView(int32_t elapsedMs) {
                         display[SSceneSettings::kDisplayShadowSpheres] != 0});
     if (!m_views.Update(m_scene->Instances(), m_scene->GetLoaderThread(), m_scene->GetTextureCache(), m_surfaceTextures,
                         e))
-        return RendererReport("インスタンスビューリストの生成に失敗しました"), false;
+        return ReportErrorUtf8("インスタンスビューリストの生成に失敗しました"), false;
 
     const CCamera& camera = m_scene->Camera();
     SCameraPose pose = GetPose(camera);
     bool posed = false;
     if (!settings.displayOptions[SSceneSettings::kDisplaySkipCameraBuild] &&
         !m_views.CameraBuild(m_scene->Instances(), pose, posed))
-        return RendererReport("インスタンスビューリストのカメラビルドに失敗しました"), false;
+        return ReportErrorUtf8("インスタンスビューリストのカメラビルドに失敗しました"), false;
     const math3d::SMatrix toWorld = posed ? GetPoseInverseRotation(pose) : GetInverseRotationMatrix(camera);
     auto axis = [&](float x, float y, float z) {
         return math3d::S3D{x * toWorld.m[0][0] + y * toWorld.m[1][0] + z * toWorld.m[2][0],
@@ -160,12 +156,12 @@ bool CRenderer::BuildView(int32_t elapsedMs) {
     m_projection = m_scene->Projection().matrix;
 
     if (!m_views.EarlyBuild(m_scene->Instances()))
-        return RendererReport("インスタンスビューリストの早期ビルドに失敗しました"), false;
+        return ReportErrorUtf8("インスタンスビューリストの早期ビルドに失敗しました"), false;
     if (!m_views.Build(m_scene->Instances(), viewCamera, elapsedMs, e))
-        return RendererReport("インスタンスビューリストのビルドに失敗しました"), false;
+        return ReportErrorUtf8("インスタンスビューリストのビルドに失敗しました"), false;
     m_surfaceTextures.ReleaseUnused();
     if (!m_surfaceTextures.CreatePendingTextures(e, m_threadLoading && !m_restored))
-        return RendererReport("サーフェステクスチャの作成に失敗しました"), false;
+        return ReportErrorUtf8("サーフェステクスチャの作成に失敗しました"), false;
     m_casterSpheres.clear();
     m_views.CollectShadowBounds(m_casterSpheres);
 
@@ -220,13 +216,13 @@ bool CRenderer::SwitchViewport() {
         if (!m_viewport.Get()) return false;
     }
     m_viewport->Set(view.position.x, view.position.y, view.size.width, view.size.height, 0.0f, 1.0f);
-    if (!m_viewport->Apply()) return RendererReport("ビューポートの切り替えに失敗しました"), false;
+    if (!m_viewport->Apply()) return ReportErrorUtf8("ビューポートの切り替えに失敗しました"), false;
     return true;
 }
 
 bool CRenderer::RestoreViewport() {
     if (!m_viewport.Get()) return false;
-    if (!m_viewport->Restore()) return RendererReport("ビューポートの復帰に失敗しました"), false;
+    if (!m_viewport->Restore()) return ReportErrorUtf8("ビューポートの復帰に失敗しました"), false;
     return true;
 }
 
@@ -242,7 +238,7 @@ bool CRenderer::DrawPasses() {
         e->SetRasterizerState(1);
         if (!DrawPass(kPassEdge)) {
             m_context.render.edgePass = false;
-            return RendererReport("エッジ描画に失敗しました"), false;
+            return ReportErrorUtf8("エッジ描画に失敗しました"), false;
         }
         e->SetRasterizerState(2);
         m_context.render.edgePass = false;
@@ -296,7 +292,7 @@ bool CRenderer::DrawFrame() {
                                m_projection,     projection.width, projection.height,
                                projection.nearZ, projection.farZ,  projection.fieldOfView};
     const bool shadows = m_effects.DrawShadowMaps(e, s, camera, m_casterSpheres, m_groups, m_singles);
-    if (!shadows) RendererReport("シャドウマップのビルドに失敗しました");
+    if (!shadows) ReportErrorUtf8("シャドウマップのビルドに失敗しました");
     m_context.capabilities = {m_renderLevel, s.optionValues[SSceneSettings::kValueNormalMap]};
     const bool drawn = shadows &&
                        m_effects.DrawZMapAndOcclusion(

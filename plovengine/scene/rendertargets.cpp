@@ -11,8 +11,6 @@ namespace plovengine {
 
 namespace {
 
-bool RendertargetsReport(const char* utf8) { return ReportError(common::Cp932(utf8)); }
-
 // Vertex elements of the quad: position xyzw, colour, texture coordinate.
 constexpr uint32_t kQuadElements[] = {0, 4, 6};
 
@@ -35,8 +33,7 @@ bool CRenderTargetHolder::Create(int32_t width, int32_t height, int32_t format, 
     if (!m_texture.Get()) return false;
     if (!m_texture->Create(width, height, 1, format, multisample, option)) {
         Release();
-        return RendertargetsReport(
-            "レンダーターゲットの作成に失敗しました\nビデオカードが対応していない可能性があります");
+        return ReportErrorUtf8("レンダーターゲットの作成に失敗しました\nビデオカードが対応していない可能性があります");
     }
     m_width = width;
     m_height = height;
@@ -120,7 +117,7 @@ bool CBlurBuffer::Create(int32_t format, int32_t width, int32_t height, int32_t 
     Release();
     if (!m_a.Create(width, height, format, 0, 0, engine) || !m_b.Create(width, height, format, 0, 0, engine)) {
         Release();
-        return RendertargetsReport(
+        return ReportErrorUtf8(
             "CBlurBuffer::Create()\nレンダーターゲットテクスチャの作成に失敗しました\nビデオカードがこのテクスチャフォ"
             "ーマットに対応していない可能性があります");
     }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "foundation/common/codepage.h"
+#include "foundation/math3d/vectors.h"
 #include "graphengine/graphengine/drawparamblocks.h"
 #include "graphengine/graphengine/shaderparam.h"
 #include "plovengine/resource/reporterror.h"
@@ -16,39 +17,29 @@ using math3d::SMatrix;
 
 namespace {
 
-bool ShadowReport(const char* utf8) { return ReportError(common::Cp932(utf8)); }
-
 constexpr int32_t kMaxSizeLevel = 12;
 // Alpha-tested casters drop texels below this alpha.
 constexpr uint32_t kCasterAlphaReference = 192;
 
-float ShadowmapDot(const S3D& a, const S3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-S3D ShadowmapCross(const S3D& a, const S3D& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using math3d::Cross;
+using math3d::Dot;
+using math3d::Product;
+using math3d::Scaled;
+
 // A zero-length vector stays as it is.
 S3D Normalised(const S3D& v) {
-    const float length = std::sqrt(ShadowmapDot(v, v));
+    const float length = std::sqrt(Dot(v, v));
     if (!(length > 0.0f)) return v;
     return {v.x / length, v.y / length, v.z / length};
-}
-S3D ShadowmapScaled(const S3D& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
-S3D Minus(const S3D& a, const S3D& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-S3D Plus(const S3D& a, const S3D& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-
-SMatrix ShadowmapProduct(const SMatrix& a, const SMatrix& b) {
-    SMatrix out;
-    SMatrix::Multiply(out, a, b);
-    return out;
 }
 
 // The side axis of the light's view: f x L normalised. Looking along the light leaves no side
 // (the map would fold onto a line), so a world axis across the light stands in for f there.
 S3D LightSide(const S3D& forward, const S3D& light) {
-    S3D side = Normalised(ShadowmapCross(forward, light));
-    if (ShadowmapDot(side, side) > 0.0f) return side;
+    S3D side = Normalised(Cross(forward, light));
+    if (Dot(side, side) > 0.0f) return side;
     const S3D stand = std::fabs(light.y) < 0.9f ? S3D{0.0f, 1.0f, 0.0f} : S3D{0.0f, 0.0f, 1.0f};
-    return Normalised(ShadowmapCross(stand, light));
+    return Normalised(Cross(stand, light));
 }
 
 }  // namespace
@@ -62,15 +53,14 @@ float ShadowDivide(float x, float y) {
 }
 
 SMatrix ShadowLookAt(const S3D& eye, const S3D& target, const S3D& up) {
-    const S3D z = Normalised(Minus(target, eye));
-    const S3D x = Normalised(ShadowmapCross(up, z));
-    const S3D y = ShadowmapCross(z, x);
+    const S3D z = Normalised(target - eye);
+    const S3D x = Normalised(Cross(up, z));
+    const S3D y = Cross(z, x);
     SMatrix m;
     m.m[0][0] = x.x, m.m[0][1] = y.x, m.m[0][2] = z.x, m.m[0][3] = 0.0f;
     m.m[1][0] = x.y, m.m[1][1] = y.y, m.m[1][2] = z.y, m.m[1][3] = 0.0f;
     m.m[2][0] = x.z, m.m[2][1] = y.z, m.m[2][2] = z.z, m.m[2][3] = 0.0f;
-    m.m[3][0] = -ShadowmapDot(eye, x), m.m[3][1] = -ShadowmapDot(eye, y), m.m[3][2] = -ShadowmapDot(eye, z),
-    m.m[3][3] = 1.0f;
+    m.m[3][0] = -Dot(eye, x), m.m[3][1] = -Dot(eye, y), m.m[3][2] = -Dot(eye, z), m.m[3][3] = 1.0f;
     return m;
 }
 
@@ -101,7 +91,7 @@ bool CShadowMap::Create(int32_t level) {
     if (!m_target.Get() || !m_target->Create(size, size, 1, kTargetRg16Float, 0, 1) ||
         !m_blur.Create(kTargetRg16Float, size, size, 5, e, 1, 0)) {
         Release();
-        return ShadowReport("シャドウマップ用バッファの作成に失敗しました");
+        return ReportErrorUtf8("シャドウマップ用バッファの作成に失敗しました");
     }
     m_width = m_height = size;
     SetTextureMatrix();
@@ -112,7 +102,7 @@ bool CShadowMap::Create(int32_t level) {
     }
     if (!m_debugQuad.Create(0.0f, 0.0f, e, 128.0f, 128.0f)) {
         Release();
-        return ShadowReport("シャドウマップデバッグ用スプライト等の作成に失敗しました");
+        return ReportErrorUtf8("シャドウマップデバッグ用スプライト等の作成に失敗しました");
     }
     m_created = true;
     return true;
@@ -148,37 +138,37 @@ void CShadowMap::FitToCasters(float spread, std::span<const CSphereVolume> caste
     const S3D f = Normalised(camera.forward);
     const S3D& light = lightDirection;
     const S3D side = LightSide(f, light);
-    const S3D up = Normalised(ShadowmapCross(light, side));
+    const S3D up = Normalised(Cross(light, side));
     const CSphereVolume all = MergeSphereVolumes(casters);
     const float radius = std::max(1.03f * all.radius, spread);
     m_fittedRadius = radius;
     const S3D centre{all.x, all.y, all.z};
-    const SMatrix view = ShadowLookAt(Minus(centre, ShadowmapScaled(light, radius)), centre, up);
+    const SMatrix view = ShadowLookAt(centre - Scaled(light, radius), centre, up);
     float zmin = 0.0f, zmax = 0.0f;
     if (!casters.empty()) {
         zmin = std::numeric_limits<float>::max();
         zmax = -std::numeric_limits<float>::max();
         for (const CSphereVolume& s : casters) {
             const S3D p{s.x, s.y, s.z};
-            const float depth = ShadowmapDot(p, {view.m[0][2], view.m[1][2], view.m[2][2]}) + view.m[3][2];
+            const float depth = Dot(p, {view.m[0][2], view.m[1][2], view.m[2][2]}) + view.m[3][2];
             zmin = std::min(zmin, depth - s.radius);
             zmax = std::max(zmax, depth + s.radius);
         }
     }
     SMatrix fit = math3d::MakeTranslationMatrix(0.0f, 0.0f, -zmin);
     const float across = ShadowDivide(1.0f, radius);
-    fit = ShadowmapProduct(fit, math3d::MakeScaleMatrix(across, across, ShadowDivide(1.0f / 1.1f, zmax - zmin)));
-    lightView = ShadowmapProduct(view, fit);
+    fit = Product(fit, math3d::MakeScaleMatrix(across, across, ShadowDivide(1.0f / 1.1f, zmax - zmin)));
+    lightView = Product(view, fit);
     lightProjection = SMatrix();
-    shadowMatrix = ShadowmapProduct(ShadowmapProduct(lightView, lightProjection), textureMatrix);
+    shadowMatrix = Product(Product(lightView, lightProjection), textureMatrix);
 }
 
 void CShadowMap::FitToView(float splitNear, float splitFar) {
     const S3D f = Normalised(camera.forward);
     const S3D light = Normalised(lightDirection);
-    const S3D up = Normalised(ShadowmapCross(light, LightSide(f, light)));
+    const S3D up = Normalised(Cross(light, LightSide(f, light)));
     SMatrix toWorld;
-    ShadowmapProduct(camera.view, camera.projection).Inverse(toWorld);
+    Product(camera.view, camera.projection).Inverse(toWorld);
     S3D corners[8];
     for (int32_t i = 0; i < 8; ++i) {
         const S3D clip{(i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? splitFar : splitNear};
@@ -186,7 +176,7 @@ void CShadowMap::FitToView(float splitNear, float splitFar) {
         if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].y) || !std::isfinite(corners[i].z))
             corners[i] = camera.position;
     }
-    const SMatrix first = ShadowLookAt(camera.position, Plus(camera.position, light), up);
+    const SMatrix first = ShadowLookAt(camera.position, camera.position + light, up);
     constexpr float kMax = std::numeric_limits<float>::max();
     S3D lo{kMax, kMax, kMax}, hi{-kMax, -kMax, -kMax};
     for (const S3D& c : corners) {
@@ -201,7 +191,7 @@ void CShadowMap::FitToView(float splitNear, float splitFar) {
     S3D pointWorld = point.TransformCoord(back);
     if (!std::isfinite(pointWorld.x) || !std::isfinite(pointWorld.y) || !std::isfinite(pointWorld.z))
         pointWorld = camera.position;
-    const SMatrix second = ShadowLookAt(pointWorld, Plus(pointWorld, light), up);
+    const SMatrix second = ShadowLookAt(pointWorld, pointWorld + light, up);
     float across = 0.0f, down = 0.0f;
     for (const S3D& c : corners) {
         const S3D p = c.TransformCoord(second);
@@ -222,8 +212,8 @@ void CShadowMap::FitToView(float splitNear, float splitFar) {
     remap.m[3][0] = 0.0f, remap.m[3][1] = -1.0f, remap.m[3][2] = 0.5f, remap.m[3][3] = 1.0f;
     remap.m[2][3] = 0.0f;
     lightView = second;
-    lightProjection = ShadowmapProduct(perspective, remap);
-    shadowMatrix = ShadowmapProduct(ShadowmapProduct(lightView, lightProjection), textureMatrix);
+    lightProjection = Product(perspective, remap);
+    shadowMatrix = Product(Product(lightView, lightProjection), textureMatrix);
 }
 
 bool CShadowMap::BeginCasterDraw(const IDrawParam& draw, bool instanced) {

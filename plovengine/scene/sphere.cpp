@@ -10,7 +10,9 @@ namespace plovengine {
 
 namespace {
 
-constexpr uint32_t kSphereElements[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+namespace sphere {
+constexpr uint32_t kElements[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+}
 
 uint8_t* WriteSphereVertex(uint8_t* out, const math3d::S3D& position, const math3d::S3D& normal) {
     std::memset(out, 0, 88);
@@ -92,7 +94,8 @@ bool CSphere::Create(IGraphEngine* engine) {
     {
         std::unique_lock lock(m_vertexLock);
         m_vertexBuffer.Attach(engine->CreateVertexBuffer());
-        if (m_vertexBuffer.IsNull() || !m_vertexBuffer->Create(kVertexCount, kSphereElements, 10, false)) return false;
+        if (m_vertexBuffer.IsNull() || !m_vertexBuffer->Create(kVertexCount, sphere::kElements, 10, false))
+            return false;
     }
     if (!FillVertices()) return false;
     {
