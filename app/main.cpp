@@ -82,9 +82,10 @@ void Usage() {
         "  -D=FOLDER      extension modules are looked for here first\n"
         "  -H=HEX         the window handle of the IDE that started the runner\n"
         "  -P=ID          wait until the process ID has ended\n"
-        "  -A=1           open the script debugger at the first start (debug mode)\n"
-        "Not built yet (the start stops at the first with its message):\n";
-    for (const std::string& name : mainsystem::UnbuiltEngineStarts()) text += "  " + name + "\n";
+        "  -A=1           open the script debugger at the first start (debug mode)\n";
+    const std::vector<std::string> unbuilt = mainsystem::UnbuiltEngineStarts();
+    if (!unbuilt.empty()) text += "Not built yet (the start stops at the first with its message):\n";
+    for (const std::string& name : unbuilt) text += "  " + name + "\n";
     text +=
         "Exit status: the game's own; 0 also when another copy already runs; 3 the start failed;\n"
         "  4 an engine failed to start; 5 a fatal script error ended a run without a window;\n"
@@ -206,6 +207,13 @@ int main(int argc, char** argv) {
             mainSystem.Shutdown();
             status = mainSystem.ExitStatusAfterFailedInit();
         } else {
+            // Without a window nothing but an event script gives input: a player should not have to
+            // guess why the game sits there.
+            if (platform::CurrentBackend() == platform::Backend::Headless && playbackOptions.events.empty() &&
+                playbackOptions.maxFrames == 0 && playbackOptions.timeoutSeconds == 0)
+                platform::ConsoleWrite(
+                    "tamsel: no window and no --events: the game runs until it ends by itself, waiting for input "
+                    "that cannot come; Ctrl+C ends it (--max-frames N or --timeout S end it too)\n");
             status = mainSystem.ExitStatusAfterRun(mainSystem.Run());
         }
     }

@@ -56,7 +56,7 @@ bool Fail(const char* message, const std::string& archiveName) {
 // The system's line above names the archive only: this one names the file and the cause.
 bool FailWith(const char* message, const std::string& archiveName, const std::string& fullPath, const char* cause) {
     Fail(message, archiveName);
-    common::TraceOutputLine("zpk: " + fullPath + ": " + cause);
+    common::TraceOutputLine("zpk: " + filesystem::ShownPath(fullPath) + ": " + cause);
     return false;
 }
 
@@ -154,7 +154,7 @@ bool CZPKFile::ReadTable(int version, const std::string& archiveName, const std:
                          STable& table) {
     const bool ok = version == 2 ? OpenVersion2(archiveName, fullPath, archive, table)
                                  : OpenVersion3(archiveName, fullPath, archive, table);
-    if (!ok) common::TraceOutputLine("zpk: " + fullPath + ": the entry table is cut or damaged");
+    if (!ok) common::TraceOutputLine("zpk: " + filesystem::ShownPath(fullPath) + ": the entry table is cut or damaged");
     return ok;
 }
 
@@ -345,17 +345,18 @@ IMemory* CZPKFile::Load(const char* name, uint32_t maxSize) {
     if (!FindEntry(name, entry, &path)) return nullptr;
     filesystem::CFile file;
     if (!file.Open(path)) {
-        common::TraceOutputLine("zpk: " + path + ": cannot be read (entry " + name + ")");
+        common::TraceOutputLine("zpk: " + filesystem::ShownPath(path) + ": cannot be read (entry " + name + ")");
         return nullptr;
     }
     const uint32_t n = maxSize == 0 ? entry.size : std::min(entry.size, maxSize);
     // 64-bit: the stored 32-bit check wrapped for offsets near 4 GiB and let such entries read
     // bytes from the start of the file.
     if (entry.offset + n > file.GetSize() || n > 0x7FFFFFFFu) {
-        common::TraceOutputLine("zpk: " + path + ": entry " + name + " lies past the end of the file (bytes " +
+        const std::string shown = filesystem::ShownPath(path);
+        common::TraceOutputLine("zpk: " + shown + ": entry " + name + " lies past the end of the file (bytes " +
                                 std::to_string(entry.offset) + ".." + std::to_string(entry.offset + n) + " of " +
                                 std::to_string(file.GetSize()) + "): the archive is cut");
-        mainsystem::CountMissingGameFile();
+        mainsystem::CountMissingGameFile(shown + " (entry " + name + ")");
         return nullptr;
     }
     common::CInterfacePtr<common::CIMemory> memory(new common::CIMemory());

@@ -16,7 +16,15 @@
 // frame reached by a step from the frame before, and reached by a seek back from the frame after.
 // The yardstick is the parts-frame work for 500 CG parts (BM_PartsFrame500's work, run here).
 // Target: at most 2 x the yardstick; the seek no slower than the step.
+//
+// Target curves: a particle flying to a target is placed, once per particle and frame, at a
+// fraction of its curve's length: 256 curves of different shapes, each at its own fraction. The
+// yardstick measures the same curves' lengths alone, written plainly: 1024 samples in x and y
+// from weights made beforehand, then the segment lengths summed in order. Target: at most 1 x
+// the yardstick (finding the point costs little beside the length).
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +48,7 @@
 #include "foundation/common/interfaceptr.h"
 #include "partsengine/flat/flatengine.h"
 #include "partsengine/flat/flatplayer.h"
+#include "partsengine/sprites/bezier.h"
 #include "partsengine/sprites/cgsprite.h"
 #include "partsengine/sprites/llparts.h"
 #include "platform/files.h"
@@ -486,5 +495,71 @@ void BM_FlatEmitter500_PartsFrame500Yardstick(benchmark::State& state) {
     benchsupport::RunPartsFrame(state, 25, 20, kViewWidth, kViewHeight);
 }
 BENCHMARK(BM_FlatEmitter500_PartsFrame500Yardstick)->Unit(benchmark::kMicrosecond);
+
+// ---- target curves ----
+
+struct SCurve {
+    math3d::S3D p0, p1, p2;
+    int32_t a;
+};
+
+const std::vector<SCurve>& Curves() {
+    static const std::vector<SCurve> curves = [] {
+        std::vector<SCurve> out;
+        benchdata::XorShift32 next{0x2545F491u};
+        const auto point = [&] {
+            const auto coord = [&] { return static_cast<float>(next() % 2000u) - 1000.0f; };
+            const float x = coord(), y = coord(), z = coord();
+            return math3d::S3D{x, y, z};
+        };
+        for (int i = 0; i < 256; ++i) {
+            const math3d::S3D p0 = point(), p1 = point(), p2 = point();
+            out.push_back({p0, p1, p2, static_cast<int32_t>(next() % 1025u)});
+        }
+        return out;
+    }();
+    return curves;
+}
+
+void BM_FlatTargetCurve256(benchmark::State& state) {
+    const std::vector<SCurve>& curves = Curves();
+    for (auto _ : state)
+        for (const SCurve& c : curves)
+            benchmark::DoNotOptimize(partsengine::PointAtBezierLength(c.p0, c.p1, c.p2, c.a));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(curves.size()));
+}
+
+struct SLengthWeights {
+    std::array<float, partsengine::kBezierLengthSteps> a, b, c;
+};
+
+float SampledLength(const SCurve& curve, const SLengthWeights& w) {
+    constexpr size_t kSteps = partsengine::kBezierLengthSteps;
+    std::array<float, kSteps> x, y;
+    for (size_t i = 0; i < kSteps; ++i) {
+        x[i] = curve.p0.x * w.a[i] + curve.p1.x * w.b[i] + curve.p2.x * w.c[i];
+        y[i] = curve.p0.y * w.a[i] + curve.p1.y * w.b[i] + curve.p2.y * w.c[i];
+    }
+    float length = 0.0f;
+    for (size_t i = 1; i < kSteps; ++i) {
+        const float dx = x[i] - x[i - 1], dy = y[i] - y[i - 1];
+        length += std::sqrt(dx * dx + dy * dy);
+    }
+    return length;
+}
+
+void BM_FlatTargetCurve256_SampledLengthYardstick(benchmark::State& state) {
+    const std::vector<SCurve>& curves = Curves();
+    SLengthWeights w;
+    for (size_t i = 0; i < w.a.size(); ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(w.a.size()), u = 1.0f - t;
+        w.a[i] = u * u, w.b[i] = 2.0f * t * u, w.c[i] = t * t;
+    }
+    for (auto _ : state)
+        for (const SCurve& c : curves) benchmark::DoNotOptimize(SampledLength(c, w));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(curves.size()));
+}
+BENCHMARK(BM_FlatTargetCurve256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlatTargetCurve256_SampledLengthYardstick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

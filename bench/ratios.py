@@ -49,6 +49,8 @@ PAIRS = [
     ("parts image load / inflate", "BM_PartsImageLoad", "BM_PartsImageBareInflate", 4.0, None),
     ("parts-view numeral frame / the sprite driven directly", "BM_PartsViewNumeral/direct:0",
      "BM_PartsViewNumeral/direct:1", 1.2, None),
+    ("flat target curve / plain length", "BM_FlatTargetCurve256", "BM_FlatTargetCurve256_SampledLengthYardstick", 1.0,
+     None),
 ]
 
 

@@ -66,7 +66,10 @@ function(tamsel_tests name dir)
   target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
   tamsel_build_paths(${name}_tests TAMSEL_TEST_TMP ${PROJECT_BINARY_DIR}/test-tmp)
   if(TAMSEL_TEST_DISCOVERY)
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    # Discovered tests are not among the folder's tests scaled at its end.
+    tamsel_test_timeout(_discovery 60)
+    tamsel_test_timeout(_limit 300)
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT ${_discovery} PROPERTIES TIMEOUT ${_limit})
   else()
     add_test(NAME ${name}_tests COMMAND ${name}_tests)
     set_tests_properties(${name}_tests PROPERTIES TIMEOUT 900)
@@ -85,14 +88,17 @@ function(tamsel_assemble target source output)
     list(GET ARGN ${_at} _debug)
     list(APPEND _outputs ${_debug})
   endif()
+  # The dependency list lies apart from the output: a game folder holds only the game's files.
+  file(RELATIVE_PATH _rel ${PROJECT_BINARY_DIR} ${output})
+  set(_depfile ${PROJECT_BINARY_DIR}/okbasm-deps/${_rel}.d)
+  get_filename_component(_depdir ${_depfile} DIRECTORY)
   add_custom_command(OUTPUT ${_outputs}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
-    COMMAND $<TARGET_FILE:okbasm> ${ARGN} ${source} -o ${output} --depfile ${output}.d
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir} ${_depdir}
+    COMMAND $<TARGET_FILE:okbasm> ${ARGN} ${source} -o ${output} --depfile ${_depfile}
     DEPENDS okbasm ${source}
-    DEPFILE ${output}.d
+    DEPFILE ${_depfile}
     COMMENT "Assembling ${output}"
     VERBATIM)
-  file(RELATIVE_PATH _rel ${PROJECT_BINARY_DIR} ${output})
   string(MAKE_C_IDENTIFIER "okb_${target}_${_rel}" _name)
   add_custom_target(${_name} DEPENDS ${output})
   set_property(GLOBAL APPEND PROPERTY TAMSEL_FIXTURE_TARGETS ${_name})

@@ -70,8 +70,8 @@ bool CTokenList::Load(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (!filesystem::ReadWholeFile(path, bytes)) {
         if (m_log)
-            AppendLog(*m_log,
-                      common::FormatString(common::Cp932("外部定義ファイル【%s】の読み込みに失敗しました。"), path));
+            AppendLog(*m_log, common::FormatString(common::Cp932("外部定義ファイル【%s】の読み込みに失敗しました。"),
+                                                   filesystem::ShownPath(path)));
         return false;
     }
     return LoadMemory(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -172,7 +172,8 @@ bool CCodeModel::Load(const std::string& name) {
     const std::string path = filesystem::MakeFullPath(name);
     if (!filesystem::ReadWholeFile(path, bytes)) {
         // The notice names the file only as the ini gives it; the trace says where and why.
-        common::TraceOutputLine((filesystem::FileExists(path) ? "cannot read: " : "not found: ") + path);
+        common::TraceOutputLine((filesystem::FileExists(path) ? "cannot read: " : "not found: ") +
+                                filesystem::ShownPath(path));
         return usernotice::Error(
             common::FormatString(common::Cp932("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
     }

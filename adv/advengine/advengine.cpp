@@ -144,7 +144,7 @@ bool CADVEngine::Build(const std::string& name) {
     std::string errorText;
     if (m_function.BuildLines(errorToken, errorText)) return true;
     const std::string& path = m_function.GetSourcePath();
-    usernotice::ShowMessage(common::FormatString(Text("【ＡＤＶエンジン】\n%s\n"), path) +
+    usernotice::ShowMessage(common::FormatString(Text("【ＡＤＶエンジン】\n%s\n"), filesystem::ShownPath(path)) +
                             common::FormatString(Text("関数[%s]の解析に失敗しました。\n"), name) +
                             common::FormatString(Text("----------\n%s\n----------\n"), errorText) +
                             Text("ダイアログを閉じると解析失敗箇所を開きます。"));
@@ -222,8 +222,8 @@ void OpenEditor(const std::string& path, int32_t line, int32_t column) {
     // The editor and the file travel as separate arguments: no text in either can add another.
     std::string nativeEditor, nativeFile;
     if (!platform::files::ToNativePath(editor, nativeEditor) || !platform::files::ToNativePath(path, nativeFile)) {
-        common::TraceOutputLine(Text("【ADVEngine】エディタを起動できません「") + editor + Text("」「") + path +
-                                Text("」"));
+        common::TraceOutputLine(Text("【ADVEngine】エディタを起動できません「") + filesystem::ShownPath(editor) +
+                                Text("」「") + filesystem::ShownPath(path) + Text("」"));
         return;
     }
     // A relative file name must not read as one of the editor's options.

@@ -5,6 +5,7 @@
 
 #include "foundation/common/sjis.h"
 #include "foundation/shellapi/processwide.h"
+#include "platform/cp932.h"
 #include "platform/files.h"
 
 namespace filesystem {
@@ -70,6 +71,13 @@ std::string MakeFullPath(const std::string& name) {
     p.AddBackslash();
     p += name;
     return p;
+}
+
+std::string ShownPath(const std::string& enginePath) {
+    std::string native, shown;
+    if (!platform::files::ToNativePath(enginePath, native) || !platform::cp932::FromUtf8(native, shown))
+        return enginePath;
+    return shown;
 }
 
 bool FileExists(const std::string& name) {

@@ -107,6 +107,9 @@ private:
 
 // Game folder, one backslash, then the name; the name alone when there is no game folder.
 std::string MakeFullPath(const std::string& name);
+// The path as the player knows it on this system ("/home/a/game/codeCG.zpk", cp932 like every
+// engine text), for trace lines and notices; the engine path as given when it has no such form.
+std::string ShownPath(const std::string& enginePath);
 // The game-folder file exists and is not a folder.
 bool FileExists(const std::string& name);
 // The game-folder file's bytes up to the first NUL; false when unreadable or empty.

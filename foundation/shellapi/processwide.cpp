@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 
 namespace mainsystem {
@@ -64,11 +65,28 @@ std::uintptr_t MainWindowHandle() { return g_mainWindow.load(std::memory_order_a
 void SetMainWindowHandle(std::uintptr_t handle) { g_mainWindow.store(handle, std::memory_order_release); }
 
 namespace {
-std::atomic<uint64_t> g_missingGameFiles{0};
+std::mutex g_missingLock;
+uint64_t g_missingGameFiles = 0;
+std::vector<std::string> g_missingNames;
+std::unordered_set<std::string> g_missingNameSet;
 }  // namespace
 
-void CountMissingGameFile() { g_missingGameFiles.fetch_add(1, std::memory_order_relaxed); }
-uint64_t MissingGameFiles() { return g_missingGameFiles.load(std::memory_order_relaxed); }
+void CountMissingGameFile(const std::string& name) {
+    std::lock_guard lk(g_missingLock);
+    ++g_missingGameFiles;
+    // A game asking for one missing picture every frame lists it once.
+    if (g_missingNameSet.insert(name).second) g_missingNames.push_back(name);
+}
+
+uint64_t MissingGameFiles() {
+    std::lock_guard lk(g_missingLock);
+    return g_missingGameFiles;
+}
+
+std::vector<std::string> MissingGameFileNames() {
+    std::lock_guard lk(g_missingLock);
+    return g_missingNames;
+}
 
 bool IsConsoleMode() { return g_consoleMode.load(std::memory_order_relaxed); }
 void SetConsoleMode(bool on) { g_consoleMode.store(on, std::memory_order_relaxed); }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IMainSystem;
 
@@ -37,8 +38,10 @@ void SetConsoleMode(bool on);
 
 // Files the game asked for that could not be had: a picture missing from its archive, an archive
 // entry past the end of a cut file. Each is told where it happens; a scripted run counts them to
-// tell a clean playthrough from one that went on without its files.
-void CountMissingGameFile();
+// tell a clean playthrough from one that went on without its files, and names them (cp932).
+void CountMissingGameFile(const std::string& name);
 uint64_t MissingGameFiles();
+// The names counted so far, each once, in the order they were first counted.
+std::vector<std::string> MissingGameFileNames();
 
 }  // namespace mainsystem

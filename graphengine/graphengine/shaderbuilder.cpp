@@ -212,8 +212,8 @@ std::vector<uint8_t> CShaderBuilder::CompileFromSource(uint32_t key, bool pixel)
     std::vector<uint8_t> mainBytes, secondBytes;
     for (const auto& [path, bytes] : {std::pair{&mainPath, &mainBytes}, std::pair{&secondPath, &secondBytes}}) {
         if (!filesystem::ReadWholeFile(*path, *bytes)) {
-            usernotice::Error(
-                common::FormatString(common::Cp932("シェーダファイル【 %s 】\nの読み込みに失敗しました"), *path));
+            usernotice::Error(common::FormatString(common::Cp932("シェーダファイル【 %s 】\nの読み込みに失敗しました"),
+                                                   filesystem::ShownPath(*path)));
             return {};
         }
     }
@@ -230,8 +230,9 @@ std::vector<uint8_t> CShaderBuilder::CompileFromSource(uint32_t key, bool pixel)
         usernotice::Error(common::FormatString(
             common::Cp932("ピクセルシェーダファイルのコンパイルに失敗しました\n%s\n%s"), error, text));
     } else {
-        usernotice::Error(common::FormatString(
-            common::Cp932("頂点シェーダファイル【 %s 】\nのコンパイルに失敗しました\n%s"), mainPath, error));
+        usernotice::Error(
+            common::FormatString(common::Cp932("頂点シェーダファイル【 %s 】\nのコンパイルに失敗しました\n%s"),
+                                 filesystem::ShownPath(mainPath), error));
     }
     return {};
 }

@@ -59,6 +59,7 @@ void CFlatPlayer::Clear() {
     m_restartPending = true;
     m_elapsed = 0;
     m_steppedFrames = 0;
+    m_seekBaseFrames = 0;
     m_root.reset();
     m_flat.reset();
 }
@@ -79,7 +80,8 @@ int32_t CFlatPlayer::DueFrames() const {
     // The frame time as the header's single-precision value; the quotient in double, so that long
     // play keeps whole milliseconds.
     const float frameTime = 1000.0f / static_cast<float>(fps);
-    return SaturateToInt32(std::trunc(static_cast<double>(m_elapsed) / static_cast<double>(frameTime)));
+    return SaturateToInt32(m_seekBaseFrames +
+                           std::trunc(static_cast<double>(m_elapsed) / static_cast<double>(frameTime)));
 }
 
 void CFlatPlayer::ApplyDrawState(const CDrawState& state) {
@@ -164,7 +166,7 @@ bool CFlatPlayer::Seek(int32_t frame) {
     if (!m_root) return false;
     // The time already spent in the current frame does not count towards the one after the target.
     m_elapsed = 0;
-    m_steppedFrames = 0;
+    m_seekBaseFrames = m_steppedFrames;
     m_root->ClearStopped();
     if (frame < m_root->GetCurrentFrame()) {
         m_root->SeekFrame(frame);

@@ -105,7 +105,8 @@ public:
     int32_t& LiveLayerCount() { return m_liveLayers; }
 
 private:
-    // trunc(elapsed / frame time); 0 for a flat of 0 or fewer frames per second.
+    // The frames stepped before the last seek plus trunc(elapsed / frame time); 0 for a flat of 0
+    // or fewer frames per second.
     int32_t DueFrames() const;
     // Frames a seek must walk: to the target, or to the end when it lies beyond.
     int64_t SeekDistance() const;
@@ -117,6 +118,9 @@ private:
     CDrawState m_drawState;
     int64_t m_elapsed = 0;
     int32_t m_steppedFrames = 0;
+    // A seek restarts the elapsed time but not the count of frames stepped, which a restore's
+    // fast-forward counts from.
+    int32_t m_seekBaseFrames = 0;
     bool m_restartPending = true;
     bool m_paused = false;
     bool m_seekPending = false;

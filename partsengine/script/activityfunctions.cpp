@@ -9,7 +9,6 @@
 #include "partsengine/gui/activitytable.h"
 #include "partsengine/script/bodies.h"
 #include "partsengine/script/scriptcommon.h"
-#include "vm/api/vmarray.h"
 
 namespace partsengine::script {
 
@@ -26,14 +25,12 @@ void ExistsActivity(CHLLValue& r, Args& a) { r.InitBool(Find(a[0]) != nullptr); 
 
 void AddActivity(CHLLValue& r, Args& a) { r.InitBool(Table().AddEmpty(a[0].ToString())); }
 
-// The user values of its parts go to the array, which stays as it was when there are none.
+// The user values of its parts go to the array (left as it was when there are none); the answer
+// is whether they could be stored there.
 void DeleteActivity(CHLLValue& r, Args& a) {
     std::vector<int32_t> values;
-    const bool done = Table().Release(a[0].ToString(), &MainStack(), values);
-    if (!values.empty())
-        if (vormelvm::IVMArray* array = a[1].GetArray(); array && array->Resize(static_cast<int32_t>(values.size())))
-            for (size_t i = 0; i < values.size(); ++i) array->SetInt(static_cast<int32_t>(i), values[i]);
-    r.InitBool(done);
+    const bool released = Table().Release(a[0].ToString(), &MainStack(), values);
+    r.InitBool(released && StoreInts(a[1], values));
 }
 
 void GetActivityText(CHLLValue& r, Args& a) {

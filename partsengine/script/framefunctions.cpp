@@ -7,7 +7,6 @@
 #include "partsengine/script/scriptcommon.h"
 #include "partsengine/sprites/partsound.h"
 #include "sound/engine/soundengine.h"
-#include "vm/api/vmarray.h"
 
 namespace partsengine::script {
 
@@ -16,15 +15,6 @@ namespace {
 using vormelvm::CHLLArg;
 using vormelvm::CHLLValue;
 using Args = std::vector<CHLLArg>;
-
-// Fills the script's array with the values, but only when there are any: an empty collection
-// leaves the array as it was.
-void StoreValues(const CHLLArg& arg, const std::vector<int32_t>& values) {
-    if (values.empty()) return;
-    vormelvm::IVMArray* array = arg.GetArray();
-    if (!array || !array->Resize(static_cast<int32_t>(values.size()))) return;
-    for (size_t i = 0; i < values.size(); ++i) array->SetInt(static_cast<int32_t>(i), values[i]);
-}
 
 // ---- Parts and layers
 
@@ -55,7 +45,7 @@ void PushLayer(CHLLValue& r, Args& a) {
 void PopLayer(CHLLValue&, Args& a) {
     std::vector<int32_t> values;
     MainStack().PopControllerByRoot(values, a[1].ToInt());
-    StoreValues(a[0], values);
+    StoreInts(a[0], values);
 }
 
 void SetCurrentLayer(CHLLValue&, Args& a) { MainStack().SetCurrentByRoot(a[0].ToInt()); }

@@ -32,8 +32,9 @@ void ShowRefusal(const std::string& text) {
     }
 }
 
+// A part function like the others: the part is made on first use (a new part is hit nowhere).
 void HitTestParts(CHLLValue& r, Args& a) {
-    const auto part = FindPart(a[0].ToInt());
+    const auto part = GetOrCreatePart(a[0].ToInt());
     r.InitBool(part && part->HitTest(a[1].ToInt(), a[2].ToInt(), a[3].ToInt()));
 }
 

@@ -12,6 +12,7 @@
 #include "cg/textsurface/textsurfaceproperty.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/guiengine.h"
+#include "vm/api/vmarray.h"
 #include "vm/hllvalue.h"
 
 namespace partsengine::script {
@@ -35,6 +36,16 @@ inline void WriteInt(const vormelvm::CHLLArg& arg, int32_t value) {
 }
 inline void WriteFloat(const vormelvm::CHLLArg& arg, float value) {
     if (int32_t* slot = arg.GetRefFloat()) *slot = std::bit_cast<int32_t>(value);
+}
+
+// Values for the script's int array: none leave it as it was and succeed; otherwise it is resized
+// to their number (false when there is no array or the resize fails) and filled in order.
+inline bool StoreInts(const vormelvm::CHLLArg& arg, const std::vector<int32_t>& values) {
+    if (values.empty()) return true;
+    vormelvm::IVMArray* array = arg.GetArray();
+    if (!array || !array->Resize(static_cast<int32_t>(values.size()))) return false;
+    for (size_t i = 0; i < values.size(); ++i) array->SetInt(static_cast<int32_t>(i), values[i]);
+    return true;
 }
 
 // A text property as ten arguments from `first`, in script order: type, size, r, g, b, weight,

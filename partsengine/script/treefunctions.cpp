@@ -124,8 +124,8 @@ void SetPartsParent(CHLLValue&, Args& args) {
         if (const Part p = GetOrCreatePart(parent)) p->GetRelation().AddChild(number);
         return;
     }
-    // A number below 1 is reported as the attach would report it.
-    if (!ValidatePartNumber(number) || MainStack().IsAccessBlocked(number)) return;
+    // Detaching names no part below 1: nothing happens, as for every part function.
+    if (number < 1 || MainStack().IsAccessBlocked(number)) return;
     if (const Part part = GetOrCreatePart(number)) part->GetRelation().ClearParent();
 }
 
@@ -224,10 +224,12 @@ void SetPartsTextureSuspend(CHLLValue&, Args& args) {
 
 // ---- Parts motions
 
+// The part is made first, as every part function makes it, whether or not the motion is known.
 void ApplyPartsMotion(CHLLValue&, Args& args) {
-    const CPartsMotionData* motion = Engine().FindMotion(args[1].ToString());
-    if (!motion) return;
-    if (const Part part = GetPart(args)) motion->Apply(args[2].ToInt(), args[3].ToInt(), *part);
+    const Part part = GetPart(args);
+    if (!part) return;
+    if (const CPartsMotionData* motion = Engine().FindMotion(args[1].ToString()))
+        motion->Apply(args[2].ToInt(), args[3].ToInt(), *part);
 }
 
 void GetMotionBeginFrame(CHLLValue& result, Args& args) {

@@ -1,6 +1,7 @@
 #include "partsengine/sprites/cgsprite.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "cg/cgmanager/cgmanager.h"
 #include "foundation/common/codepage.h"
@@ -21,6 +22,16 @@ int32_t Cut(int32_t picture, int32_t at, int32_t extent) {
 }
 
 bool CGExists(const std::string& name) { return CGExistsForSurface(name); }
+
+// The trace reaches a player only in console mode: the first missing picture of a run goes to the
+// console in any mode, so a game that goes on without its pictures is not a riddle.
+void TraceMissingCG(const std::string& name) {
+    static std::atomic<bool> told{false};
+    const std::string text = common::FormatString(common::Cp932("ＣＧファイルが存在しませんでした。【%s】"), name);
+    common::TraceOutput(text + "\n\n");
+    mainsystem::CountMissingGameFile(name);
+    if (!mainsystem::IsConsoleMode() && !told.exchange(true)) common::SendToConsole(text);
+}
 
 std::string NameLine(const std::string& name) { return common::Cp932("ＣＧ名 = \"") + EscapeTextValue(name) + "\""; }
 
@@ -51,8 +62,7 @@ bool CPictureSprite::HitTestPicture(int32_t x, int32_t y, const CDrawState& stat
 bool CCGSprite::SetCG(const std::string& name, int32_t deform) {
     if (name == m_name && deform == m_deform) return true;
     if (!name.empty() && !CGExists(name)) {
-        common::TraceOutput(common::FormatString(common::Cp932("ＣＧファイルが存在しませんでした。【%s】\n\n"), name));
-        mainsystem::CountMissingGameFile();
+        TraceMissingCG(name);
         return false;
     }
     if (!name.empty()) {
@@ -69,8 +79,7 @@ bool CCGSprite::SetCG(const std::string& name, int32_t deform) {
 bool CCGSprite::SetCGAsync(const std::string& name) {
     if (name == m_name && m_deform == 0) return true;
     if (!name.empty() && !CGExists(name)) {
-        common::TraceOutput(common::FormatString(common::Cp932("ＣＧファイルが存在しませんでした。【%s】\n\n"), name));
-        mainsystem::CountMissingGameFile();
+        TraceMissingCG(name);
         return false;
     }
     if (!name.empty()) {

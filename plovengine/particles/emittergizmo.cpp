@@ -123,7 +123,8 @@ void AddGizmoCameraBox(std::vector<SLine>& lines, const S3D& centre, float a, ui
 
 void AddDirectionGizmo(const CParticleEmitter& emitter, std::vector<SLine>& lines, float t, const S3D& p) {
     if (emitter.directionType != 1) return;
-    if (static_cast<int32_t>(std::trunc(t)) != emitter.GetFirstPositionKeyFrame()) return;
+    // Compared as doubles: a frame beyond the int range, or NaN, matches no key and is never cast.
+    if (static_cast<double>(std::trunc(t)) != static_cast<double>(emitter.GetFirstPositionKeyFrame())) return;
     const S3D d = emitter.direction.Normalize();
     const float s = std::sqrt(2 * d.y + 2);
     SQuaternion q;

@@ -165,7 +165,9 @@ bool CParticleEffectView::CameraBuild(float frame, const CParticleEffect* effect
     if (!effect) return false;
     if (!m_hasCamera) return true;
     const math3d::SMatrix identity;
-    for (auto& group : m_groups) group->Update(frame, *effect, host, frame - m_lastFrame, identity);
+    // No step for the detached particles' own clocks: the early build that follows takes the
+    // frame's step, and taking it here as well would run them twice as fast.
+    for (auto& group : m_groups) group->Update(frame, *effect, host, 0.0f, identity);
     const CParticle* particle = FindCameraParticle(frame);
     if (!particle) return true;
     const CParticleEmitter* emitter = effect->GetEmitter(particle->emitterIndex);

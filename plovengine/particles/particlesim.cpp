@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "foundation/common/sjis.h"
 #include "foundation/math3d/rows.h"
 #include "plovengine/model/bonesimulation.h"
 #include "plovengine/model/polydata.h"
@@ -373,9 +374,8 @@ bool CParticle::LoadPolygon(const CParticleEffect& effect, const SParticleLoad& 
     // Without the caches no model can be read.
     if (!load.textures || !load.surfaces) return false;
     CResourceManager& manager = load.textures->GetManager();
-    std::string path = effect.GetName();
-    if (path.empty() || path.back() != '\\') path += '\\';
-    path += Emitter().polygon;
+    // A 0x5C that ends a two-byte character of the name is no separator (AddBackslash steps over it).
+    const std::string path = common::AddBackslash(effect.GetName()) + Emitter().polygon;
     auto polygon = std::make_unique<SParticlePolygon>();
     polygon->polyData = manager.GetPolyDataDefault(path, *load.textures);
     if (polygon->polyData.IsNull()) return false;

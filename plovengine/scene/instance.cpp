@@ -375,6 +375,8 @@ math3d::S3D CInstance::GetPosition() const {
 }
 
 void CInstance::SwapMotions() {
+    // Each pending load lands in the slot it was asked for and would undo a swap made under it.
+    if (m_motionLoading || m_nextMotionLoading || m_particleLoading) WaitForLoader();
     std::swap(m_motionTime, m_nextMotionTime);
     std::swap(m_motion, m_nextMotion);
 }
@@ -389,11 +391,14 @@ bool CInstance::IsLoading() const {
 }
 
 void CInstance::StepAnimation(int32_t stepMs) {
-    m_bones.ResetBoneTransforms();
-    AdvanceAnimationTime(m_motionTime, stepMs, m_framesPerSecond);
-    AdvanceAnimationTime(m_nextMotionTime, stepMs, m_framesPerSecond);
-    if (!m_motion || !m_visible || m_motionLoading) return;
-    if (m_blendMotions && !m_nextMotionLoading && m_nextMotion) {
+    // Each mark is read before what its load writes: the model's load builds the bones.
+    const bool modelLoading = m_polyLoading, motionLoading = m_motionLoading, nextLoading = m_nextMotionLoading;
+    if (!modelLoading) m_bones.ResetBoneTransforms();
+    // A slot's time waits for its load, which writes its ranges (an effect's load the first slot's).
+    if (!motionLoading && !m_particleLoading) AdvanceAnimationTime(m_motionTime, stepMs, m_framesPerSecond);
+    if (!nextLoading) AdvanceAnimationTime(m_nextMotionTime, stepMs, m_framesPerSecond);
+    if (modelLoading || motionLoading || !m_motion || !m_visible) return;
+    if (m_blendMotions && !nextLoading && m_nextMotion) {
         const common::CInterfacePtr<CMotionData> a = m_motion->Get(), b = m_nextMotion->Get();
         if (a.Get() && b.Get() && a->GetTrackCount() == b->GetTrackCount()) {
             m_bones.UpdateFromBlend(m_motionTime.frame, *m_motion, *m_nextMotion, m_nextMotionTime.frame, m_blendRate);

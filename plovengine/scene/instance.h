@@ -147,7 +147,8 @@ public:
     SAnimationTime& NextMotionTime() { return m_nextMotionTime; }
     const std::string& GetMotionName() const { return m_motionName; }
     const std::string& GetNextMotionName() const { return m_nextMotionName; }
-    // Exchanges the two slots' times (and loaded motions); names and marks stay.
+    // Exchanges the two slots' times (and loaded motions); names and marks stay. A pending load of
+    // either slot (or the effect's, which sets the first slot's time) is awaited first.
     void SwapMotions();
 
     // Numbers of other instances of the scene; link 0 is the one emitters follow.

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <climits>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -101,7 +103,11 @@ int32_t ArrayInt(vormelvm::IVMArray* array, int32_t i) {
     if (!array || i < 0 || i >= array->GetCount()) return 0;
     if (array->GetElementCode() == vormelvm::kTypeFloat) {
         const float* f = array->GetFloatAddress(i);
-        return f ? static_cast<int32_t>(*f) : 0;
+        if (!f) return 0;
+        // Cut toward zero as the machine reads a float argument as an int: NaN and what lies
+        // beyond the int range become the lowest int instead of an undefined conversion.
+        if (std::isnan(*f) || *f >= 2147483648.0f || *f < -2147483648.0f) return INT32_MIN;
+        return static_cast<int32_t>(*f);
     }
     const int32_t* v = array->GetIntAddress(i);
     return v ? *v : 0;

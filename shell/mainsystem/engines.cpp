@@ -38,7 +38,7 @@ bool StartCGManager(SEngineContext& c) {
     std::string stem;
     IZPKFactory* factory = zpkfactory::GetZPKFactory();
     if (factory && zpkfactory::GetCodeStem(stem) && !factory->Exists((stem + "CG.zpk").c_str()))
-        common::TraceOutputLine("CG manager: " + filesystem::MakeFullPath(stem + "CG.zpk") +
+        common::TraceOutputLine("CG manager: " + filesystem::ShownPath(filesystem::MakeFullPath(stem + "CG.zpk")) +
                                 ": not found (no CG archive: only the debug CG folders can answer)");
     common::CInterfacePtr<IZPKFile> archive = zpkfactory::OpenArchiveFile(zpkfactory::kArchiveCG, "CG.zpk");
     cgmanager::CCGManager* manager = cgmanager::GetCGManager();

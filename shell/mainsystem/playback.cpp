@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/common/codepage.h"
 #include "foundation/shellapi/processwide.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -26,6 +27,21 @@
 namespace mainsystem {
 
 namespace {
+
+constexpr size_t kListedMissingFiles = 20;
+
+// The names behind the count, one a line (UTF-8), the first kListedMissingFiles of them.
+std::string MissingNamesText(const std::vector<std::string>& names, size_t from) {
+    std::string text;
+    for (size_t i = from; i < names.size() && i < from + kListedMissingFiles; ++i) {
+        std::string utf8;
+        if (!common::ConvertSjisToUtf8(utf8, names[i])) utf8 = names[i];
+        text += "  " + utf8 + "\n";
+    }
+    if (names.size() > from + kListedMissingFiles)
+        text += "  ... and " + std::to_string(names.size() - from - kListedMissingFiles) + " more\n";
+    return text;
+}
 
 // Which limit ended the run (0 none, 1 frames, 2 time). The pump observer is a plain function.
 std::atomic<int> g_limitReached{0};
@@ -225,6 +241,7 @@ void CPlayback::Apply(SMainSystemOptions& run) {
 void CPlayback::Begin() {
     m_begun = true;
     m_missingBefore = mainsystem::MissingGameFiles();
+    m_missingNamesBefore = mainsystem::MissingGameFileNames().size();
     g_limitReached = 0;
     g_frames = 0;
     g_maxFrames = m_options.maxFrames;
@@ -244,7 +261,8 @@ int CPlayback::Finish(int status) {
     if (m_options.missingFilesFailScriptedRun && !m_options.events.empty() && missing != 0 && status == kExitEnded) {
         platform::ConsoleWrite(m_program + ": " + std::to_string(missing) +
                                " file(s) the game asked for could not be had while the event script played it;"
-                               " exit status 1\n");
+                               " exit status 1\n" +
+                               MissingNamesText(mainsystem::MissingGameFileNames(), m_missingNamesBefore));
         status = 1;
     }
     if (m_clock) {

@@ -73,6 +73,7 @@ private:
     std::vector<int16_t> m_captured;  // every run of the process (restarts append)
     bool m_begun = false;
     uint64_t m_missingBefore = 0;
+    size_t m_missingNamesBefore = 0;
 };
 
 }  // namespace mainsystem

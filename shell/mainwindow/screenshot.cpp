@@ -174,7 +174,8 @@ void CMainWindow::ScreenshotCommand() {
         usernotice::Error(common::Cp932("スクリーンショットの保存に失敗しました"));
         return;
     }
-    usernotice::ShowMessage(common::FormatString(common::Cp932("スクリーンショットを保存しました\n【 %s 】"), path));
+    usernotice::ShowMessage(
+        common::FormatString(common::Cp932("スクリーンショットを保存しました\n【 %s 】"), filesystem::ShownPath(path)));
     screenshot::SaveSaveType(chosenType);
     remembered.folder = common::GetDirectory(path);
     remembered.Save();

@@ -113,20 +113,24 @@ bool ParseGroupNumber(const std::string& text, int32_t& group) {
     return true;
 }
 
-bool OpenSoundArchive(IZPKFactory* factory, const std::string& path) {
+bool IsDebugMode() {
+    IMainSystem* mainSystem = mainsystem::GetMainSystem();
+    auto* debug = mainSystem ? static_cast<IDebugMode*>(mainSystem->QueryInterface(&iid::IDebugMode)) : nullptr;
+    return debug && debug->IsDebugMode();
+}
+
+bool OpenSoundArchive(IZPKFactory* factory, const std::string& path, std::vector<std::string>* missing) {
     if (!filesystem::FileExists(path)) {
-        common::TraceOutputLine("sound: " + filesystem::MakeFullPath(path) + ": not found (no such sound archive)");
+        // Games without voices (or any sound) ship no such file: a player is told only when a
+        // sound is not found; the game's maker sees it at once.
+        const std::string shown = filesystem::ShownPath(filesystem::MakeFullPath(path));
+        if (IsDebugMode()) common::TraceOutputLine("sound: " + shown + ": not found (no such sound archive)");
+        if (missing) missing->push_back(shown);
         return true;
     }
     if (factory->Open(zpkfactory::kArchiveSound, path.c_str())) return true;
     usernotice::Error(common::FormatString(common::Cp932("ZPKファイル【 %s 】の読み込みに失敗しました"), path.c_str()));
     return false;
-}
-
-bool IsDebugMode() {
-    IMainSystem* mainSystem = mainsystem::GetMainSystem();
-    auto* debug = mainSystem ? static_cast<IDebugMode*>(mainSystem->QueryInterface(&iid::IDebugMode)) : nullptr;
-    return debug && debug->IsDebugMode();
 }
 
 }  // namespace
@@ -211,10 +215,13 @@ const SSoundInfo* CDebugSoundIndex::FindInfo(const std::string& name) const {
 
 // ---- archives
 
-bool OpenSoundArchives(const std::string& stem, common::CInterfacePtr<IZPKFile>& archive) {
+bool OpenSoundArchives(const std::string& stem, common::CInterfacePtr<IZPKFile>& archive,
+                       std::vector<std::string>* missing) {
     IZPKFactory* factory = zpkfactory::GetZPKFactory();
     if (!factory) return false;
-    if (!OpenSoundArchive(factory, stem + "Sound.zpk") || !OpenSoundArchive(factory, stem + "Voice.zpk")) return false;
+    if (!OpenSoundArchive(factory, stem + "Sound.zpk", missing) ||
+        !OpenSoundArchive(factory, stem + "Voice.zpk", missing))
+        return false;
     archive = common::CInterfacePtr<IZPKFile>(factory->GetFile(zpkfactory::kArchiveSound), true);
     return true;
 }
@@ -223,7 +230,9 @@ bool CSoundFiles::SetUp() {
     std::string stem;
     if (!zpkfactory::GetCodeStem(stem)) return false;
     if (m_archive.IsValid()) return false;
-    if (!OpenSoundArchives(stem, m_archive)) return false;
+    m_missingArchives.clear();
+    m_missingTold = false;
+    if (!OpenSoundArchives(stem, m_archive, &m_missingArchives)) return false;
     if (!ReadTimeMaps()) return false;
     if (IsDebugMode()) {
         filesystem::CFilePath first;
@@ -241,6 +250,7 @@ void CSoundFiles::Clear() {
     m_last.Clear();
     m_info.clear();
     m_archive.Reset();
+    m_missingArchives.clear();
 }
 
 bool CSoundFiles::ReadTimeMaps() {
@@ -317,6 +327,12 @@ common::CInterfacePtr<IMemory> CSoundFiles::LoadSoundData(const std::string& nam
         if (bytes.IsValid()) return bytes;
     }
     if (const std::string* path = m_last.FindPath(name)) return filesystem::ReadWholeFileToMemory(*path);
+    if (!m_missingArchives.empty() && !m_missingTold.exchange(true)) {
+        std::string files;
+        for (const std::string& path : m_missingArchives) files += (files.empty() ? "" : ", ") + path;
+        common::TraceOutputLine("sound: the game asked for \"" + name + "\", which no file holds (not found: " + files +
+                                ")");
+    }
     return {};
 }
 

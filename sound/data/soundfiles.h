@@ -4,9 +4,11 @@
 // archive) and DebugData\02_Last (fills what it lacks) take part.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "archive/zpk.h"
 #include "exfile/exreader.h"
@@ -44,8 +46,10 @@ private:
 };
 
 // Opens <stem>Sound.zpk and <stem>Voice.zpk under the sound archive id (a missing file adds
-// nothing; one that cannot be read shows a notice and fails) and gives the merged archive.
-bool OpenSoundArchives(const std::string& stem, common::CInterfacePtr<IZPKFile>& archive);
+// nothing; one that cannot be read shows a notice and fails) and gives the merged archive. The
+// missing files' paths, as the player knows them, go to `missing` when given.
+bool OpenSoundArchives(const std::string& stem, common::CInterfacePtr<IZPKFile>& archive,
+                       std::vector<std::string>* missing = nullptr);
 
 class CSoundFiles {
 public:
@@ -53,7 +57,8 @@ public:
     bool SetUp();
     void Clear();
 
-    // First debug folder, archive, last debug folder; empty when none has the name.
+    // First debug folder, archive, last debug folder; empty when none has the name. The first
+    // name that none has while a sound archive is missing traces the missing files.
     common::CInterfacePtr<IMemory> LoadSoundData(const std::string& name) const;
     int32_t GetSoundGroup(const std::string& name) const;
     int32_t GetSoundLoopStart(const std::string& name) const;
@@ -76,6 +81,9 @@ private:
     int32_t Lookup(const std::string& name, F field) const;
 
     common::CInterfacePtr<IZPKFile> m_archive;
+    // Both archives are optional: a missing one is told once a sound is not found, not at the start.
+    std::vector<std::string> m_missingArchives;
+    mutable std::atomic<bool> m_missingTold{false};
     std::unordered_map<std::string, SSoundInfo> m_info;
     CDebugSoundIndex m_last;
     CDebugSoundIndex m_first;

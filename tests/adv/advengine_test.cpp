@@ -173,10 +173,9 @@ TEST_F(ADVEngineTest, ASyntaxErrorShowsTheBoxAndOpensTheEditorThere) {
     ASSERT_TRUE(Start(true));
     EXPECT_FALSE(Engine().Load("Scene"));
     EXPECT_EQ(Engine().GetFunction().GetLineCount(), 0);
-    const std::string path = E(N("scenario/a.txt"));
     ASSERT_EQ(testing_shell::NoticeRecorder::Lines().size(), 1u);
     EXPECT_EQ(Utf8(testing_shell::NoticeRecorder::Lines()[0]),
-              "M:【ＡＤＶエンジン】\n" + Utf8(path) +
+              "M:【ＡＤＶエンジン】\n" + N("scenario/a.txt").string() +
                   "\n関数[Scene]の解析に失敗しました。\n----------\n関数名の後に(が存在しませんでした。\n----------\n"
                   "ダイアログを閉じると解析失敗箇所を開きます。");
     // The editor at the failing line's first token, the file as one argument of its own.

@@ -2,18 +2,20 @@
 # with a golden text.
 #   SFPACK  the tool;  SOURCE  the scenario text;  WORK  a folder of its own;  NAMES  function
 #   names separated by |;  GOLDEN  the expected dump ("== NAME" before each function's lines)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/testtimeout.cmake)
+tamsel_test_timeout(_limit 60)
 string(REPLACE "|" ";" NAMES "${NAMES}")
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${SFPACK} -o ${WORK}/codeSF.zpk ${SOURCE} RESULT_VARIABLE _status ERROR_VARIABLE _err
-  OUTPUT_QUIET TIMEOUT 60)
+  OUTPUT_QUIET TIMEOUT ${_limit})
 if(NOT _status EQUAL 0)
   message(FATAL_ERROR "sfpack -o: exit status ${_status}\n${_err}")
 endif()
 set(_dump "")
 foreach(_name ${NAMES})
   execute_process(COMMAND ${SFPACK} --dump ${WORK}/codeSF.zpk ${_name} RESULT_VARIABLE _status
-    OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 60)
+    OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT ${_limit})
   if(NOT _status EQUAL 0)
     message(FATAL_ERROR "sfpack --dump ${_name}: exit status ${_status}\n${_err}")
   endif()

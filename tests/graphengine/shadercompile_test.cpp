@@ -54,11 +54,9 @@ protected:
     void Source(const std::string& rel, const std::string& text) {
         folder.WriteFile("DebugData/01_First/Shader/" + rel, Text(text));
     }
-    // The builder's path of a source file: the game folder, then backslashes.
-    std::string SourcePath(std::string rel) {
-        for (char& c : rel)
-            if (c == '/') c = '\\';
-        return folder.root.string() + "\\DebugData\\01_First\\Shader\\" + rel;
+    // A source file's path as the notices show it: the player's own.
+    std::string SourcePath(const std::string& rel) {
+        return folder.root.string() + "/DebugData/01_First/Shader/" + rel;
     }
     void MakeEngine(bool debug) {
         engine.reset(new graphengined3d11::CGraphEngine({64, 48}, {64, 48}, &window, 0, &option, debug));

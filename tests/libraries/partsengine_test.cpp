@@ -15,6 +15,7 @@
 #include "partsengine/script/bodies.h"
 #include "partsengine/script/partsenginelib.h"
 #include "partsengine/script/scriptcommon.h"
+#include "tests/libraries/support/arrayfixture.h"
 #include "tests/libraries/support/dispatchrun.h"
 #include "tests/support/buildpaths.h"
 #include "tools/okbasm/declarations.h"
@@ -112,6 +113,27 @@ TEST_F(PartsEngineLibraryTest, APushOntoAFullStackGivesItsNumbersBack) {
     EXPECT_EQ(full.value, 0);
     EXPECT_EQ(partsengine::script::MainStack().GetLayerCount(), partsengine::kMaxStackedLayers);
     EXPECT_EQ(Call(partsengine::kCreatePartsNumber).value, root + 1);
+}
+
+// DeleteActivity answers whether the user values of its parts reached the array: true with none to
+// store, false when the array's page is missing; the activity goes either way.
+TEST_F(PartsEngineLibraryTest, DeleteActivityAnswersWhetherTheValuesWereStored) {
+    arrayfixture::CArrays arrays(m);
+    const int32_t values = arrays.Ints({});
+    auto missingArray = [&] {
+        m.Vm().Stack().PushBack(999999);
+        return CHLLArg(arrayfixture::RefArrayType(vormelvm::CObjType(vormelvm::kTypeInt)), m.Vm().Stack());
+    };
+    for (const char* name : {"empty", "menu", "title"}) Call(partsengine::kAddActivity, Args(m.String(name)));
+    for (int32_t part : {10, 11}) {
+        Call(partsengine::kSetPartsUserValues, Args(m.Int(part), m.Int(part - 3), m.Int(0)));
+        Call(partsengine::kAddActivityParts, Args(m.String(part == 10 ? "menu" : "title"), m.String("p"), m.Int(part)));
+    }
+    EXPECT_EQ(Call(partsengine::kDeleteActivity, Args(m.String("empty"), missingArray())).value, 1);
+    EXPECT_EQ(Call(partsengine::kDeleteActivity, Args(m.String("menu"), missingArray())).value, 0);
+    EXPECT_EQ(Call(partsengine::kExistsActivity, Args(m.String("menu"))).value, 0);
+    EXPECT_EQ(Call(partsengine::kDeleteActivity, Args(m.String("title"), arrays.Ref(values))).value, 1);
+    EXPECT_EQ(arrays.IntsOf(values), std::vector<int32_t>{8});
 }
 
 // No engine (before the start, after the end): every call fails, nothing is made.

@@ -5,18 +5,20 @@
 #   separated by |;  PLACE  SOURCE|DESTINATION, a file copied into place after REMOVE;
 #   MATCH_HEX  FILE|GOLDEN, the file afterwards must hold exactly the bytes the golden text gives
 #   in hex digits (whitespace ignored, '#' starts a comment);  GOLDEN  a file the whole standard
-#   output must equal, after every engine path of the folder GAME (backslashes) became "<GAME>";
+#   output must equal, after every path of the folder GAME (engine or native form) became "<GAME>";
 #   EXPECT_ERR  texts that must appear in standard error in this order, separated by |;
 #   FRAME_SHA256  FILE|HASH|FILE|HASH..., each file written by the run (saved frames) must have
 #   that SHA-256; REMOVE them first so that a stale file cannot pass
 #   SAME_FILE  FILE|GOLDEN, the file written by the run must hold exactly the golden file's bytes
 #   FRAME_PIXELS  FILE|X,Y=RRGGBB|X,Y=RRGGBB~T|FILE|..., pixels of saved BMP frames (X, Y from the
 #   top left) must hold those colours, each channel within T (default 0)
-#   RUN_TIMEOUT  seconds one run may take (default 60);
+#   RUN_TIMEOUT  seconds one run may take before it counts as hung (default 300; scaled for a busy
+#   machine);
 #   NON_SILENT  WAV|FROM_MS|TO_MS, the 44100 Hz 16-bit stereo WAV written by the run must hold a
 #   sample other than 0 between those times (sound was heard there)
 # The whole run and its checks happen twice: the machine's fast loop on its executable form, then
 # on the file's code (TAMSEL_VM_FORM=original); both must pass the same checks.
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/testtimeout.cmake)
 string(REPLACE "|" ";" ARGS "${ARGS}")
 string(REPLACE "|" ";" REMOVE "${REMOVE}")
 string(REPLACE "|" ";" PLACE "${PLACE}")
@@ -108,8 +110,9 @@ function(_check_frame_pixels _form)
 endfunction()
 string(REPLACE "|" ";" NON_SILENT "${NON_SILENT}")
 if(NOT RUN_TIMEOUT)
-  set(RUN_TIMEOUT 60)
+  set(RUN_TIMEOUT 300)
 endif()
+tamsel_test_timeout(RUN_TIMEOUT ${RUN_TIMEOUT})
 foreach(_form rewritten original)
 if(REMOVE)
   file(REMOVE ${REMOVE})
@@ -150,6 +153,7 @@ if(GOLDEN)
   if(GAME)
     string(REPLACE "/" "\\" _engine "${GAME}")
     string(REPLACE "${_engine}" "<GAME>" _actual "${_actual}")
+    string(REPLACE "${GAME}" "<GAME>" _actual "${_actual}")
   endif()
   file(READ ${GOLDEN} _expected)
   if(NOT _actual STREQUAL _expected)

@@ -222,6 +222,32 @@ TEST_F(FlatSprite, SaveImageRecordRoundTripsAndRestsBeforeTheEnd) {
     }
 }
 
+TEST_F(FlatSprite, ARestoreOverTheShownFlatFastForwardsFromTheFramesAlreadyStepped) {
+    // "a" ends at 19. Ten frames stepped, then a seek; the restore walks on from the shown frame
+    // only for the frames not yet stepped (up to 18), and a seek does not make them fewer.
+    struct SCase {
+        int32_t seek;  // -1: none
+        int32_t rests;
+    };
+    for (const SCase c : {SCase{-1, 19}, SCase{2, 11}}) {
+        SCOPED_TRACE(c.seek);
+        common::CInterfacePtr<CFlatSprite> s(new CFlatSprite(nullptr, &engine));
+        ASSERT_TRUE(s->Load("a"));
+        Frame(*s.Get());
+        for (int i = 0; i < 10; ++i) Frame(*s.Get());
+        ASSERT_EQ(s->Player().GetCurrentFrame(), 10);
+        if (c.seek >= 0) {
+            s->Player().Seek(c.seek);
+            Frame(*s.Get(), 0);
+            ASSERT_EQ(s->Player().GetCurrentFrame(), c.seek);
+        }
+        const std::vector<uint8_t> record = SaveOf(*s.Get());
+        fileimage::CFileImageAnalyser in(record);
+        ASSERT_TRUE(s->Load(kPartsDataVersion, in, false));
+        EXPECT_EQ(s->Player().GetCurrentFrame(), c.rests);
+    }
+}
+
 TEST_F(FlatSprite, ActivityTextReadsBackEqual) {
     ASSERT_TRUE(sprite->Load("a"));
     sprite->SetSurfaceArea(1, 2, 3, 4);

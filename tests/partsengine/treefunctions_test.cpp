@@ -1,7 +1,8 @@
 // The PartsEngine library's link, switch and sound functions where a script cannot look: the
 // alpha-clip use counts, the on-cursor fade, the update lock over frame updates, the debug name
-// outside debug mode, sound-name indexes and the texture-suspend flag. Called through the
-// library's dispatcher as the call instruction does.
+// outside debug mode, sound-name indexes, the texture-suspend flag, and the parts that a motion or
+// a hit test makes and a detach below 1 does not report. Called through the library's dispatcher
+// as the call instruction does.
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -130,6 +131,25 @@ TEST_F(TreeFunctionsTest, SoundNameIndexesOutsideTheFourStoreNothing) {
     }
     EXPECT_EQ(Part(10)->GetModel().soundNames[2], "se2");
     EXPECT_EQ(Part(10)->GetModel().soundNames[3], "se3");
+}
+
+// Part functions make their part on first use, whatever else they find: a motion the engine does
+// not have, a point the new part does not cover.
+TEST_F(TreeFunctionsTest, MotionAndHitTestMakeTheirPart) {
+    Call(kApplyPartsMotion, Args(m_vm.Int(12), m_vm.String("no such motion"), m_vm.Int(0), m_vm.Int(30)));
+    EXPECT_EQ(Call(kExistsParts, Args(m_vm.Int(12))).value, 1);
+    EXPECT_EQ(Call(kHitTestParts, Args(m_vm.Int(13), m_vm.Int(0), m_vm.Int(0), m_vm.Int(1))).value, 0);
+    EXPECT_EQ(Call(kExistsParts, Args(m_vm.Int(13))).value, 1);
+}
+
+// Detaching (parent 0) a number below 1 names no part: nothing happens and no error is shown, while
+// attaching one is reported.
+TEST_F(TreeFunctionsTest, DetachingANumberBelowOneReportsNothing) {
+    Call(kSetPartsParent, Args(m_vm.Int(0), m_vm.Int(0)));
+    Call(kSetPartsParent, Args(m_vm.Int(-3), m_vm.Int(0)));
+    EXPECT_TRUE(m_box.shown.empty());
+    Call(kSetPartsParent, Args(m_vm.Int(0), m_vm.Int(5)));
+    EXPECT_EQ(m_box.shown.size(), 1u);
 }
 
 TEST_F(TreeFunctionsTest, TextureSuspendIsSetAndCleared) {

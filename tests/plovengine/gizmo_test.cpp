@@ -107,8 +107,9 @@ TEST_F(GizmoTest, DirectionArrowAndCone) {
         float t, angle;
         size_t extra;  // beyond the key box: arrow 41, cone 40
     };
-    for (const SCase& c : {SCase{0.5f, 45, 81}, SCase{1.5f, 45, 0}, SCase{0.5f, 0, 41}, SCase{0.5f, 90, 41},
-                           SCase{0.5f, 89.5f, 81}, SCase{-0.5f, 45, 81}}) {
+    for (const SCase& c :
+         {SCase{0.5f, 45, 81}, SCase{1.5f, 45, 0}, SCase{0.5f, 0, 41}, SCase{0.5f, 90, 41}, SCase{0.5f, 89.5f, 81},
+          SCase{-0.5f, 45, 81}, SCase{1e20f, 45, 0}, SCase{std::nanf(""), 45, 0}}) {
         SCOPED_TRACE(testing::Message() << c.t << " " << c.angle);
         E().directionAngle = c.angle;
         EXPECT_EQ(Draw(c.t).size(), 12 + c.extra);

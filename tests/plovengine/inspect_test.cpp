@@ -522,6 +522,7 @@ TEST_F(FolderInspectTest, EXTextReloadsEffectsAndModels) {
     ASSERT_TRUE(App().GetResourceManager()->IsFolderMode());
     const int32_t k = NewInstance(1, "chara\\hero");
     const int32_t fx = NewInstance(8, "fx\\spark");
+    const int32_t other = NewInstance(8, "fx\\spark");
     const std::shared_ptr<CParticleEffect> effect = At(fx).GetParticleEffect();
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->GetEmitterCount(), 0);  // no EX data of that name yet
@@ -534,6 +535,10 @@ TEST_F(FolderInspectTest, EXTextReloadsEffectsAndModels) {
     const std::string two = "エミッタリスト\n*\t\"1\"\n*\t*\t種類 = 0\n*\t\"2\"\n*\t*\t種類 = 0\n";
     ASSERT_TRUE(Bool(Call(kLoadParticleEffectText, Args(I(plugin), I(fx), S(two)))));
     EXPECT_EQ(effect->GetEmitterCount(), 2);
+    // Registered under the name: an instance loading it afterwards reads the new text, one that
+    // already shows the effect keeps its own.
+    EXPECT_EQ(At(other).GetParticleEffect()->GetEmitterCount(), 0);
+    EXPECT_EQ(At(NewInstance(8, "fx\\spark")).GetParticleEffect()->GetEmitterCount(), 2);
     // Text that does not parse: false, the registration and the effect stay.
     EXPECT_FALSE(Bool(Call(kLoadParticleEffectText, Args(I(plugin), I(fx), S("エミッタリスト\n*\t\"1\n{")))));
     EXPECT_EQ(effect->GetEmitterCount(), 2);

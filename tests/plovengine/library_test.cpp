@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <limits>
@@ -343,6 +344,14 @@ TEST_F(PlovLibraryTest, ALoadListUsesAnEmptyNamePastTheNamesAndIsFalse) {
     Release();
     EXPECT_FALSE(Bool(Call(kIsInstanceLoading, Args(I(plugin), I(a)))));
     EXPECT_FALSE(Bool(Call(kIsInstanceLoading, Args(I(plugin), I(b)))));
+
+    // Without the loader thread each name loads in the call, as LoadInstance's would.
+    Scene().SetThreadLoading(false);
+    const int32_t d = NewInstance(1);
+    const int32_t one = arrays.Ints({d});
+    const int32_t missing = arrays.Strings({"chara\\none"});
+    EXPECT_FALSE(Bool(Call(kLoadInstanceList, Args(I(plugin), Array(one), Array(missing)))));
+    EXPECT_EQ(Shown("ポリゴンデータ【 chara\\none 】\nの読み込みに失敗しました"), 1);
 }
 
 TEST_F(PlovLibraryTest, PolygonsFromArrays) {
@@ -371,6 +380,11 @@ TEST_F(PlovLibraryTest, PolygonsFromArrays) {
     EXPECT_EQ(Scene().Collision().GetRegistrationCount(), 1u);
     EXPECT_FALSE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(9), Array(xs), Array(ys), Array(ys), Array(rgb6),
                                                         Array(rgb6), Array(rgb6), B(false)))));
+    // Colours in a float array read as the machine reads a float as an int, also past the int
+    // range or NaN.
+    const int32_t odd = arrays.Floats({3e9f, std::nanf(""), -3e9f, 128.9f, 0, 0});
+    EXPECT_TRUE(Bool(Call(kCreateInstancePolygon, Args(I(plugin), I(k), Array(xs), Array(ys), Array(ys), Array(odd),
+                                                       Array(odd), Array(odd), B(false)))));
 }
 
 TEST_F(PlovLibraryTest, MovingAnInstanceToWhereItIsTakesNoCollisionAction) {

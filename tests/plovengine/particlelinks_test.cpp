@@ -185,6 +185,23 @@ TEST_F(ParticleLinkTest, AModelThatDoesNotReadFailsTheLoad) {
     }
 }
 
+// An effect name ending in a two-byte character whose second byte is 0x5C still gets its
+// separator before the model's name.
+TEST_F(ParticleLinkTest, AnEffectNameEndingInATwoByteCharacterKeepsItsModelsSeparator) {
+    const std::string name = common::Cp932("fx\\表");
+    ASSERT_EQ(name.back(), '\\');
+    auto archive = MakeArchive({plovtest::ZlbEntry(name + "\\m\\m.pol", plovtest::Pol(kModel))});
+    textures.reset();
+    MakeManager(archive.Get(), false);
+    textures = std::make_unique<plovengine::CGameTextureCache>(*manager);
+    ASSERT_TRUE(reader.AddFromText("fx", common::Cp932(PolygonEmitter(Key("ポリゴン = \"m\"")))));
+    CParticleEffect named(name);
+    ASSERT_TRUE(named.Load(reader.GetTree("fx")));
+    CParticleEffectView view;
+    ASSERT_TRUE(view.Load(named, textures.get(), &surfaces));
+    EXPECT_NE(view.Groups()[0]->particles[0]->GetPolygonObject(), nullptr);
+}
+
 // A polygon particle poses its model by the model's motion entry named by the emitter, from the
 // entry's start frame on (here frames 10 to 20 of "swing", whose arm moves one unit a frame); a
 // name no entry has leaves it unposed.

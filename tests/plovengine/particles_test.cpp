@@ -839,6 +839,30 @@ TEST_F(ParticleTest, TheCameraFollowsTheLeadingCameraEmitter) {
     EXPECT_FALSE(later.CameraBuild(35.0f, nullptr, host, pose, moved));  // no effect
 }
 
+// A particle detached after its spawn keeps pace with the frames whether or not a camera emitter
+// makes the view move its particles in the camera step as well.
+TEST_F(ParticleTest, ADetachedParticlesClockKeepsPaceBesideACameraEmitter) {
+    const std::string detached =
+        "*\t\"2\"\n" + Key("種類 = 5") + Key("生成後インスタンス独立 = 1") + Key("寿命 = [100]");
+    const std::string cameraEmitter = "*\t\"1\"\n" + Key("種類 = 4") +
+                                      Key("位置リスト (int f, int i, float x, float y, float z) {\n0, 1, 0, 0, 0\n}");
+    for (const bool withCamera : {false, true}) {
+        SCOPED_TRACE(withCamera);
+        Effect("エミッタリスト\n" + (withCamera ? cameraEmitter : "") + detached);
+        CParticleEffectView view;
+        ASSERT_TRUE(view.Load(*effect, nullptr));
+        ASSERT_TRUE(view.PrepareDevice(&engine));
+        for (const float frame : {0.0f, 1.0f, 2.0f, 3.0f}) {
+            // The renderer's order: the camera step, then the early build and the build.
+            plovengine::SCameraPose pose;
+            bool moved = false;
+            ASSERT_TRUE(view.CameraBuild(frame, effect.get(), host, pose, moved));
+            ASSERT_TRUE(Run(view, frame));
+        }
+        EXPECT_EQ(view.Groups().back()->particles[0]->ownFrame, 3.0f);
+    }
+}
+
 // The pose: the path point scaled by the instance's x scale alone (an uneven scale shows it),
 // turned and moved with the instance; the emitter's rotation, or a look at the target emitter.
 TEST_F(ParticleTest, ACameraEmitterPlacesTheCameraWithTheInstance) {

@@ -376,6 +376,32 @@ TEST_F(RendererTargets, ThreeShadowsMakeOneMapRebuiltOnlyForANewSize) {
     EXPECT_FALSE(Effects().ShadowMapsActive());
 }
 
+// A map's margin is stored after its fit: the first frame fits without it (the list's 0), every
+// later frame with the margin the frame before stored.
+TEST_F(RendererTargets, AShadowMarginJoinsTheMapsFitOfTheNextFrame) {
+    Settings().shadow.count = 1;
+    Settings().shadow.fitMethod = 1;
+    Settings().shadow.margins[0] = 5.0f;
+    ASSERT_TRUE(scene->SetDrawMode(2));
+    ASSERT_TRUE(scene->BuildView());
+    plovengine::SShadowCamera camera;
+    camera.projection = scene->Projection().matrix;
+    std::vector<SMatrix> fits;
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_TRUE(Effects().DrawShadowMaps(engine.Get(), Settings(), camera, {}, {}, {}));
+        fits.push_back(Effects().ShadowMaps().maps[0]->lightProjection);
+    }
+    CShadowMap probe(engine.Get());
+    probe.camera = camera;
+    probe.lightDirection = Settings().shadow.lightDirection;
+    for (const auto& [margin, frame] : {std::pair{0.0f, 0}, std::pair{5.0f, 1}, std::pair{5.0f, 2}}) {
+        probe.margin = margin;
+        probe.FitToView(Settings().shadow.Split(0), Settings().shadow.Split(1));
+        EXPECT_TRUE(fits[static_cast<size_t>(frame)] == probe.lightProjection) << frame;
+    }
+    EXPECT_FALSE(fits[0] == fits[1]);
+}
+
 TEST_F(RendererTargets, AShadowMapTheDeviceCannotMakeFailsTheBuildUntilItCan) {
     Settings().shadow.count = 1;
     engine->failingFormat = plovengine::kTargetRg16Float;

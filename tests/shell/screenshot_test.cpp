@@ -269,7 +269,7 @@ TEST_F(ScreenshotTest, TheCommandOpensWhereItSavedLastAndFallsBackWhenThatIsGone
               std::string("SSF", 4) + std::string(4, '\0') + pictures + std::string(1, '\0'));
     ASSERT_EQ(testing_shell::NoticeRecorder::Lines().size(), 1u);
     EXPECT_EQ(testing_shell::NoticeRecorder::Lines()[0], "M:" + common::Cp932("スクリーンショットを保存しました\n【 ") +
-                                                             pictures + "\\one.jpg" + common::Cp932(" 】"));
+                                                             N("pictures/one.jpg").string() + common::Cp932(" 】"));
 
     // Second time: the remembered folder and JPEG; the player cancels, nothing changes.
     dlg::PushScriptedAnswer({false, "", 0, {}});

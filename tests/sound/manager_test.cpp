@@ -209,6 +209,46 @@ TEST_F(SoundLookup, VoiceArchiveAddsToTheSoundArchive) {
     EXPECT_EQ(Files().GetSoundLength("line"), 2000);
 }
 
+// Neither archive is required: one a game does not ship is traced at the start in debug mode only;
+// otherwise once, when a sound the game asks for is in no file. Paths are the player's own.
+TEST_F(SoundLookup, AMissingArchiveIsToldInDebugModeOrWhenASoundIsNotFound) {
+    struct SCase {
+        const char* what;
+        bool debug;
+        bool soundArchive;
+        std::vector<const char*> asked;
+        int toldSound, toldVoice, toldAsked;
+    };
+    const SCase cases[] = {
+        {"no archive, nothing asked", false, false, {}, 0, 0, 0},
+        {"no voices, a sound that is there", false, true, {"se"}, 0, 0, 0},
+        {"no archive, two sounds asked", false, false, {"bgm", "bell"}, 1, 1, 1},
+        {"debug mode", true, false, {}, 1, 1, 0},
+    };
+    const std::string sound = root_.string() + "/codeSound.zpk", voice = root_.string() + "/codeVoice.zpk";
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(N("codeSound.zpk"));
+        if (c.soundArchive) Archive({{"se.wav", DcWav(100)}});
+        m_guard.debugger.clear();
+        ASSERT_NO_FATAL_FAILURE(Start(c.debug));
+        for (const char* name : c.asked) Files().LoadSoundData(name);
+        const std::string& traced = m_guard.debugger;
+        auto count = [&](const std::string& text) {
+            int n = 0;
+            for (size_t at = traced.find(text); at != std::string::npos; at = traced.find(text, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count(sound), c.toldSound) << traced;
+        EXPECT_EQ(count(voice), c.toldVoice) << traced;
+        EXPECT_EQ(
+            count("sound: the game asked for \"bgm\", which no file holds (not found: " + sound + ", " + voice + ")"),
+            c.toldAsked)
+            << traced;
+        EXPECT_EQ(traced.find('\\'), std::string::npos) << traced;
+    }
+}
+
 TEST_F(SoundLookup, ALinkBackUpTheTreeIsNotEntered) {
     Put(First("a/one.wav"), DcWav(100));
     std::error_code ec;

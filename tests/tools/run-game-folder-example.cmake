@@ -2,6 +2,8 @@
 # runs its shell commands in a scratch folder with the built tools on PATH, and checks what okbrun
 # printed. The game folder stays for the tests that need a game waiting for input.
 #   DOC  the page;  SOURCE  the source folder ($TAMSEL);  BUILD  the build folder;  WORK  scratch
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/testtimeout.cmake)
+tamsel_test_timeout(_limit 120)
 file(READ "${DOC}" _text)
 string(FIND "${_text}" "## Example: a title" _at)
 if(_at EQUAL -1)
@@ -39,7 +41,7 @@ foreach(_t cgpack wavgen zpkpack okbasm okbrun)
   string(APPEND _path "${BUILD}/tools/${_t}:")
 endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env "PATH=${_path}$ENV{PATH}" "TAMSEL=${SOURCE}" bash -e commands.sh
-  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 120)
+  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT ${_limit})
 if(NOT _status EQUAL 0)
   message(FATAL_ERROR "the example's commands end with ${_status}\n--- stdout\n${_out}\n--- stderr\n${_err}")
 endif()

@@ -2,6 +2,8 @@
 # game folder (with the include folder beside it) and runs it with okbrun.
 #   README  the file;  INCLUDE_DIR  the folder its includes name as include/;  WORK  a scratch folder
 #   OKBASM, OKBRUN  the programs;  EXPECT  a text okbrun must print
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/testtimeout.cmake)
+tamsel_test_timeout(_limit 60)
 file(READ "${README}" _text)
 string(FIND "${_text}" "## Example" _at)
 if(_at EQUAL -1)
@@ -23,7 +25,7 @@ if(NOT _status EQUAL 0)
   message(FATAL_ERROR "the example does not assemble:\n${_err}")
 endif()
 execute_process(COMMAND ${OKBRUN} --debug --save-dir ${WORK}/saves ${WORK}/game RESULT_VARIABLE _status
-  OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 60)
+  OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT ${_limit})
 if(NOT _status EQUAL 0)
   message(FATAL_ERROR "the example ends with status ${_status}\n--- stdout\n${_out}\n--- stderr\n${_err}")
 endif()

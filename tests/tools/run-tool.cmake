@@ -2,9 +2,11 @@
 #   PROGRAM  the tool;  ARGS  its arguments, separated by |;  STATUS  the expected exit status
 #   STDOUT  a text that must appear on standard output;  STDERR  one that must appear on standard
 #   error;  QUIET_ERR  set: standard error must be empty
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/testtimeout.cmake)
+tamsel_test_timeout(_limit 60)
 string(REPLACE "|" ";" ARGS "${ARGS}")
 execute_process(COMMAND ${PROGRAM} ${ARGS} RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err
-  TIMEOUT 60)
+  TIMEOUT ${_limit})
 if(NOT "${_status}" STREQUAL "${STATUS}")
   message(FATAL_ERROR "exit status ${_status}, expected ${STATUS}\n--- stdout\n${_out}\n--- stderr\n${_err}")
 endif()

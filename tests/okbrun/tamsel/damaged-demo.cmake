@@ -4,13 +4,19 @@
 # load and lets the game go on (as a message box would): a game that cannot go on without its
 # pictures stays where it is until --max-frames ends the run (status 6); one that plays on to its
 # end went on without a file it asked for while the event script played it, which ends the run
-# with 1. The whole playthrough takes fewer frames than the limit.
+# with 1 and names the files. Without console mode the trace stays quiet, but the first missing
+# picture is told all the same, once. The whole playthrough takes fewer frames than the limit.
 #   TAMSEL  the program;  GAME  the built demo folder;  CG_LIST  the list the demo's CG archive was
 #   packed from (its pictures beside it);  ZPKPACK  the packer;  EVENTS  the playthrough;  WORK  a
 #   scratch folder
+# The archive's path as the player knows it, never the engine's backslash form.
 set(_cases
-  "cut|zpk: .*codeCG.zpk: entry .* lies past the end of the file .*: the archive is cut"
-  "missing|ＣＧファイルが存在しませんでした。【title】.*could not be had while the event script played it; exit status 1")
+  "cut|zpk: /.*/codeCG.zpk: entry .* lies past the end of the file .*: the archive is cut"
+  "missing|ＣＧファイルが存在しませんでした。【title】.*could not be had while the event script played it; exit status 1\n  title\n"
+  "missing-without-console|ＣＧファイルが存在しませんでした。【title】\n.*could not be had while the event script played it; exit status 1\n  title\n")
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/testtimeout.cmake)
+tamsel_test_timeout(_limit 400)
+tamsel_test_timeout(_guard 300)
 file(REMOVE_RECURSE ${WORK})
 foreach(_case IN LISTS _cases)
   string(FIND "${_case}" "|" _bar)
@@ -41,9 +47,13 @@ foreach(_case IN LISTS _cases)
       message(FATAL_ERROR "zpkpack failed: ${_err}")
     endif()
   endif()
+  set(_console -C=1)
+  if(_name MATCHES "without-console")
+    set(_console)
+  endif()
   execute_process(COMMAND ${TAMSEL} --headless --game ${_game} --events ${EVENTS} --shots ${WORK}/${_name}/shots
-    --save-dir ${WORK}/${_name}/SaveData --pcm-out ${WORK}/${_name}/play.wav --max-frames 600 --timeout 300 -C=1
-    RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT 400)
+    --save-dir ${WORK}/${_name}/SaveData --pcm-out ${WORK}/${_name}/play.wav --max-frames 600 --timeout ${_guard} ${_console}
+    RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT ${_limit})
   set(_all "${_out}\n${_err}")
   if(NOT _status MATCHES "^[0-9]+$")
     message(FATAL_ERROR "${_name}: tamsel did not end by itself (${_status})\n--- stdout\n${_out}\n--- stderr\n${_err}")
@@ -56,6 +66,11 @@ foreach(_case IN LISTS _cases)
   endif()
   if(NOT _all MATCHES "${_notice}")
     message(FATAL_ERROR "${_name}: no notice matching '${_notice}'\n--- stdout\n${_out}")
+  endif()
+  string(REGEX MATCHALL "ＣＧファイルが存在しませんでした" _told "${_out}")
+  list(LENGTH _told _told)
+  if(_name MATCHES "without-console" AND NOT _told EQUAL 1)
+    message(FATAL_ERROR "${_name}: the missing picture is told ${_told} times, not once\n--- stdout\n${_out}")
   endif()
   message(STATUS "${_name}: exit status ${_status}")
 endforeach()
