@@ -6,6 +6,23 @@
 namespace debugfile {
 namespace {
 
+// A search touches one bucket word and a cache line of items.
+constexpr uint64_t kItemsPerBucket = 4;
+
+// The shift may reach 32: bucket numbers are 64-bit.
+uint64_t BucketOf(uint32_t offset, uint32_t shift) { return static_cast<uint64_t>(offset) >> shift; }
+
+// The least shift that leaves no more than `buckets` buckets up to the last offset.
+uint32_t ShiftForBuckets(uint32_t lastOffset, uint64_t buckets) {
+    uint32_t shift = 0;
+    while (BucketOf(lastOffset, shift) >= buckets) ++shift;
+    return shift;
+}
+
+// The offset a line answers for alone: its own. -1 is no code, so a start is below UINT32_MAX and
+// the end cannot wrap.
+uint32_t EndOfLastLine(uint32_t start) { return start + 1; }
+
 // Calls emit(start, end, id) for every range of the tables in the order the files and lines are
 // tried. A line's range ends at the next line with code; the last line with code holds its own
 // offset alone.
@@ -24,8 +41,7 @@ void ForEachRange(const std::vector<const CLineTable*>& tables, Emit emit) {
             previousStart = start;
             previousId = base + static_cast<uint32_t>(i);
         }
-        // -1 is no code, so the start is below UINT32_MAX and the end cannot wrap.
-        if (havePrevious) emit(previousStart, previousStart + 1, previousId);
+        if (havePrevious) emit(previousStart, EndOfLastLine(previousStart), previousId);
         base += static_cast<uint32_t>(offsets.size());
     }
 }
@@ -72,24 +88,22 @@ void CSourceIndex::BuildBuckets(Start start) {
     m_buckets.clear();
     m_shift = 0;
     if (m_count == 0) return;
-    // About four items a bucket: a search touches one bucket word and a cache line of items.
-    const uint64_t wanted = std::max<uint64_t>(m_count / 4, 1);
-    const uint32_t last = start(m_count - 1);
-    while ((static_cast<uint64_t>(last) >> m_shift) >= wanted) ++m_shift;
-    // The shift may reach 32: the arithmetic is 64-bit.
-    const auto count = static_cast<uint32_t>((static_cast<uint64_t>(last) >> m_shift) + 1);
-    m_buckets.resize(static_cast<size_t>(count) + 1);
+    m_shift = ShiftForBuckets(start(m_count - 1), std::max<uint64_t>(m_count / kItemsPerBucket, 1));
+    const auto buckets = static_cast<uint32_t>(BucketOf(start(m_count - 1), m_shift) + 1);
+    m_buckets.resize(static_cast<size_t>(buckets) + 1);
+    // Each bucket begins at its first item; an empty one where the next begins.
     size_t k = 0;
-    for (uint32_t b = 0; b < count; ++b) {
-        while (k < m_count && (static_cast<uint64_t>(start(k)) >> m_shift) < b) ++k;
+    for (uint32_t b = 0; b < buckets; ++b) {
+        while (k < m_count && BucketOf(start(k), m_shift) < b) ++k;
         m_buckets[b] = static_cast<uint32_t>(k);
     }
-    m_buckets[count] = static_cast<uint32_t>(m_count);
+    m_buckets[buckets] = static_cast<uint32_t>(m_count);
 }
 
 std::pair<size_t, size_t> CSourceIndex::Bucket(uint32_t codeOffset) const {
     // Offsets past the last bucket search the last one.
-    const size_t b = std::min<uint64_t>(static_cast<uint64_t>(codeOffset) >> m_shift, m_buckets.size() - 2);
+    const size_t lastBucket = m_buckets.size() - 2;
+    const size_t b = std::min<uint64_t>(BucketOf(codeOffset, m_shift), lastBucket);
     return {m_buckets[b], m_buckets[b + 1]};
 }
 
@@ -133,8 +147,7 @@ bool CSourceIndex::BuildInPlace(const std::vector<const CLineTable*>& tables, st
             *out++ = base + static_cast<uint32_t>(i);
             previous = start;
         }
-        // -1 is no code, so the last start is below UINT32_MAX and its end cannot wrap.
-        end = previous + 1;
+        end = EndOfLastLine(previous);
         haveEnd = true;
         m_fileWord.push_back(base);
         m_fileOf.push_back(static_cast<uint32_t>(f));
@@ -153,12 +166,16 @@ bool CSourceIndex::FindInPlace(uint32_t codeOffset, int32_t& file, int32_t& line
                          [this](uint32_t x, uint32_t w) { return x < static_cast<uint32_t>(m_words[w]); });
     if (after == m_codeWords.get()) return false;
     const uint32_t w = after[-1];
-    const size_t f =
-        static_cast<size_t>(std::upper_bound(m_fileWord.begin(), m_fileWord.end(), w) - m_fileWord.begin()) - 1;
-    if (w == m_fileLastCode[f] && codeOffset != static_cast<uint32_t>(m_words[w])) return false;
+    const size_t f = FileOfWord(w);
+    const bool alone = w == m_fileLastCode[f];
+    if (alone && codeOffset != static_cast<uint32_t>(m_words[w])) return false;
     file = static_cast<int32_t>(m_fileOf[f]);
     line = static_cast<int32_t>(w - m_fileWord[f]);
     return true;
+}
+
+size_t CSourceIndex::FileOfWord(uint32_t word) const {
+    return static_cast<size_t>(std::upper_bound(m_fileWord.begin(), m_fileWord.end(), word) - m_fileWord.begin()) - 1;
 }
 
 // ---- any other layout

@@ -102,6 +102,35 @@ S3D KeyPosition(const CFlatLayerInstance& layer, int32_t frame) {
     return {layer.GetKeyPositionX(frame), layer.GetKeyPositionY(frame), 0.0f};
 }
 
+// The alpha of a particle of that age: rising over the fade-in, falling over the fade-out.
+int32_t FadeAlpha(const CFlatEmitterData& e, float age, float lifetime) {
+    if (age < static_cast<float>(e.fadeInFrames))
+        return TruncToInt(static_cast<double>(age * 255.0f / static_cast<float>(e.fadeInFrames)));
+    if (age > lifetime - static_cast<float>(e.fadeOutFrames))
+        return TruncToInt(static_cast<double>((lifetime - age) * 255.0f / static_cast<float>(e.fadeOutFrames)));
+    return 255;
+}
+
+// How far a particle has fallen after t seconds, in metres: against air resistance where it has
+// a mass and a resistance, freely otherwise.
+float Fall(const CFlatEmitterData& e, float t) {
+    if (!e.gravity) return 0.0f;
+    if (e.mass != 0.0f && e.airResistance != 0.0f)
+        return (t - (e.mass / e.airResistance) * (1.0f - std::exp(-t * e.airResistance / e.mass))) *
+               (e.mass * 9.80665f / e.airResistance);
+    return 4.903325f * t * t;
+}
+
+// How far along its curve a targeted particle is, t seconds into a life of `span`: as its
+// acceleration carries it, or by its age alone without one (or without a span: no frame time).
+float BezierProgress(const CFlatEmitterData& e, float t, float span, float speedFactor, float byAge) {
+    const float c = e.acceleration * speedFactor;
+    const float whole = span * span * c / 2.0f;
+    if (c > 0.0f && whole != 0.0f) return (t * t * c / 2.0f) / whole;
+    if (c < 0.0f && whole != 0.0f) return 1.0f - ((span - t) * (span - t) * c / 2.0f) / whole;
+    return byAge;
+}
+
 }  // namespace
 
 float FlatEmitterDraw(math::CMSequenceRand* generator) {
@@ -335,224 +364,251 @@ void CFlatEmitterInstance::EvaluateParticles(int32_t frame) {
     for (size_t i = m_usedImages; i < m_images.size(); ++i) m_images[i]->SetVisible(false);
 }
 
-bool CFlatEmitterInstance::EmitFrame(int32_t frame, int32_t emissionFrame, int32_t count, int32_t& budget) {
-    const CFlatEmitterData& e = *m_emitter;
-    const CFlatLayerInstance& layer = *m_layer;
-    const int32_t i = emissionFrame;
-    const int32_t ageFrames = frame - i;
-    const auto age = static_cast<float>(ageFrames);
-    const auto lifetime = static_cast<float>(e.lifetime);
-    // A flat of 0 or fewer frames per second stands still rather than moving by infinities.
-    const float frameTime = m_flat->GetFPS() > 0 ? m_flat->GetFrameTime() : 0.0f;
-    const float ppm = m_flat->GetPixelsPerMetre();
-    const float mpp = m_flat->GetMetresPerPixel();
-
-    S3D motion;
-    // A layer may start or end at the ends of the int32 range: no neighbour lies beyond them.
-    if (i > INT32_MIN && layer.HasKeyAt(i - 1))
-        motion = (KeyPosition(layer, i) - KeyPosition(layer, i - 1)).Normalize();
-    else if (i < INT32_MAX && layer.HasKeyAt(i + 1))
-        motion = (KeyPosition(layer, i + 1) - KeyPosition(layer, i)).Normalize();
-
+// What the particles of one emission frame share; nothing here is drawn.
+struct CFlatEmitterInstance::SEmission {
+    int32_t emissionFrame = 0;
+    int32_t ageFrames = 0;
+    float age = 0.0f, lifetime = 0.0f;
+    float progress = 0.0f;  // age / lifetime
+    float frameTime = 0.0f, ppm = 0.0f, mpp = 0.0f;
+    S3D motion;     // the layer's travel direction at the emission frame
+    S3D reference;  // where the particles start from, as the position inherit mode says
     int32_t alpha = 255;
-    if (age < static_cast<float>(e.fadeInFrames))
-        alpha = TruncToInt(static_cast<double>(age * 255.0f / static_cast<float>(e.fadeInFrames)));
-    else if (age > lifetime - static_cast<float>(e.fadeOutFrames))
-        alpha = TruncToInt(static_cast<double>((lifetime - age) * 255.0f / static_cast<float>(e.fadeOutFrames)));
+    CDrawState base;  // the state at birth (followed where asked), the fall applied
+};
 
-    float fall = 0.0f;
-    if (e.gravity) {
-        const float t = age * frameTime;
-        if (e.mass != 0.0f && e.airResistance != 0.0f)
-            fall = (t - (e.mass / e.airResistance) * (1.0f - std::exp(-t * e.airResistance / e.mass))) *
-                   (e.mass * 9.80665f / e.airResistance);
-        else
-            fall = 4.903325f * t * t;
-    }
+// A particle's drawn values and what its travel makes of them.
+struct CFlatEmitterInstance::SDrawnParticle {
+    float scaleX = 0.0f, scaleY = 0.0f;
+    float rotationX = 0.0f, rotationY = 0.0f, rotationZ = 0.0f;
+    S3D offset;  // in the emission area, metres
+    S3D direction;
+    S3D displacement;  // travelled, metres
+};
 
-    const int64_t birthIndex = std::max<int64_t>(0, static_cast<int64_t>(m_history.size()) - 1 - ageFrames);
-    const CComposedDrawState* birth = &m_history[static_cast<size_t>(birthIndex)];
+bool CFlatEmitterInstance::EmitFrame(int32_t frame, int32_t emissionFrame, int32_t count, int32_t& budget) {
+    const SEmission emission = PrepareEmission(frame, emissionFrame);
+    SelectGenerator(emissionFrame);
+    const int32_t n = TakeFromBudget(count, budget);
+    for (int32_t particle = 0; particle < n; ++particle) ShowParticle(emission, DrawParticle(emission));
+    return budget > 0;
+}
+
+CFlatEmitterInstance::SEmission CFlatEmitterInstance::PrepareEmission(int32_t frame, int32_t emissionFrame) const {
+    const CFlatEmitterData& e = *m_emitter;
+    SEmission f;
+    f.emissionFrame = emissionFrame;
+    f.ageFrames = frame - emissionFrame;
+    f.age = static_cast<float>(f.ageFrames);
+    f.lifetime = static_cast<float>(e.lifetime);
+    f.progress = f.age / f.lifetime;
+    // A flat of 0 or fewer frames per second stands still rather than moving by infinities.
+    f.frameTime = m_flat->GetFPS() > 0 ? m_flat->GetFrameTime() : 0.0f;
+    f.ppm = m_flat->GetPixelsPerMetre();
+    f.mpp = m_flat->GetMetresPerPixel();
+    f.motion = LayerMotion(emissionFrame);
+    f.alpha = FadeAlpha(e, f.age, f.lifetime);
+    const float fall = Fall(e, f.age * f.frameTime);
     CComposedDrawState followed;
-    if (m_follows && !m_current.chain.empty() && static_cast<size_t>(birthIndex) + 1 != m_history.size()) {
-        followed = FollowUpdate(*birth);
-        birth = &followed;
-    }
-    CDrawState base;
-    base.projection = birth->state.projection;
-    base.Offset(0.0f, fall * ppm);
-    base.Inherit(birth->state);
-
-    S3D reference;
+    const CComposedDrawState& birth = BirthState(f.ageFrames, followed);
+    f.base.projection = birth.state.projection;
+    f.base.Offset(0.0f, fall * f.ppm);
+    f.base.Inherit(birth.state);
     if (e.positionInherit == 1)
-        reference = KeyPosition(layer, frame);
+        f.reference = KeyPosition(*m_layer, frame);
     else if (e.positionInherit == 2)
-        reference = KeyPosition(layer, i);
+        f.reference = KeyPosition(*m_layer, emissionFrame);
+    return f;
+}
 
-    // The seed wraps rather than overflowing.
-    m_rand.Select(static_cast<int32_t>(static_cast<uint32_t>(e.seed) *
-                                       static_cast<uint32_t>(int64_t{i} - layer.Layer()->startFrame + 1)));
-    const float p = age / lifetime;
+S3D CFlatEmitterInstance::LayerMotion(int32_t i) const {
+    const CFlatLayerInstance& layer = *m_layer;
+    // A layer may start or end at the ends of the int32 range: no neighbour lies beyond them.
+    if (i > INT32_MIN && layer.HasKeyAt(i - 1)) return (KeyPosition(layer, i) - KeyPosition(layer, i - 1)).Normalize();
+    if (i < INT32_MAX && layer.HasKeyAt(i + 1)) return (KeyPosition(layer, i + 1) - KeyPosition(layer, i)).Normalize();
+    return {};
+}
 
+const CComposedDrawState& CFlatEmitterInstance::BirthState(int32_t ageFrames, CComposedDrawState& followed) const {
+    const int64_t birthIndex = std::max<int64_t>(0, static_cast<int64_t>(m_history.size()) - 1 - ageFrames);
+    const CComposedDrawState& birth = m_history[static_cast<size_t>(birthIndex)];
+    // The newest entry is the current placement already.
+    if (!m_follows || m_current.chain.empty() || static_cast<size_t>(birthIndex) + 1 == m_history.size()) return birth;
+    followed = FollowUpdate(birth);
+    return followed;
+}
+
+void CFlatEmitterInstance::SelectGenerator(int32_t emissionFrame) {
+    // One generator an emission frame, so that a seek draws what playing there draws; the seed
+    // wraps rather than overflowing.
+    const auto ordinal = static_cast<uint32_t>(int64_t{emissionFrame} - m_layer->Layer()->startFrame + 1);
+    m_rand.Select(static_cast<int32_t>(static_cast<uint32_t>(m_emitter->seed) * ordinal));
+}
+
+int32_t CFlatEmitterInstance::TakeFromBudget(int32_t count, int32_t& budget) {
     const int32_t n = std::min(count, budget);
     if (n < count && !m_capTraced) {
         m_capTraced = true;
         common::TraceOutputLine(common::FormatString(
             common::Cp932("【フラット】エミッタ【%s】の粒子が多すぎます。%d 個を超える分は表示しません").c_str(),
-            layer.Layer()->itemName.c_str(), kFlatMaxParticlesPerFrame));
+            m_layer->Layer()->itemName.c_str(), kFlatMaxParticlesPerFrame));
     }
     budget -= n;
-    for (int32_t particle = 0; particle < n; ++particle) {
-        // Scale.
-        const float u1 = Draw(), u2 = Draw(), u3 = Draw(), u4 = Draw(), u5 = Draw(), u6 = Draw();
-        const auto pairLerp = [&](float start, float startSpread, float end, float endSpread, float ua, float ub,
-                                  bool shared) {
-            const float offset = (ua - 0.5f) * startSpread;
-            const float endOffset = shared ? offset : (ub - 0.5f) * endSpread;
-            return Lerp(start + offset, end + endOffset, p);
-        };
-        const float overall =
-            pairLerp(e.scaleStart, e.scaleStartSpread, e.scaleEnd, e.scaleEndSpread, u1, u2, e.scaleSpreadShared);
-        const float scaleX =
-            pairLerp(e.scaleXStart, e.scaleXStartSpread, e.scaleXEnd, e.scaleXEndSpread, u3, u4, e.scaleSpreadShared) *
-            overall;
-        const float scaleY =
-            pairLerp(e.scaleYStart, e.scaleYStartSpread, e.scaleYEnd, e.scaleYEndSpread, u5, u6, e.scaleSpreadShared) *
-            overall;
+    return n;
+}
 
-        // Area offset.
-        S3D offset;
-        if (e.areaShape == 3) {
-            const float ua = Draw(), ub = Draw();
-            offset = {(ua - 0.5f) * e.areaSizeA, (ub - 0.5f) * e.areaSizeB, 0.0f};
-        } else if (e.areaShape == 1 || e.areaShape == 2) {
-            const float ux = Draw(), uy = Draw();
-            const float uz = e.areaShape == 1 ? Draw() : 0.5f;
-            offset = S3D{ux - 0.5f, uy - 0.5f, uz - 0.5f}.Normalize();
-            offset = Scale(offset, e.areaSizeB + (e.areaSizeA - e.areaSizeB) * Draw());
-        } else {
-            Draw();
-        }
+// The draws are made in the order the file's particles were made with: scale, area, rotation,
+// direction and its spread, speed, then the target pixel. A draw is made even where its value
+// goes unused, so that the particles after it draw the same words.
+CFlatEmitterInstance::SDrawnParticle CFlatEmitterInstance::DrawParticle(const SEmission& f) {
+    const CFlatEmitterData& e = *m_emitter;
+    SDrawnParticle d;
+    const float overall =
+        DrawSpread(e.scaleStart, e.scaleStartSpread, e.scaleEnd, e.scaleEndSpread, e.scaleSpreadShared, f.progress);
+    d.scaleX = DrawSpread(e.scaleXStart, e.scaleXStartSpread, e.scaleXEnd, e.scaleXEndSpread, e.scaleSpreadShared,
+                          f.progress) *
+               overall;
+    d.scaleY = DrawSpread(e.scaleYStart, e.scaleYStartSpread, e.scaleYEnd, e.scaleYEndSpread, e.scaleSpreadShared,
+                          f.progress) *
+               overall;
+    d.offset = DrawAreaOffset();
+    d.rotationX = DrawSpread(e.rotationXStart, e.rotationXStartSpread, e.rotationXEnd, e.rotationXEndSpread,
+                             e.rotationSpreadShared, f.progress);
+    d.rotationY = DrawSpread(e.rotationYStart, e.rotationYStartSpread, e.rotationYEnd, e.rotationYEndSpread,
+                             e.rotationSpreadShared, f.progress);
+    d.rotationZ = DrawSpread(e.rotationZStart, e.rotationZStartSpread, e.rotationZEnd, e.rotationZEndSpread,
+                             e.rotationSpreadShared, f.progress);
+    d.direction = DrawDirection(f.motion, d.offset);
+    if (e.faceMotion && !IsZero(d.direction))
+        d.rotationZ = d.rotationZ + std::atan2(d.direction.y, d.direction.x) * kFlatemitterRadianToDegree + 90.0f;
+    const float speedFactor = 1.0f - (Draw() - 0.5f) * e.speedSpread * 0.01f;
+    d.displacement = Travel(f, d.offset, d.direction, speedFactor);
+    return d;
+}
 
-        // Rotation.
-        const float r1 = Draw(), r2 = Draw(), r3 = Draw(), r4 = Draw(), r5 = Draw(), r6 = Draw();
-        const float rotationX = pairLerp(e.rotationXStart, e.rotationXStartSpread, e.rotationXEnd, e.rotationXEndSpread,
-                                         r1, r2, e.rotationSpreadShared);
-        const float rotationY = pairLerp(e.rotationYStart, e.rotationYStartSpread, e.rotationYEnd, e.rotationYEndSpread,
-                                         r3, r4, e.rotationSpreadShared);
-        float rotationZ = pairLerp(e.rotationZStart, e.rotationZStartSpread, e.rotationZEnd, e.rotationZEndSpread, r5,
-                                   r6, e.rotationSpreadShared);
+float CFlatEmitterInstance::DrawSpread(float start, float startSpread, float end, float endSpread, bool shared,
+                                       float progress) {
+    const float ua = Draw(), ub = Draw();
+    // A shared spread moves the end as much as the start; its draw is made all the same.
+    const float offset = (ua - 0.5f) * startSpread;
+    const float endOffset = shared ? offset : (ub - 0.5f) * endSpread;
+    return Lerp(start + offset, end + endOffset, progress);
+}
 
-        // Direction.
-        const S3D vector{e.directionX, e.directionY, e.directionZ};
-        S3D direction;
-        bool spread = true;
-        switch (e.directionMode) {
-        case 0: {
-            const float dx = Draw(), dy = Draw(), dz = Draw();
-            direction = S3D{dx - 0.5f, dy - 0.5f, dz - 0.5f}.Normalize();
-            spread = false;
-            break;
-        }
-        case 1: direction = vector; break;
-        case 2: direction = motion; break;
-        case 3: direction = -motion; break;
-        case 4: direction = TurnedPerpendicular(vector, DrawRaw()); break;
-        case 5:
-            direction = offset;
-            spread = false;
-            break;
-        default: spread = false; break;
-        }
-        if (spread) {
-            if (m_dataVersion < 14) {
-                const float half = Draw() * e.spreadAngle / 2.0f;
-                if (half > 0.0f) {
-                    const S3D unit = direction.Normalize();
-                    const float limit = std::cos(half * kFlatemitterDegreeToRadian);
-                    for (int32_t c = 0; c < kSpreadCandidates; ++c) {
-                        const float c1 = Draw(), c2 = Draw(), c3 = Draw(), c4 = Draw(), c5 = Draw(), c6 = Draw();
-                        const S3D candidate = S3D{c1 - c2, c3 - c4, c5 - c6}.Normalize();
-                        if (Dot(candidate, unit) >= limit) {
-                            direction = candidate;
-                            break;
-                        }
-                    }
-                }
-            } else {
-                const S3D axis = TurnedPerpendicular(direction, DrawRaw());
-                direction = RotateAbout(direction, axis, (Draw() - 0.5f) * e.spreadAngle);
-            }
-        }
-        direction = direction.Normalize();
-        if (e.faceMotion && !IsZero(direction))
-            rotationZ = rotationZ + std::atan2(direction.y, direction.x) * kFlatemitterRadianToDegree + 90.0f;
-
-        // Speed.
-        const float k = 1.0f - (Draw() - 0.5f) * e.speedSpread * 0.01f;
-
-        // Travel.
-        S3D displacement;
-        if (e.targetMode == 1 || e.targetMode == 2) {
-            S3D end{e.targetX, e.targetY, e.targetZ};
-            if (e.positionInherit == 1) end = end + reference;
-            if (e.targetMode == 2) end = end + FindTargetPixel();
-            const S3D p0 = reference + Scale(offset, ppm);
-            const S3D p1 = p0 + Scale(direction, Distance(e, lifetime, frameTime, k) * ppm);
-            const float t = age * frameTime;
-            const float span = lifetime * frameTime;
-            const float c = e.acceleration * k;
-            const float whole = span * span * c / 2.0f;
-            float progress = p;
-            // A flat without frame time has no span: the particle moves by its age alone.
-            if (c > 0.0f && whole != 0.0f)
-                progress = (t * t * c / 2.0f) / whole;
-            else if (c < 0.0f && whole != 0.0f)
-                progress = 1.0f - ((span - t) * (span - t) * c / 2.0f) / whole;
-            const int32_t position = TruncToInt(static_cast<double>(progress * static_cast<float>(kBezierLengthSteps)));
-            const S3D point = PointAtBezierLength(p0, p1, end, position);
-            displacement = Scale(point - Scale(offset, ppm) - reference, mpp);
-        } else {
-            displacement = Scale(direction, Distance(e, age, frameTime, k));
-        }
-
-        SPartsDrawProperties properties;
-        properties.scaleY = scaleY;
-        properties.angleX = rotationX;
-        properties.angleY = rotationY;
-        properties.angleZ = rotationZ;
-        properties.originX = m_anchorX;
-        properties.originY = m_anchorY;
-        properties.originMode = 1;
-        properties.drawFilter = e.drawFilter;
-        properties.textureFiltering = 1;
-        properties.alpha = alpha;
-        properties.visible = true;
-        CDrawState state = base;
-        const float x = (offset.x + displacement.x) * ppm;
-        const float y = (offset.y + displacement.y) * ppm;
-        state.ApplyComponentProperties(x, y, scaleX, properties);
-
-        // Applying the frame shows the element it selects.
-        CFlatImageInstance& image = NextImage();
-        image.ApplyFrame(ageFrames, state);
-
-        SFlatParticle out;
-        out.emissionFrame = i;
-        out.age = ageFrames;
-        out.x = x;
-        out.y = y;
-        out.scaleX = scaleX;
-        out.scaleY = scaleY;
-        out.rotationX = rotationX;
-        out.rotationY = rotationY;
-        out.rotationZ = rotationZ;
-        out.direction = direction;
-        out.alpha = state.alpha;
-        out.element = image.SelectElement(ageFrames);
-        out.matrix = state.transform.matrix;
-        m_particles.push_back(out);
+S3D CFlatEmitterInstance::DrawAreaOffset() {
+    const CFlatEmitterData& e = *m_emitter;
+    if (e.areaShape == 3) {
+        const float ua = Draw(), ub = Draw();
+        return {(ua - 0.5f) * e.areaSizeA, (ub - 0.5f) * e.areaSizeB, 0.0f};
     }
-    return budget > 0;
+    if (e.areaShape == 1 || e.areaShape == 2) {
+        // A random way out, flat for shape 2, at a drawn distance between the two sizes.
+        const float ux = Draw(), uy = Draw();
+        const float uz = e.areaShape == 1 ? Draw() : 0.5f;
+        const S3D way = S3D{ux - 0.5f, uy - 0.5f, uz - 0.5f}.Normalize();
+        return Scale(way, e.areaSizeB + (e.areaSizeA - e.areaSizeB) * Draw());
+    }
+    Draw();
+    return {};
+}
+
+S3D CFlatEmitterInstance::DrawDirection(const S3D& motion, const S3D& offset) {
+    const CFlatEmitterData& e = *m_emitter;
+    const S3D vector{e.directionX, e.directionY, e.directionZ};
+    S3D direction;
+    switch (e.directionMode) {
+    case 0: {
+        const float dx = Draw(), dy = Draw(), dz = Draw();
+        direction = S3D{dx - 0.5f, dy - 0.5f, dz - 0.5f}.Normalize();
+        break;
+    }
+    case 1: direction = DrawSpreadDirection(vector); break;
+    case 2: direction = DrawSpreadDirection(motion); break;
+    case 3: direction = DrawSpreadDirection(-motion); break;
+    case 4: {
+        const S3D perpendicular = TurnedPerpendicular(vector, DrawRaw());
+        direction = DrawSpreadDirection(perpendicular);
+        break;
+    }
+    case 5: direction = offset; break;
+    default: break;
+    }
+    return direction.Normalize();
+}
+
+S3D CFlatEmitterInstance::DrawSpreadDirection(const S3D& direction) {
+    const CFlatEmitterData& e = *m_emitter;
+    if (m_dataVersion >= 14) {
+        // Tilted by a drawn angle about a drawn perpendicular.
+        const S3D axis = TurnedPerpendicular(direction, DrawRaw());
+        return RotateAbout(direction, axis, (Draw() - 0.5f) * e.spreadAngle);
+    }
+    // Older flats: the first of a run of drawn candidates inside a cone of drawn half-angle.
+    const float half = Draw() * e.spreadAngle / 2.0f;
+    if (!(half > 0.0f)) return direction;
+    const S3D unit = direction.Normalize();
+    const float limit = std::cos(half * kFlatemitterDegreeToRadian);
+    for (int32_t c = 0; c < kSpreadCandidates; ++c) {
+        const float c1 = Draw(), c2 = Draw(), c3 = Draw(), c4 = Draw(), c5 = Draw(), c6 = Draw();
+        const S3D candidate = S3D{c1 - c2, c3 - c4, c5 - c6}.Normalize();
+        if (Dot(candidate, unit) >= limit) return candidate;
+    }
+    return direction;
+}
+
+S3D CFlatEmitterInstance::Travel(const SEmission& f, const S3D& offset, const S3D& direction, float speedFactor) {
+    const CFlatEmitterData& e = *m_emitter;
+    if (e.targetMode != 1 && e.targetMode != 2) return Scale(direction, Distance(e, f.age, f.frameTime, speedFactor));
+    // Along a Bezier curve from the start, through where the particle would travel in its life,
+    // to the target (plus a drawn opaque pixel of the target image in mode 2).
+    S3D end{e.targetX, e.targetY, e.targetZ};
+    if (e.positionInherit == 1) end = end + f.reference;
+    if (e.targetMode == 2) end = end + FindTargetPixel();
+    const S3D p0 = f.reference + Scale(offset, f.ppm);
+    const S3D p1 = p0 + Scale(direction, Distance(e, f.lifetime, f.frameTime, speedFactor) * f.ppm);
+    const float progress = BezierProgress(e, f.age * f.frameTime, f.lifetime * f.frameTime, speedFactor, f.progress);
+    const int32_t position = TruncToInt(static_cast<double>(progress * static_cast<float>(kBezierLengthSteps)));
+    const S3D point = PointAtBezierLength(p0, p1, end, position);
+    return Scale(point - Scale(offset, f.ppm) - f.reference, f.mpp);
+}
+
+void CFlatEmitterInstance::ShowParticle(const SEmission& f, const SDrawnParticle& d) {
+    SPartsDrawProperties properties;
+    properties.scaleY = d.scaleY;
+    properties.angleX = d.rotationX;
+    properties.angleY = d.rotationY;
+    properties.angleZ = d.rotationZ;
+    properties.originX = m_anchorX;
+    properties.originY = m_anchorY;
+    properties.originMode = 1;
+    properties.drawFilter = m_emitter->drawFilter;
+    properties.textureFiltering = 1;
+    properties.alpha = f.alpha;
+    properties.visible = true;
+    CDrawState state = f.base;
+    const float x = (d.offset.x + d.displacement.x) * f.ppm;
+    const float y = (d.offset.y + d.displacement.y) * f.ppm;
+    state.ApplyComponentProperties(x, y, d.scaleX, properties);
+
+    // Applying the frame shows the element it selects.
+    CFlatImageInstance& image = NextImage();
+    image.ApplyFrame(f.ageFrames, state);
+
+    SFlatParticle out;
+    out.emissionFrame = f.emissionFrame;
+    out.age = f.ageFrames;
+    out.x = x;
+    out.y = y;
+    out.scaleX = d.scaleX;
+    out.scaleY = d.scaleY;
+    out.rotationX = d.rotationX;
+    out.rotationY = d.rotationY;
+    out.rotationZ = d.rotationZ;
+    out.direction = d.direction;
+    out.alpha = state.alpha;
+    out.element = image.SelectElement(f.ageFrames);
+    out.matrix = state.transform.matrix;
+    m_particles.push_back(out);
 }
 
 void CFlatEmitterInstance::QueueDraw() {

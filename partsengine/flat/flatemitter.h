@@ -96,6 +96,26 @@ private:
     void EvaluateParticles(int32_t frame);
     // Particles of one emission frame; false once the frame's particle budget is spent.
     bool EmitFrame(int32_t frame, int32_t emissionFrame, int32_t count, int32_t& budget);
+    // The steps of EmitFrame (flatemitter.cpp says the order of the draws).
+    struct SEmission;
+    struct SDrawnParticle;
+    SEmission PrepareEmission(int32_t frame, int32_t emissionFrame) const;
+    math3d::S3D LayerMotion(int32_t frame) const;
+    // The history entry of the particles' birth, brought up to date in `followed` where asked.
+    const CComposedDrawState& BirthState(int32_t ageFrames, CComposedDrawState& followed) const;
+    void SelectGenerator(int32_t emissionFrame);
+    // The particles of the frame that fit the budget (the rest traced once).
+    int32_t TakeFromBudget(int32_t count, int32_t& budget);
+    SDrawnParticle DrawParticle(const SEmission& emission);
+    float DrawSpread(float start, float startSpread, float end, float endSpread, bool shared, float progress);
+    math3d::S3D DrawAreaOffset();
+    math3d::S3D DrawDirection(const math3d::S3D& motion, const math3d::S3D& offset);
+    math3d::S3D DrawSpreadDirection(const math3d::S3D& direction);
+    // Metres travelled at the emission's age.
+    math3d::S3D Travel(const SEmission& emission, const math3d::S3D& offset, const math3d::S3D& direction,
+                       float speedFactor);
+    // Places and shows the particle's image and records the particle.
+    void ShowParticle(const SEmission& emission, const SDrawnParticle& drawn);
     void HideAll();
     float Draw() { return FlatEmitterDraw(m_rand.Current()); }
     uint32_t DrawRaw();

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <memory>
 #include <unordered_set>
 
@@ -671,192 +669,26 @@ int32_t ScaledToInt(int32_t v, float a, float b, float c) {
     return TruncToInt(static_cast<double>(static_cast<float>(v) * a * b * c));
 }
 
-// Every field of two draw states equal bit for bit (floats by their bits, shared objects by
-// address).
-bool SameDrawState(const CDrawState& a, const CDrawState& b) {
-    // A field added to the draw state must be compared here too.
-    static_assert(sizeof(CDrawState) == 272);
-    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
-    const auto rect = [](const common::CRect& r, const common::CRect& s) {
-        return static_cast<uint32_t>(r.position.x ^ s.position.x) | static_cast<uint32_t>(r.position.y ^ s.position.y) |
-               static_cast<uint32_t>(r.size.width ^ s.size.width) |
-               static_cast<uint32_t>(r.size.height ^ s.size.height);
-    };
-    const CPartsTransform &t = a.transform, &u = b.transform;
-    uint32_t diff = (bits(t.centreX) ^ bits(u.centreX)) | (bits(t.centreY) ^ bits(u.centreY)) |
-                    (bits(t.scaleX) ^ bits(u.scaleX)) | (bits(t.scaleY) ^ bits(u.scaleY));
-    // The matrix eight bytes at a time (it has no padding), read where it lies.
-    static_assert(sizeof(math3d::SMatrix) == 64);
-    const auto* m = reinterpret_cast<const unsigned char*>(&t.matrix);
-    const auto* n = reinterpret_cast<const unsigned char*>(&u.matrix);
-    uint64_t wide = 0;
-    for (size_t i = 0; i < sizeof(math3d::SMatrix); i += 8) {
-        uint64_t v = 0, w = 0;
-        std::memcpy(&v, m + i, 8);
-        std::memcpy(&w, n + i, 8);
-        wide |= v ^ w;
-    }
-    diff |= static_cast<uint32_t>(wide != 0);
-    diff |= static_cast<uint32_t>((t.flipTopBottom != u.flipTopBottom) | (t.flipLeftRight != u.flipLeftRight) |
-                                  (t.rotated != u.rotated));
-    diff |= rect(a.displayArea, b.displayArea) | rect(a.clip, b.clip);
-    diff |= static_cast<uint32_t>(a.clipOn != b.clipOn) | static_cast<uint32_t>(a.originMode ^ b.originMode) |
-            static_cast<uint32_t>(a.alpha ^ b.alpha);
-    for (int i = 0; i < 3; ++i)
-        diff |= static_cast<uint32_t>(a.multiply[i] ^ b.multiply[i]) | static_cast<uint32_t>(a.add[i] ^ b.add[i]);
-    diff |= static_cast<uint32_t>((a.drawFilter ^ b.drawFilter) | (a.textureFiltering ^ b.textureFiltering) |
-                                  (a.textureAddressing ^ b.textureAddressing));
-    diff |= static_cast<uint32_t>((a.visible != b.visible) | (a.messageWindowLink != b.messageWindowLink));
-    diff |= (bits(a.messageWindowColourFactor) ^ bits(b.messageWindowColourFactor)) |
-            (bits(a.messageWindowAlphaFactor) ^ bits(b.messageWindowAlphaFactor));
-    return diff == 0 && a.alphaClipSource == b.alphaClipSource && a.alphaClipSprite == b.alphaClipSprite &&
-           a.projection == b.projection;
-}
-
-// The same object under the same ownership (a holder made by aliasing shares the address only).
-template <class T>
-bool SameHolder(const std::shared_ptr<T>& a, const std::shared_ptr<T>& b) {
-    return a == b && !a.owner_before(b) && !b.owner_before(a);
-}
-
-// to = from, where the holders are most often the same already: those are then left alone, which
-// spares their counts' atomic updates.
-void AssignDrawState(CDrawState& to, const CDrawState& from) {
-    // A field added to the draw state must be copied here too.
-    static_assert(sizeof(CDrawState) == 272);
-    if (!SameHolder(to.projection, from.projection) || !SameHolder(to.alphaClipSource, from.alphaClipSource) ||
-        !SameHolder(to.alphaClipSprite, from.alphaClipSprite)) {
-        to = from;
-        return;
-    }
-    // Field by field, the matrix row by row: whole, the transform and the matrix are copied by
-    // string instructions slow to start.
-    static_assert(sizeof(CPartsTransform) == 88 && sizeof(math3d::SMatrix) == 64);
-    CPartsTransform& t = to.transform;
-    const CPartsTransform& f = from.transform;
-    t.centreX = f.centreX;
-    t.centreY = f.centreY;
-    for (int r = 0; r < 4; ++r) std::memcpy(t.matrix.m[r], f.matrix.m[r], sizeof(t.matrix.m[r]));
-    t.flipTopBottom = f.flipTopBottom;
-    t.flipLeftRight = f.flipLeftRight;
-    t.scaleX = f.scaleX;
-    t.scaleY = f.scaleY;
-    t.rotated = f.rotated;
-    to.displayArea = from.displayArea;
-    to.clipOn = from.clipOn;
-    to.clip = from.clip;
-    to.originMode = from.originMode;
-    for (int i = 0; i < 3; ++i) {
-        to.multiply[i] = from.multiply[i];
-        to.add[i] = from.add[i];
-    }
-    to.drawFilter = from.drawFilter;
-    to.textureFiltering = from.textureFiltering;
-    to.textureAddressing = from.textureAddressing;
-    to.alpha = from.alpha;
-    to.visible = from.visible;
-    to.messageWindowLink = from.messageWindowLink;
-    to.messageWindowColourFactor = from.messageWindowColourFactor;
-    to.messageWindowAlphaFactor = from.messageWindowAlphaFactor;
-}
-
 }  // namespace
-
-uint64_t NextDrawStateStamp() {
-    static uint64_t stamp = 0;
-    return ++stamp;
-}
-
-bool CGUIComponent::GetPlainDrawInputs(SDrawInputs& inputs) const {
-    const CGUIModel& m = m_model;
-    // Linked parts and the view's size are read each frame: such parts are always composed. Anything
-    // else ComposeFromModel reads besides the parent state must be among the inputs.
-    if (m.coordinatesAsRate || m.alphaClipperLink > 0 || m.onCursorShowLink > 0 || m.scrollXLink > 0 ||
-        m.scrollYLink > 0 || m.scrollAlphaLink > 0 || m.checkBoxShowLink > 0)
-        return false;
-    // Stored one by one: lists of values would be copied to the stack first.
-    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
-    const auto word = [](int32_t v) { return static_cast<uint32_t>(v); };
-    inputs[0] = bits(m.x);
-    inputs[1] = bits(m.y);
-    inputs[2] = bits(m_layoutOffsetX);
-    inputs[3] = bits(m_layoutOffsetY);
-    inputs[4] = bits(m_scriptOffsetX);
-    inputs[5] = bits(m_scriptOffsetY);
-    inputs[6] = bits(m.scaleX);
-    inputs[7] = bits(m.scaleY);
-    inputs[8] = bits(m.rotationX);
-    inputs[9] = bits(m.rotationY);
-    inputs[10] = bits(m.rotationZ);
-    inputs[11] = bits(m.onCursorFade);
-    inputs[12] = word(m.showArea.position.x);
-    inputs[13] = word(m.showArea.position.y);
-    inputs[14] = word(m.showArea.size.width);
-    inputs[15] = word(m.showArea.size.height);
-    inputs[16] = word(m.originX);
-    inputs[17] = word(m.originY);
-    inputs[18] = word(m.alpha);
-    inputs[19] = word(m.addColor[0]);
-    inputs[20] = word(m.addColor[1]);
-    inputs[21] = word(m.addColor[2]);
-    inputs[22] = word(m.mulColor[0]);
-    inputs[23] = word(m.mulColor[1]);
-    inputs[24] = word(m.mulColor[2]);
-    inputs[25] = uint32_t{m.originMode} | uint32_t{m.flipLeftRight} << 8 | uint32_t{m.flipTopBottom} << 9 |
-                 uint32_t{m.show} << 10 | uint32_t{m.shownInEditor} << 11 | uint32_t{m.messageWindowShowLink} << 12 |
-                 uint32_t{m.messageWindowEffectLink} << 13 | uint32_t{m.subtractMode} << 14 |
-                 uint32_t{m_clipInheritance} << 15 | uint32_t{m.drawFilter} << 16 | uint32_t{m.textureFiltering} << 24;
-    inputs[26] = m.textureAddressing;
-    static_assert(std::tuple_size_v<SDrawInputs> == 27);
-    return true;
-}
 
 void CGUIComponent::ComposeDrawState(const CDrawState& parent, uint64_t parentStamp, const SDrawInputs* inputs, float x,
                                      float y, float scaleX, const SPartsDrawProperties& p) {
-    // A property added to the draw properties must join the key too.
-    static_assert(sizeof(SPartsDrawProperties) == 128);
-    std::array<uint32_t, 22> key;
-    size_t n = 0;
-    const auto put = [&key, &n](float v) { key[n++] = std::bit_cast<uint32_t>(v); };
-    for (float v : {x, y, scaleX, p.scaleY, p.angleX, p.angleY, p.angleZ}) put(v);
-    for (int32_t v :
-         {p.displayArea.position.x, p.displayArea.position.y, p.displayArea.size.width, p.displayArea.size.height,
-          p.originX, p.originY, p.alpha, p.add[0], p.add[1], p.add[2], p.multiply[0], p.multiply[1], p.multiply[2]})
-        key[n++] = static_cast<uint32_t>(v);
-    key[n++] = uint32_t{p.originMode} | uint32_t{p.flipLeftRight} << 8 | uint32_t{p.flipTopBottom} << 9 |
-               uint32_t{p.visible} << 10 | uint32_t{m_clipInheritance} << 11 | uint32_t{p.drawFilter} << 16 |
-               uint32_t{p.textureFiltering} << 24;
-    key[n++] = p.textureAddressing;
-    // Without a projection of its own the state follows the default one, which can change in place.
-    const bool memoable = parent.projection && !parent.alphaClipSource && !parent.alphaClipSprite && !p.alphaClipSource;
-    SComposeMemo& memo = m_composeMemo;
-    const auto keepInputs = [&] {
-        memo.parentStamp = parentStamp;
-        memo.inputsValid = inputs != nullptr;
-        if (inputs) memo.inputs = *inputs;
-    };
-    if (memoable && memo.valid && SameBits(memo.key, key) &&
-        ((parentStamp != 0 && parentStamp == memo.parentStamp) || SameDrawState(memo.parent, parent))) {
-        keepInputs();
-        if (m_drawStateStamp != memo.resultStamp) {
-            AssignDrawState(m_drawState, memo.result);
-            m_drawStateStamp = memo.resultStamp;
-        }
+    const SComposeKey key = MakeComposeKey(x, y, scaleX, p, m_clipInheritance);
+    const bool keepable = CComposeMemo::CanKeep(parent, p);
+    if (keepable && m_composeMemo.Holds(key, parent, parentStamp)) {
+        m_composeMemo.KeepInputs(parentStamp, inputs);
+        m_composeMemo.CopyResultTo(m_drawState, m_drawStateStamp);
         return;
     }
     m_drawState = parent;
     m_drawState.ApplyComponentProperties(x, y, scaleX, p, &m_placementMemo);
     if (!m_clipInheritance) m_drawState.ResetClip();
     m_drawStateStamp = NextDrawStateStamp();
-    if (memoable) {
-        memo.parent = parent;
-        memo.key = key;
-        memo.result = m_drawState;
-        memo.resultStamp = m_drawStateStamp;
-        memo.valid = true;
-        keepInputs();
-    } else if (memo.valid) {
-        m_composeMemo = SComposeMemo{};
+    if (keepable) {
+        m_composeMemo.Keep(parent, key, m_drawState, m_drawStateStamp);
+        m_composeMemo.KeepInputs(parentStamp, inputs);
+    } else {
+        m_composeMemo.Forget();
     }
 }
 
@@ -935,15 +767,12 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
 
     const CDrawState& parent = *parentState;
     SDrawInputs inputs;
-    const bool plain = GetPlainDrawInputs(inputs);
-    const SComposeMemo& memo = m_composeMemo;
-    if (plain && parentStamp != 0 && memo.valid && memo.inputsValid && memo.parentStamp == parentStamp &&
-        SameBits(memo.inputs, inputs)) {
-        // Nothing it is composed from changed: last frame's result again.
-        if (m_drawStateStamp != memo.resultStamp) {
-            AssignDrawState(m_drawState, memo.result);
-            m_drawStateStamp = memo.resultStamp;
-        }
+    const bool plain = GetPlainDrawInputs(m, {m_layoutOffsetX, m_layoutOffsetY, m_scriptOffsetX, m_scriptOffsetY},
+                                          m_clipInheritance, inputs);
+    if (plain && m_composeMemo.HoldsInputs(parentStamp, inputs)) {
+        // Nothing it is composed from changed: last frame's result again, without building its
+        // properties or comparing the parent's state.
+        m_composeMemo.CopyResultTo(m_drawState, m_drawStateStamp);
     } else {
         ComposeFromModel(parent, parentStamp, plain ? &inputs : nullptr);
     }
@@ -1035,37 +864,12 @@ void CGUIComponent::Update(int32_t elapsed, int32_t speedUpElapsed, const CDrawS
 
 void CGUIComponent::RefreshSortEntry(int32_t absoluteZ, float windowScale) {
     m_sortEntry.z = absoluteZ;
-    const uint32_t scaleBits = std::bit_cast<uint32_t>(windowScale);
-    if (m_drawStateStamp != 0 && m_sortMemo.valid && m_sortMemo.stamp == m_drawStateStamp &&
-        m_sortMemo.key[16] == scaleBits) {
-        m_sortEntry.x = m_sortMemo.x;
-        m_sortEntry.y = m_sortMemo.y;
-        return;
-    }
-    const std::shared_ptr<CProjection>& projection = m_drawState.projection;
-    std::array<uint32_t, 17> key;
-    size_t n = 0;
-    for (const auto& row : m_drawState.transform.matrix.m)
-        for (float v : row) key[n++] = std::bit_cast<uint32_t>(v);
-    key[n] = scaleBits;
-    // Parts that did not move keep their place without a projection; the default projection can
-    // be replaced in place, so parts under it are always projected.
-    if (projection && m_sortMemo.valid && m_sortMemo.projection == projection && SameBits(m_sortMemo.key, key)) {
-        m_sortEntry.x = m_sortMemo.x;
-        m_sortEntry.y = m_sortMemo.y;
-        m_sortMemo.stamp = m_drawStateStamp;
-        return;
-    }
+    if (m_sortMemo.Find(m_drawState, m_drawStateStamp, windowScale, m_sortEntry.x, m_sortEntry.y)) return;
     float x = 0.0f, y = 0.0f;
     ProjectPartPoint(x, y, 0.0f, 0.0f, m_drawState.transform.matrix, m_drawState.GetProjection());
     m_sortEntry.x = TruncToInt(static_cast<double>(windowScale == 1.0f ? x : x / windowScale));
     m_sortEntry.y = TruncToInt(static_cast<double>(windowScale == 1.0f ? y : y / windowScale));
-    m_sortMemo.valid = projection != nullptr;
-    m_sortMemo.key = key;
-    m_sortMemo.projection = projection;
-    m_sortMemo.stamp = m_drawStateStamp;
-    m_sortMemo.x = m_sortEntry.x;
-    m_sortMemo.y = m_sortEntry.y;
+    m_sortMemo.Keep(m_drawState, m_drawStateStamp, windowScale, m_sortEntry.x, m_sortEntry.y);
 }
 
 void CGUIComponent::CollectSortEntries(std::vector<CPartsSortEntry*>& entries,

@@ -19,6 +19,7 @@
 #include "foundation/fileimage/fileimage.h"
 #include "partsengine/gui/activitycontext.h"
 #include "partsengine/gui/events.h"
+#include "partsengine/gui/guimemo.h"
 #include "partsengine/gui/guimodel.h"
 #include "partsengine/gui/partsrelation.h"
 #include "partsengine/sprites/drawstate.h"
@@ -198,8 +199,8 @@ public:
     // The per-frame update of the part and its subtree, parents before their children, children
     // in list order: links resolved, anchors applied to the parent's size change, the draw state
     // composed from the parent's and handed to the view. A part whose update lock is 2 keeps its
-    // whole subtree as it was. A caller that keeps the parent state stamps it (see
-    // NextDrawStateStamp); 0 has it compared field by field.
+    // whole subtree as it was. A caller that keeps the parent state stamps it (see guimemo.h); 0
+    // has it compared field by field.
     void Update(int32_t elapsed, int32_t speedUpElapsed, const CDrawState* parentState, int32_t widthChange,
                 int32_t heightChange, uint64_t parentStamp = 0);
     // The on-cursor show link's fade: towards 1 while the linked part is under the cursor,
@@ -241,10 +242,6 @@ private:
     // The change its children get is left in the two outputs.
     bool UpdateSelf(int32_t elapsed, int32_t speedUpElapsed, const CDrawState* parentState, uint64_t parentStamp,
                     int32_t widthChange, int32_t heightChange, int32_t& childWidthChange, int32_t& childHeightChange);
-    // What the draw state is composed from besides the parent state, for a part without links and
-    // without coordinates as rate (false otherwise); floats by their bits.
-    using SDrawInputs = std::array<uint32_t, 27>;
-    bool GetPlainDrawInputs(SDrawInputs& inputs) const;
     void RefreshSortEntry(int32_t absoluteZ, float windowScale);
     // UpdateSelf's compose from the model's properties.
     void ComposeFromModel(const CDrawState& parent, uint64_t parentStamp, const SDrawInputs* inputs);
@@ -275,42 +272,14 @@ private:
     // a write of its own, 0 after a write from outside.
     uint64_t m_drawStateStamp = 0;
     SPlacementMemo m_placementMemo;
-    // The draw state last composed and what it came from. The parent's state is kept whole, so its
-    // projection cannot come back at the same address as another one; states with an alpha clip
-    // are always composed (the clip's sprite is asked each frame). A part whose parent state has
-    // the stamp kept and whose plain inputs are the ones kept takes the result without building
-    // its properties or comparing the parent's state.
-    struct SComposeMemo {
-        CDrawState parent;
-        std::array<uint32_t, 22> key{};
-        CDrawState result;
-        uint64_t parentStamp = 0;
-        uint64_t resultStamp = 0;
-        SDrawInputs inputs{};
-        bool inputsValid = false;
-        bool valid = false;
-    } m_composeMemo;
+    CComposeMemo m_composeMemo;
     int32_t m_lastContainerWidth = 0;
     int32_t m_lastContainerHeight = 0;
     CPartsSortEntry m_sortEntry;
-    // The screen position the sort entry was last projected from: the matrix bits, the window
-    // scale and the projection object (held, so its address cannot come back as another one;
-    // draw states never change a projection they share); a draw state with the stamp kept here has
-    // that matrix and projection.
-    struct SSortMemo {
-        std::array<uint32_t, 17> key{};
-        uint64_t stamp = 0;
-        std::shared_ptr<CProjection> projection;
-        int32_t x = 0, y = 0;
-        bool valid = false;
-    } m_sortMemo;
+    CSortMemo m_sortMemo;
     // The walk that last reached the part: a part met twice in one walk (looping or shared child
     // numbers in damaged data) is not entered again.
     uint32_t m_walkMark = 0;
 };
-
-// A stamp no draw state had before. Whoever keeps a state gives it a fresh stamp at every change
-// (equal stamps then mean equal states); main thread only.
-uint64_t NextDrawStateStamp();
 
 }  // namespace partsengine

@@ -152,18 +152,70 @@ public:
     int32_t GetClientHeight() const { return m_clientHeight; }
 
 private:
-    void LayOut();
-    // The client panel and the scroll bars, from the content's size.
-    void LayOutClient();
-    void PlacePerFrame();
-    void TakeOverSettings();
-    void StepClose();
+    // The frame, in pixels. The client area lies below the title bar, inside a border on the other
+    // three sides; the close button is as wide as the title bar is tall.
+    static constexpr int32_t kTitleBarHeight = 20;
+    static constexpr int32_t kBorder = 4;
+    static constexpr int32_t kFrameWidth = 2 * kBorder;
+    static constexpr int32_t kFrameHeight = kTitleBarHeight + kBorder;
+    static constexpr int32_t kIconSize = 12;
+    // The title's left-middle origin: after the icon, halfway down the bar.
+    static constexpr int32_t kTitleTextX = 24;
+    static constexpr int32_t kTitleTextY = kTitleBarHeight / 2;
+    static constexpr int32_t kTitleFontSize = 14;
+    static constexpr int32_t kBarWidth = 16;
+    // Below this width or height a form shows no scroll bar.
+    static constexpr int32_t kBarsFrom = 60;
+    // An edge's thickness; it straddles the form's side, half out.
+    static constexpr int32_t kEdge = 8;
+    static constexpr int32_t kEdgeOut = kEdge / 2;
+
+    // Sub-part helpers, shared by the files of the view.
+    static void SetPanel(CGUIComponent* part, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b, int32_t a);
+    static void Detect(CGUIComponent* part, int32_t w, int32_t h);
     CGUIComponent* GetContent() const;
     CGUIFormGroupView* GetGroup() const;
     int32_t SubPartIndex(const IEventSender* sender) const;
+    void TakeOverSettings();
+    void StepClose();
+    void ScrollByWheel(const IEventArgs* args);
+
+    // ---- Layout (formlayout.cpp): sizes when the model changed, places every frame.
+    void LayOut();
+    // The client panel and the scroll bars, from the content's size.
+    void LayOutClient();
+    void LayOutBar(CGUIScrollbarView* bar, CGUIComponent* part, bool shown, int32_t length, int32_t total);
+    void LayOutTitle();
+    void LayOutIcon();
+    void PlacePerFrame();
+    // Where the sub-parts go for the origin offset (ox, oy).
+    void PlaceSubParts(int32_t ox, int32_t oy);
+    // The content under the client area, scrolled by the bars and clipped to the area.
+    void ScrollContent(int32_t ox, int32_t oy);
+
+    // ---- Edges and their highlight (formedges.cpp)
+    static bool IsEdge(int32_t index) { return index >= kLeftEdge && index <= kBottomEdge; }
+    // Edges and highlights take input and draw after the other sub-parts.
+    static bool LiesBehind(int32_t index) { return IsEdge(index) || index == kVHighlight || index == kHHighlight; }
+    void LayOutEdges(int32_t w, int32_t h);
+    // Shown where the form may be resized from, all while the button is held.
+    void ShowEdges();
+    bool IsOverEdge(ESubPart edge, bool cursor, int32_t x, int32_t y) const;
+    bool IsGrabbed(ESubPart edge) const { return m_grab[edge - kLeftEdge]; }
+    bool IsAnyEdgeGrabbed() const { return m_grab[0] || m_grab[1] || m_grab[2] || m_grab[3]; }
+    void HighlightEdgesUnderCursor();
+    void GrabEdgesUnderCursor(int32_t index);
+
+    // ---- Dragging and docking (formdock.cpp)
     void BeginDrag(int32_t index);
     void DragTo(int32_t index, const IEventArgs* args);
+    void ResizeFromEdges(int64_t dx, int64_t dy);
+    void MoveByTitleBar(int64_t dx, int64_t dy);
+    // The line from where the icon drag started to the cursor, showing where the form docks.
+    void StretchDockLine(const IEventArgs* args, int64_t dx, int64_t dy);
     void EndDrag();
+    // The form that moves in a drag: its group's anchor, or the form itself.
+    CGUIComponent* GetAnchorForm() const;
 
     CGUIFormModel m_model;
     std::array<CGUIComponent*, kSubPartCount> m_parts{};
@@ -176,7 +228,7 @@ private:
     float m_startY = 0.0f;
     int32_t m_startWidth = 0;
     int32_t m_startHeight = 0;
-    bool m_grab[4] = {false, false, false, false};  // left, right, top, bottom
+    std::array<bool, 4> m_grab = {false, false, false, false};  // left, right, top, bottom
     CGUIComponent* m_dragged = nullptr;
     CGUIComponent* m_dropped = nullptr;
 };

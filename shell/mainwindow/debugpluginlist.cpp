@@ -13,6 +13,7 @@
 namespace mainwindow {
 
 CDebugPluginList::~CDebugPluginList() {
+    AssertOwnerThread();
     CloseEveryPlugin();
     Publish(nullptr);
     m_replaced.reset();
@@ -26,6 +27,7 @@ std::shared_ptr<const CDebugPluginList::Slots> CDebugPluginList::Publish(std::sh
 }
 
 bool CDebugPluginList::LoadBuiltInPlugins(std::uintptr_t window) {
+    AssertOwnerThread();
     m_replaced = Publish(std::make_shared<const Slots>(kDebugPluginSlots));
     m_count = 0;
     bool loaded = true;
@@ -41,6 +43,7 @@ bool CDebugPluginList::LoadBuiltInPlugins(std::uintptr_t window) {
 }
 
 bool CDebugPluginList::LoadPlugin(const std::string& name, std::uintptr_t window) {
+    AssertOwnerThread();
     const std::shared_ptr<const Slots> current = Current();
     const auto size = static_cast<int32_t>(current ? current->size() : 0);
     if (m_count >= size)
@@ -66,6 +69,7 @@ bool CDebugPluginList::LoadPlugin(const std::string& name, std::uintptr_t window
 }
 
 void CDebugPluginList::CloseEveryPlugin() {
+    AssertOwnerThread();
     const std::shared_ptr<const Slots> current = Current();
     if (!current) return;
     auto closed = std::make_shared<Slots>(*current);
@@ -94,12 +98,14 @@ IPellamDebugPlugin* CDebugPluginList::At(int32_t index) {
 }
 
 bool CDebugPluginList::OpenPlugin(int32_t index) {
+    AssertOwnerThread();
     IPellamDebugPlugin* plugin = At(index);
     return plugin && plugin->Open();
 }
 
 void CDebugPluginList::BroadcastMessage(std::uintptr_t window, uint32_t message, std::uintptr_t wParam,
                                         std::intptr_t lParam) {
+    AssertOwnerThread();
     // The slots as they are now: a plug-in's answer may reload the list meanwhile.
     const std::shared_ptr<const Slots> slots = Current();
     if (!slots) return;
@@ -108,23 +114,27 @@ void CDebugPluginList::BroadcastMessage(std::uintptr_t window, uint32_t message,
 }
 
 std::string CDebugPluginList::GetMenuName(int32_t index) {
+    AssertOwnerThread();
     IPellamDebugPlugin* plugin = At(index);
     const char* name = plugin ? plugin->GetMenuName() : nullptr;
     return name ? name : "";
 }
 
 std::vector<std::string> CDebugPluginList::GetMenuNames() {
+    AssertOwnerThread();
     std::vector<std::string> names;
     for (int32_t i = 0; i < m_count; ++i) names.push_back(GetMenuName(i));
     return names;
 }
 
 void CDebugPluginList::OpenPlugins(const std::vector<int32_t>& indices) {
+    AssertOwnerThread();
     for (const int32_t index : indices)
         if (IPellamDebugPlugin* plugin = At(index); plugin && !plugin->IsOpen()) plugin->Open();
 }
 
 std::vector<int32_t> CDebugPluginList::GetOpenPluginIndices() {
+    AssertOwnerThread();
     std::vector<int32_t> open;
     const std::shared_ptr<const Slots> slots = Current();
     const auto size = static_cast<int32_t>(slots ? slots->size() : 0);

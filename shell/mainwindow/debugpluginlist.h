@@ -2,14 +2,19 @@
 // private messages handed to all of them, and ShowDPSetting.sav, which remembers the tools that
 // were open at exit.
 //
-// Threads: QueryInterface may be called from any thread (every trace line asks the main system,
-// which passes unknown interfaces on to this list). Everything else belongs to the main thread.
+// Threads: the list belongs to the thread that made it, the main thread. Only that thread loads,
+// closes, opens, names and broadcasts to the plug-ins, counts them, and lets go of the slots a
+// reload replaced; debug builds assert it. QueryInterface alone may be called from any thread:
+// every trace line asks the main system, which passes unknown interfaces on to this list. It walks
+// the slots it took as one held pointer, so a reload meanwhile cannot pull them away.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/common/interfaceptr.h"
@@ -50,11 +55,15 @@ public:
     std::vector<std::string> GetMenuNames();
     void OpenPlugins(const std::vector<int32_t>& indices);
     std::vector<int32_t> GetOpenPluginIndices();
-    int32_t Count() const { return m_count; }
+    int32_t Count() const {
+        AssertOwnerThread();
+        return m_count;
+    }
 
 private:
     using Slots = std::vector<SDebugPluginSlot>;
 
+    void AssertOwnerThread() const { assert(std::this_thread::get_id() == m_owner); }
     IPellamDebugPlugin* At(int32_t index);
     std::shared_ptr<const Slots> Current() const { return m_slots.GetCopy(); }
     // Makes `slots` the current ones; the ones they replace.
@@ -68,6 +77,8 @@ private:
     // reference, and the old plug-ins are released on this thread.
     std::shared_ptr<const Slots> m_replaced;
     int32_t m_count = 0;
+    // Read by the asserts only.
+    [[maybe_unused]] const std::thread::id m_owner = std::this_thread::get_id();
 };
 
 class CShowDPSetting {

@@ -4,6 +4,7 @@
 // particles to infinity.
 #include "partsengine/flat/flatemitter.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -131,6 +132,73 @@ TEST_F(FlatEmitter, OneParticleFollowsTheGeneratorWordsInTheirOrder) {
     EXPECT_EQ(got.alpha, 255);
     EXPECT_EQ(got.element, 0);
     EXPECT_EQ(Frame(0), std::vector<std::string>{"p.png"});
+}
+
+// Every way through the draws (area shapes, direction modes, both spread rules, a target) for two
+// particles of one emission frame, against the values the emitter gave when these were recorded:
+// any draw made earlier, later, or not at all changes them.
+TEST_F(FlatEmitter, EveryWayThroughTheDrawsKeepsItsOrder) {
+    struct SWay {
+        int32_t version, area, direction, target;
+        float spread;
+    };
+    struct SCase {
+        const char* name;
+        SWay way;
+        std::array<float, 8> expected[2];  // x, y, scale x, scale y, rotation z, direction x y z
+    };
+    const SCase cases[] = {
+        {"sphere, random way",
+         {15, 1, 0, 0, 0.0f},
+         {{-12.2711163f, -8.61019993f, 0.909340501f, 1.0f, -60.492691f, -0.998412549f, -0.024301406f, -0.0508115366f},
+          {1.7769587f, -9.38310051f, 1.10040975f, 1.0f, -53.5555573f, -0.83950454f, -0.495582908f, -0.222777441f}}},
+        {"disc, perpendicular",
+         {15, 2, 4, 0, 30.0f},
+         {{-7.24668169f, -3.11714506f, 0.909340501f, 1.0f, 199.937134f, -0.0565221682f, 0.998399615f, -0.0018295825f},
+          {-7.00212622f, 2.0362103f, 1.02136135f, 1.0f, -33.91642f, -0.305783987f, -0.947762549f, -0.0907868519f}}},
+        {"no area, along, old spread",
+         {13, 0, 2, 0, 40.0f},
+         {{3.11038256f, -0.362308562f, 0.909340501f, 1.0f, 101.578072f, 0.973407865f, -0.113386057f, -0.199049756f},
+          {3.07082939f, -0.847856879f, 1.04385805f, 1.0f, 74.8317337f, 0.959271312f, -0.264855087f, -0.0982363299f}}},
+        {"rectangle, outward, target",
+         {15, 3, 5, 1, 0.0f},
+         {{-6.98925543f, -3.2939074f, 0.909340501f, 1.0f, -71.6285248f, -0.904189706f, -0.427131116f, 0.0f},
+          {2.38698339f, 5.54487181f, 0.997815967f, 1.0f, 131.867371f, 0.391516924f, 0.920170903f, 0.0f}}},
+        {"rectangle, against, new spread",
+         {14, 3, 3, 0, 20.0f},
+         {{-10.1672764f, -3.37081575f, 0.909340501f, 1.0f, -90.5408783f, -0.986352324f, -0.110171385f, -0.122357734f},
+          {-5.93945885f, 1.96694422f, 1.04858899f, 1.0f, 247.167175f, -0.990911245f, 0.079067193f, -0.108826682f}}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SWay& w = c.way;
+        flatpack::SEmitter e = Basic(2, 6);
+        e.areaShape = w.area;
+        e.areaA = 0.5f;
+        e.areaB = 0.25f;
+        e.directionMode = w.direction;
+        e.direction[2] = 1.0f;
+        e.spreadAngle = w.spread;
+        e.targetMode = w.target;
+        e.target[0] = 1.0f;
+        e.target[1] = 0.5f;
+        e.acceleration = 2.0f;
+        e.speed = 1.0f;
+        e.speedSpread = 40.0f;
+        e.faceMotion = true;
+        e.scale[1][1] = 0.5f;
+        e.rotation[2][1] = 90.0f;
+        e.rotation[2][3] = 30.0f;
+        PlayEmitter(e, w.version, 0, 6, 8, 2.0f);
+        ShowFrame(3);
+        ASSERT_EQ(Live().size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            const SFlatParticle& p = Live()[i];
+            const std::array<float, 8> got = {p.x,         p.y,           p.scaleX,      p.scaleY,
+                                              p.rotationZ, p.direction.x, p.direction.y, p.direction.z};
+            for (size_t k = 0; k < got.size(); ++k) EXPECT_FLOAT_EQ(got[k], c.expected[i][k]) << i << " " << k;
+        }
+    }
 }
 
 TEST_F(FlatEmitter, SpreadsFollowTheRuleOfTheFlatsVersion) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +106,16 @@ TEST_F(DebugPluginHostTest, TenSlotsHoldTheBuiltInsAndRefuseAnEleventh) {
     EXPECT_EQ(list.GetMenuNames().size(), 10u);
     EXPECT_EQ(list.GetMenuName(10), "");
     EXPECT_EQ(list.GetMenuName(-1), "");
+}
+
+// Only the interface query may come from another thread (the threads tests run it there); a debug
+// build stops at any other call made there.
+TEST(DebugPluginListDeathTest, MainThreadCallsFromAnotherThreadStopADebugBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CDebugPluginList list;
+    const auto onAnotherThread = [](const std::function<void()>& call) { std::thread(call).join(); };
+    EXPECT_DEBUG_DEATH(onAnotherThread([&] { list.GetMenuNames(); }), "m_owner");
+    EXPECT_DEBUG_DEATH(onAnotherThread([&] { list.CloseEveryPlugin(); }), "m_owner");
 }
 
 TEST_F(DebugPluginHostTest, OpenPluginsStartsOnlyClosedToolsOfValidSlots) {
