@@ -19,8 +19,10 @@ namespace {
 using math3d::S3D;
 
 constexpr double kDrawScale = 2.3283064370807974e-10;  // (2^32 + 1) / 2^64
-constexpr float kFlatemitterDegreeToRadian = 0.017453292f;
-constexpr float kFlatemitterRadianToDegree = 57.295776f;
+namespace flatemitter {
+constexpr float kDegreeToRadian = 0.017453292f;
+constexpr float kRadianToDegree = 57.295776f;
+}  // namespace flatemitter
 constexpr int32_t kTargetPixelTries = 100;
 constexpr int32_t kSpreadCandidates = 1000;
 
@@ -44,7 +46,7 @@ bool IsZero(const S3D& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 S3D RotateAbout(const S3D& v, const S3D& axis, float degrees) {
     const S3D k = axis.Normalize();
     if (IsZero(k)) return v;
-    const float theta = degrees * kFlatemitterDegreeToRadian;
+    const float theta = degrees * flatemitter::kDegreeToRadian;
     const float c = std::cos(theta), s = std::sin(theta);
     const S3D kxv = Cross(k, v);
     const float kv = Dot(k, v) * (1.0f - c);
@@ -480,7 +482,7 @@ CFlatEmitterInstance::SDrawnParticle CFlatEmitterInstance::DrawParticle(const SE
                              e.rotationSpreadShared, f.progress);
     d.direction = DrawDirection(f.motion, d.offset);
     if (e.faceMotion && !IsZero(d.direction))
-        d.rotationZ = d.rotationZ + std::atan2(d.direction.y, d.direction.x) * kFlatemitterRadianToDegree + 90.0f;
+        d.rotationZ = d.rotationZ + std::atan2(d.direction.y, d.direction.x) * flatemitter::kRadianToDegree + 90.0f;
     const float speedFactor = 1.0f - (Draw() - 0.5f) * e.speedSpread * 0.01f;
     d.displacement = Travel(f, d.offset, d.direction, speedFactor);
     return d;
@@ -547,7 +549,7 @@ S3D CFlatEmitterInstance::DrawSpreadDirection(const S3D& direction) {
     const float half = Draw() * e.spreadAngle / 2.0f;
     if (!(half > 0.0f)) return direction;
     const S3D unit = direction.Normalize();
-    const float limit = std::cos(half * kFlatemitterDegreeToRadian);
+    const float limit = std::cos(half * flatemitter::kDegreeToRadian);
     for (int32_t c = 0; c < kSpreadCandidates; ++c) {
         const float c1 = Draw(), c2 = Draw(), c3 = Draw(), c4 = Draw(), c5 = Draw(), c6 = Draw();
         const S3D candidate = S3D{c1 - c2, c3 - c4, c5 - c6}.Normalize();

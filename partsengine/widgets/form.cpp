@@ -38,9 +38,11 @@ CGUIPanelView* PanelIfAny(CGUIComponent* part) {
     return view && view->GetType() == kViewKindPanel ? static_cast<CGUIPanelView*>(view) : nullptr;
 }
 
-bool FormIsFrom(const IEventSender* sender, const CGUIComponent* part) {
+namespace form {
+bool IsFrom(const IEventSender* sender, const CGUIComponent* part) {
     return part && sender == static_cast<const IEventSender*>(part);
 }
+}  // namespace form
 
 }  // namespace
 
@@ -318,7 +320,7 @@ void CGUIFormView::TakeOverSettings() {
 
 int32_t CGUIFormView::SubPartIndex(const IEventSender* sender) const {
     for (int32_t i = 0; i < kSubPartCount; ++i)
-        if (FormIsFrom(sender, m_parts[i])) return i;
+        if (form::IsFrom(sender, m_parts[i])) return i;
     return -1;
 }
 
