@@ -66,7 +66,7 @@ bool CBufferThread::Start(IBufferThreadBody* body) {
         return m_thread.Start([body]() -> uint32_t {
             if (!body->Begin()) return 0xFFFFFFFFu;
             bool woken = false;
-            while (body->Step(1, &woken)) {
+            while (body->Step(body->GetPollMs(), &woken)) {
             }
             body->End();
             return 0;

@@ -1,5 +1,5 @@
 // The playing thread of a whole-sound buffer and the feeding thread of a streaming one. In the
-// program each runs on a thread of its own, polling its events every millisecond. Stepped (tests
+// program each runs on a thread of its own, polling its events every GetPollMs. Stepped (tests
 // and deterministic captures), the same body runs on the driver's thread: each RunDue lets
 // every live body handle what its events and the clock made due, so the order of everything
 // depends only on the clock.
@@ -23,6 +23,8 @@ public:
     // *woken tells whether an event ended the wait. False: stop (End follows).
     virtual bool Step(uint32_t waitMs, bool* woken) = 0;
     virtual void End() = 0;
+    // The wait of each round on a thread of its own.
+    virtual uint32_t GetPollMs() { return 1; }
 
 protected:
     ~IBufferThreadBody() = default;

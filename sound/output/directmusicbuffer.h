@@ -18,6 +18,11 @@
 
 namespace fenno {
 
+// How long the feeding thread sleeps between rounds when no event wakes it. Each wake costs a
+// context switch, so a millisecond poll cost several times what decoding the music does; 20 ms
+// keeps GetPosition within about a frame and is far inside the half-second refill margin.
+inline constexpr uint32_t kStreamPollMs = 20;
+
 class CDirectMusicBuffer final : public common::SuicideRefCounter<ISoundBuffer>, private IBufferThreadBody {
 public:
     // A null device: nothing is heard, the ring's cursor turns on the timer.
@@ -49,6 +54,7 @@ private:
     bool Begin() override;
     bool Step(uint32_t waitMs, bool* woken) override;
     void End() override;
+    uint32_t GetPollMs() override { return kStreamPollMs; }
 
     bool CreateRing();
     uint32_t FrameBytes();

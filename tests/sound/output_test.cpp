@@ -1,6 +1,7 @@
 // The output side: mixer arithmetic, the device, whole-sound and streaming buffers, heard
 // through the in-memory capture with stepped threads on a virtual clock.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "sound/data/sounddatawav.h"
+#include "sound/output/bufferthread.h"
 #include "sound/output/directsound.h"
 #include "sound/output/mixer.h"
 #include "tests/support/shell_fakes.h"
@@ -568,6 +570,25 @@ TEST_F(Output, ThreadsOfTheirOwnStartAndStop) {
     whole->SetLoopCount(0);
     ASSERT_TRUE(whole->Play());
     whole.Reset();
+}
+
+// A streaming body asks for long waits: each wake of its thread costs a context switch.
+TEST(BufferThread, AThreadOfItsOwnWaitsWhatItsBodyAsks) {
+    struct SBody final : fenno::IBufferThreadBody {
+        std::atomic<uint32_t> waited{0};
+        bool Begin() override { return true; }
+        bool Step(uint32_t waitMs, bool* woken) override {
+            *woken = false;
+            waited = waitMs;
+            return false;
+        }
+        void End() override {}
+        uint32_t GetPollMs() override { return 37; }
+    } body;
+    fenno::CBufferThread thread(nullptr);
+    ASSERT_TRUE(thread.Start(&body));
+    ASSERT_TRUE(thread.Wait(60000));
+    EXPECT_EQ(body.waited.load(), 37u);
 }
 
 TEST_F(Output, HostileSizesAndLoopPointsAreSurvived) {
