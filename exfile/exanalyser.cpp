@@ -23,10 +23,14 @@ std::string Format1(const char* utf8WithMark, const std::string& value) {
     return text;
 }
 
-bool ExanalyserIsPlainFile(const std::string& path) {
+namespace exanalyser {
+
+bool IsPlainFile(const std::string& path) {
     const platform::files::Kind kind = platform::files::GetKind(path);
     return kind != platform::files::Kind::Missing && kind != platform::files::Kind::Folder;
 }
+
+}  // namespace exanalyser
 
 }  // namespace
 
@@ -49,7 +53,7 @@ bool CEXAnalyser::Fail() {
 bool CEXAnalyser::LoadBinaryFile(CDefineDataFactory& factory, const char* path) {
     Forget();
     const std::string file = path ? path : "";
-    if (!ExanalyserIsPlainFile(file)) {
+    if (!exanalyser::IsPlainFile(file)) {
         m_binaryFile = file;
         return true;
     }

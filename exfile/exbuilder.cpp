@@ -13,7 +13,11 @@ namespace {
 // still fit the nesting both readers accept.
 constexpr int32_t kMaxPathDepth = formatconst::kEXMaxNesting - 4;
 
-bool ExbuilderHasDot(const std::string& path) { return path.find('.') != std::string::npos; }
+namespace exbuilder {
+
+bool HasDot(const std::string& path) { return path.find('.') != std::string::npos; }
+
+}  // namespace exbuilder
 
 }  // namespace
 
@@ -25,7 +29,7 @@ bool SetDefineInt(CDefineData* definition, int32_t value) {
 
 CDefineData* CDefineDataFactory::GetOrCreatePath(const std::string& path) {
     if (path.empty()) return nullptr;
-    if (!ExbuilderHasDot(path)) return GetOrCreate(path, -1);
+    if (!exbuilder::HasDot(path)) return GetOrCreate(path, -1);
     const std::vector<std::string> parts = SplitKeyPath(path);
     if (parts.size() < 2) return GetOrCreate(parts[0], -1);  // a quoted name holding a dot
     CDefineDataTree* node = CreateTreePath(path);

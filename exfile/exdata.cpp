@@ -5,11 +5,10 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/sjis.h"
 
 namespace exfile {
 namespace {
-
-bool ExdataIsLead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
 
 // Log texts are cp932 at run time; each is converted once from its UTF-8 literal.
 #define EX_CP932(name, literal)                                 \
@@ -52,13 +51,13 @@ std::vector<std::string> SplitKeyPath(std::string_view key) {
     };
     while (i < n) {
         const uint8_t c = static_cast<uint8_t>(key[i]);
-        if (ExdataIsLead(c)) {
+        if (common::IsSJISLeadByte(c)) {
             takePair(parts.back());
         } else if (c == '"') {
             ++i;
             while (i < n && key[i] != '"') {
                 const uint8_t q = static_cast<uint8_t>(key[i]);
-                if (q == '\\' || ExdataIsLead(q))
+                if (q == '\\' || common::IsSJISLeadByte(q))
                     takePair(parts.back());
                 else
                     parts.back() += key[i++];
@@ -83,7 +82,7 @@ std::string StripKeyQuotes(std::string_view key) {
         const uint8_t c = static_cast<uint8_t>(key[i]);
         if (c == '"') {
             ++i;
-        } else if (c == '\\' || ExdataIsLead(c)) {
+        } else if (c == '\\' || common::IsSJISLeadByte(c)) {
             out += key[i];
             if (i + 1 < n) out += key[i + 1];
             i += 2;

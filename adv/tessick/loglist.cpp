@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "foundation/common/sjis.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
 
 namespace tessick {
-namespace {
-
-bool LoglistIsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF); }
-
-}  // namespace
 
 void CLogList::Clear() {
     m_lines.assign(1, std::string());
@@ -28,7 +24,7 @@ void CLogList::AddText(const std::string& text) {
     std::string piece;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto b = static_cast<uint8_t>(text[i]);
-        if (LoglistIsLeadByte(b) && i + 1 < text.size()) {
+        if (common::IsSJISLeadByte(b) && i + 1 < text.size()) {
             piece += text[i];
             piece += text[++i];
         } else if (b == 0x0A) {

@@ -8,7 +8,11 @@ namespace decodecg {
 
 namespace {
 
-constexpr int32_t kDecodebmpHeaderBytes = 54;
+namespace decodebmp {
+
+constexpr int32_t kHeaderBytes = 54;
+
+}  // namespace decodebmp
 
 class CDecodeBMP : public CHeaderSizedDecoder {
 public:
@@ -55,7 +59,7 @@ public:
 
 private:
     bool ParseHeader(const unsigned char* data, int32_t size) override {
-        if (!data || size < kDecodebmpHeaderBytes) return false;
+        if (!data || size < decodebmp::kHeaderBytes) return false;
         m_width = static_cast<int32_t>(ReadLE32(data + 18));
         m_height = static_cast<int32_t>(ReadLE32(data + 22));
         m_bitsPerPixel = ReadLE16(data + 28);
@@ -63,11 +67,11 @@ private:
         switch (m_bitsPerPixel) {
         case 8: {
             int64_t entries = m_coloursUsed ? m_coloursUsed : 256;
-            m_pixelOffset = kDecodebmpHeaderBytes + 4 * entries;
+            m_pixelOffset = decodebmp::kHeaderBytes + 4 * entries;
             return true;
         }
         case 24:
-        case 32: m_pixelOffset = kDecodebmpHeaderBytes; return true;
+        case 32: m_pixelOffset = decodebmp::kHeaderBytes; return true;
         default: return false;
         }
     }

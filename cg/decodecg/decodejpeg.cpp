@@ -33,9 +33,11 @@ void DropSurface(SJpegJob* job) {
     job->firstRow = nullptr;
 }
 
+namespace decodejpeg {
+
 // Decodes straight into the surface: the library writes RGBA rows (alpha 255) into the
 // surface's own rows, so there is no intermediate image and no copy.
-bool DecodejpegRunLibrary(SJpegJob* job, const unsigned char* data, int32_t size) {
+bool RunLibrary(SJpegJob* job, const unsigned char* data, int32_t size) {
     job->cinfo.err = jpegerror::Install(&job->error);
     if (setjmp(job->error.jump)) {
         jpeg_destroy_decompress(&job->cinfo);
@@ -99,13 +101,15 @@ bool DecodejpegRunLibrary(SJpegJob* job, const unsigned char* data, int32_t size
     return true;
 }
 
+}  // namespace decodejpeg
+
 class CDecodeJPEG : public common::SuicideRefCounter<ICGDecoder> {
 public:
     ICGSurface* Decode(const unsigned char* data, int32_t size, ISurfaceFactory* factory) override {
         if (!factory || !data || size <= 0) return nullptr;
         auto* job = new SJpegJob();
         job->factory = factory;
-        ICGSurface* result = DecodejpegRunLibrary(job, data, size) ? job->surface : nullptr;
+        ICGSurface* result = decodejpeg::RunLibrary(job, data, size) ? job->surface : nullptr;
         delete job;
         return result;
     }

@@ -22,10 +22,14 @@ bool EndsWithBackslash(const std::string& s) {
     return last >= 0 && static_cast<std::size_t>(last) == s.size() - 1 && s[last] == '\\';
 }
 
-bool FilepathIsDriveRoot(const std::string& s) {
+namespace filepath {
+
+bool IsDriveRoot(const std::string& s) {
     auto c = static_cast<unsigned char>(s.size() == 3 ? s[0] : 0);
     return s.size() == 3 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && s[1] == ':' && s[2] == '\\';
 }
+
+}  // namespace filepath
 
 // The user's folder of that kind (made when missing), or the game folder where there is none;
 // without a trailing backslash.
@@ -92,7 +96,7 @@ void CFilePath::AddBackslash() {
 
 void CFilePath::RemoveBackslash() {
     // "\" is the root here as "C:\" is on a drive: without its backslash it would name nothing.
-    if (FilepathIsDriveRoot(m_path) || m_path == "\\") return;
+    if (filepath::IsDriveRoot(m_path) || m_path == "\\") return;
     if (EndsWithBackslash(m_path)) m_path.pop_back();
 }
 

@@ -12,9 +12,9 @@ namespace commonsystemdata {
 
 namespace {
 
-constexpr const char* kCommonsystemdataTag = "CSD";
+constexpr const char* kTag = "CSD";
 
-std::unique_ptr<CCommonSystemData> g_commonsystemdataStore;
+std::unique_ptr<CCommonSystemData> g_store;
 
 bool ReadValue(fileimage::CFileImageAnalyser& reader, int32_t type, CProperty& property) {
     switch (type) {
@@ -101,7 +101,7 @@ bool CCommonSystemData::Load() {
     if (!m_saveData->Load(m_fileName, image) || image.empty())
         return usernotice::Error(savedata::ReadFailedText(m_fileName));
     std::vector<uint8_t> data;
-    switch (packedsave::Unpack(image, kCommonsystemdataTag, data)) {
+    switch (packedsave::Unpack(image, kTag, data)) {
     case packedsave::EUnpack::kNoData: return true;
     case packedsave::EUnpack::kRefused: return false;
     case packedsave::EUnpack::kData: break;
@@ -112,7 +112,7 @@ bool CCommonSystemData::Load() {
 bool CCommonSystemData::Save() {
     if (!m_saveData.IsValid()) return false;
     std::vector<uint8_t> image;
-    if (!packedsave::Pack(kCommonsystemdataTag, BuildEntries(m_table), image)) return false;
+    if (!packedsave::Pack(kTag, BuildEntries(m_table), image)) return false;
     if (!m_saveData->Save(m_fileName, image)) return usernotice::Error(savedata::WriteFailedText(m_fileName));
     return true;
 }
@@ -180,14 +180,14 @@ bool CCommonSystemData::GetBool(const std::string& name, bool& value) const {
 }
 
 bool CreateCommonSystemData() {
-    g_commonsystemdataStore.reset();
-    g_commonsystemdataStore = std::make_unique<CCommonSystemData>();
+    g_store.reset();
+    g_store = std::make_unique<CCommonSystemData>();
     return true;
 }
 
-void ReleaseCommonSystemData() { g_commonsystemdataStore.reset(); }
+void ReleaseCommonSystemData() { g_store.reset(); }
 
-CCommonSystemData* GetCommonSystemData() { return g_commonsystemdataStore.get(); }
+CCommonSystemData* GetCommonSystemData() { return g_store.get(); }
 
 namespace {
 
@@ -196,7 +196,7 @@ using vormelvm::CHLLValue;
 
 using vormelvm::ArgAt;
 
-bool CommonsystemdataCall(CCommonSystemData& store, uint32_t function, const std::vector<CHLLArg>& args) {
+bool Call(CCommonSystemData& store, uint32_t function, const std::vector<CHLLArg>& args) {
     const auto name = [&] { return ArgAt(args, 0).ToString(); };
     switch (function) {
     case kLoadCommonSystemData: return store.Load();
@@ -240,7 +240,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         result->InitInvalid();
         return result;
     }
-    result->InitBool(g_commonsystemdataStore && CommonsystemdataCall(*g_commonsystemdataStore, function, args));
+    result->InitBool(g_store && Call(*g_store, function, args));
     return result;
 }
 

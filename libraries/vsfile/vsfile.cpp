@@ -9,7 +9,7 @@ namespace vsfile {
 
 namespace {
 
-constexpr const char* kVsfileTag = "VSF";
+constexpr const char* kTag = "VSF";
 
 std::unique_ptr<CVSFile> g_file;
 
@@ -18,7 +18,7 @@ std::unique_ptr<CVSFile> g_file;
 bool CheckHeader(fileimage::CFileImageAnalyser& reader) {
     std::string tag;
     int32_t version = -1;
-    return reader.ReadString(tag) && tag == kVsfileTag && reader.ReadInt32(version) && version == 0;
+    return reader.ReadString(tag) && tag == kTag && reader.ReadInt32(version) && version == 0;
 }
 
 CVSFile::~CVSFile() { Close(); }
@@ -36,7 +36,7 @@ bool CVSFile::Close() {
 bool CVSFile::OpenForWrite(const std::string& fileName) {
     if (!Close()) return false;
     m_writer = std::make_unique<fileimage::CFileImageMaker>();
-    m_writer->WriteString(kVsfileTag);
+    m_writer->WriteString(kTag);
     m_writer->WriteInt32(0);
     m_fileName = fileName;
     m_writing = true;
@@ -134,7 +134,7 @@ using vormelvm::CHLLValue;
 
 using vormelvm::ArgAt;
 
-bool VsfileCall(CVSFile& file, uint32_t function, const std::vector<CHLLArg>& args) {
+bool Call(CVSFile& file, uint32_t function, const std::vector<CHLLArg>& args) {
     const CHLLArg& a = ArgAt(args, 0);
     switch (function) {
     case kOpenVSFileForWrite: return file.OpenForWrite(a.ToString());
@@ -179,7 +179,7 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         result->InitInvalid();
         return result;
     }
-    result->InitBool(g_file && VsfileCall(*g_file, function, args));
+    result->InitBool(g_file && Call(*g_file, function, args));
     return result;
 }
 

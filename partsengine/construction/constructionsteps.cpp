@@ -12,13 +12,17 @@ namespace partsengine {
 
 namespace {
 
+namespace constructionsteps {
+
 // The dash character of cp932 (a horizontal bar): drawn as one bar per run.
-const std::string kConstructionstepsDash = "\x81\x5C";
+const std::string kDash = "\x81\x5C";
 
 template <class... Args>
-void ConstructionstepsTrace(const char* utf8Format, const Args&... args) {
+void Trace(const char* utf8Format, const Args&... args) {
     common::TraceOutput(common::FormatString(common::Cp932(utf8Format), args...));
 }
+
+}  // namespace constructionsteps
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -34,21 +38,21 @@ SRect Effective(CSpriteSurface& bridge, const CConstructionProcess& s) {
 bool CreateSurface(CSpriteSurface& bridge, const CConstructionProcess& s) {
     bridge.Clear();
     if (bridge.CreateSurface(s.w, s.h, 0, 0, 0, 255)) return true;
-    ConstructionstepsTrace("【構築手順】サーフェイスの作成に失敗しました。幅：%d 高さ：%d\n", s.w, s.h);
+    constructionsteps::Trace("【構築手順】サーフェイスの作成に失敗しました。幅：%d 高さ：%d\n", s.w, s.h);
     return false;
 }
 
 bool CreatePixelOnlySurface(CSpriteSurface& bridge, const CConstructionProcess& s) {
     bridge.Clear();
     if (bridge.CreatePixelOnlySurface(s.w, s.h)) return true;
-    ConstructionstepsTrace("【構築手順】ピクセルのみサーフェイスの作成に失敗しました。幅：%d 高さ：%d\n", s.w, s.h);
+    constructionsteps::Trace("【構築手順】ピクセルのみサーフェイスの作成に失敗しました。幅：%d 高さ：%d\n", s.w, s.h);
     return false;
 }
 
 bool CreateCGSurface(CSpriteSurface& bridge, const CConstructionProcess& s) {
     bridge.Clear();
     if (bridge.LoadCG(s.cgName, false)) return true;
-    ConstructionstepsTrace("【構築手順】ＣＧサーフェイスの作成に失敗しました。ＣＧ名：%s\n", s.cgName);
+    constructionsteps::Trace("【構築手順】ＣＧサーフェイスの作成に失敗しました。ＣＧ名：%s\n", s.cgName);
     return false;
 }
 
@@ -56,8 +60,9 @@ bool Fill(CSpriteSurface& bridge, const CConstructionProcess& s) {
     const SRect e = Effective(bridge, s);
     const auto& c = s.colour1;
     if (bridge.FillRect(e.x, e.y, e.w, e.h, c.r, c.g, c.b)) return true;
-    ConstructionstepsTrace("【構築手順】塗りつぶしに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d Ｇ：%d Ｂ：%d\n",
-                           e.x, e.y, e.w, e.h, c.r, c.g, c.b);
+    constructionsteps::Trace(
+        "【構築手順】塗りつぶしに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d Ｇ：%d Ｂ：%d\n", e.x, e.y, e.w,
+        e.h, c.r, c.g, c.b);
     return false;
 }
 
@@ -65,7 +70,7 @@ bool BlendFill(CSpriteSurface& bridge, const CConstructionProcess& s) {
     const SRect e = Effective(bridge, s);
     const auto& c = s.colour1;
     if (bridge.BlendFillRect(e.x, e.y, e.w, e.h, c.r, c.g, c.b, c.a)) return true;
-    ConstructionstepsTrace(
+    constructionsteps::Trace(
         "【構築手順】ブレンド塗りつぶしに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d Ｇ：%d Ｂ：%d Ａ：%d\n",
         e.x, e.y, e.w, e.h, c.r, c.g, c.b, c.a);
     return false;
@@ -75,15 +80,15 @@ bool FillAlphaOnly(CSpriteSurface& bridge, const CConstructionProcess& s) {
     const SRect e = Effective(bridge, s);
     const int32_t a = s.colour1.a;
     if (!bridge.HasAlpha()) {
-        ConstructionstepsTrace(
+        constructionsteps::Trace(
             "【構築手順】サーフェイスにアルファマップが含まれていません。\n手順をスキップします。Ｘ：%d Ｙ：%d 幅：%d "
             "高さ：%d Ａ：%d\n",
             e.x, e.y, e.w, e.h, a);
         return true;
     }
     if (bridge.FillRectAlphaOnly(e.x, e.y, e.w, e.h, a)) return true;
-    ConstructionstepsTrace("【構築手順】アルファのみ塗りつぶしに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ａ：%d\n",
-                           e.x, e.y, e.w, e.h, a);
+    constructionsteps::Trace("【構築手順】アルファのみ塗りつぶしに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ａ：%d\n",
+                             e.x, e.y, e.w, e.h, a);
     return false;
 }
 
@@ -91,13 +96,13 @@ bool FillWithAlpha(CSpriteSurface& bridge, const CConstructionProcess& s) {
     const SRect e = Effective(bridge, s);
     const auto& c = s.colour1;
     auto fail = [&] {
-        ConstructionstepsTrace(
+        constructionsteps::Trace(
             "【構築手順】アルファ込み塗りつぶしに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d Ｇ：%d Ｂ：%d Ａ：%d\n",
             e.x, e.y, e.w, e.h, c.r, c.g, c.b, c.a);
         return false;
     };
     if (!bridge.HasAlpha()) {
-        ConstructionstepsTrace(
+        constructionsteps::Trace(
             "【構築手順】サーフェイスにアルファマップが含まれていません。\nＡ要素を無視してアルファ込み塗りつぶしを実行し"
             "ます。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d Ｇ：%d Ｂ：%d Ａ：%d\n",
             e.x, e.y, e.w, e.h, c.r, c.g, c.b, c.a);
@@ -117,8 +122,8 @@ bool Gradient(CSpriteSurface& bridge, const CConstructionProcess& s) {
         if (bridge.FillRect(e.x, Clamp32(int64_t{e.y} + i), e.w, 1, Clamp32(c1.r + dr * i / e.h),
                             Clamp32(c1.g + dg * i / e.h), Clamp32(c1.b + db * i / e.h)))
             continue;
-        ConstructionstepsTrace("【構築手順】グラデーションの書き込みに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d\n",
-                               e.x, e.y, e.w, e.h);
+        constructionsteps::Trace("【構築手順】グラデーションの書き込みに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d\n",
+                                 e.x, e.y, e.w, e.h);
         return false;
     }
     return true;
@@ -135,7 +140,7 @@ bool AlphaGradient(CSpriteSurface& bridge, const CConstructionProcess& s, bool h
         const bool ok = horizontal ? bridge.MultiplyAlpha(Clamp32(int64_t{e.x} + i), e.y, 1, e.h, value)
                                    : bridge.MultiplyAlpha(e.x, Clamp32(int64_t{e.y} + i), e.w, 1, value);
         if (ok) continue;
-        ConstructionstepsTrace(
+        constructionsteps::Trace(
             "【構築手順】アルファマップグラデーションの書き込みに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d\n", e.x,
             e.y, e.w, e.h);
         return false;
@@ -173,13 +178,13 @@ bool Text(CSpriteSurface& bridge, const CConstructionProcess& s, Put how) {
             ++i;
             continue;
         }
-        if (ch == kConstructionstepsDash) {
+        if (ch == constructionsteps::kDash) {
             int32_t n = 0;
-            while (i + n < characters.size() && characters[i + n] == kConstructionstepsDash) ++n;
+            while (i + n < characters.size() && characters[i + n] == constructionsteps::kDash) ++n;
             const common::CSize run = MeasureDashRun(n, s.textProperty, s.characterSpacing);
             if (!glyph.CreateDashSurface(run.width, run.height)) {
-                ConstructionstepsTrace("【構築手順】テキスト書き込みに失敗しました。Ｘ：%d Ｙ：%d テキスト：%s\n", s.x,
-                                       s.y, s.text);
+                constructionsteps::Trace("【構築手順】テキスト書き込みに失敗しました。Ｘ：%d Ｙ：%d テキスト：%s\n",
+                                         s.x, s.y, s.text);
                 return false;
             }
             const int32_t w = Clamp32(std::min<int64_t>(run.width, width - px));
@@ -248,7 +253,7 @@ bool BlendCG(CSpriteSurface& bridge, const CConstructionProcess& s) {
     if (!s.cgName.empty() && cg.LoadCG(s.cgName, false) && cg.EngineSprite() &&
         bridge.BlendFrom(s.x, s.y, cg.GetEngineSurface(), 0, 0, cg.GetWidth(), cg.GetHeight()))
         return true;
-    ConstructionstepsTrace("【構築手順】ＣＧブレンドに失敗しました。貼り付けＸ：%d 貼り付けＹ：%d\n", s.x, s.y);
+    constructionsteps::Trace("【構築手順】ＣＧブレンドに失敗しました。貼り付けＸ：%d 貼り付けＹ：%d\n", s.x, s.y);
     return false;
 }
 
@@ -258,30 +263,30 @@ bool Filter(CSpriteSurface& bridge, const CConstructionProcess& s) {
     switch (s.command) {
     case kStepGrayscaleFilter:
         if (bridge.ApplyGrayscale(e.x, e.y, e.w, e.h)) return true;
-        ConstructionstepsTrace("【構築手順】グレイスケールフィルタに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d\n", e.x,
-                               e.y, e.w, e.h);
+        constructionsteps::Trace("【構築手順】グレイスケールフィルタに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d\n",
+                                 e.x, e.y, e.w, e.h);
         return false;
     case kStepAddFilter:
         if (bridge.ApplyAddFilter(e.x, e.y, e.w, e.h, c.r, c.g, c.b)) return true;
-        ConstructionstepsTrace(
+        constructionsteps::Trace(
             "【構築手順】加算フィルタに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d Ｇ：%d Ｂ：%d\n", e.x, e.y,
             e.w, e.h, c.r, c.g, c.b);
         return false;
     case kStepMultiplyFilter:
         if (bridge.ApplyMultiplyFilter(e.x, e.y, e.w, e.h, c.r, c.g, c.b)) return true;
-        ConstructionstepsTrace(
+        constructionsteps::Trace(
             "【構築手順】乗算フィルタに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d Ｒ：%d Ｇ：%d Ｂ：%d\n", e.x, e.y,
             e.w, e.h, c.r, c.g, c.b);
         return false;
     case kStepHorizontalBlur:
         if (bridge.BlurHorizontal(e.x, e.y, e.w, e.h, s.blur)) return true;
-        ConstructionstepsTrace("【構築手順】横ブラーに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d ブラー値：%d\n", e.x,
-                               e.y, e.w, e.h, s.blur);
+        constructionsteps::Trace("【構築手順】横ブラーに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d ブラー値：%d\n",
+                                 e.x, e.y, e.w, e.h, s.blur);
         return false;
     default:
         if (bridge.BlurVertical(e.x, e.y, e.w, e.h, s.blur)) return true;
-        ConstructionstepsTrace("【構築手順】縦ブラーに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d ブラー値：%d\n", e.x,
-                               e.y, e.w, e.h, s.blur);
+        constructionsteps::Trace("【構築手順】縦ブラーに失敗しました。Ｘ：%d Ｙ：%d 幅：%d 高さ：%d ブラー値：%d\n",
+                                 e.x, e.y, e.w, e.h, s.blur);
         return false;
     }
 }
@@ -300,7 +305,7 @@ std::vector<std::string> SplitTextCharacters(const std::string& text) {
 
 common::CSize MeasureDashRun(int32_t count, const textsurface::CTextSurfaceProperty& p, int32_t characterSpacing) {
     int32_t dash = 0;
-    int64_t width = textsurface::MeasureTextWidth(p, kConstructionstepsDash, &dash)
+    int64_t width = textsurface::MeasureTextWidth(p, constructionsteps::kDash, &dash)
                         ? int64_t{count} * (int64_t{characterSpacing} + dash) - characterSpacing
                         : int64_t{count} * characterSpacing - characterSpacing;
     // The text height already holds the odd size's extra row and the weight or edge rows, as the

@@ -35,7 +35,11 @@ bool IsPlainFile(const std::string& path) {
     return kind != platform::files::Kind::Missing && kind != platform::files::Kind::Folder;
 }
 
-std::string FlatengineLoosePath(const std::string& folder, const std::string& key) { return folder + "\\" + key; }
+namespace flatengine {
+
+std::string LoosePath(const std::string& folder, const std::string& key) { return folder + "\\" + key; }
+
+}  // namespace flatengine
 
 }  // namespace
 
@@ -97,7 +101,7 @@ FlatDataPtr CFlatEngine::Load(const std::string& name) {
 std::shared_ptr<CFlatData> CFlatEngine::ReadFlat(const std::string& key) const {
     const bool debug = m_debugMode.load();
     std::shared_ptr<CFlatData> flat;
-    if (debug) flat = ReadFlatFile(FlatengineLoosePath(m_firstFolder, key) + ".flat");
+    if (debug) flat = ReadFlatFile(flatengine::LoosePath(m_firstFolder, key) + ".flat");
     if (!flat) {
         common::CInterfacePtr<IZPKFile> archive(m_archive);
         if (archive.IsValid()) {
@@ -105,7 +109,7 @@ std::shared_ptr<CFlatData> CFlatEngine::ReadFlat(const std::string& key) const {
             if (bytes.IsValid()) flat = ReadFlatBytes(bytes->GetData(), bytes->GetSize());
         }
     }
-    if (!flat && debug) flat = ReadFlatFile(FlatengineLoosePath(m_lastFolder, key) + ".flat");
+    if (!flat && debug) flat = ReadFlatFile(flatengine::LoosePath(m_lastFolder, key) + ".flat");
     if (!flat) return {};
 
     common::CInterfacePtr<IMemory> effect = ReadSoundEffect(key);
@@ -140,7 +144,7 @@ common::CInterfacePtr<IMemory> CFlatEngine::ReadSoundEffectFile(const std::strin
 common::CInterfacePtr<IMemory> CFlatEngine::ReadSoundEffect(const std::string& key) const {
     const bool debug = m_debugMode.load();
     if (debug) {
-        if (auto bytes = ReadSoundEffectFile(FlatengineLoosePath(m_firstFolder, key)); bytes.IsValid()) return bytes;
+        if (auto bytes = ReadSoundEffectFile(flatengine::LoosePath(m_firstFolder, key)); bytes.IsValid()) return bytes;
     }
     common::CInterfacePtr<IZPKFile> archive(m_archive);
     if (archive.IsValid()) {
@@ -148,15 +152,15 @@ common::CInterfacePtr<IMemory> CFlatEngine::ReadSoundEffect(const std::string& k
         common::CInterfacePtr<IMemory> bytes(archive->Load(entry.c_str()));
         if (bytes.IsValid()) return bytes;
     }
-    if (debug) return ReadSoundEffectFile(FlatengineLoosePath(m_lastFolder, key));
+    if (debug) return ReadSoundEffectFile(flatengine::LoosePath(m_lastFolder, key));
     return {};
 }
 
 bool CFlatEngine::Exists(const std::string& name) {
     if (m_debugMode.load()) {
         const std::string key = common::RemoveExtension(name);
-        if (IsPlainFile(FlatengineLoosePath(m_firstFolder, key) + ".flat") ||
-            IsPlainFile(FlatengineLoosePath(m_lastFolder, key) + ".flat"))
+        if (IsPlainFile(flatengine::LoosePath(m_firstFolder, key) + ".flat") ||
+            IsPlainFile(flatengine::LoosePath(m_lastFolder, key) + ".flat"))
             return true;
     }
     if (m_factory.IsNull()) return false;

@@ -24,7 +24,11 @@ const std::string& Key(const char* utf8) {
     return it->second;
 }
 
-std::string ActivityQuoted(const std::string& name) { return "\"" + EscapeTextValue(name) + "\""; }
+namespace activity {
+
+std::string Quoted(const std::string& name) { return "\"" + EscapeTextValue(name) + "\""; }
+
+}  // namespace activity
 
 // One pass over the part blocks of an activity text, parents before their children, children in
 // the order of their block's child list; hidden blocks are skipped with their subtrees unless
@@ -212,8 +216,8 @@ bool CActivityData::WriteText(std::string* output, CGUIControllerStack* stack) c
         wrote = true;
     }
     if (!wrote) out += "\r\n";
-    out += Key("拡張") + " = " + ActivityQuoted(m_extension) + "\r\n";
-    out += Key("背景画像") + " = " + ActivityQuoted(m_background) + "\r\n";
+    out += Key("拡張") + " = " + activity::Quoted(m_extension) + "\r\n";
+    out += Key("背景画像") + " = " + activity::Quoted(m_background) + "\r\n";
     return true;
 }
 
@@ -222,7 +226,7 @@ bool CActivityData::WriteBlock(int32_t number, const std::string& prefix, std::s
     const auto component = stack.FindComponent(number);
     if (!component) return false;
     const std::string name = GetPartsName(number);
-    out += "\r\n" + prefix + ActivityQuoted(name) + "\r\n";
+    out += "\r\n" + prefix + activity::Quoted(name) + "\r\n";
     const std::string inner = prefix + "*\t";
     if (!component->WriteText(inner, out, this)) return false;
     CTextLineWriter writer(inner, out);
@@ -233,7 +237,7 @@ bool CActivityData::WriteBlock(int32_t number, const std::string& prefix, std::s
         if (HasNumber(child)) kept.push_back(child);
     if (kept.empty()) return true;
     std::string list;
-    for (int32_t child : kept) list += ActivityQuoted(GetPartsName(child)) + ", ";
+    for (int32_t child : kept) list += activity::Quoted(GetPartsName(child)) + ", ";
     writer.WriteLine(Key("子パーツリスト") + " = [" + list + "]");
     writer.WriteLine(Key("子パーツ"));
     const std::string childPrefix = inner + "*\t";

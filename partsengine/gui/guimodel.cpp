@@ -22,13 +22,19 @@ namespace {
 constexpr float kModelFieldOfView = 30.0f;
 // Record gates: tag B from 41, subtract mode from 43, speed-up flag from 36; version 34 alone
 // has 16 bytes before the comment.
-constexpr int32_t kGuimodelTagBVersion = 41;
+namespace guimodel {
+constexpr int32_t kTagBVersion = 41;
+}  // namespace guimodel
 constexpr int32_t kSubtractModeVersion = 43;
 constexpr int32_t kSpeedUpVersion = 36;
 constexpr int32_t kPaddedCommentVersion = 34;
 constexpr uint32_t kPaddingBeforeComment = 16;
 
-int32_t GuimodelClamp255(int32_t v) { return std::clamp(v, 0, 255); }
+namespace guimodel {
+
+int32_t Clamp255(int32_t v) { return std::clamp(v, 0, 255); }
+
+}  // namespace guimodel
 
 // A narrow field: an int32 before the byte-fields version (its low byte kept), then a byte.
 bool ReadNarrow(fileimage::CFileImageAnalyser& in, int32_t dataVersion, uint8_t& out) {
@@ -41,12 +47,16 @@ bool ReadNarrow(fileimage::CFileImageAnalyser& in, int32_t dataVersion, uint8_t&
     return in.ReadByte(out);
 }
 
-bool GuimodelReadLowByte(fileimage::CFileImageAnalyser& in, uint8_t& out) {
+namespace guimodel {
+
+bool ReadLowByte(fileimage::CFileImageAnalyser& in, uint8_t& out) {
     int32_t wide = 0;
     if (!in.ReadInt32(wide)) return false;
     out = static_cast<uint8_t>(wide & 0xFF);
     return true;
 }
+
+}  // namespace guimodel
 
 bool ReadRect(fileimage::CFileImageAnalyser& in, common::CRect& r) {
     return in.ReadInt32(r.position.x) && in.ReadInt32(r.position.y) && in.ReadInt32(r.size.width) &&
@@ -182,7 +192,7 @@ constexpr size_t kFullHeadBytes =
     4 + 4 + 3 + 8 + 12 + 1 + 6 + 16 + 1 + 12 + 1 + 20 + 16 + 1 + 16 + 16 + 4 * std::size(kLinks) + 4 + 1 + 1 + 4;
 
 bool HasFullHead(int32_t dataVersion) {
-    return dataVersion >= kGuimodelTagBVersion && dataVersion >= kSubtractModeVersion &&
+    return dataVersion >= guimodel::kTagBVersion && dataVersion >= kSubtractModeVersion &&
            dataVersion >= kPartsDataByteFieldsVersion;
 }
 
@@ -301,15 +311,15 @@ CGUIModel::CGUIModel() {
 }
 
 void CGUIModel::SetAddColor(int32_t r, int32_t g, int32_t b) {
-    addColor[0] = GuimodelClamp255(r);
-    addColor[1] = GuimodelClamp255(g);
-    addColor[2] = GuimodelClamp255(b);
+    addColor[0] = guimodel::Clamp255(r);
+    addColor[1] = guimodel::Clamp255(g);
+    addColor[2] = guimodel::Clamp255(b);
 }
 
 void CGUIModel::SetMulColor(int32_t r, int32_t g, int32_t b) {
-    mulColor[0] = GuimodelClamp255(r);
-    mulColor[1] = GuimodelClamp255(g);
-    mulColor[2] = GuimodelClamp255(b);
+    mulColor[0] = guimodel::Clamp255(r);
+    mulColor[1] = guimodel::Clamp255(g);
+    mulColor[2] = guimodel::Clamp255(b);
 }
 
 void CGUIModel::AddChild(int32_t number) {
@@ -396,7 +406,7 @@ bool CGUIModel::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in
         ReadFullHead(*this, in);
     } else {
         if (!in.ReadInt32(tagA)) return false;
-        if (dataVersion >= kGuimodelTagBVersion) {
+        if (dataVersion >= guimodel::kTagBVersion) {
             if (!in.ReadInt32(tagB)) return false;
         } else {
             tagB = -1;
@@ -427,7 +437,8 @@ bool CGUIModel::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in
             if (!in.ReadInt32(*v)) return false;
         for (const SLinkKey& link : kLinks)
             if (!in.ReadInt32(this->*link.field)) return false;
-        if (!GuimodelReadLowByte(in, textureFiltering) || !ReadNarrow(in, dataVersion, textureAddressing)) return false;
+        if (!guimodel::ReadLowByte(in, textureFiltering) || !ReadNarrow(in, dataVersion, textureAddressing))
+            return false;
         if (!in.ReadBool(mipmap) || !in.ReadInt32(parent)) return false;
     }
     int32_t childCount = 0;

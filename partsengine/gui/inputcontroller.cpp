@@ -61,7 +61,11 @@ uint8_t SwipeMode(const CPartsController& target) {
     return model ? model->swipe : 0;
 }
 
-int64_t InputcontrollerDistance(int32_t dx, int32_t dy) { return std::llabs(int64_t{dx}) + std::llabs(int64_t{dy}); }
+namespace inputcontroller {
+
+int64_t Distance(int32_t dx, int32_t dy) { return std::llabs(int64_t{dx}) + std::llabs(int64_t{dy}); }
+
+}  // namespace inputcontroller
 
 }  // namespace
 
@@ -421,7 +425,7 @@ CGUIInputController::Target CGUIInputController::UpdateMouseTargets(int32_t x, i
     const int32_t dx = static_cast<int32_t>(std::clamp<int64_t>(int64_t{x} - m_leftPress.x, INT32_MIN, INT32_MAX));
     const int32_t dy = static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} - m_leftPress.y, INT32_MIN, INT32_MAX));
     if (!m_dragThresholdReached && m_leftHeld)
-        m_dragThresholdReached = InputcontrollerDistance(dx, dy) >= m_swipeStartWidth;
+        m_dragThresholdReached = inputcontroller::Distance(dx, dy) >= m_swipeStartWidth;
 
     const Target left = m_slots[kSlotLeft];
     if (!IsEmpty(left) && left && left == newFocused && moved && m_dragThresholdReached) {

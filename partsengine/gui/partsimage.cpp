@@ -23,8 +23,12 @@ namespace partsengine {
 
 namespace {
 
+namespace partsimage {
+
 // Widget kinds are 0..15; parts views show sprite kinds from 16 on.
-constexpr int32_t kPartsimageLastWidgetKind = 15;
+constexpr int32_t kLastWidgetKind = 15;
+
+}  // namespace partsimage
 
 // Room for the zlib header and trailer of a tiny stream on top of deflate's best ratio.
 constexpr uint64_t kInflateSlack = 64;
@@ -302,7 +306,7 @@ bool WritePartSurfacesImage(CGUIEngine& engine, int32_t number, fileimage::CFile
     out.WriteInt32(kPartsDataVersion);
     const auto part = engine.GetMainScene().FindComponent(number);
     if (!part) return false;
-    const bool widget = part->GetSpriteType(kStateNormal) <= kPartsimageLastWidgetKind;
+    const bool widget = part->GetSpriteType(kStateNormal) <= partsimage::kLastWidgetKind;
     for (int32_t state = kStateNormal; state < kStateCount; ++state) {
         std::vector<ISurface*> surfaces;
         if (!widget || state == kStateNormal) surfaces = CollectStateSurfaces(*part, state);

@@ -27,13 +27,17 @@ void ReadCell(IEXTableReader* table, int32_t row, const char* column, T& value) 
         value = table->GetInt(row, at, value);
 }
 
-float PartsmotionLerp(float a, float b, float t) { return a + (b - a) * t; }
+namespace partsmotion {
+
+float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 // In float throughout: two far values differ by more than an int holds, and a float at the top
 // of the range rounds past it, so the result is held at the range's ends.
-int32_t PartsmotionLerp(int32_t a, int32_t b, float t) {
+int32_t Lerp(int32_t a, int32_t b, float t) {
     const float fa = static_cast<float>(a);
     return TruncToInt(static_cast<double>(fa + (static_cast<float>(b) - fa) * t));
 }
+
+}  // namespace partsmotion
 
 }  // namespace
 
@@ -69,26 +73,26 @@ bool SPartsMotionFrame::LoadRow(int32_t row, IEXTableReader* table) {
 
 SPartsMotionFrame InterpolateMotionFrame(const SPartsMotionFrame& a, const SPartsMotionFrame& b, float t) {
     SPartsMotionFrame f = a;
-    f.posX = PartsmotionLerp(a.posX, b.posX, t);
-    f.posY = PartsmotionLerp(a.posY, b.posY, t);
-    f.scaleX = PartsmotionLerp(a.scaleX, b.scaleX, t);
-    f.scaleY = PartsmotionLerp(a.scaleY, b.scaleY, t);
-    f.angleX = PartsmotionLerp(a.angleX, b.angleX, t);
-    f.angleY = PartsmotionLerp(a.angleY, b.angleY, t);
-    f.angleZ = PartsmotionLerp(a.angleZ, b.angleZ, t);
-    f.areaX = PartsmotionLerp(a.areaX, b.areaX, t);
-    f.areaY = PartsmotionLerp(a.areaY, b.areaY, t);
-    f.areaWidth = PartsmotionLerp(a.areaWidth, b.areaWidth, t);
-    f.areaHeight = PartsmotionLerp(a.areaHeight, b.areaHeight, t);
-    f.originX = PartsmotionLerp(a.originX, b.originX, t);
-    f.originY = PartsmotionLerp(a.originY, b.originY, t);
-    f.mulColorR = PartsmotionLerp(a.mulColorR, b.mulColorR, t);
-    f.mulColorG = PartsmotionLerp(a.mulColorG, b.mulColorG, t);
-    f.mulColorB = PartsmotionLerp(a.mulColorB, b.mulColorB, t);
-    f.addColorR = PartsmotionLerp(a.addColorR, b.addColorR, t);
-    f.addColorG = PartsmotionLerp(a.addColorG, b.addColorG, t);
-    f.addColorB = PartsmotionLerp(a.addColorB, b.addColorB, t);
-    f.alpha = PartsmotionLerp(a.alpha, b.alpha, t);
+    f.posX = partsmotion::Lerp(a.posX, b.posX, t);
+    f.posY = partsmotion::Lerp(a.posY, b.posY, t);
+    f.scaleX = partsmotion::Lerp(a.scaleX, b.scaleX, t);
+    f.scaleY = partsmotion::Lerp(a.scaleY, b.scaleY, t);
+    f.angleX = partsmotion::Lerp(a.angleX, b.angleX, t);
+    f.angleY = partsmotion::Lerp(a.angleY, b.angleY, t);
+    f.angleZ = partsmotion::Lerp(a.angleZ, b.angleZ, t);
+    f.areaX = partsmotion::Lerp(a.areaX, b.areaX, t);
+    f.areaY = partsmotion::Lerp(a.areaY, b.areaY, t);
+    f.areaWidth = partsmotion::Lerp(a.areaWidth, b.areaWidth, t);
+    f.areaHeight = partsmotion::Lerp(a.areaHeight, b.areaHeight, t);
+    f.originX = partsmotion::Lerp(a.originX, b.originX, t);
+    f.originY = partsmotion::Lerp(a.originY, b.originY, t);
+    f.mulColorR = partsmotion::Lerp(a.mulColorR, b.mulColorR, t);
+    f.mulColorG = partsmotion::Lerp(a.mulColorG, b.mulColorG, t);
+    f.mulColorB = partsmotion::Lerp(a.mulColorB, b.mulColorB, t);
+    f.addColorR = partsmotion::Lerp(a.addColorR, b.addColorR, t);
+    f.addColorG = partsmotion::Lerp(a.addColorG, b.addColorG, t);
+    f.addColorB = partsmotion::Lerp(a.addColorB, b.addColorB, t);
+    f.alpha = partsmotion::Lerp(a.alpha, b.alpha, t);
     return f;
 }
 

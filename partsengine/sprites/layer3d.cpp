@@ -11,7 +11,11 @@ namespace {
 
 std::atomic<I3DPluginHost*> g_host{nullptr};
 
-void Layer3dTrace(const char* utf8) { common::TraceOutput(common::Cp932(utf8)); }
+namespace layer3d {
+
+void Trace(const char* utf8) { common::TraceOutput(common::Cp932(utf8)); }
+
+}  // namespace layer3d
 
 }  // namespace
 
@@ -24,7 +28,7 @@ C3DLayerSprite::~C3DLayerSprite() { ReleasePlugin(); }
 bool C3DLayerSprite::CreatePlugin() {
     ReleasePlugin();
     if (!m_bridge.CreatePixelOnlySurface(1, 1)) {
-        Layer3dTrace("【３Ｄレイヤパーツ】スプライトの作成に失敗しました。");
+        layer3d::Trace("【３Ｄレイヤパーツ】スプライトの作成に失敗しました。");
         return false;
     }
     I3DPluginHost* host = Get3DPluginHost();
@@ -33,12 +37,12 @@ bool C3DLayerSprite::CreatePlugin() {
             common::Cp932("【３Ｄレイヤパーツ】３Ｄエンジンが組み込まれていません (not built yet)"));
     const int32_t plugin = host ? host->CreatePlugin() : -1;
     if (plugin == -1) {
-        Layer3dTrace("【３Ｄレイヤパーツ】プラグインの作成に失敗しました。");
+        layer3d::Trace("【３Ｄレイヤパーツ】プラグインの作成に失敗しました。");
         m_bridge.Clear();
         return false;
     }
     if (!host->BindPlugin(plugin, m_ownerKey)) {
-        Layer3dTrace("【３Ｄレイヤパーツ】プラグインのバインドに失敗しました。");
+        layer3d::Trace("【３Ｄレイヤパーツ】プラグインのバインドに失敗しました。");
         // Nothing else knows the plug-in's number: it would never be released.
         host->DestroyPlugin(plugin);
         m_bridge.Clear();
@@ -52,11 +56,11 @@ bool C3DLayerSprite::ReleasePlugin() {
     if (m_plugin != -1) {
         I3DPluginHost* host = Get3DPluginHost();
         if (!host || !host->UnbindPlugin(m_plugin)) {
-            Layer3dTrace("【３Ｄレイヤパーツ】プラグインのアンバインドに失敗しました\n");
+            layer3d::Trace("【３Ｄレイヤパーツ】プラグインのアンバインドに失敗しました\n");
             return false;
         }
         if (!host->DestroyPlugin(m_plugin)) {
-            Layer3dTrace("【３Ｄレイヤパーツ】プラグインの解放に失敗しました\n");
+            layer3d::Trace("【３Ｄレイヤパーツ】プラグインの解放に失敗しました\n");
             return false;
         }
         m_plugin = -1;

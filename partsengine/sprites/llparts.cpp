@@ -37,7 +37,11 @@ SpriteKindFactory FactoryOf(int32_t kind) {
     return IsRegistrable(kind) ? g_factories[kind] : nullptr;
 }
 
-bool LlpartsIsState(int32_t state) { return state >= 0 && state < kStateCount; }
+namespace llparts {
+
+bool IsState(int32_t state) { return state >= 0 && state < kStateCount; }
+
+}  // namespace llparts
 
 const char* const kStateNames[kStateCount] = {"", "通常状態", "オンカーソル状態", "キーダウン状態"};
 
@@ -101,7 +105,7 @@ CLLParts::~CLLParts() {
 }
 
 bool CLLParts::EnsureSpriteKind(int32_t kind, int32_t state) {
-    if (!LlpartsIsState(state)) {
+    if (!llparts::IsState(state)) {
         // Scripts name states by number; only the four slots exist.
         TraceRefused(common::FormatString(common::Cp932("【低レベルパーツ】状態番号【%d】は0〜3の範囲外です"), state));
         return false;
@@ -150,7 +154,7 @@ common::CInterfacePtr<CSprite> CLLParts::EnsureSpriteKindAndGet(int32_t kind, in
 }
 
 common::CInterfacePtr<CSprite> CLLParts::GetStateSprite(int32_t state) const {
-    if (!LlpartsIsState(state)) return {};
+    if (!llparts::IsState(state)) return {};
     // Callers may change the sprite they get. The part itself is never const; the slots change
     // on the main thread only.
     MadeState(const_cast<common::CInterfacePtr<CSprite>&>(m_sprites[state]));
@@ -158,16 +162,16 @@ common::CInterfacePtr<CSprite> CLLParts::GetStateSprite(int32_t state) const {
 }
 
 CSprite* CLLParts::GetStateSpriteOnOwnerThread(int32_t state) const {
-    if (!LlpartsIsState(state)) return nullptr;
+    if (!llparts::IsState(state)) return nullptr;
     return MadeState(const_cast<common::CInterfacePtr<CSprite>&>(m_sprites[state]));
 }
 
 CSprite* CLLParts::Slot(int32_t state) const {
-    return LlpartsIsState(state) ? m_sprites[state].GetOnOwnerThread() : nullptr;
+    return llparts::IsState(state) ? m_sprites[state].GetOnOwnerThread() : nullptr;
 }
 
 int32_t CLLParts::GetStateSpriteType(int32_t state) const {
-    if (!LlpartsIsState(state)) return -1;
+    if (!llparts::IsState(state)) return -1;
     CSprite* sprite = Slot(state);
     return sprite ? sprite->GetType() : kKindCG;
 }
@@ -202,7 +206,7 @@ void CLLParts::SetShownState(int32_t wanted) {
 }
 
 void CLLParts::SetStateSoundName(const std::string& name, int32_t state) {
-    if (!LlpartsIsState(state) || m_soundNames[state] == name) return;
+    if (!llparts::IsState(state) || m_soundNames[state] == name) return;
     m_soundNames[state] = name;
     common::CInterfacePtr<ISound>* slot =
         state == kStateOnCursor ? &m_onCursorSound : (state == kStateKeyDown ? &m_clickSound : nullptr);
@@ -212,7 +216,7 @@ void CLLParts::SetStateSoundName(const std::string& name, int32_t state) {
 }
 
 std::string CLLParts::GetStateSoundName(int32_t state) const {
-    return LlpartsIsState(state) ? m_soundNames[state] : std::string();
+    return llparts::IsState(state) ? m_soundNames[state] : std::string();
 }
 
 int32_t CLLParts::PlayClickSound() {

@@ -5,6 +5,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/formatconstants.h"
+#include "foundation/common/saturate.h"
 #include "partsengine/sprites/cgsprite.h"
 #include "partsengine/sprites/projection.h"
 #include "partsengine/sprites/text/textdecoration.h"
@@ -26,8 +27,6 @@ const std::string& GlyphText(int32_t index, bool fullWidth) {
     }();
     return (fullWidth ? full : half)[static_cast<size_t>(index)];
 }
-
-int32_t NumeralNarrow(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 std::string ColourLine(const char* utf8Key, const common::SColor& c) {
     return common::FormatString(common::Cp932(utf8Key) + " = [%d, %d, %d]", c.r, c.g, c.b);
@@ -156,7 +155,8 @@ void CNumeralSprite::BuildDigits() {
         case kDisplayStrip: {
             int64_t left = 0;
             for (int32_t i = 0; i < g; ++i) left += m_widths[static_cast<size_t>(i)];
-            bridge->LoadCGArea(m_name, NumeralNarrow(left), 0, m_widths[static_cast<size_t>(g)], kStripCutHeight);
+            bridge->LoadCGArea(m_name, common::SaturateInt32(left), 0, m_widths[static_cast<size_t>(g)],
+                               kStripCutHeight);
             break;
         }
         case kDisplayFont:
@@ -170,8 +170,8 @@ void CNumeralSprite::BuildDigits() {
         m_glyphs.push_back({g, std::move(bridge), true});
     }
     if (!m_glyphs.empty()) width += int64_t{m_spacing} * static_cast<int64_t>(m_glyphs.size() - 1);
-    m_naturalWidth = NumeralNarrow(width);
-    m_naturalHeight = NumeralNarrow(height);
+    m_naturalWidth = common::SaturateInt32(width);
+    m_naturalHeight = common::SaturateInt32(height);
     // Leading zeros, and the commas among them, show only with zero padding; a sign stops the
     // scan at once, and the units digit always shows.
     for (SGlyph& glyph : m_glyphs) {
@@ -212,8 +212,8 @@ void CNumeralSprite::ApplyDrawState(CDrawState& state) {
         const int64_t ch = std::min(gh, y + h) - y;
         copy.transform = state.transform;
         copy.Offset(static_cast<float>(left - x + ox), static_cast<float>(oy));
-        copy.displayArea =
-            common::CRect(NumeralNarrow(left - rowLeft), NumeralNarrow(y), NumeralNarrow(cw), NumeralNarrow(ch));
+        copy.displayArea = common::CRect(common::SaturateInt32(left - rowLeft), common::SaturateInt32(y),
+                                         common::SaturateInt32(cw), common::SaturateInt32(ch));
         copy.originMode = 1;
         glyph.inArea = cw > 0 && ch > 0;
         copy.visible = state.visible && glyph.inArea;

@@ -21,7 +21,11 @@ void ReadCursor(int32_t& x, int32_t& y) {
     y = static_cast<int32_t>(ToViewCoordinateF(static_cast<float>(py)));
 }
 
-bool ComponentsetIsDrawn(const CGUIModel& model) { return model.show && model.shownInEditor && model.alpha != 0; }
+namespace componentset {
+
+bool IsDrawn(const CGUIModel& model) { return model.show && model.shownInEditor && model.alpha != 0; }
+
+}  // namespace componentset
 
 }  // namespace
 
@@ -110,7 +114,7 @@ void CComponentSet::CollectInputTargets(std::vector<std::shared_ptr<CPartsContro
 
 void CComponentSet::UpdateSprites(std::vector<common::CInterfacePtr<CLLParts>>& parts, bool defer) {
     for (const auto& component : Snapshot()) {
-        if (!ComponentsetIsDrawn(component->GetModel())) continue;
+        if (!componentset::IsDrawn(component->GetModel())) continue;
         if (const auto view = component->GetView(); view.IsValid()) view->UpdateSprites(parts, defer);
     }
 }

@@ -41,9 +41,11 @@ bool ReadCursorX(int32_t& x) {
     return textentry::ReadViewCursor(x, y);
 }
 
-constexpr int32_t kTextboxviewKeyMouseLeft = 1, kKeyBackspace = 8, kKeyEnter = 13, kKeyShift = 16, kKeyCtrl = 17,
-                  kKeyEnd = 35, kKeyHome = 36, kKeyLeft = 37, kKeyRight = 39, kKeyDelete = 46, kKeyA = 65, kKeyC = 67,
-                  kKeyV = 86, kKeyX = 88;
+namespace textboxview {
+constexpr int32_t kKeyMouseLeft = 1;
+}  // namespace textboxview
+constexpr int32_t kKeyBackspace = 8, kKeyEnter = 13, kKeyShift = 16, kKeyCtrl = 17, kKeyEnd = 35, kKeyHome = 36,
+                  kKeyLeft = 37, kKeyRight = 39, kKeyDelete = 46, kKeyA = 65, kKeyC = 67, kKeyV = 86, kKeyX = 88;
 
 }  // namespace
 
@@ -445,7 +447,7 @@ void CGUITextBoxView::OnKey(int32_t type, int32_t key) {
     const bool readOnly = m_model.IsReadOnly();
     switch (type) {
     case kEventKeyTrigger:
-        if (key == kTextboxviewKeyMouseLeft && !m_shift) {
+        if (key == textboxview::kKeyMouseLeft && !m_shift) {
             MoveCaretToCursor();
             m_anchor = GetCaretIndex();
         } else if (key == kKeyEnter) {
@@ -453,7 +455,7 @@ void CGUITextBoxView::OnKey(int32_t type, int32_t key) {
         }
         break;
     case kEventKeyDown:
-        if (key == kTextboxviewKeyMouseLeft) {
+        if (key == textboxview::kKeyMouseLeft) {
             MoveCaretToCursor();
             m_blink = 0;
         } else if (key == kKeyShift) {
@@ -523,7 +525,7 @@ void CGUITextBoxView::OnKey(int32_t type, int32_t key) {
         break;
     }
     case kEventKeyUp:
-        if ((key == kTextboxviewKeyMouseLeft || key == kKeyShift) && GetCaretIndex() == m_anchor) {
+        if ((key == textboxview::kKeyMouseLeft || key == kKeyShift) && GetCaretIndex() == m_anchor) {
             m_anchor = -1;
             m_highlightedCaret = -1;
         }

@@ -40,7 +40,9 @@ constexpr const char kReturnPopFailed[] = "戻り値のポップに失敗しま�
 constexpr const char kReturnReleaseFailed[] = "戻り値の削除に失敗しました\n型名 = %s\n型番号 = %d";
 constexpr const char kArgumentCopyFailed[] = "引数のコピーに失敗しました\ndelegate型名 = ";
 constexpr const char kArgumentReleaseFailed[] = "引数の削除に失敗しました\ndelegate型名 = ";
-constexpr const char kDelegatesNoFunction[] = "関数情報の取得に失敗しました\n関数番号 = %d";
+namespace delegates {
+constexpr const char kNoFunction[] = "関数情報の取得に失敗しました\n関数番号 = %d";
+}  // namespace delegates
 constexpr const char kFunctionCallFailed[] = "関数の呼び出しに失敗しました\n関数名 = ";
 constexpr const char kMethodCallFailed[] = "メソッドの呼び出しに失敗しました\n関数名 = ";
 
@@ -374,7 +376,7 @@ void CallDelegate(CPellamVM& vm) {
             // method needs its struct page; a start outside the code was reported by the check.
             // Checked here, so that the arguments are released once.
             if (!info)
-                ReportNamed(vm, kName, kDelegatesNoFunction, function);
+                ReportNamed(vm, kName, delegates::kNoFunction, function);
             else if (!runnable)
                 vm.NamedError(kName,
                               common::Cp932(objectMissing ? kMethodCallFailed : kFunctionCallFailed) + info->name);

@@ -22,8 +22,10 @@ namespace vormelvm::exec {
 namespace {
 
 constexpr int32_t kTypeHllParamByRef = 75;
-constexpr int32_t kHllcallGenericByRef = 0x10000;
-constexpr int32_t kHllcallGenericOptional = 0x20000;
+namespace hllcall {
+constexpr int32_t kGenericByRef = 0x10000;
+constexpr int32_t kGenericOptional = 0x20000;
+}  // namespace hllcall
 constexpr int32_t kGenericImmediateByRef = 0x10001;
 
 // The declared type's words, each empty: 0 for immediates, a new empty string for a string, an
@@ -54,9 +56,9 @@ void PopHllArgument(CPellamVM& vm, const CObjType& declared, int32_t generic, CH
         arg.type.SetCode(kTypeHllParam);
         arg.type.SetNumber(-1);
         arg.type.GetSubTypes().clear();
-        arg.flags = code == kTypeHllParam                      ? generic
-                    : (generic & kHllcallGenericOptional) != 0 ? kGenericImmediateByRef
-                                                               : (generic | kHllcallGenericByRef);
+        arg.flags = code == kTypeHllParam                        ? generic
+                    : (generic & hllcall::kGenericOptional) != 0 ? kGenericImmediateByRef
+                                                                 : (generic | hllcall::kGenericByRef);
     } else {
         // Most declared types have no sub-types: no list to copy.
         if (declared.HasFirstSubType() || arg.type.HasFirstSubType()) {

@@ -20,11 +20,15 @@ namespace vormelvm::exec {
 
 namespace {
 
-constexpr const char kVariablesNoPage[] = "ページの取得に失敗しました\nページ番号 = %d";
-constexpr const char kVariablesNoStringPage[] = "文字列ページの取得に失敗しました\nページ番号 = %d";
+namespace variables {
+constexpr const char kNoPage[] = "ページの取得に失敗しました\nページ番号 = %d";
+constexpr const char kNoStringPage[] = "文字列ページの取得に失敗しました\nページ番号 = %d";
+}  // namespace variables
 constexpr const char kStringCopyFailed[] =
     "文字列ページの確保に失敗しました\nコピー元ページ番号 = %d\nコピー先ページ番号 = %d";
-constexpr const char kVariablesUnsupportedType[] = "未対応の型です\n型番号 = %d";
+namespace variables {
+constexpr const char kUnsupportedType[] = "未対応の型です\n型番号 = %d";
+}  // namespace variables
 constexpr const char kUnsupportedKind[] = "未対応の型特性です\n型特性番号 = %d";
 constexpr const char kCloneFailed[] = "ページのコピーに失敗しました\nページ番号 = %d";
 constexpr const char kAddRefFailed[] = "ページの参照カウンタの加算に失敗しました\nページ番号 = %d";
@@ -143,7 +147,7 @@ void Assign(CPellamVM& vm) {
             }
         }
     } else {
-        ReportNamed(vm, "Assign", kVariablesNoPage, page);
+        ReportNamed(vm, "Assign", variables::kNoPage, page);
     }
     DropRefUnder(vm, n);
 }
@@ -153,7 +157,7 @@ void VariableInc(CPellamVM& vm) {
     const int32_t index = vm.PopUnchecked();
     const int32_t page = vm.PopUnchecked();
     CVarListPage* list = vm.GetPageHeap().GetVarListPage(page);
-    if (!list) return ReportNamed(vm, "VariableInc", kVariablesNoPage, page);
+    if (!list) return ReportNamed(vm, "VariableInc", variables::kNoPage, page);
     int32_t word = 0;
     if (!list->GetWord(index, word)) {
         // Once for the read and once for the write.
@@ -169,7 +173,7 @@ void VariableDec(CPellamVM& vm) {
     const int32_t index = vm.PopUnchecked();
     const int32_t page = vm.PopUnchecked();
     CVarListPage* list = vm.GetPageHeap().GetVarListPage(page);
-    if (!list) return ReportNamed(vm, "VariableDec", kVariablesNoPage, page);
+    if (!list) return ReportNamed(vm, "VariableDec", variables::kNoPage, page);
     int32_t word = 0;
     if (!list->GetWord(index, word)) return vm.OutOfRangeError("VariableDec", page, index);
     list->SetWord(index, static_cast<int32_t>(static_cast<uint32_t>(word) - 1u));
@@ -199,9 +203,9 @@ void VariableSwap(CPellamVM& vm) {
     case kTypeString: {
         // The variables keep their pages; the pages exchange their texts.
         CStringPage* a = heap.GetStringPage(w1);
-        if (!a) return ReportNamed(vm, kName, kVariablesNoStringPage, w1);
+        if (!a) return ReportNamed(vm, kName, variables::kNoStringPage, w1);
         CStringPage* b = heap.GetStringPage(w2);
-        if (!b) return ReportNamed(vm, kName, kVariablesNoStringPage, w2);
+        if (!b) return ReportNamed(vm, kName, variables::kNoStringPage, w2);
         if (a != b) a->SwapData(*b);
         return;
     }
@@ -224,7 +228,7 @@ void VariableSwap(CPellamVM& vm) {
         a->SwapContents(*b);
         return;
     }
-    default: return ReportNamed(vm, kName, kVariablesUnsupportedType, type);
+    default: return ReportNamed(vm, kName, variables::kUnsupportedType, type);
     }
 }
 
@@ -237,9 +241,9 @@ void StringAssign(CPellamVM& vm) {
     int32_t d = -1;
     if (!vm.GetPageHeap().ReadPageWord(page, index, d)) return vm.OutOfRangeError(kName, page, index);
     CStringPage* source = vm.GetPageHeap().GetStringPage(s);
-    if (!source) return ReportNamed(vm, kName, kVariablesNoStringPage, s);
+    if (!source) return ReportNamed(vm, kName, variables::kNoStringPage, s);
     CStringPage* target = vm.GetPageHeap().GetStringPage(d);
-    if (!target) return ReportNamed(vm, kName, kVariablesNoStringPage, d);
+    if (!target) return ReportNamed(vm, kName, variables::kNoStringPage, d);
     // A copy into the variable's own page: the variable never shares the temporary.
     const char* text = source->GetText();
     if (!target->SetText(text ? text : "")) ReportNamed(vm, kName, kStringCopyFailed, s, d);
@@ -289,7 +293,7 @@ void OptionalAssign(CPellamVM& vm) {
 
     CPageHeap& heap = vm.GetPageHeap();
     CVarListPage* list = heap.GetVarListPage(page);
-    if (!list) return ReportNamed(vm, kName, kVariablesNoPage, page);
+    if (!list) return ReportNamed(vm, kName, variables::kNoPage, page);
     if (kind != kOptionalPlain && kind != kOptionalCopiedPage && kind != kOptionalSharedPage2 && !threeWords) {
         return ReportNamed(vm, kName, kUnsupportedKind, kind);
     }
@@ -335,7 +339,7 @@ void CharRef(CPellamVM& vm) {
     const int32_t s = vm.PopUnchecked();
     CStringPage* page = vm.GetPageHeap().GetStringPage(s);
     if (!page) {
-        ReportNamed(vm, "CharRef", kVariablesNoStringPage, s);
+        ReportNamed(vm, "CharRef", variables::kNoStringPage, s);
         return vm.Push(0);
     }
     vm.Push(page->GetChar(index));  // the page keeps its references
@@ -348,7 +352,7 @@ void CharAssign(CPellamVM& vm) {
     const int32_t s = vm.PopUnchecked();
     vm.Push(code);
     CStringPage* page = vm.GetPageHeap().GetStringPage(s);
-    if (!page) return ReportNamed(vm, "CharAssign", kVariablesNoStringPage, s);
+    if (!page) return ReportNamed(vm, "CharAssign", variables::kNoStringPage, s);
     if (!page->SetChar(index, code)) ReportNamed(vm, "CharAssign", kCharOutOfRange, s, index);
 }
 

@@ -11,7 +11,11 @@ namespace partsengine {
 
 namespace {
 
-int32_t CoverageClamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+namespace coverage {
+
+int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+}  // namespace coverage
 
 int32_t Finish(int32_t count) { return count == 0 ? 0 : count * 255 / 64; }
 
@@ -181,10 +185,10 @@ void WriteRow(uint8_t* p, const int32_t* row, int32_t count, const uint32_t* tab
 }  // namespace
 
 CRowWriter::CRowWriter(int32_t mode, int32_t c1, int32_t c2, int32_t c3, int32_t a) {
-    c1 = CoverageClamp255(c1);
-    c2 = CoverageClamp255(c2);
-    c3 = CoverageClamp255(c3);
-    a = CoverageClamp255(a);
+    c1 = coverage::Clamp255(c1);
+    c2 = coverage::Clamp255(c2);
+    c3 = coverage::Clamp255(c3);
+    a = coverage::Clamp255(a);
     m_write = mode == kModeColour  ? &WriteRow<kModeColour>
               : mode == kModeAlpha ? &WriteRow<kModeAlpha>
                                    : &WriteRow<kModeColourAlpha>;

@@ -12,11 +12,15 @@ namespace partsengine {
 
 namespace {
 
+namespace polygonraster {
+
 // i % n without a division for the indices a vertex walk meets (i < 2n).
-size_t PolygonrasterWrap(size_t i, size_t n) {
+size_t Wrap(size_t i, size_t n) {
     if (i < n) return i;
     return i - n < n ? i - n : i % n;
 }
+
+}  // namespace polygonraster
 
 }  // namespace
 
@@ -84,7 +88,7 @@ bool CPolygonRaster::CollectRow(int32_t y) {
     const size_t n = path.Size();
     const double top = y, bottom = y + 1.0;
     for (size_t i = 0; i < n; ++i) {
-        const size_t i1 = PolygonrasterWrap(i + 1, n);
+        const size_t i1 = polygonraster::Wrap(i + 1, n);
         const double y0 = path.ys[i], y1 = path.ys[i1];
         // Written so that an edge with a NaN end stays in, as the full walk would meet it.
         const bool above = y0 < top && y1<top, below = y0> bottom && y1 > bottom;
@@ -294,9 +298,9 @@ double CPolygonRaster::ClampToRow(double x) const {
 
 bool CPolygonRaster::TurnsBack(size_t v) const {
     const size_t n = path.Size();
-    const double before = path.ys[PolygonrasterWrap(v + n - 1, n)];
+    const double before = path.ys[polygonraster::Wrap(v + n - 1, n)];
     const double at = path.ys[v];
-    const double after = path.ys[PolygonrasterWrap(v + 1, n)];
+    const double after = path.ys[polygonraster::Wrap(v + 1, n)];
     return (at > before && after < at) || (at < before && after > at);
 }
 
@@ -316,7 +320,7 @@ void CPolygonRaster::FindCrossingsAmong(double y, std::vector<double>& out, cons
             i = next < edges->size() ? (*edges)[next] : n;
         }
         if (i >= n) break;
-        const size_t i1 = PolygonrasterWrap(i + 1, n);
+        const size_t i1 = polygonraster::Wrap(i + 1, n);
         const double y0 = ys[i];
         const double y1 = ys[i1];
         if (y0 == y1) {
@@ -325,7 +329,7 @@ void CPolygonRaster::FindCrossingsAmong(double y, std::vector<double>& out, cons
         }
         if (y == y1) {
             // The end vertex is passed through, not turned at: the next edge gives the crossing.
-            const double y2 = ys[PolygonrasterWrap(i + 2, n)];
+            const double y2 = ys[polygonraster::Wrap(i + 2, n)];
             if ((y1 < y0 && y2 < y1) || (y1 > y0 && y2 > y1)) {
                 ++i;
                 continue;

@@ -13,7 +13,11 @@ namespace partsengine {
 
 namespace {
 
-bool RoundrasterUsable(CRasterTarget* owner) { return owner && owner->HasSurface(); }
+namespace roundraster {
+
+bool Usable(CRasterTarget* owner) { return owner && owner->HasSurface(); }
+
+}  // namespace roundraster
 
 // trunc(2M) positions per row and column, kept in 64 bits.
 int64_t GridSize(double m) {
@@ -128,7 +132,7 @@ int32_t Units(double v) { return TruncToInt(v); }
 }  // namespace
 
 bool CCircleRaster::DrawRing(CoverageCallback callback) const {
-    if (!RoundrasterUsable(owner) || !(radius > 0)) return false;
+    if (!roundraster::Usable(owner) || !(radius > 0)) return false;
     const double half = lineWidth / 2.0;
     const double inner = std::max(0.0, radius - half);
     const double outer = radius + half;
@@ -143,7 +147,7 @@ bool CCircleRaster::DrawRing(CoverageCallback callback) const {
 }
 
 bool CCircleRaster::Fill(CoverageCallback callback) const {
-    if (!RoundrasterUsable(owner) || !(radius > 0)) return false;
+    if (!roundraster::Usable(owner) || !(radius > 0)) return false;
     const double r2 = radius * radius;
     WalkRingCells(*owner, cx, cy, cx - radius, cx + radius, cy - radius, cy + radius, -1.0, r2,
                   [&](double x, double y, double dx, const CRingRow& row, bool full) {
@@ -162,7 +166,7 @@ bool CCircleRaster::Fill(CoverageCallback callback) const {
 }
 
 bool CEllipseRaster::DrawRing(CoverageCallback callback) const {
-    if (!RoundrasterUsable(owner) || !(rx > 0) || !(ry > 0)) return false;
+    if (!roundraster::Usable(owner) || !(rx > 0) || !(ry > 0)) return false;
     const double half = lineWidth / 2.0;
     const CTurn t = InverseTurn(angle);
     const double orx = rx + half, ory = ry + half;
@@ -175,7 +179,7 @@ bool CEllipseRaster::DrawRing(CoverageCallback callback) const {
 }
 
 bool CEllipseRaster::Fill(CoverageCallback callback) const {
-    if (!RoundrasterUsable(owner) || !(rx > 0) || !(ry > 0)) return false;
+    if (!roundraster::Usable(owner) || !(rx > 0) || !(ry > 0)) return false;
     const CTurn t = InverseTurn(angle);
     CEllipseDiscRows disc(t.c, t.s, rx, ry);
     WalkIndexGridRows(
@@ -360,7 +364,7 @@ CShapePath CArcOutline::CopyPath(size_t i) const { return i < paths.size() ? pat
 
 bool PrepareArcOutline(CRasterTarget* owner, int32_t kind, double& cx, double& cy, double rx, double ry, int32_t start,
                        int32_t sweep, int32_t angle, CArcOutline& outline) {
-    if (!RoundrasterUsable(owner) || !(rx > 0) || !(ry > 0)) return false;
+    if (!roundraster::Usable(owner) || !(rx > 0) || !(ry > 0)) return false;
     if (rx > formatconst::kRasterMaxTraceRadius || ry > formatconst::kRasterMaxTraceRadius) return false;
     outline.EnsureFourPaths();
     outline.kind = kind;
@@ -449,7 +453,7 @@ bool CArcRaster::DrawPrepared(int32_t mode) {
 }
 
 bool CArcRaster::Draw(int32_t mode, const CArcOutline& outline) const {
-    if (!RoundrasterUsable(owner)) return false;
+    if (!roundraster::Usable(owner)) return false;
     if (mode != kModeBatch && !owner->PrepareSpanBatch()) return false;
     AccumulateRing(outline);
     if (roundCap && lineWidth >= 2) {
