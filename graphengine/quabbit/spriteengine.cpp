@@ -232,6 +232,10 @@ void MarkFrameShown() {
         e->m_renderer->ForgetShown();
 }
 
+void ForgetShownFrame() {
+    if (g_engine && g_engine->m_renderer) g_engine->m_renderer->ForgetShown();
+}
+
 void SetFrameWait(bool on) {
     if (!g_engine) return;
     CFrameSkipper& s = g_engine->m_frameSkipper;

@@ -141,6 +141,9 @@ void WaitBeforePresent();
 // device, minimised).
 bool TakeUnchangedFrame();
 void MarkFrameShown();
+// Lets go of the textures the remembered frames hold, so that a purge can take them; the next
+// frame is drawn.
+void ForgetShownFrame();
 
 // ---- Screen capture and transitions
 

@@ -11,6 +11,7 @@
 #include "foundation/wembly/zlibcodec.h"
 #include "graphengine/graphengine/graphengine.h"
 #include "graphengine/quabbit/sprite.h"
+#include "graphengine/quabbit/spriteengine.h"
 #include "partsengine/gui/guiengine.h"
 #include "partsengine/gui/guiscene.h"
 #include "partsengine/gui/partscontroller.h"
@@ -120,7 +121,10 @@ void PurgeGraphics() {
     if (!system) return;
     const common::CInterfacePtr<IGraphEngine> graph(
         static_cast<IGraphEngine*>(system->QueryInterface(&iid::IGraphEngine)));
-    if (graph.IsValid()) graph->PurgeResources();
+    if (!graph.IsValid()) return;
+    // The still-frame check holds the last frame's textures; the load changes the frame anyway.
+    quabbit::ForgetShownFrame();
+    graph->PurgeResources();
 }
 
 }  // namespace
