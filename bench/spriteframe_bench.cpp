@@ -82,6 +82,20 @@ std::vector<std::shared_ptr<quabbit::CSprite>> TypicalRecords(bool sharedGlyph) 
     return records;
 }
 
+// The frame loop's build: the records queued again and the frame list made from them.
+void BuildFrame(const std::vector<std::shared_ptr<quabbit::CSprite>>& records) {
+    quabbit::ClearFrameList();
+    for (const auto& r : records) quabbit::QueueSpriteDraw(r);
+    quabbit::UpdateFrame();
+}
+
+void DrawFrame(IGraphEngine* engine) {
+    engine->ResetState();
+    engine->BeginScene();
+    engine->DrawPlugins();
+    engine->EndScene();
+}
+
 void BM_SpriteEngineTypicalFrame(benchmark::State& state) {
     // One drawing thread, as the yardstick draws: tiles drawn on pool threads would not count in
     // this thread's CPU time, which the ratio is taken on.
@@ -94,13 +108,8 @@ void BM_SpriteEngineTypicalFrame(benchmark::State& state) {
     }
     std::vector<std::shared_ptr<quabbit::CSprite>> records = TypicalRecords(state.range(0) != 0);
     auto frame = [&] {
-        quabbit::ClearFrameList();
-        for (const auto& r : records) quabbit::QueueSpriteDraw(r);
-        quabbit::UpdateFrame();
-        engine->ResetState();
-        engine->BeginScene();
-        engine->DrawPlugins();
-        engine->EndScene();
+        BuildFrame(records);
+        DrawFrame(engine);
     };
     frame();  // textures are made once, in the first build
     for (auto _ : state) {
@@ -127,19 +136,11 @@ void BM_IdleMessagePageFrame(benchmark::State& state) {
         return;
     }
     std::vector<std::shared_ptr<quabbit::CSprite>> records = TypicalRecords(false);
-    auto build = [&] {
-        quabbit::ClearFrameList();
-        for (const auto& r : records) quabbit::QueueSpriteDraw(r);
-        quabbit::UpdateFrame();
-    };
-    build();
-    engine->ResetState();
-    engine->BeginScene();
-    engine->DrawPlugins();
-    engine->EndScene();
+    BuildFrame(records);
+    DrawFrame(engine);
     quabbit::MarkFrameShown();
     for (auto _ : state) {
-        build();
+        BuildFrame(records);
         if (!quabbit::TakeUnchangedFrame()) {
             state.SkipWithError("the unchanged frame was not recognised");
             break;
