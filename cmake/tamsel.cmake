@@ -52,6 +52,36 @@ $<TARGET_GENEX_EVAL:${target},$<JOIN:$<TARGET_PROPERTY:${target},TAMSEL_BUILD_PA
   endwhile()
 endfunction()
 
+# Long test programs run as several CTest entries, each a share of the program's cases
+# (googletest's own sharding), so that no single program holds the tail of a parallel run:
+# program=shares.
+set(TAMSEL_TEST_SHARES partsengine_tests=4 graphengine_tests=3 shell_tests=3 libraries_tests=3
+  plovengine_tests=2 vm_tests=2)
+
+# Registers <test> running <program> (arguments after it are passed on) as one CTest entry, or as
+# <test>/1 ... <test>/N when the program's cases run in N shares; <out> gets the entries' names.
+function(tamsel_add_test_program out test program)
+  set(_shares 1)
+  foreach(_pair IN LISTS TAMSEL_TEST_SHARES)
+    if(_pair MATCHES "^${program}=([0-9]+)$")
+      set(_shares ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(_entries)
+  if(_shares EQUAL 1)
+    add_test(NAME ${test} COMMAND ${program} ${ARGN})
+    list(APPEND _entries ${test})
+  else()
+    foreach(_i RANGE 1 ${_shares})
+      math(EXPR _index "${_i} - 1")
+      add_test(NAME ${test}/${_i} COMMAND ${program} ${ARGN})
+      set_tests_properties(${test}/${_i} PROPERTIES ENVIRONMENT "GTEST_TOTAL_SHARDS=${_shares};GTEST_SHARD_INDEX=${_index}")
+      list(APPEND _entries ${test}/${_i})
+    endforeach()
+  endif()
+  set(${out} ${_entries} PARENT_SCOPE)
+endfunction()
+
 # One test program per folder of tests/.
 function(tamsel_tests name dir)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -71,8 +101,8 @@ function(tamsel_tests name dir)
     tamsel_test_timeout(_limit 300)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT ${_discovery} PROPERTIES TIMEOUT ${_limit})
   else()
-    add_test(NAME ${name}_tests COMMAND ${name}_tests)
-    set_tests_properties(${name}_tests PROPERTIES TIMEOUT 900)
+    tamsel_add_test_program(_entries ${name}_tests ${name}_tests)
+    set_tests_properties(${_entries} PROPERTIES TIMEOUT 900)
   endif()
 endfunction()
 

@@ -1,5 +1,5 @@
-# Runs tamsel on damaged copies of the demo game: its CG archive cut short, and one picture left out
-# of it. Each run must end with the runner's own notice naming what is wrong and a non-zero exit
+# Runs tamsel on a damaged copy of the demo game (CASE): its CG archive cut short, or one picture
+# left out of it. Each run must end with the runner's own notice naming what is wrong and a non-zero exit
 # status, never a crash (a signal, or a sanitizer's report). The runner tells of a picture it cannot
 # load and lets the game go on (as a message box would): a game that cannot go on without its
 # pictures stays where it is until --max-frames ends the run (status 6); one that plays on to its
@@ -8,7 +8,7 @@
 # picture is told all the same, once. The whole playthrough takes fewer frames than the limit.
 #   TAMSEL  the program;  GAME  the built demo folder;  CG_LIST  the list the demo's CG archive was
 #   packed from (its pictures beside it);  ZPKPACK  the packer;  EVENTS  the playthrough;  WORK  a
-#   scratch folder
+#   scratch folder;  CASE  cut, missing or missing-without-console
 # The archive's path as the player knows it, never the engine's backslash form.
 set(_cases
   "cut|zpk: /.*/codeCG.zpk: entry .* lies past the end of the file .*: the archive is cut"
@@ -17,13 +17,18 @@ set(_cases
 include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/testtimeout.cmake)
 tamsel_test_timeout(_limit 400)
 tamsel_test_timeout(_guard 300)
-file(REMOVE_RECURSE ${WORK})
+set(_found FALSE)
 foreach(_case IN LISTS _cases)
   string(FIND "${_case}" "|" _bar)
   string(SUBSTRING "${_case}" 0 ${_bar} _name)
+  if(NOT _name STREQUAL CASE)
+    continue()
+  endif()
+  set(_found TRUE)
   math(EXPR _bar "${_bar} + 1")
   string(SUBSTRING "${_case}" ${_bar} -1 _notice)
   set(_game ${WORK}/${_name}/game)
+  file(REMOVE_RECURSE ${WORK}/${_name})
   file(MAKE_DIRECTORY ${WORK}/${_name})
   file(COPY ${GAME}/ DESTINATION ${_game})
   if(_name STREQUAL "cut")
@@ -39,10 +44,11 @@ foreach(_case IN LISTS _cases)
     get_filename_component(_cg ${CG_LIST} DIRECTORY)
     file(READ ${CG_LIST} _list)
     string(REGEX REPLACE "(^|\n)title\t[^\n]*" "" _list "${_list}")
-    file(WRITE ${_cg}/damaged-demo.list "${_list}")
-    execute_process(COMMAND ${ZPKPACK} -o ${_game}/codeCG.zpk --list ${_cg}/damaged-demo.list
+    # Beside the pictures it names; a name of the case's own, as the cases run side by side.
+    file(WRITE ${_cg}/damaged-demo-${_name}.list "${_list}")
+    execute_process(COMMAND ${ZPKPACK} -o ${_game}/codeCG.zpk --list ${_cg}/damaged-demo-${_name}.list
       RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
-    file(REMOVE ${_cg}/damaged-demo.list)
+    file(REMOVE ${_cg}/damaged-demo-${_name}.list)
     if(NOT _rc EQUAL 0)
       message(FATAL_ERROR "zpkpack failed: ${_err}")
     endif()
@@ -74,3 +80,6 @@ foreach(_case IN LISTS _cases)
   endif()
   message(STATUS "${_name}: exit status ${_status}")
 endforeach()
+if(NOT _found)
+  message(FATAL_ERROR "no case named '${CASE}'")
+endif()

@@ -18,9 +18,12 @@ add_test(NAME demo_game_window COMMAND ${CMAKE_COMMAND} -DOKBRUN=xvfb-run
   -P ${CMAKE_CURRENT_SOURCE_DIR}/okbrun/run-okbrun.cmake)
 set_tests_properties(demo_game_window PROPERTIES FIXTURES_REQUIRED demo_window_reference ENVIRONMENT
   "TAMSEL_HEADLESS=0;SDL_AUDIODRIVER=dummy;TAMSEL_HOME=${PROJECT_BINARY_DIR}/test-tmp/tamsel-home-demo-window;LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/shell/realwindow.lsan.supp")
-add_test(NAME demo_game_damaged_files COMMAND ${CMAKE_COMMAND} -DTAMSEL=$<TARGET_FILE:tamsel> -DGAME=${_demo}
-  -DCG_LIST=${PROJECT_BINARY_DIR}/demo-src/cg/cg.list -DZPKPACK=$<TARGET_FILE:zpkpack>
-  -DEVENTS=${PROJECT_SOURCE_DIR}/demo/play/playthrough.events -DWORK=${PROJECT_BINARY_DIR}/test-tmp/demo-damaged
-  -P ${_dt}/damaged-demo.cmake)
-set_tests_properties(demo_game_damaged_files PROPERTIES
-  ENVIRONMENT "TAMSEL_HEADLESS=1;TAMSEL_HOME=${PROJECT_BINARY_DIR}/test-tmp/tamsel-home-demo-damaged")
+# One entry per damaged copy, side by side, each with a home (and boot lock) of its own.
+foreach(_case cut missing missing-without-console)
+  add_test(NAME demo_game_damaged_files/${_case} COMMAND ${CMAKE_COMMAND} -DTAMSEL=$<TARGET_FILE:tamsel>
+    -DGAME=${_demo} -DCG_LIST=${PROJECT_BINARY_DIR}/demo-src/cg/cg.list -DZPKPACK=$<TARGET_FILE:zpkpack>
+    -DEVENTS=${PROJECT_SOURCE_DIR}/demo/play/playthrough.events -DWORK=${PROJECT_BINARY_DIR}/test-tmp/demo-damaged
+    -DCASE=${_case} -P ${_dt}/damaged-demo.cmake)
+  set_tests_properties(demo_game_damaged_files/${_case} PROPERTIES
+    ENVIRONMENT "TAMSEL_HEADLESS=1;TAMSEL_HOME=${PROJECT_BINARY_DIR}/test-tmp/tamsel-home-demo-damaged-${_case}")
+endforeach()
