@@ -13,6 +13,7 @@
 #include "foundation/common/codepage.h"
 #include "graphengine/device/presenttarget.h"
 #include "platform/clock.h"
+#include "tests/shell/presentedpixel.h"
 #include "tests/support/shell_fakes.h"
 
 namespace {
@@ -76,11 +77,7 @@ protected:
     }
 
     bool Render(int32_t filterMode = 0) { return m_view.Render(&m_target, 0, filterMode, false); }
-    // The presented pixel as 0xRRGGBB.
-    uint32_t Pixel(int32_t x, int32_t y) const {
-        const uint8_t* p = m_target.GetPixels().data() + (static_cast<size_t>(y) * m_target.GetWidth() + x) * 4;
-        return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    }
+    uint32_t Pixel(int32_t x, int32_t y) const { return testing_shell::PresentedPixel(m_target, x, y); }
 
     testing_shell::ShellStateGuard m_guard;
     testing_shell::NoticeRecorder m_notices;

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "shell/mainwindow/mainview.h"
 #include "tests/graphengine/spritefakes.h"
+#include "tests/shell/presentedpixel.h"
 #include "tests/support/shell_fakes.h"
 
 namespace {
@@ -91,11 +92,7 @@ protected:
         EXPECT_TRUE(m_view.Render(&m_target, 0, 0, false));
         return m_target.GetFrameCount() != before;
     }
-    // The presented pixel as 0xRRGGBB.
-    uint32_t Pixel(int32_t x, int32_t y) const {
-        const uint8_t* p = m_target.GetPixels().data() + (static_cast<size_t>(y) * m_target.GetWidth() + x) * 4;
-        return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    }
+    uint32_t Pixel(int32_t x, int32_t y) const { return testing_shell::PresentedPixel(m_target, x, y); }
 
     testing_shell::ShellStateGuard m_guard;
     testing_shell::NoticeRecorder m_notices;
