@@ -20,7 +20,12 @@ void CPictureDecoder::Reset() {
 
 void CPictureDecoder::DropReferences() {
     if (m_older) m_older->reference.store(false);
-    if (m_newer) m_newer->reference.store(false);
+    // The newest reference waited for the B pictures after it in decoding order; none will come
+    // now, so it is shown as it is (a player holding it would otherwise stay on the one before).
+    if (m_newer) {
+        m_newer->reference.store(false);
+        m_newer->displayReady.store(true);
+    }
     m_older = m_newer = nullptr;
 }
 

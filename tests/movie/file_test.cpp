@@ -116,6 +116,28 @@ TEST_F(FileTest, ASeekSkipsToTheNextIThenBPicturesUntilTheNextReference) {
     EXPECT_EQ(DecodeAll(Write("g2.ovk", movie)).size(), order.size());
 }
 
+// A seek drops the decoder's references: the newest one gets no B pictures from this pass and is
+// ready to be shown. A player that had it in its queue would otherwise never pass it: a movie
+// started before its start, whose first frames ask for a seek to the start, could stay on its
+// first picture.
+TEST_F(FileTest, ASeekLeavesTheNewestReferenceReadyToShow) {
+    const ovekpack::SMovieFile movie =
+        Describe("ovek width=16 height=16\n" + Pictures({{'I', 0}, {'I', 40}, {'I', 80}}));
+    ovek::COvekDecoder decoder;
+    ASSERT_TRUE(decoder.Open(Write("seek-ready.ovk", movie)));
+    ovek::CPicture first, second, again;
+    for (ovek::CPicture* p : {&first, &second, &again}) p->Prepare(16, 16);
+    int32_t stamp = 0;
+    ASSERT_TRUE(decoder.DecodeNextPicture(first, stamp));
+    ASSERT_TRUE(decoder.DecodeNextPicture(second, stamp));
+    EXPECT_TRUE(first.displayReady.load());
+    EXPECT_FALSE(second.displayReady.load());
+    decoder.RequestSeek(ovekpack::ChunkOffsets(movie)[0]);
+    ASSERT_TRUE(decoder.DecodeNextPicture(again, stamp));
+    EXPECT_EQ(stamp, 0);
+    EXPECT_TRUE(second.displayReady.load());
+}
+
 TEST_F(FileTest, BadTagsAndChunksPastTheEndEndDecoding) {
     // A tag with the right last three bytes but another first one.
     ovekpack::SMovieFile tagged = Describe("ovek width=16 height=16\n" + FlatIPicture(0) + FlatIPicture(40));
