@@ -14,6 +14,7 @@
 #include "foundation/shellapi/systemmessages.h"
 #include "foundation/shellapi/usernotice.h"
 #include "foundation/win32only/shellopen.h"
+#include "graphengine/device/d3d11.h"
 #include "libraries/commonsystemdata/commonsystemdata.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -46,6 +47,16 @@ constexpr int32_t kCoordinateLimit = 32767;
 
 int32_t ClampCoordinate(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, -kCoordinateLimit, kCoordinateLimit));
+}
+
+// The client area is the device's back buffer: a larger one is never drawn.
+constexpr int32_t kDeviceSideLimit = static_cast<int32_t>(D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION);
+
+// The saved position lies in the desktop's coordinate space and the device can draw the saved
+// client size.
+bool CanHoldPlacement(const CWindowSetting& s) {
+    const auto inSpace = [](int32_t v) { return v >= -kCoordinateLimit && v <= kCoordinateLimit; };
+    return inSpace(s.x) && inSpace(s.y) && s.width <= kDeviceSideLimit && s.height <= kDeviceSideLimit;
 }
 
 }  // namespace
@@ -92,6 +103,16 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
     auto* ini = mainSystem ? static_cast<IVormidIni*>(mainSystem->QueryInterface(&iid::IVormidIni)) : nullptr;
     if (!ini) return false;
     m_setting.Load();
+    if (!CanHoldPlacement(m_setting)) {
+        // Used, it would give a window that never shows a frame, at every start: the default
+        // placement instead, and the quit saves that one.
+        common::TraceOutputLine(std::string(CWindowSetting::kFileName) + ": the saved window at (" +
+                                std::to_string(m_setting.x) + ", " + std::to_string(m_setting.y) + "), " +
+                                std::to_string(m_setting.width) + " x " + std::to_string(m_setting.height) +
+                                ", is more than the desktop or the graphics device can hold; the default "
+                                "placement is used");
+        m_setting.ForgetPlacement();
+    }
 
     m_window.SetClassName(kClassName);
     m_window.SetStyle(kStyle);

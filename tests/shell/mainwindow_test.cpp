@@ -352,6 +352,56 @@ TEST_F(MainWindowTest, TheSavedPlacementIsUsedAndAZeroSizedClientIsIgnored) {
     EXPECT_EQ(w.View().GetClientSize().width, before);
 }
 
+// A saved client side the graphics device cannot draw (above its largest texture) or a position
+// outside the desktop's coordinate space would give a window that never shows a frame: the default
+// placement instead, told once in the trace, and the quit saves that one rather than the bad one.
+TEST_F(MainWindowTest, ASavedPlacementTheDeviceOrDesktopCannotHoldIsNotUsed) {
+    const struct {
+        int32_t x, y, width, height;
+        bool used;
+    } cases[] = {
+        {10, 20, 16384, 720, true},      {10, 20, 16385, 720, false},  {10, 20, 1280, 16385, false},
+        {10, 20, 32767, 32767, false},   {40000, 20, 800, 450, false}, {10, -32768, 800, 450, false},
+        {-32767, 32767, 800, 450, true},
+    };
+    const std::string told = "WindowSetting.sav: the saved window";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.width) + " x " +
+                     std::to_string(c.height));
+        CWindowSetting saved;
+        saved.x = c.x;
+        saved.y = c.y;
+        saved.width = c.width;
+        saved.height = c.height;
+        ASSERT_TRUE(saved.Save());
+        guard.debugger.clear();
+        CMainWindow& w = Make();
+        const pw::Rect client = ClientRect();
+        EXPECT_EQ(client.right, c.used ? c.width : 1280);
+        EXPECT_EQ(client.bottom, c.used ? c.height : 720);
+        EXPECT_FALSE(w.IsFullScreen());
+        pw::Rect r;
+        pw::GetWindowRect(H(), r);
+        if (!c.used) EXPECT_EQ(r.left, (1920 - r.Width()) / 2);
+        size_t times = 0;
+        for (size_t at = guard.debugger.find(told); at != std::string::npos; at = guard.debugger.find(told, at + 1))
+            ++times;
+        EXPECT_EQ(times, c.used ? 0u : 1u) << guard.debugger;
+        w.SetSetting(4, 0);
+        Push(pw::headless::PlainEvent(pw::headless::Event::Kind::Close));
+        EXPECT_FALSE(w.PumpMessages());
+        CWindowSetting back;
+        ASSERT_TRUE(back.Parse(SavedFile()));
+        EXPECT_EQ(back.x, r.left);
+        EXPECT_EQ(back.y, r.top);
+        EXPECT_EQ(back.width, client.right);
+        EXPECT_EQ(back.height, client.bottom);
+        window->Release();
+        window = nullptr;
+        pw::headless::Reset();
+    }
+}
+
 // A start and a quit that move nothing write back what they read: the window stands where the file
 // put it with the client size it gave, without a sizing border too (the frame's change once grew
 // the client by 2 pixels each way at every start).
