@@ -288,6 +288,7 @@ bool CMainWindow::PumpMessages() {
     if (m_quit) return false;
     if (m_mainSystem && m_mainSystem->IsRestartRequested()) return false;
     pw::Message m;
+    bool emptied = true;
     while (pw::PeekMessage(m, true)) {
         if (m.message == WM_QUIT) {
             m_exitCode = static_cast<int32_t>(m.wParam);
@@ -303,14 +304,18 @@ bool CMainWindow::PumpMessages() {
             pw::TranslateMessage(m);
             pw::DispatchMessage(m);
         }
-        if (EndsPump(m.message)) break;
+        if (EndsPump(m.message)) {
+            emptied = false;
+            break;
+        }
     }
     if (m_debugPluginsLoaded) PumpToolLinks();
     pw::EndOfPump();
     m_fullScreenMenu.CheckCursor();
     // The run ended without the window being closed (a failed start, a script that stopped): the
-    // window goes without saving its settings, which ends the pump.
-    if (m_closing && m_window.GetHandle()) {
+    // window goes without saving its settings, which ends the pump. Only once the queue is empty:
+    // an end-of-game message behind a click or a key saves them first.
+    if (m_closing && emptied && m_window.GetHandle()) {
         pw::DestroyWindow(m_window.GetHandle());
         return PumpMessages();
     }

@@ -497,6 +497,52 @@ TEST_F(MainWindowTest, AWindowNobodyClosedGoesWhenTheViewIsReleased) {
     EXPECT_TRUE(SavedFile().empty());  // not a normal close: nothing saved
 }
 
+// What the player sends right behind Quit waits in the queue before the end-of-game message when
+// the game ends; the shutdown's pumps reach that message all the same. Without the message the
+// window still goes unsaved once the queue is empty.
+TEST_F(MainWindowTest, WhatIsQueuedBehindQuitDoesNotLoseTheSettings) {
+    struct SMessage {
+        uint32_t message;
+        uintptr_t wParam;
+    };
+    const struct {
+        const char* name;
+        std::vector<SMessage> queued;
+        bool quit;
+    } cases[] = {
+        {"a click", {{WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 0}}, true},
+        {"a key", {{WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}}, true},
+        {"a click, no quit", {{WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 0}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMainWindow& w = Make();
+        for (const SMessage& m : c.queued) ASSERT_TRUE(pw::PostMessage(H(), m.message, m.wParam, 0));
+        if (c.quit) static_cast<IShutdown*>(w.QueryInterface(&iid::IShutdown))->Shutdown();
+        w.ReleaseView();
+        int pumps = 0;
+        while (w.PumpMessages() && pumps < 10) ++pumps;
+        EXPECT_LT(pumps, 10);
+        EXPECT_FALSE(pw::IsWindow(H()));
+        EXPECT_TRUE(Script::notices.empty());
+        const std::vector<uint8_t> file = SavedFile();
+        if (c.quit) {
+            CWindowSetting back;
+            EXPECT_TRUE(back.Parse(file));
+            EXPECT_FALSE(back.savedFullScreen);
+            EXPECT_EQ(back.width, 1280);
+            EXPECT_EQ(back.height, 720);
+        } else {
+            EXPECT_TRUE(file.empty());
+        }
+        window->Release();
+        window = nullptr;
+        pw::headless::Reset();
+        savedata::DeleteSaveFile(CWindowSetting::kFileName);
+        Script::notices.clear();
+    }
+}
+
 // ---- Dropped files and tool messages ---------------------------------------------------------------------
 
 TEST_F(MainWindowTest, DroppedFilesReachTheScriptOnlyInDebugMode) {
