@@ -503,6 +503,8 @@ void CMainWindow::OnActivate(uintptr_t wParam, intptr_t lParam) {
 }
 
 void CMainWindow::OnClose() {
+    // Closed again behind Quit: the game is ending already, nothing to ask.
+    if (!m_running) return;
     if (systemmessages::TakesCloseRequests()) {
         systemmessages::Push(systemmessages::kCloseRequest);
         return;

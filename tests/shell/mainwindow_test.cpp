@@ -498,9 +498,10 @@ TEST_F(MainWindowTest, AWindowNobodyClosedGoesWhenTheViewIsReleased) {
 }
 
 // What the player sends right behind Quit waits in the queue before the end-of-game message when
-// the game ends; the shutdown's pumps reach that message all the same. Without the message the
-// window still goes unsaved once the queue is empty.
-TEST_F(MainWindowTest, WhatIsQueuedBehindQuitDoesNotLoseTheSettings) {
+// the game ends; the shutdown's pumps reach that message all the same, and nothing sent changes the
+// settings it saves, asks a question or restarts. Without the message the window still goes
+// unsaved once the queue is empty.
+TEST_F(MainWindowTest, WhatIsQueuedBehindQuitNeitherLosesNorChangesTheSettings) {
     struct SMessage {
         uint32_t message;
         uintptr_t wParam;
@@ -512,6 +513,9 @@ TEST_F(MainWindowTest, WhatIsQueuedBehindQuitDoesNotLoseTheSettings) {
     } cases[] = {
         {"a click", {{WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 0}}, true},
         {"a key", {{WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}}, true},
+        {"F11", {{WM_KEYDOWN, VK_F11}, {WM_KEYUP, VK_F11}}, true},
+        {"the menu's back to title", {{WM_COMMAND, mainwindow::command::kBackToTitle}}, true},
+        {"the close box", {{WM_CLOSE, 0}}, true},
         {"a click, no quit", {{WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 0}}, false},
     };
     for (const auto& c : cases) {
