@@ -152,6 +152,8 @@ inline constexpr uint32_t D3D11_SDK_VERSION = 7;
 inline constexpr uint32_t DXGI_USAGE_RENDER_TARGET_OUTPUT = 0x20;
 inline constexpr uint32_t DXGI_MWA_NO_ALT_ENTER = 0x2;
 inline constexpr int32_t DXGI_SWAP_EFFECT_DISCARD = 0;
+// The longest side of a texture the device makes: render targets and a swap chain's buffer too.
+inline constexpr uint32_t D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION = 16384;
 
 struct DXGI_SAMPLE_DESC {
     uint32_t Count = 1;

@@ -39,7 +39,7 @@ bool IsTextureFormat(DXGI_FORMAT f) {
 }
 
 // Larger textures are refused as a device would; it also keeps every size product inside int32.
-constexpr uint32_t kMaxTextureSize = 16384;
+constexpr uint32_t kMaxTextureSize = D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION;
 
 // A clear of at least this many bytes fills its rows in bands on the tile threads: a shadow map's
 // or a depth buffer's clear is megabytes, which one thread writes while the others wait.

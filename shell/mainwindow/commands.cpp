@@ -19,6 +19,9 @@ using pw::HiWord;
 using pw::LoWord;
 
 void CMainWindow::OnCommand(uintptr_t wParam) {
+    // The game is ending: a key or menu pressed behind Quit must not restart it, open a dialog or
+    // change the settings about to be saved.
+    if (!m_running) return;
     const uint32_t id = LoWord(wParam);
     const win32only::HWND hwnd = m_window.GetHandle();
     auto reload = [&] {

@@ -14,6 +14,7 @@
 #include "foundation/shellapi/systemmessages.h"
 #include "foundation/shellapi/usernotice.h"
 #include "foundation/win32only/shellopen.h"
+#include "graphengine/device/d3d11.h"
 #include "libraries/commonsystemdata/commonsystemdata.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -46,6 +47,16 @@ constexpr int32_t kCoordinateLimit = 32767;
 
 int32_t ClampCoordinate(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, -kCoordinateLimit, kCoordinateLimit));
+}
+
+// The client area is the device's back buffer: a larger one is never drawn.
+constexpr int32_t kDeviceSideLimit = static_cast<int32_t>(D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION);
+
+// The saved position lies in the desktop's coordinate space and the device can draw the saved
+// client size.
+bool CanHoldPlacement(const CWindowSetting& s) {
+    const auto inSpace = [](int32_t v) { return v >= -kCoordinateLimit && v <= kCoordinateLimit; };
+    return inSpace(s.x) && inSpace(s.y) && s.width <= kDeviceSideLimit && s.height <= kDeviceSideLimit;
 }
 
 }  // namespace
@@ -92,6 +103,16 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
     auto* ini = mainSystem ? static_cast<IVormidIni*>(mainSystem->QueryInterface(&iid::IVormidIni)) : nullptr;
     if (!ini) return false;
     m_setting.Load();
+    if (!CanHoldPlacement(m_setting)) {
+        // Used, it would give a window that never shows a frame, at every start: the default
+        // placement instead, and the quit saves that one.
+        common::TraceOutputLine(std::string(CWindowSetting::kFileName) + ": the saved window at (" +
+                                std::to_string(m_setting.x) + ", " + std::to_string(m_setting.y) + "), " +
+                                std::to_string(m_setting.width) + " x " + std::to_string(m_setting.height) +
+                                ", is more than the desktop or the graphics device can hold; the default "
+                                "placement is used");
+        m_setting.ForgetPlacement();
+    }
 
     m_window.SetClassName(kClassName);
     m_window.SetStyle(kStyle);
@@ -267,6 +288,7 @@ bool CMainWindow::PumpMessages() {
     if (m_quit) return false;
     if (m_mainSystem && m_mainSystem->IsRestartRequested()) return false;
     pw::Message m;
+    bool emptied = true;
     while (pw::PeekMessage(m, true)) {
         if (m.message == WM_QUIT) {
             m_exitCode = static_cast<int32_t>(m.wParam);
@@ -282,14 +304,18 @@ bool CMainWindow::PumpMessages() {
             pw::TranslateMessage(m);
             pw::DispatchMessage(m);
         }
-        if (EndsPump(m.message)) break;
+        if (EndsPump(m.message)) {
+            emptied = false;
+            break;
+        }
     }
     if (m_debugPluginsLoaded) PumpToolLinks();
     pw::EndOfPump();
     m_fullScreenMenu.CheckCursor();
     // The run ended without the window being closed (a failed start, a script that stopped): the
-    // window goes without saving its settings, which ends the pump.
-    if (m_closing && m_window.GetHandle()) {
+    // window goes without saving its settings, which ends the pump. Only once the queue is empty:
+    // an end-of-game message behind a click or a key saves them first.
+    if (m_closing && emptied && m_window.GetHandle()) {
         pw::DestroyWindow(m_window.GetHandle());
         return PumpMessages();
     }
@@ -477,6 +503,8 @@ void CMainWindow::OnActivate(uintptr_t wParam, intptr_t lParam) {
 }
 
 void CMainWindow::OnClose() {
+    // Closed again behind Quit: the game is ending already, nothing to ask.
+    if (!m_running) return;
     if (systemmessages::TakesCloseRequests()) {
         systemmessages::Push(systemmessages::kCloseRequest);
         return;

@@ -31,6 +31,12 @@ public:
     bool Parse(const std::vector<uint8_t>& bytes);
     std::vector<uint8_t> Serialize() const;
 
+    // As if no placement was saved: the window takes its default one.
+    void ForgetPlacement() {
+        x = y = -1;
+        width = height = 0;
+    }
+
     // The scale a window may use: at most 1.0, at least 0.1; NaN gives 1.0.
     static float ClampScale(float scale);
 

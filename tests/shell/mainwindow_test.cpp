@@ -352,6 +352,56 @@ TEST_F(MainWindowTest, TheSavedPlacementIsUsedAndAZeroSizedClientIsIgnored) {
     EXPECT_EQ(w.View().GetClientSize().width, before);
 }
 
+// A saved client side the graphics device cannot draw (above its largest texture) or a position
+// outside the desktop's coordinate space would give a window that never shows a frame: the default
+// placement instead, told once in the trace, and the quit saves that one rather than the bad one.
+TEST_F(MainWindowTest, ASavedPlacementTheDeviceOrDesktopCannotHoldIsNotUsed) {
+    const struct {
+        int32_t x, y, width, height;
+        bool used;
+    } cases[] = {
+        {10, 20, 16384, 720, true},      {10, 20, 16385, 720, false},  {10, 20, 1280, 16385, false},
+        {10, 20, 32767, 32767, false},   {40000, 20, 800, 450, false}, {10, -32768, 800, 450, false},
+        {-32767, 32767, 800, 450, true},
+    };
+    const std::string told = "WindowSetting.sav: the saved window";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.width) + " x " +
+                     std::to_string(c.height));
+        CWindowSetting saved;
+        saved.x = c.x;
+        saved.y = c.y;
+        saved.width = c.width;
+        saved.height = c.height;
+        ASSERT_TRUE(saved.Save());
+        guard.debugger.clear();
+        CMainWindow& w = Make();
+        const pw::Rect client = ClientRect();
+        EXPECT_EQ(client.right, c.used ? c.width : 1280);
+        EXPECT_EQ(client.bottom, c.used ? c.height : 720);
+        EXPECT_FALSE(w.IsFullScreen());
+        pw::Rect r;
+        pw::GetWindowRect(H(), r);
+        if (!c.used) EXPECT_EQ(r.left, (1920 - r.Width()) / 2);
+        size_t times = 0;
+        for (size_t at = guard.debugger.find(told); at != std::string::npos; at = guard.debugger.find(told, at + 1))
+            ++times;
+        EXPECT_EQ(times, c.used ? 0u : 1u) << guard.debugger;
+        w.SetSetting(4, 0);
+        Push(pw::headless::PlainEvent(pw::headless::Event::Kind::Close));
+        EXPECT_FALSE(w.PumpMessages());
+        CWindowSetting back;
+        ASSERT_TRUE(back.Parse(SavedFile()));
+        EXPECT_EQ(back.x, r.left);
+        EXPECT_EQ(back.y, r.top);
+        EXPECT_EQ(back.width, client.right);
+        EXPECT_EQ(back.height, client.bottom);
+        window->Release();
+        window = nullptr;
+        pw::headless::Reset();
+    }
+}
+
 // A start and a quit that move nothing write back what they read: the window stands where the file
 // put it with the client size it gave, without a sizing border too (the frame's change once grew
 // the client by 2 pixels each way at every start).
@@ -445,6 +495,56 @@ TEST_F(MainWindowTest, AWindowNobodyClosedGoesWhenTheViewIsReleased) {
     EXPECT_EQ(pumps, 0);
     EXPECT_FALSE(pw::IsWindow(H()));
     EXPECT_TRUE(SavedFile().empty());  // not a normal close: nothing saved
+}
+
+// What the player sends right behind Quit waits in the queue before the end-of-game message when
+// the game ends; the shutdown's pumps reach that message all the same, and nothing sent changes the
+// settings it saves, asks a question or restarts. Without the message the window still goes
+// unsaved once the queue is empty.
+TEST_F(MainWindowTest, WhatIsQueuedBehindQuitNeitherLosesNorChangesTheSettings) {
+    struct SMessage {
+        uint32_t message;
+        uintptr_t wParam;
+    };
+    const struct {
+        const char* name;
+        std::vector<SMessage> queued;
+        bool quit;
+    } cases[] = {
+        {"a click", {{WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 0}}, true},
+        {"a key", {{WM_KEYDOWN, 'A'}, {WM_KEYUP, 'A'}}, true},
+        {"F11", {{WM_KEYDOWN, VK_F11}, {WM_KEYUP, VK_F11}}, true},
+        {"the menu's back to title", {{WM_COMMAND, mainwindow::command::kBackToTitle}}, true},
+        {"the close box", {{WM_CLOSE, 0}}, true},
+        {"a click, no quit", {{WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 0}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMainWindow& w = Make();
+        for (const SMessage& m : c.queued) ASSERT_TRUE(pw::PostMessage(H(), m.message, m.wParam, 0));
+        if (c.quit) static_cast<IShutdown*>(w.QueryInterface(&iid::IShutdown))->Shutdown();
+        w.ReleaseView();
+        int pumps = 0;
+        while (w.PumpMessages() && pumps < 10) ++pumps;
+        EXPECT_LT(pumps, 10);
+        EXPECT_FALSE(pw::IsWindow(H()));
+        EXPECT_TRUE(Script::notices.empty());
+        const std::vector<uint8_t> file = SavedFile();
+        if (c.quit) {
+            CWindowSetting back;
+            EXPECT_TRUE(back.Parse(file));
+            EXPECT_FALSE(back.savedFullScreen);
+            EXPECT_EQ(back.width, 1280);
+            EXPECT_EQ(back.height, 720);
+        } else {
+            EXPECT_TRUE(file.empty());
+        }
+        window->Release();
+        window = nullptr;
+        pw::headless::Reset();
+        savedata::DeleteSaveFile(CWindowSetting::kFileName);
+        Script::notices.clear();
+    }
 }
 
 // ---- Dropped files and tool messages ---------------------------------------------------------------------

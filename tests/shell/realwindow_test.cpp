@@ -171,6 +171,37 @@ TEST_F(RealWindowTest, OpensA1280x720ClientTitledWithTheGameAndClosesCleanly) {
     window->Release();
 }
 
+// A second click right behind Quit: the game ends with its release still queued before the
+// end-of-game message, which saves the settings before the window goes all the same.
+TEST_F(RealWindowTest, AClickRightBehindQuitKeepsTheSettings) {
+    auto* window = new mainwindow::CMainWindow();
+    ASSERT_TRUE(window->Create(&mainSystem));
+    PumpFor(window, 200);
+    SDL_Window* sdl = OnlySDLWindow();
+    ASSERT_NE(sdl, nullptr);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = SDL_GetWindowID(sdl);
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = 640;
+        e.button.y = 360;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    EXPECT_TRUE(window->PumpMessages());  // the press; the release waits for the next pump
+    static_cast<IShutdown*>(window->QueryInterface(&iid::IShutdown))->Shutdown();
+    window->ReleaseView();
+    for (int i = 0; i < 100 && window->PumpMessages(); ++i) {
+    }
+    EXPECT_EQ(OnlySDLWindow(), nullptr);
+    std::vector<uint8_t> saved;
+    EXPECT_TRUE(savedata::ReadSaveFile("WindowSetting.sav", saved));
+    EXPECT_EQ(saved.size(), 47u);
+    window->Release();
+}
+
 // What a window does while WM_DESTROY is handled reaches the desktop no more: the main window drops
 // its menu bar there, which used to move the native window up by the bar's height, and under a
 // window manager taking the frame down the server's answer about that frame failed the program
