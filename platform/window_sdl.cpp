@@ -190,6 +190,7 @@ bool VideoReady() {
     static const bool ready = [] {
         // The runner decides itself when the screensaver may start.
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        SetClickThrough();
         if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             DebuggerWrite(std::string("window: cannot reach the desktop: ") + SDL_GetError() + "\n");
             return false;
@@ -440,6 +441,8 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
 }
 
 }  // namespace
+
+void SetClickThrough() { SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1"); }
 
 bool Create(Handle h, const std::string& title, const Rect& client, bool resizable, bool bordered) {
     if (!VideoReady()) return false;
