@@ -257,6 +257,7 @@ int Show(SNoticeBox& box) {
     SLayout layout;
     if (!Layout(box, layout)) return kNoFont;
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+    window::sdl::SetClickThrough();
     SDL_Window* window = SDL_CreateWindow(box.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           layout.width, layout.height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP);
     if (!window) return -1;

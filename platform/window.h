@@ -425,6 +425,12 @@ void DragFinish(uintptr_t drop);
 // event script plays (PushEvent), for the script's screenshots.
 bool PresentFrame(Handle window, const uint8_t* pixels, int32_t width, int32_t height, int32_t stride);
 
+// Where a point of the picture a window shows lands in its client area: an event script's mouse
+// points are pixels of that picture (the game's view), and the window that shows it scaled or
+// off-centre maps them as its own pointer is mapped. Without a mapping they are client pixels.
+using ViewToClientFn = bool (*)(void* context, Point view, Point& client);
+void SetViewToClient(Handle window, ViewToClientFn map, void* context);
+
 // Whether the desktop's screensaver and display power saving may start.
 void SetScreensaverAllowed(bool allowed);
 bool IsScreensaverAllowed();
@@ -458,8 +464,8 @@ struct Event {
         KeyDown,     // key = virtual-key code
         KeyUp,       // key
         Text,        // text: UTF-8; one WM_CHAR per cp932 byte
-        MouseMove,   // x, y: client coordinates of the first window
-        ButtonDown,  // button 0 left, 1 right, 2 middle; x, y client
+        MouseMove,   // x, y: client coordinates of the first window (view pixels with `inView`)
+        ButtonDown,  // button 0 left, 1 right, 2 middle; x, y as MouseMove's
         ButtonUp,
         Wheel,     // delta (120 per notch)
         Close,     // the close box: WM_SYSCOMMAND SC_CLOSE
@@ -491,6 +497,9 @@ struct Event {
     int key = 0;
     int button = 0;
     int32_t x = 0, y = 0;
+    // x, y are pixels of the picture the window shows, mapped through its SetViewToClient (an
+    // event script's points).
+    bool inView = false;
     int32_t delta = 0;
     std::string text;
     std::vector<std::string> files;

@@ -85,6 +85,10 @@ void SetFullScreen(Handle window, bool on);
 void SetTopMost(Handle window, bool on);
 void Raise(Handle window);
 void Poll();
+// The click that activates a window reaches it, as on the desktop these games come from: SDL
+// drops a press that comes right after the window manager gave the focus. Every SDL window of
+// ours (the notice boxes too) sets it before it takes events.
+void SetClickThrough();
 // A scripted mouse move, button or close box, sent as the desktop sends it (the pointer warped
 // there, the SDL event queued for the next Poll); false for the other kinds, which the caller
 // hands to the backend-neutral handlers.

@@ -190,6 +190,7 @@ bool VideoReady() {
     static const bool ready = [] {
         // The runner decides itself when the screensaver may start.
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        SetClickThrough();
         if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             DebuggerWrite(std::string("window: cannot reach the desktop: ") + SDL_GetError() + "\n");
             return false;
@@ -238,6 +239,20 @@ Point ToClient(Handle h, SDL_Window* window, int x, int y) {
     if (r.w < 1 || r.h < 1) return {x, y};
     return {static_cast<int32_t>(int64_t{x - r.x} * client.Width() / r.w),
             static_cast<int32_t>(int64_t{y - r.y} * client.Height() / r.h)};
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -(-a / b); }
+
+// A client point in the native window: the first native pixel that ToClient maps back to it.
+Point FromClient(Handle h, SDL_Window* window, int32_t x, int32_t y) {
+    Rect frame, client;
+    int ow = 0, oh = 0;
+    SDL_GetWindowSize(window, &ow, &oh);
+    if (!detail::GetRects(h, frame, client) || client.Width() < 1 || client.Height() < 1) return {x, y};
+    const SDL_Rect r = PictureRect(client.Width(), client.Height(), ow, oh);
+    if (r.w < 1 || r.h < 1) return {x, y};
+    return {static_cast<int32_t>(r.x + CeilDiv(int64_t{x} * r.w, client.Width())),
+            static_cast<int32_t>(r.y + CeilDiv(int64_t{y} * r.h, client.Height()))};
 }
 
 void StartPlacing(Native& n, int32_t x, int32_t y) {
@@ -441,6 +456,8 @@ void OnWindowEvent(const SDL_WindowEvent& e) {
 
 }  // namespace
 
+void SetClickThrough() { SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1"); }
+
 bool Create(Handle h, const std::string& title, const Rect& client, bool resizable, bool bordered) {
     if (!VideoReady()) return false;
     Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -614,24 +631,26 @@ bool PushScripted(Handle h, const headless::Event& e) {
     switch (e.kind) {
     case K::MouseMove:
     case K::ButtonDown:
-    case K::ButtonUp:
+    case K::ButtonUp: {
         // The pointer goes there first, so what the server reports of it agrees with the script.
-        SDL_WarpMouseInWindow(n->window, e.x, e.y);
+        const Point p = FromClient(h, n->window, e.x, e.y);
+        SDL_WarpMouseInWindow(n->window, p.x, p.y);
         if (e.kind == K::MouseMove) {
             ev.type = SDL_MOUSEMOTION;
             ev.motion.windowID = SDL_GetWindowID(n->window);
-            ev.motion.x = e.x;
-            ev.motion.y = e.y;
+            ev.motion.x = p.x;
+            ev.motion.y = p.y;
         } else {
             ev.type = e.kind == K::ButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
             ev.button.windowID = SDL_GetWindowID(n->window);
             ev.button.button = e.button == 0 ? SDL_BUTTON_LEFT : e.button == 1 ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE;
             ev.button.state = e.kind == K::ButtonDown ? SDL_PRESSED : SDL_RELEASED;
             ev.button.clicks = 1;
-            ev.button.x = e.x;
-            ev.button.y = e.y;
+            ev.button.x = p.x;
+            ev.button.y = p.y;
         }
         break;
+    }
     case K::Close:
         ev.type = SDL_WINDOWEVENT;
         ev.window.event = SDL_WINDOWEVENT_CLOSE;

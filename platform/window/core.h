@@ -47,6 +47,8 @@ struct WindowRec {
     void* context = nullptr;
     Handle parent = 0;
     MenuHandle systemMenu = 0;
+    ViewToClientFn viewToClient = nullptr;
+    void* viewToClientContext = nullptr;
     // The input method.
     bool imeOpen = false;
     bool composing = false;

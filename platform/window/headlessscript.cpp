@@ -113,6 +113,13 @@ bool KeyCode(std::string_view w, int32_t& vk) {
     return Number(w, 1, 255, vk);
 }
 
+// A script's mouse points are pixels of the game's view, wherever the window shows it.
+Event ViewPointEvent(Event::Kind kind, int32_t x, int32_t y, int button) {
+    Event e = MouseEvent(kind, x, y, button);
+    e.inView = true;
+    return e;
+}
+
 bool ButtonName(std::string_view w, int& button) {
     if (w == "left")
         button = 0;
@@ -162,18 +169,18 @@ bool ParseEventScript(std::string_view text, EventScript& script, std::string& e
         } else if (verb == "move") {
             if (!Number(Word(rest), -32768, 32767, a) || !Number(Word(rest), -32768, 32767, b) || !expectEnd())
                 return fail("expected move X Y");
-            e = MouseEvent(K::MouseMove, a, b);
+            e = ViewPointEvent(K::MouseMove, a, b, 0);
         } else if (verb == "button-down" || verb == "button-up" || verb == "click") {
             int button = 0;
             if (!ButtonName(Word(rest), button) || !Number(Word(rest), -32768, 32767, a) ||
                 !Number(Word(rest), -32768, 32767, b) || !expectEnd())
                 return fail("expected a button (left, right, middle), X and Y");
             if (verb == "click") {
-                script.events.push_back(MouseEvent(K::ButtonDown, a, b, button));
-                script.events.push_back(MouseEvent(K::ButtonUp, a, b, button));
+                script.events.push_back(ViewPointEvent(K::ButtonDown, a, b, button));
+                script.events.push_back(ViewPointEvent(K::ButtonUp, a, b, button));
                 continue;
             }
-            e = MouseEvent(verb == "button-down" ? K::ButtonDown : K::ButtonUp, a, b, button);
+            e = ViewPointEvent(verb == "button-down" ? K::ButtonDown : K::ButtonUp, a, b, button);
         } else if (verb == "wheel") {
             if (!Number(Word(rest), -32768, 32767, a) || !expectEnd()) return fail("expected wheel DELTA");
             e = WheelEvent(a);

@@ -177,6 +177,14 @@ void OnButton(Handle h, int button, bool down, int32_t cx, int32_t cy) {
     s.physicalDown[kVk[button]] = down;
     const Handle target = MouseTarget(p);
     if (!target) return;
+    // A press activates the window it lands on before it arrives, as on the desktop these games
+    // come from. A desktop that tells of the focus only after the press (X11 under a window
+    // manager) would otherwise have the press seen while inactive and then cleared by the
+    // activation, and the first click on the window lost.
+    if (down) {
+        const Handle native = NativeOf(target);
+        if (native && NativeOf(s.active) != native) OnFocus(native, true);
+    }
     Post(target, down ? kDown[button] : kUp[button], MouseFlags(), ClientLParam(target, p));
 }
 

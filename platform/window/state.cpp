@@ -189,9 +189,18 @@ static Handle FirstWindow() {
     return s.windows.empty() ? 0 : s.windows.begin()->first;
 }
 
-static void RunScriptedEvent(const headless::Event& e) {
+static void RunScriptedEvent(headless::Event e) {
     using K = headless::Event::Kind;
     const Handle first = FirstWindow();
+    if (e.inView) {
+        // Mapped now, as the window shows the view at this moment.
+        const WindowRec* w = Find(first);
+        Point client{e.x, e.y};
+        if (w && w->viewToClient) w->viewToClient(w->viewToClientContext, {e.x, e.y}, client);
+        e.x = client.x;
+        e.y = client.y;
+        e.inView = false;
+    }
     if (Real() && sdl::PushScripted(first, e)) return;
     switch (e.kind) {
     case K::KeyDown:
@@ -257,7 +266,7 @@ static void RunScript(State& s) {
         }
         headless::Event e = std::move(s.script.front());
         s.script.pop_front();
-        RunScriptedEvent(e);
+        RunScriptedEvent(std::move(e));
     }
 }
 

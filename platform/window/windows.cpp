@@ -587,6 +587,13 @@ bool PresentFrame(Handle h, const uint8_t* pixels, int32_t width, int32_t height
     return true;
 }
 
+void SetViewToClient(Handle h, ViewToClientFn map, void* context) {
+    if (WindowRec* w = Find(h)) {
+        w->viewToClient = map;
+        w->viewToClientContext = context;
+    }
+}
+
 void SetScreensaverAllowed(bool allowed) {
     State& s = S();
     if (s.screensaverAllowed == allowed) return;

@@ -138,7 +138,8 @@ std::string PlaybackOptionsHelp(const std::string& saveDefault) {
                        "                  (1..255), a letter or digit (key a), or a key name (key enter):\n";
     text += platform::keynames::NameList("                  ", 94);
     text +=
-        "                  B is left, right or middle; X Y are view pixels. Example:\n"
+        "                  B is left, right or middle; X Y are view pixels (the game's 1280 x 720\n"
+        "                  picture), wherever the window shows it: larger, or in full screen. Example:\n"
         "                    key enter\n"
         "                    wait\n"
         "                    click left 640 360\n"

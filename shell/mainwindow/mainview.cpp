@@ -26,6 +26,15 @@ int32_t NextPowerOfTwo(int32_t v) {
 
 int32_t HalfDifference(int32_t outer, int32_t inner) { return std::max(0, (outer - inner) / 2); }
 
+// The first pixel of a side shown `shown` long that maps back to pixel v of a side `view` long;
+// where the picture is shrunk and none does, the one below.
+int32_t ShownPixel(int32_t v, int32_t shown, int32_t view) {
+    const int64_t down = int64_t{v} * shown / view;
+    if (v < 0) return static_cast<int32_t>(down);
+    const int64_t up = (int64_t{v} * shown + view - 1) / view;
+    return static_cast<int32_t>(up * view / shown == v ? up : down);
+}
+
 }  // namespace
 
 // ---- the anti-alias option ------------------------------------------------------------------------
@@ -309,9 +318,11 @@ bool CMainView::ClientToView(const CPoint& client, CPoint& view) const {
 
 bool CMainView::ViewToClient(const CPoint& view, CPoint& client) const {
     CPoint p = view;
+    // A client pixel that ClientToView maps back to the view point (rounded down, a view pixel
+    // at an odd place in a view shown 1.5 times came back one short of where it was sent).
     if (ShowsLetterbox() && m_viewSize.width > 0 && m_viewSize.height > 0)
-        p = {static_cast<int32_t>(int64_t{view.x} * m_letterboxSize.width / m_viewSize.width),
-             static_cast<int32_t>(int64_t{view.y} * m_letterboxSize.height / m_viewSize.height)};
+        p = {ShownPixel(view.x, m_letterboxSize.width, m_viewSize.width),
+             ShownPixel(view.y, m_letterboxSize.height, m_viewSize.height)};
     const CPoint o = Offset();
     client = {p.x + o.x, p.y + o.y};
     return client.x >= 0 && client.x < m_clientSize.width && client.y >= 0 && client.y < m_clientSize.height;

@@ -359,6 +359,16 @@ intptr_t CMainWindow::WindowProc(win32only::HWND hwnd, uint32_t message, uintptr
         PrepareMenuBar(m_mainMenu.Get());
         pw::SetMenu(hwnd, m_mainMenu.Get());
         AddResetPlacementItem(pw::GetSystemMenu(hwnd));
+        // An event script's points are view pixels, wherever the view is shown.
+        pw::SetViewToClient(
+            hwnd,
+            [](void* self, pw::Point view, pw::Point& client) {
+                CPoint p;
+                static_cast<CMainWindow*>(self)->m_view.ViewToClient({view.x, view.y}, p);
+                client = {p.x, p.y};
+                return true;
+            },
+            this);
         return 0;
     case WM_DESTROY: OnDestroy(); return 0;
     case WM_SIZE:

@@ -19,6 +19,7 @@
 #include "platform/cp932.h"
 #include "platform/fonts.h"
 #include "platform/window.h"
+#include "tests/support/otherprogram.h"
 
 namespace {
 
@@ -322,6 +323,63 @@ TEST_F(NoticeBoxTest, TheWindowUnderTheBoxesKeepsItsPicture) {
 
     EXPECT_TRUE(pw::DestroyWindow(h));
     EXPECT_TRUE(pw::UnregisterClass("UnderTheBox"));
+}
+
+// ---- under a window manager --------------------------------------------------------------------
+
+// The box comes up while another program has the focus; the player's one click on OK gives the
+// focus to the box and answers it. Run as the CTest notice_box_answers_the_click_that_focuses_it
+// (openbox, TAMSEL_WINDOW_MANAGER_TEST=1).
+struct SFocusClick {
+    testsupport::COtherProgram* other = nullptr;
+    int passes = 0;
+    bool otherFocused = false;
+    bool clicked = false;
+    int passesAfterClick = 0;
+} g_focusClick;
+
+void FocusClickHook(const nb::SLayout& layout, uint32_t windowId) {
+    SFocusClick& f = g_focusClick;
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    if (!window) return;
+    ++f.passes;
+    if (!f.otherFocused) {
+        // Once the box is up, the other program takes the focus back.
+        if (f.passes == 5) f.other->Activate();
+        f.otherFocused = f.passes > 5 && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) == 0;
+        if (f.passes < 100) return;
+    }
+    if (!f.clicked) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        Display* d = XOpenDisplay(nullptr);
+        int x = 0, y = 0;
+        Window child = 0;
+        if (d && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+            XTranslateCoordinates(d, info.info.x11.window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        if (d) XCloseDisplay(d);
+        const nb::SRect& ok = layout.buttons[0];
+        f.other->MovePointer(x + ok.x + ok.w / 2, y + ok.y + ok.h / 2);
+        f.other->LeftButton(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        f.other->LeftButton(false);
+        f.clicked = true;
+        return;
+    }
+    // A click that was dropped leaves the box up: Escape ends it after two seconds.
+    if (++f.passesAfterClick == 40) PressEscape(windowId);
+}
+
+TEST_F(NoticeBoxTest, TheClickThatFocusesTheBoxAnswersIt) {
+    if (!std::getenv("TAMSEL_WINDOW_MANAGER_TEST")) GTEST_SKIP() << "runs under a window manager only";
+    testsupport::COtherProgram other;
+    ASSERT_TRUE(other.Ready());
+    g_focusClick = {};
+    g_focusClick.other = &other;
+    nb::SNoticeBox box{"notice", kNotice, {{1, "OK", true, false, true}, {2, "Cancel", false, true, true}}, "", false};
+    nb::SetTestHook(&FocusClickHook);
+    EXPECT_EQ(nb::Show(box), 1);
+    EXPECT_TRUE(g_focusClick.otherFocused) << "the other program never had the focus";
 }
 
 TEST_F(NoticeBoxTest, HeadlessShowsNothing) {

@@ -195,6 +195,14 @@ TEST_F(MainViewTest, PointsMapThroughTheLetterbox) {
     EXPECT_TRUE(m_view.ViewToClient({640, 360}, p));
     EXPECT_EQ(p, (CPoint{960, 600}));
     EXPECT_FALSE(m_view.ViewToClient({1280, 800}, p));
+    // A view point sent to the client comes back where it was, odd places included (the view is
+    // shown 1.5 times as large).
+    for (const CPoint& v : {CPoint{0, 0}, CPoint{641, 361}, CPoint{1139, 639}, CPoint{1279, 719}}) {
+        CPoint client, back;
+        EXPECT_TRUE(m_view.ViewToClient(v, client));
+        EXPECT_TRUE(m_view.ClientToView(client, back));
+        EXPECT_EQ(back, v) << v.x << "," << v.y;
+    }
 }
 
 TEST_F(MainViewTest, TheAntiAliasOptionRebuildsTheDeviceObjects) {

@@ -682,6 +682,28 @@ TEST_F(MainWindowTest, CursorInViewCoordinates) {
 
 bool Down(int vk) { return (pw::GetKeyState(vk) & 0x8000) != 0; }
 
+// A desktop may tell of the focus only after the press that gave it: the press still activates
+// the window first, so a game's frame sees the button held, and the late activation keeps it.
+TEST_F(MainWindowTest, APressOnTheInactiveWindowActivatesItBeforeTheButton) {
+    CMainWindow& w = Make();
+    auto* active = static_cast<IWindowActiveState*>(w.QueryInterface(&iid::IWindowActiveState));
+    ASSERT_NE(active, nullptr);
+    auto gameSees = [&] { return active->IsActive() && Down(VK_LBUTTON); };
+    Push(pw::headless::PlainEvent(pw::headless::Event::Kind::Deactivate));
+    w.PumpMessages();
+    ASSERT_FALSE(active->IsActive());
+    Push(pw::headless::MouseEvent(pw::headless::Event::Kind::ButtonDown, 640, 360, 0));
+    w.PumpMessages();
+    EXPECT_TRUE(gameSees()) << "the press";
+    Push(pw::headless::PlainEvent(pw::headless::Event::Kind::Activate));
+    w.PumpMessages();
+    EXPECT_TRUE(gameSees()) << "the focus told after the press";
+    Push(pw::headless::MouseEvent(pw::headless::Event::Kind::ButtonUp, 640, 360, 0));
+    w.PumpMessages();
+    EXPECT_FALSE(Down(VK_LBUTTON));
+    EXPECT_TRUE(active->IsActive());
+}
+
 TEST_F(MainWindowTest, EachPumpHandsOverOneKeyOrButtonTransition) {
     CMainWindow& w = Make();
     // Three presses, each a key-down, its character and a key-up: six pumps.

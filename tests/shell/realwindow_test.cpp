@@ -22,6 +22,7 @@
 #include "platform/window.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainwindow/mainwindow.h"
+#include "tests/support/otherprogram.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
 #include "vm/vm.h"
@@ -459,6 +460,63 @@ TEST_F(FramedWindowTest, StartsQuitsAndFullScreenLeaveTheWindowWhereItWas) {
         std::vector<uint8_t> written;
         ASSERT_TRUE(savedata::ReadSaveFile("WindowSetting.sav", written));
         EXPECT_EQ(written, file) << "start " << start;
+    }
+}
+
+// The left button as a game's frame reads it: down only while the window is active.
+bool GameSeesLeftButton(mainwindow::CMainWindow* window) {
+    auto* active = static_cast<IWindowActiveState*>(window->QueryInterface(&iid::IWindowActiveState));
+    return active && active->IsActive() && (pw::GetKeyState(pw::win::VK_LBUTTON) & 0x8000) != 0;
+}
+
+// With another program focused, the first click on the window counts: a quick one as a click, a
+// long press as a press held until it is let go.
+TEST_F(FramedWindowTest, TheClickThatActivatesTheWindowReachesTheGame) {
+    struct SCase {
+        const char* name;
+        Uint32 holdMs;
+    } cases[] = {{"quick click", 30}, {"press held", 600}};
+    for (const SCase& c : cases) {
+        auto* window = new mainwindow::CMainWindow();
+        ASSERT_TRUE(window->Create(&mainSystem));
+        SDL_Window* sdl = OnlySDLWindow();
+        ASSERT_NE(sdl, nullptr);
+        std::vector<uint8_t> picture(1280 * 720 * 4, 0x40);
+        window->PresentFrame(picture.data(), 1280, 720, 1280 * 4);
+        PumpFor(window, 500);
+        testsupport::COtherProgram other;
+        ASSERT_TRUE(other.Ready());
+        other.Activate();
+        PumpUntil(window, [&] { return !window->IsActive(); });
+        ASSERT_FALSE(window->IsActive()) << c.name;
+        const SGeometry g = XGeometry(sdl);
+        other.MovePointer(g.x + 640, g.y + 360);
+        PumpFor(window, 300);
+
+        std::string seen;  // one letter a frame: d the button down, u up
+        auto frames = [&](Uint32 ms) {
+            const Uint32 end = SDL_GetTicks() + ms;
+            while (SDL_GetTicks() < end) {
+                window->PumpMessages();
+                seen += GameSeesLeftButton(window) ? 'd' : 'u';
+                SDL_Delay(10);
+            }
+        };
+        other.LeftButton(true);
+        frames(c.holdMs);
+        const std::string held = seen;
+        other.LeftButton(false);
+        frames(800);
+        EXPECT_NE(seen.find('d'), std::string::npos) << c.name << ": the game never saw the press";
+        if (c.holdMs >= 500) {
+            // Down from the first frame that saw it until it was let go.
+            const size_t down = held.find('d');
+            EXPECT_TRUE(down != std::string::npos && held.find('u', down) == std::string::npos)
+                << c.name << ": " << held;
+        }
+        EXPECT_TRUE(window->IsActive()) << c.name;
+        EXPECT_EQ(seen.back(), 'u') << c.name;
+        CloseAndRelease(window);
     }
 }
 
