@@ -89,8 +89,10 @@ void Usage() {
     text +=
         "Exit status: the game's own; 0 also when another copy already runs; 3 the start failed;\n"
         "  4 an engine failed to start; 5 a fatal script error ended a run without a window;\n"
-        "  6 --max-frames or --timeout ended a game still running; 1 a game that ended but whose\n"
-        "  --pcm-out file or a screenshot could not be written; 2 a bad command line.\n";
+        "  6 --max-frames or --timeout ended a game still running; 7 the single-instance lock could\n"
+        "  not be made (its notice says why: the runtime folder is a link, another user's or writable\n"
+        "  by others, or the lock file cannot be opened); 1 a game that ended but whose --pcm-out\n"
+        "  file or a screenshot could not be written; 2 a bad command line.\n";
     platform::ConsoleWrite(text);
 }
 

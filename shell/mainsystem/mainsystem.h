@@ -55,6 +55,7 @@ public:
         kIni,
         kDebugFile,
         kSecondInstance,
+        kBootLock,  // the single-instance lock could not be made
         kWindow,
         kComponents,
         kVM,
