@@ -244,8 +244,8 @@ void CMainSystem::Shutdown() {
 
 int CMainSystem::ExitStatusAfterFailedInit() const {
     switch (m_failure) {
-    case EFailure::kNone:
-    case EFailure::kSecondInstance: return kExitEnded;
+    case EFailure::kNone: return kExitEnded;
+    case EFailure::kSecondInstance: return m_options.scriptedRun ? kExitAlreadyRunning : kExitEnded;
     case EFailure::kBootLock: return kExitBootLockFailed;
     case EFailure::kEngineStart: return kExitEngineFailed;
     default: return kExitStartFailed;
