@@ -93,7 +93,9 @@ void Usage() {
         "  run without a window; 6 --max-frames or --timeout ended a game still running; 7 the\n"
         "  single-instance lock could not be made (its notice says why: the runtime folder is a link,\n"
         "  another user's or writable by others, or the lock file cannot be opened); 1 a game that\n"
-        "  ended but whose --pcm-out file or a screenshot could not be written; 2 a bad command line.\n";
+        "  ended but whose --pcm-out file or a screenshot could not be written; 2 a bad command line.\n"
+        "TAMSEL_HOME=DIR moves every per-user folder (saves, settings, locks) below DIR; a relative\n"
+        "  DIR is taken from the folder tamsel was started in.\n";
     platform::ConsoleWrite(text);
 }
 
