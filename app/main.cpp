@@ -87,10 +87,15 @@ void Usage() {
     if (!unbuilt.empty()) text += "Not built yet (the start stops at the first with its message):\n";
     for (const std::string& name : unbuilt) text += "  " + name + "\n";
     text +=
-        "Exit status: the game's own; 0 also when another copy already runs; 3 the start failed;\n"
-        "  4 an engine failed to start; 5 a fatal script error ended a run without a window;\n"
-        "  6 --max-frames or --timeout ended a game still running; 1 a game that ended but whose\n"
-        "  --pcm-out file or a screenshot could not be written; 2 a bad command line.\n";
+        "Exit status: the game's own; 0 also when another copy already runs, 8 in its place in a\n"
+        "  scripted run (--events, --shots, --pcm-out, --max-frames or --timeout), which then played\n"
+        "  nothing; 3 the start failed; 4 an engine failed to start; 5 a fatal script error ended a\n"
+        "  run without a window; 6 --max-frames or --timeout ended a game still running; 7 the\n"
+        "  single-instance lock could not be made (its notice says why: the runtime folder is a link,\n"
+        "  another user's or writable by others, or the lock file cannot be opened); 1 a game that\n"
+        "  ended but whose --pcm-out file or a screenshot could not be written; 2 a bad command line.\n"
+        "TAMSEL_HOME=DIR moves every per-user folder (saves, settings, locks) below DIR; a relative\n"
+        "  DIR is taken from the folder tamsel was started in.\n";
     platform::ConsoleWrite(text);
 }
 

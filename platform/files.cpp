@@ -328,6 +328,53 @@ std::string AbsoluteEnv(const char* name) {
     return {};
 }
 
+// The folder the process was started in, taken when the program is loaded: before main can make
+// the game folder current. Empty when it cannot be read.
+const std::string& StartFolder() {
+    static const std::string folder = [] {
+        char* cwd = getcwd(nullptr, 0);
+        std::string f = cwd && cwd[0] == '/' ? cwd : "";
+        std::free(cwd);
+        return f;
+    }();
+    return folder;
+}
+[[maybe_unused]] const bool g_startFolderTaken = !StartFolder().empty();
+
+// $TAMSEL_HOME as an absolute path. A relative value is taken against the folder the program was
+// started in, where the user who gave it stood; "." and ".." parts are taken out.
+std::string HomeRootFromEnv() {
+    const char* v = std::getenv("TAMSEL_HOME");
+    if (!v || !v[0]) return {};
+    if (v[0] == '/') return v;
+    if (StartFolder().empty()) {
+        static std::once_flag told;
+        std::call_once(told, [v] {
+            const std::string line = "TAMSEL_HOME=" + std::string(v) +
+                                     " is ignored: it is relative, and the folder the program was "
+                                     "started in cannot be read\n";
+            [[maybe_unused]] const ssize_t n = ::write(2, line.data(), line.size());
+        });
+        return {};
+    }
+    std::vector<std::string> parts;
+    const std::string path = StartFolder() + "/" + v;
+    for (std::size_t at = 0; at <= path.size();) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
 std::string HomeFolder() {
     std::string home = AbsoluteEnv("HOME");
     if (!home.empty()) return home;
@@ -346,7 +393,7 @@ std::string NativeSpecialFolder(SpecialFolder which) {
         root = g_root;
     }
     if (!root) {
-        std::string env = AbsoluteEnv("TAMSEL_HOME");
+        std::string env = HomeRootFromEnv();
         if (!env.empty()) root = env;
     }
     if (root) {

@@ -146,7 +146,9 @@ bool SetCurrentFolder(std::string_view path);
 //   Runtime    per-user locks, shared memory R/Runtime              $XDG_RUNTIME_DIR/tamsel, else
 //                                                                  /tmp/tamsel-<uid>
 //
-// R is the root given by SetSpecialFolderRoot, else $TAMSEL_HOME. $XDG_DATA_HOME defaults to
+// R is the root given by SetSpecialFolderRoot, else $TAMSEL_HOME (a relative value is taken
+// against the folder the program was started in, read once at load, so that a later change of
+// the current folder does not move it). $XDG_DATA_HOME defaults to
 // $HOME/.local/share and $XDG_CONFIG_HOME to $HOME/.config (a relative value is ignored, as
 // the XDG rules say).
 enum class SpecialFolder { Documents, AppData, Settings, Runtime };

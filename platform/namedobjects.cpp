@@ -1,6 +1,7 @@
 #include "platform/namedobjects.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -16,10 +17,20 @@
 namespace platform::process {
 namespace {
 
-// Missing parents of the runtime folder, made one level at a time.
+std::string ErrnoText(int error) {
+    char buffer[256];
+    // The GNU form: the text may or may not be put into the buffer.
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
+// Missing parents of the runtime folder, made one level at a time. False with errno set.
 bool MakePrivateFolderLevels(const std::string& path) {
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        errno = ENOTDIR;
+        return false;
+    }
     const std::size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !MakePrivateFolderLevels(path.substr(0, slash))) return false;
     return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
@@ -30,52 +41,86 @@ bool IsPlainName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-// Makes each missing level (mode 0700); the last one must be private to this user.
-bool MakePrivateFolder(const std::string& path) {
+// Makes each missing level (mode 0700); the last one must be private to this user. `why` says
+// what is wrong when it is not.
+bool MakePrivateFolder(const std::string& path, std::string& why) {
+    const std::string folder = "the runtime folder " + path;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) {
         const std::size_t slash = path.rfind('/');
         if (slash != std::string::npos && slash > 0) {
             const std::string parent = path.substr(0, slash);
             struct stat pst;
-            if (stat(parent.c_str(), &pst) != 0 && !MakePrivateFolderLevels(parent)) return false;
+            if (stat(parent.c_str(), &pst) != 0 && !MakePrivateFolderLevels(parent)) {
+                why = folder + " cannot be made: " + ErrnoText(errno);
+                return false;
+            }
         }
-        if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (lstat(path.c_str(), &st) != 0) return false;
+        if ((mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) || lstat(path.c_str(), &st) != 0) {
+            why = folder + " cannot be made: " + ErrnoText(errno);
+            return false;
+        }
     }
     // Someone else's folder, a link, or one others may write would let them fake or steal locks.
-    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 022) == 0;
+    if (S_ISLNK(st.st_mode)) {
+        why = folder + " is a symbolic link";
+    } else if (!S_ISDIR(st.st_mode)) {
+        why = folder + " is not a folder";
+    } else if (st.st_uid != getuid()) {
+        why = folder + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    } else if ((st.st_mode & 022) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        why = folder + " may be written by other users (mode " + mode + ")";
+    } else {
+        return true;
+    }
+    return false;
 }
 
-bool NamedPath(std::string_view name, std::string& path) {
-    if (!IsPlainName(name)) return false;
+bool NamedPath(std::string_view name, std::string& path, std::string* why = nullptr) {
+    if (!IsPlainName(name)) {
+        if (why) *why = "the name is not a plain file name";
+        return false;
+    }
     std::string folder;
-    if (!GetRuntimeFolder(folder)) return false;
+    if (!GetRuntimeFolder(folder, why)) return false;
     path = folder + "/" + std::string(name);
     return true;
 }
 
 }  // namespace
 
-bool GetRuntimeFolder(std::string& nativePath) {
-    std::string engine;
-    if (!files::GetSpecialFolder(files::SpecialFolder::Runtime, false, engine)) return false;
-    std::string native;
-    if (!files::ToNativePath(engine, native)) return false;
-    if (!MakePrivateFolder(native)) return false;
+bool GetRuntimeFolder(std::string& nativePath, std::string* why) {
+    std::string engine, native;
+    if (!files::GetSpecialFolder(files::SpecialFolder::Runtime, false, engine) ||
+        !files::ToNativePath(engine, native)) {
+        if (why) *why = "there is no runtime folder (its path cannot be found or spelt)";
+        return false;
+    }
+    std::string reason;
+    if (!MakePrivateFolder(native, reason)) {
+        if (why) *why = reason;
+        return false;
+    }
     nativePath = native;
     return true;
 }
 
-LockResult AcquireNamedLock(std::string_view name, int& handle) {
+LockResult AcquireNamedLock(std::string_view name, int& handle, std::string* why) {
     std::string path;
-    if (!NamedPath(name, path)) return LockResult::Failed;
+    if (!NamedPath(name, path, why)) return LockResult::Failed;
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return LockResult::Failed;
+    if (fd < 0) {
+        if (why) *why = "the lock file " + path + " cannot be opened: " + ErrnoText(errno);
+        return LockResult::Failed;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         close(fd);
-        return error == EWOULDBLOCK ? LockResult::HeldElsewhere : LockResult::Failed;
+        if (error == EWOULDBLOCK) return LockResult::HeldElsewhere;
+        if (why) *why = "the lock file " + path + " cannot be locked: " + ErrnoText(error);
+        return LockResult::Failed;
     }
     handle = fd;
     return LockResult::Acquired;

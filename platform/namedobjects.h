@@ -15,16 +15,17 @@
 namespace platform::process {
 
 // The runtime folder as a native path, made when missing. False when it cannot be made or is not
-// private to this user.
-bool GetRuntimeFolder(std::string& nativePath);
+// private to this user; `why`, when given, then says which (English, with the path).
+bool GetRuntimeFolder(std::string& nativePath, std::string* why = nullptr);
 
 // ---- Named locks -------------------------------------------------------------------------
 
 enum class LockResult { Acquired, HeldElsewhere, Failed };
 // Takes the lock of that name; it is held until ReleaseNamedLock or the end of the process
 // (also a crash: the system drops it). Another holder, in this process or another, gives
-// HeldElsewhere. `handle` is set only for Acquired.
-LockResult AcquireNamedLock(std::string_view name, int& handle);
+// HeldElsewhere. `handle` is set only for Acquired. Failed means the lock could not be made at all
+// (the runtime folder refused, the file not opened); `why`, when given, then says why.
+LockResult AcquireNamedLock(std::string_view name, int& handle, std::string* why = nullptr);
 void ReleaseNamedLock(int handle);
 
 // ---- Named shared memory -----------------------------------------------------------------

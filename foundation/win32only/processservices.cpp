@@ -58,9 +58,10 @@ CDualBoot::~CDualBoot() { platform::process::ReleaseNamedLock(m_handle); }
 bool CDualBoot::CreateBootMutex(const std::string& name) {
     platform::process::ReleaseNamedLock(m_handle);
     m_handle = -1;
+    m_reason.clear();
     int handle = -1;
-    if (platform::process::AcquireNamedLock(BootLockName(name), handle) != platform::process::LockResult::Acquired)
-        return false;
+    m_result = platform::process::AcquireNamedLock(BootLockName(name), handle, &m_reason);
+    if (m_result != platform::process::LockResult::Acquired) return false;
     m_handle = handle;
     return true;
 }

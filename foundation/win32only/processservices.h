@@ -28,9 +28,16 @@ public:
     // instance (another process or another guard) holds it, or when it cannot be made.
     bool CreateBootMutex(const std::string& name);
     bool IsHeld() const { return m_handle >= 0; }
+    // What the last CreateBootMutex met: Acquired, HeldElsewhere (another instance runs), or
+    // Failed (no lock could be made; the reason, in English with the path, says why). Only the
+    // second means "already running".
+    platform::process::LockResult GetLastResult() const { return m_result; }
+    const std::string& GetFailureReason() const { return m_reason; }
 
 private:
     int m_handle = -1;
+    platform::process::LockResult m_result = platform::process::LockResult::Failed;
+    std::string m_reason;
 };
 
 // Named shared memory, one creator per name.

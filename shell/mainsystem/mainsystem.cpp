@@ -127,8 +127,16 @@ bool CMainSystem::Init(std::uintptr_t instance, const std::string& commandLine) 
     SetUpFolders();
     SetGameName(m_ini.GetGameName());
     if (m_options.takeBootLock && !m_dualBoot.CreateBootMutex(m_ini.GetBootName())) {
-        usernotice::Error(common::FormatString(common::Cp932("『%s』は、\n既に起動しています"), m_ini.GetGameName()));
-        return Fail(EFailure::kSecondInstance);
+        if (m_dualBoot.GetLastResult() == platform::process::LockResult::HeldElsewhere) {
+            usernotice::Error(
+                common::FormatString(common::Cp932("『%s』は、\n既に起動しています"), m_ini.GetGameName()));
+            return Fail(EFailure::kSecondInstance);
+        }
+        // Told as "already running", a lock nobody holds would let anyone who can plant the
+        // runtime folder stop the game while the start reads as a success.
+        usernotice::Error(common::FormatString(common::Cp932("『%s』の多重起動防止ロックの作成に失敗しました\n%s"),
+                                               m_ini.GetGameName(), common::Cp932(m_dualBoot.GetFailureReason())));
+        return Fail(EFailure::kBootLock);
     }
     m_timerResolutionRaised = common::SetTimerResolution();
     m_window.Attach(m_options.makeWindow ? m_options.makeWindow() : new mainwindow::CMainWindow());
@@ -236,8 +244,9 @@ void CMainSystem::Shutdown() {
 
 int CMainSystem::ExitStatusAfterFailedInit() const {
     switch (m_failure) {
-    case EFailure::kNone:
-    case EFailure::kSecondInstance: return kExitEnded;
+    case EFailure::kNone: return kExitEnded;
+    case EFailure::kSecondInstance: return m_options.scriptedRun ? kExitAlreadyRunning : kExitEnded;
+    case EFailure::kBootLock: return kExitBootLockFailed;
     case EFailure::kEngineStart: return kExitEngineFailed;
     default: return kExitStartFailed;
     }

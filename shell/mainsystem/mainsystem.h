@@ -45,6 +45,9 @@ struct SMainSystemOptions {
     CComponentManager::Observer componentObserver;
     // Makes the main window; null: the runner's own (mainwindow::CMainWindow).
     std::function<IMainWindow*()> makeWindow;
+    // A scripted run (event script, screenshots, WAV, limits): refused as a second copy it has
+    // played nothing, so it ends with kExitAlreadyRunning where a player's start ends with 0.
+    bool scriptedRun = false;
 };
 
 class CMainSystem final : public IMainSystem, public IInitMainSystem {
@@ -55,6 +58,7 @@ public:
         kIni,
         kDebugFile,
         kSecondInstance,
+        kBootLock,  // the single-instance lock could not be made
         kWindow,
         kComponents,
         kVM,
@@ -75,7 +79,8 @@ public:
 
     EFailure GetFailure() const { return m_failure; }
     // The process exit status for what happened: the exit code of a run, 0 for a refused second
-    // copy, otherwise the failed step's status (exitstatus.h).
+    // copy (kExitAlreadyRunning in a scripted run), otherwise the failed step's status
+    // (exitstatus.h).
     int ExitStatusAfterFailedInit() const;
     int ExitStatusAfterRun(int runResult) const;
 

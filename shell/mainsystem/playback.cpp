@@ -237,6 +237,9 @@ bool CPlayback::Prepare() {
 
 void CPlayback::Apply(SMainSystemOptions& run) {
     if (!m_pcmOut.empty()) AddSoundCapture(run.engines, &m_captured);
+    // A save folder alone is still a player's start; the rest asks for a run to check.
+    run.scriptedRun = !m_options.events.empty() || !m_options.shots.empty() || !m_options.pcmOut.empty() ||
+                      m_options.maxFrames != 0 || m_options.timeoutSeconds != 0;
 }
 
 void CPlayback::Begin() {

@@ -53,7 +53,7 @@ public:
     bool Prepare();
     // The save folder (absolute native path); empty when --save-dir was not given.
     const std::string& SaveFolder() const { return m_save; }
-    // The capture's engine starts.
+    // The capture's engine starts, and whether the run is scripted (any option but --save-dir).
     void Apply(SMainSystemOptions& run);
     // The frame count and the time limit from now on.
     void Begin();

@@ -3,6 +3,8 @@
 #include "foundation/win32only/processservices.h"
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,101 @@ TEST_F(ProcessServices, TheGuardHoldsAgainstAnotherProcess) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(ProcessServices, AGuardThatCannotBeMadeIsNotTakenForAnotherInstance) {
+    namespace fs = std::filesystem;
+    using platform::process::LockResult;
+    const std::string runtime = N("Runtime").string();
+    struct Case {
+        const char* name;
+        std::function<bool()> plant;  // false: cannot be laid out here (the case is passed over)
+        std::string why;
+    };
+    const Case cases[] = {
+        {"others may write",
+         [&] {
+             fs::create_directory(runtime);
+             fs::permissions(runtime, fs::perms::all);
+             return true;
+         },
+         "the runtime folder " + runtime + " may be written by other users (mode 0777)"},
+        {"its group may write",
+         [&] {
+             fs::create_directory(runtime);
+             fs::permissions(runtime, fs::perms::owner_all | fs::perms::group_all);
+             return true;
+         },
+         "the runtime folder " + runtime + " may be written by other users (mode 0770)"},
+        {"a link to a private folder",
+         [&] {
+             fs::create_directory(N("private"));
+             fs::permissions(N("private"), fs::perms::owner_all);
+             fs::create_directory_symlink(N("private"), runtime);
+             return true;
+         },
+         "the runtime folder " + runtime + " is a symbolic link"},
+        {"a file",
+         [&] {
+             Touch("Runtime");
+             return true;
+         },
+         "the runtime folder " + runtime + " is not a folder"},
+        {"another user's",
+         [&] {
+             fs::create_directory(runtime);
+             fs::permissions(runtime, fs::perms::owner_all);
+             return chown(runtime.c_str(), 4242, 4242) == 0 && getuid() != 4242;  // needs root
+         },
+         "the runtime folder " + runtime + " belongs to another user (uid 4242)"},
+        {"its lock file a folder",
+         [&] {
+             fs::create_directories(runtime + "/boot-Game.lock");
+             fs::permissions(runtime, fs::perms::owner_all);
+             return true;
+         },
+         "the lock file " + runtime + "/boot-Game.lock cannot be opened: Is a directory"},
+        {"its lock file a link",
+         [&] {
+             fs::create_directory(runtime);
+             fs::permissions(runtime, fs::perms::owner_all);
+             Touch("elsewhere.lock");
+             fs::create_symlink(N("elsewhere.lock"), runtime + "/boot-Game.lock");
+             return true;
+         },
+         "the lock file " + runtime + "/boot-Game.lock cannot be opened: Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(runtime);
+        fs::remove_all(N("private"));
+        fs::remove_all(N("elsewhere.lock"));
+        if (!c.plant()) continue;
+        win32only::CDualBoot guard;
+        EXPECT_FALSE(guard.CreateBootMutex("Game"));
+        EXPECT_FALSE(guard.IsHeld());
+        EXPECT_EQ(guard.GetLastResult(), LockResult::Failed);
+        EXPECT_EQ(guard.GetFailureReason(), c.why);
+    }
+
+    // Below a file no runtime folder can be made.
+    Touch("blocker");
+    platform::files::SetSpecialFolderRoot(N("blocker").string());
+    win32only::CDualBoot guard;
+    EXPECT_FALSE(guard.CreateBootMutex("Game"));
+    EXPECT_EQ(guard.GetLastResult(), LockResult::Failed);
+    EXPECT_EQ(guard.GetFailureReason(),
+              "the runtime folder " + N("blocker/Runtime").string() + " cannot be made: Not a directory");
+
+    // A sound folder: taken, then refused only because it is held, with no reason to tell.
+    platform::files::SetSpecialFolderRoot(root_.string());
+    fs::remove_all(runtime);
+    win32only::CDualBoot first, second;
+    ASSERT_TRUE(first.CreateBootMutex("Game"));
+    EXPECT_EQ(first.GetLastResult(), LockResult::Acquired);
+    EXPECT_FALSE(second.CreateBootMutex("Game"));
+    EXPECT_EQ(second.GetLastResult(), LockResult::HeldElsewhere);
+    EXPECT_EQ(second.GetFailureReason(), "");
 }
 
 TEST_F(ProcessServices, SharedMemoryHasOneCreatorAndIsSeenByOpeners) {

@@ -21,6 +21,9 @@ namespace pf = platform::files;
 
 namespace {
 
+// Where the test program started, read before any test changes the current folder.
+const fs::path g_startedIn = fs::current_path();
+
 // UTF-8 and cp932 spellings of the names used below.
 const std::string kHyoUtf8 = "\xE8\xA1\xA8";  // 表, cp932 0x95 0x5C: its trail byte is a backslash
 const std::string kHyoCp932 = "\x95\x5C";
@@ -373,6 +376,18 @@ TEST_F(SpecialFolders, TableAndOverrides) {
     pf::SetSpecialFolderRoot(std::nullopt);
     ASSERT_TRUE(pf::GetSpecialFolder(SF::Settings, false, e));
     EXPECT_EQ(e, E("th\\Settings"));
+
+    // A relative value is taken from where the program started, not from the current folder.
+    setenv("TAMSEL_HOME", "./rel/../rel-home", 1);
+    std::string before;
+    ASSERT_TRUE(pf::GetCurrentFolder(before));
+    ASSERT_TRUE(pf::SetCurrentFolder(eroot_));
+    const bool found = pf::GetSpecialFolder(SF::Settings, false, e);
+    ASSERT_TRUE(pf::SetCurrentFolder(before));
+    ASSERT_TRUE(found);
+    std::string expected;
+    ASSERT_TRUE(pf::ToEnginePath((g_startedIn / "rel-home" / "Settings").string(), expected));
+    EXPECT_EQ(e, expected);
 
     // A root where no folder can be made.
     Touch("blocker");

@@ -269,11 +269,44 @@ TEST_F(MainSystemTest, ASecondCopyIsRefusedBeforeAnyComponent) {
         EXPECT_EQ(refused.GetFailure(), CMainSystem::EFailure::kSecondInstance);
         EXPECT_EQ(refused.ExitStatusAfterFailedInit(), mainsystem::kExitEnded);
     }
-    EXPECT_EQ(NoticeRecorder::Lines(), Cp932({"E:『ゲーム』は、\n既に起動しています"}));
+    {
+        // A scripted run refused so has played nothing: not a success.
+        auto scripted = second;
+        scripted.scriptedRun = true;
+        CMainSystem refused(scripted);
+        EXPECT_FALSE(refused.Init(0, ""));
+        EXPECT_EQ(refused.GetFailure(), CMainSystem::EFailure::kSecondInstance);
+        EXPECT_EQ(refused.ExitStatusAfterFailedInit(), mainsystem::kExitAlreadyRunning);
+    }
+    EXPECT_EQ(NoticeRecorder::Lines(),
+              Cp932({"E:『ゲーム』は、\n既に起動しています", "E:『ゲーム』は、\n既に起動しています"}));
     // It neither created nor tore down anything: the running copy's components are its own.
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(mainsystem::GetMainSystem(), &running);
     EXPECT_EQ(running.ExitStatusAfterRun(running.Run()), mainsystem::kExitEnded);
+}
+
+TEST_F(MainSystemTest, ALockThatCannotBeMadeFailsTheStartWithItsReason) {
+    Script();
+    Ini("GameName = \"ゲーム\" BootName = \"Same\"");
+    // A runtime folder anyone may write, as another user could plant it in /tmp.
+    std::filesystem::create_directories(N("home/Runtime"));
+    std::filesystem::permissions(N("home/Runtime"), std::filesystem::perms::all);
+    std::vector<std::string> log;
+    auto options = Options();
+    options.componentObserver = [&](bool, const char* name) { log.push_back(name); };
+    for (const bool scripted : {false, true}) {
+        options.scriptedRun = scripted;
+        CMainSystem refused(options);
+        EXPECT_FALSE(refused.Init(0, ""));
+        EXPECT_EQ(refused.Window(), nullptr);
+        EXPECT_EQ(refused.GetFailure(), CMainSystem::EFailure::kBootLock);
+        EXPECT_EQ(refused.ExitStatusAfterFailedInit(), mainsystem::kExitBootLockFailed);
+    }
+    const std::string notice = "E:『ゲーム』の多重起動防止ロックの作成に失敗しました\nthe runtime folder " +
+                               N("home/Runtime").string() + " may be written by other users (mode 0777)";
+    EXPECT_EQ(NoticeRecorder::Lines(), Cp932({notice, notice}));
+    EXPECT_TRUE(log.empty());
 }
 
 TEST_F(MainSystemTest, FailedStartsAndTheirStatuses) {
