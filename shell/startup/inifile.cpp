@@ -20,10 +20,13 @@ bool IsBlank(uint8_t b) { return b <= 0x20 || b == 0x7F; }
 bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 bool IsLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
-// "%d" as the scanner of the C library reads it: optional sign, at least one digit, the rest
-// ignored. Values beyond int32 saturate instead of being undefined.
+bool IsCWhiteSpace(uint8_t b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
+
+// "%d" as the scanner of the C library reads it: white space, an optional sign, at least one
+// digit, the rest ignored. Values beyond int32 stop at its ends instead of being undefined.
 bool ReadInt(const std::string& token, int32_t& value) {
     std::size_t i = 0;
+    while (i < token.size() && IsCWhiteSpace(static_cast<uint8_t>(token[i]))) ++i;
     bool negative = false;
     if (i < token.size() && (token[i] == '-' || token[i] == '+')) negative = token[i++] == '-';
     if (i >= token.size() || !IsDigit(static_cast<uint8_t>(token[i]))) return false;

@@ -23,6 +23,7 @@ struct IniCase {
     std::string gameName = "";         // UTF-8
     std::vector<std::string> loadDLL = {};
     std::string codeName = "code.okb";
+    int32_t iniFileVersion = 1;
 };
 
 const std::string kTooLong(12272, 'a');
@@ -119,6 +120,48 @@ const IniCase kCases[] = {
      {{"TamselStart.ini", "ViewWidth = abc"}},
      false,
      {"E:【 TamselStart.ini 】解析エラー"}},
+    // Numbers are read as "%d" reads them: white space first, a sign, digits, the rest ignored;
+    // beyond the int range they stop at its ends.
+    {"NumberAfterSpaces", {{"TamselStart.ini", "IniFileVersion = \" 2\""}}, true, {}, "", {}, "code.okb", 2},
+    {"NumberAfterWhiteSpace",
+     {{"TamselStart.ini", "IniFileVersion = \"\t\r\n\v\f-3\""}},
+     true,
+     {},
+     "",
+     {},
+     "code.okb",
+     -3},
+    {"NumberWithPlus", {{"TamselStart.ini", "IniFileVersion = \" +4\""}}, true, {}, "", {}, "code.okb", 4},
+    {"NumberWithATail", {{"TamselStart.ini", "IniFileVersion = \"5 six\""}}, true, {}, "", {}, "code.okb", 5},
+    {"DecimalNumberKeepsItsWholePart", {{"TamselStart.ini", "IniFileVersion = 6.9"}}, true, {}, "", {}, "code.okb", 6},
+    {"NumberAboveTheRangeStopsAtItsTop",
+     {{"TamselStart.ini", "IniFileVersion = 99999999999999999999"}},
+     true,
+     {},
+     "",
+     {},
+     "code.okb",
+     2147483647},
+    {"NumberBelowTheRangeStopsAtItsBottom",
+     {{"TamselStart.ini", "IniFileVersion = -2147483649"}},
+     true,
+     {},
+     "",
+     {},
+     "code.okb",
+     -2147483647 - 1},
+    {"SpacesWithoutANumberFail",
+     {{"TamselStart.ini", "IniFileVersion = \"  \""}},
+     false,
+     {"E:【 TamselStart.ini 】解析エラー"}},
+    {"SpaceBetweenSignAndDigitsFails",
+     {{"TamselStart.ini", "IniFileVersion = \"- 7\""}},
+     false,
+     {"E:【 TamselStart.ini 】解析エラー"}},
+    {"FullWidthSpaceIsNoWhiteSpace",
+     {{"TamselStart.ini", "IniFileVersion = \"　8\""}},
+     false,
+     {"E:【 TamselStart.ini 】解析エラー"}},
     {"MissingEqualsFails", {{"TamselStart.ini", "GameName \"G\""}}, false, {"E:【 TamselStart.ini 】解析エラー"}},
     {"UnclosedStringFails",
      {{"TamselStart.ini", "GameName = \"open"}},
@@ -160,6 +203,7 @@ TEST_P(IniFile, ParsesAsTheTableSays) {
     EXPECT_EQ(std::string(ini.GetGameName()), common::Cp932(c.gameName));
     EXPECT_EQ(ini.GetLoadDLLList(), c.loadDLL);
     EXPECT_EQ(std::string(ini.GetCodeName()), c.codeName);
+    EXPECT_EQ(ini.GetIniFileVersion(), c.iniFileVersion);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IniFile, ::testing::ValuesIn(kCases), testsupport::ByName());
