@@ -59,6 +59,10 @@ constexpr int64_t kMaxTextCanvasSamples = int64_t{1} << 24;
 inline constexpr char kStartupToken[] = "k7tamselr0n9q2v5x8m1c4w6z3h0j2p5d8b";
 static_assert(sizeof(kStartupToken) == 36);
 
+// The caption of a notice box while no game name is known (before the start-up ini has given
+// one, or when it names none): the program's name, so that no box goes up untitled.
+inline constexpr char kNoticeCaptionWithoutGameName[] = "tamsel";
+
 // Start-up ini tokens are read into a buffer of this many bytes, terminator included: a longer
 // token is a parse error.
 constexpr int32_t kIniTokenBufferSize = 12272;

@@ -20,10 +20,13 @@ bool IsBlank(uint8_t b) { return b <= 0x20 || b == 0x7F; }
 bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 bool IsLetter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
-// "%d" as the scanner of the C library reads it: optional sign, at least one digit, the rest
-// ignored. Values beyond int32 saturate instead of being undefined.
+bool IsCWhiteSpace(uint8_t b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
+
+// "%d" as the scanner of the C library reads it: white space, an optional sign, at least one
+// digit, the rest ignored. Values beyond int32 stop at its ends instead of being undefined.
 bool ReadInt(const std::string& token, int32_t& value) {
     std::size_t i = 0;
+    while (i < token.size() && IsCWhiteSpace(static_cast<uint8_t>(token[i]))) ++i;
     bool negative = false;
     if (i < token.size() && (token[i] == '-' || token[i] == '+')) negative = token[i++] == '-';
     if (i >= token.size() || !IsDigit(static_cast<uint8_t>(token[i]))) return false;
@@ -35,9 +38,10 @@ bool ReadInt(const std::string& token, int32_t& value) {
     return true;
 }
 
-// Well-formed UTF-8 with at least one character beyond ASCII.
-bool LooksLikeUtf8(std::string_view text) {
-    bool multibyte = false;
+// The length of the longest character when the text is well-formed UTF-8 (no overlong forms,
+// surrogates or code points past U+10FFFF); 0 when it is not.
+std::size_t LongestUtf8Sequence(std::string_view text) {
+    std::size_t longest = 1;
     for (std::size_t i = 0; i < text.size();) {
         const auto b = static_cast<uint8_t>(text[i]);
         const std::size_t n = b < 0x80                   ? 1
@@ -45,13 +49,42 @@ bool LooksLikeUtf8(std::string_view text) {
                               : (b >= 0xE0 && b <= 0xEF) ? 3
                               : (b >= 0xF0 && b <= 0xF4) ? 4
                                                          : 0;
-        if (n == 0 || i + n > text.size()) return false;
+        if (n == 0 || i + n > text.size()) return 0;
         for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
-        multibyte = multibyte || n > 1;
+            if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return 0;
+        const auto second = static_cast<uint8_t>(n > 1 ? text[i + 1] : 0);
+        if ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F) || (b == 0xF0 && second < 0x90) ||
+            (b == 0xF4 && second > 0x8F))
+            return 0;
+        longest = std::max(longest, n);
         i += n;
     }
-    return multibyte;
+    return longest;
+}
+
+// Whether a quoted value was saved as UTF-8. Text that cp932 cannot read is, when it is UTF-8
+// beyond ASCII. Text that reads both ways (UTF-8 星空 reads in cp932 as 譏溽ｩｺ) is when it has a
+// character of three bytes or more (every kana and kanji has; two-byte sequences look like pairs
+// of half-width katakana, ﾃｽ is C3 BD) and cp932 reads no double-byte character ending in an ASCII
+// byte: cp932 text that happens to form UTF-8 nearly always does (驟雨 is E9 85 89 4A), since most
+// trail bytes of cp932 lie in 0x40-0x7E, where UTF-8 has only ASCII.
+bool IsUtf8Text(std::string_view raw) {
+    const std::size_t longest = LongestUtf8Sequence(raw);
+    if (longest < 2) return false;
+    std::string converted;
+    if (!common::ConvertSjisToUtf8(converted, std::string(raw))) return true;
+    if (longest < 3) return false;
+    for (std::size_t i = 0; i < raw.size();) {
+        const auto b = static_cast<uint8_t>(raw[i]);
+        if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) {
+            ++i;
+            continue;
+        }
+        // Valid cp932: every other byte leads a pair.
+        if (i + 1 >= raw.size() || static_cast<uint8_t>(raw[i + 1]) < 0x80) return false;
+        i += 2;
+    }
+    return true;
 }
 
 // The include chain compares names as the game folder would: case-insensitive, either slash.
@@ -133,18 +166,17 @@ private:
         return Bad();
     }
 
-    // A quoted value saved as UTF-8 reads as broken cp932 (and may even swallow its closing quote);
-    // taken as it stands, a game name would later fail every save path made from it. It fails the
-    // parse instead, and the notice names the line and the encoding the file needs.
+    // A quoted value saved as UTF-8 reads as broken or garbled cp932 (and may even swallow its
+    // closing quote); taken as it stands, a game name would fail every save path made from it, or
+    // name a save folder that the mended file no longer finds. It fails the parse instead, and the
+    // notice names the line and the encoding the file needs.
     bool IsUtf8Value(std::size_t from) {
         std::size_t to = from;
         while (to < m_data.size() && m_data[to] != '"' && m_data[to] != '\n') ++to;
-        const std::string raw(reinterpret_cast<const char*>(m_data.data()) + from, to - from);
-        std::string converted;
-        if (!LooksLikeUtf8(raw) || common::ConvertSjisToUtf8(converted, raw)) return false;
+        if (!IsUtf8Text(std::string_view(reinterpret_cast<const char*>(m_data.data()) + from, to - from))) return false;
         const auto line = 1 + std::count(m_data.begin(), m_data.begin() + static_cast<std::ptrdiff_t>(from), '\n');
         m_reason = m_fileName + ":" + std::to_string(line) +
-                   ": the quoted value is UTF-8 text, which is not valid cp932: save the file as cp932 (Shift-JIS)";
+                   ": the quoted value is UTF-8 text: save the file as cp932 (Shift-JIS)";
         return true;
     }
 

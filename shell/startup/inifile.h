@@ -4,9 +4,10 @@
 // Tokens: blanks are bytes 0x00-0x20 and 0x7F; ";" and "//" start comments that run to the line
 // feed; a double-quoted string (no escapes) holds anything, cp932 included; "," "=" "[" "]" "{"
 // "}" stand alone; a number starts with '-' or a digit (digits, at most one '.'); a word is ASCII
-// letters and digits. Anything else, an unclosed string, a quoted value saved as UTF-8 (which
-// cp932 cannot read) or a token longer than the scanner's buffer is a parse error. Entries are a key, "=" and a value; LoadDLL takes a braced, comma-
-// separated list whose ".inc" items include further files now (".inn": only when present).
+// letters and digits. Anything else, an unclosed string, a quoted value saved as UTF-8 or a
+// token longer than the scanner's buffer is a parse error. Entries are a key, "=" and a value;
+// numbers are read as "%d" reads them. LoadDLL takes a braced, comma-separated list whose ".inc"
+// items include further files now (".inn": only when present).
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/common/codepage.h"
+#include "foundation/common/formatconstants.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/usernotice.h"
 #include "foundation/win32only/dialog.h"
@@ -23,11 +24,18 @@ std::string Utf8(std::string_view cp932) {
     return out;
 }
 
-std::string Caption() { return Utf8(mainsystem::GameName()); }
+ShowBoxFunction g_showBox = &platform::ShowMessageBox;
+
+// A box without a caption reads as an unnamed window to the window manager; until the game has a
+// name the program's stands in.
+std::string Caption(std::string_view given = {}) {
+    const std::string cp932 = given.empty() ? mainsystem::GameName() : std::string(given);
+    return cp932.empty() ? std::string(formatconst::kNoticeCaptionWithoutGameName) : Utf8(cp932);
+}
 
 int Box(platform::MessageBoxKind kind, std::string_view text, std::vector<platform::MessageBoxButton> buttons,
         const std::string& title = Caption()) {
-    return platform::ShowMessageBox(kind, title, Utf8(text), buttons);
+    return g_showBox(kind, title, Utf8(text), buttons);
 }
 
 void ShowError(std::string_view text) { Box(platform::MessageBoxKind::Error, text, {{kIDOK, "OK", true, true}}); }
@@ -87,7 +95,7 @@ int AskVMError(const std::string& message, const std::vector<std::string>& callS
 
 int AskQuestion(std::string_view text, std::string_view caption) {
     const int answer = Box(platform::MessageBoxKind::Information, text,
-                           {{kIDYES, "はい", true, false}, {kIDNO, "いいえ", false, true}}, Utf8(caption));
+                           {{kIDYES, "はい", true, false}, {kIDNO, "いいえ", false, true}}, Caption(caption));
     return answer == kIDYES ? kIDYES : kIDNO;
 }
 
@@ -112,15 +120,11 @@ int ShowDialog(const win32only::SDialogState& dialog) {
         }
     }
     if (buttons.empty()) return win32only::kDialogNotShown;
-    const int answer =
-        platform::ShowMessageBox(platform::MessageBoxKind::Information, Utf8(dialog.caption), Utf8(text), buttons);
+    const int answer = g_showBox(platform::MessageBoxKind::Information, Caption(dialog.caption), Utf8(text), buttons);
     return answer < 0 ? win32only::kDialogNotShown : answer;
 }
 
-}  // namespace
-
-bool InstallDesktopDialogForms() {
-    if (platform::CurrentBackend() != platform::Backend::Real) return false;
+void InstallForms() {
     SDialogForms forms;
     forms.error = &ShowError;
     forms.errorOkCancel = &AskOkCancel;
@@ -129,7 +133,20 @@ bool InstallDesktopDialogForms() {
     forms.askYesNo = &AskQuestion;
     SetDialogForms(&forms);
     win32only::SetDialogForm(&ShowDialog);
+}
+
+}  // namespace
+
+bool InstallDesktopDialogForms() {
+    if (platform::CurrentBackend() != platform::Backend::Real) return false;
+    g_showBox = &platform::ShowMessageBox;
+    InstallForms();
     return true;
+}
+
+void InstallDialogFormsOver(ShowBoxFunction showBox) {
+    g_showBox = showBox;
+    InstallForms();
 }
 
 }  // namespace usernotice

@@ -23,6 +23,7 @@ struct IniCase {
     std::string gameName = "";         // UTF-8
     std::vector<std::string> loadDLL = {};
     std::string codeName = "code.okb";
+    int32_t iniFileVersion = 1;
 };
 
 const std::string kTooLong(12272, 'a');
@@ -119,6 +120,48 @@ const IniCase kCases[] = {
      {{"TamselStart.ini", "ViewWidth = abc"}},
      false,
      {"E:【 TamselStart.ini 】解析エラー"}},
+    // Numbers are read as "%d" reads them: white space first, a sign, digits, the rest ignored;
+    // beyond the int range they stop at its ends.
+    {"NumberAfterSpaces", {{"TamselStart.ini", "IniFileVersion = \" 2\""}}, true, {}, "", {}, "code.okb", 2},
+    {"NumberAfterWhiteSpace",
+     {{"TamselStart.ini", "IniFileVersion = \"\t\r\n\v\f-3\""}},
+     true,
+     {},
+     "",
+     {},
+     "code.okb",
+     -3},
+    {"NumberWithPlus", {{"TamselStart.ini", "IniFileVersion = \" +4\""}}, true, {}, "", {}, "code.okb", 4},
+    {"NumberWithATail", {{"TamselStart.ini", "IniFileVersion = \"5 six\""}}, true, {}, "", {}, "code.okb", 5},
+    {"DecimalNumberKeepsItsWholePart", {{"TamselStart.ini", "IniFileVersion = 6.9"}}, true, {}, "", {}, "code.okb", 6},
+    {"NumberAboveTheRangeStopsAtItsTop",
+     {{"TamselStart.ini", "IniFileVersion = 99999999999999999999"}},
+     true,
+     {},
+     "",
+     {},
+     "code.okb",
+     2147483647},
+    {"NumberBelowTheRangeStopsAtItsBottom",
+     {{"TamselStart.ini", "IniFileVersion = -2147483649"}},
+     true,
+     {},
+     "",
+     {},
+     "code.okb",
+     -2147483647 - 1},
+    {"SpacesWithoutANumberFail",
+     {{"TamselStart.ini", "IniFileVersion = \"  \""}},
+     false,
+     {"E:【 TamselStart.ini 】解析エラー"}},
+    {"SpaceBetweenSignAndDigitsFails",
+     {{"TamselStart.ini", "IniFileVersion = \"- 7\""}},
+     false,
+     {"E:【 TamselStart.ini 】解析エラー"}},
+    {"FullWidthSpaceIsNoWhiteSpace",
+     {{"TamselStart.ini", "IniFileVersion = \"　8\""}},
+     false,
+     {"E:【 TamselStart.ini 】解析エラー"}},
     {"MissingEqualsFails", {{"TamselStart.ini", "GameName \"G\""}}, false, {"E:【 TamselStart.ini 】解析エラー"}},
     {"UnclosedStringFails",
      {{"TamselStart.ini", "GameName = \"open"}},
@@ -160,6 +203,7 @@ TEST_P(IniFile, ParsesAsTheTableSays) {
     EXPECT_EQ(std::string(ini.GetGameName()), common::Cp932(c.gameName));
     EXPECT_EQ(ini.GetLoadDLLList(), c.loadDLL);
     EXPECT_EQ(std::string(ini.GetCodeName()), c.codeName);
+    EXPECT_EQ(ini.GetIniFileVersion(), c.iniFileVersion);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IniFile, ::testing::ValuesIn(kCases), testsupport::ByName());
@@ -232,9 +276,7 @@ namespace {
 // every save path made from it. Valid cp932 and plain ASCII load as before.
 TEST(IniFileEncoding, Utf8InAQuotedValueFailsWithItsLine) {
     const std::string utf8 = "\"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\"";
-    const std::string reason =
-        ": the quoted value is UTF-8 text, which is not valid cp932: save the file as cp932 "
-        "(Shift-JIS)";
+    const std::string reason = ": the quoted value is UTF-8 text: save the file as cp932 (Shift-JIS)";
     struct SCase {
         std::map<std::string, std::string> files;  // raw bytes
         bool ok;
@@ -260,6 +302,64 @@ TEST(IniFileEncoding, Utf8InAQuotedValueFailsWithItsLine) {
         ini.SetFileSource(startup::CIniFile::MemorySource(files));
         EXPECT_EQ(ini.Load("TamselStart.ini"), c.ok) << c.files.begin()->second;
         EXPECT_EQ(NoticeRecorder::Lines(), c.notices);
+    }
+}
+
+// Real strings in both encodings. Saved as cp932 each loads as it stands; saved as UTF-8 each is
+// refused, also where those bytes happen to read as cp932 too (星空 would read as 譏溽ｩｺ). The
+// cp932 rows include what a looser rule would catch: 驟雨 and 譚ア are well-formed UTF-8 in cp932
+// (E9 85 89 4A, E6 9D 83 41), and half-width katakana pairs (ﾃｽ: C3 BD) are two-byte UTF-8.
+TEST(IniFileEncoding, RealStringsLoadAsCp932AndAreRefusedAsUtf8) {
+    struct SCase {
+        const char* text;  // UTF-8
+        bool utf8Refused = true;
+    };
+    const SCase cases[] = {
+        {"星空"},
+        {"雫"},
+        {"ああ"},
+        {"Melody♪"},
+        {"東京Night"},
+        {"ひだまりの庭"},
+        {"Natsu no Niwa 夏の庭 2"},
+        {"驟雨"},
+        {"瘴気の森"},
+        {"譚ア"},
+        {"螢ノ光"},
+        {"黎明"},
+        {"カタカナ"},
+        {"ＡＢＣゲーム"},
+        {"第２章"},
+        {"ﾃｽ"},
+        {"ﾃｽﾄ"},
+        {"ｹﾞｰﾑ"},
+        // Only two-byte sequences: pairs of half-width katakana look the same, so it reads as cp932.
+        {"Café", false},
+    };
+    for (const SCase& c : cases) {
+        std::string cp932;
+        const bool hasCp932 = common::ConvertUtf8ToSjis(cp932, c.text);
+        const std::string utf8 = c.text;
+        for (const bool asUtf8 : {false, true}) {
+            if (!asUtf8 && !hasCp932) continue;
+            const std::string& value = asUtf8 ? utf8 : cp932;
+            testing_shell::ShellStateGuard guard;
+            NoticeRecorder notices;
+            const std::string text = "GameName = \"" + value + "\"\n";
+            std::map<std::string, std::vector<uint8_t>> files{{"TamselStart.ini", {text.begin(), text.end()}}};
+            startup::CIniFile ini;
+            ini.SetFileSource(startup::CIniFile::MemorySource(files));
+            const bool refused = asUtf8 && c.utf8Refused;
+            EXPECT_EQ(ini.Load("TamselStart.ini"), !refused) << c.text << (asUtf8 ? " as UTF-8" : " as cp932");
+            if (refused) {
+                const std::vector<std::string> lines = NoticeRecorder::Lines();
+                EXPECT_TRUE(lines.size() == 1 && lines[0].find(": the quoted value is UTF-8 text") != std::string::npos)
+                    << c.text;
+                continue;
+            }
+            EXPECT_EQ(std::string(ini.GetGameName()), value) << c.text;
+            EXPECT_TRUE(NoticeRecorder::Lines().empty()) << c.text;
+        }
     }
 }
 

@@ -13,6 +13,8 @@
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/processwide.h"
+#include "foundation/shellapi/usernotice.h"
+#include "foundation/win32only/dialog.h"
 #include "libraries/binding/loaddll.h"
 #include "libraries/enginelibs/enginelibs.h"
 #include "libraries/savedata/savedata.h"
@@ -21,6 +23,7 @@
 #include "platform/window.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainwindow/mainwindow.h"
+#include "shell/usernotice/dialogforms.h"
 #include "tests/support/buildpaths.h"
 #include "tests/support/shell_fakes.h"
 #include "tests/support/tempdir.h"
@@ -462,6 +465,44 @@ TEST_F(MainSystemTest, DebugModeMakesTheSnapshotFolder) {
     ASSERT_TRUE(mainSystem.Init(0, ""));
     EXPECT_TRUE(std::filesystem::is_directory(N("home/Documents/Quillmere/D/SaveData/Snapshot")));
     EXPECT_EQ(mainSystem.Run(), 0);
+}
+
+// A notice box is captioned with the game's name; before the ini has given one (its own failure
+// notice) and when it gives none, with the program's name, so no box goes up untitled.
+TEST_F(MainSystemTest, NoticeBoxesAreCaptionedWithTheGameOrTheProgram) {
+    static std::vector<std::string> titles;
+    usernotice::InstallDialogFormsOver([](platform::MessageBoxKind, const std::string& title, const std::string&,
+                                          const std::vector<platform::MessageBoxButton>&) {
+        titles.push_back(title);
+        return usernotice::kIDOK;
+    });
+    struct Case {
+        std::string ini;  // UTF-8
+        bool starts;
+        std::vector<std::string> titles;  // UTF-8: the failure's, then a notice's after the start
+    };
+    const Case cases[] = {
+        {"GameName = \"夏の庭\" ViewWidth = wide", false, {"tamsel"}},
+        {"SaveFolder = \"S\"", true, {"tamsel"}},
+        {"GameName = \"夏の庭\"", true, {"夏の庭"}},
+    };
+    Script();
+    for (const Case& c : cases) {
+        titles.clear();
+        Ini(c.ini);
+        CMainSystem mainSystem(Options());
+        EXPECT_EQ(mainSystem.Init(0, ""), c.starts) << c.ini;
+        if (c.starts) {
+            usernotice::Error("notice");
+            EXPECT_EQ(mainSystem.Run(), 0);
+        } else {
+            mainSystem.Shutdown();
+        }
+        mainsystem::SetGameName("");
+        EXPECT_EQ(titles, c.titles) << c.ini;
+    }
+    usernotice::SetDialogForms(nullptr);
+    win32only::SetDialogForm(nullptr);
 }
 
 }  // namespace
