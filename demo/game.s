@@ -27,14 +27,14 @@
 .message "page4a"
 .message "page4b"
 
-.include "../tools/okbasm/include/system.s"
-.include "../tools/okbasm/include/partsengine.s"
-.include "../tools/okbasm/include/systemservice.s"
-.include "../tools/okbasm/include/quabbitspriteengine.s"
-.include "../tools/okbasm/include/fennosoundengine.s"
-.include "../tools/okbasm/include/suvoinputengine.s"
-.include "../tools/okbasm/include/msgskip.s"
-.include "../tools/okbasm/include/macros.s"
+.include "include/system.s"
+.include "include/partsengine.s"
+.include "include/systemservice.s"
+.include "include/quabbitspriteengine.s"
+.include "include/fennosoundengine.s"
+.include "include/suvoinputengine.s"
+.include "include/msgskip.s"
+.include "include/macros.s"
 
 ;; Parts: 1 the title's background, 2 and 3 its title lines, 10..12 its buttons, 13 and 14 the
 ;; sliders with their labels at 23 and 24; 20 the scene's background, 21 the character, 30 the

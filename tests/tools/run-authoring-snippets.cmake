@@ -8,9 +8,8 @@ cmake_minimum_required(VERSION 3.25)
 file(READ "${DOC}" _doc)
 file(READ "${GAME}" _game)
 file(REMOVE_RECURSE "${WORK}")
-# The wrappers stand where the demo's includes ("../tools/okbasm/include/...") find their files.
-file(COPY "${INCLUDE_DIR}/" DESTINATION "${WORK}/tools/okbasm/include")
-file(MAKE_DIRECTORY "${WORK}/demo")
+# The wrappers stand beside include/, where the demo's includes ("include/...") find their files.
+file(COPY "${INCLUDE_DIR}/" DESTINATION "${WORK}/include")
 string(REGEX MATCHALL "\n\\.include \"[^\"\n]*\"" _includes "${_game}")
 string(REPLACE ";" "" _includes "${_includes}")
 
@@ -75,9 +74,9 @@ while(TRUE)
     endif()
   endforeach()
 
-  set(_file "${WORK}/demo/snippet${_count}.s")
+  set(_file "${WORK}/snippet${_count}.s")
   file(WRITE "${_file}" "${_source}")
-  execute_process(COMMAND ${OKBASM} --strict ${_file} -o ${WORK}/demo/snippet${_count}.okb
+  execute_process(COMMAND ${OKBASM} --strict ${_file} -o ${WORK}/snippet${_count}.okb
     RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
   if(NOT _status EQUAL 0)
     string(APPEND _failures "${_name}: does not assemble (${_file}):\n${_err}\n")
