@@ -27,14 +27,14 @@
 .message "page4a"
 .message "page4b"
 
-.include "../tools/okbasm/include/system.s"
-.include "../tools/okbasm/include/partsengine.s"
-.include "../tools/okbasm/include/systemservice.s"
-.include "../tools/okbasm/include/quabbitspriteengine.s"
-.include "../tools/okbasm/include/fennosoundengine.s"
-.include "../tools/okbasm/include/suvoinputengine.s"
-.include "../tools/okbasm/include/msgskip.s"
-.include "../tools/okbasm/include/macros.s"
+.include "include/system.s"
+.include "include/partsengine.s"
+.include "include/systemservice.s"
+.include "include/quabbitspriteengine.s"
+.include "include/fennosoundengine.s"
+.include "include/suvoinputengine.s"
+.include "include/msgskip.s"
+.include "include/macros.s"
 
 ;; Parts: 1 the title's background, 2 and 3 its title lines, 10..12 its buttons, 13 and 14 the
 ;; sliders with their labels at 23 and 24; 20 the scene's background, 21 the character, 30 the
@@ -71,12 +71,12 @@ title:
     IntEqualTo
     JumpIfNotZero quit
     PushGlobalPage                  ; Start: page 1, no answer yet
-    Push 5
+    Push 5                          ; page
     Push 1
     Assign 1
     Pop
     PushGlobalPage
-    Push 6
+    Push 6                          ; answer
     Push 0
     Assign 1
     Pop
@@ -87,16 +87,16 @@ title:
     CallFunc LoadSlot               ; Continue: the slot's page and answer
     JumpIfZero play
     PushGlobalPage
-    Push 5
+    Push 5                          ; page
     PushGlobalPage
-    Push 0
+    Push 0                          ; savedPage
     Ref 1
     Assign 1
     Pop
     PushGlobalPage
-    Push 6
+    Push 6                          ; answer
     PushGlobalPage
-    Push 1
+    Push 1                          ; savedChoice
     Ref 1
     Assign 1
     Pop
@@ -117,7 +117,7 @@ loadslot_body:
     NewString "slot.sav"
     NewString "Slot"
     PushGlobalPage
-    Push 7
+    Push 7                          ; count
     CallHll system, LoadGlobalGroup, 0
     Return
     FunctionEnd LoadSlot
@@ -211,9 +211,9 @@ wipe_plain:
     .local int over                 ; 1
     FunctionStart ReadInput
 input_body:
-    PushGlobalPage
-    Push 2
-    Push 0
+    PushGlobalPage                  ; clicked = 0 before the messages: it holds this frame's
+    Push 2                          ; click only, so the click that ended one wait cannot
+    Push 0                          ; end the next one too
     Assign 1
     Pop
 messages:
@@ -226,7 +226,7 @@ messages:
     IntEqualTo
     JumpIfZero next_message
     PushGlobalPage
-    Push 2
+    Push 2                          ; clicked
     CallHll PartsEngine, GetMessageParts, 0
     Assign 1
     Pop
@@ -264,17 +264,17 @@ messages_read:
     Assign 1
     Pop
     PushGlobalPage                  ; advance = down && !wasDown
-    Push 3
+    Push 3                          ; advance
     PushLocal 0
     PushGlobalPage
-    Push 4
+    Push 4                          ; wasDown
     Ref 1
     IntLogicalNot
     IntBitAnd
     Assign 1
     Pop
     PushGlobalPage                  ; wasDown = down
-    Push 4
+    Push 4                          ; wasDown
     PushLocal 0
     Assign 1
     Pop
@@ -385,6 +385,54 @@ button_body:
     CallFunc Place
     Return
     FunctionEnd MakeButton
+
+;; The message window, part 30: its picture "window", a text area inside it, 28-pixel white
+;; text with a dark edge, an empty text to start with; at (60, 500), depth 40, shown.
+.function void MakeWindow at=window_body
+    FunctionStart MakeWindow
+window_body:
+    Push 30                         ; active: not dimmed
+    Push 1
+    CallHll PartsEngine, MessageWindow_SetActive, 0
+    Push 30
+    NewString "window"
+    CallHll PartsEngine, MessageWindow_SetCGName, 0
+    Push 30
+    Push 44
+    Push 36
+    Push 1072
+    Push 140
+    CallHll PartsEngine, MessageWindow_SetTextArea, 0
+    Push 30
+    Push 0
+    Push 28
+    Push 255
+    Push 255
+    Push 255
+    Push f:0.0
+    Push 16
+    Push 20
+    Push 48
+    Push f:2.0
+    CallHll PartsEngine, MessageWindow_SetTextProperty, 0
+    Push 30
+    Push 0
+    Push 14
+    CallHll PartsEngine, MessageWindow_SetSpacing, 0
+    Push 30
+    NewString ""
+    Push -1
+    NewString ""
+    Push 0
+    Push 0
+    CallHll PartsEngine, MessageWindow_SetText, 0
+    Push 30
+    Push f:60.0
+    Push f:500.0
+    Push 40
+    CallFunc Place
+    Return
+    FunctionEnd MakeWindow
 
 ;; Puts a part at (x, y), depth z, and shows it.
 .function void Place at=place_body
@@ -562,12 +610,12 @@ title_loop:
     Push 2
     CallFunc ApplyVolume
     PushGlobalPage
-    Push 2
+    Push 2                          ; clicked
     Ref 1
     Push 10
     IntGreaterEqual
     PushGlobalPage
-    Push 2
+    Push 2                          ; clicked
     Ref 1
     Push 12
     IntLessEqual
@@ -576,7 +624,7 @@ title_loop:
     PushLocalPage
     Push 0
     PushGlobalPage
-    Push 2
+    Push 2                          ; clicked
     Ref 1
     Assign 1
     Pop
@@ -610,7 +658,7 @@ title_loop:
     FunctionStart Scene
 scene_body:
     PushGlobalPage                  ; the park, or the evening when resuming its page
-    Push 5
+    Push 5                          ; page
     Ref 1
     Push 4
     IntLess
@@ -630,46 +678,7 @@ scene_evening:
     Push 0
     CallFunc Picture
 scene_bg_done:
-    Push 30                         ; the message window, typing 28-pixel text
-    Push 1
-    CallHll PartsEngine, MessageWindow_SetActive, 0
-    Push 30
-    NewString "window"
-    CallHll PartsEngine, MessageWindow_SetCGName, 0
-    Push 30
-    Push 44
-    Push 36
-    Push 1072
-    Push 140
-    CallHll PartsEngine, MessageWindow_SetTextArea, 0
-    Push 30
-    Push 0
-    Push 28
-    Push 255
-    Push 255
-    Push 255
-    Push f:0.0
-    Push 16
-    Push 20
-    Push 48
-    Push f:2.0
-    CallHll PartsEngine, MessageWindow_SetTextProperty, 0
-    Push 30
-    Push 0
-    Push 14
-    CallHll PartsEngine, MessageWindow_SetSpacing, 0
-    Push 30
-    NewString ""
-    Push -1
-    NewString ""
-    Push 0
-    Push 0
-    CallHll PartsEngine, MessageWindow_SetText, 0
-    Push 30
-    Push f:60.0
-    Push f:500.0
-    Push 40
-    CallFunc Place
+    CallFunc MakeWindow
     Push 33
     NewString "small"
     NewString "セーブ Save"
@@ -707,7 +716,7 @@ fade_in:
     JumpIfNotZero fade_in
 pages:
     PushGlobalPage                  ; pages 1 to 3
-    Push 5
+    Push 5                          ; page
     Ref 1
     Push 1
     IntEqualTo
@@ -716,13 +725,13 @@ pages:
     NewString "やっと着いたね。ここが話していた公園だよ。\n“We made it. This is the park I told you about.”"
     CallFunc ShowPage
     PushGlobalPage
-    Push 5
+    Push 5                          ; page
     Push 2
     Assign 1
     Pop
 not_page1:
     PushGlobalPage
-    Push 5
+    Push 5                          ; page
     Ref 1
     Push 2
     IntEqualTo
@@ -731,13 +740,13 @@ not_page1:
     NewString "風が気持ちいいね……。少し歩いてみようか？\n“The breeze feels lovely... shall we walk a little?”"
     CallFunc ShowPage
     PushGlobalPage
-    Push 5
+    Push 5                          ; page
     Push 3
     Assign 1
     Pop
 not_page2:
     PushGlobalPage
-    Push 5
+    Push 5                          ; page
     Ref 1
     Push 3
     IntEqualTo
@@ -748,13 +757,13 @@ not_page2:
     CallFunc Choose
     CallFunc ToEvening
     PushGlobalPage
-    Push 5
+    Push 5                          ; page
     Push 4
     Assign 1
     Pop
 not_page3:
     PushGlobalPage                  ; page 4: the answer's
-    Push 6
+    Push 6                          ; answer
     Ref 1
     Push 1
     IntEqualTo
@@ -802,7 +811,7 @@ page_body:
 page_loop:
     CallFunc Frame
     PushGlobalPage                  ; the Save button
-    Push 2
+    Push 2                          ; clicked
     Ref 1
     Push 33
     IntEqualTo
@@ -821,7 +830,7 @@ page_not_saved:
     Jump page_done
 page_no_skip:
     PushGlobalPage
-    Push 3
+    Push 3                          ; advance
     Ref 1
     JumpIfZero page_loop
     Push 30
@@ -842,16 +851,16 @@ page_done:
     FunctionStart SaveSlot
 save_body:
     PushGlobalPage
-    Push 0
+    Push 0                          ; savedPage
     PushGlobalPage
-    Push 5
+    Push 5                          ; page
     Ref 1
     Assign 1
     Pop
     PushGlobalPage
-    Push 1
+    Push 1                          ; savedChoice
     PushGlobalPage
-    Push 6
+    Push 6                          ; answer
     Ref 1
     Assign 1
     Pop
@@ -859,7 +868,7 @@ save_body:
     NewString "slot.sav"
     NewString "Slot"
     PushGlobalPage
-    Push 7
+    Push 7                          ; count
     CallHll system, SaveGlobalGroup, 0
     JumpIfZero save_failed
     Push 34
@@ -904,21 +913,21 @@ choose_body:
 choose_loop:
     CallFunc Frame
     PushGlobalPage
-    Push 2
+    Push 2                          ; clicked
     Ref 1
     Push 31
     IntEqualTo
     PushGlobalPage
-    Push 2
+    Push 2                          ; clicked
     Ref 1
     Push 32
     IntEqualTo
     IntBitOr
     JumpIfZero choose_loop
     PushGlobalPage
-    Push 6
+    Push 6                          ; answer
     PushGlobalPage
-    Push 2
+    Push 2                          ; clicked
     Ref 1
     Push 30
     IntMinus

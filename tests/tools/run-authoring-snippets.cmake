@@ -1,19 +1,24 @@
-# Every okbasm block of docs/authoring.md must be lines of the demo's script, whole and in order, and
-# must assemble on its own: wrapped with the demo's includes, a main function around code that is
-# not a declaration, and an empty function for each one it calls but does not define. The texts are
-# handled as whole strings, never as CMake lists, so the assembler's ';' comments stay as written.
+# Every okbasm block of docs/authoring.md must assemble on its own: wrapped with the demo's includes,
+# a main function around code that is not a declaration, and an empty function for each one it calls
+# but does not define. The blocks before "A first game" must also be lines of the demo's script,
+# whole and in order (that section's blocks are the first game's own). The texts are handled as
+# whole strings, never as CMake lists, so the assembler's ';' comments stay as written.
 #   DOC  the page;  GAME  demo/game.s;  INCLUDE_DIR  tools/okbasm/include;  OKBASM  the program;
 #   WORK  a scratch folder
 cmake_minimum_required(VERSION 3.25)
 file(READ "${DOC}" _doc)
 file(READ "${GAME}" _game)
 file(REMOVE_RECURSE "${WORK}")
-# The wrappers stand where the demo's includes ("../tools/okbasm/include/...") find their files.
-file(COPY "${INCLUDE_DIR}/" DESTINATION "${WORK}/tools/okbasm/include")
-file(MAKE_DIRECTORY "${WORK}/demo")
+# The wrappers stand beside include/, where the demo's includes ("include/...") find their files.
+file(COPY "${INCLUDE_DIR}/" DESTINATION "${WORK}/include")
 string(REGEX MATCHALL "\n\\.include \"[^\"\n]*\"" _includes "${_game}")
 string(REPLACE ";" "" _includes "${_includes}")
 
+string(FIND "${_doc}" "\n## A first game\n" _own_from)
+string(LENGTH "${_doc}" _doc_length)
+if(_own_from EQUAL -1)
+  set(_own_from ${_doc_length})
+endif()
 set(_fence "```okbasm\n")
 string(LENGTH "${_fence}" _fence_length)
 set(_count 0)
@@ -24,6 +29,12 @@ while(TRUE)
     break()
   endif()
   math(EXPR _open "${_open} + ${_fence_length}")
+  string(LENGTH "${_doc}" _left)
+  math(EXPR _where "${_doc_length} - ${_left} + ${_open}")
+  set(_demo_block FALSE)
+  if(_where LESS _own_from)
+    set(_demo_block TRUE)
+  endif()
   string(SUBSTRING "${_doc}" ${_open} -1 _doc)
   string(FIND "${_doc}" "\n```" _close)
   if(_close EQUAL -1)
@@ -38,7 +49,7 @@ while(TRUE)
   set(_name "block ${_count} (${_first})")
 
   string(FIND "\n${_game}" "\n${_snippet}" _at)
-  if(_at EQUAL -1)
+  if(_demo_block AND _at EQUAL -1)
     string(APPEND _failures "${_name}: not lines of demo/game.s\n")
   endif()
 
@@ -75,9 +86,9 @@ while(TRUE)
     endif()
   endforeach()
 
-  set(_file "${WORK}/demo/snippet${_count}.s")
+  set(_file "${WORK}/snippet${_count}.s")
   file(WRITE "${_file}" "${_source}")
-  execute_process(COMMAND ${OKBASM} --strict ${_file} -o ${WORK}/demo/snippet${_count}.okb
+  execute_process(COMMAND ${OKBASM} --strict ${_file} -o ${WORK}/snippet${_count}.okb
     RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
   if(NOT _status EQUAL 0)
     string(APPEND _failures "${_name}: does not assemble (${_file}):\n${_err}\n")
@@ -90,4 +101,4 @@ endif()
 if(NOT _failures STREQUAL "")
   message(FATAL_ERROR "${_failures}")
 endif()
-message(STATUS "${_count} okbasm blocks of ${DOC} stand in ${GAME} and assemble")
+message(STATUS "${_count} okbasm blocks of ${DOC} assemble; those before \"A first game\" stand in ${GAME}")

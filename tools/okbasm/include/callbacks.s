@@ -1,6 +1,9 @@
-; The message callbacks every script must define, here doing nothing: for scripts that show
-; no messages. Each enters after its FunctionStart: the runner calls them (a message window
-; asks the rate and the read colour), and running into a FunctionStart stops the machine.
+; The message callbacks every script must define, as most games want them: a message window
+; types at its own speed (rate 1.0), text read before keeps its colour, and the Message
+; instruction shows nothing. Include this with a message window or without one; a game that
+; wants another speed, a read colour or Message's text defines its own three instead.
+; Each enters after its FunctionStart: the runner calls them (a message window asks the rate
+; and the read colour), and running into a FunctionStart stops the machine.
 .function void message at=callbacks_message
     .param int number
     .param int count

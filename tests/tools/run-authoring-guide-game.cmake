@@ -1,0 +1,106 @@
+# Plays the first game of docs/authoring.md with tamsel from an event script and checks what the
+# guide promises: each page stays until the Next button is clicked (a page shot twice, far apart,
+# is the same picture; the click turns it), the click sounds, and the save folder holds the save,
+# the volumes of the EX file's sound groups and the message-skip file under the EX file's prefix.
+#   TAMSEL  the program;  GAME  the game folder built from the page (code.okb, codeEX.ex, ini);
+#   DEMO  the built demo, whose archives the guide tells the author to copy;  EX_TEXT  the EX text
+#   the game folder's codeEX.ex was written from (UTF-8);  EVENTS  the event script;  WORK  scratch
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/testtimeout.cmake)
+tamsel_test_timeout(_limit 300)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/game")
+foreach(_f "${GAME}/code.okb" "${GAME}/codeEX.ex" "${GAME}/TamselStart.ini" "${DEMO}/codeCG.zpk"
+    "${DEMO}/codeSound.zpk")
+  file(COPY "${_f}" DESTINATION "${WORK}/game")
+endforeach()
+
+execute_process(COMMAND "${TAMSEL}" --game "${WORK}/game" --events "${EVENTS}" --shots "${WORK}/shots"
+  --pcm-out "${WORK}/play.wav" --save-dir "${WORK}/save" --max-frames 5000 --timeout ${_limit} -C=1
+  RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err TIMEOUT ${_limit})
+set(_said "--- stdout\n${_out}\n--- stderr\n${_err}")
+if(NOT "${_status}" STREQUAL "0")
+  message(FATAL_ERROR "the game ended with ${_status}, not 0 (it ends itself after the save)\n${_said}")
+endif()
+
+# The pages: NAME as the frame shown when the event script took it.
+foreach(_shot page1 page1-later page2 page2-later saved)
+  if(NOT EXISTS "${WORK}/shots/${_shot}.png")
+    message(FATAL_ERROR "no screenshot ${_shot}: the game ended before the event script took it\n${_said}")
+  endif()
+  file(SHA256 "${WORK}/shots/${_shot}.png" _${_shot})
+endforeach()
+if(NOT _page1 STREQUAL _page1-later)
+  message(FATAL_ERROR "page 1 changed without a click (page1.png, page1-later.png)")
+endif()
+if(_page1 STREQUAL _page2)
+  message(FATAL_ERROR "the Next button's click did not turn page 1 (page1.png, page2.png)")
+endif()
+if(NOT _page2 STREQUAL _page2-later)
+  message(FATAL_ERROR "page 2 changed without a click (page2.png, page2-later.png)")
+endif()
+if(_page2 STREQUAL _saved)
+  message(FATAL_ERROR "the second click neither saved nor said so (page2.png, saved.png)")
+endif()
+
+# The click sound: nothing is heard before the first click, the click from its frame on. A frame
+# sleeps 16 ms, the only time the capture moves; one "wait" or "screenshot" event is one frame.
+file(STRINGS "${EVENTS}" _events)
+set(_frames 0)
+foreach(_e IN LISTS _events)
+  if(_e MATCHES "^button-up ")
+    break()
+  elseif(_e MATCHES "^(wait|screenshot )")
+    math(EXPR _frames "${_frames} + 1")
+  endif()
+endforeach()
+math(EXPR _click_ms "${_frames} * 16")
+file(READ "${WORK}/play.wav" _head LIMIT 512 HEX)
+string(FIND "${_head}" "64617461" _data)
+if(_data EQUAL -1)
+  message(FATAL_ERROR "play.wav has no data chunk")
+endif()
+math(EXPR _data "${_data} / 2 + 8")
+# HEX of the 44100 Hz 16-bit stereo samples from FROM to TO ms into VAR.
+function(samples from to var)
+  math(EXPR _offset "${_data} + ${from} * 441 / 10 * 4")
+  math(EXPR _length "(${to} - ${from}) * 441 / 10 * 4")
+  file(READ "${WORK}/play.wav" _hex OFFSET ${_offset} LIMIT ${_length} HEX)
+  string(LENGTH "${_hex}" _got)
+  math(EXPR _want "${_length} * 2")
+  if(NOT _got EQUAL _want)
+    message(FATAL_ERROR "play.wav ends before ${to} ms")
+  endif()
+  set(${var} "${_hex}" PARENT_SCOPE)
+endfunction()
+math(EXPR _quiet_to "${_click_ms} - 200")
+samples(0 ${_quiet_to} _before)
+if(_before MATCHES "[1-9a-f]")
+  message(FATAL_ERROR "play.wav holds sound before the first click (0 to ${_quiet_to} ms)")
+endif()
+math(EXPR _from "${_click_ms} - 100")
+math(EXPR _to "${_click_ms} + 400")
+samples(${_from} ${_to} _click)
+if(NOT _click MATCHES "[1-9a-f]")
+  message(FATAL_ERROR "no click sound in play.wav from ${_from} to ${_to} ms\n${_said}")
+endif()
+
+# The save folder: the save; Volume.sav with a record per row of the EX file's sound-group table;
+# the message-skip file named with the EX file's prefix.
+file(READ "${EX_TEXT}" _ex)
+if(NOT _ex MATCHES "Ｅ＿セーブファイル名＿接頭語 = \"([^\"]*)\"")
+  message(FATAL_ERROR "${EX_TEXT} gives no save-file prefix")
+endif()
+set(_prefix "${CMAKE_MATCH_1}")
+string(REGEX MATCHALL "\n[ \t]*[0-9]+," _rows "${_ex}")
+list(LENGTH _rows _groups)
+foreach(_f slot.sav Volume.sav ${_prefix}MsgSkip.msk)
+  if(NOT EXISTS "${WORK}/save/${_f}")
+    file(GLOB _there RELATIVE "${WORK}/save" "${WORK}/save/*")
+    message(FATAL_ERROR "the save folder has no ${_f} (it holds: ${_there})\n${_said}")
+  endif()
+endforeach()
+file(READ "${WORK}/save/Volume.sav" _volumes LIMIT 2 HEX)
+math(EXPR _saved_groups "0x${_volumes} & 0xff")
+if(NOT _saved_groups EQUAL _groups)
+  message(FATAL_ERROR "Volume.sav keeps ${_saved_groups} sound groups; the EX text has ${_groups}")
+endif()
