@@ -20,8 +20,10 @@
 // Target curves: a particle flying to a target is placed, once per particle and frame, at a
 // fraction of its curve's length: 256 curves of different shapes, each at its own fraction. The
 // yardstick measures the same curves' lengths alone, written plainly: 1024 samples in x and y
-// from weights made beforehand, then the segment lengths summed in order. Target: at most 1 x
-// the yardstick (finding the point costs little beside the length).
+// from weights made beforehand, then the segment lengths summed in order, one square root at a
+// time. Target: at most 1 x the yardstick. Ours does all of the yardstick's work and then finds
+// the point, so it meets the target only by doing the shared work better: square roots four at
+// a time beside the in-order sum, which both must keep (docs/framespeed.md).
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -1,5 +1,8 @@
 // The flat emitters' random-generator pool and the Bezier sampling they move particles with.
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,36 @@ namespace {
 
 using namespace partsengine;
 using math3d::S3D;
+
+// The point at a / 1024 of the length the plain way: whole samples, the segments summed, then
+// walked again from the start.
+S3D WalkedPoint(const S3D& p0, const S3D& p1, const S3D& p2, int32_t a) {
+    if (a > kBezierLengthSteps) return {};
+    const std::vector<S3D> p = SampleQuadraticBezier(p0, p1, p2, kBezierLengthSteps);
+    const auto segment = [&](size_t k) {
+        const float dx = p[k].x - p[k - 1].x, dy = p[k].y - p[k - 1].y;
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    float length = 0.0f;
+    for (size_t k = 1; k < p.size(); ++k) length += segment(k);
+    const float step = length * (1.0f / static_cast<float>(kBezierLengthSteps));
+    const float target = static_cast<float>(a) * step;
+    float s = 0.0f;
+    for (size_t k = 1; k < p.size(); ++k) {
+        s += segment(k);
+        if (s == target) return p[k];
+        if (s > target) {
+            if (k == p.size() - 1 || p[k - 1] == S3D{}) return p[k];
+            const float back = (s - target) / step;
+            return {p[k].x + (p[k - 1].x - p[k].x) * back, p[k].y + (p[k - 1].y - p[k].y) * back,
+                    p[k].z + (p[k - 1].z - p[k].z) * back};
+        }
+    }
+    return {};
+}
+
+// Bit for bit, any NaN matching any NaN.
+bool SameFloat(float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0; }
 
 std::vector<uint32_t> Draw(CRandManager& pool, int32_t seed, int n = 600) {
     pool.Select(seed);
@@ -92,6 +125,47 @@ TEST(BezierTest, PointsAlongTheLength) {
 
     // The flat animation's name is the same function.
     EXPECT_EQ(&QuadraticBezierPointAtLength, &PointAtBezierLength);
+}
+
+// Emitters place particles with this every frame; its result must not move by a bit however the
+// length is summed, nor for curves whose length overflows, vanishes or is not a number.
+TEST(BezierTest, PointsMatchAPlainWalkBitForBit) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct SCase {
+        S3D p0, p1, p2;
+    };
+    std::vector<SCase> cases = {
+        {{0, 0, 0}, {512, 0, 0}, {1024, 0, 0}},  // unit segments: the sums meet targets exactly
+        {{10, 20, 0}, {522, 20, 5}, {1034, 20, 10}},
+        {{0, 0, 0}, {50, 50, 0}, {100, 0, 0}},
+        {{3, 4, 0}, {3, 4, 50}, {3, 4, 100}},                    // along z: length 0
+        {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}},                       // a point
+        {{-3e38f, 0, 0}, {3e38f, 0, 0}, {-3e38f, 2e38f, 0}},     // the length overflows
+        {{1e-42f, 0, 0}, {0, 3e-43f, 0}, {-2e-42f, 1e-42f, 0}},  // lengths below the normal range
+        {{kNaN, 0, 0}, {1, 2, 3}, {4, 5, 6}},
+        {{1, 2, 3}, {4, 5, kNaN}, {7, 8, 9}},  // NaN in z only: the length is still a number
+        {{1, 2, 3}, {4, kInf, 6}, {7, 8, 9}},
+        {{0, 0, 1}, {0, 0, 2}, {-kInf, 0, 0}},
+    };
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> coord(-1000.0f, 1000.0f);
+    for (int i = 0; i < 40; ++i) {
+        const S3D p0{coord(rng), coord(rng), coord(rng)}, p1{coord(rng), coord(rng), coord(rng)};
+        const S3D p2{coord(rng), coord(rng), coord(rng)};
+        cases.push_back({p0, p1, i % 10 == 0 ? p0 : p2});  // some turn back onto their start
+    }
+    std::uniform_int_distribution<int32_t> position(0, kBezierLengthSteps);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const SCase& c = cases[i];
+        for (int32_t a : {-7, 0, 1, 2, 511, 512, 1022, 1023, 1024, position(rng), position(rng), position(rng)}) {
+            const S3D got = PointAtBezierLength(c.p0, c.p1, c.p2, a);
+            const S3D want = WalkedPoint(c.p0, c.p1, c.p2, a);
+            EXPECT_TRUE(SameFloat(got.x, want.x) && SameFloat(got.y, want.y) && SameFloat(got.z, want.z))
+                << "case " << i << ", a = " << a << ": (" << got.x << ", " << got.y << ", " << got.z << ") against ("
+                << want.x << ", " << want.y << ", " << want.z << ")";
+        }
+    }
 }
 
 }  // namespace
