@@ -154,7 +154,7 @@ int32_t CGUIComponent::GetSpriteType(int32_t state) const {
 bool CGUIComponent::ReplaceByWidget(int32_t kind) {
     if (!GetViewKindFactory(kind)) {
         common::TraceOutputLine(common::FormatString(
-            common::Cp932("【GUIコンポーネント】パーツ%dの種類【%d：%s】はまだ作れません (not built yet)"), m_number,
+            common::Cp932("【GUIコンポーネント】パーツ%dの種類【%d：%s】のビューが組み込まれていません"), m_number,
             kind, GetPartsTypeName(kind)));
         return false;
     }
