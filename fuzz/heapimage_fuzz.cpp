@@ -24,7 +24,7 @@ void Check(bool condition) {
 
 struct SFixture {
     SFixture() {
-        // Notices (kinds not built yet, range errors) would flood the output.
+        // Notices about damaged images (unknown kinds, range errors) would flood the output.
         platform::SetConsoleCapture(&notices);
         Check(minis::Load(model, minis::PageTestScript()));
     }

@@ -610,6 +610,7 @@ bool ListFolder(std::string_view folder, std::vector<Entry>& entries) {
         if (n == "." || n == ".." || n.find('\\') != std::string_view::npos) continue;
         Entry entry;
         if (!cp932::FromUtf8(n, entry.name)) continue;
+        entry.hidden = n.front() == '.';
         struct stat st;
         if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (S_ISREG(st.st_mode)) {

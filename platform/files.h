@@ -100,6 +100,8 @@ enum class EntryKind : uint8_t {
 struct Entry {
     std::string name;  // cp932, no path
     EntryKind kind;
+    // What this system hides from a folder's listing: a name beginning with ".".
+    bool hidden = false;
 };
 
 // The entries of a folder without "." and "..", sorted ascending by raw cp932 bytes

@@ -7,16 +7,8 @@
 
 namespace vormelvm {
 
-CHLLValue* HllNotBuilt(const SHllLibraryTable& table, uint32_t function, CHLLValue* result) {
-    std::string line(table.name);
-    if (function < table.Count()) {
-        line += "." + std::string(table.functions[function].name) + " (function " + std::to_string(function) +
-                "): (not built yet)";
-    } else {
-        line += ": function " + std::to_string(function) + " is past the " + std::to_string(table.Count()) +
-                " functions built (not built yet)";
-    }
-    common::TraceOutputLine(line);
+CHLLValue* HllNoFunction(const SHllLibraryTable& table, uint32_t function, CHLLValue* result) {
+    common::TraceOutputLine("no function " + std::to_string(function) + " in " + std::string(table.name));
     if (result) result->InitInvalid();
     return result;
 }

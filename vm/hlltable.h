@@ -72,9 +72,8 @@ constexpr bool RowsMatch(const SHllLibraryTable& table, const Rows& rows) {
     return true;
 }
 
-// A function the library does not serve (a number past the table, or a row whose code is not
-// built yet): one trace line naming the library, the number (and the row's name) and "(not built
-// yet)"; the result is left invalid, so that the call instruction reports its failed call.
-CHLLValue* HllNotBuilt(const SHllLibraryTable& table, uint32_t function, CHLLValue* result);
+// A function number past the library's table: the trace line "no function <n> in <library>";
+// the result is left invalid, so that the call instruction reports its failed call.
+CHLLValue* HllNoFunction(const SHllLibraryTable& table, uint32_t function, CHLLValue* result);
 
 }  // namespace vormelvm

@@ -6,9 +6,6 @@
 // A record that holds a page owns one reference to it and gives it back when destroyed; records
 // are moved, never copied, so exactly one of them releases it.
 //
-// Built so far: immediate, string and reference values, optionals, the stack layout both ways,
-// the readers, the slot pointers, the implicit conversions and the write-back of native
-// references (int, float, bool, string and arrays of them), arrays (int and string arrays, copies, selections, arrays of element references).
 // Array and struct values are made through the page heap.
 #pragma once
 

@@ -30,13 +30,14 @@ void CDebugCGFolder::Build(const std::string& root, bool enabled) {
     m_enabled = enabled;
     if (!enabled) return;
     AddFiles(root);
-    // Folder links are not entered, so a link back up the tree cannot make this endless.
+    // Folder links are not entered, so a link back up the tree cannot make this endless. Hidden
+    // folders are entered; only hidden files are skipped.
     for (const std::string& folder : filesystem::ListFoldersRecursive(root)) AddFiles(folder);
 }
 
 void CDebugCGFolder::AddFiles(const std::string& folder) {
     const std::string prefix = common::AddBackslash(folder);
-    for (const std::string& file : filesystem::ListFiles(folder)) {
+    for (const std::string& file : filesystem::ListPlainFiles(folder)) {
         std::string key = KeyOf(file);
         if (m_files.contains(key)) {
             common::TraceOutput(common::FormatString(kDuplicateMessage, key));

@@ -11,7 +11,8 @@ class CDebugCGFolder {
 public:
     // Forgets the old index; when enabled, indexes every plain file below root (cp932 engine
     // path): the root's files first, then each sub-folder's, depth first, every level sorted by
-    // bytes. A key met again keeps its first file and traces the duplicate.
+    // bytes. Hidden files are left out, hidden folders entered. A key met again keeps its first
+    // file and traces the duplicate.
     void Build(const std::string& root, bool enabled);
     void Clear();
 

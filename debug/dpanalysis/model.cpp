@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "debug/dpanalysis/tokenresult.h"
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/memory.h"
@@ -92,15 +93,7 @@ bool HoldsPageReference(const IDebugFileObjType* type) {
 }
 
 int32_t GetTypeSlotCount(const IDebugFileObjType* type) {
-    switch (CodeOf(type)) {
-    case 82: return ArrayElementSlotCount(CodeOf(Sub0(type)));
-    case 86: {
-        const IDebugFileObjType* sub = Sub0(type);
-        if (!sub) return 0;
-        return GetTypeSlotCount(sub) + (sub->GetTypeCode() == 86 ? 0 : 1);
-    }
-    default: return PlainTypeSlotCount(CodeOf(type));
-    }
+    return CTokenResult::SType::FromObjType(type).GetSlotCount();
 }
 
 bool CModel::Init(const SVMInterfaces& views) {

@@ -51,6 +51,7 @@ private:
 // "C@Name" → "C::Name"; "C@0", "C@1", "C@2" → "C::C", "C::~C", "C::!C".
 std::string MakeDisplayFunctionName(const std::string& name);
 bool HoldsPageReference(const IDebugFileObjType* type);
+// Slots a variable of the type takes in a page, counted as the value reader counts them.
 int32_t GetTypeSlotCount(const IDebugFileObjType* type);
 
 struct SRefMismatch {

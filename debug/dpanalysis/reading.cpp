@@ -52,11 +52,11 @@ int32_t CTokenResult::SType::GetSlotCount() const {
         return t ? ArrayElementSlotCount(t->code) : 0;
     }
     case 86: {
+        // The value's slots, then the flag slot that nested optionals share; a value of no
+        // readable type still has its flag.
         const SType* t = First();
         if (!t) return 0;
-        const int32_t inner = t->GetSlotCount();
-        if (inner == 0) return 0;
-        return t->code == vormelvm::kTypeOptional ? inner : inner + 1;
+        return t->GetSlotCount() + (t->code == vormelvm::kTypeOptional ? 0 : 1);
     }
     default: return PlainTypeSlotCount(code);
     }

@@ -26,12 +26,13 @@ bool IsDriveRoot(const std::string& s) {
     return s.size() == 3 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && s[1] == ':' && s[2] == '\\';
 }
 
-std::vector<std::string> ListByKind(const std::string& folder, pf::EntryKind kind, pf::EntryKind link) {
+std::vector<std::string> ListByKind(const std::string& folder, pf::EntryKind kind, pf::EntryKind link,
+                                    bool withHidden = true) {
     std::vector<pf::Entry> entries;
     std::vector<std::string> names;
     if (!pf::ListFolder(folder, entries)) return names;
     for (auto& e : entries)
-        if (e.kind == kind || e.kind == link) names.push_back(std::move(e.name));
+        if ((e.kind == kind || e.kind == link) && (withHidden || !e.hidden)) names.push_back(std::move(e.name));
     return names;
 }
 
@@ -154,6 +155,10 @@ uint32_t GetFileSizeByName(const std::string& path) {
 
 std::vector<std::string> ListFiles(const std::string& folder) {
     return ListByKind(folder, pf::EntryKind::File, pf::EntryKind::LinkToFile);
+}
+
+std::vector<std::string> ListPlainFiles(const std::string& folder) {
+    return ListByKind(folder, pf::EntryKind::File, pf::EntryKind::LinkToFile, false);
 }
 
 std::vector<std::string> ListFolders(const std::string& folder) {

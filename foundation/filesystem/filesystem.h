@@ -139,6 +139,9 @@ uint32_t GetFileSizeByName(const std::string& path);
 // Names of the regular files (and links to them). Devices, pipes and sockets count as system
 // files and are left out; a name beginning with a dot is an ordinary file.
 std::vector<std::string> ListFiles(const std::string& folder);
+// The same without hidden files (on this system, names beginning with a dot): the plain files
+// of a folder, as a scan that skips hidden and system files sees them.
+std::vector<std::string> ListPlainFiles(const std::string& folder);
 // Names of the sub-folders (and links to folders).
 std::vector<std::string> ListFolders(const std::string& folder);
 // Full paths of every folder below, in pre-order. Links to folders are neither listed nor

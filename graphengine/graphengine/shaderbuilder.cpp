@@ -46,9 +46,9 @@ std::vector<uint8_t> NativeBytecodeForKey(uint32_t key, bool pixel) {
         if (key & ~computed) {
             static std::set<std::pair<uint32_t, bool>> named;
             if (named.insert({key, pixel}).second)
-                common::TraceOutputLine(common::FormatString(
-                    "graphengine: 3-D %s shader 0x%08x: switches 0x%08x drawn as off (not built yet)",
-                    pixel ? "pixel" : "vertex", key, key & ~computed));
+                common::TraceOutputLine(
+                    common::FormatString("graphengine: 3-D %s shader 0x%08x: switches 0x%08x not served, drawn as off",
+                                         pixel ? "pixel" : "vertex", key, key & ~computed));
         }
         return graphdevice::ShaderBytecode(
             pixel ? graphdevice::ShaderProgram::ModelPS : graphdevice::ShaderProgram::ModelVS, key);

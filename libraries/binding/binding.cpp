@@ -3,11 +3,9 @@
 #include <array>
 #include <mutex>
 #include <string>
-#include <utility>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
-#include "foundation/common/trace.h"
 #include "foundation/shellapi/usernotice.h"
 #include "libraries/binding/loaddll.h"
 #include "platform/dynlib.h"
@@ -56,10 +54,17 @@ const char* const kBuiltinLibraryNames[kBuiltinLibraryCount] = {
 
 namespace {
 
+// What a built-in name answers until its library is installed: every result stays invalid, and
+// the call instruction's notice names the library and the function.
+vormelvm::CHLLValue* UninstalledDispatcher(vormelvm::CHLLValue* result, uint32_t, std::vector<vormelvm::CHLLArg>&) {
+    if (result) result->InitInvalid();
+    return result;
+}
+
 std::mutex g_tableLock;
 std::array<vormelvm::HLLDispatchFunc, kBuiltinLibraryCount> g_dispatchers = [] {
     std::array<vormelvm::HLLDispatchFunc, kBuiltinLibraryCount> table{};
-    table.fill(&NotBuiltDispatcher);
+    table.fill(&UninstalledDispatcher);
     return table;
 }();
 std::array<const vormelvm::SHllLibraryTable*, kBuiltinLibraryCount> g_tables{};
@@ -71,21 +76,6 @@ int32_t FindBuiltin(std::string_view name) {
     return -1;
 }
 
-// What Bind gives for a library that is not built: the dispatcher has no other way to learn the
-// library's name for its trace line.
-template <int32_t Slot>
-vormelvm::CHLLValue* NotBuiltAt(vormelvm::CHLLValue* result, uint32_t function, std::vector<vormelvm::CHLLArg>& args) {
-    common::TraceOutputLine(std::string(kBuiltinLibraryNames[Slot]) + ": the library is not built yet, function " +
-                            std::to_string(function) + " (not built yet)");
-    return NotBuiltDispatcher(result, function, args);
-}
-
-template <size_t... Slots>
-constexpr std::array<vormelvm::HLLDispatchFunc, sizeof...(Slots)> MakeNotBuilt(std::index_sequence<Slots...>) {
-    return {&NotBuiltAt<static_cast<int32_t>(Slots)>...};
-}
-constexpr auto kNotBuilt = MakeNotBuilt(std::make_index_sequence<kBuiltinLibraryCount>());
-
 bool Install(int32_t slot, vormelvm::HLLDispatchFunc dispatcher, const vormelvm::SHllLibraryTable* table) {
     if (slot < 0 || !dispatcher) return false;
     std::lock_guard lock(g_tableLock);
@@ -96,24 +86,11 @@ bool Install(int32_t slot, vormelvm::HLLDispatchFunc dispatcher, const vormelvm:
 
 }  // namespace
 
-vormelvm::CHLLValue* NotBuiltDispatcher(vormelvm::CHLLValue* result, uint32_t, std::vector<vormelvm::CHLLArg>&) {
-    if (result) result->InitInvalid();
-    return result;
-}
-
-bool IsNotBuilt(vormelvm::HLLDispatchFunc dispatcher) {
-    if (dispatcher == &NotBuiltDispatcher) return true;
-    for (vormelvm::HLLDispatchFunc notBuilt : kNotBuilt)
-        if (dispatcher == notBuilt) return true;
-    return false;
-}
-
 vormelvm::HLLDispatchFunc CHLLBinder::Bind() const {
     const int32_t slot = FindBuiltin(m_name);
     if (slot < 0) return nullptr;
     std::lock_guard lock(g_tableLock);
-    const vormelvm::HLLDispatchFunc dispatcher = g_dispatchers[static_cast<size_t>(slot)];
-    return dispatcher == &NotBuiltDispatcher ? kNotBuilt[static_cast<size_t>(slot)] : dispatcher;
+    return g_dispatchers[static_cast<size_t>(slot)];
 }
 
 bool SetBuiltinDispatcher(std::string_view name, vormelvm::HLLDispatchFunc dispatcher) {
@@ -126,7 +103,7 @@ bool SetBuiltinLibrary(const vormelvm::SHllLibraryTable& table, vormelvm::HLLDis
 
 void ResetBuiltinDispatchers() {
     std::lock_guard lock(g_tableLock);
-    g_dispatchers.fill(&NotBuiltDispatcher);
+    g_dispatchers.fill(&UninstalledDispatcher);
     g_tables.fill(nullptr);
 }
 

@@ -25,8 +25,9 @@ public:
     virtual ~CHLLBinder() = default;
 
     // The dispatcher of the built-in library with the held name, or null when no built-in
-    // library has that name. A built-in library whose dispatcher is not built answers with
-    // NotBuiltDispatcher.
+    // library has that name. A built-in name whose library this program did not install (a
+    // test's partial set-up; the runner installs every one) answers a dispatcher that leaves
+    // every result invalid, so that each call reports its failure.
     vormelvm::HLLDispatchFunc Bind() const;
 
     const std::string& GetName() const { return m_name; }
@@ -44,23 +45,17 @@ private:
 bool SetBuiltinDispatcher(std::string_view name, vormelvm::HLLDispatchFunc dispatcher);
 // The same with the library's function table, which then answers BuiltinTable.
 bool SetBuiltinLibrary(const vormelvm::SHllLibraryTable& table, vormelvm::HLLDispatchFunc dispatcher);
-// Back to not built for every name.
+// Back to no library installed under any name.
 void ResetBuiltinDispatchers();
-// The function table registered under the name; null when none (not built, or a stand-in).
+// The function table registered under the name; null when none (not installed, or a stand-in).
 const vormelvm::SHllLibraryTable* BuiltinTable(std::string_view name);
-// True when the name's dispatcher is the one of a library that is not built yet.
-bool IsNotBuilt(vormelvm::HLLDispatchFunc dispatcher);
-// Leaves the result invalid, so that the library call reports a failed call. What a library not
-// built yet answers; the dispatcher Bind gives for one also traces its name and "(not built yet)".
-vormelvm::CHLLValue* NotBuiltDispatcher(vormelvm::CHLLValue* result, uint32_t function,
-                                        std::vector<vormelvm::CHLLArg>& args);
 
-// The dispatcher registered for a table: a number past the table is traced as not built and
-// answered invalid before the library's own dispatcher sees it.
+// The dispatcher registered for a table: a number past the table is traced ("no function <n> in
+// <library>") and answered invalid before the library's own dispatcher sees it.
 template <const vormelvm::SHllLibraryTable& Table, vormelvm::HLLDispatchFunc Dispatch>
 vormelvm::CHLLValue* TableDispatcher(vormelvm::CHLLValue* result, uint32_t function,
                                      std::vector<vormelvm::CHLLArg>& args) {
-    if (function >= Table.Count()) return vormelvm::HllNotBuilt(Table, function, result);
+    if (function >= Table.Count()) return vormelvm::HllNoFunction(Table, function, result);
     return Dispatch(result, function, args);
 }
 

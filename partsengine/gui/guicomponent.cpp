@@ -154,7 +154,7 @@ int32_t CGUIComponent::GetSpriteType(int32_t state) const {
 bool CGUIComponent::ReplaceByWidget(int32_t kind) {
     if (!GetViewKindFactory(kind)) {
         common::TraceOutputLine(common::FormatString(
-            common::Cp932("【GUIコンポーネント】パーツ%dの種類【%d：%s】はまだ作れません (not built yet)"), m_number,
+            common::Cp932("【GUIコンポーネント】パーツ%dの種類【%d：%s】のビューが組み込まれていません"), m_number,
             kind, GetPartsTypeName(kind)));
         return false;
     }
@@ -440,11 +440,12 @@ float CGUIComponent::GetScrolledY() const {
 }
 
 // Each linked look-up below answers its default at once for link 0 (no link: most parts, every
-// frame), before a look-up and its shared pointer.
+// frame), before a look-up and its shared pointer. A scroll link may name the part itself: a
+// scroll bar's position and rate come from its own model, which reads no links, so nothing loops.
 int32_t CGUIComponent::GetLinkedScrollPosition(int32_t link) const {
     if (link <= 0) return 0;
     const auto linked = Find(link);
-    if (!linked || linked.get() == this) return 0;
+    if (!linked) return 0;
     switch (linked->GetSpriteType(1)) {
     case kKindVScrollbar: return linked->GetVerticalScrollPosition();
     case kKindHScrollbar: return linked->GetHorizontalScrollPosition();
@@ -455,7 +456,7 @@ int32_t CGUIComponent::GetLinkedScrollPosition(int32_t link) const {
 float CGUIComponent::GetLinkedScrollRate(int32_t link) const {
     if (link <= 0) return 1.0f;
     const auto linked = Find(link);
-    if (!linked || linked.get() == this) return 1.0f;
+    if (!linked) return 1.0f;
     switch (linked->GetSpriteType(1)) {
     case kKindVScrollbar: return linked->GetVerticalScrollRate();
     case kKindHScrollbar: return linked->GetHorizontalScrollRate();

@@ -58,8 +58,13 @@ vormelvm::CHLLValue* DispatchPartsEngine(vormelvm::CHLLValue* result, uint32_t f
                                          std::vector<vormelvm::CHLLArg>& args) {
     if (!result) return result;
     const RowTable& rows = Rows();
-    if (function >= kFunctionCount || !rows[function].body) return vormelvm::HllNotBuilt(kLibrary, function, result);
+    if (function >= kFunctionCount) return vormelvm::HllNoFunction(kLibrary, function, result);
     const SRow& row = rows[function];
+    // Every row has its body (a test checks); a row without one would fail its calls.
+    if (!row.body) {
+        result->InitInvalid();
+        return result;
+    }
     if (!GetGUIEngine()) {
         common::TraceOutputLine("PartsEngine: the parts engine is not started");
         result->InitInvalid();

@@ -11,11 +11,11 @@
 namespace partsengine {
 
 // One jump over the 808 rows. Invalid result (the machine reports the failed call) for a number
-// past the table, a row not built yet (with its "(not built yet)" trace line), a call that brings
+// past the table (with its "no function <n> in PartsEngine" trace line), a call that brings
 // fewer arguments than its row, and any call while no parts engine exists.
 vormelvm::CHLLValue* DispatchPartsEngine(vormelvm::CHLLValue* result, uint32_t function,
                                          std::vector<vormelvm::CHLLArg>& args);
-// True when a body serves the row (tests that stand in for rows not built yet ask).
+// True when a body serves the row (every row has one).
 bool IsFunctionBuilt(uint32_t function);
 
 }  // namespace partsengine

@@ -32,9 +32,7 @@ bool C3DLayerSprite::CreatePlugin() {
         return false;
     }
     I3DPluginHost* host = Get3DPluginHost();
-    if (!host)
-        common::TraceOutputLine(
-            common::Cp932("【３Ｄレイヤパーツ】３Ｄエンジンが組み込まれていません (not built yet)"));
+    if (!host) common::TraceOutputLine(common::Cp932("【３Ｄレイヤパーツ】３Ｄエンジンが組み込まれていません"));
     const int32_t plugin = host ? host->CreatePlugin() : -1;
     if (plugin == -1) {
         layer3d::Trace("【３Ｄレイヤパーツ】プラグインの作成に失敗しました。");

@@ -139,7 +139,7 @@ bool CLLParts::EnsureSpriteKind(int32_t kind, int32_t state) {
         }
         if (!made) {
             TraceRefused(common::FormatString(
-                common::Cp932("【低レベルパーツ】スプライトの種類【%d：%s】はまだ作れません (not built yet)"), kind,
+                common::Cp932("【低レベルパーツ】スプライトの種類【%d：%s】が組み込まれていません"), kind,
                 GetPartsTypeName(kind)));
             return false;
         }

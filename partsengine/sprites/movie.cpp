@@ -62,8 +62,7 @@ bool CMovieSprite::CreateMovie(const std::string& fileName, int32_t soundId, int
         if (const MoviePlayerFactory factory = GetMoviePlayerFactory())
             m_player = factory();
         else
-            common::TraceOutputLine(
-                common::Cp932("【ムービーパーツ】ムービープレイヤーが組み込まれていません (not built yet)"));
+            common::TraceOutputLine(common::Cp932("【ムービーパーツ】ムービープレイヤーが組み込まれていません"));
         if (!m_player || !m_player->Open(fileName, soundId, soundGroup)) {
             Trace("【ムービーパーツ】プレイヤーの作成に失敗しました。");
             ReleaseMovie();

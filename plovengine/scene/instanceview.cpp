@@ -271,7 +271,10 @@ void CInstanceView::CollectDraws(CDrawList& list) const {
     }
     if (m_kind == 9 && m_lineList) list.objects.push_back(m_lineList.get());
     if (m_kind == 3 && !m_billboardPending && m_billboard) list.objects.push_back(m_billboard.get());
-    if (m_kind == 8 && !m_particlePending && m_particleView) list.objects.push_back(m_particleView.get());
+    if (m_kind == 8 && !m_particlePending) {
+        if (m_particleView) list.objects.push_back(m_particleView.get());
+        if (m_shadowSphere) list.objects.push_back(m_shadowSphere.get());
+    }
 }
 
 bool CInstanceView::IsLoading() const {

@@ -122,7 +122,9 @@ private:
     void ClearMotionObject();
     bool PrepareParticleView(CInstance& instance, CSurfaceTextureCache& surfaceTextures, IGraphEngine* engine);
     bool FinishParticleView(IGraphEngine* engine);
+    // The particle view's frame, then its shadow sphere.
     bool BuildParticleView(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs, IGraphEngine* engine);
+    bool FeedParticleView(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs, IGraphEngine* engine);
     bool ParticleViewMatches(const CInstance& instance) const;
     void ClearParticleView();
     void WaitForJobs();

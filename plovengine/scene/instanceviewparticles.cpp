@@ -112,6 +112,12 @@ bool CInstanceView::EarlyBuild(CInstance& instance) {
 
 bool CInstanceView::BuildParticleView(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs,
                                       IGraphEngine* engine) {
+    if (!FeedParticleView(instance, camera, elapsedMs, engine)) return false;
+    return UpdateShadowSphere(m_particlePending, m_particleView ? m_particleView->GetBoundingSphere() : nullptr);
+}
+
+bool CInstanceView::FeedParticleView(CInstance& instance, const SViewCamera& camera, int32_t elapsedMs,
+                                     IGraphEngine* engine) {
     if (m_particlePending || !m_particleView) return true;
     const std::shared_ptr<CParticleEffect>* effect = ReadyEffect(instance);
     if (!effect) return true;

@@ -253,8 +253,8 @@ bool CRenderer::DrawPasses() {
         for (int32_t pass : {kPassAlpha, kPassAdditive, kPassOverlay})
             if (!DrawPass(pass)) return false;
     }
-    if (!DrawDebugLines()) return false;
-    if (!m_effects.DrawOverlays(e, s) || !e->ResetShaderBuilder()) return false;
+    // The shadow maps' debug quads first, so that the collision lines stay visible over them.
+    if (!m_effects.DrawOverlays(e, s) || !DrawDebugLines() || !e->ResetShaderBuilder()) return false;
     if (depthOfField && !(m_effects.EndColourTarget() && SwitchViewport() &&
                           m_effects.CompositeDepthOfField(e, s, m_scene->Projection().farZ)))
         return false;

@@ -1,13 +1,11 @@
 #include "plovengine/script/plovenginelib.h"
 
 #include <array>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <string>
 #include <string_view>
 
-#include "foundation/common/trace.h"
 #include "plovengine/script/scriptcommon.h"
 
 namespace plovengine {
@@ -53,13 +51,6 @@ bool FailsWithMinusOne(uint32_t function) {
     }
 }
 
-void NotBuilt(CHLLValue& result, uint32_t function) {
-    static std::array<std::atomic<bool>, kCount> traced{};
-    if (!traced[function].exchange(true))
-        common::TraceOutputLine("PlovEngine function " + std::to_string(function) + " (not built yet)");
-    InitFailureValue(result, function);
-}
-
 }  // namespace
 
 using vormelvm::CHLLArg;
@@ -90,12 +81,15 @@ CHLLValue* DispatchPlovEngine(CHLLValue* result, uint32_t function, std::vector<
         result->InitInvalid();
         return result;
     }
+    // Every row has its body (a test checks); a row without one would fail its calls.
     if (script::FunctionBody body = Table().bodies[function])
         body(*result, args);
     else
-        NotBuilt(*result, function);
+        result->InitInvalid();
     return result;
 }
+
+bool IsFunctionBuilt(uint32_t function) { return function < kCount && Table().bodies[function]; }
 
 namespace script {
 

@@ -11,10 +11,11 @@
 
 namespace plovengine {
 
-// A number past the table gives the invalid result; a number without a body gives its failure
-// value after one trace line per number.
+// A number past the table gives the invalid result (the machine reports the failed call).
 vormelvm::CHLLValue* DispatchPlovEngine(vormelvm::CHLLValue* result, uint32_t function,
                                         std::vector<vormelvm::CHLLArg>& args);
+// True when a body serves the row (every row has one).
+bool IsFunctionBuilt(uint32_t function);
 
 // The failure value of the function (what it answers for a missing layer or instance).
 void InitFailureValue(vormelvm::CHLLValue& result, uint32_t function);

@@ -68,8 +68,9 @@ public:
     // One frame: lost-device recovery, the set-up for the current sizes and filter mode, the
     // plug-ins' build and draw (directly, or into the off-screen target and stretched), the frame
     // wait and the present. A frame the window shows already (nothing in it changed) is neither
-    // drawn nor presented: only the frame wait. False when the frame was skipped or not presented;
-    // true also when there was nothing to draw yet.
+    // drawn nor presented: only the frame wait. False when a lost device could not be restored or
+    // the frame could not be drawn or presented; true otherwise: for a frame presented, a still
+    // frame, a frame skipped while busy, and when there is nothing to draw yet.
     bool Render(graphdevice::IPresentTarget* window, std::uintptr_t instance, int32_t filterMode, bool debug);
     // A new reference to the graphics engine, made on first demand.
     IGraphEngine* GetEngine(graphdevice::IPresentTarget* window, std::uintptr_t instance, bool debug);

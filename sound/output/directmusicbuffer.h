@@ -89,9 +89,8 @@ private:
     int64_t m_pendingOffset = 0;
     std::atomic<int32_t> m_paused{0};
     std::atomic<int32_t> m_length{0};
-    bool m_draining = false;
-    bool m_readFailed =
-        false;  // the last refill failed reading the data  // the last pass is written; the half holding its end plays out
+    bool m_draining = false;    // the last pass is written; the half holding its end plays out
+    bool m_readFailed = false;  // the last refill failed reading the data
     std::vector<uint8_t> m_scratch;
     CBufferThread m_thread;
     thread::CEvent m_stopEvent;

@@ -133,6 +133,26 @@ TEST_F(CGManagerTest, DebugFolderDuplicatesKeepTheFirstListedAndAreTraced) {
                                                        prefix + "ev01\x81\x7a\n"}));
 }
 
+// Hidden files (a name beginning with a dot) are no CGs and no duplicates; hidden folders are
+// still entered.
+TEST_F(CGManagerTest, DebugFoldersSkipHiddenFilesButEnterHiddenFolders) {
+    auto* sink = new cgtest::CTraceSink();
+    outputlog::SetOutputLog(sink);
+    sink->Release();
+    Put(First(".bg02.qnt"), QNT(Picture(30, 10, 1)));
+    Put(First(".DS_Store"), {1, 2, 3});
+    Put(First(".gitkeep"), {});
+    Put(First(".cache/ev02.qnt"), QNT(Picture(31, 10, 1)));
+    Put(First(".cache/.ev03.qnt"), QNT(Picture(32, 10, 1)));
+    ASSERT_TRUE(Init(true));
+
+    EXPECT_EQ(Manager().GetFirstDebugFolder().GetCount(), 1u);
+    EXPECT_EQ(Width("ev02"), 31);
+    EXPECT_EQ(Width(".bg02.qnt"), 0);  // its key would be ".bg02"
+    EXPECT_EQ(Width(".ev03.png"), 0);
+    EXPECT_TRUE(sink->Lines().empty()) << ::testing::PrintToString(sink->Lines());
+}
+
 TEST_F(CGManagerTest, ContainersInDebugFoldersDoNotLoad) {
     AddEntry("base", QNT(Picture(32, 16, 1)));
     cgcontainer::SCCRParts cut;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "debug/dpanalysis/expression.h"
+#include "debug/dpanalysis/model.h"
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/services.h"
 #include "tests/debug/watchmodel.h"
@@ -190,6 +191,28 @@ TEST(WatchReading, ArraysDelegatesOptionalsAndMissingSubTypes) {
     const CTokenResult bare = Resolve(m, "bare");
     EXPECT_FALSE(bare.valid);
     EXPECT_EQ(bare.Describe(), Sjis("ｸﾞﾛｰﾊﾞﾙ array<?\?\?> bare = ?"));
+}
+
+// Slots a variable takes, as the value reader and the reference counter both count them. An
+// optional adds its flag slot to whatever its value takes, even none.
+TEST(WatchReading, SlotCountsOfEveryTypeShape) {
+    const struct {
+        Type type;
+        int32_t slots;
+    } cases[] = {
+        {T(10), 1},         {T(18), 2},
+        {T(999), 0},        {T(79, T(10)), 1},
+        {T(82, T(10)), 2},  {T(82, T(12)), 1},
+        {T(82), 0},         {T(86, T(10)), 2},
+        {T(86, T(18)), 3},  {T(86, T(86, T(10))), 2},
+        {T(86, T(999)), 1}, {T(86, T(86, T(999))), 1},
+        {T(86), 0},
+    };
+    for (const auto& c : cases) {
+        const CTokenResult::SType type = CTokenResult::SType::FromObjType(c.type.get());
+        EXPECT_EQ(type.GetSlotCount(), c.slots) << type.GetName();
+        EXPECT_EQ(dpanalysis::GetTypeSlotCount(c.type.get()), c.slots) << type.GetName();
+    }
 }
 
 TEST(WatchReading, MainAloneWalksTwoEntriesAndTheBottomFindsNothing) {

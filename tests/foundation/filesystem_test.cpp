@@ -259,6 +259,7 @@ TEST_F(FileSystemTest, ListingsAreSortedByBytes) {
 
     using V = std::vector<std::string>;
     EXPECT_EQ(filesystem::ListFiles(E("d")), (V{".dot", "10.png", "9.png", "B.txt", "a.txt", "filelink", kHyo}));
+    EXPECT_EQ(filesystem::ListPlainFiles(E("d")), (V{"10.png", "9.png", "B.txt", "a.txt", "filelink", kHyo}));
     EXPECT_EQ(filesystem::ListFolders(E("D")), (V{"Sub2", "dirlink", "sub"}));
     EXPECT_TRUE(filesystem::ListFiles(E("missing")).empty());
     EXPECT_TRUE(filesystem::ListFolders(E("d\\a.txt")).empty());

@@ -8,6 +8,7 @@
 
 #include "graphengine/device/softdevice.h"
 #include "graphengine/graphengine/shaderbuilder.h"
+#include "tests/support/shell_fakes.h"
 
 namespace {
 
@@ -130,6 +131,20 @@ TEST(ShaderKeys, NativeProgramsServeTheFilterModelAndCasterKeys) {
         EXPECT_TRUE(graphengine::NativeBytecodeForKey(key, true).empty()) << key;
     for (uint32_t key : {7u, 6u, 0x12u, 0x1000002u})
         EXPECT_TRUE(graphengine::NativeBytecodeForKey(key, false).empty()) << key;
+}
+
+// A 3-D key with switches no set-up makes is served all the same (they draw as off) and named
+// once on the trace.
+TEST(ShaderKeys, SwitchesNoSetUpMakesAreNamedOnceAndDrawnAsOff) {
+    testing_shell::ShellStateGuard guard;
+    const uint32_t key = 0x200097u | 1u << 8 | 1u << 13;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(graphdevice::ShaderBytecode(graphdevice::ShaderProgram::ModelPS, key),
+                  graphengine::NativeBytecodeForKey(key, true));
+    const std::string line = "graphengine: 3-D pixel shader 0x00202197: switches 0x00002100 not served, drawn as off\n";
+    const size_t at = guard.debugger.find(line);
+    EXPECT_NE(at, std::string::npos) << guard.debugger;
+    EXPECT_EQ(guard.debugger.find(line, at + 1), std::string::npos) << guard.debugger;
 }
 
 }  // namespace

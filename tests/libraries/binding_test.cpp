@@ -78,7 +78,7 @@ TEST_F(BindingTest, BuiltinTableNamesEveryLibraryCaseSensitively) {
     for (const char* name : {"string", "SYSTEM", "", "system "}) {
         EXPECT_EQ(hllbinder::CHLLBinder(name).Bind(), nullptr) << name;
     }
-    // A library that is not built answers the invalid result, which the call reports.
+    // A library not installed answers the invalid result, which the call reports.
     CHLLValue result;
     std::vector<CHLLArg> args;
     EXPECT_FALSE(hllbinder::CHLLBinder("Math").Bind()(&result, 0, args)->IsValid());
@@ -95,36 +95,26 @@ TEST_F(BindingTest, BuiltinTableNamesEveryLibraryCaseSensitively) {
 constexpr vormelvm::SHllFunctionDecl kRows[] = {{"int", "Answer", ""}, {"void", "Later", ""}};
 constexpr vormelvm::SHllLibraryTable kTable{"Math", "", kRows, ""};
 
-CHLLValue* HalfBuilt(CHLLValue* r, uint32_t f, std::vector<CHLLArg>&) {
-    if (f == 1) return vormelvm::HllNotBuilt(kTable, f, r);
+CHLLValue* Answer(CHLLValue* r, uint32_t, std::vector<CHLLArg>&) {
     r->InitInt(42);
     return r;
 }
 
-// A library not built yet, a number past a built library's table and a row whose code is not built
-// each leave the call invalid (the machine reports the failed call) with a trace line that names
-// the library and says "(not built yet)".
-TEST_F(BindingTest, WhatIsNotBuiltSaysSoInTheTrace) {
+// A built-in name whose library is not installed, and a number past an installed library's
+// table, leave the call invalid (the machine reports the failed call); the number past the table
+// is traced with the library's name.
+TEST_F(BindingTest, CallsNoLibraryServesAreAnsweredInvalid) {
     CHLLValue result;
     std::vector<CHLLArg> args;
-    vormelvm::HLLDispatchFunc plov = hllbinder::CHLLBinder("PlovEngine").Bind();
-    EXPECT_TRUE(hllbinder::IsNotBuilt(plov));
-    EXPECT_FALSE(plov(&result, 12, args)->IsValid());
-    EXPECT_NE(guard.console.find("PlovEngine: the library is not built yet, function 12 (not built yet)"),
-              std::string::npos)
-        << guard.console;
+    EXPECT_FALSE(hllbinder::CHLLBinder("PlovEngine").Bind()(&result, 12, args)->IsValid());
 
-    ASSERT_TRUE(hllbinder::SetBuiltinLibrary(kTable, &hllbinder::TableDispatcher<kTable, &HalfBuilt>));
+    ASSERT_TRUE(hllbinder::SetBuiltinLibrary(kTable, &hllbinder::TableDispatcher<kTable, &Answer>));
     vormelvm::HLLDispatchFunc math = hllbinder::CHLLBinder("Math").Bind();
-    EXPECT_FALSE(hllbinder::IsNotBuilt(math));
     EXPECT_EQ(hllbinder::BuiltinTable("Math"), &kTable);
-    EXPECT_TRUE(math(&result, 0, args)->IsValid());
-    CHLLValue later, past;
-    EXPECT_FALSE(math(&later, 1, args)->IsValid());
-    EXPECT_NE(guard.console.find("Math.Later (function 1): (not built yet)"), std::string::npos) << guard.console;
+    EXPECT_TRUE(math(&result, 1, args)->IsValid());
+    CHLLValue past;
     EXPECT_FALSE(math(&past, 2, args)->IsValid());
-    EXPECT_NE(guard.console.find("Math: function 2 is past the 2 functions built (not built yet)"), std::string::npos)
-        << guard.console;
+    EXPECT_NE(guard.console.find("no function 2 in Math\n"), std::string::npos) << guard.console;
 }
 
 TEST_F(BindingTest, UnservedLibrariesAndMissingExportsAreListedInOneNotice) {

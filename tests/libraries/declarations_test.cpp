@@ -24,19 +24,20 @@ std::string ReadText(const std::filesystem::path& path) {
     return text.str();
 }
 
-TEST(RunnerDeclarations, EveryBuiltLibraryRegistersTheTableOkbasmKnows) {
+// Every built-in name gets its library and table in the runner: no name is left to answer only
+// with failed calls.
+TEST(RunnerDeclarations, EveryBuiltinLibraryRegistersTheTableOkbasmKnows) {
     ASSERT_TRUE(enginelibs::RegisterEngineLibraries());
     std::set<const vormelvm::SHllLibraryTable*> known(okbasm::BuiltinTables().begin(), okbasm::BuiltinTables().end());
-    size_t built = 0;
     for (const char* name : hllbinder::kBuiltinLibraryNames) {
-        const bool isBuilt = !hllbinder::IsNotBuilt(hllbinder::CHLLBinder(name).Bind());
         const vormelvm::SHllLibraryTable* table = hllbinder::BuiltinTable(name);
-        EXPECT_EQ(isBuilt, table != nullptr) << name << ": a built library registers with its table";
-        if (!table) continue;
-        ++built;
-        EXPECT_TRUE(known.count(table)) << name << ": missing from libraries/enginelibs/builtintables.h";
+        EXPECT_NE(table, nullptr) << name << ": not registered with its table";
+        if (table) {
+            EXPECT_TRUE(known.count(table)) << name << ": missing from libraries/enginelibs/builtintables.h";
+        }
     }
-    EXPECT_EQ(built, known.size()) << "builtintables.h lists a table nobody registers";
+    EXPECT_EQ(known.size(), static_cast<size_t>(hllbinder::kBuiltinLibraryCount))
+        << "builtintables.h lists a table nobody registers";
     hllbinder::ResetBuiltinDispatchers();
 }
 

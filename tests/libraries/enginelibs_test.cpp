@@ -25,7 +25,6 @@ TEST(EngineLibraries, RegisterUnderTheirTableNames) {
     ASSERT_TRUE(enginelibs::RegisterEngineLibraries());
     EXPECT_EQ(hllbinder::BuiltinTable("ZPKFactory"), &zpkfactory::kZPKFactoryLibrary);
     EXPECT_EQ(hllbinder::BuiltinTable("CGManager"), &cgmanager::kCGManagerLibrary);
-    EXPECT_FALSE(hllbinder::IsNotBuilt(hllbinder::CHLLBinder("ZPKFactory").Bind()));
     EXPECT_EQ(hllbinder::BuiltinTable("MsgSkip"), &msgskip::kMsgSkipLibrary);
     EXPECT_EQ(hllbinder::BuiltinTable("GrenlowADVLogList"), &grenlow::kGrenlowADVLogListLibrary);
     EXPECT_EQ(hllbinder::BuiltinTable("OutputLog"), &outputlog::kOutputLogLibrary);

@@ -49,6 +49,12 @@ TEST(PartsEngineTable, EveryIncludeRowIsTheDispatchersRow) {
     hllbinder::ResetBuiltinDispatchers();
 }
 
+// Every row of the table has its body.
+TEST(PartsEngineTable, EveryRowHasItsBody) {
+    for (uint32_t n = 0; n < std::size(partsengine::kFunctions); ++n)
+        EXPECT_TRUE(partsengine::IsFunctionBuilt(n)) << partsengine::kFunctions[n].name;
+}
+
 // Each group fills only the rows it owns, each row once.
 TEST(PartsEngineTable, BodyGroupsFillOnlyTheirOwnRows) {
     auto frame = [](uint32_t n) { return n <= 67 && (n < 24 || n > 54); };

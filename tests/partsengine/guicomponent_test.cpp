@@ -394,7 +394,7 @@ TEST_F(ComponentTest, SetViewTypeTable) {
     RegisterViewKind(0, nullptr);
     part->SetViewType(0, 1);
     EXPECT_EQ(part->GetView().Get(), first);
-    EXPECT_TRUE(Traced("(not built yet)"));
+    EXPECT_TRUE(Traced(common::Cp932("】のビューが組み込まれていません")));
     EXPECT_EQ(part->GetWidgetView(0), nullptr);
     // (0, 1) with it: replaced, the sprites gone with the old view.
     RegisterViewKind(0, guitest::MakeCompositeStandIn);

@@ -137,11 +137,13 @@ protected:
         }
         return order;
     }
-    // Whether a "(not built yet)" line was traced after the first `from` lines.
-    bool TracedNotBuilt(size_t from) {
+    // Whether a line of a kind with nothing installed to make it was traced after the first `from`
+    // lines.
+    bool TracedMissingKind(size_t from) {
         const auto lines = Traces();
+        const std::string missing = common::Cp932("】が組み込まれていません");
         for (size_t i = from; i < lines.size(); ++i)
-            if (lines[i].find("(not built yet)") != std::string::npos) return true;
+            if (lines[i].find(missing) != std::string::npos) return true;
         return false;
     }
 
@@ -171,7 +173,7 @@ TEST_F(EngineTest, TheStartRegistersTheTextConstructionAndFlatKinds) {
         part->SetViewType(kind, kStateNormal);
         EXPECT_TRUE(part->IsViewOf(kind, kStateNormal)) << kind;
     }
-    EXPECT_FALSE(TracedNotBuilt(before));
+    EXPECT_FALSE(TracedMissingKind(before));
     DeletePartsEngine();
     EXPECT_EQ(GetGUIEngine(), nullptr);
     EXPECT_EQ(GetFlatEngine(), nullptr);
@@ -187,7 +189,7 @@ TEST_F(EngineTest, AStartWithoutTheArchiveFactoryShowsOnlyTheFlatMessage) {
     EXPECT_EQ(testing_shell::NoticeRecorder::Lines(),
               std::vector<std::string>{"E:" + common::Cp932("フラットエンジンの初期化に失敗しました")});
     // The activity engine and the motion table were not reached.
-    EXPECT_FALSE(TracedNotBuilt(before));
+    EXPECT_FALSE(TracedMissingKind(before));
     EXPECT_TRUE(m_host.callbacks.empty());
 }
 

@@ -26,8 +26,8 @@ struct SFrameSeen {
     int32_t elapsed, widthChange, heightChange;
 };
 
-// A stand-in widget that records what each update hands it; its kind, size and scroll rate are
-// set by the test. Registered as kind 2 (scroll bar), 12 (panel: a container) and 14.
+// A stand-in widget that records what each update hands it; its kind, size and scroll position
+// and rate are set by the test. Registered as kind 2 (scroll bar), 12 (panel: a container) and 14.
 class CFrameProbe final : public common::SuicideRefCounter<CGUIView> {
 public:
     CFrameProbe(int32_t kind, SPartsServices* c, CPartsRegistry* r, CGUIComponent* o) : kind(kind) {
@@ -40,6 +40,7 @@ public:
         lastState = *state;
     }
     void GetSize(int32_t* w, int32_t* h, int32_t) override { *w = width, *h = height; }
+    int32_t GetScrollPosition() override { return scrollPosition; }
     float GetScrollRate() override { return scrollRate; }
     bool SaveImage(fileimage::CFileImageMaker&) override { return true; }
     bool WriteText(const std::string&, std::string&, const IActivityContext*) override { return true; }
@@ -48,6 +49,7 @@ public:
 
     int32_t kind;
     int32_t width = 100, height = 50;
+    int32_t scrollPosition = 0;
     float scrollRate = 1.0f;
     std::vector<SFrameSeen> seen;
     CDrawState lastState;
@@ -182,6 +184,20 @@ TEST_F(FrameTest, OnCursorFadeAndTheScrollAlphaLink) {
     m.scrollAlphaLink = 12;
     Frame(10);
     EXPECT_EQ(Part(10)->GetDrawState().alpha, 127);
+}
+
+// A scroll bar may name itself in its links: it then follows its own bar like any other part.
+TEST_F(FrameTest, AScrollBarLinkedToItselfFollowsItsOwnBar) {
+    CFrameProbe* bar = Probe(12, 2);
+    bar->scrollRate = 0.5f;
+    bar->scrollPosition = 7;
+    CGUIModel& m = Part(12)->GetModel();
+    m.x = 20.0f;
+    m.scrollXLink = m.scrollAlphaLink = 12;
+    Frame(12);
+    EXPECT_EQ(Part(12)->GetLinkedScrollPosition(12), 7);
+    EXPECT_FLOAT_EQ(Part(12)->GetScrolledX(), 13.0f);
+    EXPECT_EQ(Part(12)->GetDrawState().alpha, 127);
 }
 
 TEST_F(FrameTest, SpeedUpTimeIsEachPartsOwnChoice) {

@@ -173,7 +173,7 @@ TEST_F(Layer3DTest, FailuresAreTraced) {
     Set3DPluginHost(nullptr);
     common::CInterfacePtr<C3DLayerSprite> lone(new C3DLayerSprite(1));
     EXPECT_FALSE(lone->CreatePlugin());
-    EXPECT_TRUE(Traced("not built yet"));
+    EXPECT_TRUE(Traced(common::Cp932("【３Ｄレイヤパーツ】３Ｄエンジンが組み込まれていません")));
     Set3DPluginHost(&m_host);
 }
 

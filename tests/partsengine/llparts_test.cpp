@@ -169,7 +169,7 @@ TEST_F(LLPartsTest, KindsAreMadeOnRequest) {
     ASSERT_TRUE(CG(kStateNormal)->SetCG("plain", 0));
     // Not registered yet: refused loudly, the state keeps its picture.
     EXPECT_FALSE(m_part->EnsureSpriteKind(kKindText, kStateNormal));
-    EXPECT_TRUE(Traced("not built yet"));
+    EXPECT_TRUE(Traced(common::Cp932("】が組み込まれていません")));
     EXPECT_EQ(m_part->GetStateSprite(kStateNormal)->GetType(), kKindCG);
     EXPECT_FALSE(m_part->EnsureSpriteKindAndGet(kKindFlat, kStateNormal).IsValid());
 

@@ -152,7 +152,7 @@ TEST_F(MovieTest, FailuresAreTracedAndLeaveItEmpty) {
     EXPECT_FALSE(m_movie->CreateMovie("op.ovk", 0, 0, 0, 0, 0));
     const std::vector<std::string> lines = Traces();
     ASSERT_EQ(lines.size(), before + 2);
-    EXPECT_NE(lines[before].find("not built yet"), std::string::npos);
+    EXPECT_EQ(lines[before], common::Cp932("【ムービーパーツ】ムービープレイヤーが組み込まれていません\n"));
     EXPECT_EQ(lines[before + 1], common::Cp932("【ムービーパーツ】プレイヤーの作成に失敗しました。"));
 }
 

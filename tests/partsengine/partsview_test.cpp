@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/common/codepage.h"
 #include "partsengine/gui/partscontroller.h"
 #include "partsengine/sprites/cgsprite.h"
 #include "partsengine/sprites/loopcg.h"
@@ -58,7 +59,7 @@ TEST_F(PartsViewTest, AnOperationOfAnotherKindReplacesTheStatesSprite) {
     ASSERT_TRUE(m_view->SetCG("plain", 0, 2));
     EXPECT_EQ(m_view->GetText(2), "");
     EXPECT_EQ(m_view->GetCGName(2), "plain");
-    EXPECT_TRUE(Traced("(not built yet)"));
+    EXPECT_TRUE(Traced(common::Cp932("】が組み込まれていません")));
 }
 
 TEST_F(PartsViewTest, StatesOutsideZeroToThreeAreRefused) {

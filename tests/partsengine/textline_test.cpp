@@ -136,7 +136,35 @@ TEST_F(TextLineTest, CharactersFadeInAtTheirTimes) {
     EXPECT_EQ(line->GetTimePerCharacter(), 0);
     line->LayoutText(CDrawState(), 0, 0, 0, 0, common::CRect(), 0);
     EXPECT_EQ(alpha(1), 255);
-    EXPECT_FLOAT_EQ(RevealFactor(0, 0, 5, -100), 1.0f);
+    EXPECT_FLOAT_EQ(RevealFactor(0, 0, 0, 5, -100), 1.0f);
+}
+
+// The ruby fades in while its text does, even when its own step is below a millisecond: only
+// the line's time per character shows it at once.
+TEST_F(TextLineTest, RubyFadesInWithItsText) {
+    auto line = std::make_unique<CTextLineSprite>();
+    CTextDecoration d;
+    d.property = partstest::PackStyle(8);
+    line->SetDecoration(d);
+    line->SetRubyDecoration(d);
+    int32_t cursor = 0;
+    line->SetText("ab", "abcd", true, 1, cursor);  // ruby step 0.5 ms
+    const auto alpha = [](const CSpriteSurface& b) { return b.EngineSprite()->m_alpha; };
+    const auto layout = [&](int32_t elapsed) {
+        line->LayoutText(CDrawState(), 0, 20, 0, 0, common::CRect(), elapsed);
+        line->LayoutRuby(CDrawState(), 0, 20, 0, 0, common::CRect(), elapsed);
+    };
+    layout(0);
+    EXPECT_EQ(alpha(*line->Glyphs()[0]), 0);
+    for (const auto& ruby : line->RubyGlyphs()) EXPECT_EQ(alpha(*ruby), 0);
+    layout(100);
+    EXPECT_EQ(alpha(*line->Glyphs()[0]), 127);
+    EXPECT_EQ(alpha(*line->RubyGlyphs()[0]), 127);
+    EXPECT_EQ(alpha(*line->RubyGlyphs()[3]), 125);  // 0.4925
+    // Once the text is all shown, so is the ruby.
+    layout(300);
+    EXPECT_EQ(line->GetTimePerCharacter(), 0);
+    for (const auto& ruby : line->RubyGlyphs()) EXPECT_EQ(alpha(*ruby), 255);
 }
 
 TEST(TextLineClipTest, GlyphsClipToTheWindow) {

@@ -162,6 +162,10 @@ TEST_F(FilesTest, ListingIsSortedByCp932BytesWithKinds) {
         {"linkfile", K::LinkToFile}, {"pipe", K::Other},     {kHyoCp932, K::File},  {"\xB1", K::File},
     };
     EXPECT_EQ(got, want);
+    std::vector<std::string> hidden;
+    for (auto& e : list)
+        if (e.hidden) hidden.push_back(e.name);
+    EXPECT_EQ(hidden, std::vector<std::string>{".hidden"});
     EXPECT_FALSE(pf::ListFolder(E("missing"), list));
     EXPECT_FALSE(pf::ListFolder(E("a.txt"), list));
 }

@@ -253,6 +253,31 @@ TEST_F(InstanceViewTest, AParticleEffectLoadsOnTheWorkerDrawsAndReloadsWhenEdite
     EXPECT_EQ(view->GetParticleView(), nullptr);
 }
 
+// While the shadow-sphere option is on, a poly object and a particle-effect view each show their
+// bounding sphere, drawn after the object; with the option off the next build drops them.
+TEST_F(InstanceViewTest, PolyAndParticleInstancesShowTheirShadowSphereWhileTheOptionIsOn) {
+    views = std::make_unique<CInstanceViewList>(false);
+    views->SetOptions({false, false, true});
+    Make(1, "m");
+    Make(8, "fx").MotionTime().frame = 5.0f;
+    Frame();
+    const plovengine::CDrawList list = Frame();
+    for (size_t i = 0; i < 2; ++i) {
+        const plovengine::CInstanceView* view = views->GetView(i);
+        ASSERT_NE(view->GetShadowSphere(), nullptr) << "kind " << view->GetKind();
+        EXPECT_NE(std::find(list.objects.begin(), list.objects.end(), view->GetShadowSphere()), list.objects.end());
+    }
+    const plovengine::CInstanceView* particles = views->GetView(1);
+    ASSERT_NE(particles->GetParticleView(), nullptr);
+    EXPECT_EQ(list.objects,
+              (std::vector<plovengine::IDrawInstance*>{views->GetView(0)->GetShadowSphere(),
+                                                       particles->GetParticleView(), particles->GetShadowSphere()}));
+
+    views->SetOptions({false, false, false});
+    Frame();
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(views->GetView(i)->GetShadowSphere(), nullptr);
+}
+
 TEST_F(InstanceViewTest, AParticleViewThatFailsToLoadIsReportedOnceAndNotLoading) {
     const std::string message = "パーティクルエフェクト【 badfx 】\nの読み込みに失敗しました";
     for (const bool worker : {true, false}) {

@@ -224,12 +224,13 @@ TEST_F(PlovLibraryTest, PositionsAreWrittenAndReadBack) {
     EXPECT_EQ(m.Global(0), kSentinel);
 }
 
-// Every number of the table has its body: none answers through the "(not built yet)" trace, even
-// with its arguments missing.
+// Every number of the table has its body, and each one bears a call with its arguments missing.
 TEST_F(PlovLibraryTest, EveryFunctionIsBuilt) {
     testing_shell::ShellStateGuard guard;
-    for (uint32_t f = 0; f < kFunctionCount; ++f) Call(f, Args(I(1000), I(1000)));
-    EXPECT_EQ(guard.debugger.find("(not built yet)"), std::string::npos) << guard.debugger;
+    for (uint32_t f = 0; f < kFunctionCount; ++f) {
+        EXPECT_TRUE(plovengine::IsFunctionBuilt(f)) << kPlovEngineFunctions[f].name;
+        Call(f, Args(I(1000), I(1000)));
+    }
 }
 
 // ---- layers, data files and instances

@@ -4,6 +4,7 @@
 // and one frame's whole order of work on the recording engine.
 #include "plovengine/scene/rendereffects.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -450,6 +451,33 @@ TEST_F(RendererTargets, AViewBuildFailingEveryFrameIsToldOncePerCause) {
     EXPECT_FALSE(scene->BuildView());
     EXPECT_FALSE(scene->BuildView());
     EXPECT_EQ(Notices(), (std::vector<std::string>{shadowFailure, zMapFailure, shadowFailure}));
+}
+
+// The shadow maps' debug quads go down first and the collision lines over them, so that the
+// lines stay visible where the two meet.
+TEST_F(RendererTargets, TheCollisionLinesDrawOverTheShadowMapDebugQuads) {
+    SSceneSettings& s = Settings();
+    s.shadow.count = 1;
+    s.displayOptions[SSceneSettings::kDisplayShadowMapDebug] = 1;
+    s.displayOptions[SSceneSettings::kDisplayCollisionLines] = 1;
+    int key = 0;
+    scene->Collision().RegisterTriangles(
+        &key, {{math3d::S3D{-5, -1, 2}, math3d::S3D{-5, -1, 10}, math3d::S3D{5, -1, 2}}}, {0, 0, 0});
+    ASSERT_TRUE(scene->SetDrawMode(2));
+    ASSERT_TRUE(scene->BuildView());
+    engine->calls.clear();
+    ASSERT_TRUE(scene->GetRenderer()->DrawFrame());
+    const auto at = [&](const std::string& call) {
+        return std::find_if(engine->calls.begin(), engine->calls.end(),
+                            [&](const std::string& c) { return c.starts_with(call); }) -
+               engine->calls.begin();
+    };
+    const auto quad = at("sprite shader 1 0 0 0 0 ffffffff");
+    const auto lines = at("lines ");
+    ASSERT_LT(quad, static_cast<std::ptrdiff_t>(engine->calls.size())) << ::testing::PrintToString(engine->calls);
+    ASSERT_LT(lines, static_cast<std::ptrdiff_t>(engine->calls.size())) << ::testing::PrintToString(engine->calls);
+    EXPECT_LT(quad, lines);
+    EXPECT_TRUE(Notices().empty()) << ::testing::PrintToString(Notices());
 }
 
 TEST_F(RendererTargets, OneFrameWithEveryEffectDrawsInItsGoldenOrder) {

@@ -25,7 +25,7 @@ std::vector<std::string> ParameterTypes(std::string_view params);
 // For each library of the program that a table names: the first place where its declaration
 // differs from the table (function name, result type, argument count or an argument's type, or a
 // function past the table's end), at the declaration's line. Libraries no table names (extension
-// modules, libraries not built yet) are not checked.
+// modules) are not checked.
 std::vector<SDiagnostic> CheckDeclarations(const SProgram& program,
                                            std::span<const vormelvm::SHllLibraryTable* const> tables);
 

@@ -56,8 +56,8 @@ SGlyphClip ClipToWindow(int32_t w, int32_t h, float x, float y, int32_t ox, int3
     return c;
 }
 
-float RevealFactor(double start, double step, int32_t index, int32_t elapsed) {
-    if (step < 1.0) return 1.0f;
+float RevealFactor(int32_t timePerCharacter, double start, double step, int32_t index, int32_t elapsed) {
+    if (timePerCharacter < 1) return 1.0f;
     const double v = (elapsed - (start + index * step)) * kFadePerMillisecond;
     return static_cast<float>(std::clamp(v, 0.0, 1.0));
 }
@@ -317,7 +317,8 @@ void CTextLineSprite::LayoutText(const CDrawState& state, int32_t x, int32_t y, 
         const float left = static_cast<float>(x + before);
         advance += int64_t{gw} + spacing;
         const SGlyphClip clip = ClipToWindow(gw, gh, left, bottom - static_cast<float>(gh), ox, oy, window);
-        const float factor = RevealFactor(m_startTime, m_timePerCharacter, static_cast<int32_t>(i), elapsed);
+        const float factor =
+            RevealFactor(m_timePerCharacter, m_startTime, m_timePerCharacter, static_cast<int32_t>(i), elapsed);
         if (factor < 1.0f) allShown = false;
         ApplyGlyphState(glyph, work, state, clip, factor);
 
@@ -364,8 +365,8 @@ void CTextLineSprite::LayoutRuby(const CDrawState& state, int32_t x, int32_t y, 
         const int32_t gw = glyph.GetWidth(), gh = glyph.GetHeight();
         const SGlyphClip clip = ClipToWindow(gw, gh, left, bottom - static_cast<float>(gh), ox, oy, window);
         left += static_cast<float>(int64_t{gw} + m_rubyDecoration.characterSpacing);
-        const float factor =
-            m_timePerCharacter < 1 ? 1.0f : RevealFactor(m_startTime, step, static_cast<int32_t>(i), elapsed);
+        // The ruby's own step may be below a millisecond while its text still fades in.
+        const float factor = RevealFactor(m_timePerCharacter, m_startTime, step, static_cast<int32_t>(i), elapsed);
         ApplyGlyphState(glyph, work, state, clip, factor);
     }
 }

@@ -50,8 +50,8 @@ struct SGlyphClip {
 SGlyphClip ClipToWindow(int32_t w, int32_t h, float x, float y, int32_t ox, int32_t oy, const common::CRect& window);
 
 // The alpha factor of character i of a run revealed from `start` every `step` ms, fading in over
-// 200 ms; 1 when the step is below 1.
-float RevealFactor(double start, double step, int32_t index, int32_t elapsed);
+// 200 ms; 1 when the line's time per character is below 1 (its ruby's step may be shorter).
+float RevealFactor(int32_t timePerCharacter, double start, double step, int32_t index, int32_t elapsed);
 
 // The glyph pages and dash pieces of a text sprite's builds. A run whose distinct glyph surfaces
 // are the same ones in the same order packs into the same pages, so a build takes them from here

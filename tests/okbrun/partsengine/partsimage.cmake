@@ -18,7 +18,7 @@ set_property(GLOBAL APPEND PROPERTY TAMSEL_FIXTURE_TARGETS okbrun_partsimage_gam
 add_test(NAME okbrun_partsimage_full_tree_selected_and_refusals COMMAND ${_run}
   "-DARGS=--debug|--save-dir|${PROJECT_BINARY_DIR}/test-tmp/okbrun-partsimage|${_pig}/full" -DSTATUS=0
   "-DEXPECT=cg=1|id-1=1|id-2=2|bounds-top=50|bounds-bottom=114|bounds-left=100|bounds-right=164|never-used-top=0|never-used-bottom=0|never-used-left=0|never-used-right=0|exists-500=0|hit-inside=1|hit-outside=0|hit-no-part=0|hit-in-clip=1|hit-outside-clip=0|hit-clip-off=1|hit-pixel-middle=1|saved-packed=1|saved-raw=1|raw-0=0|id-after-save=3|loaded-packed=1|exists-10=1|exists-11=1|exists-12=0|restored-w=64|restored-h=64|id-after-load=3|id-next=4|loaded-raw=1|raw-exists-10=1|tree-saved=1|tree-loaded=1|tree-w=64|tree-h=64|id-before-selected=3|selected-saved=1|selected-loaded=1|selected-exists-10=1|id-after-selected=4|main-20-shown=1|id-released=3|バージョン３４未満のパーツデータはロードすることが出来ません|version-33=0|after-33-exists-10=1|one-element=0|negative-size=0|huge-size=0|bad-count=4"
-  "-DREJECT=not built yet" ${_script})
+  "-DREJECT=組み込まれていません" ${_script})
 
 # Event messages saved with the image come back after the load (the click game's events and CG).
 tamsel_assemble(okbrun ${_pi}/partsimage_messages.s ${_pig}/messages/code.okb)

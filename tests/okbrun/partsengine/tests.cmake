@@ -23,9 +23,8 @@ add_test(NAME okbrun_partsengine_conversions COMMAND ${_run}
   ${_script})
 
 # A number past the table and a call shorter than its row: the machine's failed-call stop, naming
-# the function as the script declared it. (Every row of the table has its body now; the unbuilt
-# row's trace is checked by the binding tests.)
-foreach(_case "past_the_table|PastTheTable|PartsEngine: function 808 is past the 808 functions built (not built yet)"
+# the function as the script declared it.
+foreach(_case "past_the_table|PastTheTable|no function 808 in PartsEngine"
               "short_call|SetPartsUserValues|【 CallHll 】命令")
   string(REPLACE "|" ";" _case "${_case}")
   list(GET _case 0 _g)
