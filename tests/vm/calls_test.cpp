@@ -193,9 +193,11 @@ class CallFailures : public ::testing::TestWithParam<SCallFailure> {};
 TEST_P(CallFailures, ReportByNameAndEnterNothing) {
     const SCallFailure& c = GetParam();
     SMachine m;
-    ASSERT_TRUE(m.Load(
-        ".main main\n.function void S@m\n .param int a\n Return\n.function void main\n" + c.body + "\n Push 99\n",
-        EDispatch::kSwitch));
+    ASSERT_TRUE(
+        m.Load(".main main\n.function void S@m\n .param int a\n Return\n.function void takesString\n .param string s\n "
+               "Return\n.function void main\n" +
+                   c.body + "\n Push 99\n",
+               EDispatch::kSwitch));
     m.vm->RunWhileRunning();
     std::vector<std::string> messages = m.dialog.messages;
     // The wrong page's number depends on the heap; it is checked apart.
@@ -238,6 +240,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SCallFailure{"method_with_fewer_words_than_parameters",
                                    " Push 5\n Push 0\n CallMethod 0",
                                    {"【 CallMethod 】命令\nメソッド呼び出しに失敗しました\n関数名 = S@m"},
+                                   {}},
+                      // A string argument that names the caller's own frame: bound, the callee would
+                      // free that frame with its own.
+                      SCallFailure{"string_argument_naming_another_page",
+                                   " PushLocalPage\n CallFunc takesString",
+                                   {"【 CallFunc 】命令\n関数呼び出しに失敗しました\n関数名 = takesString"},
                                    {}}),
     [](const ::testing::TestParamInfo<SCallFailure>& info) { return info.param.name; });
 
