@@ -1,5 +1,6 @@
 // The machine's error reports: fatal stops, named errors, continuable errors with their skip
 // store, the call-stack lines of the dialog, and the reports of malformed code.
+#include <algorithm>
 #include <string>
 
 #include "foundation/common/codepage.h"
@@ -105,13 +106,17 @@ void CPellamVM::TraceErrorPlace() {
     std::string text;
     const int32_t frames = m_localPageStack.Depth();
     const int32_t returns = m_returnStack.Depth();
-    for (int32_t k = 0; k < frames; ++k) {
+    // Every frame but the bottom entry pushed its return offset, except those of a call that
+    // failed while it built them: those have not run, and their caller stands at the call.
+    const int32_t entering = std::max(frames - 1 - returns, 0);
+    for (int32_t k = entering; k < frames; ++k) {
         const CFuncPage* page = m_heap.GetFuncPage(m_localPageStack.entries[frames - 1 - k]);
         const SFunctionInfo* function = page ? page->GetFunction() : nullptr;
         if (!function) continue;
         // The innermost frame stands at the failing instruction, each outer one at its call: the
         // offsets point past them, so the byte before is inside.
-        const int32_t offset = k == 0 ? CodeOffset() : (k <= returns ? m_returnStack.entries[returns - k] : -1);
+        const int32_t up = k - entering;
+        const int32_t offset = up == 0 ? CodeOffset() : (up <= returns ? m_returnStack.entries[returns - up] : -1);
         if (offset <= 0) continue;
         int32_t file = -1, line = -1;
         debugFile->FindSourcePosition(file, line, offset - 1);
