@@ -1,9 +1,11 @@
 // The machine's error reports: fatal stops, named errors, continuable errors with their skip
 // store, the call-stack lines of the dialog, and the reports of malformed code.
+#include <algorithm>
 #include <string>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
+#include "foundation/common/trace.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/mainwindow.h"
@@ -95,6 +97,37 @@ std::vector<std::string> CPellamVM::MakeCallStackText() {
     return lines;
 }
 
+void CPellamVM::TraceErrorPlace() {
+    // The dialog's call stack holds names only; with a debug file the trace also says where in
+    // the source each frame stands, so that an author finds the line.
+    if (!IsDebugMode() || !m_services.mainSystem) return;
+    auto* debugFile = static_cast<IDebugFile*>(m_services.mainSystem->QueryInterface(&iid::IDebugFile));
+    if (!debugFile || debugFile->GetFileCount() <= 0) return;
+    std::string text;
+    const int32_t frames = m_localPageStack.Depth();
+    const int32_t returns = m_returnStack.Depth();
+    // Every frame but the bottom entry pushed its return offset, except those of a call that
+    // failed while it built them: those have not run, and their caller stands at the call.
+    const int32_t entering = std::max(frames - 1 - returns, 0);
+    for (int32_t k = entering; k < frames; ++k) {
+        const CFuncPage* page = m_heap.GetFuncPage(m_localPageStack.entries[frames - 1 - k]);
+        const SFunctionInfo* function = page ? page->GetFunction() : nullptr;
+        if (!function) continue;
+        // The innermost frame stands at the failing instruction, each outer one at its call: the
+        // offsets point past them, so the byte before is inside.
+        const int32_t up = k - entering;
+        const int32_t offset = up == 0 ? CodeOffset() : (up <= returns ? m_returnStack.entries[returns - up] : -1);
+        if (offset <= 0) continue;
+        int32_t file = -1, line = -1;
+        debugFile->FindSourcePosition(file, line, offset - 1);
+        const char* name = file >= 0 ? debugFile->GetFileName(static_cast<uint32_t>(file)) : nullptr;
+        if (!name || line < 0) continue;
+        text += common::FormatString(text.empty() ? "script error at %s:%d in %s\n" : "  called from %s:%d in %s\n",
+                                     std::string(name), line + 1, MakeCallStackName(function->name));
+    }
+    if (!text.empty()) common::TraceOutput(text);
+}
+
 void CPellamVM::WriteMemoryDump() {
     // The last in-memory image the script saved under the dump name goes to the save folder, so
     // that the player can hand in the state just before the error.
@@ -110,6 +143,7 @@ void CPellamVM::WriteMemoryDump() {
 
 bool CPellamVM::ErrorStop(std::string_view message) {
     if (m_runState == kStopped) return false;
+    TraceErrorPlace();
     IVMErrorDialog& dialog = m_errorDialog ? *m_errorDialog : *m_defaultDialog;
     bool unused = false;
     dialog.Show(std::string(message), MakeCallStackText(), false, m_instance, GetParentWindow(), unused);
@@ -139,6 +173,7 @@ bool CPellamVM::ErrorAskContinue(std::string_view message) {
         auto it = m_skipTexts.find(offset);
         if (it != m_skipTexts.end() && it->second.count(text)) return false;
     }
+    TraceErrorPlace();
     IVMErrorDialog& dialog = m_errorDialog ? *m_errorDialog : *m_defaultDialog;
     bool doNotShowAgain = false;
     const int answer = dialog.Show(text, MakeCallStackText(), true, m_instance, GetParentWindow(), doNotShowAgain);

@@ -9,8 +9,10 @@
 // turn a missing value into an orderly error instead of a read below the stack.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -196,6 +198,9 @@ public:
     // runs or when the player asked not to see this text at this offset again.
     bool ErrorAskContinue(std::string_view message) override;
     std::vector<std::string> MakeCallStackText();
+    // In debug mode with a debug file: one trace line per frame, innermost first, naming the
+    // source file and line where it stands.
+    void TraceErrorPlace();
     void WriteMemoryDump();
     // Null restores the default dialog (usernotice::CVMErrorDialog).
     void SetErrorDialog(IVMErrorDialog* dialog) { m_errorDialog = dialog; }
@@ -210,6 +215,16 @@ public:
     // Refreshes m_currentLocalPage / m_currentStructPage from the tops of their stacks.
     bool RefreshCurrentLocalPage();
     bool RefreshCurrentStructPage();
+    // The words on the value stack that the running frame pushed itself: a call takes its
+    // arguments from these only, since a word below belongs to a frame further out.
+    int32_t FrameValueCount() const {
+        const int32_t depth = m_localPageStack.Depth();
+        const int32_t base = depth > 0 ? m_frameBases[depth - 1] : 0;
+        return static_cast<int32_t>(m_stack.size) - base;
+    }
+    // Forgets where the frames began (a resume image does not keep it): their calls may then
+    // take any word of the stack.
+    void ForgetFrameBases() { std::fill(std::begin(m_frameBases), std::end(m_frameBases), 0); }
     // The nested interpreter (RunSubroutine, RunMethod, RunFunction) and the callback binding
     // (BindMessageCallbacks, BindCallback) are declared here by the calls work.
     bool BindMessageCallbacks();
@@ -395,6 +410,9 @@ private:
     SCallStack m_localPageStack;
     SCallStack m_callKindStack;
     SCallStack m_thisPageStack;
+    // The value-stack depth at which each frame began, entry i for m_localPageStack.entries[i]
+    // (set where a frame is pushed; 0 where unknown).
+    int32_t m_frameBases[SCallStack::kCapacity] = {};
     CFuncPage* m_currentLocalPage = nullptr;
     CVarListPage* m_currentStructPage = nullptr;  // struct pages are variable lists
 

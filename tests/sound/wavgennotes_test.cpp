@@ -29,11 +29,36 @@ TEST(WavgenNotes, NamesGivePitchesAndLengths) {
     }
 }
 
-TEST(WavgenNotes, RefusesBadTunes) {
-    for (const char* tune : {"", "   ", "A4", "A4:", ":100", "H4:100", "A9:100", "A4:0", "A4:60001", "A4:1x", "A#:100",
-                             "A44:100", "a4:100", "A4:100 B4", "A4:-5"}) {
+// Each refusal names the note by its place and text, and says what is wrong with it.
+TEST(WavgenNotes, RefusesBadTunesNamingTheNote) {
+    const char kName[] =
+        "is no note: a letter A..G, an optional # or b, an octave 0..8 (A4 is 440 Hz), or R for a rest";
+    const char kForm[] = "a note is NAME:MS, as C4:250 or R:100";
+    const struct {
+        const char* tune;
+        std::string error;
+    } cases[] = {
+        {"", std::string("the tune has no notes (") + kForm + ")"},
+        {"   ", std::string("the tune has no notes (") + kForm + ")"},
+        {"A4", std::string("note 1, \"A4\": no length (") + kForm + ")"},
+        {"C4:100 C4", std::string("note 2, \"C4\": no length (") + kForm + ")"},
+        {"A4:", std::string("note 1, \"A4:\": no length after the ':' (") + kForm + ")"},
+        {":100", std::string("note 1, \":100\": no name before the ':' (") + kForm + ")"},
+        {"H4:100", std::string("note 1, \"H4:100\": the name H4 ") + kName},
+        {"A9:100", std::string("note 1, \"A9:100\": the name A9 ") + kName},
+        {"A#:100", std::string("note 1, \"A#:100\": the name A# ") + kName},
+        {"A44:100", std::string("note 1, \"A44:100\": the name A44 ") + kName},
+        {"a4:100", std::string("note 1, \"a4:100\": the name a4 ") + kName},
+        {"A4:0", "note 1, \"A4:0\": the length 0 is not from 1 to 60000 ms"},
+        {"A4:60001", "note 1, \"A4:60001\": the length 60001 is not from 1 to 60000 ms"},
+        {"A4:1x", "note 1, \"A4:1x\": the length 1x is no whole number of ms from 1 to 60000"},
+        {"A4:-5", "note 1, \"A4:-5\": the length -5 is no whole number of ms from 1 to 60000"},
+    };
+    for (const auto& c : cases) {
         std::vector<wavgen::SNote> notes;
-        EXPECT_FALSE(wavgen::ParseNotes(tune, 44100, notes)) << '"' << tune << '"';
+        std::string error;
+        EXPECT_FALSE(wavgen::ParseNotes(c.tune, 44100, notes, &error)) << '"' << c.tune << '"';
+        EXPECT_EQ(error, c.error) << '"' << c.tune << '"';
     }
 }
 

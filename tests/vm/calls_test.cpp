@@ -193,9 +193,11 @@ class CallFailures : public ::testing::TestWithParam<SCallFailure> {};
 TEST_P(CallFailures, ReportByNameAndEnterNothing) {
     const SCallFailure& c = GetParam();
     SMachine m;
-    ASSERT_TRUE(m.Load(
-        ".main main\n.function void S@m\n .param int a\n Return\n.function void main\n" + c.body + "\n Push 99\n",
-        EDispatch::kSwitch));
+    ASSERT_TRUE(
+        m.Load(".main main\n.function void S@m\n .param int a\n Return\n.function void takesString\n .param string s\n "
+               "Return\n.function void main\n" +
+                   c.body + "\n Push 99\n",
+               EDispatch::kSwitch));
     m.vm->RunWhileRunning();
     std::vector<std::string> messages = m.dialog.messages;
     // The wrong page's number depends on the heap; it is checked apart.
@@ -238,8 +240,51 @@ INSTANTIATE_TEST_SUITE_P(
                       SCallFailure{"method_with_fewer_words_than_parameters",
                                    " Push 5\n Push 0\n CallMethod 0",
                                    {"【 CallMethod 】命令\nメソッド呼び出しに失敗しました\n関数名 = S@m"},
+                                   {}},
+                      // A string argument that names the caller's own frame: bound, the callee would
+                      // free that frame with its own.
+                      SCallFailure{"string_argument_naming_another_page",
+                                   " PushLocalPage\n CallFunc takesString",
+                                   {"【 CallFunc 】命令\n関数呼び出しに失敗しました\n関数名 = takesString"},
                                    {}}),
     [](const ::testing::TestParamInfo<SCallFailure>& info) { return info.param.name; });
+
+// A caller that pushed too few words for its call: the words below its own are a frame further
+// out's, and the call is refused where it stands. With enough words of its own the same call runs.
+TEST_P(Calls, ACallTakesItsArgumentsOnlyFromItsCallersOwnWords) {
+    const auto script = [](const char* call) {
+        return std::string(
+                   ".main main\n.function void two\n .param int a\n .param int b\n Return\n"
+                   ".function void caller\n") +
+               call + "\n Return\n.function void main\n Push 42\n CallFunc caller\n EndOfFile\n";
+    };
+    const struct {
+        const char* call;
+        std::string message;
+        std::vector<int32_t> stack;
+    } refused[] = {
+        {" Push 5\n CallFunc two",
+         "【 CallFunc 】命令\n関数呼び出しに失敗しました\n関数名 = two\n引数が足りません\n要求数 = 2, 呼び出し元の値の数 = 1",
+         {42, 5}},
+        // The struct page is missing: function 0 and both arguments are there.
+        {" Push 0\n Push 5\n Push 6\n CallMethod 2",
+         "【 CallMethod 】命令\nメソッド呼び出しに失敗しました\n引数が足りません\n要求数 = 4, 呼び出し元の値の数 = 3",
+         {42, 0, 5, 6}},
+    };
+    for (const auto& c : refused) {
+        SMachine m;
+        ASSERT_TRUE(m.Load(script(c.call), GetParam()));
+        m.vm->RunWhileRunning();
+        EXPECT_EQ(m.dialog.messages, std::vector<std::string>{c.message}) << c.call;
+        EXPECT_EQ(m.vm->LocalPageStack().Depth(), 3) << c.call;  // the bottom entry, main and caller
+        EXPECT_EQ(Stack(*m.vm), c.stack) << c.call;
+    }
+    SMachine m;
+    ASSERT_TRUE(m.Load(script(" Push 5\n Push 6\n CallFunc two"), GetParam()));
+    m.vm->RunWhileRunning();
+    EXPECT_EQ(m.dialog.messages, std::vector<std::string>{kEndOfFile});
+    EXPECT_EQ(Stack(*m.vm), std::vector<int32_t>{42});
+}
 
 // ---- Return
 

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "tools/cgpack/toolio.h"
+
 namespace cgpack {
 namespace {
 
@@ -76,15 +78,83 @@ private:
     Image& m_image;
 };
 
-bool ReadColour(std::istringstream& in, SColour& colour) {
-    for (int32_t& v : colour.c)
-        if (!(in >> v) || v < 0 || v > 255) return false;
-    return true;
+// What each command takes, value by value: its name in messages and its range.
+struct SField {
+    const char* name;
+    int32_t min, max;
+};
+
+constexpr int32_t kFar = kMaxSide * 4;  // positions and sizes may reach this far off the canvas
+
+const SField kX{"X", -kFar, kFar}, kY{"Y", -kFar, kFar}, kW{"W", -kFar, kFar}, kH{"H", -kFar, kFar};
+const SField kRadius{"RADIUS", 0, kFar};
+const SField kR{"R", 0, 255}, kG{"G", 0, 255}, kB{"B", 0, 255}, kA{"A", 0, 255};
+
+struct SCommand {
+    const char* name;
+    std::vector<SField> fields;
+    const char* more;  // what follows the values, for the usage text ("" for nothing)
+};
+
+const std::vector<SCommand>& Commands() {
+    static const std::vector<SCommand> commands = {
+        {"gradient",
+         {kX,
+          kY,
+          kW,
+          kH,
+          {"R1", 0, 255},
+          {"G1", 0, 255},
+          {"B1", 0, 255},
+          {"A1", 0, 255},
+          {"R2", 0, 255},
+          {"G2", 0, 255},
+          {"B2", 0, 255},
+          {"A2", 0, 255}},
+         ", then h to run across"},
+        {"rect", {kX, kY, kW, kH, kR, kG, kB, kA}, ""},
+        {"round", {kX, kY, kW, kH, kRadius, kR, kG, kB, kA}, ""},
+        {"ellipse", {{"CX", -kFar, kFar}, {"CY", -kFar, kFar}, {"RX", 1, kFar}, {"RY", 1, kFar}, kR, kG, kB, kA}, ""},
+        {"frame", {kX, kY, kW, kH, kRadius, {"THICKNESS", 1, kFar}, kR, kG, kB, kA}, ""},
+    };
+    return commands;
 }
 
-bool ReadInts(std::istringstream& in, std::initializer_list<int32_t*> values) {
-    for (int32_t* v : values)
-        if (!(in >> *v) || *v < -kMaxSide * 4 || *v > kMaxSide * 4) return false;
+std::string Join(const std::vector<std::string>& words, size_t from) {
+    std::string text;
+    for (size_t i = from; i < words.size(); ++i) text += (i > from ? " " : "") + words[i];
+    return text;
+}
+
+// "rect takes 8 values: X Y W H R G B A" and what follows them.
+std::string Usage(const std::string& command, const std::vector<SField>& fields, const char* more) {
+    std::string text = command + " takes " + std::to_string(fields.size()) + " values:";
+    for (const SField& field : fields) text += std::string(" ") + field.name;
+    return text + more;
+}
+
+// The values of a command line (words[1..]) into `values` by `fields`; false with the reason.
+bool ReadValues(const std::vector<std::string>& words, const std::vector<SField>& fields, const char* more,
+                int32_t* values, std::string& why) {
+    const std::string& command = words[0];
+    if (words.size() != fields.size() + 1) {
+        why = Usage(command, fields, more) + " (found " + std::to_string(words.size() - 1) +
+              (words.size() > 1 ? ": " + Join(words, 1) : "") + ")";
+        return false;
+    }
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const std::string& word = words[i + 1];
+        const SField& field = fields[i];
+        const std::string range = std::to_string(field.min) + ".." + std::to_string(field.max);
+        if (!ParseInt(word.c_str(), values[i])) {
+            why = command + "'s " + field.name + " is " + word + ", not a whole number (" + range + ")";
+            return false;
+        }
+        if (values[i] < field.min || values[i] > field.max) {
+            why = command + "'s " + field.name + " is " + word + ", outside " + range;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -95,6 +165,7 @@ bool DrawRecipe(const std::string& recipe, Image& out, std::string& error, int32
     std::string line;
     int number = 0;
     bool sized = false;
+    const int32_t side = std::min(maxSide, kMaxSide);
     auto fail = [&](const std::string& why) {
         error = "line " + std::to_string(number) + ": " + why;
         return false;
@@ -103,56 +174,64 @@ bool DrawRecipe(const std::string& recipe, Image& out, std::string& error, int32
         ++number;
         if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         std::istringstream in(line);
-        std::string command;
-        if (!(in >> command)) continue;
+        std::vector<std::string> words;
+        for (std::string word; in >> word;) words.push_back(word);
+        if (words.empty()) continue;
+        const std::string& command = words[0];
+        std::string why;
         if (command == "size") {
-            int32_t w = 0, h = 0;
             if (sized) return fail("size given twice");
-            if (!(in >> w >> h) || w < 1 || h < 1 || w > std::min(maxSide, kMaxSide) || h > std::min(maxSide, kMaxSide))
-                return fail("size takes a width and a height from 1 to " + std::to_string(std::min(maxSide, kMaxSide)));
-            out = Image(w, h, true, true);
+            int32_t wh[2] = {0, 0};
+            if (!ReadValues(words, {{"W", 1, side}, {"H", 1, side}}, "", wh, why)) return fail(why);
+            out = Image(wh[0], wh[1], true, true);
             std::fill(out.rgba.begin(), out.rgba.end(), uint8_t{0});
             sized = true;
             continue;
         }
+        const auto& commands = Commands();
+        const auto it =
+            std::find_if(commands.begin(), commands.end(), [&](const SCommand& c) { return command == c.name; });
+        if (it == commands.end())
+            return fail("unknown command " + command + " (the commands: size, gradient, rect, round, ellipse, frame)");
         if (!sized) return fail("the recipe starts with size W H");
+        bool across = false;
+        if (command == "gradient" && words.size() == it->fields.size() + 2) {
+            if (words.back() != "h")
+                return fail("a gradient runs down, or across with h as its last word (after the second colour), not " +
+                            words.back());
+            across = true;
+            words.pop_back();
+        }
+        int32_t v[12] = {};
+        if (!ReadValues(words, it->fields, it->more, v, why)) return fail(why);
         CCanvas canvas(out);
-        int32_t x = 0, y = 0, w = 0, h = 0, r = 0, t = 0;
+        const int32_t x = v[0], y = v[1], w = v[2], h = v[3];
         SColour a, b;
         if (command == "gradient") {
-            if (!ReadInts(in, {&x, &y, &w, &h}) || !ReadColour(in, a) || !ReadColour(in, b))
-                return fail("gradient takes X Y W H and two colours");
-            std::string dir;
-            const bool across = (in >> dir) && dir == "h";
-            if (!dir.empty() && dir != "h") return fail("a gradient runs down, or across with h");
+            std::copy(v + 4, v + 8, a.c);
+            std::copy(v + 8, v + 12, b.c);
             canvas.Gradient(x, y, w, h, a, b, across);
         } else if (command == "rect" || command == "round") {
-            if (!ReadInts(in, {&x, &y, &w, &h})) return fail(command + " takes X Y W H");
-            if (command == "round" && (!ReadInts(in, {&r}) || r < 0)) return fail("round takes a radius from 0");
-            if (!ReadColour(in, a)) return fail(command + " takes a colour R G B A");
+            const int32_t r = command == "round" ? v[4] : 0;
+            std::copy(v + (command == "round" ? 5 : 4), v + (command == "round" ? 9 : 8), a.c);
             const double rr = std::min({double(r), w / 2.0, h / 2.0});
             canvas.Fill(x, y, x + w, y + h, a, [&](double px, double py) { return InRound(px, py, x, y, w, h, rr); });
         } else if (command == "frame") {
-            if (!ReadInts(in, {&x, &y, &w, &h, &r, &t}) || r < 0 || t < 1 || !ReadColour(in, a))
-                return fail("frame takes X Y W H RADIUS THICKNESS and a colour");
+            const int32_t r = v[4], t = v[5];
+            std::copy(v + 6, v + 10, a.c);
             const double rr = std::min({double(r), w / 2.0, h / 2.0});
             const double ri = std::max(0.0, rr - t);
             canvas.Fill(x, y, x + w, y + h, a, [&](double px, double py) {
                 return InRound(px, py, x, y, w, h, rr) && !InRound(px, py, x + t, y + t, w - 2 * t, h - 2 * t, ri);
             });
-        } else if (command == "ellipse") {
-            if (!ReadInts(in, {&x, &y, &w, &h}) || w < 1 || h < 1 || !ReadColour(in, a))
-                return fail("ellipse takes CX CY RX RY (radii from 1) and a colour");
+        } else {  // ellipse
+            std::copy(v + 4, v + 8, a.c);
             const double cx = x, cy = y, rx = w, ry = h;
             canvas.Fill(x - w, y - h, x + w + 1, y + h + 1, a, [&](double px, double py) {
                 const double dx = (px - cx) / rx, dy = (py - cy) / ry;
                 return dx * dx + dy * dy <= 1.0;
             });
-        } else {
-            return fail("unknown command " + command);
         }
-        std::string extra;
-        if (in >> extra) return fail("unexpected " + extra);
     }
     if (!sized) return fail("an empty recipe (no size line)");
     return true;

@@ -10,9 +10,11 @@
 // image without alpha gives a file without an alpha part unless --alpha names a mask, whose own
 // alpha (or, without one, its red channel) becomes the alpha. test-* writes a generated picture;
 // draw writes the QNT of a picture drawn from a recipe (tools/cgpack/draw.h).
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cg/decodecg/decodecg.h"
@@ -39,8 +41,26 @@ constexpr char kUsage[] =
     "  INPUT, MASK      an image the runner decodes, or any PNG libpng reads (16-bit, palette,\n"
     "                   grey: stored as 8-bit RGBA)\n"
     "  --qnt-version N  the QNT format version written (\"--version N\" after the command, too)\n"
-    "  RECIPE           draw: a text file of drawing commands, one a line (size W H first; then\n"
-    "                   gradient, rect, round, ellipse and frame, painted in order)\n"
+    "  RECIPE           draw: a text file of drawing commands, one a line, painted in order onto a\n"
+    "                   transparent canvas; '#' starts a comment. Values are whole numbers; X Y are\n"
+    "                   a box's left and top, W H its width and height, in pixels from the top left;\n"
+    "                   a colour is R G B A, each 0..255 (A 0 clear, 255 opaque). Shapes are\n"
+    "                   clipped to the canvas; round edges are smoothed.\n"
+    "    size W H                       the canvas, W x H pixels (1..4096); the first line\n"
+    "                                     size 320 240\n"
+    "    gradient X Y W H C1 C2 [h]     the box filled from colour C1 at its top to C2 at its\n"
+    "                                   bottom; with h as the line's last word, from C1 at its\n"
+    "                                   left to C2 at its right\n"
+    "                                     gradient 0 0 320 240 20 30 80 255 200 120 60 255 h\n"
+    "    rect X Y W H C                 the box filled with colour C\n"
+    "                                     rect 10 10 100 40 255 255 255 128\n"
+    "    round X Y W H RADIUS C         the box with its corners rounded, RADIUS pixels (0: square)\n"
+    "                                     round 10 10 100 40 8 40 40 60 220\n"
+    "    ellipse CX CY RX RY C          an ellipse around the centre CX CY, radii RX across and RY\n"
+    "                                   down (from 1)\n"
+    "                                     ellipse 160 120 50 30 255 200 0 255\n"
+    "    frame X Y W H RADIUS THICK C   the outline of a rounded box, THICK pixels wide (from 1)\n"
+    "                                     frame 10 10 100 40 8 2 255 255 255 255\n"
     "  --seed N         test-*: the generated picture's seed (default 1; the same seed gives the\n"
     "                   same picture)\n"
     "Exit status: 0 written; 1 an input could not be read or the output not written; 2 bad\n"
@@ -53,8 +73,18 @@ const toolcli::CTool kTool(kProgram, kUsage);
 int main(int argc, char** argv) {
     int status = 0;
     if (kTool.AnswersStandardOptions(argc, argv, status)) return status;
-    if (argc < 4) return kTool.BadCommandLine("a command and its arguments are needed");
+    if (argc < 2) return kTool.BadCommandLine("a command is needed: qnt, qmw, test-qnt, test-qmw or draw");
     const std::string command = argv[1];
+    const bool generated = command == "test-qnt" || command == "test-qmw";
+    const char* operands = generated                              ? "WIDTH HEIGHT OUTPUT"
+                           : command == "draw"                    ? "RECIPE OUTPUT"
+                           : command == "qnt" || command == "qmw" ? "INPUT OUTPUT"
+                                                                  : nullptr;
+    if (!operands)
+        return kTool.BadCommandLine("unknown command " + command + " (qnt, qmw, test-qnt, test-qmw or draw)");
+    const int firstOption = generated ? 5 : 4;
+    if (argc < firstOption || std::string_view(argv[firstOption - 1]).rfind("--", 0) == 0)
+        return kTool.BadCommandLine(command + " takes " + operands);
     surfacefactory::CreateSurfaceFactory();
     decodecg::CreateDecodeCG();
 
@@ -62,31 +92,37 @@ int main(int argc, char** argv) {
     std::string maskPath;
     bool noColour = false, noAlpha = false;
     int32_t seed = 1;
-    const bool generated = command == "test-qnt" || command == "test-qmw";
-    const int firstOption = generated ? 5 : 4;
-    if (argc < firstOption) return kTool.BadCommandLine(command + " takes WIDTH HEIGHT OUTPUT");
+    // Each option with what it takes, so that a missing or bad value is named.
+    auto value = [&](int& i, const std::string& opt, const char* takes, int32_t& out, int32_t min) {
+        if (i + 1 >= argc || !ParseInt(argv[i + 1], out) || out < min) {
+            kTool.BadCommandLine(opt + " takes " + takes + " (found " + (i + 1 < argc ? argv[i + 1] : "nothing") + ")");
+            return false;
+        }
+        ++i;
+        return true;
+    };
     for (int i = firstOption; i < argc; ++i) {
         const std::string opt = argv[i];
-        const bool more = i + 1 < argc;
         if (opt == "--no-colour") {
             noColour = true;
         } else if (opt == "--no-alpha") {
             noAlpha = true;
-        } else if ((opt == "--qnt-version" || opt == "--version") && more) {
-            if (!ParseInt(argv[++i], qnt.version)) return kTool.BadCommandLine(opt + " takes a whole number");
-        } else if (opt == "--header-size" && more) {
-            if (!ParseInt(argv[++i], qnt.headerSize)) return kTool.BadCommandLine(opt + " takes a whole number");
-        } else if (opt == "--offset" && i + 2 < argc) {
-            if (!ParseInt(argv[i + 1], qnt.x) || !ParseInt(argv[i + 2], qnt.y))
-                return kTool.BadCommandLine("--offset takes two whole numbers");
-            i += 2;
-        } else if (opt == "--seed" && more && generated) {
-            if (!ParseInt(argv[++i], seed) || seed < 0)
-                return kTool.BadCommandLine("--seed takes a whole number from 0");
-        } else if (opt == "--alpha" && more) {
+        } else if (opt == "--qnt-version" || opt == "--version") {
+            if (!value(i, opt, "a whole number", qnt.version, INT32_MIN)) return 2;
+        } else if (opt == "--header-size") {
+            if (!value(i, opt, "a whole number", qnt.headerSize, INT32_MIN)) return 2;
+        } else if (opt == "--offset") {
+            if (!value(i, opt, "X Y, two whole numbers", qnt.x, INT32_MIN) ||
+                !value(i, opt, "X Y, two whole numbers", qnt.y, INT32_MIN))
+                return 2;
+        } else if (opt == "--seed" && generated) {
+            if (!value(i, opt, "a whole number from 0", seed, 0)) return 2;
+        } else if (opt == "--alpha" && i + 1 < argc) {
             maskPath = argv[++i];
+        } else if (opt == "--alpha") {
+            return kTool.BadCommandLine("--alpha takes MASK, an image file");
         } else {
-            return kTool.BadCommandLine("unknown option " + opt + " (or a value is missing)");
+            return kTool.BadCommandLine("unknown option " + opt + " for " + command);
         }
     }
 
@@ -95,7 +131,8 @@ int main(int argc, char** argv) {
     if (generated) {
         int32_t w = 0, h = 0;
         if (!ParseInt(argv[2], w) || !ParseInt(argv[3], h) || w < 1 || h < 1)
-            return kTool.BadCommandLine("WIDTH and HEIGHT must be whole numbers above 0");
+            return kTool.BadCommandLine(command + "'s WIDTH and HEIGHT are whole numbers from 1 (found " + argv[2] +
+                                        " " + argv[3] + ")");
         image = cgpack::MakeTestImage(w, h, true, true, static_cast<uint32_t>(seed));
         output = argv[4];
     } else if (command == "draw") {
@@ -133,10 +170,8 @@ int main(int argc, char** argv) {
     bool ok = false;
     if (command == "qnt" || command == "test-qnt" || command == "draw")
         ok = cgpack::WriteQNT(image, qnt, file);
-    else if (command == "qmw" || command == "test-qmw")
-        ok = cgpack::WriteQMW(image, file);
     else
-        return kTool.BadCommandLine("unknown command " + command);
+        ok = cgpack::WriteQMW(image, file);
     if (!ok) {
         std::fprintf(stderr, "cgpack: encoding failed (an image needs colour or alpha)\n");
         return 1;

@@ -2,6 +2,7 @@
 //   wavgen [--wave impulse|dc|sine|counter] [--channels N] [--bits N] [--rate N] [--frames N]
 //          [--loop START END] [--ogg] -o FILE
 //   wavgen --notes TUNE [--channels N] [--rate N] [--loop START END] -o FILE
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,8 @@ constexpr char kUsage[] =
     "                  number); default sine\n"
     "  --notes TUNE    a tune of soft plucked notes, one after the other: NAME:MS separated by\n"
     "                  spaces, NAME a letter A..G, an optional # or b and an octave 0..8 (A4 is\n"
-    "                  440 Hz) or R for a rest, MS its length in ms; the length is their sum\n"
+    "                  440 Hz) or R for a rest, MS its length in ms (1..60000); the length is\n"
+    "                  their sum: --notes \"C4:250 E4:250 R:100 G4:500\"\n"
     "  --channels N    1..8 (default 2)       --bits N    8, 16 or 24 (default 16; WAV only)\n"
     "  --rate N        1000..192000 Hz (default 44100)\n"
     "  --frames N      the length in sample frames (default 44100)\n"
@@ -50,17 +52,36 @@ int main(int argc, char** argv) {
     wavgen::SPcm pcm;
     std::optional<std::pair<uint32_t, uint32_t>> loop;
     bool ogg = false;
-    std::string out, tune;
+    std::string out;
+    std::optional<std::string> tune;
+    std::string why;
+    // The option's value as a whole number in [min, max]; false with the reason in `why`.
+    auto number = [&](int& i, const std::string& option, long min, long max, const char* takes, long& value) {
+        if (i + 1 < argc && Number(argv[i + 1], value) && value >= min && value <= max) {
+            ++i;
+            return true;
+        }
+        why = option + " takes " + takes + " (found " + (i + 1 < argc ? argv[i + 1] : "nothing") + ")";
+        return false;
+    };
+    auto text = [&](int& i, const std::string& option, const char* takes, std::string& value) {
+        if (i + 1 < argc) {
+            value = argv[++i];
+            return true;
+        }
+        why = option + " takes " + takes + " (found nothing)";
+        return false;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         long v = 0;
-        auto number = [&](long& target) { return i + 1 < argc && Number(argv[++i], target); };
         if (a == "--ogg") {
             ogg = true;
-        } else if (a == "-o" && i + 1 < argc) {
-            out = argv[++i];
-        } else if (a == "--wave" && i + 1 < argc) {
-            const std::string w = argv[++i];
+        } else if (a == "-o") {
+            if (!text(i, a, "FILE, the file written", out)) return Usage(why);
+        } else if (a == "--wave") {
+            std::string w;
+            if (!text(i, a, "impulse, dc, sine or counter", w)) return Usage(why);
             if (w == "impulse")
                 pcm.wave = wavgen::Wave::Impulse;
             else if (w == "dc")
@@ -70,29 +91,35 @@ int main(int argc, char** argv) {
             else if (w == "counter")
                 pcm.wave = wavgen::Wave::Counter;
             else
-                return Usage("unknown wave " + w);
-        } else if (a == "--notes" && i + 1 < argc) {
-            tune = argv[++i];
-        } else if (a == "--channels" && number(v) && v >= 1 && v <= 8) {
+                return Usage("--wave takes impulse, dc, sine or counter (found " + w + ")");
+        } else if (a == "--notes") {
+            if (!text(i, a, "TUNE, notes NAME:MS separated by spaces", tune.emplace())) return Usage(why);
+        } else if (a == "--channels") {
+            if (!number(i, a, 1, 8, "a count from 1 to 8", v)) return Usage(why);
             pcm.channels = static_cast<int>(v);
-        } else if (a == "--bits" && number(v) && (v == 8 || v == 16 || v == 24)) {
+        } else if (a == "--bits") {
+            if (!number(i, a, 8, 24, "8, 16 or 24", v)) return Usage(why);
+            if (v % 8 != 0) return Usage(a + " takes 8, 16 or 24 (found " + std::to_string(v) + ")");
             pcm.bits = static_cast<int>(v);
-        } else if (a == "--rate" && number(v) && v >= 1000 && v <= 192000) {
+        } else if (a == "--rate") {
+            if (!number(i, a, 1000, 192000, "a rate from 1000 to 192000 Hz", v)) return Usage(why);
             pcm.rate = static_cast<int>(v);
-        } else if (a == "--frames" && number(v) && v >= 0 && v <= 100000000) {
+        } else if (a == "--frames") {
+            if (!number(i, a, 0, 100000000, "a count from 0 to 100000000", v)) return Usage(why);
             pcm.frames = static_cast<uint32_t>(v);
-        } else if (a == "--loop" && i + 2 < argc) {
+        } else if (a == "--loop") {
             long s = 0, e = 0;
-            if (!Number(argv[i + 1], s) || !Number(argv[i + 2], e) || s < 0 || e < 0) return Usage("bad --loop");
+            if (!number(i, a, 0, UINT32_MAX, "START END, two frame numbers from 0", s) ||
+                !number(i, a, 0, UINT32_MAX, "START END, two frame numbers from 0", e))
+                return Usage(why);
             loop = std::make_pair(static_cast<uint32_t>(s), static_cast<uint32_t>(e));
-            i += 2;
         } else {
-            return Usage("bad or incomplete argument " + a);
+            return Usage("unknown argument " + a);
         }
     }
-    if (out.empty()) return Usage("no output file (-o)");
-    if (!tune.empty()) {
-        if (!wavgen::ParseNotes(tune, pcm.rate, pcm.notes)) return Usage("bad tune for --notes");
+    if (out.empty()) return Usage("no output file (-o FILE)");
+    if (tune) {
+        if (!wavgen::ParseNotes(*tune, pcm.rate, pcm.notes, &why)) return Usage("--notes: " + why);
         pcm.wave = wavgen::Wave::Notes;
         pcm.frames = 0;
         for (const wavgen::SNote& note : pcm.notes) pcm.frames += note.frames;

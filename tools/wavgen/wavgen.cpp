@@ -58,38 +58,54 @@ int32_t Level16(const SPcm& pcm, uint32_t frame, int channel) {
 
 }  // namespace
 
-bool ParseNotes(const std::string& text, int rate, std::vector<SNote>& notes) {
+bool ParseNotes(const std::string& text, int rate, std::vector<SNote>& notes, std::string* error) {
     notes.clear();
     size_t at = 0;
+    int count = 0;
+    std::string word;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "note " + std::to_string(count) + ", \"" + word + "\": " + why;
+        return false;
+    };
     while (at < text.size()) {
         if (text[at] == ' ') {
             ++at;
             continue;
         }
         const size_t end = std::min(text.find(' ', at), text.size());
-        const std::string word = text.substr(at, end - at);
+        word = text.substr(at, end - at);
         at = end;
+        ++count;
         const size_t colon = word.find(':');
-        if (colon == std::string::npos || colon == 0) return false;
+        if (colon == std::string::npos) return fail("no length (a note is NAME:MS, as C4:250 or R:100)");
+        if (colon == 0) return fail("no name before the ':' (a note is NAME:MS, as C4:250 or R:100)");
         const std::string name = word.substr(0, colon), ms = word.substr(colon + 1);
-        if (ms.empty() || ms.size() > 5 || ms.find_first_not_of("0123456789") != std::string::npos) return false;
+        if (ms.empty()) return fail("no length after the ':' (a note is NAME:MS, as C4:250 or R:100)");
+        if (ms.size() > 5 || ms.find_first_not_of("0123456789") != std::string::npos)
+            return fail("the length " + ms + " is no whole number of ms from 1 to 60000");
         const long length = std::stol(ms);
-        if (length < 1 || length > 60000) return false;
+        if (length < 1 || length > 60000) return fail("the length " + ms + " is not from 1 to 60000 ms");
         SNote note;
         note.frames = static_cast<uint32_t>(length * rate / 1000);
         if (name != "R") {
             static const int kSteps[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G above C
-            if (name[0] < 'A' || name[0] > 'G') return false;
-            int semitone = kSteps[name[0] - 'A'];
             size_t i = 1;
-            if (i < name.size() && (name[i] == '#' || name[i] == 'b')) semitone += name[i++] == '#' ? 1 : -1;
-            if (i + 1 != name.size() || name[i] < '0' || name[i] > '8') return false;
+            const bool letter = name[0] >= 'A' && name[0] <= 'G';
+            if (i < name.size() && (name[i] == '#' || name[i] == 'b')) ++i;
+            if (!letter || i + 1 != name.size() || name[i] < '0' || name[i] > '8')
+                return fail("the name " + name + " is no note: a letter A..G, an optional # or b, an octave 0..8 (A4 " +
+                            "is 440 Hz), or R for a rest");
+            const int semitone = kSteps[name[0] - 'A'] + (i == 2 ? (name[1] == '#' ? 1 : -1) : 0);
             const int midi = 12 * (name[i] - '0' + 1) + semitone;
             note.hz = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
         }
         notes.push_back(note);
     }
-    return !notes.empty();
+    if (notes.empty()) {
+        if (error) *error = "the tune has no notes (a note is NAME:MS, as C4:250 or R:100)";
+        return false;
+    }
+    return true;
 }
 
 std::vector<uint8_t> MakePcm(const SPcm& pcm) {

@@ -28,8 +28,8 @@ struct SNote {
 
 // Reads a tune: notes separated by spaces, each NAME:MS — NAME a letter A..G, an optional # or b
 // and an octave 0..8 (A4 = 440 Hz), or R for a rest; MS its length in milliseconds (1..60000).
-// False on anything else.
-bool ParseNotes(const std::string& text, int rate, std::vector<SNote>& notes);
+// False on anything else, with the reason (naming the note by its place and text) in `error`.
+bool ParseNotes(const std::string& text, int rate, std::vector<SNote>& notes, std::string* error = nullptr);
 
 struct SPcm {
     Wave wave = Wave::Sine;

@@ -1,7 +1,9 @@
 // zpkpack: writes a .zpk archive from a folder or a list file, or lists what an archive holds.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "tools/common/toolcli.h"
 #include "tools/zpkpack/zpkpack.h"
@@ -73,6 +75,11 @@ int main(int argc, char** argv) {
             if (!zpkpack::CollectList(argv[++i], entries, &error)) return kTool.Fail(error);
             haveInput = true;
         } else if (!arg.empty() && arg[0] != '-') {
+            std::error_code ec;
+            // An archive named without -o reads as an input folder that is not there.
+            if (arg.size() > 4 && arg.compare(arg.size() - 4, 4, ".zpk") == 0 &&
+                !std::filesystem::is_directory(arg, ec))
+                return kTool.BadCommandLine(arg + " is no input folder: the archive written follows -o");
             if (!zpkpack::CollectFolder(arg, entries, &error)) return kTool.Fail(error);
             haveInput = true;
         } else {

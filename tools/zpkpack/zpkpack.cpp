@@ -188,8 +188,12 @@ bool CollectList(const std::string& listFile, std::vector<SEntry>& entries, std:
         const std::string file = tab == std::string::npos ? line : line.substr(tab + 1);
         SEntry entry;
         entry.name = common::Cp932(tab == std::string::npos ? line : line.substr(0, tab));
-        if (!ReadFile(base / fs::u8path(file), entry.data))
-            return SetError(error, listFile + ":" + std::to_string(lineNo) + ": cannot read " + file);
+        const fs::path path = base / fs::u8path(file);
+        std::error_code ec;
+        if (!ReadFile(path, entry.data))
+            return SetError(error, listFile + ":" + std::to_string(lineNo) + ": cannot read " + file + " (as " +
+                                       fs::absolute(path, ec).lexically_normal().string() +
+                                       ": a list names its files from its own folder)");
         entries.push_back(std::move(entry));
     }
     return true;

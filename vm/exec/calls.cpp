@@ -143,6 +143,7 @@ bool CPellamVM::PushFrame(int32_t localPage) {
     const int32_t parent = page->GetParentPage();
     if (parent != -1) m_heap.AddPageRef(parent);
     if (m_profiling) m_profiler.Enter(page->GetFunction() ? page->GetFunction()->number : -1);
+    m_frameBases[m_localPageStack.Depth()] = static_cast<int32_t>(m_stack.size);
     m_localPageStack.Push(localPage);
     return RefreshCurrentLocalPage();
 }
@@ -478,6 +479,22 @@ CHLLArg CallGetReadMessageTextColor(int32_t& red, int32_t& green, int32_t& blue)
 
 namespace exec {
 
+namespace {
+
+// A call whose arguments would reach below the running frame's own values: a caller that pushed
+// too few. Taking words of a frame further out would bind them into the wrong slots and could
+// free a page the caller still holds, so the call is refused where it stands; nothing is popped.
+bool CallerPushedTooFew(CPellamVM& vm, const char* instruction, int32_t words, const std::string& failure) {
+    const int32_t available = vm.FrameValueCount();
+    if (words <= available) return false;
+    vm.NamedError(instruction, failure + common::FormatString(common::Cp932("\n引数が足りません\n要求数 = %d, "
+                                                                            "呼び出し元の値の数 = %d"),
+                                                              words, std::max(available, 0)));
+    return true;
+}
+
+}  // namespace
+
 void CallFunc(CPellamVM& vm) {
     const int32_t number = vm.ReadOperand();
     const SFunctionInfo* function = vm.GetCodeModelRef().GetFunction(number);
@@ -487,6 +504,7 @@ void CallFunc(CPellamVM& vm) {
     }
     if (!vm.FunctionStartsInCode(*function, "CallFunc")) return;
     const int32_t count = function->parameterWords;
+    if (CallerPushedTooFew(vm, "CallFunc", count, WithName("関数呼び出しに失敗しました\n関数名 = ", *function))) return;
     if (!vm.RequireDepth(count)) return;
     CArgumentWords words(count);
     vm.PopWords(words.Data(), count);
@@ -496,6 +514,9 @@ void CallFunc(CPellamVM& vm) {
 
 void CallMethod(CPellamVM& vm) {
     const int32_t count = vm.ReadOperand();
+    // The arguments, the function number and the struct page, all the caller's own.
+    if (count >= 0 && CallerPushedTooFew(vm, "CallMethod", count + 2, common::Cp932("メソッド呼び出しに失敗しました")))
+        return;
     // The arguments and the function number must be there (the struct page is checked after).
     if (count < 0 || count >= vm.StackDepth()) {
         vm.RequireDepth(-1);  // reports the missing words

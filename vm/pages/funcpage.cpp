@@ -17,17 +17,33 @@ const CObjType* CFuncPage::GetVarType(int32_t index) const {
 
 namespace {
 
+// The kind of page a value slot of that type code owns.
+EPageKind ValuePageKind(int32_t code) {
+    switch (code) {
+    case kTypeString: return kPageString;
+    case kTypeStruct: return kPageStruct;
+    case kTypeDelegate: return kPageDelegate;
+    default: return kPageArray;
+    }
+}
+
 // One argument word into a slot of the given type code.
 bool BindWord(int32_t* slot, int32_t word, int32_t code, CPageHeap& heap) {
     switch (code) {
+    case kTypeString:
+    case kTypeStruct:
+    case kTypeDelegate:
+    case kTypeArray:
+        // The value's page passes to the slot, which frees it with the frame: a word naming no
+        // page of the slot's kind (an argument missing, the words shifted into the wrong slots)
+        // would free another page, such as the caller's own frame. Null (-1) holds nothing.
+        if (word != -1 && !heap.GetPageOfKind(word, ValuePageKind(code))) return false;
+        *slot = word;
+        return true;
     case kTypeVoid:
     case kTypeInt:
     case kTypeFloat:
-    case kTypeString:
-    case kTypeStruct:
     case kTypeBool:
-    case kTypeDelegate:
-    case kTypeArray:
     case kTypeEnum: *slot = word; return true;
     case kTypeRefInt:
     case kTypeRefFloat:

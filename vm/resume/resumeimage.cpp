@@ -217,6 +217,7 @@ bool CResumeImage::Read(const std::string& name, CPellamVM& vm, const std::strin
     if (!image.values.empty())
         std::memcpy(vm.Stack().buffer, image.values.data(), image.values.size() * sizeof(int32_t));
     AssignCallStack(vm.LocalPageStack(), image.localPages);
+    vm.ForgetFrameBases();
     AssignCallStack(vm.CallKindStack(), image.callKinds);
     AssignCallStack(vm.ThisPageStack(), image.thisPages);
     AssignCallStack(vm.ReturnStack(), image.returns);
