@@ -357,22 +357,7 @@ std::string HomeRootFromEnv() {
         });
         return {};
     }
-    std::vector<std::string> parts;
-    const std::string path = StartFolder() + "/" + v;
-    for (std::size_t at = 0; at <= path.size();) {
-        std::size_t end = path.find('/', at);
-        if (end == std::string::npos) end = path.size();
-        const std::string part = path.substr(at, end - at);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        at = end + 1;
-    }
-    std::string out;
-    for (const std::string& part : parts) out += "/" + part;
-    return out.empty() ? "/" : out;
+    return CollapseNativePath(StartFolder() + "/" + v);
 }
 
 std::string HomeFolder() {
@@ -430,6 +415,24 @@ std::string NativeSpecialFolder(SpecialFolder which) {
 }
 
 }  // namespace
+
+std::string CollapseNativePath(const std::string& absolute) {
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= absolute.size();) {
+        std::size_t end = absolute.find('/', at);
+        if (end == std::string::npos) end = absolute.size();
+        const std::string part = absolute.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
 
 // ---- Paths -------------------------------------------------------------------------------
 

@@ -160,6 +160,9 @@ enum class SpecialFolder { Documents, AppData, Settings, Runtime };
 bool GetSpecialFolder(SpecialFolder folder, bool create, std::string& enginePath);
 // Overrides the root R (a native UTF-8 path); nullopt goes back to $TAMSEL_HOME / XDG.
 void SetSpecialFolderRoot(std::optional<std::string> nativeRoot);
+// A native path starting with '/' with its "." and ".." parts taken out and no trailing '/'
+// ("/" for the root); read as text, links are not followed.
+std::string CollapseNativePath(const std::string& absolute);
 
 // ---- File times --------------------------------------------------------------------------
 

@@ -70,22 +70,7 @@ std::string Absolute(const std::string& native) {
         if (platform::files::GetCurrentFolder(engine) && platform::files::ToNativePath(engine, current))
             path = current + "/" + path;
     }
-    std::vector<std::string> parts;
-    size_t at = 0;
-    while (at <= path.size()) {
-        size_t end = path.find('/', at);
-        if (end == std::string::npos) end = path.size();
-        const std::string part = path.substr(at, end - at);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        at = end + 1;
-    }
-    std::string out;
-    for (const std::string& part : parts) out += "/" + part;
-    return out.empty() ? "/" : out;
+    return platform::files::CollapseNativePath(path);
 }
 
 }  // namespace
