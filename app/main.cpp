@@ -83,9 +83,6 @@ void Usage() {
         "  -H=HEX         the window handle of the IDE that started the runner\n"
         "  -P=ID          wait until the process ID has ended\n"
         "  -A=1           open the script debugger at the first start (debug mode)\n";
-    const std::vector<std::string> unbuilt = mainsystem::UnbuiltEngineStarts();
-    if (!unbuilt.empty()) text += "Not built yet (the start stops at the first with its message):\n";
-    for (const std::string& name : unbuilt) text += "  " + name + "\n";
     text +=
         "Exit status: the game's own; 0 also when another copy already runs, 8 in its place in a\n"
         "  scripted run (--events, --shots, --pcm-out, --max-frames or --timeout), which then played\n"

@@ -1,5 +1,5 @@
 // The PartsEngine library's function bodies, in groups that the dispatcher joins into one jump
-// table. Each group lives in a file of its own; a row that no group fills answers as not built.
+// table. Each group lives in a file of its own; together they fill every row (a test checks).
 #pragma once
 
 #include <span>

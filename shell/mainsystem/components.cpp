@@ -71,7 +71,7 @@ IInterface* Give(common::CInterfacePtr<T> fresh) {
 
 }  // namespace
 
-// name, create step, teardown step, create, teardown. Not built yet: null functions.
+// name, create step, teardown step, create, teardown.
 const std::vector<SComponent>& DefaultComponents() {
     static const std::vector<SComponent> kComponents = {
         {"debugger tool controller", 0, 1, nullptr, &dpanalysis::ReleaseController},

@@ -1,7 +1,6 @@
 // The component registry: every engine singleton is made at each start and restart in one fixed
 // order and torn down in another. One entry per component names its place in both orders and its
-// two functions; an engine that is not built yet has no functions and creates nothing. Adding an
-// engine is filling its entry's functions.
+// two functions. Adding an engine is adding its entry.
 //
 // The component supplier hands some of the engines (and fresh zlib objects) to the extension
 // modules, which receive it through their export "SetComponentSupplier".
@@ -29,7 +28,7 @@ struct SComponent {
     int32_t createStep;    // 1..29; 0: nothing is made at the start
     int32_t teardownStep;  // 1..30; 0: nothing to tear down
     // Makes the component (first releasing one left from before); false stops the start.
-    // Null: not built yet, nothing is made.
+    // Null: nothing is made (an entry that only tears down).
     bool (*create)(const SComponentContext& context);
     // Releases it and clears its pointer; a component already gone is skipped. Null: nothing.
     void (*teardown)();

@@ -84,7 +84,7 @@ bool StartADVEngine(SEngineContext&) {
 
 }  // namespace
 
-// name, failure message, start. Not built yet: null start.
+// name, failure message, start.
 const std::vector<SEngineStart>& DefaultEngineStarts() {
     static const std::vector<SEngineStart> kSteps = {
         {"debug mode", nullptr, &ReadDebugMode},
@@ -103,31 +103,14 @@ const std::vector<SEngineStart>& DefaultEngineStarts() {
     return kSteps;
 }
 
-bool RunEngineStarts(const std::vector<SEngineStart>& steps, SEngineContext& context, bool skipUnbuilt,
-                     std::string* failed) {
+bool RunEngineStarts(const std::vector<SEngineStart>& steps, SEngineContext& context, std::string* failed) {
     for (const SEngineStart& step : steps) {
-        bool ok;
-        if (step.start) {
-            ok = step.start(context);
-        } else if (skipUnbuilt) {
-            continue;
-        } else {
-            common::TraceOutputLine(std::string("engine start: ") + step.name + " is not built yet");
-            ok = false;
-        }
-        if (ok) continue;
+        if (step.start(context)) continue;
         if (step.failureMessage) usernotice::Error(common::Cp932(step.failureMessage));
         if (failed) *failed = step.name;
         return false;
     }
     return true;
-}
-
-std::vector<std::string> UnbuiltEngineStarts(const std::vector<SEngineStart>& steps) {
-    std::vector<std::string> names;
-    for (const SEngineStart& step : steps)
-        if (!step.start) names.push_back(step.name);
-    return names;
 }
 
 }  // namespace mainsystem

@@ -197,7 +197,7 @@ bool CMainSystem::StartEngines() {
     SEngineContext context;
     context.mainSystem = this;
     context.vm = m_vm.Get();
-    if (RunEngineStarts(m_options.engines, context, m_options.skipUnbuiltEngines)) return true;
+    if (RunEngineStarts(m_options.engines, context)) return true;
     m_engineStartFailed = true;
     return false;
 }

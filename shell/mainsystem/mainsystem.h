@@ -36,8 +36,6 @@ struct SMainSystemOptions {
     std::string saveFolder;  // not empty: the save folder itself (engine path), in place of the roots
     // Debug mode without a debug-information file (its function count is the script's own).
     bool debugModeWithoutFile = false;
-    // Engine starts that are not built yet are passed over instead of failing.
-    bool skipUnbuiltEngines = false;
     // The components and engine starts to run; tests hand in fakes.
     std::vector<SComponent> components = DefaultComponents();
     std::vector<SEngineStart> engines = DefaultEngineStarts();

@@ -129,7 +129,6 @@ protected:
         o.takeBootLock = false;
         o.iniOptional = true;
         o.saveFolder = E(N("save"));
-        o.skipUnbuiltEngines = true;
         mainsystem::AddSoundCapture(o.engines, &Captured());
         mainsystem::CMainSystem system(o);
         if (!system.Init(0, "")) {

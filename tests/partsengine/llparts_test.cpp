@@ -338,14 +338,14 @@ TEST_F(LLPartsTest, StatesRecordVersionsAndDamage) {
         const auto r = DefaultCGRecord();
         five.insert(five.end(), r.begin(), r.end());
     }
-    std::vector<uint8_t> unbuilt = {1, 1, kKindFlat, 0, 0, 0};
+    std::vector<uint8_t> unregistered = {1, 1, kKindFlat, 0, 0, 0};
     const Case cases[] = {
         {"empty", {}, false},
         {"no count", {1}, false},
         {"count 0", {1, 0}, true},
         {"count above four", five, false},
         {"kind cut short", {1, 1, 17, 0}, false},
-        {"kind not built", unbuilt, false},
+        {"kind with no maker registered", unregistered, false},
     };
     for (const Case& c : cases) {
         fileimage::CFileImageAnalyser data(c.bytes);
@@ -409,7 +409,7 @@ TEST_F(LLPartsTest, ActivityDataByNameAndByNumber) {
     EXPECT_FALSE(m_part->IsStateFallback());  // no クリップ許可: off
     EXPECT_EQ(Kinds(), (std::vector<int32_t>{kKindCG, kKindCGDetection, kKindCG, kKindRectangleDetection}));
 
-    // A kind whose code is not built fails the part.
+    // A kind with no maker registered (the text kind, in this fixture) fails the part.
     EXPECT_FALSE(m_part->LoadStatesFromEX(kPartsDataVersion, 4, Activity("partWithText")));
     ASSERT_TRUE(RegisterSpriteKind(kKindText, MakeTextStandIn));
     ASSERT_TRUE(m_part->LoadStatesFromEX(kPartsDataVersion, 4, Activity("partWithText")));

@@ -93,7 +93,6 @@ protected:
         o.takeBootLock = false;
         o.iniOptional = true;
         o.saveFolder = E(N("save"));
-        o.skipUnbuiltEngines = true;
         mainsystem::CMainSystem system(o);
         if (!system.Init(0, "")) {
             system.Shutdown();

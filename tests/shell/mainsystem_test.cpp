@@ -119,10 +119,9 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing);
     }
     void Ini(const std::string& utf8) { Touch("game/TamselStart.ini", common::Cp932(utf8)); }
-    // Options with every unbuilt engine start passed over and the window kept for the test.
+    // Options with the window kept for the test.
     mainsystem::SMainSystemOptions Options() {
         mainsystem::SMainSystemOptions o;
-        o.skipUnbuiltEngines = true;
         o.makeWindow = [this] {
             m_window = new mainwindow::CMainWindow();
             return m_window;
@@ -207,8 +206,6 @@ TEST_F(MainSystemTest, EnginesStartInOrderAndEachFailureHasItsMessage) {
     EXPECT_EQ(names, (std::vector<std::string>{"debug mode", "main EX file", "sound engine", "CG manager",
                                                "text-surface manager", "sprite engine", "message count", "message skip",
                                                "random seeds", "parts engine GUI", "ADV engine"}));
-    // What okbrun --help lists as skipped.
-    EXPECT_EQ(mainsystem::UnbuiltEngineStarts(), std::vector<std::string>{});
     Script();
     Ini("GameName = \"G\"");
     const auto fakes = FakeEngines(std::make_integer_sequence<int, 11>());
@@ -235,25 +232,6 @@ TEST_F(MainSystemTest, EnginesStartInOrderAndEachFailureHasItsMessage) {
             expected.push_back("E:" + common::Cp932(defaults[failing].failureMessage));
         EXPECT_EQ(NoticeRecorder::Lines(), expected) << g_failing;
     }
-}
-
-TEST_F(MainSystemTest, AnUnbuiltEngineStopsThePlayersStartWithItsMessage) {
-    Script();
-    Ini("GameName = \"G\"");
-    auto options = Options();
-    options.skipUnbuiltEngines = false;
-    // Every engine start is built today: the ADV engine's step stands for one that is not.
-    const auto fakes = FakeEngines(std::make_integer_sequence<int, 11>());
-    options.engines = fakes;
-    options.engines.back().start = nullptr;
-    g_engineLog.clear();
-    g_failing.clear();
-    CMainSystem mainSystem(options);
-    EXPECT_FALSE(mainSystem.Init(0, ""));
-    EXPECT_EQ(g_engineLog.size(), options.engines.size() - 1);
-    EXPECT_EQ(NoticeRecorder::Lines(),
-              std::vector<std::string>{"E:" + common::Cp932(options.engines.back().failureMessage)});
-    EXPECT_EQ(mainSystem.ExitStatusAfterFailedInit(), mainsystem::kExitEngineFailed);
 }
 
 TEST_F(MainSystemTest, ASecondCopyIsRefusedBeforeAnyComponent) {

@@ -1,7 +1,7 @@
 // okbrun: the main system in its headless mode, for tests and scripted runs. The working folder
 // becomes the game folder, notices and VM error reports go to standard output (console mode),
-// there is no single-instance lock (runs go side by side), the start-up ini is optional (the
-// game is then named after its folder), and engine starts that are not built yet are skipped.
+// there is no single-instance lock (runs go side by side), and the start-up ini is optional (the
+// game is then named after its folder).
 //
 // Exit statuses (also in --help):
 //   0  the script ended the game (system EndGame)
@@ -60,9 +60,6 @@ void Usage() {
         "  random generators' seeds, the ADV engine (scenario functions compiled into\n"
         "  <code stem>SF.zpk; in debug mode first the text of DebugData/01_First/SF, then the\n"
         "  archive, the folders of the EX array Ｅ＿シナリオファイル and DebugData/02_Last/SF).\n";
-    const std::vector<std::string> unbuilt = mainsystem::UnbuiltEngineStarts();
-    if (!unbuilt.empty()) text += "Engine starts not built yet, skipped:\n";
-    for (const std::string& name : unbuilt) text += "  " + name + "\n";
     text +=
         "When the script ends the game, the persistent stores (CommonSystemData.sav and\n"
         "  <prefix>MsgSkip.msk) are written to the save folder; a restart does not write them.\n"
@@ -159,7 +156,6 @@ int main(int argc, char** argv) {
     run.codeName = options.code;
     run.saveFolder = saveFolder;
     run.debugModeWithoutFile = options.debug;
-    run.skipUnbuiltEngines = true;
     playback.Apply(run);
     enginelibs::RegisterEngineLibraries();
     int status;
