@@ -560,7 +560,8 @@ std::shared_ptr<quabbit::CSprite> CGUIComponent::GetAlphaClipSprite() {
 bool CGUIComponent::IsCheckBoxLinkShown() const {
     if (m_model.checkBoxShowLink <= 0) return true;
     const auto linked = Find(m_model.checkBoxShowLink);
-    if (!linked || linked.get() == this || linked->GetSpriteType(1) != kKindCheckBox) return true;
+    // A check box may name itself: its own checked flag then shows it (no loop, IsChecked asks the view).
+    if (!linked || linked->GetSpriteType(1) != kKindCheckBox) return true;
     return linked->IsChecked();
 }
 

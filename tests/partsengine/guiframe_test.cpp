@@ -42,6 +42,7 @@ public:
     void GetSize(int32_t* w, int32_t* h, int32_t) override { *w = width, *h = height; }
     int32_t GetScrollPosition() override { return scrollPosition; }
     float GetScrollRate() override { return scrollRate; }
+    bool IsChecked() override { return checked; }
     bool SaveImage(fileimage::CFileImageMaker&) override { return true; }
     bool WriteText(const std::string&, std::string&, const IActivityContext*) override { return true; }
     bool LoadImage(int32_t, fileimage::CFileImageAnalyser&) override { return true; }
@@ -51,6 +52,7 @@ public:
     int32_t width = 100, height = 50;
     int32_t scrollPosition = 0;
     float scrollRate = 1.0f;
+    bool checked = false;
     std::vector<SFrameSeen> seen;
     CDrawState lastState;
 };
@@ -64,12 +66,13 @@ class FrameTest : public guitest::GUIFixture {
 protected:
     void SetUp() override {
         GUIFixture::SetUp();
+        RegisterViewKind(1, MakeFrameProbe<1>);
         RegisterViewKind(2, MakeFrameProbe<2>);
         RegisterViewKind(12, MakeFrameProbe<12>);
         RegisterViewKind(14, MakeFrameProbe<14>);
     }
     void TearDown() override {
-        for (int32_t kind : {2, 12, 14}) RegisterViewKind(kind, nullptr);
+        for (int32_t kind : {1, 2, 12, 14}) RegisterViewKind(kind, nullptr);
         GUIFixture::TearDown();
     }
 
@@ -198,6 +201,19 @@ TEST_F(FrameTest, AScrollBarLinkedToItselfFollowsItsOwnBar) {
     EXPECT_EQ(Part(12)->GetLinkedScrollPosition(12), 7);
     EXPECT_FLOAT_EQ(Part(12)->GetScrolledX(), 13.0f);
     EXPECT_EQ(Part(12)->GetDrawState().alpha, 127);
+}
+
+// A check box whose show link names itself is shown while it is checked, as with any other box.
+TEST_F(FrameTest, ACheckBoxLinkedToItselfShowsWhileChecked) {
+    CFrameProbe* box = Probe(13, 1);
+    CGUIModel& m = Part(13)->GetModel();
+    m.checkBoxShowLink = 13;
+    for (const bool checked : {false, true}) {
+        box->checked = checked;
+        EXPECT_EQ(Part(13)->IsCheckBoxLinkShown(), checked) << checked;
+        Frame(13);
+        EXPECT_EQ(Part(13)->GetDrawState().visible, checked) << checked;
+    }
 }
 
 TEST_F(FrameTest, SpeedUpTimeIsEachPartsOwnChoice) {
