@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
     playback.Apply(run);
     enginelibs::RegisterEngineLibraries();
     int status;
+    bool started = false;
     playback.Begin();
     {
         mainsystem::CMainSystem mainSystem(std::move(run));
@@ -209,6 +210,7 @@ int main(int argc, char** argv) {
             mainSystem.Shutdown();
             status = mainSystem.ExitStatusAfterFailedInit();
         } else {
+            started = true;
             // Without a window nothing but an event script gives input: a player should not have to
             // guess why the game sits there.
             if (platform::CurrentBackend() == platform::Backend::Headless && playbackOptions.events.empty() &&
@@ -219,5 +221,5 @@ int main(int argc, char** argv) {
             status = mainSystem.ExitStatusAfterRun(mainSystem.Run());
         }
     }
-    return playback.Finish(status);
+    return playback.Finish(status, started);
 }

@@ -110,7 +110,8 @@ std::string PlaybackOptionsHelp(const std::string& saveDefault) {
                        ")\n"
                        "  --pcm-out FILE  writes what the sound engine played as a 44100 Hz 16-bit stereo WAV;\n"
                        "                  time is virtual and moves only while the script sleeps\n"
-                       "                  (SleepMilliseconds), so the file is the same on every run\n"
+                       "                  (SleepMilliseconds), so the file is the same on every run; a game\n"
+                       "                  that does not start (refused or failed) writes none\n"
                        "  --events FILE   the player's input, fed to the window (headless or real): one event\n"
                        "                  a line (key-down K, key-up K, key K, text T, move X Y, click B X Y,\n"
                        "                  button-down B X Y, button-up B X Y, wheel D, composition [T], menu ID,\n"
@@ -238,7 +239,7 @@ void CPlayback::Begin() {
     if (m_options.timeoutSeconds) m_watchdog = std::make_unique<CWatchdog>(m_program, m_options.timeoutSeconds);
 }
 
-int CPlayback::Finish(int status) {
+int CPlayback::Finish(int status, bool started) {
     m_watchdog.reset();
     mainwindow::SetPumpObserver(nullptr);
     if (g_limitReached == 1)
@@ -258,7 +259,9 @@ int CPlayback::Finish(int status) {
         platform::InstallClock(nullptr);
         m_clock.reset();
         const std::vector<uint8_t> wav = platform::audio::MakeWaveImage(m_captured);
-        if (!platform::files::WriteWholeFile(m_pcmOut, wav.data(), wav.size())) {
+        if (!started) {
+            platform::ConsoleWrite(m_program + ": the game did not start; " + m_options.pcmOut + " not written\n");
+        } else if (!platform::files::WriteWholeFile(m_pcmOut, wav.data(), wav.size())) {
             platform::ConsoleWrite(m_program + ": cannot write " + m_options.pcmOut + "\n");
             if (status == kExitEnded) status = 1;
         }

@@ -60,7 +60,9 @@ public:
     // Ends the limits and writes the WAV; the exit status as it stands after the playback: 6 when a
     // limit ended the run, 1 for a game that ended but whose WAV or a screenshot was not written,
     // or that went on without its files while an event script played it (missingFilesFailScriptedRun).
-    int Finish(int status);
+    // A game that never started (refused, or its start failed) writes no WAV: an empty one would
+    // read as a silent play, and a file an earlier run left there stays as it was.
+    int Finish(int status, bool started);
 
 private:
     class CWatchdog;

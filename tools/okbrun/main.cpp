@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
     playback.Apply(run);
     enginelibs::RegisterEngineLibraries();
     int status;
+    bool started = false;
     playback.Begin();
     {
         mainsystem::CMainSystem mainSystem(run);
@@ -166,8 +167,9 @@ int main(int argc, char** argv) {
             mainSystem.Shutdown();
             status = mainSystem.ExitStatusAfterFailedInit();
         } else {
+            started = true;
             status = mainSystem.ExitStatusAfterRun(mainSystem.Run());
         }
     }
-    return playback.Finish(status);
+    return playback.Finish(status, started);
 }
