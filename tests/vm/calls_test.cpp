@@ -251,10 +251,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A caller that pushed too few words for its call: the words below its own are a frame further
 // out's, and the call is refused where it stands. With enough words of its own the same call runs.
+// A constructor's and a delegate's arguments are taken the same way.
 TEST_P(Calls, ACallTakesItsArgumentsOnlyFromItsCallersOwnWords) {
     const auto script = [](const char* call) {
         return std::string(
-                   ".main main\n.function void two\n .param int a\n .param int b\n Return\n"
+                   ".main main\n.struct P ctor=P@0 dtor=none\n .member int x\n"
+                   ".delegate void D\n .param int a\n .param int b\n"
+                   ".function void P@0\n .param int a\n .param int b\n Return\n"
+                   ".function void two\n .param int a\n .param int b\n Return\n"
                    ".function void caller\n") +
                call + "\n Return\n.function void main\n Push 42\n CallFunc caller\n EndOfFile\n";
     };
@@ -270,6 +274,19 @@ TEST_P(Calls, ACallTakesItsArgumentsOnlyFromItsCallersOwnWords) {
         {" Push 0\n Push 5\n Push 6\n CallMethod 2",
          "【 CallMethod 】命令\nメソッド呼び出しに失敗しました\n引数が足りません\n要求数 = 4, 呼び出し元の値の数 = 3",
          {42, 0, 5, 6}},
+        {" Push 5\n NewStruct P, P@0",
+         "【 NewStruct 】命令\nコンストラクタ呼び出しに失敗しました\n関数名 = P@0\n引数が足りません\n要求数 = 2, "
+         "呼び出し元の値の数 = 1",
+         {42, 5}},
+        // The delegate's page and both arguments: one argument is missing.
+        {" Push 0\n Push 5\n PrepareCallDelegate D",
+         "【 PrepareCallDelegate 】命令\ndelegateの呼び出しに失敗しました\ndelegate型名 = D\n引数が足りません\n要求数 = 3, "
+         "呼び出し元の値の数 = 2",
+         {42, 0, 5}},
+        {" Push 0\n Push 5\n CallDelegate D, end\nend:",
+         "【 CallDelegate 】命令\ndelegateの呼び出しに失敗しました\ndelegate型名 = D\n引数が足りません\n要求数 = 3, "
+         "呼び出し元の値の数 = 2",
+         {42, 0, 5}},
     };
     for (const auto& c : refused) {
         SMachine m;

@@ -479,11 +479,6 @@ CHLLArg CallGetReadMessageTextColor(int32_t& red, int32_t& green, int32_t& blue)
 
 namespace exec {
 
-namespace {
-
-// A call whose arguments would reach below the running frame's own values: a caller that pushed
-// too few. Taking words of a frame further out would bind them into the wrong slots and could
-// free a page the caller still holds, so the call is refused where it stands; nothing is popped.
 bool CallerPushedTooFew(CPellamVM& vm, const char* instruction, int32_t words, const std::string& failure) {
     const int32_t available = vm.FrameValueCount();
     if (words <= available) return false;
@@ -492,8 +487,6 @@ bool CallerPushedTooFew(CPellamVM& vm, const char* instruction, int32_t words, c
                                                               words, std::max(available, 0)));
     return true;
 }
-
-}  // namespace
 
 void CallFunc(CPellamVM& vm) {
     const int32_t number = vm.ReadOperand();

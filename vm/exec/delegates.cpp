@@ -45,6 +45,7 @@ constexpr const char kNoFunction[] = "関数情報の取得に失敗しました
 }  // namespace delegates
 constexpr const char kFunctionCallFailed[] = "関数の呼び出しに失敗しました\n関数名 = ";
 constexpr const char kMethodCallFailed[] = "メソッドの呼び出しに失敗しました\n関数名 = ";
+constexpr const char kDelegateCallFailed[] = "delegateの呼び出しに失敗しました\ndelegate型名 = ";
 
 bool IsObjectValueCode(int32_t code) {
     return code == kTypeString || code == kTypeStruct || code == kTypeDelegate || code == kTypeArray;
@@ -309,6 +310,8 @@ void PrepareCallDelegate(CPellamVM& vm) {
     const SFunctionInfo* delegateType = vm.GetCodeModelRef().GetDelegate(typeNumber);
     if (!delegateType) return ReportNamed(vm, kName, kNoDelegateType, typeNumber);
     const int32_t n = delegateType->parameterWords < 0 ? 0 : delegateType->parameterWords;
+    // The delegate and its arguments are the caller's own, as a call's are.
+    if (CallerPushedTooFew(vm, kName, n + 1, common::Cp932(kDelegateCallFailed) + delegateType->name)) return;
     if (!vm.RequireDepth(n + 1)) return;
     std::vector<int32_t> words(static_cast<size_t>(n));
     PopInto(vm.Stack(), words.data(), n);
@@ -341,6 +344,10 @@ void CallDelegate(CPellamVM& vm) {
     const CObjType& returnType = delegateType->returnType;
     const std::string& typeName = delegateType->name;
     const int32_t n = delegateType->parameterWords < 0 ? 0 : delegateType->parameterWords;
+    // The arguments, the delegate and the value so far, all put there in the caller's frame (by
+    // PrepareCallDelegate, or by this step and the entry that returned to it).
+    const int32_t valueWords = returnType.GetCode() == kTypeVoid ? 0 : returnType.SlotCount();
+    if (CallerPushedTooFew(vm, kName, n + 1 + valueWords, common::Cp932(kDelegateCallFailed) + typeName)) return;
 
     CPellamVM::SValueWords previous;
     if (!vm.PopValueWords(returnType, previous)) return ReportTyped(vm, kName, kReturnPopFailed, returnType);

@@ -34,4 +34,10 @@ void ReportNamed(CPellamVM& vm, std::string_view name, const char* utf8Format, i
 void ReportNamed(CPellamVM& vm, std::string_view name, const char* utf8Format, int32_t a, int32_t b);
 void ReportNamed(CPellamVM& vm, std::string_view name, const char* utf8Format, int32_t a, int32_t b, int32_t c);
 
+// A call whose arguments would reach below the running frame's own values: a caller that pushed
+// too few. Taking words of a frame further out would bind them into the wrong slots and could
+// free a page the caller still holds, so the call is refused where it stands; nothing is popped.
+// `failure` (cp932) is the report's first lines; the counts follow ("引数が足りません").
+bool CallerPushedTooFew(CPellamVM& vm, const char* instruction, int32_t words, const std::string& failure);
+
 }  // namespace vormelvm::exec

@@ -383,6 +383,11 @@ void NewStruct(CPellamVM& vm) {
     }
     const SFunctionInfo* function = vm.GetCodeModelRef().GetFunction(c);
     const int32_t argumentWords = function ? std::max(function->parameterWords, 0) : 0;
+    // The constructor's arguments are the caller's own, as a call's are.
+    if (function &&
+        CallerPushedTooFew(vm, kName, argumentWords,
+                           common::Cp932(kConstructorEntryFailed) + common::Cp932("\n関数名 = ") + function->name))
+        return;
     const int32_t page = heap.MakeStructPage(s);
     if (page < 0) {
         ReportNamed(vm, kName, kNewStructFailedWithFunction, s, c);
