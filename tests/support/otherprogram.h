@@ -26,6 +26,7 @@ public:
     COtherProgram& operator=(const COtherProgram&) = delete;
 
     bool Ready() const { return m_display != nullptr; }
+    Window Id() const { return m_window; }
 
     // Asks the window manager to give the window the focus (as a pager does, which it obeys).
     void Activate() {
