@@ -79,6 +79,6 @@ vormelvm::CHLLValue* DispatchPartsEngine(vormelvm::CHLLValue* result, uint32_t f
     return result;
 }
 
-bool IsFunctionBuilt(uint32_t function) { return function < kFunctionCount && Rows()[function].body; }
+bool HasFunctionBody(uint32_t function) { return function < kFunctionCount && Rows()[function].body; }
 
 }  // namespace partsengine

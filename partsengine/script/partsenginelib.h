@@ -16,6 +16,6 @@ namespace partsengine {
 vormelvm::CHLLValue* DispatchPartsEngine(vormelvm::CHLLValue* result, uint32_t function,
                                          std::vector<vormelvm::CHLLArg>& args);
 // True when a body serves the row (every row has one).
-bool IsFunctionBuilt(uint32_t function);
+bool HasFunctionBody(uint32_t function);
 
 }  // namespace partsengine

@@ -89,7 +89,7 @@ CHLLValue* DispatchPlovEngine(CHLLValue* result, uint32_t function, std::vector<
     return result;
 }
 
-bool IsFunctionBuilt(uint32_t function) { return function < kCount && Table().bodies[function]; }
+bool HasFunctionBody(uint32_t function) { return function < kCount && Table().bodies[function]; }
 
 namespace script {
 

@@ -15,7 +15,7 @@ namespace plovengine {
 vormelvm::CHLLValue* DispatchPlovEngine(vormelvm::CHLLValue* result, uint32_t function,
                                         std::vector<vormelvm::CHLLArg>& args);
 // True when a body serves the row (every row has one).
-bool IsFunctionBuilt(uint32_t function);
+bool HasFunctionBody(uint32_t function);
 
 // The failure value of the function (what it answers for a missing layer or instance).
 void InitFailureValue(vormelvm::CHLLValue& result, uint32_t function);

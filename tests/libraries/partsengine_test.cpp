@@ -52,7 +52,7 @@ TEST(PartsEngineTable, EveryIncludeRowIsTheDispatchersRow) {
 // Every row of the table has its body.
 TEST(PartsEngineTable, EveryRowHasItsBody) {
     for (uint32_t n = 0; n < std::size(partsengine::kFunctions); ++n)
-        EXPECT_TRUE(partsengine::IsFunctionBuilt(n)) << partsengine::kFunctions[n].name;
+        EXPECT_TRUE(partsengine::HasFunctionBody(n)) << partsengine::kFunctions[n].name;
 }
 
 // Each group fills only the rows it owns, each row once.
@@ -68,7 +68,7 @@ TEST(PartsEngineTable, BodyGroupsFillOnlyTheirOwnRows) {
             EXPECT_TRUE(owns(row.number)) << partsengine::kFunctions[row.number].name;
             EXPECT_TRUE(seen.insert(row.number).second) << partsengine::kFunctions[row.number].name << " twice";
             EXPECT_NE(row.body, nullptr);
-            EXPECT_TRUE(partsengine::IsFunctionBuilt(row.number));
+            EXPECT_TRUE(partsengine::HasFunctionBody(row.number));
         }
     }
 }

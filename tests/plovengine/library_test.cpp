@@ -225,10 +225,10 @@ TEST_F(PlovLibraryTest, PositionsAreWrittenAndReadBack) {
 }
 
 // Every number of the table has its body, and each one bears a call with its arguments missing.
-TEST_F(PlovLibraryTest, EveryFunctionIsBuilt) {
+TEST_F(PlovLibraryTest, EveryFunctionHasItsBody) {
     testing_shell::ShellStateGuard guard;
     for (uint32_t f = 0; f < kFunctionCount; ++f) {
-        EXPECT_TRUE(plovengine::IsFunctionBuilt(f)) << kPlovEngineFunctions[f].name;
+        EXPECT_TRUE(plovengine::HasFunctionBody(f)) << kPlovEngineFunctions[f].name;
         Call(f, Args(I(1000), I(1000)));
     }
 }
