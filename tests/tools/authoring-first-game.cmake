@@ -11,30 +11,7 @@
 cmake_minimum_required(VERSION 3.25)
 set(_heading "\n## A first game\n")
 
-# The fenced blocks of TEXT whose fence line is FENCE (e.g. "```okbasm\n"), as PREFIX_0, PREFIX_1,
-# ... and their number in PREFIX_count.
-function(take_blocks text fence prefix)
-  string(LENGTH "${fence}" _fence_length)
-  set(_n 0)
-  while(TRUE)
-    string(FIND "${text}" "${fence}" _open)
-    if(_open EQUAL -1)
-      break()
-    endif()
-    math(EXPR _open "${_open} + ${_fence_length}")
-    string(SUBSTRING "${text}" ${_open} -1 text)
-    string(FIND "${text}" "\n```" _close)
-    if(_close EQUAL -1)
-      message(FATAL_ERROR "${DOC}: a block is not closed")
-    endif()
-    math(EXPR _close "${_close} + 1")
-    string(SUBSTRING "${text}" 0 ${_close} _block)
-    string(SUBSTRING "${text}" ${_close} -1 text)
-    set(${prefix}_${_n} "${_block}" PARENT_SCOPE)
-    math(EXPR _n "${_n} + 1")
-  endwhile()
-  set(${prefix}_count ${_n} PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/markdown-blocks.cmake)
 
 # The text of DOC from the heading MARK to the next heading of the same level.
 function(take_section text mark var)
