@@ -215,13 +215,14 @@ public:
     // Refreshes m_currentLocalPage / m_currentStructPage from the tops of their stacks.
     bool RefreshCurrentLocalPage();
     bool RefreshCurrentStructPage();
-    // The words on the value stack that the running frame pushed itself: a call takes its
-    // arguments from these only, since a word below belongs to a frame further out.
-    int32_t FrameValueCount() const {
+    // The value-stack depth at which the running frame began: a call takes its arguments only
+    // from the words above it, since a word below belongs to a frame further out.
+    int32_t FrameBase() const {
         const int32_t depth = m_localPageStack.Depth();
-        const int32_t base = depth > 0 ? m_frameBases[depth - 1] : 0;
-        return static_cast<int32_t>(m_stack.size) - base;
+        return depth > 0 ? m_frameBases[depth - 1] : 0;
     }
+    // The words on the value stack that the running frame pushed itself.
+    int32_t FrameValueCount() const { return static_cast<int32_t>(m_stack.size) - FrameBase(); }
     // Forgets where the frames began (a resume image does not keep it): their calls may then
     // take any word of the stack.
     void ForgetFrameBases() { std::fill(std::begin(m_frameBases), std::end(m_frameBases), 0); }
