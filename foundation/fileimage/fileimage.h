@@ -12,6 +12,14 @@ class IMemory;
 
 namespace fileimage {
 
+// True when `count` records of `perRecord` bytes each fit in `available` bytes. The product is
+// never formed, so no count a file names can wrap the check; every "N records follow" test of a
+// reader goes through here (or through CFileImageAnalyser::HasRoomFor).
+constexpr bool CountFits(uint64_t count, uint64_t perRecord, uint64_t available) {
+    if (perRecord == 0) return true;
+    return count <= available / perRecord;
+}
+
 // Reads little-endian values from a byte range it does not own. Every read returns false when the
 // data ends too early and then leaves the cursor and the output as they were; ReadString alone
 // moves the cursor to the end on failure.
@@ -52,6 +60,9 @@ public:
     size_t GetPosition() const { return static_cast<size_t>(m_cursor - m_begin); }
     size_t GetRemaining() const { return static_cast<size_t>(m_end - m_cursor); }
     bool IsEnd() const { return m_cursor == m_end; }
+    // True when `count` records of at least `perRecord` bytes each can still follow. A reader
+    // calls it with the smallest stored size of one record before it allocates for `count`.
+    bool HasRoomFor(uint64_t count, uint64_t perRecord) const { return CountFits(count, perRecord, GetRemaining()); }
 
 private:
     const uint8_t* m_begin;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include <zlib.h>
 
@@ -116,6 +118,71 @@ uint32_t InflatePrefix(uint8_t* dest, uint32_t destSize, const uint8_t* src, uin
     const auto produced = static_cast<uint32_t>(s.total_out);
     inflateEnd(&s);
     return produced;
+}
+
+namespace {
+
+// The streaming half of InflateGrowing: zlib, output doubled as it fills, capped at the declared
+// size; one spare byte afterwards tells a stream that ends exactly there from a longer one.
+bool InflateStreaming(std::vector<uint8_t>& out, uint64_t declaredSize, const uint8_t* src, size_t srcSize) {
+    z_stream s{};
+    if (inflateInit(&s) != Z_OK) return false;
+    struct End {
+        z_stream& s;
+        ~End() { inflateEnd(&s); }
+    } end{s};
+    s.next_in = const_cast<Bytef*>(src);
+    size_t inLeft = srcSize;
+    uint64_t produced = 0;
+    size_t size = static_cast<size_t>(std::min<uint64_t>(declaredSize, kInflateUpFrontBytes));
+    out.resize(size);
+    for (;;) {
+        if (produced == size) {
+            if (size == declaredSize) break;
+            size = static_cast<size_t>(std::min<uint64_t>(declaredSize, static_cast<uint64_t>(size) * 2));
+            out.resize(size);
+        }
+        const auto inStep = static_cast<uInt>(std::min<size_t>(inLeft, std::numeric_limits<uInt>::max()));
+        const auto outStep = static_cast<uInt>(std::min<uint64_t>(size - produced, std::numeric_limits<uInt>::max()));
+        s.avail_in = inStep;
+        s.next_out = out.data() + produced;
+        s.avail_out = outStep;
+        const int rc = inflate(&s, Z_NO_FLUSH);
+        inLeft -= inStep - s.avail_in;
+        produced += outStep - s.avail_out;
+        if (rc == Z_STREAM_END) return produced == declaredSize;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
+        // No progress with room on both sides left: the stream is cut short.
+        if (rc == Z_BUF_ERROR && inLeft == 0) return false;
+        if (inLeft == 0 && s.avail_out != 0) return false;
+    }
+    uint8_t spare = 0;
+    s.next_out = &spare;
+    s.avail_out = 1;
+    s.avail_in = static_cast<uInt>(std::min<size_t>(inLeft, std::numeric_limits<uInt>::max()));
+    return inflate(&s, Z_FINISH) == Z_STREAM_END && s.avail_out == 1;
+}
+
+}  // namespace
+
+bool InflateGrowing(std::vector<uint8_t>& out, uint64_t declaredSize, const uint8_t* src, size_t srcSize) {
+    out.clear();
+    if (!src || srcSize == 0) return false;
+    bool ok = false;
+    try {
+        if (declaredSize <= kInflateUpFrontBytes) {
+            out.resize(static_cast<size_t>(declaredSize));
+            ok = srcSize <= std::numeric_limits<uint32_t>::max() &&
+                 CZlibDecompressor().Decompress(out.data(), static_cast<uint32_t>(declaredSize), src,
+                                                static_cast<uint32_t>(srcSize));
+        } else if (declaredSize <= std::numeric_limits<size_t>::max() / 2) {
+            ok = InflateStreaming(out, declaredSize, src, srcSize);
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok) std::vector<uint8_t>().swap(out);
+    return ok;
 }
 
 common::CInterfacePtr<ICompressor> CreateZlibCompressor(uint32_t mode) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/common/interface.h"
 #include "foundation/common/interfaceptr.h"
@@ -68,6 +69,17 @@ public:
 // before the damage stays). The rest of the destination is left untouched. For formats whose
 // declared size is only an upper bound of what their reader uses.
 uint32_t InflatePrefix(uint8_t* dest, uint32_t destSize, const uint8_t* src, uint32_t srcSize);
+
+// Below this size a declared unpacked size is allocated at once and unpacked in one call; above
+// it the output grows only as the stream yields bytes (see InflateGrowing).
+inline constexpr uint64_t kInflateUpFrontBytes = 8u << 20;
+
+// Unpacks one whole zlib stream that must come to exactly `declaredSize` bytes into `out` (which
+// ends with exactly that size on success, empty on failure). Above kInflateUpFrontBytes the
+// buffer doubles only while the stream keeps yielding, so a small file that declares gigabytes
+// fails when its stream runs dry, having allocated about what it held. An allocation failure is
+// a failure, never an exception.
+bool InflateGrowing(std::vector<uint8_t>& out, uint64_t declaredSize, const uint8_t* src, size_t srcSize);
 
 // The standard CRC-32 (zlib's crc32) of the bytes; 0 for none.
 uint32_t Crc32(const void* data, size_t size);

@@ -182,6 +182,36 @@ TEST_P(AnalyserReads, ResultCursorAndOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Table, AnalyserReads, testing::ValuesIn(kReadCases), testsupport::ByName());
 
+// Record counts near the top of their type never wrap the room check.
+TEST(Analyser, RoomForRecordsIsCheckedWithoutWrapping) {
+    struct Case {
+        uint64_t count, perRecord, available;
+        bool fits;
+    };
+    const Case cases[] = {
+        {0, 44, 0, true},
+        {1, 44, 43, false},
+        {1, 44, 44, true},
+        {3, 0, 0, true},
+        {0x7FFFFFFF, 1, 0x7FFFFFFE, false},
+        {0xFFFFFFFF, 0xFFFFFFFF, 1000, false},
+        // 1757071723 records of 9 + 44 × 2147435191 bytes wrap to 661,055 in 64 bits.
+        {1757071723, 9 + 44ull * 2147435191ull, 661055, false},
+        {UINT64_MAX, 2, UINT64_MAX, false},
+        {UINT64_MAX / 2, 2, UINT64_MAX, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fileimage::CountFits(c.count, c.perRecord, c.available), c.fits)
+            << c.count << " x " << c.perRecord << " in " << c.available;
+    const std::vector<uint8_t> bytes(88);
+    fileimage::CFileImageAnalyser a(bytes);
+    EXPECT_TRUE(a.HasRoomFor(2, 44));
+    EXPECT_FALSE(a.HasRoomFor(3, 44));
+    int32_t v = 0;
+    ASSERT_TRUE(a.ReadInt32(v));
+    EXPECT_FALSE(a.HasRoomFor(2, 44));
+}
+
 TEST(Analyser, ThreeByteRemainderStillReadsBytes) {
     const Bytes d{9, 1, 2, 3};
     CFileImageAnalyser a(d);

@@ -244,6 +244,65 @@ TEST(ZlibDecompressor, OneObjectServesSeveralThreadsAtOnce) {
     EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
+// The growing inflater gives the exact-size answers of the table above, on both of its paths: the
+// small one (one call into a buffer of the declared size) and the streaming one.
+TEST(InflateGrowing, AnswersAsTheExactInflaterOnBothPaths) {
+    const Bytes big = Text(static_cast<size_t>(wembly::kInflateUpFrontBytes) * 3 + 12345);
+    const Bytes bigPacked = Pack(0, big);
+    struct Case {
+        const char* name;
+        const Bytes* plain;
+        Bytes stream;
+        int64_t delta;  // declared size minus the real one
+        bool ok;
+    };
+    const Bytes small = Text(5000);
+    auto cut = [](const Bytes& b, size_t keep) { return Bytes(b.begin(), b.begin() + static_cast<long>(keep)); };
+    auto flip = [](Bytes b, size_t at) {
+        b[at] ^= 0x55;
+        return b;
+    };
+    const Case cases[] = {
+        {"small exact", &small, Pack(0, small), 0, true},
+        {"small declared one more", &small, Pack(0, small), 1, false},
+        {"small declared one less", &small, Pack(0, small), -1, false},
+        {"large exact", &big, bigPacked, 0, true},
+        {"large declared one more", &big, bigPacked, 1, false},
+        {"large declared one less", &big, bigPacked, -1, false},
+        {"large cut short", &big, cut(bigPacked, bigPacked.size() / 2), 0, false},
+        {"large checksum damaged", &big, flip(bigPacked, bigPacked.size() - 1), 0, false},
+        {"large with bytes after the stream", &big,
+         [&] {
+             Bytes b = bigPacked;
+             b.insert(b.end(), {1, 2, 3});
+             return b;
+         }(),
+         0, true},
+    };
+    for (const Case& c : cases) {
+        Bytes out = {9, 9};
+        const uint64_t declared = static_cast<uint64_t>(static_cast<int64_t>(c.plain->size()) + c.delta);
+        EXPECT_EQ(wembly::InflateGrowing(out, declared, c.stream.data(), c.stream.size()), c.ok) << c.name;
+        if (c.ok)
+            EXPECT_TRUE(out == *c.plain) << c.name;
+        else
+            EXPECT_TRUE(out.empty()) << c.name;
+    }
+}
+
+// A few hundred bytes that declare a terabyte fail once their stream runs dry: the buffer only
+// ever grew to what came out (a buffer of the declared size would not even be allocatable).
+TEST(InflateGrowing, ASmallStreamDeclaringHugeSizesFailsWithoutAllocatingThem) {
+    const Bytes packed = Pack(2, Bytes(20u << 20, 0));
+    for (const uint64_t declared : {uint64_t{1} << 40, uint64_t{0xFFFFFFFF}, UINT64_MAX}) {
+        Bytes out;
+        EXPECT_FALSE(wembly::InflateGrowing(out, declared, packed.data(), packed.size())) << declared;
+        EXPECT_TRUE(out.empty());
+    }
+    Bytes out;
+    EXPECT_FALSE(wembly::InflateGrowing(out, 5, nullptr, 0));
+}
+
 TEST(Crc32, IsTheStandardChecksum) {
     EXPECT_EQ(wembly::Crc32("123456789", 9), 0xCBF43926u);
     EXPECT_EQ(wembly::Crc32("", 0), 0u);
