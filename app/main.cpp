@@ -24,6 +24,7 @@
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/termination.h"
 #include "shell/mainsystem/engines.h"
 #include "shell/mainsystem/exitstatus.h"
 #include "shell/mainsystem/mainsystem.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
             rest.emplace_back(a);
         }
     }
+    platform::CatchTerminationSignals();
     platform::SetBackend(platform::ChooseBackend(headless));
     usernotice::InstallDesktopDialogForms();
 
@@ -189,7 +191,14 @@ int main(int argc, char** argv) {
 
     // A run-patch module takes the whole run over; its result is the exit code.
     win32only::CTamselRunPatch runPatch;
-    if (runPatch.Exists()) return runPatch.Run(0, 0, commandLine.c_str(), 1, formatconst::kStartupToken);
+    if (runPatch.Exists()) {
+        const int result = runPatch.Run(0, 0, commandLine.c_str(), 1, formatconst::kStartupToken);
+        if (runPatch.GetFailure().empty()) return result;
+        // A module that never ran did not take the run over: the game did not start.
+        usernotice::Error(common::Cp932("【 ") + runPatch.GetPath() + common::Cp932(" 】の読み込みに失敗しました\n") +
+                          common::Cp932(runPatch.GetFailure()));
+        return mainsystem::kExitRunPatchFailed;
+    }
 
     mainsystem::SMainSystemOptions run;
     if (!playback.SaveFolder().empty()) {

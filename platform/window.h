@@ -237,6 +237,9 @@ struct CreateParams {
 // Makes the window (hidden unless the style has WS_VISIBLE); WM_NCCREATE and WM_CREATE reach the
 // procedure before it returns (a WM_CREATE answer of -1 fails the creation). 0 on failure.
 Handle CreateWindow(const CreateParams& params);
+// Why the last CreateWindow made no native window on the real backend (no desktop answers, or it
+// made none), in English; empty when none failed that way.
+std::string CreateWindowFailure();
 // Sends WM_DESTROY, then forgets the window: later messages to it are dropped and calls on it
 // fail. False for a window that does not exist.
 bool DestroyWindow(Handle window);

@@ -75,6 +75,8 @@ namespace platform::window::sdl {
 
 // All of these run only on the real backend.
 bool Create(Handle window, const std::string& titleUtf8, const Rect& client, bool resizable, bool bordered);
+// Why the last Create failed (the desktop could not be reached, or made no window).
+const std::string& CreateFailure();
 void Destroy(Handle window);
 void SetTitle(Handle window, const std::string& titleUtf8);
 void SetClientRect(Handle window, const Rect& client);

@@ -75,6 +75,8 @@ Handle CreateWindow(const CreateParams& p) {
     return h;
 }
 
+std::string CreateWindowFailure() { return Real() ? sdl::CreateFailure() : std::string(); }
+
 bool DestroyWindow(Handle h) {
     State& s = S();
     if (!Find(h)) return false;

@@ -18,8 +18,10 @@
 #include "libraries/commonsystemdata/commonsystemdata.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/namedobjects.h"
 #include "platform/process.h"
+#include "platform/termination.h"
 #include "platform/toollink.h"
 #include "shell/input/inputengine.h"
 #include "shell/mainsystem/exitstatus.h"
@@ -131,7 +133,14 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
     m_window.SetRect(0, 0, m_scaledSize.width + 2 * pw::GetSystemMetrics(SM_CXFRAME),
                      m_scaledSize.height + 2 * pw::GetSystemMetrics(SM_CYFRAME) + pw::GetSystemMetrics(SM_CYMENU) +
                          pw::GetSystemMetrics(SM_CYCAPTION));
-    if (!m_window.Create()) return false;
+    if (!m_window.Create()) {
+        // Nothing shown, the start ended as if the game had: say why, where a launcher reads it too.
+        const std::string why = pw::CreateWindowFailure();
+        usernotice::Error(common::Cp932("メインウィンドウの作成に失敗しました") +
+                          (why.empty() ? std::string() : "\n" + common::Cp932(why)));
+        platform::ErrorWrite("tamsel: the main window could not be made" + (why.empty() ? "" : ": " + why) + "\n");
+        return false;
+    }
     const win32only::HWND hwnd = m_window.GetHandle();
     mainsystem::SetMainWindowHandle(hwnd);
     // Waits elsewhere in the program keep this window answering.
@@ -287,6 +296,7 @@ bool CMainWindow::PumpMessages() {
     if (g_pumpObserver) g_pumpObserver();
     if (m_quit) return false;
     if (m_mainSystem && m_mainSystem->IsRestartRequested()) return false;
+    if (const char* signal = platform::TakeTerminationRequest()) OnTerminationSignal(signal);
     pw::Message m;
     bool emptied = true;
     while (pw::PeekMessage(m, true)) {
@@ -318,6 +328,12 @@ bool CMainWindow::PumpMessages() {
     if (m_closing && emptied && m_window.GetHandle()) {
         pw::DestroyWindow(m_window.GetHandle());
         return PumpMessages();
+    }
+    // A window that was never made (its start failed) has nothing to serve: the shutdown's pump
+    // ends here, where it spun for ever.
+    if (m_closing && !m_window.GetHandle()) {
+        m_quit = true;
+        return false;
     }
     // Without a sound device pulling frames, the headless capture is driven from here.
     fenno::PumpSoundOutput();
@@ -359,12 +375,14 @@ intptr_t CMainWindow::WindowProc(win32only::HWND hwnd, uint32_t message, uintptr
         PrepareMenuBar(m_mainMenu.Get());
         pw::SetMenu(hwnd, m_mainMenu.Get());
         AddResetPlacementItem(pw::GetSystemMenu(hwnd));
-        // An event script's points are view pixels, wherever the view is shown.
+        // An event script's points are pixels of the game's picture, wherever and at whatever
+        // scale the view shows it (at a saved scale of 0.5 the view is drawn at half the size).
         pw::SetViewToClient(
             hwnd,
             [](void* self, pw::Point view, pw::Point& client) {
                 CPoint p;
-                static_cast<CMainWindow*>(self)->m_view.ViewToClient({view.x, view.y}, p);
+                auto* window = static_cast<CMainWindow*>(self);
+                window->m_view.PictureToClient({view.x, view.y}, window->m_baseSize, window->m_scaledSize, p);
                 client = {p.x, p.y};
                 return true;
             },
@@ -525,6 +543,13 @@ void CMainWindow::OnClose() {
                              pw::GetWindowText(hwnd)) != usernotice::kIDYES)
         return;
     PostEndGame();
+}
+
+// kill, Ctrl+C or a desktop's logout: the player's close without the question (and without the
+// script's say), so that the settings, read marks and volumes of the session are written.
+void CMainWindow::OnTerminationSignal(const char* signal) {
+    common::TraceOutputLine(std::string(signal) + ": the game ends as a close of its window ends it");
+    if (m_running && m_window.GetHandle()) PostEndGame();
 }
 
 void CMainWindow::OnEndGame() {

@@ -289,6 +289,7 @@ private:
     void OnSize(int32_t width, int32_t height);
     void OnActivate(uintptr_t wParam, intptr_t lParam);
     void OnClose();
+    void OnTerminationSignal(const char* signal);
     void OnEndGame();
     void OnDestroy();
     bool OnSizing(uint32_t edge, platform::window::Rect& rect);
