@@ -90,8 +90,13 @@ void Usage() {
         "  nothing; 3 the start failed; 4 an engine failed to start; 5 a fatal script error ended a\n"
         "  run without a window; 6 --max-frames or --timeout ended a game still running; 7 the\n"
         "  single-instance lock could not be made (its notice says why: the runtime folder is a link,\n"
-        "  another user's or writable by others, or the lock file cannot be opened); 1 a game that\n"
-        "  ended but whose --pcm-out file or a screenshot could not be written; 2 a bad command line.\n"
+        "  another user's or writable by others, or the lock file cannot be opened); 10 the game\n"
+        "  folder's TamselRunPatch.dll could not be loaded or has no RunPatch export; 11 the main\n"
+        "  window could not be made (no desktop answers at DISPLAY or WAYLAND_DISPLAY: use --headless);\n"
+        "  1 a game that ended but whose --pcm-out file or a screenshot could not be written; 2 a bad\n"
+        "  command line (--save-dir naming a file among them).\n"
+        "SIGTERM and SIGINT end the game as closing its window does, without the question; a second\n"
+        "  one ends it at once.\n"
         "TAMSEL_HOME=DIR moves every per-user folder (saves, settings, locks) below DIR; a relative\n"
         "  DIR is taken from the folder tamsel was started in.\n";
     platform::ConsoleWrite(text);

@@ -374,6 +374,9 @@ bool PaintBlack(Handle window);
 int32_t GetSystemMetrics(int index);
 
 // The cursor in screen coordinates.
+// The part of the screen windows may use (the desktop less its panels; the whole screen without
+// a desktop), in screen coordinates.
+Rect GetWorkArea();
 bool GetCursorPos(Point& point);
 bool SetCursorPos(int32_t x, int32_t y);
 bool ScreenToClient(Handle window, Point& point);
@@ -605,6 +608,10 @@ struct EventScript {
 };
 // False with the line number and the fault in `error` for a line it cannot read.
 bool ParseEventScript(std::string_view text, EventScript& script, std::string& error);
+// Checks the whole script as ParseEventScript does, then queues its events as PushEvent would,
+// reading them from the text as the queue runs low (memory in step with the file, not with its
+// events). `joysticks` is the script's "joysticks" count.
+bool QueueEventScript(std::string text, int32_t& joysticks, std::string& error);
 
 // What the input method was told last, for tests.
 struct ImeState {

@@ -104,6 +104,7 @@ bool Present(Handle window, const uint8_t* pixels, int32_t width, int32_t height
 bool PaintBlack(Handle window);
 void AllowScreensaver(bool allowed);
 bool ScreenSize(int32_t& width, int32_t& height);
+bool WorkArea(Rect& area);
 bool ListModes(std::vector<DisplayMode>& modes);
 // Shows the last picture again with what is drawn over it now (detail::GetOverlay).
 void RedrawOverlay(Handle window);

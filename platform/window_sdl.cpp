@@ -802,6 +802,14 @@ bool ScreenSize(int32_t& width, int32_t& height) {
     return true;
 }
 
+bool WorkArea(Rect& area) {
+    if (!VideoReady()) return false;
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w < 1 || r.h < 1) return false;
+    area = {r.x, r.y, r.x + r.w, r.y + r.h};
+    return true;
+}
+
 bool ListModes(std::vector<DisplayMode>& modes) {
     modes.clear();
     if (!VideoReady()) return false;

@@ -466,6 +466,15 @@ int32_t GetSystemMetrics(int index) {
     }
 }
 
+Rect GetWorkArea() {
+    Rect area{0, 0, S().screenWidth, S().screenHeight};
+    if (Real() && !sdl::WorkArea(area)) {
+        int32_t sw = 0, sh = 0;
+        if (sdl::ScreenSize(sw, sh)) area = {0, 0, sw, sh};
+    }
+    return area;
+}
+
 bool GetCursorPos(Point& p) {
     if (Real()) {
         int32_t x = 0, y = 0;

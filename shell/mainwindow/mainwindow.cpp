@@ -5,6 +5,7 @@
 
 #include "adv/msgskip/msgskip.h"
 #include "foundation/common/codepage.h"
+#include "foundation/common/formatconstants.h"
 #include "foundation/common/sjis.h"
 #include "foundation/common/trace.h"
 #include "foundation/shellapi/guids.h"
@@ -118,7 +119,10 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
 
     m_window.SetClassName(kClassName);
     m_window.SetStyle(kStyle);
-    m_window.SetWindowName(ini->GetGameName());
+    // An untitled window reads as nobody's on the task bar: the program's name stands in, as on
+    // the notice boxes.
+    const std::string gameName = ini->GetGameName() ? ini->GetGameName() : "";
+    m_window.SetWindowName(gameName.empty() ? formatconst::kNoticeCaptionWithoutGameName : gameName.c_str());
     m_window.SetCallback(this);
     // Full screen keeps the desktop's mode on this platform, whatever the setting says; the
     // setting is kept and saved for the player all the same.
@@ -155,7 +159,11 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
     m_accelerator.SetTable(AcceleratorTable());
     if (IsDebugMode()) pw::DragAcceptFiles(hwnd, true);
 
+    // Only the placement read from the file is fitted to this desktop: one the player makes later
+    // (leaving full screen, a view size the game sets) stays as the desktop allows it.
+    m_fittingSavedPlacement = true;
     const int32_t placed = Place(true, false, {}, {}, false);
+    m_fittingSavedPlacement = false;
     if (placed == 1 || placed == 2) EnterFullScreen();
 
     pw::ShowWindow(hwnd, SW_SHOW);
@@ -741,8 +749,19 @@ int32_t CMainWindow::Place(bool useSaved, bool useGiven, CSize given, CPoint giv
         want = {m_setting.width, m_setting.height};
     else
         want = fallback ? m_baseSize : m_viewSize;
-    const int32_t width = ClampCoordinate(int64_t{want.width} + wr.Width() - cr.Width());
-    const int32_t height = ClampCoordinate(int64_t{want.height} + wr.Height() - cr.Height());
+    const int32_t frameW = wr.Width() - cr.Width(), frameH = wr.Height() - cr.Height();
+    const bool fromSetting = m_fittingSavedPlacement && saved && !useGiven && !m_fullScreen;
+    const pw::Rect work = pw::GetWorkArea();
+    if (fromSetting && want.width > 0 && want.height > 0 &&
+        (int64_t{want.width} + frameW > work.Width() || int64_t{want.height} + frameH > work.Height())) {
+        // Saved on a larger desktop: shrunk onto this one with its aspect, so that no button of
+        // the game lies off the screen.
+        const double f = std::min(static_cast<double>(work.Width() - frameW) / want.width,
+                                  static_cast<double>(work.Height() - frameH) / want.height);
+        want = {std::max(1, static_cast<int32_t>(want.width * f)), std::max(1, static_cast<int32_t>(want.height * f))};
+    }
+    const int32_t width = ClampCoordinate(int64_t{want.width} + frameW);
+    const int32_t height = ClampCoordinate(int64_t{want.height} + frameH);
     const int32_t screenW = pw::GetSystemMetrics(SM_CXSCREEN), screenH = pw::GetSystemMetrics(SM_CYSCREEN);
     CPoint position;
     if (m_fullScreen)
@@ -753,6 +772,20 @@ int32_t CMainWindow::Place(bool useSaved, bool useGiven, CSize given, CPoint giv
         position = {m_setting.x, m_setting.y};
     else
         position = {(screenW - width) / 2, (screenH - height) / 2};
+    if (fromSetting) {
+        // Moved wholly onto the work area: a saved x of 2500 on a 1920 wide desktop left 127
+        // pixels of the window to find.
+        position = {std::clamp(position.x, work.left, std::max(work.left, work.right - width)),
+                    std::clamp(position.y, work.top, std::max(work.top, work.bottom - height))};
+        if (position.x != m_setting.x || position.y != m_setting.y || want.width != m_setting.width ||
+            want.height != m_setting.height)
+            common::TraceOutputLine(std::string(CWindowSetting::kFileName) + ": the saved window at (" +
+                                    std::to_string(m_setting.x) + ", " + std::to_string(m_setting.y) + "), " +
+                                    std::to_string(m_setting.width) + " x " + std::to_string(m_setting.height) +
+                                    ", does not fit the desktop's work area; it is placed at (" +
+                                    std::to_string(position.x) + ", " + std::to_string(position.y) + "), " +
+                                    std::to_string(want.width) + " x " + std::to_string(want.height));
+    }
     position = {ClampCoordinate(position.x), ClampCoordinate(std::max(0, position.y))};
     const bool fits = width <= screenW && height <= screenH;
     const bool ok = useGiven || saved || m_fullScreen || fits;

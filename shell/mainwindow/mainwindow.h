@@ -316,6 +316,7 @@ private:
     bool m_quit = true;
     CWinMsg<CMainWindow> m_winMsg{this};
     bool m_running = true;
+    bool m_fittingSavedPlacement = false;  // Create's placement from WindowSetting.sav
     bool m_endRequested = false;
     bool m_active = false;
     CWindowActiveState m_activeState{&m_active};
