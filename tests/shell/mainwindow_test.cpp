@@ -454,6 +454,18 @@ TEST_F(MainWindowTest, ASavedWindowOffTheWorkAreaIsMovedAndShrunkOntoIt) {
     }
 }
 
+// The caption is the game's name; an untitled window read as nobody's on the task bar.
+TEST_F(MainWindowTest, TheCaptionIsTheGameNameOrTheProgramName) {
+    for (const std::string& name : {common::Cp932("ゲーム"), std::string()}) {
+        ini.gameName = name;
+        Make();
+        EXPECT_EQ(pw::GetWindowText(H()), name.empty() ? "tamsel" : name);
+        window->Release();
+        window = nullptr;
+        pw::headless::Reset();
+    }
+}
+
 // A start and a quit that move nothing write back what they read: the window stands where the file
 // put it with the client size it gave, without a sizing border too (the frame's change once grew
 // the client by 2 pixels each way at every start).
