@@ -206,11 +206,7 @@ bool VideoReady() {
         // The runner decides itself when the screensaver may start.
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         SetClickThrough();
-        // Unless the player names a driver, only a desktop will do: SDL would fall back to its
-        // offscreen driver when no desktop answers, and the game ran on in a window nobody could
-        // see or close.
-        const char* asked = std::getenv("SDL_VIDEODRIVER");
-        if (!asked || !*asked) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+        // Only a desktop's driver is asked for (platform::SetBackend).
         if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             g_createFailure = "no desktop answers at " + NamedDesktops() + " (SDL: " + SDL_GetError() + ")";
             DebuggerWrite("window: cannot reach the desktop: " + g_createFailure + "\n");
