@@ -32,6 +32,9 @@ SOutputSettings GetOutputSettings();
 
 // What both buffer kinds play: PCM of 1 or 2 channels, 8 or 16 bits, 22050 or 44100 Hz.
 bool IsPlayableFormat(IWaveFormat* format);
+// The byte offset a seek to `ms` names (whole frames, as BytesFromMs), worked out in 64 bits so
+// that no time wraps round into the sound; -1 for a negative time.
+int64_t SeekBytes(IWaveFormat* format, int64_t ms);
 // A secondary device buffer of `bytes` in the data's format (block align and byte rate derived
 // from channels, bits and rate); null when the device refuses it.
 ds::IDirectSoundBuffer* CreateDeviceBuffer(ds::IDirectSound* device, IWaveFormat* format, uint32_t bytes,

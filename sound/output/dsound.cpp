@@ -348,7 +348,9 @@ HRESULT CBuffer::Stop() {
 
 HRESULT CBuffer::SetCurrentPosition(uint32_t position) {
     std::lock_guard lk(m_device->MixLock());
-    if (position >= m_bytes.size()) return DSERR_INVALIDPARAM;
+    // The very end is a place too: a buffer put there has played out (playing once, it stops
+    // at the next mix with its stop notification; looping, it goes on from the start).
+    if (position > m_bytes.size()) return DSERR_INVALIDPARAM;
     m_voice.position = position / m_blockAlign;
     m_voice.half = false;
     return DS_OK;

@@ -90,6 +90,7 @@ public:
                          uint32_t* bytes2, uint32_t flags) = 0;
     virtual HRESULT Unlock(void* part1, uint32_t bytes1, void* part2, uint32_t bytes2) = 0;
     virtual HRESULT Play(uint32_t reserved, uint32_t priority, uint32_t flags) = 0;
+    // Any offset up to the buffer's size: the size itself is its end, as after playing out.
     virtual HRESULT SetCurrentPosition(uint32_t position) = 0;
     virtual HRESULT SetFormat(const WAVEFORMATEX* format) = 0;  // primary buffer only
     virtual HRESULT SetVolume(int32_t millibels) = 0;

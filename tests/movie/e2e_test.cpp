@@ -183,8 +183,10 @@ TEST_F(MovieEndToEndTest, ColourBarsStoppedThreeTimesThenPlayedToTheEndOfTheirSo
     // The sound as the device mixed it, from the first stop to the end of the run.
     const std::vector<int16_t>& pcm = Captured();
     EXPECT_GE(pcm.size(), 2u * 44100 * 27 / 10);
+    // The movie ends with its sound, not a part of the ring later: the run stops within 100 ms.
+    EXPECT_LE(pcm.size(), 2u * 44100 * 28 / 10);
     const uint64_t pcmHash = Fnv1a(pcm.data(), pcm.size() * sizeof(int16_t));
-    EXPECT_EQ(pcmHash, 0x548ecea6afa33416ull)
+    EXPECT_EQ(pcmHash, 0x8d4fc5032cb1f196ull)
         << std::hex << pcmHash << std::dec << " over " << pcm.size() << " samples";
 }
 
