@@ -59,8 +59,8 @@ public:
     // Null unless the threads are stepped.
     CThreadStepper* GetStepper() const { return m_stepper.get(); }
     std::shared_ptr<CThreadStepper> GetSharedStepper() const { return m_stepper; }
-    // Headless runs: mixes the steps the installed clock has passed and lets stepped threads
-    // handle what came due.
+    // Stepped runs (--pcm-out): mixes the steps the installed clock has passed and lets the
+    // stepped threads handle what came due. A device or a timed sink pulls by itself.
     void Pump();
     // Tests: moves the virtual clock through `ms` a step at a time, mixing (with a capture) and
     // running stepped threads after each step.

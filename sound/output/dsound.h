@@ -116,10 +116,12 @@ protected:
 
 // Where the mixed sound goes.
 enum class SinkKind {
-    Auto,     // the device on the real backend, the capture when headless
-    Device,   // the SDL2 device; without one, the capture (dropped), and a trace line why
-    Capture,  // in memory, stepped by the installed clock
-    Fail,     // none: Initialize fails (tests of the failed start-up)
+    Auto,    // the device on the real backend, in memory when headless
+    Device,  // the SDL2 device; without one, in memory (dropped), and a trace line why
+    // In memory: with stepped buffer threads a capture stepped with them on the installed clock;
+    // else a timed sink pulling on its own in time with the clock (platform/audio.h).
+    Capture,
+    Fail,  // none: Initialize fails (tests of the failed start-up)
 };
 
 struct SDeviceParams {
@@ -144,7 +146,7 @@ namespace fenno::ds {
 // device not made by CreateDirectSound.
 class IDeviceControl {
 public:
-    // The capture, when the device writes to memory.
+    // The capture, when the device writes to memory stepped with its buffer threads.
     virtual platform::audio::CaptureSink* GetCapture() = 0;
     // A lost device refuses to make or lock buffers and fails status reads. The device marks
     // itself lost when its sink dies; tests may do so too.
