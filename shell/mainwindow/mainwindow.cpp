@@ -343,7 +343,8 @@ bool CMainWindow::PumpMessages() {
         m_quit = true;
         return false;
     }
-    // Without a sound device pulling frames, the headless capture is driven from here.
+    // The stepped capture of a scripted run (--pcm-out) is driven from here; every other sink keeps
+    // time on its own.
     fenno::PumpSoundOutput();
     if (platform::CurrentBackend() == platform::Backend::Headless) {
         // A machine paused with its continue flag cleared waits for a player to close the window;
