@@ -30,22 +30,20 @@ std::string At(std::string script, int32_t x, int32_t y) {
 
 class GUIInputScaled : public GUIInputTest, public ::testing::WithParamInterface<float> {};
 
-// Arriving over part 10, pressing and releasing: the same messages at window scale 1 and 0.5,
-// where the cursor answers half the pixels.
+// Arriving over part 10, pressing and releasing: the same messages at window scale 1 and 0.5
+// (an event script's points are the picture's pixels, wherever the window shows them).
 TEST_P(GUIInputScaled, ClickOnAPartGivesTheGoldenMessages) {
     const float scale = GetParam();
     ASSERT_NO_FATAL_FAILURE(Start(scale));
     RectPart(10, 100, 100, 100, 100, true);
     OpenInput();
-    const auto p = static_cast<int32_t>(150 * scale);
-    const auto frames = Run(At(kClickScript, p, p));
+    const auto frames = Run(At(kClickScript, 150, 150));
     ExpectGolden("guiinput_click", frames);
     EXPECT_EQ(Input().GetClickedPartsNumber(), 10);
     EXPECT_TRUE(Controller(10).HasFocus());
 }
 
-// A resizable form lights the edge the mouse is on: the edges are hit in window pixels, whatever
-// the window scale.
+// A resizable form lights the edge the mouse is on, whatever the window scale.
 TEST_P(GUIInputScaled, AFormLightsTheEdgeUnderTheMouse) {
     const float scale = GetParam();
     ASSERT_NO_FATAL_FAILURE(Start(scale));
@@ -61,8 +59,7 @@ TEST_P(GUIInputScaled, AFormLightsTheEdgeUnderTheMouse) {
     form->SetSize(200, 150);
     Engine().FindComponent(10)->SetPosition(100, 100);
     OpenInput();
-    const auto at = [scale](int32_t v) { return static_cast<int32_t>(static_cast<float>(v) * scale); };
-    Run(At("move {x} {y}\nwait\nwait\n", at(300), at(175)));
+    Run(At("move {x} {y}\nwait\nwait\n", 300, 175));
     CGUIComponent* light = form->GetSubPart(CGUIFormView::kVHighlight);
     EXPECT_TRUE(light->GetModel().show);
     EXPECT_EQ(light->GetPositionX(), form->GetSubPart(CGUIFormView::kRightEdge)->GetPositionX());
@@ -219,7 +216,7 @@ TEST_F(GUIInputTest, ADraggedPartFollowsTheCursorAtAnyWindowScale) {
     ASSERT_NO_FATAL_FAILURE(Start(0.5f));
     RectPart(10, 100, 100, 100, 100, true)->GetModel().drag = true;
     OpenInput();
-    const std::string text = Joined(Run("move 75 75\nwait\nbutton-down left 75 75\nwait\nmove 95 80\nwait\n"));
+    const std::string text = Joined(Run("move 150 150\nwait\nbutton-down left 150 150\nwait\nmove 190 160\nwait\n"));
     EXPECT_EQ(Count(text, {From(10), "Draging(150, 150, 190, 160, 1)"}), 1);
     EXPECT_EQ(Engine().FindComponent(10)->GetPositionX(), 140.0f);
     EXPECT_EQ(Engine().FindComponent(10)->GetPositionY(), 110.0f);
