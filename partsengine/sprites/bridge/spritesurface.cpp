@@ -151,11 +151,20 @@ CSpriteSurface::CSpriteSurface() : m_factory(SurfaceFactoryForNewSurface()), m_g
 
 // The members then go in the order the holders were released in by hand before (graph, factory,
 // CG info, engine sprite), each holder locking once.
-CSpriteSurface::~CSpriteSurface() { ClearSpanBatch(); }
+CSpriteSurface::~CSpriteSurface() {
+    ClearSpanBatch();
+    DropMask();
+}
 
 // ---- Lifecycle and surfaces ------------------------------------------------------------------
 
+void CSpriteSurface::DropMask() {
+    // Two parts that clip each other hold each other's sprite as mask: the one that goes lets go.
+    if (m_sprite && m_sprite->m_mask) m_sprite->m_mask.reset();
+}
+
 void CSpriteSurface::Clear() {
+    DropMask();
     m_sprite.reset();
     m_cgInfo.Reset();
     m_leading = common::CSize(0, 0);

@@ -211,6 +211,8 @@ public:
 private:
     // Makes the sprite when missing and attaches the surface.
     void Attach(ISurface* surface);
+    // The engine sprite's mask (another part's sprite, or its own) let go.
+    void DropMask();
     void TakeCGInfo(const std::string& name);
     bool HasMargins() const;
     // A CG made ready to show without touching the bridge, then shown at once.
