@@ -603,6 +603,27 @@ TEST_F(PartsImageTest, AComboBoxLoadsWithAnEmptyQueueAndSavesTheSameImage) {
     EXPECT_EQ(FirstDifference(SaveFull(), image), std::string::npos);
 }
 
+// The same for a part's own image read back into it: the queue keeps what it held, and only that.
+TEST_F(PartsImageTest, AComboBoxsTreeImageLeavesTheQueueAsItWas) {
+    auto* combo = static_cast<CGUIComboBoxView*>(Main().GetControllerStack().GetWidgetView(10, kViewKindComboBox));
+    ASSERT_NE(combo, nullptr);
+    for (const char* item : {"a", "b", "c"}) combo->AddItem(item);
+    combo->SetSelectedIndex(2);
+    UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
+    Main().GetMessages().Clear();
+    auto* box = static_cast<CGUICheckBoxView*>(Main().GetControllerStack().GetWidgetView(11, kViewKindCheckBox));
+    ASSERT_NE(box, nullptr);
+    box->SetCheck(true);
+    const std::string queued = Main().GetMessagesText(true);
+    ASSERT_FALSE(queued.empty());
+    Bytes image;
+    ASSERT_TRUE(BuildPartsTreeImage(E(), 10, image));
+    ASSERT_TRUE(LoadPartsTreeImageBytes(E(), 10, image, Report()));
+    EXPECT_EQ(Main().GetMessagesText(true), queued);
+    auto* loaded = static_cast<CGUIComboBoxView*>(Main().FindComponent(10)->GetViewPointer());
+    EXPECT_EQ(loaded->GetModel().GetSelectedIndex(), 2);
+}
+
 // The textures only the old scene showed are let go by the load itself.
 TEST_F(PartsImageTest, ALoadPurgesWhatOnlyTheOldSceneUsed) {
     const Bytes empty = SaveFull();
