@@ -593,6 +593,25 @@ protected:
         return out;
     }
 
+    // The check boxes a radio box of the main scene lists but does not hear: a box whose view was
+    // made anew without the group observing it again no longer unchecks the others.
+    std::string UnheardBoxes() {
+        std::string out;
+        Main().ForEachComponent([&](const std::shared_ptr<CGUIComponent>& c) {
+            CGUIView* view = c->GetViewPointer();
+            if (!view || view->GetType() != kViewKindRadioBox) return;
+            auto* radio = static_cast<CGUIRadioButtonBoxView*>(view);
+            for (int32_t number : radio->GetModel().GetList()) {
+                const auto box = Main().FindComponent(number);
+                CGUIView* boxView = box ? box->GetViewPointer() : nullptr;
+                if (boxView && boxView->GetType() == kViewKindCheckBox &&
+                    !static_cast<CGUICheckBoxView*>(boxView)->HasCheckObserver(radio->GetObserver()))
+                    out += " " + std::to_string(c->GetPartsNumber()) + ":" + std::to_string(number);
+            }
+        });
+        return out;
+    }
+
     // What each radio group does (this changes the checks): every box of a group whose listed
     // parts are all check boxes is checked in turn, and the checks of the group read back.
     std::string Probe() {
@@ -767,6 +786,7 @@ TEST_F(PartsImageRoundTrip, PartImages) {
         Settle();
         EXPECT_EQ(FirstDifference(Whole(), whole), std::string::npos);
         EXPECT_EQ(Answers(), answers);
+        EXPECT_EQ(UnheardBoxes(), "");
         for (const bool fresh : {true, false}) {
             SCOPED_TRACE(fresh ? "into a fresh engine" : "into another scene");
             Restart();
@@ -794,6 +814,9 @@ TEST_F(PartsImageRoundTrip, PartImages) {
                 EXPECT_EQ(FirstDifference(b, a), std::string::npos);
                 ++placed;
             }
+            // Read one by one in number order, every group hears its boxes, those read before
+            // their radio box and those read after it.
+            EXPECT_EQ(UnheardBoxes(), "");
         }
     }
     // Most parts could be given their saved place in the other engines.
