@@ -115,15 +115,24 @@ bool CFlatSprite::LoadAsync(const std::string& name) {
         ClearFlat();
         return true;
     }
+    if (!m_engine) return false;
+    std::string earlierName;
+    FlatDataPtr earlierFlat;
     {
         std::lock_guard lk(m_pendingLock);
-        m_pendingName = name;
+        earlierName = std::exchange(m_pendingName, name);
+        earlierFlat = std::move(m_pendingFlat);
         m_pendingFlat.reset();
     }
-    if (!m_engine) return false;
     // The job carries its own copy of the name: the main thread may post another meanwhile.
     const common::CInterfacePtr<CFlatSprite> self(this, true);
-    return m_engine->PostJob(new thread::CWorkerThread([self, name]() { return self->OnLoadJob(name); }));
+    if (m_engine->PostJob(new thread::CWorkerThread([self, name]() { return self->OnLoadJob(name); }))) return true;
+    // No job runs for it: the request answered false changes nothing, so no load seems to be
+    // under way for ever and the earlier request still lands.
+    std::lock_guard lk(m_pendingLock);
+    m_pendingName = std::move(earlierName);
+    m_pendingFlat = std::move(earlierFlat);
+    return false;
 }
 
 bool CFlatSprite::OnLoadJob(const std::string& name) {

@@ -250,6 +250,8 @@ bool CActivityData::WriteBlock(int32_t number, const std::string& prefix, std::s
 
 bool CActivityData::ReadText(std::string_view bytes, CGUIControllerStack* stack, bool loadHiddenParts) {
     if (!stack) return false;
+    // The groups are bound once, after every part is read.
+    const CPartsRegistry::CBulkRead bulk(stack->GetRegistry());
     const auto reader = MakeActivityReader(bytes);
     if (!reader.IsValid()) return false;
     const common::CEXTreeReader root(GetEXTreeFace(reader.Get()));
@@ -385,6 +387,7 @@ bool CActivityData::LoadImage(fileimage::CFileImageAnalyser& in) {
 
 bool CActivityData::RestoreFromText(std::string_view bytes, CGUIControllerStack* stack) {
     if (!stack) return false;
+    const CPartsRegistry::CBulkRead bulk(stack->GetRegistry());
     const auto reader = MakeActivityReader(bytes);
     if (!reader.IsValid()) return false;
     const common::CEXTreeReader root(GetEXTreeFace(reader.Get()));

@@ -50,7 +50,12 @@ bool CActivityTable::Enter(const std::string& name, std::string_view bytes, cons
     auto entry = std::make_unique<SEntry>();
     entry->name = name;
     entry->source = source;
-    if (!entry->data.ReadText(bytes, stack, loadHiddenParts)) return false;
+    if (!entry->data.ReadText(bytes, stack, loadHiddenParts)) {
+        // The parts read so far go too: no activity names them, so nothing could release them.
+        std::vector<int32_t> tags;
+        entry->data.ReleaseParts(stack, tags);
+        return false;
+    }
     // The root part tells in debug mode where it came from.
     const int32_t root = entry->data.GetPartsNumber(common::Cp932("ルートパーツ"));
     if (const auto component = root > 0 ? stack->FindComponent(root) : nullptr) component->SetComment(comment);

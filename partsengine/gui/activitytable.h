@@ -35,7 +35,7 @@ public:
     // False when the name is taken.
     bool AddEmpty(const std::string& name);
     // False when the name is taken (nothing is read then), the file is not found or does not
-    // read; a failed read keeps the parts it made but enters nothing.
+    // read; a failed read enters nothing and deletes the parts it made.
     bool LoadFromFile(const std::string& name, const std::string& fileName, CGUIControllerStack* stack,
                       bool loadHiddenParts);
     bool LoadFromEXText(const std::string& name, std::string_view text, CGUIControllerStack* stack,

@@ -125,8 +125,17 @@ std::shared_ptr<CGUIComponent> CGUIComponent::Find(int32_t partsNumber) const {
 // ---- Views
 
 void CGUIComponent::ReplaceView(CGUIView* view) {
+    CGUIView* const old = m_view.GetOnOwnerThread();
+    const int32_t oldType = old ? old->GetType() : -1;
     // The component held the only reference: the old view goes here, with all it held.
     m_view.Attach(view);
+    // The registry keeps its radio boxes, and a new check box is found by the groups that list
+    // it: the old view took their observing with it.
+    if (m_owner || !m_registry) return;
+    const int32_t newType = view ? view->GetType() : -1;
+    if (oldType == kKindRadioBox) m_registry->RemoveRadioBox(m_number);
+    if (newType == kKindRadioBox) m_registry->AddRadioBox(m_number);
+    if (newType == kKindCheckBox) m_registry->OnCheckBoxMade();
 }
 
 CGUIView* CGUIComponent::MakeView(int32_t type) {
@@ -252,6 +261,11 @@ bool CGUIComponent::AcceptsWheel() const {
 void CGUIComponent::RebindRadioBox() {
     CGUIView* const view = m_view.GetOnOwnerThread();
     if (view != nullptr && view->GetStateType(1) == kKindRadioBox) view->BindCheckBoxes();
+}
+
+void CGUIComponent::ObserveGroupedCheckBoxes() {
+    CGUIView* const view = m_view.GetOnOwnerThread();
+    if (view != nullptr && view->GetType() == kKindRadioBox) view->ObserveCheckBoxes();
 }
 
 // ---- The tree
@@ -945,7 +959,9 @@ bool CGUIComponent::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser
     }
     const auto view = m_view;
     if (!view->LoadImage(dataVersion, in)) return false;
-    if (type == kKindRadioBox) view->BindCheckBoxes();
+    // Only observing: a bind here would drop the boxes of a whole image not read yet and turn
+    // parts of other kinds into check boxes, so that the loaded scene differed from the saved one.
+    if (type == kKindRadioBox) view->ObserveCheckBoxes();
     if (type == kKindSpinBox) view->OnRecordRead();
     CacheContainerSize();
     return true;

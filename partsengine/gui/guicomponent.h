@@ -101,7 +101,12 @@ public:
     float GetHorizontalScrollRate() const;
     bool IsChecked() const;
     bool AcceptsWheel() const;
+    // A radio box's bind after an activity read: listed parts are made check boxes, numbers
+    // without a part leave the list.
     void RebindRadioBox();
+    // A radio box after a load: it observes the listed parts that are check boxes; no part changes
+    // kind and the list stays as read.
+    void ObserveGroupedCheckBoxes();
 
     // ---- The tree
 

@@ -35,6 +35,11 @@ bool SameHolder(const std::shared_ptr<T>& a, const std::shared_ptr<T>& b) {
     return a == b && !a.owner_before(b) && !b.owner_before(a);
 }
 
+template <class T>
+bool SameHolder(const std::weak_ptr<T>& a, const std::weak_ptr<T>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
 }  // namespace
 
 uint64_t NextDrawStateStamp() {
@@ -61,7 +66,7 @@ bool SameDrawState(const CDrawState& a, const CDrawState& b) {
     diff |= static_cast<uint32_t>((a.visible != b.visible) | (a.messageWindowLink != b.messageWindowLink));
     diff |= (Bits(a.messageWindowColourFactor) ^ Bits(b.messageWindowColourFactor)) |
             (Bits(a.messageWindowAlphaFactor) ^ Bits(b.messageWindowAlphaFactor));
-    return diff == 0 && a.alphaClipSource == b.alphaClipSource && a.alphaClipSprite == b.alphaClipSprite &&
+    return diff == 0 && SameHolder(a.alphaClipSource, b.alphaClipSource) && a.alphaClipSprite == b.alphaClipSprite &&
            a.projection == b.projection;
 }
 

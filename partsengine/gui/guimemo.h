@@ -60,7 +60,7 @@ class CComposeMemo {
 public:
     // Whether a result composed under this parent may be kept (see the top of the file).
     static bool CanKeep(const CDrawState& parent, const SPartsDrawProperties& p) {
-        return parent.projection && !parent.alphaClipSource && !parent.alphaClipSprite && !p.alphaClipSource;
+        return parent.projection && parent.alphaClipSource.expired() && !parent.alphaClipSprite && !p.alphaClipSource;
     }
     // The quick check, before any property is built: the parent's stamp and the plain inputs are
     // the ones kept.

@@ -258,7 +258,16 @@ bool LoadPartsTreeImageBytes(CGUIEngine& engine, int32_t number, const std::vect
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
-    return engine.GetMainScene().LoadTree(number, version, in);
+    // What the part announces while its record is read (a combo box its selection) is not the
+    // player's, as in a whole load: the queues end as they were.
+    CGUIScene& scene = engine.GetMainScene();
+    fileimage::CFileImageMaker held;
+    scene.GetMessages().SaveImage(held);
+    const bool loaded = scene.LoadTree(number, version, in);
+    scene.GetMessages().Clear();
+    fileimage::CFileImageAnalyser back(held.GetData());
+    scene.GetMessages().LoadImage(kPartsDataVersion, back);
+    return loaded;
 }
 
 // ---- The script operations

@@ -272,6 +272,7 @@ bool CPartsRegistry::SaveImage(fileimage::CFileImageMaker& out, bool selected) c
 }
 
 bool CPartsRegistry::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in) {
+    const CBulkRead bulk(*this);
     Clear();
     if (!m_alphaClippers.Load(in)) return false;
     int32_t count = 0;
@@ -296,8 +297,21 @@ bool CPartsRegistry::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyse
         if (!component || !component->LoadImage(dataVersion, in)) return false;
         loaded.push_back(component);
     }
-    for (const auto& component : loaded) component->RebindRadioBox();
+    // Only now do all the grouped boxes exist, those numbered above their radio box too.
+    for (const auto& component : loaded) component->ObserveGroupedCheckBoxes();
     return true;
+}
+
+void CPartsRegistry::RemoveRadioBox(int32_t number) {
+    const auto it = m_radioBoxes.find(number);
+    if (it != m_radioBoxes.end()) m_radioBoxes.erase(it);
+}
+
+void CPartsRegistry::OnCheckBoxMade() {
+    if (m_bulkReads > 0) return;
+    // Observing replaces no view, so the set stays as it is during the walk.
+    for (auto it = m_radioBoxes.begin(); it != m_radioBoxes.end(); it = m_radioBoxes.upper_bound(*it))
+        if (CGUIComponent* part = FindComponentPointer(*it)) part->ObserveGroupedCheckBoxes();
 }
 
 }  // namespace partsengine

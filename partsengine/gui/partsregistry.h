@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "foundation/common/idmanager.h"
@@ -99,8 +100,31 @@ public:
     // parts whose state 1 is no 3-D layer and whose save-walk flag is set on them and all their
     // ancestors).
     bool SaveImage(fileimage::CFileImageMaker& out, bool selected) const;
-    // Clears first. False at the first record that fails; the parts read before it stay.
+    // Clears first. False at the first record that fails; the parts read before it stay. Every
+    // radio box read observes its listed check boxes once all parts are read, whatever their
+    // numbers; the lists stay as the image has them.
     bool LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in);
+
+    // ---- Radio groups
+
+    // A numbered part's view became a radio box, or stopped being one.
+    void AddRadioBox(int32_t number) { m_radioBoxes.insert(number); }
+    void RemoveRadioBox(int32_t number);
+    // A numbered part got a new check box view, which no group observes yet: every radio box
+    // observes its listed check boxes again. Deferred while a bulk read runs.
+    void OnCheckBoxMade();
+    // While one lives, new check boxes are left to the reader, which binds every group once at its
+    // end: looking up the groups for each box would cost boxes times groups.
+    class CBulkRead {
+    public:
+        explicit CBulkRead(CPartsRegistry& registry) : m_registry(registry) { ++m_registry.m_bulkReads; }
+        ~CBulkRead() { --m_registry.m_bulkReads; }
+        CBulkRead(const CBulkRead&) = delete;
+        CBulkRead& operator=(const CBulkRead&) = delete;
+
+    private:
+        CPartsRegistry& m_registry;
+    };
 
 private:
     friend class CPartsList;
@@ -122,6 +146,10 @@ private:
     CPartsList* m_cachedPage = nullptr;
     common::CIDManager m_systemNumbers;
     bool m_clearing = false;
+    // The numbers of the parts whose view is a radio box; a number twice while a deleted part of
+    // that number lives on outside the registry.
+    std::multiset<int32_t> m_radioBoxes;
+    int32_t m_bulkReads = 0;
 };
 
 }  // namespace partsengine

@@ -121,8 +121,8 @@ bool CGUIPartsView::HitTest(int32_t x, int32_t y, int32_t state) {
         if (int64_t{y} < c.position.y || int64_t{y} >= int64_t{c.position.y} + c.size.height) return false;
     }
     // The alpha-clip part must be hit too, with its pixels, whatever its own setting.
-    if (auto* source = dynamic_cast<CGUIComponent*>(drawState.alphaClipSource.get()); source && source != component) {
-        const auto hold = source->shared_from_this();
+    const auto clipSource = drawState.alphaClipSource.lock();
+    if (auto* source = dynamic_cast<CGUIComponent*>(clipSource.get()); source && source != component) {
         CGUIModel& sourceModel = source->GetModel();
         const bool pixelTest = sourceModel.pixelTest;
         sourceModel.pixelTest = true;

@@ -129,7 +129,7 @@ void CDrawState::Inherit(const CDrawState& o) {
     CombineEffects(o.multiply, o.add, o.alpha, o.visible, o.drawFilter, o.textureFiltering, o.textureAddressing);
     displayArea = o.displayArea;
     originMode = o.originMode;
-    if (o.alphaClipSource) alphaClipSource = o.alphaClipSource;
+    if (!o.alphaClipSource.expired()) alphaClipSource = o.alphaClipSource;
     if (o.alphaClipSprite) alphaClipSprite = o.alphaClipSprite;
     transform.Inherit(o.transform);
 }
@@ -140,7 +140,8 @@ void CDrawState::ApplyComponentProperties(float x, float y, float scaleX, const 
     originMode = p.originMode;
     displayArea = p.displayArea;
     if (p.alphaClipSource) alphaClipSource = p.alphaClipSource;
-    alphaClipSprite = alphaClipSource ? alphaClipSource->GetAlphaClipSprite() : nullptr;
+    const auto source = alphaClipSource.lock();
+    alphaClipSprite = source ? source->GetAlphaClipSprite() : nullptr;
     transform.ApplyPlacement(x, y, GetProjection(), scaleX, p.scaleY, p.angleX, p.angleY, p.angleZ, p.originX,
                              p.originY, p.flipLeftRight, p.flipTopBottom, memo);
 }

@@ -137,7 +137,9 @@ public:
     bool messageWindowLink = true;
     float messageWindowColourFactor = 1.0f;
     float messageWindowAlphaFactor = 1.0f;
-    std::shared_ptr<IAlphaClipSource> alphaClipSource;
+    // Held weakly: the clip part may be the part itself, one of its children or a part it clips in
+    // turn, and a strong hold would keep such parts alive for ever once deleted.
+    std::weak_ptr<IAlphaClipSource> alphaClipSource;
     std::shared_ptr<quabbit::CSprite> alphaClipSprite;
     std::shared_ptr<CProjection> projection;
 

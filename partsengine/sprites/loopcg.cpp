@@ -13,38 +13,30 @@ CSpriteSurface* CLoopCGSprite::Frame(int32_t index) const {
     return m_frames[static_cast<size_t>(index)].get();
 }
 
-void CLoopCGSprite::ForgetValues() {
-    m_name.clear();
-    m_start = m_count = m_milliseconds = 0;
-    m_forgotten = true;
-}
-
 bool CLoopCGSprite::SetLoopCG(const std::string& name, int32_t start, int32_t count, int32_t milliseconds) {
-    if (m_forgotten || name != m_name || start != m_start || count != m_count || milliseconds != m_milliseconds) {
-        m_frames.clear();
+    if (name != m_name || start != m_start || count != m_count || milliseconds != m_milliseconds) {
         if (count > formatconst::kLoopCGMaxFrames) {
             common::TraceOutputLine(
                 common::FormatString(common::Cp932("【ループＣＧパーツ】枚数【%d】が多すぎます（最大%d枚）"), count,
                                      formatconst::kLoopCGMaxFrames));
-            ForgetValues();
             return false;
         }
+        // The new frames are made aside: a CG that fails leaves the frames and values shown so
+        // far, so that what is drawn is what a save keeps.
+        std::vector<std::unique_ptr<CSpriteSurface>> frames;
         for (int32_t i = 0; i < count; ++i) {
             auto frame = std::make_unique<CSpriteSurface>();
             if (m_textureSuspended) frame->SuspendTexture();
             // Numbers past the int range wrap, as the script's ints do.
             const auto number = static_cast<int32_t>(static_cast<uint32_t>(start) + static_cast<uint32_t>(i));
-            if (!frame->LoadCG(common::FormatString(name, number), true)) {
-                ForgetValues();
-                return false;
-            }
-            m_frames.push_back(std::move(frame));
+            if (!frame->LoadCG(common::FormatString(name, number), true)) return false;
+            frames.push_back(std::move(frame));
         }
+        m_frames = std::move(frames);
         m_name = name;
         m_start = start;
         m_count = count;
         m_milliseconds = milliseconds;
-        m_forgotten = false;
     }
     m_current = 0;
     m_changed = true;

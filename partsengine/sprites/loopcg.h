@@ -22,8 +22,7 @@ public:
 
     // Loads count CGs from start and restarts the animation from its first frame; the same four
     // values again only restart it. A CG that cannot be loaded (or more frames than a loop may
-    // have) answers false: the frames loaded before it stay, and the stored values are forgotten
-    // so that the next call loads again whatever it asks for.
+    // have) answers false and changes nothing: the old frames and values stay.
     bool SetLoopCG(const std::string& name, int32_t start, int32_t count, int32_t milliseconds);
     void SetSurfaceArea(int32_t x, int32_t y, int32_t w, int32_t h);
 
@@ -47,8 +46,7 @@ public:
     void SetTextureOption(uint8_t option) override;
     bool HasEngineSprite() override;
     bool HitTest(int32_t x, int32_t y, const CDrawState& state, bool pixelTest) override;
-    // The current frame limited by the surface area; 0 when no frame is current (none loaded, or
-    // a load that stopped part-way).
+    // The current frame limited by the surface area; 0 when no frame is loaded.
     int32_t GetWidth() override;
     int32_t GetHeight() override;
     void SuspendTexture() override;
@@ -65,15 +63,12 @@ public:
 
 private:
     CSpriteSurface* CurrentFrame() const { return Frame(m_current); }
-    void ForgetValues();
 
     std::vector<std::unique_ptr<CSpriteSurface>> m_frames;
     std::string m_name;
     int32_t m_start = 0;
     int32_t m_count = 0;
     int32_t m_milliseconds = 0;
-    // Set by a load that failed part-way: the frames do not match any stored values.
-    bool m_forgotten = false;
     bool m_skipNextAdvance = true;
     int32_t m_remainder = 0;
     int32_t m_current = 0;

@@ -83,6 +83,8 @@ bool CGUIView::IsChecked() { return false; }
 
 void CGUIView::BindCheckBoxes() {}
 
+void CGUIView::ObserveCheckBoxes() {}
+
 void CGUIView::OnRecordRead() {}
 
 bool CGUIView::IsFreeLayout() { return false; }

@@ -106,6 +106,9 @@ public:
     virtual bool IsChecked();
     // Radio-button boxes (9): bind the check boxes named in the model again.
     virtual void BindCheckBoxes();
+    // Radio-button boxes (9): observe the listed parts that already are check boxes, changing no
+    // part and not the list.
+    virtual void ObserveCheckBoxes();
     // After a record was read into a new view (the spin box shows the value just read).
     virtual void OnRecordRead();
     // Layout boxes (8) in free layout: the part is not anchored, its children get the parent's

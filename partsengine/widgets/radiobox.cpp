@@ -164,6 +164,11 @@ void CGUIRadioButtonBoxView::BindCheckBoxes() {
     }
 }
 
+void CGUIRadioButtonBoxView::ObserveCheckBoxes() {
+    for (int32_t number : m_model.GetList())
+        if (CGUICheckBoxView* box = FindCheckBox(number)) box->AddCheckObserver(GetObserver());
+}
+
 bool CGUIRadioButtonBoxView::HasCheckedBox() {
     for (int32_t number : m_model.GetList())
         if (CGUICheckBoxView* box = FindCheckBox(number); box && box->IsChecked()) return true;

@@ -72,6 +72,9 @@ public:
     void RemoveCheckBox(int32_t number);
     void ClearCheckBoxes();
     void BindCheckBoxes() override;
+    // After a load: the listed check boxes are observed; other parts and numbers without a part
+    // stay in the list as the image has them (a later bind deals with them as before the save).
+    void ObserveCheckBoxes() override;
     bool HasCheckedBox();
 
     CGUIRadioButtonBoxModel& GetModel() { return m_model; }

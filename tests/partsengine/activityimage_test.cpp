@@ -145,6 +145,20 @@ TEST_F(ActivityImageTest, OlderRecordsReadAndDamagedOnesFail) {
     }
 }
 
+// A text that fails part-way (a second block of a name already read) enters nothing and leaves no
+// part behind that no activity could release; the name stays free.
+TEST_F(ActivityImageTest, AFailedLoadLeavesNoPartsBehind) {
+    m_stack->GetOrCreateComponent(5);
+    const int32_t before = PartCount();
+    const std::string twice = Cp932("アクティビティ\r\n*\t\"a\"\r\n*\t*\t子パーツリスト = [\"b\", \"a\", ]\r\n");
+    EXPECT_FALSE(m_table.LoadFromEXText("t", twice, m_stack.get(), false));
+    EXPECT_EQ(PartCount(), before);
+    EXPECT_EQ(m_table.Find("t"), nullptr);
+    ASSERT_TRUE(m_table.LoadFromEXText("t", Cp932("アクティビティ\r\n*\t\"a\"\r\n"), m_stack.get(), false));
+    EXPECT_EQ(PartCount(), before + 1);
+    EXPECT_NE(m_stack->FindComponent(5), nullptr);
+}
+
 TEST_F(ActivityImageTest, TheTableComesBackInOrderWithOrWithoutASource) {
     const std::string menu = Cp932("アクティビティ\r\n*\t\"ルートパーツ\"\r\n*\t*\t子パーツリスト = [\"b\", ]\r\n");
     m_store.files["menu.pact"] = menu;

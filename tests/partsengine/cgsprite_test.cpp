@@ -55,9 +55,26 @@ TEST_F(CGSpriteTest, MissingCGIsTracedAndChangesNothing) {
     EXPECT_TRUE(Traced(common::Cp932("ＣＧファイルが存在しませんでした。【missing】\n\n")));
     EXPECT_EQ(s->GetCGName(), "plain");
     EXPECT_EQ(s->GetWidth(), 40);
-    // A stretch has no target size: it fails after the picture was attached.
-    EXPECT_FALSE(s->SetCG("plain", 3));
-    EXPECT_EQ(s->GetDeform(), 0);
+}
+
+// A deform the sprite cannot make (a stretch has no target size here; 5 and -1 are none) fails
+// before anything is shown: the old picture stays under the old name, and asking for the old
+// name again is the no-op it is.
+TEST_F(CGSpriteTest, ARefusedDeformChangesNothing) {
+    for (int32_t deform : {3, 5, -1}) {
+        SCOPED_TRACE(deform);
+        auto s = Make<CCGSprite>();
+        ASSERT_TRUE(s->SetCG("plain", 1));
+        const auto shown = s->Bridge().GetEngineSurface();
+        s->ClearChanged();
+        EXPECT_FALSE(s->SetCG("wide", deform));
+        EXPECT_EQ(s->GetCGName(), "plain");
+        EXPECT_EQ(s->GetDeform(), 1);
+        EXPECT_EQ(s->Bridge().GetEngineSurface().Get(), shown.Get());
+        EXPECT_EQ(s->GetWidth(), 40);
+        EXPECT_FALSE(s->IsChanged());
+        EXPECT_EQ(s->Bridge().LeadingMargin().width, 0);
+    }
 }
 
 TEST_F(CGSpriteTest, DeformsMirror) {

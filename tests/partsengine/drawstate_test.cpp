@@ -133,12 +133,13 @@ TEST(DrawState, ClipIntersections) {
     }
     CDrawState s;
     s.IntersectClip(1, 2, 3, 4);
-    s.alphaClipSource = std::make_shared<FixedClipSource>();
+    const auto source = std::make_shared<FixedClipSource>();
+    s.alphaClipSource = source;
     s.alphaClipSprite = std::make_shared<quabbit::CSprite>();
     s.ResetClip();
     EXPECT_FALSE(s.clipOn);
     EXPECT_EQ(s.clip, common::CRect(0, 0, 0, 0));
-    EXPECT_EQ(s.alphaClipSource, nullptr);
+    EXPECT_EQ(s.alphaClipSource.lock(), nullptr);
     EXPECT_EQ(s.alphaClipSprite, nullptr);
 }
 

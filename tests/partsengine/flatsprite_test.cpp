@@ -138,6 +138,16 @@ TEST_F(FlatSprite, AsynchronousLoadsLandOnlyTheLatestName) {
     EXPECT_EQ(sprite->GetFlatName(), "c");
 }
 
+// Without a flat engine no job can load the flat: the request answers false and nothing is left
+// waiting for it, so the part does not seem to load for ever.
+TEST_F(FlatSprite, ABackgroundLoadThatCannotStartLeavesNothingPending) {
+    const common::CInterfacePtr<CFlatSprite> alone(new CFlatSprite(nullptr, nullptr), false);
+    EXPECT_FALSE(alone->LoadAsync("a"));
+    EXPECT_FALSE(alone->IsLoadPending());
+    EXPECT_EQ(alone->GetPendingName(), "");
+    EXPECT_EQ(alone->GetFlatName(), "");
+}
+
 TEST_F(FlatSprite, AreaSizesAndSpeed) {
     ASSERT_TRUE(sprite->Load("a"));
     sprite->SetSurfaceArea(1, 2, 3, 4);

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "foundation/common/codepage.h"
+#include "graphengine/quabbit/sprite.h"
 #include "partsengine/gui/layerhooks.h"
 #include "partsengine/gui/partscontroller.h"
 #include "partsengine/gui/partsrelation.h"
+#include "partsengine/sprites/cgsprite.h"
 #include "partsengine/sprites/rectdetection.h"
 #include "tests/partsengine/guifixture.h"
 
@@ -370,6 +372,33 @@ TEST_F(ComponentTest, AlphaClipCountsAndTheirTree) {
 }
 
 // ---- Views
+
+// A part clipped by its own child, and two parts clipping each other: drawn once, then deleted,
+// every one of them and of their sprites is gone.
+TEST_F(ComponentTest, PartsThatClipEachOtherGoWhenDeleted) {
+    AddCG("tiny", partstest::Picture(3, 2));
+    StartCGManager();
+    MakeLayer();
+    ASSERT_TRUE(Part(1)->GetRelation().AddChild(2));
+    for (const auto& [part, clipper] : {std::pair{1, 2}, std::pair{3, 4}, std::pair{4, 3}})
+        Part(part)->GetModel().alphaClipperLink = clipper;
+    std::vector<std::weak_ptr<CGUIComponent>> parts;
+    std::vector<std::weak_ptr<quabbit::CSprite>> sprites;
+    for (int32_t n : {1, 2, 3, 4}) {
+        ASSERT_TRUE(PV(n)->SetCG("tiny", 0, 1));
+        parts.push_back(Part(n));
+    }
+    Part(100)->Update(16, 16, nullptr, 0, 0);
+    for (int32_t n : {1, 2, 3, 4}) {
+        const auto& sprite = PV(n)->GetCGSprite(1)->Bridge().EngineSprite();
+        ASSERT_NE(sprite, nullptr);
+        sprites.push_back(sprite);
+    }
+    ASSERT_NE(PV(2)->GetCGSprite(1)->Bridge().EngineSprite()->m_mask, nullptr);
+    m_registry->DeleteNumbers({1, 2, 3, 4});
+    for (const auto& part : parts) EXPECT_TRUE(part.expired());
+    for (const auto& sprite : sprites) EXPECT_TRUE(sprite.expired());
+}
 
 TEST_F(ComponentTest, SetViewTypeTable) {
     const auto part = Part(1);

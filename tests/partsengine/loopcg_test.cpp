@@ -114,27 +114,33 @@ TEST_F(LoopCGTest, EmptyAndFailedLoads) {
     EXPECT_EQ(m_loop->GetWidth(), 0);
     EXPECT_FALSE(m_loop->HitTest(0, 0, CDrawState(), false));
 
-    // anim3 is missing: frames 1 and 2 stay, the values are forgotten.
+    // A load that fails (anim3 is missing, gone0 is missing, too many frames) changes nothing:
+    // the frames shown and the values a save keeps stay those of the last load that held.
     ASSERT_TRUE(m_loop->SetLoopCG("anim%d", 0, 3, 100));
-    EXPECT_FALSE(m_loop->SetLoopCG("anim%d", 1, 3, 100));
-    EXPECT_EQ(m_loop->GetLoadedFrameCount(), 2);
-    EXPECT_EQ(Shows(0), 1);
-    EXPECT_EQ(m_loop->GetCGName(), "");
-    EXPECT_EQ(m_loop->GetFrameCount(), 0);
-    // Asking again for what was shown before the failure loads it again: frame 0 is anim0.
-    ASSERT_TRUE(m_loop->SetLoopCG("anim%d", 0, 3, 100));
-    EXPECT_EQ(m_loop->GetLoadedFrameCount(), 3);
-    EXPECT_EQ(Shows(0), 0);
-
-    // A failed load that leaves no current frame answers a size of 0.
-    EXPECT_FALSE(m_loop->SetLoopCG("gone%d", 0, 2, 100));
-    EXPECT_EQ(m_loop->GetWidth(), 0);
-    EXPECT_EQ(m_loop->GetHeight(), 0);
-    // The empty values after a failure still load (nothing) when asked for.
-    ASSERT_TRUE(m_loop->SetLoopCG("", 0, 0, 0));
-
-    EXPECT_FALSE(m_loop->SetLoopCG("anim0", 0, 5000, 100));
+    m_loop->AdvanceTime(16);
+    m_loop->AdvanceTime(150);
+    ASSERT_EQ(m_loop->GetCurrentFrame(), 1);
+    const struct {
+        const char* name;
+        int32_t start, count;
+    } failing[] = {{"anim%d", 1, 3}, {"gone%d", 0, 2}, {"anim0", 0, 5000}};
+    for (const auto& f : failing) {
+        SCOPED_TRACE(f.name);
+        EXPECT_FALSE(m_loop->SetLoopCG(f.name, f.start, f.count, 100));
+        EXPECT_EQ(m_loop->GetLoadedFrameCount(), 3);
+        for (int32_t frame = 0; frame < 3; ++frame) EXPECT_EQ(Shows(frame), frame);
+        EXPECT_EQ(m_loop->GetCGName(), "anim%d");
+        EXPECT_EQ(m_loop->GetStartNumber(), 0);
+        EXPECT_EQ(m_loop->GetFrameCount(), 3);
+        EXPECT_EQ(m_loop->GetCurrentFrame(), 1);
+        EXPECT_EQ(m_loop->GetWidth(), 100);
+    }
     EXPECT_TRUE(Traced(common::Cp932("【ループＣＧパーツ】枚数【5000】")));
+    // The values kept are what is shown: asking for them again reloads nothing.
+    CSpriteSurface* first = m_loop->Frame(0);
+    ASSERT_TRUE(m_loop->SetLoopCG("anim%d", 0, 3, 100));
+    EXPECT_EQ(m_loop->Frame(0), first);
+    ASSERT_TRUE(m_loop->SetLoopCG("", 0, 0, 0));
     EXPECT_EQ(m_loop->GetLoadedFrameCount(), 0);
 }
 

@@ -14,13 +14,17 @@
 
 #include "foundation/common/codepage.h"
 #include "graphengine/quabbit/spriteengine.h"
+#include "partsengine/gui/activity.h"
 #include "partsengine/gui/controllerstack.h"
 #include "partsengine/gui/guiengine.h"
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/llparts.h"
+#include "partsengine/widgets/buttonview.h"
 #include "partsengine/widgets/checkbox.h"
 #include "partsengine/widgets/comboboxview.h"
+#include "partsengine/widgets/radiobox.h"
 #include "tests/partsengine/guifixture.h"
+#include "tests/partsengine/intarray.h"
 #include "tools/partsimage/partsimage.h"
 #include "vm/api/objtype.h"
 #include "vm/api/vmarray.h"
@@ -119,52 +123,7 @@ TEST(PartsImageContainer, RefusedHeaders) {
     EXPECT_FALSE(UnpackImageWords(nullptr, 3, out));
 }
 
-// An int array as the machine keeps one: contiguous words; a resize can be made to fail.
-class CIntArray final : public vormelvm::IVMArray {
-public:
-    int32_t GetElementCode() override { return 10; }
-    const vormelvm::CObjType& GetElementType() override {
-        static const vormelvm::CObjType type;
-        return type;
-    }
-    std::string GetElementStructName() override { return {}; }
-    int32_t GetCount() override { return static_cast<int32_t>(words.size()); }
-    int32_t* GetIntAddress(int32_t i) override { return In(i) ? &words[static_cast<size_t>(i)] : nullptr; }
-    float* GetFloatAddress(int32_t) override { return nullptr; }
-    IString* GetString(int32_t) override { return nullptr; }
-    vormelvm::IVMStruct* GetStruct(int32_t) override { return nullptr; }
-    vormelvm::IVMArray* GetArray(int32_t) override { return nullptr; }
-    int32_t GetPageWord(int32_t) override { return -1; }
-    int32_t GetIndexWord(int32_t) override { return 0; }
-    int32_t GetOptionalState(int32_t) override { return 0; }
-    int32_t GetPageNumber() override { return 1; }
-    bool SetInt(int32_t i, int32_t v) override {
-        if (!In(i)) return false;
-        words[static_cast<size_t>(i)] = v;
-        return true;
-    }
-    bool SetFloat(int32_t, float) override { return false; }
-    bool SetString(int32_t, const char*) override { return false; }
-    bool SetPageWord(int32_t, int32_t) override { return false; }
-    bool SetIndexWord(int32_t, int32_t) override { return false; }
-    bool SetOptionalState(int32_t, int32_t) override { return false; }
-    bool Alloc(int32_t count) override { return Resize(count); }
-    bool Resize(int32_t count) override {
-        if (refuseResize) return false;
-        words.resize(static_cast<size_t>(std::max(count, 0)));
-        return true;
-    }
-    bool Free() override { return Resize(0); }
-    bool Insert(int32_t) override { return false; }
-    bool Erase(int32_t) override { return false; }
-    void Swap(int32_t, int32_t) override {}
-
-    std::vector<int32_t> words;
-    bool refuseResize = false;
-
-private:
-    bool In(int32_t i) const { return i >= 0 && static_cast<size_t>(i) < words.size(); }
-};
+using partstest::CIntArray;
 
 TEST(PartsImageContainer, ScriptArrays) {
     const Bytes image = Sequence(10);
@@ -600,6 +559,27 @@ TEST_F(PartsImageTest, AComboBoxLoadsWithAnEmptyQueueAndSavesTheSameImage) {
     EXPECT_EQ(FirstDifference(SaveFull(), image), std::string::npos);
 }
 
+// The same for a part's own image read back into it: the queue keeps what it held, and only that.
+TEST_F(PartsImageTest, AComboBoxsTreeImageLeavesTheQueueAsItWas) {
+    auto* combo = static_cast<CGUIComboBoxView*>(Main().GetControllerStack().GetWidgetView(10, kViewKindComboBox));
+    ASSERT_NE(combo, nullptr);
+    for (const char* item : {"a", "b", "c"}) combo->AddItem(item);
+    combo->SetSelectedIndex(2);
+    UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
+    Main().GetMessages().Clear();
+    auto* box = static_cast<CGUICheckBoxView*>(Main().GetControllerStack().GetWidgetView(11, kViewKindCheckBox));
+    ASSERT_NE(box, nullptr);
+    box->SetCheck(true);
+    const std::string queued = Main().GetMessagesText(true);
+    ASSERT_FALSE(queued.empty());
+    Bytes image;
+    ASSERT_TRUE(BuildPartsTreeImage(E(), 10, image));
+    ASSERT_TRUE(LoadPartsTreeImageBytes(E(), 10, image, Report()));
+    EXPECT_EQ(Main().GetMessagesText(true), queued);
+    auto* loaded = static_cast<CGUIComboBoxView*>(Main().FindComponent(10)->GetViewPointer());
+    EXPECT_EQ(loaded->GetModel().GetSelectedIndex(), 2);
+}
+
 // The textures only the old scene showed are let go by the load itself.
 TEST_F(PartsImageTest, ALoadPurgesWhatOnlyTheOldSceneUsed) {
     const Bytes empty = SaveFull();
@@ -703,6 +683,136 @@ TEST_F(PartsImageTest, ATreeImageLoadedIntoAPartKeepsItsPlaceAndTakesItsChildren
     UpdateGUIEngine(16, 16, true, 1.0f, 1.0f);
     EXPECT_FLOAT_EQ(Main().FindComponent(12)->GetScreenX(), 30.0f);
     EXPECT_FLOAT_EQ(Main().FindComponent(21)->GetScreenY(), 20.0f);
+}
+
+// ---- Radio groups across images
+
+CGUIRadioButtonBoxView* RadioIn(CGUIScene& scene, int32_t number) {
+    const auto part = scene.FindComponent(number);
+    CGUIView* view = part ? part->GetViewPointer() : nullptr;
+    return view && view->GetType() == kViewKindRadioBox ? static_cast<CGUIRadioButtonBoxView*>(view) : nullptr;
+}
+
+CGUICheckBoxView* BoxIn(CGUIScene& scene, int32_t number) {
+    const auto part = scene.FindComponent(number);
+    CGUIView* view = part ? part->GetViewPointer() : nullptr;
+    return view && view->GetType() == kViewKindCheckBox ? static_cast<CGUICheckBoxView*>(view) : nullptr;
+}
+
+// Radio box 20 grouping check boxes 10 and 30 (one numbered below it, one above); `checked` is
+// checked.
+void MakeGroup(CGUIScene& scene, int32_t checked) {
+    CGUIControllerStack& stack = scene.GetControllerStack();
+    for (int32_t number : {10, 30}) ASSERT_NE(stack.GetWidgetView(number, kViewKindCheckBox), nullptr);
+    auto* radio = static_cast<CGUIRadioButtonBoxView*>(stack.GetWidgetView(20, kViewKindRadioBox));
+    ASSERT_NE(radio, nullptr);
+    radio->AddCheckBox(10);
+    radio->AddCheckBox(30);
+    BoxIn(scene, checked)->SetCheck(true);
+}
+
+// The group works: checking `box` unchecks the other one.
+void ExpectGroupWorks(CGUIScene& scene, int32_t box) {
+    const int32_t other = box == 10 ? 30 : 10;
+    ASSERT_NE(BoxIn(scene, box), nullptr);
+    ASSERT_NE(BoxIn(scene, other), nullptr);
+    ASSERT_TRUE(BoxIn(scene, other)->IsChecked());
+    BoxIn(scene, box)->SetCheck(true);
+    EXPECT_TRUE(BoxIn(scene, box)->IsChecked());
+    EXPECT_FALSE(BoxIn(scene, other)->IsChecked());
+}
+
+// A whole image reads its parts in ascending number: the group must still hold the box numbered
+// above its radio box, in the main scene and in the second one.
+TEST_F(PartsImageTest, ARadioGroupComesBackFromAWholeAndASelectedImage) {
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "selected" : "whole");
+        MakeGroup(Main(), 30);
+        Bytes image;
+        ASSERT_TRUE(BuildPartsImage(E(), selected, image));
+        ASSERT_TRUE(selected ? LoadSelectedPartsImageBytes(E(), image, Report())
+                             : LoadPartsImageBytes(E(), image, Report()));
+        CGUIScene& scene = selected ? E().GetSecondScene() : Main();
+        CGUIRadioButtonBoxView* radio = RadioIn(scene, 20);
+        ASSERT_NE(radio, nullptr);
+        EXPECT_EQ(radio->GetModel().GetList(), (std::vector<int32_t>{10, 30}));
+        if (!selected) {
+            EXPECT_EQ(FirstDifference(SaveFull(), image), std::string::npos);
+        }
+        ExpectGroupWorks(scene, 10);
+        ExpectGroupWorks(scene, 30);
+    }
+}
+
+// An activity's parts are numbered in the order of its blocks, so its radio box comes below the
+// boxes it groups.
+TEST_F(PartsImageTest, AnActivitysRadioGroupComesBackFromAnImage) {
+    const std::string text = common::Cp932(
+        "パーツバージョン = 45\r\nバージョン = 6\r\nアクティビティ\r\n"
+        "*\t\"group\"\r\n*\t*\t表示 = 1\r\n*\t*\t種類別情報\r\n*\t*\t*\tパーツタイプ = \"ラジオボタンボックス\"\r\n"
+        "*\t*\t*\tチェックボックスリスト = [\"a\", \"b\", ]\r\n"
+        "*\t\"a\"\r\n*\t*\t表示 = 1\r\n*\t*\t種類別情報\r\n*\t*\t*\tパーツタイプ = \"チェックボックス\"\r\n"
+        "*\t\"b\"\r\n*\t*\t表示 = 1\r\n*\t*\t種類別情報\r\n*\t*\t*\tパーツタイプ = \"チェックボックス\"\r\n"
+        "拡張 = \"\"\r\n背景画像 = \"\"\r\n");
+    ASSERT_TRUE(Main().GetActivities().LoadFromEXText("menu", text, &Main().GetControllerStack(), true));
+    const CActivityData* menu = Main().GetActivities().Find("menu");
+    ASSERT_NE(menu, nullptr);
+    const int32_t group = menu->GetPartsNumber("group"), a = menu->GetPartsNumber("a"), b = menu->GetPartsNumber("b");
+    ASSERT_LT(group, a);
+    ASSERT_LT(group, b);
+    BoxIn(Main(), a)->SetCheck(true);
+    const Bytes image = SaveFull();
+    ASSERT_TRUE(LoadPartsImageBytes(E(), image, Report()));
+    ASSERT_NE(RadioIn(Main(), group), nullptr);
+    EXPECT_EQ(RadioIn(Main(), group)->GetModel().GetList(), (std::vector<int32_t>{a, b}));
+    EXPECT_EQ(FirstDifference(SaveFull(), image), std::string::npos);
+    BoxIn(Main(), b)->SetCheck(true);
+    EXPECT_FALSE(BoxIn(Main(), a)->IsChecked());
+}
+
+// A grouped check box that gets a new view, from its own tree image or by changing kind and back,
+// is observed by its group again: checking it unchecks the other box.
+TEST_F(PartsImageTest, AGroupedCheckBoxWithANewViewStaysInItsGroup) {
+    const struct {
+        const char* name;
+        std::function<void()> renew;
+    } cases[] = {
+        {"its own tree image loaded back",
+         [&] {
+             Bytes image;
+             ASSERT_TRUE(BuildPartsTreeImage(E(), 30, image));
+             ASSERT_TRUE(LoadPartsTreeImageBytes(E(), 30, image, Report()));
+         }},
+        {"made a button and a check box again",
+         [&] {
+             Main().FindComponent(30)->SetViewType(kViewKindButton, 1);
+             ASSERT_NE(Main().GetControllerStack().GetWidgetView(30, kViewKindCheckBox), nullptr);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Main().GetControllerStack().GetRegistry().DeleteNumbers({10, 20, 30});
+        MakeGroup(Main(), 10);
+        c.renew();
+        ASSERT_NE(BoxIn(Main(), 30), nullptr);
+        ExpectGroupWorks(Main(), 30);
+    }
+}
+
+// A radio box's tree image loaded into one of the boxes it groups makes that part a radio box that
+// lists itself: it stays one, and observes the other box.
+TEST_F(PartsImageTest, ARadioBoxsTreeImageLoadedIntoItsOwnBoxLeavesARadioBox) {
+    MakeGroup(Main(), 10);
+    Bytes image;
+    ASSERT_TRUE(BuildPartsTreeImage(E(), 20, image));
+    ASSERT_TRUE(LoadPartsTreeImageBytes(E(), 30, image, Report()));
+    CGUIRadioButtonBoxView* radio = RadioIn(Main(), 30);
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->GetModel().GetList(), (std::vector<int32_t>{10, 30}));
+    EXPECT_TRUE(BoxIn(Main(), 10)->HasCheckObserver(radio->GetObserver()));
+    Bytes again;
+    ASSERT_TRUE(BuildPartsTreeImage(E(), 30, again));
+    EXPECT_EQ(again, image);
 }
 
 // The inspector's surfaces image: a parts view's pictures per state, rows without stride; a widget

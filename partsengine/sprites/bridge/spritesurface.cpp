@@ -151,11 +151,20 @@ CSpriteSurface::CSpriteSurface() : m_factory(SurfaceFactoryForNewSurface()), m_g
 
 // The members then go in the order the holders were released in by hand before (graph, factory,
 // CG info, engine sprite), each holder locking once.
-CSpriteSurface::~CSpriteSurface() { ClearSpanBatch(); }
+CSpriteSurface::~CSpriteSurface() {
+    ClearSpanBatch();
+    DropMask();
+}
 
 // ---- Lifecycle and surfaces ------------------------------------------------------------------
 
+void CSpriteSurface::DropMask() {
+    // Two parts that clip each other hold each other's sprite as mask: the one that goes lets go.
+    if (m_sprite && m_sprite->m_mask) m_sprite->m_mask.reset();
+}
+
 void CSpriteSurface::Clear() {
+    DropMask();
     m_sprite.reset();
     m_cgInfo.Reset();
     m_leading = common::CSize(0, 0);
@@ -381,32 +390,49 @@ bool CSpriteSurface::HasMargins() const {
     return m_leading.width != 0 || m_leading.height != 0 || m_trailing.width != 0 || m_trailing.height != 0;
 }
 
+bool CSpriteSurface::PrepareCG(const std::string& name, bool attachAsIs, SPreparedCG& cg) const {
+    cg.surface = cgmanager::LoadCG(name);
+    if (!cg.surface.IsValid()) {
+        common::TraceOutputLine(common::Cp932("ＣＧの読み込みに失敗しました【") + name + common::Cp932("】"));
+        return false;
+    }
+    cg.info = CGInfoForSurface(name);
+    ICGInfo* info = cg.info.Get();
+    if (!info) return true;
+    cg.leading = common::CSize(info->GetMarginLeft(), info->GetMarginTop());
+    cg.trailing = common::CSize(info->GetMarginRight(), info->GetMarginBottom());
+    const bool margins =
+        cg.leading.width != 0 || cg.leading.height != 0 || cg.trailing.width != 0 || cg.trailing.height != 0;
+    if (attachAsIs || !margins) return true;
+    // Padded to the full picture: the margins are now part of the surface, so none are applied
+    // on top of them when it is shown.
+    auto full = CreateCompatibleSurface(cg.surface.Get(), info->GetWidth(), info->GetHeight());
+    if (!full.IsValid()) return false;
+    if (m_graph.IsValid())
+        m_graph->CopyRect(full.Get(), cg.leading.width, cg.leading.height, cg.surface.Get(), 0, 0,
+                          cg.surface->GetWidth(), cg.surface->GetHeight());
+    cg.surface = full;
+    cg.leading = common::CSize(0, 0);
+    cg.trailing = common::CSize(0, 0);
+    return true;
+}
+
+void CSpriteSurface::ShowPreparedCG(const SPreparedCG& cg) {
+    CreateEngineSprite();
+    m_cgInfo = cg.info;
+    m_leading = cg.leading;
+    m_trailing = cg.trailing;
+    Attach(cg.surface.Get());
+}
+
 bool CSpriteSurface::LoadCG(const std::string& name, bool attachAsIs) {
     if (name.empty()) {
         Clear();
         return true;
     }
-    auto surface = cgmanager::LoadCG(name);
-    if (!surface.IsValid()) {
-        common::TraceOutputLine(common::Cp932("ＣＧの読み込みに失敗しました【") + name + common::Cp932("】"));
-        return false;
-    }
-    CreateEngineSprite();
-    TakeCGInfo(name);
-    if (attachAsIs || !m_cgInfo.IsValid() || !HasMargins()) {
-        Attach(surface.Get());
-        return true;
-    }
-    // Padded to the full picture: the margins are now part of the surface, so none are applied
-    // on top of them when it is shown.
-    auto full = CreateCompatibleSurface(surface.Get(), m_cgInfo->GetWidth(), m_cgInfo->GetHeight());
-    if (!full.IsValid()) return false;
-    if (m_graph.IsValid())
-        m_graph->CopyRect(full.Get(), m_leading.width, m_leading.height, surface.Get(), 0, 0, surface->GetWidth(),
-                          surface->GetHeight());
-    Attach(full.Get());
-    m_leading = common::CSize(0, 0);
-    m_trailing = common::CSize(0, 0);
+    SPreparedCG cg;
+    if (!PrepareCG(name, attachAsIs, cg)) return false;
+    ShowPreparedCG(cg);
     return true;
 }
 
@@ -451,23 +477,32 @@ bool CSpriteSurface::LoadCGArea(const std::string& name, int32_t x, int32_t y, i
 }
 
 bool CSpriteSurface::LoadCGDeformed(const std::string& name, int32_t deform, int32_t width, int32_t height) {
-    if (!LoadCG(name, true)) return false;
-    if (name.empty()) return true;
-    switch (deform) {
-    case 0: return true;
-    case 1: return MirrorX();
-    case 2: return MirrorY();
-    case 3: return StretchToSize(width, height);
-    default: return false;
+    if (name.empty()) {
+        Clear();
+        return true;
     }
+    // Refused before anything is loaded: the part keeps showing what it showed.
+    if (deform < 0 || deform > 3 || (deform == 3 && (width < 1 || height < 1))) return false;
+    SPreparedCG cg;
+    if (!PrepareCG(name, true, cg)) return false;
+    if (deform == 1 || deform == 2) {
+        cg.surface = MirroredSurface(cg.surface.Get(), deform == 1);
+        // The mirrored picture's frame is mirrored too: its left margin is the old right one.
+        if (deform == 1)
+            std::swap(cg.leading.width, cg.trailing.width);
+        else
+            std::swap(cg.leading.height, cg.trailing.height);
+    } else if (deform == 3) {
+        cg.surface = StretchedSurface(cg.surface.Get(), width, height, false);
+    }
+    if (!cg.surface.IsValid()) return false;
+    ShowPreparedCG(cg);
+    return true;
 }
 
-bool CSpriteSurface::Mirror(bool leftRight) {
-    const auto current = GetEngineSurface();
-    ISurface* s = current.Get();
-    if (!s) return false;
+common::CInterfacePtr<ISurface> CSpriteSurface::MirroredSurface(ISurface* s, bool leftRight) const {
     auto out = CreateSurfaceLike(s);
-    if (!out.IsValid()) return false;
+    if (!out.IsValid()) return out;
     if (IGraph* g = m_graph.Get()) {
         const int32_t w = s->GetWidth(), h = s->GetHeight();
         if (leftRight) {
@@ -478,22 +513,13 @@ bool CSpriteSurface::Mirror(bool leftRight) {
             g->CopyMirrorYAlpha(out.Get(), 0, 0, s, 0, 0, w, h);
         }
     }
-    Attach(out.Get());
-    // The mirrored picture's frame is mirrored too: its left margin is the old right one.
-    if (leftRight)
-        std::swap(m_leading.width, m_trailing.width);
-    else
-        std::swap(m_leading.height, m_trailing.height);
-    return true;
+    return out;
 }
 
-bool CSpriteSurface::Stretch(int32_t w, int32_t h, bool smooth) {
-    if (!m_sprite || w < 1 || h < 1) return false;
-    const auto current = GetEngineSurface();
-    ISurface* s = current.Get();
-    if (!s) return false;
+common::CInterfacePtr<ISurface> CSpriteSurface::StretchedSurface(ISurface* s, int32_t w, int32_t h, bool smooth) const {
+    if (!s || w < 1 || h < 1) return {};
     auto out = CreateCompatibleSurface(s, w, h);
-    if (!out.IsValid()) return false;
+    if (!out.IsValid()) return out;
     const float sw = static_cast<float>(s->GetWidth()), sh = static_cast<float>(s->GetHeight());
     if (IGraph* g = m_graph.Get()) {
         if (smooth)
@@ -502,6 +528,27 @@ bool CSpriteSurface::Stretch(int32_t w, int32_t h, bool smooth) {
         else
             g->CopyStretch(out.Get(), 0, 0, w, h, s, 0.0f, 0.0f, sw, sh);
     }
+    return out;
+}
+
+bool CSpriteSurface::Mirror(bool leftRight) {
+    const auto current = GetEngineSurface();
+    if (!current.IsValid()) return false;
+    auto out = MirroredSurface(current.Get(), leftRight);
+    if (!out.IsValid()) return false;
+    Attach(out.Get());
+    if (leftRight)
+        std::swap(m_leading.width, m_trailing.width);
+    else
+        std::swap(m_leading.height, m_trailing.height);
+    return true;
+}
+
+bool CSpriteSurface::Stretch(int32_t w, int32_t h, bool smooth) {
+    if (!m_sprite) return false;
+    const auto current = GetEngineSurface();
+    auto out = StretchedSurface(current.Get(), w, h, smooth);
+    if (!out.IsValid()) return false;
     Attach(out.Get());
     return true;
 }

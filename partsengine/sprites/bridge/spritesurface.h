@@ -109,7 +109,8 @@ public:
     // The part of the CG inside the area (full-picture coordinates), with the margins that remain.
     bool LoadCGArea(const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h);
     // LoadCG as is, then by deform: 0 nothing, 1 mirrored left-right, 2 top-bottom, 3 stretched to
-    // (width, height); any other deform fails.
+    // (width, height); any other deform fails. A failing load, whatever step it fails at, leaves
+    // the bridge showing what it showed (so does a failing LoadCG).
     bool LoadCGDeformed(const std::string& name, int32_t deform, int32_t width, int32_t height);
     bool MirrorX() { return Mirror(true); }
     bool MirrorY() { return Mirror(false); }
@@ -210,8 +211,22 @@ public:
 private:
     // Makes the sprite when missing and attaches the surface.
     void Attach(ISurface* surface);
+    // The engine sprite's mask (another part's sprite, or its own) let go.
+    void DropMask();
     void TakeCGInfo(const std::string& name);
     bool HasMargins() const;
+    // A CG made ready to show without touching the bridge, then shown at once.
+    struct SPreparedCG {
+        common::CInterfacePtr<ISurface> surface;
+        common::CInterfacePtr<ICGInfo> info;
+        common::CSize leading{0, 0};
+        common::CSize trailing{0, 0};
+    };
+    bool PrepareCG(const std::string& name, bool attachAsIs, SPreparedCG& cg) const;
+    void ShowPreparedCG(const SPreparedCG& cg);
+    // New surfaces from a source; empty when none could be made.
+    common::CInterfacePtr<ISurface> MirroredSurface(ISurface* source, bool leftRight) const;
+    common::CInterfacePtr<ISurface> StretchedSurface(ISurface* source, int32_t w, int32_t h, bool smooth) const;
     bool Mirror(bool leftRight);
     bool Stretch(int32_t w, int32_t h, bool smooth);
     // GetWidth and GetHeight at once.
