@@ -122,13 +122,15 @@ inline const std::vector<std::string>& Strings() {
 }
 
 // The script: the three message callbacks (the two a message window asks call back into the fuzz
-// program first), and the globals that reference arguments point into.
+// program first), and the globals that reference arguments point into. Library 0 is the system
+// library, whose first functions the call instruction carries out itself.
 inline constexpr std::string_view kScript = R"(.main main
 .global int i0
 .global int i1
 .global float f0
 .global bool b0
 .global string s0
+.library system
 .library FuzzHook
     .hllfunc void Act()
 .function void main at=main_body
