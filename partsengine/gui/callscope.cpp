@@ -25,13 +25,14 @@ thread_local int g_depth = 0;
 thread_local bool g_freeing = false;
 thread_local SKept g_kept;
 
-// Each list is taken whole before it is freed: what the frees let go of comes at once (no scope
-// is open any more) or, from a scope a destructor opens, into the next round.
+// Each list is taken whole before it is freed, front to back (a widget's sub-part was kept
+// before its owners): what the frees let go of goes at once (no scope is open any more) or, from a
+// scope a destructor opens, into the next round.
 template <class T>
 void FreeList(std::vector<T>& list) {
     std::vector<T> taken;
     taken.swap(list);
-    taken.clear();
+    for (T& item : taken) item = T();
 }
 
 void FreeKept() {

@@ -33,7 +33,8 @@ public:
     static bool IsOpen();
 };
 
-// Each takes over what it is given: kept while a scope is open, freed here otherwise.
+// Each takes over what it is given: kept while a scope is open, freed here otherwise. What is
+// kept of one kind is freed in the order it was kept.
 void ReleaseAfterCall(common::CInterfacePtr<CGUIView> view);
 void ReleaseAfterCall(std::shared_ptr<CGUIComponent> component);
 void ReleaseAfterCall(std::unique_ptr<CGUIController> controller);

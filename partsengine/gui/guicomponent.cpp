@@ -145,7 +145,9 @@ void CGUIComponent::ReplaceView(CGUIView* view) {
     // closes. Otherwise the component held the only reference: the old view goes here.
     if (CEngineCallScope::IsOpen() && m_view.IsValid()) {
         ReleaseAfterCall(common::CInterfacePtr<CGUIView>(m_view.Detach()));
-        ReleaseAfterCall(weak_from_this().lock());
+        // A widget's sub-part reaches its owners when it goes: they are kept after it, so that
+        // they go after it.
+        for (CGUIComponent* part = this; part; part = part->m_owner) ReleaseAfterCall(part->weak_from_this().lock());
     }
     m_view.Attach(view);
 }

@@ -11,6 +11,7 @@ foreach(_case
     "show_all_kind|callback|kind=0|done"
     "show_all_delete|callback|exists=0|done"
     "frame_kind|callback|kind=0|done"
+    "frame_kind_combo|callback|kind-1=0|done"
     "refresh_delete|callback|kind-10=10|exists-11=0|exists-12=0|done"
     "frame_pop_layer|callback|layers=1|exists-10=0|exists-12=0|done"
     "frame_load_image|callback|loaded=1|exists-12=0|kind-10=10|done"
