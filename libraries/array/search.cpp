@@ -205,11 +205,12 @@ private:
 
 // ---- finds
 
+// A predicate is script code and may shrink the array: an index it no longer has is never read.
 template <class Match>
 int32_t FindForward(IVMArray& a, Match& match, int32_t start, int32_t end) {
     if (end > a.GetCount()) end = a.GetCount();
     if (start < 0) start = 0;
-    for (int32_t i = start; i < end; ++i)
+    for (int32_t i = start; i < end && i < a.GetCount(); ++i)
         if (match(i)) return i;
     return -1;
 }
@@ -219,7 +220,7 @@ int32_t FindBackward(IVMArray& a, Match& match, int32_t first, int32_t last) {
     if (last >= a.GetCount()) last = a.GetCount() - 1;
     if (first < 0) first = 0;
     for (int32_t i = last; i >= first; --i)
-        if (match(i)) return i;
+        if (i < a.GetCount() && match(i)) return i;
     return -1;
 }
 

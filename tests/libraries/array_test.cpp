@@ -668,6 +668,8 @@ std::string ArrayLibraryDeclaration() {
             break;
         case kBinarySearchValue: text += "    .hllfunc int BinarySearch(ref array<int> a, int v)\n"; break;
         case kBinarySearchBy: text += "    .hllfunc int BinarySearchBy(ref array<int> a, type(95) f)\n"; break;
+        case kIndexOfIf: text += "    .hllfunc int IndexOfIf(ref array<int> a, type(95) f)\n"; break;
+        case kLastIndexOfIf: text += "    .hllfunc int LastIndexOfIf(ref array<int> a, type(95) f)\n"; break;
         default: text += "    .hllfunc void Unused" + std::to_string(f) + "(ref array<int> a)\n"; break;
         }
     }
@@ -715,11 +717,11 @@ TEST(ArrayLibraryScript, AScriptFillsSortsAndSearchesItsArray) {
     hllbinder::ResetBuiltinDispatchers();
 }
 
-// A comparator or key function is script code run from inside the library: it may empty, grow or
-// replace the very array being sorted or searched. Nothing may touch freed memory, and once the
-// array's length changed under it the call stops asking (every further index would fall outside
-// or mean nothing): no flood of failed reads.
-TEST(ArrayLibraryScript, AScriptFunctionThatChangesTheArrayEndsTheSortOrSearch) {
+// A comparator, key function or predicate is script code run from inside the library: it may
+// empty, grow or replace the very array being sorted or searched. Nothing may touch freed memory,
+// and no index the array no longer has is read (no flood of failed reads); a sort or binary
+// search whose array changed length stops asking, as its indices mean nothing any more.
+TEST(ArrayLibraryScript, AScriptFunctionThatChangesTheArrayEndsItsCall) {
     ASSERT_TRUE(RegisterArrayLibrary());
     struct SCase {
         const char* name;
@@ -736,6 +738,8 @@ TEST(ArrayLibraryScript, AScriptFunctionThatChangesTheArrayEndsTheSortOrSearch) 
         {"EmptiedInsertion", empty.c_str(), "SortBy", {}},
         {"EmptiedQuick", empty.c_str(), "QuickSortBy", {}},
         {"EmptiedSearch", empty.c_str(), "BinarySearchBy", {}},
+        {"EmptiedFind", empty.c_str(), "IndexOfIf", {}},
+        {"EmptiedFindLast", empty.c_str(), "LastIndexOfIf", {}},
         {"GrownInsertion", grow.c_str(), "SortBy", {5, 9, 1, 3, 7}},
         {"GrownQuick", grow.c_str(), "QuickSortBy", {5, 9, 1, 3, 7}},
         {"ReplacedInsertion", replace.c_str(), "SortBy", {0}},
@@ -744,12 +748,15 @@ TEST(ArrayLibraryScript, AScriptFunctionThatChangesTheArrayEndsTheSortOrSearch) 
     const std::string a = "    PushLocalPage\n    Push 0\n    Ref 1\n";
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const bool search = std::string_view(c.call) == "BinarySearchBy";
-        // Less (a, b), or the search key v - 3.
+        const std::string_view call = c.call;
+        const bool sort = call == "SortBy" || call == "QuickSortBy";
+        // Less (a, b), the search key v - 3, or the predicate v == 1.
         const std::string function =
-            search ? ".function int F\n    .param int v\n" + std::string(c.change) + a + "    Push 3\n    IntMinus\n"
-                   : ".function bool F\n    .param int a\n    .param int b\n" + std::string(c.change) + a +
-                         "    PushLocalPage\n    Push 1\n    Ref 1\n    IntLess\n";
+            sort ? ".function bool F\n    .param int a\n    .param int b\n" + std::string(c.change) + a +
+                       "    PushLocalPage\n    Push 1\n    Ref 1\n    IntLess\n"
+            : call == "BinarySearchBy"
+                ? ".function int F\n    .param int v\n" + std::string(c.change) + a + "    Push 3\n    IntMinus\n"
+                : ".function bool F\n    .param int v\n" + std::string(c.change) + a + "    Push 1\n    IntEqualTo\n";
         const std::string decls = ".global array<int> xs\n" + function + "    Return\n" + ArrayLibraryDeclaration();
         std::string body;
         for (int v : {5, 9, 1, 3}) body += g + "    Push " + std::to_string(v) + "\n    CallHll Array, PushBack, 0\n";
@@ -766,7 +773,7 @@ TEST(ArrayLibraryScript, AScriptFunctionThatChangesTheArrayEndsTheSortOrSearch) 
         EXPECT_TRUE(run.dialog.messages.empty()) << run.dialog.messages[0];
         EXPECT_EQ(notices.Errors(), std::vector<std::string>{});  // nothing read outside the array
         // A sort's ref array to the page it sorted; a search that stopped found nothing.
-        EXPECT_EQ(run.Stack(), std::vector<int32_t>{search ? -1 : xs});
+        EXPECT_EQ(run.Stack(), std::vector<int32_t>{sort ? xs : -1});
         int32_t now = -1;
         ASSERT_TRUE(run.Heap().ReadPageWord(run.Heap().GetGlobalPageNumber(), 0, now));
         vormelvm::IVMArray* array = run.Heap().GetArrayPage(now);
@@ -775,7 +782,7 @@ TEST(ArrayLibraryScript, AScriptFunctionThatChangesTheArrayEndsTheSortOrSearch) 
         for (int32_t i = 0; i < array->GetCount(); ++i) values.push_back(*array->GetIntAddress(i));
         EXPECT_EQ(values, c.left);
         // The sort held the page it sorted: a replaced one is now the result's alone.
-        EXPECT_EQ(run.RefCount(xs), (now == xs ? 1 : 0) + (search ? 0 : 1));
+        EXPECT_EQ(run.RefCount(xs), (now == xs ? 1 : 0) + (sort ? 1 : 0));
         vormelvm::SetVM(nullptr);
     }
     hllbinder::ResetBuiltinDispatchers();
