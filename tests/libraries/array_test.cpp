@@ -668,6 +668,9 @@ std::string ArrayLibraryDeclaration() {
             break;
         case kBinarySearchValue: text += "    .hllfunc int BinarySearch(ref array<int> a, int v)\n"; break;
         case kBinarySearchBy: text += "    .hllfunc int BinarySearchBy(ref array<int> a, type(95) f)\n"; break;
+        case kEqualsArrayBy:
+            text += "    .hllfunc bool EqualsArrayBy(ref array<int> a, ref array<int> b, type(95) f)\n";
+            break;
         case kIndexOfIf: text += "    .hllfunc int IndexOfIf(ref array<int> a, type(95) f)\n"; break;
         case kLastIndexOfIf: text += "    .hllfunc int LastIndexOfIf(ref array<int> a, type(95) f)\n"; break;
         default: text += "    .hllfunc void Unused" + std::to_string(f) + "(ref array<int> a)\n"; break;
@@ -731,6 +734,8 @@ TEST(ArrayLibraryScript, AScriptFunctionThatChangesTheArrayEndsItsCall) {
     };
     const std::string g = "    PushGlobalPage\n    Push 0\n    Ref 1\n";
     const std::string empty = g + "    CallHll Array, Free, 0\n";
+    const std::string y = "    PushGlobalPage\n    Push 1\n    Ref 1\n";
+    const std::string emptyOther = y + "    CallHll Array, Free, 0\n";
     const std::string grow = g + "    Push 7\n    CallHll Array, PushBack, 0\n";
     // A new page for the global: the array being sorted loses its last owner but the call's.
     const std::string replace = "    PushGlobalPage\n    Push 0\n    Push 1\n    ArrayAlloc 1\n    Pop\n";
@@ -740,6 +745,7 @@ TEST(ArrayLibraryScript, AScriptFunctionThatChangesTheArrayEndsItsCall) {
         {"EmptiedSearch", empty.c_str(), "BinarySearchBy", {}},
         {"EmptiedFind", empty.c_str(), "IndexOfIf", {}},
         {"EmptiedFindLast", empty.c_str(), "LastIndexOfIf", {}},
+        {"EmptiedOther", emptyOther.c_str(), "EqualsArrayBy", {5, 9, 1, 3}},
         {"GrownInsertion", grow.c_str(), "SortBy", {5, 9, 1, 3, 7}},
         {"GrownQuick", grow.c_str(), "QuickSortBy", {5, 9, 1, 3, 7}},
         {"ReplacedInsertion", replace.c_str(), "SortBy", {0}},
@@ -750,17 +756,23 @@ TEST(ArrayLibraryScript, AScriptFunctionThatChangesTheArrayEndsItsCall) {
         SCOPED_TRACE(c.name);
         const std::string_view call = c.call;
         const bool sort = call == "SortBy" || call == "QuickSortBy";
-        // Less (a, b), the search key v - 3, or the predicate v == 1.
+        const bool pair = sort || call == "EqualsArrayBy";
+        // Less (a, b) or equal (a, b), the search key v - 3, or the predicate v == 1.
         const std::string function =
-            sort ? ".function bool F\n    .param int a\n    .param int b\n" + std::string(c.change) + a +
-                       "    PushLocalPage\n    Push 1\n    Ref 1\n    IntLess\n"
+            pair ? ".function bool F\n    .param int a\n    .param int b\n" + std::string(c.change) + a +
+                       "    PushLocalPage\n    Push 1\n    Ref 1\n" + (sort ? "    IntLess\n" : "    IntEqualTo\n")
             : call == "BinarySearchBy"
                 ? ".function int F\n    .param int v\n" + std::string(c.change) + a + "    Push 3\n    IntMinus\n"
                 : ".function bool F\n    .param int v\n" + std::string(c.change) + a + "    Push 1\n    IntEqualTo\n";
-        const std::string decls = ".global array<int> xs\n" + function + "    Return\n" + ArrayLibraryDeclaration();
+        const std::string decls =
+            ".global array<int> xs\n.global array<int> ys\n" + function + "    Return\n" + ArrayLibraryDeclaration();
         std::string body;
-        for (int v : {5, 9, 1, 3}) body += g + "    Push " + std::to_string(v) + "\n    CallHll Array, PushBack, 0\n";
-        body += g + "    Push -1\n    Push 0\n    CallHll Array, " + c.call + ", 0\n";
+        for (int v : {5, 9, 1, 3}) {
+            for (const std::string& to : {g, y})
+                body += to + "    Push " + std::to_string(v) + "\n    CallHll Array, PushBack, 0\n";
+        }
+        body +=
+            g + (call == "EqualsArrayBy" ? y : "") + "    Push -1\n    Push 0\n    CallHll Array, " + c.call + ", 0\n";
         arrayfixture::CNoticeCapture notices;
         scriptrun::CScriptRun run;
         vmtest::SValueHeapGuard guard(run.Vm());
@@ -769,11 +781,14 @@ TEST(ArrayLibraryScript, AScriptFunctionThatChangesTheArrayEndsItsCall) {
         ASSERT_TRUE(hllbinder::BindLibraries(run.Vm().GetCodeModelRef().GetHllLibraries()));
         const int32_t xs = run.Heap().NewArrayPage(CObjType(vormelvm::kTypeInt));
         ASSERT_TRUE(run.Heap().WritePageWord(run.Heap().GetGlobalPageNumber(), 0, xs));
+        const int32_t ys = run.Heap().NewArrayPage(CObjType(vormelvm::kTypeInt));
+        ASSERT_TRUE(run.Heap().WritePageWord(run.Heap().GetGlobalPageNumber(), 1, ys));
         run.Run();
         EXPECT_TRUE(run.dialog.messages.empty()) << run.dialog.messages[0];
         EXPECT_EQ(notices.Errors(), std::vector<std::string>{});  // nothing read outside the array
-        // A sort's ref array to the page it sorted; a search that stopped found nothing.
-        EXPECT_EQ(run.Stack(), std::vector<int32_t>{sort ? xs : -1});
+        // A sort's ref array to the page it sorted; a search that stopped found nothing; arrays of
+        // different lengths are unequal.
+        EXPECT_EQ(run.Stack(), std::vector<int32_t>{sort ? xs : pair ? 0 : -1});
         int32_t now = -1;
         ASSERT_TRUE(run.Heap().ReadPageWord(run.Heap().GetGlobalPageNumber(), 0, now));
         vormelvm::IVMArray* array = run.Heap().GetArrayPage(now);
