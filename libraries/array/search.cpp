@@ -66,7 +66,14 @@ public:
     }
 
     bool operator()(int32_t i, int32_t j) {
-        if (m_function) return Call(m_a, i, m_a, j).ToBool();
+        if (m_function) {
+            // The comparator is script code and may resize the array it orders: from then on the
+            // indices the sort holds mean nothing, so it compares no more and the sort ends.
+            if (m_stopped) return false;
+            const bool answer = Call(m_a, i, m_a, j).ToBool();
+            m_stopped = m_a.GetCount() != m_count;
+            return answer && !m_stopped;
+        }
         const bool inside = static_cast<uint32_t>(i) < static_cast<uint32_t>(m_count) &&
                             static_cast<uint32_t>(j) < static_cast<uint32_t>(m_count);
         if (m_ints && inside) return m_ints[i] < m_ints[j];
@@ -82,8 +89,12 @@ public:
         }
     }
 
+    // The comparator changed the array's length: the sort stops where it is.
+    bool Stopped() const { return m_stopped; }
+
 private:
     int32_t m_count = 0;
+    bool m_stopped = false;
     const int32_t* m_ints = nullptr;
     const float* m_floats = nullptr;
 };
@@ -194,11 +205,12 @@ private:
 
 // ---- finds
 
+// A predicate is script code and may shrink the array: an index it no longer has is never read.
 template <class Match>
 int32_t FindForward(IVMArray& a, Match& match, int32_t start, int32_t end) {
     if (end > a.GetCount()) end = a.GetCount();
     if (start < 0) start = 0;
-    for (int32_t i = start; i < end; ++i)
+    for (int32_t i = start; i < end && i < a.GetCount(); ++i)
         if (match(i)) return i;
     return -1;
 }
@@ -208,7 +220,7 @@ int32_t FindBackward(IVMArray& a, Match& match, int32_t first, int32_t last) {
     if (last >= a.GetCount()) last = a.GetCount() - 1;
     if (first < 0) first = 0;
     for (int32_t i = last; i >= first; --i)
-        if (match(i)) return i;
+        if (i < a.GetCount() && match(i)) return i;
     return -1;
 }
 
@@ -317,7 +329,12 @@ void RemoveDuplicatesBy(IVMArray& a, const CHLLArg& equal) {
 void InsertionSort(IVMArray& a, COrder& less, bool descending) {
     const int32_t count = a.GetCount();
     for (int32_t i = 1; i < count; ++i) {
-        for (int32_t k = i; k >= 1 && less(k, k - 1) != descending; --k) a.Swap(k - 1, k);
+        for (int32_t k = i; k >= 1; --k) {
+            const bool before = less(k, k - 1);
+            if (less.Stopped()) return;
+            if (before == descending) break;
+            a.Swap(k - 1, k);
+        }
     }
 }
 
@@ -327,12 +344,13 @@ void InsertionSort(IVMArray& a, COrder& less, bool descending) {
 // array; for a strict order neither guard ever changes what the scans do. The smaller part is
 // sorted first and the larger one continued in the loop, so the depth stays logarithmic.
 void QuickSort(IVMArray& a, COrder& less, int32_t lo, int32_t end) {
-    while (end - lo > 1) {
+    while (end - lo > 1 && !less.Stopped()) {
         int32_t p = lo + (end - lo) / 2;
         int32_t i = lo, j = end - 1;
         for (;;) {
             while (i < end - 1 && less(i, p)) ++i;
             while (j > lo && less(p, j)) --j;
+            if (less.Stopped()) return;
             if (i >= j) break;
             a.Swap(i, j);
             if (p == i)
@@ -356,11 +374,15 @@ void QuickSort(IVMArray& a, COrder& less, int32_t lo, int32_t end) {
 
 // ---- binary searches
 
+// A key function is script code and may resize the array: the search then ends where it is
+// (found nothing), as the halves it kept no longer hold.
 int32_t LowerBound(IVMArray& a, CThreeWay& compare, bool upper) {
-    int32_t lo = 0, hi = a.GetCount();
+    const int32_t count = a.GetCount();
+    int32_t lo = 0, hi = count;
     while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;
         const int32_t c = compare(mid);
+        if (a.GetCount() != count) break;
         if (upper ? c <= 0 : c < 0)
             lo = mid + 1;
         else
@@ -370,10 +392,12 @@ int32_t LowerBound(IVMArray& a, CThreeWay& compare, bool upper) {
 }
 
 int32_t BinarySearch(IVMArray& a, CThreeWay& compare) {
-    int32_t lo = 0, hi = a.GetCount();
+    const int32_t count = a.GetCount();
+    int32_t lo = 0, hi = count;
     while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;
         const int32_t c = compare(mid);
+        if (a.GetCount() != count) return -1;
         if (c == 0) return mid;
         if (c < 0)
             lo = mid + 1;
@@ -388,8 +412,10 @@ int32_t BinarySearch(IVMArray& a, CThreeWay& compare) {
 bool EqualsArray(IVMArray& a, IVMArray& b, const CHLLArg* equal) {
     if (a.GetCount() != b.GetCount()) return false;
     CPair pair(a, b, equal);
-    for (int32_t i = 0; i < a.GetCount(); ++i)
-        if (!pair(i, i)) return false;
+    for (int32_t i = 0; i < a.GetCount(); ++i) {
+        // The equality function may resize either array.
+        if (a.GetCount() != b.GetCount() || !pair(i, i)) return false;
+    }
     return true;
 }
 

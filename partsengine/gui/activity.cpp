@@ -286,7 +286,10 @@ bool CActivityData::ReadText(std::string_view bytes, CGUIControllerStack* stack,
         [](void* self, const std::string& name, const common::CEXTreeReader& block) {
             auto& s = *static_cast<SReadState*>(self);
             const auto component = s.stack->FindComponent(s.activity->GetPartsNumber(name));
-            if (!component || !component->ReadEX(s.partsVersion, s.activityVersion, block, s.activity)) return false;
+            // Every part was made by the first pass: one missing now was deleted by script code
+            // an earlier part's read ran (a message window's text build), and stays deleted.
+            if (!component) return true;
+            if (!component->ReadEX(s.partsVersion, s.activityVersion, block, s.activity)) return false;
             component->SetComment(name);
             return true;
         },

@@ -5,6 +5,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
+#include "partsengine/gui/callscope.h"
 #include "partsengine/gui/controllerstack.h"
 #include "partsengine/gui/guicomponent.h"
 
@@ -47,6 +48,11 @@ bool CActivityTable::AddEmpty(const std::string& name) {
 
 bool CActivityTable::Enter(const std::string& name, std::string_view bytes, const std::string& source,
                            const std::string& comment, CGUIControllerStack* stack, bool loadHiddenParts) {
+    // Message windows read from the text build theirs, running script code that may change
+    // anything but a second load into this stack (which would also enter the name twice).
+    const CEngineCallScope scope;
+    const CGUIControllerStack::CLoad load(*stack);
+    if (load.Refused()) return false;
     auto entry = std::make_unique<SEntry>();
     entry->name = name;
     entry->source = source;

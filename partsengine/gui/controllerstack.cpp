@@ -5,6 +5,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "foundation/common/trace.h"
+#include "partsengine/gui/callscope.h"
 #include "partsengine/gui/partsview.h"
 
 namespace partsengine {
@@ -12,6 +13,16 @@ namespace partsengine {
 namespace {
 
 bool g_updateRunning = false;
+int g_frameDepth = 0;
+
+// Counts a frame or refresh for its length.
+class CFrameRun {
+public:
+    CFrameRun() { ++g_frameDepth; }
+    ~CFrameRun() { --g_frameDepth; }
+    CFrameRun(const CFrameRun&) = delete;
+    CFrameRun& operator=(const CFrameRun&) = delete;
+};
 
 // Clears the registry's stack pointer for a scope and puts back what was there.
 class CDetachedStack {
@@ -31,6 +42,10 @@ private:
 }  // namespace
 
 bool IsGUIUpdateRunning() { return g_updateRunning; }
+
+bool IsPartsFrameRunning() { return g_frameDepth > 0; }
+
+void TraceNestedFrameRefused() { common::TraceOutputLine("parts frame refused: a frame is running"); }
 
 CGUIControllerStack::CGUIControllerStack(IEventObserver* observer, SPartsServices* services)
     : m_registry(observer, services), m_observer(observer) {
@@ -52,12 +67,14 @@ void CGUIControllerStack::MakeBaseController() {
 void CGUIControllerStack::Reset() {
     m_registry.Clear();
     m_current = nullptr;
-    m_base.reset();
+    if (m_base) m_base->Close();
+    ReleaseAfterCall(std::move(m_base));
     // One at a time: a layer going deletes its parts while the others still stand.
     while (!m_stack.empty()) {
         auto last = std::move(m_stack.back());
         m_stack.pop_back();
-        last.reset();
+        last->Close();
+        ReleaseAfterCall(std::move(last));
     }
 }
 
@@ -157,7 +174,8 @@ void CGUIControllerStack::PopController(std::vector<int32_t>& tags, int32_t inde
         const size_t next = index <= 1 ? 0 : static_cast<size_t>(index - 1);
         m_current = next < m_stack.size() ? m_stack[next].get() : nullptr;
     }
-    removed.reset();
+    removed->Close();
+    ReleaseAfterCall(std::move(removed));
 }
 
 void CGUIControllerStack::PopControllerByRoot(std::vector<int32_t>& tags, int32_t rootNumber) {
@@ -270,26 +288,59 @@ void CGUIControllerStack::SetInputEnabled(bool enabled) {
 // ---- Frames
 
 void CGUIControllerStack::Update(const SLayerFrame& frame) {
+    if (IsPartsFrameRunning()) {
+        TraceNestedFrameRefused();
+        return;
+    }
+    const CEngineCallScope scope;
+    const CFrameRun run;
     g_updateRunning = true;
     CGUIController* current = GetCurrentOrTopController();
-    for (size_t i = 0; i < m_stack.size(); ++i) {
-        CGUIController* layer = m_stack[i].get();
-        layer->Update(frame, m_inputEnabled && layer == current, m_layerClickSound);
-    }
-    if (m_base) m_base->Update(frame, m_inputEnabled && m_base.get() == current, m_layerClickSound);
+    // Script code run by a layer's update may push, pop or reset layers: the frame goes through
+    // the layers it started with, skipping those closed meanwhile (they stay in memory until the
+    // scope closes).
+    m_frameLayers.clear();
+    for (const auto& layer : m_stack) m_frameLayers.push_back(layer.get());
+    if (m_base) m_frameLayers.push_back(m_base.get());
+    for (CGUIController* layer : m_frameLayers)
+        if (!layer->IsClosed()) layer->Update(frame, m_inputEnabled && layer == current, m_layerClickSound);
+    m_frameLayers.clear();
     g_updateRunning = false;
 }
 
 void CGUIControllerStack::RefreshDrawStates(bool messageWindowShown, float colourFactor, float alphaFactor) {
+    if (IsPartsFrameRunning()) {
+        TraceNestedFrameRefused();
+        return;
+    }
+    const CEngineCallScope scope;
+    const CFrameRun run;
     SLayerFrame frame;
     frame.messageWindowShown = messageWindowShown;
     frame.colourFactor = colourFactor;
     frame.alphaFactor = alphaFactor;
-    for (const auto& controller : m_stack) controller->UpdateTree(frame);
-    if (m_base) m_base->UpdateTree(frame);
+    m_frameLayers.clear();
+    for (const auto& layer : m_stack) m_frameLayers.push_back(layer.get());
+    if (m_base) m_frameLayers.push_back(m_base.get());
+    for (CGUIController* layer : m_frameLayers)
+        if (!layer->IsClosed()) layer->UpdateTree(frame);
+    m_frameLayers.clear();
 }
 
 // ---- Records
+
+CGUIControllerStack::CLoad::CLoad(CGUIControllerStack& stack) : m_stack(&stack) {
+    if (!stack.m_loading) {
+        stack.m_loading = true;
+        return;
+    }
+    common::TraceOutputLine("parts load refused: the scene is being loaded");
+    m_stack = nullptr;
+}
+
+CGUIControllerStack::CLoad::~CLoad() {
+    if (m_stack) m_stack->m_loading = false;
+}
 
 bool CGUIControllerStack::SaveImage(fileimage::CFileImageMaker& out, bool selected) {
     if (!m_base) return false;

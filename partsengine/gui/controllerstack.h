@@ -29,6 +29,11 @@ inline constexpr size_t kMaxStackedLayers = 10000;
 // Set while a controller stack runs its frame (the layout box tells changes made by the update
 // from changes made outside it).
 bool IsGUIUpdateRunning();
+// Set while any stack runs its frame or refreshes its draw states: script code run from inside
+// asks for no second one (it is refused with a trace line).
+bool IsPartsFrameRunning();
+// The trace line of a frame or refresh refused inside another.
+void TraceNestedFrameRefused();
 
 class CGUIControllerStack final : public IMakeGUIComponent {
 public:
@@ -38,7 +43,8 @@ public:
     CGUIControllerStack(const CGUIControllerStack&) = delete;
     CGUIControllerStack& operator=(const CGUIControllerStack&) = delete;
 
-    // Every part deleted, every layer with the base layer gone; nothing is remade.
+    // Every part deleted, every layer with the base layer gone; nothing is remade. Layers whose
+    // frame is running are closed now and freed when the call ends (callscope.h).
     void Reset();
     // A part the registry made hangs under the current layer (the top one when none is current).
     void OnComponentMade(const std::shared_ptr<CGUIComponent>& component) override;
@@ -143,6 +149,24 @@ public:
     // numbers that cannot serve (CanBeLayerParts).
     bool LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in);
 
+    // Set while a load (a parts image, a part's tree, an activity) fills the stack. Script code
+    // that load runs (a restored message window builds its text) may change parts, but a second
+    // load into the same stack is refused with a trace line: the first goes on as if it had not
+    // been asked for.
+    bool IsLoading() const { return m_loading; }
+    class CLoad {
+    public:
+        explicit CLoad(CGUIControllerStack& stack);
+        ~CLoad();
+        CLoad(const CLoad&) = delete;
+        CLoad& operator=(const CLoad&) = delete;
+        // True (after the trace line) when another load was running: nothing may be loaded.
+        bool Refused() const { return m_stack == nullptr; }
+
+    private:
+        CGUIControllerStack* m_stack;
+    };
+
 private:
     void MakeBaseController();
     // Input starts for a layer pushed inside an input session.
@@ -156,7 +180,11 @@ private:
     std::string m_layerClickSound;
     int32_t m_inputDepth = 0;
     bool m_inputEnabled = true;
+    bool m_loading = false;
     IEventObserver* m_observer;
+    // The layers a frame or refresh started with, base last; kept so that a frame allocates
+    // nothing (frames do not nest).
+    std::vector<CGUIController*> m_frameLayers;
 };
 
 }  // namespace partsengine

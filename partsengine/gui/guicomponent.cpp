@@ -9,6 +9,7 @@
 #include "foundation/common/format.h"
 #include "foundation/common/trace.h"
 #include "partsengine/construction/raster/coverage.h"
+#include "partsengine/gui/callscope.h"
 #include "partsengine/gui/controllerstack.h"
 #include "partsengine/gui/guicontroller.h"
 #include "partsengine/gui/guiengine.h"
@@ -111,11 +112,25 @@ CGUIComponent::CGUIComponent(int32_t partsNumber, CPartsRegistry* registry, SPar
 }
 
 CGUIComponent::~CGUIComponent() {
+    // A deleted part did this when the registry let it go: its number and links may name other
+    // parts by now.
+    if (!m_deleted) {
+        if (CGUIComponent* root = GetLayerRootComponent(); root && root->m_layerController)
+            root->m_layerController->ReleaseFocusOf(*this);
+        if (m_registry) m_registry->DecrementAlphaClipperUse(m_model.alphaClipperLink);
+        if (const auto parent = GetParent()) parent->GetModel().RemoveChild(m_number);
+    }
+    // Nothing reaches the view through the part any more: it goes now, never kept without its part.
+    m_view.Reset();
+}
+
+void CGUIComponent::OnDeleted() {
+    if (m_deleted) return;
+    // Marked first: the layer takes the focus away without an event, as from a part that ends.
+    m_deleted = true;
     if (CGUIComponent* root = GetLayerRootComponent(); root && root->m_layerController)
         root->m_layerController->ReleaseFocusOf(*this);
     if (m_registry) m_registry->DecrementAlphaClipperUse(m_model.alphaClipperLink);
-    if (const auto parent = GetParent()) parent->GetModel().RemoveChild(m_number);
-    ReplaceView(nullptr);
 }
 
 std::shared_ptr<CGUIComponent> CGUIComponent::Find(int32_t partsNumber) const {
@@ -127,7 +142,15 @@ std::shared_ptr<CGUIComponent> CGUIComponent::Find(int32_t partsNumber) const {
 void CGUIComponent::ReplaceView(CGUIView* view) {
     CGUIView* const old = m_view.GetOnOwnerThread();
     const int32_t oldType = old ? old->GetType() : -1;
-    // The component held the only reference: the old view goes here, with all it held.
+    // Script code run from inside the old view (a message window's text build) may be what
+    // replaces it: inside a call scope the view, and the part it points to, stay until the scope
+    // closes. Otherwise the component held the only reference: the old view goes here.
+    if (CEngineCallScope::IsOpen() && m_view.IsValid()) {
+        ReleaseAfterCall(common::CInterfacePtr<CGUIView>(m_view.Detach()));
+        // A widget's sub-part reaches its owners when it goes: they are kept after it, so that
+        // they go after it.
+        for (CGUIComponent* part = this; part; part = part->m_owner) ReleaseAfterCall(part->weak_from_this().lock());
+    }
     m_view.Attach(view);
     // The registry keeps its radio boxes, and a new check box is found by the groups that list
     // it: the old view took their observing with it.
@@ -765,7 +788,9 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
     const int32_t elapsed = m.speedUpEnabled ? speedUpElapsed : normalElapsed;
     UpdateOnCursorFade(elapsed);
 
-    // A view's update never replaces its own part's view: the plain pointer serves the whole step.
+    // Script code a view's update runs (a message window's callbacks) may delete the part or
+    // replace its view; inside the frame's call scope both stay in memory, so the plain pointer
+    // serves, and the step ends where either is seen.
     CGUIView* const view = m_view.GetOnOwnerThread();
     const int32_t kind = view ? view->GetStateType(1) : -1;
     // Sizes: a layout box laying out freely passes the parent's change through untouched.
@@ -820,6 +845,15 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
 
     if (view) {
         view->Update(elapsed, &m_drawState, viewDw, viewDh);
+        // A deleted part's children have gone to its layer's root; a part of another kind now
+        // hands its children no change this frame.
+        if (m_deleted) return false;
+        if (m_view.GetOnOwnerThread() != view) {
+            m_drawStateStamp = 0;
+            childDw = 0;
+            childDh = 0;
+            return true;
+        }
         // A widget's view gets the state to write: its children compare it in full.
         if (kind <= kLastWidgetKind && view->GetType() != kKindLLParts) m_drawStateStamp = 0;
     }
@@ -840,8 +874,10 @@ bool CGUIComponent::UpdateSelf(int32_t normalElapsed, int32_t speedUpElapsed, co
 
 void CGUIComponent::Update(int32_t elapsed, int32_t speedUpElapsed, const CDrawState* parentState, int32_t widthChange,
                            int32_t heightChange, uint64_t parentStamp) {
-    // Depth first without recursion (trees may be deep). An update deletes no numbered part, so
-    // plain pointers into the registry serve the walk.
+    // Depth first without recursion (trees may be deep). Script code run by a view's update may
+    // delete parts the walk still lists: inside the frame's call scope they stay in memory, so
+    // plain pointers serve, and a deleted part is skipped with what it would hand down.
+    const CEngineCallScope scope;
     struct SPending {
         CGUIComponent* part;
         const CGUIComponent* parent;
@@ -867,8 +903,11 @@ void CGUIComponent::Update(int32_t elapsed, int32_t speedUpElapsed, const CDrawS
     };
     pushChildren(*this, dw, dh);
     while (!pending.empty()) {
+        // The walk's own part deleted (its layer popped, its scene loaded anew): nothing is left.
+        if (m_deleted) return;
         const SPending next = pending.back();
         pending.pop_back();
+        if (next.part->m_deleted || next.parent->m_deleted) continue;
         if (!next.part->UpdateSelf(elapsed, speedUpElapsed, &next.parent->m_drawState, next.parent->m_drawStateStamp,
                                    next.dw, next.dh, dw, dh))
             continue;

@@ -5,7 +5,9 @@
 // layer. Always held by shared pointer.
 //
 // The view is only ever replaced here (SetViewType and the record readers): a part becomes a
-// widget of another kind by getting a fresh view, its model, links and observers staying.
+// widget of another kind by getting a fresh view, its model, links and observers staying. A view
+// replaced while a call scope is open (callscope.h) may still be running: it is freed, with the
+// part kept beside it, when the scope closes.
 #pragma once
 
 #include <array>
@@ -61,6 +63,11 @@ public:
     CGUIComponent& operator=(const CGUIComponent&) = delete;
 
     int32_t GetPartsNumber() const { return m_number; }
+    // Set once the registry let the part go: it lives on only while something still stands in it
+    // (a walk, a call scope) and takes part in nothing any more.
+    bool IsDeleted() const { return m_deleted; }
+    // The registry's delete: the focus and the alpha-clip use go now, not with the memory.
+    void OnDeleted();
     CGUIModel& GetModel() { return m_model; }
     const CGUIModel& GetModel() const { return m_model; }
     CPartsRegistry* GetRegistry() const { return m_registry; }
@@ -285,6 +292,7 @@ private:
     // The walk that last reached the part: a part met twice in one walk (looping or shared child
     // numbers in damaged data) is not entered again.
     uint32_t m_walkMark = 0;
+    bool m_deleted = false;
 };
 
 }  // namespace partsengine

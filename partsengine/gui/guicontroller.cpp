@@ -20,17 +20,25 @@ CGUIController::CGUIController(std::shared_ptr<CGUIComponent> auxiliary, std::sh
     if (observer) m_input.GetSubject().AddObserver(observer);
 }
 
-CGUIController::~CGUIController() {
+CGUIController::~CGUIController() { Close(); }
+
+void CGUIController::Close() {
+    if (m_closed) return;
+    m_closed = true;
     m_order.clear();
+    m_treeOrder.clear();
     m_orderHolds.clear();
     if (m_registry) {
         if (m_root) {
             std::vector<int32_t> numbers;
             m_root->CollectTreePartsNumbers(numbers);
             m_registry->DeleteNumbers(numbers);
-            m_registry->DeleteComponent(m_root->GetPartsNumber());
         }
-        if (m_auxiliary) m_registry->DeleteComponent(m_auxiliary->GetPartsNumber());
+        // Only while the registry still holds them as this layer's: a cleared registry may
+        // already hold other parts under their numbers.
+        for (const auto* part : {m_root.get(), m_auxiliary.get()})
+            if (part && m_registry->FindComponentPointer(part->GetPartsNumber()) == part)
+                m_registry->DeleteComponent(part->GetPartsNumber());
     }
     m_focused.reset();
     // Whoever still holds a layer part holds a plain part from now on.
@@ -59,8 +67,11 @@ void CGUIController::Update(const SLayerFrame& frame, bool takesInput, const std
     }
     UpdateFocus(m_treeOrder);
     UpdateTree(frame);
+    // Script code the tree's update ran may have closed the layer (its lists are empty then) or
+    // deleted parts of it: those queue nothing.
     DeferredPartsList none;
     for (const CPartsSortEntry* entry : m_order) {
+        if (entry->component->IsDeleted()) continue;
         const CGUIModel& model = entry->component->GetModel();
         if (!model.show || !model.shownInEditor || model.alpha == 0) continue;
         if (CGUIView* view = entry->component->GetViewPointer()) view->UpdateSprites(none, false);
@@ -71,7 +82,7 @@ void CGUIController::Update(const SLayerFrame& frame, bool takesInput, const std
 }
 
 void CGUIController::UpdateTree(const SLayerFrame& frame) {
-    if (!m_root) return;
+    if (!m_root || m_closed) return;
     CDrawState& state = m_layerState;
     const CProjection* const before = state.projection.get();
     state.SetProjection(m_root->GetModel().projection);
@@ -147,8 +158,9 @@ void CGUIController::ClearLayerFocus() {
 }
 
 void CGUIController::ReleaseFocusOf(CGUIComponent& component) {
-    // A part in its destructor is no longer shared: it loses the focus without an event.
-    const bool dying = component.weak_from_this().expired();
+    // A part in its destructor is no longer shared, a deleted one is going: either loses the focus
+    // without an event.
+    const bool dying = component.weak_from_this().expired() || component.IsDeleted();
     if (const auto view = component.GetView(); view.IsValid() && view->HasFocus()) {
         component.ClearFocusInTree();
         if (!dying) component.NotifyLostFocus();

@@ -39,11 +39,17 @@ public:
     // list) hears the input controller's background events.
     CGUIController(std::shared_ptr<CGUIComponent> auxiliary, std::shared_ptr<CGUIComponent> root,
                    CPartsRegistry* registry, IEventObserver* observer);
-    // Deletes every part below the root, then the root and auxiliary parts themselves (the
-    // auxiliary part's own children stay).
+    // Closes the layer.
     ~CGUIController();
     CGUIController(const CGUIController&) = delete;
     CGUIController& operator=(const CGUIController&) = delete;
+
+    // Deletes every part below the root, then the root and auxiliary parts themselves (the
+    // auxiliary part's own children stay), and stops being their layer. Once only: a layer popped
+    // or reset while its own frame runs is closed at once and freed when the call ends, its frame
+    // stopping where it sees it closed.
+    void Close();
+    bool IsClosed() const { return m_closed; }
 
     // The comments "[Emvo] レイヤルートパーツ" and "[Emvo] レイヤ補助パーツ" in debug mode, else empty.
     void LabelLayerParts();
@@ -95,6 +101,7 @@ private:
     // rest stays the default state. Nothing else writes it. Its stamp changes with any of them.
     CDrawState m_layerState;
     uint64_t m_layerStateStamp = 0;
+    bool m_closed = false;
 };
 
 }  // namespace partsengine

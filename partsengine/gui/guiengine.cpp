@@ -12,6 +12,7 @@
 #include "foundation/shellapi/usernotice.h"
 #include "graphengine/quabbit/spriteengine.h"
 #include "partsengine/flat/flatsprite.h"
+#include "partsengine/gui/callscope.h"
 #include "partsengine/gui/guidebugflag.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/gui/partsview.h"
@@ -155,12 +156,26 @@ void CGUIEngine::Finalize() {
 }
 
 void CGUIEngine::ResetSecondScene() {
-    m_second.reset();
+    // Script code run by a load of the second scene: that load goes on into the scene it started.
+    if (m_second && m_second->GetControllerStack().IsLoading()) {
+        common::TraceOutputLine("second scene reset refused: the scene is being loaded");
+        return;
+    }
+    // Everything in it goes now; the scene itself, which a frame may still be walking, when the
+    // call ends.
+    if (m_second) m_second->GetControllerStack().Reset();
+    ReleaseAfterCall(std::move(m_second));
     m_second = std::make_unique<CGUIScene>(&m_services);
 }
 
 void CGUIEngine::Update(int32_t elapsed, int32_t speedUpElapsed, bool messageWindowShown, float colourFactor,
                         float alphaFactor) {
+    // Script code a frame runs asks for no frame inside it.
+    if (IsPartsFrameRunning()) {
+        TraceNestedFrameRefused();
+        return;
+    }
+    const CEngineCallScope scope;
     const CDisplayInfoFrame display;
     quabbit::ClearFrameList();
     const SLayerFrame frame{elapsed, speedUpElapsed, messageWindowShown, colourFactor, alphaFactor};

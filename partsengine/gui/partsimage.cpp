@@ -12,6 +12,7 @@
 #include "graphengine/graphengine/graphengine.h"
 #include "graphengine/quabbit/sprite.h"
 #include "graphengine/quabbit/spriteengine.h"
+#include "partsengine/gui/callscope.h"
 #include "partsengine/gui/guiengine.h"
 #include "partsengine/gui/guiscene.h"
 #include "partsengine/gui/partscontroller.h"
@@ -225,9 +226,16 @@ bool BuildPartsTreeImage(CGUIEngine& engine, int32_t number, std::vector<uint8_t
 }
 
 bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnalyser& in) {
+    const CGUIControllerStack::CLoad load(scene.GetControllerStack());
+    if (load.Refused()) return false;
+    // The old scene goes before the purge, so that what only it showed goes with it (unless the
+    // load was asked for from inside a frame, which still stands in the old parts).
     scene.GetControllerStack().Reset();
     scene.GetMessages().Clear();
     PurgeGraphics();
+    // Restored message windows build their text, running script code that may change anything
+    // but a second load into this scene.
+    const CEngineCallScope scope;
     if (!scene.GetControllerStack().LoadImage(version, in)) return false;
     // Widgets rebuilt from their records announce what they restore (a combo box its selection):
     // none of that is the player's, only the saved queues are.
@@ -258,6 +266,9 @@ bool LoadPartsTreeImageBytes(CGUIEngine& engine, int32_t number, const std::vect
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
+    const CEngineCallScope scope;
+    const CGUIControllerStack::CLoad load(engine.GetMainScene().GetControllerStack());
+    if (load.Refused()) return false;
     // What the part announces while its record is read (a combo box its selection) is not the
     // player's, as in a whole load: the queues end as they were.
     CGUIScene& scene = engine.GetMainScene();

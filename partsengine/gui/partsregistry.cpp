@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <iterator>
 #include <unordered_set>
+#include <utility>
 
+#include "partsengine/gui/callscope.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/layerhooks.h"
 #include "partsengine/gui/partstypes.h"
@@ -88,6 +90,7 @@ CPartsList::CPartsList(int32_t index, CPartsRegistry* registry)
 CPartsList::~CPartsList() {
     // The parts go one by one, each while the page still answers for the others.
     for (auto& slot : m_slots) {
+        if (!slot) continue;
         const auto held = std::move(slot);
         slot.reset();
     }
@@ -120,11 +123,13 @@ bool CPartsList::Delete(int32_t number) {
     if (!Covers(number)) return false;
     const size_t i = static_cast<size_t>(number - m_base);
     if (!m_slots[i]) return false;
-    const auto held = m_slots[i];
+    auto held = m_slots[i];
     m_registry->Unregister(held);
     m_slots[i].reset();
     if (IsSystemNumber(number)) m_registry->m_systemNumbers.Free(number);
-    // The part itself goes with the last reference, here unless someone else still holds it.
+    // The part itself goes with the last reference: here, unless someone else still holds it or
+    // a call scope is open (script code may be running inside it).
+    ReleaseAfterCall(std::move(held));
     return true;
 }
 
@@ -217,6 +222,8 @@ void CPartsRegistry::OnMade(const std::shared_ptr<CGUIComponent>& component) {
 
 void CPartsRegistry::Unregister(const std::shared_ptr<CGUIComponent>& component) {
     component->RemoveObserver(m_observer);
+    // While it still hangs where it hung: its layer finds it to take the focus away.
+    component->OnDeleted();
     component->GetRelation().Detach();
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/common/trace.h"
 #include "partsengine/flat/flatengine.h"
 #include "partsengine/flat/flatsprite.h"
+#include "partsengine/gui/callscope.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/gui/partsview.h"
@@ -272,6 +273,9 @@ int32_t CGUICheckBoxView::GetBoxHeight() {
 
 void CGUICheckBoxView::SetCheck(bool value) {
     if (!m_model.IsEnabled() || m_model.IsChecked() == value) return;
+    // A radio box hearing the change may make another view of a part it lists (a listed part
+    // that became a radio box itself) while this box still tells the observers it started with.
+    const CEngineCallScope scope;
     m_model.SetCheckedValue(value);
     const SChangedFlgEventArgs args(value);
     // A check observer may set the box again (a radio box checks its box back): that change

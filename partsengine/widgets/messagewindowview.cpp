@@ -13,6 +13,7 @@
 #include "foundation/common/trace.h"
 #include "partsengine/flat/flatengine.h"
 #include "partsengine/flat/flatsprite.h"
+#include "partsengine/gui/callscope.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/gui/partsview.h"
@@ -84,7 +85,8 @@ CGUIMessageWindowView::CGUIMessageWindowView(SPartsServices* context, CPartsRegi
 }
 
 void CGUIMessageWindowView::Update(int32_t elapsed, CDrawState* state, int32_t widthChange, int32_t heightChange) {
-    if (m_model.IsChanged()) RebuildAll();
+    const CEngineCallScope scope;
+    if (m_model.IsChanged() && !RebuildAll()) return;
     ApplyBrightness(state);
     GetComponentSet().Update(elapsed, state, widthChange, heightChange);
     GetComponentSet().UpdateHover();
@@ -108,6 +110,7 @@ void CGUIMessageWindowView::GetSize(int32_t* width, int32_t* height, int32_t) {
 }
 
 bool CGUIMessageWindowView::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in) {
+    const CEngineCallScope scope;
     GetSubject().SetCreatedLatch();
     if (!m_model.LoadImage(dataVersion, in)) return false;
     ShowAllText();
@@ -115,6 +118,7 @@ bool CGUIMessageWindowView::LoadImage(int32_t dataVersion, fileimage::CFileImage
 }
 
 bool CGUIMessageWindowView::ReadEX(int32_t, int32_t, const common::CEXTreeReader& reader, const IActivityContext*) {
+    const CEngineCallScope scope;
     GetSubject().SetCreatedLatch();
     if (!m_model.ReadEX(reader)) return false;
     ShowAllText();
@@ -134,7 +138,12 @@ void CGUIMessageWindowView::SetMessage(const std::string& text, int32_t number, 
 }
 
 void CGUIMessageWindowView::ShowAllText() {
-    RebuildAll();
+    const CEngineCallScope scope;
+    if (m_building) {
+        m_showAllAfterBuild = true;
+        return;
+    }
+    if (!RebuildAll()) return;
     if (CGUIPartsView* view = PartsViewOf(m_text)) view->ShowAllText(1);
 }
 
@@ -159,11 +168,30 @@ bool CGUIMessageWindowView::SeekFlatToEnd() {
     return flat && flat->Player().SeekToEnd();
 }
 
-void CGUIMessageWindowView::RebuildAll() {
+bool CGUIMessageWindowView::IsStillShown() const {
+    const CGUIComponent* owner = GetComponent();
+    return owner && !owner->IsDeleted() && owner->GetViewPointer() == this;
+}
+
+bool CGUIMessageWindowView::RebuildAll() {
+    // Asked for by the script's code while this build runs: the model is marked again, so what
+    // the code changed is built by the next update.
+    if (m_building) {
+        m_model.SetChanged(true);
+        return true;
+    }
+    const CEngineCallScope scope;
+    m_building = true;
     m_model.SetChanged(false);
+    bool shown = true;
     if (CGUIPartsView* view = PartsViewOf(m_background)) BuildBackground(*view);
-    if (CGUIPartsView* view = PartsViewOf(m_text)) BuildText(*view);
-    if (CGUIPartsView* view = PartsViewOf(m_mark)) BuildKeyWaitMark(*view);
+    if (CGUIPartsView* view = PartsViewOf(m_text)) shown = BuildText(*view);
+    if (CGUIPartsView* view = PartsViewOf(m_mark); view && shown) BuildKeyWaitMark(*view);
+    m_building = false;
+    if (shown && m_showAllAfterBuild)
+        if (CGUIPartsView* view = PartsViewOf(m_text)) view->ShowAllText(1);
+    m_showAllAfterBuild = false;
+    return shown;
 }
 
 void CGUIMessageWindowView::BuildBackground(CGUIPartsView& view) {
@@ -184,9 +212,12 @@ void CGUIMessageWindowView::BuildBackground(CGUIPartsView& view) {
     view.BuildConstruction(1);
 }
 
-void CGUIMessageWindowView::BuildText(CGUIPartsView& view) {
+bool CGUIMessageWindowView::BuildText(CGUIPartsView& view) {
     float rate = 1.0f;
     if (g_script.speedRate && !g_script.speedRate(&rate)) rate = 1.0f;
+    // The script's code may have deleted the window or given its part another kind: the build of
+    // this view ends (its memory stays until the call scope closes).
+    if (!IsStillShown()) return false;
     view.SetTextCharTime(MessageCharTime(m_model.GetCharSpeed(), rate), 1);
     const uint8_t position = m_model.GetTextPosition();
     m_text->GetModel().originMode = position;
@@ -200,13 +231,16 @@ void CGUIMessageWindowView::BuildText(CGUIPartsView& view) {
     if (m_model.IsRead() && g_script.readColour) {
         int32_t r = property.colour.r, g = property.colour.g, b = property.colour.b;
         // A failed call leaves the text colour.
-        if (g_script.readColour(&r, &g, &b)) {
+        const bool answered = g_script.readColour(&r, &g, &b);
+        if (!IsStillShown()) return false;
+        if (answered) {
             const auto clamp = [](int32_t v) { return std::clamp(v, 0, 255); };
             property.colour = {clamp(r), clamp(g), clamp(b), 255};
         }
     }
     view.SetTextProperty(property, 1);
     view.SetText(m_model.GetText(), 1);
+    return true;
 }
 
 void CGUIMessageWindowView::BuildKeyWaitMark(CGUIPartsView& view) {

@@ -20,7 +20,9 @@ inline constexpr int32_t kMessageWindowDefaultHeight = 256;
 inline constexpr int32_t kMessageWindowDefaultGrey = 200;
 
 // What the window asks of the script. Engine code does not reach the script machine itself: the
-// script library installs these. Each returns false when the call failed.
+// script library installs these. Each returns false when the call failed. The script's code may
+// do anything meanwhile, to this window too: every step that asks opens a call scope
+// (gui/callscope.h), and a build ends when the window was deleted or its part got another view.
 struct SMessageWindowScript {
     bool (*speedRate)(float* rate) = nullptr;
     // In: the text colour; out: the read-message colour.
@@ -72,13 +74,19 @@ public:
     bool StartFlat();
     bool SeekFlatToEnd();
 
-    void RebuildAll();
+    // False when the script's code ended the window during the build (deleted, or another view).
+    // A build asked for from inside one (the script showing the whole text) is left to the build
+    // running: the whole text is shown when it ends.
+    bool RebuildAll();
     void ApplyBrightness(const CDrawState* state);
     void LayoutSubParts();
 
 private:
+    // The view is still its part's, and the part still in its scene.
+    bool IsStillShown() const;
     void BuildBackground(CGUIPartsView& view);
-    void BuildText(CGUIPartsView& view);
+    // False when the window ended while the script was asked.
+    bool BuildText(CGUIPartsView& view);
     void BuildKeyWaitMark(CGUIPartsView& view);
 
     CGUIComponent* m_background = nullptr;
@@ -86,6 +94,8 @@ private:
     CGUIComponent* m_mark = nullptr;
     int32_t m_brightness[3] = {0, 0, 0};
     CGUIMessageWindowModel m_model;
+    bool m_building = false;
+    bool m_showAllAfterBuild = false;
 };
 
 }  // namespace partsengine

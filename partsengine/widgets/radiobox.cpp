@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/common/codepage.h"
+#include "partsengine/gui/callscope.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partsregistry.h"
 #include "partsengine/gui/partstypes.h"
@@ -124,6 +125,8 @@ CGUICheckBoxView* CGUIRadioButtonBoxView::FindCheckBox(int32_t number) const {
 }
 
 CGUICheckBoxView* CGUIRadioButtonBoxView::MakeCheckBox(int32_t number) {
+    // The box's own part would end the box that asks.
+    if (const CGUIComponent* own = GetComponent(); own && own->GetPartsNumber() == number) return nullptr;
     CPartsRegistry* registry = GetRegistry();
     CGUIComponent* part = registry ? registry->FindComponentPointer(number) : nullptr;
     if (!part) return nullptr;
@@ -155,7 +158,14 @@ void CGUIRadioButtonBoxView::ClearCheckBoxes() {
     BindCheckBoxes();
 }
 
+bool CGUIRadioButtonBoxView::IsStillShown() const {
+    const CGUIComponent* owner = GetComponent();
+    return owner && !owner->IsDeleted() && owner->GetViewPointer() == this;
+}
+
 void CGUIRadioButtonBoxView::BindCheckBoxes() {
+    if (!IsStillShown()) return;
+    const CEngineCallScope scope;
     for (int32_t number : std::vector<int32_t>(m_model.GetList())) {
         if (CGUICheckBoxView* box = MakeCheckBox(number))
             box->AddCheckObserver(GetObserver());
@@ -185,7 +195,8 @@ void CGUIRadioButtonBoxView::NotifyEvent(IEventSender* sender, const IEventArgs*
 }
 
 void CGUIRadioButtonBoxView::OnCheckChanged(IEventSender* sender) {
-    if (!m_idle) return;
+    if (!m_idle || !IsStillShown()) return;
+    const CEngineCallScope scope;
     CGUICheckBoxView* changed = nullptr;
     for (int32_t number : m_model.GetList())
         if (CGUICheckBoxView* box = FindCheckBox(number); box && static_cast<IEventSender*>(box) == sender)

@@ -80,7 +80,13 @@ public:
     CGUIRadioButtonBoxModel& GetModel() { return m_model; }
 
 private:
-    // The check box of a number, made one when the part is of another kind; null without a part.
+    // The view is still its part's and the part still in its scene: a box that was replaced or
+    // deleted while a notification still reaches it (it stays in memory until the call scope
+    // closes) does nothing.
+    bool IsStillShown() const;
+    // The check box of a number, made one when the part is of another kind; null without a part
+    // and for the box's own number (an activity may list it; the box would replace itself), which
+    // binding then drops like a number without a part.
     CGUICheckBoxView* MakeCheckBox(int32_t number);
     // The part's view when it already is a check box.
     CGUICheckBoxView* FindCheckBox(int32_t number) const;

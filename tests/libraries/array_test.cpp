@@ -661,10 +661,18 @@ std::string ArrayLibraryDeclaration() {
         switch (f) {
         case kPushBackValue: text += "    .hllfunc void PushBack(ref array<int> a, int v)\n"; break;
         case kCountElements: text += "    .hllfunc int Count(ref array<int> a)\n"; break;
+        case kFreeAll: text += "    .hllfunc void Free(ref array<int> a)\n"; break;
+        case kSortByFunction: text += "    .hllfunc ref array<int> SortBy(ref array<int> a, type(95) f)\n"; break;
         case kQuickSortByFunction:
             text += "    .hllfunc ref array<int> QuickSortBy(ref array<int> a, type(95) f)\n";
             break;
         case kBinarySearchValue: text += "    .hllfunc int BinarySearch(ref array<int> a, int v)\n"; break;
+        case kBinarySearchBy: text += "    .hllfunc int BinarySearchBy(ref array<int> a, type(95) f)\n"; break;
+        case kEqualsArrayBy:
+            text += "    .hllfunc bool EqualsArrayBy(ref array<int> a, ref array<int> b, type(95) f)\n";
+            break;
+        case kIndexOfIf: text += "    .hllfunc int IndexOfIf(ref array<int> a, type(95) f)\n"; break;
+        case kLastIndexOfIf: text += "    .hllfunc int LastIndexOfIf(ref array<int> a, type(95) f)\n"; break;
         default: text += "    .hllfunc void Unused" + std::to_string(f) + "(ref array<int> a)\n"; break;
         }
     }
@@ -707,6 +715,89 @@ TEST(ArrayLibraryScript, AScriptFillsSortsAndSearchesItsArray) {
         for (int32_t i = 0; i < array->GetCount(); ++i) values.push_back(*array->GetIntAddress(i));
         EXPECT_EQ(values, (std::vector<int32_t>{1, 3, 5, 9}));
         EXPECT_EQ(run.RefCount(xs), 2);  // the global and the result on the stack
+        vormelvm::SetVM(nullptr);
+    }
+    hllbinder::ResetBuiltinDispatchers();
+}
+
+// A comparator, key function or predicate is script code run from inside the library: it may
+// empty, grow or replace the very array being sorted or searched. Nothing may touch freed memory,
+// and no index the array no longer has is read (no flood of failed reads); a sort or binary
+// search whose array changed length stops asking, as its indices mean nothing any more.
+TEST(ArrayLibraryScript, AScriptFunctionThatChangesTheArrayEndsItsCall) {
+    ASSERT_TRUE(RegisterArrayLibrary());
+    struct SCase {
+        const char* name;
+        const char* change;  // run by the script function on xs before it answers
+        const char* call;
+        std::vector<int32_t> left;  // what xs holds afterwards
+    };
+    const std::string g = "    PushGlobalPage\n    Push 0\n    Ref 1\n";
+    const std::string empty = g + "    CallHll Array, Free, 0\n";
+    const std::string y = "    PushGlobalPage\n    Push 1\n    Ref 1\n";
+    const std::string emptyOther = y + "    CallHll Array, Free, 0\n";
+    const std::string grow = g + "    Push 7\n    CallHll Array, PushBack, 0\n";
+    // A new page for the global: the array being sorted loses its last owner but the call's.
+    const std::string replace = "    PushGlobalPage\n    Push 0\n    Push 1\n    ArrayAlloc 1\n    Pop\n";
+    const SCase cases[] = {
+        {"EmptiedInsertion", empty.c_str(), "SortBy", {}},
+        {"EmptiedQuick", empty.c_str(), "QuickSortBy", {}},
+        {"EmptiedSearch", empty.c_str(), "BinarySearchBy", {}},
+        {"EmptiedFind", empty.c_str(), "IndexOfIf", {}},
+        {"EmptiedFindLast", empty.c_str(), "LastIndexOfIf", {}},
+        {"EmptiedOther", emptyOther.c_str(), "EqualsArrayBy", {5, 9, 1, 3}},
+        {"GrownInsertion", grow.c_str(), "SortBy", {5, 9, 1, 3, 7}},
+        {"GrownQuick", grow.c_str(), "QuickSortBy", {5, 9, 1, 3, 7}},
+        {"ReplacedInsertion", replace.c_str(), "SortBy", {0}},
+        {"ReplacedQuick", replace.c_str(), "QuickSortBy", {0}},
+    };
+    const std::string a = "    PushLocalPage\n    Push 0\n    Ref 1\n";
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string_view call = c.call;
+        const bool sort = call == "SortBy" || call == "QuickSortBy";
+        const bool pair = sort || call == "EqualsArrayBy";
+        // Less (a, b) or equal (a, b), the search key v - 3, or the predicate v == 1.
+        const std::string function =
+            pair ? ".function bool F\n    .param int a\n    .param int b\n" + std::string(c.change) + a +
+                       "    PushLocalPage\n    Push 1\n    Ref 1\n" + (sort ? "    IntLess\n" : "    IntEqualTo\n")
+            : call == "BinarySearchBy"
+                ? ".function int F\n    .param int v\n" + std::string(c.change) + a + "    Push 3\n    IntMinus\n"
+                : ".function bool F\n    .param int v\n" + std::string(c.change) + a + "    Push 1\n    IntEqualTo\n";
+        const std::string decls =
+            ".global array<int> xs\n.global array<int> ys\n" + function + "    Return\n" + ArrayLibraryDeclaration();
+        std::string body;
+        for (int v : {5, 9, 1, 3}) {
+            for (const std::string& to : {g, y})
+                body += to + "    Push " + std::to_string(v) + "\n    CallHll Array, PushBack, 0\n";
+        }
+        body +=
+            g + (call == "EqualsArrayBy" ? y : "") + "    Push -1\n    Push 0\n    CallHll Array, " + c.call + ", 0\n";
+        arrayfixture::CNoticeCapture notices;
+        scriptrun::CScriptRun run;
+        vmtest::SValueHeapGuard guard(run.Vm());
+        vormelvm::SetVM(&run.Vm());
+        ASSERT_TRUE(run.Load(scriptrun::MainScript(body, "", decls)));
+        ASSERT_TRUE(hllbinder::BindLibraries(run.Vm().GetCodeModelRef().GetHllLibraries()));
+        const int32_t xs = run.Heap().NewArrayPage(CObjType(vormelvm::kTypeInt));
+        ASSERT_TRUE(run.Heap().WritePageWord(run.Heap().GetGlobalPageNumber(), 0, xs));
+        const int32_t ys = run.Heap().NewArrayPage(CObjType(vormelvm::kTypeInt));
+        ASSERT_TRUE(run.Heap().WritePageWord(run.Heap().GetGlobalPageNumber(), 1, ys));
+        run.Run();
+        EXPECT_TRUE(run.dialog.messages.empty()) << run.dialog.messages[0];
+        EXPECT_EQ(notices.Errors(), std::vector<std::string>{});  // nothing read outside the array
+        // A sort's ref array to the page it sorted; a search that stopped found nothing; arrays of
+        // different lengths are unequal.
+        EXPECT_EQ(run.Stack(), std::vector<int32_t>{sort ? xs : pair ? 0 : -1});
+        int32_t now = -1;
+        ASSERT_TRUE(run.Heap().ReadPageWord(run.Heap().GetGlobalPageNumber(), 0, now));
+        vormelvm::IVMArray* array = run.Heap().GetArrayPage(now);
+        ASSERT_NE(array, nullptr);
+        std::vector<int32_t> values;
+        for (int32_t i = 0; i < array->GetCount(); ++i) values.push_back(*array->GetIntAddress(i));
+        EXPECT_EQ(values, c.left);
+        // The sort held the page it sorted: a replaced one is now the result's alone.
+        EXPECT_EQ(run.RefCount(xs), (now == xs ? 1 : 0) + (sort ? 1 : 0));
         vormelvm::SetVM(nullptr);
     }
     hllbinder::ResetBuiltinDispatchers();

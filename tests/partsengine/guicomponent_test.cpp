@@ -7,6 +7,7 @@
 
 #include "foundation/common/codepage.h"
 #include "graphengine/quabbit/sprite.h"
+#include "partsengine/gui/callscope.h"
 #include "partsengine/gui/layerhooks.h"
 #include "partsengine/gui/partscontroller.h"
 #include "partsengine/gui/partsrelation.h"
@@ -369,6 +370,37 @@ TEST_F(ComponentTest, AlphaClipCountsAndTheirTree) {
     m_registry->IncrementAlphaClipperUse(2);
     ASSERT_TRUE(m_registry->DeleteComponent(5));
     EXPECT_EQ(m_registry->GetAlphaClippers().GetUse(2), 0);
+}
+
+// Inside a call scope (script code may be running inside the part) a deleted part leaves the
+// scene at once but its memory stays until the scope closes; by then its number may serve a new
+// part under the same parent, which its going must not touch.
+TEST_F(ComponentTest, APartDeletedInACallScopeLeavesAtOnceAndGoesWhenTheScopeCloses) {
+    MakeLayer();
+    ASSERT_TRUE(Part(1)->GetRelation().AddChild(2));
+    const auto clipUse = [&] { return m_registry->GetAlphaClippers().GetUse(7); };
+    Part(2)->GetModel().alphaClipperLink = 7;
+    m_registry->IncrementAlphaClipperUse(7);
+    m_layer.released.clear();
+    std::weak_ptr<CGUIComponent> old;
+    {
+        const CEngineCallScope scope;
+        old = Part(2);
+        ASSERT_TRUE(m_registry->DeleteComponent(2));
+        ASSERT_FALSE(old.expired());
+        EXPECT_TRUE(old.lock()->IsDeleted());
+        EXPECT_EQ(m_layer.released, std::vector<int32_t>{2});
+        EXPECT_EQ(clipUse(), 0);
+        EXPECT_EQ(Children(1), std::vector<int32_t>{});
+        ASSERT_TRUE(Part(1)->GetRelation().AddChild(2));
+        Part(2)->GetModel().alphaClipperLink = 7;
+        m_registry->IncrementAlphaClipperUse(7);
+    }
+    EXPECT_TRUE(old.expired());
+    EXPECT_EQ(Children(1), std::vector<int32_t>{2});
+    EXPECT_EQ(Part(2)->GetModel().parent, 1);
+    EXPECT_EQ(clipUse(), 1);
+    EXPECT_EQ(m_layer.released, std::vector<int32_t>{2});
 }
 
 // ---- Views

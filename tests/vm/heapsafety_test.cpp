@@ -157,4 +157,51 @@ TEST_F(HeapSafety, AnArrayDroppedByADestructorItRunsFinishesTheOperationFirst) {
     EXPECT_EQ(heap.GetArrayPage(again)->GetCount(), 0);
 }
 
+// A destructor is script code run from inside an array operation: whatever it does to that very
+// array (shrink, grow, empty, erase) must leave no element page freed twice or lost, and touch no
+// freed block. What the array holds afterwards is open; every page is accounted for.
+TEST_F(HeapSafety, ADestructorThatChangesTheArrayBeingShrunkLosesAndFreesNothingTwice) {
+    Load(R"(
+.struct S dtor=S@dtor
+.member string s
+.function void S@dtor
+    FunctionStart S@dtor
+    Return
+    FunctionEnd S@dtor
+)");
+    using Step = std::function<void(CArrayPage&)>;
+    const std::pair<const char*, Step> steps[] = {
+        // The first five release elements, and so run destructors.
+        {"resize to 1", [](CArrayPage& a) { a.Resize(1); }},
+        {"alloc 2", [](CArrayPage& a) { a.Alloc(2); }},
+        {"free", [](CArrayPage& a) { a.Free(); }},
+        {"erase 0", [](CArrayPage& a) { a.Erase(0); }},
+        {"erase last", [](CArrayPage& a) { a.Erase(a.GetCount() - 1); }},
+        {"resize to 5", [](CArrayPage& a) { a.Resize(5); }},
+        {"insert 0", [](CArrayPage& a) { a.Insert(0); }},
+    };
+    for (size_t o = 0; o < 5; ++o) {
+        const auto& [operation, operate] = steps[o];
+        for (const auto& [change, act] : steps) {
+            SCOPED_TRACE(std::string(operation) + ", the destructor: " + change);
+            const int32_t start = heap.CountPages();
+            const int32_t array = heap.NewArrayPage(CObjType(kTypeStruct, Struct("S")));
+            CArrayPage* page = heap.GetArrayPage(array);
+            ASSERT_TRUE(page->Alloc(4));
+            host.calls = 0;
+            host.method = [&, act = act](int32_t, int32_t) {
+                if (host.calls == 1) act(*heap.GetArrayPage(array));
+                return true;
+            };
+            operate(*page);
+            host.method = nullptr;
+            EXPECT_GT(host.calls, 0);
+            ASSERT_EQ(heap.GetArrayPage(array), page);
+            for (int32_t i = 0; i < page->GetCount(); ++i) EXPECT_TRUE(heap.PageExists(page->GetPageWord(i)));
+            heap.ReleasePage(array);
+            EXPECT_EQ(heap.CountPages(), start);
+        }
+    }
+}
+
 }  // namespace
