@@ -17,6 +17,7 @@
 #include "partsengine/gui/partscontroller.h"
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/llparts.h"
+#include "partsengine/sprites/loadbudget.h"
 #include "partsengine/sprites/sprite.h"
 #include "vm/api/vmarray.h"
 
@@ -161,17 +162,12 @@ bool UnpackImageWords(const int32_t* words, size_t count, std::vector<uint8_t>& 
         image = std::move(bytes);
         return true;
     }
-    // Sized from the script's own number: refused before any buffer when the bytes cannot hold it.
-    if (unpacked < 0 || !wembly::InflatedSizePlausible(stored, static_cast<uint64_t>(unpacked), kInflateSlack))
+    // Sized from the script's own number: refused before anything is inflated when the bytes
+    // cannot hold it or it passes the bound, and the buffer grows only as the stream yields.
+    if (unpacked < 0 || unpacked > kMaxPartsImageBytes ||
+        !wembly::InflatedSizePlausible(stored, static_cast<uint64_t>(unpacked), kInflateSlack))
         return false;
-    const auto decompressor = wembly::CreateZlibDecompressor();
-    if (!decompressor.IsValid()) return false;
-    std::vector<uint8_t> out(static_cast<size_t>(unpacked));
-    if (!decompressor->Decompress(out.data(), static_cast<uint32_t>(out.size()), bytes.data(),
-                                  static_cast<uint32_t>(bytes.size())))
-        return false;
-    image = std::move(out);
-    return true;
+    return wembly::InflateGrowing(image, static_cast<uint64_t>(unpacked), bytes.data(), bytes.size());
 }
 
 bool StoreImageInScriptArray(const std::vector<uint8_t>& image, vormelvm::IVMArray* array) {
@@ -225,6 +221,7 @@ bool BuildPartsTreeImage(CGUIEngine& engine, int32_t number, std::vector<uint8_t
 }
 
 bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnalyser& in) {
+    const CPartsImageLoad budget;
     scene.GetControllerStack().Reset();
     scene.GetMessages().Clear();
     PurgeGraphics();
@@ -238,6 +235,7 @@ bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnal
 }
 
 bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report) {
+    const CPartsImageLoad budget;
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
@@ -247,6 +245,7 @@ bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, 
 
 bool LoadSelectedPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image,
                                  const PartsImageReport& report) {
+    const CPartsImageLoad budget;
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
@@ -255,6 +254,7 @@ bool LoadSelectedPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>&
 
 bool LoadPartsTreeImageBytes(CGUIEngine& engine, int32_t number, const std::vector<uint8_t>& image,
                              const PartsImageReport& report) {
+    const CPartsImageLoad budget;
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
