@@ -10,6 +10,7 @@
 #include "partsengine/gui/controllerstack.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partstypes.h"
+#include "partsengine/sprites/loadbudget.h"
 #include "partsengine/sprites/sprite.h"
 
 namespace partsengine {
@@ -347,18 +348,21 @@ bool CActivityData::LoadImage(fileimage::CFileImageAnalyser& in) {
     if (!in.ReadInt32(version) || version < 1 || version > kActivityImageVersion) return false;
     // Counts come from outside: every element is read against the bytes left, nothing is sized
     // from them in advance.
+    // Each name or key kept costs a unit of the image's load budget: a few stored bytes become
+    // map nodes and strings.
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
     for (int32_t i = 0; i < count; ++i) {
         std::string name;
         int32_t number = 0;
-        if (!in.ReadString(name) || !in.ReadInt32(number) || !AddPart(name, number)) return false;
+        if (!in.ReadString(name) || !in.ReadInt32(number) || !TakePartsImageRecords(1) || !AddPart(name, number))
+            return false;
     }
     if (version > 2) {
         if (!in.ReadInt32(count)) return false;
         for (int32_t i = 0; i < count; ++i) {
             std::string name;
-            if (!in.ReadString(name)) return false;
+            if (!in.ReadString(name) || !TakePartsImageRecords(1)) return false;
             m_detached.insert(name);
         }
     }
@@ -377,7 +381,7 @@ bool CActivityData::LoadImage(fileimage::CFileImageAnalyser& in) {
     if (!in.ReadInt32(count)) return false;
     for (int32_t i = 0; i < count; ++i) {
         int32_t key = 0;
-        if (!in.ReadInt32(key)) return false;
+        if (!in.ReadInt32(key) || !TakePartsImageRecords(1)) return false;
         AddEndKey(key);
     }
     return true;

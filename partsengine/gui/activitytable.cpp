@@ -1,12 +1,14 @@
 #include "partsengine/gui/activitytable.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
 #include "partsengine/gui/controllerstack.h"
 #include "partsengine/gui/guicomponent.h"
+#include "partsengine/sprites/loadbudget.h"
 
 namespace partsengine {
 
@@ -118,10 +120,12 @@ bool CActivityTable::LoadImage(fileimage::CFileImageAnalyser& in, CGUIController
     Clear();
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
+    // The names read so far, in a set: a search of the table per entry is quadratic in the count.
+    std::unordered_set<std::string> names;
     for (int32_t i = 0; i < count; ++i) {
         auto entry = std::make_unique<SEntry>();
         if (!in.ReadString(entry->name) || !in.ReadString(entry->source)) return false;
-        if (FindEntry(entry->name) || !entry->data.LoadImage(in)) return false;
+        if (!TakePartsImageRecords(1) || !names.insert(entry->name).second || !entry->data.LoadImage(in)) return false;
         // Without a file (added empty or given as text) the record alone brings it back: the
         // parts came back with the image, and there is no text to reconcile it with.
         if (!entry->source.empty()) {
