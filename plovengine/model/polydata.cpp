@@ -146,7 +146,7 @@ bool CPolyData::BuildModel(const uint8_t* data, size_t size, IEXTreeReader* exTr
     if (std::any_of(m_meshes.begin(), m_meshes.end(), [](const auto& m) { return m && m->IsHeightCollision(); })) {
         std::vector<ModelTriangle> triangles;
         if (!CollectTriangles(triangles, [](const CPolyMesh& m) { return m.IsHeightCollision(); })) return false;
-        m_heightMap.Build(triangles);
+        if (!m_heightMap.Build(triangles)) return false;
     }
     return true;
 }

@@ -3,11 +3,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <thread>
 
 #include "cg/decodecg/decodecg.h"
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
+#include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
 #include "platform/files.h"
 #include "plovengine/model/bonesimulation.h"
@@ -139,6 +141,52 @@ Outcome LoadModelAndBones(const Bytes& file, const std::string& scratch) {
     return Of(loaded);
 }
 
+// One object of 20,000 faces, every other one facing up, each spanning the model's whole extent:
+// the height map lists every such face in all of its 16,384 cells.
+Bytes PolygonFacesSpanningTheGrid() {
+    constexpr uint32_t kFaces = 20000;
+    Bytes b;
+    PutText(b, "POL");
+    Put32(b, 4);
+    Put32(b, 0);  // materials
+    Put32(b, 1);  // objects
+    Put32(b, 0);
+    PutText(b, "ground");
+    Put32(b, 0);  // material
+    Put32(b, 3);
+    for (float x : {-1000.0f, 1000.0f, 0.0f}) {
+        PutFloat(b, x);
+        PutFloat(b, 0.0f);
+        PutFloat(b, x == 0.0f ? 1000.0f : -1000.0f);
+        Put16(b, 0);  // no weights
+    }
+    Put32(b, 1);  // one UV
+    PutFloat(b, 0.5f);
+    PutFloat(b, 0.5f);
+    for (int i = 0; i < 5; ++i) Put32(b, 0);  // UV sets 2 and 3, colours, alphas, extra bytes
+    Put32(b, kFaces);
+    for (uint32_t f = 0; f < kFaces; ++f) {
+        for (uint32_t v : f % 2 ? std::initializer_list<uint32_t>{0, 1, 2} : std::initializer_list<uint32_t>{0, 2, 1})
+            Put32(b, v);
+        for (int i = 0; i < 6; ++i) Put32(b, 0);  // UV and colour indices
+        for (int i = 0; i < 3; ++i) {
+            PutFloat(b, 0.0f);
+            PutFloat(b, 1.0f);
+            PutFloat(b, 0.0f);
+        }
+        Put32(b, 0);
+    }
+    Put32(b, 0);  // bones
+    return b;
+}
+
+Outcome LoadHeightModel(const Bytes& file, const std::string& scratch) {
+    PutFile(scratch, "m/m.pol", file);
+    const std::string ex = common::Cp932("メッシュ追加データ\n*\t\"\"\n*\t*\t高さ当たり判定 = 1\n");
+    PutFile(scratch, "m/m.txt", Bytes(ex.begin(), ex.end()));
+    return LoadPolygon(file, scratch);
+}
+
 // A bone file for a one-bone model whose single group lists four million members in descending
 // order: inserting each into the sorted list moves all the others.
 Bytes BoneFileDescendingMembers() {
@@ -259,6 +307,8 @@ HOSTILE_ROWS(Row{"motion/bone-count-wraps-the-record-size", MotionWrappingCount,
              Row{"motion/six-hundred-thousand-bones-parent-search", MotionManyBones, LoadMotion, Row::Expect::kLoaded},
              Row{"polygon/six-hundred-thousand-bones-parent-search", PolygonManyBones, LoadPolygon,
                  Row::Expect::kLoaded},
+             Row{"polygon/height-map-of-faces-spanning-every-cell", PolygonFacesSpanningTheGrid, LoadHeightModel,
+                 Row::Expect::kRefused},
              Row{"bones/six-hundred-thousand-deep-parent-chain", PolygonManyBones, LoadModelAndBones,
                  Row::Expect::kLoaded},
              Row{"bones/four-million-members-descending", BoneFileDescendingMembers,
