@@ -131,6 +131,9 @@ bool CActivityTable::LoadImage(fileimage::CFileImageAnalyser& in, CGUIController
         if (!entry->source.empty()) {
             std::string bytes;
             if (!m_store || !stack || !m_store->ReadFile(entry->source, bytes)) return false;
+            // Each entry reads and parses its file again: the text costs the image's budget, a unit
+            // for each half kilobyte, so that many entries naming one large file end in a refusal.
+            if (!TakePartsImageRecords(static_cast<int64_t>(bytes.size() / 512) + 1)) return false;
             if (!entry->data.RestoreFromText(bytes, stack)) {
                 entry->data.ReleaseExtensionReader();
                 return false;
