@@ -41,6 +41,9 @@ public:
 
     bool Top(const common::CEXTreeReader& activity) {
         const int32_t count = activity.CountTrees();
+        // Each top block is a part, and the tree finds a block by walking its children: more blocks
+        // than a load may make parts is refused before the walk.
+        if (count > kPartsImageMaxRecords / kPartsImagePartWeight) return false;
         for (int32_t i = 0; i < count; ++i) {
             const std::string name = activity.GetTreeName(i);
             if (!Block(name, common::CEXTreeReader(activity.GetChildTree(name)), 0)) return false;
@@ -251,6 +254,9 @@ bool CActivityData::WriteBlock(int32_t number, const std::string& prefix, std::s
 
 bool CActivityData::ReadText(std::string_view bytes, CGUIControllerStack* stack, bool loadHiddenParts) {
     if (!stack) return false;
+    // A part block of a few bytes of text becomes a whole part: the parts an activity makes count
+    // against a load budget, as an image's do.
+    const CPartsImageLoad budget;
     const auto reader = MakeActivityReader(bytes);
     if (!reader.IsValid()) return false;
     const common::CEXTreeReader root(GetEXTreeFace(reader.Get()));
@@ -265,6 +271,7 @@ bool CActivityData::ReadText(std::string_view bytes, CGUIControllerStack* stack,
         [](void* self, const std::string& name, const common::CEXTreeReader& block) {
             auto& s = *static_cast<SReadState*>(self);
             CPartsRegistry& registry = s.stack->GetRegistry();
+            if (!TakePartsImageRecords(1, kPartsImagePartWeight)) return false;
             const int32_t number = registry.AllocateSystemNumber();
             if (number < 0 || !s.activity->AddPart(name, number)) return false;
             if (!registry.EnsureComponent(number)) return false;
@@ -389,6 +396,7 @@ bool CActivityData::LoadImage(fileimage::CFileImageAnalyser& in) {
 
 bool CActivityData::RestoreFromText(std::string_view bytes, CGUIControllerStack* stack) {
     if (!stack) return false;
+    const CPartsImageLoad budget;
     const auto reader = MakeActivityReader(bytes);
     if (!reader.IsValid()) return false;
     const common::CEXTreeReader root(GetEXTreeFace(reader.Get()));
@@ -405,7 +413,9 @@ bool CActivityData::RestoreFromText(std::string_view bytes, CGUIControllerStack*
 
     std::vector<SFoundBlock> found;
     std::set<std::string> seen;
-    for (int32_t i = 0, n = activity.CountTrees(); i < n; ++i) {
+    const int32_t tops = activity.CountTrees();
+    if (tops > kPartsImageMaxRecords / kPartsImagePartWeight) return false;  // as a load refuses them
+    for (int32_t i = 0; i < tops; ++i) {
         const std::string name = activity.GetTreeName(i);
         if (!CollectBlocks(common::CEXTreeReader(activity.GetChildTree(name)), name, std::string(), 0, found, seen))
             return false;
@@ -420,8 +430,8 @@ bool CActivityData::RestoreFromText(std::string_view bytes, CGUIControllerStack*
             stack->GetRegistry().DeleteComponent(number);
         m_numbers.erase(name);
         m_names.erase(number);
-        std::erase(m_order, name);
     }
+    std::erase_if(m_order, [&](const std::string& name) { return !seen.count(name); });
     // Closed and locked come from the text, as a load gives them (the record does not keep them).
     for (const SFoundBlock& b : found) {
         if (!HasName(b.name)) continue;
@@ -432,6 +442,7 @@ bool CActivityData::RestoreFromText(std::string_view bytes, CGUIControllerStack*
 
     CPartsRegistry& registry = stack->GetRegistry();
     for (const SFoundBlock& b : found) {
+        if (!TakePartsImageRecords(1, kPartsImagePartWeight)) return false;
         const int32_t number = registry.AllocateSystemNumber();
         if (number < 0 || !AddPart(b.name, number) || !registry.EnsureComponent(number)) return false;
         if (b.block.GetInt(Key("閉じている"), 0) == 1) SetClosed(b.name);

@@ -1,7 +1,7 @@
-// What one parts image may make while it loads. A stored record of a few bytes becomes a part, a
-// construction step or a queued message of hundreds or thousands of bytes in memory, so the
-// image's readers count what they make against one budget, and a load that would pass it fails as
-// damaged data does.
+// What one parts image, or one activity's text, may make while it loads. A stored record of a few
+// bytes becomes a part, a construction step or a queued message of hundreds or thousands of bytes
+// in memory, so the readers count what they make against one budget, and a load that would pass
+// it fails as damaged data does.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The parts engine's readers: flat animations as the flat engine reads a file, construction step
 // lists as a construction sprite's record reads one, and parts save images as a script array
-// brings them (unpacked, then read into a fresh scene).
+// brings them (unpacked, then read into a fresh scene), and activity texts as the activity table
+// reads one.
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -8,11 +9,15 @@
 
 #include "cg/graph/graph.h"
 #include "cg/graph/surface.h"
+#include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/shellapi/usernotice.h"
 #include "partsengine/construction/constructionprocess.h"
 #include "partsengine/construction/constructionworker.h"
 #include "partsengine/flat/flatdata.h"
+#include "partsengine/gui/activity.h"
+#include "partsengine/gui/controllerstack.h"
+#include "partsengine/gui/guimessage.h"
 #include "partsengine/gui/guiscene.h"
 #include "partsengine/gui/partsimage.h"
 #include "partsengine/gui/partsservices.h"
@@ -224,6 +229,37 @@ Outcome LoadImageWords(const Bytes& file, const std::string&) {
     return Of(partsengine::LoadSceneImage(world.scene, version, in));
 }
 
+// ---- Activity texts
+
+// An activity of `blocks` plain part blocks side by side, a few bytes of text each: every block
+// becomes a whole part, and the tree finds each block by walking the blocks before it.
+Bytes ActivityManyBlocks(int32_t blocks) {
+    std::string text = common::Cp932("バージョン = 3\r\nアクティビティ\r\n\r\n");
+    const std::string kind = common::Cp932("*\t*\t種類別情報\r\n*\t*\t*\tパーツタイプ = 10\r\n");
+    for (int32_t i = 0; i < blocks; ++i) text += "*\t\"p" + std::to_string(i) + "\"\r\n" + kind;
+    return Bytes(text.begin(), text.end());
+}
+
+Outcome LoadActivity(const Bytes& file, const std::string&) {
+    static const bool ready = [] {
+        static usernotice::SDialogForms forms;
+        forms.error = [](std::string_view) {};
+        usernotice::SetDialogForms(&forms);
+        surfacefactory::CreateSurfaceFactory();
+        graph::CreateGraphImplement();
+        return true;
+    }();
+    (void)ready;
+    partsengine::CConstructionWorker worker;
+    partsengine::SPartsServices services;
+    services.constructionWorker = &worker;
+    partsengine::CGUIMessageList messages;
+    partsengine::CGUIControllerStack stack(&messages, &services);
+    partsengine::CActivityData activity;
+    const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+    return Of(activity.ReadText(text, &stack, true));
+}
+
 HOSTILE_ROWS(Row{"flat/fifteen-mebi-frames-without-keys", FlatLongEmptyLayer, LoadFlat, Row::Expect::kLoaded},
              Row{"flat/timeline-states-two-gigabytes", FlatTimelineDeclaresTwoGigabytes, LoadFlat,
                  Row::Expect::kRefused},
@@ -238,7 +274,11 @@ HOSTILE_ROWS(Row{"flat/fifteen-mebi-frames-without-keys", FlatLongEmptyLayer, Lo
              Row{"parts-image/fifteen-million-one-byte-message-variables", [] { return Raw(ImageOneByteVariables()); },
                  LoadImageWords, Row::Expect::kRefused},
              Row{"parts-image/packed-size-states-a-gigabyte", WordsStatingAGigabyte, LoadImageWords,
-                 Row::Expect::kRefused});
+                 Row::Expect::kRefused},
+             Row{"activity/forty-thousand-part-blocks", [] { return ActivityManyBlocks(40000); }, LoadActivity,
+                 Row::Expect::kRefused},
+             Row{"activity/a-thousand-part-blocks", [] { return ActivityManyBlocks(1000); }, LoadActivity,
+                 Row::Expect::kLoaded});
 
 }  // namespace
 }  // namespace hostile
