@@ -1,6 +1,7 @@
 #include "partsengine/gui/activitytable.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_set>
 
 #include "foundation/common/codepage.h"
@@ -52,7 +53,11 @@ bool CActivityTable::Enter(const std::string& name, std::string_view bytes, cons
     auto entry = std::make_unique<SEntry>();
     entry->name = name;
     entry->source = source;
-    if (!entry->data.ReadText(bytes, stack, loadHiddenParts)) return false;
+    try {
+        if (!entry->data.ReadText(bytes, stack, loadHiddenParts)) return false;
+    } catch (const std::bad_alloc&) {
+        return false;  // a text whose parts memory cannot hold is refused as a damaged one
+    }
     // The root part tells in debug mode where it came from.
     const int32_t root = entry->data.GetPartsNumber(common::Cp932("ルートパーツ"));
     if (const auto component = root > 0 ? stack->FindComponent(root) : nullptr) component->SetComment(comment);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/guids.h"
@@ -234,31 +235,37 @@ bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnal
     return scene.GetActivities().LoadImage(in, &scene.GetControllerStack());
 }
 
-bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report) {
+bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report) try {
     const CPartsImageLoad budget;
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
     if (!LoadSceneImage(engine.GetMainScene(), version, in)) return false;
     return engine.GetScriptNumbers().Load(version, in);
+} catch (const std::bad_alloc&) {
+    return false;  // memory the image cannot have: refused as damaged data is
 }
 
 bool LoadSelectedPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image,
-                                 const PartsImageReport& report) {
+                                 const PartsImageReport& report) try {
     const CPartsImageLoad budget;
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
     return LoadSceneImage(engine.GetSecondScene(), version, in);
+} catch (const std::bad_alloc&) {
+    return false;  // memory the image cannot have: refused as damaged data is
 }
 
 bool LoadPartsTreeImageBytes(CGUIEngine& engine, int32_t number, const std::vector<uint8_t>& image,
-                             const PartsImageReport& report) {
+                             const PartsImageReport& report) try {
     const CPartsImageLoad budget;
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
     return engine.GetMainScene().LoadTree(number, version, in);
+} catch (const std::bad_alloc&) {
+    return false;  // memory the image cannot have: refused as damaged data is
 }
 
 // ---- The script operations
