@@ -1,8 +1,11 @@
 #include "partsengine/construction/constructionprocess.h"
 
+#include <algorithm>
+
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "partsengine/gui/partstypes.h"
+#include "partsengine/sprites/loadbudget.h"
 
 namespace partsengine {
 
@@ -487,8 +490,10 @@ void CConstructionProcess::ReadEX(int32_t dataVersion, const common::CEXTreeRead
 }
 
 void WriteConstructionProcess(fileimage::CFileImageMaker& out, const CConstructionProcess& step) {
-    out.WriteInt32(step.command);
+    // A step no command of the table names draws nothing and is not kept when read: it is not
+    // written either, so that an image saves again as it loads.
     if (step.command < 0 || step.command > kStepLastCommand) return;
+    out.WriteInt32(step.command);
     CConstructionProcess copy = step;
     CRecordWriter writer(out);
     Fields(writer, copy, kStepRectFieldsVersion);
@@ -512,7 +517,10 @@ bool CConstructionProcessList::IsEqual(const CConstructionProcessList& other) co
 }
 
 void WriteConstructionList(fileimage::CFileImageMaker& out, const CConstructionProcessList& list) {
-    out.WriteInt32(static_cast<int32_t>(list.steps.size()));
+    const auto known = std::count_if(list.steps.begin(), list.steps.end(), [](const CConstructionProcess& s) {
+        return s.command >= 0 && s.command <= kStepLastCommand;
+    });
+    out.WriteInt32(static_cast<int32_t>(known));
     for (const CConstructionProcess& step : list.steps) WriteConstructionProcess(out, step);
 }
 
@@ -521,10 +529,13 @@ bool ReadConstructionList(fileimage::CFileImageAnalyser& in, int32_t dataVersion
     int32_t n = 0;
     if (!in.ReadInt32(n)) return false;
     if (n <= 0) return true;
-    if (static_cast<size_t>(n) > in.GetRemaining() / 4) return false;
+    if (n > kMaxStoredSteps || !in.HasRoomFor(static_cast<uint64_t>(n), 4)) return false;
     for (int32_t i = 0; i < n; ++i) {
         CConstructionProcess step;
         if (!ReadConstructionProcess(in, dataVersion, step)) return false;
+        // A step outside the table draws nothing: its four bytes do not buy a whole record.
+        if (step.command == kStepNone) continue;
+        if (!TakePartsImageRecords(1)) return false;
         list.steps.push_back(std::move(step));
     }
     return true;

@@ -154,8 +154,8 @@ inline constexpr int32_t kStepWholeFlagVersion = 42;
 inline constexpr int32_t kStepLineFieldsVersion = 44;
 inline constexpr int32_t kStepRectFieldsVersion = 45;
 
-// One record in the parts save image: the command, then that command's fields (nothing more for a
-// command outside 0..127).
+// One record in the parts save image: the command, then that command's fields; nothing at all for
+// a command outside 0..127.
 void WriteConstructionProcess(fileimage::CFileImageMaker& out, const CConstructionProcess& step);
 // Reads what the writer wrote, by the version gates, into a default record. False when the data
 // ends early or a coordinate count exceeds the bytes left; a command outside 0..127 reads as -1.
@@ -174,8 +174,13 @@ public:
     std::vector<CConstructionProcess> steps;
 };
 
+// A stored list of more steps is refused: a record of a few bytes becomes hundreds in memory.
+inline constexpr int32_t kMaxStoredSteps = 1 << 16;
+
 // The step count and the records. Reading checks the count against the bytes left (at least four
-// per record) before anything is kept; records read before a failure stay in the list.
+// per record) and kMaxStoredSteps before anything is kept; records read before a failure stay in
+// the list. A step whose command is outside 0..127 is read and dropped, and not written: it draws
+// nothing, and keeping a record for each of its four bytes would let a small image take gigabytes.
 void WriteConstructionList(fileimage::CFileImageMaker& out, const CConstructionProcessList& list);
 bool ReadConstructionList(fileimage::CFileImageAnalyser& in, int32_t dataVersion, CConstructionProcessList& list);
 

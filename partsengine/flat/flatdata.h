@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +69,39 @@ struct CFlatKeyDataScript {
     std::string label;
 };
 
+// The key lists of a graphic layer, one per frame, all keys held in one list: a frame costs its
+// end offset alone, so a long layer of empty frames stays as small as its stored counts.
+// Bounds of one flat file: records made (layers, sound and script keys, library items, atlases
+// and atlas sprites) and the bytes its compressed timeline blocks unpack to, all blocks together.
+inline constexpr int64_t kFlatMaxRecords = 1 << 18;
+inline constexpr int64_t kFlatMaxUnpackedTimeLineBytes = int64_t{64} << 20;
+
+class CFlatGraphicFrames {
+public:
+    size_t size() const { return m_ends.size(); }
+    bool empty() const { return m_ends.empty(); }
+    // The keys of a frame, in file order.
+    std::span<const CFlatKeyDataGraphic> operator[](size_t frame) const {
+        const size_t begin = frame == 0 ? 0 : m_ends[frame - 1];
+        return {m_keys.data() + begin, m_ends[frame] - begin};
+    }
+    std::span<const CFlatKeyDataGraphic> at(size_t frame) const {
+        if (frame >= m_ends.size()) throw std::out_of_range("CFlatGraphicFrames::at");
+        return (*this)[frame];
+    }
+
+    // Filled frame by frame: the frame's keys, then its end.
+    void Reserve(size_t frames) { m_ends.reserve(frames); }
+    CFlatKeyDataGraphic& AddKey() { return m_keys.emplace_back(); }
+    void EndFrame() { m_ends.push_back(static_cast<uint32_t>(m_keys.size())); }
+
+private:
+    std::vector<CFlatKeyDataGraphic> m_keys;
+    // No file holds 2^32 keys: each is 92 stored bytes or more, and a flat's timelines unpack to
+    // far less.
+    std::vector<uint32_t> m_ends;
+};
+
 class CFlatLayerData {
 public:
     int32_t type = 0;
@@ -75,7 +110,7 @@ public:
     int32_t startFrame = 0;
     int32_t length = 0;
     // Graphic layers: one key list per frame of the layer (length lists), keys in file order.
-    std::vector<std::vector<CFlatKeyDataGraphic>> graphicKeys;
+    CFlatGraphicFrames graphicKeys;
     std::unordered_map<int32_t, std::shared_ptr<CFlatKeyDataSound>> soundKeys;
     std::unordered_map<int32_t, std::shared_ptr<CFlatKeyDataScript>> scriptKeys;
 
@@ -155,7 +190,9 @@ public:
 
     // Reads a whole flat file held in memory; the model is cleared first. False for a null or
     // empty range and for any malformed file, with the model then partly filled: the caller drops
-    // it. Images are decoded at once through the process-wide CG decoder.
+    // it. A file past kFlatMaxRecords or kFlatMaxUnpackedTimeLineBytes, or one whose reading runs
+    // out of memory, is malformed as well. Images are decoded at once through the process-wide CG
+    // decoder.
     bool Read(const uint8_t* data, int64_t length);
     // Every header value 0 (the scramble mark off), no timeline, every map empty.
     void Clear();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "cg/decodecg/decodecg.h"
 #include "foundation/common/codepage.h"
@@ -29,8 +30,24 @@ constexpr int64_t kSoundKeyBytes = 4;
 int64_t PaddedLength(int64_t n) { return (n + 3) & ~int64_t{3}; }
 
 bool Fits(const Reader& in, int64_t count, int64_t bytesEach) {
-    return count <= static_cast<int64_t>(in.GetRemaining()) / bytesEach;
+    return count >= 0 && in.HasRoomFor(static_cast<uint64_t>(count), static_cast<uint64_t>(bytesEach));
 }
+
+// What one flat may make. A layer, a sound or script key, a library item or an atlas sprite costs
+// ten to twenty-five times its smallest stored size, and timeline blocks unpack up to a thousand
+// times their packed size: past these the file is refused.
+struct SFlatBudget {
+    int64_t records = kFlatMaxRecords;
+    int64_t unpackedBytes = kFlatMaxUnpackedTimeLineBytes;
+
+    bool Take(int64_t& left, int64_t n) {
+        if (n < 0 || n > left) return false;
+        left -= n;
+        return true;
+    }
+    bool TakeRecords(int64_t n) { return Take(records, n); }
+    bool TakeUnpacked(int64_t n) { return Take(unpackedBytes, n); }
+};
 
 // An int32 length, then a field of that length rounded up to 4 bytes; the text ends at the first
 // NUL of the field.
@@ -127,7 +144,7 @@ bool ReadScriptKey(Reader& in, CFlatKeyDataScript& key) {
     }
 }
 
-bool ReadLayer(Reader& in, int32_t version, CFlatLayerData& layer) {
+bool ReadLayer(Reader& in, int32_t version, CFlatLayerData& layer, SFlatBudget& budget) {
     if (!ReadFixedText(in, layer.name) || !ReadFixedText(in, layer.itemName)) return false;
     if (!ReadInts(in, layer.type, layer.startFrame, layer.length) || layer.length < 0) return false;
     // The end frame is an int32: a layer reaching past it is damaged.
@@ -136,17 +153,16 @@ bool ReadLayer(Reader& in, int32_t version, CFlatLayerData& layer) {
     case kFlatLayerGraphic: {
         const int64_t keyBytes = GraphicKeyBytes(version);
         if (!Fits(in, layer.length, version >= 15 ? 4 : keyBytes)) return false;
-        layer.graphicKeys.resize(static_cast<size_t>(layer.length));
-        for (auto& frame : layer.graphicKeys) {
+        layer.graphicKeys.Reserve(static_cast<size_t>(layer.length));
+        for (int32_t frame = 0; frame < layer.length; ++frame) {
             int32_t count = 1;
             if (version >= 15) {
                 if (!in.ReadInt32(count)) return false;
-                if (count <= 0) continue;
-                if (!Fits(in, count, keyBytes)) return false;
+                if (count > 0 && !Fits(in, count, keyBytes)) return false;
             }
-            frame.resize(static_cast<size_t>(count));
-            for (auto& key : frame)
-                if (!ReadGraphicKey(in, version, key)) return false;
+            for (int32_t k = 0; k < count; ++k)
+                if (!ReadGraphicKey(in, version, layer.graphicKeys.AddKey())) return false;
+            layer.graphicKeys.EndFrame();
         }
         return true;
     }
@@ -154,7 +170,7 @@ bool ReadLayer(Reader& in, int32_t version, CFlatLayerData& layer) {
         int32_t count = 0;
         if (!in.ReadInt32(count)) return false;
         if (count <= 0) return true;
-        if (!Fits(in, count, kSoundKeyBytes)) return false;
+        if (!Fits(in, count, kSoundKeyBytes) || !budget.TakeRecords(count)) return false;
         layer.soundKeys.reserve(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             int32_t frame = 0;
@@ -167,7 +183,7 @@ bool ReadLayer(Reader& in, int32_t version, CFlatLayerData& layer) {
         int32_t count = 0;
         if (!in.ReadInt32(count)) return false;
         if (count <= 0) return true;
-        if (!Fits(in, count, kMinScriptKeyBytes)) return false;
+        if (!Fits(in, count, kMinScriptKeyBytes) || !budget.TakeRecords(count)) return false;
         layer.scriptKeys.reserve(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             int32_t frame = 0;
@@ -181,15 +197,15 @@ bool ReadLayer(Reader& in, int32_t version, CFlatLayerData& layer) {
     }
 }
 
-bool ReadTimeLine(Reader& in, int32_t version, CFlatTimeLineData& timeline) {
+bool ReadTimeLine(Reader& in, int32_t version, CFlatTimeLineData& timeline, SFlatBudget& budget) {
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
     if (count <= 0) return true;
-    if (!Fits(in, count, kMinLayerBytes)) return false;
+    if (!Fits(in, count, kMinLayerBytes) || !budget.TakeRecords(count)) return false;
     timeline.layers.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         auto layer = std::make_shared<CFlatLayerData>();
-        if (!ReadLayer(in, version, *layer)) return false;
+        if (!ReadLayer(in, version, *layer, budget)) return false;
         timeline.AddLayer(std::move(layer));
     }
     return true;
@@ -197,28 +213,29 @@ bool ReadTimeLine(Reader& in, int32_t version, CFlatTimeLineData& timeline) {
 
 // A timeline block: from version 4 an int32 unpacked size and a zlib stream that must unpack to
 // exactly that size, before it the timeline itself.
-std::shared_ptr<CFlatTimeLineData> ReadTimeLineBlock(const uint8_t* data, size_t size, int32_t version) {
+std::shared_ptr<CFlatTimeLineData> ReadTimeLineBlock(const uint8_t* data, size_t size, int32_t version,
+                                                     SFlatBudget& budget) {
     auto timeline = std::make_shared<CFlatTimeLineData>();
     if (version < 4) {
         Reader in(data, size);
-        return ReadTimeLine(in, version, *timeline) ? timeline : nullptr;
+        return ReadTimeLine(in, version, *timeline, budget) ? timeline : nullptr;
     }
     Reader head(data, size);
     int32_t unpacked = 0;
     if (!head.ReadInt32(unpacked)) return nullptr;
     const int64_t packed = static_cast<int64_t>(size) - 4;
-    // A timeline needs at least its layer count; a size past what the stream can give is refused
-    // before the buffer is made.
+    // A timeline needs at least its layer count; a size past what the stream can give, or past
+    // what the flat's blocks may unpack to together, is refused before anything is inflated.
     if (unpacked < 4 || packed < 0 ||
-        !wembly::InflatedSizePlausible(static_cast<uint64_t>(packed), static_cast<uint64_t>(unpacked)))
+        !wembly::InflatedSizePlausible(static_cast<uint64_t>(packed), static_cast<uint64_t>(unpacked)) ||
+        !budget.TakeUnpacked(unpacked))
         return nullptr;
-    std::vector<uint8_t> bytes(static_cast<size_t>(unpacked));
-    common::CInterfacePtr<IDecompressor> inflater = wembly::CreateZlibDecompressor();
-    if (inflater.IsNull() ||
-        !inflater->Decompress(bytes.data(), static_cast<uint32_t>(unpacked), data + 4, static_cast<uint32_t>(packed)))
+    // The buffer grows as the stream yields, never zero-filled to the declared size first.
+    std::vector<uint8_t> bytes;
+    if (!wembly::InflateGrowing(bytes, static_cast<uint64_t>(unpacked), data + 4, static_cast<size_t>(packed)))
         return nullptr;
     Reader in(bytes);
-    return ReadTimeLine(in, version, *timeline) ? timeline : nullptr;
+    return ReadTimeLine(in, version, *timeline, budget) ? timeline : nullptr;
 }
 
 bool ReadStopMotion(const std::string& bytes, CFlatStopMotionData& motion) {
@@ -306,7 +323,7 @@ public:
                 if (!(size == 32 ? ReadOldHeader(in) : ReadNewHeader(in))) return false;
                 p = in.GetCursor();
             } else if (tag == "MTLC") {
-                auto timeline = ReadTimeLineBlock(payload, static_cast<size_t>(size), m_flat.m_dataVersion);
+                auto timeline = ReadTimeLineBlock(payload, static_cast<size_t>(size), m_flat.m_dataVersion, m_budget);
                 if (!timeline) return false;
                 AddRootSoundLayer(*timeline);
                 m_flat.m_mainTimeLine = std::move(timeline);
@@ -387,7 +404,7 @@ private:
         int32_t count = 0;
         if (!in.ReadInt32(count)) return false;
         if (count <= 0) return true;
-        if (!Fits(in, count, kMinItemBytes)) return false;
+        if (!Fits(in, count, kMinItemBytes) || !m_budget.TakeRecords(count)) return false;
         for (int32_t i = 0; i < count; ++i)
             if (!ReadItem(in)) return false;
         return true;
@@ -425,7 +442,7 @@ private:
             f.m_sounds.emplace(std::move(name), common::CInterfacePtr<IMemory>(new common::CIMemory(data, size)));
             return true;
         case kFlatItemTimeLine: {
-            auto timeline = ReadTimeLineBlock(data, static_cast<size_t>(size), f.m_dataVersion);
+            auto timeline = ReadTimeLineBlock(data, static_cast<size_t>(size), f.m_dataVersion, m_budget);
             if (!timeline) return false;
             f.m_timeLines.emplace(std::move(name), std::move(timeline));
             return true;
@@ -451,7 +468,7 @@ private:
         int32_t count = 0;
         if (!in.ReadInt32(count)) return false;
         if (count <= 0) return true;
-        if (!Fits(in, count, kMinAtlasBytes)) return false;
+        if (!Fits(in, count, kMinAtlasBytes) || !m_budget.TakeRecords(count)) return false;
         for (int32_t i = 0; i < count; ++i)
             if (!ReadAtlas(in)) return false;
         return true;
@@ -472,7 +489,7 @@ private:
         int32_t sprites = 0;
         if (!in.ReadInt32(sprites)) return false;
         if (sprites <= 0) return true;
-        if (!Fits(in, sprites, kMinSpriteBytes)) return false;
+        if (!Fits(in, sprites, kMinSpriteBytes) || !m_budget.TakeRecords(sprites)) return false;
         for (int32_t i = 0; i < sprites; ++i) {
             std::string name;
             common::CRect rect;
@@ -490,13 +507,19 @@ private:
 
     CFlatData& m_flat;
     common::CInterfacePtr<IDecodeCG2> m_decoder;
+    SFlatBudget m_budget;
 };
 
 bool CFlatData::Read(const uint8_t* data, int64_t length) {
     if (!data || length <= 0) return false;
     Clear();
-    CFlatReader reader(*this);
-    return reader.Read(data, length);
+    try {
+        CFlatReader reader(*this);
+        return reader.Read(data, length);
+    } catch (const std::bad_alloc&) {
+        Clear();
+        return false;
+    }
 }
 
 }  // namespace partsengine

@@ -9,6 +9,7 @@
 #include "foundation/thread/workerthread.h"
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/sprites/llparts.h"
+#include "partsengine/sprites/loadbudget.h"
 
 namespace partsengine {
 
@@ -24,10 +25,12 @@ bool ReadPairs(fileimage::CFileImageAnalyser& in, std::vector<std::pair<std::str
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
     if (count <= 0) return true;
-    if (static_cast<uint64_t>(count) * 2 > in.GetRemaining()) return false;
+    if (!in.HasRoomFor(static_cast<uint64_t>(count), 2)) return false;
     for (int32_t i = 0; i < count; ++i) {
         std::string a, b;
-        if (!in.ReadString(a) || !in.ReadString(b)) return false;
+        // Two strings in memory for two stored bytes: each pair costs a unit of the image's load
+        // budget.
+        if (!in.ReadString(a) || !in.ReadString(b) || !TakePartsImageRecords(1)) return false;
         pairs.emplace_back(std::move(a), std::move(b));
     }
     return true;

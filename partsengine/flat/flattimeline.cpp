@@ -113,7 +113,7 @@ void CFlatLayerInstance::MakeEmitter() {
     m_emitter->Bind(m_flat, m_flat->GetEmitter(m_layer->itemName));
 }
 
-void CFlatLayerInstance::PlaceKeys(CDrawState& state, const std::vector<CFlatKeyDataGraphic>& keys) const {
+void CFlatLayerInstance::PlaceKeys(CDrawState& state, std::span<const CFlatKeyDataGraphic> keys) const {
     // Each key is placed inside the one before it.
     for (const CFlatKeyDataGraphic& k : keys) {
         SPartsDrawProperties p;
@@ -142,20 +142,21 @@ void CFlatLayerInstance::PlaceKeys(CDrawState& state, const std::vector<CFlatKey
 void CFlatLayerInstance::Update(int32_t frame, bool sound, bool advanceNested, const CDrawState& state, bool images) {
     if (!m_flat || !m_layer) return;
     m_currentFrame = frame;
-    const std::vector<CFlatKeyDataGraphic>* keys = m_enabled ? GetKeysAt(frame) : nullptr;
-    if (keys && !keys->empty()) {
+    const std::span<const CFlatKeyDataGraphic> keys =
+        m_enabled ? GetKeysAt(frame) : std::span<const CFlatKeyDataGraphic>();
+    if (!keys.empty()) {
         if (m_showsImage) {
             // Without images (catching up) an image layer has nothing to do.
             if (m_image && images) {
                 CDrawState placed = state;
-                PlaceKeys(placed, *keys);
+                PlaceKeys(placed, keys);
                 m_image->ApplyFrame(static_cast<int32_t>(int64_t{frame} - m_layer->startFrame), placed);
             }
         } else if (m_showsTimeLine) {
             if (!m_nested) MakeNestedTimeLine();
             if (m_nested) {
                 CDrawState placed = state;
-                PlaceKeys(placed, *keys);
+                PlaceKeys(placed, keys);
                 if (advanceNested)
                     m_nested->AdvanceOne(sound, placed, images);
                 else
@@ -164,7 +165,7 @@ void CFlatLayerInstance::Update(int32_t frame, bool sound, bool advanceNested, c
         } else if (m_showsEmitter) {
             if (!m_emitter) MakeEmitter();
             CDrawState placed = state;
-            PlaceKeys(placed, *keys);
+            PlaceKeys(placed, keys);
             m_emitter->Evaluate(frame, placed, images);
         }
         return;
@@ -180,26 +181,23 @@ void CFlatLayerInstance::Update(int32_t frame, bool sound, bool advanceNested, c
     }
 }
 
-const std::vector<CFlatKeyDataGraphic>* CFlatLayerInstance::GetKeysAt(int32_t frame) const {
-    if (!m_layer || m_layer->type != kFlatLayerGraphic) return nullptr;
+std::span<const CFlatKeyDataGraphic> CFlatLayerInstance::GetKeysAt(int32_t frame) const {
+    if (!m_layer || m_layer->type != kFlatLayerGraphic) return {};
     const int64_t index = int64_t{frame} - m_layer->startFrame;
-    if (index < 0 || index >= static_cast<int64_t>(m_layer->graphicKeys.size())) return nullptr;
-    return &m_layer->graphicKeys[static_cast<size_t>(index)];
+    if (index < 0 || index >= static_cast<int64_t>(m_layer->graphicKeys.size())) return {};
+    return m_layer->graphicKeys[static_cast<size_t>(index)];
 }
 
-bool CFlatLayerInstance::HasKeyAt(int32_t frame) const {
-    const auto* keys = GetKeysAt(frame);
-    return keys && !keys->empty();
-}
+bool CFlatLayerInstance::HasKeyAt(int32_t frame) const { return !GetKeysAt(frame).empty(); }
 
 float CFlatLayerInstance::GetKeyPositionX(int32_t frame) const {
-    const auto* keys = GetKeysAt(frame);
-    return keys && !keys->empty() ? keys->back().positionX : 0.0f;
+    const auto keys = GetKeysAt(frame);
+    return !keys.empty() ? keys.back().positionX : 0.0f;
 }
 
 float CFlatLayerInstance::GetKeyPositionY(int32_t frame) const {
-    const auto* keys = GetKeysAt(frame);
-    return keys && !keys->empty() ? keys->back().positionY : 0.0f;
+    const auto keys = GetKeysAt(frame);
+    return !keys.empty() ? keys.back().positionY : 0.0f;
 }
 
 void CFlatLayerInstance::QueueDraw() {
@@ -235,8 +233,9 @@ void CFlatLayerInstance::CollectEngineSprites(std::vector<std::shared_ptr<quabbi
 void CFlatLayerInstance::CollectPlacementChain(std::vector<STransformEntry>& out) const {
     const CFlatLayerInstance* layer = this;
     while (layer) {
-        if (const auto* keys = layer->GetKeysAt(layer->m_currentFrame)) {
-            for (auto k = keys->rbegin(); k != keys->rend(); ++k) {
+        {
+            const auto keys = layer->GetKeysAt(layer->m_currentFrame);
+            for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
                 STransformEntry e;
                 e.flipLeftRight = k->flipLeftRight;
                 e.flipTopBottom = k->flipTopBottom;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,8 @@ public:
     // the nested timeline.
     void Update(int32_t frame, bool sound, bool advanceNested, const CDrawState& state, bool images);
 
-    // The key list of that frame of a graphic layer; null outside the layer's frames.
-    const std::vector<CFlatKeyDataGraphic>* GetKeysAt(int32_t frame) const;
+    // The key list of that frame of a graphic layer; empty outside the layer's frames.
+    std::span<const CFlatKeyDataGraphic> GetKeysAt(int32_t frame) const;
     bool HasKeyAt(int32_t frame) const;
     // The position of the frame's last key; 0 without one.
     float GetKeyPositionX(int32_t frame) const;
@@ -96,7 +97,7 @@ private:
     void MakeNestedTimeLine();
     void MakeEmitter();
     // Copies the state only when something will use the placed keys.
-    void PlaceKeys(CDrawState& state, const std::vector<CFlatKeyDataGraphic>& keys) const;
+    void PlaceKeys(CDrawState& state, std::span<const CFlatKeyDataGraphic> keys) const;
 
     FlatDataPtr m_flat;
     std::shared_ptr<CFlatLayerData> m_layer;

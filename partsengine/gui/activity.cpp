@@ -10,6 +10,7 @@
 #include "partsengine/gui/controllerstack.h"
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partstypes.h"
+#include "partsengine/sprites/loadbudget.h"
 #include "partsengine/sprites/sprite.h"
 
 namespace partsengine {
@@ -40,6 +41,9 @@ public:
 
     bool Top(const common::CEXTreeReader& activity) {
         const int32_t count = activity.CountTrees();
+        // Each top block is a part, and the tree finds a block by walking its children: more blocks
+        // than a load may make parts is refused before the walk.
+        if (count > kPartsImageMaxRecords / kPartsImagePartWeight) return false;
         for (int32_t i = 0; i < count; ++i) {
             const std::string name = activity.GetTreeName(i);
             if (!Block(name, common::CEXTreeReader(activity.GetChildTree(name)), 0)) return false;
@@ -252,6 +256,9 @@ bool CActivityData::ReadText(std::string_view bytes, CGUIControllerStack* stack,
     if (!stack) return false;
     // The groups are bound once, after every part is read.
     const CPartsRegistry::CBulkRead bulk(stack->GetRegistry());
+    // A part block of a few bytes of text becomes a whole part: the parts an activity makes count
+    // against a load budget, as an image's do.
+    const CPartsImageLoad budget;
     const auto reader = MakeActivityReader(bytes);
     if (!reader.IsValid()) return false;
     const common::CEXTreeReader root(GetEXTreeFace(reader.Get()));
@@ -266,6 +273,7 @@ bool CActivityData::ReadText(std::string_view bytes, CGUIControllerStack* stack,
         [](void* self, const std::string& name, const common::CEXTreeReader& block) {
             auto& s = *static_cast<SReadState*>(self);
             CPartsRegistry& registry = s.stack->GetRegistry();
+            if (!TakePartsImageRecords(1, kPartsImagePartWeight)) return false;
             const int32_t number = registry.AllocateSystemNumber();
             if (number < 0 || !s.activity->AddPart(name, number)) return false;
             if (!registry.EnsureComponent(number)) return false;
@@ -352,18 +360,21 @@ bool CActivityData::LoadImage(fileimage::CFileImageAnalyser& in) {
     if (!in.ReadInt32(version) || version < 1 || version > kActivityImageVersion) return false;
     // Counts come from outside: every element is read against the bytes left, nothing is sized
     // from them in advance.
+    // Each name or key kept costs a unit of the image's load budget: a few stored bytes become
+    // map nodes and strings.
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
     for (int32_t i = 0; i < count; ++i) {
         std::string name;
         int32_t number = 0;
-        if (!in.ReadString(name) || !in.ReadInt32(number) || !AddPart(name, number)) return false;
+        if (!in.ReadString(name) || !in.ReadInt32(number) || !TakePartsImageRecords(1) || !AddPart(name, number))
+            return false;
     }
     if (version > 2) {
         if (!in.ReadInt32(count)) return false;
         for (int32_t i = 0; i < count; ++i) {
             std::string name;
-            if (!in.ReadString(name)) return false;
+            if (!in.ReadString(name) || !TakePartsImageRecords(1)) return false;
             m_detached.insert(name);
         }
     }
@@ -382,7 +393,7 @@ bool CActivityData::LoadImage(fileimage::CFileImageAnalyser& in) {
     if (!in.ReadInt32(count)) return false;
     for (int32_t i = 0; i < count; ++i) {
         int32_t key = 0;
-        if (!in.ReadInt32(key)) return false;
+        if (!in.ReadInt32(key) || !TakePartsImageRecords(1)) return false;
         AddEndKey(key);
     }
     return true;
@@ -391,6 +402,7 @@ bool CActivityData::LoadImage(fileimage::CFileImageAnalyser& in) {
 bool CActivityData::RestoreFromText(std::string_view bytes, CGUIControllerStack* stack) {
     if (!stack) return false;
     const CPartsRegistry::CBulkRead bulk(stack->GetRegistry());
+    const CPartsImageLoad budget;
     const auto reader = MakeActivityReader(bytes);
     if (!reader.IsValid()) return false;
     const common::CEXTreeReader root(GetEXTreeFace(reader.Get()));
@@ -407,7 +419,9 @@ bool CActivityData::RestoreFromText(std::string_view bytes, CGUIControllerStack*
 
     std::vector<SFoundBlock> found;
     std::set<std::string> seen;
-    for (int32_t i = 0, n = activity.CountTrees(); i < n; ++i) {
+    const int32_t tops = activity.CountTrees();
+    if (tops > kPartsImageMaxRecords / kPartsImagePartWeight) return false;  // as a load refuses them
+    for (int32_t i = 0; i < tops; ++i) {
         const std::string name = activity.GetTreeName(i);
         if (!CollectBlocks(common::CEXTreeReader(activity.GetChildTree(name)), name, std::string(), 0, found, seen))
             return false;
@@ -422,8 +436,8 @@ bool CActivityData::RestoreFromText(std::string_view bytes, CGUIControllerStack*
             stack->GetRegistry().DeleteComponent(number);
         m_numbers.erase(name);
         m_names.erase(number);
-        std::erase(m_order, name);
     }
+    std::erase_if(m_order, [&](const std::string& name) { return !seen.count(name); });
     // Closed and locked come from the text, as a load gives them (the record does not keep them).
     for (const SFoundBlock& b : found) {
         if (!HasName(b.name)) continue;
@@ -434,6 +448,7 @@ bool CActivityData::RestoreFromText(std::string_view bytes, CGUIControllerStack*
 
     CPartsRegistry& registry = stack->GetRegistry();
     for (const SFoundBlock& b : found) {
+        if (!TakePartsImageRecords(1, kPartsImagePartWeight)) return false;
         const int32_t number = registry.AllocateSystemNumber();
         if (number < 0 || !AddPart(b.name, number) || !registry.EnsureComponent(number)) return false;
         if (b.block.GetInt(Key("閉じている"), 0) == 1) SetClosed(b.name);

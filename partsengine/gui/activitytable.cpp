@@ -1,6 +1,8 @@
 #include "partsengine/gui/activitytable.h"
 
 #include <algorithm>
+#include <new>
+#include <unordered_set>
 
 #include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
@@ -8,6 +10,7 @@
 #include "partsengine/gui/callscope.h"
 #include "partsengine/gui/controllerstack.h"
 #include "partsengine/gui/guicomponent.h"
+#include "partsengine/sprites/loadbudget.h"
 
 namespace partsengine {
 
@@ -56,7 +59,13 @@ bool CActivityTable::Enter(const std::string& name, std::string_view bytes, cons
     auto entry = std::make_unique<SEntry>();
     entry->name = name;
     entry->source = source;
-    if (!entry->data.ReadText(bytes, stack, loadHiddenParts)) {
+    bool read = false;
+    try {
+        read = entry->data.ReadText(bytes, stack, loadHiddenParts);
+    } catch (const std::bad_alloc&) {
+        // A text whose parts memory cannot hold is refused as a damaged one.
+    }
+    if (!read) {
         // The parts read so far go too: no activity names them, so nothing could release them.
         std::vector<int32_t> tags;
         entry->data.ReleaseParts(stack, tags);
@@ -129,15 +138,20 @@ bool CActivityTable::LoadImage(fileimage::CFileImageAnalyser& in, CGUIController
     Clear();
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
+    // The names read so far, in a set: a search of the table per entry is quadratic in the count.
+    std::unordered_set<std::string> names;
     for (int32_t i = 0; i < count; ++i) {
         auto entry = std::make_unique<SEntry>();
         if (!in.ReadString(entry->name) || !in.ReadString(entry->source)) return false;
-        if (FindEntry(entry->name) || !entry->data.LoadImage(in)) return false;
+        if (!TakePartsImageRecords(1) || !names.insert(entry->name).second || !entry->data.LoadImage(in)) return false;
         // Without a file (added empty or given as text) the record alone brings it back: the
         // parts came back with the image, and there is no text to reconcile it with.
         if (!entry->source.empty()) {
             std::string bytes;
             if (!m_store || !stack || !m_store->ReadFile(entry->source, bytes)) return false;
+            // Each entry reads and parses its file again: the text costs the image's budget, a unit
+            // for each half kilobyte, so that many entries naming one large file end in a refusal.
+            if (!TakePartsImageRecords(static_cast<int64_t>(bytes.size() / 512) + 1)) return false;
             if (!entry->data.RestoreFromText(bytes, stack)) {
                 entry->data.ReleaseExtensionReader();
                 return false;

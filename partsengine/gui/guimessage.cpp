@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/common/format.h"
+#include "partsengine/sprites/loadbudget.h"
 
 namespace partsengine {
 
@@ -55,7 +56,9 @@ bool LoadGUIMessage(int32_t dataVersion, fileimage::CFileImageAnalyser& in, CGUI
     // One at a time: the count is outside data and may claim far more than the bytes hold.
     for (int32_t i = 0; i < count; ++i) {
         CGUIMessageVariable v;
-        if (!v.Load(dataVersion, in)) return false;
+        // A variable of one stored byte is a whole value in memory: it costs a unit of the image's
+        // load budget.
+        if (!v.Load(dataVersion, in) || !TakePartsImageRecords(1)) return false;
         out.variables.push_back(std::move(v));
     }
     return true;
@@ -71,7 +74,7 @@ bool LoadGUIMessages(int32_t dataVersion, fileimage::CFileImageAnalyser& in, GUI
     if (!in.ReadInt32(count)) return false;
     for (int32_t i = 0; i < count; ++i) {
         CGUIMessage m;
-        if (!LoadGUIMessage(dataVersion, in, m)) return false;
+        if (!LoadGUIMessage(dataVersion, in, m) || !TakePartsImageRecords(1)) return false;
         queue.push_back(std::move(m));
     }
     return true;

@@ -1,5 +1,7 @@
 #include "partsengine/gui/guiscene.h"
 
+#include "partsengine/sprites/loadbudget.h"
+
 namespace partsengine {
 
 CGUIScene::CGUIScene(SPartsServices* services) : m_stack(&m_messages, services) {}
@@ -27,6 +29,7 @@ bool CGUIScene::SaveTree(int32_t number, fileimage::CFileImageMaker& out) {
 }
 
 bool CGUIScene::LoadTree(int32_t number, int32_t dataVersion, fileimage::CFileImageAnalyser& in) {
+    const CPartsImageLoad budget;
     const auto part = m_stack.GetOrCreateComponent(number);
     if (!part) return false;
     // The saved part's parent is not this part's: only its old parent lists it. The listed

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/guids.h"
@@ -18,6 +19,7 @@
 #include "partsengine/gui/partscontroller.h"
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/llparts.h"
+#include "partsengine/sprites/loadbudget.h"
 #include "partsengine/sprites/sprite.h"
 #include "vm/api/vmarray.h"
 
@@ -162,17 +164,12 @@ bool UnpackImageWords(const int32_t* words, size_t count, std::vector<uint8_t>& 
         image = std::move(bytes);
         return true;
     }
-    // Sized from the script's own number: refused before any buffer when the bytes cannot hold it.
-    if (unpacked < 0 || !wembly::InflatedSizePlausible(stored, static_cast<uint64_t>(unpacked), kInflateSlack))
+    // Sized from the script's own number: refused before anything is inflated when the bytes
+    // cannot hold it or it passes the bound, and the buffer grows only as the stream yields.
+    if (unpacked < 0 || unpacked > kMaxPartsImageBytes ||
+        !wembly::InflatedSizePlausible(stored, static_cast<uint64_t>(unpacked), kInflateSlack))
         return false;
-    const auto decompressor = wembly::CreateZlibDecompressor();
-    if (!decompressor.IsValid()) return false;
-    std::vector<uint8_t> out(static_cast<size_t>(unpacked));
-    if (!decompressor->Decompress(out.data(), static_cast<uint32_t>(out.size()), bytes.data(),
-                                  static_cast<uint32_t>(bytes.size())))
-        return false;
-    image = std::move(out);
-    return true;
+    return wembly::InflateGrowing(image, static_cast<uint64_t>(unpacked), bytes.data(), bytes.size());
 }
 
 bool StoreImageInScriptArray(const std::vector<uint8_t>& image, vormelvm::IVMArray* array) {
@@ -226,6 +223,7 @@ bool BuildPartsTreeImage(CGUIEngine& engine, int32_t number, std::vector<uint8_t
 }
 
 bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnalyser& in) {
+    const CPartsImageLoad budget;
     const CGUIControllerStack::CLoad load(scene.GetControllerStack());
     if (load.Refused()) return false;
     // The old scene goes before the purge, so that what only it showed goes with it (unless the
@@ -245,24 +243,31 @@ bool LoadSceneImage(CGUIScene& scene, int32_t version, fileimage::CFileImageAnal
     return scene.GetActivities().LoadImage(in, &scene.GetControllerStack());
 }
 
-bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report) {
+bool LoadPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image, const PartsImageReport& report) try {
+    const CPartsImageLoad budget;
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
     if (!LoadSceneImage(engine.GetMainScene(), version, in)) return false;
     return engine.GetScriptNumbers().Load(version, in);
+} catch (const std::bad_alloc&) {
+    return false;  // memory the image cannot have: refused as damaged data is
 }
 
 bool LoadSelectedPartsImageBytes(CGUIEngine& engine, const std::vector<uint8_t>& image,
-                                 const PartsImageReport& report) {
+                                 const PartsImageReport& report) try {
+    const CPartsImageLoad budget;
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
     return LoadSceneImage(engine.GetSecondScene(), version, in);
+} catch (const std::bad_alloc&) {
+    return false;  // memory the image cannot have: refused as damaged data is
 }
 
 bool LoadPartsTreeImageBytes(CGUIEngine& engine, int32_t number, const std::vector<uint8_t>& image,
-                             const PartsImageReport& report) {
+                             const PartsImageReport& report) try {
+    const CPartsImageLoad budget;
     fileimage::CFileImageAnalyser in(image);
     int32_t version = 0;
     if (!ReadVersion(in, version, report)) return false;
@@ -279,6 +284,8 @@ bool LoadPartsTreeImageBytes(CGUIEngine& engine, int32_t number, const std::vect
     fileimage::CFileImageAnalyser back(held.GetData());
     scene.GetMessages().LoadImage(kPartsDataVersion, back);
     return loaded;
+} catch (const std::bad_alloc&) {
+    return false;  // memory the image cannot have: refused as damaged data is
 }
 
 // ---- The script operations

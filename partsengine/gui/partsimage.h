@@ -39,8 +39,12 @@ using PartsImageReport = std::function<void(const std::string& message)>;
 // packed at zlib's default level. False only when nothing could be packed. An empty image gives no
 // words.
 bool PackImageWords(const std::vector<uint8_t>& image, bool packed, std::vector<int32_t>& words);
-// The image of `count` words. Fewer than two words, a negative unpacked size, or one the packed
-// bytes could never inflate to, fail before any buffer is made; the stream must fill the stated
+// No parts image unpacks to more: a larger stated size is refused before anything is inflated.
+inline constexpr int32_t kMaxPartsImageBytes = 1 << 26;
+
+// The image of `count` words. Fewer than two words, a negative unpacked size, one above
+// kMaxPartsImageBytes, or one the packed bytes could never inflate to, fail before anything is
+// inflated; the buffer then grows only as the stream yields, and the stream must fill the stated
 // size exactly. A raw image is every byte after element 0, padding included.
 bool UnpackImageWords(const int32_t* words, size_t count, std::vector<uint8_t>& image);
 

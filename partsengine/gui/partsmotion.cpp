@@ -121,8 +121,9 @@ void ApplyMotionFrame(const SPartsMotionFrame& frame, CGUIComponent& component) 
 bool CPartsMotionData::Load(IEXTableReader* table) {
     const int32_t rows = table ? std::max(table->GetRowCount(), 0) : 0;
     m_firstFrame = 0;
-    m_frames.assign(static_cast<size_t>(rows), SPartsMotionFrame());
+    m_frames.clear();
     const int32_t frameColumn = table ? table->FindColumn("Frame") : -1;
+    // Frames are made as their rows are read: a frame is many times what its table row holds.
     for (int32_t i = 0; i < rows; ++i) {
         const int32_t f = frameColumn < 0 ? -1 : table->GetInt(i, frameColumn, -1);
         if (f < 0) {
@@ -136,7 +137,7 @@ bool CPartsMotionData::Load(IEXTableReader* table) {
                 common::Cp932("【パーツモーション】フレーム指定が不正です。フレームは１ずつ増やしてください。\n"));
             return false;
         }
-        m_frames[static_cast<size_t>(i)].LoadRow(i, table);
+        m_frames.emplace_back().LoadRow(i, table);
     }
     return true;
 }

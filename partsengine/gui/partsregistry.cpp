@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "partsengine/gui/viewlessparts.h"
 #include "partsengine/sprites/bridge/heldsurfaceservices.h"
 #include "partsengine/sprites/displayinfoframe.h"
+#include "partsengine/sprites/loadbudget.h"
 
 namespace partsengine {
 
@@ -295,6 +297,9 @@ bool CPartsRegistry::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyse
         if (saved == 0) continue;
         int32_t number = 0;
         if (!in.ReadInt32(number)) return false;
+        // A part is many times its record, and the first part of a page brings the page's slots.
+        const bool newPage = number > 0 && !FindPartsList(number);
+        if (!TakePartsImageRecords(1, kPartsImagePartWeight + (newPage ? kPartsImagePageWeight : 0))) return false;
         std::shared_ptr<CGUIComponent> component;
         {
             // The record read next makes the part's view (also when it cannot be read).
@@ -304,6 +309,7 @@ bool CPartsRegistry::LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyse
         if (!component || !component->LoadImage(dataVersion, in)) return false;
         loaded.push_back(component);
     }
+    if (!NestingWithinBound(loaded)) return false;
     // Only now do all the grouped boxes exist, those numbered above their radio box too.
     for (const auto& component : loaded) component->ObserveGroupedCheckBoxes();
     return true;
@@ -319,6 +325,31 @@ void CPartsRegistry::OnCheckBoxMade() {
     // Observing replaces no view, so the set stays as it is during the walk.
     for (auto it = m_radioBoxes.begin(); it != m_radioBoxes.end(); it = m_radioBoxes.upper_bound(*it))
         if (CGUIComponent* part = FindComponentPointer(*it)) part->ObserveGroupedCheckBoxes();
+}
+
+bool CPartsRegistry::NestingWithinBound(const std::vector<std::shared_ptr<CGUIComponent>>& parts) const {
+    // Each part's depth made once from its parent's; a walk that comes back to itself counts from
+    // there (the links' own check deals with the loop).
+    std::unordered_map<const CGUIComponent*, int32_t> depth;
+    std::vector<const CGUIComponent*> walk;
+    for (const auto& part : parts) {
+        walk.clear();
+        int32_t above = -1;
+        for (const CGUIComponent* v = part.get(); v;) {
+            const auto [at, fresh] = depth.try_emplace(v, -1);
+            if (!fresh) {
+                above = at->second;
+                break;
+            }
+            walk.push_back(v);
+            v = v->GetModel().parent > 0 ? FindComponentPointer(v->GetModel().parent) : nullptr;
+        }
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+            depth[*it] = ++above;
+            if (above > kMaxPartsNesting) return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace partsengine

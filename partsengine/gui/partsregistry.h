@@ -28,6 +28,9 @@ struct SPartsServices;
 inline constexpr int32_t kPartsPageSize = 10000;
 inline constexpr int32_t kSystemPartsFirst = 1000010000;
 inline constexpr int32_t kSystemPartsCount = 1000000;
+// Parts of a loaded image nest at most this deep: relinking walks each part's chain to its top and
+// recurses through the tree.
+inline constexpr int32_t kMaxPartsNesting = 256;
 
 // One page: the parts numbered index x 10000 .. index x 10000 + 9999.
 class CPartsList {
@@ -100,9 +103,11 @@ public:
     // parts whose state 1 is no 3-D layer and whose save-walk flag is set on them and all their
     // ancestors).
     bool SaveImage(fileimage::CFileImageMaker& out, bool selected) const;
-    // Clears first. False at the first record that fails; the parts read before it stay. Every
-    // radio box read observes its listed check boxes once all parts are read, whatever their
-    // numbers; the lists stay as the image has them.
+    // Clears first. False at the first record that fails, when the image's load budget runs out
+    // (a part and a new page cost many times their stored bytes), or when a part then nests deeper
+    // than kMaxPartsNesting; the parts read before stay. Every radio box read observes its listed
+    // check boxes once all parts are read, whatever their numbers; the lists stay as the image has
+    // them.
     bool LoadImage(int32_t dataVersion, fileimage::CFileImageAnalyser& in);
 
     // ---- Radio groups
@@ -135,6 +140,7 @@ private:
     // What goes with a part leaving its slot.
     void Unregister(const std::shared_ptr<CGUIComponent>& component);
     bool IsSelectedForSave(const CGUIComponent& component) const;
+    bool NestingWithinBound(const std::vector<std::shared_ptr<CGUIComponent>>& parts) const;
 
     IEventObserver* m_observer;
     IMakeGUIComponent* m_stack = nullptr;

@@ -22,8 +22,10 @@ namespace {
 struct SRelinkChain {
     const CPartsRelation* relation = nullptr;
     CGUIComponent* root = nullptr;
-    // The chain from the part up, and whether it meets a part twice.
+    // The chain from the part up (its parts also in a set, asked once for each child), and
+    // whether it meets a part twice.
     std::vector<const CGUIComponent*> chain;
+    std::unordered_set<const CGUIComponent*> onChain;
     bool loops = false;
     // Whether a child's walk up reaches the part itself: the part has no owner and is the one
     // registered under its number.
@@ -87,8 +89,7 @@ bool CPartsRelation::PrepareAttach(int32_t childNumber) {
     const bool relinking = g_relink.relation == this;
     if (relinking) {
         // A cycle, or a chain that loops, is checked (and shown) as ever.
-        const bool onChain =
-            std::find(g_relink.chain.begin(), g_relink.chain.end(), child.get()) != g_relink.chain.end();
+        const bool onChain = g_relink.onChain.count(child.get()) != 0;
         if ((g_relink.loops || onChain) && HasCycle(*child)) return false;
     } else if (HasCycle(*child)) {
         return false;
@@ -178,7 +179,7 @@ void CPartsRelation::RebuildChildLinks() {
             !m_component->GetOwner() && m_registry->FindComponentPointer(m_component->GetPartsNumber()) == m_component;
         // The same walk as the cycle check's, which stops at a part met before.
         for (const CGUIComponent* v = m_component; v;) {
-            if (std::find(g_relink.chain.begin(), g_relink.chain.end(), v) != g_relink.chain.end()) {
+            if (!g_relink.onChain.insert(v).second) {
                 g_relink.loops = true;
                 break;
             }

@@ -1,5 +1,7 @@
 #include "partsengine/sprites/alphaclipper.h"
 
+#include "partsengine/sprites/loadbudget.h"
+
 namespace partsengine {
 
 void CAlphaClipperManager::IncrementUse(int32_t part) {
@@ -33,10 +35,11 @@ bool CAlphaClipperManager::Load(fileimage::CFileImageAnalyser& in) {
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
     if (count <= 0) return true;
-    // Nothing is reserved from the count: a damaged one only makes the reads below run out.
+    // Nothing is reserved from the count: a damaged one only makes the reads below run out. Each
+    // entry kept costs a unit of the image's load budget.
     for (int32_t i = 0; i < count; ++i) {
         int32_t part = 0, uses = 0;
-        if (!in.ReadInt32(part) || !in.ReadInt32(uses)) return false;
+        if (!in.ReadInt32(part) || !in.ReadInt32(uses) || !TakePartsImageRecords(1)) return false;
         m_useCounts.emplace(part, uses);
     }
     return true;

@@ -10,6 +10,7 @@
 #include "partsengine/gui/partstypes.h"
 #include "partsengine/sprites/displayinfo.h"
 #include "partsengine/sprites/drawstate.h"
+#include "partsengine/sprites/loadbudget.h"
 #include "partsengine/widgets/form.h"
 
 namespace partsengine {
@@ -148,13 +149,17 @@ bool CGUIFormGroupModel::LoadImage(fileimage::CFileImageAnalyser& in) {
     // missing instead of reserving room for it.
     int32_t tables = 0;
     if (!in.ReadInt32(tables)) return false;
+    // Tables and columns are many times their stored bytes: each costs a unit of the image's
+    // load budget.
     for (int32_t t = 0; t < tables; ++t) {
+        if (!TakePartsImageRecords(1)) return false;
         SFormTable& table = m_tables.emplace_back();
         for (bool& flag : table.snap)
             if (!in.ReadBool(flag)) return false;
         int32_t columns = 0;
         if (!in.ReadInt32(columns)) return false;
         for (int32_t c = 0; c < columns; ++c) {
+            if (!TakePartsImageRecords(1)) return false;
             auto& forms = table.columns.emplace_back();
             int32_t count = 0;
             if (!in.ReadInt32(count)) return false;
@@ -211,6 +216,7 @@ bool CGUIFormGroupModel::ReadEX(const common::CEXTreeReader& reader) {
         for (int32_t i = 0; i < 4; ++i) table.snap[static_cast<size_t>(i)] = snap.GetInt(i, 0) == 1;
         const int32_t columns = tree.GetInt(key("縦リスト数"), 0);
         for (int32_t c = 0; c < columns; ++c) {
+            if (!TakePartsImageRecords(1)) return false;
             auto& forms = table.columns.emplace_back();
             const common::CEXTreeReader column(tree.GetTree(key("縦リスト") + common::FormatString("%d", c)));
             if (!column.Get()) continue;

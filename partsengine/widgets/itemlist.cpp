@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "partsengine/gui/partstypes.h"
+#include "partsengine/sprites/loadbudget.h"
 
 namespace partsengine {
 
@@ -68,7 +69,7 @@ bool CGUIItemList::Load(fileimage::CFileImageAnalyser& in) {
     std::vector<std::string> items;
     for (int32_t i = 0; i < count; ++i) {
         std::string item;
-        if (!in.ReadString(item)) return false;
+        if (!in.ReadString(item) || !TakePartsImageRecords(1)) return false;
         items.push_back(std::move(item));
     }
     m_items = std::move(items);

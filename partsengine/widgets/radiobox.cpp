@@ -1,6 +1,7 @@
 #include "partsengine/widgets/radiobox.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "foundation/common/codepage.h"
 #include "partsengine/gui/callscope.h"
@@ -52,12 +53,19 @@ bool CGUIRadioButtonBoxModel::LoadImage(fileimage::CFileImageAnalyser& in) {
     m_changed = true;
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t number = 0;
-        if (!in.ReadInt32(number)) return false;
-        Add(number);
-    }
-    return true;
+    if (count <= 0) return true;
+    // A cut list keeps the numbers before the cut, as adding them one by one would, and fails.
+    const bool whole = in.HasRoomFor(static_cast<uint64_t>(count), 4);
+    const size_t stored = whole ? static_cast<size_t>(count) : in.GetRemaining() / 4;
+    // As adding each number in turn leaves them (a number again moves to the end), made in one
+    // pass: adding one by one drops the earlier place of each number from the list every time.
+    std::vector<int32_t> numbers(stored);
+    for (int32_t& n : numbers) n = in.ReadInt32Unchecked();
+    std::unordered_map<int32_t, size_t> last;
+    for (size_t i = 0; i < numbers.size(); ++i) last[numbers[i]] = i;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        if (last[numbers[i]] == i) m_list.push_back(numbers[i]);
+    return whole;
 }
 
 bool CGUIRadioButtonBoxModel::WriteText(const std::string& prefix, std::string& output,

@@ -4,6 +4,7 @@
 #include "partsengine/gui/guicomponent.h"
 #include "partsengine/gui/partsregistry.h"
 #include "partsengine/gui/partstypes.h"
+#include "partsengine/sprites/loadbudget.h"
 
 namespace partsengine {
 
@@ -30,7 +31,7 @@ bool CGUIUserComponentModel::LoadImage(fileimage::CFileImageAnalyser& in) {
     if (!in.ReadString(m_name) || !in.ReadInt32(count)) return false;
     for (int32_t i = 0; i < count; ++i) {
         std::string key, value;
-        if (!in.ReadString(key) || !in.ReadString(value)) return false;
+        if (!in.ReadString(key) || !in.ReadString(value) || !TakePartsImageRecords(1)) return false;
         m_data[key] = value;
     }
     return true;

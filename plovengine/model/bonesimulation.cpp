@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "foundation/common/sjis.h"
 #include "foundation/fileimage/fileimage.h"
@@ -62,9 +63,11 @@ void WriteVector(fileimage::CFileImageMaker& w, const S3D& v) {
     w.WriteFloat(v.z);
 }
 
-void InsertMember(std::vector<int32_t>& members, int32_t bone) {
-    auto at = std::lower_bound(members.begin(), members.end(), bone);
-    if (at == members.end() || *at != bone) members.insert(at, bone);
+// Ascending without duplicates, as inserting one by one into a sorted list would leave them; sorted
+// once, since inserting each would move the list's tail every time.
+void SortMembers(std::vector<int32_t>& members) {
+    std::sort(members.begin(), members.end());
+    members.erase(std::unique(members.begin(), members.end()), members.end());
 }
 
 }  // namespace
@@ -80,6 +83,15 @@ void CBoneSimulation::Clear() {
 }
 
 bool CBoneSimulation::Setup(const CPolyData* polyData, CResourceManager& manager) {
+    try {
+        return SetupBones(polyData, manager);
+    } catch (const std::bad_alloc&) {
+        Clear();
+        return false;
+    }
+}
+
+bool CBoneSimulation::SetupBones(const CPolyData* polyData, CResourceManager& manager) {
     Clear();
     if (!polyData) return false;
     const std::vector<SPolyBone>& bones = polyData->GetBones();
@@ -87,14 +99,21 @@ bool CBoneSimulation::Setup(const CPolyData* polyData, CResourceManager& manager
     if (n < 1) return true;
     for (const SPolyBone& b : bones)
         if (b.parentIndex < -1 || b.parentIndex >= n) return false;
-    // A parent chain longer than the bone count has come round to a bone twice.
-    std::vector<int32_t> depth(static_cast<size_t>(n), 0);
+    // Depths, each bone's made once from its parent's: walking every chain to its root would cost
+    // its depth per bone. A bone met again on its own walk closes a parent loop.
+    std::vector<int32_t> depth(static_cast<size_t>(n), -1);  // -1 unknown, -2 on the current walk
+    std::vector<int32_t> walk;
     for (int32_t i = 0; i < n; ++i) {
-        int32_t d = 0;
-        for (int32_t p = bones[static_cast<size_t>(i)].parentIndex; p != -1;
-             p = bones[static_cast<size_t>(p)].parentIndex)
-            if (++d > n) return false;
-        depth[static_cast<size_t>(i)] = d;
+        int32_t b = i;
+        while (b != -1 && depth[static_cast<size_t>(b)] == -1) {
+            depth[static_cast<size_t>(b)] = -2;
+            walk.push_back(b);
+            b = bones[static_cast<size_t>(b)].parentIndex;
+        }
+        if (b != -1 && depth[static_cast<size_t>(b)] == -2) return false;
+        int32_t d = b == -1 ? -1 : depth[static_cast<size_t>(b)];
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it) depth[static_cast<size_t>(*it)] = ++d;
+        walk.clear();
     }
     m_bones.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
@@ -129,12 +148,21 @@ bool CBoneSimulation::Setup(const CPolyData* polyData, CResourceManager& manager
 }
 
 bool CBoneSimulation::ReadBoneFileImage(const uint8_t* data, size_t size) {
+    try {
+        return ReadImage(data, size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool CBoneSimulation::ReadImage(const uint8_t* data, size_t size) {
     fileimage::CFileImageAnalyser r(data, size);
     std::string magic;
     int32_t version = 0, count = 0;
     if (!r.ReadString(magic) || magic != kMagic || !r.ReadInt32(version) || version != kVersion ||
         !r.ReadInt32(count) || count != GetBoneCount() || count < 1)
         return false;
+    int32_t enabledCount = 0;
     for (SBoneState& b : m_bones) {
         int32_t enabled = 0;
         S3D minimum, maximum;
@@ -143,6 +171,9 @@ bool CBoneSimulation::ReadBoneFileImage(const uint8_t* data, size_t size) {
             !bonesimulation::ReadVector(r, maximum) || !r.ReadFloat(damping) || !r.ReadFloat(mass) ||
             !r.ReadFloat(factor))
             return false;
+        // Each step moves every simulated bone through its simulated ancestors: past the bound that
+        // work, quadratic in a chain's length, would stall every frame.
+        if (enabled != 0 && ++enabledCount > kMaxSimulatedBones) return false;
         b.enabled = enabled != 0;
         b.minimumAngles = minimum;
         b.maximumAngles = maximum;
@@ -155,7 +186,7 @@ bool CBoneSimulation::ReadBoneFileImage(const uint8_t* data, size_t size) {
     if (!r.ReadInt32(groups)) return false;
     // The smallest group record is 40 bytes: a count beyond what is left is short data at once.
     constexpr size_t kGroupHead = 40;
-    if (groups > 0 && static_cast<size_t>(groups) > r.GetRemaining() / kGroupHead) return false;
+    if (groups > kMaxGroups || (groups > 0 && !r.HasRoomFor(static_cast<uint64_t>(groups), kGroupHead))) return false;
     for (int32_t g = 0; g < groups; ++g) {
         SBoneGroup group;
         int32_t members = 0;
@@ -163,8 +194,10 @@ bool CBoneSimulation::ReadBoneFileImage(const uint8_t* data, size_t size) {
             !bonesimulation::ReadVector(r, group.second) || !r.ReadFloat(group.radius) ||
             !r.ReadInt32(group.boneIndex) || !r.ReadInt32(members))
             return false;
-        if (members > 0 && static_cast<size_t>(members) > r.GetRemaining() / 4) return false;
-        for (int32_t m = 0; m < members; ++m) InsertMember(group.members, r.ReadInt32Unchecked());
+        if (members > 0 && !r.HasRoomFor(static_cast<uint64_t>(members), 4)) return false;
+        if (members > 0) group.members.resize(static_cast<size_t>(members));
+        for (int32_t& m : group.members) m = r.ReadInt32Unchecked();
+        SortMembers(group.members);
         m_groups.push_back(std::move(group));
     }
     return true;
@@ -203,8 +236,7 @@ bool CBoneSimulation::SaveBoneFile() const {
 
 void CBoneSimulation::AddGroup(const SBoneGroup& group) {
     SBoneGroup g = group;
-    g.members.clear();
-    for (int32_t m : group.members) InsertMember(g.members, m);
+    SortMembers(g.members);
     m_groups.push_back(std::move(g));
 }
 

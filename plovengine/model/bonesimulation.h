@@ -63,12 +63,17 @@ public:
     static constexpr int32_t kMaxPasses = 5;
     static constexpr float kGravity = -9.8f;
     static constexpr float kReachedDistance = 1e-5f;
+    // Bounds of a bone file: a step moves every simulated bone through its simulated ancestors and
+    // every group pair may move one more, so a file enabling more bones or naming more groups is
+    // refused (its settings are not used).
+    static constexpr int32_t kMaxSimulatedBones = 1024;
+    static constexpr int32_t kMaxGroups = 4096;
 
     // Rebuilds everything from the model's bone tree and reads its bone file (the model's path
     // with ".bone"). True for a model without bones (empty, disabled) and for a missing or empty
     // file; false without a model, for a parent outside the bones or a parent loop (no bones
     // then), and for a bone file that does not read (the bones stay with their default settings
-    // and no groups, so each follows its motion).
+    // and no groups, so each follows its motion). Memory that cannot be had fails it as well.
     bool Setup(const CPolyData* polyData, CResourceManager& manager);
     void Clear();
 
@@ -94,7 +99,8 @@ public:
     // The file image SaveBoneFile writes.
     std::vector<uint8_t> MakeBoneFileImage() const;
     // Reads a bone file image into the bones and groups; false for another magic or version, a
-    // bone count other than the bones', or short data (what was read before stays).
+    // bone count other than the bones', more than kMaxSimulatedBones enabled or kMaxGroups groups,
+    // short data or memory that cannot be had (what was read before stays).
     bool ReadBoneFileImage(const uint8_t* data, size_t size);
 
     // Appends a group, its members made ascending without duplicates.
@@ -111,6 +117,8 @@ public:
     const std::string& GetBoneFilePath() const { return m_path; }
 
 private:
+    bool SetupBones(const CPolyData* polyData, CResourceManager& manager);
+    bool ReadImage(const uint8_t* data, size_t size);
     void ApplyFirstPose(const CMotionDataRef& motion);
     void Step(float dt, const std::vector<SMotionKey>& pose);
 

@@ -14,6 +14,9 @@
 namespace plovengine::ground {
 
 constexpr int32_t kCells = 128;
+// Cell entries one grid may hold: a triangle spanning the whole extent is listed in every cell,
+// 16,384 pointers for its 36 bytes, so a grid that would list more is not made.
+constexpr int64_t kMaxCellEntries = int64_t{1} << 22;
 
 using math3d::Cross;
 using math3d::Dot;
@@ -92,9 +95,10 @@ public:
         minX = maxX = minZ = maxZ = 0;
     }
 
-    // Extent, cells and binning; widen adds one cell on each side where the grid allows.
-    void Bin(bool widen) {
-        if (triangles.empty()) return;
+    // Extent, cells and binning; widen adds one cell on each side where the grid allows. False,
+    // with no cells, when the triangles would need more than kMaxCellEntries entries.
+    bool Bin(bool widen) {
+        if (triangles.empty()) return true;
         minX = maxX = triangles[0].vertex[0].x;
         minZ = maxZ = triangles[0].vertex[0].z;
         for (const T& t : triangles)
@@ -102,24 +106,38 @@ public:
                 minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
                 minZ = std::min(minZ, v.z), maxZ = std::max(maxZ, v.z);
             }
-        cells.assign(static_cast<size_t>(nx) * static_cast<size_t>(nz), {});
-        for (T& t : triangles) {
+        const auto span = [&](const T& t) {
             float x0 = t.vertex[0].x, x1 = x0, z0 = t.vertex[0].z, z1 = z0;
             for (const math3d::S3D& v : t.vertex) {
                 x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
                 z0 = std::min(z0, v.z), z1 = std::max(z1, v.z);
             }
-            int32_t i0 = std::clamp(Column(x0), 0, nx - 1), i1 = std::clamp(Column(x1), 0, nx - 1);
-            int32_t j0 = std::clamp(Row(z0), 0, nz - 1), j1 = std::clamp(Row(z1), 0, nz - 1);
+            SCellRect r{std::clamp(Column(x0), 0, nx - 1), std::clamp(Column(x1), 0, nx - 1),
+                        std::clamp(Row(z0), 0, nz - 1), std::clamp(Row(z1), 0, nz - 1)};
             if (widen) {
-                if (i0 > 0) --i0;
-                if (i1 < nx - 1) ++i1;
-                if (j0 > 0) --j0;
-                if (j1 < nz - 1) ++j1;
+                if (r.i0 > 0) --r.i0;
+                if (r.i1 < nx - 1) ++r.i1;
+                if (r.j0 > 0) --r.j0;
+                if (r.j1 < nz - 1) ++r.j1;
             }
-            for (int32_t j = j0; j <= j1; ++j)
-                for (int32_t i = i0; i <= i1; ++i) cells[static_cast<size_t>(j * nx + i)].push_back(&t);
+            return r;
+        };
+        int64_t entries = 0;
+        for (const T& t : triangles) {
+            const SCellRect r = span(t);
+            entries += int64_t{r.i1 - r.i0 + 1} * (r.j1 - r.j0 + 1);
+            if (entries > kMaxCellEntries) {
+                cells.clear();
+                return false;
+            }
         }
+        cells.assign(static_cast<size_t>(nx) * static_cast<size_t>(nz), {});
+        for (T& t : triangles) {
+            const SCellRect r = span(t);
+            for (int32_t j = r.j0; j <= r.j1; ++j)
+                for (int32_t i = r.i0; i <= r.i1; ++i) cells[static_cast<size_t>(j * nx + i)].push_back(&t);
+        }
+        return true;
     }
 
     // The cell of a point; null outside the grid or without cells.

@@ -2,7 +2,7 @@
 
 namespace plovengine {
 
-void CHeightMap::Build(const std::vector<ModelTriangle>& triangles) {
+bool CHeightMap::Build(const std::vector<ModelTriangle>& triangles) {
     m_grid.Reset();
     for (const ModelTriangle& t : triangles) {
         SHeightTriangle h{{t[0], t[1], t[2]}, math3d::ComputeTriangleNormal(t[0], t[1], t[2]), 0};
@@ -10,7 +10,7 @@ void CHeightMap::Build(const std::vector<ModelTriangle>& triangles) {
         h.d = -math3d::Dot(h.normal, t[0]);
         m_grid.triangles.push_back(h);
     }
-    m_grid.Bin(false);
+    return m_grid.Bin(false);
 }
 
 bool CHeightMap::IntersectRay(const math3d::S3D& p0, const math3d::S3D& p1, const math3d::SMatrix& m,

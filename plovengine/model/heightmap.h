@@ -25,8 +25,9 @@ class CHeightMap {
 public:
     CHeightMap() = default;
 
-    // Replaces the contents with a grid over the triangles that face up (normal.y > 0).
-    void Build(const std::vector<ModelTriangle>& triangles);
+    // Replaces the contents with a grid over the triangles that face up (normal.y > 0); false,
+    // with a grid of no cells, when the grid would list too many (ground::kMaxCellEntries).
+    bool Build(const std::vector<ModelTriangle>& triangles);
     void Clear() { m_grid.Reset(); }
     bool IsEmpty() const { return m_grid.triangles.empty(); }
 

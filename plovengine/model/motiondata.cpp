@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <new>
+#include <unordered_map>
 
 #include "exfile/exreaderwrap.h"
 #include "foundation/common/codepage.h"
@@ -26,10 +28,10 @@ bool CMotionFileReader::Read(const uint8_t* data, size_t size) {
     int32_t version = 0, frames = 0, bones = 0;
     if (!reader.ReadString(magic) || magic != "MOT" || !reader.ReadInt32(version) || version != 0) return false;
     if (!reader.ReadInt32(frames) || !reader.ReadInt32(bones) || frames < 0 || bones < 0) return false;
-    // Every track needs its head and F frame records: checked in 64 bits before the tracks are
-    // sized, so a huge count in a short file allocates nothing.
+    // Every track needs its head and F frame records: checked without forming the product before
+    // the tracks are sized, so a huge count in a short file allocates nothing.
     const uint64_t perTrack = kTrackHeadSize + uint64_t{kFrameRecordSize} * static_cast<uint64_t>(frames);
-    if (static_cast<uint64_t>(bones) * perTrack > reader.GetRemaining()) return false;
+    if (bones > kMaxTracks || !reader.HasRoomFor(static_cast<uint64_t>(bones), perTrack)) return false;
     m_frameCount = frames;
     m_tracks.assign(static_cast<size_t>(bones), SMotionTrack());
     for (SMotionTrack& track : m_tracks) {
@@ -67,19 +69,32 @@ bool CMotionData::Load(const uint8_t* data, size_t size, IEXTreeReader* exTree) 
     m_frameCount = 0;
     m_tracks.clear();
     ClearExtraData();
+    try {
+        if (!LoadFile(data, size)) return false;
+    } catch (const std::bad_alloc&) {
+        m_frameCount = 0;
+        std::vector<SMotionTrack>().swap(m_tracks);
+        return false;
+    }
+    ReadExtraData(exTree);
+    return true;
+}
+
+bool CMotionData::LoadFile(const uint8_t* data, size_t size) {
     CMotionFileReader file;
     if (!file.Read(data, size)) return false;
     m_frameCount = file.GetFrameCount();
     m_tracks = std::move(file.GetTracks());
     const int32_t n = static_cast<int32_t>(m_tracks.size());
+    // The first track of each id, found once: a search per track would be quadratic in the count.
+    std::unordered_map<int32_t, int32_t> firstOfId;
+    firstOfId.reserve(m_tracks.size());
+    for (int32_t i = 0; i < n; ++i) firstOfId.try_emplace(m_tracks[static_cast<size_t>(i)].boneId, i);
     for (SMotionTrack& track : m_tracks) {
         track.parentIndex = -1;
         if (track.parentId == -1) continue;
-        for (int32_t i = 0; i < n; ++i)
-            if (m_tracks[static_cast<size_t>(i)].boneId == track.parentId) {
-                track.parentIndex = i;
-                break;
-            }
+        const auto found = firstOfId.find(track.parentId);
+        if (found != firstOfId.end()) track.parentIndex = found->second;
     }
     // A bone that is its own ancestor would send the world-matrix walk round for ever: the link
     // that closes a loop is cut, making that bone a root.
@@ -96,7 +111,6 @@ bool CMotionData::Load(const uint8_t* data, size_t size, IEXTreeReader* exTree) 
         if (i >= 0 && state[static_cast<size_t>(i)] == 1) m_tracks[static_cast<size_t>(path.back())].parentIndex = -1;
         for (int32_t p : path) state[static_cast<size_t>(p)] = 2;
     }
-    ReadExtraData(exTree);
     return true;
 }
 
@@ -255,12 +269,29 @@ void CMotionData::ComputeBlendedMatrices(const CMotionData& a, float frameA, con
         }
         local[k] = math3d::MakeMatrixFromQuaternionAndPosition(pose.rotation, pose.position);
     }
-    // Parent chains were cut where they looped when the motion was read, so each walk ends.
+    // W(k) = local(k) x W(parent), each W made once, parents first: walking every chain to its root
+    // would cost the chain's depth per track. Chains were cut where they looped when the motion was
+    // read; a track met again on its own walk is taken as a root all the same.
+    std::vector<uint8_t> state(n, 0);  // 0 not made, 1 on the current walk, 2 made
+    std::vector<size_t> walk;
+    const auto parentOf = [&](size_t k) { return a.m_tracks[k].parentIndex; };
     for (size_t k = 0; k < n; ++k) {
-        math3d::SMatrix world = local[k];
-        for (int32_t p = a.m_tracks[k].parentIndex; p >= 0; p = a.m_tracks[static_cast<size_t>(p)].parentIndex)
-            math3d::SMatrix::Multiply(world, world, local[static_cast<size_t>(p)]);
-        out[k] = world;
+        for (int32_t i = static_cast<int32_t>(k);
+             i >= 0 && static_cast<size_t>(i) < n && state[static_cast<size_t>(i)] == 0;
+             i = parentOf(static_cast<size_t>(i))) {
+            state[static_cast<size_t>(i)] = 1;
+            walk.push_back(static_cast<size_t>(i));
+        }
+        while (!walk.empty()) {
+            const size_t j = walk.back();
+            walk.pop_back();
+            const int32_t p = parentOf(j);
+            if (p >= 0 && static_cast<size_t>(p) < n && state[static_cast<size_t>(p)] == 2)
+                math3d::SMatrix::Multiply(out[j], local[j], out[static_cast<size_t>(p)]);
+            else
+                out[j] = local[j];
+            state[j] = 2;
+        }
     }
 }
 

@@ -58,8 +58,12 @@ struct SMotionTrack {
 class CMotionFileReader {
 public:
     static constexpr float kPositionScale = 0.0254f;
-    // False for another magic, a version other than 0, a negative frame or bone count, or data
-    // too short for what the counts promise (checked before anything is sized).
+    // A track costs about eight times its smallest stored size (name, id and parent id) once
+    // read: bone counts above this are refused before anything is sized.
+    static constexpr int32_t kMaxTracks = 1 << 20;
+    // False for another magic, a version other than 0, a negative frame or bone count, more than
+    // kMaxTracks bones, or data too short for what the counts promise (checked before anything is
+    // sized).
     bool Read(const uint8_t* data, size_t size);
 
     int32_t GetFrameCount() const { return m_frameCount; }
@@ -78,7 +82,8 @@ public:
     CMotionData(std::string name, CResourceCache<CMotionData>* cache) : CResourceCacheObject(std::move(name), cache) {}
 
     // The file, then the extra data of the model's tree (may be null). The result is the file's:
-    // extra data that does not read leaves the motion loaded.
+    // extra data that does not read leaves the motion loaded. Memory that cannot be had fails the
+    // load like a damaged file.
     bool Load(const uint8_t* data, size_t size, IEXTreeReader* exTree);
     // Empties the seven extra-data lists and reads them again.
     bool ReloadExtraData(IEXTreeReader* exTree);
@@ -106,6 +111,8 @@ protected:
     ~CMotionData() override = default;
 
 private:
+    // The file's tracks with their parents resolved and loops cut.
+    bool LoadFile(const uint8_t* data, size_t size);
     bool ReadExtraData(IEXTreeReader* exTree);
     void ClearExtraData();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <unordered_map>
 
 #include "foundation/common/codepage.h"
@@ -22,7 +23,7 @@ bool ReadInt16(fileimage::CFileImageAnalyser& r, int32_t& out) {
 
 // n records of at least `each` bytes fit in what is left (n >= 0).
 bool Fits(const fileimage::CFileImageAnalyser& r, int64_t n, uint64_t each) {
-    return n >= 0 && static_cast<uint64_t>(n) * each <= r.GetRemaining();
+    return n >= 0 && r.HasRoomFor(static_cast<uint64_t>(n), each);
 }
 
 // Version-0/1 colour component to a channel: clamped first, so a value above 1 cannot spill into
@@ -37,11 +38,28 @@ uint32_t Channel(float c) {
 
 bool InRange(int32_t index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
 
+// Takes n (>= 0) from what a budget has left; false, leaving it as it was, when n is more.
+bool Take(int64_t& budget, int64_t n) {
+    if (n < 0 || n > budget) return false;
+    budget -= n;
+    return true;
+}
+
 }  // namespace
+
+bool CPolFileReader::TakeMaterialRecords(int64_t n) { return Take(m_materialBudget, n); }
 
 float CPolFileReader::GetBoundingRadius() const { return std::sqrt(m_largestSquaredDistance); }
 
 bool CPolFileReader::Read(const uint8_t* data, size_t size) {
+    try {
+        return ReadImage(data, size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool CPolFileReader::ReadImage(const uint8_t* data, size_t size) {
     fileimage::CFileImageAnalyser r(data, size);
     std::string magic;
     int32_t version = 0;
@@ -56,7 +74,7 @@ bool CPolFileReader::ReadTextures(fileimage::CFileImageAnalyser& r, std::vector<
     if (!r.ReadInt32(n)) return false;
     const uint64_t smallest = 1 + 4 + (m_version >= 3 ? 8 : 0);
     if (n < 0) n = 0;
-    if (!Fits(r, n, smallest)) return false;
+    if (!Fits(r, n, smallest) || !TakeMaterialRecords(n)) return false;
     out.reserve(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         SPolTextureRef t;
@@ -75,7 +93,7 @@ bool CPolFileReader::ReadMaterialTree(fileimage::CFileImageAnalyser& r, SPolMate
         return false;
     node.flag = flag != 0;
     if (children <= 0) return true;
-    if (!Fits(r, children, 13)) return false;
+    if (!Fits(r, children, 13) || !TakeMaterialRecords(children)) return false;
     node.children.reserve(static_cast<size_t>(children));
     for (int32_t i = 0; i < children; ++i) {
         node.children.push_back(std::make_unique<SPolMaterialNode>());
@@ -88,7 +106,7 @@ bool CPolFileReader::ReadMaterials(fileimage::CFileImageAnalyser& r) {
     int32_t count = 0;
     if (!r.ReadInt32(count)) return false;
     if (count <= 0) return true;
-    if (!Fits(r, count, m_version >= 4 ? 13 : 9)) return false;
+    if (!Fits(r, count, m_version >= 4 ? 13 : 9) || !TakeMaterialRecords(count)) return false;
     m_materials.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         auto node = std::make_unique<SPolMaterialNode>();
@@ -99,7 +117,7 @@ bool CPolFileReader::ReadMaterials(fileimage::CFileImageAnalyser& r) {
             if (!r.ReadString(node->name) || !ReadTextures(r, node->textures) || !r.ReadInt32(children)) return false;
             node->flag = children != 0;
             if (children > 0) {
-                if (!Fits(r, children, 5)) return false;
+                if (!Fits(r, children, 5) || !TakeMaterialRecords(children)) return false;
                 node->children.reserve(static_cast<size_t>(children));
                 for (int32_t c = 0; c < children; ++c) {
                     auto child = std::make_unique<SPolMaterialNode>();
@@ -117,7 +135,9 @@ bool CPolFileReader::ReadObject(fileimage::CFileImageAnalyser& r, SPolObject& o,
     if (!r.ReadString(o.name) || !r.ReadInt32(o.material)) return false;
     // Vertices.
     int32_t vertexCount = 0;
-    if (!r.ReadInt32(vertexCount) || !Fits(r, vertexCount, m_version <= 1 ? 16 : 14)) return false;
+    if (!r.ReadInt32(vertexCount) || !Fits(r, vertexCount, m_version <= 1 ? 16 : 14) ||
+        !Take(m_vertexBudget, vertexCount))
+        return false;
     o.vertices.resize(static_cast<size_t>(vertexCount));
     for (SPolVertex& v : o.vertices) {
         math3d::S3D p;
@@ -183,7 +203,7 @@ bool CPolFileReader::ReadObject(fileimage::CFileImageAnalyser& r, SPolObject& o,
     const uint64_t faceSize =
         76 + (o.hasSecondUV ? 12 : 0) + (hasUV3 ? 12 : 0) + (alphas.empty() ? 0 : 12) + (extras.empty() ? 0 : 12);
     int32_t faceCount = 0;
-    if (!r.ReadInt32(faceCount) || !Fits(r, faceCount, faceSize)) return false;
+    if (!r.ReadInt32(faceCount) || !Fits(r, faceCount, faceSize) || !Take(m_faceBudget, faceCount)) return false;
     o.faces.resize(static_cast<size_t>(faceCount));
     for (SPolFace& f : o.faces) {
         auto triple = [&](std::array<int32_t, 3>& t) {
@@ -248,7 +268,7 @@ bool CPolFileReader::ReadObjects(fileimage::CFileImageAnalyser& r) {
             int32_t tag = 0;
             if (!r.ReadInt32(tag)) return false;
             if (tag == -1) continue;
-            if (tag != 0) return false;
+            if (tag != 0 || m_objects.size() >= static_cast<size_t>(kMaxObjects)) return false;
             auto object = std::make_unique<SPolObject>();
             if (!ReadObject(r, *object, true)) return false;
             m_objects.push_back(std::move(object));
@@ -272,7 +292,7 @@ bool CPolFileReader::ReadBones(fileimage::CFileImageAnalyser& r) {
     int32_t count = 0;
     if (!r.ReadInt32(count)) return false;
     if (count <= 0) return true;
-    if (!Fits(r, count, 37)) return false;
+    if (count > kMaxBones || !Fits(r, count, 37)) return false;
     m_bones.resize(static_cast<size_t>(count));
     for (SPolBone& b : m_bones) {
         if (!r.ReadString(b.name) || r.GetRemaining() < 36) return false;
@@ -288,13 +308,13 @@ bool CPolFileReader::ReadBones(fileimage::CFileImageAnalyser& r) {
         b.rotation.y = q[2];
         b.rotation.z = q[3];
     }
+    // The first bone of each id, found once: a search per bone would be quadratic in the count.
+    std::unordered_map<int32_t, int32_t> firstOfId;
+    firstOfId.reserve(m_bones.size());
+    for (size_t i = 0; i < m_bones.size(); ++i) firstOfId.try_emplace(m_bones[i].id, static_cast<int32_t>(i));
     for (SPolBone& b : m_bones) {
-        b.parentIndex = -1;
-        for (size_t i = 0; i < m_bones.size(); ++i)
-            if (m_bones[i].id == b.parentId) {
-                b.parentIndex = static_cast<int32_t>(i);
-                break;
-            }
+        const auto found = firstOfId.find(b.parentId);
+        b.parentIndex = found == firstOfId.end() ? -1 : found->second;
     }
     return true;
 }

@@ -75,11 +75,20 @@ class CPolFileReader {
 public:
     static constexpr int32_t kMaxVersion = 5;
     static constexpr int32_t kMaxMaterialDepth = formatconst::kPolMaxMaterialDepth;
+    // Bounds of one file. A record costs several times its smallest stored size once read and
+    // built (a material node or texture reference ten times, a face six, a weighted vertex eight),
+    // so counts past these are refused before anything is sized for them.
+    static constexpr int64_t kMaxMaterialRecords = 1 << 16;  // material nodes and texture references
+    static constexpr int32_t kMaxObjects = 1 << 16;          // the dropped legacy objects not counted
+    static constexpr int64_t kMaxVertices = 1 << 20;         // over all objects, legacy ones included
+    static constexpr int64_t kMaxFaces = 1 << 20;            // the same
+    static constexpr int32_t kMaxBones = 1 << 20;
 
     explicit CPolFileReader(float scale = 0.0254f) : m_scale(scale) {}
 
-    // The whole image; one reader per image. False on any fault (see docs/formats.md); the only
-    // fault reported is a vertex without weights in a model with bones.
+    // The whole image; one reader per image. False on any fault (see docs/formats.md), memory
+    // that cannot be had included; the only fault reported is a vertex without weights in a model
+    // with bones.
     bool Read(const uint8_t* data, size_t size);
 
     int32_t GetVersion() const { return m_version; }
@@ -89,6 +98,8 @@ public:
     float GetBoundingRadius() const;
 
 private:
+    bool ReadImage(const uint8_t* data, size_t size);
+    bool TakeMaterialRecords(int64_t n);
     bool ReadMaterials(fileimage::CFileImageAnalyser& r);
     bool ReadMaterialTree(fileimage::CFileImageAnalyser& r, SPolMaterialNode& node, int32_t depth);
     bool ReadTextures(fileimage::CFileImageAnalyser& r, std::vector<SPolTextureRef>& out);
@@ -104,6 +115,9 @@ private:
     std::vector<std::unique_ptr<SPolObject>> m_objects;
     std::vector<SPolBone> m_bones;
     float m_largestSquaredDistance = 0;
+    int64_t m_materialBudget = kMaxMaterialRecords;
+    int64_t m_vertexBudget = kMaxVertices;
+    int64_t m_faceBudget = kMaxFaces;
 };
 
 }  // namespace plovengine

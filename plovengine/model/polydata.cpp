@@ -4,8 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "exfile/exreaderwrap.h"
 #include "foundation/common/codepage.h"
@@ -97,6 +99,16 @@ std::string FolderOf(const std::string& path) {
 bool CPolyData::Build(const uint8_t* data, size_t size, IEXTreeReader* exTree, const std::string& path,
                       CGameTextureCache& textures, CResourceManager& manager, ISurfaceFactory* surfaceFactory,
                       IGraph* graph, bool merge) {
+    try {
+        return BuildModel(data, size, exTree, path, textures, manager, surfaceFactory, graph, merge);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool CPolyData::BuildModel(const uint8_t* data, size_t size, IEXTreeReader* exTree, const std::string& path,
+                           CGameTextureCache& textures, CResourceManager& manager, ISurfaceFactory* surfaceFactory,
+                           IGraph* graph, bool merge) {
     m_motionEntries.clear();
     m_materials.clear();
     m_bones.clear();
@@ -134,7 +146,7 @@ bool CPolyData::Build(const uint8_t* data, size_t size, IEXTreeReader* exTree, c
     if (std::any_of(m_meshes.begin(), m_meshes.end(), [](const auto& m) { return m && m->IsHeightCollision(); })) {
         std::vector<ModelTriangle> triangles;
         if (!CollectTriangles(triangles, [](const CPolyMesh& m) { return m.IsHeightCollision(); })) return false;
-        m_heightMap.Build(triangles);
+        if (!m_heightMap.Build(triangles)) return false;
     }
     return true;
 }
@@ -202,6 +214,7 @@ bool CPolyData::BuildMeshes(std::vector<std::unique_ptr<SPolObject>>& objects) {
             // whole group in one mesh takes the face list itself.
             size_t first = 0;
             auto close = [&](size_t last, size_t boneCount) {
+                if (m_meshes.size() >= static_cast<size_t>(kMaxMeshes)) return false;
                 auto mesh = std::make_unique<CPolyMesh>(object.name, object.material, sub, object.hasSecondUV,
                                                         object.hasExtraBytes, resolved && resolved->IsSprite());
                 if (first == 0 && last == faces.size())
@@ -215,6 +228,7 @@ bool CPolyData::BuildMeshes(std::vector<std::unique_ptr<SPolObject>>& objects) {
                 for (int32_t m : setMembers) inSet[static_cast<size_t>(m + 1)] = 0;
                 setMembers.clear();
                 first = last;
+                return true;
             };
             auto join = [&](const SPolyFace& face) {
                 for (const SPolyCorner& c : face) {
@@ -232,11 +246,11 @@ bool CPolyData::BuildMeshes(std::vector<std::unique_ptr<SPolObject>>& objects) {
                 const size_t before = setMembers.size();
                 if (!join(faces[i])) return false;
                 if (static_cast<int32_t>(setMembers.size()) > m_boneLimit) {
-                    close(i, before);
+                    if (!close(i, before)) return false;
                     join(faces[i]);
                 }
             }
-            close(faces.size(), setMembers.size());
+            if (!close(faces.size(), setMembers.size())) return false;
         }
     }
     return true;
@@ -459,14 +473,55 @@ void CPolyData::ReapplyEXData(IEXTreeReader* exTree) {
 
 // ---- Merging and the atlas ----------------------------------------------------------------
 
-void CPolyData::MergeMeshes() {
-    for (size_t i = 0; i < m_meshes.size(); ++i) {
-        if (!m_meshes[i]) continue;
-        for (size_t j = i + 1; j < m_meshes.size(); ++j) {
-            if (!m_meshes[j] || !m_meshes[i]->CanMergeWith(*m_meshes[j], m_boneLimit)) continue;
-            m_meshes[i]->Merge(*m_meshes[j]);
-            m_meshes[j].reset();
+// Meshes whose settings allow a merge (everything CanMergeWith compares but the bones) share a key;
+// a mesh with a NaN among them merges with nothing and gets none.
+struct CPolyData::SMergeKey {
+    std::array<int32_t, 4> ints{};
+    std::array<float, 10> floats{};
+    bool operator==(const SMergeKey& o) const { return ints == o.ints && floats == o.floats; }
+    struct SHasher {
+        size_t operator()(const SMergeKey& k) const {
+            uint64_t h = 0x9E3779B97F4A7C15ull;
+            auto mix = [&](uint32_t v) { h = (h ^ v) * 0xBF58476D1CE4E5B9ull, h ^= h >> 31; };
+            for (int32_t v : k.ints) mix(static_cast<uint32_t>(v));
+            for (float f : k.floats) mix(std::bit_cast<uint32_t>(f == 0.0f ? 0.0f : f));
+            return static_cast<size_t>(h);
         }
+    };
+    static bool Make(const CPolyMesh& m, SMergeKey& key) {
+        if (!m.mergeAllowed) return false;
+        const uint32_t flags =
+            uint32_t{m.hasSecondUV} | uint32_t{m.hasThirdUV} << 1 | uint32_t{m.sprite} << 2 | uint32_t{m.skyDome} << 3 |
+            uint32_t{m.shadowDraw} << 4 | uint32_t{m.zWrite} << 5 | uint32_t{m.heightCollision} << 6 |
+            uint32_t{m.collision} << 7 | uint32_t{m.lighting} << 8 | uint32_t{m.makeShadow} << 9 |
+            uint32_t{m.alphaBlending} << 10 | uint32_t{m.environmentMapping} << 11 | uint32_t{m.doubleSided} << 12;
+        key.ints = {m.materialKey, m.subMaterial, m.blendMode, static_cast<int32_t>(flags)};
+        key.floats = {m.shadowValue,       m.parallaxScale,     m.reliefScale,       m.uvScrollU,
+                      m.uvScrollV,         m.specularColour[0], m.specularColour[1], m.specularColour[2],
+                      m.specularColour[3], m.specularIntensity};
+        return std::none_of(key.floats.begin(), key.floats.end(), [](float f) { return std::isnan(f); });
+    }
+};
+
+void CPolyData::MergeMeshes() {
+    // Each slot i takes every later mesh it can, in order. The same result, mesh by mesh: a mesh goes
+    // into the first earlier surviving mesh that can take it as it stands then, else it survives
+    // itself. Only meshes of one key can merge, so a mesh tries the survivors of its key alone,
+    // instead of every mesh trying every later one.
+    std::unordered_map<SMergeKey, std::vector<size_t>, SMergeKey::SHasher> survivors;
+    for (size_t j = 0; j < m_meshes.size(); ++j) {
+        SMergeKey key;
+        if (!m_meshes[j] || !SMergeKey::Make(*m_meshes[j], key)) continue;
+        std::vector<size_t>& open = survivors[key];
+        bool merged = false;
+        for (size_t i : open)
+            if (m_meshes[i]->CanMergeWith(*m_meshes[j], m_boneLimit)) {
+                m_meshes[i]->Merge(*m_meshes[j]);
+                m_meshes[j].reset();
+                merged = true;
+                break;
+            }
+        if (!merged) open.push_back(j);
     }
     m_meshes.erase(std::remove(m_meshes.begin(), m_meshes.end(), nullptr), m_meshes.end());
 }
@@ -489,8 +544,9 @@ CPolyMaterial* CPolyData::AtlasCandidateMaterial(const CPolyMesh& mesh) const {
 bool CPolyData::BuildTextureAtlas(CResourceManager& manager, ISurfaceFactory* surfaceFactory, IGraph* graph) {
     CAtlasPacker packer(common::CSize(kAtlasPageSize, kAtlasPageSize));
     std::vector<CPolyMaterial*> remembered;
+    std::unordered_set<CPolyMaterial*> rememberedSet;
     auto remember = [&](CPolyMaterial* r) {
-        if (std::find(remembered.begin(), remembered.end(), r) == remembered.end()) remembered.push_back(r);
+        if (rememberedSet.insert(r).second) remembered.push_back(r);
     };
     for (const auto& mesh : m_meshes) {
         CPolyMaterial* r = mesh ? AtlasCandidateMaterial(*mesh) : nullptr;
@@ -532,15 +588,15 @@ bool CPolyData::BuildTextureAtlas(CResourceManager& manager, ISurfaceFactory* su
             break;
         }
     }
-    for (CPolyMaterial* r : remembered)
-        if (!IsMaterialUsed(r)) RemoveMaterial(r);
-    return true;
-}
-
-bool CPolyData::IsMaterialUsed(const CPolyMaterial* material) const {
+    // The materials in use, gathered once; the unused remembered ones go in one walk.
+    std::unordered_set<const CPolyMaterial*> used;
     for (const auto& mesh : m_meshes)
-        if (mesh && FindMaterial(mesh->materialKey, mesh->subMaterial) == material) return true;
-    return false;
+        if (mesh) used.insert(FindMaterial(mesh->materialKey, mesh->subMaterial));
+    std::unordered_set<const CPolyMaterial*> unused;
+    for (CPolyMaterial* r : remembered)
+        if (!used.count(r)) unused.insert(r);
+    RemoveMaterials(unused);
+    return true;
 }
 
 // ---- Materials ----------------------------------------------------------------------------
@@ -586,7 +642,30 @@ bool RemoveDescendant(CPolyMaterial& parent, const CPolyMaterial* target) {
     return false;
 }
 
+void RemoveDescendants(CPolyMaterial& parent, const std::unordered_set<const CPolyMaterial*>& targets) {
+    for (auto& child : parent.GetChildren()) {
+        if (!child) continue;
+        if (targets.count(child.get())) {
+            child.reset();
+            continue;
+        }
+        RemoveDescendants(*child, targets);
+    }
+}
+
 }  // namespace
+
+void CPolyData::RemoveMaterials(const std::unordered_set<const CPolyMaterial*>& materials) {
+    if (materials.empty()) return;
+    for (auto it = m_materials.begin(); it != m_materials.end();) {
+        if (materials.count(it->second.get())) {
+            it = m_materials.erase(it);
+            continue;
+        }
+        if (it->second) RemoveDescendants(*it->second, materials);
+        ++it;
+    }
+}
 
 bool CPolyData::RemoveMaterial(const CPolyMaterial* material) {
     for (auto it = m_materials.begin(); it != m_materials.end(); ++it)

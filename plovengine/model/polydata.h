@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "cg/graph/graph.h"
@@ -51,13 +52,17 @@ struct SPolyNormalKey {
 class CPolyData : public CResourceCacheObject<CPolyData> {
 public:
     static constexpr int32_t kBoneLimit = 256;
+    // A model of more meshes (objects times sub-material groups, split at the bone limit) fails its
+    // build: each costs far more than the bytes of a small object.
+    static constexpr int32_t kMaxMeshes = 1 << 16;
     static constexpr int32_t kFirstAtlasKey = 1000;
     static constexpr int32_t kAtlasPageSize = 2048;
 
     CPolyData(std::string name, CResourceCache<CPolyData>* cache);
 
     // Builds the model from the file image and the model's EX tree (may be null). The surface
-    // factory and the graph only compose atlas pages. False leaves a model that is not to be used.
+    // factory and the graph only compose atlas pages. False leaves a model that is not to be used;
+    // memory that cannot be had fails the build like a damaged file.
     bool Build(const uint8_t* data, size_t size, IEXTreeReader* exTree, const std::string& path,
                CGameTextureCache& textures, CResourceManager& manager, ISurfaceFactory* surfaceFactory, IGraph* graph,
                bool merge);
@@ -118,7 +123,12 @@ protected:
 private:
     struct SNormalKeyHash;
     int32_t FindOrAddNormalKey(const math3d::S3D& normal, int32_t vertex, int32_t object, int32_t group);
+    bool BuildModel(const uint8_t* data, size_t size, IEXTreeReader* exTree, const std::string& path,
+                    CGameTextureCache& textures, CResourceManager& manager, ISurfaceFactory* surfaceFactory,
+                    IGraph* graph, bool merge);
     bool BuildMeshes(std::vector<std::unique_ptr<SPolObject>>& objects);
+    // Removes each of the materials from wherever it sits in the tree.
+    void RemoveMaterials(const std::unordered_set<const CPolyMaterial*>& materials);
     void ComputeTangents();
     void ApplyEXSettings(IEXTreeReader* exTree);
     void ReadMotionEntries(IEXTreeReader* exTree);
@@ -126,7 +136,6 @@ private:
     CPolyMaterial* AtlasCandidateMaterial(const CPolyMesh& mesh) const;
     void CountFaces();
     void SortMeshes();
-    bool IsMaterialUsed(const CPolyMaterial* material) const;
 
     math3d::S3D m_offset;
     float m_scale = 1.0f;
@@ -147,6 +156,7 @@ private:
     // Normal-key look-up while the model is built or its back faces are made: key → index.
     struct SNormalKeyIndex;
     std::unique_ptr<SNormalKeyIndex> m_normalIndex;
+    struct SMergeKey;
 };
 
 }  // namespace plovengine

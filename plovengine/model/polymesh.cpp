@@ -85,7 +85,8 @@ bool CPolyMesh::CanMergeWith(const CPolyMesh& o, int32_t boneLimit) const {
 void CPolyMesh::Merge(const CPolyMesh& other) {
     const auto offset = static_cast<int32_t>(faces.size());
     for (const auto& [first, count] : other.backFaces) backFaces.emplace_back(first + offset, count);
-    faces.reserve(faces.size() + other.faces.size());
+    // No reserve of the exact sum: the insert grows the list geometrically, so a mesh that takes
+    // many small ones in turn is not copied whole at each.
     faces.insert(faces.end(), other.faces.begin(), other.faces.end());
     std::vector<int32_t> joined;
     std::set_union(bones.begin(), bones.end(), other.bones.begin(), other.bones.end(), std::back_inserter(joined));

@@ -4,6 +4,9 @@
 #include <climits>
 #include <cstdlib>
 #include <mutex>
+#include <new>
+#include <set>
+#include <unordered_map>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/values.h"
@@ -12,12 +15,26 @@ namespace plovengine {
 
 bool CParticleEffect::Load(IEXTreeReader* tree) {
     if (!tree) return false;
+    try {
+        return LoadEmitters(tree);
+    } catch (const std::bad_alloc&) {
+        std::vector<CParticleEmitter>().swap(m_emitters);
+        return false;
+    }
+}
+
+bool CParticleEffect::LoadEmitters(IEXTreeReader* tree) {
     SetSound({});
     m_emitters.clear();
+    {
+        std::lock_guard lock(m_indexLock);
+        m_index.madeAt = -1;
+    }
     m_loopStartFrame = tree->GetInt(common::Cp932("ループ開始フレーム").c_str(), -1);
     m_loopEndFrame = tree->GetInt(common::Cp932("ループ終了フレーム").c_str(), -1);
     if (IEXTreeReader* list = tree->GetTree(common::Cp932("エミッタリスト").c_str())) {
         const int32_t count = list->CountTrees();
+        if (count > kMaxEmitters) return false;
         for (int32_t i = 0; i < count; ++i) {
             common::CStringWrapper name;
             if (!list->GetTreeName(&name, i)) return false;
@@ -31,17 +48,38 @@ bool CParticleEffect::Load(IEXTreeReader* tree) {
             m_emitters.emplace_back(static_cast<int32_t>(std::clamp<long long>(id, INT32_MIN, INT32_MAX)), sub);
         }
     }
-    // Equal ids: the later one takes one more than the largest id at that moment.
-    for (size_t a = 0; a < m_emitters.size(); ++a)
-        for (size_t b = a + 1; b < m_emitters.size(); ++b) {
-            if (m_emitters[a].id != m_emitters[b].id) continue;
-            int32_t largest = 0;
-            for (const CParticleEmitter& e : m_emitters) largest = std::max(largest, e.id);
-            // A largest id of INT32_MAX has no successor: the duplicate wraps to the lowest.
-            m_emitters[b].id = static_cast<int32_t>(static_cast<uint32_t>(largest) + 1u);
-        }
+    RenumberDuplicateIds();
     ++m_changeCounter;
     return true;
+}
+
+void CParticleEffect::RenumberDuplicateIds() {
+    // Equal ids: each emitter a, in order, gives every later emitter that has its id one more than
+    // the largest id at that moment (a largest id of INT32_MAX has no successor: the duplicate
+    // wraps to the lowest). The pairs are not tried one by one: the emitters of each id are kept in
+    // order, and the largest id only grows (the id a renumbered emitter gave up stays with a).
+    std::unordered_map<int32_t, std::set<size_t>> withId;
+    int32_t largest = 0;
+    for (size_t i = 0; i < m_emitters.size(); ++i) {
+        withId[m_emitters[i].id].insert(i);
+        largest = std::max(largest, m_emitters[i].id);
+    }
+    std::vector<size_t> later;
+    for (size_t a = 0; a < m_emitters.size(); ++a) {
+        const int32_t id = m_emitters[a].id;
+        const int32_t next = static_cast<int32_t>(static_cast<uint32_t>(largest) + 1u);
+        // Wrapped to this very id: every duplicate would take it again, which changes nothing.
+        if (next == id) continue;
+        std::set<size_t>& same = withId[id];
+        later.assign(same.upper_bound(a), same.end());
+        for (size_t b : later) {
+            const int32_t renumbered = static_cast<int32_t>(static_cast<uint32_t>(largest) + 1u);
+            same.erase(b);
+            withId[renumbered].insert(b);
+            m_emitters[b].id = renumbered;
+            largest = std::max(largest, renumbered);
+        }
+    }
 }
 
 CParticleEmitter* CParticleEffect::GetEmitter(int32_t index) {
@@ -57,13 +95,41 @@ CParticleEmitter* CParticleEffect::GetEmitterForEdit(int32_t index) {
     return GetEmitter(index);
 }
 
+void CParticleEffect::RefreshIndex() const {
+    if (m_index.madeAt == m_changeCounter && m_index.emitters == m_emitters.size()) return;
+    m_index.byName.clear();
+    m_index.byId.clear();
+    for (size_t i = 0; i < m_emitters.size(); ++i) {
+        m_index.byName.try_emplace(m_emitters[i].name, static_cast<int32_t>(i));
+        m_index.byId.try_emplace(m_emitters[i].id, static_cast<int32_t>(i));
+    }
+    m_index.madeAt = m_changeCounter;
+    m_index.emitters = m_emitters.size();
+}
+
 int32_t CParticleEffect::FindEmitterByName(const std::string& name) const {
+    // Asked for every particle: an index, made again after each edit, instead of a scan each time.
+    {
+        std::lock_guard lock(m_indexLock);
+        RefreshIndex();
+        const auto found = m_index.byName.find(name);
+        if (found == m_index.byName.end()) return -1;
+        if (m_emitters[static_cast<size_t>(found->second)].name == name) return found->second;
+    }
+    // An edit still under way when the index was made: the list itself answers.
     for (size_t i = 0; i < m_emitters.size(); ++i)
         if (m_emitters[i].name == name) return static_cast<int32_t>(i);
     return -1;
 }
 
 int32_t CParticleEffect::FindEmitterById(int32_t id) const {
+    {
+        std::lock_guard lock(m_indexLock);
+        RefreshIndex();
+        const auto found = m_index.byId.find(id);
+        if (found == m_index.byId.end()) return -1;
+        if (m_emitters[static_cast<size_t>(found->second)].id == id) return found->second;
+    }
     for (size_t i = 0; i < m_emitters.size(); ++i)
         if (m_emitters[i].id == id) return static_cast<int32_t>(i);
     return -1;

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "exfile/exreader.h"
@@ -22,8 +24,13 @@ public:
     CParticleEffect(const CParticleEffect&) = delete;
     CParticleEffect& operator=(const CParticleEffect&) = delete;
 
-    // Replaces the contents from the effect's tree. False for a null tree, an emitter sub-tree
-    // whose name has no leading integer or a missing sub-tree; the emitters read so far stay.
+    // An effect of more emitters is refused: each costs far more than its text, and views look
+    // emitters up by name and folder for every particle.
+    static constexpr int32_t kMaxEmitters = 4096;
+
+    // Replaces the contents from the effect's tree. False for a null tree, more than kMaxEmitters
+    // emitters (none read), an emitter sub-tree whose name has no leading integer or a missing
+    // sub-tree (the emitters read so far stay), or memory that cannot be had (none kept).
     bool Load(IEXTreeReader* tree);
 
     int32_t GetEmitterCount() const { return static_cast<int32_t>(m_emitters.size()); }
@@ -50,10 +57,23 @@ public:
     common::CInterfacePtr<IMemory> GetSound() const;
 
 private:
+    bool LoadEmitters(IEXTreeReader* tree);
+    void RenumberDuplicateIds();
+    // The first emitter of each name and id, made again when the change counter has moved.
+    struct SIndex {
+        int32_t madeAt = -1;
+        size_t emitters = 0;
+        std::unordered_map<std::string, int32_t> byName;
+        std::unordered_map<int32_t, int32_t> byId;
+    };
+    void RefreshIndex() const;  // under m_indexLock
+
     int32_t m_changeCounter = 0;
     std::vector<CParticleEmitter> m_emitters;
     int32_t m_loopStartFrame = -1;
     int32_t m_loopEndFrame = -1;
+    mutable std::mutex m_indexLock;
+    mutable SIndex m_index;
     mutable std::shared_mutex m_soundLock;
     common::CInterfacePtr<IMemory> m_sound;
     std::string m_name;

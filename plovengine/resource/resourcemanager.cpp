@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 
 #include "foundation/common/codepage.h"
@@ -97,20 +98,32 @@ bool CResourceManager::LoadZlbFile(const std::string& name, common::CInterfacePt
     return UnpackZlb(entry->GetData(), entry->GetSize(), m_decompressor.Get(), out);
 }
 
+// A file that cannot be held (a folder file larger than memory allows, an entry's copy) is a file
+// that did not read: the loaders, also on the loader threads, go on to their own failure.
 bool CResourceManager::LoadFile(const std::string& name, common::CInterfacePtr<IMemory>& out) const {
-    if (IsFolderFile(name)) {
-        out = ReadFolderFile(name);
-        return out.IsValid();
+    try {
+        if (IsFolderFile(name)) {
+            out = ReadFolderFile(name);
+            return out.IsValid();
+        }
+        return LoadZlbFile(name, out);
+    } catch (const std::bad_alloc&) {
+        out.Reset();
+        return false;
     }
-    return LoadZlbFile(name, out);
 }
 
 bool CResourceManager::LoadFileData(const std::string& name, CLoadedFileData& out) const {
-    if (IsFolderFile(name)) return filesystem::ReadWholeFile(m_folderPath + name, out.Bytes());
-    common::CInterfacePtr<IMemory> memory;
-    if (!LoadZlbFile(name, memory)) return false;
-    out.Memory() = std::move(memory);
-    return true;
+    try {
+        if (IsFolderFile(name)) return filesystem::ReadWholeFile(m_folderPath + name, out.Bytes());
+        common::CInterfacePtr<IMemory> memory;
+        if (!LoadZlbFile(name, memory)) return false;
+        out.Memory() = std::move(memory);
+        return true;
+    } catch (const std::bad_alloc&) {
+        out.Reset();
+        return false;
+    }
 }
 
 // ---- Model resources --------------------------------------------------------------------
@@ -286,6 +299,14 @@ bool CResourceManager::ApplyMotionExtraData(const std::string& model, const std:
 }
 
 std::unique_ptr<CLightParamList> CResourceManager::LoadLightParamList(const std::string& name) const {
+    try {
+        return ReadLightParamList(name);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<CLightParamList> CResourceManager::ReadLightParamList(const std::string& name) const {
     CLoadedFileData data;
     if (!LoadFileData(name, data) || !data.HasData() || data.Size() <= 0) return nullptr;
     fileimage::CFileImageAnalyser reader(data.Data(), static_cast<size_t>(data.Size()));
@@ -305,6 +326,14 @@ common::CInterfacePtr<IMemory> CResourceManager::GetSoundMemory(const std::strin
 }
 
 std::shared_ptr<CParticleEffect> CResourceManager::LoadParticleEffect(const std::string& name) {
+    try {
+        return ReadParticleEffect(name);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+std::shared_ptr<CParticleEffect> CResourceManager::ReadParticleEffect(const std::string& name) {
     auto effect = std::make_shared<CParticleEffect>(name);
     IEXTreeReader* tree = GetEXTree(name);
     if (tree && !effect->Load(tree)) return {};

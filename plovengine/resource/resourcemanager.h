@@ -79,7 +79,8 @@ public:
     // silently, for a damaged entry (see UnpackZlb).
     bool LoadZlbFile(const std::string& name, common::CInterfacePtr<IMemory>& out) const;
     // The whole file: the folder's as stored, else the archive's unpacked. True with out empty when
-    // it is in neither place.
+    // it is in neither place; false, as for a damaged file, when memory for it cannot be had (here
+    // and in the holder form).
     bool LoadFile(const std::string& name, common::CInterfacePtr<IMemory>& out) const;
     // The same into a holder (the archive's memory object moved in, not copied); a file found
     // nowhere leaves it without data and gives true.
@@ -161,6 +162,8 @@ public:
     IGraph* GetGraph() const { return m_graph.Get(); }
 
 private:
+    std::unique_ptr<CLightParamList> ReadLightParamList(const std::string& name) const;
+    std::shared_ptr<CParticleEffect> ReadParticleEffect(const std::string& name);
     common::CInterfacePtr<ISurface> Decode(const uint8_t* data, int32_t size) const;
     common::CInterfacePtr<ISurface> DecodeFolderImage(const std::string& name) const;
     common::CInterfacePtr<ISurface> DecodeArchiveImage(const std::string& name) const;

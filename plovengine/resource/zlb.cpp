@@ -12,44 +12,6 @@
 
 namespace plovengine {
 
-CFilledMemory* CFilledMemory::Make(int32_t size) {
-    if (size < 0) return nullptr;
-    auto* memory = new CFilledMemory();
-    if (size > 0) {
-        memory->m_bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
-        if (!memory->m_bytes) {
-            memory->Release();
-            return nullptr;
-        }
-    }
-    memory->m_size = size;
-    return memory;
-}
-
-bool CFilledMemory::Reset(int32_t size) {
-    if (size < 0) return false;
-    std::unique_ptr<uint8_t[]> bytes(size > 0 ? new (std::nothrow) uint8_t[static_cast<size_t>(size)]() : nullptr);
-    if (size > 0 && !bytes) return false;
-    m_bytes = std::move(bytes);
-    m_size = size;
-    return true;
-}
-
-bool CFilledMemory::Resize(int32_t size) {
-    if (size < 0) return false;
-    std::unique_ptr<uint8_t[]> bytes(size > 0 ? new (std::nothrow) uint8_t[static_cast<size_t>(size)]() : nullptr);
-    if (size > 0 && !bytes) return false;
-    if (size > 0 && m_size > 0) std::memcpy(bytes.get(), m_bytes.get(), static_cast<size_t>(std::min(size, m_size)));
-    m_bytes = std::move(bytes);
-    m_size = size;
-    return true;
-}
-
-void CFilledMemory::Clear() {
-    m_bytes.reset();
-    m_size = 0;
-}
-
 bool UnpackZlb(const uint8_t* entry, int32_t size, IDecompressor* decompressor, common::CInterfacePtr<IMemory>& out) {
     if (!entry || size <= 0) return false;
     fileimage::CFileImageAnalyser reader(entry, static_cast<size_t>(size));
@@ -65,13 +27,15 @@ bool UnpackZlb(const uint8_t* entry, int32_t size, IDecompressor* decompressor, 
     }
     if (static_cast<size_t>(packed) > reader.GetRemaining()) return false;
     // Refused before anything is sized: a damaged header cannot ask for gigabytes.
-    if (unpacked < 0 || !wembly::InflatedSizePlausible(static_cast<uint64_t>(packed), static_cast<uint64_t>(unpacked)))
+    if (unpacked < 0 || unpacked > kMaxZlbUnpackedSize ||
+        !wembly::InflatedSizePlausible(static_cast<uint64_t>(packed), static_cast<uint64_t>(unpacked)))
         return false;
     if (!decompressor) return false;
-    common::CInterfacePtr<IMemory> memory(CFilledMemory::Make(unpacked));
-    if (memory.IsNull()) return false;
-    if (!decompressor->Decompress(memory->GetData(), static_cast<uint32_t>(unpacked), reader.GetCursor(),
-                                  static_cast<uint32_t>(packed)))
+    // The buffer grows as the stream yields: a stream that ends early has cost what it held.
+    auto* bytes = new common::CIMemory();
+    common::CInterfacePtr<IMemory> memory(bytes);
+    if (!wembly::InflateGrowing(bytes->Bytes(), static_cast<uint64_t>(unpacked), reader.GetCursor(),
+                                static_cast<size_t>(packed)))
         return false;
     out = std::move(memory);
     return true;

@@ -57,8 +57,8 @@ CDetectPolygonList::CDetectPolygonList(const std::vector<ModelTriangle>& triangl
 CCollisionMap::CCollisionMap(const DetectPolygonLists& lists) {
     for (const auto& list : lists)
         m_grid.triangles.insert(m_grid.triangles.end(), list->Triangles().begin(), list->Triangles().end());
-    m_grid.Bin(true);
-    LinkNeighbours();
+    m_complete = m_grid.Bin(true);
+    if (m_complete) LinkNeighbours();
 }
 
 void CCollisionMap::LinkNeighbours() {
@@ -173,18 +173,29 @@ bool CCollisionManager::RegisterInstance(const CInstance& instance) {
     if (!model.Get()) return true;
     std::vector<ModelTriangle> triangles;
     if (!model->CollectTriangles(triangles, [](const CPolyMesh& m) { return m.IsCollision(); })) return false;
-    RegisterTriangles(&instance, triangles, instance.GetPosition());
-    return true;
+    return RegisterTriangles(&instance, triangles, instance.GetPosition());
 }
 
-void CCollisionManager::RegisterTriangles(const void* key, const std::vector<ModelTriangle>& triangles,
+bool CCollisionManager::RegisterTriangles(const void* key, const std::vector<ModelTriangle>& triangles,
                                           const S3D& offset) {
     auto list = std::make_shared<const CDetectPolygonList>(triangles, offset);
+    std::shared_ptr<const CDetectPolygonList> before;
     {
         std::lock_guard lock(m_registrationLock);
-        m_registrations[key] = std::move(list);
+        auto& slot = m_registrations[key];
+        before = std::exchange(slot, std::move(list));
+    }
+    if (Rebuild()) return true;
+    // A map that cannot be made with them: the key's triangles go back to what they were.
+    {
+        std::lock_guard lock(m_registrationLock);
+        if (before)
+            m_registrations[key] = std::move(before);
+        else
+            m_registrations.erase(key);
     }
     Rebuild();
+    return false;
 }
 
 void CCollisionManager::UnregisterInstance(const void* key) {
@@ -192,7 +203,7 @@ void CCollisionManager::UnregisterInstance(const void* key) {
     m_registrations.erase(key);
 }
 
-void CCollisionManager::Rebuild() {
+bool CCollisionManager::Rebuild() {
     std::lock_guard serial(m_rebuildLock);
     DetectPolygonLists lists;
     {
@@ -200,11 +211,13 @@ void CCollisionManager::Rebuild() {
         for (const auto& entry : m_registrations) lists.push_back(entry.second);
     }
     auto map = std::make_unique<CCollisionMap>(lists);
+    const bool complete = map->IsComplete();
     std::unique_ptr<CCollisionMap> old;
     {
         std::lock_guard lock(m_mapLock);
         old = std::exchange(m_map, std::move(map));
     }
+    return complete;
 }
 
 void CCollisionManager::Clear() {

@@ -56,8 +56,10 @@ public:
     static constexpr uint32_t kLinkedEdgeColour = 0xff800000;
     static constexpr uint32_t kWallColour = 0xff00ffff;
 
-    // Builds from the lists in order; an empty vector gives a map where every query fails.
+    // Builds from the lists in order; an empty vector gives a map where every query fails, as
+    // does a set of triangles the grid cannot list (not complete).
     explicit CCollisionMap(const DetectPolygonLists& lists);
+    bool IsComplete() const { return m_complete; }
     CCollisionMap(const CCollisionMap&) = delete;
     CCollisionMap& operator=(const CCollisionMap&) = delete;
 
@@ -93,6 +95,7 @@ private:
     void SmoothRoute();
 
     ground::CGrid<SCollisionTriangle> m_grid;
+    bool m_complete = true;
     std::vector<math3d::S3D> m_route;
     std::vector<math3d::S3D> m_smoothedRoute;
 };
@@ -106,15 +109,16 @@ public:
 
     // The triangles of the instance's collision meshes at its position, then a rebuild. Without a
     // model: true, nothing done. False (nothing changed) when the model's triangles cannot be
-    // collected.
+    // collected, or when the map cannot be made with them.
     bool RegisterInstance(const CInstance& instance);
-    // The same for triangles the caller collected, under any key.
-    void RegisterTriangles(const void* key, const std::vector<ModelTriangle>& triangles, const math3d::S3D& offset);
+    // The same for triangles the caller collected, under any key. False when the map cannot be
+    // made with them (ground::kMaxCellEntries): the key's earlier triangles, if any, stay.
+    bool RegisterTriangles(const void* key, const std::vector<ModelTriangle>& triangles, const math3d::S3D& offset);
     // Drops the entry; the caller asks for the rebuild.
     void UnregisterInstance(const void* key);
     // Serialised: each rebuild builds from the registrations at its start, so the map installed
-    // last reflects every registration made before it.
-    void Rebuild();
+    // last reflects every registration made before it. False when that map is not complete.
+    bool Rebuild();
     void Clear();
 
     bool MoveWithCollision(const math3d::S3D& start, const math3d::S3D& target, float radius, math3d::S3D& out);

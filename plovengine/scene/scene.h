@@ -86,7 +86,8 @@ public:
 
     // The scene state image (version 0): the members, then the thread-loading and suspended
     // flags. Loading reads into a fresh scene and loads every instance's data at once; false for
-    // a short or damaged image, the scene then holding what was read so far.
+    // a short or damaged image, or memory that cannot be had, the scene then holding what was read
+    // so far.
     void SaveState(fileimage::CFileImageMaker& out) const;
     bool LoadState(fileimage::CFileImageAnalyser& in);
     void WriteMembers(fileimage::CFileImageMaker& out) const;
@@ -114,6 +115,7 @@ public:
     bool ScreenPointToInstance(int32_t k, const common::CPoint& pixel, math3d::S3D& hit) const;
 
 private:
+    bool LoadStateImage(fileimage::CFileImageAnalyser& in);
     ITimer* m_timer;
     common::CInterfacePtr<IGraphEngine> m_graphicsEngine;
     CGameTextureCache* m_textureCache;

@@ -4,6 +4,7 @@
 // comes back shorter than its readers need is filled up with its defaults.
 #include <bit>
 #include <cmath>
+#include <new>
 
 #include "foundation/common/codepage.h"
 #include "plovengine/resource/reporterror.h"
@@ -14,6 +15,10 @@ namespace plovengine {
 namespace {
 
 constexpr int32_t kStateVersion = 0;
+// An empty instance slot is one stored byte and a pointer in memory, an option key eight bytes and
+// a map node: more slots or keys than these are refused (scripts set keys 0 to 2 alone).
+constexpr int32_t kMaxInstanceSlots = 1 << 20;
+constexpr int32_t kMaxOptionKeys = 1024;
 
 void WriteTime(fileimage::CFileImageMaker& out, const SAnimationTime& t) {
     out.WriteInt32(t.mode);
@@ -47,7 +52,7 @@ bool ReadFloatVector(fileimage::CFileImageAnalyser& in, std::vector<float>& out,
 
 // A count of records of the given size that the bytes left can hold.
 bool ReadCount(fileimage::CFileImageAnalyser& in, size_t recordSize, int32_t& n) {
-    return in.ReadInt32(n) && n >= 0 && static_cast<size_t>(n) <= in.GetRemaining() / recordSize;
+    return in.ReadInt32(n) && n >= 0 && in.HasRoomFor(static_cast<uint64_t>(n), recordSize);
 }
 
 }  // namespace
@@ -215,7 +220,7 @@ void CInstanceTable::Write(fileimage::CFileImageMaker& out) const {
 bool CInstanceTable::Read(fileimage::CFileImageAnalyser& in, CGameTextureCache* textures, CResourceManager* resources) {
     int32_t n = 0;
     // Every slot takes at least its present byte.
-    if (!ReadCount(in, 1, n)) return false;
+    if (!ReadCount(in, 1, n) || n > kMaxInstanceSlots) return false;
     m_instances.resize(static_cast<size_t>(n));
     for (auto& slot : m_instances) {
         bool present = false;
@@ -310,7 +315,7 @@ bool CScene::ReadMembers(fileimage::CFileImageAnalyser& in) {
 
     s.optionKeys.clear();
     int32_t n = 0;
-    if (!in.ReadInt32(n) || n < 0 ||
+    if (!in.ReadInt32(n) || n < 0 || n > kMaxOptionKeys ||
         in.GetRemaining() < static_cast<size_t>(n) * 8 + 4 * SSceneSettings::kOptionValueCount)
         return false;
     for (int32_t i = 0; i < n; ++i) {
@@ -333,6 +338,14 @@ void CScene::SaveState(fileimage::CFileImageMaker& out) const {
 }
 
 bool CScene::LoadState(fileimage::CFileImageAnalyser& in) {
+    try {
+        return LoadStateImage(in);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool CScene::LoadStateImage(fileimage::CFileImageAnalyser& in) {
     int32_t version = -1;
     if (!in.ReadInt32(version) || version != kStateVersion) return false;
     if (!ReadMembers(in)) return false;

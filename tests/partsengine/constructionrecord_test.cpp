@@ -68,18 +68,31 @@ TEST(ConstructionRecord, EveryCommandRoundTripsThroughBothForms) {
     }
 }
 
-TEST(ConstructionRecord, CommandsOutsideTheTableStoreNothingAndLoadAsNone) {
+// A step outside the table draws nothing: it is read past and not kept (four stored bytes must not
+// buy a whole record), and a list holding one writes without it, so the image loads as it saves.
+TEST(ConstructionRecord, CommandsOutsideTheTableAreReadPastAndNotWritten) {
     steplist::SStep odd;
     odd.command = 300;
-    const std::vector<uint8_t> stored = steplist::WriteStepList({odd, steplist::SampleStep(0)}, 1, 2, 3, 4, kVersion);
+    const std::vector<uint8_t> stored =
+        steplist::WriteStepList({odd, steplist::SampleStep(0), odd}, 1, 2, 3, 4, kVersion);
     fileimage::CFileImageAnalyser in(stored);
     CConstructionProcessList list;
     ASSERT_TRUE(ReadConstructionList(in, kVersion, list));
-    ASSERT_EQ(list.steps.size(), 2u);
-    EXPECT_EQ(list.steps[0].command, kStepNone);
-    EXPECT_TRUE(list.steps[0].IsEqual(CConstructionProcess()));
-    EXPECT_EQ(list.steps[1].command, 0);
-    EXPECT_EQ(list.steps[1].w, 20);
+    ASSERT_EQ(list.steps.size(), 1u);
+    EXPECT_EQ(list.steps[0].command, 0);
+    EXPECT_EQ(list.steps[0].w, 20);
+
+    CConstructionProcess none;
+    none.command = 300;
+    list.steps.insert(list.steps.begin(), none);
+    fileimage::CFileImageMaker out;
+    WriteConstructionList(out, list);
+    fileimage::CFileImageAnalyser back(out.GetData());
+    CConstructionProcessList again;
+    ASSERT_TRUE(ReadConstructionList(back, kVersion, again));
+    EXPECT_TRUE(back.IsEnd());
+    ASSERT_EQ(again.steps.size(), 1u);
+    EXPECT_TRUE(again.steps[0].IsEqual(list.steps[1]));
 }
 
 TEST(ConstructionRecord, OlderFormsFollowTheVersionGates) {

@@ -196,7 +196,6 @@ TEST_F(ConstructionWorkerTest, RecordAndActivityRoundTrip) {
     CConstructionProcess text;
     text.SetDrawText(1, 1, "ab", partstest::PackStyle(8), 1, 0);
     s->AddProcess(text);
-    s->AddProcess(Step(-1));
     s->SetSurfaceArea(1, 1, 5, 5);
     ASSERT_TRUE(s->Build());
 

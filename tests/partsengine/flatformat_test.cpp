@@ -196,7 +196,7 @@ partsengine::CFlatKeyDataGraphic ReadKey(int32_t version) {
     const auto& keys = flat->GetMainTimeLine()->layers.front()->graphicKeys;
     EXPECT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys.at(0).size(), 1u);
-    return keys.at(0).at(0);
+    return keys.at(0).empty() ? partsengine::CFlatKeyDataGraphic() : keys.at(0)[0];
 }
 
 TEST_F(FlatFormat, GraphicKeyFieldsFollowTheirVersionGates) {

@@ -17,6 +17,7 @@
 #include "partsengine/gui/activity.h"
 #include "partsengine/gui/controllerstack.h"
 #include "partsengine/gui/guiengine.h"
+#include "partsengine/gui/partsregistry.h"
 #include "partsengine/gui/partsview.h"
 #include "partsengine/sprites/llparts.h"
 #include "partsengine/widgets/buttonview.h"
@@ -354,6 +355,32 @@ TEST_F(PartsImageTest, AStackWithoutLayersLoadsBackEndToEnd) {
     Main().GetOrCreateComponent(5);
     EXPECT_EQ(Main().GetControllerStack().GetLayerCount(), 1u);
     EXPECT_NE(Model(5).parent, 0);
+}
+
+// Parts nest as deep as the bound and no deeper: a deeper chain fails the load before the links are
+// rebuilt (each relink walks the chain above its part).
+TEST_F(PartsImageTest, PartsNestAsDeepAsTheBoundAndNoDeeper) {
+    for (int32_t depth : {kMaxPartsNesting, kMaxPartsNesting + 1}) {
+        SCOPED_TRACE(depth);
+        partsimage::SScene scene;
+        // Under the base layer's root (depth 0): part 1 at depth 1, part n at depth n.
+        for (int32_t n = 1; n <= depth; ++n) {
+            partsimage::SPart p;
+            p.number = n;
+            p.model.parent = n == 1 ? kBaseRoot : n - 1;
+            if (n < depth) p.model.children = {n + 1};
+            scene.parts.push_back(p);
+        }
+        for (int32_t n : {kBaseAuxiliary, kBaseRoot}) {
+            partsimage::SPart p;
+            p.number = n;
+            if (n == kBaseRoot) p.model.children = {1};
+            scene.parts.push_back(p);
+        }
+        scene.base = {kBaseAuxiliary, kBaseRoot};
+        const Bytes image = partsimage::FullImage(scene, {}, 45);
+        EXPECT_EQ(LoadPartsImageBytes(E(), image, Report()), depth == kMaxPartsNesting);
+    }
 }
 
 // Through a script array: a save the array refuses leaves it and the remembered largest size as

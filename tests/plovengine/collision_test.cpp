@@ -120,6 +120,25 @@ TEST_F(CollisionTest, WithoutAMapQueriesFailAndAMoveStaysAtTheStart) {
     EXPECT_FALSE(manager.GetGroundHeight(5, 5, height));
 }
 
+// Triangles that each span the whole extent are listed in all 16,384 cells: a set that would pass
+// the grid's bound is not registered, and the map keeps the triangles it had.
+TEST_F(CollisionTest, TrianglesTheGridCannotListAreNotRegistered) {
+    ASSERT_TRUE(manager.RegisterTriangles(&keys[0], Floor(), {}));
+    namespace ground = plovengine::ground;
+    const int64_t fits = ground::kMaxCellEntries / (ground::kCells * ground::kCells);
+    std::vector<ModelTriangle> spanning(static_cast<size_t>(fits - 2), Floor()[0]);
+    EXPECT_TRUE(manager.RegisterTriangles(&keys[1], spanning, {}));
+    spanning.push_back(Floor()[0]);
+    spanning.push_back(Floor()[0]);
+    spanning.push_back(Floor()[0]);
+    EXPECT_FALSE(manager.RegisterTriangles(&keys[1], spanning, {}));
+    // The floor and the first set of keys[1] are still there.
+    float height = 3;
+    EXPECT_TRUE(manager.GetGroundHeight(5, 5, height));
+    manager.UnregisterInstance(&keys[1]);
+    EXPECT_TRUE(manager.Rebuild());
+}
+
 TEST_F(CollisionTest, TwoFloorTriangles) {
     manager.RegisterTriangles(&keys[0], Floor(), {});
     S3D out;

@@ -1,6 +1,10 @@
 // Particle effects: emitter records read from EX text, the effect's emitter list and the
 // evaluation of the keyed lists over the effect's frames.
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +108,55 @@ TEST(ParticleEffect, EmitterIdsFromSubTreeNamesAreMadeUnique) {
         EXPECT_EQ(effect.GetChangeCounter(), 1);
         EXPECT_EQ(effect.GetLoopStartFrame(), 5);
         EXPECT_EQ(effect.GetLoopEndFrame(), -1);
+    }
+}
+
+// Each emitter in turn gives every later one of its id one more than the largest id then (past
+// INT32_MAX the lowest): the pairs one by one, as the rule reads, are the oracle for the loader.
+std::vector<int32_t> RenumberedPairByPair(std::vector<int32_t> ids) {
+    for (size_t a = 0; a < ids.size(); ++a)
+        for (size_t b = a + 1; b < ids.size(); ++b) {
+            if (ids[a] != ids[b]) continue;
+            int32_t largest = 0;
+            for (int32_t id : ids) largest = std::max(largest, id);
+            ids[b] = static_cast<int32_t>(static_cast<uint32_t>(largest) + 1u);
+        }
+    return ids;
+}
+
+TEST(ParticleEffect, EqualIdsAreRenumberedAsThePairsTakenInTurnWould) {
+    const std::vector<std::vector<int32_t>> cases = {
+        {5, 3, 3, 5},  // the later pair of equals is renumbered first
+        {1, 1, 1, 1},
+        {2, 1, 2, 1, 2, 9},
+        {-4, -4, -1, -1},
+        {INT32_MAX, INT32_MAX, INT32_MAX},  // past the top: the lowest, again and again
+        {INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, 0, 0},
+    };
+    for (const auto& ids : cases) {
+        plovengine::CPlovEXReader reader;
+        std::string text;
+        for (size_t i = 0; i < ids.size(); ++i)
+            text += "*\t\"" + std::to_string(ids[i]) + static_cast<char>('a' + i) + "\"\n*\t*\t種類 = 0\n";
+        CParticleEffect effect("fx");
+        ASSERT_TRUE(effect.Load(Tree(reader, EffectText(text))));
+        std::vector<int32_t> loaded;
+        for (int32_t i = 0; i < effect.GetEmitterCount(); ++i) loaded.push_back(effect.GetEmitter(i)->id);
+        EXPECT_EQ(loaded, RenumberedPairByPair(ids)) << text;
+        // Found by id and by name through the effect's index, the first of each.
+        for (size_t i = 0; i < loaded.size(); ++i)
+            EXPECT_EQ(effect.FindEmitterById(loaded[i]),
+                      static_cast<int32_t>(std::find(loaded.begin(), loaded.end(), loaded[i]) - loaded.begin()));
+    }
+}
+
+TEST(ParticleEffect, AnEffectOfTooManyEmittersFailsItsLoad) {
+    for (int32_t count : {CParticleEffect::kMaxEmitters, CParticleEffect::kMaxEmitters + 1}) {
+        plovengine::CPlovEXReader reader;
+        std::string text;
+        for (int32_t i = 0; i < count; ++i) text += "*\t\"" + std::to_string(i) + "\"\n*\t*\t種類 = 0\n";
+        CParticleEffect effect("fx");
+        EXPECT_EQ(effect.Load(Tree(reader, EffectText(text))), count == CParticleEffect::kMaxEmitters) << count;
     }
 }
 

@@ -63,6 +63,33 @@ TEST_F(ModelTest, DebugTextOfASplitSortedAndMergedModel) {
     EXPECT_EQ(unmerged->GetMeshes().size(), 5u);
 }
 
+// An object whose faces use the bones first..last, one vertex weighted to each.
+std::string BonesObject(const std::string& name, int first, int last) {
+    std::string body = "uv 0.5 -0.5\n";
+    for (int b = first; b <= last; ++b) body += "vertex " + std::to_string(b) + " 0 0 " + std::to_string(b) + " 1\n";
+    for (int k = 0; k + 2 <= last - first; ++k)
+        body +=
+            "face " + std::to_string(k) + " " + std::to_string(k + 1) + " " + std::to_string(k + 2) + " normal 0 1 0\n";
+    return Object(name, 0, body);
+}
+
+// A mesh goes into the first earlier surviving mesh that can take it as it stands then: the third
+// passes the bone limit beside the first but fits the second, the fourth fits the first.
+TEST_F(ModelTest, AMeshMergesIntoTheFirstEarlierMeshThatCanTakeIt) {
+    std::string pol = "pol 4\n" + BonesObject("a", 0, 199) + BonesObject("b", 100, 299) + BonesObject("c", 150, 260) +
+                      BonesObject("d", 0, 2);
+    for (int i = 0; i < 300; ++i) pol += "bone \"b" + std::to_string(i) + "\" " + std::to_string(i) + " -1 0 0 0\n";
+    auto model = Load(pol);
+    ASSERT_TRUE(model.IsValid());
+    const auto& meshes = model->GetMeshes();
+    ASSERT_EQ(meshes.size(), 2u);
+    EXPECT_EQ(meshes[0]->mergeCount, 1);
+    EXPECT_EQ(meshes[0]->GetFaceCount(), 198 + 1);
+    EXPECT_EQ(meshes[1]->mergeCount, 1);
+    EXPECT_EQ(meshes[1]->GetFaceCount(), 198 + 109);
+    EXPECT_EQ(meshes[1]->bones.size(), 200u);
+}
+
 TEST_F(ModelTest, CollisionIsOnlyTheExactLowerCaseName) {
     auto model = Load("pol 4\n" + Object("collision", 0) + Object("Collision", 0) + Object("collision2", 0) +
                           Object("my collision", 0),

@@ -6,6 +6,7 @@
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
 #include "partsengine/sprites/llparts.h"
+#include "partsengine/sprites/loadbudget.h"
 #include "partsengine/sprites/projection.h"
 #include "partsengine/sprites/text/textmarkup.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 // Bytes of one highlight in the parts save image: start, count, red, green, blue.
 constexpr size_t kHighlightRecordSize = 20;
+// A text sprite's record holds no longer text.
+constexpr size_t kMaxStoredTextBytes = 1 << 20;
 constexpr int32_t kDefaultRubySize = 10;
 
 int32_t ToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
@@ -277,6 +280,20 @@ void CTextSprite::CollectEngineSprites(std::vector<std::shared_ptr<quabbit::CSpr
 
 // ---- Records ---------------------------------------------------------------------------------
 
+namespace {
+
+// A stored text becomes a line sprite for each line break and tag and a glyph for each character:
+// past the bound it is refused, and below it costs the image's load budget in step.
+bool TakeTextRecords(const std::string& text) {
+    if (text.size() > kMaxStoredTextBytes) return false;
+    int64_t splits = 1;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' || (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '{')) ++splits;
+    return TakePartsImageRecords(splits + static_cast<int64_t>(text.size() / 64));
+}
+
+}  // namespace
+
 bool CTextSprite::Save(fileimage::CFileImageMaker& out) {
     m_decoration.Save(out);
     m_rubyDecoration.Save(out);
@@ -318,7 +335,7 @@ bool CTextSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& in, b
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
     // Checked against what is left before anything is reserved.
-    if (count < 0 || static_cast<size_t>(count) > in.GetRemaining() / kHighlightRecordSize) return false;
+    if (count < 0 || !in.HasRoomFor(static_cast<uint64_t>(count), kHighlightRecordSize)) return false;
     ClearHighlights();
     m_highlights.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
@@ -328,7 +345,7 @@ bool CTextSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& in, b
         AddHighlight(v[0], v[1], v[2], v[3], v[4]);
     }
     std::string text;
-    if (!in.ReadString(text)) return false;
+    if (!in.ReadString(text) || !TakeTextRecords(text)) return false;
     m_text = std::move(text);
     if (!in.ReadBool(m_tags) || !in.ReadBool(m_dashJoining)) return false;
     RebuildText();

@@ -1,0 +1,326 @@
+// The 3-D engine's readers, each through the resource manager as a layer's loads call it (folder
+// mode: the files lie in the row's own debug data folder) or through the call the manager makes.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <thread>
+
+#include "cg/decodecg/decodecg.h"
+#include "cg/graph/graph.h"
+#include "cg/graph/surface.h"
+#include "foundation/common/codepage.h"
+#include "foundation/fileimage/fileimage.h"
+#include "platform/files.h"
+#include "plovengine/model/bonesimulation.h"
+#include "plovengine/resource/gametexture.h"
+#include "plovengine/resource/reporterror.h"
+#include "plovengine/resource/resourcemanager.h"
+#include "plovengine/resource/zlb.h"
+#include "plovengine/scene/scene.h"
+#include "tests/hostile/hostile.h"
+
+namespace hostile {
+namespace {
+
+void PutFloat(Bytes& b, float f) {
+    uint32_t v = 0;
+    std::memcpy(&v, &f, 4);
+    Put32(b, v);
+}
+
+// The row's debug data folder, a file written into it, and a manager opened on it.
+std::filesystem::path DataFolder(const std::string& scratch) { return std::filesystem::path(scratch) / "3D"; }
+
+void PutFile(const std::string& scratch, const std::string& rel, const Bytes& bytes) {
+    const std::filesystem::path path = DataFolder(scratch) / rel;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct SManager {
+    explicit SManager(const std::string& scratch)
+        : manager({}, surfacefactory::GetSurfaceFactory(), graph::GetGraph(), decodecg::GetDecodeCG(), true),
+          textures(manager) {
+        // Reports are kept for the caller, not shown.
+        plovengine::SetReportThread(std::thread::id());
+        std::filesystem::create_directories(DataFolder(scratch));
+        std::string folder;
+        platform::files::ToEnginePath(DataFolder(scratch).string(), folder);
+        manager.Init(folder);
+    }
+    plovengine::CResourceManager manager;
+    plovengine::CGameTextureCache textures;
+};
+
+Outcome Of(bool loaded) { return loaded ? Outcome::kLoaded : Outcome::kRefused; }
+
+// ---- Motions
+
+// "MOT", version 0, F frames, B bones; the tracks follow.
+Bytes MotionHead(uint32_t frames, uint32_t bones) {
+    Bytes b;
+    PutText(b, "MOT");
+    Put32(b, 0);
+    Put32(b, frames);
+    Put32(b, bones);
+    return b;
+}
+
+// B × (9 + 44F) wraps to 661,055 in 64 bits: that many bytes follow, as the product promises.
+Bytes MotionWrappingCount() {
+    Bytes b = MotionHead(2147435191u, 1757071723u);
+    b.resize(b.size() + 661055, 0);
+    return b;
+}
+
+// 600,000 tracks without frames, each the child of the one before: resolving every parent by a
+// search of all tracks takes hours.
+Bytes MotionManyBones() {
+    constexpr uint32_t kBones = 600000;
+    Bytes b = MotionHead(0, kBones);
+    b.reserve(b.size() + size_t{kBones} * 9);
+    for (uint32_t i = 0; i < kBones; ++i) {
+        b.push_back(0);
+        Put32(b, i);
+        Put32(b, i - 1);
+    }
+    return b;
+}
+
+Outcome LoadMotion(const Bytes& file, const std::string& scratch) {
+    PutFile(scratch, "m/walk.mot", file);
+    SManager m(scratch);
+    const bool loaded = m.manager.GetMotionData("m", "walk").IsValid();
+    plovengine::TakeReportedErrors();
+    return Of(loaded);
+}
+
+// ---- Polygon models and their bones
+
+// Version 5, no materials, no objects, `bones` bones; parent of bone i is bone i - 1.
+Bytes PolygonChain(uint32_t bones) {
+    Bytes b;
+    PutText(b, "POL");
+    Put32(b, 5);
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, bones);
+    b.reserve(b.size() + size_t{bones} * 37);
+    for (uint32_t i = 0; i < bones; ++i) {
+        b.push_back(0);
+        Put32(b, i);
+        Put32(b, i - 1);
+        for (int k = 0; k < 3; ++k) PutFloat(b, 0.0f);
+        PutFloat(b, 1.0f);
+        for (int k = 0; k < 3; ++k) PutFloat(b, 0.0f);
+    }
+    return b;
+}
+
+// 600,000 bones: searching all of them for each one's parent takes hours.
+Bytes PolygonManyBones() { return PolygonChain(600000); }
+
+Outcome LoadPolygon(const Bytes& file, const std::string& scratch) {
+    PutFile(scratch, "m/m.pol", file);
+    SManager m(scratch);
+    const bool loaded = m.manager.GetPolyData("m", true, m.textures).IsValid();
+    plovengine::TakeReportedErrors();
+    return Of(loaded);
+}
+
+// The model, then its skeleton, as an instance's model load makes them.
+Outcome LoadModelAndBones(const Bytes& file, const std::string& scratch) {
+    PutFile(scratch, "m/m.pol", file);
+    SManager m(scratch);
+    const auto model = m.manager.GetPolyData("m", true, m.textures);
+    plovengine::CBoneSimulation bones;
+    const bool loaded = model.IsValid() && bones.Setup(model.Get(), m.manager);
+    plovengine::TakeReportedErrors();
+    return Of(loaded);
+}
+
+// One object of 20,000 faces, every other one facing up, each spanning the model's whole extent:
+// the height map lists every such face in all of its 16,384 cells.
+Bytes PolygonFacesSpanningTheGrid() {
+    constexpr uint32_t kFaces = 20000;
+    Bytes b;
+    PutText(b, "POL");
+    Put32(b, 4);
+    Put32(b, 0);  // materials
+    Put32(b, 1);  // objects
+    Put32(b, 0);
+    PutText(b, "ground");
+    Put32(b, 0);  // material
+    Put32(b, 3);
+    for (float x : {-1000.0f, 1000.0f, 0.0f}) {
+        PutFloat(b, x);
+        PutFloat(b, 0.0f);
+        PutFloat(b, x == 0.0f ? 1000.0f : -1000.0f);
+        Put16(b, 0);  // no weights
+    }
+    Put32(b, 1);  // one UV
+    PutFloat(b, 0.5f);
+    PutFloat(b, 0.5f);
+    for (int i = 0; i < 5; ++i) Put32(b, 0);  // UV sets 2 and 3, colours, alphas, extra bytes
+    Put32(b, kFaces);
+    for (uint32_t f = 0; f < kFaces; ++f) {
+        for (uint32_t v : f % 2 ? std::initializer_list<uint32_t>{0, 1, 2} : std::initializer_list<uint32_t>{0, 2, 1})
+            Put32(b, v);
+        for (int i = 0; i < 6; ++i) Put32(b, 0);  // UV and colour indices
+        for (int i = 0; i < 3; ++i) {
+            PutFloat(b, 0.0f);
+            PutFloat(b, 1.0f);
+            PutFloat(b, 0.0f);
+        }
+        Put32(b, 0);
+    }
+    Put32(b, 0);  // bones
+    return b;
+}
+
+Outcome LoadHeightModel(const Bytes& file, const std::string& scratch) {
+    PutFile(scratch, "m/m.pol", file);
+    const std::string ex = common::Cp932("メッシュ追加データ\n*\t\"\"\n*\t*\t高さ当たり判定 = 1\n");
+    PutFile(scratch, "m/m.txt", Bytes(ex.begin(), ex.end()));
+    return LoadPolygon(file, scratch);
+}
+
+// A bone file for a one-bone model whose single group lists four million members in descending
+// order: inserting each into the sorted list moves all the others.
+Bytes BoneFileDescendingMembers() {
+    constexpr uint32_t kMembers = 4000000;
+    Bytes b;
+    PutText(b, "BON");
+    Put32(b, 0);
+    Put32(b, 1);
+    Put32(b, 1);
+    for (int k = 0; k < 3; ++k) PutFloat(b, -180.0f);
+    for (int k = 0; k < 3; ++k) PutFloat(b, 180.0f);
+    for (float f : {0.5f, 1.0f, 0.2f}) PutFloat(b, f);
+    Put32(b, 1);
+    Put32(b, 0);
+    for (int k = 0; k < 6; ++k) PutFloat(b, 0.0f);
+    PutFloat(b, 1.0f);
+    Put32(b, 0);
+    Put32(b, kMembers);
+    b.reserve(b.size() + size_t{kMembers} * 4);
+    for (uint32_t i = kMembers; i > 0; --i) Put32(b, i);
+    return b;
+}
+
+// A thousand-and-one-bone chain with every bone simulated: each step would move every bone
+// through all its ancestors.
+Bytes BoneFileEveryBoneSimulated() {
+    constexpr uint32_t kBones = 1025;
+    Bytes b;
+    PutText(b, "BON");
+    Put32(b, 0);
+    Put32(b, kBones);
+    for (uint32_t i = 0; i < kBones; ++i) {
+        Put32(b, 1);
+        for (int k = 0; k < 3; ++k) PutFloat(b, -180.0f);
+        for (int k = 0; k < 3; ++k) PutFloat(b, 180.0f);
+        for (float f : {0.5f, 1.0f, 0.2f}) PutFloat(b, f);
+    }
+    Put32(b, 0);
+    return b;
+}
+
+Outcome LoadBoneFile(const Bytes& file, uint32_t bones, const std::string& scratch) {
+    PutFile(scratch, "m/m.bone", file);
+    return LoadModelAndBones(PolygonChain(bones), scratch);
+}
+
+// ---- ZLB entries, light blocks, scene state images
+
+// A ZLB entry: header, then the packed bytes (a stream that may end before the declared size).
+Bytes ZlbEntry(uint32_t unpacked, const Bytes& packed) {
+    Bytes b;
+    PutText(b, "ZLB");
+    Put32(b, 0);
+    Put32(b, unpacked);
+    Put32(b, static_cast<uint32_t>(packed.size()));
+    b.insert(b.end(), packed.begin(), packed.end());
+    return b;
+}
+
+// 2 GiB − 1 declared over 2.2 MB of packed bytes (enough for deflate's best ratio to reach it):
+// a megabyte of zeros, then filler the stream never reaches.
+Bytes ZlbLargestDeclared() {
+    DeflateStream z;
+    z.AddRepeated(Bytes(4096, 0), 256);
+    Bytes packed = z.Finish();
+    packed.resize(2200000, 0xA5);
+    return ZlbEntry(0x7FFFFFFFu, packed);
+}
+
+// 200 MB declared, within the bound, over a stream that yields one megabyte.
+Bytes ZlbStreamEndsEarly() {
+    DeflateStream z;
+    z.AddRepeated(Bytes(4096, 0), 256);
+    Bytes packed = z.Finish();
+    packed.resize(200000, 0xA5);
+    return ZlbEntry(200u << 20, packed);
+}
+
+Outcome UnpackZlbEntry(const Bytes& file, const std::string&) {
+    const auto decompressor = wembly::CreateZlibDecompressor();
+    common::CInterfacePtr<IMemory> out;
+    return Of(plovengine::UnpackZlb(file.data(), static_cast<int32_t>(file.size()), decompressor.Get(), out));
+}
+
+Bytes LightBlockCut() {
+    Bytes b;
+    b.insert(b.end(), {'L', 'I', 'T', 'P'});
+    Put32(b, 0);
+    for (int i = 0; i < 40; ++i) PutFloat(b, 1.0f);
+    return b;
+}
+
+Outcome LoadLight(const Bytes& file, const std::string& scratch) {
+    PutFile(scratch, "l/l.litp", file);
+    SManager m(scratch);
+    return Of(m.manager.LoadLightParamList("l\\l.litp") != nullptr);
+}
+
+// A scene state image whose instance table names fifty million empty slots, one byte each.
+Bytes SceneEmptySlots() {
+    constexpr uint32_t kSlots = 50000000;
+    Bytes b;
+    Put32(b, 0);
+    Put32(b, kSlots);
+    b.resize(b.size() + kSlots, 0);
+    return b;
+}
+
+Outcome LoadScene(const Bytes& file, const std::string&) {
+    plovengine::CScene scene(nullptr, {}, nullptr, nullptr, nullptr);
+    fileimage::CFileImageAnalyser in(file);
+    const bool loaded = scene.LoadState(in);
+    plovengine::TakeReportedErrors();
+    return Of(loaded);
+}
+
+HOSTILE_ROWS(Row{"motion/bone-count-wraps-the-record-size", MotionWrappingCount, LoadMotion, Row::Expect::kRefused},
+             Row{"motion/six-hundred-thousand-bones-parent-search", MotionManyBones, LoadMotion, Row::Expect::kLoaded},
+             Row{"polygon/six-hundred-thousand-bones-parent-search", PolygonManyBones, LoadPolygon,
+                 Row::Expect::kLoaded},
+             Row{"polygon/height-map-of-faces-spanning-every-cell", PolygonFacesSpanningTheGrid, LoadHeightModel,
+                 Row::Expect::kRefused},
+             Row{"bones/six-hundred-thousand-deep-parent-chain", PolygonManyBones, LoadModelAndBones,
+                 Row::Expect::kLoaded},
+             Row{"bones/four-million-members-descending", BoneFileDescendingMembers,
+                 [](const Bytes& file, const std::string& scratch) { return LoadBoneFile(file, 1, scratch); },
+                 Row::Expect::kLoaded},
+             Row{"bones/every-bone-of-a-long-chain-simulated", BoneFileEveryBoneSimulated,
+                 [](const Bytes& file, const std::string& scratch) { return LoadBoneFile(file, 1025, scratch); },
+                 Row::Expect::kRefused},
+             Row{"zlb/largest-unpacked-size-declared", ZlbLargestDeclared, UnpackZlbEntry, Row::Expect::kRefused},
+             Row{"zlb/stream-ends-before-the-unpacked-size", ZlbStreamEndsEarly, UnpackZlbEntry, Row::Expect::kRefused},
+             Row{"light/block-cut-short", LightBlockCut, LoadLight, Row::Expect::kRefused},
+             Row{"scene-state/fifty-million-empty-instance-slots", SceneEmptySlots, LoadScene, Row::Expect::kRefused});
+
+}  // namespace
+}  // namespace hostile
