@@ -257,8 +257,8 @@ SToken CTokenizer::Word(int32_t line) {
             continue;
         }
         if (b == '.') {
-            LogAtLine(line,
-                      common::Cp932("【字句解析エラー】定義名にドット「.」は使えません。【") + word + common::Cp932("】"));
+            LogAtLine(line, common::Cp932("【字句解析エラー】定義名にドット「.」は使えません。【") + word +
+                                common::Cp932("】"));
             m_pos = start;
             return Error();
         }
