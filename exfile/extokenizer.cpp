@@ -83,6 +83,12 @@ void CTokenizer::Log(const std::string& line) {
     if (m_log) *m_log += line + "\n";
 }
 
+void CTokenizer::LogAtLine(int32_t line, const std::string& message) {
+    // The line as parser messages give it, so an author finds the fault in the file.
+    static const std::string format = common::Cp932("\u3000%4d行目: ");
+    Log(common::FormatString(format, line) + message);
+}
+
 SToken CTokenizer::Error() { return MakeToken(kTokError, std::string(), LineAt(m_pos)); }
 
 int32_t CTokenizer::LineAt(size_t pos) const { return pos < m_lines.size() ? m_lines[pos] : -1; }
@@ -240,7 +246,7 @@ SToken CTokenizer::Word(int32_t line) {
     const size_t start = m_pos;
     const std::string word = ScanWord();
     if (word.empty()) {
-        Log(common::Cp932("【字句解析エラー】定義名が空です"));
+        LogAtLine(line, common::Cp932("【字句解析エラー】定義名が空です"));
         return Error();
     }
     // Only a single-byte full stop counts; a trail byte is never 0x2E, but walk pairs anyway.
@@ -251,7 +257,8 @@ SToken CTokenizer::Word(int32_t line) {
             continue;
         }
         if (b == '.') {
-            Log(common::Cp932("【字句解析エラー】定義名にドット「.」は使えません。【") + word + common::Cp932("】"));
+            LogAtLine(line, common::Cp932("【字句解析エラー】定義名にドット「.」は使えません。【") + word +
+                                common::Cp932("】"));
             m_pos = start;
             return Error();
         }
@@ -284,7 +291,8 @@ SToken CTokenizer::String(int32_t line) {
             return MakeToken(kTokString, text, line);
         }
         if (c == '\r' || c == '\n') {
-            Log(common::Cp932("【字句解析エラー】文字列中に改行が行われました。【") + text + common::Cp932("】"));
+            LogAtLine(line,
+                      common::Cp932("【字句解析エラー】文字列中に改行が行われました。【") + text + common::Cp932("】"));
             return Error();
         }
         if (c == '\\') {
@@ -322,7 +330,7 @@ SToken CTokenizer::Emvo(int32_t line) {
     if (m_pos >= m_size) return MakeToken(kTokEmvo, std::string(), line);
     const std::string name = ScanWord();
     if (name.empty()) {
-        Log(common::Cp932("【字句解析エラー】Emvo定数名が空です"));
+        LogAtLine(line, common::Cp932("【字句解析エラー】Emvo定数名が空です"));
         return Error();
     }
     return MakeToken(kTokEmvo, name, line);
@@ -339,7 +347,7 @@ SToken CTokenizer::Number(int32_t line) {
         size_t first = digits;
         while (first < m_pos && m_data[first] == '0') ++first;
         if (m_pos - first > 8) {
-            Log(common::Cp932("【字句解析エラー】16進数は0x00000000～0xFFFFFFFFの範囲で記述して下さい"));
+            LogAtLine(line, common::Cp932("【字句解析エラー】16進数は0x00000000～0xFFFFFFFFの範囲で記述して下さい"));
             return Error();
         }
         uint32_t value = 0;

@@ -83,6 +83,8 @@ private:
     bool IsDelimiterAt(size_t pos) const;
     int32_t LineAt(size_t pos) const;
     void Log(const std::string& line);
+    // A lexical error with the parser's line prefix ("　   3行目: ").
+    void LogAtLine(int32_t line, const std::string& message);
     SToken Error();
 
     std::string* m_log;

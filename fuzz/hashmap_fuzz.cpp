@@ -21,7 +21,7 @@ bool SameTables(const hashmap::CHashMapTable& a, const hashmap::CHashMapTable& b
         const hashmap::CMap* x = a.Find(i);
         const hashmap::CMap* y = b.Find(i);
         if ((x == nullptr) != (y == nullptr)) return false;
-        if (x && *x != *y) return false;
+        if (x && !(*x == *y)) return false;
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include "foundation/common/trace.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/filesystem/filesystem.h"
+#include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/usernotice.h"
 #include "foundation/wembly/zlibcodec.h"
 #include "vm/hllnative.h"
@@ -203,13 +204,14 @@ int32_t FindEnumNumber(std::string_view name) {
     return model ? model->FindEnumNumber(name) : -1;
 }
 
+bool CCodeModel::Refuse(std::string_view text) const { return m_quiet ? false : usernotice::Error(text); }
+
 bool CCodeModel::Load(const std::string& name) {
     try {
         return LoadFile(name);
     } catch (const std::bad_alloc&) {
         common::TraceOutputLine("compiled script: out of memory while reading " + name);
-        return usernotice::Error(
-            common::FormatString(common::Cp932("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
+        return Refuse(common::FormatString(common::Cp932("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
     }
 }
 
@@ -217,11 +219,15 @@ bool CCodeModel::LoadFile(const std::string& name) {
     std::vector<uint8_t> bytes;
     const std::string path = filesystem::MakeFullPath(name);
     if (!filesystem::ReadWholeFile(path, bytes)) {
-        // The notice names the file only as the ini gives it; the trace says where and why.
-        common::TraceOutputLine((filesystem::FileExists(path) ? "cannot read: " : "not found: ") +
-                                filesystem::ShownPath(path));
-        return usernotice::Error(
-            common::FormatString(common::Cp932("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
+        // The notice names the file only as the ini gives it; the trace says where and why, and
+        // so does the console outside console mode, beside the notices.
+        const std::string where =
+            (filesystem::FileExists(path) ? "cannot read: " : "not found: ") + filesystem::ShownPath(path);
+        if (!m_quiet) {
+            common::TraceOutputLine(where);
+            if (!mainsystem::IsConsoleMode()) common::SendToConsole(where);
+        }
+        return Refuse(common::FormatString(common::Cp932("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
     }
     return LoadFromMemory(bytes.data(), bytes.size(), name);
 }
@@ -239,8 +245,7 @@ bool CCodeModel::LoadFromMemory(const uint8_t* data, size_t size, const std::str
 
 bool CCodeModel::LoadBytes(const uint8_t* data, size_t size, const std::string& name) {
     if (!data || size < kHeaderSize) {
-        return usernotice::Error(
-            common::FormatString(common::Cp932("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
+        return Refuse(common::FormatString(common::Cp932("OKBファイル【 %s 】\nの読み込みに失敗しました"), name));
     }
     fileimage::CFileImageAnalyser header(data, size);
     uint32_t reserved = 0;
@@ -251,14 +256,13 @@ bool CCodeModel::LoadBytes(const uint8_t* data, size_t size, const std::string& 
     header.ReadUInt32(unpackedSize);
     header.ReadUInt32(packedSize);
     if (std::memcmp(data, "OK2", 3) != 0 || reserved != 0) {
-        return usernotice::Error(common::FormatString(
+        return Refuse(common::FormatString(
             common::Cp932("OKBファイル【 %s 】\nの解析に失敗しました\n旧バージョンのファイルの可能性があります"),
             name));
     }
 
-    const auto unpackFailed = [&name] {
-        return usernotice::Error(
-            common::FormatString(common::Cp932("OKBファイル【 %s 】\nの展開に失敗しました"), name));
+    const auto unpackFailed = [this, &name] {
+        return Refuse(common::FormatString(common::Cp932("OKBファイル【 %s 】\nの展開に失敗しました"), name));
     };
     if (packedSize > size - kHeaderSize) return unpackFailed();
     if (!wembly::InflatedSizePlausible(packedSize, unpackedSize, kInflateSlack)) return unpackFailed();
@@ -301,8 +305,7 @@ bool CCodeModel::ParseBody(fileimage::CFileImageAnalyser& reader, const std::str
     while (!reader.IsEnd()) {
         char tag[4];
         if (!reader.ReadBytes(tag, 4)) {
-            return usernotice::Error(
-                common::FormatString(common::Cp932("OKBファイル【 %s 】でチャンク解析に失敗しました"), name));
+            return Refuse(common::FormatString(common::Cp932("OKBファイル【 %s 】でチャンク解析に失敗しました"), name));
         }
         const auto is = [&tag](const char* text) { return std::memcmp(tag, text, 4) == 0; };
         if (is("MAIN") || is("GVER")) {
@@ -315,7 +318,7 @@ bool CCodeModel::ParseBody(fileimage::CFileImageAnalyser& reader, const std::str
             uint32_t version = 0;
             if (!reader.ReadUInt32(version)) return false;
             if (version != kCodeFormatVersion) {
-                return usernotice::Error(
+                return Refuse(
                     common::FormatString(common::Cp932("このOKBファイルのバージョン【 %d 】は対応していません"),
                                          static_cast<int32_t>(version)));
             }
@@ -330,7 +333,7 @@ bool CCodeModel::ParseBody(fileimage::CFileImageAnalyser& reader, const std::str
         }
         if (!chunk) {
             const std::string tagText(tag, 4);
-            return usernotice::Error(
+            return Refuse(
                 common::FormatString(common::Cp932("OKBファイル【 %s 】の中に解析不能なチャンク【 %s 】が現れました"),
                                      name, tagText.c_str()));
         }
@@ -343,7 +346,7 @@ bool CCodeModel::Finish() {
     for (SSwitchTable& table : m_switches) {
         if (table.caseType != SSwitchTable::kStringCases) continue;
         if (!table.BuildStringCases(m_stringOffsets, m_stringBytes, m_tableBudget)) {
-            return usernotice::Error(common::Cp932("switchテーブル生成に失敗しました"));
+            return Refuse(common::Cp932("switchテーブル生成に失敗しました"));
         }
     }
     BuildNameIndexes();
@@ -587,7 +590,7 @@ bool CCodeModel::ReadLibraryChunk(fileimage::CFileImageAnalyser& reader) {
             }
         }
     }
-    if (!overLimit.empty()) return usernotice::Error(overLimit);
+    if (!overLimit.empty()) return Refuse(overLimit);
     return true;
 }
 

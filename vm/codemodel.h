@@ -185,6 +185,8 @@ public:
     // Off: the load leaves every library unbound (tools that only read the file). On by default;
     // binding goes through the installed hook (vm/hllnative.h).
     void SetLibraryBinding(bool bind) { m_bindLibraries = bind; }
+    // On: a failed load shows no notice (a look ahead of the load that will show them).
+    void SetQuiet(bool quiet) { m_quiet = quiet; }
 
     // ---- lookups: null, -1 or false when nothing matches; negative numbers are out of range
     const SFunctionInfo* GetFunction(int32_t number) const;
@@ -253,6 +255,8 @@ public:
 
 private:
     bool LoadFile(const std::string& name);
+    // The notice, unless quiet; false either way.
+    bool Refuse(std::string_view text) const;
     bool LoadBytes(const uint8_t* data, size_t size, const std::string& name);
     bool ParseBody(fileimage::CFileImageAnalyser& reader, const std::string& name);
     bool Finish();
@@ -284,6 +288,7 @@ private:
     int32_t m_mainFunction = -1;
     int32_t m_gameVersion = 100;
     bool m_bindLibraries = true;
+    bool m_quiet = false;
     uint64_t m_tableBudget = kMaxTableBytes;  // what the tables may still take while loading
 };
 

@@ -1,6 +1,7 @@
 #include "adv/advengine/functionsyntax.h"
 
 #include <algorithm>
+#include <new>
 
 #include "foundation/common/memory.h"
 #include "foundation/filesystem/filesystem.h"
@@ -13,6 +14,11 @@ constexpr char kTag[] = "SF  ";
 constexpr int32_t kVersion = 1;
 constexpr int32_t kMaxAttributes = 31;
 constexpr size_t kMaxCodes = 65536;
+// A function's unpacked body and its lines: far beyond any scenario, and what one stored bit
+// becomes in memory (a line object for six bits, an index for a few) stays within a few hundred
+// megabytes.
+constexpr int32_t kMaxBodyBytes = 16 << 20;
+constexpr int32_t kMaxLines = 1 << 20;
 
 // Skips a body from before its "{" without keeping anything; false at the end of the text.
 bool SkipBody(CTokenAnalyser& analyser) {
@@ -171,6 +177,15 @@ bool CFunctionSyntax::BuildLines(CToken& errorToken, std::string& errorMessage) 
 }
 
 bool CFunctionSyntax::ReadCompiled(fileimage::CFileImageBitAnalyser& reader) {
+    try {
+        return ReadCompiledUnguarded(reader);
+    } catch (const std::bad_alloc&) {
+        m_built = false;
+        return false;
+    }
+}
+
+bool CFunctionSyntax::ReadCompiledUnguarded(fileimage::CFileImageBitAnalyser& reader) {
     Clear();
     std::string tag;
     int32_t version = 0, packed = 0, unpacked = 0;
@@ -183,10 +198,10 @@ bool CFunctionSyntax::ReadCompiled(fileimage::CFileImageBitAnalyser& reader) {
     if (!wembly::InflatedSizePlausible(static_cast<uint64_t>(packed), static_cast<uint64_t>(unpacked), 64))
         return false;
 
-    std::vector<uint8_t> body(static_cast<size_t>(unpacked));
-    auto inflater = wembly::CreateZlibDecompressor();
-    if (inflater.IsNull() ||
-        !inflater->Decompress(body.data(), static_cast<uint32_t>(body.size()), stream, static_cast<uint32_t>(packed)))
+    if (unpacked > kMaxBodyBytes) return false;
+    // Grown as the stream yields: a declared size the stream does not fill costs what it held.
+    std::vector<uint8_t> body;
+    if (!wembly::InflateGrowing(body, static_cast<uint64_t>(unpacked), stream, static_cast<size_t>(packed)))
         return false;
 
     fileimage::CFileImageBitAnalyser in(body);
@@ -201,6 +216,7 @@ bool CFunctionSyntax::ReadCompiled(fileimage::CFileImageBitAnalyser& reader) {
     }
     int32_t lines = 0;
     if (!m_charMap.Read(in, &m_fillerRuns) || !in.ReadInt32(lines)) return false;
+    if (lines > kMaxLines) return false;
     for (int32_t i = 0; i < lines; ++i) {
         if (!in.SkipBits(1)) return false;
         auto holder = std::make_unique<LineHolder>();

@@ -44,7 +44,9 @@ public:
     // no lines. On failure the error token is the failing line's first token and the message
     // the parser's.
     bool BuildLines(CToken& errorToken, std::string& errorMessage);
-    // The whole compiled entry. What was read before a failure stays (unbuilt).
+    // The whole compiled entry. What was read before a failure stays (unbuilt). An unpacked body
+    // above 16 MiB, or more than 1,048,576 lines, is refused, as is an entry whose reading runs
+    // out of memory.
     bool ReadCompiled(fileimage::CFileImageBitAnalyser& reader);
     // The compiled entry of the built lines and the attributes. False (with a reason) when the
     // lines are not built or the function does not fit the form.
@@ -75,6 +77,7 @@ public:
     const std::map<CharIndexList, CharIndexList>& GetAttributes() const { return m_attributes; }
 
 private:
+    bool ReadCompiledUnguarded(fileimage::CFileImageBitAnalyser& reader);
     bool ParseAttribute(CTokenAnalyser& analyser);
 
     std::string m_sourcePath;

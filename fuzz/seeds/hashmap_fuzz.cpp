@@ -36,19 +36,19 @@ int main(int argc, char** argv) {
     hashmap::CHashMapTable table;
     Write(dir, "empty", table);
 
-    table.Find(table.Create())->emplace("key", 1);
+    table.Find(table.Create())->Insert("key", 1);
     Write(dir, "one-map", table);
 
     hashmap::CHashMapTable gap;
     gap.Create();
-    gap.Find(gap.Create())->emplace("\x82\xA0\x82\xA2", -5);
+    gap.Find(gap.Create())->Insert("\x82\xA0\x82\xA2", -5);
     gap.Release(0);
     Write(dir, "empty-slot-first", gap);
 
     hashmap::CHashMapTable many;
     for (int m = 0; m < 3; ++m) {
         hashmap::CMap* map = many.Find(many.Create());
-        for (int i = 0; i < 40; ++i) map->emplace("\x8C\xAE" + std::to_string(m * 100 + i), i * m);
+        for (int i = 0; i < 40; ++i) map->Insert("\x8C\xAE" + std::to_string(m * 100 + i), i * m);
     }
     Write(dir, "many-keys", many);
     return 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/shellapi/usernotice.h"
@@ -38,6 +39,9 @@ bool ParseEntries(const std::vector<uint8_t>& data, std::map<std::string, CPrope
     fileimage::CFileImageAnalyser reader(data);
     int32_t count = 0;
     if (!reader.ReadInt32(count)) return false;
+    // Each entry is read before it is stored, so a count the bytes cannot hold costs nothing; one
+    // above what a store holds is refused at once.
+    if (count > kMaxEntries) return false;
     for (int32_t i = 0; i < count; ++i) {
         std::string name;
         if (!reader.ReadString(name)) return false;
@@ -106,7 +110,11 @@ bool CCommonSystemData::Load() {
     case packedsave::EUnpack::kRefused: return false;
     case packedsave::EUnpack::kData: break;
     }
-    return ParseEntries(data, m_table);
+    try {
+        return ParseEntries(data, m_table);
+    } catch (const std::bad_alloc&) {
+        return false;  // memory the entries cannot have: a file that does not load
+    }
 }
 
 bool CCommonSystemData::Save() {

@@ -35,6 +35,9 @@ public:
 };
 
 inline constexpr const char* kFileName = "CommonSystemData.sav";
+// Entries a file may hold: a file naming more is refused before any entry is read. An entry takes
+// nine bytes stored and some 130 in memory, so this keeps a crafted file near 130 MB.
+inline constexpr int32_t kMaxEntries = 1 << 20;
 
 class CCommonSystemData {
 public:
@@ -72,7 +75,8 @@ private:
 };
 
 // The unpacked data both ways. ParseEntries fills `table` (emptied first) and stops at the first
-// fault, keeping the entries before it; false then.
+// fault, keeping the entries before it; false then, and before any entry for a count above
+// kMaxEntries.
 bool ParseEntries(const std::vector<uint8_t>& data, std::map<std::string, CProperty>& table);
 std::vector<uint8_t> BuildEntries(const std::map<std::string, CProperty>& table);
 

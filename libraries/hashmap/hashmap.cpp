@@ -1,7 +1,8 @@
 #include "libraries/hashmap/hashmap.h"
 
-#include <limits>
+#include <algorithm>
 #include <memory>
+#include <new>
 
 #include "foundation/common/interfaceptr.h"
 #include "foundation/fileimage/fileimage.h"
@@ -20,21 +21,62 @@ std::unique_ptr<CHashMapTable>& TableHolder() {
 
 }  // namespace
 
+// ---- map
+
+CMap::CMap(std::initializer_list<Entry> entries) {
+    for (const Entry& e : entries) Insert(e.first, e.second);
+}
+
+bool CMap::Insert(std::string key, int32_t value) {
+    if (m_index.count(key) != 0) return false;
+    m_entries.emplace_back(std::move(key), value);
+    const auto last = std::prev(m_entries.end());
+    try {
+        m_index.emplace(std::string_view(last->first), last);
+    } catch (...) {
+        m_entries.pop_back();
+        throw;
+    }
+    return true;
+}
+
+void CMap::Erase(std::string_view key) {
+    const auto found = m_index.find(key);
+    if (found == m_index.end()) return;
+    const auto entry = found->second;
+    m_index.erase(found);  // before the entry whose key it views
+    m_entries.erase(entry);
+}
+
+void CMap::Clear() {
+    m_index.clear();
+    m_entries.clear();
+}
+
+const int32_t* CMap::Find(std::string_view key) const {
+    const auto found = m_index.find(key);
+    return found == m_index.end() ? nullptr : &found->second->second;
+}
+
 // ---- table
 
 int32_t CHashMapTable::Create() {
-    for (size_t i = 0; i < m_slots.size(); ++i) {
+    for (size_t i = m_firstFree; i < m_slots.size(); ++i) {
         if (!m_slots[i]) {
             m_slots[i] = std::make_unique<CMap>();
+            m_firstFree = i + 1;
             return static_cast<int32_t>(i);
         }
     }
     m_slots.push_back(std::make_unique<CMap>());
+    m_firstFree = m_slots.size();
     return static_cast<int32_t>(m_slots.size() - 1);
 }
 
 void CHashMapTable::Release(int32_t handle) {
-    if (Find(handle)) m_slots[static_cast<size_t>(handle)].reset();
+    if (!Find(handle)) return;
+    m_slots[static_cast<size_t>(handle)].reset();
+    m_firstFree = std::min(m_firstFree, static_cast<size_t>(handle));
 }
 
 CMap* CHashMapTable::Find(int32_t handle) const {
@@ -48,7 +90,16 @@ int32_t CHashMapTable::CountMaps() const {
     return n;
 }
 
-void CHashMapTable::Clear() { m_slots.clear(); }
+void CHashMapTable::Clear() {
+    m_slots.clear();
+    m_firstFree = 0;
+}
+
+int64_t CHashMapTable::CountObjects() const {
+    int64_t n = static_cast<int64_t>(m_slots.size());
+    for (const auto& slot : m_slots) n += slot ? static_cast<int64_t>(slot->Size()) : 0;
+    return n;
+}
 
 std::vector<uint8_t> CHashMapTable::BuildImage() const {
     fileimage::CFileImageMaker maker;
@@ -59,8 +110,8 @@ std::vector<uint8_t> CHashMapTable::BuildImage() const {
             maker.WriteInt32(-1);
             continue;
         }
-        maker.WriteInt32(static_cast<int32_t>(slot->size()));
-        for (const auto& [key, value] : *slot) {
+        maker.WriteInt32(static_cast<int32_t>(slot->Size()));
+        for (const auto& [key, value] : slot->Entries()) {
             maker.WriteString(key);
             maker.WriteInt32(value);
         }
@@ -73,11 +124,14 @@ bool CHashMapTable::ParseImage(const uint8_t* data, size_t size) {
     int32_t version = 0, slots = 0;
     if (!reader.ReadInt32(version) || version != kImageVersion) return false;
     if (!reader.ReadInt32(slots) || slots < 0) return false;
-    // Every slot takes at least four bytes, so the loop ends with the data whatever the count
-    // claims; nothing is reserved from it.
+    // Every slot takes at least four bytes and every entry five, so the loops end with the data
+    // whatever the counts claim; nothing is reserved from them. What is made is counted as it is
+    // made: a slot or an entry costs a hundred bytes or so, twenty times what it takes stored.
+    int64_t objects = CountObjects();
     for (int32_t s = 0; s < slots; ++s) {
         int32_t entries = 0;
         if (!reader.ReadInt32(entries)) return false;
+        if (++objects > kMaxTableObjects) return false;
         if (entries == -1) {
             m_slots.emplace_back();
             continue;
@@ -90,15 +144,18 @@ bool CHashMapTable::ParseImage(const uint8_t* data, size_t size) {
             std::string key;
             int32_t value = 0;
             if (!reader.ReadString(key) || !reader.ReadInt32(value)) return false;
-            map.emplace(std::move(key), value);  // a repeated key keeps its first value
+            if (++objects > kMaxTableObjects) return false;
+            map.Insert(std::move(key), value);  // a repeated key keeps its first value
         }
     }
     return true;
 }
 
 bool CHashMapTable::SaveToElements(std::vector<int32_t>& elements) const {
+    // A table a load would refuse is not saved.
+    if (CountObjects() > kMaxTableObjects) return false;
     const std::vector<uint8_t> image = BuildImage();
-    if (image.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+    if (image.size() > kMaxImageBytes) return false;
     common::CInterfacePtr<ICompressor> compressor = wembly::CreateZlibCompressor(wembly::kZlibModeDefault);
     if (compressor.IsNull()) return false;
     IMemory* packed = compressor->Compress(image.data(), static_cast<uint32_t>(image.size()));
@@ -115,26 +172,29 @@ bool CHashMapTable::SaveToElements(std::vector<int32_t>& elements) const {
 
 bool CHashMapTable::LoadFromElements(const int32_t* elements, size_t count) {
     Clear();
+    // Memory a load cannot have is a table that does not load; the slots made so far stay.
+    try {
+        return ReadElements(elements, count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool CHashMapTable::ReadElements(const int32_t* elements, size_t count) {
     if (!elements || count < 2) return false;
     const int32_t unpacked = elements[0];
     if (unpacked < 0) return false;
+    // Four bytes an element: the array's own size, never more.
     std::vector<uint8_t> stream((count - 1) * 4);
     for (size_t i = 0; i < stream.size(); ++i)
         stream[i] = static_cast<uint8_t>(static_cast<uint32_t>(elements[1 + i / 4]) >> (8 * (i % 4)));
     if (unpacked == 0) return ParseImage(stream.data(), stream.size());
 
+    if (static_cast<uint64_t>(unpacked) > kMaxImageBytes) return false;
     if (!wembly::InflatedSizePlausible(stream.size(), static_cast<uint64_t>(unpacked))) return false;
-    if (stream.size() > std::numeric_limits<uint32_t>::max()) return false;
-    common::CInterfacePtr<IDecompressor> decompressor = wembly::CreateZlibDecompressor();
-    if (decompressor.IsNull()) return false;
-    // Left uninitialised: a large block is only backed by memory as far as the stream really
-    // unpacks, so a forged size over a short or broken stream costs no more than the stream.
-    const auto size = static_cast<size_t>(unpacked);
-    std::unique_ptr<uint8_t[]> image(new uint8_t[size]);
-    if (!decompressor->Decompress(image.get(), static_cast<uint32_t>(size), stream.data(),
-                                  static_cast<uint32_t>(stream.size())))
-        return false;
-    return ParseImage(image.get(), size);
+    std::vector<uint8_t> image;
+    if (!wembly::InflateGrowing(image, static_cast<uint64_t>(unpacked), stream.data(), stream.size())) return false;
+    return ParseImage(image.data(), image.size());
 }
 
 // ---- program-wide table
@@ -201,46 +261,46 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
         result->InitVoid();
         break;
     case kHashMapClear:
-        if (CMap* map = MapOf(args)) map->clear();
+        if (CMap* map = MapOf(args)) map->Clear();
         result->InitVoid();
         break;
     case kHashMapInsert: {
         CMap* map = MapOf(args);
-        if (map) map->emplace(ArgAt(args, 1).ToString(), ArgAt(args, 2).ToInt());
+        if (map) map->Insert(ArgAt(args, 1).ToString(), ArgAt(args, 2).ToInt());
         result->InitBool(map != nullptr);
         break;
     }
     case kHashMapErase:
-        if (CMap* map = MapOf(args)) map->erase(ArgAt(args, 1).ToString());
+        if (CMap* map = MapOf(args)) map->Erase(ArgAt(args, 1).ToString());
         result->InitVoid();
         break;
     case kHashMapCount: {
         CMap* map = MapOf(args);
-        result->InitInt(map ? static_cast<int32_t>(map->size()) : 0);
+        result->InitInt(map ? static_cast<int32_t>(map->Size()) : 0);
         break;
     }
     case kHashMapIsEmpty: {
         CMap* map = MapOf(args);
-        result->InitBool(map && map->empty());
+        result->InitBool(map && map->Empty());
         break;
     }
     case kHashMapIsNotEmpty: {
         CMap* map = MapOf(args);
-        result->InitBool(!(map && map->empty()));
+        result->InitBool(!(map && map->Empty()));
         break;
     }
     case kHashMapContains: {
         CMap* map = MapOf(args);
-        result->InitBool(map && map->count(ArgAt(args, 1).ToString()) != 0);
+        result->InitBool(map && map->Find(ArgAt(args, 1).ToString()) != nullptr);
         break;
     }
     case kHashMapGet: {
         bool found = false;
         if (CMap* map = MapOf(args)) {
-            auto it = map->find(ArgAt(args, 1).ToString());
+            const int32_t* value = map->Find(ArgAt(args, 1).ToString());
             int32_t* out = ArgAt(args, 2).GetRefInt();
-            if (it != map->end() && out) {
-                *out = it->second;
+            if (value && out) {
+                *out = *value;
                 found = true;
             }
         }
@@ -250,14 +310,14 @@ CHLLValue* Dispatch(CHLLValue* result, uint32_t function, std::vector<CHLLArg>& 
     case kHashMapGetKeys: {
         std::vector<std::string> keys;
         if (CMap* map = MapOf(args))
-            for (const auto& entry : *map) keys.push_back(entry.first);
+            for (const auto& entry : map->Entries()) keys.push_back(entry.first);
         result->InitStringArray(keys);
         break;
     }
     case kHashMapGetValues: {
         std::vector<int32_t> values;
         if (CMap* map = MapOf(args))
-            for (const auto& entry : *map) values.push_back(entry.second);
+            for (const auto& entry : map->Entries()) values.push_back(entry.second);
         result->InitIntArray(values);
         break;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/trace.h"
@@ -69,17 +70,33 @@ void CResponse::Clear() {
     std::lock_guard lk(m_lock);
     m_bytes.clear();
     m_front = 0;
+    m_overflowed = false;
 }
 
-void CResponse::Append(const void* data, size_t size) {
+bool CResponse::Append(const void* data, size_t size) {
     std::lock_guard lk(m_lock);
+    if (m_overflowed) return false;
     // Consumed bytes go once they are the larger part, so reading from the front stays cheap.
     if (m_front > 0 && m_front >= m_bytes.size() / 2) {
         m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(m_front));
         m_front = 0;
     }
     const auto* bytes = static_cast<const uint8_t*>(data);
-    m_bytes.insert(m_bytes.end(), bytes, bytes + size);
+    try {
+        m_bytes.insert(m_bytes.end(), bytes, bytes + size);
+    } catch (const std::bad_alloc&) {
+        // A reply larger than the memory left ends the request, never the game.
+        std::vector<uint8_t>().swap(m_bytes);
+        m_front = 0;
+        m_overflowed = true;
+        return false;
+    }
+    return true;
+}
+
+bool CResponse::Overflowed() const {
+    std::lock_guard lk(m_lock);
+    return m_overflowed;
 }
 
 size_t CResponse::Size() const {
@@ -186,7 +203,11 @@ bool CHTTPDownloader::Start(const std::string& url, bool post, const std::string
         std::string error;
         const platform::http::Result result = platform::http::Perform(
             request, [response](const void* data, size_t size) { response->Append(data, size); },
-            [cancel] { return cancel->Wait(0); }, &error);
+            [cancel, response] { return response->Overflowed() || cancel->Wait(0); }, &error);
+        if (response->Overflowed()) {
+            common::TraceOutputLine("HTTPDownloader: the reply does not fit in memory");
+            return kWorkerFailed;
+        }
         if (result == platform::http::Result::Failed) common::TraceOutputLine("HTTPDownloader: " + error);
         return result == platform::http::Result::Complete ? 0 : kWorkerFailed;
     });

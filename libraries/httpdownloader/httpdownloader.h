@@ -37,7 +37,10 @@ SURLParts SplitURL(const std::string& url);
 class CResponse {
 public:
     void Clear();
-    void Append(const void* data, size_t size);
+    // False when the memory left cannot hold the bytes: the body is then emptied, and stays
+    // refused until the next Clear.
+    bool Append(const void* data, size_t size);
+    bool Overflowed() const;
     size_t Size() const;
     // The whole body as text (up to its first NUL); the body is emptied.
     std::string TakeText();
@@ -55,6 +58,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<uint8_t> m_bytes;
     size_t m_front = 0;  // bytes already consumed
+    bool m_overflowed = false;
 };
 
 class CHTTPDownloader {

@@ -1,8 +1,7 @@
 #include "libraries/packedsave/packedsave.h"
 
 #include <limits>
-#include <memory>
-#include <new>
+#include <utility>
 
 #include "foundation/common/interfaceptr.h"
 #include "foundation/common/memory.h"
@@ -29,14 +28,10 @@ EUnpack Unpack(const uint8_t* image, size_t size, const char* tag, std::vector<u
     if (unpackedSize == 0 || packedSize == 0) return EUnpack::kNoData;
     if (packedSize > reader.GetRemaining()) return EUnpack::kRefused;
     if (unpackedSize > static_cast<uint64_t>(packedSize) * kMaxExpansion + kExpansionSlack) return EUnpack::kRefused;
-    common::CInterfacePtr<IDecompressor> decompressor = wembly::CreateZlibDecompressor();
-    if (!decompressor.IsValid()) return EUnpack::kRefused;
-    // Left uninitialised: a forged size costs only what the stream really inflates to before it
-    // is refused, not the whole declared size.
-    std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[unpackedSize]);
-    if (!out) return EUnpack::kRefused;
-    if (!decompressor->Decompress(out.get(), unpackedSize, reader.GetCursor(), packedSize)) return EUnpack::kRefused;
-    data.assign(out.get(), out.get() + unpackedSize);
+    if (unpackedSize > kMaxUnpackedBytes) return EUnpack::kRefused;
+    std::vector<uint8_t> out;
+    if (!wembly::InflateGrowing(out, unpackedSize, reader.GetCursor(), packedSize)) return EUnpack::kRefused;
+    data = std::move(out);
     return EUnpack::kData;
 }
 

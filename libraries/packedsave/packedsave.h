@@ -16,9 +16,13 @@ enum class EUnpack {
     kRefused,  // anything else: wrong tag or version, short header, damaged or outsized stream
 };
 
+// The largest unpacked size these files may state; their owners' counts fit in far less.
+inline constexpr uint32_t kMaxUnpackedBytes = 64u << 20;
+
 // Reads the header with `tag` and unpacks the data. A declared unpacked size that the packed
-// bytes could never hold (zlib expands at most about 1032 times) is refused before anything is
-// allocated, so a damaged header cannot ask for gigabytes.
+// bytes could never hold (zlib expands at most about 1032 times), or above kMaxUnpackedBytes, is
+// refused before anything is allocated, and the data grows only as the stream yields, so a
+// damaged header cannot ask for gigabytes.
 EUnpack Unpack(const uint8_t* image, size_t size, const char* tag, std::vector<uint8_t>& data);
 inline EUnpack Unpack(const std::vector<uint8_t>& image, const char* tag, std::vector<uint8_t>& data) {
     return Unpack(image.data(), image.size(), tag, data);

@@ -1,5 +1,8 @@
 #include "libraries/passregister/passregister.h"
 
+#include <algorithm>
+#include <new>
+
 #include "foundation/common/codepage.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/shellapi/guids.h"
@@ -34,11 +37,13 @@ bool ParseSets(const std::vector<uint8_t>& data, std::set<int32_t>& ints, std::s
     int32_t n = 0;
     if (!reader.ReadInt32(n)) return false;
     if (n > 0) {
-        if (static_cast<uint64_t>(n) * 4 > reader.GetRemaining()) return false;
+        if (n > kMaxMarks || !reader.HasRoomFor(static_cast<uint64_t>(n), 4)) return false;
         for (int32_t i = 0; i < n; ++i) ints.insert(reader.ReadInt32Unchecked());
     }
     int32_t m = 0;
     if (!reader.ReadInt32(m)) return false;
+    // Each string is read before it is stored; a count beyond the register is refused at once.
+    if (std::max(n, 0) + int64_t{m} > kMaxMarks) return false;
     for (int32_t i = 0; i < m; ++i) {
         std::string text;
         if (!reader.ReadString(text)) return false;
@@ -94,7 +99,13 @@ bool CPassRegisterSlot::LoadFile() {
     case packedsave::EUnpack::kRefused: return false;
     case packedsave::EUnpack::kData: break;
     }
-    if (ParseSets(data, m_ints, m_strings)) return true;
+    bool parsed = false;
+    try {
+        parsed = ParseSets(data, m_ints, m_strings);
+    } catch (const std::bad_alloc&) {
+        // Memory the sets cannot have: a file that does not load, as a damaged one.
+    }
+    if (parsed) return true;
     // The slot stays unloaded; what was half read must not reach a file saved under a new name.
     m_ints.clear();
     m_strings.clear();
@@ -118,12 +129,20 @@ bool CPassRegisterSlot::Save(uint32_t now) {
 }
 
 bool CPassRegisterSlot::AddInt(int32_t value) {
-    if (m_ints.insert(value).second) m_dirty = true;
+    if (!HasInt(value)) {
+        if (IsFull()) return false;
+        m_ints.insert(value);
+        m_dirty = true;
+    }
     return SaveWhenDue();
 }
 
 bool CPassRegisterSlot::AddString(const std::string& value) {
-    if (m_strings.insert(value).second) m_dirty = true;
+    if (!HasString(value)) {
+        if (IsFull()) return false;
+        m_strings.insert(value);
+        m_dirty = true;
+    }
     return SaveWhenDue();
 }
 

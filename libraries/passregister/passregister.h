@@ -21,6 +21,10 @@ class ITimer;
 namespace passregister {
 
 inline constexpr uint32_t kSaveIntervalMs = 10000;
+// Marks one register holds, ints and strings together: a file naming more is refused, and a full
+// register takes no new mark, so that every register that saves loads again. A mark costs some
+// fifty bytes in its set, ten times what it takes stored.
+inline constexpr int64_t kMaxMarks = 1 << 18;
 
 class CPassRegisterSlot {
 public:
@@ -32,8 +36,8 @@ public:
     // Loads the file on first use: the notice and false without a file name; false when the main
     // system has no timer or the file cannot be loaded.
     bool EnsureLoaded();
-    // Each change marks the slot dirty and then saves when due; the result is false only when a
-    // save was attempted and failed.
+    // Each change marks the slot dirty and then saves when due; the result is false when a save
+    // was attempted and failed, or when a new mark finds the register full (kMaxMarks).
     bool AddInt(int32_t value);
     bool AddString(const std::string& value);
     bool RemoveInt(int32_t value);
@@ -43,6 +47,7 @@ public:
     bool HasString(const std::string& value) const { return m_strings.count(value) != 0; }
     // Saves when loaded, dirty and 10000 ms have passed since the last save (or none was made).
     bool SaveWhenDue();
+    bool IsFull() const { return static_cast<int64_t>(m_ints.size() + m_strings.size()) >= kMaxMarks; }
 
     bool IsLoaded() const { return m_loaded; }
     bool IsDirty() const { return m_dirty; }
@@ -66,7 +71,8 @@ private:
 };
 
 // The unpacked data both ways. ParseSets empties both sets, then fills them; false at the first
-// fault, keeping what was inserted before it.
+// fault, keeping what was inserted before it, and before anything is read when the two counts
+// together pass kMaxMarks.
 bool ParseSets(const std::vector<uint8_t>& data, std::set<int32_t>& ints, std::set<std::string>& strings);
 std::vector<uint8_t> BuildSets(const std::set<int32_t>& ints, const std::set<std::string>& strings);
 

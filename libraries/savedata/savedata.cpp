@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <mutex>
+#include <new>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/trace.h"
@@ -47,7 +48,14 @@ bool WriteSaveFile(const std::string& fileName, const std::vector<uint8_t>& byte
 
 bool ReadSaveFile(const std::string& fileName, std::vector<uint8_t>& bytes) {
     std::string path = SavePath(fileName);
-    return !path.empty() && filesystem::ReadWholeFile(path, bytes);
+    if (path.empty()) return false;
+    // A file larger than the memory left is one that cannot be read, never the end of the game.
+    try {
+        return filesystem::ReadWholeFile(path, bytes);
+    } catch (const std::bad_alloc&) {
+        common::TraceOutputLine("save file " + fileName + " not read: too large for memory");
+        return false;
+    }
 }
 
 bool SaveFileExists(const std::string& fileName) {

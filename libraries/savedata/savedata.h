@@ -36,6 +36,7 @@ std::string GetSaveFolder();
 bool IsSaveFolderSet();
 
 bool WriteSaveFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
+// False also for a file larger than the memory left (traced as such).
 bool ReadSaveFile(const std::string& fileName, std::vector<uint8_t>& bytes);
 bool SaveFileExists(const std::string& fileName);
 bool DeleteSaveFile(const std::string& fileName);

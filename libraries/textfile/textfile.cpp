@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "foundation/common/sjis.h"
 #include "libraries/binding/binding.h"
@@ -46,6 +47,26 @@ std::string ConvertLineEnds(const std::string& text, bool& lastWasCR) {
 }
 
 bool CTextFileReader::ReadAll(std::string& text) {
+    // A file larger than the memory left is a read that fails, never the end of the game.
+    try {
+        return ReadAllUnguarded(text);
+    } catch (const std::bad_alloc&) {
+        DropBuffer();
+        return false;
+    }
+}
+
+bool CTextFileReader::ReadLine(std::string& text) {
+    try {
+        return ReadLineUnguarded(text);
+    } catch (const std::bad_alloc&) {
+        DropBuffer();
+        m_line = std::string();
+        return false;
+    }
+}
+
+bool CTextFileReader::ReadAllUnguarded(std::string& text) {
     const uint32_t size = m_file.GetSize();
     if (size == 0) {
         text.clear();
@@ -58,7 +79,7 @@ bool CTextFileReader::ReadAll(std::string& text) {
     return true;
 }
 
-bool CTextFileReader::ReadLine(std::string& text) {
+bool CTextFileReader::ReadLineUnguarded(std::string& text) {
     // Whole runs between CRs are appended at once; the line is built in a kept buffer, so a
     // loop over a file's lines allocates only while lines grow.
     std::string& line = m_line;

@@ -33,16 +33,20 @@ public:
         DropBuffer();
         return m_file.Close();
     }
-    // The whole file from its start, up to the first NUL; the position is then at the end.
+    // The whole file from its start, up to the first NUL; the position is then at the end. False
+    // also when the memory left cannot hold the file.
     bool ReadAll(std::string& text);
     // The next line without its CRs and LF, up to the first NUL; empty at the end. Lines are cut
-    // from a buffer of kBufferSize bytes, refilled in one read each time it runs dry.
+    // from a buffer of kBufferSize bytes, refilled in one read each time it runs dry. False also
+    // when the memory left cannot hold the line.
     bool ReadLine(std::string& text);
     bool IsEnd() const { return !m_file.IsOpen() || Position() >= m_file.GetSize(); }
 
     static constexpr uint32_t kBufferSize = 64 * 1024;
 
 private:
+    bool ReadAllUnguarded(std::string& text);
+    bool ReadLineUnguarded(std::string& text);
     // The position of the next byte a line would take: the file's, less what is still buffered.
     uint32_t Position() const { return m_file.GetPosition() - static_cast<uint32_t>(m_buffer.size() - m_next); }
     void DropBuffer() {

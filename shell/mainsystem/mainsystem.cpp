@@ -30,10 +30,11 @@ std::string FolderName(const std::string& folder) {
 }
 
 // Functions of the compiled script, for debug mode without a debug file; -1 when it does not
-// load (the machine's own load then says why).
+// load. Quiet: the machine's own load then says why, once.
 int32_t CountScriptFunctions(const std::string& codeName) {
     vormelvm::CCodeModel model;
     model.SetLibraryBinding(false);
+    model.SetQuiet(true);
     if (!model.Load(codeName)) return -1;
     return static_cast<int32_t>(model.GetFunctions().size());
 }

@@ -286,4 +286,19 @@ TEST_F(CommonSystemDataTest, SaveFailureShowsTheWriteNoticeAndKeepsTheOldFile) {
     EXPECT_EQ(ReadFile(kFileName), before);
 }
 
+// A count above kMaxEntries is refused before any entry is read, even when the entries present
+// are whole.
+TEST_F(CommonSystemDataTest, ACountAboveTheBoundLoadsNoEntry) {
+    for (const int32_t count : {kMaxEntries + 1, 0x7FFFFFFF}) {
+        SCOPED_TRACE(count);
+        fileimage::CFileImageMaker data;
+        data.WriteInt32(count);
+        data.WriteString("a"), data.WriteInt32(1), data.WriteInt32(1);
+        WriteData(data.GetData());
+        ASSERT_TRUE(CreateCommonSystemData());
+        EXPECT_FALSE(Store().Load());
+        EXPECT_TRUE(Store().GetTable().empty());
+    }
+}
+
 }  // namespace

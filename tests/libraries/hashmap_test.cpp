@@ -127,6 +127,42 @@ TEST_F(HashMapTest, KeysAndValuesComeInOneOrder) {
 
 // ---- saving into and loading from a script int array
 
+// A map keeps its order while it is unchanged, a save and load included, and saving the loaded
+// table again gives the same array (the order flipped on every round trip).
+TEST_F(HashMapTest, OrderSurvivesSaveAndLoadAndSavingAgainGivesTheSameArray) {
+    const int32_t h = Create();
+    for (const char* key : {"apple", "banana", "cherry"}) Insert(h, key, 1);
+    const std::vector<std::string> listed = arrays.StringsOf(Call(hashmap::kHashMapGetKeys, m.Int(h)).page);
+    EXPECT_EQ(listed, (std::vector<std::string>{"apple", "banana", "cherry"}));
+    const int32_t first = arrays.Ints({});
+    ASSERT_TRUE(Call(hashmap::kHashMapSave, arrays.Ref(first)).value);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        hashmap::ReleaseHashMapTable();
+        hashmap::CreateHashMapTable();
+        ASSERT_TRUE(Call(hashmap::kHashMapLoad, arrays.Ref(first)).value);
+        EXPECT_EQ(arrays.StringsOf(Call(hashmap::kHashMapGetKeys, m.Int(h)).page), listed);
+        const int32_t again = arrays.Ints({});
+        ASSERT_TRUE(Call(hashmap::kHashMapSave, arrays.Ref(again)).value);
+        EXPECT_EQ(arrays.IntsOf(again), arrays.IntsOf(first));
+    }
+}
+
+// An image an earlier build wrote lists its entries in the image's order and saves back to the
+// same bytes.
+TEST(HashMapImage, AnImageLoadsInItsOwnOrder) {
+    fileimage::CFileImageMaker maker;
+    for (int32_t v : {1, 1, 3}) maker.WriteInt32(v);
+    for (const char* key : {"cherry", "apple", "banana"}) {
+        maker.WriteString(key);
+        maker.WriteInt32(static_cast<int32_t>(key[0]));
+    }
+    const std::vector<uint8_t> image = maker.TakeData();
+    CHashMapTable table;
+    ASSERT_TRUE(table.ParseImage(image.data(), image.size()));
+    EXPECT_EQ(table.BuildImage(), image);
+}
+
 TEST_F(HashMapTest, SaveAndLoadRestoreSlotsHandlesAndEntries) {
     const int32_t empty = Create();
     const int32_t one = Create();
@@ -163,7 +199,7 @@ TEST_F(HashMapTest, AnUncompressedImageLoadsToo) {
     source.Create();
     source.Create();
     source.Release(0);
-    source.Find(1)->emplace("abc", 3);
+    source.Find(1)->Insert("abc", 3);
     std::vector<uint8_t> bytes = source.BuildImage();
     bytes.resize((bytes.size() + 3) / 4 * 4, 0);
     std::vector<int32_t> words{0};
@@ -228,7 +264,7 @@ struct SMalformed {
 std::vector<SMalformed> MalformedCases() {
     CHashMapTable good;
     good.Create();
-    good.Find(0)->emplace("key", 1);
+    good.Find(0)->Insert("key", 1);
     std::vector<int32_t> packed;
     EXPECT_TRUE(good.SaveToElements(packed));
     std::vector<int32_t> corrupt = packed;
@@ -283,6 +319,25 @@ TEST(HashMapImage, RepeatedKeysKeepTheirFirstValueAndTrailingBytesAreIgnored) {
     ASSERT_TRUE(table.LoadFromElements(words.data(), words.size()));
     ASSERT_NE(table.Find(0), nullptr);
     EXPECT_EQ(*table.Find(0), (hashmap::CMap{{"k", 1}}));
+}
+
+// Slots and entries count against one bound as they are read: an image past it stops there with
+// the slots made so far, and a table past it is not saved.
+TEST(HashMapImage, SlotsAndEntriesStopAtTheTablesBound) {
+    // One map of kMaxTableObjects entries, each the empty key with the value 7.
+    std::vector<uint8_t> past = Image({1, 1, static_cast<int32_t>(hashmap::kMaxTableObjects)});
+    for (int64_t e = 0; e < hashmap::kMaxTableObjects; ++e) past.insert(past.end(), {0, 7, 0, 0, 0});
+    CHashMapTable refused;
+    EXPECT_FALSE(refused.ParseImage(past.data(), past.size()));
+    EXPECT_EQ(refused.GetSlotCount(), 1);
+
+    CHashMapTable large;
+    for (int64_t i = 0; i <= hashmap::kMaxTableObjects; ++i) large.Create();
+    for (int32_t i = 0; i < large.GetSlotCount(); ++i) large.Release(i);
+    std::vector<int32_t> elements;
+    EXPECT_FALSE(large.SaveToElements(elements));
+    large.Clear();
+    EXPECT_TRUE(large.SaveToElements(elements));
 }
 
 }  // namespace

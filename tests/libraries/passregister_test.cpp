@@ -190,6 +190,11 @@ TEST_F(PassRegisterTest, DamagedFilesMakeTheSlotRefuseUntilItsNameChanges) {
     noStringCount.WriteInt32(1), noStringCount.WriteInt32(1);
     fileimage::CFileImageMaker openString;
     openString.WriteInt32(0), openString.WriteInt32(2), openString.WriteString("a"), openString.WriteText("b");
+    // One int and as many strings as a register holds, every one of them there.
+    fileimage::CFileImageMaker tooMany;
+    tooMany.WriteInt32(1), tooMany.WriteInt32(1), tooMany.WriteInt32(static_cast<int32_t>(kMaxMarks));
+    const Bytes nuls(static_cast<size_t>(kMaxMarks), 0);
+    tooMany.WriteBytes(nuls.data(), static_cast<int32_t>(nuls.size()));
     Bytes tooShort = image("PSR", 0, Sets({1}, {}));
     tooShort.resize(tooShort.size() - 2);
     struct SCase {
@@ -202,6 +207,7 @@ TEST_F(PassRegisterTest, DamagedFilesMakeTheSlotRefuseUntilItsNameChanges) {
         {"three ints promised, two given", image("PSR", 0, shortInts.GetData())},
         {"string count missing", image("PSR", 0, noStringCount.GetData())},
         {"string without NUL", image("PSR", 0, openString.GetData())},
+        {"more marks than a register holds", image("PSR", 0, tooMany.GetData())},
         {"truncated stream", tooShort},
         {"header only", Bytes{'P', 'S', 'R', 0, 0, 0}},
     };
@@ -228,6 +234,26 @@ TEST_F(PassRegisterTest, DamagedFilesMakeTheSlotRefuseUntilItsNameChanges) {
         EXPECT_EQ(DataOf("fresh.dat"), Sets({2}, {}));
         std::filesystem::remove(N("fresh.dat"));
     }
+}
+
+// A register holds kMaxMarks marks, as many as a file may name: a full one takes no new mark
+// (so it never saves a file that would not load) but keeps answering and removing.
+TEST_F(PassRegisterTest, AFullRegisterTakesNoNewMark) {
+    std::vector<int32_t> ints(static_cast<size_t>(kMaxMarks));
+    for (size_t i = 0; i < ints.size(); ++i) ints[i] = static_cast<int32_t>(i);
+    Bytes full;
+    ASSERT_TRUE(packedsave::Pack("PSR", Sets(ints, {}), full));
+    WriteFile("full.dat", full);
+    main.now = 50000;  // no save until the teardown's
+    ASSERT_EQ(SetFile(1, "full.dat"), 1);
+    EXPECT_EQ(Do(kHasRegisterInt, Args(vm.Int(1), vm.Int(7))), 1);
+    EXPECT_EQ(AddInt(1, -1), 0);
+    EXPECT_EQ(Do(kAddRegisterString, Args(vm.Int(1), vm.String("s"))), 0);
+    EXPECT_EQ(Do(kHasRegisterInt, Args(vm.Int(1), vm.Int(-1))), 0);
+    EXPECT_EQ(AddInt(1, 7), 1);  // held already
+    ASSERT_EQ(Do(kRemoveRegisterInt, Args(vm.Int(1), vm.Int(7))), 1);
+    EXPECT_EQ(AddInt(1, -1), 1);
+    EXPECT_TRUE(notices.empty()) << notices;
 }
 
 }  // namespace

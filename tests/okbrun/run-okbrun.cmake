@@ -8,6 +8,7 @@
 #   in hex digits (whitespace ignored, '#' starts a comment);  GOLDEN  a file the whole standard
 #   output must equal, after every path of the folder GAME (engine or native form) became "<GAME>";
 #   EXPECT_ERR  texts that must appear in standard error in this order, separated by |;
+#   ONCE  texts that must appear in standard output exactly once each, separated by |;
 #   FRAME_SHA256  FILE|HASH|FILE|HASH..., each file written by the run (saved frames) must have
 #   that SHA-256; REMOVE them first so that a stale file cannot pass
 #   SAME_FILE  FILE|GOLDEN, the file written by the run must hold exactly the golden file's bytes
@@ -26,6 +27,7 @@ string(REPLACE "|" ";" PLACE "${PLACE}")
 string(REPLACE "|" ";" EXPECT "${EXPECT}")
 string(REPLACE "|" ";" MATCH_HEX "${MATCH_HEX}")
 string(REPLACE "|" ";" EXPECT_ERR "${EXPECT_ERR}")
+string(REPLACE "|" ";" ONCE "${ONCE}")
 string(REPLACE "|" ";" FRAME_SHA256 "${FRAME_SHA256}")
 string(REPLACE "|" ";" SAME_FILE "${SAME_FILE}")
 string(REPLACE "|" ";" FRAME_PIXELS "${FRAME_PIXELS}")
@@ -167,6 +169,13 @@ if(GOLDEN)
     message(FATAL_ERROR "${_form} form: standard output differs from ${GOLDEN} (written to ${CMAKE_CURRENT_BINARY_DIR}/${_name}.actual)\n--- stdout\n${_actual}")
   endif()
 endif()
+foreach(_e IN LISTS ONCE)
+  string(FIND "${_out}" "${_e}" _first)
+  string(FIND "${_out}" "${_e}" _last REVERSE)
+  if(_first EQUAL -1 OR NOT _first EQUAL _last)
+    message(FATAL_ERROR "${_form} form: not shown exactly once: ${_e}\n--- stdout\n${_out}")
+  endif()
+endforeach()
 if(REJECT)
   string(FIND "${_out}" "${REJECT}" _at)
   if(NOT _at EQUAL -1)

@@ -6,6 +6,7 @@
 #include "exfile/exdata.h"
 #include "exfile/extext.h"
 #include "foundation/common/codepage.h"
+#include "foundation/filesystem/filesystem.h"
 #include "platform/files.h"
 
 namespace exbin {
@@ -100,6 +101,19 @@ bool FromDefinition(exfile::CDefineData& def, SValue& out, std::string& error) {
     }
 }
 
+// The first line (1-based) that was saved as UTF-8, by the start-up ini's own rule; 0 for none.
+size_t FirstUtf8Line(const std::vector<uint8_t>& bytes) {
+    size_t line = 1;
+    for (size_t from = 0; from < bytes.size(); ++line) {
+        size_t to = from;
+        while (to < bytes.size() && bytes[to] != '\n') ++to;
+        if (common::IsSavedAsUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()) + from, to - from)))
+            return line;
+        from = to + 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool EntriesFromFactory(exfile::CDefineDataFactory& factory, std::vector<SEntry>& entries, std::string& error) {
@@ -120,6 +134,16 @@ bool EntriesFromTextFile(const std::string& nativePath, std::vector<SEntry>& ent
     if (!platform::files::ToEnginePath(nativePath, path)) {
         error = "cannot name " + nativePath;
         return false;
+    }
+    // Names and texts saved as UTF-8 would be written as they stand, and the runner would never
+    // find them (a main EX file's save prefix is then lost without a word).
+    std::vector<uint8_t> bytes;
+    if (filesystem::ReadWholeFile(path, bytes)) {
+        if (const size_t line = FirstUtf8Line(bytes)) {
+            error = "line " + std::to_string(line) +
+                    " is UTF-8 text: save the file as cp932 (Shift-JIS), or convert it with exbin -c";
+            return false;
+        }
     }
     exfile::CDefineDataFactory factory;
     std::string log;

@@ -56,6 +56,19 @@ int32_t Level16(const SPcm& pcm, uint32_t frame, int channel) {
     return static_cast<int16_t>(static_cast<uint16_t>(frame + channel * 0x100));
 }
 
+// The pitch of a note name (A4 is 440 Hz); false for anything else.
+bool NoteHz(const std::string& name, double& hz) {
+    static const int kSteps[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G above C
+    size_t i = 1;
+    const bool letter = name[0] >= 'A' && name[0] <= 'G';
+    if (i < name.size() && (name[i] == '#' || name[i] == 'b')) ++i;
+    if (!letter || i + 1 != name.size() || name[i] < '0' || name[i] > '8') return false;
+    const int semitone = kSteps[name[0] - 'A'] + (i == 2 ? (name[1] == '#' ? 1 : -1) : 0);
+    const int midi = 12 * (name[i] - '0' + 1) + semitone;
+    hz = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+    return true;
+}
+
 }  // namespace
 
 bool ParseNotes(const std::string& text, int rate, std::vector<SNote>& notes, std::string* error) {
@@ -88,16 +101,16 @@ bool ParseNotes(const std::string& text, int rate, std::vector<SNote>& notes, st
         SNote note;
         note.frames = static_cast<uint32_t>(length * rate / 1000);
         if (name != "R") {
-            static const int kSteps[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G above C
-            size_t i = 1;
-            const bool letter = name[0] >= 'A' && name[0] <= 'G';
-            if (i < name.size() && (name[i] == '#' || name[i] == 'b')) ++i;
-            if (!letter || i + 1 != name.size() || name[i] < '0' || name[i] > '8')
+            if (!NoteHz(name, note.hz)) {
+                // A lower-case letter is the likeliest slip; say so rather than list the form.
+                std::string capital = name;
+                capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
+                double hz = 0;
+                if (name[0] >= 'a' && name[0] <= 'z' && (capital == "R" || NoteHz(capital, hz)))
+                    return fail("the name " + name + " is no note: the letter is a capital (" + capital + ")");
                 return fail("the name " + name + " is no note: a letter A..G, an optional # or b, an octave 0..8 (A4 " +
                             "is 440 Hz), or R for a rest");
-            const int semitone = kSteps[name[0] - 'A'] + (i == 2 ? (name[1] == '#' ? 1 : -1) : 0);
-            const int midi = 12 * (name[i] - '0' + 1) + semitone;
-            note.hz = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+            }
         }
         notes.push_back(note);
     }

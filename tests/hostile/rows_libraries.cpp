@@ -1,0 +1,109 @@
+// The libraries' save files: CommonSystemData and PassRegister, unpacked and read as their
+// loaders do.
+#include <map>
+#include <set>
+#include <string>
+
+#include "libraries/commonsystemdata/commonsystemdata.h"
+#include "libraries/packedsave/packedsave.h"
+#include "libraries/passregister/passregister.h"
+#include "tests/hostile/hostile.h"
+
+namespace hostile {
+namespace {
+
+// The packed-save header and a stream of `records` records made by `record(i)`, after `head`.
+template <typename Record>
+Bytes PackedSave(const char* tag, const Bytes& head, uint32_t records, Record record) {
+    DeflateStream z;
+    z.Add(head);
+    Bytes chunk;
+    for (uint32_t i = 0; i < records; ++i) {
+        record(i, chunk);
+        if (chunk.size() >= (1u << 20)) z.Add(chunk), chunk.clear();
+    }
+    z.Add(chunk);
+    const uint64_t plain = z.PlainSize();
+    const Bytes packed = z.Finish();
+    Bytes out;
+    PutText(out, tag);
+    Put32(out, 0);
+    Put32(out, static_cast<uint32_t>(plain));
+    Put32(out, static_cast<uint32_t>(packed.size()));
+    out.insert(out.end(), packed.begin(), packed.end());
+    return out;
+}
+
+// A distinct name of three non-zero bytes per number.
+void PutName(Bytes& b, uint32_t i) {
+    b.push_back(static_cast<uint8_t>(1 + i % 255));
+    b.push_back(static_cast<uint8_t>(1 + i / 255 % 255));
+    b.push_back(static_cast<uint8_t>(1 + i / 65025 % 255));
+    b.push_back(0);
+}
+
+// A million and a half whole int entries (18 MB unpacked) under a count of 2^31 − 1: refused at
+// the count, before the 200 MB the entries would take.
+Bytes CsdManyEntries() {
+    Bytes head;
+    Put32(head, 0x7FFFFFFFu);
+    return PackedSave("CSD", head, 1500000, [](uint32_t i, Bytes& b) {
+        PutName(b, i);
+        Put32(b, 1);
+        Put32(b, i);
+    });
+}
+
+Outcome LoadCsd(const Bytes& file, const std::string&) {
+    std::vector<uint8_t> data;
+    if (packedsave::Unpack(file, "CSD", data) != packedsave::EUnpack::kData) return Outcome::kRefused;
+    std::map<std::string, commonsystemdata::CProperty> table;
+    return commonsystemdata::ParseEntries(data, table) ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+// Fifteen million distinct strings (60 MB unpacked) under a string count of 2^31 − 1: a gigabyte
+// of set nodes.
+Bytes PsrManyStrings() {
+    Bytes head;
+    Put32(head, 0);
+    Put32(head, 0x7FFFFFFFu);
+    return PackedSave("PSR", head, 15000000, [](uint32_t i, Bytes& b) { PutName(b, i); });
+}
+
+// An int count whose bytes wrap a 32-bit size (0x40000001 × 4 is 4 plus 2^32), one int present.
+Bytes PsrIntCountWraps() {
+    Bytes head;
+    Put32(head, 0x40000001u);
+    return PackedSave("PSR", head, 1, [](uint32_t, Bytes& b) { Put32(b, 7); });
+}
+
+Outcome LoadPsr(const Bytes& file, const std::string&) {
+    std::vector<uint8_t> data;
+    if (packedsave::Unpack(file, "PSR", data) != packedsave::EUnpack::kData) return Outcome::kRefused;
+    std::set<int32_t> ints;
+    std::set<std::string> strings;
+    return passregister::ParseSets(data, ints, strings) ? Outcome::kLoaded : Outcome::kRefused;
+}
+
+// A header declaring 60 MiB from a stream of one kilobyte: refused without the 60 MiB.
+Bytes PsrDeclaredBeyondTheStream() {
+    Bytes out;
+    PutText(out, "PSR");
+    Put32(out, 0);
+    Put32(out, 60u << 20);
+    const Bytes packed = Deflate(Bytes(1024, 0));
+    Bytes padded = packed;
+    padded.resize(64 * 1024, 0);  // room enough for the expansion check to let it through
+    Put32(out, static_cast<uint32_t>(padded.size()));
+    out.insert(out.end(), padded.begin(), padded.end());
+    return out;
+}
+
+HOSTILE_ROWS(Row{"csd/two-billion-entries-a-million-and-a-half-present", CsdManyEntries, LoadCsd,
+                 Row::Expect::kRefused},
+             Row{"psr/two-billion-strings-fifteen-million-present", PsrManyStrings, LoadPsr, Row::Expect::kRefused},
+             Row{"psr/int-count-wraps-the-record-size", PsrIntCountWraps, LoadPsr, Row::Expect::kRefused},
+             Row{"psr/declared-size-beyond-the-stream", PsrDeclaredBeyondTheStream, LoadPsr, Row::Expect::kRefused});
+
+}  // namespace
+}  // namespace hostile
