@@ -46,6 +46,18 @@ constexpr int32_t kWatchMaxTokenDepth = 256;
 // without bound).
 constexpr int32_t kEXMaxConstantTokens = 4096;
 constexpr int32_t kEXMaxExpandedTokens = 1 << 20;
+// One EX load (a binary image, or a text with its includes) makes at most kEXMaxValues objects of
+// the data model: definitions, elements, cells (defaults included), tree nodes, table rows and
+// columns, and the table, array and tree each holds. Each costs a few hundred bytes however few
+// bytes stored it, so the cap is what bounds memory. A text load lexes at most kEXMaxTokens
+// tokens (includes and constant uses counted), and a binary body unpacks to at most
+// kEXMaxBodyBytes. Sources past a cap fail to load with a log line.
+constexpr int32_t kEXMaxValues = 1 << 20;
+constexpr int32_t kEXMaxTokens = 1 << 21;
+constexpr int32_t kEXMaxBodyBytes = 64 << 20;
+// A text load reads at most kEXMaxIncludeFiles files, itself included: a chain of includes
+// nests no deeper, and the check for an include seen before stays short.
+constexpr int32_t kEXMaxIncludeFiles = 256;
 // Arcs and sectors of the shape rasteriser keep every traced point of their ellipse, so memory
 // grows with the radius: a larger radius is refused (the draw returns false).
 constexpr double kRasterMaxTraceRadius = 65536.0;
