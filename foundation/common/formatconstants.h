@@ -104,6 +104,9 @@ constexpr int32_t kSoundFilterMaxDelayFrames = 1 << 18;
 constexpr int32_t kSoundFilterMaxTaps = 32;
 constexpr int64_t kSoundFilterMaxSetDelayFrames = 1 << 22;
 constexpr int32_t kSoundFilterMaxNesting = 8;
+// A filter set makes at most kSoundFilterMaxFilters filters, those of its sub-chains included
+// (every sample passes each one); the filters past that are left out, with one trace line.
+constexpr int32_t kSoundFilterMaxFilters = 256;
 constexpr int32_t kSoundFilterMaxWindowFrames = 1 << 16;
 constexpr float kSoundFilterMinRatio = 1.0f / 16.0f;
 constexpr float kSoundFilterMaxRatio = 16.0f;
