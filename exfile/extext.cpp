@@ -19,6 +19,9 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
+// Tokens of one parenthesised expression, constant uses replaced.
+constexpr int32_t kMaxExpressionTokens = 1 << 16;
+
 bool IsName(const SToken* t) { return t && (t->kind == kTokIdentifier || t->kind == kTokString); }
 
 // A single-byte full stop; two-byte characters are stepped over whole.
@@ -297,6 +300,15 @@ bool CEXTextAnalyser::CalculateExpression(CTokenList& list, SNumericValue& out, 
     for (const SToken* t = list.GetCurrent();; t = list.Next()) {
         if (!t) {
             ranOut = true;
+            return false;
+        }
+        // An expression is copied and converted whole: a real one is a few dozen tokens.
+        if (tokens.size() >= static_cast<size_t>(kMaxExpressionTokens)) {
+            if (m_log) {
+                AppendLogAtToken(
+                    *m_log,
+                    common::Cp932(common::FormatString("式が長すぎます【上限 %d トークン】", kMaxExpressionTokens)), t);
+            }
             return false;
         }
         tokens.push_back(*t);

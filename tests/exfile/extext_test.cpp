@@ -475,6 +475,22 @@ TEST(Parser, ConstantValuesTogetherAreCapped) {
     EXPECT_NE(s.Log().find("定数の展開結果が大きすぎます【上限 1048576 トークン】"), std::string::npos) << s.Log();
 }
 
+// An expression is copied and converted whole: one far longer than any real one fails.
+TEST(Parser, ExpressionsAreCapped) {
+    auto sum = [](int terms) {
+        std::string text = "X = (1";
+        for (int i = 1; i < terms; ++i) text += "+1";
+        return text + ")\n";
+    };
+    Source fits(sum(30000));
+    EXPECT_TRUE(fits.ok) << fits.Log();
+    EXPECT_EQ(fits.Int("X"), 30000);
+    Source longer(sum(40000));
+    EXPECT_FALSE(longer.ok);
+    EXPECT_NE(longer.Log().find("式が長すぎます【上限 65536 トークン】"), std::string::npos)
+        << longer.Log().substr(0, 300);
+}
+
 // Cells filled from column defaults are made as any other: one short line fills a wide row, and
 // the load stops at the cap of objects it may make.
 TEST(Parser, RowsFilledFromDefaultsStopAtTheCap) {
