@@ -69,6 +69,17 @@ bool COvekDecoder::ReadHead() {
     if (headerSize > Left(m_file)) return false;
     std::vector<uint8_t> block(headerSize);
     if (!m_file.Read(block.data(), headerSize)) return false;
+    // Refused before the index is built: every entry costs a node of the ordered index.
+    if (headerSize >= 144) {
+        const uint32_t entries =
+            block[140] | uint32_t{block[141]} << 8 | uint32_t{block[142]} << 16 | uint32_t{block[143]} << 24;
+        if (entries > static_cast<uint32_t>(formatconst::kOvekMaxIndexEntries)) {
+            common::TraceOutput(common::FormatString(
+                common::Cp932("OVEK 索引が%d項目を超えるファイルはサポートしていません【count=%u】\n"),
+                formatconst::kOvekMaxIndexEntries, entries));
+            return false;
+        }
+    }
     SOvekHeader header;
     if (!header.Read(block.data(), headerSize)) return false;
     if (header.version != 3 && header.version != 5) {

@@ -132,6 +132,9 @@ constexpr uint8_t kFlatNameScramble = 0xA5;
 // 360 MiB at this bound, where a 4096 x 4096 header alone would ask for 1.4 GiB.
 constexpr int32_t kOvekMaxSide = 4096;
 constexpr int32_t kOvekMaxPixels = 2048 * 2048;
+// An OVEK index holds at most kOvekMaxIndexEntries entries (nine hours at 30 pictures a second):
+// each 8-byte entry becomes a node of the ordered index, several times its size.
+constexpr int32_t kOvekMaxIndexEntries = 1 << 20;
 
 // Material trees of polygon files nest at most kPolMaxMaterialDepth levels (the root is level 1);
 // deeper ones fail the file, so outside data cannot drive the reader's recursion without bound.

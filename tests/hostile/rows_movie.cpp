@@ -58,6 +58,9 @@ Outcome Play(const Bytes& file, const std::string& scratch) {
 // An index of two thousand million entries in a header of a few hundred bytes.
 Bytes IndexPastTheHeader() { return Head(64, 0x7FFFFFFF, 16); }
 
+// Ten million index entries, all present: each would become a node of the ordered index.
+Bytes IndexOfMillionsOfEntries() { return Head(64, 10'000'000, 10'000'000); }
+
 // A picture chunk that states 2 GiB after a well-formed head.
 Bytes PictureStatingGigabytes() {
     Bytes out = Head(64, 1, 1);
@@ -68,6 +71,7 @@ Bytes PictureStatingGigabytes() {
 }
 
 HOSTILE_ROWS(Row{"ovek/index-past-the-header", IndexPastTheHeader, Play, Row::Expect::kRefused},
+             Row{"ovek/index-of-millions-of-entries", IndexOfMillionsOfEntries, Play, Row::Expect::kRefused},
              Row{"ovek/picture-stating-gigabytes", PictureStatingGigabytes, Play, Row::Expect::kRefused});
 
 }  // namespace
