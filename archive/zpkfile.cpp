@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <shared_mutex>
 
 #include "archive/charindex.h"
@@ -47,6 +48,11 @@ constexpr char kMagic[4] = {'Z', 'P', 'K', 'H'};
 constexpr char kTag[8] = {'T', 'a', 'm', 's', 'A', 'r', 'c', 'h'};
 
 constexpr uint32_t kMaxTableSize = 0x7FFFFFFFu;
+// Sane bounds of one archive file: every entry becomes a name, a record and an index node of
+// about 150 bytes whatever it took in the table, and a table unpacks before it is read. A real
+// archive holds some hundred thousand entries in a table of a few megabytes.
+constexpr uint32_t kMaxEntries = 1u << 20;
+constexpr uint32_t kMaxReadTableSize = 64u << 20;
 
 bool Fail(const char* message, const std::string& archiveName) {
     common::TraceOutputLine(common::FormatString(message, archiveName.c_str()));
@@ -65,13 +71,24 @@ uint32_t Le32(const uint8_t* p) {
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
+std::string TooManyEntries(uint32_t count) {
+    return "the table names " + std::to_string(count) + " entries, more than the " + std::to_string(kMaxEntries) +
+           " an archive may hold";
+}
+
+std::string TableTooLarge(uint32_t size) {
+    return "the entry table unpacks to " + std::to_string(size) + " bytes, more than the " +
+           std::to_string(kMaxReadTableSize) + " an archive's table may take";
+}
+
+// The table grows only as its stream yields bytes: a small file declaring a huge table fails
+// when the stream runs dry, having allocated about what it held.
 bool InflateTable(const std::vector<uint8_t>& packed, uint32_t size, std::vector<uint8_t>& table) {
-    if (size > kMaxTableSize || !wembly::InflatedSizePlausible(packed.size(), size)) return false;
-    table.assign(size, 0);
+    table.clear();
+    if (size > kMaxTableSize || size > kMaxReadTableSize || !wembly::InflatedSizePlausible(packed.size(), size))
+        return false;
     if (size == 0) return true;
-    common::CInterfacePtr<IDecompressor> inflater = wembly::CreateZlibDecompressor();
-    if (inflater.IsNull()) return false;
-    return inflater->Decompress(table.data(), size, packed.data(), static_cast<uint32_t>(packed.size()));
+    return wembly::InflateGrowing(table, size, packed.data(), packed.size());
 }
 
 // Reads n bytes at the current position into out, sized only once the file is known to hold them.
@@ -152,9 +169,22 @@ int CZPKFile::ProbeVersion(const std::string& archiveName, const std::string& fu
 
 bool CZPKFile::ReadTable(int version, const std::string& archiveName, const std::string& fullPath, uint32_t archive,
                          STable& table) {
-    const bool ok = version == 2 ? OpenVersion2(archiveName, fullPath, archive, table)
-                                 : OpenVersion3(archiveName, fullPath, archive, table);
-    if (!ok) common::TraceOutputLine("zpk: " + filesystem::ShownPath(fullPath) + ": the entry table is cut or damaged");
+    bool ok = false;
+    try {
+        ok = version == 2 ? OpenVersion2(archiveName, fullPath, archive, table)
+                          : OpenVersion3(archiveName, fullPath, archive, table);
+    } catch (const std::bad_alloc&) {
+        // What was read before stays, as for a table broken part way; a name whose record was
+        // not stored goes.
+        Fail(kInfoFailed, archiveName);
+        const size_t kept = std::min(table.names.size(), table.entries.size());
+        table.names.resize(kept);
+        table.entries.resize(kept);
+        table.cause = "out of memory while reading the entry table";
+    }
+    if (!ok)
+        common::TraceOutputLine("zpk: " + filesystem::ShownPath(fullPath) + ": " +
+                                (table.cause.empty() ? std::string("the entry table is cut or damaged") : table.cause));
     return ok;
 }
 
@@ -250,8 +280,17 @@ bool CZPKFile::OpenVersion2(const std::string& archiveName, const std::string& f
     const uint32_t count = Le32(block + 12);
 
     std::vector<uint8_t> packed, table;
+    if (count > kMaxEntries) {
+        out.cause = TooManyEntries(count);
+        return Fail(kHeaderFailed, archiveName);
+    }
+    if (tableSize > kMaxReadTableSize) {
+        out.cause = TableTooLarge(tableSize);
+        return Fail(kHeaderFailed, archiveName);
+    }
     if (blockSize < 16 || !ReadBlock(file, blockSize - 16, packed) || !InflateTable(packed, tableSize, table))
         return Fail(kHeaderFailed, archiveName);
+    std::vector<uint8_t>().swap(packed);
     file.Close();
     out.flag = flag;
     out.read = true;
@@ -299,16 +338,27 @@ bool CZPKFile::OpenVersion3(const std::string& archiveName, const std::string& f
     CCharMap charMap;
     std::vector<uint8_t> packed, table;
     if (!reader.ReadUInt32(version) || version != 3 || !reader.ReadBool(flag) || !charMap.Read(reader) ||
-        !reader.ReadUInt32(packedSize) || !reader.ReadUInt32(tableSize) || packedSize > 0x7FFFFFFFu ||
-        !reader.ReadBytes(packed, static_cast<int32_t>(packedSize)) || !InflateTable(packed, tableSize, table))
+        !reader.ReadUInt32(packedSize) || !reader.ReadUInt32(tableSize) || packedSize > 0x7FFFFFFFu)
+        return Fail(kInfoFailed, archiveName);
+    if (tableSize > kMaxReadTableSize) {
+        out.cause = TableTooLarge(tableSize);
+        return Fail(kInfoFailed, archiveName);
+    }
+    if (!reader.ReadBytes(packed, static_cast<int32_t>(packedSize)) || !InflateTable(packed, tableSize, table))
         return Fail(kInfoFailed, archiveName);
     out.flag = flag;
     out.read = true;
 
+    std::vector<uint8_t>().swap(packed);
+    std::vector<uint8_t>().swap(header);
     const uint64_t base = 8 + uint64_t{headerLength};
     fileimage::CFileImageBitAnalyser entries(table);
     uint32_t count = 0;
     if (!entries.SkipBits(1) || !entries.ReadUInt32(count)) return Fail(kInfoFailed, archiveName);
+    if (count > kMaxEntries) {
+        out.cause = TooManyEntries(count);
+        return Fail(kInfoFailed, archiveName);
+    }
     std::vector<int32_t> indices;
     charindex::CFillerRunCache runs;
     for (uint32_t i = 0; i < count; ++i) {

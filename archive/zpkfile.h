@@ -92,6 +92,8 @@ private:
         std::vector<SEntry> entries;
         bool flag = false;  // the header's archive flag
         bool read = false;  // the header was read, so the flag counts
+        // Why a read failed, for the trace; empty for a table cut or damaged.
+        std::string cause;
     };
     struct SArchive {
         std::string fullPath;

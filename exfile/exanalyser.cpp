@@ -1,5 +1,6 @@
 #include "exfile/exanalyser.h"
 
+#include <new>
 #include <vector>
 
 #include "exfile/exbinary.h"
@@ -59,7 +60,13 @@ bool CEXAnalyser::LoadBinaryFile(CDefineDataFactory& factory, const char* path) 
     }
     m_log.clear();
     std::vector<uint8_t> bytes;
-    if (!filesystem::ReadWholeFile(file, bytes)) {
+    bool read = false;
+    try {
+        read = filesystem::ReadWholeFile(file, bytes);
+    } catch (const std::bad_alloc&) {
+        read = false;
+    }
+    if (!read) {
         AddLine(Format1("外部定義ファイル【%s】の読み込みに失敗しました。", file));
         return Fail();
     }

@@ -1,9 +1,13 @@
 #include "exfile/exbinary.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
+#include <new>
 
 #include "exfile/exdata.h"
 #include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
 #include "foundation/common/formatconstants.h"
 #include "foundation/fileimage/fileimage.h"
 #include "foundation/wembly/zlibcodec.h"
@@ -25,6 +29,20 @@ const std::string& DuplicateMessage() {
     static const std::string s = common::Cp932("定義名が重複しています");
     return s;
 }
+const std::string& TooManyValuesMessage() {
+    static const std::string s =
+        common::Cp932(common::FormatString("定義データが多すぎます【上限 %d 個】", formatconst::kEXMaxValues));
+    return s;
+}
+const std::string& BodyTooLargeMessage() {
+    static const std::string s = common::Cp932(
+        common::FormatString("展開後のデータが大きすぎます【上限 %d バイト】", formatconst::kEXMaxBodyBytes));
+    return s;
+}
+const std::string& OutOfMemoryMessage() {
+    static const std::string s = common::Cp932("メモリが足りないため読み込めませんでした。");
+    return s;
+}
 // "…【%s】" with a cp932 name.
 std::string NamedDataMessage(const std::string& name) {
     static const std::string open = common::Cp932("【");
@@ -43,7 +61,80 @@ private:
     int32_t& m_depth;
 };
 
+// The smallest stored size of one record: an array element (type, size, a value of at least 4
+// bytes), a table cell (type, value), a column (type, name length, has-default, key flag) and a
+// tree node's child (name length, has-value, child count).
+constexpr uint64_t kMinElementBytes = 12;
+constexpr uint64_t kMinCellBytes = 8;
+constexpr uint64_t kMinColumnBytes = 16;
+constexpr uint64_t kMinChildBytes = 12;
+
+// The unpacked body starts this large and doubles only while the stream fills it.
+constexpr uint32_t kFirstBodyBytes = 1u << 20;
+
+// What the stream yields, at most `limit` bytes, into `body`. A doubling inflates the stream again
+// from its start, so the work stays within twice the final size; a declared length far beyond
+// the stream allocates about what the stream held.
+void InflateBody(std::vector<uint8_t>& body, uint32_t limit, const std::vector<uint8_t>& packed) {
+    body.clear();
+    if (limit == 0 || packed.empty()) return;
+    uint32_t size = std::min(limit, kFirstBodyBytes);
+    for (;;) {
+        body.clear();
+        body.shrink_to_fit();
+        body.resize(size);
+        const uint32_t produced =
+            wembly::InflatePrefix(body.data(), size, packed.data(), static_cast<uint32_t>(packed.size()));
+        if (produced < size || size == limit) {
+            body.resize(produced);
+            return;
+        }
+        size = limit - size < size ? limit : size * 2;
+    }
+}
+
 }  // namespace
+
+bool CEXBodyReader::Take(uint8_t* out, uint32_t n) {
+    if (n > GetRemaining()) return false;
+    const auto stored = static_cast<uint32_t>(std::min<uint64_t>(n, m_bytes.GetRemaining()));
+    m_bytes.ReadBytes(out, stored);
+    std::memset(out + stored, 0, n - stored);
+    m_zeros -= n - stored;
+    return true;
+}
+
+bool CEXBodyReader::ReadInt32(int32_t& out) {
+    uint8_t b[4];
+    if (!Take(b, 4)) return false;
+    out = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+    return true;
+}
+
+bool CEXBodyReader::ReadFloat(float& out) {
+    int32_t bits = 0;
+    if (!ReadInt32(bits)) return false;
+    out = std::bit_cast<float>(bits);
+    return true;
+}
+
+bool CEXBodyReader::Skip(uint64_t n) {
+    if (n > GetRemaining()) return false;
+    const uint64_t stored = std::min<uint64_t>(n, m_bytes.GetRemaining());
+    m_bytes.Skip(static_cast<uint32_t>(stored));
+    m_zeros -= n - stored;
+    return true;
+}
+
+bool CEXBodyReader::ReadFixedString(std::string& out, uint64_t n) {
+    if (n > GetRemaining()) return false;
+    // The zeros after the stored bytes end the text where the stored bytes do.
+    const uint64_t stored = std::min<uint64_t>(n, m_bytes.GetRemaining());
+    m_bytes.ReadFixedString(out, static_cast<uint32_t>(stored));
+    m_zeros -= n - stored;
+    return true;
+}
 
 void UnscrambleBytes(std::vector<uint8_t>& buffer) {
     for (auto& b : buffer) b = std::rotr(b, formatconst::kEXScrambleRotation[std::popcount(b)]);
@@ -55,14 +146,28 @@ void CEXBinaryAnalyser::AppendLog(const std::string& line) {
     if (m_log) *m_log += line + "\n";
 }
 
-bool CEXBinaryAnalyser::ReadStringField(fileimage::CFileImageAnalyser& in, std::string& out) {
+bool CEXBinaryAnalyser::ReadStringField(CEXBodyReader& in, std::string& out) {
     int32_t n = 0;
     if (!in.ReadInt32(n)) return false;
-    if (n < 0 || static_cast<size_t>(n) > in.GetRemaining()) return false;
-    return in.ReadFixedString(out, static_cast<uint32_t>(n));
+    if (n < 0 || static_cast<uint64_t>(n) > in.GetRemaining()) return false;
+    return in.ReadFixedString(out, static_cast<uint64_t>(n));
 }
 
 bool CEXBinaryAnalyser::Analyse(const void* data, size_t size, CDefineDataFactory* factory) {
+    m_budget = CValueBudget();
+    bool ok = false;
+    try {
+        ok = AnalyseImage(data, size, factory);
+    } catch (const std::bad_alloc&) {
+        AppendLog(DataMessage());
+        AppendLog(OutOfMemoryMessage());
+        return false;
+    }
+    if (!ok && m_budget.Exhausted()) AppendLog(TooManyValuesMessage());
+    return ok;
+}
+
+bool CEXBinaryAnalyser::AnalyseImage(const void* data, size_t size, CDefineDataFactory* factory) {
     if (!data || size == 0 || !factory) return false;
     fileimage::CFileImageAnalyser in(data, size);
     int32_t entryCount = 0;
@@ -110,19 +215,23 @@ bool CEXBinaryAnalyser::ReadData(fileimage::CFileImageAnalyser& in, int32_t entr
         AppendLog(DataMessage());
         return false;
     }
+    if (unpackedLength > formatconst::kEXMaxBodyBytes) {
+        AppendLog(DataMessage());
+        AppendLog(BodyTooLargeMessage());
+        return false;
+    }
     UnscrambleBytes(packed);
-    // The declared length is only the buffer's size: whatever the stream fills of it is read,
-    // the rest stays zero. A longer buffer leaves a zero tail after the last entry; a shorter
+    // The declared length is only the buffer's size: whatever the stream yields of it is read,
+    // the rest reads as zeros. A longer buffer leaves a zero tail after the last entry; a shorter
     // one cuts the stream, and the entry it cuts fails its size check. Nothing unread is
     // trusted: every entry is checked as it is read.
-    std::vector<uint8_t> body(static_cast<size_t>(unpackedLength), 0);
-    if (!body.empty() && !packed.empty())
-        wembly::InflatePrefix(body.data(), static_cast<uint32_t>(body.size()), packed.data(),
-                              static_cast<uint32_t>(packed.size()));
+    std::vector<uint8_t> body;
+    InflateBody(body, static_cast<uint32_t>(unpackedLength), packed);
+    std::vector<uint8_t>().swap(packed);
     m_emptyRowBudget = unpackedLength / 4;
     m_depth = 0;
 
-    fileimage::CFileImageAnalyser entries(body);
+    CEXBodyReader entries(body, static_cast<uint64_t>(unpackedLength) - body.size());
     for (int32_t e = 0; e < entryCount; ++e) {
         int32_t type = 0;
         int32_t entrySize = 0;
@@ -143,6 +252,10 @@ bool CEXBinaryAnalyser::ReadData(fileimage::CFileImageAnalyser& in, int32_t entr
             AppendLog(DuplicateMessage());
             return false;
         }
+        if (!Make()) {
+            AppendLog(NamedDataMessage(name));
+            return false;
+        }
         CDefineData* definition = factory.GetOrCreate(name, -1);
         if (!ReadValue(entries, type, definition)) {
             AppendLog(NamedDataMessage(name));
@@ -152,7 +265,7 @@ bool CEXBinaryAnalyser::ReadData(fileimage::CFileImageAnalyser& in, int32_t entr
     return true;
 }
 
-bool CEXBinaryAnalyser::ReadValue(fileimage::CFileImageAnalyser& in, int32_t type, CDefineData* definition) {
+bool CEXBinaryAnalyser::ReadValue(CEXBodyReader& in, int32_t type, CDefineData* definition) {
     CDepthGuard depth(m_depth);
     if (depth.TooDeep() || !definition) return false;
     switch (type) {
@@ -174,14 +287,17 @@ bool CEXBinaryAnalyser::ReadValue(fileimage::CFileImageAnalyser& in, int32_t typ
         definition->SetStringValue(v);
         return true;
     }
-    case kTypeTable: definition->SetType(kTypeTable); return ReadTable(in, definition);
-    case kTypeArray: return ReadArray(in, definition);
-    case kTypeTree: return ReadTree(in, definition);
+    case kTypeTable:
+        if (!Make()) return false;
+        definition->SetType(kTypeTable);
+        return ReadTable(in, definition);
+    case kTypeArray: return Make() && ReadArray(in, definition);
+    case kTypeTree: return Make() && ReadTree(in, definition);
     default: return false;
     }
 }
 
-bool CEXBinaryAnalyser::ReadTable(fileimage::CFileImageAnalyser& in, CDefineData* definition) {
+bool CEXBinaryAnalyser::ReadTable(CEXBodyReader& in, CDefineData* definition) {
     CDefineDataTable* table = definition->GetOrCreateTable();
     if (!ReadColumns(in, table) || !ReadRows(in, table)) return false;
     std::string log;
@@ -190,9 +306,10 @@ bool CEXBinaryAnalyser::ReadTable(fileimage::CFileImageAnalyser& in, CDefineData
     return ok;
 }
 
-bool CEXBinaryAnalyser::ReadColumns(fileimage::CFileImageAnalyser& in, CDefineDataTable* table) {
+bool CEXBinaryAnalyser::ReadColumns(CEXBodyReader& in, CDefineDataTable* table) {
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
+    if (count > 0 && (!in.HasRoomFor(static_cast<uint64_t>(count), kMinColumnBytes) || !Make(count))) return false;
     CFormatDataList& columns = table->GetFormats();
     for (int32_t c = 0; c < count; ++c) {
         int32_t type = 0;
@@ -235,7 +352,7 @@ bool CEXBinaryAnalyser::ReadColumns(fileimage::CFileImageAnalyser& in, CDefineDa
     return true;
 }
 
-bool CEXBinaryAnalyser::ReadRows(fileimage::CFileImageAnalyser& in, CDefineDataTable* table) {
+bool CEXBinaryAnalyser::ReadRows(CEXBodyReader& in, CDefineDataTable* table) {
     int32_t rows = 0;
     int32_t cells = 0;
     if (!in.ReadInt32(rows) || !in.ReadInt32(cells)) return false;
@@ -243,7 +360,11 @@ bool CEXBinaryAnalyser::ReadRows(fileimage::CFileImageAnalyser& in, CDefineDataT
     if (cells <= 0) {
         m_emptyRowBudget -= rows;
         if (m_emptyRowBudget < 0) return false;
+    } else if (!in.HasRoomFor(static_cast<uint64_t>(rows), kMinCellBytes * static_cast<uint64_t>(cells)) ||
+               !Make(int64_t{rows} * cells)) {
+        return false;
     }
+    if (!Make(rows)) return false;
     for (int32_t r = 0; r < rows; ++r) {
         CDefineDataArray* row = table->AddRow();
         for (int32_t k = 0; k < cells; ++k) {
@@ -255,11 +376,12 @@ bool CEXBinaryAnalyser::ReadRows(fileimage::CFileImageAnalyser& in, CDefineDataT
     return true;
 }
 
-bool CEXBinaryAnalyser::ReadArray(fileimage::CFileImageAnalyser& in, CDefineData* definition) {
+bool CEXBinaryAnalyser::ReadArray(CEXBodyReader& in, CDefineData* definition) {
     definition->SetType(kTypeArray);
     CDefineDataArray* array = definition->GetOrCreateArray();
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
+    if (count > 0 && (!in.HasRoomFor(static_cast<uint64_t>(count), kMinElementBytes) || !Make(count))) return false;
     for (int32_t m = 0; m < count; ++m) {
         int32_t type = 0;
         if (in.GetRemaining() < 8 || !in.ReadInt32(type) || !in.Skip(4)) return false;
@@ -268,14 +390,14 @@ bool CEXBinaryAnalyser::ReadArray(fileimage::CFileImageAnalyser& in, CDefineData
     return true;
 }
 
-bool CEXBinaryAnalyser::ReadTree(fileimage::CFileImageAnalyser& in, CDefineData* definition) {
+bool CEXBinaryAnalyser::ReadTree(CEXBodyReader& in, CDefineData* definition) {
     definition->SetType(kTypeTree);
     std::string ignored;
     if (!ReadStringField(in, ignored)) return false;
     return ReadNode(in, definition->GetOrCreateTree());
 }
 
-bool CEXBinaryAnalyser::ReadNode(fileimage::CFileImageAnalyser& in, CDefineDataTree* node) {
+bool CEXBinaryAnalyser::ReadNode(CEXBodyReader& in, CDefineDataTree* node) {
     CDepthGuard depth(m_depth);
     if (depth.TooDeep() || !node) return false;
     int32_t hasValue = 0;
@@ -284,7 +406,8 @@ bool CEXBinaryAnalyser::ReadNode(fileimage::CFileImageAnalyser& in, CDefineDataT
         int32_t type = 0;
         int32_t valueSize = 0;
         std::string ignored;
-        if (!in.ReadInt32(type) || !in.ReadInt32(valueSize) || valueSize == 0 || !ReadStringField(in, ignored)) {
+        if (!in.ReadInt32(type) || !in.ReadInt32(valueSize) || valueSize == 0 || !ReadStringField(in, ignored) ||
+            !Make()) {
             return false;
         }
         if (!ReadValue(in, type, node->GetOrCreateValue(-1))) {
@@ -294,6 +417,7 @@ bool CEXBinaryAnalyser::ReadNode(fileimage::CFileImageAnalyser& in, CDefineDataT
     }
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
+    if (count > 0 && (!in.HasRoomFor(static_cast<uint64_t>(count), kMinChildBytes) || !Make(count))) return false;
     for (int32_t c = 0; c < count; ++c) {
         std::string name;
         if (!ReadStringField(in, name)) return false;

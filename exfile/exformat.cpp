@@ -25,9 +25,15 @@ std::string CFormatData::GetVariableName() const { return MaskString(m_variableN
 void CFormatData::SetVariableName(const std::string& name) { m_variableName = MaskString(name); }
 
 CFormatData* CFormatDataList::Add(const std::string& name) {
-    const int32_t at = IndexOf(name);
-    if (at >= 0) return m_columns[static_cast<std::size_t>(at)].get();
-    m_columns.push_back(std::make_unique<CFormatData>(name));
+    auto column = std::make_unique<CFormatData>(name);
+    const auto [at, fresh] = m_index.try_emplace(column->m_name, GetCount());
+    if (!fresh) return m_columns[static_cast<std::size_t>(at->second)].get();
+    try {
+        m_columns.push_back(std::move(column));
+    } catch (...) {
+        m_index.erase(at);
+        throw;
+    }
     return m_columns.back().get();
 }
 
@@ -40,10 +46,8 @@ bool CFormatDataList::HasKey() const {
 }
 
 int32_t CFormatDataList::IndexOf(const std::string& name) const {
-    const std::string masked = MaskString(name);
-    for (std::size_t i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i]->m_name == masked) return static_cast<int32_t>(i);
-    return -1;
+    const auto found = m_index.find(MaskString(name));
+    return found == m_index.end() ? -1 : found->second;
 }
 
 CFormatData* CFormatDataList::GetAt(int32_t index) const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace exfile {
@@ -51,7 +52,7 @@ public:
     CFormatData* Add(const std::string& name);
     bool Contains(const std::string& name) const;
     bool HasKey() const;
-    int32_t IndexOf(const std::string& name) const;  // -1 when absent
+    int32_t IndexOf(const std::string& name) const;  // -1 when absent; one hash look-up
     CFormatData* GetAt(int32_t index) const;         // null outside 0 .. count-1
     int32_t GetCount() const { return static_cast<int32_t>(m_columns.size()); }
     // Same columns in order; source variable names are not compared.
@@ -59,6 +60,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<CFormatData>> m_columns;
+    // Masked name -> index: a table of many columns is read in time linear in their number.
+    std::unordered_map<std::string, int32_t> m_index;
 };
 
 }  // namespace exfile

@@ -1,6 +1,7 @@
 #include "exfile/extext.h"
 
 #include <cmath>
+#include <new>
 
 #include "exfile/exdata.h"
 #include "exfile/extokenlist.h"
@@ -17,6 +18,9 @@ std::string LowerAscii(std::string text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
+
+// Tokens of one parenthesised expression, constant uses replaced.
+constexpr int32_t kMaxExpressionTokens = 1 << 16;
 
 bool IsName(const SToken* t) { return t && (t->kind == kTokIdentifier || t->kind == kTokString); }
 
@@ -54,16 +58,37 @@ bool CEXTextAnalyser::Stages(CTokenList& list, CDefineDataFactory& factory, IDeb
     return ParseDefinitions(list, factory);
 }
 
+bool CEXTextAnalyser::Make(const SToken* at) {
+    const bool first = !m_budget.Exhausted();
+    if (m_budget.Take()) return true;
+    if (first && m_log) {
+        AppendLogAtToken(
+            *m_log,
+            common::Cp932(common::FormatString("定義データが多すぎます【上限 %d 個】", formatconst::kEXMaxValues)), at);
+    }
+    return false;
+}
+
+bool CEXTextAnalyser::LoadAndParse(CTokenList& list, const std::string* path, const char* data, size_t size,
+                                   CDefineDataFactory& factory, IDebugFile* debugFile) {
+    m_budget = CValueBudget();
+    try {
+        if (path ? !list.Load(*path) : !list.LoadMemory(data, size)) return false;
+        return Stages(list, factory, debugFile, path != nullptr);
+    } catch (const std::bad_alloc&) {
+        Log("メモリが足りないため読み込めませんでした。", nullptr);
+        return false;
+    }
+}
+
 bool CEXTextAnalyser::Analyse(const std::string& path, CDefineDataFactory& factory, IDebugFile* debugFile) {
     CTokenList list(m_log);
-    if (!list.Load(path)) return false;
-    return Stages(list, factory, debugFile, true);
+    return LoadAndParse(list, &path, nullptr, 0, factory, debugFile);
 }
 
 bool CEXTextAnalyser::AnalyseMemory(const char* data, size_t size, CDefineDataFactory& factory, IDebugFile* debugFile) {
     CTokenList list(m_log);
-    if (!list.LoadMemory(data, size)) return false;
-    return Stages(list, factory, debugFile, false);
+    return LoadAndParse(list, nullptr, data, size, factory, debugFile);
 }
 
 bool CEXTextAnalyser::ParseDefinitions(CTokenList& list, CDefineDataFactory& factory) {
@@ -113,6 +138,7 @@ bool CEXTextAnalyser::ParseDefinitions(CTokenList& list, CDefineDataFactory& fac
                 return false;
             }
         }
+        if (!Make(&name)) return false;
         CDefineData* definition = factory.GetOrCreate(name.text, after->line);
         definition->SetExtend(extend);
         switch (after->kind) {
@@ -154,7 +180,7 @@ bool CEXTextAnalyser::ParseAssignment(CTokenList& list, CDefineData* definition,
 
 bool CEXTextAnalyser::ParseArray(CTokenList& list, CDefineData* definition, int32_t level) {
     const SToken open = *list.GetCurrent();
-    if (!CheckLevel(level + 1, &open)) return false;
+    if (!CheckLevel(level + 1, &open) || !Make(&open)) return false;
     CDefineDataArray* array = definition->GetOrCreateArray();
     auto close = [&]() {
         if (array->GetCount() > 0) {
@@ -171,6 +197,7 @@ bool CEXTextAnalyser::ParseArray(CTokenList& list, CDefineData* definition, int3
             return false;
         }
         if (t->kind == kTokCloseBracket) return close();
+        if (!Make(t)) return false;
         CDefineData* element = array->AddElement(t->line);
         SParsed value;
         if (!ParseValueRule(list, EVariant::kArrayElement, value) || !Store(element, value, kTypeNone)) return false;
@@ -275,6 +302,15 @@ bool CEXTextAnalyser::CalculateExpression(CTokenList& list, SNumericValue& out, 
             ranOut = true;
             return false;
         }
+        // An expression is copied and converted whole: a real one is a few dozen tokens.
+        if (tokens.size() >= static_cast<size_t>(kMaxExpressionTokens)) {
+            if (m_log) {
+                AppendLogAtToken(
+                    *m_log,
+                    common::Cp932(common::FormatString("式が長すぎます【上限 %d トークン】", kMaxExpressionTokens)), t);
+            }
+            return false;
+        }
         tokens.push_back(*t);
         if (t->kind == kTokOpenParen) ++depth;
         if (t->kind == kTokCloseParen && --depth == 0) break;
@@ -318,6 +354,7 @@ bool CEXTextAnalyser::StoreDefault(CFormatData* column, const SParsed& value, in
 }
 
 bool CEXTextAnalyser::ParseTree(CTokenList& list, CDefineData* definition, bool extend) {
+    if (!Make(list.GetCurrent())) return false;
     definition->SetType(kTypeTree);
     if (!extend) return ParseTreeNodes(list, definition->GetOrCreateTree());
     // A partial tree is read on its own, then merged into what the earlier parts built.
@@ -373,12 +410,13 @@ bool CEXTextAnalyser::ParseTreeNodes(CTokenList& list, CDefineDataTree* root) {
             Log("ツリー定義のノードは、同階層で同じ名前を使用することができません。", t);
             return false;
         }
+        if (!Make(t)) return false;
         current = parent->AddChild(t->text);
         previousDepth = depth;
         const SToken* next = list.Next();
         if (next && (next->kind == kTokEquals || next->kind == kTokOpenParen)) {
             const SToken mark = *next;
-            if (!CheckLevel(depth + 3, &mark)) return false;
+            if (!CheckLevel(depth + 3, &mark) || !Make(&mark)) return false;
             CDefineData* value = current->GetOrCreateValue(mark.line);
             if (mark.kind == kTokEquals) {
                 if (!ParseAssignment(list, value, depth + 3)) {
@@ -402,7 +440,7 @@ bool CEXTextAnalyser::ParseTreeNodes(CTokenList& list, CDefineDataTree* root) {
 
 bool CEXTextAnalyser::ParseTable(CTokenList& list, CDefineData* definition, bool extend, int32_t level) {
     const SToken open = *list.GetCurrent();
-    if (!CheckLevel(level + 1, &open)) return false;
+    if (!CheckLevel(level + 1, &open) || !Make(&open)) return false;
     definition->SetType(kTypeTable);
     CDefineDataTable* table = definition->GetOrCreateTable();
     const bool hasColumns = table->GetFormats().GetCount() > 0;
@@ -467,6 +505,7 @@ bool CEXTextAnalyser::ParseFormat(CTokenList& list, CFormatDataList& columns) {
             Log("２次元配列のフォーマットに２つ目のキーが出現しました", t);
             return false;
         }
+        if (!Make(t)) return false;
         CFormatData* column = columns.Add(t->text);
         column->key = key;
         t = list.Next();
@@ -573,6 +612,7 @@ bool CEXTextAnalyser::ParseRows(CTokenList& list, CDefineDataTable* table) {
                     leftOut(c + 1, list.GetCurrent());
                     return false;
                 }
+                if (!Make(list.GetCurrent())) return false;
                 FillDefault(row->AddElement(list.GetCurrent() ? list.GetCurrent()->line : -1), column);
                 continue;
             }
@@ -587,7 +627,11 @@ bool CEXTextAnalyser::ParseRows(CTokenList& list, CDefineDataTable* table) {
                 return false;
             }
             row = table->GetRow(rowIndex);
-            if (!row) row = table->AddRow();
+            if (!row) {
+                if (!Make(t)) return false;
+                row = table->AddRow();
+            }
+            if (!Make(t)) return false;
             CDefineData* cell = row->AddElement(t->line);
             if (t->kind == kTokComma || EndsRow(t)) {
                 if (!column->hasDefault) {

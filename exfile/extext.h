@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "exfile/exbudget.h"
 #include "exfile/exexpression.h"
 
 class IDebugFile;
@@ -25,7 +26,8 @@ public:
     explicit CEXTextAnalyser(std::string* log) : m_log(log) {}
     virtual ~CEXTextAnalyser() = default;
 
-    // A file: its includes are expanded relative to its folder.
+    // A file: its includes are expanded relative to its folder. Running out of memory, here as
+    // in AnalyseMemory, is a failure with a log line like any other.
     bool Analyse(const std::string& path, CDefineDataFactory& factory, IDebugFile* debugFile);
     // Bytes: no path, so "#include" stays in the tokens.
     bool AnalyseMemory(const char* data, size_t size, CDefineDataFactory& factory, IDebugFile* debugFile);
@@ -55,8 +57,14 @@ private:
     static bool Store(CDefineData* target, const SParsed& value, int32_t declaredType);
     static bool StoreDefault(CFormatData* column, const SParsed& value, int32_t declaredType);
     void Log(const char* utf8Message, const SToken* at);
+    // One more object of the data model (formatconst::kEXMaxValues for the load); false, with a
+    // line the first time, once the cap is reached.
+    bool Make(const SToken* at);
+    bool LoadAndParse(CTokenList& list, const std::string* path, const char* data, size_t size,
+                      CDefineDataFactory& factory, IDebugFile* debugFile);
 
     std::string* m_log;
+    CValueBudget m_budget;
 };
 
 }  // namespace exfile

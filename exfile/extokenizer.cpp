@@ -1,5 +1,6 @@
 #include "exfile/extokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/common/codepage.h"
@@ -71,12 +72,9 @@ void CTokenizer::Init(const char* begin, const char* end) {
     m_data = reinterpret_cast<const uint8_t*>(begin);
     m_size = (begin && end > begin) ? static_cast<size_t>(end - begin) : 0;
     m_pos = 0;
-    m_lines.assign(m_size, 0);
-    int32_t line = 1;
-    for (size_t i = 0; i < m_size; ++i) {
-        m_lines[i] = line;
-        if (m_data[i] == '\n') ++line;
-    }
+    m_lineStarts.assign(1, 0);
+    for (size_t i = 0; i < m_size; ++i)
+        if (m_data[i] == '\n') m_lineStarts.push_back(i + 1);
 }
 
 void CTokenizer::Log(const std::string& line) {
@@ -91,15 +89,24 @@ void CTokenizer::LogAtLine(int32_t line, const std::string& message) {
 
 SToken CTokenizer::Error() { return MakeToken(kTokError, std::string(), LineAt(m_pos)); }
 
-int32_t CTokenizer::LineAt(size_t pos) const { return pos < m_lines.size() ? m_lines[pos] : -1; }
+int32_t CTokenizer::LineAt(size_t pos) const {
+    if (pos >= m_size) return -1;
+    const auto after = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), pos);
+    return static_cast<int32_t>(after - m_lineStarts.begin());
+}
 
-bool CTokenizer::Tokenize(std::vector<SToken>& out) {
+bool CTokenizer::Tokenize(std::vector<SToken>& out, size_t maxTokens) {
     out.clear();
     int32_t depth = 0;
     for (;;) {
         SToken t = Next(depth);
         if (t.kind == kTokError) return false;
         if (t.kind == kTokEnd) return true;
+        if (out.size() >= maxTokens) {
+            Log(common::Cp932(common::FormatString("【字句解析エラー】トークンが多すぎます【上限 %d トークン】",
+                                                   formatconst::kEXMaxTokens)));
+            return false;
+        }
         if (t.kind == kTokOpenBrace) ++depth;
         if (t.kind == kTokCloseBrace) --depth;
         out.push_back(std::move(t));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/common/formatconstants.h"
+
 namespace exfile {
 
 // Token kinds. The numbers are internal; the parser and the expression evaluator use the names.
@@ -66,8 +68,9 @@ public:
 
     void Init(const char* begin, const char* end);
     // Every token of the buffer in order. False at the first lexical error (the tokens before it
-    // stay in the vector; the caller discards them).
-    bool Tokenize(std::vector<SToken>& out);
+    // stay in the vector; the caller discards them), or with a log line once more than
+    // `maxTokens` tokens have been made (a token costs far more than the byte it may come from).
+    bool Tokenize(std::vector<SToken>& out, size_t maxTokens = formatconst::kEXMaxTokens);
 
 private:
     SToken Next(int32_t depth);
@@ -91,7 +94,8 @@ private:
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;
     size_t m_pos = 0;
-    std::vector<int32_t> m_lines;
+    // Where each line starts; a position's line is found by a binary search.
+    std::vector<size_t> m_lineStarts;
 };
 
 }  // namespace exfile

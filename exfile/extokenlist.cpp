@@ -84,7 +84,7 @@ bool CTokenList::LoadMemory(const char* data, size_t size) {
     CTokenizer tokenizer(m_log);
     tokenizer.Init(data, data + size);
     std::vector<SToken> tokens;
-    if (!tokenizer.Tokenize(tokens)) return false;
+    if (!tokenizer.Tokenize(tokens, m_maxTokens)) return false;
     m_tokens.assign(std::make_move_iterator(tokens.begin()), std::make_move_iterator(tokens.end()));
     m_cursor = m_tokens.begin();
     return true;
@@ -112,7 +112,14 @@ bool CTokenList::ExpandIncludes(std::vector<std::string>& visited) {
             LogAt("#includの再帰宣言が検出されました", &*name);
             return false;
         }
+        if (visited.size() >= static_cast<size_t>(formatconst::kEXMaxIncludeFiles)) {
+            LogAt(common::FormatString("#includのファイルが多すぎます【上限 %d 個】", formatconst::kEXMaxIncludeFiles),
+                  &*name);
+            return false;
+        }
         CTokenList nested(m_log);
+        // The directive and its name leave the list: the rest of the budget goes to the file.
+        nested.m_maxTokens = m_maxTokens - (m_tokens.size() - 2);
         if (!nested.Load(path) || !nested.ExpandIncludes(visited)) {
             LogAt("#includの反映に失敗しました", &*name);
             return false;
@@ -146,6 +153,7 @@ bool CTokenList::ExpandConstants() {
 
 bool CTokenList::CollectConstants(Constants& constants) {
     bool ok = true;
+    size_t held = 0;
     Cursor it = m_tokens.begin();
     while (it != m_tokens.end()) {
         bool isDefine = false;
@@ -178,7 +186,18 @@ bool CTokenList::CollectConstants(Constants& constants) {
                 cursor = std::next(start);
                 break;
             }
-            constants.emplace(name, value);  // the first definition of a name stands
+            // The first definition of a name stands. All values together are held to the cap of
+            // what their uses may add: many short constants naming one long one would otherwise
+            // each copy it.
+            if (constants.emplace(name, value).second) {
+                held += value.size();
+                if (held > static_cast<size_t>(formatconst::kEXMaxExpandedTokens)) {
+                    LogAt(common::FormatString("定数の展開結果が大きすぎます【上限 %d トークン】",
+                                               formatconst::kEXMaxExpandedTokens),
+                          &head);
+                    return false;
+                }
+            }
             previous = std::move(value);
             hasPrevious = true;
             if (cursor == m_tokens.end() || cursor->kind != kTokComma) break;
@@ -341,6 +360,10 @@ bool CTokenList::ReplaceConstants(const Constants& constants) {
             LogAt(common::FormatString("定数の展開結果が大きすぎます【上限 %d トークン】",
                                        formatconst::kEXMaxExpandedTokens),
                   &*it);
+            return false;
+        }
+        if (m_tokens.size() - 1 + found->second.size() > m_maxTokens) {
+            LogAt(common::FormatString("トークンが多すぎます【上限 %d トークン】", formatconst::kEXMaxTokens), &*it);
             return false;
         }
         const int32_t line = it->line;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "exfile/extokenizer.h"
+#include "foundation/common/formatconstants.h"
 
 class IDebugFile;
 
@@ -62,6 +63,8 @@ private:
     void LogAt(const std::string& utf8Message, const SToken* token);
 
     std::string m_path;
+    // Tokens this list may hold; an included list gets what its includer leaves.
+    size_t m_maxTokens = formatconst::kEXMaxTokens;
     Tokens m_tokens;
     Cursor m_cursor = m_tokens.end();
     std::string* m_log;

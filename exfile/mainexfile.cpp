@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <shared_mutex>
 #include <unordered_map>
@@ -48,7 +49,13 @@ bool IsPlainMainFile(const std::string& path) {
 
 common::CInterfacePtr<IEXReader> ReaderFromFile(const std::string& file) {
     std::vector<uint8_t> bytes;
-    if (!filesystem::ReadWholeFile(filesystem::MakeFullPath(file), bytes)) return {};
+    try {
+        if (!filesystem::ReadWholeFile(filesystem::MakeFullPath(file), bytes)) return {};
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    // IMemory-sized: the readers take an int32 length.
+    if (bytes.size() > static_cast<size_t>(INT32_MAX)) return {};
     return exfile::CreateEXReader(reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size()));
 }
 
@@ -233,25 +240,40 @@ bool LoadStateBytes(const uint8_t* data, size_t size) {
     if (!g_state) return false;
     fileimage::CFileImageAnalyser in(data, data ? size : 0);
     for (int pass = 0; pass < 2; ++pass) {
+        auto& fronts = pass == 0 ? g_state->frontBinary : g_state->frontText;
+        // A name the image repeats is moved to the front again, not read again: a small image
+        // naming one large file many times costs one read.
+        std::set<std::string> loaded;
         int32_t count = 0;
         if (!in.ReadInt32(count)) return false;
         for (int32_t i = 0; i < count; ++i) {
             std::string name;
             if (!in.ReadString(name)) return false;
+            if (loaded.count(name) != 0) {
+                const auto it = fronts.find(name);
+                if (it != fronts.end() && !AddFront(fronts, name, common::CInterfacePtr<IEXReader>(it->second)))
+                    return false;
+                continue;
+            }
             // A binary front file is read from the name's ".ex" sibling, so that is the file
             // whose absence skips the entry (the name itself may be a text source not shipped).
             const std::string file = pass == 0 ? common::RemoveExtension(name) + ".ex" : name;
             if (!IsPlainMainFile(file)) continue;
             if (!(pass == 0 ? AddBinaryFileFront(name) : AddTextFileFront(name))) return false;
+            loaded.insert(name);
         }
     }
     int32_t count = 0;
     if (!in.ReadInt32(count)) return false;
+    // One reader per file, however many handles the image gives it.
+    std::map<std::string, common::CInterfacePtr<IEXReader>> read;
     for (int32_t i = 0; i < count; ++i) {
         int32_t handle = 0;
         std::string file;
         if (!in.ReadInt32(handle) || !in.ReadString(file)) return false;
-        common::CInterfacePtr<IEXReader> reader = ReaderFromFile(file);
+        auto it = read.find(file);
+        if (it == read.end()) it = read.emplace(file, ReaderFromFile(file)).first;
+        common::CInterfacePtr<IEXReader> reader = it->second;
         if (reader.IsNull()) return false;
         // Reserved, so that a later LoadEXFile cannot silently replace the restored reader.
         if (handle >= 2) g_state->reserved.insert(handle);

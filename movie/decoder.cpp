@@ -1,6 +1,7 @@
 #include "movie/decoder.h"
 
 #include <cstring>
+#include <new>
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/format.h"
@@ -40,7 +41,14 @@ bool COvekDecoder::Open(const std::string& path) {
     m_skipState = 0;
     m_closeRequested.store(false);
     if (!m_file.Open(path)) return false;
-    if (!ReadHead()) {
+    bool read = false;
+    try {
+        read = ReadHead();
+    } catch (const std::bad_alloc&) {
+        // A head too large for memory is refused like a damaged one.
+        read = false;
+    }
+    if (!read) {
         m_file.Close();
         m_header = SOvekHeader();
         m_sound.clear();
@@ -61,6 +69,17 @@ bool COvekDecoder::ReadHead() {
     if (headerSize > Left(m_file)) return false;
     std::vector<uint8_t> block(headerSize);
     if (!m_file.Read(block.data(), headerSize)) return false;
+    // Refused before the index is built: every entry costs a node of the ordered index.
+    if (headerSize >= 144) {
+        const uint32_t entries =
+            block[140] | uint32_t{block[141]} << 8 | uint32_t{block[142]} << 16 | uint32_t{block[143]} << 24;
+        if (entries > static_cast<uint32_t>(formatconst::kOvekMaxIndexEntries)) {
+            common::TraceOutput(common::FormatString(
+                common::Cp932("OVEK 索引が%d項目を超えるファイルはサポートしていません【count=%u】\n"),
+                formatconst::kOvekMaxIndexEntries, entries));
+            return false;
+        }
+    }
     SOvekHeader header;
     if (!header.Read(block.data(), headerSize)) return false;
     if (header.version != 3 && header.version != 5) {
@@ -124,7 +143,11 @@ bool COvekDecoder::DecodeNextPicture(CPicture& picture, int32_t& timeStamp) {
         // A skipped chunk that ends the file ends decoding.
         if (size == Left(m_file) || !m_file.Seek(m_file.GetPosition() + size)) return false;
     }
-    m_data.resize(size);
+    try {
+        m_data.resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     if (size > 0 && !m_file.Read(m_data.data(), size)) return false;
     switch (kind) {
     case EChunk::kI: m_pictures.DecodeIPicture(picture, timeStamp, m_data.data(), size); break;

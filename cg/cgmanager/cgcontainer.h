@@ -39,8 +39,9 @@ inline constexpr char kTagCCRCut[] = "cuti";
 inline constexpr int32_t kContainerVersion = 1;
 // Blocks of a difference mask are this many pixels square.
 inline constexpr int32_t kDCFBlockSize = 16;
-// The inflated mask of the largest decodable surface (2 GiB of pixels) and its length field.
-inline constexpr int32_t kMaxDCFMaskInflated = 4 + (1 << 21);
+// The inflated mask of the largest decodable surface (2^25 pixels, 2^17 blocks) and its length
+// field.
+inline constexpr int32_t kMaxDCFMaskInflated = 4 + (1 << 17);
 
 // By the first four bytes: kCGKindDCF, kCGKindPCF, kCGKindCCR, or kCGKindPlain for anything
 // else (also fewer than four bytes).

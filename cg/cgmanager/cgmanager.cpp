@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "cg/cgmanager/cgcontainer.h"
 #include "cg/cgmanager/threadsurface.h"
+#include "cg/decodecg/decodecg.h"
 #include "cg/graph/graph.h"
 #include "foundation/common/sjis.h"
+#include "foundation/common/trace.h"
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
@@ -160,6 +163,15 @@ common::CInterfacePtr<ISurface> CCGManager::DecodeFile(const std::string& path) 
 }
 
 common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) {
+    try {
+        return LoadCGOrThrow(name);
+    } catch (const std::bad_alloc&) {
+        common::TraceOutputLine("cg: " + name + ": out of memory while loading");
+        return {};
+    }
+}
+
+common::CInterfacePtr<ISurface> CCGManager::LoadCGOrThrow(const std::string& name) {
     if (!m_cache || m_decoder.IsNull()) return {};
     if (IsSaveName(name)) {
         const std::string path = SavePath(name);
@@ -240,6 +252,9 @@ common::CInterfacePtr<ISurface> CCGManager::LoadCCR(IMemory* entry) {
     if (!entry) return {};
     SCCRCut cut;
     if (!ParseCCR(entry->GetData(), entry->GetSize(), cut)) return {};
+    // The cut alone sizes the new surface: held to the bound of a decoded picture, as a few
+    // stored bytes could otherwise ask for gigabytes.
+    if (!decodecg::IsDecodableSize(cut.width, cut.height)) return {};
     common::CInterfacePtr<ISurface> base = LoadCG(cut.baseName);
     common::CInterfacePtr<ICGInfo> baseInfo = GetCGInfo(cut.baseName);
     if (base.IsNull() || baseInfo.IsNull()) return {};

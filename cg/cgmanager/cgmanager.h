@@ -66,7 +66,8 @@ public:
     // IVormexPath and start-up ini; empty without them ("<save>" names then find nothing).
     bool Init(const common::CInterfacePtr<IZPKFile>& archive, bool debugMode);
 
-    // The surface, cached; empty when not found or not decodable, or before Init.
+    // The surface, cached; empty when not found or not decodable (running out of memory
+    // included), or before Init.
     common::CInterfacePtr<ISurface> LoadCG(const std::string& name);
     // A placeholder surface at once (cgmanager::CThreadSurface) whose CG the job thread loads;
     // empty before Init or when the job thread cannot start.
@@ -102,6 +103,7 @@ private:
     };
 
     void Reset();
+    common::CInterfacePtr<ISurface> LoadCGOrThrow(const std::string& name);
     std::string SavePath(const std::string& name) const;
     common::CInterfacePtr<ISurface> Decode(const uint8_t* data, int64_t size);
     common::CInterfacePtr<ISurface> DecodeFile(const std::string& path);

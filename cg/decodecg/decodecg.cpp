@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "cg/decodecg/decodeutil.h"
 #include "foundation/thread/slimlock.h"
@@ -21,11 +22,14 @@ public:
         ICGDecoder* decoder = CreateDecoder(data, size);
         if (!decoder) return nullptr;
         ICGSurface* result = nullptr;
-        {
+        try {
             // The copy holds its own reference for the call, so a concurrent replacement of
             // the registry cannot free the factory under the decoder.
             common::CInterfacePtr<ISurfaceFactory> factory(m_factory);
             result = decoder->Decode(data, size, factory.Get());
+        } catch (const std::bad_alloc&) {
+            // Running out of memory is a picture that does not decode.
+            result = nullptr;
         }
         decoder->Release();
         return result;
@@ -97,7 +101,7 @@ ICGDecoder* CreateDecoder(const unsigned char* data, int32_t size) {
 }
 
 bool IsDecodableSize(int64_t width, int64_t height) {
-    if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX) return false;
+    if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide) return false;
     int64_t stride = (width * 4 + 15) & ~int64_t{15};
     // stride * height could reach 2^65: divide instead of multiplying.
     return stride <= kMaxSurfaceBytes / height;

@@ -87,10 +87,13 @@ ICGDecoder* CreateDecodeQMW();
 // data null or size 0 or below.
 ICGDecoder* CreateDecoder(const unsigned char* data, int32_t size);
 
-// Largest surface a decoder asks for: width, height >= 1 and stride * height within this many
-// bytes (the surface factory's own ceiling). Decoders test header sizes with
-// IsDecodableSize before they allocate anything.
-constexpr int64_t kMaxSurfaceBytes = int64_t{1} << 31;
+// Largest picture a decoder makes from a file: width and height from 1 to kMaxPictureSide (the
+// largest texture the graphics device takes) and stride * height within kMaxSurfaceBytes (a
+// 5792-pixel square, or 8192 x 4096). A game's pictures are far smaller; a header past either
+// bound is refused. Decoders test header sizes with IsDecodableSize before they allocate
+// anything.
+constexpr int64_t kMaxPictureSide = 16384;
+constexpr int64_t kMaxSurfaceBytes = int64_t{1} << 27;
 bool IsDecodableSize(int64_t width, int64_t height);
 
 // Start-up step of the component registry: replaces the process-wide registry; always true.

@@ -45,8 +45,9 @@ bool RunLibrary(SJpegJob* job, const unsigned char* data, int32_t size) {
         return false;
     }
     jpeg_create_decompress(&job->cinfo);
-    // Bounds the library's own work arrays (progressive files keep whole-image coefficients).
-    job->cinfo.mem->max_memory_to_use = static_cast<long>(kMaxSurfaceBytes);
+    // Bounds the library's own work arrays: a progressive file keeps whole-image coefficients, up
+    // to 6 bytes a pixel (three full-size components of 2 bytes), 192 MiB at the picture bound.
+    job->cinfo.mem->max_memory_to_use = static_cast<long>(2 * kMaxSurfaceBytes);
     jpeg_mem_src(&job->cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&job->cinfo, TRUE);
     if (job->cinfo.num_components != 3 || !IsDecodableSize(job->cinfo.image_width, job->cinfo.image_height)) {

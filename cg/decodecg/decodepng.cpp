@@ -41,14 +41,15 @@ struct SPngJob {
 };
 
 // Total length of the image-data chunks, found by walking the chunk list in the input: what the
-// image can really unpack to is bounded by it.
+// image can really unpack to is bounded by it. Only bytes that are there count: a chunk whose
+// stated length runs past the end ends the walk uncounted.
 uint64_t SumImageDataBytes(const unsigned char* data, size_t size) {
     uint64_t total = 0;
     size_t at = 8;
     while (at <= size && size - at >= 12) {
         const uint64_t length = ReadBE32(data + at);
-        if (std::memcmp(data + at + 4, "IDAT", 4) == 0) total += length;
         if (length > size - at - 12) break;
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0) total += length;
         at += 12 + static_cast<size_t>(length);
     }
     return total;

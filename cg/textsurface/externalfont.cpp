@@ -11,8 +11,6 @@ namespace textsurface {
 
 namespace {
 
-constexpr uint32_t kCountHighBit = 0x80000000u;
-
 bool ReadUInt16(fileimage::CFileImageAnalyser& in, uint16_t& out) {
     uint8_t b[2];
     if (!in.ReadBytes(b, 2)) return false;
@@ -62,7 +60,14 @@ bool CExternalFontPack::Open(const std::string& name) {
     Close();
     if (!m_file.Open(filesystem::MakeFullPath(name))) return false;
     m_decompressor = wembly::CreateZlibDecompressor();
-    if (m_decompressor.IsNull() || !ReadIndex()) {
+    bool indexed = false;
+    try {
+        indexed = m_decompressor.IsValid() && ReadIndex();
+    } catch (const std::bad_alloc&) {
+        // A pack too large for memory does not open, as a damaged one.
+        indexed = false;
+    }
+    if (!indexed) {
         m_fonts.clear();
         return false;
     }
@@ -97,11 +102,11 @@ bool CExternalFontPack::ReadIndex() {
     fileimage::CFileImageAnalyser in(index);
     uint32_t fontCount = 0;
     // Every count is checked against the bytes left before anything is made for it.
-    if (!in.ReadUInt32(fontCount) || (fontCount & kCountHighBit) || fontCount > in.GetRemaining() / 4) return false;
+    if (!in.ReadUInt32(fontCount) || fontCount > kGlyphPackMaxFonts || fontCount > in.GetRemaining() / 4) return false;
     std::vector<CExternalFont> fonts(fontCount);
     for (CExternalFont& font : fonts) {
         uint32_t heights = 0;
-        if (!in.ReadUInt32(heights) || (heights & kCountHighBit) || heights > in.GetRemaining() / kHeightEntrySize)
+        if (!in.ReadUInt32(heights) || heights > kGlyphPackMaxHeights || heights > in.GetRemaining() / kHeightEntrySize)
             return false;
         font.sizes.resize(heights);
         for (CExternalFontBySize& bySize : font.sizes) {

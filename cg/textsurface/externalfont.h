@@ -18,6 +18,10 @@ inline constexpr uint32_t kGlyphPackHeaderSize = 16;
 inline constexpr uint32_t kGlyphEntrySize = 10;
 // Height key and glyph count of a height entry, with the 4 bytes between them.
 inline constexpr uint32_t kHeightEntrySize = 12;
+// A pack holds a few fonts at a few dozen heights; every font and height costs far more in
+// memory than its four bytes of index, so counts beyond these are refused.
+inline constexpr uint32_t kGlyphPackMaxFonts = 256;
+inline constexpr uint32_t kGlyphPackMaxHeights = 1024;
 
 class CExternalCompressedFont {
 public:

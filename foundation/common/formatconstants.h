@@ -46,6 +46,18 @@ constexpr int32_t kWatchMaxTokenDepth = 256;
 // without bound).
 constexpr int32_t kEXMaxConstantTokens = 4096;
 constexpr int32_t kEXMaxExpandedTokens = 1 << 20;
+// One EX load (a binary image, or a text with its includes) makes at most kEXMaxValues objects of
+// the data model: definitions, elements, cells (defaults included), tree nodes, table rows and
+// columns, and the table, array and tree each holds. Each costs a few hundred bytes however few
+// bytes stored it, so the cap is what bounds memory. A text load lexes at most kEXMaxTokens
+// tokens (includes and constant uses counted), and a binary body unpacks to at most
+// kEXMaxBodyBytes. Sources past a cap fail to load with a log line.
+constexpr int32_t kEXMaxValues = 1 << 20;
+constexpr int32_t kEXMaxTokens = 1 << 21;
+constexpr int32_t kEXMaxBodyBytes = 64 << 20;
+// A text load reads at most kEXMaxIncludeFiles files, itself included: a chain of includes
+// nests no deeper, and the check for an include seen before stays short.
+constexpr int32_t kEXMaxIncludeFiles = 256;
 // Arcs and sectors of the shape rasteriser keep every traced point of their ellipse, so memory
 // grows with the radius: a larger radius is refused (the draw returns false).
 constexpr double kRasterMaxTraceRadius = 65536.0;
@@ -92,6 +104,9 @@ constexpr int32_t kSoundFilterMaxDelayFrames = 1 << 18;
 constexpr int32_t kSoundFilterMaxTaps = 32;
 constexpr int64_t kSoundFilterMaxSetDelayFrames = 1 << 22;
 constexpr int32_t kSoundFilterMaxNesting = 8;
+// A filter set makes at most kSoundFilterMaxFilters filters, those of its sub-chains included
+// (every sample passes each one); the filters past that are left out, with one trace line.
+constexpr int32_t kSoundFilterMaxFilters = 256;
 constexpr int32_t kSoundFilterMaxWindowFrames = 1 << 16;
 constexpr float kSoundFilterMinRatio = 1.0f / 16.0f;
 constexpr float kSoundFilterMaxRatio = 16.0f;
@@ -117,6 +132,9 @@ constexpr uint8_t kFlatNameScramble = 0xA5;
 // 360 MiB at this bound, where a 4096 x 4096 header alone would ask for 1.4 GiB.
 constexpr int32_t kOvekMaxSide = 4096;
 constexpr int32_t kOvekMaxPixels = 2048 * 2048;
+// An OVEK index holds at most kOvekMaxIndexEntries entries (nine hours at 30 pictures a second):
+// each 8-byte entry becomes a node of the ordered index, several times its size.
+constexpr int32_t kOvekMaxIndexEntries = 1 << 20;
 
 // Material trees of polygon files nest at most kPolMaxMaterialDepth levels (the root is level 1);
 // deeper ones fail the file, so outside data cannot drive the reader's recursion without bound.

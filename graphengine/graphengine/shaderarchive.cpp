@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/wembly/zlibcodec.h"
@@ -12,6 +13,8 @@ namespace {
 
 constexpr int32_t kVersion = 2;
 constexpr size_t kEntryBytes = 20;
+// A compiled shader is kilobytes; a blob said to unpack to more is refused.
+constexpr int32_t kMaxBlobBytes = 16 << 20;
 
 int32_t ReadLE32(const uint8_t* p) {
     return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
@@ -56,6 +59,15 @@ bool CShaderArchive::Adopt(const uint8_t* table, size_t size) {
 }
 
 bool CShaderArchive::LoadFile(const std::string& name) {
+    try {
+        return LoadFileOrThrow(name);
+    } catch (const std::bad_alloc&) {
+        Clear();
+        return false;
+    }
+}
+
+bool CShaderArchive::LoadFileOrThrow(const std::string& name) {
     Clear();
     filesystem::CFile file;
     if (!file.OpenInGameFolder(name)) return false;
@@ -80,9 +92,14 @@ bool CShaderArchive::LoadMemory(const std::vector<uint8_t>& bytes) {
     if (tableSize <= 0) return true;
     // The entries must lie inside the buffer; the stated table size bounds them as well.
     const size_t available = std::min<size_t>(bytes.size() - 12, static_cast<size_t>(tableSize));
-    if (!Adopt(bytes.data() + 12, available)) return false;
+    try {
+        if (!Adopt(bytes.data() + 12, available)) return false;
+        m_data = bytes;
+    } catch (const std::bad_alloc&) {
+        Clear();
+        return false;
+    }
     m_source = kMemory;
-    m_data = bytes;
     return true;
 }
 
@@ -104,20 +121,28 @@ bool CShaderArchive::ReadStored(const SEntry& entry, std::vector<uint8_t>& out) 
 }
 
 bool CShaderArchive::Find(int32_t key, std::vector<uint8_t>& out) {
+    try {
+        return FindOrThrow(key, out);
+    } catch (const std::bad_alloc&) {
+        std::vector<uint8_t>().swap(out);
+        return false;
+    }
+}
+
+bool CShaderArchive::FindOrThrow(int32_t key, std::vector<uint8_t>& out) {
     const auto it = m_entries.find(key);
     if (it == m_entries.end() || it->second.storedSize == 0) return false;
     const SEntry entry = it->second;
     if (entry.method == 0) return ReadStored(entry, out);
     if (entry.method != 1) return false;
-    if (entry.unpackedSize <= 0 || !m_decompressor.IsValid()) return false;
+    if (entry.unpackedSize <= 0 || entry.unpackedSize > kMaxBlobBytes || !m_decompressor.IsValid()) return false;
     if (entry.storedSize < 0 || !wembly::InflatedSizePlausible(static_cast<uint64_t>(entry.storedSize),
                                                                static_cast<uint64_t>(entry.unpackedSize), 64))
         return false;
     std::vector<uint8_t> packed;
     if (!ReadStored(entry, packed)) return false;
-    out.resize(static_cast<size_t>(entry.unpackedSize));
-    if (m_decompressor->Decompress(out.data(), static_cast<uint32_t>(out.size()), packed.data(),
-                                   static_cast<uint32_t>(packed.size())))
+    // Grows only as the stream yields: a blob that declares more than it holds costs what it held.
+    if (wembly::InflateGrowing(out, static_cast<uint64_t>(entry.unpackedSize), packed.data(), packed.size()))
         return true;
     out.clear();
     return false;

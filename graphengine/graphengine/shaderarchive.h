@@ -25,7 +25,8 @@ public:
     bool LoadFile(const std::string& name);
     // An archive held in memory (a copy is kept). An empty buffer loads as an empty archive.
     bool LoadMemory(const std::vector<uint8_t>& bytes);
-    // The blob of `key`, unpacked; false when it is absent, empty or cannot be read exactly.
+    // The blob of `key`, unpacked; false when it is absent, empty, said to unpack to more than
+    // 16 MiB, or cannot be read exactly. Running out of memory fails a load or a look-up.
     bool Find(int32_t key, std::vector<uint8_t>& out);
     void Clear();
 
@@ -47,6 +48,8 @@ private:
     // The table parsed and the decompressor made; on failure no entries are kept.
     bool Adopt(const uint8_t* table, size_t size);
     bool ReadStored(const SEntry& entry, std::vector<uint8_t>& out);
+    bool LoadFileOrThrow(const std::string& name);
+    bool FindOrThrow(int32_t key, std::vector<uint8_t>& out);
 
     int32_t m_source = kNone;
     std::string m_fileName;

@@ -5,9 +5,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "exfile/exdata.h"
 #include "exfile/exreaderwrap.h"
 #include "exfile/mainexfile.h"
 #include "foundation/common/codepage.h"
+#include "foundation/common/format.h"
 #include "foundation/common/formatconstants.h"
 #include "foundation/common/trace.h"
 #include "sound/filters/biquad.h"
@@ -68,12 +70,28 @@ public:
         }
         return false;
     }
+    // One more filter for the set; false (and one trace line per set) past the cap.
+    bool Count() {
+        if (m_made < formatconst::kSoundFilterMaxFilters) {
+            ++m_made;
+            return true;
+        }
+        if (!m_countTraced) {
+            common::TraceOutput(common::Cp932(
+                common::FormatString("音声加工フィルタ\nフィルタの数が上限【%d】を超えるため残りを使いません\n",
+                                     formatconst::kSoundFilterMaxFilters)));
+            m_countTraced = true;
+        }
+        return false;
+    }
 
 private:
     IWaveFormat* m_format;
     int32_t m_depth = 0;
     int64_t m_budget = formatconst::kSoundFilterMaxSetDelayFrames;
     bool m_traced = false;
+    int32_t m_made = 0;
+    bool m_countTraced = false;
 };
 
 using Maker = FilterPtr (*)(IEXTreeReader* tree, CFilterBuilder& b, const std::string& kind);
@@ -204,11 +222,21 @@ const std::unordered_map<std::string, Maker>& Kinds() {
 FilterChain CFilterBuilder::BuildChain(IEXTreeReader* tree) {
     FilterChain chain;
     if (!tree) return chain;
-    const int32_t count = tree->CountTrees();
-    for (int32_t i = 0; i < count; ++i) {
-        common::CStringWrapper name;
-        if (!tree->GetTreeName(&name, i)) continue;
-        FilterPtr filter = Create(tree->GetTree(name.Text().c_str()));
+    // The names in one pass: asking for the i-th name walks the children up to it, so a set of
+    // many entries would take time quadratic in their number.
+    std::vector<std::string> names;
+    if (auto* node = dynamic_cast<exfile::CDefineDataTree*>(tree)) {
+        names = node->ChildNames(false);
+    } else {
+        const int32_t count = std::min(tree->CountTrees(), formatconst::kSoundFilterMaxFilters);
+        for (int32_t i = 0; i < count; ++i) {
+            common::CStringWrapper name;
+            if (tree->GetTreeName(&name, i)) names.push_back(name.Text());
+        }
+    }
+    for (const std::string& name : names) {
+        if (m_made >= formatconst::kSoundFilterMaxFilters && m_countTraced) break;
+        FilterPtr filter = Create(tree->GetTree(name.c_str()));
         if (filter.IsValid()) chain.push_back(std::move(filter));
     }
     return chain;
@@ -219,7 +247,7 @@ FilterPtr CFilterBuilder::Create(IEXTreeReader* tree) {
     static const std::string kKindKey = common::Cp932("種類");
     const std::string kind = common::CEXTreeReader(tree).GetString(kKindKey, std::string());
     const auto found = Kinds().find(kind);
-    if (found == Kinds().end()) return {};
+    if (found == Kinds().end() || !Count()) return {};
     return found->second(tree, *this, kind);
 }
 

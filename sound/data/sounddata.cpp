@@ -1,6 +1,7 @@
 #include "sound/data/sounddata.h"
 
 #include <cstring>
+#include <new>
 
 #include "sound/data/sounddataogg.h"
 #include "sound/data/sounddatawav.h"
@@ -23,7 +24,12 @@ common::CInterfacePtr<ISoundData> CreateSoundDataFromMemory(const void* bytes, u
     case kSoundDataWav: data.Attach(new CSoundDataWav); break;
     default: return {};
     }
-    if (!data->LoadMemory(bytes, size) || !data->GetFormat(format)) return {};
+    try {
+        if (!data->LoadMemory(bytes, size) || !data->GetFormat(format)) return {};
+    } catch (const std::bad_alloc&) {
+        // A sound too large for memory is one that does not load.
+        return {};
+    }
     return data;
 }
 

@@ -57,7 +57,8 @@ bool CSoundDataWav::ParseMemory() {
             if (chunkSize != static_cast<int32_t>(kFmtSize) || at + 8 + kFmtSize > n) return false;
             SetFormatFromBody(p + at + 8);
         } else if (std::memcmp(id, "data", 4) == 0) {
-            m_dataSize = static_cast<uint32_t>(chunkSize);
+            // Only the bytes that are there: every user sizes its buffer by the data size.
+            m_dataSize = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint32_t>(chunkSize), n - (at + 8)));
             m_dataStart = static_cast<int32_t>(at + 8);
             m_readPosition = static_cast<uint32_t>(at + 8);
             return true;
@@ -94,7 +95,9 @@ bool CSoundDataWav::ParseFile() {
             if (chunkSize != static_cast<int32_t>(kFmtSize) || !m_file.Read(body, kFmtSize)) return false;
             SetFormatFromBody(body);
         } else if (std::memcmp(id, "data", 4) == 0) {
-            m_dataSize = static_cast<uint32_t>(chunkSize);
+            // Only the bytes that are there, as from memory.
+            const uint32_t left = m_file.GetSize() - std::min(m_file.GetSize(), m_file.GetPosition());
+            m_dataSize = std::min(static_cast<uint32_t>(chunkSize), left);
             m_dataStart = static_cast<int32_t>(m_file.GetPosition());
             m_readPosition = m_file.GetPosition();
             return true;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <new>
 
 #include "archive/zpkfactory.h"
 #include "exfile/exloader.h"
@@ -140,7 +141,12 @@ void ReadLoopPointsFromMemory(const uint8_t* bytes, size_t size, int32_t& loopSt
     if (!bytes) return;
     if (size >= 3 && std::memcmp(bytes, "Ogg", 3) == 0) {
         common::CInterfacePtr<ISoundData> ogg(new CSoundDataOgg);
-        const bool loaded = size <= 0xFFFFFFFFu && ogg->LoadMemory(bytes, static_cast<uint32_t>(size));
+        bool loaded = false;
+        try {
+            loaded = size <= 0xFFFFFFFFu && ogg->LoadMemory(bytes, static_cast<uint32_t>(size));
+        } catch (const std::bad_alloc&) {
+            loaded = false;  // too large for memory: no loop points, as for a sound that does not load
+        }
         OggLoop(ogg.Get(), loaded, loopStart, loopEnd);
         return;
     }
@@ -161,7 +167,13 @@ void ReadLoopPoints(const std::string& path, int32_t& loopStart, int32_t& loopEn
     if (file.Read(magic, 3) && std::memcmp(magic, "Ogg", 3) == 0) {
         file.Close();
         common::CInterfacePtr<ISoundData> ogg(new CSoundDataOgg);
-        OggLoop(ogg.Get(), ogg->LoadFile(path.c_str(), 0, 0xFFFFFFFFu), loopStart, loopEnd);
+        bool loaded = false;
+        try {
+            loaded = ogg->LoadFile(path.c_str(), 0, 0xFFFFFFFFu);
+        } catch (const std::bad_alloc&) {
+            loaded = false;
+        }
+        OggLoop(ogg.Get(), loaded, loopStart, loopEnd);
         return;
     }
     WalkRiff(

@@ -525,6 +525,55 @@ TEST_F(ZpkTest, Version3ReadsExactlyLikeVersion2) {
     }
 }
 
+// Every entry costs a name, a record and an index node whatever it took in the table, and the
+// table unpacks before it is read: an archive past either sane bound is refused, and the trace
+// says which.
+TEST_F(ZpkTest, CountsAndTablesPastTheirBoundsAreRefused) {
+    struct SCase {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* cause;
+    };
+    fileimage::CFileImageMaker record;
+    PutV2Record(record, "a", 0, 1);
+    SV2Layout many;
+    many.count = (1u << 20) + 1;
+    zpkpack::SV2Header large;
+    large.count = 1;
+    large.tableSize = (64 << 20) + 1;
+    std::vector<uint8_t> padded = Deflate(record.GetData());
+    padded.resize(70'000, 0);  // long enough for the stated size to be a plausible stream
+    fileimage::CFileImageBitMaker v3;
+    v3.WriteBits(0, 1);
+    v3.WriteInt32((1 << 20) + 1);
+    const std::vector<uint8_t> v3Table = Deflate(v3.GetData());
+    fileimage::CFileImageBitMaker h;
+    h.WriteInt32(3);
+    h.WriteBits(1, 1);
+    h.WriteInt32(0);  // no characters
+    h.WriteInt32(static_cast<int32_t>(v3Table.size()));
+    h.WriteInt32(static_cast<int32_t>(v3.GetSize()));
+    h.WriteBytes(v3Table.data(), static_cast<int32_t>(v3Table.size()));
+    fileimage::CFileImageMaker v3File;
+    v3File.WriteText("ZPKH");
+    v3File.WriteInt32(static_cast<int32_t>(h.GetSize()));
+    v3File.WriteBytes(h.GetData().data(), static_cast<int32_t>(h.GetSize()));
+    const SCase cases[] = {
+        {"v2count", RawV2(record.GetData(), many, Bytes("a")), "1048577 entries, more than the 1048576"},
+        {"v2table", zpkpack::WrapVersion2Table(padded, large), "unpacks to 67108865 bytes, more than the 67108864"},
+        {"v3count", v3File.TakeData(), "1048577 entries, more than the 1048576"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        trace_.debugger.clear();
+        Put(std::string(c.name) + ".zpk", c.bytes);
+        common::CInterfacePtr<CZPKFile> zpk(new CZPKFile());
+        EXPECT_FALSE(zpk->Open(c.name));
+        EXPECT_NE(trace_.debugger.find(c.cause), std::string::npos) << trace_.debugger;
+        EXPECT_EQ(zpk->GetCount(), 0);
+    }
+}
+
 TEST_F(ZpkTest, ArchiveFlagFollowsTheLastHeaderRead) {
     zpkpack::SOptions off;
     off.archiveFlag = false;

@@ -447,9 +447,21 @@ TEST_F(DecodeCGTest, HostileHeadersGiveNullWithoutHugeAllocations) {
         PutLE32At(b, 46, coloursUsed);
         return b;
     };
-    // Within the surface ceiling (1 GiB), but 64 packets cannot fill it.
+    // Within the picture sides, but 64 packets cannot fill it.
     Bytes runs = cgfixture::MakeTGAHeader(16384, 16384, 32, 10, 0);
     for (int i = 0; i < 64; ++i) runs.insert(runs.end(), {0xFF, 1, 2, 3, 4});
+    // Packets enough for every pixel of a picture past the bound of a decoded picture.
+    Bytes fullRuns = cgfixture::MakeTGAHeader(8192, 8192, 32, 10, 0);
+    for (int i = 0; i < 8192 * 8192 / 128; ++i) fullRuns.insert(fullRuns.end(), {0xFF, 1, 2, 3, 4});
+    // A picture wider than any texture.
+    Bytes wide = cgfixture::MakeTGAHeader(16385, 1, 24, 2, 0);
+    wide.resize(wide.size() + 16385 * 3, 7);
+    // A last image-data chunk stating far more than the file holds: not counted toward what the
+    // stored rows may unpack to.
+    Bytes stating = PNGClaiming(4096, 4096);
+    stating.resize(stating.size() - 12);  // IEND
+    stating.insert(stating.end(), {0x7F, 0xFF, 0xFF, 0xFF, 'I', 'D', 'A', 'T'});
+    stating.resize(stating.size() + 16, 0);
     struct SHostile {
         const char* name;
         ICGDecoder* (*maker)();
@@ -465,6 +477,9 @@ TEST_F(DecodeCGTest, HostileHeadersGiveNullWithoutHugeAllocations) {
         {"BMP zero height", decodecg::CreateDecodeBMP, bmp(5, 0, 24, 0)},
         {"TGA raw 65535 x 65535", decodecg::CreateDecodeTGA, TGARaw(65535, 65535, 32, 2, {1, 2, 3, 4, 5, 6, 7, 8})},
         {"TGA RLE 16384 x 16384 from 64 packets", decodecg::CreateDecodeTGA, runs},
+        {"TGA RLE 8192 x 8192, every packet there", decodecg::CreateDecodeTGA, fullRuns},
+        {"TGA raw 16385 x 1, every pixel there", decodecg::CreateDecodeTGA, wide},
+        {"PNG whose last chunk states 2 GiB", decodecg::CreateDecodePNG, stating},
         {"TGA zero width", decodecg::CreateDecodeTGA, TGARaw(0, 1, 24, 2, {1, 2, 3})},
         {"TGA RLE run value crosses the end", decodecg::CreateDecodeTGA, TGARaw(2, 1, 24, 10, {0x81, 1, 2}), true},
         {"TGA RLE literal crosses the end", decodecg::CreateDecodeTGA, TGARaw(2, 1, 24, 10, {0x01, 1, 2, 3, 4, 5}),

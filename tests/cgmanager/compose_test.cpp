@@ -147,6 +147,23 @@ TEST_F(CGManagerTest, CutCGReportsItsScaledSizeAndHoldsTheCut) {
     EXPECT_EQ(info->GetHeight(), 100);
 }
 
+// A cut's few stored bytes size its surface: one wider than any picture, or larger than a
+// decoded picture may be, is refused as the decoders refuse such a header. Its information
+// still answers.
+TEST_F(CGManagerTest, CutsPastThePictureBoundAreRefused) {
+    AddEntry("base", QNT(Picture(20, 20, 5)));
+    AddEntry("wide", CCR("base", 0, 0, 20000, 10));
+    AddEntry("large", CCR("base", 0, 0, 8192, 8192));
+    AddEntry("fits", CCR("base", 0, 0, 16384, 16));
+    ASSERT_TRUE(Init(false));
+    EXPECT_TRUE(Manager().LoadCG("wide").IsNull());
+    EXPECT_TRUE(Manager().LoadCG("large").IsNull());
+    EXPECT_TRUE(Manager().LoadCG("fits").IsValid());
+    auto info = Manager().GetCGInfo("large");
+    ASSERT_TRUE(info.IsValid());
+    EXPECT_EQ(info->GetWidth(), 8192);
+}
+
 TEST_F(CGManagerTest, CutFromACroppedBaseLeavesUncoveredPixelsClear) {
     const cgpack::Image stored = Picture(54, 32, 3);
     AddEntry("pbase", PCF(64, 32, {10, 0, 0, 0}, stored));

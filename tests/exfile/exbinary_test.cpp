@@ -16,6 +16,7 @@
 
 #include "exfile/exdata.h"
 #include "foundation/common/codepage.h"
+#include "foundation/common/formatconstants.h"
 #include "foundation/common/values.h"
 #include "tests/support/buildpaths.h"
 #include "tools/exbin/exbin.h"
@@ -374,6 +375,29 @@ std::vector<SCase> Cases() {
                          return image;
                      },
                      false, "", nullptr});
+    // Bytes past what the stream yields read as zeros without being stored: a string whose
+    // length reaches into them keeps the text before them.
+    cases.push_back({"StringRunsIntoTheZeroTail",
+                     [] {
+                         std::vector<uint8_t> value;
+                         PutInt(value, 100);
+                         value.insert(value.end(), {'a', 'b', 'c'});
+                         const std::vector<uint8_t> body = RawEntry(3, "s", value);
+                         exbin::SImageOptions o;
+                         o.unpackedLength = static_cast<int32_t>(body.size()) + 97;
+                         return exbin::BuildImageFromBody(body, 1, o);
+                     },
+                     true, "", [](auto& f) { EXPECT_EQ(ReadString(f, "s"), "abc"); }});
+    cases.push_back({"BodyPastItsBound",
+                     [] {
+                         exbin::SImageOptions o;
+                         o.unpackedLength = formatconst::kEXMaxBodyBytes + 1;
+                         o.packedLength = formatconst::kEXMaxBodyBytes / 1000;
+                         auto image = exbin::BuildImage({{"a", exbin::Int(1)}}, o);
+                         image.resize(image.size() + static_cast<size_t>(*o.packedLength), 0);
+                         return image;
+                     },
+                     false, kData + "\n展開後のデータが大きすぎます【上限 67108864 バイト】\n", nullptr});
     const std::vector<exbin::SEntry> two = {{"a", exbin::Int(1)}, {"b", exbin::Int(2)}};
     const auto bodySize = static_cast<int32_t>(exbin::BuildBody(two).size());
     cases.push_back({"DeclaredLengthLongerThanTheBody",
@@ -533,6 +557,30 @@ TEST(BinaryImageTest, WrittenFileLoads) {
     EXPECT_EQ(f.GetInt("n", 0), 12);
     EXPECT_FALSE(exbin::WriteImage((dir / "missing" / "x.ex").string(), {}, {}, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// Every element is an object of the model however few bytes stored it: a load makes at most
+// kEXMaxValues of them (here the entry, its array and the elements).
+TEST(BinaryImageTest, ValuesPastTheCapFail) {
+    for (const int32_t elements : {formatconst::kEXMaxValues - 2, formatconst::kEXMaxValues - 1}) {
+        SCOPED_TRACE(elements);
+        std::vector<uint8_t> value;
+        PutInt(value, elements);
+        for (int32_t i = 0; i < elements; ++i) {
+            PutInt(value, 1);
+            PutInt(value, 4);
+            PutInt(value, i);
+        }
+        exfile::CDefineDataFactory factory;
+        const SLoad r = Load(exbin::BuildImageFromBody(RawEntry(5, "arr", value), 1), factory);
+        if (elements == formatconst::kEXMaxValues - 2) {
+            EXPECT_TRUE(r.ok) << r.log;
+            EXPECT_EQ(factory.GetArray("arr")->GetCount(), elements);
+        } else {
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.log, Named("arr") + "定義データが多すぎます【上限 1048576 個】\n");
+        }
+    }
 }
 
 TEST(BinaryImageTest, EmptyRangeFails) {

@@ -113,6 +113,19 @@ TEST(LexerLines, EachTokenCarriesItsLine) {
     EXPECT_EQ(tokens[2].line, 4);
 }
 
+// A token costs far more than the byte it may come from: a load lexes a bounded number of them.
+TEST(LexerLines, TokensPastTheCapFail) {
+    const std::string text = "a b c d";
+    std::string log;
+    exfile::CTokenizer lexer(&log);
+    lexer.Init(text.data(), text.data() + 5);
+    std::vector<exfile::SToken> tokens;
+    EXPECT_TRUE(lexer.Tokenize(tokens, 3));
+    lexer.Init(text.data(), text.data() + text.size());
+    EXPECT_FALSE(lexer.Tokenize(tokens, 3));
+    EXPECT_EQ(Utf8(log), "【字句解析エラー】トークンが多すぎます【上限 2097152 トークン】\n");
+}
+
 // ---- Expressions ---------------------------------------------------------------------------
 
 struct SExprCase {
@@ -456,6 +469,48 @@ TEST(Parser, ConstantExpansionIsCapped) {
     EXPECT_NE(many.Log().find("定数の展開結果が大きすぎます"), std::string::npos);
 }
 
+// Many short constants naming one long one would each hold a copy of it.
+TEST(Parser, ConstantValuesTogetherAreCapped) {
+    std::string text = "#define A = (1";
+    for (int i = 0; i < 2000; ++i) text += "+1";
+    text += ")\n";
+    for (int i = 0; i < 300; ++i) text += "#define B" + std::to_string(i) + " = A\n";
+    Source s(text + "X = B7\n");
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(s.Log().find("定数の展開結果が大きすぎます【上限 1048576 トークン】"), std::string::npos) << s.Log();
+}
+
+// An expression is copied and converted whole: one far longer than any real one fails.
+TEST(Parser, ExpressionsAreCapped) {
+    auto sum = [](int terms) {
+        std::string text = "X = (1";
+        for (int i = 1; i < terms; ++i) text += "+1";
+        return text + ")\n";
+    };
+    Source fits(sum(30000));
+    EXPECT_TRUE(fits.ok) << fits.Log();
+    EXPECT_EQ(fits.Int("X"), 30000);
+    Source longer(sum(40000));
+    EXPECT_FALSE(longer.ok);
+    EXPECT_NE(longer.Log().find("式が長すぎます【上限 65536 トークン】"), std::string::npos)
+        << longer.Log().substr(0, 300);
+}
+
+// Cells filled from column defaults are made as any other: one short line fills a wide row, and
+// the load stops at the cap of objects it may make.
+TEST(Parser, RowsFilledFromDefaultsStopAtTheCap) {
+    std::string format = "T(int k";
+    for (int c = 0; c < 1100; ++c) format += ", int d" + std::to_string(c) + " = 0";
+    format += ")\n{\n";
+    std::string rows;
+    for (int r = 0; r < 1000; ++r) rows += std::to_string(r) + "\n";
+    Source s(format + rows + "}\n");
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(s.Log().find("】定義データが多すぎます【上限 1048576 個】"), std::string::npos) << s.Log().substr(0, 400);
+    Source fits(format + rows.substr(0, 20) + "}\n");
+    EXPECT_TRUE(fits.ok) << fits.Log();
+}
+
 TEST(Parser, TreesDeeperThanTheBinaryCapFail) {
     auto tree = [](int depth) {
         std::string text = "T";
@@ -535,6 +590,19 @@ TEST_F(Includes, SpliceFilesRelativeToTheirFolder) {
     Write("sub/two.txt", "B = 2\n");
     ASSERT_TRUE(Parse("main.txtex")) << Utf8(m_log);
     EXPECT_EQ(m_factory.GetInt("B", 0), 2);
+}
+
+// A load reads a bounded number of files: a chain of includes nests no deeper than that.
+TEST_F(Includes, ALoadReadsAtMostTheCapOfFiles) {
+    const int files = formatconst::kEXMaxIncludeFiles + 1;
+    for (int i = 0; i + 1 < files; ++i)
+        Write("c" + std::to_string(i) + ".txt", "#include \"c" + std::to_string(i + 1) + ".txt\"\n");
+    Write("c" + std::to_string(files - 1) + ".txt", "Z = 1\n");
+    EXPECT_TRUE(Parse("c1.txt")) << Utf8(m_log);
+    EXPECT_EQ(m_factory.GetInt("Z", 0), 1);
+    m_log.clear();
+    EXPECT_FALSE(Parse("c0.txt"));
+    EXPECT_NE(Utf8(m_log).find("#includのファイルが多すぎます【上限 256 個】"), std::string::npos) << Utf8(m_log);
 }
 
 TEST_F(Includes, TwiceOrItselfIsRecursion) {

@@ -9,6 +9,7 @@
 
 #include "exfile/exloader.h"
 #include "exfile/script/mainexfilelib.h"
+#include "foundation/fileimage/fileimage.h"
 #include "foundation/shellapi/guids.h"
 #include "foundation/shellapi/mainsystem.h"
 #include "foundation/shellapi/processwide.h"
@@ -197,6 +198,29 @@ TEST_F(MainEXFileTest, HandlesAddFrontAndStateImage) {
     EXPECT_FALSE(mainexfile::LoadStateBytes(image.data(), image.size() - 1));
     const std::vector<uint8_t> negative = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF};
     EXPECT_TRUE(mainexfile::LoadStateBytes(negative.data(), negative.size()));
+}
+
+// A state image is outside bytes: naming one file under many handles, or one front file many
+// times, reads the file once. A front name repeated still ends where its last mention puts it.
+TEST_F(MainEXFileTest, AStateNamingAFileOftenReadsItOnce) {
+    ASSERT_TRUE(mainexfile::LoadMainEXFile(&m_main));
+    Write("one.ex", {Entry("V", exbin::Int(1))});
+    Write("a.ex", {Entry("F", exbin::Int(1))});
+    Write("b.ex", {Entry("F", exbin::Int(2))});
+    fileimage::CFileImageMaker image;
+    image.WriteInt32(3);
+    for (const char* name : {"a.txt", "b.txt", "a.txt"}) image.WriteString((m_dir / name).string());
+    image.WriteInt32(0);
+    image.WriteInt32(3);
+    for (int32_t handle : {5, 6, 7}) {
+        image.WriteInt32(handle);
+        image.WriteString("one.ex");
+    }
+    const std::vector<uint8_t> bytes = image.TakeData();
+    ASSERT_TRUE(mainexfile::LoadStateBytes(bytes.data(), bytes.size()));
+    EXPECT_EQ(mainexfile::GetReader(5).Get(), mainexfile::GetReader(7).Get());
+    EXPECT_EQ(GetEXTreeFace(mainexfile::GetReader(6).Get())->GetInt("V", 0), 1);
+    EXPECT_EQ(GetEXTreeFace(mainexfile::GetEXReaderList().Get())->GetInt("F", 0), 1);
 }
 
 TEST_F(MainEXFileTest, RegisteredReadersGetNewHandlesNeverGivenAgain) {

@@ -180,6 +180,22 @@ TEST_F(ShaderArchiveTest, WrittenArchivesRoundTripAndFileLookupsReopenTheFile) {
     EXPECT_FALSE(archive.Find(3, out));
 }
 
+// A compiled shader is kilobytes: a blob unpacking to more than 16 MiB is refused, however
+// well its stream fills it.
+TEST_F(ShaderArchiveTest, BlobsPastTheirBoundAreRefused) {
+    for (const uint32_t size : {16u << 20, (16u << 20) + 1}) {
+        SCOPED_TRACE(size);
+        std::vector<slkpack::SEntry> entries = {{5, std::vector<uint8_t>(size, 0), 1}};
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(slkpack::BuildArchive(entries, bytes));
+        CShaderArchive archive;
+        ASSERT_TRUE(archive.LoadMemory(bytes));
+        std::vector<uint8_t> out;
+        EXPECT_EQ(archive.Find(5, out), size == 16u << 20);
+        EXPECT_EQ(out.size(), size == 16u << 20 ? size : 0u);
+    }
+}
+
 TEST_F(ShaderArchiveTest, TheProgramsOwnArchivesHoldEveryKey) {
     // The resources written at build time: 514 and 33 keys, every blob with method 1.
     for (const auto& [name, keys] : {std::pair<const char*, int32_t>{"131", 514}, {"132", 33}}) {

@@ -224,4 +224,21 @@ TEST_F(FileTest, PicturesAboveTheSizeLimitsAreRefusedWithATraceLine) {
     }
 }
 
+// Every index entry becomes a node of the ordered index: an index past a million entries is
+// refused at the open with a trace line, one at the bound opens.
+TEST_F(FileTest, IndexesPastTheBoundAreRefusedWithATraceLine) {
+    for (const uint32_t entries : {uint32_t{1} << 20, (uint32_t{1} << 20) + 1}) {
+        SCOPED_TRACE(entries);
+        m_guard.debugger.clear();
+        ovekpack::SMovieFile movie = Describe("ovek width=16 height=16\n" + FlatIPicture(0));
+        movie.index.resize(entries);
+        for (uint32_t i = 0; i < entries; ++i) movie.index[i] = {i, 0};
+        ovek::COvekDecoder decoder;
+        const bool fits = entries == uint32_t{1} << 20;
+        EXPECT_EQ(decoder.Open(Write("index.ovk", movie)), fits);
+        EXPECT_EQ(m_guard.debugger,
+                  fits ? "" : "OVEK 索引が1048576項目を超えるファイルはサポートしていません【count=1048577】\n");
+    }
+}
+
 }  // namespace

@@ -634,11 +634,13 @@ TEST(BufferThread, AThreadOfItsOwnWaitsWhatItsBodyAsks) {
 
 TEST_F(Output, HostileSizesAndLoopPointsAreSurvived) {
     ASSERT_TRUE(Open());
-    // A header claiming 2 GiB of samples: refused before anything is allocated for it.
+    // A header claiming 2 GiB of samples over four bytes: the data is cut to the bytes that are
+    // there, so the buffer allocates for those alone.
     const auto lying =
         wavgen::BuildRiff({{"fmt ", wavgen::FmtBody(2, 16, 44100), {}}, {"data", {1, 2, 3, 4}, 0x7FFFFFF0}});
     auto loaded = Load(lying);
-    EXPECT_FALSE(Buffer(false)->SetData(loaded.data.Get(), loaded.format.Get()));
+    EXPECT_EQ(loaded.data->GetSize(), 4u);
+    EXPECT_TRUE(Buffer(false)->SetData(loaded.data.Get(), loaded.format.Get()));
     EXPECT_TRUE(g_notices.empty());
     // Loop points moved below the position while streaming: the next refill wraps to the new
     // start instead of reading a negative count.

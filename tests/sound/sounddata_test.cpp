@@ -186,26 +186,22 @@ TEST(SoundDataWav, ShortImagesFail) {
     EXPECT_FALSE(data->LoadFile("/no/such/file.wav", 0, 0xFFFFFFFFu));
 }
 
-TEST(SoundDataWav, DataSizeBeyondTheBytesLoadsButNeverReadsPastThem) {
+// A "data" size beyond the bytes is cut to them, from memory and from a file alike: every user
+// sizes a buffer by GetSize, and a few stored bytes must not ask for a quarter of a gigabyte.
+TEST_F(SoundFiles, DataSizeBeyondTheBytesIsCutToThem) {
     const std::vector<uint8_t> body{10, 20, 30, 40};
-    const auto bytes = wavgen::BuildRiff({{"fmt ", wavgen::FmtBody(1, 8, 22050), {}}, {"data", body, 1000}});
-    auto data = Make<fenno::CSoundDataWav>();
-    ASSERT_TRUE(data->LoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size())));
-    EXPECT_EQ(data->GetSize(), 1000u);
-    uint8_t out[8] = {};
-    uint32_t got = 7;
-    EXPECT_TRUE(data->Read(out, 4, &got));
-    EXPECT_EQ(got, 4u);
-    EXPECT_EQ(std::memcmp(out, body.data(), 4), 0);
-    // The next bytes are not there: the read fails without touching the buffer.
-    std::memset(out, 0xEE, sizeof out);
-    EXPECT_FALSE(data->Read(out, 8, &got));
-    EXPECT_EQ(got, 0u);
-    EXPECT_EQ(out[0], 0xEE);
-    EXPECT_EQ(data->GetPosition(), 4);
-    // Seeking inside the stated size is allowed; reading there still fails.
-    EXPECT_TRUE(data->Seek(900));
-    EXPECT_FALSE(data->Read(out, 1, &got));
+    const auto bytes = wavgen::BuildRiff({{"fmt ", wavgen::FmtBody(1, 8, 22050), {}}, {"data", body, 0x0FFFFFFF}});
+    const std::string path = P("cut.wav");
+    ASSERT_TRUE(wavgen::WriteFile(path, bytes));
+    auto memory = Make<fenno::CSoundDataWav>();
+    ASSERT_TRUE(memory->LoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    auto file = Make<fenno::CSoundDataWav>();
+    ASSERT_TRUE(file->LoadFile(path.c_str(), 0, 0xFFFFFFFFu));
+    for (ISoundData* data : {memory.Get(), file.Get()}) {
+        EXPECT_EQ(data->GetSize(), 4u);
+        EXPECT_EQ(ReadAll(data), body);
+        EXPECT_FALSE(data->Seek(4));
+    }
 }
 
 TEST_F(SoundFiles, OggDecodesSeeksAndEnds) {

@@ -209,6 +209,20 @@ TEST_F(FilterSets, SubChainsNestUpToTheLimit) {
     }
 }
 
+// Every sample passes each filter of a set: a set makes at most kSoundFilterMaxFilters, its
+// sub-chains' included, and the ones past that are left out.
+TEST_F(FilterSets, ASetMakesABoundedNumberOfFilters) {
+    std::string text = "Ｅ＿音声加工\n*\tmany\n";
+    for (int i = 0; i < formatconst::kSoundFilterMaxFilters + 44; ++i)
+        text += "*\t*\tg" + std::to_string(i) + " *** 種類 = \"ゲイン\" *** ratio = 1.0\n";
+    AddText(text);
+    fenno::CWaveFormat format;
+    format.SetSamplesPerSec(44100);
+    format.SetBitsPerSample(16);
+    EXPECT_EQ(fenno::BuildNamedFilterChain("many", &format).size(),
+              static_cast<size_t>(formatconst::kSoundFilterMaxFilters));
+}
+
 TEST_F(FilterSets, PitchTakesItsClipRatioFromTheFirstClipEntry) {
     // The clip chain would silence the copy; it runs only when its first entry's ratio is not 1.
     const std::string copyOnly = "*\t*\tp *** 種類 = \"ピッチ\" *** ratio = 1.0 *** clip\n";

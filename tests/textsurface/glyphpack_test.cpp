@@ -158,6 +158,39 @@ TEST_F(GlyphPackTest, DamagedHeaderOrIndexOpensWithNoFonts) {
     EXPECT_TRUE(pack.IsOpen());
 }
 
+// Every font and height costs far more in memory than its four bytes of index: a pack of more
+// than 256 fonts, or a font of more than 1024 heights, opens with no fonts.
+TEST_F(GlyphPackTest, CountsPastTheirBoundsOpenWithNoFonts) {
+    struct SCase {
+        uint32_t fonts;
+        uint32_t heights;
+        bool opens;
+    } cases[] = {{256, 0, true}, {257, 0, false}, {1, 1024, true}, {1, 1025, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fonts) + " fonts of " + std::to_string(c.heights) + " heights");
+        std::vector<uint8_t> index;
+        auto put = [&index](uint32_t v) {
+            for (int k = 0; k < 4; ++k) index.push_back(static_cast<uint8_t>(v >> (8 * k)));
+        };
+        put(c.fonts);
+        for (uint32_t f = 0; f < c.fonts; ++f) {
+            put(c.heights);
+            for (uint32_t h = 0; h < c.heights; ++h) {
+                put(h + 1);  // key
+                put(0);
+                put(0);  // no glyphs
+            }
+        }
+        std::vector<uint8_t> bytes = {'F', 'N', 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(index.size() >> (8 * k)));
+        bytes.insert(bytes.end(), index.begin(), index.end());
+        WritePack("Font.fnl", bytes);
+        CExternalFontPack pack;
+        EXPECT_EQ(pack.Open("Font.fnl"), c.opens);
+        EXPECT_EQ(pack.GetFontCount(), c.opens ? static_cast<int32_t>(c.fonts) : 0);
+    }
+}
+
 // Damaged glyph data makes that glyph missing; the index and every other glyph stay usable.
 TEST_F(GlyphPackTest, DamagedGlyphDataIsMissing) {
     const fnlpack::SPack good = Build(Fonts());

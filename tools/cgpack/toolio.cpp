@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include <png.h>
 
@@ -36,6 +37,9 @@ struct SPngSource {
 [[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
+// Deflate yields at most about 1032 bytes a byte.
+constexpr uint64_t kPngMaxInflateRatio = 1032;
+
 void ReadPngBytes(png_structp png, png_bytep out, png_size_t count) {
     auto* source = static_cast<SPngSource*>(png_get_io_ptr(png));
     if (count > source->bytes->size() - source->at) png_error(png, "the file ends early");
@@ -63,6 +67,13 @@ bool LoadAnyPng(const std::vector<uint8_t>& bytes, Image& image) {
     png_set_read_fn(png, &source, &ReadPngBytes);
     png_set_user_limits(png, 32767, 32767);
     png_read_info(png, info);
+    // The image is allocated before its rows are read: a size the runner would not decode, or one
+    // the stored data could not inflate to, is refused first.
+    const uint64_t storedRows =
+        (uint64_t{png_get_rowbytes(png, info)} + 1) * png_get_image_height(png, info) / kPngMaxInflateRatio;
+    if (!decodecg::IsDecodableSize(png_get_image_width(png, info), png_get_image_height(png, info)) ||
+        storedRows > bytes.size())
+        png_error(png, "an image larger than its data or than the runner decodes");
     const png_byte colourType = png_get_color_type(png, info);
     const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     png_set_scale_16(png);
@@ -86,7 +97,9 @@ bool LoadAnyPng(const std::vector<uint8_t>& bytes, Image& image) {
     return width > 0 && height > 0;
 }
 
-bool LoadImage(const char* program, const std::string& path, Image& image) {
+namespace {
+
+bool LoadImageOrThrow(const char* program, const std::string& path, Image& image) {
     std::vector<uint8_t> bytes;
     if (!ReadFile(path, bytes) || bytes.empty() || bytes.size() > INT32_MAX) {
         std::fprintf(stderr, "%s: cannot read %s\n", program, path.c_str());
@@ -107,6 +120,17 @@ bool LoadImage(const char* program, const std::string& path, Image& image) {
     }
     image = ImageFromSurface(surface.Get());
     return image.width > 0;
+}
+
+}  // namespace
+
+bool LoadImage(const char* program, const std::string& path, Image& image) {
+    try {
+        return LoadImageOrThrow(program, path, image);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: %s is too large for memory\n", program, path.c_str());
+        return false;
+    }
 }
 
 bool ParseInt(const char* text, int32_t& out) {
