@@ -16,6 +16,7 @@
 #include "foundation/filesystem/filesystem.h"
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/usernotice.h"
+#include "foundation/thread/fatalend.h"
 #include "foundation/thread/jobthread.h"
 #include "foundation/thread/workerthread.h"
 #include "foundation/wembly/zlibcodec.h"
@@ -27,6 +28,7 @@
 #include "platform/termination.h"
 #include "shell/mainsystem/engines.h"
 #include "shell/mainsystem/exitstatus.h"
+#include "shell/mainsystem/fatalexit.h"
 #include "shell/mainsystem/mainsystem.h"
 #include "shell/mainsystem/playback.h"
 #include "shell/usernotice/dialogforms.h"
@@ -93,6 +95,9 @@ void Usage() {
         "  another user's or writable by others, or the lock file cannot be opened); 10 the game\n"
         "  folder's TamselRunPatch.dll could not be loaded or has no RunPatch export; 11 the main\n"
         "  window could not be made (no desktop answers at DISPLAY or WAYLAND_DISPLAY: use --headless);\n"
+        "  9 an exception nothing caught (running out of memory among them) ended the game, after the\n"
+        "  session's window setting, common system data, read marks and volumes were written; its\n"
+        "  notice says where;\n"
         "  1 a game that ended but whose --pcm-out file or a screenshot could not be written; 2 a bad\n"
         "  command line (--save-dir naming a file among them).\n"
         "SIGTERM and SIGINT end the game as closing its window does, without the question; a second\n"
@@ -131,9 +136,7 @@ bool ChooseGameFolder() {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     bool selfCheck = false;
     bool headless = false;
     std::string game;
@@ -170,6 +173,7 @@ int main(int argc, char** argv) {
     platform::CatchTerminationSignals();
     platform::SetBackend(platform::ChooseBackend(headless));
     usernotice::InstallDesktopDialogForms();
+    mainsystem::InstallFatalExit();
 
     if (selfCheck) {
         if (!SelfCheck()) {
@@ -220,20 +224,39 @@ int main(int argc, char** argv) {
     playback.Begin();
     {
         mainsystem::CMainSystem mainSystem(std::move(run));
-        if (!mainSystem.Init(0, commandLine)) {
-            mainSystem.Shutdown();
-            status = mainSystem.ExitStatusAfterFailedInit();
-        } else {
-            started = true;
-            // Without a window nothing but an event script gives input: a player should not have to
-            // guess why the game sits there.
-            if (platform::CurrentBackend() == platform::Backend::Headless && playbackOptions.events.empty() &&
-                playbackOptions.maxFrames == 0 && playbackOptions.timeoutSeconds == 0)
-                platform::ConsoleWrite(
-                    "tamsel: no window and no --events: the game runs until it ends by itself, waiting for input "
-                    "that cannot come; Ctrl+C ends it (--max-frames N or --timeout S end it too)\n");
-            status = mainSystem.ExitStatusAfterRun(mainSystem.Run());
+        // Caught while the main system still holds the session: the end writes what it read.
+        try {
+            if (!mainSystem.Init(0, commandLine)) {
+                mainSystem.Shutdown();
+                status = mainSystem.ExitStatusAfterFailedInit();
+            } else {
+                started = true;
+                // Without a window nothing but an event script gives input: a player should not have
+                // to guess why the game sits there.
+                if (platform::CurrentBackend() == platform::Backend::Headless && playbackOptions.events.empty() &&
+                    playbackOptions.maxFrames == 0 && playbackOptions.timeoutSeconds == 0)
+                    platform::ConsoleWrite(
+                        "tamsel: no window and no --events: the game runs until it ends by itself, waiting for "
+                        "input that cannot come; Ctrl+C ends it (--max-frames N or --timeout S end it too)\n");
+                status = mainSystem.ExitStatusAfterRun(mainSystem.Run());
+            }
+        } catch (...) {
+            fatalend::Escaped("the main thread");
+            return mainsystem::kExitEscaped;
         }
     }
+    // A thread whose exception the main thread never came to take still ends the game so.
+    fatalend::EndIfHandedOver();
     return playback.Finish(status, started);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (...) {
+        fatalend::Escaped("the main thread");
+        return mainsystem::kExitEscaped;
+    }
 }

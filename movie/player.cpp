@@ -92,7 +92,7 @@ bool COvekPlayer::Play(int32_t milliseconds) {
     // The new thread ends at once when it finds the file at its end: a replay after the end must
     // have moved the position back before it looks.
     m_decoder.ApplySeek();
-    return m_thread.Start([this] { return DecodeLoop(); });
+    return m_thread.Start([this] { return DecodeLoop(); }, "the movie decoder's thread");
 }
 
 bool COvekPlayer::Seek(int32_t milliseconds) {

@@ -1,5 +1,6 @@
 #include "platform/http.h"
 
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -42,9 +43,17 @@ struct STransfer {
     const std::function<void(const void*, size_t)>* onData;
     const std::function<bool()>* cancelled;
     bool stopped = false;
+    // What a caller's function threw: it cannot pass through libcurl's C frames, so the transfer
+    // stops and Perform throws it again once libcurl has returned.
+    std::exception_ptr thrown;
 
     bool Stop() {
-        if (!stopped && *cancelled && (*cancelled)()) stopped = true;
+        try {
+            if (!stopped && *cancelled && (*cancelled)()) stopped = true;
+        } catch (...) {
+            thrown = std::current_exception();
+            stopped = true;
+        }
         return stopped;
     }
 };
@@ -52,7 +61,13 @@ struct STransfer {
 size_t OnWrite(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<STransfer*>(user);
     if (t->Stop()) return 0;  // anything short of the full size ends the transfer
-    if (*t->onData) (*t->onData)(data, size * count);
+    try {
+        if (*t->onData) (*t->onData)(data, size * count);
+    } catch (...) {
+        t->thrown = std::current_exception();
+        t->stopped = true;
+        return 0;
+    }
     return size * count;
 }
 
@@ -113,7 +128,7 @@ Result Perform(const Request& request, const std::function<void(const void* data
     }
     std::unique_ptr<curl_slist, SCurlDeleter> headers(list);
 
-    STransfer transfer{&onData, &cancelled};
+    STransfer transfer{&onData, &cancelled, false, nullptr};
     char errorText[CURL_ERROR_SIZE] = {};
     CURL* h = curl.get();
     curl_easy_setopt(h, CURLOPT_CURLU, url.get());
@@ -144,8 +159,12 @@ Result Perform(const Request& request, const std::function<void(const void* data
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
 
-    if (transfer.Stop()) return Result::Cancelled;
+    if (transfer.Stop()) {
+        if (transfer.thrown) std::rethrow_exception(transfer.thrown);
+        return Result::Cancelled;
+    }
     const CURLcode code = curl_easy_perform(h);
+    if (transfer.thrown) std::rethrow_exception(transfer.thrown);
     if (transfer.stopped) return Result::Cancelled;
     if (code == CURLE_OK) return Result::Complete;
     return fail(errorText[0] ? errorText : curl_easy_strerror(code));

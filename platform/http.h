@@ -32,6 +32,8 @@ enum class Result { Complete, Cancelled, Failed };
 // once a second); once it says true the transfer stops and the result is Cancelled. On Failed,
 // `error` (when given) says why. Bytes of the object that cannot stand in a request line
 // (controls, space, '#', and bytes from 0x7F up) are sent percent-encoded; the rest as given.
+// What onData or `cancelled` throws ends the transfer and leaves Perform once libcurl has
+// returned (it cannot pass through libcurl itself).
 Result Perform(const Request& request, const std::function<void(const void* data, size_t size)>& onData,
                const std::function<bool()>& cancelled, std::string* error = nullptr);
 

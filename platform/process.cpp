@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -84,6 +85,11 @@ void ReapInBackground(pid_t pid) {
 int StatusOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
 
 }  // namespace
+
+void EndProcessNow(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
 
 void SetStartProgramHook(StartProgramHook hook) {
     std::lock_guard lk(g_hookLock);

@@ -31,6 +31,11 @@ bool RunProgram(const std::vector<std::string>& argv, std::string& output, int& 
 // The path of an executable file named `name` in a folder of PATH; false when there is none.
 bool FindProgram(std::string_view name, std::string& path);
 
+// Ends the process at once with the status: standard output and error are flushed, and nothing
+// else runs (no destructors, no exit handlers, no wait for other threads), so a process whose
+// threads are in an unknown state cannot hang or crash on its way out.
+[[noreturn]] void EndProcessNow(int status);
+
 // Tests: while a hook is installed, StartProgram hands the vector to it instead of starting
 // anything (on either backend) and returns its answer. An empty function removes it.
 using StartProgramHook = std::function<bool(const std::vector<std::string>& argv)>;

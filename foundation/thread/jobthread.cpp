@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include "foundation/thread/fatalend.h"
+
 namespace thread {
 
 CJobThread::CJobThread() = default;
@@ -37,7 +39,7 @@ bool CJobThread::Start() {
         m_stopRequested.store(false);
         m_looping = true;
     }
-    bool started = m_thread.Start(&CJobThread::ThreadEntry, this);
+    bool started = m_thread.Start(&CJobThread::ThreadEntry, this, "the job thread");
     if (!started) {
         CCriticalLock lock(*this);
         m_looping = false;
@@ -146,7 +148,11 @@ void CJobThread::Run() {
             m_busy.exchange(true);
         }
 
-        if (IWorkerThread* job = m_running.Get()) job->Run();
+        // A job that throws ends the game (fatalend.h); the loop does its bookkeeping first, so
+        // nobody waiting for this job or this thread waits for ever, and then runs nothing more.
+        bool escaped = false;
+        if (IWorkerThread* job = m_running.Get())
+            escaped = !fatalend::GuardVoid("a job of the job thread", [job] { job->Run(); });
 
         {
             CCriticalLock lock(*this);
@@ -155,6 +161,7 @@ void CJobThread::Run() {
             m_busy.exchange(false);
             m_changed.notify_all();
         }
+        if (escaped) break;
     }
     CCriticalLock lock(*this);
     m_looping = false;

@@ -1,5 +1,7 @@
 // The job thread: one thread that runs queued jobs one at a time, oldest first, holding no lock
-// while a job runs. Its own section guards the queue, the running slot and the busy flag.
+// while a job runs. Its own section guards the queue, the running slot and the busy flag. A job
+// that throws is released like any other, its exception ends the game (fatalend.h), and the
+// thread ends with the rest of the queue left unrun.
 #pragma once
 
 #include <atomic>

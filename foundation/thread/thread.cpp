@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "foundation/thread/fatalend.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -27,15 +28,17 @@ CThread::CThread() = default;
 
 CThread::~CThread() { Close(); }
 
-bool CThread::Start(Procedure procedure, void* argument) {
+bool CThread::Start(Procedure procedure, void* argument, std::string_view where) {
     if (!procedure) return false;
-    return Start([procedure, argument]() { return procedure(argument); });
+    return Start([procedure, argument]() { return procedure(argument); }, where);
 }
 
-bool CThread::Start(std::function<uint32_t()> body) {
+bool CThread::Start(std::function<uint32_t()> body, std::string_view where) {
     if (!body) return false;
     Close();
-    m_handle = platform::Thread::Start(std::move(body));
+    m_handle = platform::Thread::Start([body = std::move(body), where = std::string(where)]() {
+        return fatalend::Guard(where, kEscapedExitCode, body);
+    });
     return m_handle != nullptr;
 }
 

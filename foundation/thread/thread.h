@@ -4,12 +4,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace platform {
 class Thread;
 }
 
 namespace thread {
+
+// The exit code of a thread whose body an exception escaped.
+inline constexpr uint32_t kEscapedExitCode = 0xFFFFFFFEu;
 
 class CThread {
 public:
@@ -22,9 +27,10 @@ public:
     CThread& operator=(const CThread&) = delete;
 
     // Waits without time-out for a previous thread and closes it, then starts a new one at
-    // once; false when it cannot be created.
-    bool Start(Procedure procedure, void* argument);
-    bool Start(std::function<uint32_t()> body);
+    // once; false when it cannot be created. An exception escaping the body ends the game
+    // (fatalend.h), `where` naming the thread; the thread itself then ends with kEscapedExitCode.
+    bool Start(Procedure procedure, void* argument, std::string_view where = "a thread");
+    bool Start(std::function<uint32_t()> body, std::string_view where = "a thread");
 
     // A handle is held (from Start until Close).
     bool IsValid() const { return m_handle != nullptr; }

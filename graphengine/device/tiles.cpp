@@ -17,6 +17,7 @@
 #include <immintrin.h>
 #endif
 
+#include "foundation/thread/fatalend.h"
 #include "foundation/thread/thread.h"
 #include "graphengine/device/softdevice.h"
 #include "platform/backend.h"
@@ -156,7 +157,10 @@ private:
         for (;;) {
             const int32_t tile = run.next.fetch_add(1, std::memory_order_relaxed);
             if (tile >= run.count) return;
-            (*run.task)(tile, worker);
+            if (worker == 0)
+                (*run.task)(tile, worker);
+            else  // a helper's tile that throws ends the game, and counts as done so no one waits for it
+                fatalend::GuardVoid("a drawing thread", [&] { (*run.task)(tile, worker); });
             if (run.done.fetch_add(1, std::memory_order_acq_rel) + 1 == run.count) {
                 std::lock_guard<std::mutex> lock(m_m);
                 if (run.callerSleeps) m_done.notify_all();
@@ -169,7 +173,7 @@ private:
         while (static_cast<int32_t>(m_threads.size()) < n) {
             auto t = std::make_unique<thread::CThread>();
             const auto index = static_cast<int32_t>(m_threads.size());
-            if (!t->Start([this, index]() { return Loop(index); })) return;  // fewer helpers then
+            if (!t->Start([this, index]() { return Loop(index); }, "a drawing thread")) return;  // fewer helpers then
             m_threads.push_back(std::move(t));
         }
     }

@@ -99,6 +99,7 @@ std::vector<uint8_t> BuildEntries(const std::map<std::string, CProperty>& table)
 CCommonSystemData::CCommonSystemData() : m_saveData(savedata::CreateSaveData()) {}
 
 bool CCommonSystemData::Load() {
+    m_inUse = true;
     if (!m_saveData.IsValid()) return false;
     if (!m_saveData->Exists(m_fileName)) return true;
     std::vector<uint8_t> image;
@@ -126,6 +127,7 @@ bool CCommonSystemData::Save() {
 }
 
 CProperty* CCommonSystemData::Assign(const std::string& name, int32_t type) {
+    m_inUse = true;
     auto [it, added] = m_table.try_emplace(name);
     if (added) {
         it->second.type = type;

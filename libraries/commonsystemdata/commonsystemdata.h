@@ -50,6 +50,9 @@ public:
     bool Load();
     // Writes the table (every entry with a type); the write notice when the service fails.
     bool Save();
+    // The script has loaded the file or set a value since the store was made. A store it never
+    // touched holds nothing of the player's: written, it would empty the player's file.
+    bool IsInUse() const { return m_inUse; }
 
     // A name keeps the type of its first assignment: another type is refused.
     bool SetInt(const std::string& name, int32_t value);
@@ -72,6 +75,7 @@ private:
     common::CInterfacePtr<ISaveData> m_saveData;
     std::string m_fileName = kFileName;
     std::map<std::string, CProperty> m_table;  // written in this (byte) order
+    bool m_inUse = false;
 };
 
 // The unpacked data both ways. ParseEntries fills `table` (emptied first) and stops at the first

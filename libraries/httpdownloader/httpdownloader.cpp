@@ -194,23 +194,25 @@ bool CHTTPDownloader::Start(const std::string& url, bool post, const std::string
     request.port = static_cast<uint16_t>(portUsable ? parts.port : 0);
     thread::CEvent* cancel = &m_cancel;
     CResponse* response = &m_response;
-    return m_thread.Start([request = std::move(request), portUsable, cancel, response]() -> uint32_t {
-        if (!portUsable) {
-            common::TraceOutputLine("HTTPDownloader: the port does not exist");
-            return kWorkerFailed;
-        }
-        response->Clear();
-        std::string error;
-        const platform::http::Result result = platform::http::Perform(
-            request, [response](const void* data, size_t size) { response->Append(data, size); },
-            [cancel, response] { return response->Overflowed() || cancel->Wait(0); }, &error);
-        if (response->Overflowed()) {
-            common::TraceOutputLine("HTTPDownloader: the reply does not fit in memory");
-            return kWorkerFailed;
-        }
-        if (result == platform::http::Result::Failed) common::TraceOutputLine("HTTPDownloader: " + error);
-        return result == platform::http::Result::Complete ? 0 : kWorkerFailed;
-    });
+    return m_thread.Start(
+        [request = std::move(request), portUsable, cancel, response]() -> uint32_t {
+            if (!portUsable) {
+                common::TraceOutputLine("HTTPDownloader: the port does not exist");
+                return kWorkerFailed;
+            }
+            response->Clear();
+            std::string error;
+            const platform::http::Result result = platform::http::Perform(
+                request, [response](const void* data, size_t size) { response->Append(data, size); },
+                [cancel, response] { return response->Overflowed() || cancel->Wait(0); }, &error);
+            if (response->Overflowed()) {
+                common::TraceOutputLine("HTTPDownloader: the reply does not fit in memory");
+                return kWorkerFailed;
+            }
+            if (result == platform::http::Result::Failed) common::TraceOutputLine("HTTPDownloader: " + error);
+            return result == platform::http::Result::Complete ? 0 : kWorkerFailed;
+        },
+        "the HTTP download thread");
 }
 
 // ---- Letter pairs ------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // Exit statuses of tamsel and okbrun when the run does not end through the script's own end.
 #pragma once
 
+#include "foundation/thread/fatalend.h"
+
 namespace mainsystem {
 
 constexpr int kExitEnded = 0;            // the script ended the game (or a player's start was refused as a second copy)
@@ -13,5 +15,6 @@ constexpr int kExitBootLockFailed = 7;   // the single-instance lock could not b
 constexpr int kExitAlreadyRunning = 8;   // a scripted run refused because another copy holds the lock
 constexpr int kExitRunPatchFailed = 10;  // the game folder's run-patch module could not be loaded or run
 constexpr int kExitNoWindow = 11;        // the main window could not be made (no desktop to show it on)
+constexpr int kExitEscaped = fatalend::kExitStatus;  // an exception nothing caught ended the game (9)
 
 }  // namespace mainsystem

@@ -12,6 +12,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/shellapi/processwide.h"
+#include "foundation/thread/fatalend.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -144,18 +145,8 @@ std::string PlaybackOptionsHelp(const std::string& saveDefault) {
 class CPlayback::CWatchdog {
 public:
     CWatchdog(const std::string& program, uint32_t seconds) {
-        m_thread = std::thread([this, program, seconds] {
-            std::unique_lock lock(m_lock);
-            if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) return;
-            int none = 0;
-            if (!g_limitReached.compare_exchange_strong(none, 2)) return;
-            platform::ConsoleWrite(program + ": the game was still running after " + std::to_string(seconds) +
-                                   " s (--timeout); the run ends\n");
-            platform::window::PostQuitMessage(kExitLimitReached);
-            if (m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; })) return;
-            platform::ConsoleWrite(program + ": the script does not stop; the process ends\n");
-            std::_Exit(kExitLimitReached);
-        });
+        m_thread = std::thread(
+            [this, program, seconds] { fatalend::GuardVoid("the --timeout watch", [&] { Watch(program, seconds); }); });
     }
     ~CWatchdog() {
         {
@@ -167,6 +158,19 @@ public:
     }
 
 private:
+    void Watch(const std::string& program, uint32_t seconds) {
+        std::unique_lock lock(m_lock);
+        if (m_wake.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) return;
+        int none = 0;
+        if (!g_limitReached.compare_exchange_strong(none, 2)) return;
+        platform::ConsoleWrite(program + ": the game was still running after " + std::to_string(seconds) +
+                               " s (--timeout); the run ends\n");
+        platform::window::PostQuitMessage(kExitLimitReached);
+        if (m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_done; })) return;
+        platform::ConsoleWrite(program + ": the script does not stop; the process ends\n");
+        std::_Exit(kExitLimitReached);
+    }
+
     std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_done = false;

@@ -14,6 +14,7 @@
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/systemmessages.h"
 #include "foundation/shellapi/usernotice.h"
+#include "foundation/thread/fatalend.h"
 #include "foundation/win32only/shellopen.h"
 #include "graphengine/device/d3d11.h"
 #include "libraries/commonsystemdata/commonsystemdata.h"
@@ -146,6 +147,7 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
         return false;
     }
     const win32only::HWND hwnd = m_window.GetHandle();
+    m_made = true;
     mainsystem::SetMainWindowHandle(hwnd);
     // Waits elsewhere in the program keep this window answering.
     pw::InstallPumpHook();
@@ -305,6 +307,8 @@ bool CMainWindow::PumpMessages() {
     if (m_quit) return false;
     if (m_mainSystem && m_mainSystem->IsRestartRequested()) return false;
     if (const char* signal = platform::TakeTerminationRequest()) OnTerminationSignal(signal);
+    // Another thread's escaped exception ends the game from here, the main thread's safe place.
+    fatalend::EndIfHandedOver();
     pw::Message m;
     bool emptied = true;
     while (pw::PeekMessage(m, true)) {
@@ -571,6 +575,13 @@ void CMainWindow::OnEndGame() {
     const win32only::HWND hwnd = m_window.GetHandle();
     pw::ShowWindow(hwnd, SW_HIDE);
     pw::DestroyWindow(hwnd);
+}
+
+void CMainWindow::SaveAtFatalEnd() {
+    if (!m_made) return;
+    RememberPlacement();
+    m_setting.Save();
+    if (m_cursor) m_cursor->Save();
 }
 
 void CMainWindow::OnDestroy() {

@@ -268,6 +268,10 @@ public:
     // screen, 3 no window.
     int32_t Place(bool useSaved, bool useGiven, common::CSize givenSize, common::CPoint givenPosition, bool fallback);
     void RememberPlacement();
+    // A game ending on an escaped exception (fatalend.h): the window's setting and the mouse
+    // cursor's, as the end of the game writes them, once the window was made (before, nothing
+    // of the player's was read). The window itself is left as it is.
+    void SaveAtFatalEnd();
 
     CWindowSetting& Setting() { return m_setting; }
     CMainView& View() { return m_view; }
@@ -339,6 +343,7 @@ private:
     CHideMouseCursorByGameProxy m_hideCursor;
     int32_t m_captureCount = 0;
     bool m_drawEnabled = false;
+    bool m_made = false;  // the window was made: its setting is the player's
     bool m_fullScreen = false;
     CFullScreenMenu m_fullScreenMenu;
     CDebugPluginList m_debugPlugins;

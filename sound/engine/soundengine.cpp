@@ -113,11 +113,13 @@ bool CFennoSoundEngine::Teardown() {
     // overwrite the player's file. Once saved they are the player's file: the destructor after a
     // finalise writes nothing again (twice, a save folder that refuses writes told it twice, the
     // second time after the window had gone).
-    const bool saved = !m_volumesSetUp || m_volumes.Save();
+    const bool saved = SaveVolumes();
     m_volumesSetUp = false;
     m_initialised = false;
     return saved;
 }
+
+bool CFennoSoundEngine::SaveVolumes() { return !m_volumesSetUp || m_volumes.Save(); }
 
 bool CFennoSoundEngine::Finalize() {
     const bool result = Teardown();

@@ -35,6 +35,9 @@ public:
     bool Finalize() override;
     // Stops every channel and saves Volume.sav (its result); also run by the destructor.
     bool Teardown();
+    // Saves Volume.sav as the teardown would, touching nothing else: for a game that ends without
+    // its teardown. True when there is nothing to save.
+    bool SaveVolumes();
 
     // Makes a streaming channel for the handle when it has none.
     bool SetLoopCount(int32_t handle, int32_t count);

@@ -63,14 +63,16 @@ bool CBufferThread::Start(IBufferThreadBody* body) {
     m_body = body;
     m_exitCode = 0;
     if (!m_stepper) {
-        return m_thread.Start([body]() -> uint32_t {
-            if (!body->Begin()) return 0xFFFFFFFFu;
-            bool woken = false;
-            while (body->Step(body->GetPollMs(), &woken)) {
-            }
-            body->End();
-            return 0;
-        });
+        return m_thread.Start(
+            [body]() -> uint32_t {
+                if (!body->Begin()) return 0xFFFFFFFFu;
+                bool woken = false;
+                while (body->Step(body->GetPollMs(), &woken)) {
+                }
+                body->End();
+                return 0;
+            },
+            "a sound buffer's thread");
     }
     m_running = true;
     m_stepper->Add(this);

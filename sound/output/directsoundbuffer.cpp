@@ -6,6 +6,7 @@
 
 #include "foundation/common/codepage.h"
 #include "foundation/common/trace.h"
+#include "foundation/thread/fatalend.h"
 
 namespace fenno {
 
@@ -66,7 +67,7 @@ bool CDirectSoundBuffer::SetData(ISoundData* data, IWaveFormat* format) {
         std::lock_guard lk(m_fillLock);
         m_fillResult.reset();
         m_fill = std::async(std::launch::async, [this, data] {
-            const bool ok = Fill(data);
+            const bool ok = fatalend::Guard("a sound buffer's fill", false, [&] { return Fill(data); });
             data->Release();
             return ok;
         });

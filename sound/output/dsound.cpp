@@ -10,6 +10,7 @@
 
 #include "foundation/common/trace.h"
 #include "foundation/thread/event.h"
+#include "foundation/thread/fatalend.h"
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "sound/output/mixer.h"
@@ -154,6 +155,7 @@ private:
     platform::audio::CaptureSink* m_capture = nullptr;
     std::atomic<bool> m_lost{false};
     bool m_initialized = false;
+    std::atomic<bool> m_pullEscaped{false};
     std::mutex m_mix;  // the voices and every buffer's state
     std::vector<CBuffer*> m_voices;
     std::vector<int32_t> m_acc;
@@ -172,7 +174,15 @@ HRESULT CDevice::Initialize(const common::GUID*) {
     SinkKind kind = m_params.sink;
     if (kind == SinkKind::Auto)
         kind = platform::CurrentBackend() == platform::Backend::Real ? SinkKind::Device : SinkKind::Capture;
-    auto pull = [this](int16_t* out, uint32_t frames) { Pull(out, frames); };
+    // The device and the timed sink pull on a thread of their own (the device's from inside the
+    // audio library): nothing may escape there. After an escape (which ends the game) they get
+    // silence.
+    auto pull = [this](int16_t* out, uint32_t frames) {
+        if (!m_pullEscaped.load() && fatalend::GuardVoid("the sound device's thread", [&] { Pull(out, frames); }))
+            return;
+        m_pullEscaped.store(true);
+        std::fill(out, out + static_cast<size_t>(frames) * platform::audio::kChannels, int16_t{0});
+    };
     switch (kind) {
     case SinkKind::Device: {
         std::string error;

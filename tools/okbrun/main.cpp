@@ -11,6 +11,8 @@
 //   4  an engine failed to start
 //   5  a fatal VM error stopped the script (the main function returning counts as one)
 //   6  --max-frames or --timeout ended a game that was still running (waiting for input)
+//   9  an exception nothing caught ended the game (running out of memory among them), after the
+//      session's system data was written
 //   1  the game ended, but the --pcm-out file or a screenshot could not be written
 #include <filesystem>
 #include <string>
@@ -25,12 +27,14 @@
 #include "foundation/shellapi/processwide.h"
 #include "foundation/shellapi/services.h"
 #include "foundation/shellapi/usernotice.h"
+#include "foundation/thread/fatalend.h"
 #include "libraries/enginelibs/enginelibs.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "shell/mainsystem/engines.h"
 #include "shell/mainsystem/exitstatus.h"
+#include "shell/mainsystem/fatalexit.h"
 #include "shell/mainsystem/mainsystem.h"
 #include "shell/mainsystem/playback.h"
 #include "tools/common/toolcli.h"
@@ -66,8 +70,9 @@ void Usage() {
         "Exit status: 0 the script ended the game (system EndGame); 2 bad command line;\n"
         "  3 the start failed (the script could not be loaded); 4 an engine failed to start;\n"
         "  5 a fatal VM error stopped the script (also the main function returning); 6 --max-frames\n"
-        "  or --timeout ended a game that was still running; 1 a game that ended but whose --pcm-out\n"
-        "  file or a screenshot could not be written.\n";
+        "  or --timeout ended a game that was still running; 9 an exception nothing caught (running\n"
+        "  out of memory among them) ended the game, after the stores above were written; 1 a game\n"
+        "  that ended but whose --pcm-out file or a screenshot could not be written.\n";
     platform::ConsoleWrite(text);
 }
 
@@ -82,9 +87,7 @@ bool ToEngine(const std::filesystem::path& path, std::string& engine) {
     return platform::files::ToEnginePath(path.string(), engine);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     const toolcli::CTool tool("okbrun", "");
     SOptions options;
     for (int i = 1; i < argc; ++i) {
@@ -122,6 +125,7 @@ int main(int argc, char** argv) {
         return mainsystem::kExitUsage;
     }
     platform::SetBackend(platform::ChooseBackend(true));
+    mainsystem::InstallFatalExit();
     mainsystem::CPlayback playback("okbrun", options.playback);
     if (!playback.Prepare()) return mainsystem::kExitUsage;
     mainsystem::SetConsoleMode(true);
@@ -163,13 +167,31 @@ int main(int argc, char** argv) {
     playback.Begin();
     {
         mainsystem::CMainSystem mainSystem(run);
-        if (!mainSystem.Init(0, "")) {
-            mainSystem.Shutdown();
-            status = mainSystem.ExitStatusAfterFailedInit();
-        } else {
-            started = true;
-            status = mainSystem.ExitStatusAfterRun(mainSystem.Run());
+        // Caught while the main system still holds the session: the end writes what it read.
+        try {
+            if (!mainSystem.Init(0, "")) {
+                mainSystem.Shutdown();
+                status = mainSystem.ExitStatusAfterFailedInit();
+            } else {
+                started = true;
+                status = mainSystem.ExitStatusAfterRun(mainSystem.Run());
+            }
+        } catch (...) {
+            fatalend::Escaped("the main thread");
+            return mainsystem::kExitEscaped;
         }
     }
+    fatalend::EndIfHandedOver();
     return playback.Finish(status, started);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (...) {
+        fatalend::Escaped("the main thread");
+        return mainsystem::kExitEscaped;
+    }
 }

@@ -2,6 +2,7 @@
 // and result kind a library function can declare.
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "foundation/common/interface.h"
 #include "foundation/common/values.h"
@@ -52,6 +53,10 @@ int32_t Weighted26(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, i
 // Declared with argument types the call refuses; they must never run.
 int32_t Takes(void*) { return 1; }
 int32_t Callback(void*) { return 1; }
+
+// Stands for a reader that runs out of memory: what escapes a game's call must still end the
+// runner with its own status and notice.
+void Exhaust() { throw std::bad_alloc(); }
 
 void SetComponentSupplier(IInterface* supplier) { g_supplier = supplier; }
 IInterface* SuppliedComponent() { return g_supplier; }

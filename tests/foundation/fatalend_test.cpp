@@ -1,0 +1,179 @@
+#include "foundation/thread/fatalend.h"
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/common/codepage.h"
+#include "foundation/common/interface.h"
+#include "foundation/thread/event.h"
+#include "foundation/thread/jobthread.h"
+#include "foundation/thread/thread.h"
+#include "foundation/thread/workerthread.h"
+
+namespace {
+
+std::mutex g_lock;
+std::vector<fatalend::SEscape> g_ends;
+
+void RecordEnd(const fatalend::SEscape& escape) {
+    std::lock_guard lk(g_lock);
+    g_ends.push_back(escape);
+}
+
+std::vector<fatalend::SEscape> Ends() {
+    std::lock_guard lk(g_lock);
+    return g_ends;
+}
+
+class FatalEndTest : public testing::Test {
+protected:
+    void SetUp() override {
+        g_ends.clear();
+        fatalend::InstallEnd(&RecordEnd);
+    }
+    void TearDown() override { fatalend::InstallEnd(nullptr); }
+};
+
+// Records its run and its release; its run throws what the test gives.
+class ThrowingJob : public common::SuicideRefCounter<IWorkerThread> {
+public:
+    ThrowingJob(std::function<void()> body, std::vector<std::string>& log) : m_body(std::move(body)), m_log(log) {}
+    ~ThrowingJob() override { m_log.push_back("release"); }
+    bool Run() override {
+        m_log.push_back("run");
+        m_body();
+        return true;
+    }
+
+private:
+    std::function<void()> m_body;
+    std::vector<std::string>& m_log;
+};
+
+// Whatever another thread's body throws ends in the program's end, on the main thread, once it
+// pumps: never on the thread itself, and nobody waiting for that thread waits for ever.
+TEST_F(FatalEndTest, AThreadsEscapeEndsOnTheMainThreadWithItsNotice) {
+    struct Case {
+        const char* name;
+        std::function<void()> thrower;
+        std::string what;
+        bool outOfMemory;
+    };
+    const Case cases[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }, "std::bad_alloc", true},
+        {"runtime_error", [] { throw std::runtime_error("the reader broke"); }, "the reader broke", false},
+        {"int", [] { throw 7; }, "an exception of unknown type", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fatalend::InstallEnd(nullptr);
+        g_ends.clear();
+        fatalend::InstallEnd(&RecordEnd);
+
+        // A job of the job thread: released like any other, the thread ends, the next job is
+        // released unrun and a wait for the queue returns.
+        std::vector<std::string> log;
+        std::vector<std::string> second;
+        {
+            thread::CJobThread jobs;
+            jobs.Push(new ThrowingJob(c.thrower, log));
+            jobs.Push(new ThrowingJob([] {}, second));
+            ASSERT_TRUE(jobs.Start());
+            jobs.WaitIdle();
+            for (int i = 0; i < 500 && jobs.IsRunning(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_FALSE(jobs.IsRunning());
+            EXPECT_TRUE(Ends().empty());  // only the main thread ends the game
+        }
+        EXPECT_EQ(log, (std::vector<std::string>{"run", "release"}));
+        EXPECT_EQ(second, (std::vector<std::string>{"release"}));
+
+        // A thread of its own ends with the escaped code; joining it does not hang.
+        thread::CThread worker;
+        ASSERT_TRUE(worker.Start(
+            [&]() -> uint32_t {
+                c.thrower();
+                return 0;
+            },
+            "a stand-in worker"));
+        worker.Wait(thread::kInfinite);
+        uint32_t code = 0;
+        ASSERT_TRUE(worker.GetExitCode(&code));
+        EXPECT_EQ(code, thread::kEscapedExitCode);
+
+        fatalend::EndIfHandedOver();
+        const std::vector<fatalend::SEscape> ends = Ends();
+        ASSERT_EQ(ends.size(), 1u);  // the first escape counts; the second is only traced
+        EXPECT_EQ(ends[0].where, "a job of the job thread");
+        EXPECT_EQ(ends[0].what, c.what);
+        const std::string notice = ends[0].notice;
+        EXPECT_EQ(notice.rfind(common::Cp932("予期しないエラーが発生したため、ゲームを終了します\n"), 0), 0u) << notice;
+        EXPECT_EQ(notice.find(common::Cp932("メモリが足りません")) != std::string::npos, c.outOfMemory);
+        EXPECT_NE(notice.find(common::Cp932("場所 = ") + "a job of the job thread"), std::string::npos);
+        EXPECT_NE(notice.find(common::Cp932("内容 = ") + c.what), std::string::npos);
+
+        fatalend::EndIfHandedOver();  // taken once
+        EXPECT_EQ(Ends().size(), 1u);
+    }
+}
+
+// Only the main thread runs the end: a pump on another thread leaves it to the main thread.
+TEST_F(FatalEndTest, OnlyTheMainThreadTakesTheEnd) {
+    thread::CThread worker;
+    ASSERT_TRUE(worker.Start([]() -> uint32_t { throw std::bad_alloc(); }, "the movie decoder's thread"));
+    worker.Wait(thread::kInfinite);
+    std::thread other([] { fatalend::EndIfHandedOver(); });
+    other.join();
+    EXPECT_TRUE(Ends().empty());
+    fatalend::EndIfHandedOver();
+    ASSERT_EQ(Ends().size(), 1u);
+    EXPECT_EQ(Ends()[0].where, "the movie decoder's thread");
+}
+
+// An escape on the main thread ends at once.
+TEST_F(FatalEndTest, TheMainThreadsEscapeEndsAtOnce) {
+    try {
+        throw std::bad_alloc();
+    } catch (...) {
+        fatalend::Escaped("the main thread");
+    }
+    ASSERT_EQ(Ends().size(), 1u);
+    EXPECT_EQ(Ends()[0].where, "the main thread");
+    EXPECT_EQ(Ends()[0].what, "std::bad_alloc");
+}
+
+// Without the program's end, and when the main thread never takes a handed-over end (blocked in
+// a wait the failed thread should have ended), the process still ends with the status.
+TEST(FatalEndDeathTest, TheProcessEndsWithItsStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            fatalend::InstallEnd(nullptr);
+            try {
+                throw std::bad_alloc();
+            } catch (...) {
+                fatalend::Escaped("the main thread");
+            }
+        },
+        testing::ExitedWithCode(fatalend::kExitStatus), "fatal: std::bad_alloc escaped the main thread");
+    EXPECT_EXIT(
+        {
+            fatalend::InstallEnd(&RecordEnd, 200);
+            thread::CThread worker;
+            worker.Start([]() -> uint32_t { throw std::bad_alloc(); }, "the HTTP download thread");
+            worker.Wait(thread::kInfinite);
+            std::this_thread::sleep_for(std::chrono::seconds(30));  // never pumps
+        },
+        testing::ExitedWithCode(fatalend::kExitStatus),
+        "the main thread did not end the game within 200 ms; the process ends without writing");
+}
+
+}  // namespace
