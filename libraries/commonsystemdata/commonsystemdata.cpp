@@ -121,13 +121,16 @@ bool CCommonSystemData::Load() {
 bool CCommonSystemData::Save() {
     if (!m_saveData.IsValid()) return false;
     std::vector<uint8_t> image;
-    if (!packedsave::Pack(kTag, BuildEntries(m_table), image)) return false;
-    if (!m_saveData->Save(m_fileName, image)) return usernotice::Error(savedata::WriteFailedText(m_fileName));
+    // A table too large to read back is not written over the last good file.
+    if (!packedsave::Pack(kTag, BuildEntries(m_table), image) || !m_saveData->Save(m_fileName, image))
+        return usernotice::Error(savedata::WriteFailedText(m_fileName));
     return true;
 }
 
 CProperty* CCommonSystemData::Assign(const std::string& name, int32_t type) {
     m_inUse = true;
+    // A full store takes no new name: a file with more entries would load none of them.
+    if (m_table.size() >= static_cast<size_t>(kMaxEntries) && m_table.find(name) == m_table.end()) return nullptr;
     auto [it, added] = m_table.try_emplace(name);
     if (added) {
         it->second.type = type;

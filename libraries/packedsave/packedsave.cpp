@@ -36,7 +36,8 @@ EUnpack Unpack(const uint8_t* image, size_t size, const char* tag, std::vector<u
 }
 
 bool Pack(const char* tag, const std::vector<uint8_t>& data, std::vector<uint8_t>& image) {
-    if (data.size() > std::numeric_limits<uint32_t>::max()) return false;
+    // What is written must read back: no file states more than a reader takes.
+    if (data.size() > kMaxUnpackedBytes) return false;
     common::CInterfacePtr<ICompressor> compressor = wembly::CreateZlibCompressor(wembly::kZlibModeBest);
     if (!compressor.IsValid()) return false;
     common::CInterfacePtr<IMemory> packed(compressor->Compress(data.data(), static_cast<uint32_t>(data.size())));

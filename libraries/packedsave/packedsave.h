@@ -30,6 +30,7 @@ inline EUnpack Unpack(const std::vector<uint8_t>& image, const char* tag, std::v
 
 // The whole file: header and the data packed at level 9. False when there is no compressor, it
 // fails, or the data does not fit 32-bit sizes.
+// False for data above kMaxUnpackedBytes, which Unpack would refuse.
 bool Pack(const char* tag, const std::vector<uint8_t>& data, std::vector<uint8_t>& image);
 
 }  // namespace packedsave

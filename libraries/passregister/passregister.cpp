@@ -122,8 +122,8 @@ bool CPassRegisterSlot::SaveWhenDue() {
 bool CPassRegisterSlot::Save(uint32_t now) {
     m_lastSaveTime = now;
     std::vector<uint8_t> image;
-    if (!packedsave::Pack(kTag, BuildSets(m_ints, m_strings), image)) return false;
-    if (!m_saveData->Save(m_fileName, image)) return usernotice::Error(savedata::WriteFailedText(m_fileName));
+    if (!packedsave::Pack(kTag, BuildSets(m_ints, m_strings), image) || !m_saveData->Save(m_fileName, image))
+        return usernotice::Error(savedata::WriteFailedText(m_fileName));
     m_dirty = false;
     return true;
 }

@@ -301,4 +301,29 @@ TEST_F(CommonSystemDataTest, ACountAboveTheBoundLoadsNoEntry) {
     }
 }
 
+// What a store saves loads again: a full store takes no new name (a file of more entries would
+// load none), and a table too large to read back fails its save with the notice, keeping the
+// last good file.
+TEST_F(CommonSystemDataTest, WhatAStoreSavesLoadsAgain) {
+    for (int32_t i = 0; i < kMaxEntries; ++i) ASSERT_TRUE(Store().SetInt("n" + std::to_string(i), i));
+    EXPECT_FALSE(Store().SetInt("one more", 1));
+    EXPECT_TRUE(Store().SetInt("n7", 70));
+    ASSERT_TRUE(Store().Save());
+    ASSERT_TRUE(CreateCommonSystemData());
+    ASSERT_TRUE(Store().Load());
+    EXPECT_EQ(Store().GetTable().size(), static_cast<size_t>(kMaxEntries));
+    int32_t value = 0;
+    EXPECT_TRUE(Store().GetInt("n7", value));
+    EXPECT_EQ(value, 70);
+
+    ASSERT_TRUE(CreateCommonSystemData());
+    ASSERT_TRUE(Store().SetInt("v", 1));
+    ASSERT_TRUE(Store().Save());
+    const Bytes before = ReadFile(kFileName);
+    ASSERT_TRUE(Store().SetString("long", std::string(packedsave::kMaxUnpackedBytes, 'x')));
+    EXPECT_FALSE(Store().Save());
+    EXPECT_TRUE(NoticeShown("セーブファイル【 CommonSystemData.sav 】\nの保存に失敗しました")) << notices;
+    EXPECT_EQ(ReadFile(kFileName), before);
+}
+
 }  // namespace
